@@ -10,7 +10,10 @@
 #include "wellbore/clust.h"
 #include "wellbore/simplifiedlogic.h"
 
+#include "pelmar005_64/threadpool.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -43,7 +46,22 @@ double pathIndexOf(const FJoint& j, Node* const* nodes, qsizetype count) {
                   nodeOf(nodes, count, j.spring->end2()).getPathIndex());
 }
 
-FJoint* upstreamSearch(const FJoint& joint, const Clust& cluster, bool& front, Node* const* nodes, qsizetype count) {
+// What the search sees of a neighbour that the pressure walk may have changed: its activity and
+// its pressure.
+struct SeenState {
+    bool active;
+    double pressure;
+};
+
+// Every neighbour as it is now.
+struct SeenNow {
+    SeenState operator()(const FJoint& x) const { return {x.activeCache, x.pressure}; }
+};
+
+// The search of findUpstreamFJoint, seeing the activity and pressure of neighbour x as seen(x).
+template <class Seen>
+FJoint* upstreamSearch(const FJoint& joint, const Clust& cluster, bool& front, Node* const* nodes, qsizetype count,
+                       const Seen& seen) {
     const double drive = cluster.pressure - cluster.pressureDrop;
     if (drive < kMinimumDrivingPressure) return nullptr;
     front = true;
@@ -58,12 +76,13 @@ FJoint* upstreamSearch(const FJoint& joint, const Clust& cluster, bool& front, N
     int withUpstream = 0;
     for (const Pipe* pipe : joint.pipes) {
         FJoint* x = pipe->joint1 == &joint ? pipe->joint2 : pipe->joint1;
-        if (!x->activeCache) continue;  // as the last joint pass saw it: no virtual call per pipe
+        const SeenState state = seen(*x);
+        if (!state.active) continue;  // as the last joint pass saw it: no virtual call per pipe
         if (x->pathCluster == &cluster) return x;
         if (x->upstream != nullptr) ++withUpstream;
         if (x->cluster != &cluster) continue;
-        if (!x->finesPlugged && x->pressure < joint.pressure) front = false;
-        const double e = drive - x->pressure;
+        if (!x->finesPlugged && state.pressure < joint.pressure) front = false;
+        const double e = drive - state.pressure;
         if (!(e > 0.0 && e < best && x->upstream != nullptr && x->upstream != &joint)) continue;
         if (!ownPathIndexKnown) {
             ownPathIndex = pathIndexOf(joint, nodes, count);
@@ -86,7 +105,7 @@ FJoint* FJoint::findUpstreamFJoint(Clust* c, bool& front) const {
     Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
     if (c == nullptr || lattice == nullptr) return nullptr;
     const NodeArray& nodes = lattice->getNodes();
-    return upstreamSearch(*this, *c, front, nodes.constData(), nodes.size());
+    return upstreamSearch(*this, *c, front, nodes.constData(), nodes.size(), SeenNow{});
 }
 
 double FJoint::setPressureIfOpen(const double& value, bool copyToSpring) {
@@ -101,7 +120,119 @@ double FJoint::setPressureIfOpen(const double& value, bool copyToSpring) {
 namespace clusterkernels {
 
 FJoint* findUpstream(const FJoint& joint, const Clust& cluster, bool& front, const FlowContext& c) {
-    return upstreamSearch(joint, cluster, front, c.nodes, c.nodeCount);
+    return upstreamSearch(joint, cluster, front, c.nodes, c.nodeCount, SeenNow{});
+}
+
+bool upstreamSearchMayLink(const Clust& cluster) {
+    // As the search tests it: a pressure that is not a number searches.
+    return !(cluster.pressure - cluster.pressureDrop < kMinimumDrivingPressure);
+}
+
+bool listUpstreamSearches(const UpstreamSearches& searches, qsizetype count) {
+    std::vector<qsizetype>& order = *searches.positions;
+    if (const std::uint8_t* marks = searches.marks) {
+        order.clear();
+        for (qsizetype i = 0; i < count; ++i)
+            if (marks[i] != 0) order.push_back(i);
+    } else {
+        // The chunks listed their joints in the order the threads took them.
+        std::sort(order.begin(), order.end());
+    }
+    return !order.empty();
+}
+
+void runUpstreamSearches(FJoint* const* joints, qsizetype count, const FlowContext& c,
+                         const UpstreamSearches& searches) {
+    std::vector<qsizetype>& order = *searches.positions;
+    const double* pressureBefore = searches.pressureBefore;
+    std::uint8_t* marks = searches.marks;
+    if (pressureBefore == nullptr || marks == nullptr) {
+        // Nothing kept from before the walk: a cluster outside the lattice's list may link.
+        for (const qsizetype at : order) {
+            FJoint& j = *joints[at];
+            bool front = false;
+            j.upstream = upstreamSearch(j, *static_cast<const Clust*>(j.springPath), front, c.nodes, c.nodeCount,
+                                        SeenNow{});
+        }
+        order.clear();
+        return;
+    }
+    const std::uint8_t* activeBefore = searches.activeBefore;
+    const auto positionOf = [joints, count](const FJoint& x) -> qsizetype {
+        const std::int64_t p = x.listPosition;
+        return p >= 0 && p < count && joints[p] == &x ? p : -1;
+    };
+    // Joint at (a list position) searching sees a neighbour later in the list as it was.
+    const auto searchAt = [&](qsizetype at) {
+        const FJoint& j = *joints[at];
+        const auto seen = [&](const FJoint& x) -> SeenState {
+            const qsizetype p = positionOf(x);
+            if (p <= at) return {x.activeCache, x.pressure};
+            return {activeBefore != nullptr ? activeBefore[p] != 0 : x.activeCache, pressureBefore[p]};
+        };
+        bool front = false;
+        return upstreamSearch(j, *static_cast<const Clust*>(j.springPath), front, c.nodes, c.nodeCount, seen);
+    };
+    const auto n = static_cast<std::size_t>(order.size());
+    std::vector<FJoint*>& found = *searches.found;
+    std::vector<std::uint8_t>& again = *searches.again;
+    found.assign(n, nullptr);
+    again.assign(n, 0);
+    // On one thread each search sees the links that the searches before it made.  The searches
+    // run first all at once, each seeing no searching neighbour linked (as none is yet); a
+    // search whose searching neighbour before it in the list is linked in the end runs again,
+    // in list order, with the links as they are then.  Every other search saw what it would
+    // have seen on one thread.
+    std::atomic<bool> anyFound{false};
+    kavoro::parallelFor(n, 0, [&](std::size_t begin, std::size_t end, unsigned) {
+        bool linked = false;
+        for (std::size_t k = begin; k < end; ++k) {
+            found[k] = searchAt(order[k]);
+            if (found[k] != nullptr) {
+                marks[order[k]] |= kUpstreamFound;
+                linked = true;
+            }
+        }
+        if (linked) anyFound.store(true, std::memory_order_relaxed);
+    });
+    if (!anyFound.load(std::memory_order_relaxed)) {
+        // No search linked its joint: none saw a link it would not have seen on one thread.
+        for (const qsizetype at : order) marks[at] = 0;
+        order.clear();
+        return;
+    }
+    kavoro::parallelFor(n, 0, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const qsizetype at = order[k];
+            for (const Pipe* pipe : joints[at]->pipes) {
+                const FJoint* x = pipe->joint1 == joints[at] ? pipe->joint2 : pipe->joint1;
+                const qsizetype p = positionOf(*x);
+                if (p >= 0 && p < at && (marks[p] & kUpstreamFound) != 0) {
+                    again[k] = 1;
+                    break;
+                }
+            }
+        }
+    });
+    for (std::size_t k = 0; k < n; ++k) {
+        const qsizetype at = order[k];
+        FJoint& j = *joints[at];
+        FJoint* u = found[k];
+        if (again[k] != 0 || (marks[at] & kUpstreamSearchAgain) != 0) {
+            u = searchAt(at);
+            // A link the first search did not make: the searching neighbours after the joint
+            // saw it unlinked.
+            if (u != nullptr)
+                for (const Pipe* pipe : j.pipes) {
+                    const FJoint* x = pipe->joint1 == &j ? pipe->joint2 : pipe->joint1;
+                    const qsizetype p = positionOf(*x);
+                    if (p > at && marks[p] != 0) marks[p] |= kUpstreamSearchAgain;
+                }
+        }
+        if (j.upstream != u) j.upstream = u;
+        marks[at] = 0;
+    }
+    order.clear();
 }
 
 void sumJointTotals(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c, JointTotalSums& t) {

@@ -69,6 +69,51 @@ std::int64_t applyPropagation(std::vector<PropagationMove>& moves, Clust& cluste
 
 // The upstream search of FJoint::findUpstreamFJoint over the node array of c.
 FJoint* findUpstream(const FJoint& joint, const Clust& cluster, bool& front, const FlowContext& c);
+// False when cluster's pressure falls short of its drop by more than the least driving
+// pressure: the upstream search of a joint on its path then finds none and reads nothing of the
+// joint's neighbours.
+bool upstreamSearchMayLink(const Clust& cluster);
+
+// The upstream searches of one pressure walk (flowkernels::updateJointPressures).  A joint on
+// a cluster's path without an upstream joint searches its neighbours' activity, pressures and
+// upstream links, which the same walk changes: in parallel chunks the search would see some
+// neighbours updated and others not, as the threads happen to run.  So the walk only marks the
+// joints that search, by list position, and keeps what the searches read of every joint as it
+// was before the walk updated it; runUpstreamSearches then gives each search what it would have
+// seen in one walk over the whole list on one thread: the neighbours before it in the list as
+// the walk (and their own searches) left them, those after it as they were.
+struct UpstreamSearches {
+    // One per list position: the pressure before the walk, or null when no cluster's search may
+    // link a joint (upstreamSearchMayLink of every cluster of the lattice false).
+    double* pressureBefore = nullptr;
+    // One per list position: activeCache before the walk (0 or 1), or null while the network
+    // holds its spring states, which the walk then leaves as they are.
+    std::uint8_t* activeBefore = nullptr;
+    // One per list position with pressureBefore, 0 before the walk: the walk sets kUpstreamSearch
+    // at the joints that search, the searches after it the other bits, and every mark is 0
+    // again once they are done.
+    std::uint8_t* marks = nullptr;
+    // The list positions of the joints that search: without marks the walk appends them under
+    // lock (few: only clusters outside the lattice's list search then); borrowed.
+    std::vector<qsizetype>* positions = nullptr;
+    int lock = 0;  // spin-lock word of positions
+    // Scratch of runUpstreamSearches, one per searching joint; borrowed.
+    std::vector<FJoint*>* found = nullptr;
+    std::vector<std::uint8_t>* again = nullptr;
+};
+// The bits of UpstreamSearches::marks.
+inline constexpr std::uint8_t kUpstreamSearch = 1;
+inline constexpr std::uint8_t kUpstreamFound = 2;
+inline constexpr std::uint8_t kUpstreamSearchAgain = 4;
+// Lists the positions of the joints that search in searches.positions, in list order (the walk
+// over joints[0, count) done); false when none searches.
+bool listUpstreamSearches(const UpstreamSearches& searches, qsizetype count);
+// Runs the listed searches over the list joints[0, count) as described at UpstreamSearches,
+// links each joint to what its search finds, empties the list and clears the marks.  Every
+// joint's listPosition must name its place in the list; a neighbour whose does not is taken to
+// lie outside the list, which the walk does not change.  The searches share the global pool.
+void runUpstreamSearches(FJoint* const* joints, qsizetype count, const FlowContext& c,
+                         const UpstreamSearches& searches);
 
 } // namespace clusterkernels
 

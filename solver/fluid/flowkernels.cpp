@@ -685,6 +685,21 @@ inline bool plainPressureUpdate(const FlowContext& c, bool skipSpringCopy, bool 
            (!skipSpringCopy || keepAperture) && s.cavitationPressure == 0.0;
 }
 
+// Lists the joint at position i of the pressure walk for its upstream search in cluster unless
+// the search cannot link it.  Out of line: few joints search, and the walk keeps the registers
+// of the update.
+[[gnu::noinline, gnu::cold]] void listUpstreamSearch(const Clust& cluster, const FlowContext& c, qsizetype i) {
+    if (!clusterkernels::upstreamSearchMayLink(cluster)) return;
+    clusterkernels::UpstreamSearches* searches = c.upstreamSearches;
+    if (searches == nullptr) throw std::logic_error("a pressure walk without a record of its upstream searches");
+    if (searches->marks != nullptr) {
+        searches->marks[i] = clusterkernels::kUpstreamSearch;
+        return;
+    }
+    SpinLockGuard guard(searches->lock);
+    searches->positions->push_back(i);
+}
+
 // The loop of updateJointPressures, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.  With kPlain the settings are those
 // of plainPressureUpdate: the tests of the others are left out, with the values they give.
@@ -706,6 +721,16 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
     const bool moveProppant = !kPlain && c.proppant != nullptr && !keepAperture;
     constexpr bool fetchAhead = kFetch;
     const bool fetchSpring = fetchAhead && copyToSpring;
+    // What the upstream searches after the walk read of a joint later in the list than the
+    // searching one, kept before the walk changes it: no body but a joint's own changes these
+    // values, and the chunk's lines are then at hand for the walk.  A loop of its own leaves
+    // the walk as it is when nothing is kept.
+    if (const clusterkernels::UpstreamSearches* searches = c.upstreamSearches)
+        if (double* const pressureBefore = searches->pressureBefore) {
+            for (qsizetype i = first; i < end; ++i) pressureBefore[i] = joints[i]->pressure;
+            if (std::uint8_t* const activeBefore = searches->activeBefore)
+                for (qsizetype i = first; i < end; ++i) activeBefore[i] = joints[i]->activeCache ? 1 : 0;
+        }
     for (qsizetype i = first; i < end; ++i) {
         if (fetchAhead) fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
         // The spring's line is asked for half as far ahead: its address is read from the joint,
@@ -789,12 +814,9 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
             }
         }
         if (moveProppant) proppantkernels::applyJointChanges(j, c);
-        if (j.upstream == nullptr) {
-            if (auto* cluster = static_cast<Clust*>(j.springPath)) {
-                bool front = false;
-                j.upstream = clusterkernels::findUpstream(j, *cluster, front, c);
-            }
-        }
+        // The search reads neighbours that this walk changes: it runs after the walk.
+        if (j.upstream == nullptr) [[unlikely]]
+            if (const auto* cluster = static_cast<const Clust*>(j.springPath)) listUpstreamSearch(*cluster, c, i);
         if (dissolve) j.group = nullptr;
         // Each spring carries one joint, so no other thread writes this spring's pressure.
         if (copyToSpring) j.spring->setPorePressure(j.pressure);

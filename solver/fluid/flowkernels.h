@@ -14,6 +14,10 @@ class Node;
 class ProppantProperties;
 struct MaterialRecord;
 
+namespace clusterkernels {
+struct UpstreamSearches;
+}
+
 // What the bodies of one loop read besides the elements; made on the calling thread.
 struct FlowContext {
     const FlowSettings* settings = nullptr;
@@ -51,6 +55,9 @@ struct FlowContext {
     // The settings whose aperture cap the pipes' capped apertures follow
     // (FJoint::activeSettings), or null for no cap.
     const FlowSettings* capSettings = nullptr;
+    // The pressure update's record of the upstream searches it leaves for after its walk; null
+    // in the other loops.
+    clusterkernels::UpstreamSearches* upstreamSearches = nullptr;
 };
 
 // The joint count from which the flow loops ask for lines ahead: some thousand joints and
@@ -92,6 +99,9 @@ void leakoffCoefficients(std::int64_t end1, std::int64_t end2, const FlowContext
 // raises triple.z to their weighted-conductance ratios.
 void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                         TimeStepTriple& triple);
+// Updates the joints' pressures and saturations; a joint that must search for its upstream
+// joint is listed in c.upstreamSearches instead, for clusterkernels::runUpstreamSearches once
+// the walk is done (see UpstreamSearches).
 void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                           bool skipSpringCopy, bool keepAperture, bool scaled);
 // Adds to each joint of [first, end) the shares of its pipe ends (ends[start[i] ..

@@ -3,6 +3,7 @@
 // pool; per-thread results go to scratch records indexed by thread and are combined here in
 // thread order after the loop, so no body needs an atomic or a shared counter.
 
+#include "fluid/clusterkernels.h"
 #include "fluid/flowkernels.h"
 #include "fluid/fluidjoint.h"
 
@@ -362,12 +363,51 @@ void FluidJoint::runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool 
     if (fjoints_.isEmpty()) return;
     // The upstream search of joints in clusters reads the path marks.
     refreshPathClusters();
-    const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
-    fjoints_.runParallel(
-        [joints = fjoints_.constData(), &c, skipSpringCopy, keepAperture, scaled](FJointList::Position first,
-                                                                                  FJointList::Position end, int, int) {
-            flowkernels::updateJointPressures(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
-        });
+    FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+    // The values before the walk are kept only while some cluster's search may link a joint.
+    bool mayLink = false;
+    if (lattice_ != nullptr)
+        for (ICluster* cluster : lattice_->getClusters())
+            mayLink = mayLink || clusterkernels::upstreamSearchMayLink(*static_cast<const Clust*>(cluster));
+    clusterkernels::UpstreamSearches searches;
+    // Emptied first: a walk that threw left its list as it was.
+    upstreamSearchers_.clear();
+    searches.positions = &upstreamSearchers_;
+    searches.found = &searchFound_;
+    searches.again = &searchAgain_;
+    const qsizetype count = fjoints_.size();
+    if (mayLink) {
+        const auto size = static_cast<std::size_t>(count);
+        pressuresBeforeWalk_.resize(size);
+        searches.pressureBefore = pressuresBeforeWalk_.data();
+        if (!c.springStatesHeld) {
+            activityBeforeWalk_.resize(size);
+            searches.activeBefore = activityBeforeWalk_.data();
+        }
+        // New marks are 0; the others too, unless a walk or its searches threw.
+        searchMarks_.resize(size, 0);
+        if (!searchMarksClear_) std::fill(searchMarks_.begin(), searchMarks_.end(), std::uint8_t{0});
+        searchMarksClear_ = false;
+        searches.marks = searchMarks_.data();
+    }
+    c.upstreamSearches = &searches;
+    FJoint* const* joints = fjoints_.constData();
+    fjoints_.runParallel([joints, &c, skipSpringCopy, keepAperture, scaled](FJointList::Position first,
+                                                                           FJointList::Position end, int, int) {
+        flowkernels::updateJointPressures(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+    });
+    if (clusterkernels::listUpstreamSearches(searches, count)) {
+        // The searches find their neighbours' places through listPosition.
+        const bool placed = (count == incidenceJoints_ && fjoints_.stamp() == incidenceJointStamp_) ||
+                            (count == searchPositionsCount_ && fjoints_.stamp() == searchPositionsStamp_);
+        if (!placed) {
+            for (qsizetype i = 0; i < count; ++i) joints[i]->listPosition = i;
+            searchPositionsCount_ = count;
+            searchPositionsStamp_ = fjoints_.stamp();
+        }
+        clusterkernels::runUpstreamSearches(joints, count, c, searches);
+    }
+    searchMarksClear_ = true;
 }
 
 } // namespace voduzavavedur

@@ -460,6 +460,20 @@ private:
     QMap<std::int64_t, std::int64_t> pipeSaveMap_;    // rank 0 after a decomposed save
     std::vector<TimeStepTriple> timeStepScratch_;  // one per thread, reused
     std::vector<FlowPassRecord> flowScratch_;      // one per thread, reused
+    // The pressure walk's upstream searches (clusterkernels::UpstreamSearches): the positions
+    // of the searching joints and the searched values of every joint as they were before the
+    // walk; reused.
+    std::vector<qsizetype> upstreamSearchers_;
+    std::vector<double> pressuresBeforeWalk_;
+    std::vector<std::uint8_t> activityBeforeWalk_;
+    std::vector<std::uint8_t> searchMarks_;
+    bool searchMarksClear_ = true;  // every mark 0 (false while a walk's searches are pending)
+    std::vector<FJoint*> searchFound_;
+    std::vector<std::uint8_t> searchAgain_;
+    // The list stamp and size for which the joints' listPosition were last written by the
+    // searches (refreshIncidence writes them too).
+    std::uint64_t searchPositionsStamp_ = 0;
+    qsizetype searchPositionsCount_ = -1;
     // The pipe ends of every joint: joint i's are incidence_[incidenceStart_[i] ..
     // incidenceStart_[i + 1]), each 2 x the pipe's position + 0 at end 1 or 1 at end 2, in
     // pipe order.  Ends at joints outside the joint list are kept apart (strayEnds_, same

@@ -9,6 +9,8 @@
 
 #include "fluid/fjoint.h"
 
+#include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace voduzavavedur {
@@ -63,13 +65,29 @@ public:
     // As MultiContainer::runParallel, on the calling thread unless sharesLoops().
     template <class Body>
     void runParallel(Body&& body, bool parallelAllowed = true, kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
+        if (reversedHandOut_) {
+            runReversed(body, pool);
+            return;
+        }
         Base::runParallel(std::forward<Body>(body), parallelAllowed && sharesLoops(), pool);
     }
     template <class Body, class Arg>
     void runParallel(Body&& body, Arg* argument, bool parallelAllowed = true,
                      kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
+        if (reversedHandOut_) {
+            auto withArgument = [&body, argument](Position first, Position end, int index, int count) {
+                body(first, end, index, count, argument);
+            };
+            runReversed(withArgument, pool);
+            return;
+        }
         Base::runParallel(std::forward<Body>(body), argument, parallelAllowed && sharesLoops(), pool);
     }
+    // For tests: while on, every loop over the list runs on the calling thread as thread 0, in
+    // chunks of the length the pool's loops cut, from the last chunk to the first.  The pool
+    // may hand the chunks out in any order; this one is fixed, so that a body whose results
+    // hang on the order the chunks run in shows it in every run.
+    void setReversedHandOut(bool on) { reversedHandOut_ = on; }
     // Appends element and keeps the chunk table in line with it on the global pool.
     void add(Element* element);
     // Changes with every add and change hook (see ListStamp).
@@ -78,7 +96,29 @@ public:
     void secondChangeHook() override;
 
 private:
+    template <class Body>
+    void runReversed(Body& body, const kavoro::ThreadPool* pool) {
+        const Position count = this->size();
+        if (count == 0) return;
+        const int threads = pool != nullptr ? static_cast<int>(pool->threadCount()) : 1;
+        const Position length =
+            std::max<Position>(Base::chunkLength(count, kFluidChunkSize), static_cast<Position>(kFluidMinChunkLength));
+        // Every chunk is that long but the last, which holds the rest.
+        const Position chunks = std::max<Position>(count / length, 1);
+        for (Position k = chunks - 1; k >= 0; --k) {
+            const Position first = k * length;
+            const Position end = k + 1 == chunks ? count : first + length;
+            if constexpr (std::is_invocable_v<Body&, Base&, Position, Position, int, int>)
+                body(static_cast<Base&>(*this), first, end, 0, threads);
+            else if constexpr (std::is_invocable_v<Body&, Position, Position, int, int>)
+                body(first, end, 0, threads);
+            else
+                body(first, end);
+        }
+    }
+
     ListStamp stamp_;
+    bool reversedHandOut_ = false;
 };
 
 extern template class FluidElementList<FJoint>;

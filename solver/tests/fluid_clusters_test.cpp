@@ -12,6 +12,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -407,6 +408,99 @@ TEST(FluidClusterKernels, PressureUpdateFindsTheUpstreamJointOfClusterJoints) {
     EXPECT_EQ(j->upstream, path);
     EXPECT_EQ(free->upstream, nullptr);
     EXPECT_EQ(path->upstream, nullptr);  // its spring is in no cluster
+}
+
+// What the pressure walk leaves in a network of cluster joints that search for their upstream
+// joints: per joint in list order, the upstream joint's list place (-1 for none) and the
+// pressure's bits.
+struct WalkOutcome {
+    std::vector<std::int64_t> upstream;
+    std::vector<std::uint64_t> pressure;
+    bool operator==(const WalkOutcome&) const = default;
+};
+
+enum class HandOut { Pool, Reversed };
+
+// A block of 20 x 20 x 12 joints 0.5 m apart (more than a list shares with the pool, in list
+// order plane after plane along x), piped to their neighbours along each axis, all in cluster c
+// and on its path's springs; the first plane is c's path.  Their pressures, inflows and the
+// path indices of their nodes (the plane's number) are drawn from a fixed seed; some joints
+// already have an upstream joint and some springs are inactive, which a walk that refreshes
+// the spring states sees only as it reaches them.  Three pressure walks on `threads` threads
+// with the given hand-out.
+WalkOutcome walkClusterBlock(unsigned threads, HandOut handOut, bool holdSpringStates) {
+    fluidtest::PoolScope pool(threads);
+    FluidModel m;
+    Clust* c = addCluster(m, 2, {});
+    c->pressure = 5e6;
+    c->pressureDrop = 1e5;
+    constexpr int nx = 20, ny = 20, nz = 12;
+    std::mt19937 rng(20261220);
+    std::vector<FJoint*> joints;
+    for (int ix = 0; ix < nx; ++ix)
+        for (int iy = 0; iy < ny; ++iy)
+            for (int iz = 0; iz < nz; ++iz) {
+                FJoint* j = m.addJoint(DVect(-9.5 + 0.5 * ix, -9.5 + 0.5 * iy, -5.0 + 0.5 * iz), 1e-4);
+                for (const std::int64_t end : {j->spring->end1(), j->spring->end2()})
+                    m.lattice->getNodes()[end]->setPathIndex(ix);
+                j->spring->setConnectivityPath(c);
+                j->setCluster(c);
+                j->startAperture = j->aperture;
+                j->volume = 1e-6;
+                j->saturation = 1.0;
+                // Pressures a few kPa apart, so that the inflow of one walk reorders them.
+                j->pressure = 2e6 + 1e3 * static_cast<double>(rng() % 8);
+                j->injectionRate = 1e-9 * (static_cast<double>(rng() % 7) - 3.0);
+                if (rng() % 13 == 0) j->spring->addFlags(voduzavavedur::springflags::kInactive);
+                joints.push_back(j);
+            }
+    const auto at = [&](int ix, int iy, int iz) { return joints[static_cast<std::size_t>((ix * ny + iy) * nz + iz)]; };
+    for (int ix = 0; ix < nx; ++ix)
+        for (int iy = 0; iy < ny; ++iy)
+            for (int iz = 0; iz < nz; ++iz) {
+                if (ix + 1 < nx) join(m, at(ix, iy, iz), at(ix + 1, iy, iz));
+                if (iy + 1 < ny) join(m, at(ix, iy, iz), at(ix, iy + 1, iz));
+                if (iz + 1 < nz) join(m, at(ix, iy, iz), at(ix, iy, iz + 1));
+                if (ix == 0) c->pathOneFJoints().insert(at(ix, iy, iz));
+            }
+    // Some joints beyond the path were linked before: to the joint before them along x.
+    for (int ix = 1; ix < nx; ++ix)
+        for (int iy = 0; iy < ny; ++iy)
+            for (int iz = 0; iz < nz; ++iz)
+                if (rng() % 5 == 0) at(ix, iy, iz)->upstream = at(ix - 1, iy, iz);
+    m.net->setFTimeStep(1e-3);
+    if (holdSpringStates) {
+        // A pass that refreshes the spring states, which the walks then read as they are.
+        m.net->runClearConductanceSums();
+        m.net->holdSpringStates(true);
+    }
+    m.net->fjoints().setReversedHandOut(handOut == HandOut::Reversed);
+    for (int walk = 0; walk < 3; ++walk) m.net->runPressureUpdate(false, false, false);
+    m.net->fjoints().setReversedHandOut(false);
+
+    WalkOutcome out;
+    for (const FJoint* j : joints) {
+        std::int64_t upstream = -1;
+        if (j->upstream != nullptr)
+            upstream = std::find(joints.begin(), joints.end(), j->upstream) - joints.begin();
+        out.upstream.push_back(upstream);
+        out.pressure.push_back(std::bit_cast<std::uint64_t>(j->pressure));
+    }
+    return out;
+}
+
+TEST(FluidClusterKernels, UpstreamSearchesOfThePressureWalkDoNotHangOnThreadsOrHandOut) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "spring states held" : "spring states refreshed by the walk");
+        const WalkOutcome serial = walkClusterBlock(1, HandOut::Pool, held);
+        // The walks linked joints well beyond the path's plane and the one beside it.
+        const auto linked = std::count_if(serial.upstream.begin(), serial.upstream.end(),
+                                          [](std::int64_t u) { return u >= 0; });
+        EXPECT_GT(linked, 20 * 12 * 4);
+        EXPECT_TRUE(serial == walkClusterBlock(1, HandOut::Reversed, held)) << "chunks from the last to the first";
+        for (const unsigned threads : {2u, 4u, 7u})
+            EXPECT_TRUE(serial == walkClusterBlock(threads, HandOut::Pool, held)) << threads << " threads";
+    }
 }
 
 TEST(FluidClusterKernels, PressureIsSetOnlyOnOpenJoints) {
