@@ -20,6 +20,7 @@ void FJcontact::readData(QDataStream& in) {
 }
 
 std::atomic<bool> FlatJoint::contactLanes_{IntactSpringArrays::avxAvailable()};
+std::atomic<bool> FlatJoint::plainVisits_{true};
 
 void FlatJoint::setContactLanes(bool on) {
     contactLanes_.store(on && IntactSpringArrays::avxAvailable(), std::memory_order_relaxed);

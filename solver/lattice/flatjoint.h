@@ -57,6 +57,12 @@ public:
     static bool contactLanes() { return contactLanes_.load(std::memory_order_relaxed); }
     static void setContactLanes(bool on);
 
+    // True when the steps may visit their flat-joint springs of the common case the plain way
+    // (Lattice::plainFlatJointVisit; by default).  Both ways give the same bits; tests and
+    // measurements may switch (process-wide).
+    static bool plainVisits() { return plainVisits_.load(std::memory_order_relaxed); }
+    static void setPlainVisits(bool on) { plainVisits_.store(on, std::memory_order_relaxed); }
+
     std::vector<FJcontact> contacts;
     double radius = 0.0;    // m
     double friction = 0.5;  // friction coefficient of broken contacts
@@ -64,6 +70,7 @@ public:
 
 private:
     static std::atomic<bool> contactLanes_;
+    static std::atomic<bool> plainVisits_;
 };
 
 } // namespace voduzavavedur

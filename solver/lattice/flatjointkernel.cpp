@@ -12,7 +12,15 @@
 // the sums over the contacts are taken in contact order, lane after lane.  A ring that leaves
 // that way (a broken contact, a fluid joint, a contact that would break, or a shear that only
 // the root can tell from its limit) writes nothing and takes the contact loop.
+//
+// A spring of the common case (plainFlatJointVisit: no facet, joint crossing, fluid joint or
+// model, in a step without thermal strain whose forces go to the slots) is set up the plain
+// way: only the values the kernel reads, in the general set-up's operations, with the sums and
+// the strength ratio of its pair of end materials from a table the step makes before its loop
+// (prepareFlatJointPairs), so that no visit divides, takes a root for its strengths or reads a
+// material record.
 
+#include "driver/global.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
 #include "lattice/crackfluid.h"
@@ -66,9 +74,11 @@ Node& flatJointEnd(const SpringMechRecord& record, const NodeArray& nodes, int e
     return *nodes[static_cast<NodeArray::Position>(end == 1 ? spring.getNode1Index() : spring.getNode2Index())];
 }
 
+} // namespace
+
 // The values of a visit that its contacts share, as the record, the spring and the end nodes
 // give them.
-struct RingSetUp {
+struct FlatJointRing {
     int count = 0;             // contacts
     double perContact = 0.0;   // 1 / count
     bool voronoi = false;
@@ -84,36 +94,73 @@ struct RingSetUp {
     bool testsAllowed = false;  // the bonds are tested
 };
 
-[[gnu::always_inline]] inline RingSetUp ringSetUp(const SpringMechRecord& record, const SpringData& spring,
-                                                  const FlatJoint& flat, const Node& end1, const Node& end2,
-                                                  const JointKernelSettings& settings, double dt) {
-    RingSetUp ring;
-    const int count = static_cast<int>(flat.contacts.size());
+namespace {
+
+// 1 / count, from the table for the usual rings.
+[[gnu::always_inline]] inline double contactShare(int count) {
+    return static_cast<std::size_t>(count) < std::size(kContactShares) ? kContactShares[static_cast<std::size_t>(count)]
+                                                                        : 1.0 / count;
+}
+
+// A contact's shear strength over its tensile strength, for a rock of the given ratio of
+// compressive to tensile strength.
+[[gnu::always_inline]] inline double shearFactorOf(double strengthRatio) {
+    return std::max(1.0, kShearStrengthSlope * strengthRatio - 1.0);
+}
+
+// The ring of count (> 0) contacts of spring between end1 and end2 from the spring's face area
+// and the set-up's values: cross-section area, stiffness kn, the spring's tensile and toughness
+// forces, the shear factor (shearFactorOf), the pressure-area factor of a facet and the thermal
+// strain.
+[[gnu::always_inline]] inline FlatJointRing ringOf(int count, const SpringData& spring, const Node& end1,
+                                               const Node& end2, const JointKernelSettings& settings, double dt,
+                                               double faceArea, double area, double kn,
+                                               double tensileStrengthForce, double shearFactor,
+                                               double toughnessForce, double pressureAreaFactor,
+                                               double thermalStrain) {
+    FlatJointRing ring;
     ring.count = count;
-    if (count == 0) return ring;
-    const double perContact = static_cast<std::size_t>(count) < std::size(kContactShares)
-                                  ? kContactShares[static_cast<std::size_t>(count)]
-                                  : 1.0 / count;
+    const double perContact = contactShare(count);
     ring.perContact = perContact;
-    const bool voronoi = spring.faceArea() != 0.0;
+    const bool voronoi = faceArea != 0.0;
     ring.voronoi = voronoi;
-    const double pressureArea = voronoi ? record.area * settings.pressureAreaFactor : record.area;
+    const double pressureArea = voronoi ? area * pressureAreaFactor : area;
     ring.pressureArea = pressureArea;
     const double p = spring.porePressure();
     ring.porePressure = p;
-    ring.thermalStrain =
-        record.thermalStrainOn ? spring.temperatureChange() * record.length * record.thermalExpansion : 0.0;
-    ring.tensileLimit = record.tensileStrengthForce * perContact;
-    ring.shearLimit = std::max(1.0, kShearStrengthSlope * record.strengthRatio - 1.0) * ring.tensileLimit;
-    ring.toughnessLimit = record.toughnessForce * perContact;
-    ring.poreForce = (voronoi ? spring.faceArea() : pressureArea) * p * perContact;
-    ring.kn = record.normalStiffness;
+    ring.thermalStrain = thermalStrain;
+    ring.tensileLimit = tensileStrengthForce * perContact;
+    ring.shearLimit = shearFactor * ring.tensileLimit;
+    ring.toughnessLimit = toughnessForce * perContact;
+    ring.poreForce = (voronoi ? faceArea : pressureArea) * p * perContact;
+    ring.kn = kn;
     ring.k = dt * ring.kn * perContact;
     // Bonds are tested only where the lattice can spare a spring.
     ring.testsAllowed = !settings.strengthCapping && !spring.hasFlag(springflags::kUnbreakable) &&
                         end1.intactSpringCount() > settings.looseNodeCriterion &&
                         end2.intactSpringCount() > settings.looseNodeCriterion;
     return ring;
+}
+
+// The ring of a visit set up the general way, into record.
+[[gnu::always_inline]] inline FlatJointRing ringSetUp(const SpringMechRecord& record, const SpringData& spring,
+                                                  const FlatJoint& flat, const Node& end1, const Node& end2,
+                                                  const JointKernelSettings& settings, double dt) {
+    const int count = static_cast<int>(flat.contacts.size());
+    if (count == 0) return FlatJointRing();
+    const double thermalStrain =
+        record.thermalStrainOn ? spring.temperatureChange() * record.length * record.thermalExpansion : 0.0;
+    return ringOf(count, spring, end1, end2, settings, dt, spring.faceArea(), record.area, record.normalStiffness,
+                  record.tensileStrengthForce, shearFactorOf(record.strengthRatio), record.toughnessForce,
+                  settings.pressureAreaFactor, thermalStrain);
+}
+
+// The ring of record's flat-joint spring between end1 and end2 after the general set-up.
+[[gnu::always_inline]] inline FlatJointRing flatJointRingOf(const SpringMechRecord& record, const Node& end1,
+                                                            const Node& end2, const JointKernelSettings& settings,
+                                                            double dt) {
+    const SpringData& spring = record.target();
+    return ringSetUp(record, spring, *spring.flatJoint(), end1, end2, settings, dt);
 }
 
 // The force on end node 2 (end 1 takes its negative) and the moments about both ends of a ring
@@ -144,6 +191,12 @@ using quad::Quad;
     out[3] = _mm256_permute2f128_pd(xyOdd, zOdd, 0x31);
 }
 
+// v with the lanes that keep clears (keep's lanes are all ones or all zeros); v itself when
+// full, where keep has every lane.
+[[gnu::always_inline, gnu::target("avx")]] inline Quad kept(Quad v, Quad keep, bool full) {
+    return full ? v : quad::andMask(v, keep);
+}
+
 // Contacts first to first + 3 of the count at c (lanes past the last contact repeat contact 0)
 // as the contact loop steps a bonded one: their forces force[k] = (x, y, z, 0) of contact
 // first + k and, with moments, the moments of those forces about the ends, arm1 x force and
@@ -153,7 +206,7 @@ using quad::Quad;
                                                                         const SpringMechRecord& record,
                                                                         const kavoro::DVect& omega1,
                                                                         const kavoro::DVect& omega2,
-                                                                        const RingSetUp& ring, bool moments,
+                                                                        const FlatJointRing& ring, bool moments,
                                                                         Quad force[4], Quad moment1[4],
                                                                         Quad moment2[4]) {
     using quad::all;
@@ -197,37 +250,44 @@ using quad::Quad;
         breaks = quad::orMask(breaks, _mm256_cmp_pd(shear2, clear, _CMP_NLT_UQ));
         if ((quad::lanes(breaks) & used) != 0) return false;
     }
-    // The lanes past the last contact are cleared to +0, which leaves the sums as they are.
+    // The lanes past the last contact are cleared to +0, which leaves the sums as they are; a
+    // group of four contacts keeps every lane.
+    const bool full = used == 0xf;
     const __m256i usedBits = _mm256_set_epi64x(used & 8 ? -1 : 0, used & 4 ? -1 : 0, used & 2 ? -1 : 0, -1);
     const Quad keep = _mm256_castsi256_pd(usedBits);
-    const Quad fx = quad::andMask(fsx + nux * fn, keep);
-    const Quad fy = quad::andMask(fsy + nuy * fn, keep);
-    const Quad fz = quad::andMask(fsz + nuz * fn, keep);
+    const Quad fx = kept(fsx + nux * fn, keep, full);
+    const Quad fy = kept(fsy + nuy * fn, keep, full);
+    const Quad fz = kept(fsz + nuz * fn, keep, full);
     byContact(fx, fy, fz, force);
     if (moments) {
-        byContact(quad::andMask(a1y * fz - a1z * fy, keep), quad::andMask(a1z * fx - a1x * fz, keep),
-                  quad::andMask(a1x * fy - a1y * fx, keep), moment1);
-        byContact(quad::andMask(a2y * fz - a2z * fy, keep), quad::andMask(a2z * fx - a2x * fz, keep),
-                  quad::andMask(a2x * fy - a2y * fx, keep), moment2);
+        byContact(kept(a1y * fz - a1z * fy, keep, full), kept(a1z * fx - a1x * fz, keep, full),
+                  kept(a1x * fy - a1y * fx, keep, full), moment1);
+        byContact(kept(a2y * fz - a2z * fy, keep, full), kept(a2z * fx - a2x * fz, keep, full),
+                  kept(a2x * fy - a2y * fx, keep, full), moment2);
     }
     return true;
 }
 
 // The count contacts at c stepped in kGroups groups of four lanes (count past 4 (kGroups - 1)),
-// their forces stored and their sums in sums; false with nothing written when a contact would
-// break.
+// their forces stored and their sums in sums; false with nothing written when a contact is
+// broken or would break.
 template <int kGroups, bool kEndOneForce>
 [[gnu::always_inline, gnu::target("avx")]] inline bool contactGroupsInLanes(FJcontact* c, int count,
                                                                             const SpringMechRecord& record,
                                                                             const Node& end1, const Node& end2,
-                                                                            const RingSetUp& ring, bool moments,
+                                                                            const FlatJointRing& ring, bool moments,
                                                                             RingSums& sums) {
     constexpr int kLanes = 4 * kGroups;
+    bool anyBroken = false;
+#pragma GCC unroll 8
+    for (int i = 0; i < count; ++i) anyBroken |= c[i].broken;
+    if (anyBroken) return false;
     const kavoro::DVect& omega1 = end1.angularVelocity();
     const kavoro::DVect& omega2 = end2.angularVelocity();
     Quad force[kLanes];
     Quad moment1[kLanes];
     Quad moment2[kLanes];
+#pragma GCC unroll 2
     for (int g = 0; g < kGroups; ++g) {
         if (!stepContactGroup(c, 4 * g, count, record, omega1, omega2, ring, moments, force + 4 * g, moment1 + 4 * g,
                               moment2 + 4 * g))
@@ -235,6 +295,7 @@ template <int kGroups, bool kEndOneForce>
     }
 
     // Component by component, x and y as one pair, as the loop stores them.
+#pragma GCC unroll 8
     for (int i = 0; i < count; ++i) {
         _mm_storeu_pd(&c[i].force.x(), _mm256_castpd256_pd128(force[i]));
         _mm_store_sd(&c[i].force.z(), _mm256_extractf128_pd(force[i], 1));
@@ -242,6 +303,7 @@ template <int kGroups, bool kEndOneForce>
     // The sums in contact order from +0, as the loop takes them.
     Quad onNode1 = quad::all(0.0);
     Quad onNode2 = quad::all(0.0);
+#pragma GCC unroll 8
     for (int i = 0; i < kLanes; ++i) {
         if constexpr (kEndOneForce) onNode1 = onNode1 - force[i];
         onNode2 = onNode2 + force[i];
@@ -249,6 +311,7 @@ template <int kGroups, bool kEndOneForce>
     Quad aboutEnd1 = quad::all(0.0);
     Quad aboutEnd2 = quad::all(0.0);
     if (moments) {
+#pragma GCC unroll 8
         for (int i = 0; i < kLanes; ++i) {
             aboutEnd1 = aboutEnd1 - moment1[i];
             aboutEnd2 = aboutEnd2 + moment2[i];
@@ -266,20 +329,20 @@ template <int kGroups, bool kEndOneForce>
 template <bool kEndOneForce>
 [[gnu::always_inline, gnu::target("avx")]] inline bool ringInLanes(const SpringMechRecord& record, FlatJoint& flat,
                                                                    const Node& end1, const Node& end2,
-                                                                   const RingSetUp& ring, bool moments,
+                                                                   const FlatJointRing& ring, bool moments,
                                                                    RingSums& sums) {
     const int count = ring.count;
     if (count == 0 || count > kLaneContacts) return false;
     if (record.spring != nullptr && record.spring->fjoint() != nullptr) return false;
     FJcontact* const c = flat.contacts.data();
-    for (int i = 0; i < count; ++i)
-        if (c[i].broken) return false;
     // The squares tell a shear from its limit only for a limit whose square keeps its precision.
     if (ring.testsAllowed &&
         !(ring.shearLimit > shearlimit::kSquarableMin && ring.shearLimit < shearlimit::kSquarableMax))
         return false;
-    // The usual rings fill one register; the sums then take four lanes.
-    if (count <= 4) return contactGroupsInLanes<1, kEndOneForce>(c, count, record, end1, end2, ring, moments, sums);
+    // The usual rings fill one register; the sums then take four lanes.  A ring of four, the
+    // most usual, is built for its count, which leaves its loops unrolled and its lanes whole.
+    if (count == 4) return contactGroupsInLanes<1, kEndOneForce>(c, 4, record, end1, end2, ring, moments, sums);
+    if (count < 4) return contactGroupsInLanes<1, kEndOneForce>(c, count, record, end1, end2, ring, moments, sums);
     return contactGroupsInLanes<2, kEndOneForce>(c, count, record, end1, end2, ring, moments, sums);
 }
 
@@ -289,11 +352,9 @@ template <bool kEndOneForce>
 [[gnu::always_inline, gnu::target("avx")]] inline bool Lattice::flatJointRingInLanes(SpringMechRecord& record,
                                                                                      const Node& end1,
                                                                                      const Node& end2,
-                                                                                     bool unitTimeStep) {
+                                                                                     const FlatJointRing& ring) {
     SpringData& spring = record.target();
     FlatJoint& flat = *spring.flatJoint();
-    const double dt = unitTimeStep ? 1.0 : timestep_;
-    const RingSetUp ring = ringSetUp(record, spring, flat, end1, end2, jointKernelSettings_, dt);
     RingSums sums;
     if (!ringInLanes<kEndOneForce>(record, flat, end1, end2, ring, rotationalDof_, sums)) return false;
     if constexpr (kEndOneForce) record.forceOnNode1 = sums.forceOnNode1;
@@ -306,14 +367,14 @@ template <bool kEndOneForce>
 
 template <bool kEndOneForce>
 [[gnu::always_inline]] inline void Lattice::flatJointSpringKernel(SpringMechRecord& record, Node& end1, Node& end2,
-                                                                    bool unitTimeStep, bool deferIntactLoss) {
+                                                                    const FlatJointRing& ring, bool unitTimeStep,
+                                                                    bool deferIntactLoss) {
     SpringData& spring = record.target();
     // Null for a sub-lattice spring, which carries no fluid joint.
     SpringML* latticeSpring = record.spring;
     FlatJoint& flat = *spring.flatJoint();
     const JointKernelSettings& settings = jointKernelSettings_;
     const double dt = unitTimeStep ? 1.0 : timestep_;
-    const RingSetUp ring = ringSetUp(record, spring, flat, end1, end2, settings, dt);
     const int count = ring.count;
     if (count == 0) return;
     const double perContact = ring.perContact;
@@ -568,34 +629,48 @@ void Lattice::updateFlatJointSpring(SpringMechRecord& record, bool unitTimeStep)
     }
     Node& end1 = flatJointEnd(record, nodes_, 1);
     Node& end2 = flatJointEnd(record, nodes_, 2);
-    flatJointSpringKernel<true>(record, end1, end2, unitTimeStep, false);
+    const FlatJointRing ring =
+        flatJointRingOf(record, end1, end2, jointKernelSettings_, unitTimeStep ? 1.0 : timestep_);
+    flatJointSpringKernel<true>(record, end1, end2, ring, unitTimeStep, false);
 }
 
 void Lattice::updateFlatJointSpringInLanes(SpringMechRecord& record, bool unitTimeStep) {
     Node& end1 = flatJointEnd(record, nodes_, 1);
     Node& end2 = flatJointEnd(record, nodes_, 2);
-    if (!flatJointRingInLanes<true>(record, end1, end2, unitTimeStep))
-        flatJointSpringKernel<true>(record, end1, end2, unitTimeStep, false);
+    const FlatJointRing ring =
+        flatJointRingOf(record, end1, end2, jointKernelSettings_, unitTimeStep ? 1.0 : timestep_);
+    if (!flatJointRingInLanes<true>(record, end1, end2, ring))
+        flatJointSpringKernel<true>(record, end1, end2, ring, unitTimeStep, false);
 }
 
 void Lattice::visitFlatJointSpringInLanes(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                                           const double* constants, double resolution) {
     Node* ends[2];
     if (!setUpSpringBody<true>(record, materials, constants, resolution, ends)) return;
+    const FlatJointRing ring = flatJointRingOf(record, *ends[0], *ends[1], jointKernelSettings_, timestep_);
     SpringForceGather* gather = directSlotGather(record);
     if (gather == nullptr) {
-        if (!flatJointRingInLanes<true>(record, *ends[0], *ends[1], false))
-            flatJointSpringKernel<true>(record, *ends[0], *ends[1], false, true);
+        if (!flatJointRingInLanes<true>(record, *ends[0], *ends[1], ring))
+            flatJointSpringKernel<true>(record, *ends[0], *ends[1], ring, false, true);
         applySpringForces(record);
         return;
     }
-    if (!flatJointRingInLanes<false>(record, *ends[0], *ends[1], false))
-        flatJointSpringKernel<false>(record, *ends[0], *ends[1], false, true);
+    if (!flatJointRingInLanes<false>(record, *ends[0], *ends[1], ring))
+        flatJointSpringKernel<false>(record, *ends[0], *ends[1], ring, false, true);
     storeVisitedForce(*gather, record, record.forceOnNode2, record.momentOnNode1, record.momentOnNode2);
 }
 
 void Lattice::visitFlatJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                                    const double* constants, double resolution) {
+    if (flatJointMaterials_ != 0 && record.position >= 0 && record.subLatticeSpring == nullptr &&
+        (FlatJoint::contactLanes() ? plainFlatJointVisitInLanes(record, *activeForceGather_)
+                                   : plainFlatJointVisit(record, *activeForceGather_)))
+        return;
+    visitFlatJointSpringInGeneral(record, materials, constants, resolution);
+}
+
+void Lattice::visitFlatJointSpringInGeneral(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                                            const double* constants, double resolution) {
     if (FlatJoint::contactLanes()) {
         visitFlatJointSpringInLanes(record, materials, constants, resolution);
         return;
@@ -603,15 +678,128 @@ void Lattice::visitFlatJointSpring(SpringMechRecord& record, const std::vector<M
     // The set-up has found the end nodes already; the kernel takes them from it.
     Node* ends[2];
     if (!setUpSpringBody<true>(record, materials, constants, resolution, ends)) return;
+    const FlatJointRing ring = flatJointRingOf(record, *ends[0], *ends[1], jointKernelSettings_, timestep_);
     SpringForceGather* gather = directSlotGather(record);
     if (gather == nullptr) {
-        flatJointSpringKernel<true>(record, *ends[0], *ends[1], false, true);
+        flatJointSpringKernel<true>(record, *ends[0], *ends[1], ring, false, true);
         applySpringForces(record);
         return;
     }
     // Only end 2's force goes to the slot, so the kernel need not sum end 1's.
-    flatJointSpringKernel<false>(record, *ends[0], *ends[1], false, true);
+    flatJointSpringKernel<false>(record, *ends[0], *ends[1], ring, false, true);
     storeVisitedForce(*gather, record, record.forceOnNode2, record.momentOnNode1, record.momentOnNode2);
+}
+
+qsizetype Lattice::plainFlatJointVisitCount() const {
+    qsizetype count = 0;
+    for (const ThreadCount& thread : plainFlatJointVisits_) count += thread.count;
+    return count;
+}
+
+void Lattice::prepareFlatJointPairs(const Global& global, std::size_t threads) {
+    plainFlatJointVisits_.assign(threads, ThreadCount());
+    const std::vector<MaterialRecord>& materials = global.materials();
+    const LatticeMaterialParameters& rows = materialParameters_;
+    const std::size_t count = std::min<std::size_t>(materials.size(), static_cast<std::size_t>(rows.count()));
+    // Past this many materials the table would cost a step more than it saves.
+    constexpr std::size_t kMostMaterials = 64;
+    flatJointMaterials_ = 0;
+    if (count == 0 || count > kMostMaterials) return;
+    flatJointPairs_.resize(count * count);
+    for (std::size_t a = 0; a < count; ++a) {
+        for (std::size_t b = 0; b < count; ++b) {
+            const MaterialRecord& m1 = materials[a];
+            const MaterialRecord& m2 = materials[b];
+            const LatticeMaterialParameters::Row& p1 = rows.row(static_cast<int>(a));
+            const LatticeMaterialParameters::Row& p2 = rows.row(static_cast<int>(b));
+            FlatJointPair& pair = flatJointPairs_[a * count + b];
+            // The terms of the general set-up (springsetup::setUpMaterial) that the end nodes'
+            // resolution factors do not enter, formed as it forms them.
+            pair.stiffnessSum =
+                p1[LatticeMaterialParameters::NormalStiffness] + p2[LatticeMaterialParameters::NormalStiffness];
+            pair.tensileSum = p1[LatticeMaterialParameters::TensileForce] + p2[LatticeMaterialParameters::TensileForce];
+            pair.shearFactor = shearFactorOf((m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength));
+            // Between two anisotropic materials the set-up reads the spring's direction.
+            pair.plain = !(m1.anisotropic && m2.anisotropic);
+        }
+    }
+    flatJointMaterials_ = static_cast<int>(count);
+}
+
+[[gnu::always_inline]] inline bool Lattice::plainFlatJointSetUp(SpringMechRecord& record, Node** ends,
+                                                                FlatJointRing& ring) {
+    const auto materialCount = static_cast<unsigned>(flatJointMaterials_);
+    if (materialCount == 0) return false;
+    SpringML& spring = *record.spring;
+    Node* n1 = nodes_.constData()[spring.getNode1Index()];
+    Node* n2 = nodes_.constData()[spring.getNode2Index()];
+    // What the general set-up would skip or do otherwise: ends at a removed core, a facet,
+    // a joint crossing, a fixed normal, a model, multipliers to draw; and a fluid joint, for
+    // which the kernel reads forces the set-up leaves in the record.
+    if (n1->hasFlag(nodeflags::kCoreRemoved) || n2->hasFlag(nodeflags::kCoreRemoved)) return false;
+    if (spring.springModel() != nullptr || spring.variabilityFactorPending() || spring.fjoint() != nullptr ||
+        spring.joint() != nullptr || spring.faceArea() != 0.0 || spring.springNormal().mag2() > 0.0)
+        return false;
+    FlatJoint& flat = *spring.flatJoint();
+    const int count = static_cast<int>(flat.contacts.size());
+    if (count == 0) return false;
+    const auto m1 = static_cast<unsigned>(n1->materialIndex());
+    const auto m2 = static_cast<unsigned>(n2->materialIndex());
+    if (m1 >= materialCount || m2 >= materialCount) return false;
+    const FlatJointPair& pair = flatJointPairs_[m1 * materialCount + m2];
+    if (!pair.plain) return false;
+
+    // The set-up's values that the kernel reads, each formed as the general set-up forms it.
+    const kavoro::DVect d = n1->position() - n2->position();
+    record.relativeVelocity = n1->velocity() - n2->velocity();
+    record.length = d.mag();
+    // The unit vector of d; coincident nodes give a zero normal: no normal force.
+    record.normal = record.length > 0.0 ? d / record.length : d;
+    record.shearForce = kavoro::DVect();
+    record.normalForce = 0.0;
+    record.previousNormalForce = 0.0;
+    const double o = (n1->resolutionFactor() + n2->resolutionFactor()) / 2.0;
+    record.area = record.areaScale * o * o;
+    record.normalStiffness = pair.stiffnessSum * record.halfStiffnessFactor * o;
+    record.tensileStrengthForce = pair.tensileSum * o * o / 2.0;
+    // Without a facet the kernel reads no toughness, and a step of this way no thermal strain.
+    ring = ringOf(count, spring, *n1, *n2, jointKernelSettings_, timestep_, 0.0, record.area, record.normalStiffness,
+                  record.tensileStrengthForce, pair.shearFactor, 0.0, 0.0, 0.0);
+    ends[0] = n1;
+    ends[1] = n2;
+    return true;
+}
+
+[[gnu::always_inline]] inline void Lattice::plainFlatJointStore(const SpringMechRecord& record,
+                                                                SpringForceGather& gather) {
+    ++plainFlatJointVisits_[static_cast<std::size_t>(record.threadIndex)].count;
+    const SpringML& spring = *record.spring;
+    if (spring.isInactive()) [[unlikely]] {
+        gather.clearSlot(record.position);
+        return;
+    }
+    // The store writes whatever emptying the slot would.
+    gather.store(record.position, spring.getNode1Index(), spring.getNode2Index(), record.forceOnNode2,
+                 record.momentOnNode1, record.momentOnNode2);
+}
+
+bool Lattice::plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& gather) {
+    Node* ends[2];
+    FlatJointRing ring;
+    if (!plainFlatJointSetUp(record, ends, ring)) return false;
+    flatJointSpringKernel<false>(record, *ends[0], *ends[1], ring, false, true);
+    plainFlatJointStore(record, gather);
+    return true;
+}
+
+bool Lattice::plainFlatJointVisitInLanes(SpringMechRecord& record, SpringForceGather& gather) {
+    Node* ends[2];
+    FlatJointRing ring;
+    if (!plainFlatJointSetUp(record, ends, ring)) return false;
+    if (!flatJointRingInLanes<false>(record, *ends[0], *ends[1], ring))
+        flatJointSpringKernel<false>(record, *ends[0], *ends[1], ring, false, true);
+    plainFlatJointStore(record, gather);
+    return true;
 }
 
 void Lattice::applyPendingIntactLosses() {

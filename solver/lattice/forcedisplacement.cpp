@@ -157,11 +157,17 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
                                                               static_cast<int>(threads), hostProcesses)
                              ? forceGather_.get()
                              : nullptr;
-    // Whatever leaves the step, later force applications go to the nodes again.
+    // Whatever leaves the step, later force applications go to the nodes again, and no visit
+    // after it takes the plain flat-joint way with this step's material pairs.
     struct GatherReset {
         SpringForceGather*& active;
-        ~GatherReset() { active = nullptr; }
-    } gatherReset{activeForceGather_};
+        int& flatJointMaterials;
+        ~GatherReset() {
+            active = nullptr;
+            flatJointMaterials = 0;
+        }
+    } gatherReset{activeForceGather_, flatJointMaterials_};
+    flatJointMaterials_ = 0;
 
     // Intact springs update from their arrays when their forces go to the slots and no per-spring
     // tally (stimulated area, cluster fracture area) needs the general application.
@@ -177,6 +183,14 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         // general way throughout, with its deeper fetching ahead of the spring objects.
         byArrays = intactArrays_->intactCount() > 0;
     }
+
+    // Flat-joint springs of the common case take the plain visit where their forces go to the
+    // slots straight from the visit; a thermal step reads more of the set-up than it computes.
+    if (FlatJoint::plainVisits() && activeForceGather_ != nullptr && !jointKernelSettings_.sampleStimulatedArea &&
+        !jointKernelSettings_.trackClusterFractureArea && !thermalStrainOn)
+        prepareFlatJointPairs(global, threads);
+    else
+        plainFlatJointVisits_.clear();
 
     alignSpringChunksWithNodes();
     if (brokenLists_.size() != threads) brokenLists_ = std::vector<BrokenSpringList>(threads);

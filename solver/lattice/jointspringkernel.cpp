@@ -425,20 +425,32 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
     SpringForceGather& gather = *activeForceGather_;
     SpringML* const* springs = springs_.constData();
 
+    const bool flatLanes = FlatJoint::contactLanes();
     SpringMechRecord record = springRecordBase(global, threadIndex);
     for (SpringList::Position i = first; i < end; ++i) {
         springprefetch::generalVisitAhead(springs, i, end, nodes_);
-        // A joint spring that visitSpring would hand to visitJointSpring, in the common case.
+        // A joint or flat-joint spring that visitSpring would hand to visitJointSpring or
+        // visitFlatJointSpring, in the common case.
         SpringML* spring = springs[i];
-        if (!spring->hasFlag(springflags::kCoreBoundary | springflags::kInactive | springflags::kSkipMech) &&
-            spring->joint() != nullptr && spring->flatJoint() == nullptr) {
-            record.spring = spring;
-            record.position = i;
-            if (plainJointVisit(record, gather, materials)) continue;
-            // What visitSpring does with it, without trying the plain visit a second time.
-            gather.clearSlot(i);
-            visitJointSpringInGeneral(record, materials, constants, resolution);
-            continue;
+        if (!spring->hasFlag(springflags::kCoreBoundary | springflags::kInactive | springflags::kSkipMech)) {
+            if (spring->flatJoint() != nullptr) {
+                record.spring = spring;
+                record.position = i;
+                if (flatLanes ? plainFlatJointVisitInLanes(record, gather) : plainFlatJointVisit(record, gather))
+                    continue;
+                gather.clearSlot(i);
+                visitFlatJointSpringInGeneral(record, materials, constants, resolution);
+                continue;
+            }
+            if (spring->joint() != nullptr) {
+                record.spring = spring;
+                record.position = i;
+                if (plainJointVisit(record, gather, materials)) continue;
+                // What visitSpring does with it, without trying the plain visit a second time.
+                gather.clearSlot(i);
+                visitJointSpringInGeneral(record, materials, constants, resolution);
+                continue;
+            }
         }
         visitSpring(record, i, materials, constants, resolution, list);
     }

@@ -91,6 +91,7 @@ class IFJoint;
 struct SpringMechRecord;
 struct JointSpan;
 struct FlatJointAssignment;
+struct FlatJointRing;
 
 // Process-wide counters that every new lattice starts again from 0.
 namespace latticecounters {
@@ -765,6 +766,9 @@ public:
     // its motion step wrote and its force gather reads the slots its spring loop wrote.  Does
     // nothing while the tables made for the current thread count and node ranges stand.
     void alignSpringChunksWithNodes();
+    // The flat-joint springs that the last force-displacement step visited the plain way
+    // (see plainFlatJointVisit).
+    qsizetype plainFlatJointVisitCount() const;
     // Whether the force-displacement step may update intact springs from their arrays (on by
     // default; off, every spring takes the general way).  The results are the same either way.
     void setIntactSpringArraysEnabled(bool on) { intactArraysEnabled_ = on; }
@@ -867,9 +871,25 @@ public:
     // visitJointSpring without the plain visit (plainJointVisit), for a spring it has refused.
     void visitJointSpringInGeneral(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                                    const double* constants, double resolution);
-    // As visitJointSpring for a spring that carries a flat joint, set up as setUpSpring does it.
+    // As visitJointSpring for a spring that carries a flat joint, set up as setUpSpring does it
+    // (or, in the common case, as plainFlatJointVisit does).
     void visitFlatJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                               const double* constants, double resolution);
+    // visitFlatJointSpring without the plain visit, for a spring it has refused.
+    void visitFlatJointSpringInGeneral(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
+                                       const double* constants, double resolution);
+    // The visit of record's flat-joint spring at its position in the spring loop of a step
+    // whose forces go to gather's slots, in the common case: a lattice spring without facet,
+    // joint crossing, fluid joint, spring model, fixed normal or multipliers still to draw,
+    // with contacts, between nodes not both of anisotropic materials, in a step without
+    // thermal strain (see prepareFlatJointPairs).  Its set-up computes only what the kernel
+    // reads, with the end materials' values of the step's flatJointPairs_; the spring, its
+    // contacts and its slot take what the general visit gives them, the slot whether or not it
+    // was emptied before.  False, with nothing written, for a spring outside that case.  The
+    // lanes variant, for code built for AVX, tries each ring in lanes first
+    // (FlatJoint::contactLanes).
+    bool plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& gather);
+    [[gnu::target("avx")]] bool plainFlatJointVisitInLanes(SpringMechRecord& record, SpringForceGather& gather);
     // Makes the fluid joints of the flat-joint springs that broke in the last spring loop, in
     // order of breakOrderId, and gives each the pressure its visit left: the spring's extra
     // value and pore pressure, and with the simplified fluid logic the volume its cluster
@@ -1057,15 +1077,25 @@ private:
     // With deferIntactLoss (a visit of the spring loop) the end nodes of a spring that breaks
     // through are queued for applyPendingIntactLosses instead of losing an intact spring at once.
     // end1 and end2 are the spring's end nodes (of the sub-lattice grid for a sub-lattice spring).
+    // ring holds the values of the visit that its contacts share (see flatjointkernel.cpp).
     template <bool kEndOneForce>
-    void flatJointSpringKernel(SpringMechRecord& record, Node& end1, Node& end2, bool unitTimeStep,
-                               bool deferIntactLoss);
+    void flatJointSpringKernel(SpringMechRecord& record, Node& end1, Node& end2, const FlatJointRing& ring,
+                               bool unitTimeStep, bool deferIntactLoss);
     // The flat-joint kernel's results for a ring whose contacts can be stepped side by side in
     // AVX lanes (see flatjointkernel.cpp): true with them in the record, the spring and the
     // contacts, false with nothing written.  Only code built for AVX may call it.
     template <bool kEndOneForce>
     [[gnu::target("avx")]] bool flatJointRingInLanes(SpringMechRecord& record, const Node& end1, const Node& end2,
-                                                     bool unitTimeStep);
+                                                     const FlatJointRing& ring);
+    // Makes flatJointPairs_ for a step from global's materials and the lattice's material rows
+    // and opens the plain flat-joint visits to the step's spring loop (flatJointMaterials_),
+    // whose threads count their plain visits.
+    void prepareFlatJointPairs(const Global& global, std::size_t threads);
+    // The set-up of plainFlatJointVisit: true with record, ends and ring set up for the kernel,
+    // false with nothing written.
+    bool plainFlatJointSetUp(SpringMechRecord& record, Node** ends, FlatJointRing& ring);
+    // Its store of the kernel's results into the gather's slot.
+    void plainFlatJointStore(const SpringMechRecord& record, SpringForceGather& gather);
     // updateFlatJointSpring and visitFlatJointSpring built for AVX, each ring tried in lanes first.
     [[gnu::target("avx")]] void updateFlatJointSpringInLanes(SpringMechRecord& record, bool unitTimeStep);
     [[gnu::target("avx")]] void visitFlatJointSpringInLanes(SpringMechRecord& record,
@@ -1205,6 +1235,24 @@ private:
     // that uses them.
     std::unique_ptr<IntactSpringArrays> intactArrays_;
     bool intactArraysEnabled_ = true;
+    // What a plain flat-joint visit (plainFlatJointVisit) reads of a pair of end materials, the
+    // sums and ratios the general set-up forms of their rows and values, by material index of
+    // end 1 times flatJointMaterials_ plus that of end 2.  Made afresh by each step that visits
+    // the plain way, from the tables as they are then; flatJointMaterials_ is 0 while no
+    // visit may take that way (outside such a step's spring loop).
+    struct FlatJointPair {
+        double stiffnessSum = 0.0;  // the two materials' lattice normal-stiffness rows
+        double tensileSum = 0.0;    // their tensile-force rows
+        double shearFactor = 0.0;   // a contact's shear over tensile strength, of their strength ratio
+        bool plain = false;         // false between two anisotropic materials: the general way
+    };
+    std::vector<FlatJointPair> flatJointPairs_;
+    int flatJointMaterials_ = 0;
+    // The plain flat-joint visits of the last step, a count a thread on a line of its own.
+    struct alignas(64) ThreadCount {
+        qsizetype count = 0;
+    };
+    std::vector<ThreadCount> plainFlatJointVisits_;
     // One list a thread of the spring loop's candidates for breakage, kept from step to step so
     // that a step neither allocates nor clears their inline room.
     std::vector<BrokenSpringList> brokenLists_;

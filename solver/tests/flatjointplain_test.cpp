@@ -1,0 +1,256 @@
+// The plain visit of flat-joint springs gives the bits of the general one: the same steps of one
+// lattice of flat-joint springs between nodes of two materials, once with the plain visits and
+// once without, leave every contact, spring and node alike bit for bit, also where the nodes'
+// materials and resolution factors and the material table change between steps, which the plain
+// visit takes from the step's own table of material pairs.
+
+#include "poolscope.h"
+#include "driver/global.h"
+#include "driver/materialtable.h"
+#include "lattice/flatjoint.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace flatjointplain_test {
+
+using kavoro::DVect;
+using voduzavavedur::FJcontact;
+using voduzavavedur::FlatJoint;
+using voduzavavedur::Global;
+using voduzavavedur::Lattice;
+using voduzavavedur::MaterialRecord;
+using voduzavavedur::Node;
+using voduzavavedur::SpringML;
+
+constexpr double kResolution = 0.5;  // m
+constexpr int kSprings = 160;
+constexpr int kSteps = 24;
+// About the tensile force of a spring of the first rock at resolution factor 1 (N).
+constexpr double kTensileForce = 1e6;
+
+// Sets the process's switches for its lifetime and restores them after.
+class SwitchScope {
+public:
+    SwitchScope(bool plain, bool lanes) : plain_(FlatJoint::plainVisits()), lanes_(FlatJoint::contactLanes()) {
+        FlatJoint::setPlainVisits(plain);
+        FlatJoint::setContactLanes(lanes);
+    }
+    ~SwitchScope() {
+        FlatJoint::setPlainVisits(plain_);
+        FlatJoint::setContactLanes(lanes_);
+    }
+    SwitchScope(const SwitchScope&) = delete;
+    SwitchScope& operator=(const SwitchScope&) = delete;
+
+private:
+    bool plain_;
+    bool lanes_;
+};
+
+// Two rocks: the second stiffer, weaker in tension and of another strength ratio.
+std::vector<MaterialRecord> rocks(double secondTensileStrength) {
+    MaterialRecord a;
+    a.youngsModulus = 2e9;
+    a.shearModulus = 1e9;
+    a.tensileStrength = 4e6;
+    a.ucs = 40e6;
+    a.fractureToughness = 1e9;
+    a.density = 2500.0;
+    MaterialRecord b = a;
+    b.youngsModulus = 3e9;
+    b.tensileStrength = secondTensileStrength;
+    b.ucs = 90e6;
+    return {a, b};
+}
+
+void setRocks(Global& global, Lattice& lattice, double secondTensileStrength) {
+    global.setMaterials(rocks(secondTensileStrength));
+    lattice.materialParameters().build(global.materials(), global.getLatticeConstants(), kResolution);
+}
+
+// What the steps leave, as bits, and how they went.
+struct Outcome {
+    std::vector<std::uint64_t> bits;
+    int brokenContacts = 0;
+    int intactRings = 0;        // rings of two or more contacts all still bonded
+    qsizetype plainVisits = 0;  // over the steps
+
+    void add(double v) { bits.push_back(std::bit_cast<std::uint64_t>(v)); }
+    void add(const DVect& v) {
+        for (int a = 0; a < 3; ++a) add(v[a]);
+    }
+};
+
+// Between steps: nothing, or the changes that the material values of the plain visits follow.
+enum class Change { None, NodeKeys, MaterialTable };
+
+struct StepCase {
+    const char* name;
+    Change change;  // made after a third and again after two thirds of the steps
+};
+
+// kSprings flat-joint springs, each between two nodes of its own, of either rock and resolution
+// factor 1 or 1.25: rings of 1 to 9 contacts at varied directions, openings, shears and spins,
+// some with a broken contact, pore pressure, a facet or no bond test (some of which the plain
+// visit leaves to the general one); the loads take some contacts past their limits.
+Outcome run(const StepCase& c, unsigned threads) {
+    solvertest::PoolScope pool(threads);
+    Global global(nullptr);
+    global.setResolution(kResolution);
+    global.values().gravity = 0.0;
+    global.values().modelBoxMin = DVect(-1000.0);
+    global.values().modelBoxMax = DVect(1000.0);
+    global.setMaterials(rocks(3e6));
+    Lattice* lattice = global.createLattice();
+    setRocks(global, *lattice, 3e6);
+    lattice->setTimestep(1e-4);
+    lattice->setRotationalDof(true);
+
+    for (int s = 0; s < kSprings; ++s) {
+        const double theta = 0.37 * s;
+        const double phi = 0.21 * s;
+        const DVect axis(std::cos(theta) * std::sin(phi + 0.4), std::sin(theta) * std::sin(phi + 0.4),
+                         std::cos(phi + 0.4));
+        const DVect middle(3.0 * (s % 12), 3.0 * (s / 12), 0.0);
+        const DVect half = axis * (kResolution / 2.0);
+        for (int e = 0; e < 2; ++e) {
+            auto* node = new Node;
+            node->position() = e == 0 ? middle + half : middle - half;
+            node->setResolutionFactor((s + e) % 4 == 1 ? 1.25 : 1.0);
+            node->setMaterialIndex((s / 2 + e) % 3 == 0 ? 1 : 0);
+            node->setIntactSpringCount(10);
+            lattice->getNodes().append(node);
+        }
+        Node& end1 = *lattice->getNodes()[2 * s];
+        Node& end2 = *lattice->getNodes()[2 * s + 1];
+        const DVect across = axis.cross(DVect(0.0, 0.0, 1.0)).mag() > 0.1 ? axis.cross(DVect(0.0, 0.0, 1.0))
+                                                                           : axis.cross(DVect(1.0, 0.0, 0.0));
+        end1.velocity() = axis * (0.15 * (s % 13)) + across * (0.05 * (s % 5) - 0.1);
+        end2.velocity() = -axis * (0.02 * (s % 3));
+        end1.angularVelocity() = DVect(0.3 * (s % 5), -0.2 * (s % 3), 0.1 * (s % 7));
+        end2.angularVelocity() = DVect(-0.1 * (s % 4), 0.25 * (s % 2), -0.15 * (s % 3));
+
+        auto* spring = new SpringML;
+        spring->setId(static_cast<std::uint32_t>(s));
+        spring->setEnd1(2 * s);
+        spring->setEnd2(2 * s + 1);
+        lattice->getSprings().append(spring);
+        const int count = 1 + s % 9;
+        auto* flat = new FlatJoint(count);
+        const DVect u = across / across.mag();
+        const DVect w = axis.cross(u);
+        for (int k = 0; k < count; ++k) {
+            const double angle = 2.0 * std::numbers::pi * k / count;
+            const DVect offset = (u * std::cos(angle) + w * std::sin(angle)) * 0.1;
+            FJcontact& contact = flat->contacts[static_cast<std::size_t>(k)];
+            contact.arm1 = offset - half;
+            contact.arm2 = offset + half;
+            contact.force = axis * (kTensileForce / count * (0.15 * ((s + k) % 7) - 0.05)) +
+                            u * (kTensileForce / count * 0.05 * (k % 3));
+        }
+        if (s % 11 == 5 && count > 1) {
+            flat->contacts[0].broken = true;
+            flat->contacts[0].gap = 1e-5 * (s % 3);
+            flat->brokenCount = 1;
+        }
+        spring->setFlatJoint(flat);
+        if (s % 4 == 1) spring->setPorePressure(1e5 * (s % 3));
+        if (s % 10 == 7) spring->setFaceArea(0.2);
+        if (s % 17 == 3) spring->addFlags(voduzavavedur::springflags::kUnbreakable);
+    }
+
+    Outcome o;
+    for (int n = 0; n < kSteps; ++n) {
+        if (n == kSteps / 3 || n == 2 * kSteps / 3) {
+            if (c.change == Change::NodeKeys) {
+                // Some ends take the other rock, some another resolution factor.
+                for (int s = 0; s < kSprings; s += 3) {
+                    Node& node = *lattice->getNodes()[2 * s + (s / 3) % 2];
+                    node.setMaterialIndex(1 - node.materialIndex());
+                }
+                for (int s = 1; s < kSprings; s += 4) {
+                    Node& node = *lattice->getNodes()[2 * s + 1];
+                    node.setResolutionFactor(node.resolutionFactor() * 1.125);
+                }
+            } else if (c.change == Change::MaterialTable) {
+                setRocks(global, *lattice, n == kSteps / 3 ? 2e6 : 5e6);
+            }
+        }
+        lattice->forceDisplacement(global, false, false, false);
+        o.plainVisits += lattice->plainFlatJointVisitCount();
+        lattice->motion(global);
+    }
+
+    const auto& springs = lattice->getSprings();
+    for (voduzavavedur::SpringList::Position i = 0; i < springs.size(); ++i) {
+        const SpringML& spring = *springs[i];
+        const FlatJoint& flat = *spring.flatJoint();
+        o.add(spring.force());
+        o.bits.push_back(spring.broken() ? 1 : 0);
+        o.bits.push_back(static_cast<std::uint64_t>(flat.brokenCount));
+        for (const FJcontact& contact : flat.contacts) {
+            o.add(contact.force);
+            o.add(contact.gap);
+            o.bits.push_back(contact.broken ? 1 : 0);
+            o.brokenContacts += contact.broken ? 1 : 0;
+        }
+        o.intactRings += flat.contacts.size() > 1 && flat.brokenCount == 0 ? 1 : 0;
+    }
+    for (voduzavavedur::NodeArray::Position i = 0; i < lattice->getNodes().size(); ++i) {
+        const Node& node = *lattice->getNodes()[i];
+        o.add(node.forceValue());
+        o.add(node.momentValue());
+        o.add(node.position());
+        o.add(node.velocity());
+        o.add(node.angularVelocity());
+    }
+    return o;
+}
+
+TEST(FlatJointPlainVisit, StepsGiveTheBitsOfTheGeneralVisit) {
+    const StepCase cases[] = {
+        {"unchanged tables and nodes", Change::None},
+        {"ends change material and resolution factor between steps", Change::NodeKeys},
+        {"the material table changes between steps", Change::MaterialTable},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool lanes : {false, true}) {
+            SCOPED_TRACE(lanes ? "contacts in lanes" : "contact loop");
+            Outcome general;
+            {
+                SwitchScope ways(false, lanes);
+                general = run(c, 1);
+            }
+            EXPECT_EQ(general.plainVisits, 0);
+            // The loads take some bonds past their limits and leave many rings whole.
+            EXPECT_GT(general.intactRings, kSprings / 4);
+            EXPECT_GT(general.brokenContacts, kSprings / 11 + 10);
+            for (unsigned threads : {1u, 4u}) {
+                SCOPED_TRACE(threads);
+                SwitchScope ways(true, lanes);
+                const Outcome plain = run(c, threads);
+                // Most springs of most steps take the plain way: the first step draws the
+                // multipliers in the general one, and facets always take it.
+                EXPECT_GT(plain.plainVisits, qsizetype(kSprings) * kSteps * 3 / 4);
+                EXPECT_EQ(plain.brokenContacts, general.brokenContacts);
+                ASSERT_EQ(plain.bits.size(), general.bits.size());
+                std::size_t differing = 0;
+                for (std::size_t i = 0; i < general.bits.size(); ++i)
+                    differing += plain.bits[i] != general.bits[i] ? 1 : 0;
+                EXPECT_EQ(differing, 0u) << "of " << general.bits.size() << " values";
+            }
+        }
+    }
+}
+
+} // namespace flatjointplain_test
