@@ -2,6 +2,7 @@
 // steps of one lattice of flat-joint springs, once with the lanes and once without, leave every
 // contact, spring and node alike bit for bit.
 
+#include "flatjointrings.h"
 #include "poolscope.h"
 #include "rocklattice.h"
 #include "driver/global.h"
@@ -15,10 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 namespace flatjointlanes_test {
@@ -87,61 +86,12 @@ Outcome run(const StepCase& c, unsigned threads) {
     Lattice* lattice = solvertest::rockLattice(global, kResolution);
     lattice->setRotationalDof(c.rotation);
 
-    for (int s = 0; s < kSprings; ++s) {
-        const double theta = 0.37 * s;
-        const double phi = 0.21 * s;
-        const DVect axis(std::cos(theta) * std::sin(phi + 0.4), std::sin(theta) * std::sin(phi + 0.4),
-                         std::cos(phi + 0.4));
-        const DVect middle(3.0 * (s % 12), 3.0 * (s / 12), 0.0);
-        const DVect half = axis * (kResolution / 2.0);
-        for (const DVect& at : {middle + half, middle - half}) {
-            auto* node = new Node;
-            node->position() = at;
-            node->setResolutionFactor(1.0);
-            node->setIntactSpringCount(10);
-            lattice->getNodes().append(node);
-        }
-        Node& end1 = *lattice->getNodes()[2 * s];
-        Node& end2 = *lattice->getNodes()[2 * s + 1];
-        // Opening along the axis from 0 to 1.8 m/s, a shear across it, and spins.
-        const DVect across = axis.cross(DVect(0.0, 0.0, 1.0)).mag() > 0.1 ? axis.cross(DVect(0.0, 0.0, 1.0))
-                                                                           : axis.cross(DVect(1.0, 0.0, 0.0));
-        end1.velocity() = axis * (0.15 * (s % 13)) + across * (0.05 * (s % 5) - 0.1);
-        end2.velocity() = -axis * (0.02 * (s % 3));
-        end1.angularVelocity() = DVect(0.3 * (s % 5), -0.2 * (s % 3), 0.1 * (s % 7));
-        end2.angularVelocity() = DVect(-0.1 * (s % 4), 0.25 * (s % 2), -0.15 * (s % 3));
-
-        auto* spring = new SpringML;
-        spring->setId(static_cast<std::uint32_t>(s));
-        spring->setEnd1(2 * s);
-        spring->setEnd2(2 * s + 1);
-        lattice->getSprings().append(spring);
-        const int count = 1 + s % 9;
-        auto* flat = new FlatJoint(count);
-        const DVect u = across / across.mag();
-        const DVect w = axis.cross(u);
-        for (int k = 0; k < count; ++k) {
-            const double angle = 2.0 * std::numbers::pi * k / count;
-            const DVect offset = (u * std::cos(angle) + w * std::sin(angle)) * 0.1;
-            FJcontact& contact = flat->contacts[static_cast<std::size_t>(k)];
-            contact.arm1 = offset - half;
-            contact.arm2 = offset + half;
-            // From compression to near the contact's share of the tensile force.
-            contact.force = axis * (kTensileForce / count * (0.15 * ((s + k) % 7) - 0.05)) +
-                            u * (kTensileForce / count * 0.05 * (k % 3));
-        }
-        if (s % 11 == 5 && count > 1) {
-            flat->contacts[0].broken = true;
-            flat->contacts[0].gap = 1e-5 * (s % 3);
-            flat->brokenCount = 1;
-        }
-        flat->friction = 0.5;
-        spring->setFlatJoint(flat);
-        if (s % 4 == 1) spring->setPorePressure(1e5 * (s % 3));
-        if (s % 6 == 2) spring->setTemperatureChange(2.0);
-        if (s % 10 == 7) spring->setFaceArea(0.2);
-        if (s % 17 == 3) spring->addFlags(voduzavavedur::springflags::kUnbreakable);
-    }
+    solvertest::addFlatJointRings(
+        *lattice, kSprings, kResolution, kTensileForce, [](Node& node, int, int) { node.setResolutionFactor(1.0); },
+        [](SpringML& spring, FlatJoint& flat, int s) {
+            flat.friction = 0.5;
+            if (s % 6 == 2) spring.setTemperatureChange(2.0);
+        });
 
     for (int n = 0; n < kSteps; ++n) {
         lattice->forceDisplacement(global, false, false, c.thermal && n == 0);
