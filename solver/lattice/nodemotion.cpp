@@ -338,6 +338,9 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
 // from there (SpringForceGather::sumNodes from first on), as if they had been added to its
 // accumulators before the move: a node that moves reads its sums with them and then empties
 // them, and a node that does not move, or whose moments the move leaves, keeps them added.
+// Built twice, with and without spring sums (kSums), so that the motion of nodes whose sums
+// are in their accumulators tests nothing for them.
+template <bool kSums>
 [[gnu::target("avx")]] void moveNodesInQuads(Node* const* nodes, std::int64_t first, std::int64_t end,
                                              const NodeMotionSettings& s, kavoro::Accumulator& reaction,
                                              const double* springSums) {
@@ -358,9 +361,9 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
         const MovingNode moving = nodeToMove(nodes, i, end, s, dt);
         Node* node = moving.node;
         const double* terms =
-            springSums != nullptr ? springSums + SpringForceGather::kSumDoubles * (i - first) : nullptr;
+            kSums ? springSums + SpringForceGather::kSumDoubles * (i - first) : nullptr;
         if (node == nullptr) {
-            if (terms != nullptr && nodes[i] != nullptr) {
+            if (kSums && nodes[i] != nullptr) {
                 addTerms(nodes[i]->forceAccumulators(), terms);
                 addTerms(nodes[i]->momentAccumulators(), terms + 4);
             }
@@ -372,7 +375,7 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
         const double k = moving.k;
         kavoro::Accumulator* force = node->forceAccumulators();
         double* v = &node->velocity()[0];
-        const Quad f = terms != nullptr ? sumsWithTermsAsQuad(force, terms) : sumsAsQuad(force);
+        const Quad f = kSums ? sumsWithTermsAsQuad(force, terms) : sumsAsQuad(force);
         const std::uint64_t fixed = (flags >> kFixedShift) & 7;
         const Quad velocity = loadQuad(v);
         const Quad moved = _mm256_add_pd(velocity, _mm256_mul_pd(dampedForceQuad(f, velocity), _mm256_set1_pd(k)));
@@ -416,11 +419,11 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
             } else {
                 const double kr = dt / (rotationalInertia * rf * massTerm * rf);
                 const Quad spin = loadQuad(w);
-                const Quad m = terms != nullptr ? sumsWithTermsAsQuad(moment, terms + 4) : sumsAsQuad(moment);
+                const Quad m = kSums ? sumsWithTermsAsQuad(moment, terms + 4) : sumsAsQuad(moment);
                 storeThree(w, _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(m, spin), _mm256_set1_pd(kr))));
             }
             for (int a = 0; a < 3; ++a) clearSum(moment[a]);
-        } else if (terms != nullptr) {
+        } else if (kSums) {
             addTerms(node->momentAccumulators(), terms + 4);
         }
     }
@@ -438,7 +441,7 @@ void setMotionInQuads(bool on) {
 void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
                    kavoro::Accumulator& reaction) {
     if (motionInQuads())
-        moveNodesInQuads(nodes, first, end, s, reaction, nullptr);
+        moveNodesInQuads<false>(nodes, first, end, s, reaction, nullptr);
     else
         moveNodesInPairs(nodes, first, end, s, reaction);
 }
@@ -496,7 +499,7 @@ void Lattice::motion(Global& global) {
         for (NodeArray::Position block = first; block < end; block += kGatheredBlock) {
             const NodeArray::Position blockEnd = std::min(end, block + kGatheredBlock);
             gather->sumNodes(nodes, block, blockEnd, springSums);
-            moveNodesInQuads(nodes, block, blockEnd, s, reaction, springSums);
+            moveNodesInQuads<true>(nodes, block, blockEnd, s, reaction, springSums);
         }
     });
 
