@@ -15,14 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <vector>
 
 namespace flatjointplain_test {
 
 using kavoro::DVect;
-using voduzavavedur::FJcontact;
 using voduzavavedur::FlatJoint;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
@@ -76,18 +74,7 @@ void setRocks(Global& global, Lattice& lattice, double secondTensileStrength) {
     lattice.materialParameters().build(global.materials(), global.getLatticeConstants(), kResolution);
 }
 
-// What the steps leave, as bits, and how they went.
-struct Outcome {
-    std::vector<std::uint64_t> bits;
-    int brokenContacts = 0;
-    int intactRings = 0;        // rings of two or more contacts all still bonded
-    qsizetype plainVisits = 0;  // over the steps
-
-    void add(double v) { bits.push_back(std::bit_cast<std::uint64_t>(v)); }
-    void add(const DVect& v) {
-        for (int a = 0; a < 3; ++a) add(v[a]);
-    }
-};
+using Outcome = solvertest::FlatJointOutcome;
 
 // Between steps: nothing, or the changes that the material values of the plain visits follow.
 enum class Change { None, NodeKeys, MaterialTable };
@@ -144,29 +131,7 @@ Outcome run(const StepCase& c, unsigned threads) {
         lattice->motion(global);
     }
 
-    const auto& springs = lattice->getSprings();
-    for (voduzavavedur::SpringList::Position i = 0; i < springs.size(); ++i) {
-        const SpringML& spring = *springs[i];
-        const FlatJoint& flat = *spring.flatJoint();
-        o.add(spring.force());
-        o.bits.push_back(spring.broken() ? 1 : 0);
-        o.bits.push_back(static_cast<std::uint64_t>(flat.brokenCount));
-        for (const FJcontact& contact : flat.contacts) {
-            o.add(contact.force);
-            o.add(contact.gap);
-            o.bits.push_back(contact.broken ? 1 : 0);
-            o.brokenContacts += contact.broken ? 1 : 0;
-        }
-        o.intactRings += flat.contacts.size() > 1 && flat.brokenCount == 0 ? 1 : 0;
-    }
-    for (voduzavavedur::NodeArray::Position i = 0; i < lattice->getNodes().size(); ++i) {
-        const Node& node = *lattice->getNodes()[i];
-        o.add(node.forceValue());
-        o.add(node.momentValue());
-        o.add(node.position());
-        o.add(node.velocity());
-        o.add(node.angularVelocity());
-    }
+    o.record(*lattice);
     return o;
 }
 

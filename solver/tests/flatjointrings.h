@@ -4,16 +4,19 @@
 // openings, shears and spins, some with a broken contact, pore pressure, a facet or no bond
 // test.  The contacts' forces range from compression to near their share of tensileForce.
 // nodeKeys(node, s, e) sets end e's material index and resolution factor of spring s, and
-// extra(spring, flatJoint, s) whatever a test adds to spring s.
+// extra(spring, flatJoint, s) whatever a test adds to spring s.  FlatJointOutcome holds what
+// steps of such a lattice leave, as bits.
 
 #include "lattice/flatjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
 namespace solvertest {
 
@@ -75,5 +78,47 @@ void addFlatJointRings(voduzavavedur::Lattice& lattice, int springs, double reso
         extra(*spring, *flat, s);
     }
 }
+
+// What the steps of a lattice of flat-joint springs leave, as bits, and how they went.
+struct FlatJointOutcome {
+    std::vector<std::uint64_t> bits;
+    int brokenContacts = 0;
+    int brokenSprings = 0;
+    int intactRings = 0;        // rings of two or more contacts all still bonded
+    qsizetype plainVisits = 0;  // plain flat-joint visits, as a test counts them over its steps
+
+    void add(double v) { bits.push_back(std::bit_cast<std::uint64_t>(v)); }
+    void add(const kavoro::DVect& v) {
+        for (int a = 0; a < 3; ++a) add(v[a]);
+    }
+    // Every spring's force, breakage and contacts, and every node's force, moment, position and
+    // velocities.
+    void record(voduzavavedur::Lattice& lattice) {
+        const auto& springs = lattice.getSprings();
+        for (voduzavavedur::SpringList::Position i = 0; i < springs.size(); ++i) {
+            const voduzavavedur::SpringML& spring = *springs[i];
+            const voduzavavedur::FlatJoint& flat = *spring.flatJoint();
+            add(spring.force());
+            bits.push_back(spring.broken() ? 1 : 0);
+            bits.push_back(static_cast<std::uint64_t>(flat.brokenCount));
+            for (const voduzavavedur::FJcontact& contact : flat.contacts) {
+                add(contact.force);
+                add(contact.gap);
+                bits.push_back(contact.broken ? 1 : 0);
+                brokenContacts += contact.broken ? 1 : 0;
+            }
+            brokenSprings += spring.broken() ? 1 : 0;
+            intactRings += flat.contacts.size() > 1 && flat.brokenCount == 0 ? 1 : 0;
+        }
+        for (voduzavavedur::NodeArray::Position i = 0; i < lattice.getNodes().size(); ++i) {
+            const voduzavavedur::Node& node = *lattice.getNodes()[i];
+            add(node.forceValue());
+            add(node.momentValue());
+            add(node.position());
+            add(node.velocity());
+            add(node.angularVelocity());
+        }
+    }
+};
 
 } // namespace solvertest
