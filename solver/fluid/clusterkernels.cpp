@@ -130,14 +130,11 @@ bool upstreamSearchMayLink(const Clust& cluster) {
 
 bool listUpstreamSearches(const UpstreamSearches& searches, qsizetype count) {
     std::vector<qsizetype>& order = *searches.positions;
-    if (const std::uint8_t* marks = searches.marks) {
-        order.clear();
-        for (qsizetype i = 0; i < count; ++i)
-            if (marks[i] != 0) order.push_back(i);
-    } else {
-        // The chunks listed their joints in the order the threads took them.
-        std::sort(order.begin(), order.end());
-    }
+    const std::uint8_t* marks = searches.marks;
+    order.clear();
+    if (!searches.anyMarked.load(std::memory_order_relaxed)) return false;
+    for (qsizetype i = 0; i < count; ++i)
+        if (marks[i] != 0) order.push_back(i);
     return !order.empty();
 }
 
@@ -146,13 +143,14 @@ void runUpstreamSearches(FJoint* const* joints, qsizetype count, const FlowConte
     std::vector<qsizetype>& order = *searches.positions;
     const double* pressureBefore = searches.pressureBefore;
     std::uint8_t* marks = searches.marks;
-    if (pressureBefore == nullptr || marks == nullptr) {
+    if (pressureBefore == nullptr) {
         // Nothing kept from before the walk: a cluster outside the lattice's list may link.
         for (const qsizetype at : order) {
             FJoint& j = *joints[at];
             bool front = false;
             j.upstream = upstreamSearch(j, *static_cast<const Clust*>(j.springPath), front, c.nodes, c.nodeCount,
                                         SeenNow{});
+            marks[at] = 0;
         }
         order.clear();
         return;

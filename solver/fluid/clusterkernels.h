@@ -11,6 +11,7 @@
 
 #include "fluid/flowkernels.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -89,14 +90,13 @@ struct UpstreamSearches {
     // One per list position: activeCache before the walk (0 or 1), or null while the network
     // holds its spring states, which the walk then leaves as they are.
     std::uint8_t* activeBefore = nullptr;
-    // One per list position with pressureBefore, 0 before the walk: the walk sets kUpstreamSearch
-    // at the joints that search, the searches after it the other bits, and every mark is 0
-    // again once they are done.
+    // One per list position, 0 before the walk: the walk sets kUpstreamSearch at the joints that
+    // search, the searches after it the other bits, and every mark is 0 again once they are done.
     std::uint8_t* marks = nullptr;
-    // The list positions of the joints that search: without marks the walk appends them under
-    // lock (few: only clusters outside the lattice's list search then); borrowed.
+    // Set by the walk when it marks a joint: a walk that marked none needs no look at the marks.
+    std::atomic<bool> anyMarked{false};
+    // The list positions of the joints that search, in list order; borrowed.
     std::vector<qsizetype>* positions = nullptr;
-    int lock = 0;  // spin-lock word of positions
     // Scratch of runUpstreamSearches, one per searching joint; borrowed.
     std::vector<FJoint*>* found = nullptr;
     std::vector<std::uint8_t>* again = nullptr;

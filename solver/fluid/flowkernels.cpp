@@ -691,13 +691,10 @@ inline bool plainPressureUpdate(const FlowContext& c, bool skipSpringCopy, bool 
 [[gnu::noinline, gnu::cold]] void listUpstreamSearch(const Clust& cluster, const FlowContext& c, qsizetype i) {
     if (!clusterkernels::upstreamSearchMayLink(cluster)) return;
     clusterkernels::UpstreamSearches* searches = c.upstreamSearches;
-    if (searches == nullptr) throw std::logic_error("a pressure walk without a record of its upstream searches");
-    if (searches->marks != nullptr) {
-        searches->marks[i] = clusterkernels::kUpstreamSearch;
-        return;
-    }
-    SpinLockGuard guard(searches->lock);
-    searches->positions->push_back(i);
+    if (searches == nullptr || searches->marks == nullptr)
+        throw std::logic_error("a pressure walk without a record of its upstream searches");
+    searches->marks[i] = clusterkernels::kUpstreamSearch;
+    searches->anyMarked.store(true, std::memory_order_relaxed);
 }
 
 // The loop of updateJointPressures, with or without the requests for lines ahead: a network that fits

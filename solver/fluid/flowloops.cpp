@@ -384,12 +384,12 @@ void FluidJoint::runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool 
             activityBeforeWalk_.resize(size);
             searches.activeBefore = activityBeforeWalk_.data();
         }
-        // New marks are 0; the others too, unless a walk or its searches threw.
-        searchMarks_.resize(size, 0);
-        if (!searchMarksClear_) std::fill(searchMarks_.begin(), searchMarks_.end(), std::uint8_t{0});
-        searchMarksClear_ = false;
-        searches.marks = searchMarks_.data();
     }
+    // New marks are 0; the others too, unless a walk or its searches threw.
+    searchMarks_.resize(static_cast<std::size_t>(count), 0);
+    if (!searchMarksClear_) std::fill(searchMarks_.begin(), searchMarks_.end(), std::uint8_t{0});
+    searchMarksClear_ = false;
+    searches.marks = searchMarks_.data();
     c.upstreamSearches = &searches;
     FJoint* const* joints = fjoints_.constData();
     fjoints_.runParallel([joints, &c, skipSpringCopy, keepAperture, scaled](FJointList::Position first,
