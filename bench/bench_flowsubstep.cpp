@@ -15,6 +15,9 @@
 // and the eight-thread figures alike and the two medians can be compared.  Run by hand:
 //   build/bin/bench_flowsubstep --benchmark_filter='BM_FlowSubStep/'
 // (--benchmark_enable_random_interleaving=false runs each form's repetitions in a row).
+// Even so the machine's speed can change between the repetitions of two forms, by as much as
+// the difference looked for: the alternating form (BM_FlowSubStepAlternating) runs one and
+// eight threads in turn on one cube, a few milliseconds each, and reports the median ratio.
 #include "cubenetwork.h"
 #include "driver/global.h"
 #include "fluid/fluidjoint.h"
@@ -26,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -56,22 +60,20 @@ void addWellbore(FluidBHContainer& container, const FluidJoint& net, Clust* clus
     container.initializeFlow(0.0);
 }
 
-// Sub-steps of a cube with edge joints along each axis, on threads threads; with wellbore the
-// wellbore sub-step of a cluster in the middle runs between the pressure update and the flows.
-void runSubSteps(benchmark::State& state, unsigned threads, int edge, bool wellbore = false) {
-    ThreadPool* saved = ThreadPool::global_;
-    std::unique_ptr<ThreadPool> pool(new ThreadPool(nullptr, threads));
-    ThreadPool::global_ = pool.get();
-    {
-        Global g(nullptr);
-        auto net = std::make_unique<FluidJoint>();
-        voduzavavedur::Lattice* lattice = benchnet::prepare(g, *net);
+// A cube of edge^3 joints, with the wellbore sub-step of a cluster in the middle when asked,
+// made ready for its sub-steps: conductances and the time step of the step before them.  The
+// lists are made under the thread pool that is ThreadPool::global_ when it is built.
+class SubStepCube {
+public:
+    SubStepCube(int edge, bool wellbore)
+        : net_(std::make_unique<FluidJoint>()), container_(0.0, voduzavavedur::WellboreFluid{}), wellbore_(wellbore) {
+        voduzavavedur::Lattice* lattice = benchnet::prepare(g_, *net_);
         const int middle = edge / 2;
         Clust* cluster = nullptr;
         if (wellbore)
             cluster = lattice->addCluster(nullptr, kavoro::DVect(kSpacing * middle), 1.0, {}, 0, false, 0, 0.0, 0.0,
                                           0.0, 0, 0, {}, {}, QStringLiteral("A"));
-        benchnet::fill(*lattice, *net, edge, kSpacing,
+        benchnet::fill(*lattice, *net_, edge, kSpacing,
                        [cluster, middle](int i, int j, int k, voduzavavedur::SpringML&, FJoint& joint) {
                            if (cluster == nullptr) return;
                            const int reach = std::max({std::abs(i - middle), std::abs(j - middle), std::abs(k - middle)});
@@ -83,34 +85,68 @@ void runSubSteps(benchmark::State& state, unsigned threads, int edge, bool wellb
                            else
                                joint.cluster = nullptr;
                        });
-        FluidBHContainer container(0.0, voduzavavedur::WellboreFluid{});
-        if (wellbore) addWellbore(container, *net, cluster);
-        // The step before the sub-steps: conductances and the time step.
-        net->runClearConductanceSums();
-        net->runConductancePass();
-        net->runFlowPass(false, true);
-        net->computeFluidTimeStep();
-        const double dt = net->fTimeStep();
-        double t = 0.0;
-        std::int64_t subSteps = 0;
-        {
-            // As in the cycle, the sub-steps take the joints' copies of their spring states.
-            const voduzavavedur::SpringStateHold hold(*net);
-            for (auto _ : state) {
-                net->setFTimeStep(dt);
-                net->runPressureUpdate(false, false, false);
-                if (wellbore) container.runFluidSubStep(0.0, t, dt);
-                t += dt;
-                net->runFlowPass(false, false);
-                ++subSteps;
-            }
-        }
-        state.SetItemsProcessed(subSteps);  // sub-steps per second
-        state.counters["pipes"] = net->getPipeCount();
-        state.counters["joints"] = net->getFJointCount();
-        net.reset();
+        if (wellbore) addWellbore(container_, *net_, cluster);
+        net_->runClearConductanceSums();
+        net_->runConductancePass();
+        net_->runFlowPass(false, true);
+        net_->computeFluidTimeStep();
+        dt_ = net_->fTimeStep();
     }
-    ThreadPool::global_ = saved;
+    ~SubStepCube() { net_.reset(); }
+
+    // One sub-step, on the pool that is ThreadPool::global_ now.  As in the cycle, the
+    // sub-steps take the joints' copies of their spring states: the caller holds them.
+    void subStep() {
+        net_->setFTimeStep(dt_);
+        net_->runPressureUpdate(false, false, false);
+        if (wellbore_) container_.runFluidSubStep(0.0, t_, dt_);
+        t_ += dt_;
+        net_->runFlowPass(false, false);
+    }
+
+    FluidJoint& net() { return *net_; }
+    void count(benchmark::State& state) const {
+        state.counters["pipes"] = net_->getPipeCount();
+        state.counters["joints"] = net_->getFJointCount();
+    }
+
+private:
+    Global g_{nullptr};
+    std::unique_ptr<FluidJoint> net_;
+    FluidBHContainer container_;
+    bool wellbore_;
+    double dt_ = 0.0;
+    double t_ = 0.0;
+};
+
+// Makes pool the global thread pool for its lifetime, and puts the one before back after.
+class GlobalPool {
+public:
+    explicit GlobalPool(ThreadPool* pool) : saved_(ThreadPool::global_) { ThreadPool::global_ = pool; }
+    ~GlobalPool() { ThreadPool::global_ = saved_; }
+    GlobalPool(const GlobalPool&) = delete;
+    GlobalPool& operator=(const GlobalPool&) = delete;
+
+private:
+    ThreadPool* saved_;
+};
+
+// Sub-steps of a cube with edge joints along each axis, on threads threads; with wellbore the
+// wellbore sub-step of a cluster in the middle runs between the pressure update and the flows.
+void runSubSteps(benchmark::State& state, unsigned threads, int edge, bool wellbore = false) {
+    ThreadPool pool(nullptr, threads);
+    const GlobalPool global(&pool);
+    SubStepCube cube(edge, wellbore);
+    std::int64_t subSteps = 0;
+    {
+        const voduzavavedur::SpringStateHold hold(cube.net());
+        for (auto _ : state) {
+            cube.subStep();
+            ++subSteps;
+        }
+    }
+    state.SetItemsProcessed(subSteps);  // sub-steps per second
+    cube.count(state);
 }
 
 void BM_FlowSubStep(benchmark::State& state) { runSubSteps(state, static_cast<unsigned>(state.range(0)), kEdge); }
@@ -126,6 +162,64 @@ void BM_FlowSubStepWellbore(benchmark::State& state) {
     runSubSteps(state, static_cast<unsigned>(state.range(0)), kEdge, true);
 }
 
+// One and eight threads on the same cube in alternation: blocks of kBlockSubSteps sub-steps,
+// the global pool switched between a pool of one thread and a pool of eight before each block,
+// the form that goes first changing from pair to pair.  The cube's lists are made under the
+// eight-thread pool; the sub-step sizes its per-thread records from the global pool each time.
+// A change of the machine's speed that lasts longer than a pair of blocks (a few milliseconds)
+// falls on both forms alike, so the median of the pairs' ratios, eight_over_one, tells whether
+// eight threads step slower than one much more firmly than two medians of separate runs.
+// one_thread and eight_threads are the medians of the blocks' sub-steps per second.
+constexpr int kBlockSubSteps = 40;
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+void BM_FlowSubStepAlternating(benchmark::State& state) {
+    ThreadPool one(nullptr, 1);
+    ThreadPool eight(nullptr, 8);
+    const GlobalPool global(&eight);
+    SubStepCube cube(kEdge, false);
+    std::vector<double> oneRates, eightRates, ratios;
+    std::int64_t subSteps = 0;
+    bool oneFirst = true;
+    {
+        const voduzavavedur::SpringStateHold hold(cube.net());
+        const auto block = [&cube](ThreadPool* pool) {
+            ThreadPool::global_ = pool;
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kBlockSubSteps; ++i) cube.subStep();
+            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+            return kBlockSubSteps / spent.count();
+        };
+        for (auto _ : state) {
+            double rateOne = 0.0;
+            double rateEight = 0.0;
+            if (oneFirst) {
+                rateOne = block(&one);
+                rateEight = block(&eight);
+            } else {
+                rateEight = block(&eight);
+                rateOne = block(&one);
+            }
+            oneFirst = !oneFirst;
+            oneRates.push_back(rateOne);
+            eightRates.push_back(rateEight);
+            ratios.push_back(rateEight / rateOne);
+            subSteps += 2 * kBlockSubSteps;
+        }
+    }
+    state.SetItemsProcessed(subSteps);
+    state.counters["one_thread"] = median(oneRates);
+    state.counters["eight_threads"] = median(eightRates);
+    state.counters["eight_over_one"] = median(ratios);
+    cube.count(state);
+}
+
 // One and eight threads, each form reported by the statistics of its repetitions.
 void threadForms(benchmark::internal::Benchmark* b) {
     b->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
@@ -135,6 +229,7 @@ void threadForms(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_FlowSubStep)->Apply(threadForms);
 BENCHMARK(BM_FlowSubStepWellbore)->Apply(threadForms);
 BENCHMARK(BM_FlowSubStepFixedCost)->Apply(threadForms);
+BENCHMARK(BM_FlowSubStepAlternating)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 
