@@ -36,6 +36,7 @@
 #include "lattice/springvisitbody.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -752,7 +753,9 @@ void Lattice::prepareFlatJointPairs(const Global& global, std::size_t threads) {
     // The set-up's values that the kernel reads, each formed as the general set-up forms it.
     const kavoro::DVect d = n1->position() - n2->position();
     record.relativeVelocity = n1->velocity() - n2->velocity();
-    record.length = d.mag();
+    // DVect::mag's root of the square, taken here: the library's copy is a call away, on the
+    // chain from the positions to the normal that every contact waits for.
+    record.length = std::sqrt(d.mag2());
     // The unit vector of d; coincident nodes give a zero normal: no normal force.
     record.normal = record.length > 0.0 ? d / record.length : d;
     record.shearForce = kavoro::DVect();
