@@ -25,9 +25,9 @@ public:
     // Reads a record written by packData.
     void readData(QDataStream& in);
 
-    // The force leads, so that in a ring that starts as FlatJoint places it the forces, which
-    // a step rewrites, lie on four of the ring's seven cache lines and the arms, which it only
-    // reads, fill the others.
+    // The force comes first: in a ring of four inside its flat joint (see FlatJoint), the
+    // forces, which every step rewrites, then fall on four of the object's seven cache lines,
+    // and the arms, which a step only reads, on the others.
     kavoro::DVect force;  // N, on end node 2; end node 1 receives its negative
     kavoro::DVect arm1;   // contact point minus end node 1 (m)
     kavoro::DVect arm2;   // contact point minus end node 2 (m)
