@@ -2,11 +2,24 @@
 
 #include "lattice/imperialunits.h"
 #include "lattice/intactspringarrays.h"
+#include "pelmar005_64/blockmemory.h"
+
+#include <cassert>
+#include <cstdint>
 
 namespace voduzavavedur {
 
 kavoro::DVect FJcontact::getForce(bool imperial) const {
     return imperial::scaled(force, imperial, imperial::kPoundsForcePerNewton);
+}
+
+void FJcontactRing::assign(std::size_t count, const FJcontact& value) {
+    delete[] heap_;
+    heap_ = nullptr;
+    size_ = 0;
+    if (count > kInlineContacts) heap_ = new FJcontact[count];
+    size_ = static_cast<std::uint32_t>(count);
+    for (FJcontact& contact : *this) contact = value;
 }
 
 void FJcontact::packData(QDataStream& out) const {
@@ -18,6 +31,25 @@ void FJcontact::readData(QDataStream& in) {
     for (kavoro::DVect* v : {&arm1, &arm2, &force}) in >> v->x() >> v->y() >> v->z();
     in >> gap >> broken;
 }
+
+// The line count that FJcontact's member order is laid out for.
+static_assert(sizeof(FJcontact) == 96 && sizeof(FlatJoint) == 7 * 64, "a flat joint of four contacts spans seven lines");
+
+namespace {
+
+// Each flat joint on a line of its own (the offset 0 of a slot of whole lines), in large pages
+// like the springs.
+kavoro::BlockMemory flatJointMemory(256000, "flatJointMemory", 16, true, 0);
+
+} // namespace
+
+void* FlatJoint::operator new(std::size_t size) {
+    void* p = flatJointMemory.alloc(size);
+    assert(reinterpret_cast<std::uintptr_t>(p) % alignof(FlatJoint) == 0);
+    return p;
+}
+
+void FlatJoint::operator delete(void* p, std::size_t size) noexcept { flatJointMemory.free(p, size); }
 
 std::atomic<bool> FlatJoint::contactLanes_{IntactSpringArrays::avxAvailable()};
 std::atomic<bool> FlatJoint::plainVisits_{true};

@@ -7,7 +7,8 @@
 #include <QDataStream>
 
 #include <atomic>
-#include <vector>
+#include <cstddef>
+#include <cstdint>
 
 namespace voduzavavedur {
 
@@ -24,20 +25,62 @@ public:
     // Reads a record written by packData.
     void readData(QDataStream& in);
 
+    // The force comes first: in a ring of four inside its flat joint (see FlatJoint), the
+    // forces, which every step rewrites, then fall on four of the object's seven cache lines,
+    // and the arms, which a step only reads, on the others.
+    kavoro::DVect force;  // N, on end node 2; end node 1 receives its negative
     kavoro::DVect arm1;   // contact point minus end node 1 (m)
     kavoro::DVect arm2;   // contact point minus end node 2 (m)
-    kavoro::DVect force;  // N, on end node 2; end node 1 receives its negative
     double gap = 0.0;     // opening of a broken contact (m); 0 when closed
     bool broken = false;
 };
 
-class FlatJoint final : public IFlatJoint {
+// The contacts of a flat joint, in order.  A ring of up to kInlineContacts lives inside the
+// object, right after its size, so that a step reaches it without loading its address from a
+// block of its own and finds it on the cache lines of its flat joint; a larger ring lives in a
+// block of its own.
+class FJcontactRing {
+public:
+    static constexpr std::size_t kInlineContacts = 4;
+
+    FJcontactRing() = default;
+    FJcontactRing(const FJcontactRing&) = delete;
+    FJcontactRing& operator=(const FJcontactRing&) = delete;
+    ~FJcontactRing() { delete[] heap_; }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    FJcontact* data() { return size_ > kInlineContacts ? heap_ : inline_; }
+    const FJcontact* data() const { return size_ > kInlineContacts ? heap_ : inline_; }
+    FJcontact& operator[](std::size_t i) { return data()[i]; }
+    const FJcontact& operator[](std::size_t i) const { return data()[i]; }
+    FJcontact* begin() { return data(); }
+    FJcontact* end() { return data() + size_; }
+    const FJcontact* begin() const { return data(); }
+    const FJcontact* end() const { return data() + size_; }
+
+    // Replaces the contacts by count copies of value.
+    void assign(std::size_t count, const FJcontact& value);
+
+private:
+    FJcontact* heap_ = nullptr;  // owned; the contacts of a ring of more than kInlineContacts
+    std::uint32_t size_ = 0;
+    FJcontact inline_[kInlineContacts];
+};
+
+// On a cache line of its own: with the header and the ring's size before its inline contacts,
+// the ring's forces fall on four of the object's seven lines (see FJcontact).
+class alignas(64) FlatJoint final : public IFlatJoint {
 public:
     // Bytes of the record's header: radius, friction, contact count.
     static constexpr int kHeaderSize = 20;
 
     // contactCount intact contacts, radius 0, friction 0.5.
     explicit FlatJoint(int contactCount = 4);
+
+    // Flat joints come from a pool of their own that starts each on a cache line.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     int getContactCount() const override { return static_cast<int>(contacts.size()); }
     const IFJcontact* getContact(int i) const override { return &contacts[static_cast<std::size_t>(i)]; }
@@ -63,7 +106,7 @@ public:
     static bool plainVisits() { return plainVisits_.load(std::memory_order_relaxed); }
     static void setPlainVisits(bool on) { plainVisits_.store(on, std::memory_order_relaxed); }
 
-    std::vector<FJcontact> contacts;
+    FJcontactRing contacts;
     double radius = 0.0;    // m
     double friction = 0.5;  // friction coefficient of broken contacts
     int brokenCount = 0;

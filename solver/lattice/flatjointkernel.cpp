@@ -36,6 +36,7 @@
 #include "lattice/springvisitbody.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -200,15 +201,16 @@ using quad::Quad;
 // Contacts first to first + 3 of the count at c (lanes past the last contact repeat contact 0)
 // as the contact loop steps a bonded one: their forces force[k] = (x, y, z, 0) of contact
 // first + k and, with moments, the moments of those forces about the ends, arm1 x force and
-// arm2 x force; lanes past the last contact give +0.  False when a contact would break (or its
-// shear lies too near its limit for the squares to tell).
+// arm2 x force, taken off aboutEnd1 and added to aboutEnd2 in contact order; lanes past the last
+// contact give +0.  False when a contact would break (or its shear lies too near its limit for
+// the squares to tell), with the sums then of no use.
 [[gnu::always_inline, gnu::target("avx")]] inline bool stepContactGroup(const FJcontact* c, int first, int count,
                                                                         const SpringMechRecord& record,
                                                                         const kavoro::DVect& omega1,
                                                                         const kavoro::DVect& omega2,
                                                                         const FlatJointRing& ring, bool moments,
-                                                                        Quad force[4], Quad moment1[4],
-                                                                        Quad moment2[4]) {
+                                                                        Quad force[4], Quad& aboutEnd1,
+                                                                        Quad& aboutEnd2) {
     using quad::all;
     const int inGroup = count - first;
     const FJcontact& c0 = c[first];
@@ -260,10 +262,19 @@ using quad::Quad;
     const Quad fz = kept(fsz + nuz * fn, keep, full);
     byContact(fx, fy, fz, force);
     if (moments) {
+        // Summed here rather than kept for the caller, so that they take no registers (nor the
+        // stack) beside the forces.
+        Quad moment1[4];
+        Quad moment2[4];
         byContact(kept(a1y * fz - a1z * fy, keep, full), kept(a1z * fx - a1x * fz, keep, full),
                   kept(a1x * fy - a1y * fx, keep, full), moment1);
         byContact(kept(a2y * fz - a2z * fy, keep, full), kept(a2z * fx - a2x * fz, keep, full),
                   kept(a2x * fy - a2y * fx, keep, full), moment2);
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            aboutEnd1 = aboutEnd1 - moment1[i];
+            aboutEnd2 = aboutEnd2 + moment2[i];
+        }
     }
     return true;
 }
@@ -285,12 +296,13 @@ template <int kGroups, bool kEndOneForce>
     const kavoro::DVect& omega1 = end1.angularVelocity();
     const kavoro::DVect& omega2 = end2.angularVelocity();
     Quad force[kLanes];
-    Quad moment1[kLanes];
-    Quad moment2[kLanes];
+    // The moment sums in contact order from +0, as the loop takes them, group after group.
+    Quad aboutEnd1 = quad::all(0.0);
+    Quad aboutEnd2 = quad::all(0.0);
 #pragma GCC unroll 2
     for (int g = 0; g < kGroups; ++g) {
-        if (!stepContactGroup(c, 4 * g, count, record, omega1, omega2, ring, moments, force + 4 * g, moment1 + 4 * g,
-                              moment2 + 4 * g))
+        if (!stepContactGroup(c, 4 * g, count, record, omega1, omega2, ring, moments, force + 4 * g, aboutEnd1,
+                              aboutEnd2))
             return false;
     }
 
@@ -307,15 +319,6 @@ template <int kGroups, bool kEndOneForce>
     for (int i = 0; i < kLanes; ++i) {
         if constexpr (kEndOneForce) onNode1 = onNode1 - force[i];
         onNode2 = onNode2 + force[i];
-    }
-    Quad aboutEnd1 = quad::all(0.0);
-    Quad aboutEnd2 = quad::all(0.0);
-    if (moments) {
-#pragma GCC unroll 8
-        for (int i = 0; i < kLanes; ++i) {
-            aboutEnd1 = aboutEnd1 - moment1[i];
-            aboutEnd2 = aboutEnd2 + moment2[i];
-        }
     }
     sums.forceOnNode1 = kavoro::DVect(onNode1[0], onNode1[1], onNode1[2]);
     sums.forceOnNode2 = kavoro::DVect(onNode2[0], onNode2[1], onNode2[2]);
@@ -752,7 +755,9 @@ void Lattice::prepareFlatJointPairs(const Global& global, std::size_t threads) {
     // The set-up's values that the kernel reads, each formed as the general set-up forms it.
     const kavoro::DVect d = n1->position() - n2->position();
     record.relativeVelocity = n1->velocity() - n2->velocity();
-    record.length = d.mag();
+    // DVect::mag's root of the square, taken here: the library's copy is a call away, on the
+    // chain from the positions to the normal that every contact waits for.
+    record.length = std::sqrt(d.mag2());
     // The unit vector of d; coincident nodes give a zero normal: no normal force.
     record.normal = record.length > 0.0 ? d / record.length : d;
     record.shearForce = kavoro::DVect();

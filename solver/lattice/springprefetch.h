@@ -7,6 +7,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace voduzavavedur::springprefetch {
@@ -67,10 +68,11 @@ constexpr SpringList::Position kDistance = 8;
 // The fetches ahead of a general visit of the spring at position i of springs, in a chunk
 // ending at end, in stages.  The spring three distances ahead, so that its end indices are at
 // hand two distances ahead, where the node-array entries of its ends are asked for, so that the
-// node addresses are at hand one distance ahead, where the nodes are.  A flat joint's contacts
-// hang three blocks below the spring (facet, flat joint, contacts): each stage reads the block
-// that the stage before asked for and asks for the next, so that a contact ring is in the
-// cache when its spring is visited; a joint crossing's values hang one block below the spring.
+// node addresses are at hand one distance ahead, where the nodes are.  A flat joint hangs two
+// blocks below the spring (facet, flat joint, holding its ring of up to four contacts; a larger
+// ring is a block further): each stage reads the block that the stage before asked for and asks
+// for the next, so that a contact ring is in the cache when its spring is visited; a joint
+// crossing's values hang one block below the spring.
 [[gnu::always_inline]] inline void generalVisitAhead(SpringML* const* springs, SpringList::Position i,
                                                      SpringList::Position end, const NodeArray& nodes) {
     if (i + 3 * kDistance < end) wholeSpring(springs[i + 3 * kDistance]);
@@ -82,7 +84,11 @@ constexpr SpringList::Position kDistance = 8;
     if (i + kDistance < end) {
         const SpringML& ahead = *springs[i + kDistance];
         ends(ahead.end1(), ahead.end2(), nodes);
-        if (const FlatJoint* flat = ahead.flatJoint()) __builtin_prefetch(flat);
+        if (const FlatJoint* flat = ahead.flatJoint()) {
+            // The flat joint with the ring it holds, which the visit rewrites.
+            const char* first = reinterpret_cast<const char*>(flat);
+            for (std::size_t line = 0; line < sizeof(FlatJoint); line += 64) __builtin_prefetch(first + line, 1);
+        }
         if (const char* block = static_cast<const char*>(ahead.jointBlock())) {
             const char* last = block + SpringML::jointBlockBytes() - 1;
             for (const char* line = block; line < last; line += 64) __builtin_prefetch(line);
@@ -90,7 +96,9 @@ constexpr SpringList::Position kDistance = 8;
         }
     }
     if (i + kDistance / 2 < end) {
-        if (const FlatJoint* flat = springs[i + kDistance / 2]->flatJoint(); flat && !flat->contacts.empty()) {
+        // A ring too large for its flat joint, in a block of its own.
+        if (const FlatJoint* flat = springs[i + kDistance / 2]->flatJoint();
+            flat && flat->contacts.size() > FJcontactRing::kInlineContacts) {
             const char* first = reinterpret_cast<const char*>(flat->contacts.data());
             const char* last = reinterpret_cast<const char*>(flat->contacts.data() + flat->contacts.size()) - 1;
             for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, 1);

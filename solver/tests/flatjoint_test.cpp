@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numbers>
+#include <sstream>
 
 namespace flatjoint_test {
 
@@ -261,6 +263,70 @@ FlatJointAssignment description(bool defaultsOn) {
     d.resolution = 2.0;
     d.properties = {{true, 0.6, 5, 30.0}, {false, 0.0, 0, 0.0}, {true, 0.4, 3, 40.0}};
     return d;
+}
+
+// A ring of up to FJcontactRing::kInlineContacts contacts lies inside its flat joint, a larger
+// one in a block of its own; a resize crosses between the two.  Each way of reaching a contact
+// (index, iteration, the plot items' interface) finds the same contact, and a spring record
+// carries the ring there and back bit for bit.
+TEST(FlatJoint, RingsInsideAndOutsideTheFlatJointKeepTheirContacts) {
+    struct Case {
+        int first;
+        int second;
+    };
+    const Case cases[] = {{3, 4}, {4, 5}, {9, 2}, {0, 9}, {5, 5}, {4, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second << " contacts");
+        std::unique_ptr<FlatJoint> flat(new FlatJoint(c.first));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(flat.get()) % 64, 0u);
+        for (std::size_t k = 0; k < flat->contacts.size(); ++k) flat->contacts[k].gap = 1.0 + double(k);
+        flat->resizeContacts(c.second);
+        ASSERT_EQ(flat->getContactCount(), c.second);
+        const char* object = reinterpret_cast<const char*>(flat.get());
+        const char* ring = reinterpret_cast<const char*>(flat->contacts.data());
+        const bool inside = ring >= object && ring < object + sizeof(FlatJoint);
+        if (c.second > 0) {
+            EXPECT_EQ(inside, c.second <= int(voduzavavedur::FJcontactRing::kInlineContacts));
+        }
+        int k = 0;
+        for (FJcontact& contact : flat->contacts) {
+            // Fresh contacts, whatever the ring held before.
+            EXPECT_EQ(contact.gap, 0.0);
+            EXPECT_FALSE(contact.broken);
+            contact.force = DVect(1.5 * k, -2.0 * k, 0.25 + k);
+            contact.arm1 = DVect(0.1 * k, 0.2, -0.3);
+            contact.arm2 = DVect(-0.1, 0.05 * k, 0.3);
+            contact.broken = k % 2 == 1;
+            ++k;
+        }
+        flat->recountBroken();
+        EXPECT_EQ(flat->brokenCount, c.second / 2);
+        for (int i = 0; i < c.second; ++i) {
+            EXPECT_EQ(flat->getContact(i), &flat->contacts[std::size_t(i)]);
+            EXPECT_EQ(flat->getContact(i)->getForce(false), DVect(1.5 * i, -2.0 * i, 0.25 + i));
+            EXPECT_EQ(flat->getContact(i)->getState(), i % 2);
+        }
+
+        // Springs come from their pool, and go back to it.
+        const auto fromPool = [](SpringML* p) { delete p; };
+        std::unique_ptr<SpringML, decltype(fromPool)> spring(new SpringML, fromPool);
+        spring->setEnd1(3);
+        spring->setEnd2(4);
+        spring->setFlatJoint(flat.release());
+        const QByteArray record = spring->packData(true, 3, 4, 12);
+        std::stringstream file;
+        file.write(record.constData(), record.size());
+        voduzavavedur::SpringReadBuffers buffers;
+        const auto noModels = [](const QString&) -> voduzavavedur::ISpringModel* { return nullptr; };
+        std::unique_ptr<SpringML, decltype(fromPool)> restored(new SpringML, fromPool);
+        restored->setFlatJoint(new FlatJoint(c.first));
+        ASSERT_TRUE(restored->readData(true, {}, file, buffers, 12, noModels));
+        ASSERT_NE(restored->flatJoint(), nullptr);
+        EXPECT_EQ(restored->packData(true, 3, 4, 12), record);
+        EXPECT_EQ(restored->flatJoint()->brokenCount, c.second / 2);
+        for (int i = 0; i < c.second; ++i)
+            EXPECT_EQ(restored->flatJoint()->contacts[std::size_t(i)].arm1, DVect(0.1 * i, 0.2, -0.3));
+    }
 }
 
 TEST(FlatJointAssignment, WhichSpringsGetAFlatJointAndItsValues) {
