@@ -88,18 +88,6 @@ void runSubLatticeStep(SBLattice& sub, Global& global, int iteration) {
     sub.countMechanicalStep();
 }
 
-// True when no other process takes part in the run: MPI is not running, or its job has this
-// process alone.
-bool aloneInTheJob() {
-    int initialised = 0, finalised = 0;
-    MPI_Initialized(&initialised);
-    MPI_Finalized(&finalised);
-    if (initialised == 0 || finalised != 0) return true;
-    int size = 1;
-    MPI_Comm_size(MPI_COMM_WORLD, &size);
-    return size == 1;
-}
-
 // An open-hole completion or a perforation tunnel is one wellbore volume whose pressure its
 // fluid joints carry: the wellbore pumps into it by raising their pressures.  Without a single
 // fluid joint (its core was not removed and no joint crosses it) the pumped fluid would have
@@ -293,9 +281,10 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
         return true;
     }
     double dt = fluidTime;
-    // In one process the nodes sum their spring forces in the motion's loop, just before they
-    // move; the exchange of node forces between processes needs the sums before it.
-    const bool gatherInMotion = facade == nullptr || facade->MPIDomainCommunicator() == nullptr || aloneInTheJob();
+    // The nodes sum their spring forces in the motion's loop, just before they move; over
+    // several processes the node exchange between the two reads the sums it sends from the
+    // pending gather, and leaves each ghost the sums that make the motion's match its owner's.
+    const bool gatherInMotion = true;
     // Whatever leaves the loop between the two, the nodes keep the step's forces.
     struct PendingGather {
         Lattice& lattice;

@@ -665,6 +665,9 @@ public:
     // Adds the node sums that a force-displacement step left to the motion to the nodes now,
     // so that the nodes hold their forces without moving; nothing when none is pending.
     void completeForceGather();
+    // The gather that a force-displacement step left to the motion, whose node sums are not in
+    // the accumulators yet; null when none is pending.
+    const SpringForceGather* pendingForceGather() const { return pendingForceGather_; }
     // Zeroes every velocity component whose direction is not fixed, except on nodes with a
     // removed core, which keep theirs.
     void resetFreeVelocities();

@@ -11,9 +11,11 @@
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "mpi/mpicheck.h"
 #include "mpi/mpidomainsimple.h"
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/accumulator.h"
 #include "pelmar005_64/timer.h"
 #include "sublattice/gridsb.h"
 #include "sublattice/nodesb.h"
@@ -104,6 +106,59 @@ void DomainCommGhost::resetLists() {
     sampleSendBuffer_.clear();
     sampleReceiveBuffer_.clear();
     requests_.clear();
+    buildRuns({}, sendRuns_, sendRowAt_);
+    buildRuns({}, receiveRuns_, receiveRowAt_);
+    sendRowSums_.clear();
+    receiveRowSums_.clear();
+}
+
+void DomainCommGhost::buildRuns(const std::vector<qint64>& listed, RowRuns& runs, std::vector<qint64>& placeOf) {
+    // Listed nodes next to each other share a run; a run is cut at kLongestRun nodes, so that
+    // the runs can be shared among threads.  (Summing the unlisted rows between two listed
+    // nodes a few rows apart, to save a call, measured slower: those rows come from memory.)
+    constexpr qint64 kLongestRun = 512;
+    std::vector<qint64> sorted = listed;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    runs.first.clear();
+    runs.end.clear();
+    runs.at.clear();
+    runs.nodes = 0;
+    for (qint64 node : sorted) {
+        if (!runs.end.empty() && node == runs.end.back() &&
+            node + 1 - runs.first[runs.first.size() - 1] <= kLongestRun) {
+            runs.end.back() = node + 1;
+            continue;
+        }
+        if (!runs.end.empty()) runs.nodes += runs.end.back() - runs.first[runs.first.size() - 1];
+        runs.at.push_back(runs.nodes);
+        runs.first.push_back(node);
+        runs.end.push_back(node + 1);
+    }
+    if (!runs.end.empty()) runs.nodes += runs.end.back() - runs.first[runs.first.size() - 1];
+    runs.first.firstChangeHook();
+    placeOf.clear();
+    placeOf.reserve(listed.size());
+    for (qint64 node : listed) {
+        const auto* firsts = &runs.first[0];
+        const std::size_t r =
+            static_cast<std::size_t>(std::upper_bound(firsts, firsts + runs.first.size(), node) - firsts) - 1;
+        placeOf.push_back(runs.at[r] + node - runs.first[r]);
+    }
+}
+
+void DomainCommGhost::sumRuns(RowRuns& runs, const voduzavavedur::SpringForceGather& gather, Node* const* nodes,
+                              std::vector<double>& sums) {
+    constexpr qsizetype kSums = voduzavavedur::SpringForceGather::kSumDoubles;
+    sums.resize(static_cast<std::size_t>(runs.nodes * kSums));
+    if (runs.first.empty()) return;
+    double* out = sums.data();
+    runs.first.runParallel([&](IndexList::Position first, IndexList::Position end) {
+        for (IndexList::Position r = first; r < end; ++r) {
+            const auto k = static_cast<std::size_t>(r);
+            gather.sumNodes(nodes, runs.first[k], runs.end[k], out + kSums * runs.at[k]);
+        }
+    });
 }
 
 void DomainCommGhost::boundary() {
@@ -404,6 +459,8 @@ void DomainCommGhost::boundary(const NodeArray& nodes, const SpringList& springs
                                     : QStringLiteral("DomainCommGhost::boundary: %1").arg(failure));
     }
 
+    buildRuns(std::vector<qint64>(sendNodes_.begin(), sendNodes_.end()), sendRuns_, sendRowAt_);
+    buildRuns(std::vector<qint64>(receiveNodes_.begin(), receiveNodes_.end()), receiveRuns_, receiveRowAt_);
     sendBuffer_.resize(sendNodes_.size());
     receiveBuffer_.resize(receiveNodes_.size());
     sampleSendBuffer_.resize(sendNodes_.size());
@@ -425,15 +482,23 @@ void DomainCommGhost::communicateNodeForces() {
     voduzavavedur::Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
     // The lists are empty until a boundary found a lattice, so there is nothing to copy.
     if (lattice == nullptr) return;
-    communicateNodeForces(lattice->getNodes(), lattice->getClusters());
+    communicateNodeForces(lattice->getNodes(), lattice->getClusters(), lattice->pendingForceGather());
 }
 
-void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<ICluster*>& clusters) {
+void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<ICluster*>& clusters,
+                                            const voduzavavedur::SpringForceGather* pendingGather) {
     if (!multiProcess()) return;
     const QString context = QStringLiteral("exchanging the ghost node forces");
     GhostNodeRecord* sendBuffer = sendBuffer_.data();
     GhostNodeRecord* receiveBuffer = receiveBuffer_.data();
+    constexpr qsizetype kSums = voduzavavedur::SpringForceGather::kSumDoubles;
 
+    // What the sent nodes' accumulators hold once the motion has added their rows.
+    const double* sendRows = nullptr;
+    if (pendingGather != nullptr && !sendNodes_.empty()) {
+        sumRuns(sendRuns_, *pendingGather, nodes.data(), sendRowSums_);
+        sendRows = sendRowSums_.data();
+    }
     if (!sendNodes_.empty()) {
         sendNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
             for (IndexList::Position i = first; i < end; ++i) {
@@ -441,9 +506,21 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
                     prefetchRecordLines<0>(nodes[sendNodes_[static_cast<std::size_t>(i + kNodesAhead)]]);
                 const Node& node = *nodes[sendNodes_[static_cast<std::size_t>(i)]];
                 GhostNodeRecord record{};
-                for (int a = 0; a < 3; ++a) {
-                    record.force[a] = node.forceAccumulators()[a].toDouble();
-                    record.moment[a] = node.momentAccumulators()[a].toDouble();
+                if (sendRows != nullptr) {
+                    const double* rows = sendRows + kSums * sendRowAt_[static_cast<std::size_t>(i)];
+                    for (int a = 0; a < 3; ++a) {
+                        kavoro::Accumulator force = node.forceAccumulators()[a];
+                        force.accumulate(rows[a]);
+                        record.force[a] = force.toDouble();
+                        kavoro::Accumulator moment = node.momentAccumulators()[a];
+                        moment.accumulate(rows[4 + a]);
+                        record.moment[a] = moment.toDouble();
+                    }
+                } else {
+                    for (int a = 0; a < 3; ++a) {
+                        record.force[a] = node.forceAccumulators()[a].toDouble();
+                        record.moment[a] = node.momentAccumulators()[a].toDouble();
+                    }
                 }
                 record.smallValue = node.intactSpringCount();
                 record.pathIndex = node.getPathIndex();
@@ -454,7 +531,16 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
         });
     }
 
-    exchangeRecords(sendBuffer, receiveBuffer, sizeof(GhostNodeRecord), kNodeTag, context);
+    // The ghosts' own rows, summed while the neighbours may still be sending.
+    const double* receiveRows = nullptr;
+    std::function<void()> whileSending;
+    if (pendingGather != nullptr && !receiveNodes_.empty()) {
+        whileSending = [&] {
+            sumRuns(receiveRuns_, *pendingGather, nodes.data(), receiveRowSums_);
+            receiveRows = receiveRowSums_.data();
+        };
+    }
+    exchangeRecords(sendBuffer, receiveBuffer, sizeof(GhostNodeRecord), kNodeTag, context, whileSending);
 
     if (!receiveNodes_.empty()) {
         receiveNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
@@ -466,6 +552,16 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
                 for (int a = 0; a < 3; ++a) {
                     node.forceAccumulators()[a].fromDouble(record.force[a]);
                     node.momentAccumulators()[a].fromDouble(record.moment[a]);
+                }
+                if (receiveRows != nullptr) {
+                    // Every term is rounded to the quantum on its own and the sums are exact
+                    // integers, so taking the rows off here and adding them in the motion
+                    // leaves the owner's sums.
+                    const double* rows = receiveRows + kSums * receiveRowAt_[static_cast<std::size_t>(i)];
+                    for (int a = 0; a < 3; ++a) {
+                        node.forceAccumulators()[a].accumulate(-rows[a]);
+                        node.momentAccumulators()[a].accumulate(-rows[4 + a]);
+                    }
                 }
                 node.setIntactSpringCount(record.smallValue);
                 voduzavavedur::acquireSpinLock(node.lockWord());
@@ -481,7 +577,7 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
 }
 
 void DomainCommGhost::exchangeRecords(const void* send, void* receive, std::size_t recordSize, int tag,
-                                      const QString& context) {
+                                      const QString& context, const std::function<void()>& whileSending) {
     const auto* sendBytes = static_cast<const char*>(send);
     auto* receiveBytes = static_cast<char*>(receive);
     kavoro::Timer::start(QStringLiteral("MPI comm time"));
@@ -497,6 +593,7 @@ void DomainCommGhost::exchangeRecords(const void* send, void* receive, std::size
                  "MPI_Isend", context);
         offset += c;
     }
+    if (whileSending) whileSending();
     offset = 0;
     for (int r = 0; r < size_; ++r) {
         const int c = receiveCounts_[static_cast<std::size_t>(r)];

@@ -1,7 +1,9 @@
 #pragma once
 // The inter-domain communicator of the lattice nodes: after every force-displacement step the
 // force sums of every node that another process holds as a ghost are copied from the process
-// that owns the node to its ghosts.
+// that owns the node to its ghosts.  A step that leaves its force gather to the motion (as the
+// cycle's step does, so that each node takes its sums just before it moves) is served too: the
+// exchange then sums the rows of the nodes it sends and receives itself.
 //
 // Which nodes travel is decided once per cycle (boundary), from the nodes every process holds:
 // a process asks each neighbour for all its ghost nodes, and each neighbour sends those it
@@ -21,6 +23,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,8 +33,10 @@ namespace voduzavavedur {
 class FluidJoint;
 class ICluster;
 class IMPIDomain;
+class Node;
 class NodeArray;
 class SBLattice;
+class SpringForceGather;
 class SpringList;
 class SpringSB;
 }
@@ -93,9 +98,14 @@ public:
     // The node exchange on the running model's lattice.  Collective.
     void communicateNodeForces() override;
     // Copies the owners' states into the ghosts of nodes, which must be the node array the
-    // lists were built for.  A receive that fails throws its MPI error code as an int.
-    // Collective.
-    void communicateNodeForces(voduzavavedur::NodeArray& nodes, const std::vector<voduzavavedur::ICluster*>& clusters);
+    // lists were built for.  pendingGather is the gather whose node sums the motion is still
+    // to add (Lattice::pendingForceGather()), or null when the sums are in the accumulators:
+    // an owner then sends its accumulators with its rows added, and a ghost keeps the owner's
+    // sums less its own rows, which the motion adds back exactly (the sums are fixed point),
+    // so that the ghost moves under the owner's sums bit for bit.  A receive that fails throws
+    // its MPI error code as an int.  Collective.
+    void communicateNodeForces(voduzavavedur::NodeArray& nodes, const std::vector<voduzavavedur::ICluster*>& clusters,
+                               const voduzavavedur::SpringForceGather* pendingGather = nullptr);
 
     // The exchange of the diffusion samples on the running model's lattice.  Collective.
     void communicateNodeSamples() override;
@@ -159,11 +169,29 @@ public:
 private:
     using IndexList = voduzavavedur::MultiContainer<qint64, std::vector<qint64>>;
 
+    // Runs of node indices whose rows a pending gather sums in one call each: the gather
+    // fetches the rows after the one it sums, so a call per node would fetch rows that nobody
+    // reads.  Per run its first node, its end and where its sums start in the run's buffer
+    // (counted in nodes).
+    struct RowRuns {
+        IndexList first;
+        std::vector<qint64> end;
+        std::vector<qint64> at;
+        qint64 nodes = 0;  // the nodes of every run, those between the listed ones included
+    };
+
     bool multiProcess() const;
     // Sends recordSize-byte records from send to every rank of sendCounts_ and receives those
-    // of every rank of receiveCounts_ into receive, in the lists' order, under tag.
-    void exchangeRecords(const void* send, void* receive, std::size_t recordSize, int tag, const QString& context);
+    // of every rank of receiveCounts_ into receive, in the lists' order, under tag; meanwhile
+    // (after the sends were posted, before the first receive) runs whileSending when given.
+    void exchangeRecords(const void* send, void* receive, std::size_t recordSize, int tag, const QString& context,
+                         const std::function<void()>& whileSending = {});
     void resetLists();
+    // The runs of the listed nodes and, per list entry, its node's place in the runs' buffer.
+    static void buildRuns(const std::vector<qint64>& listed, RowRuns& runs, std::vector<qint64>& placeOf);
+    // The pending gather's sums of every node of runs into sums (kSumDoubles doubles a node).
+    static void sumRuns(RowRuns& runs, const voduzavavedur::SpringForceGather& gather,
+                        voduzavavedur::Node* const* nodes, std::vector<double>& sums);
 
     voduzavavedur::IMPIDomain* domain_ = nullptr;
     std::unique_ptr<FJointCommGhost> fjcomm_;
@@ -177,6 +205,14 @@ private:
     std::vector<int> receiveCounts_;  // per rank
     std::vector<GhostNodeRecord> sendBuffer_;
     std::vector<GhostNodeRecord> receiveBuffer_;
+    // The rows of the sent and of the received nodes in a pending gather: their runs, each
+    // list entry's place in them, and the sums of a step.
+    RowRuns sendRuns_;
+    RowRuns receiveRuns_;
+    std::vector<qint64> sendRowAt_;
+    std::vector<qint64> receiveRowAt_;
+    std::vector<double> sendRowSums_;
+    std::vector<double> receiveRowSums_;
     std::vector<GhostSampleRecord> sampleSendBuffer_;
     std::vector<GhostSampleRecord> sampleReceiveBuffer_;
     std::vector<MPI_Request> requests_;

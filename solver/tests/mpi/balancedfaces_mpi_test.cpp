@@ -152,8 +152,8 @@ TEST_F(BalancedFaces, StepsOfACutModelKeepTheirIntactSpringArrays) {
     voduzavavedur::Lattice& lattice = *g.lattice();
     comm->boundary(lattice.getNodes(), lattice.getSprings());
     for (int step = 0; step < 4; ++step) {
-        lattice.forceDisplacement(g, false, false, false);
-        comm->communicateNodeForces(lattice.getNodes(), lattice.getClusters());
+        lattice.forceDisplacement(g, false, false, false, true);
+        comm->communicateNodeForces(lattice.getNodes(), lattice.getClusters(), lattice.pendingForceGather());
         lattice.motion(g);
     }
     const voduzavavedur::IntactSpringArrays* arrays = lattice.intactSpringArrays();
