@@ -287,14 +287,20 @@ using Quad = __m256d;
 }
 
 // What sum holds once it has taken the term x (sum.accumulate(x), then sum.toDouble()), for a
-// sum that the caller empties after reading it.  An empty sum takes a term of 2^53 up to 2^127
-// units exactly (the term is a whole number of units, and within the range), so it then holds x
-// itself: x is returned and the sum is left empty instead of filled and read back.
+// sum that the caller empties after reading it: the sum is left empty instead of filled and
+// read back.  An empty sum takes a term below 2^63 units as the processor's conversion rounds
+// it, and then holds those units, which toDouble converts back (exactly, being within 64 bits)
+// and scales by the quantum; a term of 2^63 up to 2^127 units is a whole number of units and
+// taken exactly, so the sum then holds x itself.
 [[gnu::always_inline]] inline double sumWithTerm(kavoro::Accumulator& sum, double x) {
     if ((sum.rawHigh() | static_cast<std::int64_t>(sum.rawLow())) == 0) {
-        const double units =
-            std::fabs(x) * std::bit_cast<double>(static_cast<std::uint64_t>(1023 + sum.shift()) << 52);
-        if (units >= 0x1p53 && units < 0x1p127) return x;
+        const int shift = sum.shift();
+        const double scaled = x * std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52);
+        const double units = std::fabs(scaled);
+        if (units < 0x1p63)
+            return static_cast<double>(_mm_cvtsd_si64(_mm_set_sd(scaled))) *
+                   std::bit_cast<double>(static_cast<std::uint64_t>(1023 - shift) << 52);
+        if (units < 0x1p127) return x;
     }
     sum.accumulate(x);
     return sum.toDouble();
