@@ -69,12 +69,23 @@ public:
         high_ = sum.rawHigh();
         low_ = sum.rawLow();
         valid_ = true;
+        // The sum holds the weight itself when its double is the weight, far enough inside the
+        // range that a term added to it cannot leave it (below 2^126 units).
+        exact_ = weight != 0.0 && std::bit_cast<std::uint64_t>(sum.toDouble()) == bits &&
+                 std::fabs(weight) * std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift_) << 52) < 0x1p126;
     }
+    // True when sum holds what the last put left in its sum, bit for bit and of the same quantum,
+    // and that is the weight exactly (weight()).
+    [[gnu::always_inline]] bool holdsWeight(const kavoro::Accumulator& sum) const {
+        return exact_ && sum.rawLow() == low_ && sum.rawHigh() == high_ && sum.shift() == shift_;
+    }
+    double weight() const { return std::bit_cast<double>(bits_); }
 
 private:
     std::uint64_t bits_ = 0;
     int shift_ = 0;
     bool valid_ = false;
+    bool exact_ = false;
     std::int64_t high_ = 0;
     std::uint64_t low_ = 0;
 };
@@ -305,11 +316,38 @@ using Quad = __m256d;
     sum.accumulate(x);
     return sum.toDouble();
 }
+// sumWithTerm for a sum that may hold a weight the last step's restartLoads put there (the z
+// component of the force), for a sum the caller empties after reading it.  When weights vouches
+// for the sum's bits, the sum holds the weight w exactly, and takes the term x as x rounded to
+// the quantum (as sumWithTerm rounds it), exactly and without leaving the range; toDouble then
+// rounds the exact w + x once to the nearest double, ties to even, which is what the double
+// addition of the two does.
+[[gnu::always_inline]] inline double sumWithWeightAndTerm(kavoro::Accumulator& sum, double x,
+                                                          const WeightSum& weights) {
+    if (weights.holdsWeight(sum)) {
+        const int shift = sum.shift();
+        const double scaled = x * std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52);
+        const double units = std::fabs(scaled);
+        if (units < 0x1p63)
+            return weights.weight() + static_cast<double>(_mm_cvtsd_si64(_mm_set_sd(scaled))) *
+                                          std::bit_cast<double>(static_cast<std::uint64_t>(1023 - shift) << 52);
+        if (units < 0x1p126) return weights.weight() + x;
+    }
+    return sumWithTerm(sum, x);
+}
 // sumsAsQuad of sums after each has taken its term of terms[0 .. 2] (sumWithTerm).
 [[gnu::target("avx"), gnu::always_inline]] inline Quad sumsWithTermsAsQuad(kavoro::Accumulator* sums,
                                                                              const double* terms) {
     return _mm256_setr_pd(sumWithTerm(sums[0], terms[0]), sumWithTerm(sums[1], terms[1]),
                           sumWithTerm(sums[2], terms[2]), 0.0);
+}
+// sumsWithTermsAsQuad of a node's force sums, whose z sum may hold a weight that weights
+// vouches for (sumWithWeightAndTerm).
+[[gnu::target("avx"), gnu::always_inline]] inline Quad forceSumsWithTermsAsQuad(kavoro::Accumulator* sums,
+                                                                                  const double* terms,
+                                                                                  const WeightSum& weights) {
+    return _mm256_setr_pd(sumWithTerm(sums[0], terms[0]), sumWithTerm(sums[1], terms[1]),
+                          sumWithWeightAndTerm(sums[2], terms[2], weights), 0.0);
 }
 // Adds terms[0 .. 2] to sums, as the gather adds a node's spring sums.
 [[gnu::always_inline]] inline void addTerms(kavoro::Accumulator* sums, const double* terms) {
@@ -381,7 +419,7 @@ template <bool kSums>
         const double k = moving.k;
         kavoro::Accumulator* force = node->forceAccumulators();
         double* v = &node->velocity()[0];
-        const Quad f = kSums ? sumsWithTermsAsQuad(force, terms) : sumsAsQuad(force);
+        const Quad f = kSums ? forceSumsWithTermsAsQuad(force, terms, gravityLoad) : sumsAsQuad(force);
         const std::uint64_t fixed = (flags >> kFixedShift) & 7;
         const Quad velocity = loadQuad(v);
         const Quad moved = _mm256_add_pd(velocity, _mm256_mul_pd(dampedForceQuad(f, velocity), _mm256_set1_pd(k)));
