@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include <immintrin.h>
@@ -297,20 +298,35 @@ using Quad = __m256d;
     return _mm256_setr_pd(sums[0].toDouble(), sums[1].toDouble(), sums[2].toDouble(), 0.0);
 }
 
+// The quantum of the sums the motion reads, as the two powers of two that sumWithTerm scales
+// by: the sums of a run have one quantum, so it is worked out once and reused while each sum's
+// quantum is checked against it; a sum of another takes its own.
+struct Quantum {
+    int shift = std::numeric_limits<int>::min();
+    double scale = 0.0; // 2^shift: units per newton (or newton metre)
+    double unit = 0.0;  // 2^-shift
+    // Makes this the quantum of sum.
+    [[gnu::always_inline]] void of(const kavoro::Accumulator& sum) {
+        if (sum.shift() != shift) [[unlikely]] {
+            shift = sum.shift();
+            scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52);
+            unit = std::bit_cast<double>(static_cast<std::uint64_t>(1023 - shift) << 52);
+        }
+    }
+};
+
 // What sum holds once it has taken the term x (sum.accumulate(x), then sum.toDouble()), for a
 // sum that the caller empties after reading it: the sum is left empty instead of filled and
 // read back.  An empty sum takes a term below 2^63 units as the processor's conversion rounds
 // it, and then holds those units, which toDouble converts back (exactly, being within 64 bits)
 // and scales by the quantum; a term of 2^63 up to 2^127 units is a whole number of units and
-// taken exactly, so the sum then holds x itself.
-[[gnu::always_inline]] inline double sumWithTerm(kavoro::Accumulator& sum, double x) {
+// taken exactly, so the sum then holds x itself.  quantum is kept for the next sum.
+[[gnu::always_inline]] inline double sumWithTerm(kavoro::Accumulator& sum, double x, Quantum& quantum) {
     if ((sum.rawHigh() | static_cast<std::int64_t>(sum.rawLow())) == 0) {
-        const int shift = sum.shift();
-        const double scaled = x * std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52);
+        quantum.of(sum);
+        const double scaled = x * quantum.scale;
         const double units = std::fabs(scaled);
-        if (units < 0x1p63)
-            return static_cast<double>(_mm_cvtsd_si64(_mm_set_sd(scaled))) *
-                   std::bit_cast<double>(static_cast<std::uint64_t>(1023 - shift) << 52);
+        if (units < 0x1p63) return static_cast<double>(_mm_cvtsd_si64(_mm_set_sd(scaled))) * quantum.unit;
         if (units < 0x1p127) return x;
     }
     sum.accumulate(x);
@@ -323,31 +339,32 @@ using Quad = __m256d;
 // rounds the exact w + x once to the nearest double, ties to even, which is what the double
 // addition of the two does.
 [[gnu::always_inline]] inline double sumWithWeightAndTerm(kavoro::Accumulator& sum, double x,
-                                                          const WeightSum& weights) {
+                                                          const WeightSum& weights, Quantum& quantum) {
     if (weights.holdsWeight(sum)) {
-        const int shift = sum.shift();
-        const double scaled = x * std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52);
+        quantum.of(sum);
+        const double scaled = x * quantum.scale;
         const double units = std::fabs(scaled);
         if (units < 0x1p63)
-            return weights.weight() + static_cast<double>(_mm_cvtsd_si64(_mm_set_sd(scaled))) *
-                                          std::bit_cast<double>(static_cast<std::uint64_t>(1023 - shift) << 52);
+            return weights.weight() + static_cast<double>(_mm_cvtsd_si64(_mm_set_sd(scaled))) * quantum.unit;
         if (units < 0x1p126) return weights.weight() + x;
     }
-    return sumWithTerm(sum, x);
+    return sumWithTerm(sum, x, quantum);
 }
 // sumsAsQuad of sums after each has taken its term of terms[0 .. 2] (sumWithTerm).
 [[gnu::target("avx"), gnu::always_inline]] inline Quad sumsWithTermsAsQuad(kavoro::Accumulator* sums,
-                                                                             const double* terms) {
-    return _mm256_setr_pd(sumWithTerm(sums[0], terms[0]), sumWithTerm(sums[1], terms[1]),
-                          sumWithTerm(sums[2], terms[2]), 0.0);
+                                                                             const double* terms,
+                                                                             Quantum& quantum) {
+    return _mm256_setr_pd(sumWithTerm(sums[0], terms[0], quantum), sumWithTerm(sums[1], terms[1], quantum),
+                          sumWithTerm(sums[2], terms[2], quantum), 0.0);
 }
 // sumsWithTermsAsQuad of a node's force sums, whose z sum may hold a weight that weights
 // vouches for (sumWithWeightAndTerm).
 [[gnu::target("avx"), gnu::always_inline]] inline Quad forceSumsWithTermsAsQuad(kavoro::Accumulator* sums,
                                                                                   const double* terms,
-                                                                                  const WeightSum& weights) {
-    return _mm256_setr_pd(sumWithTerm(sums[0], terms[0]), sumWithTerm(sums[1], terms[1]),
-                          sumWithWeightAndTerm(sums[2], terms[2], weights), 0.0);
+                                                                                  const WeightSum& weights,
+                                                                                  Quantum& quantum) {
+    return _mm256_setr_pd(sumWithTerm(sums[0], terms[0], quantum), sumWithTerm(sums[1], terms[1], quantum),
+                          sumWithWeightAndTerm(sums[2], terms[2], weights, quantum), 0.0);
 }
 // Adds terms[0 .. 2] to sums, as the gather adds a node's spring sums.
 [[gnu::always_inline]] inline void addTerms(kavoro::Accumulator* sums, const double* terms) {
@@ -396,6 +413,7 @@ template <bool kSums>
     kavoro::Accumulator chunkReaction;
     bool anyReaction = false;
     WeightSum gravityLoad;
+    Quantum quantum;
     const Quad dtQuad = _mm256_set1_pd(dt);
     // Lane 3 lies inside any box.
     const Quad boxMin = _mm256_setr_pd(s.boxMin[0], s.boxMin[1], s.boxMin[2], -HUGE_VAL);
@@ -419,7 +437,7 @@ template <bool kSums>
         const double k = moving.k;
         kavoro::Accumulator* force = node->forceAccumulators();
         double* v = &node->velocity()[0];
-        const Quad f = kSums ? forceSumsWithTermsAsQuad(force, terms, gravityLoad) : sumsAsQuad(force);
+        const Quad f = kSums ? forceSumsWithTermsAsQuad(force, terms, gravityLoad, quantum) : sumsAsQuad(force);
         const std::uint64_t fixed = (flags >> kFixedShift) & 7;
         const Quad velocity = loadQuad(v);
         const Quad moved = _mm256_add_pd(velocity, _mm256_mul_pd(dampedForceQuad(f, velocity), _mm256_set1_pd(k)));
@@ -463,7 +481,7 @@ template <bool kSums>
             } else {
                 const double kr = dt / (rotationalInertia * rf * massTerm * rf);
                 const Quad spin = loadQuad(w);
-                const Quad m = kSums ? sumsWithTermsAsQuad(moment, terms + 4) : sumsAsQuad(moment);
+                const Quad m = kSums ? sumsWithTermsAsQuad(moment, terms + 4, quantum) : sumsAsQuad(moment);
                 storeThree(w, _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(m, spin), _mm256_set1_pd(kr))));
             }
             for (int a = 0; a < 3; ++a) clearSum(moment[a]);
