@@ -103,14 +103,11 @@ template <Moments kMoments>
 }
 
 // The node of row r (of rows up to end) with its entries begin .. stop, having asked for the
-// accumulators of the node kRowsAhead rows on when the sums go there (toNodes); null when the
-// row has no node or no entries.  Sums written out for the motion leave the accumulators to
-// it, which asks for every line of a node it moves.
+// accumulators of the node kRowsAhead rows on; null when the row has no node or no entries.
 template <Moments kMoments>
 [[gnu::always_inline]] inline Node* rowToSum(const std::uint32_t* rowStart, Node* const* nodeData, qsizetype r,
-                                             qsizetype end, bool toNodes, std::uint32_t& begin,
-                                             std::uint32_t& stop) {
-    if (toNodes && r + kRowsAhead < end) prefetchAccumulators<kMoments>(nodeData[r + kRowsAhead]);
+                                             qsizetype end, std::uint32_t& begin, std::uint32_t& stop) {
+    if (r + kRowsAhead < end) prefetchAccumulators<kMoments>(nodeData[r + kRowsAhead]);
     Node* node = nodeData[r];
     begin = rowStart[r];
     stop = rowStart[r + 1];
@@ -154,7 +151,7 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
     const std::uint32_t* rowStart = arrays.rowStart;
     for (qsizetype r = first; r < end; ++r) {
         std::uint32_t begin, stop;
-        Node* node = rowToSum<kMoments>(rowStart, nodeData, r, end, rowSums == nullptr, begin, stop);
+        Node* node = rowToSum<kMoments>(rowStart, nodeData, r, end, begin, stop);
         double* out = rowSums != nullptr ? rowSums + kSumDoubles * (r - first) : nullptr;
         if (node == nullptr) {
             if (out != nullptr) std::fill(out, out + kSumDoubles, 0.0);
@@ -217,7 +214,7 @@ template <Moments kMoments>
     const std::uint32_t* rowStart = arrays.rowStart;
     for (qsizetype r = first; r < end; ++r) {
         std::uint32_t begin, stop;
-        Node* node = rowToSum<kMoments>(rowStart, nodeData, r, end, rowSums == nullptr, begin, stop);
+        Node* node = rowToSum<kMoments>(rowStart, nodeData, r, end, begin, stop);
         double* out = rowSums != nullptr ? rowSums + kSumDoubles * (r - first) : nullptr;
         if (node == nullptr) {
             if (out != nullptr) {
