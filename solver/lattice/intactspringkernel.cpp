@@ -468,28 +468,6 @@ template <bool kMoments, bool kThermal>
     return true;
 }
 
-// springHoldsRow of the four springs springs[0] to springs[3], whose entries of the gather's
-// list start at ends, with one comparison of 16 bytes a spring: its ends against the list's,
-// its flags under the general-way bits against none and its row mark against set.
-[[gnu::always_inline, gnu::target("avx")]] inline bool quadHoldsRows(SpringML* const* springs,
-                                                                     const std::uint32_t* ends) {
-    static_assert(SpringML::kRowMarkByte == 15 && sizeof(bool) == 1);
-    const __m128i mask = _mm_setr_epi32(-1, -1, static_cast<int>(kGeneralWay), static_cast<int>(0xffu << 24));
-    // The flags' bits and the row mark as a spring that holds its row has them (true is 1).
-    const __m128i marked = _mm_set1_epi64x(static_cast<std::int64_t>(std::uint64_t{1} << 56));
-    const __m128i ends01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends));
-    const __m128i ends23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + 4));
-    const auto holds = [&](const SpringML* spring, __m128i want) __attribute__((always_inline, target("avx"))) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(spring->rowCheckBytes()));
-        return _mm_cmpeq_epi32(_mm_and_si128(bytes, mask), want);
-    };
-    const __m128i all = _mm_and_si128(_mm_and_si128(holds(springs[0], _mm_unpacklo_epi64(ends01, marked)),
-                                                    holds(springs[1], _mm_unpackhi_epi64(ends01, marked))),
-                                      _mm_and_si128(holds(springs[2], _mm_unpacklo_epi64(ends23, marked)),
-                                                    holds(springs[3], _mm_unpackhi_epi64(ends23, marked))));
-    return _mm_movemask_epi8(all) == 0xffff;
-}
-
 // overStrength for the spring at position s, of row r, in a quad: out of the way of the quads,
 // which seldom need it, with its spring, nodes and row read again.
 [[gnu::noinline, gnu::cold]] bool laneOverStrength(const StepSettings& step, SpringList::Position s, std::uint32_t r,
@@ -511,7 +489,10 @@ template <bool kMoments, bool kThermal>
     using namespace fourlane;
     SpringML* const* springs = step.springs + i;
     const std::uint32_t* ends = step.ends + 2 * static_cast<std::size_t>(i);
-    if (!quadHoldsRows(springs, ends)) return false;
+    if (!allLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
+            return springHoldsRow(*springs[k], listEnds(ends, k));
+        }))
+        return false;
     ends = readAgain(ends);
     if (step.checkNodeKeys && !quadNodesHoldRows(step, i, r)) return false;
     const auto row = [&](std::size_t k)
@@ -767,9 +748,6 @@ constexpr SpringList::Position kFetchBlock = 16;
 template <bool kFetchRows>
 [[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays& arrays, std::size_t first, std::uint32_t lastEnd1) {
     const FetchArrays a = arrays;
-    // Spelt out spring by spring: the count is fixed, and the loop's own counting would cost
-    // each spring as much as a fetch.
-#pragma GCC unroll 16
     for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
         fetchEndEntries(a.ends, first + k + springprefetch::kDistance, a.entries);
         fetchSpring(a.ends, first + k, a.entries, a.count, a.springs, a.rowOf, a.rows, kFetchRows, lastEnd1);

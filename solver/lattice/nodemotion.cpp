@@ -15,7 +15,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <utility>
 
 #include <immintrin.h>
@@ -70,23 +69,12 @@ public:
         high_ = sum.rawHigh();
         low_ = sum.rawLow();
         valid_ = true;
-        // The sum holds the weight itself when its double is the weight, far enough inside the
-        // range that a term added to it cannot leave it (below 2^126 units).
-        exact_ = weight != 0.0 && std::bit_cast<std::uint64_t>(sum.toDouble()) == bits &&
-                 std::fabs(weight) * std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift_) << 52) < 0x1p126;
     }
-    // True when sum holds what the last put left in its sum, bit for bit and of the same quantum,
-    // and that is the weight exactly (weight()).
-    [[gnu::always_inline]] bool holdsWeight(const kavoro::Accumulator& sum) const {
-        return exact_ && sum.rawLow() == low_ && sum.rawHigh() == high_ && sum.shift() == shift_;
-    }
-    double weight() const { return std::bit_cast<double>(bits_); }
 
 private:
     std::uint64_t bits_ = 0;
     int shift_ = 0;
     bool valid_ = false;
-    bool exact_ = false;
     std::int64_t high_ = 0;
     std::uint64_t low_ = 0;
 };
@@ -298,73 +286,24 @@ using Quad = __m256d;
     return _mm256_setr_pd(sums[0].toDouble(), sums[1].toDouble(), sums[2].toDouble(), 0.0);
 }
 
-// The quantum of the sums the motion reads, as the two powers of two that sumWithTerm scales
-// by: the sums of a run have one quantum, so it is worked out once and reused while each sum's
-// quantum is checked against it; a sum of another takes its own.
-struct Quantum {
-    int shift = std::numeric_limits<int>::min();
-    double scale = 0.0; // 2^shift: units per newton (or newton metre)
-    double unit = 0.0;  // 2^-shift
-    // Makes this the quantum of sum.
-    [[gnu::always_inline]] void of(const kavoro::Accumulator& sum) {
-        if (sum.shift() != shift) [[unlikely]] {
-            shift = sum.shift();
-            scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52);
-            unit = std::bit_cast<double>(static_cast<std::uint64_t>(1023 - shift) << 52);
-        }
-    }
-};
-
 // What sum holds once it has taken the term x (sum.accumulate(x), then sum.toDouble()), for a
-// sum that the caller empties after reading it: the sum is left empty instead of filled and
-// read back.  An empty sum takes a term below 2^63 units as the processor's conversion rounds
-// it, and then holds those units, which toDouble converts back (exactly, being within 64 bits)
-// and scales by the quantum; a term of 2^63 up to 2^127 units is a whole number of units and
-// taken exactly, so the sum then holds x itself.  quantum is kept for the next sum.
-[[gnu::always_inline]] inline double sumWithTerm(kavoro::Accumulator& sum, double x, Quantum& quantum) {
+// sum that the caller empties after reading it.  An empty sum takes a term of 2^53 up to 2^127
+// units exactly (the term is a whole number of units, and within the range), so it then holds x
+// itself: x is returned and the sum is left empty instead of filled and read back.
+[[gnu::always_inline]] inline double sumWithTerm(kavoro::Accumulator& sum, double x) {
     if ((sum.rawHigh() | static_cast<std::int64_t>(sum.rawLow())) == 0) {
-        quantum.of(sum);
-        const double scaled = x * quantum.scale;
-        const double units = std::fabs(scaled);
-        if (units < 0x1p63) return static_cast<double>(_mm_cvtsd_si64(_mm_set_sd(scaled))) * quantum.unit;
-        if (units < 0x1p127) return x;
+        const double units =
+            std::fabs(x) * std::bit_cast<double>(static_cast<std::uint64_t>(1023 + sum.shift()) << 52);
+        if (units >= 0x1p53 && units < 0x1p127) return x;
     }
     sum.accumulate(x);
     return sum.toDouble();
 }
-// sumWithTerm for a sum that may hold a weight the last step's restartLoads put there (the z
-// component of the force), for a sum the caller empties after reading it.  When weights vouches
-// for the sum's bits, the sum holds the weight w exactly, and takes the term x as x rounded to
-// the quantum (as sumWithTerm rounds it), exactly and without leaving the range; toDouble then
-// rounds the exact w + x once to the nearest double, ties to even, which is what the double
-// addition of the two does.
-[[gnu::always_inline]] inline double sumWithWeightAndTerm(kavoro::Accumulator& sum, double x,
-                                                          const WeightSum& weights, Quantum& quantum) {
-    if (weights.holdsWeight(sum)) {
-        quantum.of(sum);
-        const double scaled = x * quantum.scale;
-        const double units = std::fabs(scaled);
-        if (units < 0x1p63)
-            return weights.weight() + static_cast<double>(_mm_cvtsd_si64(_mm_set_sd(scaled))) * quantum.unit;
-        if (units < 0x1p126) return weights.weight() + x;
-    }
-    return sumWithTerm(sum, x, quantum);
-}
 // sumsAsQuad of sums after each has taken its term of terms[0 .. 2] (sumWithTerm).
 [[gnu::target("avx"), gnu::always_inline]] inline Quad sumsWithTermsAsQuad(kavoro::Accumulator* sums,
-                                                                             const double* terms,
-                                                                             Quantum& quantum) {
-    return _mm256_setr_pd(sumWithTerm(sums[0], terms[0], quantum), sumWithTerm(sums[1], terms[1], quantum),
-                          sumWithTerm(sums[2], terms[2], quantum), 0.0);
-}
-// sumsWithTermsAsQuad of a node's force sums, whose z sum may hold a weight that weights
-// vouches for (sumWithWeightAndTerm).
-[[gnu::target("avx"), gnu::always_inline]] inline Quad forceSumsWithTermsAsQuad(kavoro::Accumulator* sums,
-                                                                                  const double* terms,
-                                                                                  const WeightSum& weights,
-                                                                                  Quantum& quantum) {
-    return _mm256_setr_pd(sumWithTerm(sums[0], terms[0], quantum), sumWithTerm(sums[1], terms[1], quantum),
-                          sumWithWeightAndTerm(sums[2], terms[2], weights, quantum), 0.0);
+                                                                             const double* terms) {
+    return _mm256_setr_pd(sumWithTerm(sums[0], terms[0]), sumWithTerm(sums[1], terms[1]),
+                          sumWithTerm(sums[2], terms[2]), 0.0);
 }
 // Adds terms[0 .. 2] to sums, as the gather adds a node's spring sums.
 [[gnu::always_inline]] inline void addTerms(kavoro::Accumulator* sums, const double* terms) {
@@ -413,7 +352,6 @@ template <bool kSums>
     kavoro::Accumulator chunkReaction;
     bool anyReaction = false;
     WeightSum gravityLoad;
-    Quantum quantum;
     const Quad dtQuad = _mm256_set1_pd(dt);
     // Lane 3 lies inside any box.
     const Quad boxMin = _mm256_setr_pd(s.boxMin[0], s.boxMin[1], s.boxMin[2], -HUGE_VAL);
@@ -437,7 +375,7 @@ template <bool kSums>
         const double k = moving.k;
         kavoro::Accumulator* force = node->forceAccumulators();
         double* v = &node->velocity()[0];
-        const Quad f = kSums ? forceSumsWithTermsAsQuad(force, terms, gravityLoad, quantum) : sumsAsQuad(force);
+        const Quad f = kSums ? sumsWithTermsAsQuad(force, terms) : sumsAsQuad(force);
         const std::uint64_t fixed = (flags >> kFixedShift) & 7;
         const Quad velocity = loadQuad(v);
         const Quad moved = _mm256_add_pd(velocity, _mm256_mul_pd(dampedForceQuad(f, velocity), _mm256_set1_pd(k)));
@@ -481,7 +419,7 @@ template <bool kSums>
             } else {
                 const double kr = dt / (rotationalInertia * rf * massTerm * rf);
                 const Quad spin = loadQuad(w);
-                const Quad m = kSums ? sumsWithTermsAsQuad(moment, terms + 4, quantum) : sumsAsQuad(moment);
+                const Quad m = kSums ? sumsWithTermsAsQuad(moment, terms + 4) : sumsAsQuad(moment);
                 storeThree(w, _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(m, spin), _mm256_set1_pd(kr))));
             }
             for (int a = 0; a < 3; ++a) clearSum(moment[a]);

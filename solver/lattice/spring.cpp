@@ -132,11 +132,6 @@ const kavoro::DVect Spring::kZeroPoint;
 Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {
     static_assert(offsetof(Spring, facet_) == kVisitedOffset);
     static_assert(offsetof(Spring, rowCurrent_) < kVisitedOffset + kVisitedBytes);
-    // The bytes of rowCheckBytes.
-    static_assert(offsetof(Spring, end2_) == offsetof(Spring, end1_) + 4 &&
-                  offsetof(Spring, flags_) == offsetof(Spring, end1_) + 8 &&
-                  offsetof(Spring, rowCurrent_) == offsetof(Spring, end1_) + kRowMarkByte);
-    static_assert(sizeof(bool) == 1);
 }
 #pragma GCC diagnostic pop
 

@@ -165,11 +165,6 @@ public:
     // multipliers).  The step checks the flags' general-way bits and the end nodes itself.
     bool rowCurrent() const { return rowCurrent_; }
     void setRowCurrent(bool current) { rowCurrent_ = current; }
-    // The 16 bytes from end 1 on, for a step that checks the rows of several springs at once:
-    // end 1 and end 2 (32 bits each), the flags (32 bits), then the broken state, the option
-    // byte, the multiplier codes and, in the last byte (kRowMarkByte), rowCurrent.
-    const char* rowCheckBytes() const { return reinterpret_cast<const char*>(&end1_); }
-    static constexpr std::size_t kRowMarkByte = 15;
     // True when the spring's ends, read as 32-bit indices, are end1 and end2.
     bool endsAre(std::uint32_t end1, std::uint32_t end2) const {
         return static_cast<std::uint32_t>(end1_) == end1 && static_cast<std::uint32_t>(end2_) == end2;

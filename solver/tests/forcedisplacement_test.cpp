@@ -327,23 +327,20 @@ TEST(ForceDisplacement, SumsLeftToTheMotionMoveTheNodesAlike) {
 
 // The motion that takes a step's spring sums straight from the gather (in four lanes) must move
 // the nodes as the motion that reads them from the nodes' accumulators, whatever else those
-// hold: the weight under gravity (of nodes of two weights, some carrying a load added between
-// steps), the moments of rotating nodes, and the sums of nodes that the motion leaves where they
-// are (they keep gathering them from step to step).  The pulled end also moves sideways, so that
-// the springs turn and the nodes take moments.
+// hold: the weight under gravity, the moments of rotating nodes, and the sums of nodes that the
+// motion leaves where they are (they keep gathering them from step to step).  The pulled end
+// also moves sideways, so that the springs turn and the nodes take moments.
 TEST(ForceDisplacement, SpringSumsReadInTheMotionMatchTheAccumulatorsUnderEveryLoad) {
     struct Setting {
         const char* name;
         double gravity;
         bool rotational;
         bool nodesHeldInPlace;
-        bool mixedWeights;
     };
-    const Setting settings[] = {{"plain", 0.0, false, false, false},
-                                {"under gravity", 9.81, false, false, false},
-                                {"under gravity, nodes of two weights, loads added", 9.81, false, false, true},
-                                {"rotating", 0.0, true, false, false},
-                                {"rotating under gravity, some nodes held in place", 9.81, true, true, false}};
+    const Setting settings[] = {{"plain", 0.0, false, false},
+                                {"under gravity", 9.81, false, false},
+                                {"rotating", 0.0, true, false},
+                                {"rotating under gravity, some nodes held in place", 9.81, true, true}};
     struct Outcome {
         std::vector<DVect> forces, moments, positions, velocities, spins;
     };
@@ -359,14 +356,8 @@ TEST(ForceDisplacement, SpringSumsReadInTheMotionMatchTheAccumulatorsUnderEveryL
             m.lattice->getNodes()[base + 6]->velocity() = DVect(0.1, 0.02 * (c % 5) - 0.04, 0.01 * (c % 3));
             if (setting.nodesHeldInPlace && c % 4 == 1)
                 m.lattice->getNodes()[base + 3]->addFlags(nodeflags::kBoreholeCore);
-            if (setting.mixedWeights)
-                for (std::int64_t i = 1; i < 6; i += 2) m.lattice->getNodes()[base + i]->setResolutionFactor(0.8);
         }
         for (int n = 0; n < 200; ++n) {
-            // A load that reaches some nodes' accumulators besides their weight and spring sums.
-            if (setting.mixedWeights)
-                for (voduzavavedur::NodeArray::Position i = 2; i < m.lattice->getNodes().size(); i += 5)
-                    m.lattice->getNodes()[i]->accumulateForce(DVect(0.0, 0.0, 0.375 * (1 + n % 3)));
             m.lattice->forceDisplacement(*m.global, false, false, false, inMotion);
             m.lattice->motion(*m.global);
         }
