@@ -597,7 +597,10 @@ TEST(IntactSpringArrays, NodeKeysAreCheckedOnlyInTheStepAfterAKeyWrite) {
 // crosses a joint.  The quads come first, so that they start at positions 0, 4, 8, ...; the
 // pairs follow, and the list ends with a spring of its own.  Forces, the nodes' force and moment
 // sums and the broken springs must come out as the general way gives them, step by step.
-enum class Lane { kLattice, kFacet, kCandidate, kDropsRow, kCoreRemoved, kZeroLength, kJoint };
+// kDropsRow: an end node takes another material at step 1; kSwitchedOff: the spring is switched
+// off at step 1 (a general-way flag, which leaves its row mark); kNewFaceArea: a facet whose face
+// area is written at step 1 (which clears its row mark and nothing else a step reads).
+enum class Lane { kLattice, kFacet, kCandidate, kDropsRow, kCoreRemoved, kZeroLength, kJoint, kSwitchedOff, kNewFaceArea };
 
 struct PairCase {
     Lane a;
@@ -629,6 +632,11 @@ const Lane kQuadCases[][4] = {
     {Lane::kLattice, Lane::kCoreRemoved, Lane::kLattice, Lane::kLattice},
     {Lane::kLattice, Lane::kLattice, Lane::kZeroLength, Lane::kLattice},
     {Lane::kFacet, Lane::kFacet, Lane::kFacet, Lane::kJoint},
+    {Lane::kSwitchedOff, Lane::kLattice, Lane::kLattice, Lane::kLattice},
+    {Lane::kLattice, Lane::kLattice, Lane::kLattice, Lane::kSwitchedOff},
+    {Lane::kFacet, Lane::kFacet, Lane::kSwitchedOff, Lane::kFacet},
+    {Lane::kNewFaceArea, Lane::kFacet, Lane::kFacet, Lane::kFacet},
+    {Lane::kLattice, Lane::kLattice, Lane::kNewFaceArea, Lane::kLattice},
 };
 // The quads as pairs, then the pairs.
 std::vector<PairCase> pairCases() {
@@ -648,6 +656,8 @@ struct PairModel : ModelBase {
     std::vector<qsizetype> generalWay;    // positions of the springs that never have a row
     std::vector<std::int64_t> rowNodes;   // nodes that take another material at step 1
     std::vector<std::int64_t> coreNodes;  // nodes whose core is removed at step 1
+    std::vector<qsizetype> switchedOff;   // positions of the springs switched off at step 1
+    std::vector<qsizetype> newFaceArea;   // positions of the facets whose face area is written at step 1
 
     explicit PairModel(bool capping) : ModelBase(true, capping, {rock(2e9, 1e5, false), rock(3e9, 1.3e5, false)}) {
 
@@ -691,7 +701,7 @@ struct PairModel : ModelBase {
         spring->setId(static_cast<std::uint32_t>(position));
         spring->setEnd1(end1);
         spring->setEnd2(end2);
-        if (lane == Lane::kFacet || lane == Lane::kCoreRemoved) {
+        if (lane == Lane::kFacet || lane == Lane::kCoreRemoved || lane == Lane::kNewFaceArea) {
             spring->setFaceArea(0.15 + 0.01 * static_cast<double>(position % 5));
             spring->setContactPoint((nodePosition(end1) + nodePosition(end2)) * 0.5 + DVect(0.01, -0.02, 0.015));
         }
@@ -704,6 +714,14 @@ struct PairModel : ModelBase {
             rowNodes.push_back(changed);
         }
         if (lane == Lane::kCoreRemoved) coreNodes.push_back(changed);
+        if (lane == Lane::kSwitchedOff) {
+            switchedOff.push_back(position);
+            droppingRows.push_back(position);
+        }
+        if (lane == Lane::kNewFaceArea) {
+            newFaceArea.push_back(position);
+            droppingRows.push_back(position);
+        }
         if (lane == Lane::kJoint) {
             spring->setJoint(joint, 0.0, 1e10, 4e9, false, 0.0, true, false);
             generalWay.push_back(position);
@@ -715,6 +733,8 @@ struct PairModel : ModelBase {
     void change() {
         for (std::int64_t n : rowNodes) lattice->getNodes()[n]->setMaterialIndex(1);
         for (std::int64_t n : coreNodes) lattice->getNodes()[n]->addFlags(nodeflags::kCoreRemoved);
+        for (qsizetype p : switchedOff) lattice->getSprings()[p]->addFlags(springflags::kInactive);
+        for (qsizetype p : newFaceArea) lattice->getSprings()[p]->setFaceArea(0.21);
     }
 
     // Every spring's force and broken state and every node's force and moment sums, as raw bits.
