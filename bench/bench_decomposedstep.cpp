@@ -47,6 +47,7 @@
 // bandwidth and cache: compare bench_forcedisplacement's mechanical step on as many threads).
 // fastest_cpu_ms and slowest_cpu_ms are the smallest and the largest over the processes of
 // each one's own median of that processor time.
+#include "benchstats.h"
 #include "brickblock.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
@@ -90,21 +91,13 @@ double threadSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// The median of values (0 for none); sorts them.
-double median(std::vector<double>& values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-}
-
 // The median over the steps of each step's largest (op MPI_MAX) or summed (MPI_SUM) value over
 // the processes.  Collective.
 double medianOverSteps(const std::vector<double>& perStep, MPI_Op op) {
     std::vector<double> combined(perStep.size(), 0.0);
     MPI_Allreduce(perStep.data(), combined.data(), static_cast<int>(perStep.size()), MPI_DOUBLE, op,
                   MPI_COMM_WORLD);
-    return median(combined);
+    return benchstats::median(combined);
 }
 
 Lattice* buildBlock(Global& g) {
@@ -198,7 +191,7 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         // Each process's own median local time, the fastest and the slowest of those: apart
         // when one process has more work every step rather than another each step.
         std::vector<double> ownLocal = localCpuSeconds;
-        const double myLocal = median(ownLocal);
+        const double myLocal = benchstats::median(ownLocal);
         double fastestLocal = 0.0, slowestLocal = 0.0;
         MPI_Allreduce(&myLocal, &fastestLocal, 1, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD);
         MPI_Allreduce(&myLocal, &slowestLocal, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);

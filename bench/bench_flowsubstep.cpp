@@ -18,6 +18,7 @@
 // Even so the machine's speed can change between the repetitions of two forms, by as much as
 // the difference looked for: the alternating form (BM_FlowSubStepAlternating) runs one and
 // eight threads in turn on one cube, a few milliseconds each, and reports the median ratio.
+#include "benchstats.h"
 #include "cubenetwork.h"
 #include "driver/global.h"
 #include "fluid/fluidjoint.h"
@@ -172,13 +173,6 @@ void BM_FlowSubStepWellbore(benchmark::State& state) {
 // one_thread and eight_threads are the medians of the blocks' sub-steps per second.
 constexpr int kBlockSubSteps = 40;
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 void BM_FlowSubStepAlternating(benchmark::State& state) {
     ThreadPool one(nullptr, 1);
     ThreadPool eight(nullptr, 8);
@@ -214,9 +208,9 @@ void BM_FlowSubStepAlternating(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(subSteps);
-    state.counters["one_thread"] = median(oneRates);
-    state.counters["eight_threads"] = median(eightRates);
-    state.counters["eight_over_one"] = median(ratios);
+    state.counters["one_thread"] = benchstats::median(oneRates);
+    state.counters["eight_threads"] = benchstats::median(eightRates);
+    state.counters["eight_over_one"] = benchstats::median(ratios);
     cube.count(state);
 }
 

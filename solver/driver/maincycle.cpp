@@ -281,18 +281,19 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
         return true;
     }
     double dt = fluidTime;
-    // The nodes sum their spring forces in the motion's loop, just before they move; over
-    // several processes the node exchange between the two reads the sums it sends from the
-    // pending gather, and leaves each ghost the sums that make the motion's match its owner's.
-    const bool gatherInMotion = true;
-    // Whatever leaves the loop between the two, the nodes keep the step's forces.
+    // Whatever leaves the loop between the force-displacement step and the motion, the nodes
+    // keep the step's forces.
     struct PendingGather {
         Lattice& lattice;
         ~PendingGather() { lattice.completeForceGather(); }
     } pendingGather{*lattice_};
     for (int i = 0;; ++i) {
         timed(fdTimer, [&] {
-            lattice_->forceDisplacement(*this, fluid, simplified, values_.thermalActive, gatherInMotion);
+            // The nodes sum their spring forces in the motion's loop, just before they move;
+            // over several processes the node exchange between the two reads the sums it sends
+            // from the pending gather, and leaves each ghost the sums that make the motion's
+            // match its owner's.
+            lattice_->forceDisplacement(*this, fluid, simplified, values_.thermalActive, true);
         });
         notify(CyclePhase::ForceDisplacement);
         timed(exchangeTimer, [&] {
