@@ -135,20 +135,30 @@ public:
     // ---- Kernel access (no virtual calls) ----
     // The spin-lock word guarding the accumulators, the pressure sum and the mark.
     int& lockWord() { return lock_; }
-    // Forces and moments, x, y, z; concurrent writers hold the lock word.
-    kavoro::Accumulator* forceAccumulators() { return force_; }
+    // Forces and moments, x, y, z; concurrent writers hold the lock word.  The non-const
+    // accessors count as writes: they clear the empty mark (see accumulatorsKnownEmpty), so
+    // the pointer they give is for use at once, not to keep across a motion step.
+    kavoro::Accumulator* forceAccumulators() {
+        emptySums_ = false;
+        return force_;
+    }
     const kavoro::Accumulator* forceAccumulators() const { return force_; }
-    kavoro::Accumulator* momentAccumulators() { return moment_; }
+    kavoro::Accumulator* momentAccumulators() {
+        emptySums_ = false;
+        return moment_;
+    }
     const kavoro::Accumulator* momentAccumulators() const { return moment_; }
     // Adds f to the force; the caller holds the lock word or owns the node exclusively.
     // Inlined always: called in the hot loops of the step, where a call costs more than the
     // additions.
     [[gnu::always_inline]] void accumulateForce(const kavoro::DVect& f) {
+        emptySums_ = false;
         force_[0].accumulate(f.x());
         force_[1].accumulate(f.y());
         force_[2].accumulate(f.z());
     }
     [[gnu::always_inline]] void accumulateMoment(const kavoro::DVect& m) {
+        emptySums_ = false;
         moment_[0].accumulate(m.x());
         moment_[1].accumulate(m.y());
         moment_[2].accumulate(m.z());
@@ -158,10 +168,27 @@ public:
     kavoro::DVect momentValue() const { return {moment_[0].toDouble(), moment_[1].toDouble(), moment_[2].toDouble()}; }
     // Resets the force and moment sums, keeping their quanta.
     void clearForceAndMoment() {
+        emptySums_ = false;
         for (int i = 0; i < 3; ++i) {
             force_[i].fromDouble(0.0);
             moment_[i].fromDouble(0.0);
         }
+    }
+    // True only while every force and moment accumulator holds zero at the default quantum,
+    // as noteEmptyAccumulators last found them: every write of an accumulator (the adders,
+    // the non-const accessors, clearForceAndMoment, restores) clears the mark, so a node that
+    // is marked can be moved from its spring sums alone, without reading its accumulators.
+    // The mark lies beside the lock word, off the flag word that other threads read.
+    bool accumulatorsKnownEmpty() const { return emptySums_; }
+    // Marks the node when its six accumulators all hold zero at the default quantum (the
+    // motion calls it after restarting them); the caller owns the node exclusively.
+    void noteEmptyAccumulators() {
+        const int defaultShift = kavoro::Accumulator().shift();
+        bool empty = true;
+        for (const kavoro::Accumulator* sums : {force_, moment_})
+            for (int i = 0; i < 3; ++i)
+                empty = empty && sums[i].rawHigh() == 0 && sums[i].rawLow() == 0 && sums[i].shift() == defaultShift;
+        emptySums_ = empty;
     }
 
     const kavoro::DVect& position() const { return position_; }
@@ -272,9 +299,11 @@ private:
     // line; see the static_asserts in node.cpp).  A spring visit reads the first two lines
     // alone: the flags and position with the material and the intact-spring count of the
     // breakage test on the first, the velocities with the resolution factor on the second.
-    // The motion kernel reads the first and writes the next four (it writes the first only
-    // when it moves the node), so the state it writes shares no line with what it only reads,
-    // and the last line holds what neither loop touches.
+    // The motion kernel reads the first and writes the next (it writes the first only when it
+    // moves the node), then the displacement records at the start of the third; the
+    // accumulators follow them up to the end of the fifth line, so that a move that takes its
+    // spring sums from the gather and finds the accumulators empty touches three lines, not
+    // five.  The last line holds what neither loop touches.
     std::uint64_t flags_ = 0;
     kavoro::DVect position_;          // m
     std::int32_t materialIndex_ = 0;
@@ -288,11 +317,13 @@ private:
     bool rotationLocked_ = false;
     std::int8_t mark_ = 0;
     bool flagD_ = false;
-    kavoro::Accumulator force_[3];   // N
-    kavoro::Accumulator moment_[3];  // N m
+    // See accumulatorsKnownEmpty; written with the accumulators, by their writer.
+    bool emptySums_ = false;
     // Written by the motion kernel.
     kavoro::DVect displacement_;      // m, since the last resetDisplacement
     kavoro::DVect totalDisplacement_; // m, since the model started
+    kavoro::Accumulator force_[3];   // N
+    kavoro::Accumulator moment_[3];  // N m
     // Bookkeeping of set-up passes, seams, time-step estimates and connectivity paths.
     double stiffnessSum_ = 0.0;
     std::int32_t layerIndex_ = -1;

@@ -89,16 +89,25 @@ constexpr std::int64_t kNodesAhead = 4;
 // 80 kB of nodes, which stay in the second-level cache between the two.
 constexpr std::int64_t kGatheredBlock = 256;
 
-// Asks for every cache line of node that a move reads or writes, from its flags to its total
-// displacement, so that their latency overlaps the nodes before it: the first five of the
-// node's lines (the pool starts every node on a line).  The span has a fixed length, so the
-// requests are laid out in a row: one per 64 bytes from the first byte, and one for the last.
+// Asks for the cache lines of node that every move reads or writes, from its flags to its
+// total displacement, so that their latency overlaps the nodes before it: the first three of
+// the node's lines (the pool starts every node on a line).  The span has a fixed length, so
+// the requests are laid out in a row: one per 64 bytes from the first byte, and one for the
+// last.
 [[gnu::always_inline]] inline void prefetchNode(const Node* node) {
     const char* first = reinterpret_cast<const char*>(&node->Node::getFlags());
     const char* last = reinterpret_cast<const char*>(&node->totalDisplacement() + 1) - 1;
-    constexpr std::ptrdiff_t kLines = 5;
+    constexpr std::ptrdiff_t kLines = 3;
     for (std::ptrdiff_t line = 0; line < kLines - 1; ++line) __builtin_prefetch(first + 64 * line, 1);
     __builtin_prefetch(last, 1);
+}
+
+// Asks for the rest of node's accumulators, after the part on the line of its displacements:
+// the two lines a move reads and writes unless it finds them empty.
+[[gnu::always_inline]] inline void prefetchAccumulators(const Node* node) {
+    const char* first = reinterpret_cast<const char*>(node->forceAccumulators());
+    __builtin_prefetch(first + 64, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(node->momentAccumulators() + 3) - 1, 1);
 }
 
 // The box test of one component after its move (the scalar rule for a node at a wall).
@@ -133,10 +142,14 @@ struct MovingNode {
 
 // The node at position i of a chunk ending at end, having asked for the node kNodesAhead
 // positions on; no node when there is none or it is excluded from the motion.
+// With accumulators, the node's accumulator lines are asked for too.
 [[gnu::always_inline]] inline MovingNode nodeToMove(Node* const* nodes, std::int64_t i, std::int64_t end,
-                                                    const NodeMotionSettings& s, double dt) {
+                                                    const NodeMotionSettings& s, double dt, bool accumulators = true) {
     if (i + kNodesAhead < end)
-        if (const Node* ahead = nodes[i + kNodesAhead]) prefetchNode(ahead);
+        if (const Node* ahead = nodes[i + kNodesAhead]) {
+            prefetchNode(ahead);
+            if (accumulators) prefetchAccumulators(ahead);
+        }
     MovingNode m;
     Node* node = nodes[i];
     if (node == nullptr) return m;
@@ -309,6 +322,36 @@ using Quad = __m256d;
 [[gnu::always_inline]] inline void addTerms(kavoro::Accumulator* sums, const double* terms) {
     for (int a = 0; a < 3; ++a) sums[a].accumulate(terms[a]);
 }
+// sumWithTerm of an empty sum of the default quantum, which is what the accumulators of a node
+// marked empty hold (Node::accumulatorsKnownEmpty): the same bits, without the node's sum.
+[[gnu::always_inline]] inline double emptySumWithTerm(double x) {
+    kavoro::Accumulator sum;
+    return sumWithTerm(sum, x);
+}
+// Magnitudes of terms in units of the default quantum of an accumulator.
+[[gnu::target("avx"), gnu::always_inline]] inline Quad unitsOf(Quad terms, Quad defaultScale) {
+    return _mm256_mul_pd(_mm256_and_pd(terms, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff))),
+                         defaultScale);
+}
+// sumsWithTermsAsQuad of three empty sums of the default quantum, the accumulators of a node
+// marked empty: when each term is 2^53 up to 2^127 units (the usual case) each sum is its
+// term, lane 3 the zero that follows the terms; otherwise each goes through emptySumWithTerm.
+[[gnu::target("avx"), gnu::always_inline]] inline Quad emptySumsWithTermsAsQuad(const double* terms,
+                                                                                  Quad defaultScale) {
+    const Quad t = _mm256_load_pd(terms);
+    const Quad units = unitsOf(t, defaultScale);
+    const Quad whole = _mm256_and_pd(_mm256_cmp_pd(units, _mm256_set1_pd(0x1p53), _CMP_GE_OQ),
+                                     _mm256_cmp_pd(units, _mm256_set1_pd(0x1p127), _CMP_LT_OQ));
+    if ((_mm256_movemask_pd(whole) & 7) == 7) [[likely]]
+        return t;
+    return _mm256_setr_pd(emptySumWithTerm(terms[0]), emptySumWithTerm(terms[1]), emptySumWithTerm(terms[2]), 0.0);
+}
+// True when terms[0 .. 2] all round to no unit of the default quantum, so that adding them
+// leaves empty sums of that quantum empty.  NaN is never such a term.
+[[gnu::target("avx"), gnu::always_inline]] inline bool termsAddNothing(const double* terms, Quad defaultScale) {
+    const Quad small = _mm256_cmp_pd(unitsOf(_mm256_load_pd(terms), defaultScale), _mm256_set1_pd(0.5), _CMP_LE_OQ);
+    return (_mm256_movemask_pd(small) & 7) == 7;
+}
 // The lanes of b where mask is set, of a elsewhere: the blend instruction itself.  Written out,
 // since the compiler would otherwise test the mask's lanes one by one (the processor has no
 // comparison of 64-bit integers in four lanes, which it would read the mask with).
@@ -340,6 +383,12 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
 // them, and a node that does not move, or whose moments the move leaves, keeps them added.
 // Built twice, with and without spring sums (kSums), so that the motion of nodes whose sums
 // are in their accumulators tests nothing for them.
+//
+// With spring sums, a node that the motion left with empty accumulators (no gravity, no
+// platen load) is marked so (Node::noteEmptyAccumulators), and until something writes them
+// again its move takes the sums alone and leaves the accumulators' lines untouched, as long
+// as it would leave them empty: each double is what the sums added to the empty accumulators
+// would give, and what the accumulators hold afterwards is the same.
 template <bool kSums>
 [[gnu::target("avx")]] void moveNodesInQuads(Node* const* nodes, std::int64_t first, std::int64_t end,
                                              const NodeMotionSettings& s, kavoro::Accumulator& reaction,
@@ -356,9 +405,14 @@ template <bool kSums>
     // Lane 3 lies inside any box.
     const Quad boxMin = _mm256_setr_pd(s.boxMin[0], s.boxMin[1], s.boxMin[2], -HUGE_VAL);
     const Quad boxMax = _mm256_setr_pd(s.boxMax[0], s.boxMax[1], s.boxMax[2], HUGE_VAL);
+    const Quad defaultScale = _mm256_set1_pd(
+        std::bit_cast<double>(static_cast<std::uint64_t>(1023 + kavoro::Accumulator().shift()) << 52));
+    // Whether the last node moved had its accumulators read: the nodes of a run mostly share
+    // their lot, so the accumulators of the node ahead are asked for only after such a node.
+    bool accumulatorsRead = true;
 
     for (std::int64_t i = first; i < end; ++i) {
-        const MovingNode moving = nodeToMove(nodes, i, end, s, dt);
+        const MovingNode moving = nodeToMove(nodes, i, end, s, dt, !kSums || accumulatorsRead);
         Node* node = moving.node;
         const double* terms =
             kSums ? springSums + SpringForceGather::kSumDoubles * (i - first) : nullptr;
@@ -373,9 +427,20 @@ template <bool kSums>
         const double massTerm = moving.massTerm;
         const double rf = moving.rf;
         const double k = moving.k;
-        kavoro::Accumulator* force = node->forceAccumulators();
+        const double weight = -g * massTerm * rf * rf * rf;
+        // The accumulators are known empty and the restart leaves them so: no platen load on
+        // the node, and a weight below half a unit.
+        const bool emptyAfter =
+            kSums && node->accumulatorsKnownEmpty() &&
+            !(platens && (flags & (nodeflags::kPlatenLoad0 | nodeflags::kPlatenLoad1 | nodeflags::kPlatenLoad2 |
+                                   nodeflags::kPlatenLoad3)) != 0) &&
+            std::fabs(weight) * defaultScale[0] <= 0.5;
+        if constexpr (kSums) accumulatorsRead = !emptyAfter;
+        kavoro::Accumulator* force = emptyAfter ? nullptr : node->forceAccumulators();
         double* v = &node->velocity()[0];
-        const Quad f = kSums ? sumsWithTermsAsQuad(force, terms) : sumsAsQuad(force);
+        const Quad f = !kSums     ? sumsAsQuad(force)
+                       : emptyAfter ? emptySumsWithTermsAsQuad(terms, defaultScale)
+                                    : sumsWithTermsAsQuad(force, terms);
         const std::uint64_t fixed = (flags >> kFixedShift) & 7;
         const Quad velocity = loadQuad(v);
         const Quad moved = _mm256_add_pd(velocity, _mm256_mul_pd(dampedForceQuad(f, velocity), _mm256_set1_pd(k)));
@@ -403,7 +468,7 @@ template <bool kSums>
         }
         storeThree(v, newV);
 
-        restartLoads(force, flags, s, platens, -g * massTerm * rf * rf * rf, gravityLoad);
+        if (!emptyAfter) restartLoads(force, flags, s, platens, weight, gravityLoad);
 
         const Quad step = _mm256_mul_pd(newV, dtQuad);
         double* d = &node->displacement()[0];
@@ -412,20 +477,28 @@ template <bool kSums>
         storeThree(t, _mm256_add_pd(loadThree(t), step));
 
         if (s.rotationalDof) {
-            kavoro::Accumulator* moment = node->momentAccumulators();
+            kavoro::Accumulator* moment = emptyAfter ? nullptr : node->momentAccumulators();
             double* w = &node->angularVelocity()[0];
             if (node->rotationLocked()) {
                 storeThree(w, _mm256_setzero_pd());
             } else {
                 const double kr = dt / (rotationalInertia * rf * massTerm * rf);
                 const Quad spin = loadQuad(w);
-                const Quad m = kSums ? sumsWithTermsAsQuad(moment, terms + 4) : sumsAsQuad(moment);
+                const Quad m = !kSums     ? sumsAsQuad(moment)
+                               : emptyAfter ? emptySumsWithTermsAsQuad(terms + 4, defaultScale)
+                                            : sumsWithTermsAsQuad(moment, terms + 4);
                 storeThree(w, _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(m, spin), _mm256_set1_pd(kr))));
             }
-            for (int a = 0; a < 3; ++a) clearSum(moment[a]);
+            // Empty moments stay empty.
+            if (!emptyAfter)
+                for (int a = 0; a < 3; ++a) clearSum(moment[a]);
         } else if (kSums) {
-            addTerms(node->momentAccumulators(), terms + 4);
+            // Moments that the move leaves keep their terms added; empty ones stay empty when
+            // the terms add nothing, and are marked written when they do.
+            if (!emptyAfter || !termsAddNothing(terms + 4, defaultScale))
+                addTerms(node->momentAccumulators(), terms + 4);
         }
+        if (kSums && !emptyAfter) node->noteEmptyAccumulators();
     }
     if (anyReaction) reaction.accumulate(chunkReaction);
 }
