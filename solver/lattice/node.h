@@ -136,15 +136,15 @@ public:
     // The spin-lock word guarding the accumulators, the pressure sum and the mark.
     int& lockWord() { return lock_; }
     // Forces and moments, x, y, z; concurrent writers hold the lock word.  The non-const
-    // accessors count as writes: they clear the empty mark (see accumulatorsKnownEmpty), so
+    // accessors count as writes: they clear the restart mark (see restartMark), so
     // the pointer they give is for use at once, not to keep across a motion step.
     kavoro::Accumulator* forceAccumulators() {
-        emptySums_ = false;
+        restartMark_ = 0;
         return force_;
     }
     const kavoro::Accumulator* forceAccumulators() const { return force_; }
     kavoro::Accumulator* momentAccumulators() {
-        emptySums_ = false;
+        restartMark_ = 0;
         return moment_;
     }
     const kavoro::Accumulator* momentAccumulators() const { return moment_; }
@@ -152,13 +152,13 @@ public:
     // Inlined always: called in the hot loops of the step, where a call costs more than the
     // additions.
     [[gnu::always_inline]] void accumulateForce(const kavoro::DVect& f) {
-        emptySums_ = false;
+        restartMark_ = 0;
         force_[0].accumulate(f.x());
         force_[1].accumulate(f.y());
         force_[2].accumulate(f.z());
     }
     [[gnu::always_inline]] void accumulateMoment(const kavoro::DVect& m) {
-        emptySums_ = false;
+        restartMark_ = 0;
         moment_[0].accumulate(m.x());
         moment_[1].accumulate(m.y());
         moment_[2].accumulate(m.z());
@@ -168,28 +168,38 @@ public:
     kavoro::DVect momentValue() const { return {moment_[0].toDouble(), moment_[1].toDouble(), moment_[2].toDouble()}; }
     // Resets the force and moment sums, keeping their quanta.
     void clearForceAndMoment() {
-        emptySums_ = false;
+        restartMark_ = 0;
         for (int i = 0; i < 3; ++i) {
             force_[i].fromDouble(0.0);
             moment_[i].fromDouble(0.0);
         }
     }
-    // True only while every force and moment accumulator holds zero at the default quantum,
-    // as noteEmptyAccumulators last found them: every write of an accumulator (the adders,
-    // the non-const accessors, clearForceAndMoment, restores) clears the mark, so a node that
-    // is marked can be moved from its spring sums alone, without reading its accumulators.
-    // The mark lies beside the lock word, off the flag word that other threads read.
-    bool accumulatorsKnownEmpty() const { return emptySums_; }
-    // Marks the node when its six accumulators all hold zero at the default quantum (the
-    // motion calls it after restarting them); the caller owns the node exclusively.
-    void noteEmptyAccumulators() {
+    // Non-zero only while the accumulators hold what the motion's restart last left in them
+    // and nothing else: the force's x and y and the moments zero, the force's z the node's
+    // weight alone (zero without gravity), all at the default quantum.  The value is the
+    // motion's generation of weights it was set in (see RestartRecord).  Every write of an
+    // accumulator (the adders, the non-const accessors, clearForceAndMoment, restores) clears
+    // it, so the motion can move a marked node from its spring sums alone, without reading
+    // its accumulators.  The mark lies beside the lock word, off the flag word that other
+    // threads read.
+    std::uint8_t restartMark() const { return restartMark_; }
+    // Marks the node with generation (non-zero) when its force's x and y and its moments hold
+    // zero and all six accumulators are of the default quantum, else clears the mark; the
+    // motion calls it after restarting the force's z with the node's weight alone, and owns
+    // the node exclusively.
+    void noteRestartedAccumulators(std::uint8_t generation) {
         const int defaultShift = kavoro::Accumulator().shift();
-        bool empty = true;
-        for (const kavoro::Accumulator* sums : {force_, moment_})
-            for (int i = 0; i < 3; ++i)
-                empty = empty && sums[i].rawHigh() == 0 && sums[i].rawLow() == 0 && sums[i].shift() == defaultShift;
-        emptySums_ = empty;
+        const auto raw = [](const kavoro::Accumulator& sum) {
+            return static_cast<std::uint64_t>(sum.rawHigh()) | sum.rawLow();
+        };
+        const bool empty = (raw(force_[0]) | raw(force_[1]) | raw(moment_[0]) | raw(moment_[1]) | raw(moment_[2])) == 0;
+        const bool quanta = ((force_[0].shift() ^ defaultShift) | (force_[1].shift() ^ defaultShift) |
+                             (force_[2].shift() ^ defaultShift) | (moment_[0].shift() ^ defaultShift) |
+                             (moment_[1].shift() ^ defaultShift) | (moment_[2].shift() ^ defaultShift)) == 0;
+        restartMark_ = empty && quanta ? generation : 0;
     }
+    // Clears the mark; for the motion when its generations start again.
+    void clearRestartMark() { restartMark_ = 0; }
 
     const kavoro::DVect& position() const { return position_; }
     kavoro::DVect& position() { return position_; }
@@ -317,8 +327,8 @@ private:
     bool rotationLocked_ = false;
     std::int8_t mark_ = 0;
     bool flagD_ = false;
-    // See accumulatorsKnownEmpty; written with the accumulators, by their writer.
-    bool emptySums_ = false;
+    // See restartMark; written with the accumulators, by their writer.
+    std::uint8_t restartMark_ = 0;
     // Written by the motion kernel.
     kavoro::DVect displacement_;      // m, since the last resetDisplacement
     kavoro::DVect totalDisplacement_; // m, since the model started

@@ -85,8 +85,9 @@ constexpr int kRestitutionConstant = 12;
 // Nodes ahead of the current one whose lines are fetched into the cache.
 constexpr std::int64_t kNodesAhead = 4;
 
-// Nodes that take their spring sums before they move, in a motion that sums them: about
-// 80 kB of nodes, which stay in the second-level cache between the two.
+// Nodes that take their spring sums before they move, in a motion that sums them: 48 to
+// 80 kB of the nodes' lines (three or five a node), which stay in the second-level cache
+// between the two.
 constexpr std::int64_t kGatheredBlock = 256;
 
 // Asks for the cache lines of node that every move reads or writes, from its flags to its
@@ -322,29 +323,10 @@ using Quad = __m256d;
 [[gnu::always_inline]] inline void addTerms(kavoro::Accumulator* sums, const double* terms) {
     for (int a = 0; a < 3; ++a) sums[a].accumulate(terms[a]);
 }
-// sumWithTerm of an empty sum of the default quantum, which is what the accumulators of a node
-// marked empty hold (Node::accumulatorsKnownEmpty): the same bits, without the node's sum.
-[[gnu::always_inline]] inline double emptySumWithTerm(double x) {
-    kavoro::Accumulator sum;
-    return sumWithTerm(sum, x);
-}
 // Magnitudes of terms in units of the default quantum of an accumulator.
 [[gnu::target("avx"), gnu::always_inline]] inline Quad unitsOf(Quad terms, Quad defaultScale) {
     return _mm256_mul_pd(_mm256_and_pd(terms, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff))),
                          defaultScale);
-}
-// sumsWithTermsAsQuad of three empty sums of the default quantum, the accumulators of a node
-// marked empty: when each term is 2^53 up to 2^127 units (the usual case) each sum is its
-// term, lane 3 the zero that follows the terms; otherwise each goes through emptySumWithTerm.
-[[gnu::target("avx"), gnu::always_inline]] inline Quad emptySumsWithTermsAsQuad(const double* terms,
-                                                                                  Quad defaultScale) {
-    const Quad t = _mm256_load_pd(terms);
-    const Quad units = unitsOf(t, defaultScale);
-    const Quad whole = _mm256_and_pd(_mm256_cmp_pd(units, _mm256_set1_pd(0x1p53), _CMP_GE_OQ),
-                                     _mm256_cmp_pd(units, _mm256_set1_pd(0x1p127), _CMP_LT_OQ));
-    if ((_mm256_movemask_pd(whole) & 7) == 7) [[likely]]
-        return t;
-    return _mm256_setr_pd(emptySumWithTerm(terms[0]), emptySumWithTerm(terms[1]), emptySumWithTerm(terms[2]), 0.0);
 }
 // True when terms[0 .. 2] all round to no unit of the default quantum, so that adding them
 // leaves empty sums of that quantum empty.  NaN is never such a term.
@@ -384,11 +366,12 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
 // Built twice, with and without spring sums (kSums), so that the motion of nodes whose sums
 // are in their accumulators tests nothing for them.
 //
-// With spring sums, a node that the motion left with empty accumulators (no gravity, no
-// platen load) is marked so (Node::noteEmptyAccumulators), and until something writes them
-// again its move takes the sums alone and leaves the accumulators' lines untouched, as long
-// as it would leave them empty: each double is what the sums added to the empty accumulators
-// would give, and what the accumulators hold afterwards is the same.
+// With spring sums, a node that the motion restarts with its weight alone (no platen load)
+// is marked with the generation of the weights (Node::noteRestartedAccumulators), and until
+// something writes its accumulators, or the weights change, its move takes the sums alone
+// and leaves the accumulators' lines untouched: they hold what the restart would put there
+// again, so the move reads copies of them made in registers (the same bits), and skips the
+// restart.
 template <bool kSums>
 [[gnu::target("avx")]] void moveNodesInQuads(Node* const* nodes, std::int64_t first, std::int64_t end,
                                              const NodeMotionSettings& s, kavoro::Accumulator& reaction,
@@ -407,6 +390,9 @@ template <bool kSums>
     const Quad boxMax = _mm256_setr_pd(s.boxMax[0], s.boxMax[1], s.boxMax[2], HUGE_VAL);
     const Quad defaultScale = _mm256_set1_pd(
         std::bit_cast<double>(static_cast<std::uint64_t>(1023 + kavoro::Accumulator().shift()) << 52));
+    constexpr std::uint64_t kPlatenFlags =
+        nodeflags::kPlatenLoad0 | nodeflags::kPlatenLoad1 | nodeflags::kPlatenLoad2 | nodeflags::kPlatenLoad3;
+    const std::uint64_t platenFlags = platens ? kPlatenFlags : 0;
     // Whether the last node moved had its accumulators read: the nodes of a run mostly share
     // their lot, so the accumulators of the node ahead are asked for only after such a node.
     bool accumulatorsRead = true;
@@ -428,19 +414,23 @@ template <bool kSums>
         const double rf = moving.rf;
         const double k = moving.k;
         const double weight = -g * massTerm * rf * rf * rf;
-        // The accumulators are known empty and the restart leaves them so: no platen load on
-        // the node, and a weight below half a unit.
-        const bool emptyAfter =
-            kSums && node->accumulatorsKnownEmpty() &&
-            !(platens && (flags & (nodeflags::kPlatenLoad0 | nodeflags::kPlatenLoad1 | nodeflags::kPlatenLoad2 |
-                                   nodeflags::kPlatenLoad3)) != 0) &&
-            std::fabs(weight) * defaultScale[0] <= 0.5;
-        if constexpr (kSums) accumulatorsRead = !emptyAfter;
-        kavoro::Accumulator* force = emptyAfter ? nullptr : node->forceAccumulators();
+        // The accumulators hold the restart of an earlier motion with this motion's weights,
+        // and this restart adds no platen load: the node's sums are those of the copies.
+        const bool restarted = kSums && s.restartGeneration != 0 && node->restartMark() == s.restartGeneration &&
+                               (flags & platenFlags) == 0;
+        if constexpr (kSums) accumulatorsRead = !restarted;
+        kavoro::Accumulator* force = restarted ? nullptr : node->forceAccumulators();
         double* v = &node->velocity()[0];
-        const Quad f = !kSums     ? sumsAsQuad(force)
-                       : emptyAfter ? emptySumsWithTermsAsQuad(terms, defaultScale)
-                                    : sumsWithTermsAsQuad(force, terms);
+        Quad f;
+        if (!kSums) {
+            f = sumsAsQuad(force);
+        } else if (restarted) {
+            kavoro::Accumulator copies[3];
+            gravityLoad.put(copies[2], weight);
+            f = sumsWithTermsAsQuad(copies, terms);
+        } else {
+            f = sumsWithTermsAsQuad(force, terms);
+        }
         const std::uint64_t fixed = (flags >> kFixedShift) & 7;
         const Quad velocity = loadQuad(v);
         const Quad moved = _mm256_add_pd(velocity, _mm256_mul_pd(dampedForceQuad(f, velocity), _mm256_set1_pd(k)));
@@ -468,7 +458,7 @@ template <bool kSums>
         }
         storeThree(v, newV);
 
-        if (!emptyAfter) restartLoads(force, flags, s, platens, weight, gravityLoad);
+        if (!restarted) restartLoads(force, flags, s, platens, weight, gravityLoad);
 
         const Quad step = _mm256_mul_pd(newV, dtQuad);
         double* d = &node->displacement()[0];
@@ -477,33 +467,63 @@ template <bool kSums>
         storeThree(t, _mm256_add_pd(loadThree(t), step));
 
         if (s.rotationalDof) {
-            kavoro::Accumulator* moment = emptyAfter ? nullptr : node->momentAccumulators();
+            kavoro::Accumulator* moment = restarted ? nullptr : node->momentAccumulators();
             double* w = &node->angularVelocity()[0];
             if (node->rotationLocked()) {
                 storeThree(w, _mm256_setzero_pd());
             } else {
                 const double kr = dt / (rotationalInertia * rf * massTerm * rf);
                 const Quad spin = loadQuad(w);
-                const Quad m = !kSums     ? sumsAsQuad(moment)
-                               : emptyAfter ? emptySumsWithTermsAsQuad(terms + 4, defaultScale)
-                                            : sumsWithTermsAsQuad(moment, terms + 4);
+                Quad m;
+                if (!kSums) {
+                    m = sumsAsQuad(moment);
+                } else if (restarted) {
+                    kavoro::Accumulator empty[3];
+                    m = sumsWithTermsAsQuad(empty, terms + 4);
+                } else {
+                    m = sumsWithTermsAsQuad(moment, terms + 4);
+                }
                 storeThree(w, _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(m, spin), _mm256_set1_pd(kr))));
             }
-            // Empty moments stay empty.
-            if (!emptyAfter)
+            // A marked node's moments are empty already.
+            if (!restarted)
                 for (int a = 0; a < 3; ++a) clearSum(moment[a]);
         } else if (kSums) {
-            // Moments that the move leaves keep their terms added; empty ones stay empty when
-            // the terms add nothing, and are marked written when they do.
-            if (!emptyAfter || !termsAddNothing(terms + 4, defaultScale))
+            // Moments that the move leaves keep their terms added; the empty ones of a marked
+            // node stay so when the terms add nothing, and lose the mark when they do.
+            if (!restarted || !termsAddNothing(terms + 4, defaultScale))
                 addTerms(node->momentAccumulators(), terms + 4);
         }
-        if (kSums && !emptyAfter) node->noteEmptyAccumulators();
+        // (The accessors have cleared the mark of a node restarted here.)
+        if (kSums && !restarted && (flags & platenFlags) == 0) node->noteRestartedAccumulators(s.restartGeneration);
     }
     if (anyReaction) reaction.accumulate(chunkReaction);
 }
 
 } // namespace
+
+std::uint8_t RestartRecord::generationFor(double gravity, const LatticeMaterialParameters& materials,
+                                          Node* const* nodes, std::int64_t nodeCount) {
+    const std::uint64_t gravityBits = std::bit_cast<std::uint64_t>(gravity);
+    const std::uint64_t keyWrites = Node::keyWrites();
+    bool same = generation_ != 0 && gravityBits == gravityBits_ && keyWrites == keyWrites_ &&
+                nodeMasses_.size() == static_cast<std::size_t>(materials.count());
+    for (int i = 0; same && i < materials.count(); ++i)
+        same = std::bit_cast<std::uint64_t>(materials.row(i)[LatticeMaterialParameters::NodeMass]) ==
+               std::bit_cast<std::uint64_t>(nodeMasses_[static_cast<std::size_t>(i)]);
+    if (same) return generation_;
+    gravityBits_ = gravityBits;
+    keyWrites_ = keyWrites;
+    nodeMasses_.clear();
+    for (int i = 0; i < materials.count(); ++i) nodeMasses_.push_back(materials.row(i)[LatticeMaterialParameters::NodeMass]);
+    if (++generation_ == 0) {
+        // A mark of 255 generations ago would pass for a current one.
+        for (std::int64_t i = 0; i < nodeCount; ++i)
+            if (nodes[i] != nullptr) nodes[i]->clearRestartMark();
+        generation_ = 1;
+    }
+    return generation_;
+}
 
 bool motionInQuads() { return motionInQuads_.load(std::memory_order_relaxed); }
 
@@ -538,6 +558,8 @@ void Lattice::motion(Global& global) {
     s.boxMax = values.modelBoxMax;
     s.sourceNodeCount = source_->nodeCount;
     s.materials = materialParameters_.count() > 0 ? &materialParameters_.row(0) : nullptr;
+    s.restartGeneration = restartRecord_.generationFor(s.sourceNodeCount != 0 ? 0.0 : s.gravity, materialParameters_,
+                                                       nodes_.data(), nodes_.size());
 
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     const std::size_t threads = (pool != nullptr ? pool->services().size() : 0) + 1;

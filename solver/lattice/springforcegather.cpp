@@ -105,7 +105,7 @@ template <Moments kMoments>
 // Asks for the lines of the node of a row ahead that the motion reads and writes of every
 // node it moves, from its flags to its displacement records, when the sums go to the motion
 // instead of the accumulators: the motion moves the block's nodes right after the gather,
-// and leaves the accumulators of most nodes untouched (see Node::accumulatorsKnownEmpty).
+// and leaves the accumulators of most nodes untouched (see Node::restartMark).
 [[gnu::always_inline]] inline void prefetchMovedLines(const Node* ahead) {
     if (ahead == nullptr) return;
     const char* line = reinterpret_cast<const char*>(&ahead->Node::getFlags());

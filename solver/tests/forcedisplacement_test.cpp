@@ -404,10 +404,11 @@ TEST(ForceDisplacement, SpringSumsReadInTheMotionMatchTheAccumulatorsUnderEveryL
     voduzavavedur::setMotionInQuads(quadsBefore);
 }
 
-// A node whose accumulators the motion left empty is moved from its spring sums alone, until
-// something writes them.  Whatever writes them between two steps, or changes what the motion
-// restarts them with, the motion that takes the sums from the gather (in four lanes) must move
-// every node as the motion that reads each node's accumulators, bit for bit.
+// A node whose accumulators the motion restarted with its weight alone is moved from its
+// spring sums alone, until something writes them or the weight changes.  Whatever writes them
+// between two steps, or changes what the motion restarts them with, the motion that takes the
+// sums from the gather (in four lanes) must move every node as the motion that reads each
+// node's accumulators, bit for bit.
 TEST(ForceDisplacement, WritesBetweenStepsReachTheMotionOfNodesLeftEmpty) {
     constexpr int kSteps = 120;
     constexpr int kWriteStep = 60;
@@ -460,7 +461,13 @@ TEST(ForceDisplacement, WritesBetweenStepsReachTheMotionOfNodesLeftEmpty) {
         const char* name;
         bool rotational;
         Hook hook;
+        double gravity = 0.0;  // m/s2, from the start
         bool integerAccumulators = false;
+    };
+    const auto atWriteStep = [](std::function<void(Model&)> change) {
+        return Hook([change](Model& m, int n) {
+            if (n == kWriteStep) change(m);
+        });
     };
     const Case cases[] = {
         {"a force added", false, toSomeNodes([](Node& n) { n.accumulateForce(DVect(30.0, -20.0, 1e-7)); })},
@@ -495,12 +502,26 @@ TEST(ForceDisplacement, WritesBetweenStepsReachTheMotionOfNodesLeftEmpty) {
              m.lattice->motionControls().platenSwitch = 1.0;
              m.lattice->motionControls().platenLoads = {40.0, 0.0, -25.0, 0.0};
          }},
-        // Accumulators of a coarser quantum than the default never count as empty ones.
-        {"accumulators of a coarser quantum", false, [](Model&, int) {}, true},
+        {"a force added under gravity", true,
+         toSomeNodes([](Node& n) { n.accumulateForce(DVect(30.0, -20.0, 1e-7)); }), 9.81},
+        {"gravity changed", false, atWriteStep([](Model& m) { m.global->values().gravity = 5.0; }), 9.81},
+        {"node masses changed under gravity", false,
+         atWriteStep([](Model& m) {
+             auto& table = m.lattice->materialParameters();
+             std::vector<voduzavavedur::LatticeMaterialParameters::Row> rows;
+             for (int i = 0; i < table.count(); ++i) rows.push_back(table.row(i));
+             rows[0][voduzavavedur::LatticeMaterialParameters::NodeMass] *= 1.5;
+             table.assign(rows);
+         }),
+         9.81},
+        {"resolution factors changed under gravity", false,
+         toSomeNodes([](Node& n) { n.setResolutionFactor(0.875); }), 9.81},
+        // Accumulators of a coarser quantum than the default never count as restarted ones.
+        {"accumulators of a coarser quantum", false, [](Model&, int) {}, 9.81, true},
     };
     struct Outcome {
         std::vector<double> values;
-        std::size_t emptyBeforeWrite = 0;
+        std::size_t markedBeforeWrite = 0;
         std::size_t nodes = 0;
     };
     const auto run = [](const Case& c, bool inMotion, bool quads) {
@@ -517,6 +538,7 @@ TEST(ForceDisplacement, WritesBetweenStepsReachTheMotionOfNodesLeftEmpty) {
                 kavoro::Accumulator::config_.limits[kavoro::Accumulator::Config::Moment] = 1e25;
             }
             m.lattice->setRotationalDof(c.rotational);
+            m.global->values().gravity = c.gravity;
             for (int ch = 0; ch < 40; ++ch) {
                 const auto base = static_cast<std::int64_t>(m.lattice->getNodes().size());
                 addChain(m, 6, 0.25 * ch, 0.1 + 0.001 * (ch % 7), 6u * ch);
@@ -526,7 +548,7 @@ TEST(ForceDisplacement, WritesBetweenStepsReachTheMotionOfNodesLeftEmpty) {
             for (int n = 0; n < kSteps; ++n) {
                 if (n == kWriteStep)
                     for (voduzavavedur::NodeArray::Position i = 0; i < m.lattice->getNodes().size(); ++i)
-                        o.emptyBeforeWrite += m.lattice->getNodes()[i]->accumulatorsKnownEmpty() ? 1 : 0;
+                        o.markedBeforeWrite += m.lattice->getNodes()[i]->restartMark() != 0 ? 1 : 0;
                 c.hook(m, n);
                 m.lattice->forceDisplacement(*m.global, false, false, false, inMotion);
                 m.lattice->motion(*m.global);
@@ -549,9 +571,9 @@ TEST(ForceDisplacement, WritesBetweenStepsReachTheMotionOfNodesLeftEmpty) {
         const Outcome separate = run(c, false, false);
         const Outcome fused = run(c, true, true);
         // The fused motion had marked the nodes (all of them, as nothing loads them but their
-        // springs), except those whose accumulators are of another quantum.
-        EXPECT_EQ(fused.emptyBeforeWrite, c.integerAccumulators ? 0 : fused.nodes);
-        EXPECT_EQ(separate.emptyBeforeWrite, 0u);
+        // springs and their weight), except those whose accumulators are of another quantum.
+        EXPECT_EQ(fused.markedBeforeWrite, c.integerAccumulators ? 0 : fused.nodes);
+        EXPECT_EQ(separate.markedBeforeWrite, 0u);
         ASSERT_EQ(separate.values.size(), fused.values.size());
         std::size_t differ = 0;
         while (differ < separate.values.size() &&
