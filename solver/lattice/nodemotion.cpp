@@ -103,12 +103,13 @@ constexpr std::int64_t kGatheredBlock = 256;
     __builtin_prefetch(last, 1);
 }
 
-// Asks for the rest of node's accumulators, after the part on the line of its displacements:
-// the two lines a move reads and writes unless it finds them empty.
-[[gnu::always_inline]] inline void prefetchAccumulators(const Node* node) {
+// Asks for the rest of node's force accumulators, after the part on the line of its
+// displacements, and with moments the moment accumulators: the lines a move reads and writes
+// unless it finds them as its restart left them.
+[[gnu::always_inline]] inline void prefetchAccumulators(const Node* node, bool moments) {
     const char* first = reinterpret_cast<const char*>(node->forceAccumulators());
     __builtin_prefetch(first + 64, 1);
-    __builtin_prefetch(reinterpret_cast<const char*>(node->momentAccumulators() + 3) - 1, 1);
+    if (moments) __builtin_prefetch(reinterpret_cast<const char*>(node->momentAccumulators() + 3) - 1, 1);
 }
 
 // The box test of one component after its move (the scalar rule for a node at a wall).
@@ -143,13 +144,15 @@ struct MovingNode {
 
 // The node at position i of a chunk ending at end, having asked for the node kNodesAhead
 // positions on; no node when there is none or it is excluded from the motion.
-// With accumulators, the node's accumulator lines are asked for too.
+// With accumulators, the node's force accumulator lines are asked for too, and with moments
+// its moment accumulators.
 [[gnu::always_inline]] inline MovingNode nodeToMove(Node* const* nodes, std::int64_t i, std::int64_t end,
-                                                    const NodeMotionSettings& s, double dt, bool accumulators = true) {
+                                                    const NodeMotionSettings& s, double dt, bool accumulators,
+                                                    bool moments) {
     if (i + kNodesAhead < end)
         if (const Node* ahead = nodes[i + kNodesAhead]) {
             prefetchNode(ahead);
-            if (accumulators) prefetchAccumulators(ahead);
+            if (accumulators) prefetchAccumulators(ahead, moments);
         }
     MovingNode m;
     Node* node = nodes[i];
@@ -206,7 +209,7 @@ void moveNodesInPairs(Node* const* nodes, std::int64_t first, std::int64_t end, 
     const Pair boxMaxZ = Pair{s.boxMax[2], 0.0};
 
     for (std::int64_t i = first; i < end; ++i) {
-        const MovingNode moving = nodeToMove(nodes, i, end, s, dt);
+        const MovingNode moving = nodeToMove(nodes, i, end, s, dt, true, s.rotationalDof);
         Node* node = moving.node;
         if (node == nullptr) continue;
         const std::uint64_t flags = moving.flags;
@@ -398,7 +401,9 @@ template <bool kSums>
     bool accumulatorsRead = true;
 
     for (std::int64_t i = first; i < end; ++i) {
-        const MovingNode moving = nodeToMove(nodes, i, end, s, dt, !kSums || accumulatorsRead);
+        // A motion with spring sums adds to or empties the moments of every node it reads.
+        const MovingNode moving =
+            nodeToMove(nodes, i, end, s, dt, !kSums || accumulatorsRead, kSums || s.rotationalDof);
         Node* node = moving.node;
         const double* terms =
             kSums ? springSums + SpringForceGather::kSumDoubles * (i - first) : nullptr;
