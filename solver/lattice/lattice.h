@@ -1225,6 +1225,8 @@ private:
     std::array<kavoro::DVect, 2> savedVectors_{};
     int restoredBrickNodeCount_ = 0;                // brick count read from a model-state file
     MotionControls motionControls_;
+    // The weights of the last motion's restarts (nodemotion.cpp).
+    RestartRecord restartRecord_;
     StepFlags stepFlags_;
     JointKernelSettings jointKernelSettings_;
     // The spring force slots and node incidence rows of the force-displacement step, kept

@@ -52,9 +52,11 @@ static_assert(alignof(Node) <= 16, "the node pool hands out 16-byte aligned slot
 Node::Node() {
     // What a spring visit reads: lines 0 and 1.
     static_assert(lineOf(offsetof(Node, flags_)) == 0 && lineOf(offsetof(Node, intactSpringCount_) + 3) == 0);
-    static_assert(lineOf(offsetof(Node, velocity_)) == 1 && lineOf(offsetof(Node, flagD_)) == 1);
-    // What the motion writes: lines 2 to 4.
-    static_assert(lineOf(offsetof(Node, force_)) == 2 && lineOf(offsetof(Node, totalDisplacement_) + 23) == 4);
+    static_assert(lineOf(offsetof(Node, velocity_)) == 1 && lineOf(offsetof(Node, restartMark_)) == 1);
+    // What every move writes besides: the displacements on line 2; the accumulators after
+    // them, up to line 4, which a move from spring sums alone leaves untouched.
+    static_assert(lineOf(offsetof(Node, displacement_)) == 2 && lineOf(offsetof(Node, totalDisplacement_) + 23) == 2);
+    static_assert(lineOf(offsetof(Node, force_)) == 2 && lineOf(offsetof(Node, moment_) + 3 * sizeof(kavoro::Accumulator) - 1) == 4);
     // What neither touches: line 5.
     static_assert(lineOf(offsetof(Node, stiffnessSum_)) == 5);
     for (int i = 0; i < 3; ++i) {
@@ -116,6 +118,8 @@ kavoro::DVect Node::getTotalDisplacement(bool imperial) const {
 }
 
 void Node::archiveData(Archive& ar) {
+    // A restore writes the accumulators.
+    if (!ar.storing()) restartMark_ = 0;
     Archive::archiveVector3(ar, velocity_);
     Archive::archiveVector3(ar, position_);
     Archive::archiveAccumulatorVector3(ar, force_);
@@ -166,6 +170,7 @@ void Node::packData(QByteArray& data) const {
 }
 
 void Node::unpackData(QDataStream& in) {
+    restartMark_ = 0;
     readVector(in, velocity_);
     readVector(in, position_);
     readAccumulators(in, force_);

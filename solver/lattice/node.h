@@ -135,20 +135,30 @@ public:
     // ---- Kernel access (no virtual calls) ----
     // The spin-lock word guarding the accumulators, the pressure sum and the mark.
     int& lockWord() { return lock_; }
-    // Forces and moments, x, y, z; concurrent writers hold the lock word.
-    kavoro::Accumulator* forceAccumulators() { return force_; }
+    // Forces and moments, x, y, z; concurrent writers hold the lock word.  The non-const
+    // accessors count as writes: they clear the restart mark (see restartMark), so
+    // the pointer they give is for use at once, not to keep across a motion step.
+    kavoro::Accumulator* forceAccumulators() {
+        restartMark_ = 0;
+        return force_;
+    }
     const kavoro::Accumulator* forceAccumulators() const { return force_; }
-    kavoro::Accumulator* momentAccumulators() { return moment_; }
+    kavoro::Accumulator* momentAccumulators() {
+        restartMark_ = 0;
+        return moment_;
+    }
     const kavoro::Accumulator* momentAccumulators() const { return moment_; }
     // Adds f to the force; the caller holds the lock word or owns the node exclusively.
     // Inlined always: called in the hot loops of the step, where a call costs more than the
     // additions.
     [[gnu::always_inline]] void accumulateForce(const kavoro::DVect& f) {
+        restartMark_ = 0;
         force_[0].accumulate(f.x());
         force_[1].accumulate(f.y());
         force_[2].accumulate(f.z());
     }
     [[gnu::always_inline]] void accumulateMoment(const kavoro::DVect& m) {
+        restartMark_ = 0;
         moment_[0].accumulate(m.x());
         moment_[1].accumulate(m.y());
         moment_[2].accumulate(m.z());
@@ -158,11 +168,38 @@ public:
     kavoro::DVect momentValue() const { return {moment_[0].toDouble(), moment_[1].toDouble(), moment_[2].toDouble()}; }
     // Resets the force and moment sums, keeping their quanta.
     void clearForceAndMoment() {
+        restartMark_ = 0;
         for (int i = 0; i < 3; ++i) {
             force_[i].fromDouble(0.0);
             moment_[i].fromDouble(0.0);
         }
     }
+    // Non-zero only while the accumulators hold what the motion's restart last left in them
+    // and nothing else: the force's x and y and the moments zero, the force's z the node's
+    // weight alone (zero without gravity), all at the default quantum.  The value is the
+    // motion's generation of weights it was set in (see RestartRecord).  Every write of an
+    // accumulator (the adders, the non-const accessors, clearForceAndMoment, restores) clears
+    // it, so the motion can move a marked node from its spring sums alone, without reading
+    // its accumulators.  The mark lies beside the lock word, off the flag word that other
+    // threads read.
+    std::uint8_t restartMark() const { return restartMark_; }
+    // Marks the node with generation (non-zero) when its force's x and y and its moments hold
+    // zero and all six accumulators are of the default quantum, else clears the mark; the
+    // motion calls it after restarting the force's z with the node's weight alone, and owns
+    // the node exclusively.
+    void noteRestartedAccumulators(std::uint8_t generation) {
+        const int defaultShift = kavoro::Accumulator().shift();
+        const auto raw = [](const kavoro::Accumulator& sum) {
+            return static_cast<std::uint64_t>(sum.rawHigh()) | sum.rawLow();
+        };
+        const bool empty = (raw(force_[0]) | raw(force_[1]) | raw(moment_[0]) | raw(moment_[1]) | raw(moment_[2])) == 0;
+        const bool quanta = ((force_[0].shift() ^ defaultShift) | (force_[1].shift() ^ defaultShift) |
+                             (force_[2].shift() ^ defaultShift) | (moment_[0].shift() ^ defaultShift) |
+                             (moment_[1].shift() ^ defaultShift) | (moment_[2].shift() ^ defaultShift)) == 0;
+        restartMark_ = empty && quanta ? generation : 0;
+    }
+    // Clears the mark; for the motion when its generations start again.
+    void clearRestartMark() { restartMark_ = 0; }
 
     const kavoro::DVect& position() const { return position_; }
     kavoro::DVect& position() { return position_; }
@@ -272,9 +309,11 @@ private:
     // line; see the static_asserts in node.cpp).  A spring visit reads the first two lines
     // alone: the flags and position with the material and the intact-spring count of the
     // breakage test on the first, the velocities with the resolution factor on the second.
-    // The motion kernel reads the first and writes the next four (it writes the first only
-    // when it moves the node), so the state it writes shares no line with what it only reads,
-    // and the last line holds what neither loop touches.
+    // The motion kernel reads the first and writes the next (it writes the first only when it
+    // moves the node), then the displacement records at the start of the third; the
+    // accumulators follow them up to the end of the fifth line, so that a move that takes its
+    // spring sums from the gather and finds the accumulators empty touches three lines, not
+    // five.  The last line holds what neither loop touches.
     std::uint64_t flags_ = 0;
     kavoro::DVect position_;          // m
     std::int32_t materialIndex_ = 0;
@@ -288,11 +327,13 @@ private:
     bool rotationLocked_ = false;
     std::int8_t mark_ = 0;
     bool flagD_ = false;
-    kavoro::Accumulator force_[3];   // N
-    kavoro::Accumulator moment_[3];  // N m
+    // See restartMark; written with the accumulators, by their writer.
+    std::uint8_t restartMark_ = 0;
     // Written by the motion kernel.
     kavoro::DVect displacement_;      // m, since the last resetDisplacement
     kavoro::DVect totalDisplacement_; // m, since the model started
+    kavoro::Accumulator force_[3];   // N
+    kavoro::Accumulator moment_[3];  // N m
     // Bookkeeping of set-up passes, seams, time-step estimates and connectivity paths.
     double stiffnessSum_ = 0.0;
     std::int32_t layerIndex_ = -1;

@@ -85,20 +85,31 @@ constexpr int kRestitutionConstant = 12;
 // Nodes ahead of the current one whose lines are fetched into the cache.
 constexpr std::int64_t kNodesAhead = 4;
 
-// Nodes that take their spring sums before they move, in a motion that sums them: about
-// 80 kB of nodes, which stay in the second-level cache between the two.
+// Nodes that take their spring sums before they move, in a motion that sums them: 48 to
+// 80 kB of the nodes' lines (three or five a node), which stay in the second-level cache
+// between the two.
 constexpr std::int64_t kGatheredBlock = 256;
 
-// Asks for every cache line of node that a move reads or writes, from its flags to its total
-// displacement, so that their latency overlaps the nodes before it: the first five of the
-// node's lines (the pool starts every node on a line).  The span has a fixed length, so the
-// requests are laid out in a row: one per 64 bytes from the first byte, and one for the last.
+// Asks for the cache lines of node that every move reads or writes, from its flags to its
+// total displacement, so that their latency overlaps the nodes before it: the first three of
+// the node's lines (the pool starts every node on a line).  The span has a fixed length, so
+// the requests are laid out in a row: one per 64 bytes from the first byte, and one for the
+// last.
 [[gnu::always_inline]] inline void prefetchNode(const Node* node) {
     const char* first = reinterpret_cast<const char*>(&node->Node::getFlags());
     const char* last = reinterpret_cast<const char*>(&node->totalDisplacement() + 1) - 1;
-    constexpr std::ptrdiff_t kLines = 5;
+    constexpr std::ptrdiff_t kLines = 3;
     for (std::ptrdiff_t line = 0; line < kLines - 1; ++line) __builtin_prefetch(first + 64 * line, 1);
     __builtin_prefetch(last, 1);
+}
+
+// Asks for the rest of node's force accumulators, after the part on the line of its
+// displacements, and with moments the moment accumulators: the lines a move reads and writes
+// unless it finds them as its restart left them.
+[[gnu::always_inline]] inline void prefetchAccumulators(const Node* node, bool moments) {
+    const char* first = reinterpret_cast<const char*>(node->forceAccumulators());
+    __builtin_prefetch(first + 64, 1);
+    if (moments) __builtin_prefetch(reinterpret_cast<const char*>(node->momentAccumulators() + 3) - 1, 1);
 }
 
 // The box test of one component after its move (the scalar rule for a node at a wall).
@@ -133,10 +144,16 @@ struct MovingNode {
 
 // The node at position i of a chunk ending at end, having asked for the node kNodesAhead
 // positions on; no node when there is none or it is excluded from the motion.
+// With accumulators, the node's force accumulator lines are asked for too, and with moments
+// its moment accumulators.
 [[gnu::always_inline]] inline MovingNode nodeToMove(Node* const* nodes, std::int64_t i, std::int64_t end,
-                                                    const NodeMotionSettings& s, double dt) {
+                                                    const NodeMotionSettings& s, double dt, bool accumulators,
+                                                    bool moments) {
     if (i + kNodesAhead < end)
-        if (const Node* ahead = nodes[i + kNodesAhead]) prefetchNode(ahead);
+        if (const Node* ahead = nodes[i + kNodesAhead]) {
+            prefetchNode(ahead);
+            if (accumulators) prefetchAccumulators(ahead, moments);
+        }
     MovingNode m;
     Node* node = nodes[i];
     if (node == nullptr) return m;
@@ -192,7 +209,7 @@ void moveNodesInPairs(Node* const* nodes, std::int64_t first, std::int64_t end, 
     const Pair boxMaxZ = Pair{s.boxMax[2], 0.0};
 
     for (std::int64_t i = first; i < end; ++i) {
-        const MovingNode moving = nodeToMove(nodes, i, end, s, dt);
+        const MovingNode moving = nodeToMove(nodes, i, end, s, dt, true, s.rotationalDof);
         Node* node = moving.node;
         if (node == nullptr) continue;
         const std::uint64_t flags = moving.flags;
@@ -309,6 +326,17 @@ using Quad = __m256d;
 [[gnu::always_inline]] inline void addTerms(kavoro::Accumulator* sums, const double* terms) {
     for (int a = 0; a < 3; ++a) sums[a].accumulate(terms[a]);
 }
+// Magnitudes of terms in units of the default quantum of an accumulator.
+[[gnu::target("avx"), gnu::always_inline]] inline Quad unitsOf(Quad terms, Quad defaultScale) {
+    return _mm256_mul_pd(_mm256_and_pd(terms, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff))),
+                         defaultScale);
+}
+// True when terms[0 .. 2] all round to no unit of the default quantum, so that adding them
+// leaves empty sums of that quantum empty.  NaN is never such a term.
+[[gnu::target("avx"), gnu::always_inline]] inline bool termsAddNothing(const double* terms, Quad defaultScale) {
+    const Quad small = _mm256_cmp_pd(unitsOf(_mm256_load_pd(terms), defaultScale), _mm256_set1_pd(0.5), _CMP_LE_OQ);
+    return (_mm256_movemask_pd(small) & 7) == 7;
+}
 // The lanes of b where mask is set, of a elsewhere: the blend instruction itself.  Written out,
 // since the compiler would otherwise test the mask's lanes one by one (the processor has no
 // comparison of 64-bit integers in four lanes, which it would read the mask with).
@@ -340,6 +368,13 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
 // them, and a node that does not move, or whose moments the move leaves, keeps them added.
 // Built twice, with and without spring sums (kSums), so that the motion of nodes whose sums
 // are in their accumulators tests nothing for them.
+//
+// With spring sums, a node that the motion restarts with its weight alone (no platen load)
+// is marked with the generation of the weights (Node::noteRestartedAccumulators), and until
+// something writes its accumulators, or the weights change, its move takes the sums alone
+// and leaves the accumulators' lines untouched: they hold what the restart would put there
+// again, so the move reads copies of them made in registers (the same bits), and skips the
+// restart.
 template <bool kSums>
 [[gnu::target("avx")]] void moveNodesInQuads(Node* const* nodes, std::int64_t first, std::int64_t end,
                                              const NodeMotionSettings& s, kavoro::Accumulator& reaction,
@@ -356,9 +391,19 @@ template <bool kSums>
     // Lane 3 lies inside any box.
     const Quad boxMin = _mm256_setr_pd(s.boxMin[0], s.boxMin[1], s.boxMin[2], -HUGE_VAL);
     const Quad boxMax = _mm256_setr_pd(s.boxMax[0], s.boxMax[1], s.boxMax[2], HUGE_VAL);
+    const Quad defaultScale = _mm256_set1_pd(
+        std::bit_cast<double>(static_cast<std::uint64_t>(1023 + kavoro::Accumulator().shift()) << 52));
+    constexpr std::uint64_t kPlatenFlags =
+        nodeflags::kPlatenLoad0 | nodeflags::kPlatenLoad1 | nodeflags::kPlatenLoad2 | nodeflags::kPlatenLoad3;
+    const std::uint64_t platenFlags = platens ? kPlatenFlags : 0;
+    // Whether the last node moved had its accumulators read: the nodes of a run mostly share
+    // their lot, so the accumulators of the node ahead are asked for only after such a node.
+    bool accumulatorsRead = true;
 
     for (std::int64_t i = first; i < end; ++i) {
-        const MovingNode moving = nodeToMove(nodes, i, end, s, dt);
+        // A motion with spring sums adds to or empties the moments of every node it reads.
+        const MovingNode moving =
+            nodeToMove(nodes, i, end, s, dt, !kSums || accumulatorsRead, kSums || s.rotationalDof);
         Node* node = moving.node;
         const double* terms =
             kSums ? springSums + SpringForceGather::kSumDoubles * (i - first) : nullptr;
@@ -373,9 +418,24 @@ template <bool kSums>
         const double massTerm = moving.massTerm;
         const double rf = moving.rf;
         const double k = moving.k;
-        kavoro::Accumulator* force = node->forceAccumulators();
+        const double weight = -g * massTerm * rf * rf * rf;
+        // The accumulators hold the restart of an earlier motion with this motion's weights,
+        // and this restart adds no platen load: the node's sums are those of the copies.
+        const bool restarted = kSums && s.restartGeneration != 0 && node->restartMark() == s.restartGeneration &&
+                               (flags & platenFlags) == 0;
+        if constexpr (kSums) accumulatorsRead = !restarted;
+        kavoro::Accumulator* force = restarted ? nullptr : node->forceAccumulators();
         double* v = &node->velocity()[0];
-        const Quad f = kSums ? sumsWithTermsAsQuad(force, terms) : sumsAsQuad(force);
+        Quad f;
+        if (!kSums) {
+            f = sumsAsQuad(force);
+        } else if (restarted) {
+            kavoro::Accumulator copies[3];
+            gravityLoad.put(copies[2], weight);
+            f = sumsWithTermsAsQuad(copies, terms);
+        } else {
+            f = sumsWithTermsAsQuad(force, terms);
+        }
         const std::uint64_t fixed = (flags >> kFixedShift) & 7;
         const Quad velocity = loadQuad(v);
         const Quad moved = _mm256_add_pd(velocity, _mm256_mul_pd(dampedForceQuad(f, velocity), _mm256_set1_pd(k)));
@@ -403,7 +463,7 @@ template <bool kSums>
         }
         storeThree(v, newV);
 
-        restartLoads(force, flags, s, platens, -g * massTerm * rf * rf * rf, gravityLoad);
+        if (!restarted) restartLoads(force, flags, s, platens, weight, gravityLoad);
 
         const Quad step = _mm256_mul_pd(newV, dtQuad);
         double* d = &node->displacement()[0];
@@ -412,25 +472,63 @@ template <bool kSums>
         storeThree(t, _mm256_add_pd(loadThree(t), step));
 
         if (s.rotationalDof) {
-            kavoro::Accumulator* moment = node->momentAccumulators();
+            kavoro::Accumulator* moment = restarted ? nullptr : node->momentAccumulators();
             double* w = &node->angularVelocity()[0];
             if (node->rotationLocked()) {
                 storeThree(w, _mm256_setzero_pd());
             } else {
                 const double kr = dt / (rotationalInertia * rf * massTerm * rf);
                 const Quad spin = loadQuad(w);
-                const Quad m = kSums ? sumsWithTermsAsQuad(moment, terms + 4) : sumsAsQuad(moment);
+                Quad m;
+                if (!kSums) {
+                    m = sumsAsQuad(moment);
+                } else if (restarted) {
+                    kavoro::Accumulator empty[3];
+                    m = sumsWithTermsAsQuad(empty, terms + 4);
+                } else {
+                    m = sumsWithTermsAsQuad(moment, terms + 4);
+                }
                 storeThree(w, _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(m, spin), _mm256_set1_pd(kr))));
             }
-            for (int a = 0; a < 3; ++a) clearSum(moment[a]);
+            // A marked node's moments are empty already.
+            if (!restarted)
+                for (int a = 0; a < 3; ++a) clearSum(moment[a]);
         } else if (kSums) {
-            addTerms(node->momentAccumulators(), terms + 4);
+            // Moments that the move leaves keep their terms added; the empty ones of a marked
+            // node stay so when the terms add nothing, and lose the mark when they do.
+            if (!restarted || !termsAddNothing(terms + 4, defaultScale))
+                addTerms(node->momentAccumulators(), terms + 4);
         }
+        // (The accessors have cleared the mark of a node restarted here.)
+        if (kSums && !restarted && (flags & platenFlags) == 0) node->noteRestartedAccumulators(s.restartGeneration);
     }
     if (anyReaction) reaction.accumulate(chunkReaction);
 }
 
 } // namespace
+
+std::uint8_t RestartRecord::generationFor(double gravity, const LatticeMaterialParameters& materials,
+                                          Node* const* nodes, std::int64_t nodeCount) {
+    const std::uint64_t gravityBits = std::bit_cast<std::uint64_t>(gravity);
+    const std::uint64_t keyWrites = Node::keyWrites();
+    bool same = generation_ != 0 && gravityBits == gravityBits_ && keyWrites == keyWrites_ &&
+                nodeMasses_.size() == static_cast<std::size_t>(materials.count());
+    for (int i = 0; same && i < materials.count(); ++i)
+        same = std::bit_cast<std::uint64_t>(materials.row(i)[LatticeMaterialParameters::NodeMass]) ==
+               std::bit_cast<std::uint64_t>(nodeMasses_[static_cast<std::size_t>(i)]);
+    if (same) return generation_;
+    gravityBits_ = gravityBits;
+    keyWrites_ = keyWrites;
+    nodeMasses_.clear();
+    for (int i = 0; i < materials.count(); ++i) nodeMasses_.push_back(materials.row(i)[LatticeMaterialParameters::NodeMass]);
+    if (++generation_ == 0) {
+        // A mark of 255 generations ago would pass for a current one.
+        for (std::int64_t i = 0; i < nodeCount; ++i)
+            if (nodes[i] != nullptr) nodes[i]->clearRestartMark();
+        generation_ = 1;
+    }
+    return generation_;
+}
 
 bool motionInQuads() { return motionInQuads_.load(std::memory_order_relaxed); }
 
@@ -465,6 +563,8 @@ void Lattice::motion(Global& global) {
     s.boxMax = values.modelBoxMax;
     s.sourceNodeCount = source_->nodeCount;
     s.materials = materialParameters_.count() > 0 ? &materialParameters_.row(0) : nullptr;
+    s.restartGeneration = restartRecord_.generationFor(s.sourceNodeCount != 0 ? 0.0 : s.gravity, materialParameters_,
+                                                       nodes_.data(), nodes_.size());
 
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     const std::size_t threads = (pool != nullptr ? pool->services().size() : 0) + 1;

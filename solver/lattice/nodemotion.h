@@ -53,6 +53,29 @@ struct NodeMotionSettings {
     kavoro::DVect boxMin, boxMax;          // m, the model box
     std::int32_t sourceNodeCount = 0;      // non-zero: platen loads may apply, gravity is off
     const LatticeMaterialParameters::Row* materials = nullptr; // borrowed; indexed by material
+    // Non-zero: a node whose restart mark (Node::restartMark) is this value holds the weight
+    // that this motion would restart it with (RestartRecord); 0 reads every node's accumulators.
+    std::uint8_t restartGeneration = 0;
+};
+
+// What the weights that the motion restarts the force accumulators with are made of, as of
+// the last motion: the gravity it applied, the node masses of the material table and the
+// count of material and resolution-factor writes.  While none of them changes, a node the
+// motion marked holds the weight this motion would give it; each change starts a new
+// generation of marks, so that older ones no longer count.
+class RestartRecord {
+public:
+    // The generation for a motion under gravity (m/s2, 0 with a loading plane) with materials,
+    // counting a new one when any input changed.  When the numbers run out, the marks of
+    // nodes are cleared and they start again.
+    std::uint8_t generationFor(double gravity, const LatticeMaterialParameters& materials, Node* const* nodes,
+                               std::int64_t nodeCount);
+
+private:
+    std::uint64_t gravityBits_ = 0;
+    std::uint64_t keyWrites_ = 0;
+    std::vector<double> nodeMasses_;   // kg, by material
+    std::uint8_t generation_ = 0;      // 0 before the first motion
 };
 
 // The fraction of the unbalanced force that local damping removes when it accelerates a node.

@@ -102,12 +102,31 @@ template <Moments kMoments>
                            bytes);
 }
 
+// Asks for the lines of the node of a row ahead that the motion reads and writes of every
+// node it moves, from its flags to its displacement records, when the sums go to the motion
+// instead of the accumulators: the motion moves the block's nodes right after the gather,
+// and leaves the accumulators of most nodes untouched (see Node::restartMark).
+[[gnu::always_inline]] inline void prefetchMovedLines(const Node* ahead) {
+    if (ahead == nullptr) return;
+    const char* line = reinterpret_cast<const char*>(&ahead->Node::getFlags());
+    const char* last = reinterpret_cast<const char*>(&ahead->totalDisplacement() + 1) - 1;
+    for (; line < last; line += 64) __builtin_prefetch(line, 1);
+    __builtin_prefetch(last, 1);
+}
+
 // The node of row r (of rows up to end) with its entries begin .. stop, having asked for the
-// accumulators of the node kRowsAhead rows on; null when the row has no node or no entries.
+// accumulators of the node kRowsAhead rows on (its moved lines, forMotion); null when the row
+// has no node or no entries.
 template <Moments kMoments>
 [[gnu::always_inline]] inline Node* rowToSum(const std::uint32_t* rowStart, Node* const* nodeData, qsizetype r,
-                                             qsizetype end, std::uint32_t& begin, std::uint32_t& stop) {
-    if (r + kRowsAhead < end) prefetchAccumulators<kMoments>(nodeData[r + kRowsAhead]);
+                                             qsizetype end, bool forMotion, std::uint32_t& begin,
+                                             std::uint32_t& stop) {
+    if (r + kRowsAhead < end) {
+        if (forMotion)
+            prefetchMovedLines(nodeData[r + kRowsAhead]);
+        else
+            prefetchAccumulators<kMoments>(nodeData[r + kRowsAhead]);
+    }
     Node* node = nodeData[r];
     begin = rowStart[r];
     stop = rowStart[r + 1];
@@ -151,7 +170,7 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
     const std::uint32_t* rowStart = arrays.rowStart;
     for (qsizetype r = first; r < end; ++r) {
         std::uint32_t begin, stop;
-        Node* node = rowToSum<kMoments>(rowStart, nodeData, r, end, begin, stop);
+        Node* node = rowToSum<kMoments>(rowStart, nodeData, r, end, rowSums != nullptr, begin, stop);
         double* out = rowSums != nullptr ? rowSums + kSumDoubles * (r - first) : nullptr;
         if (node == nullptr) {
             if (out != nullptr) std::fill(out, out + kSumDoubles, 0.0);
@@ -214,7 +233,7 @@ template <Moments kMoments>
     const std::uint32_t* rowStart = arrays.rowStart;
     for (qsizetype r = first; r < end; ++r) {
         std::uint32_t begin, stop;
-        Node* node = rowToSum<kMoments>(rowStart, nodeData, r, end, begin, stop);
+        Node* node = rowToSum<kMoments>(rowStart, nodeData, r, end, rowSums != nullptr, begin, stop);
         double* out = rowSums != nullptr ? rowSums + kSumDoubles * (r - first) : nullptr;
         if (node == nullptr) {
             if (out != nullptr) {

@@ -63,7 +63,7 @@ constexpr qsizetype kNodesAhead = 8;
 template <int Write>
 [[gnu::always_inline]] inline void prefetchRecordLines(const Node* node) {
     const char* first = reinterpret_cast<const char*>(node);
-    const char* last = reinterpret_cast<const char*>(&node->totalDisplacement() + 1) + 63;
+    const char* last = reinterpret_cast<const char*>(node->momentAccumulators() + 3) + 63;
     for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, Write);
 }
 

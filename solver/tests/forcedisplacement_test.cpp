@@ -5,6 +5,7 @@
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "facade/aevents.h"
+#include "facade/archive.h"
 #include "fluid/fjoint.h"
 #include "lattice-build/bucketgrid.h"
 #include "lattice/flatjoint.h"
@@ -23,9 +24,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -397,6 +400,188 @@ TEST(ForceDisplacement, SpringSumsReadInTheMotionMatchTheAccumulatorsUnderEveryL
             EXPECT_NE(separate.forces[7 + 3].mag(), 0.0);
             EXPECT_NE(separate.moments[7 + 3].mag(), 0.0);
         }
+    }
+    voduzavavedur::setMotionInQuads(quadsBefore);
+}
+
+// A node whose accumulators the motion restarted with its weight alone is moved from its
+// spring sums alone, until something writes them or the weight changes.  Whatever writes them
+// between two steps, or changes what the motion restarts them with, the motion that takes the
+// sums from the gather (in four lanes) must move every node as the motion that reads each
+// node's accumulators, bit for bit.
+TEST(ForceDisplacement, WritesBetweenStepsReachTheMotionOfNodesLeftEmpty) {
+    constexpr int kSteps = 120;
+    constexpr int kWriteStep = 60;
+    // What a case does before step n; some of it to every fifth node.
+    using Hook = std::function<void(Model&, int)>;
+    const auto toSomeNodes = [](std::function<void(Node&)> write) {
+        return Hook([write](Model& m, int n) {
+            if (n != kWriteStep) return;
+            for (voduzavavedur::NodeArray::Position i = 0; i < m.lattice->getNodes().size(); i += 5)
+                write(*m.lattice->getNodes()[i]);
+        });
+    };
+    // Replaces node's state by a saved record of it whose force has f added, through a model
+    // state archive or a packed record.
+    const auto restoreWithForce = [](Node& node, const DVect& f, bool packed) {
+        std::unique_ptr<Node> scratch(new Node);
+        if (packed) {
+            QByteArray record;
+            node.packData(record);
+            QDataStream in(record);
+            in.setVersion(QDataStream::Qt_4_8);
+            in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+            scratch->unpackData(in);
+            scratch->accumulateForce(f);
+            scratch->packData(record);
+            QDataStream back(record);
+            back.setVersion(QDataStream::Qt_4_8);
+            back.setFloatingPointPrecision(QDataStream::DoublePrecision);
+            node.unpackData(back);
+            return;
+        }
+        std::stringstream file, withForce;
+        {
+            voduzavavedur::Archive out(file, true);
+            node.archiveData(out);
+        }
+        file.seekg(0);
+        voduzavavedur::Archive in(file, false);
+        scratch->archiveData(in);
+        scratch->accumulateForce(f);
+        {
+            voduzavavedur::Archive out(withForce, true);
+            scratch->archiveData(out);
+        }
+        withForce.seekg(0);
+        voduzavavedur::Archive back(withForce, false);
+        node.archiveData(back);
+    };
+    struct Case {
+        const char* name;
+        bool rotational;
+        Hook hook;
+        double gravity = 0.0;  // m/s2, from the start
+        bool integerAccumulators = false;
+    };
+    const auto atWriteStep = [](std::function<void(Model&)> change) {
+        return Hook([change](Model& m, int n) {
+            if (n == kWriteStep) change(m);
+        });
+    };
+    const Case cases[] = {
+        {"a force added", false, toSomeNodes([](Node& n) { n.accumulateForce(DVect(30.0, -20.0, 1e-7)); })},
+        {"a moment added to a rotating node", true,
+         toSomeNodes([](Node& n) { n.accumulateMoment(DVect(1.0, 2.0, -3.0)); })},
+        // The node keeps the moment while it does not rotate, and turns with it once it does.
+        {"a moment added to a node that does not rotate yet", false,
+         [toSomeNodes](Model& m, int n) {
+             toSomeNodes([](Node& node) { node.accumulateMoment(DVect(1.0, 2.0, -3.0)); })(m, n);
+             if (n == kWriteStep + 5) m.lattice->setRotationalDof(true);
+         }},
+        {"a force written through the accumulators", false,
+         toSomeNodes([](Node& n) { n.forceAccumulators()[1].accumulate(-45.0); })},
+        {"a moment written through the accumulators", true,
+         toSomeNodes([](Node& n) { n.momentAccumulators()[2].fromDouble(0.5); })},
+        {"a saved state with a force restored", false,
+         toSomeNodes([&](Node& n) { restoreWithForce(n, DVect(-8.0, 0.0, 12.0), false); })},
+        {"a packed record with a force unpacked", false,
+         toSomeNodes([&](Node& n) { restoreWithForce(n, DVect(0.0, 5.0, -7.0), true); })},
+        {"gravity on for a while", false,
+         [](Model& m, int n) {
+             if (n == kWriteStep) m.global->values().gravity = 9.81;
+             if (n == kWriteStep + 10) m.global->values().gravity = 0.0;
+         }},
+        {"platen loads switched on", false,
+         [](Model& m, int n) {
+             if (n == 0)
+                 for (voduzavavedur::NodeArray::Position i = 1; i < m.lattice->getNodes().size(); i += 7)
+                     m.lattice->getNodes()[i]->addFlags(nodeflags::kPlatenLoad0 | nodeflags::kPlatenLoad2);
+             if (n != kWriteStep) return;
+             m.lattice->sourcePlane().nodeCount = 1;
+             m.lattice->motionControls().platenSwitch = 1.0;
+             m.lattice->motionControls().platenLoads = {40.0, 0.0, -25.0, 0.0};
+         }},
+        {"a force added under gravity", true,
+         toSomeNodes([](Node& n) { n.accumulateForce(DVect(30.0, -20.0, 1e-7)); }), 9.81},
+        {"gravity changed", false, atWriteStep([](Model& m) { m.global->values().gravity = 5.0; }), 9.81},
+        {"node masses changed under gravity", false,
+         atWriteStep([](Model& m) {
+             auto& table = m.lattice->materialParameters();
+             std::vector<voduzavavedur::LatticeMaterialParameters::Row> rows;
+             for (int i = 0; i < table.count(); ++i) rows.push_back(table.row(i));
+             rows[0][voduzavavedur::LatticeMaterialParameters::NodeMass] *= 1.5;
+             table.assign(rows);
+         }),
+         9.81},
+        {"resolution factors changed under gravity", false,
+         toSomeNodes([](Node& n) { n.setResolutionFactor(0.875); }), 9.81},
+        // Accumulators of a coarser quantum than the default never count as restarted ones.
+        {"accumulators of a coarser quantum", false, [](Model&, int) {}, 9.81, true},
+    };
+    struct Outcome {
+        std::vector<double> values;
+        std::size_t markedBeforeWrite = 0;
+        std::size_t nodes = 0;
+    };
+    const auto run = [](const Case& c, bool inMotion, bool quads) {
+        PoolScope pool(2);
+        voduzavavedur::setMotionInQuads(quads);
+        const kavoro::Accumulator::Config configBefore = kavoro::Accumulator::config_;
+        Outcome o;
+        {
+            Model m;
+            // Nodes made from here on take the configured quanta.
+            if (c.integerAccumulators) {
+                kavoro::Accumulator::config_.mode = kavoro::Accumulator::Config::Integer;
+                kavoro::Accumulator::config_.limits[kavoro::Accumulator::Config::NodalForces] = 1e25;
+                kavoro::Accumulator::config_.limits[kavoro::Accumulator::Config::Moment] = 1e25;
+            }
+            m.lattice->setRotationalDof(c.rotational);
+            m.global->values().gravity = c.gravity;
+            for (int ch = 0; ch < 40; ++ch) {
+                const auto base = static_cast<std::int64_t>(m.lattice->getNodes().size());
+                addChain(m, 6, 0.25 * ch, 0.1 + 0.001 * (ch % 7), 6u * ch);
+                m.lattice->getNodes()[base + 6]->velocity() = DVect(0.1, 0.02 * (ch % 5) - 0.04, 0.01 * (ch % 3));
+            }
+            o.nodes = static_cast<std::size_t>(m.lattice->getNodes().size());
+            for (int n = 0; n < kSteps; ++n) {
+                if (n == kWriteStep)
+                    for (voduzavavedur::NodeArray::Position i = 0; i < m.lattice->getNodes().size(); ++i)
+                        o.markedBeforeWrite += m.lattice->getNodes()[i]->restartMark() != 0 ? 1 : 0;
+                c.hook(m, n);
+                m.lattice->forceDisplacement(*m.global, false, false, false, inMotion);
+                m.lattice->motion(*m.global);
+            }
+            for (voduzavavedur::NodeArray::Position i = 0; i < m.lattice->getNodes().size(); ++i) {
+                const Node* node = m.lattice->getNodes()[i];
+                for (const DVect& v : {node->position(), node->velocity(), node->angularVelocity(),
+                                       node->totalDisplacement(), node->forceValue(), node->momentValue()})
+                    for (int a = 0; a < 3; ++a) o.values.push_back(v[a]);
+            }
+        }
+        kavoro::Accumulator::config_ = configBefore;
+        return o;
+    };
+    const bool quadsBefore = voduzavavedur::motionInQuads();
+    voduzavavedur::setMotionInQuads(true);
+    if (!voduzavavedur::motionInQuads()) GTEST_SKIP() << "this processor has no four-lane registers";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome separate = run(c, false, false);
+        const Outcome fused = run(c, true, true);
+        // The fused motion had marked the nodes (all of them, as nothing loads them but their
+        // springs and their weight), except those whose accumulators are of another quantum.
+        EXPECT_EQ(fused.markedBeforeWrite, c.integerAccumulators ? 0 : fused.nodes);
+        EXPECT_EQ(separate.markedBeforeWrite, 0u);
+        ASSERT_EQ(separate.values.size(), fused.values.size());
+        std::size_t differ = 0;
+        while (differ < separate.values.size() &&
+               std::memcmp(&separate.values[differ], &fused.values[differ], sizeof(double)) == 0)
+            ++differ;
+        EXPECT_EQ(differ, separate.values.size())
+            << "value " << differ % 18 << " of node " << differ / 18 << ": " << separate.values[differ]
+            << " read from the nodes, " << fused.values[differ] << " from the sums";
     }
     voduzavavedur::setMotionInQuads(quadsBefore);
 }

@@ -337,9 +337,10 @@ TEST(NodeTest, NodesComeFromAndReturnToTheNodePool) {
 
 TEST(NodeTest, NodesStartOnACacheLineWithTheVisitedStateOnTheFirstTwo) {
     // A spring visit reads the flags, position and velocities of its end nodes: two lines of
-    // each, when the pool starts every node on a line.  The motion's records follow on lines
-    // of their own.  Several nodes, so that a pool that only happens to start its first slot
-    // on a line fails.
+    // each, when the pool starts every node on a line.  The motion's displacement records
+    // follow on the third, and the accumulators after them up to the fifth, so that a move
+    // that leaves the accumulators alone touches three lines.  Several nodes, so that a pool
+    // that only happens to start its first slot on a line fails.
     constexpr std::uintptr_t kLine = kavoro::BlockMemory::kLineSize;
     std::vector<NodePtr> nodes;
     for (int i = 0; i < 5; ++i) nodes.emplace_back(new Node);
@@ -354,8 +355,11 @@ TEST(NodeTest, NodesStartOnACacheLineWithTheVisitedStateOnTheFirstTwo) {
         EXPECT_EQ(lineOf(&n->velocity()), 1u);
         EXPECT_EQ(lineOf(lastByte(n->angularVelocity())), 1u);
         EXPECT_EQ(lineOf(&n->getResolutionFactor()), 1u);
-        EXPECT_EQ(lineOf(n->forceAccumulators()), 2u);
-        EXPECT_EQ(lineOf(&n->totalDisplacement()), 4u);
+        EXPECT_EQ(lineOf(&n->displacement()), 2u);
+        EXPECT_EQ(lineOf(lastByte(n->totalDisplacement())), 2u);
+        const Node& node = *n;
+        EXPECT_GT(reinterpret_cast<const char*>(node.forceAccumulators()), lastByte(n->totalDisplacement()));
+        EXPECT_EQ(lineOf(reinterpret_cast<const char*>(node.momentAccumulators() + 3) - 1), 4u);
     }
 }
 
