@@ -25,6 +25,7 @@
 
 #include <QList>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -140,6 +141,9 @@ public:
     // Refreshes activeCache, flowExcluded, springBulkFactor and springPath from the spring;
     // returns activeCache.  Defined in fluid/fjointspring.h, which its callers include.
     inline bool refreshSpringState();
+    // Counts the changes of any joint's springPath in the process (refreshSpringState is its
+    // only writer): a copy of the paths taken at one count holds them while the count stays.
+    static std::uint64_t springPathChanges() { return springPathChanges_.load(std::memory_order_relaxed); }
     // Keeps the proppant mass and second-fluid volume as the joint's volume changed from
     // previousVolume, then sets proppantStress: max(0, -normalForce / area - porePressure)
     // when the bed is packed (cmax / concentration < 1), else 0.  Called by the spring force
@@ -187,6 +191,7 @@ public:
 
 private:
     bool flowExcluded_ = false;  // see flowExcluded()
+    inline static std::atomic<std::uint64_t> springPathChanges_{0};
 
 public:
     // The spring's bulk factor (Pa/m) and, on line 1, its connectivity path as the last joint

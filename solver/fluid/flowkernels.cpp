@@ -700,9 +700,11 @@ inline bool plainPressureUpdate(const FlowContext& c, bool skipSpringCopy, bool 
 // The loop of updateJointPressures, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.  With kPlain the settings are those
 // of plainPressureUpdate: the tests of the others are left out, with the values they give.
-template <bool kFetch, bool kPlain = false>
+// With kLinks each joint's spring and connectivity path are read from links (by position),
+// and the joint's line that holds them is neither asked for nor read.
+template <bool kFetch, bool kPlain = false, bool kLinks = false>
 void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                              bool skipSpringCopy, bool keepAperture, bool scaled) {
+                              bool skipSpringCopy, bool keepAperture, bool scaled, const JointLinks* links) {
     const FlowSettings& s = *c.settings;
     const bool held = kPlain || c.springStatesHeld;
     const bool checkGhosts = !kPlain && c.checkGhosts;
@@ -728,14 +730,32 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
             if (std::uint8_t* const activeBefore = searches->activeBefore)
                 for (qsizetype i = first; i < end; ++i) activeBefore[i] = joints[i]->activeCache ? 1 : 0;
         }
+    const auto springOf = [joints, links](qsizetype i) {
+        if constexpr (kLinks)
+            return links[i].spring;
+        else
+            return joints[i]->spring;
+    };
     for (qsizetype i = first; i < end; ++i) {
-        if (fetchAhead) fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
+        if (fetchAhead) {
+            if constexpr (kLinks)
+                fluidprefetch::jointStepWithoutLinks(fluidprefetch::ahead(joints, i, end));
+            else
+                fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
+        }
         // The spring's line is asked for half as far ahead: its address is read from the joint,
-        // whose lines were asked for that many elements before.
+        // whose lines were asked for that many elements before (or from the links, which the
+        // processor fetches ahead by itself as the walk reads them in order).
         if (fetchSpring && i + fluidprefetch::kDistance / 2 < end)
-            if (const SpringML* spring = joints[i + fluidprefetch::kDistance / 2]->spring)
+            if (const SpringML* spring = springOf(i + fluidprefetch::kDistance / 2))
                 __builtin_prefetch(spring->porePressureAddress(), 1);
         FJoint& j = *joints[i];
+        const auto springPathOf = [&j, links, i] {
+            if constexpr (kLinks)
+                return links[i].springPath;
+            else
+                return static_cast<const ICluster*>(j.springPath);
+        };
         // skipJoint with the values above.
         if ((checkGhosts && j.remote) || !(held ? j.activeCache : jointActive(&j)) || j.flowExcluded()) continue;
         const double t = j.startAperture;
@@ -800,7 +820,7 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
                         if (s.apertureLimit > 0.0) a = std::min(a, s.apertureLimit);
                         j.aperture = std::isfinite(a) ? a : 0.0;
                         holdOpen(j, 1e-6, perAperture);
-                        if (j.springPath != nullptr) holdOpen(j, 1e-4, perAperture);
+                        if (springPathOf() != nullptr) holdOpen(j, 1e-4, perAperture);
                     }
                 }
                 if (partialFilling && j.pressure < 0.0) {
@@ -813,27 +833,36 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
         if (moveProppant) proppantkernels::applyJointChanges(j, c);
         // The search reads neighbours that this walk changes: it runs after the walk.
         if (j.upstream == nullptr) [[unlikely]]
-            if (const auto* cluster = static_cast<const Clust*>(j.springPath)) listUpstreamSearch(*cluster, c, i);
+            if (const auto* cluster = static_cast<const Clust*>(springPathOf())) listUpstreamSearch(*cluster, c, i);
         if (dissolve) j.group = nullptr;
         // Each spring carries one joint, so no other thread writes this spring's pressure.
-        if (copyToSpring) j.spring->setPorePressure(j.pressure);
+        if (copyToSpring) springOf(i)->setPorePressure(j.pressure);
     }
 }
 
 } // namespace
 
 void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                          bool skipSpringCopy, bool keepAperture, bool scaled) {
+                          bool skipSpringCopy, bool keepAperture, bool scaled, const JointLinks* links) {
     const bool plain = plainPressureUpdate(c, skipSpringCopy, keepAperture, scaled);
+    const auto run = [&]<bool kFetch, bool kPlain>() {
+        // A walk that refreshes the spring states reads the springs for them anyway.
+        if (links != nullptr && c.springStatesHeld)
+            updateJointPressuresLoop<kFetch, kPlain, true>(joints, first, end, c, skipSpringCopy, keepAperture,
+                                                           scaled, links);
+        else
+            updateJointPressuresLoop<kFetch, kPlain>(joints, first, end, c, skipSpringCopy, keepAperture, scaled,
+                                                     nullptr);
+    };
     if (c.fetchAhead) {
         if (plain)
-            updateJointPressuresLoop<true, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+            run.template operator()<true, true>();
         else
-            updateJointPressuresLoop<true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+            run.template operator()<true, false>();
     } else if (plain) {
-        updateJointPressuresLoop<false, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+        run.template operator()<false, true>();
     } else {
-        updateJointPressuresLoop<false>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+        run.template operator()<false, false>();
     }
 }
 
@@ -1783,7 +1812,7 @@ namespace {
 // kStream streaming the end states (fluidprefetch::streamStore).
 template <bool kFetch, bool kStream = false>
 void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                                   PipeEndState* states) {
+                                   PipeEndState* states, JointLinks* links) {
     const bool held = c.springStatesHeld;
     // As in clearConductanceSums: the joint's lines furthest ahead, then its spring's, then the
     // spring's extra block.  This walk does more per joint than the clear alone, and every
@@ -1808,6 +1837,7 @@ void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsize
         // (gatherConductancesAndStartInflow), which is as if they were cleared here.
         if (!held) jointActive(&j);
         fluidprefetch::streamStore<kStream>(states + i, stateOf(j, c));
+        if (links != nullptr) fluidprefetch::streamStore<kStream>(links + i, JointLinks{j.spring, j.springPath});
     }
     fluidprefetch::streamFence<kStream>();
 }
@@ -1840,13 +1870,13 @@ void gatherConductancesAndStartInflowLoop(FJoint* const* joints, qsizetype first
 } // namespace
 
 void clearSumsAndCopyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                               PipeEndState* states) {
+                               PipeEndState* states, JointLinks* links) {
     if (c.fetchAhead && c.streamStores)
-        clearSumsAndCopyEndStatesLoop<true, true>(joints, first, end, c, states);
+        clearSumsAndCopyEndStatesLoop<true, true>(joints, first, end, c, states, links);
     else if (c.fetchAhead)
-        clearSumsAndCopyEndStatesLoop<true>(joints, first, end, c, states);
+        clearSumsAndCopyEndStatesLoop<true>(joints, first, end, c, states, links);
     else
-        clearSumsAndCopyEndStatesLoop<false>(joints, first, end, c, states);
+        clearSumsAndCopyEndStatesLoop<false>(joints, first, end, c, states, links);
 }
 
 void gatherConductancesAndStartInflow(FJoint* const* joints, qsizetype first, qsizetype end,

@@ -71,6 +71,16 @@ template <class T>
     }
 }
 
+// The same without the second line, for a walk that reads the spring and connectivity path
+// from the step's copies of them (JointLinks).
+[[gnu::always_inline]] inline void jointStepWithoutLinks(const FJoint* j) {
+    if (j != nullptr) {
+        __builtin_prefetch(&j->pressure, 1);
+        __builtin_prefetch(&j->aperture, 1);
+        __builtin_prefetch(&j->averageLength, 1);
+    }
+}
+
 // The members the end state of a joint is copied from (with its spring state): its first two
 // lines.
 [[gnu::always_inline]] inline void jointEndState(const FJoint* j) {
