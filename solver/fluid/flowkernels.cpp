@@ -593,7 +593,8 @@ namespace {
 // them (read only where the limits need them); the caller clears the sums.
 template <class SumOf, class WeightedOf>
 [[gnu::always_inline]] inline void updateVolumeWith(FJoint& j, const FlowContext& c, bool groups,
-                                                    TimeStepTriple& limits, SumOf sumOf, WeightedOf weightedOf) {
+                                                    TimeStepTriple& limits, SumOf sumOf, WeightedOf weightedOf,
+                                                    double bulkFactor) {
     const FlowSettings& s = *c.settings;
     storeIfChanged(j.startAperture, j.aperture);
     double r = j.averageLength.toDouble();
@@ -613,7 +614,6 @@ template <class SumOf, class WeightedOf>
         const double sum = sumOf();
         if (sum > 0.0) {
             const double kf = bulkModulusOf(j, c);
-            const double bulkFactor = j.springBulkFactor;
             const double k = bulkFactor != 0.0 ? j.aperture * bulkFactor : kf;
             if (k > 0.0) {
                 limits.x = std::min(limits.x, volume / (k * sum));
@@ -629,15 +629,24 @@ template <class SumOf, class WeightedOf>
 // pass (gatherAllSharesAndUpdateVolumes).  The joint's conductance sums are conductanceSum and
 // weightedSum, its own members or the gather's copies of them, which the update reads and
 // clears in their place.
+// takes and bulkFactor are takesVolumeUpdate(j, c) and the joint's springBulkFactor.
+[[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
+                                                     TimeStepTriple& limits, kavoro::Accumulator& conductanceSum,
+                                                     kavoro::Accumulator& weightedSum, bool takes,
+                                                     double bulkFactor) {
+    if (!takes) return;
+    updateVolumeWith(
+        j, c, groups, limits, [&conductanceSum] { return conductanceSum.toDouble(); },
+        [&weightedSum] { return weightedSum.toDouble(); }, bulkFactor);
+    clearSum(conductanceSum);
+    clearSum(weightedSum);
+}
+
 [[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
                                                      TimeStepTriple& limits, kavoro::Accumulator& conductanceSum,
                                                      kavoro::Accumulator& weightedSum) {
-    if (!takesVolumeUpdate(j, c)) return;
-    updateVolumeWith(
-        j, c, groups, limits, [&conductanceSum] { return conductanceSum.toDouble(); },
-        [&weightedSum] { return weightedSum.toDouble(); });
-    clearSum(conductanceSum);
-    clearSum(weightedSum);
+    updateJointVolume(j, c, groups, limits, conductanceSum, weightedSum, takesVolumeUpdate(j, c),
+                      j.springBulkFactor);
 }
 
 // The same on the joint's own sums.
@@ -1635,7 +1644,10 @@ enum class AfterShares { Nothing, Volumes, ClearSums };
 // inflow as gatherConductancesAndStartInflow does (its sums from zero when active, the copies of
 // the spring states current), then takes its flows: the joint walks of both passes and the walk
 // after them in one, since the flow pass's pipes read neither the sums nor the inflow.
-template <bool kFetch, AfterShares kAfter = AfterShares::Nothing>
+// With kSkips (and kAfter other than Nothing) each joint's skip flags and spring bulk factor
+// are read from c's firstWalkStates instead of the joint, whose first line the walk then reads
+// only for the Carter leak-off.
+template <bool kFetch, AfterShares kAfter = AfterShares::Nothing, bool kSkips = false>
 void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                           const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
                           const PipeShare* shares, const FlowContext* context = nullptr,
@@ -1649,11 +1661,16 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
     const bool groups = kAfter == AfterShares::Volumes && c->settings->groupsEnabled();
     const bool carterOn = kStartInflow && c->settings->carterLeakOff;
     const double time = kStartInflow ? c->simulationTime : 0.0;
+    const JointSkipState* const skips = kSkips ? c->firstWalkStates : nullptr;
     // Kept here and written back once: the threads' triples share cache lines.
     TimeStepTriple limits = kAfter == AfterShares::Volumes ? *triple : TimeStepTriple{};
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
-            if constexpr (kStartInflow) {
+            if constexpr (kSkips) {
+                // The same but the first line, unless the leak-off reads its pressure.
+                fluidprefetch::jointLinesButFirst(next);
+                if (carterOn) __builtin_prefetch(&next->pressure, 1);
+            } else if constexpr (kStartInflow) {
                 // The inflow and the volume update read four lines of the joint (fluidprefetch.h).
                 fluidprefetch::jointLines(next);
             } else {
@@ -1685,15 +1702,19 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
         if constexpr (kStartInflow) {
             // The inflow starts before the flows arrive and reads no conductance sum: the
             // conductances and the flows are then taken in one pass over the ends.
-            const bool active = j.activeCache;
-            if (!((c->checkGhosts && j.remote) || !active)) startInflow(j, *c, carterOn, time, matrixFlow);
+            const bool active = kSkips ? skips[i].active : j.activeCache;
+            const bool skipped = (c->checkGhosts && (kSkips ? skips[i].remote : j.remote)) || !active;
+            const double bulkFactor = kSkips ? skips[i].springBulkFactor : j.springBulkFactor;
+            // takesVolumeUpdate with the values above (the spring states are held).
+            const bool takesUpdate = !(skipped || j.aperture == 0.0);
+            if (!skipped) startInflow(j, *c, carterOn, time, matrixFlow);
             if constexpr (kAfter == AfterShares::Volumes) {
                 // The usual joint: updated, and with its ends in one block.  Its conductance sums
                 // start from zero, take the block and are cleared by the update, which reads
                 // only their values: those are the block's words at the sums' quanta, as the
                 // sums would hold them, and the sums themselves are not built.  A run that fails
                 // leaves the joint as it was, for the way below.
-                if (row < last && last - row <= BlockRun::kBlockTerms && takesVolumeUpdate(j, *c)) {
+                if (row < last && last - row <= BlockRun::kBlockTerms && takesUpdate) {
                     bool ok = true;
                     const BlockSums block =
                         sumBlock(ends, row, last, conductances, flows, BlockRun(j.conductanceSum),
@@ -1714,7 +1735,7 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
                         updateVolumeWith(
                             j, *c, groups, limits,
                             [&] { return valueOf(j.conductanceSum, block.conductance); },
-                            [&] { return valueOf(j.weightedConductance, block.weighted); });
+                            [&] { return valueOf(j.weightedConductance, block.weighted); }, bulkFactor);
                         // The cleared sums, stored only where they differ.
                         for (kavoro::Accumulator* sum : {&j.conductanceSum, &j.weightedConductance})
                             if (sum->rawHigh() != 0 || sum->rawLow() != 0) clearSum(*sum);
@@ -1738,7 +1759,7 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             // The carries above divide by the volume the joint had before this update, as they
             // would in a gather of its own before the time step's walk.
             if constexpr (kAfter == AfterShares::Volumes)
-                updateJointVolume(j, *c, groups, limits, conductanceSum, weightedSum);
+                updateJointVolume(j, *c, groups, limits, conductanceSum, weightedSum, takesUpdate, bulkFactor);
             if constexpr (kAfter == AfterShares::ClearSums) {
                 if (active) {
                     clearSum(conductanceSum);
@@ -1784,12 +1805,18 @@ void gatherAllSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsi
                                      TimeStepTriple& triple) {
     if (conductances == nullptr || flows == nullptr)
         throw std::invalid_argument("gatherAllSharesAndUpdateVolumes: the walk takes the conductances and the flows");
-    if (c.fetchAhead)
-        gatherPipeSharesLoop<true, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
+    if (c.fetchAhead && c.firstWalkStates != nullptr)
+        gatherPipeSharesLoop<true, AfterShares::Volumes, true>(joints, first, end, start, ends, conductances, flows,
                                                                shares, &c, &triple, matrixFlow);
+    else if (c.fetchAhead)
+        gatherPipeSharesLoop<true, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
+                                                         shares, &c, &triple, matrixFlow);
+    else if (c.firstWalkStates != nullptr)
+        gatherPipeSharesLoop<false, AfterShares::Volumes, true>(joints, first, end, start, ends, conductances,
+                                                                flows, shares, &c, &triple, matrixFlow);
     else
         gatherPipeSharesLoop<false, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
-                                                                shares, &c, &triple, matrixFlow);
+                                                          shares, &c, &triple, matrixFlow);
 }
 
 void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
@@ -1798,12 +1825,18 @@ void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizety
                                  bool matrixFlow) {
     if (conductances == nullptr || flows == nullptr)
         throw std::invalid_argument("gatherAllSharesAndClearSums: the walk takes the conductances and the flows");
-    if (c.fetchAhead)
+    if (c.fetchAhead && c.firstWalkStates != nullptr)
+        gatherPipeSharesLoop<true, AfterShares::ClearSums, true>(joints, first, end, start, ends, conductances,
+                                                                 flows, shares, &c, nullptr, matrixFlow);
+    else if (c.fetchAhead)
         gatherPipeSharesLoop<true, AfterShares::ClearSums>(joints, first, end, start, ends, conductances, flows,
-                                                                 shares, &c, nullptr, matrixFlow);
-    else
-        gatherPipeSharesLoop<false, AfterShares::ClearSums>(joints, first, end, start, ends, conductances,
+                                                           shares, &c, nullptr, matrixFlow);
+    else if (c.firstWalkStates != nullptr)
+        gatherPipeSharesLoop<false, AfterShares::ClearSums, true>(joints, first, end, start, ends, conductances,
                                                                   flows, shares, &c, nullptr, matrixFlow);
+    else
+        gatherPipeSharesLoop<false, AfterShares::ClearSums>(joints, first, end, start, ends, conductances, flows,
+                                                            shares, &c, nullptr, matrixFlow);
 }
 
 namespace {
@@ -1812,7 +1845,7 @@ namespace {
 // kStream streaming the end states (fluidprefetch::streamStore).
 template <bool kFetch, bool kStream = false>
 void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                                   PipeEndState* states, JointLinks* links) {
+                                   PipeEndState* states, JointLinks* links, JointSkipState* skips) {
     const bool held = c.springStatesHeld;
     // As in clearConductanceSums: the joint's lines furthest ahead, then its spring's, then the
     // spring's extra block.  This walk does more per joint than the clear alone, and every
@@ -1838,6 +1871,8 @@ void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsize
         if (!held) jointActive(&j);
         fluidprefetch::streamStore<kStream>(states + i, stateOf(j, c));
         if (links != nullptr) fluidprefetch::streamStore<kStream>(links + i, JointLinks{j.spring, j.springPath});
+        if (skips != nullptr)
+            fluidprefetch::streamStore<kStream>(skips + i, JointSkipState{j.springBulkFactor, j.activeCache, j.remote});
     }
     fluidprefetch::streamFence<kStream>();
 }
@@ -1870,13 +1905,13 @@ void gatherConductancesAndStartInflowLoop(FJoint* const* joints, qsizetype first
 } // namespace
 
 void clearSumsAndCopyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                               PipeEndState* states, JointLinks* links) {
+                               PipeEndState* states, JointLinks* links, JointSkipState* skips) {
     if (c.fetchAhead && c.streamStores)
-        clearSumsAndCopyEndStatesLoop<true, true>(joints, first, end, c, states, links);
+        clearSumsAndCopyEndStatesLoop<true, true>(joints, first, end, c, states, links, skips);
     else if (c.fetchAhead)
-        clearSumsAndCopyEndStatesLoop<true>(joints, first, end, c, states, links);
+        clearSumsAndCopyEndStatesLoop<true>(joints, first, end, c, states, links, skips);
     else
-        clearSumsAndCopyEndStatesLoop<false>(joints, first, end, c, states, links);
+        clearSumsAndCopyEndStatesLoop<false>(joints, first, end, c, states, links, skips);
 }
 
 void gatherConductancesAndStartInflow(FJoint* const* joints, qsizetype first, qsizetype end,

@@ -58,6 +58,11 @@ struct FlowContext {
     // The pressure update's record of the upstream searches it leaves for after its walk; null
     // in the other loops.
     clusterkernels::UpstreamSearches* upstreamSearches = nullptr;
+    // For the joint walk that ends the conductance and flow passes (gatherAllSharesAndUpdateVolumes,
+    // gatherAllSharesAndClearSums): every joint's JointSkipState by list position, as the joints
+    // hold them, copied by the passes' first walk; the walk reads them there instead of the
+    // joints' first lines.  Null: the walk reads the joints.
+    const JointSkipState* firstWalkStates = nullptr;
 };
 
 // The joint count from which the flow loops ask for lines ahead: some thousand joints and
@@ -139,9 +144,9 @@ void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizety
 // which is what clearing them in the first would do, and starts the inflow.  The end states of
 // the conductance pass stay those of the flow pass, since neither walk changes what they copy.
 // With links, the first also copies each joint's spring and connectivity path, as it leaves
-// them, into links[position].
+// them, into links[position], and with skips its JointSkipState into skips[position].
 void clearSumsAndCopyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                               PipeEndState* states, JointLinks* links = nullptr);
+                               PipeEndState* states, JointLinks* links = nullptr, JointSkipState* skips = nullptr);
 void gatherConductancesAndStartInflow(FJoint* const* joints, qsizetype first, qsizetype end,
                                       const std::uint32_t* start, const std::uint32_t* ends,
                                       const ConductanceShare* conductances, const FlowContext& c, bool matrixFlow);

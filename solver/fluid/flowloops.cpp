@@ -279,9 +279,15 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFl
         jointLinksCopied_ = false;
         jointLinks_.resize(static_cast<std::size_t>(fjoints_.size()));
         JointLinks* links = jointLinks_.data();
-        fjoints_.runParallel([joints = fjoints_.constData(), &c, states, links](
+        // The walk that ends the passes takes its copies of the joints' first lines from here.
+        JointSkipState* skips = nullptr;
+        if (after != AfterFlowPasses::Nothing) {
+            skipStates_.resize(static_cast<std::size_t>(fjoints_.size()));
+            skips = skipStates_.data();
+        }
+        fjoints_.runParallel([joints = fjoints_.constData(), &c, states, links, skips](
                                  FJointList::Position first, FJointList::Position end, int, int) {
-            flowkernels::clearSumsAndCopyEndStates(joints, first, end, c, states, links);
+            flowkernels::clearSumsAndCopyEndStates(joints, first, end, c, states, links, skips);
         });
         // Read after the walk: its refreshes may have changed paths, which the copies hold.
         jointLinksCopied_ = true;
@@ -310,7 +316,9 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFl
     if (after != AfterFlowPasses::Nothing) {
         // The flow pass's pipes read neither the conductance sums nor the inflow: each pipe takes
         // its conductance in the flow pass's walk, and the joints take their conductances and
-        // start their inflow in the walk that takes the flows.
+        // start their inflow in the walk that takes the flows.  Nothing between the first walk
+        // and that one changes what the first walk copied for it.
+        jointContext.firstWalkStates = skipStates_.data();
         runFlowPipes(light, recompute, recompute, after, &jointContext, matrixFlow);
         return;
     }

@@ -120,6 +120,17 @@ struct JointLinks {
     const ICluster* springPath = nullptr;  // borrowed
 };
 
+// What the joint walk that ends the conductance and flow passes reads of a joint's first line
+// (besides the pressure, which only the Carter leak-off reads): whether the walk skips the joint
+// and its spring's bulk factor, for the time step.  The first walk of the passes, which reads
+// that line anyway and leaves these values as they stay until the last walk, copies them into
+// one array by joint position (FlowContext::firstWalkStates).
+struct JointSkipState {
+    double springBulkFactor = 0.0;  // FJoint::springBulkFactor
+    bool active = false;            // FJoint::activeCache
+    bool remote = false;            // FJoint::remote
+};
+
 // The joint count from which the flow walks stream their dense records past the caches
 // (FluidJoint::streamJoints): a walk over 2^17 joints (their objects and springs) or over
 // their pipes moves some tens of megabytes, more than a last-level cache holds, so a record is
@@ -509,6 +520,8 @@ private:
     // FJoint::springPathChanges().  Current only until the spring-state hold that follows the
     // passes ends (see currentJointLinks).
     std::vector<JointLinks> jointLinks_;
+    // The first walk's copies for the last walk of the same passes (JointSkipState), by position.
+    std::vector<JointSkipState> skipStates_;
     // jointLinks_ while they are what the joints hold: copied by the first walk of the passes,
     // the same list since, no joint's connectivity path changed since, and the spring states
     // held since (a hold that ends lets the walks refresh them, and the set-up and restore of

@@ -59,6 +59,14 @@ template <class T>
     __builtin_prefetch(&j->conductanceSum, 1);
 }
 
+// The same lines but the first, for the walk that reads what it needs of the first line from
+// the first walk's copies (JointSkipState).
+[[gnu::always_inline]] inline void jointLinesButFirst(const FJoint* j) {
+    __builtin_prefetch(&j->aperture, 1);
+    __builtin_prefetch(&j->averageLength, 1);
+    __builtin_prefetch(&j->conductanceSum, 1);
+}
+
 // The members of a joint that a sub-step's pressure update reads and writes: its first four
 // lines (state, spring and its copied state, apertures, volumes, flow sum, group, upstream,
 // pipe lengths, stiffness and injection); the conductance sums on the fifth it leaves alone.
