@@ -1870,9 +1870,12 @@ void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsize
         // (gatherConductancesAndStartInflow), which is as if they were cleared here.
         if (!held) jointActive(&j);
         fluidprefetch::streamStore<kStream>(states + i, stateOf(j, c));
-        if (links != nullptr) fluidprefetch::streamStore<kStream>(links + i, JointLinks{j.spring, j.springPath});
-        if (skips != nullptr)
-            fluidprefetch::streamStore<kStream>(skips + i, JointSkipState{j.springBulkFactor, j.activeCache, j.remote});
+        // The two short copies are stored through the caches even where the end states stream:
+        // each stream holds a write-combining buffer while its line fills, and with three
+        // streams the walk's fetches of joint and spring lines, which bound it, had fewer
+        // buffers to wait in (measured: the walk took longer with these two streamed).
+        if (links != nullptr) links[i] = JointLinks{j.spring, j.springPath};
+        if (skips != nullptr) skips[i] = JointSkipState{j.springBulkFactor, j.activeCache, j.remote};
     }
     fluidprefetch::streamFence<kStream>();
 }
