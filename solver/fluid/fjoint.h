@@ -170,7 +170,10 @@ public:
     //           all that the copy of a joint's end state reads;
     //   line 2  apertures, volume, inflow sum, group and upstream joint;
     //   line 3  pipe half length, stiffness, injection, owed and last volume: with lines 0 to
-    //           2 all that the pressure update reads and writes;
+    //           2 all that the pressure update reads and writes (the pressure walks of a fluid
+    //           step take the spring and path of line 1 from the step's copies, JointLinks, and
+    //           the walk that ends the step's passes takes what it reads of line 0 from the
+    //           copies JointSkipState);
     //   line 4  the conductance sums, which of the walks of a step only the volume update reads:
     //           with lines 0, 2 and 3 all that it reads and writes.
     // Line 0 (16 bytes of the bases before these).
