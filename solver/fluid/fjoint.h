@@ -25,6 +25,7 @@
 
 #include <QList>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -140,6 +141,9 @@ public:
     // Refreshes activeCache, flowExcluded, springBulkFactor and springPath from the spring;
     // returns activeCache.  Defined in fluid/fjointspring.h, which its callers include.
     inline bool refreshSpringState();
+    // Counts the changes of any joint's springPath in the process (refreshSpringState is its
+    // only writer): a copy of the paths taken at one count holds them while the count stays.
+    static std::uint64_t springPathChanges() { return springPathChanges_.load(std::memory_order_relaxed); }
     // Keeps the proppant mass and second-fluid volume as the joint's volume changed from
     // previousVolume, then sets proppantStress: max(0, -normalForce / area - porePressure)
     // when the bed is packed (cmax / concentration < 1), else 0.  Called by the spring force
@@ -166,7 +170,10 @@ public:
     //           all that the copy of a joint's end state reads;
     //   line 2  apertures, volume, inflow sum, group and upstream joint;
     //   line 3  pipe half length, stiffness, injection, owed and last volume: with lines 0 to
-    //           2 all that the pressure update reads and writes;
+    //           2 all that the pressure update reads and writes (the pressure walks of a fluid
+    //           step take the spring and path of line 1 from the step's copies, JointLinks, and
+    //           the walk that ends the step's passes takes what it reads of line 0 from the
+    //           copies JointSkipState);
     //   line 4  the conductance sums, which of the walks of a step only the volume update reads:
     //           with lines 0, 2 and 3 all that it reads and writes.
     // Line 0 (16 bytes of the bases before these).
@@ -187,6 +194,7 @@ public:
 
 private:
     bool flowExcluded_ = false;  // see flowExcluded()
+    inline static std::atomic<std::uint64_t> springPathChanges_{0};
 
 public:
     // The spring's bulk factor (Pa/m) and, on line 1, its connectivity path as the last joint

@@ -17,7 +17,10 @@ inline bool FJoint::refreshSpringState() {
     const bool active = !spring->isInactive();
     if (activeCache != active) activeCache = active;
     ICluster* c = spring->connectivityPath();
-    if (springPath != c) springPath = c;
+    if (springPath != c) {
+        springPath = c;
+        springPathChanges_.fetch_add(1, std::memory_order_relaxed);
+    }
     const double bulkFactor = spring->bulkFactor();
     if (std::bit_cast<std::uint64_t>(springBulkFactor) != std::bit_cast<std::uint64_t>(bulkFactor))
         springBulkFactor = bulkFactor;

@@ -593,7 +593,8 @@ namespace {
 // them (read only where the limits need them); the caller clears the sums.
 template <class SumOf, class WeightedOf>
 [[gnu::always_inline]] inline void updateVolumeWith(FJoint& j, const FlowContext& c, bool groups,
-                                                    TimeStepTriple& limits, SumOf sumOf, WeightedOf weightedOf) {
+                                                    TimeStepTriple& limits, SumOf sumOf, WeightedOf weightedOf,
+                                                    double bulkFactor) {
     const FlowSettings& s = *c.settings;
     storeIfChanged(j.startAperture, j.aperture);
     double r = j.averageLength.toDouble();
@@ -613,7 +614,6 @@ template <class SumOf, class WeightedOf>
         const double sum = sumOf();
         if (sum > 0.0) {
             const double kf = bulkModulusOf(j, c);
-            const double bulkFactor = j.springBulkFactor;
             const double k = bulkFactor != 0.0 ? j.aperture * bulkFactor : kf;
             if (k > 0.0) {
                 limits.x = std::min(limits.x, volume / (k * sum));
@@ -629,15 +629,24 @@ template <class SumOf, class WeightedOf>
 // pass (gatherAllSharesAndUpdateVolumes).  The joint's conductance sums are conductanceSum and
 // weightedSum, its own members or the gather's copies of them, which the update reads and
 // clears in their place.
+// takes and bulkFactor are takesVolumeUpdate(j, c) and the joint's springBulkFactor.
+[[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
+                                                     TimeStepTriple& limits, kavoro::Accumulator& conductanceSum,
+                                                     kavoro::Accumulator& weightedSum, bool takes,
+                                                     double bulkFactor) {
+    if (!takes) return;
+    updateVolumeWith(
+        j, c, groups, limits, [&conductanceSum] { return conductanceSum.toDouble(); },
+        [&weightedSum] { return weightedSum.toDouble(); }, bulkFactor);
+    clearSum(conductanceSum);
+    clearSum(weightedSum);
+}
+
 [[gnu::always_inline]] inline void updateJointVolume(FJoint& j, const FlowContext& c, bool groups,
                                                      TimeStepTriple& limits, kavoro::Accumulator& conductanceSum,
                                                      kavoro::Accumulator& weightedSum) {
-    if (!takesVolumeUpdate(j, c)) return;
-    updateVolumeWith(
-        j, c, groups, limits, [&conductanceSum] { return conductanceSum.toDouble(); },
-        [&weightedSum] { return weightedSum.toDouble(); });
-    clearSum(conductanceSum);
-    clearSum(weightedSum);
+    updateJointVolume(j, c, groups, limits, conductanceSum, weightedSum, takesVolumeUpdate(j, c),
+                      j.springBulkFactor);
 }
 
 // The same on the joint's own sums.
@@ -700,9 +709,11 @@ inline bool plainPressureUpdate(const FlowContext& c, bool skipSpringCopy, bool 
 // The loop of updateJointPressures, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.  With kPlain the settings are those
 // of plainPressureUpdate: the tests of the others are left out, with the values they give.
-template <bool kFetch, bool kPlain = false>
+// With kLinks each joint's spring and connectivity path are read from links (by position),
+// and the joint's line that holds them is neither asked for nor read.
+template <bool kFetch, bool kPlain = false, bool kLinks = false>
 void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                              bool skipSpringCopy, bool keepAperture, bool scaled) {
+                              bool skipSpringCopy, bool keepAperture, bool scaled, const JointLinks* links) {
     const FlowSettings& s = *c.settings;
     const bool held = kPlain || c.springStatesHeld;
     const bool checkGhosts = !kPlain && c.checkGhosts;
@@ -728,14 +739,32 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
             if (std::uint8_t* const activeBefore = searches->activeBefore)
                 for (qsizetype i = first; i < end; ++i) activeBefore[i] = joints[i]->activeCache ? 1 : 0;
         }
+    const auto springOf = [joints, links](qsizetype i) {
+        if constexpr (kLinks)
+            return links[i].spring;
+        else
+            return joints[i]->spring;
+    };
     for (qsizetype i = first; i < end; ++i) {
-        if (fetchAhead) fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
+        if (fetchAhead) {
+            if constexpr (kLinks)
+                fluidprefetch::jointStepWithoutLinks(fluidprefetch::ahead(joints, i, end));
+            else
+                fluidprefetch::jointStep(fluidprefetch::ahead(joints, i, end));
+        }
         // The spring's line is asked for half as far ahead: its address is read from the joint,
-        // whose lines were asked for that many elements before.
+        // whose lines were asked for that many elements before (or from the links, which the
+        // processor fetches ahead by itself as the walk reads them in order).
         if (fetchSpring && i + fluidprefetch::kDistance / 2 < end)
-            if (const SpringML* spring = joints[i + fluidprefetch::kDistance / 2]->spring)
+            if (const SpringML* spring = springOf(i + fluidprefetch::kDistance / 2))
                 __builtin_prefetch(spring->porePressureAddress(), 1);
         FJoint& j = *joints[i];
+        const auto springPathOf = [&j, links, i] {
+            if constexpr (kLinks)
+                return links[i].springPath;
+            else
+                return static_cast<const ICluster*>(j.springPath);
+        };
         // skipJoint with the values above.
         if ((checkGhosts && j.remote) || !(held ? j.activeCache : jointActive(&j)) || j.flowExcluded()) continue;
         const double t = j.startAperture;
@@ -800,7 +829,7 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
                         if (s.apertureLimit > 0.0) a = std::min(a, s.apertureLimit);
                         j.aperture = std::isfinite(a) ? a : 0.0;
                         holdOpen(j, 1e-6, perAperture);
-                        if (j.springPath != nullptr) holdOpen(j, 1e-4, perAperture);
+                        if (springPathOf() != nullptr) holdOpen(j, 1e-4, perAperture);
                     }
                 }
                 if (partialFilling && j.pressure < 0.0) {
@@ -813,27 +842,36 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
         if (moveProppant) proppantkernels::applyJointChanges(j, c);
         // The search reads neighbours that this walk changes: it runs after the walk.
         if (j.upstream == nullptr) [[unlikely]]
-            if (const auto* cluster = static_cast<const Clust*>(j.springPath)) listUpstreamSearch(*cluster, c, i);
+            if (const auto* cluster = static_cast<const Clust*>(springPathOf())) listUpstreamSearch(*cluster, c, i);
         if (dissolve) j.group = nullptr;
         // Each spring carries one joint, so no other thread writes this spring's pressure.
-        if (copyToSpring) j.spring->setPorePressure(j.pressure);
+        if (copyToSpring) springOf(i)->setPorePressure(j.pressure);
     }
 }
 
 } // namespace
 
 void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                          bool skipSpringCopy, bool keepAperture, bool scaled) {
+                          bool skipSpringCopy, bool keepAperture, bool scaled, const JointLinks* links) {
     const bool plain = plainPressureUpdate(c, skipSpringCopy, keepAperture, scaled);
+    const auto run = [&]<bool kFetch, bool kPlain>() {
+        // A walk that refreshes the spring states reads the springs for them anyway.
+        if (links != nullptr && c.springStatesHeld)
+            updateJointPressuresLoop<kFetch, kPlain, true>(joints, first, end, c, skipSpringCopy, keepAperture,
+                                                           scaled, links);
+        else
+            updateJointPressuresLoop<kFetch, kPlain>(joints, first, end, c, skipSpringCopy, keepAperture, scaled,
+                                                     nullptr);
+    };
     if (c.fetchAhead) {
         if (plain)
-            updateJointPressuresLoop<true, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+            run.template operator()<true, true>();
         else
-            updateJointPressuresLoop<true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+            run.template operator()<true, false>();
     } else if (plain) {
-        updateJointPressuresLoop<false, true>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+        run.template operator()<false, true>();
     } else {
-        updateJointPressuresLoop<false>(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+        run.template operator()<false, false>();
     }
 }
 
@@ -1606,7 +1644,10 @@ enum class AfterShares { Nothing, Volumes, ClearSums };
 // inflow as gatherConductancesAndStartInflow does (its sums from zero when active, the copies of
 // the spring states current), then takes its flows: the joint walks of both passes and the walk
 // after them in one, since the flow pass's pipes read neither the sums nor the inflow.
-template <bool kFetch, AfterShares kAfter = AfterShares::Nothing>
+// With kSkips (and kAfter other than Nothing) each joint's skip flags and spring bulk factor
+// are read from c's firstWalkStates instead of the joint, whose first line the walk then reads
+// only for the Carter leak-off.
+template <bool kFetch, AfterShares kAfter = AfterShares::Nothing, bool kSkips = false>
 void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
                           const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
                           const PipeShare* shares, const FlowContext* context = nullptr,
@@ -1620,11 +1661,16 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
     const bool groups = kAfter == AfterShares::Volumes && c->settings->groupsEnabled();
     const bool carterOn = kStartInflow && c->settings->carterLeakOff;
     const double time = kStartInflow ? c->simulationTime : 0.0;
+    const JointSkipState* const skips = kSkips ? c->firstWalkStates : nullptr;
     // Kept here and written back once: the threads' triples share cache lines.
     TimeStepTriple limits = kAfter == AfterShares::Volumes ? *triple : TimeStepTriple{};
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
-            if constexpr (kStartInflow) {
+            if constexpr (kSkips) {
+                // The same but the first line, unless the leak-off reads its pressure.
+                fluidprefetch::jointLinesButFirst(next);
+                if (carterOn) __builtin_prefetch(&next->pressure, 1);
+            } else if constexpr (kStartInflow) {
                 // The inflow and the volume update read four lines of the joint (fluidprefetch.h).
                 fluidprefetch::jointLines(next);
             } else {
@@ -1656,15 +1702,19 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
         if constexpr (kStartInflow) {
             // The inflow starts before the flows arrive and reads no conductance sum: the
             // conductances and the flows are then taken in one pass over the ends.
-            const bool active = j.activeCache;
-            if (!((c->checkGhosts && j.remote) || !active)) startInflow(j, *c, carterOn, time, matrixFlow);
+            const bool active = kSkips ? skips[i].active : j.activeCache;
+            const bool skipped = (c->checkGhosts && (kSkips ? skips[i].remote : j.remote)) || !active;
+            const double bulkFactor = kSkips ? skips[i].springBulkFactor : j.springBulkFactor;
+            // takesVolumeUpdate with the values above (the spring states are held).
+            const bool takesUpdate = !(skipped || j.aperture == 0.0);
+            if (!skipped) startInflow(j, *c, carterOn, time, matrixFlow);
             if constexpr (kAfter == AfterShares::Volumes) {
                 // The usual joint: updated, and with its ends in one block.  Its conductance sums
                 // start from zero, take the block and are cleared by the update, which reads
                 // only their values: those are the block's words at the sums' quanta, as the
                 // sums would hold them, and the sums themselves are not built.  A run that fails
                 // leaves the joint as it was, for the way below.
-                if (row < last && last - row <= BlockRun::kBlockTerms && takesVolumeUpdate(j, *c)) {
+                if (row < last && last - row <= BlockRun::kBlockTerms && takesUpdate) {
                     bool ok = true;
                     const BlockSums block =
                         sumBlock(ends, row, last, conductances, flows, BlockRun(j.conductanceSum),
@@ -1685,7 +1735,7 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
                         updateVolumeWith(
                             j, *c, groups, limits,
                             [&] { return valueOf(j.conductanceSum, block.conductance); },
-                            [&] { return valueOf(j.weightedConductance, block.weighted); });
+                            [&] { return valueOf(j.weightedConductance, block.weighted); }, bulkFactor);
                         // The cleared sums, stored only where they differ.
                         for (kavoro::Accumulator* sum : {&j.conductanceSum, &j.weightedConductance})
                             if (sum->rawHigh() != 0 || sum->rawLow() != 0) clearSum(*sum);
@@ -1709,7 +1759,7 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             // The carries above divide by the volume the joint had before this update, as they
             // would in a gather of its own before the time step's walk.
             if constexpr (kAfter == AfterShares::Volumes)
-                updateJointVolume(j, *c, groups, limits, conductanceSum, weightedSum);
+                updateJointVolume(j, *c, groups, limits, conductanceSum, weightedSum, takesUpdate, bulkFactor);
             if constexpr (kAfter == AfterShares::ClearSums) {
                 if (active) {
                     clearSum(conductanceSum);
@@ -1755,12 +1805,18 @@ void gatherAllSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsi
                                      TimeStepTriple& triple) {
     if (conductances == nullptr || flows == nullptr)
         throw std::invalid_argument("gatherAllSharesAndUpdateVolumes: the walk takes the conductances and the flows");
-    if (c.fetchAhead)
-        gatherPipeSharesLoop<true, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
+    if (c.fetchAhead && c.firstWalkStates != nullptr)
+        gatherPipeSharesLoop<true, AfterShares::Volumes, true>(joints, first, end, start, ends, conductances, flows,
                                                                shares, &c, &triple, matrixFlow);
+    else if (c.fetchAhead)
+        gatherPipeSharesLoop<true, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
+                                                         shares, &c, &triple, matrixFlow);
+    else if (c.firstWalkStates != nullptr)
+        gatherPipeSharesLoop<false, AfterShares::Volumes, true>(joints, first, end, start, ends, conductances,
+                                                                flows, shares, &c, &triple, matrixFlow);
     else
         gatherPipeSharesLoop<false, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
-                                                                shares, &c, &triple, matrixFlow);
+                                                          shares, &c, &triple, matrixFlow);
 }
 
 void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
@@ -1769,12 +1825,18 @@ void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizety
                                  bool matrixFlow) {
     if (conductances == nullptr || flows == nullptr)
         throw std::invalid_argument("gatherAllSharesAndClearSums: the walk takes the conductances and the flows");
-    if (c.fetchAhead)
+    if (c.fetchAhead && c.firstWalkStates != nullptr)
+        gatherPipeSharesLoop<true, AfterShares::ClearSums, true>(joints, first, end, start, ends, conductances,
+                                                                 flows, shares, &c, nullptr, matrixFlow);
+    else if (c.fetchAhead)
         gatherPipeSharesLoop<true, AfterShares::ClearSums>(joints, first, end, start, ends, conductances, flows,
-                                                                 shares, &c, nullptr, matrixFlow);
-    else
-        gatherPipeSharesLoop<false, AfterShares::ClearSums>(joints, first, end, start, ends, conductances,
+                                                           shares, &c, nullptr, matrixFlow);
+    else if (c.firstWalkStates != nullptr)
+        gatherPipeSharesLoop<false, AfterShares::ClearSums, true>(joints, first, end, start, ends, conductances,
                                                                   flows, shares, &c, nullptr, matrixFlow);
+    else
+        gatherPipeSharesLoop<false, AfterShares::ClearSums>(joints, first, end, start, ends, conductances, flows,
+                                                            shares, &c, nullptr, matrixFlow);
 }
 
 namespace {
@@ -1783,7 +1845,7 @@ namespace {
 // kStream streaming the end states (fluidprefetch::streamStore).
 template <bool kFetch, bool kStream = false>
 void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                                   PipeEndState* states) {
+                                   PipeEndState* states, JointLinks* links, JointSkipState* skips) {
     const bool held = c.springStatesHeld;
     // As in clearConductanceSums: the joint's lines furthest ahead, then its spring's, then the
     // spring's extra block.  This walk does more per joint than the clear alone, and every
@@ -1808,6 +1870,12 @@ void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsize
         // (gatherConductancesAndStartInflow), which is as if they were cleared here.
         if (!held) jointActive(&j);
         fluidprefetch::streamStore<kStream>(states + i, stateOf(j, c));
+        // The two short copies are stored through the caches even where the end states stream:
+        // each stream holds a write-combining buffer while its line fills, and with three
+        // streams the walk's fetches of joint and spring lines, which bound it, had fewer
+        // buffers to wait in (measured: the walk took longer with these two streamed).
+        if (links != nullptr) links[i] = JointLinks{j.spring, j.springPath};
+        if (skips != nullptr) skips[i] = JointSkipState{j.springBulkFactor, j.activeCache, j.remote};
     }
     fluidprefetch::streamFence<kStream>();
 }
@@ -1840,13 +1908,13 @@ void gatherConductancesAndStartInflowLoop(FJoint* const* joints, qsizetype first
 } // namespace
 
 void clearSumsAndCopyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                               PipeEndState* states) {
+                               PipeEndState* states, JointLinks* links, JointSkipState* skips) {
     if (c.fetchAhead && c.streamStores)
-        clearSumsAndCopyEndStatesLoop<true, true>(joints, first, end, c, states);
+        clearSumsAndCopyEndStatesLoop<true, true>(joints, first, end, c, states, links, skips);
     else if (c.fetchAhead)
-        clearSumsAndCopyEndStatesLoop<true>(joints, first, end, c, states);
+        clearSumsAndCopyEndStatesLoop<true>(joints, first, end, c, states, links, skips);
     else
-        clearSumsAndCopyEndStatesLoop<false>(joints, first, end, c, states);
+        clearSumsAndCopyEndStatesLoop<false>(joints, first, end, c, states, links, skips);
 }
 
 void gatherConductancesAndStartInflow(FJoint* const* joints, qsizetype first, qsizetype end,

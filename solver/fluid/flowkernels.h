@@ -58,6 +58,11 @@ struct FlowContext {
     // The pressure update's record of the upstream searches it leaves for after its walk; null
     // in the other loops.
     clusterkernels::UpstreamSearches* upstreamSearches = nullptr;
+    // For the joint walk that ends the conductance and flow passes (gatherAllSharesAndUpdateVolumes,
+    // gatherAllSharesAndClearSums): every joint's JointSkipState by list position, as the joints
+    // hold them, copied by the passes' first walk; the walk reads them there instead of the
+    // joints' first lines.  Null: the walk reads the joints.
+    const JointSkipState* firstWalkStates = nullptr;
 };
 
 // The joint count from which the flow loops ask for lines ahead: some thousand joints and
@@ -102,8 +107,10 @@ void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, c
 // Updates the joints' pressures and saturations; a joint that must search for its upstream
 // joint is listed in c.upstreamSearches instead, for clusterkernels::runUpstreamSearches once
 // the walk is done (see UpstreamSearches).
+// links, when given, holds every joint's spring and connectivity path by position, as the
+// joints hold them (FluidJoint::currentJointLinks); the walk then reads them there.
 void updateJointPressures(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                          bool skipSpringCopy, bool keepAperture, bool scaled);
+                          bool skipSpringCopy, bool keepAperture, bool scaled, const JointLinks* links = nullptr);
 // Adds to each joint of [first, end) the shares of its pipe ends (ends[start[i] ..
 // start[i + 1]), coded 2 x pipe + end) in their order: no two joints share a sum, so no lock.
 // conductances, flows (into end 1, by pipe) or shares (what the flows carry) may be null: that
@@ -136,8 +143,10 @@ void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizety
 // sums alone; the second starts the sums of the active joints from zero as it takes the shares,
 // which is what clearing them in the first would do, and starts the inflow.  The end states of
 // the conductance pass stay those of the flow pass, since neither walk changes what they copy.
+// With links, the first also copies each joint's spring and connectivity path, as it leaves
+// them, into links[position], and with skips its JointSkipState into skips[position].
 void clearSumsAndCopyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
-                               PipeEndState* states);
+                               PipeEndState* states, JointLinks* links = nullptr, JointSkipState* skips = nullptr);
 void gatherConductancesAndStartInflow(FJoint* const* joints, qsizetype first, qsizetype end,
                                       const std::uint32_t* start, const std::uint32_t* ends,
                                       const ConductanceShare* conductances, const FlowContext& c, bool matrixFlow);

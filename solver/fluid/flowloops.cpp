@@ -111,6 +111,15 @@ void FluidJoint::runClearConductanceSums() {
 void FluidJoint::holdSpringStates(bool hold) {
     springStatesHeld_ = hold;
     heldJointStamp_ = fjoints_.stamp();
+    if (!hold) jointLinksCopied_ = false;
+}
+
+const JointLinks* FluidJoint::currentJointLinks() const {
+    if (!jointLinksCopied_ || !springStatesHeld() || jointLinksStamp_ != fjoints_.stamp() ||
+        jointLinksPathChanges_ != FJoint::springPathChanges() ||
+        jointLinks_.size() != static_cast<std::size_t>(fjoints_.size()))
+        return nullptr;
+    return jointLinks_.data();
 }
 
 void FluidJoint::refreshIncidence() {
@@ -263,13 +272,27 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFl
     }
     refreshIncidence();
     // The conductance pass: sums cleared and end states copied in one walk, then the pipes.
+    // The walk also copies the joints' links for the pressure walks of the step.
     PipeEndState* states = endStates_.data();
     {
         const FlowContext c = makeFlowContext(*this, pipes_.domain() != nullptr);
-        fjoints_.runParallel([joints = fjoints_.constData(), &c, states](FJointList::Position first,
-                                                                         FJointList::Position end, int, int) {
-            flowkernels::clearSumsAndCopyEndStates(joints, first, end, c, states);
+        jointLinksCopied_ = false;
+        jointLinks_.resize(static_cast<std::size_t>(fjoints_.size()));
+        JointLinks* links = jointLinks_.data();
+        // The walk that ends the passes takes its copies of the joints' first lines from here.
+        JointSkipState* skips = nullptr;
+        if (after != AfterFlowPasses::Nothing) {
+            skipStates_.resize(static_cast<std::size_t>(fjoints_.size()));
+            skips = skipStates_.data();
+        }
+        fjoints_.runParallel([joints = fjoints_.constData(), &c, states, links, skips](
+                                 FJointList::Position first, FJointList::Position end, int, int) {
+            flowkernels::clearSumsAndCopyEndStates(joints, first, end, c, states, links, skips);
         });
+        // Read after the walk: its refreshes may have changed paths, which the copies hold.
+        jointLinksCopied_ = true;
+        jointLinksStamp_ = fjoints_.stamp();
+        jointLinksPathChanges_ = FJoint::springPathChanges();
         // A recomputing flow pass takes these conductances and writes them into the pipes.  With
         // a walk after the passes, the flow pass's pipe walk computes them (fused below).
         if (after == AfterFlowPasses::Nothing) {
@@ -293,7 +316,9 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFl
     if (after != AfterFlowPasses::Nothing) {
         // The flow pass's pipes read neither the conductance sums nor the inflow: each pipe takes
         // its conductance in the flow pass's walk, and the joints take their conductances and
-        // start their inflow in the walk that takes the flows.
+        // start their inflow in the walk that takes the flows.  Nothing between the first walk
+        // and that one changes what the first walk copied for it.
+        jointContext.firstWalkStates = skipStates_.data();
         runFlowPipes(light, recompute, recompute, after, &jointContext, matrixFlow);
         return;
     }
@@ -392,9 +417,11 @@ void FluidJoint::runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool 
     searches.marks = searchMarks_.data();
     c.upstreamSearches = &searches;
     FJoint* const* joints = fjoints_.constData();
-    fjoints_.runParallel([joints, &c, skipSpringCopy, keepAperture, scaled](FJointList::Position first,
-                                                                           FJointList::Position end, int, int) {
-        flowkernels::updateJointPressures(joints, first, end, c, skipSpringCopy, keepAperture, scaled);
+    // Without a hold the walk refreshes the spring states, and reads the springs itself.
+    const JointLinks* links = c.springStatesHeld ? currentJointLinks() : nullptr;
+    fjoints_.runParallel([joints, &c, skipSpringCopy, keepAperture, scaled, links](
+                             FJointList::Position first, FJointList::Position end, int, int) {
+        flowkernels::updateJointPressures(joints, first, end, c, skipSpringCopy, keepAperture, scaled, links);
     });
     if (clusterkernels::listUpstreamSearches(searches, count)) {
         // The searches find their neighbours' places through listPosition.

@@ -490,7 +490,9 @@ void FluidNetworkArchive::restoreDecomposed(FluidJoint& n, Archive& ar, QHash<st
     for (FJoint* joint : n.fjoints_)
         if (joint->upstream != nullptr && !kept.contains(joint->upstream)) joint->upstream = nullptr;
 
-    // The joints take their springs; the kept ones are marked own or ghost.
+    // The joints take their springs; the kept ones are marked own or ghost.  No copy of the
+    // springs made before holds after this.
+    n.jointLinksCopied_ = false;
     together(QStringLiteral("linking the restored fluid joints to their springs"), [&] {
         qint64 own = 0;
         for (FJoint* joint : n.fjoints_) {

@@ -110,6 +110,27 @@ struct PipeEndState {
     bool excluded = false;  // flowExcluded()
 };
 
+// The two pointers of a joint that the pressure walk reads from the joint's second line and
+// nothing else there: its spring (for the spring's copy of the pressure) and its connectivity
+// path (for the upstream search).  The first walk of the conductance and flow passes, which
+// reads that line anyway, copies them into one array by joint position, so that the pressure
+// walks after it read 16 bytes a joint instead of the line (FluidJoint::currentJointLinks).
+struct JointLinks {
+    SpringML* spring = nullptr;             // borrowed
+    const ICluster* springPath = nullptr;  // borrowed
+};
+
+// What the joint walk that ends the conductance and flow passes reads of a joint's first line
+// (besides the pressure, which only the Carter leak-off reads): whether the walk skips the joint
+// and its spring's bulk factor, for the time step.  The first walk of the passes, which reads
+// that line anyway and leaves these values as they stay until the last walk, copies them into
+// one array by joint position (FlowContext::firstWalkStates).
+struct JointSkipState {
+    double springBulkFactor = 0.0;  // FJoint::springBulkFactor
+    bool active = false;            // FJoint::activeCache
+    bool remote = false;            // FJoint::remote
+};
+
 // The joint count from which the flow walks stream their dense records past the caches
 // (FluidJoint::streamJoints): a walk over 2^17 joints (their objects and springs) or over
 // their pipes moves some tens of megabytes, more than a last-level cache holds, so a record is
@@ -494,6 +515,21 @@ private:
     static constexpr std::uint32_t kNoJoint = 0xFFFFFFFFu;
     std::vector<std::uint32_t> pipeEnds_;
     std::vector<PipeEndState> endStates_;
+    // The joints' links (JointLinks) by position, as the first walk of the last conductance and
+    // flow passes copied them, with what they were copied under: the joint list's stamp and
+    // FJoint::springPathChanges().  Current only until the spring-state hold that follows the
+    // passes ends (see currentJointLinks).
+    std::vector<JointLinks> jointLinks_;
+    // The first walk's copies for the last walk of the same passes (JointSkipState), by position.
+    std::vector<JointSkipState> skipStates_;
+    // jointLinks_ while they are what the joints hold: copied by the first walk of the passes,
+    // the same list since, no joint's connectivity path changed since, and the spring states
+    // held since (a hold that ends lets the walks refresh them, and the set-up and restore of
+    // joints assign their springs outside any hold); else null.
+    const JointLinks* currentJointLinks() const;
+    bool jointLinksCopied_ = false;
+    std::uint64_t jointLinksStamp_ = 0;
+    std::uint64_t jointLinksPathChanges_ = 0;
     qsizetype incidenceJoints_ = -1;
     qsizetype incidencePipes_ = -1;
     std::uint64_t incidenceJointStamp_ = 0;

@@ -59,6 +59,14 @@ template <class T>
     __builtin_prefetch(&j->conductanceSum, 1);
 }
 
+// The same lines but the first, for the walk that reads what it needs of the first line from
+// the first walk's copies (JointSkipState).
+[[gnu::always_inline]] inline void jointLinesButFirst(const FJoint* j) {
+    __builtin_prefetch(&j->aperture, 1);
+    __builtin_prefetch(&j->averageLength, 1);
+    __builtin_prefetch(&j->conductanceSum, 1);
+}
+
 // The members of a joint that a sub-step's pressure update reads and writes: its first four
 // lines (state, spring and its copied state, apertures, volumes, flow sum, group, upstream,
 // pipe lengths, stiffness and injection); the conductance sums on the fifth it leaves alone.
@@ -66,6 +74,16 @@ template <class T>
     if (j != nullptr) {
         __builtin_prefetch(&j->pressure, 1);
         __builtin_prefetch(&j->spring, 1);
+        __builtin_prefetch(&j->aperture, 1);
+        __builtin_prefetch(&j->averageLength, 1);
+    }
+}
+
+// The same without the second line, for a walk that reads the spring and connectivity path
+// from the step's copies of them (JointLinks).
+[[gnu::always_inline]] inline void jointStepWithoutLinks(const FJoint* j) {
+    if (j != nullptr) {
+        __builtin_prefetch(&j->pressure, 1);
         __builtin_prefetch(&j->aperture, 1);
         __builtin_prefetch(&j->averageLength, 1);
     }

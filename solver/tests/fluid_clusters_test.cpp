@@ -410,6 +410,68 @@ TEST(FluidClusterKernels, PressureUpdateFindsTheUpstreamJointOfClusterJoints) {
     EXPECT_EQ(path->upstream, nullptr);  // its spring is in no cluster
 }
 
+// A fluid step as the cycle runs it: the conductance and flow passes, whose first walk copies
+// the joints' springs and connectivity paths for the pressure walk, and the pressure walk under
+// the spring-state hold.  Each case changes what one joint holds at a different point between
+// the passes and the walk; the walk must act on what the joints hold then: a joint whose copy
+// of its spring's path names the cluster searches (and finds the path joint beside it), one
+// whose copy names none does not, and every spring carries its joint's new pressure.
+TEST(FluidClusterKernels, PressureWalkOfAStepTakesTheSpringAndPathTheJointsHold) {
+    enum class Change { PathBeforePasses, PathRefreshedAfterPasses, PathUnrefreshedAfterPasses, JointAfterPasses };
+    struct Case {
+        const char* name;
+        Change change;
+        bool searches;  // the joint beside the path joint finds it as its upstream joint
+    };
+    const Case cases[] = {
+        {"path set before the passes, copied by their first walk", Change::PathBeforePasses, true},
+        {"path set after the passes and refreshed by a clear before the hold", Change::PathRefreshedAfterPasses, true},
+        {"path set after the passes and never refreshed: the held copy names none",
+         Change::PathUnrefreshedAfterPasses, false},
+        {"a joint added after the passes", Change::JointAfterPasses, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FluidModel m;
+        Clust* c = addCluster(m, 2, {});
+        c->pressure = 1e6;
+        std::vector<FJoint*> joints;
+        for (int i = 0; i < 6; ++i) {
+            FJoint* j = m.addJoint(DVect(0.8 * i, 0.0, 0.0), 1e-4);
+            j->saturation = 1.0;
+            j->pressure = 1e5 * (6 - i);
+            j->injectionRate = i == 0 ? 1e-6 : 0.0;
+            joints.push_back(j);
+        }
+        for (int i = 0; i + 1 < 6; ++i) join(m, joints[i], joints[i + 1]);
+        m.net->runSetUpLoops();
+        FJoint* path = joints[0];
+        FJoint* searching = joints[1];
+        for (FJoint* x : {path, searching}) x->setCluster(c);
+        c->pathOneFJoints().insert(path);
+        if (k.change == Change::PathBeforePasses) searching->spring->setConnectivityPath(c);
+        m.net->runConductanceAndFlowPasses(false, true, voduzavavedur::AfterFlowPasses::TimeStep);
+        if (k.change == Change::PathRefreshedAfterPasses || k.change == Change::PathUnrefreshedAfterPasses)
+            searching->spring->setConnectivityPath(c);
+        if (k.change == Change::PathRefreshedAfterPasses) m.net->runClearConductanceSums();
+        if (k.change == Change::JointAfterPasses) {
+            FJoint* added = m.addJoint(DVect(0.8 * 6, 0.0, 0.0), 1e-4);
+            added->saturation = 1.0;
+            added->pressure = 3e4;
+            joints.push_back(added);
+        }
+        {
+            const voduzavavedur::SpringStateHold hold(*m.net);
+            m.net->runPressureUpdate(false, false, false);
+        }
+        EXPECT_EQ(searching->upstream, k.searches ? path : nullptr);
+        for (std::size_t i = 0; i < joints.size(); ++i)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(joints[i]->spring->porePressure()),
+                      std::bit_cast<std::uint64_t>(joints[i]->pressure))
+                << "joint " << i;
+    }
+}
+
 // What the pressure walk leaves in a network of cluster joints that search for their upstream
 // joints: per joint in list order, the upstream joint's list place (-1 for none) and the
 // pressure's bits.

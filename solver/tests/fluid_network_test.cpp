@@ -313,7 +313,8 @@ TEST(FluidNetwork, FusedConductanceAndFlowPassesEqualThePassesInTurn) {
 // sums; with flow sums that start at their bound; and with a Newtonian fluid without inertial
 // loss among packed beds, whose pipe walk leaves out the corrections such a fluid never takes,
 // also where some pipes cross a perforated cluster boundary, whose friction and pressure drop
-// such a walk still takes.
+// such a walk still takes; and with springs whose bulk factors stiffen their joints beyond the
+// fluid's modulus, so that those joints bound the time step.
 // Streamed, the fused walks store their end states, conductance shares and flows past the
 // caches, as they do in a network of kStreamJoints joints or more.
 TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
@@ -328,8 +329,11 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
         bool inertia = true;
         bool streamed = false;
         bool perforations = false;
+        bool bulkFactors = false;
     };
     for (const Case& k : {Case{"time step", AfterFlowPasses::TimeStep, false, false},
+                          Case{"time step, spring bulk factors, streamed", AfterFlowPasses::TimeStep, false, false,
+                               false, false, true, true, false, true},
                           Case{"time step, proppant", AfterFlowPasses::TimeStep, true, false},
                           Case{"time step, changing apertures", AfterFlowPasses::TimeStep, false, true},
                           Case{"time step, integer sums", AfterFlowPasses::TimeStep, false, false, true},
@@ -391,6 +395,8 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
                 // differ.
                 if (k.saturatedInflow && i % 3 == 1) j.matrixFlowRate = 1e300;
                 if (i % 13 == 0) j.spring->addFlags(springflags::kInactive);
+                // 1e14 Pa/m x 1e-4 m is five times the fluid's modulus.
+                if (k.bulkFactors && i % 4 == 1) j.spring->setBulkFactor(1e14 * static_cast<double>(1 + i % 3));
                 if (i % 5 == 0) j.proppantConcentration = 0.01 * static_cast<double>(i % 7);
                 if (i % 23 == 0) j.aperture *= 1.5;
                 // Without a proppant container a packed bed conducts nothing.
