@@ -46,6 +46,15 @@ template <class T>
     return i + kDistance < end ? list[i + kDistance] : nullptr;
 }
 
+// The lines of a joint that the volume update and the gather before it read and write but the
+// first, for the walk that reads what it needs of the first line from the first walk's copies
+// (JointSkipState); see jointLines.
+[[gnu::always_inline]] inline void jointLinesButFirst(const FJoint* j) {
+    __builtin_prefetch(&j->aperture, 1);
+    __builtin_prefetch(&j->averageLength, 1);
+    __builtin_prefetch(&j->conductanceSum, 1);
+}
+
 // The lines of a joint that the volume update and the gather before it read and write, asked
 // for by one request at a member of each line as FJoint groups them (pressure, aperture,
 // averageLength, conductanceSum; the lock word shares the last line): its first five lines
@@ -54,17 +63,18 @@ template <class T>
 // length the compiler does not know.
 [[gnu::always_inline]] inline void jointLines(const FJoint* j) {
     __builtin_prefetch(&j->pressure, 1);
-    __builtin_prefetch(&j->aperture, 1);
-    __builtin_prefetch(&j->averageLength, 1);
-    __builtin_prefetch(&j->conductanceSum, 1);
+    jointLinesButFirst(j);
 }
 
-// The same lines but the first, for the walk that reads what it needs of the first line from
-// the first walk's copies (JointSkipState).
-[[gnu::always_inline]] inline void jointLinesButFirst(const FJoint* j) {
-    __builtin_prefetch(&j->aperture, 1);
-    __builtin_prefetch(&j->averageLength, 1);
-    __builtin_prefetch(&j->conductanceSum, 1);
+// The members of a joint that a sub-step's pressure update reads and writes but its second
+// line, for a walk that reads the spring and connectivity path from the step's copies of them
+// (JointLinks); see jointStep.
+[[gnu::always_inline]] inline void jointStepWithoutLinks(const FJoint* j) {
+    if (j != nullptr) {
+        __builtin_prefetch(&j->pressure, 1);
+        __builtin_prefetch(&j->aperture, 1);
+        __builtin_prefetch(&j->averageLength, 1);
+    }
 }
 
 // The members of a joint that a sub-step's pressure update reads and writes: its first four
@@ -72,20 +82,8 @@ template <class T>
 // pipe lengths, stiffness and injection); the conductance sums on the fifth it leaves alone.
 [[gnu::always_inline]] inline void jointStep(const FJoint* j) {
     if (j != nullptr) {
-        __builtin_prefetch(&j->pressure, 1);
+        jointStepWithoutLinks(j);
         __builtin_prefetch(&j->spring, 1);
-        __builtin_prefetch(&j->aperture, 1);
-        __builtin_prefetch(&j->averageLength, 1);
-    }
-}
-
-// The same without the second line, for a walk that reads the spring and connectivity path
-// from the step's copies of them (JointLinks).
-[[gnu::always_inline]] inline void jointStepWithoutLinks(const FJoint* j) {
-    if (j != nullptr) {
-        __builtin_prefetch(&j->pressure, 1);
-        __builtin_prefetch(&j->aperture, 1);
-        __builtin_prefetch(&j->averageLength, 1);
     }
 }
 

@@ -200,6 +200,16 @@ public:
     }
     // Clears the mark; for the motion when its generations start again.
     void clearRestartMark() { restartMark_ = 0; }
+    // Asks for the cache lines that every move of the node reads or writes, for writing: from
+    // its flags to its total displacement, the first three lines (the pool starts every node on
+    // a line; node.cpp checks where the members lie).  The span has a fixed length, so the
+    // requests are laid out in a row: one per 64 bytes from the flags, and one for the last byte.
+    [[gnu::always_inline]] void prefetchMovedLines() const {
+        const char* first = reinterpret_cast<const char*>(&flags_);
+        __builtin_prefetch(first, 1);
+        __builtin_prefetch(first + 64, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&totalDisplacement_ + 1) - 1, 1);
+    }
 
     const kavoro::DVect& position() const { return position_; }
     kavoro::DVect& position() { return position_; }

@@ -90,19 +90,6 @@ constexpr std::int64_t kNodesAhead = 4;
 // between the two.
 constexpr std::int64_t kGatheredBlock = 256;
 
-// Asks for the cache lines of node that every move reads or writes, from its flags to its
-// total displacement, so that their latency overlaps the nodes before it: the first three of
-// the node's lines (the pool starts every node on a line).  The span has a fixed length, so
-// the requests are laid out in a row: one per 64 bytes from the first byte, and one for the
-// last.
-[[gnu::always_inline]] inline void prefetchNode(const Node* node) {
-    const char* first = reinterpret_cast<const char*>(&node->Node::getFlags());
-    const char* last = reinterpret_cast<const char*>(&node->totalDisplacement() + 1) - 1;
-    constexpr std::ptrdiff_t kLines = 3;
-    for (std::ptrdiff_t line = 0; line < kLines - 1; ++line) __builtin_prefetch(first + 64 * line, 1);
-    __builtin_prefetch(last, 1);
-}
-
 // Asks for the rest of node's force accumulators, after the part on the line of its
 // displacements, and with moments the moment accumulators: the lines a move reads and writes
 // unless it finds them as its restart left them.
@@ -151,7 +138,7 @@ struct MovingNode {
                                                     bool moments) {
     if (i + kNodesAhead < end)
         if (const Node* ahead = nodes[i + kNodesAhead]) {
-            prefetchNode(ahead);
+            ahead->prefetchMovedLines();
             if (accumulators) prefetchAccumulators(ahead, moments);
         }
     MovingNode m;

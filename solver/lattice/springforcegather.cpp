@@ -102,18 +102,6 @@ template <Moments kMoments>
                            bytes);
 }
 
-// Asks for the lines of the node of a row ahead that the motion reads and writes of every
-// node it moves, from its flags to its displacement records, when the sums go to the motion
-// instead of the accumulators: the motion moves the block's nodes right after the gather,
-// and leaves the accumulators of most nodes untouched (see Node::restartMark).
-[[gnu::always_inline]] inline void prefetchMovedLines(const Node* ahead) {
-    if (ahead == nullptr) return;
-    const char* line = reinterpret_cast<const char*>(&ahead->Node::getFlags());
-    const char* last = reinterpret_cast<const char*>(&ahead->totalDisplacement() + 1) - 1;
-    for (; line < last; line += 64) __builtin_prefetch(line, 1);
-    __builtin_prefetch(last, 1);
-}
-
 // The node of row r (of rows up to end) with its entries begin .. stop, having asked for the
 // accumulators of the node kRowsAhead rows on (its moved lines, forMotion); null when the row
 // has no node or no entries.
@@ -122,9 +110,11 @@ template <Moments kMoments>
                                              qsizetype end, bool forMotion, std::uint32_t& begin,
                                              std::uint32_t& stop) {
     if (r + kRowsAhead < end) {
-        if (forMotion)
-            prefetchMovedLines(nodeData[r + kRowsAhead]);
-        else
+        // The motion moves the block's nodes right after the gather, and leaves the
+        // accumulators of most of them untouched (see Node::restartMark).
+        if (forMotion) {
+            if (const Node* ahead = nodeData[r + kRowsAhead]) ahead->prefetchMovedLines();
+        } else
             prefetchAccumulators<kMoments>(nodeData[r + kRowsAhead]);
     }
     Node* node = nodeData[r];
