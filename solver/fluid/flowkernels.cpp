@@ -1798,6 +1798,33 @@ void gatherPipeShares(FJoint* const* joints, qsizetype first, qsizetype end, con
         gatherPipeSharesLoop<false>(joints, first, end, start, ends, conductances, flows, shares);
 }
 
+namespace {
+
+// gatherPipeSharesLoop with kAfter, built for c's fetches ahead and for the first walk's copies
+// of the joints' first lines when c holds them.
+template <AfterShares kAfter>
+void gatherAllShares(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
+                     const std::uint32_t* ends, const ConductanceShare* conductances, const double* flows,
+                     const PipeShare* shares, const FlowContext& c, bool matrixFlow, TimeStepTriple* triple) {
+    const auto loop = [&]<bool kFetch, bool kSkips>() {
+        gatherPipeSharesLoop<kFetch, kAfter, kSkips>(joints, first, end, start, ends, conductances, flows, shares,
+                                                     &c, triple, matrixFlow);
+    };
+    const bool skips = c.firstWalkStates != nullptr;
+    if (c.fetchAhead) {
+        if (skips)
+            loop.template operator()<true, true>();
+        else
+            loop.template operator()<true, false>();
+    } else if (skips) {
+        loop.template operator()<false, true>();
+    } else {
+        loop.template operator()<false, false>();
+    }
+}
+
+} // namespace
+
 void gatherAllSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsizetype end,
                                      const std::uint32_t* start, const std::uint32_t* ends,
                                      const ConductanceShare* conductances, const double* flows,
@@ -1805,18 +1832,8 @@ void gatherAllSharesAndUpdateVolumes(FJoint* const* joints, qsizetype first, qsi
                                      TimeStepTriple& triple) {
     if (conductances == nullptr || flows == nullptr)
         throw std::invalid_argument("gatherAllSharesAndUpdateVolumes: the walk takes the conductances and the flows");
-    if (c.fetchAhead && c.firstWalkStates != nullptr)
-        gatherPipeSharesLoop<true, AfterShares::Volumes, true>(joints, first, end, start, ends, conductances, flows,
-                                                               shares, &c, &triple, matrixFlow);
-    else if (c.fetchAhead)
-        gatherPipeSharesLoop<true, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
-                                                         shares, &c, &triple, matrixFlow);
-    else if (c.firstWalkStates != nullptr)
-        gatherPipeSharesLoop<false, AfterShares::Volumes, true>(joints, first, end, start, ends, conductances,
-                                                                flows, shares, &c, &triple, matrixFlow);
-    else
-        gatherPipeSharesLoop<false, AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows,
-                                                          shares, &c, &triple, matrixFlow);
+    gatherAllShares<AfterShares::Volumes>(joints, first, end, start, ends, conductances, flows, shares, c, matrixFlow,
+                                          &triple);
 }
 
 void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizetype end, const std::uint32_t* start,
@@ -1825,18 +1842,8 @@ void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizety
                                  bool matrixFlow) {
     if (conductances == nullptr || flows == nullptr)
         throw std::invalid_argument("gatherAllSharesAndClearSums: the walk takes the conductances and the flows");
-    if (c.fetchAhead && c.firstWalkStates != nullptr)
-        gatherPipeSharesLoop<true, AfterShares::ClearSums, true>(joints, first, end, start, ends, conductances,
-                                                                 flows, shares, &c, nullptr, matrixFlow);
-    else if (c.fetchAhead)
-        gatherPipeSharesLoop<true, AfterShares::ClearSums>(joints, first, end, start, ends, conductances, flows,
-                                                           shares, &c, nullptr, matrixFlow);
-    else if (c.firstWalkStates != nullptr)
-        gatherPipeSharesLoop<false, AfterShares::ClearSums, true>(joints, first, end, start, ends, conductances,
-                                                                  flows, shares, &c, nullptr, matrixFlow);
-    else
-        gatherPipeSharesLoop<false, AfterShares::ClearSums>(joints, first, end, start, ends, conductances, flows,
-                                                            shares, &c, nullptr, matrixFlow);
+    gatherAllShares<AfterShares::ClearSums>(joints, first, end, start, ends, conductances, flows, shares, c,
+                                            matrixFlow, nullptr);
 }
 
 namespace {
