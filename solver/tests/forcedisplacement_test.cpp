@@ -586,6 +586,58 @@ TEST(ForceDisplacement, WritesBetweenStepsReachTheMotionOfNodesLeftEmpty) {
     voduzavavedur::setMotionInQuads(quadsBefore);
 }
 
+// The motion numbers its generations of weights in a byte.  When the numbers run out they
+// start again at 1, and every node's mark is cleared first: a node marked 255 changes ago, and
+// not moved since, must not pass for one marked in the new generation.
+TEST(ForceDisplacement, RestartGenerationsStartAgainWithEveryMarkCleared) {
+    voduzavavedur::LatticeMaterialParameters materials;
+    voduzavavedur::LatticeMaterialParameters::Row row{};
+    row[voduzavavedur::LatticeMaterialParameters::NodeMass] = 2.0;
+    materials.assign({row});
+    std::vector<std::unique_ptr<Node>> owned;
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 3; ++i) {
+        owned.push_back(std::make_unique<Node>());
+        nodes.push_back(owned.back().get());
+    }
+    nodes.push_back(nullptr);  // an empty entry of the node array
+    voduzavavedur::RestartRecord record;
+    const auto generationFor = [&](double gravity) {
+        return record.generationFor(gravity, materials, nodes.data(), static_cast<std::int64_t>(nodes.size()));
+    };
+    const std::uint8_t first = generationFor(0.0);
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(generationFor(0.0), first) << "nothing changed, yet a new generation began";
+    nodes[0]->noteRestartedAccumulators(first);
+    ASSERT_EQ(nodes[0]->restartMark(), first);
+
+    // Each change of gravity starts a generation; none is 0 (no mark) and none comes back
+    // before the numbers run out.
+    std::vector<bool> seen(256, false);
+    seen[first] = true;
+    double gravity = 0.0;
+    std::uint8_t generation = first;
+    int changes = 0;
+    for (; changes < 300; ++changes) {
+        gravity += 0.5;
+        generation = generationFor(gravity);
+        ASSERT_NE(generation, 0);
+        if (seen[generation]) break;
+        seen[generation] = true;
+        EXPECT_EQ(nodes[0]->restartMark(), first) << "a new generation touched the marks";
+        nodes[1]->noteRestartedAccumulators(generation);
+    }
+    EXPECT_EQ(changes, 255 - first) << "the generations started again early";
+    EXPECT_EQ(generation, 1);
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i)
+        EXPECT_EQ(nodes[i]->restartMark(), 0) << "node " << i << " kept its mark of an old generation";
+    EXPECT_EQ(generationFor(gravity), 1);
+    // A change of the node masses also starts a generation.
+    row[voduzavavedur::LatticeMaterialParameters::NodeMass] = 3.0;
+    materials.assign({row});
+    EXPECT_EQ(generationFor(gravity), 2);
+}
+
 // Springs listed in the opposite order of their nodes (the last chain's first): each chunk of
 // the spring loop goes first to the thread whose node range holds its springs' end-1 nodes
 // (the ranges are those of the node loops, whose chunks are cut shorter on more threads), and
