@@ -47,10 +47,19 @@
 // bandwidth and cache: compare bench_forcedisplacement's mechanical step on as many threads).
 // fastest_cpu_ms and slowest_cpu_ms are the smallest and the largest over the processes of
 // each one's own median of that processor time.
+//
+// With FRAXO_BENCH_RANKS=1 in the environment (mpirun -x FRAXO_BENCH_RANKS=1, or exported
+// before mpirun) rank 0 also prints one line a process to the error stream, to tell which
+// process is slow and why: its node and spring counts and layout and its medians of the
+// spring loop's and the motion's processor time and the exchange's wall time (reportRanks
+// below).  With FRAXO_BENCH_RANKS=barrier the processes meet before each exchange, so that
+// its time is its own work rather than the wait for the slowest; the step's figures then no
+// longer show the undisturbed step.
 #include "benchstats.h"
 #include "brickblock.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
+#include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -67,8 +76,13 @@
 #include "pelmar005_64/timer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 using kavoro::DVect;
@@ -98,6 +112,65 @@ double medianOverSteps(const std::vector<double>& perStep, MPI_Op op) {
     MPI_Allreduce(perStep.data(), combined.data(), static_cast<int>(perStep.size()), MPI_DOUBLE, op,
                   MPI_COMM_WORLD);
     return benchstats::median(combined);
+}
+
+// With FRAXO_BENCH_RANKS set in the environment, rank 0 prints one line a process: its node
+// counts (own, with the far ends of its face springs, with the ghosts), its computed springs
+// and of those the ones across its faces and the ones taking the general way, how far apart
+// in the node array a spring's ends and two consecutive springs' first ends lie (mean index
+// distance), the share of consecutive nodes whose objects lie further than 1 KiB apart, and
+// its medians per step of the spring loop's and the motion's processor time and the
+// exchange's wall time.  Collective.
+void reportRanks(const Lattice& lattice, const didodave::MPIDomainSimple* domain, double fdCpu, double motionCpu,
+                 double exchange, double barrier) {
+    const voduzavavedur::NodeArray& nodes = lattice.getNodes();
+    const voduzavavedur::SpringList& springs = lattice.getSprings();
+    const qint64 own = domain != nullptr ? domain->getOwnNodeCount() : nodes.size();
+    const qint64 local = domain != nullptr ? domain->getLocalNodeCount() : nodes.size();
+    const qint64 computed = domain != nullptr ? domain->getLocalSpringCount() : springs.size();
+    const voduzavavedur::IntactSpringArrays* arrays = lattice.intactSpringArrays();
+    double across = 0, general = 0, span = 0, stride = 0, scattered = 0;
+    for (qint64 i = 0; i < computed; ++i) {
+        const voduzavavedur::SpringML* s = springs[static_cast<voduzavavedur::SpringList::Position>(i)];
+        if (s->end1() >= own || s->end2() >= own) ++across;
+        if (arrays != nullptr && i < arrays->size() && arrays->rowOf(i) == voduzavavedur::IntactSpringArrays::kGeneral)
+            ++general;
+        span += std::abs(double(s->end1()) - double(s->end2()));
+        if (i > 0) stride += std::abs(double(s->end1()) - double(springs[static_cast<int>(i - 1)]->end1()));
+    }
+    for (qint64 i = 1; i < local; ++i) {
+        const auto a = reinterpret_cast<std::intptr_t>(nodes[static_cast<int>(i - 1)]);
+        const auto b = reinterpret_cast<std::intptr_t>(nodes[static_cast<int>(i)]);
+        if (std::abs(b - a) > 1024) ++scattered;
+    }
+    const double n = std::max<double>(1.0, double(computed));
+    const double mine[] = {double(own),
+                           double(local),
+                           double(nodes.size()),
+                           double(computed),
+                           across,
+                           general,
+                           span / n,
+                           stride / n,
+                           scattered / std::max<double>(1.0, double(local - 1)),
+                           1e3 * fdCpu,
+                           1e3 * motionCpu,
+                           1e3 * exchange,
+                           1e3 * barrier};
+    constexpr int kFields = sizeof(mine) / sizeof(mine[0]);
+    int rank = 0, size = 1;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    std::vector<double> all(static_cast<std::size_t>(kFields * size));
+    MPI_Gather(mine, kFields, MPI_DOUBLE, all.data(), kFields, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+    if (rank != 0) return;
+    std::fprintf(stderr, "rank own_nodes local_nodes nodes springs across general end_span first_end_stride "
+                         "scattered_nodes fd_cpu_ms motion_cpu_ms exchange_ms barrier_ms\n");
+    for (int r = 0; r < size; ++r) {
+        const double* v = &all[static_cast<std::size_t>(r * kFields)];
+        std::fprintf(stderr, "%d %.0f %.0f %.0f %.0f %.0f %.0f %.1f %.1f %.3f %.2f %.2f %.2f %.2f\n", r, v[0], v[1],
+                     v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]);
+    }
 }
 
 Lattice* buildBlock(Global& g) {
@@ -153,6 +226,11 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         // time (a polling wait in the collective counts as processor time, so its wall time is
         // taken off both); the time in the collectives.
         std::vector<double> stepSeconds, localSeconds, localCpuSeconds, waitSeconds;
+        std::vector<double> fdCpuSeconds, motionCpuSeconds, exchangeSeconds, barrierSeconds;
+        // With FRAXO_BENCH_RANKS=barrier the processes meet before the exchange, which then
+        // times the exchange alone (and the step no longer shows the undisturbed figures).
+        const char* ranksReport = std::getenv("FRAXO_BENCH_RANKS");
+        const bool separateExchange = ranksReport != nullptr && std::string_view(ranksReport) == "barrier";
         stepSeconds.reserve(kSteps);
         localSeconds.reserve(kSteps);
         localCpuSeconds.reserve(kSteps);
@@ -166,6 +244,11 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
             lattice->forceDisplacement(g, false, false, false, true);
             const double t1 = MPI_Wtime();
             const double c1 = threadSeconds();
+            if (comm && separateExchange) {
+                MPI_Barrier(MPI_COMM_WORLD);
+                barrierSeconds.push_back(MPI_Wtime() - t1);
+            }
+            const double t1x = MPI_Wtime();
             if (comm)
                 comm->communicateNodeForces(lattice->getNodes(), lattice->getClusters(), lattice->pendingForceGather());
             const double t2 = MPI_Wtime();
@@ -182,7 +265,13 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
             localSeconds.push_back(t1 - t0 - collective + (t3 - t2));
             localCpuSeconds.push_back(std::max(0.0, c1 - c0 - collective) + (c3 - c2));
             waitSeconds.push_back(collective + (t2 - t1));
+            fdCpuSeconds.push_back(std::max(0.0, c1 - c0 - collective));
+            motionCpuSeconds.push_back(c3 - c2);
+            exchangeSeconds.push_back(t2 - t1x);
         }
+        if (ranksReport != nullptr)
+            reportRanks(*lattice, domain, benchstats::median(fdCpuSeconds), benchstats::median(motionCpuSeconds),
+                        benchstats::median(exchangeSeconds), benchstats::median(barrierSeconds));
         // Each step's slowest process, then the median step.
         const double medianStep = medianOverSteps(stepSeconds, MPI_MAX);
         const double medianLocal = medianOverSteps(localSeconds, MPI_MAX);

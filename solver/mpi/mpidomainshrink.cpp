@@ -157,11 +157,24 @@ void MPIDomainSimple::orderNodesByGlobalId(NodeArray& nodes, SpringList& springs
         const qint64 id = getNodeGlobalID(i);
         key[static_cast<std::size_t>(i)] = id >= 0 ? id : std::numeric_limits<qint64>::max();
     }
+    // The own nodes at a spring across a box face are the ones the ghost exchange sends each
+    // step, summing their force rows first: kept together at the end of the own group, their
+    // rows are read in a few long runs instead of thousands of short ones spread over the
+    // whole group.
+    std::vector<std::uint8_t> atFace(static_cast<std::size_t>(count), 0);
+    for (const SpringML* spring : springs) {
+        const qint64 a = spring->end1();
+        const qint64 b = spring->end2();
+        if ((a < own) == (b < own)) continue;
+        atFace[static_cast<std::size_t>(a < own ? a : b)] = 1;
+    }
     std::vector<qint64> order(static_cast<std::size_t>(count));
     std::iota(order.begin(), order.end(), qint64(0));
     const qint64 bounds[] = {0, own, local, count};
-    const auto before = [&key](qint64 a, qint64 b) {
-        return key[static_cast<std::size_t>(a)] < key[static_cast<std::size_t>(b)];
+    const auto before = [&key, &atFace](qint64 a, qint64 b) {
+        const auto i = static_cast<std::size_t>(a);
+        const auto j = static_cast<std::size_t>(b);
+        return atFace[i] != atFace[j] ? atFace[i] < atFace[j] : key[i] < key[j];
     };
     for (int g = 0; g < 3; ++g) std::stable_sort(order.begin() + bounds[g], order.begin() + bounds[g + 1], before);
     std::vector<qint64> newNumber(static_cast<std::size_t>(count));

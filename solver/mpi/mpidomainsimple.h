@@ -282,7 +282,9 @@ public:
                        const ShrinkMargins& margins, std::vector<voduzavavedur::SpringML*>* dropped = nullptr);
     // Puts the nodes of each group (own, local, ghost: the counts of the last shrinkNodes) in
     // ascending global id and rewrites the springs' end numbers and the node id maps to match;
-    // a node without an id goes after those of its group with one.  The global ids are the
+    // a node without an id goes after those of its group with one.  The own nodes at a spring
+    // across a box face (one whose other end is not own), which the ghost exchange sends, come
+    // after the other own nodes, each part in ascending global id.  The global ids are the
     // nodes' places in the whole model, which is the order they were made and lie in memory, so
     // that the loops over a rank's nodes, and over its springs' ends, walk memory forward as a
     // single process does.  Counts that do not fit the array throw kavoro::Exception, an end

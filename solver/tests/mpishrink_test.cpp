@@ -246,9 +246,11 @@ TEST(MPIShrink, SpringsDroppedByTheSpringShrinkAreHandedBack) {
     EXPECT_EQ(domain->getLocalSpringCount(), 2);
 }
 
-// The entry point puts each group in ascending global id, the order of the whole model.  The
-// ids here run against the chain (node i has id 107 - i, node 4 none), so that the groups come
-// out reversed from the first order of KeepsOwnThenBoundaryThenGhostElementsInTheirFirstOrder.
+// The entry point puts each group in ascending global id, the order of the whole model, with
+// the own nodes at a spring across the face (the end of B on this rank's side, which the ghost
+// exchange sends) after the other own nodes.  The ids here run against the chain (node i has
+// id 107 - i, node 4 none), so that the groups come out reversed from the first order of
+// KeepsOwnThenBoundaryThenGhostElementsInTheirFirstOrder.
 TEST(MPIShrink, TheEntryPutsEachGroupInGlobalIdOrder) {
     struct Case {
         const char* name;
@@ -258,12 +260,15 @@ TEST(MPIShrink, TheEntryPutsEachGroupInGlobalIdOrder) {
         std::vector<int> nodeOrder;
     };
     const Case cases[] = {
-        // Own 2, 0, 1 by first reach; local 3; ghost 4.
-        {"rank 0", 0, "ABCD", false, {2, 1, 0, 3, 4}},
+        // Own 2, 0, 1 by first reach, 2 at B; local 3; ghost 4.
+        {"rank 0", 0, "ABCD", false, {1, 0, 2, 3, 4}},
         // Local 3, 4, 6, 7 with the sub-lattice margin: node 4 without an id goes last.
-        {"rank 0 with the sub-lattice", 0, "ABCD", true, {2, 1, 0, 7, 6, 3, 4}},
-        // Own 3, 4, 5 (4 without an id last); local 2; ghost 1.
-        {"rank 1", 1, "ABDE", false, {5, 3, 4, 2, 1}},
+        {"rank 0 with the sub-lattice", 0, "ABCD", true, {1, 0, 2, 7, 6, 3, 4}},
+        // Own 3, 4, 5 (3 at B, whose id would put it first; 4 without an id last of the
+        // others); local 2; ghost 1.
+        {"rank 1", 1, "ABDE", false, {5, 4, 3, 2, 1}},
+        // Without B no spring crosses the face: the own nodes are in plain id order.
+        {"rank 1 without a face spring", 1, "AE", false, {5, 3, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
