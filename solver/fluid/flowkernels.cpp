@@ -504,14 +504,15 @@ void copyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const 
 
 namespace {
 
-// Starts the step's inflow sum of one joint that the pass does not skip: the matrix inflow
-// (matrixFlow) or 0, replaced by the Carter leak-off loss once the joint's leak-off has started.
-[[gnu::always_inline]] inline void startInflow(FJoint& j, const FlowContext& c, bool carterOn, double time,
-                                               bool matrixFlow) {
+// Starts the step's inflow sum of one joint that the pass does not skip in inflow (the joint's
+// flowRate, or a copy of it with its quantum): the matrix inflow (matrixFlow) or 0, replaced by
+// the Carter leak-off loss once the joint's leak-off has started.
+[[gnu::always_inline]] inline void startInflow(FJoint& j, kavoro::Accumulator& inflow, const FlowContext& c,
+                                               bool carterOn, double time, bool matrixFlow) {
     if (matrixFlow)
-        j.flowRate.fromDouble(j.matrixFlowRate);
+        inflow.fromDouble(j.matrixFlowRate);
     else
-        clearSum(j.flowRate);
+        clearSum(inflow);
     if (!carterOn) return;
     if (j.leakoffStartTime < 0.0) {
         const auto* cluster = static_cast<const Clust*>(j.cluster);
@@ -526,7 +527,7 @@ namespace {
     const double area = j.volume / j.aperture;
     const double t = time - j.leakoffStartTime;
     const double rate = t > 0.0 ? 2.0 * carter * area / std::sqrt(t) : spurt * area;
-    j.flowRate.fromDouble(-rate);
+    inflow.fromDouble(-rate);
     const double lost = rate * c.dt;
     j.leakoffVolume += lost;
     if (j.cluster != nullptr && (c.domain == nullptr || c.domain->isIn(&j, nullptr, nullptr) == 1)) {
@@ -556,7 +557,7 @@ void applyCarterLeakoffLoop(FJoint* const* joints, qsizetype first, qsizetype en
         FJoint& j = *joints[i];
         const bool skip = skipJoint(&j, c);
         if (states != nullptr) states[i] = stateOf(j, c);
-        if (!skip) startInflow(j, c, carterOn, time, matrixFlow);
+        if (!skip) startInflow(j, j.flowRate, c, carterOn, time, matrixFlow);
     }
 }
 
@@ -815,9 +816,11 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
                     dv -= paid;
                 }
                 if (j.group != nullptr && j.group->averaged) {
-                    j.pressure = j.group->pressure;
+                    storeIfChanged(j.pressure, j.group->pressure);
                 } else {
-                    j.pressure += k * dv / volume;
+                    // Stored only where it changes: a joint whose inflow stays nil keeps its
+                    // pressure, and the update then leaves the joint's first line clean.
+                    storeIfChanged(j.pressure, j.pressure + k * dv / volume);
                     if (changeAperture) {
                         // The joint takes its net inflow as a change of its aperture.  A joint
                         // that would drain below its least aperture (wider for a cluster's
@@ -844,8 +847,14 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
         if (j.upstream == nullptr) [[unlikely]]
             if (const auto* cluster = static_cast<const Clust*>(springPathOf())) listUpstreamSearch(*cluster, c, i);
         if (dissolve) j.group = nullptr;
-        // Each spring carries one joint, so no other thread writes this spring's pressure.
-        if (copyToSpring) springOf(i)->setPorePressure(j.pressure);
+        // Each spring carries one joint, so no other thread writes this spring's pressure.  The
+        // copy is stored only where it differs, so that the spring's line stays clean while the
+        // joint's pressure stays as it is.
+        if (copyToSpring) {
+            SpringML* const spring = springOf(i);
+            if (std::bit_cast<std::uint64_t>(spring->porePressure()) != std::bit_cast<std::uint64_t>(j.pressure))
+                spring->setPorePressure(j.pressure);
+        }
     }
 }
 
@@ -950,7 +959,7 @@ namespace {
     // The recomputing flow pass skips only impermeable pipes besides those skipped here and
     // writes its conductance into the others: their lines stay clean until then.
     if (forFlowPass && !p.impermeable) return;
-    p.conductance = cond;
+    storeIfChanged(p.conductance, cond);
 }
 
 // The loop of computePipeConductances, with or without the requests for lines ahead: a network that fits
@@ -988,10 +997,12 @@ namespace {
                                                 double& flowOut, PipeShare* shares) {
     // Flow from end 2 into end 1, throttled by how full the upstream joint is.
     const double q = h.dh * p.conductance;
-    p.previousFlowRate = p.flowRate;
+    // Both stored only where they change: a pipe whose flow stays as it was (a network at rest,
+    // or in a steady flow) then leaves its line clean.
+    storeIfChanged(p.previousFlowRate, p.flowRate);
     const double up = upstreamSaturation(q, s1, s2);
     const double flow = q * up * up * (3.0 - 2.0 * up);
-    p.flowRate = flow;
+    storeIfChanged(p.flowRate, flow);
     maxFlow = std::max(maxFlow, std::fabs(flow));
 
     proppantkernels::Transport moved;
@@ -1103,7 +1114,7 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
                 // The effective viscosity is the open-fracture flow scale over the conductance.
                 viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : c.model->viscosity);
             }
-            p.conductance = cond.value;
+            storeIfChanged(p.conductance, cond.value);
         }
 
         pipeFlowStep(p, i, c, h, s1, s2, mu, apertureBefore, mayCarry, maxFlow, flows[i], shares);
@@ -1182,7 +1193,7 @@ void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end
             share.weighted = cond.value * p.length;
             if (p.impermeable) {
                 // The flow pass skips the pipe: it keeps the conductance of the conductance pass.
-                p.conductance = cond.value;
+                storeIfChanged(p.conductance, cond.value);
                 break;
             }
             const double apertureBefore = p.aperture;
@@ -1196,7 +1207,7 @@ void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end
                 ++pipeCount;
                 viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : modelFluid.mu);
             }
-            p.conductance = cond.value;
+            storeIfChanged(p.conductance, cond.value);
             pipeFlowStep(p, i, c, h, s1, s2, fluid.mu, apertureBefore, mayCarry, maxFlow, flow, shares);
         } while (false);
         if constexpr (kStream) {
@@ -1283,7 +1294,7 @@ void plainWalkLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const Flo
             }
             share.conductance = cond;
             share.weighted = cond * p.length;
-            p.conductance = cond;
+            storeIfChanged(p.conductance, cond);
             // The flow pass skips an impermeable pipe, which keeps the conductance of the
             // conductance pass.
             if (p.impermeable) break;
@@ -1707,7 +1718,10 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             const double bulkFactor = kSkips ? skips[i].springBulkFactor : j.springBulkFactor;
             // takesVolumeUpdate with the values above (the spring states are held).
             const bool takesUpdate = !(skipped || j.aperture == 0.0);
-            if (!skipped) startInflow(j, *c, carterOn, time, matrixFlow);
+            // The inflow is summed in a copy and stored only where it differs from the step
+            // before, so that a joint whose inflow stays as it was keeps its line clean.
+            kavoro::Accumulator inflow = j.flowRate;
+            if (!skipped) startInflow(j, inflow, *c, carterOn, time, matrixFlow);
             if constexpr (kAfter == AfterShares::Volumes) {
                 // The usual joint: updated, and with its ends in one block.  Its conductance sums
                 // start from zero, take the block and are cleared by the update, which reads
@@ -1718,12 +1732,13 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
                     bool ok = true;
                     const BlockSums block =
                         sumBlock(ends, row, last, conductances, flows, BlockRun(j.conductanceSum),
-                                 BlockRun(j.weightedConductance), BlockRun(j.flowRate), ok);
-                    auto flowHigh = static_cast<std::uint64_t>(j.flowRate.rawHigh());
-                    std::uint64_t flowLow = j.flowRate.rawLow();
+                                 BlockRun(j.weightedConductance), BlockRun(inflow), ok);
+                    auto flowHigh = static_cast<std::uint64_t>(inflow.rawHigh());
+                    std::uint64_t flowLow = inflow.rawLow();
                     BlockRun::add(flowHigh, flowLow, block.flow, ok);
                     if (ok) {
-                        j.flowRate.setRaw(static_cast<std::int64_t>(flowHigh), flowLow);
+                        inflow.setRaw(static_cast<std::int64_t>(flowHigh), flowLow);
+                        storeIfChanged(j.flowRate, inflow);
                         if (shares != nullptr) takeCarries(j, ends, row, last, shares);
                         // A sum of zero that takes the block's words (a signed word) holds them
                         // in its low word and their sign in its high word.
@@ -1750,11 +1765,12 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             kavoro::Accumulator conductanceSum = j.conductanceSum;
             kavoro::Accumulator weightedSum = j.weightedConductance;
             if (active)
-                takeConductancesAndFlows<true>(conductanceSum, weightedSum, j.flowRate, ends, row, last,
+                takeConductancesAndFlows<true>(conductanceSum, weightedSum, inflow, ends, row, last,
                                                conductances, flows);
             else
-                takeConductancesAndFlows<false>(conductanceSum, weightedSum, j.flowRate, ends, row, last,
+                takeConductancesAndFlows<false>(conductanceSum, weightedSum, inflow, ends, row, last,
                                                 conductances, flows);
+            storeIfChanged(j.flowRate, inflow);
             if (shares != nullptr) takeCarries(j, ends, row, last, shares);
             // The carries above divide by the volume the joint had before this update, as they
             // would in a gather of its own before the time step's walk.
@@ -1908,7 +1924,7 @@ void gatherConductancesAndStartInflowLoop(FJoint* const* joints, qsizetype first
         // ones for this walk to start from zero.
         const bool active = c.springStatesHeld ? j.activeCache : jointActive(&j);
         takeConductances(j, ends, start[i], start[i + 1], shares, active);
-        if (!((c.checkGhosts && j.remote) || !active)) startInflow(j, c, carterOn, time, matrixFlow);
+        if (!((c.checkGhosts && j.remote) || !active)) startInflow(j, j.flowRate, c, carterOn, time, matrixFlow);
     }
 }
 

@@ -379,6 +379,9 @@ TEST(FluidPressureUpdate, SaturationPressureAndDrainageOfOneJoint) {
         {0.2, 0.0, -3e-5, 0.0, 0.0},       // drains below empty: empty, no pressure
         {1.0, 1e5, 1e-8, 1.0, 1e5 + 1e5},  // full: K dV / V
         {1.0, 1e5, -2e-8, 0.9999, 0.0},    // full, pulled below 0: drains to p/K + 1
+        // Full without inflow: the pressure stays as it is, and the spring, whose pore
+        // pressure is still 0, takes it all the same.
+        {1.0, 1e5, 0.0, 1.0, 1e5},
     };
     for (const Case& c : cases) {
         FluidModel m(1e9);
