@@ -709,12 +709,18 @@ template <bool kMoments, bool kThermal, RowWay kWay>
 
 // The lines of the spring at position s: the one a visit of a spring with a row reads, or every
 // line of a spring without one; with kWay kFetched, also its row's values, for rows too many to
-// stay at hand, which may straddle two lines.  Values by position come in the loop's order, a
-// stream the processor fetches ahead by itself.
+// stay at hand, which may straddle two lines; with kWay kByPosition, the lines that end its
+// values and its contact point (the arrays' streams in the loop's order, whose lines are each
+// the last of some spring's).
 template <RowWay kWay>
 [[gnu::always_inline]] inline void fetchSpringLines(std::size_t s, SpringML* const* springs,
                                                     const std::uint32_t* rowOf,
-                                                    const IntactSpringArrays::Values* values) {
+                                                    const IntactSpringArrays::Values* values,
+                                                    const kavoro::DVect* contactPoints) {
+    if constexpr (kWay == RowWay::kByPosition) {
+        __builtin_prefetch(reinterpret_cast<const char*>(values + s + 1) - 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(contactPoints + s + 1) - 1);
+    }
     const std::uint32_t r = rowOf[s];
     if (r == IntactSpringArrays::kGeneral) [[unlikely]] {
         springprefetch::wholeSpring(springs[s]);
@@ -750,7 +756,7 @@ template <RowWay kWay>
         if (const Node* n = entries[e2]) springprefetch::node(n);
     }
     if constexpr (kWay == RowWay::kAtHand) {
-        fetchSpringLines<kWay>(s, springs, rowOf, values);
+        fetchSpringLines<kWay>(s, springs, rowOf, values, nullptr);
     } else if (kWay == RowWay::kFetched && rowOf[s] != IntactSpringArrays::kGeneral) {
         if (const void* facet = springs[s]->facetBlock()) __builtin_prefetch(facet);
     }
@@ -775,6 +781,7 @@ struct FetchArrays {
     SpringML* const* springs;
     const std::uint32_t* rowOf;
     const IntactSpringArrays::Values* values;
+    const kavoro::DVect* contactPoints;
 };
 
 // The springs of a block of the loop over pairs.
@@ -792,7 +799,8 @@ template <RowWay kWay>
     for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
         fetchEndEntries(a.ends, first + k + springprefetch::kDistance, a.entries);
         if constexpr (kWay != RowWay::kAtHand)
-            fetchSpringLines<kWay>(first + k + springprefetch::kDistance, a.springs, a.rowOf, a.values);
+            fetchSpringLines<kWay>(first + k + springprefetch::kDistance, a.springs, a.rowOf, a.values,
+                                   a.contactPoints);
         fetchSpring<kWay>(a.ends, first + k, a.entries, a.count, a.springs, a.rowOf, a.values, lastEnd1);
     }
     return lastEnd1;
@@ -827,12 +835,13 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
     // ahead (the ends come from the gather's list, so no spring is read for them); with rows
     // many, the spring 2 kDistance ahead and its facet block kDistance ahead.
     std::uint32_t lastEnd1 = SpringForceGather::kNoEnd;
-    const FetchArrays fetchArrays{ends, entries, count, step.springs, rowOf, step.values};
+    const FetchArrays fetchArrays{ends, entries, count, step.springs, rowOf, step.values, step.contactPoints};
     const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
         if (s + 2 * kDistance < end) {
             fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
             if constexpr (kWay != RowWay::kAtHand)
-                fetchSpringLines<kWay>(static_cast<std::size_t>(s + 2 * kDistance), step.springs, rowOf, step.values);
+                fetchSpringLines<kWay>(static_cast<std::size_t>(s + 2 * kDistance), step.springs, rowOf, step.values,
+                                       step.contactPoints);
         }
         if (s + kDistance < end)
             fetchSpring<kWay>(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf,
