@@ -220,8 +220,8 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     }
     keys_.shrink_to_fit();
 
-    // Many rows, nearly one a spring: the values go by position, which costs no more than rows
-    // of 80 bytes did.
+    // Many rows, nearly one a spring: the values and contact points go by position, 72 bytes a
+    // spring position, beside the rows' node keys of 24 bytes each.
     const qsizetype rowCount = static_cast<qsizetype>(keys_.size());
     const Layout chosen = layout();
     valuesByPosition_ = chosen == Layout::kByPosition ||

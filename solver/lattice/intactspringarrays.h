@@ -18,8 +18,8 @@
 // The values a visit reads are kept by row while the rows are few (they stay in the cache),
 // and by spring position when the rows are many and nearly as many as the springs with one (a
 // Voronoi lattice, whose facets have a row each): the loop then reads them in the order of its
-// springs, one record of 48 bytes a spring, without going through the row number, and the
-// stream is one the processor fetches ahead by itself.  Kept by position, the values of a spring
+// springs, one record of 48 bytes a spring, without going through the row number, in a stream
+// that is asked for ahead with the springs' own lines.  Kept by position, the values of a spring
 // are a copy of its row's, made when the arrays are built, and beside them, in an array of its
 // own, a copy of the spring's contact point, so that the loop reads no facet block either (the
 // row mark is cleared by a write of the contact point too); a spring that leaves its row takes
