@@ -91,9 +91,11 @@ bool IntactSpringArrays::avxAvailable() {
 }
 
 std::atomic<bool> IntactSpringArrays::avxPairs_{IntactSpringArrays::avxAvailable()};
+std::atomic<IntactSpringArrays::Layout> IntactSpringArrays::layout_{IntactSpringArrays::Layout::kChosen};
 
 std::size_t IntactSpringArrays::bytes() const {
-    return rowOf_.capacity() * sizeof(std::uint32_t) + rows_.capacity() * sizeof(Row) +
+    return rowOf_.capacity() * sizeof(std::uint32_t) + values_.capacity() * sizeof(Values) +
+           keys_.capacity() * sizeof(NodeKey) + contactPoints_.capacity() * sizeof(kavoro::DVect) +
            (tables_.capacity() + stepTables_.capacity()) * sizeof(std::uint64_t);
 }
 
@@ -150,7 +152,10 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     intactCount_ = 0;
     dropped_.store(0, std::memory_order_relaxed);
     rowOf_.assign(static_cast<std::size_t>(springCount), kGeneral);
-    rows_.clear();
+    values_.clear();
+    keys_.clear();
+    contactPoints_.clear();
+    valuesByPosition_ = false;
     // The arrays index nodes with 32 bits.
     if (nodeCount >= qsizetype(kGeneral) || springCount >= qsizetype(kGeneral)) return;
 
@@ -193,25 +198,47 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
             scratch.length = 1.0;
             scratch.normal = kavoro::DVect(1.0, 0.0, 0.0);
             setUpSpringMaterial(parameters, scratch, *spring, *n1, *n2, materials, constants, resolution);
-            Row row;
-            row.material1 = m1;
-            row.material2 = m2;
-            row.resolutionFactor1 = n1->resolutionFactor();
-            row.resolutionFactor2 = n2->resolutionFactor();
-            row.faceArea = spring->faceArea();
-            row.stiffness = spring->faceArea() != 0.0 ? a.youngsModulus + b.youngsModulus : scratch.normalStiffness;
-            row.area = scratch.area;
-            row.tensileStrengthForce = scratch.tensileStrengthForce;
-            row.toughnessForce = scratch.toughnessForce;
-            row.thermalExpansion = scratch.thermalExpansion;
-            found = rowByKey.emplace(key, static_cast<std::uint32_t>(rows_.size())).first;
-            rows_.push_back(row);
+            Values values;
+            values.faceArea = spring->faceArea();
+            values.stiffness = spring->faceArea() != 0.0 ? a.youngsModulus + b.youngsModulus : scratch.normalStiffness;
+            values.area = scratch.area;
+            values.tensileStrengthForce = scratch.tensileStrengthForce;
+            values.toughnessForce = scratch.toughnessForce;
+            values.thermalExpansion = scratch.thermalExpansion;
+            NodeKey nodeKey;
+            nodeKey.material1 = m1;
+            nodeKey.material2 = m2;
+            nodeKey.resolutionFactor1 = n1->resolutionFactor();
+            nodeKey.resolutionFactor2 = n2->resolutionFactor();
+            found = rowByKey.emplace(key, static_cast<std::uint32_t>(keys_.size())).first;
+            keys_.push_back(nodeKey);
+            values_.push_back(values);
         }
         rowOf_[static_cast<std::size_t>(i)] = found->second;
         spring->setRowCurrent(true);
         ++intactCount_;
     }
-    rows_.shrink_to_fit();
+    keys_.shrink_to_fit();
+
+    // Many rows, nearly one a spring: the values and contact points go by position, 72 bytes a
+    // spring position, beside the rows' node keys of 24 bytes each.
+    const qsizetype rowCount = static_cast<qsizetype>(keys_.size());
+    const Layout chosen = layout();
+    valuesByPosition_ = chosen == Layout::kByPosition ||
+                        (chosen == Layout::kChosen && rowCount > kRowsAtHand && 8 * rowCount >= 7 * intactCount_);
+    if (valuesByPosition_) {
+        std::vector<Values> byPosition(static_cast<std::size_t>(springCount));
+        contactPoints_.assign(static_cast<std::size_t>(springCount), kavoro::DVect());
+        for (std::size_t i = 0; i < byPosition.size(); ++i) {
+            if (rowOf_[i] == kGeneral) continue;
+            byPosition[i] = values_[rowOf_[i]];
+            contactPoints_[i] = springs[static_cast<qsizetype>(i)]->contactPoint();
+        }
+        values_.swap(byPosition);
+    } else {
+        values_.shrink_to_fit();
+        contactPoints_.shrink_to_fit();
+    }
 }
 
 } // namespace voduzavavedur

@@ -11,7 +11,19 @@
 // A row follows from the end nodes' materials and resolution factors, the spring's face area
 // and the model's material tables and lattice constants alone, so springs alike in these share
 // it: a lattice of one material and one resolution keeps one row per kind of spring (lattice
-// spring or facet area).  Each row keeps the key it was made from.  A spring given a row is
+// spring or facet area).  Each row keeps the key it was made from: the face area among the
+// values a visit reads, the end nodes' materials and resolution factors apart, since only the
+// checks of the nodes' keys read them.
+//
+// The values a visit reads are kept by row while the rows are few (they stay in the cache),
+// and by spring position when the rows are many and nearly as many as the springs with one (a
+// Voronoi lattice, whose facets have a row each): the loop then reads them in the order of its
+// springs, one record of 48 bytes a spring, without going through the row number, in a stream
+// that is asked for ahead with the springs' own lines.  Kept by position, the values of a spring
+// are a copy of its row's, made when the arrays are built, and beside them, in an array of its
+// own, a copy of the spring's contact point, so that the loop reads no facet block either (the
+// row mark is cleared by a write of the contact point too); a spring that leaves its row takes
+// the general way, whatever its copies hold.  A spring given a row is
 // marked (SpringML::rowCurrent), and every write of a spring field the row depends on clears
 // the mark; a visit checks the mark, the spring's general-way flags and ends and, on any
 // difference, drops the spring to the general way, so a change made between steps never
@@ -28,6 +40,7 @@
 // and the nodes give, and the step writes each spring's force into the spring as before.
 
 #include "lattice/latticecontainers.h"
+#include "ostrel005_64/vect.h"
 
 #include <atomic>
 #include <cstdint>
@@ -45,14 +58,9 @@ public:
     // The row number of a spring that takes the general way.
     static constexpr std::uint32_t kGeneral = 0xffffffffu;
 
-    // What a visit of an intact spring needs beyond the spring's and the nodes' live values,
-    // and the key it was made from.
-    struct Row {
-        std::int32_t material1 = 0;       // key: end node 1's material index
-        std::int32_t material2 = 0;       // key: end node 2's material index
-        double resolutionFactor1 = 0.0;   // key: end node 1's resolution factor (compared bit for bit)
-        double resolutionFactor2 = 0.0;   // key
-        double faceArea = 0.0;            // key: m2, 0 for a lattice spring
+    // What a visit of an intact spring needs beyond the spring's and the nodes' live values.
+    struct Values {
+        double faceArea = 0.0;  // m2, 0 for a lattice spring; also part of the row's key
         // N/m for a lattice spring; for a facet the sum of the two materials' modulus slots
         // (Pa), which each visit scales by face area over length and the bulk constant.
         double stiffness = 0.0;
@@ -61,6 +69,22 @@ public:
         double toughnessForce = 0.0;        // N
         double thermalExpansion = 0.0;      // 1/degC
     };
+    // The rest of a row's key: what its end nodes held when it was made.
+    struct NodeKey {
+        std::int32_t material1 = 0;      // end node 1's material index
+        std::int32_t material2 = 0;      // end node 2's material index
+        double resolutionFactor1 = 0.0;  // end node 1's resolution factor (compared bit for bit)
+        double resolutionFactor2 = 0.0;
+    };
+    // How the values are kept: as the arrays choose (see above), or, for tests and
+    // measurements, by row or by spring position whatever the rows (process-wide; both give the
+    // same bits).
+    enum class Layout { kChosen, kByRow, kByPosition };
+    static Layout layout() { return layout_.load(std::memory_order_relaxed); }
+    static void setLayout(Layout layout) { layout_.store(layout, std::memory_order_relaxed); }
+    // Rows up to this many stay at hand in the cache through a step: their values are kept by
+    // row and not fetched ahead.
+    static constexpr qsizetype kRowsAtHand = 256;
 
     // Makes the arrays ready for a step of lattice under global's tables: rebuilds them when
     // they are missing or stale (see above).  base is the step's record base (stiffness factor
@@ -75,7 +99,19 @@ public:
     std::uint32_t* rowIndices() { return rowOf_.data(); }
     // Per spring position: end 1 and end 2, as given to the last prepare.
     const std::uint32_t* ends() const { return ends_; }
-    const Row* rows() const { return rows_.data(); }
+    // The values of the springs with a row: indexed by spring position when valuesByPosition(),
+    // else by row.
+    const Values* values() const { return values_.data(); }
+    bool valuesByPosition() const { return valuesByPosition_; }
+    // The values of the spring at position, of row r (not kGeneral).
+    const Values& valuesOf(qsizetype position, std::uint32_t r) const {
+        return values_[valuesByPosition_ ? static_cast<std::size_t>(position) : r];
+    }
+    // Per row: the end nodes' part of its key.
+    const NodeKey* nodeKeys() const { return keys_.data(); }
+    // Per spring position, with the values kept by position: the contact point of each spring
+    // with a row, as it was when the arrays were built (m).  Null otherwise.
+    const kavoro::DVect* contactPoints() const { return valuesByPosition_ ? contactPoints_.data() : nullptr; }
     // Counts springs a step dropped to the general way; many of them rebuild the arrays.
     void countDropped(qsizetype count) { dropped_.fetch_add(count, std::memory_order_relaxed); }
     // True when the step after the last prepare must check the end nodes' keys of each spring
@@ -95,7 +131,7 @@ public:
     // Number of spring positions covered, of those with a row, and of rows.
     qsizetype size() const { return static_cast<qsizetype>(rowOf_.size()); }
     qsizetype intactCount() const { return intactCount_; }
-    qsizetype rowCount() const { return static_cast<qsizetype>(rows_.size()); }
+    qsizetype rowCount() const { return static_cast<qsizetype>(keys_.size()); }
     // The row number of the spring at position.
     std::uint32_t rowOf(qsizetype position) const { return rowOf_[static_cast<std::size_t>(position)]; }
     // How many times the arrays were built.
@@ -107,10 +143,14 @@ private:
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
 
     static std::atomic<bool> avxPairs_;
+    static std::atomic<Layout> layout_;
 
     std::vector<std::uint32_t> rowOf_;
     const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare
-    std::vector<Row> rows_;
+    std::vector<Values> values_;
+    std::vector<NodeKey> keys_;
+    std::vector<kavoro::DVect> contactPoints_;
+    bool valuesByPosition_ = false;
     // The bits of every table value a row depends on, as the arrays were built, and as the
     // last prepare found them.
     std::vector<std::uint64_t> tables_;

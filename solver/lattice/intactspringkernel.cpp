@@ -73,12 +73,17 @@ inline bool springHoldsRow(const SpringML& spring, std::uint64_t ends) {
     return spring.rowCurrent() && (spring.flags() & kGeneralWay) == 0 && springEnds(spring) == ends;
 }
 
-// True while the end nodes n1, n2 still have the materials and resolution factors of row.
-inline bool nodesHoldRow(const Node* n1, const Node* n2, const IntactSpringArrays::Row& row) {
-    return n1 != nullptr && n2 != nullptr && n1->materialIndex() == row.material1 &&
-           n2->materialIndex() == row.material2 && sameBits(n1->resolutionFactor(), row.resolutionFactor1) &&
-           sameBits(n2->resolutionFactor(), row.resolutionFactor2);
+// True while the end nodes n1, n2 still have the materials and resolution factors of a row's
+// key.
+inline bool nodesHoldRow(const Node* n1, const Node* n2, const IntactSpringArrays::NodeKey& key) {
+    return n1 != nullptr && n2 != nullptr && n1->materialIndex() == key.material1 &&
+           n2->materialIndex() == key.material2 && sameBits(n1->resolutionFactor(), key.resolutionFactor1) &&
+           sameBits(n2->resolutionFactor(), key.resolutionFactor2);
 }
+
+// Where a loop over springs finds the values of a spring's row: by row, at hand in the cache
+// or fetched ahead, or by spring position (see IntactSpringArrays).
+enum class RowWay { kAtHand, kFetched, kByPosition };
 
 // The two-lane helpers have a namespace of their own: the source is built in one unit with
 // its neighbours.
@@ -250,7 +255,11 @@ enum FacetLanes : int { kNoFacet = 0, kAllFacets = 15 };
 // The step's arrays and settings, taken once per chunk of springs.
 struct StepSettings {
     const std::uint32_t* ends;
-    const IntactSpringArrays::Row* rows;
+    // The rows' values, by position when valuesByPosition, else by row; the rows' node keys.
+    const IntactSpringArrays::Values* values;
+    const IntactSpringArrays::NodeKey* keys;
+    // With the values by position, the springs' contact points by position, else null.
+    const kavoro::DVect* contactPoints;
     SpringML* const* springs;
     Node* const* nodes;
     SpringForceGather* gather;
@@ -268,13 +277,19 @@ struct StepSettings {
     bool thermal;
     bool capping;
     bool subLatticeActive;
+    bool valuesByPosition;
+
+    // The values of the spring at position s, of row r.
+    const IntactSpringArrays::Values& valuesOf(SpringList::Position s, std::uint32_t r) const {
+        return values[valuesByPosition ? static_cast<std::size_t>(s) : r];
+    }
 };
 
 // The strength decisions of a spring loaded as given: true when it is a candidate for breakage
 // (the caller then visits it the general way); with strengths capped, normalForce may be held
 // at nine tenths of a strength instead.
 inline bool overStrength(const StepSettings& step, const SpringML& spring, const Node* n1, const Node* n2,
-                         const IntactSpringArrays::Row& row, bool voronoi, double& normalForce, double pressureForce,
+                         const IntactSpringArrays::Values& row, bool voronoi, double& normalForce, double pressureForce,
                          double effectiveNormalForce) {
     if (spring.isUnbreakable()) return false;
     // A node left with too few intact springs would drift free of the lattice.
@@ -316,16 +331,16 @@ inline void storeSlot(SpringForceGather& gather, qsizetype i, bool moments, bool
 // returns false, having written nothing, when either has to go its own way (its row or its
 // nodes changed, a core removed at an end, a candidate for breakage), so that both take the
 // scalar way in spring order.  kMoments and kThermal are the step's moments and thermal
-// settings, fixed for the loop that builds the body in.
-template <bool kMoments, bool kThermal>
+// settings, kWay where the rows' values lie, fixed for the loop that builds the body in.
+template <bool kMoments, bool kThermal, RowWay kWay>
 [[gnu::always_inline]] inline bool stepPairBody(const StepSettings& step, SpringList::Position i, std::uint32_t rA,
                                                 std::uint32_t rB) {
     using namespace twolane;
     SpringML& springA = *step.springs[i];
     SpringML& springB = *step.springs[i + 1];
-    const IntactSpringArrays::Row& rowA = step.rows[rA];
-    const IntactSpringArrays::Row& rowB = step.rows[rB];
     const auto a = static_cast<std::size_t>(i);
+    const IntactSpringArrays::Values& rowA = step.values[kWay == RowWay::kByPosition ? a : rA];
+    const IntactSpringArrays::Values& rowB = step.values[kWay == RowWay::kByPosition ? a + 1 : rB];
     if (!springHoldsRow(springA, listEnds(step.ends, a)) || !springHoldsRow(springB, listEnds(step.ends, a + 1)))
         return false;
     const std::uint32_t eA1 = step.ends[2 * a];
@@ -336,7 +351,8 @@ template <bool kMoments, bool kThermal>
     const Node* nA2 = step.nodes[eA2];
     const Node* nB1 = step.nodes[eB1];
     const Node* nB2 = step.nodes[eB2];
-    if (step.checkNodeKeys && (!nodesHoldRow(nA1, nA2, rowA) || !nodesHoldRow(nB1, nB2, rowB))) return false;
+    if (step.checkNodeKeys && (!nodesHoldRow(nA1, nA2, step.keys[rA]) || !nodesHoldRow(nB1, nB2, step.keys[rB])))
+        return false;
     // Springs on the boundary of a removed core keep working; the others of such nodes do not.
     if (((nA1->flags() | nA2->flags() | nB1->flags() | nB2->flags()) & nodeflags::kCoreRemoved) != 0) return false;
 
@@ -363,7 +379,10 @@ template <bool kMoments, bool kThermal>
                 dv = dv - (w1 + w2).cross(arm1);
             } else {
                 // A facet's force acts at its centroid, not at the midpoint of the nodes.
-                const PairVect centroid = PairVect::of(springA.contactPoint(), springB.contactPoint());
+                const PairVect centroid =
+                    kWay == RowWay::kByPosition
+                        ? PairVect::of(step.contactPoints[a], step.contactPoints[a + 1])
+                        : PairVect::of(springA.contactPoint(), springB.contactPoint());
                 const PairVect facetArm1 = p1 - centroid;
                 const PairVect facetArm2 = centroid - p2;
                 const PairVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
@@ -463,7 +482,7 @@ template <bool kMoments, bool kThermal>
 [[gnu::noinline]] bool quadNodesHoldRows(const StepSettings& step, SpringList::Position i, const std::uint32_t* r) {
     const std::uint32_t* ends = step.ends + 2 * static_cast<std::size_t>(i);
     for (std::size_t k = 0; k < 4; ++k) {
-        if (!nodesHoldRow(step.nodes[ends[2 * k]], step.nodes[ends[2 * k + 1]], step.rows[r[k]])) return false;
+        if (!nodesHoldRow(step.nodes[ends[2 * k]], step.nodes[ends[2 * k + 1]], step.keys[r[k]])) return false;
     }
     return true;
 }
@@ -474,8 +493,8 @@ template <bool kMoments, bool kThermal>
                                                    bool voronoi, double& normalForce, double pressureForce,
                                                    double effectiveNormalForce) {
     const std::size_t e = 2 * static_cast<std::size_t>(s);
-    return overStrength(step, *step.springs[s], step.nodes[step.ends[e]], step.nodes[step.ends[e + 1]], step.rows[r],
-                        voronoi, normalForce, pressureForce, effectiveNormalForce);
+    return overStrength(step, *step.springs[s], step.nodes[step.ends[e]], step.nodes[step.ends[e + 1]],
+                        step.valuesOf(s, r), voronoi, normalForce, pressureForce, effectiveNormalForce);
 }
 
 // As stepPairBody for the four springs at positions i to i + 3, of rows r[0] to r[3], in the
@@ -483,7 +502,7 @@ template <bool kMoments, bool kThermal>
 // go its own way, so that the four take the pair and scalar ways in spring order.  Built into
 // code for AVX only: the entry points that flatten it in are, and it is not marked inline
 // always, since the loop body that names it is built for every processor.
-template <bool kMoments, bool kThermal>
+template <bool kMoments, bool kThermal, RowWay kWay>
 [[gnu::target("avx")]] inline bool stepQuadBody(const StepSettings& step, SpringList::Position i,
                                                 const std::uint32_t* r) {
     using namespace fourlane;
@@ -496,8 +515,8 @@ template <bool kMoments, bool kThermal>
     ends = readAgain(ends);
     if (step.checkNodeKeys && !quadNodesHoldRows(step, i, r)) return false;
     const auto row = [&](std::size_t k)
-                         __attribute__((always_inline, target("avx"))) -> const IntactSpringArrays::Row& {
-                             return step.rows[r[k]];
+                         __attribute__((always_inline, target("avx"))) -> const IntactSpringArrays::Values& {
+                             return step.values[kWay == RowWay::kByPosition ? static_cast<std::size_t>(i) + k : r[k]];
                          };
 
     // Everything the quad reads of its nodes and rows is read here, at once, four nodes at a
@@ -532,13 +551,13 @@ template <bool kMoments, bool kThermal>
     const Quad length = d.mag();
     QuadVect dv = v1 - v2;
     // Neighbouring fields of a row are read two at a time.
-    static_assert(offsetof(IntactSpringArrays::Row, stiffness) ==
-                  offsetof(IntactSpringArrays::Row, faceArea) + sizeof(double));
-    static_assert(offsetof(IntactSpringArrays::Row, tensileStrengthForce) ==
-                  offsetof(IntactSpringArrays::Row, area) + sizeof(double));
-    static_assert(offsetof(IntactSpringArrays::Row, thermalExpansion) ==
-                  offsetof(IntactSpringArrays::Row, toughnessForce) + sizeof(double));
-    const auto rowFields = [&](double IntactSpringArrays::Row::*field, Quad& first, Quad& second)
+    static_assert(offsetof(IntactSpringArrays::Values, stiffness) ==
+                  offsetof(IntactSpringArrays::Values, faceArea) + sizeof(double));
+    static_assert(offsetof(IntactSpringArrays::Values, tensileStrengthForce) ==
+                  offsetof(IntactSpringArrays::Values, area) + sizeof(double));
+    static_assert(offsetof(IntactSpringArrays::Values, thermalExpansion) ==
+                  offsetof(IntactSpringArrays::Values, toughnessForce) + sizeof(double));
+    const auto rowFields = [&](double IntactSpringArrays::Values::*field, Quad& first, Quad& second)
                                __attribute__((always_inline, target("avx"))) {
                                    quad::twoAt(&(row(0).*field), &(row(1).*field), &(row(2).*field),
                                                &(row(3).*field), first, second);
@@ -550,10 +569,11 @@ template <bool kMoments, bool kThermal>
     Quad toughnessForce;
     Quad thermalExpansion = zero;
     // Four springs of one row (the common case: a lattice of one material keeps a row per kind
-    // of spring) take each field once into every lane.
+    // of spring) take each field once into every lane; values by position are rows of their own.
     const __m128i rowNumbers = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(rowNumbers, _mm_shuffle_epi32(rowNumbers, 0))) == 0xffff) {
-        const IntactSpringArrays::Row& common = row(0);
+    if (kWay != RowWay::kByPosition &&
+        _mm_movemask_epi8(_mm_cmpeq_epi32(rowNumbers, _mm_shuffle_epi32(rowNumbers, 0))) == 0xffff) {
+        const IntactSpringArrays::Values& common = row(0);
         faceArea = all(common.faceArea);
         stiffness = all(common.stiffness);
         area = all(common.area);
@@ -561,10 +581,10 @@ template <bool kMoments, bool kThermal>
         toughnessForce = all(common.toughnessForce);
         if (kThermal) thermalExpansion = all(common.thermalExpansion);
     } else {
-        rowFields(&IntactSpringArrays::Row::faceArea, faceArea, stiffness);
-        rowFields(&IntactSpringArrays::Row::area, area, tensileStrengthForce);
+        rowFields(&IntactSpringArrays::Values::faceArea, faceArea, stiffness);
+        rowFields(&IntactSpringArrays::Values::area, area, tensileStrengthForce);
         if (kThermal)
-            rowFields(&IntactSpringArrays::Row::toughnessForce, toughnessForce, thermalExpansion);
+            rowFields(&IntactSpringArrays::Values::toughnessForce, toughnessForce, thermalExpansion);
         else
             toughnessForce = quad::at(row(0).toughnessForce, row(1).toughnessForce, row(2).toughnessForce,
                                       row(3).toughnessForce);
@@ -586,7 +606,10 @@ template <bool kMoments, bool kThermal>
                 dv = dv - (w1 + w2).cross(arm1);
             } else {
                 // A facet's force acts at its centroid, not at the midpoint of the nodes.
-                const QuadVect centroid = QuadVect::ofEach<SpringML>(springs, &SpringML::contactPoint);
+                const kavoro::DVect* points = step.contactPoints + i;
+                const QuadVect centroid = kWay == RowWay::kByPosition
+                                              ? QuadVect::of(points[0], points[1], points[2], points[3])
+                                              : QuadVect::ofEach<SpringML>(springs, &SpringML::contactPoint);
                 const QuadVect facetArm1 = p1 - centroid;
                 const QuadVect facetArm2 = centroid - p2;
                 const QuadVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
@@ -684,16 +707,45 @@ template <bool kMoments, bool kThermal>
 // The fetches ahead of the loop, inlined always (a call that only prefetches would be
 // dropped).  entries and count are the node array's.
 
-// The lines of the spring at position s and of its end nodes that a visit reads (every line of
-// a spring without a row); with fetchRows, also its row's, for rows too many to stay at hand
-// (the facets of a Voronoi lattice have a row each).  A row may straddle two lines.  An end
-// outside the node array (or at a null entry) is left.  lastEnd1 is end 1 of the spring
-// fetched before: neighbouring springs often share it (the lattice lists a node's springs
-// together), and its node is asked for once.
+// The lines of the spring at position s: the one a visit of a spring with a row reads, or every
+// line of a spring without one; with kWay kFetched, also its row's values, for rows too many to
+// stay at hand, which may straddle two lines; with kWay kByPosition, the lines that end its
+// values and its contact point (the arrays' streams in the loop's order, whose lines are each
+// the last of some spring's).
+template <RowWay kWay>
+[[gnu::always_inline]] inline void fetchSpringLines(std::size_t s, SpringML* const* springs,
+                                                    const std::uint32_t* rowOf,
+                                                    const IntactSpringArrays::Values* values,
+                                                    const kavoro::DVect* contactPoints) {
+    if constexpr (kWay == RowWay::kByPosition) {
+        __builtin_prefetch(reinterpret_cast<const char*>(values + s + 1) - 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(contactPoints + s + 1) - 1);
+    }
+    const std::uint32_t r = rowOf[s];
+    if (r == IntactSpringArrays::kGeneral) [[unlikely]] {
+        springprefetch::wholeSpring(springs[s]);
+    } else {
+        springprefetch::spring(springs[s]);
+        if constexpr (kWay == RowWay::kFetched) {
+            __builtin_prefetch(values + r);
+            __builtin_prefetch(reinterpret_cast<const char*>(values + r + 1) - 1);
+        }
+    }
+}
+
+// What a visit of the spring at position s reads beyond the gather's list: its end nodes'
+// lines, and with kWay kAtHand its own (fetchSpringLines).  With rows many (a Voronoi lattice),
+// the spring's lines were asked for a distance before; with rows fetched, the facet block that
+// holds its contact point, which the spring links, is asked for here (by position, the arrays
+// hold a copy of the point).  An end outside the node array (or
+// at a null entry) is left.  lastEnd1 is end 1 of the spring fetched before: neighbouring
+// springs often share it (the lattice lists a node's springs together), and its node is asked
+// for once.
+template <RowWay kWay>
 [[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, Node* const* entries,
                                                std::uint64_t count, SpringML* const* springs,
-                                               const std::uint32_t* rowOf, const IntactSpringArrays::Row* rows,
-                                               bool fetchRows, std::uint32_t& lastEnd1) {
+                                               const std::uint32_t* rowOf, const IntactSpringArrays::Values* values,
+                                               std::uint32_t& lastEnd1) {
     const std::uint32_t e1 = ends[2 * s];
     const std::uint32_t e2 = ends[2 * s + 1];
     if (e1 != lastEnd1 && e1 < count) {
@@ -703,15 +755,10 @@ template <bool kMoments, bool kThermal>
     if (e2 < count) {
         if (const Node* n = entries[e2]) springprefetch::node(n);
     }
-    const std::uint32_t r = rowOf[s];
-    if (r == IntactSpringArrays::kGeneral) [[unlikely]] {
-        springprefetch::wholeSpring(springs[s]);
-    } else {
-        springprefetch::spring(springs[s]);
-        if (fetchRows) {
-            __builtin_prefetch(rows + r);
-            __builtin_prefetch(reinterpret_cast<const char*>(rows + r + 1) - 1);
-        }
+    if constexpr (kWay == RowWay::kAtHand) {
+        fetchSpringLines<kWay>(s, springs, rowOf, values, nullptr);
+    } else if (kWay == RowWay::kFetched && rowOf[s] != IntactSpringArrays::kGeneral) {
+        if (const void* facet = springs[s]->facetBlock()) __builtin_prefetch(facet);
     }
 }
 
@@ -733,24 +780,28 @@ struct FetchArrays {
     std::uint64_t count;
     SpringML* const* springs;
     const std::uint32_t* rowOf;
-    const IntactSpringArrays::Row* rows;
+    const IntactSpringArrays::Values* values;
+    const kavoro::DVect* contactPoints;
 };
 
 // The springs of a block of the loop over pairs.
 constexpr SpringList::Position kFetchBlock = 16;
 
-// fetchSpring for the kFetchBlock springs from position first on, and fetchEndEntries for
-// those kDistance after them, lastEnd1 end 1 of the spring before them; returns end 1 of the
-// last.  Out of line, where the arrays stay in registers:
+// fetchSpring for the kFetchBlock springs from position first on, and fetchEndEntries (and,
+// unless kWay is kAtHand, fetchSpringLines) for those kDistance after them, lastEnd1 end 1 of
+// the spring before them; returns end 1 of the last.  Out of line, where the arrays stay in registers:
 // inlined into the loop, whose registers hold the quads' values, the fetches read every
 // array's address back from the stack spring by spring.  The call's result is used, so the
 // call stays, fetches and all.
-template <bool kFetchRows>
+template <RowWay kWay>
 [[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays& arrays, std::size_t first, std::uint32_t lastEnd1) {
     const FetchArrays a = arrays;
     for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
         fetchEndEntries(a.ends, first + k + springprefetch::kDistance, a.entries);
-        fetchSpring(a.ends, first + k, a.entries, a.count, a.springs, a.rowOf, a.rows, kFetchRows, lastEnd1);
+        if constexpr (kWay != RowWay::kAtHand)
+            fetchSpringLines<kWay>(first + k + springprefetch::kDistance, a.springs, a.rowOf, a.values,
+                                   a.contactPoints);
+        fetchSpring<kWay>(a.ends, first + k, a.entries, a.count, a.springs, a.rowOf, a.values, lastEnd1);
     }
     return lastEnd1;
 }
@@ -769,9 +820,9 @@ struct PairLoop {
 // else each its own way, in order; returns the position of the odd spring left at the end (end
 // when none is left).  With kQuads (built for AVX only) four at a time while all four keep
 // their rows, else the two pairs of the four each as above.  Built into each of the entry
-// points below, one for every setting of moments, thermal strain and the fetch of rows, so
-// that the loop tests none of them.
-template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
+// points below, one for every setting of moments, thermal strain and way to the rows' values,
+// so that the loop tests none of them.
+template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
 [[gnu::always_inline]] inline SpringList::Position pairLoopBody(const StepSettings& step, const PairLoop& loop,
                                                                 SpringList::Position first,
                                                                 SpringList::Position end) {
@@ -781,21 +832,27 @@ template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
     Node* const* entries = loop.entries;
     const std::uint64_t count = loop.count;
     // The spring and its end nodes kDistance ahead, the node-array entries of the ends 2 kDistance
-    // ahead (the ends come from the gather's list, so no spring is read for them).
+    // ahead (the ends come from the gather's list, so no spring is read for them); with rows
+    // many, the spring 2 kDistance ahead and its facet block kDistance ahead.
     std::uint32_t lastEnd1 = SpringForceGather::kNoEnd;
-    const FetchArrays fetchArrays{ends, entries, count, step.springs, rowOf, step.rows};
+    const FetchArrays fetchArrays{ends, entries, count, step.springs, rowOf, step.values, step.contactPoints};
     const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
-        if (s + 2 * kDistance < end) fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
+        if (s + 2 * kDistance < end) {
+            fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
+            if constexpr (kWay != RowWay::kAtHand)
+                fetchSpringLines<kWay>(static_cast<std::size_t>(s + 2 * kDistance), step.springs, rowOf, step.values,
+                                       step.contactPoints);
+        }
         if (s + kDistance < end)
-            fetchSpring(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf,
-                        step.rows, kFetchRows, lastEnd1);
+            fetchSpring<kWay>(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf,
+                              step.values, lastEnd1);
     };
     // The springs at i and i + 1 as a pair, or else each its own way.
     const auto pairOrScalar = [&](SpringList::Position i) __attribute__((always_inline)) {
         const std::uint32_t rA = rowOf[i];
         const std::uint32_t rB = rowOf[i + 1];
         if (rA != IntactSpringArrays::kGeneral && rB != IntactSpringArrays::kGeneral &&
-            stepPairBody<kMoments, kThermal>(step, i, rA, rB))
+            stepPairBody<kMoments, kThermal, kWay>(step, i, rA, rB))
             return;
         loop.scalarPair(loop.context, i);
     };
@@ -810,7 +867,7 @@ template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
     while (i + 1 < end) {
         const SpringList::Position blockEnd = std::min(end, i + kBlock);
         if (i + kBlock <= fetchesFully) [[likely]] {
-            lastEnd1 = fetchBlock<kFetchRows>(fetchArrays, static_cast<std::size_t>(i + kDistance), lastEnd1);
+            lastEnd1 = fetchBlock<kWay>(fetchArrays, static_cast<std::size_t>(i + kDistance), lastEnd1);
         } else {
             for (SpringList::Position s = i; s < blockEnd; ++s) fetchAheadInChunk(s);
         }
@@ -821,7 +878,7 @@ template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
                 const std::uint32_t* r = rowOf + i;
                 const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
                 if (_mm_movemask_epi8(_mm_cmpeq_epi32(rows, general)) == 0 &&
-                    stepQuadBody<kMoments, kThermal>(step, i, r))
+                    stepQuadBody<kMoments, kThermal, kWay>(step, i, r))
                     continue;
                 pairOrScalar(i);
                 pairOrScalar(i + 2);
@@ -841,41 +898,38 @@ template <bool kMoments, bool kThermal, bool kFetchRows, bool kQuads>
 using PairLoopEntry = SpringList::Position (*)(const StepSettings&, const PairLoop&, SpringList::Position,
                                                SpringList::Position);
 
-template <bool kMoments, bool kThermal, bool kFetchRows>
+template <bool kMoments, bool kThermal, RowWay kWay>
 [[gnu::noinline, gnu::flatten]] SpringList::Position pairLoop(const StepSettings& step, const PairLoop& loop,
                                                               SpringList::Position first, SpringList::Position end) {
-    return pairLoopBody<kMoments, kThermal, kFetchRows, false>(step, loop, first, end);
+    return pairLoopBody<kMoments, kThermal, kWay, false>(step, loop, first, end);
 }
-template <bool kMoments, bool kThermal, bool kFetchRows>
+template <bool kMoments, bool kThermal, RowWay kWay>
 [[gnu::noinline, gnu::flatten, gnu::target("avx")]] SpringList::Position
 pairLoopAvx(const StepSettings& step, const PairLoop& loop, SpringList::Position first, SpringList::Position end) {
-    return pairLoopBody<kMoments, kThermal, kFetchRows, true>(step, loop, first, end);
+    return pairLoopBody<kMoments, kThermal, kWay, true>(step, loop, first, end);
 }
 
-// The entry point for the settings numbered by the bits of index (AVX 8, moments 4, thermal
-// strain 2, fetched rows 1).
+// The entry point for the settings numbered by index: the way to the rows' values times 8,
+// plus AVX 4, moments 2, thermal strain 1.
 template <std::size_t index>
 constexpr PairLoopEntry pairLoopEntry() {
-    constexpr bool moments = (index & 4) != 0;
-    constexpr bool thermal = (index & 2) != 0;
-    constexpr bool fetchRows = (index & 1) != 0;
-    if constexpr ((index & 8) != 0)
-        return &pairLoopAvx<moments, thermal, fetchRows>;
+    constexpr auto way = static_cast<RowWay>(index / 8);
+    constexpr bool moments = (index & 2) != 0;
+    constexpr bool thermal = (index & 1) != 0;
+    if constexpr ((index & 4) != 0)
+        return &pairLoopAvx<moments, thermal, way>;
     else
-        return &pairLoop<moments, thermal, fetchRows>;
+        return &pairLoop<moments, thermal, way>;
 }
 template <std::size_t... index>
 constexpr std::array<PairLoopEntry, sizeof...(index)> pairLoopEntries(std::index_sequence<index...>) {
     return {pairLoopEntry<index>()...};
 }
-constexpr std::array<PairLoopEntry, 16> kPairLoops = pairLoopEntries(std::make_index_sequence<16>());
+constexpr std::array<PairLoopEntry, 24> kPairLoops = pairLoopEntries(std::make_index_sequence<24>());
 
-PairLoopEntry pairLoopFor(bool avx, bool moments, bool thermal, bool fetchRows) {
-    return kPairLoops[(avx ? 8u : 0u) | (moments ? 4u : 0u) | (thermal ? 2u : 0u) | (fetchRows ? 1u : 0u)];
+PairLoopEntry pairLoopFor(bool avx, bool moments, bool thermal, RowWay way) {
+    return kPairLoops[8u * static_cast<unsigned>(way) | (avx ? 4u : 0u) | (moments ? 2u : 0u) | (thermal ? 1u : 0u)];
 }
-
-// Rows up to this many stay at hand in the cache through a step and are not fetched ahead.
-constexpr qsizetype kRowsAtHand = 256;
 
 } // namespace
 
@@ -890,7 +944,8 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     IntactSpringArrays& arrays = *intactArrays_;
     std::uint32_t* rowOf = arrays.rowIndices();
     const std::uint32_t* ends = arrays.ends();
-    const IntactSpringArrays::Row* rows = arrays.rows();
+    const IntactSpringArrays::Values* values = arrays.values();
+    const IntactSpringArrays::NodeKey* keys = arrays.nodeKeys();
     SpringForceGather& gather = *activeForceGather_;
     SpringML* const* springs = springs_.constData();
     Node* const* nodes = nodes_.constData();
@@ -898,7 +953,10 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     // The step's settings, taken once.
     StepSettings step;
     step.ends = ends;
-    step.rows = rows;
+    step.values = values;
+    step.keys = keys;
+    step.valuesByPosition = arrays.valuesByPosition();
+    step.contactPoints = arrays.contactPoints();
     step.springs = springs;
     step.nodes = nodes;
     step.gather = &gather;
@@ -914,7 +972,9 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     step.subLatticeActive = jointKernelSettings_.subLatticeActive;
     qsizetype dropped = 0;
 
-    const bool fetchRows = arrays.rowCount() > kRowsAtHand;
+    const RowWay way = step.valuesByPosition                                ? RowWay::kByPosition
+                       : arrays.rowCount() > IntactSpringArrays::kRowsAtHand ? RowWay::kFetched
+                                                                             : RowWay::kAtHand;
 
     // One spring the scalar way: the reference of the pairs, and the way of any spring that
     // leaves them.
@@ -925,7 +985,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
             return;
         }
         SpringML& spring = *springs[i];
-        const IntactSpringArrays::Row& row = rows[r];
+        const IntactSpringArrays::Values& row = step.valuesOf(i, r);
         const std::uint32_t e1 = ends[2 * static_cast<std::size_t>(i)];
         const std::uint32_t e2 = ends[2 * static_cast<std::size_t>(i) + 1];
         const Node* n1 = nullptr;
@@ -935,7 +995,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
             n2 = nodes[e2];
         }
         // Between key writes a spring that holds its row has both end nodes, of the row's keys.
-        if (n1 == nullptr || (step.checkNodeKeys && !nodesHoldRow(n1, n2, row))) [[unlikely]] {
+        if (n1 == nullptr || (step.checkNodeKeys && !nodesHoldRow(n1, n2, keys[r]))) [[unlikely]] {
             // Changed since the arrays were built: the general way from now on.
             rowOf[i] = IntactSpringArrays::kGeneral;
             ++dropped;
@@ -962,8 +1022,10 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         if (step.moments) {
             if (voronoi) {
                 // A facet's force acts at its centroid, not at the midpoint of the nodes.
-                arm1 = n1->position() - spring.contactPoint();
-                arm2 = spring.contactPoint() - n2->position();
+                const kavoro::DVect& centroid =
+                    step.valuesByPosition ? step.contactPoints[i] : spring.contactPoint();
+                arm1 = n1->position() - centroid;
+                arm2 = centroid - n2->position();
                 dv -= n1->angularVelocity().cross(arm1) + n2->angularVelocity().cross(arm2);
             } else {
                 arm1 = d / 2.0;
@@ -1019,7 +1081,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     };
     loop.context = const_cast<void*>(static_cast<const void*>(&scalarPair));
     const SpringList::Position i =
-        pairLoopFor(IntactSpringArrays::avxPairs(), step.moments, step.thermal, fetchRows)(step, loop, first, end);
+        pairLoopFor(IntactSpringArrays::avxPairs(), step.moments, step.thermal, way)(step, loop, first, end);
     // An odd spring at the end: the last of the chunk, so nothing is left to fetch ahead.
     if (i < end) oneSpring(i);
     if (dropped != 0) arrays.countDropped(dropped);

@@ -160,9 +160,10 @@ public:
         rowCurrent_ = false;
     }
     // True while the intact-rock arrays' row still describes the spring: set by the arrays
-    // when they give it a row, cleared by every write of what a row depends on (ends, broken
-    // state, face area, spring model, joint record, flat joint, fixed normal, variability
-    // multipliers).  The step checks the flags' general-way bits and the end nodes itself.
+    // when they give it a row, cleared by every write of what a row depends on or the arrays
+    // copy (ends, broken state, face area, contact point, spring model, joint record, flat
+    // joint, fixed normal, variability multipliers).  The step checks the flags' general-way
+    // bits and the end nodes itself.
     bool rowCurrent() const { return rowCurrent_; }
     void setRowCurrent(bool current) { rowCurrent_ = current; }
     // True when the spring's ends, read as 32-bit indices, are end1 and end2.
@@ -252,6 +253,7 @@ protected:
     // The contact point of a Voronoi spring's facet (m); (0, 0, 0) for the others.
     const kavoro::DVect& facetContactPoint() const { return facet_ != nullptr ? facet_->contactPoint : kZeroPoint; }
     void setFacetContactPoint(const kavoro::DVect& point) {
+        rowCurrent_ = false;
         if (facet_ != nullptr || !zeroBits(point)) facet().contactPoint = point;
     }
     // The flat joint (owned by the data classes, which delete it).

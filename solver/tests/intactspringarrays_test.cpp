@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -208,6 +209,7 @@ struct Outcome {
     int broken = 0;
     qsizetype intactCount = 0;  // springs with a row when the arrays were first built
     qsizetype rowCount = 0;
+    bool valuesByPosition = false;  // as the arrays were first built
 };
 
 // Steps a fresh model; change(model, step) runs before each step.  The springs carry a
@@ -228,6 +230,7 @@ Outcome runModel(const Flags& flags, bool arrays, unsigned threads, int steps, C
         if (step == 0 && m.lattice->intactSpringArrays() != nullptr) {
             run.intactCount = m.lattice->intactSpringArrays()->intactCount();
             run.rowCount = m.lattice->intactSpringArrays()->rowCount();
+            run.valuesByPosition = m.lattice->intactSpringArrays()->valuesByPosition();
         }
     }
     run.state = m.state();
@@ -262,8 +265,8 @@ FlatJoint* fourContacts() {
     return flat;
 }
 
-// The writes of a spring field that its row depends on, each made to the spring at position
-// 8 (a lattice spring with a row) or 10 (a facet with a row).
+// The writes of a spring field that its row depends on or that the arrays copy, each made to
+// the spring at position 8 (a lattice spring with a row) or 10 (a facet with a row).
 struct SpringWrite {
     const char* name;
     qsizetype position;
@@ -275,6 +278,7 @@ const SpringWrite kSpringWrites[] = {
     {"end 1 moved", 10, [](Model&, SpringML& s) { s.setEnd1(Model::index(0, 5, 4)); }},
     {"face area", 10, [](Model&, SpringML& s) { s.setFaceArea(0.4); }},
     {"face area of a lattice spring", 8, [](Model&, SpringML& s) { s.setFaceArea(0.2); }},
+    {"contact point", 10, [](Model&, SpringML& s) { s.setContactPoint(s.contactPoint() + DVect(0.03, 0.0, -0.02)); }},
     {"spring model", 8, [](Model&, SpringML& s) { s.setSpringModel(&alwaysBreaks); }},
     {"joint", 10, [](Model& m, SpringML& s) { s.setJoint(m.joint, 0.0, 1e10, 4e9, false, 0.0, true, false); }},
     {"joint record", 8, [](Model& m, SpringML& s) { s.setJointRecord(m.joint); }},
@@ -286,27 +290,41 @@ const SpringWrite kSpringWrites[] = {
 
 constexpr int kSteps = 40;
 
+using Layout = IntactSpringArrays::Layout;
+
 // The ways the pairs of the step may be computed and stored, all of which must give the same
-// bits: with or without AVX instructions (where the processor has them), and with the force
+// bits: with or without AVX instructions (where the processor has them), with the force
 // gather's slots stored through the cache or past it (as for lattices whose slots do not fit
-// in it).
+// in it), and with the rows' values kept by row or by spring position (as for lattices with
+// many rows).
 struct PairWay {
     bool avx;
     bool streamed;
+    Layout layout;
 };
 std::vector<PairWay> pairWays() {
     std::vector<PairWay> ways;
     for (bool avx : {false, true}) {
         if (avx && !IntactSpringArrays::avxAvailable()) continue;
-        for (bool streamed : {false, true}) ways.push_back({avx, streamed});
+        for (bool streamed : {false, true})
+            for (Layout layout : {Layout::kByRow, Layout::kByPosition}) ways.push_back({avx, streamed, layout});
     }
     return ways;
 }
 
+// Takes one way of keeping the rows' values for its lifetime, then the arrays' own choice again.
+class LayoutScope {
+public:
+    explicit LayoutScope(Layout layout) { IntactSpringArrays::setLayout(layout); }
+    ~LayoutScope() { IntactSpringArrays::setLayout(Layout::kChosen); }
+    LayoutScope(const LayoutScope&) = delete;
+    LayoutScope& operator=(const LayoutScope&) = delete;
+};
+
 // Takes one pair way for its lifetime, then the defaults again.
 class PairWayScope {
 public:
-    explicit PairWayScope(const PairWay& way) {
+    explicit PairWayScope(const PairWay& way) : layout_(way.layout) {
         IntactSpringArrays::setAvxPairs(way.avx);
         voduzavavedur::SpringForceGather::setStreamingBytes(
             way.streamed ? 0 : voduzavavedur::SpringForceGather::kDefaultStreamingBytes);
@@ -317,7 +335,16 @@ public:
     }
     PairWayScope(const PairWayScope&) = delete;
     PairWayScope& operator=(const PairWayScope&) = delete;
+
+private:
+    LayoutScope layout_;
 };
+
+// The SCOPED_TRACE text of a pair way.
+std::string describe(const PairWay& way) {
+    return std::string("avx ") + (way.avx ? "1" : "0") + " streamed " + (way.streamed ? "1" : "0") +
+           (way.layout == Layout::kByPosition ? " values by position" : " values by row");
+}
 
 TEST(IntactSpringArrays, RunsMatchTheGeneralWayBitForBitUnderEveryStepFlag) {
     const Flags table[] = {
@@ -330,12 +357,13 @@ TEST(IntactSpringArrays, RunsMatchTheGeneralWayBitForBitUnderEveryStepFlag) {
         const Outcome reference = runModel(flags, false, 3, kSteps, noChange);
         EXPECT_EQ(reference.intactCount, 0) << "the reference must take the general way";
         for (const PairWay& way : pairWays()) {
-            SCOPED_TRACE(testing::Message() << "avx " << way.avx << " streamed " << way.streamed);
+            SCOPED_TRACE(describe(way));
             const PairWayScope scope(way);
             for (unsigned threads : {1u, 4u}) {
                 SCOPED_TRACE(threads);
                 const Outcome byArrays = runModel(flags, true, threads, kSteps, noChange);
                 EXPECT_GT(byArrays.intactCount, 400) << "most springs must step from the arrays";
+                EXPECT_EQ(byArrays.valuesByPosition, way.layout == Layout::kByPosition);
                 EXPECT_EQ(byArrays.broken, reference.broken);
                 EXPECT_TRUE(byArrays.state == reference.state);
             }
@@ -444,10 +472,15 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome reference = runModel(flags, false, 2, 20, c.change);
-        const Outcome byArrays = runModel(flags, true, 2, 20, c.change);
-        EXPECT_GT(byArrays.intactCount, 400);
-        EXPECT_EQ(byArrays.broken, reference.broken);
-        EXPECT_TRUE(byArrays.state == reference.state);
+        for (Layout layout : {Layout::kByRow, Layout::kByPosition}) {
+            SCOPED_TRACE(layout == Layout::kByPosition ? "values by position" : "values by row");
+            const LayoutScope scope(layout);
+            const Outcome byArrays = runModel(flags, true, 2, 20, c.change);
+            EXPECT_GT(byArrays.intactCount, 400);
+            EXPECT_EQ(byArrays.valuesByPosition, layout == Layout::kByPosition);
+            EXPECT_EQ(byArrays.broken, reference.broken);
+            EXPECT_TRUE(byArrays.state == reference.state);
+        }
         // The change must matter, or the case shows nothing.
         EXPECT_FALSE(runModel(flags, true, 2, 20, noChange).state == reference.state);
     }
@@ -479,9 +512,13 @@ TEST(IntactSpringArrays, EveryWriteOfARowFieldTakesTheSpringOffItsRow) {
             if (step == 4) w.write(m, *m.lattice->getSprings()[w.position]);
         };
         const Outcome reference = runModel(flags, false, 2, 20, change);
-        const Outcome byArrays = runModel(flags, true, 2, 20, change);
-        EXPECT_EQ(byArrays.broken, reference.broken);
-        EXPECT_TRUE(byArrays.state == reference.state);
+        for (Layout layout : {Layout::kByRow, Layout::kByPosition}) {
+            SCOPED_TRACE(layout == Layout::kByPosition ? "values by position" : "values by row");
+            const LayoutScope scope(layout);
+            const Outcome byArrays = runModel(flags, true, 2, 20, change);
+            EXPECT_EQ(byArrays.broken, reference.broken);
+            EXPECT_TRUE(byArrays.state == reference.state);
+        }
     }
 }
 
@@ -512,6 +549,85 @@ TEST(IntactSpringArrays, SpringsAlikeShareOneRow) {
     }
     EXPECT_EQ(arrays->intactCount(), withRow);
     EXPECT_EQ(arrays->rowCount(), static_cast<qsizetype>(keys.size()));
+}
+
+// The values of a spring with a row as raw bits, and its row's node key.
+std::vector<std::uint64_t> valueBits(const IntactSpringArrays& arrays, qsizetype position) {
+    const std::uint32_t r = arrays.rowOf(position);
+    const IntactSpringArrays::Values& v = arrays.valuesOf(position, r);
+    const IntactSpringArrays::NodeKey& k = arrays.nodeKeys()[r];
+    std::vector<std::uint64_t> out;
+    for (double d : {v.faceArea, v.stiffness, v.area, v.tensileStrengthForce, v.toughnessForce, v.thermalExpansion,
+                     k.resolutionFactor1, k.resolutionFactor2})
+        out.push_back(std::bit_cast<std::uint64_t>(d));
+    out.push_back(static_cast<std::uint32_t>(k.material1));
+    out.push_back(static_cast<std::uint32_t>(k.material2));
+    return out;
+}
+
+TEST(IntactSpringArrays, ValuesKeptByPositionAreThoseOfTheSpringsRows) {
+    // Kept by position, each spring with a row holds a copy of its row's values, whether its
+    // row was made for it or for a spring before it, and of its contact point; the arrays choose that way for rows many
+    // and nearly one a spring (every spring a facet of its own area), and by row otherwise.
+    struct Case {
+        const char* name;
+        bool facetsOfTheirOwn;  // every spring a facet with an area of its own
+        Layout chosen;
+    };
+    const Case cases[] = {
+        {"rows shared by the springs alike", false, Layout::kByRow},
+        {"a row a spring", true, Layout::kByPosition},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Per layout asked for, every spring's row number and values after one step, and
+        // whether the values went by position.
+        struct Built {
+            std::vector<std::uint32_t> rows;
+            std::vector<std::vector<std::uint64_t>> values;
+            bool byPosition = false;
+            qsizetype rowCount = 0;
+        };
+        const auto build = [&c](Layout layout) {
+            const LayoutScope scope(layout);
+            PoolScope pool(2);
+            Model m(true, false);
+            if (c.facetsOfTheirOwn) {
+                for (SpringML* s : m.lattice->getSprings()) s->setFaceArea(0.1 + 1e-4 * s->id());
+            }
+            m.step();
+            const IntactSpringArrays& arrays = *m.lattice->intactSpringArrays();
+            Built out;
+            out.byPosition = arrays.valuesByPosition();
+            out.rowCount = arrays.rowCount();
+            for (qsizetype i = 0; i < arrays.size(); ++i) {
+                out.rows.push_back(arrays.rowOf(i));
+                if (arrays.rowOf(i) == IntactSpringArrays::kGeneral) continue;
+                out.values.push_back(valueBits(arrays, i));
+                // By position the arrays hold a copy of each such spring's contact point.
+                const DVect point = m.lattice->getSprings()[i]->contactPoint();
+                if (arrays.valuesByPosition())
+                    EXPECT_TRUE(arrays.contactPoints()[i] == point) << "spring " << i;
+                else
+                    EXPECT_EQ(arrays.contactPoints(), nullptr);
+            }
+            return out;
+        };
+        const Built chosen = build(Layout::kChosen);
+        const Built byRow = build(Layout::kByRow);
+        const Built byPosition = build(Layout::kByPosition);
+        EXPECT_EQ(chosen.byPosition, c.chosen == Layout::kByPosition);
+        EXPECT_FALSE(byRow.byPosition);
+        EXPECT_TRUE(byPosition.byPosition);
+        if (c.facetsOfTheirOwn)
+            EXPECT_GT(byRow.rowCount, IntactSpringArrays::kRowsAtHand);
+        else
+            EXPECT_LT(4 * byRow.rowCount, static_cast<qsizetype>(byRow.values.size())) << "rows must be shared";
+        EXPECT_EQ(byPosition.rows, byRow.rows);
+        ASSERT_EQ(byPosition.values.size(), byRow.values.size());
+        for (std::size_t k = 0; k < byRow.values.size(); ++k) EXPECT_EQ(byPosition.values[k], byRow.values[k]) << k;
+        EXPECT_EQ(chosen.values, byRow.values);
+    }
 }
 
 TEST(IntactSpringArrays, ArraysAreRebuiltOnlyWhenTheyGoStale) {
@@ -788,7 +904,7 @@ TEST(IntactSpringArrays, PairsAndQuadsThatSplitMatchTheGeneralWayBitForBit) {
         };
         const auto reference = run(false, 1);
         for (const PairWay& way : pairWays()) {
-            SCOPED_TRACE(testing::Message() << "avx " << way.avx << " streamed " << way.streamed);
+            SCOPED_TRACE(describe(way));
             const PairWayScope scope(way);
             for (unsigned threads : {1u, 3u}) {
                 SCOPED_TRACE(threads);
