@@ -755,9 +755,12 @@ void Lattice::prepareFlatJointPairs(const Global& global, std::size_t threads) {
     // The set-up's values that the kernel reads, each formed as the general set-up forms it.
     const kavoro::DVect d = n1->position() - n2->position();
     record.relativeVelocity = n1->velocity() - n2->velocity();
-    // DVect::mag's root of the square, taken here: the library's copy is a call away, on the
-    // chain from the positions to the normal that every contact waits for.
-    record.length = std::sqrt(d.mag2());
+    // DVect::mag's root of the square, taken here by the instruction itself: std::sqrt is a
+    // call to the library here (which the spills around it make dearer still), on the chain
+    // from the positions to the normal that every contact waits for.  Both give the correctly
+    // rounded root; a square is never negative, so no error is left unreported.
+    const __m128d square = _mm_set_sd(d.mag2());
+    record.length = _mm_cvtsd_f64(_mm_sqrt_sd(square, square));
     // The unit vector of d; coincident nodes give a zero normal: no normal force.
     record.normal = record.length > 0.0 ? d / record.length : d;
     record.shearForce = kavoro::DVect();
@@ -797,13 +800,29 @@ bool Lattice::plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& g
     return true;
 }
 
-bool Lattice::plainFlatJointVisitInLanes(SpringMechRecord& record, SpringForceGather& gather) {
+// Flattened, so that the gather's store is built in as well and takes the sums from the
+// registers that hold them rather than through the stack and a call.
+[[gnu::flatten]] bool Lattice::plainFlatJointVisitInLanes(SpringMechRecord& record, SpringForceGather& gather) {
     Node* ends[2];
     FlatJointRing ring;
     if (!plainFlatJointSetUp(record, ends, ring)) return false;
-    if (!flatJointRingInLanes<false>(record, *ends[0], *ends[1], ring))
+    SpringML& spring = *record.spring;
+    RingSums sums;
+    if (!ringInLanes<false>(record, *spring.flatJoint(), *ends[0], *ends[1], ring, rotationalDof_, sums)) {
         flatJointSpringKernel<false>(record, *ends[0], *ends[1], ring, false, true);
-    plainFlatJointStore(record, gather);
+        plainFlatJointStore(record, gather);
+        return true;
+    }
+    // The sums go from the registers to the spring and the slot; the record, which nothing
+    // reads after a plain visit, does not take them.
+    spring.force() = sums.forceOnNode2;
+    ++plainFlatJointVisits_[static_cast<std::size_t>(record.threadIndex)].count;
+    if (spring.isInactive()) [[unlikely]] {
+        gather.clearSlot(record.position);
+        return true;
+    }
+    gather.store(record.position, spring.getNode1Index(), spring.getNode2Index(), sums.forceOnNode2,
+                 sums.momentOnNode1, sums.momentOnNode2);
     return true;
 }
 
