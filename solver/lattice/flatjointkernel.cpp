@@ -806,8 +806,8 @@ bool Lattice::plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& g
     return true;
 }
 
-// Flattened, so that the gather's store is built in as well and takes the sums from the
-// registers that hold them rather than through the stack and a call.
+// Flattened, so that the gather's store is built in rather than called, with its arguments
+// passed on the stack.
 [[gnu::flatten]] bool Lattice::plainFlatJointVisitInLanes(SpringMechRecord& record, SpringForceGather& gather) {
     Node* ends[2];
     FlatJointRing ring;
@@ -819,8 +819,8 @@ bool Lattice::plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& g
         plainFlatJointStore(record, gather);
         return true;
     }
-    // The sums go from the registers to the spring and the slot; the record, which nothing
-    // reads after a plain visit, does not take them.
+    // The sums go straight to the spring and the slot; the record, which nothing reads after a
+    // plain visit, does not take them.
     const kavoro::DVect force = vectOf(sums.forceOnNode2);
     spring.force() = force;
     ++plainFlatJointVisits_[static_cast<std::size_t>(record.threadIndex)].count;
