@@ -164,19 +164,25 @@ namespace {
     return ringSetUp(record, spring, *spring.flatJoint(), end1, end2, settings, dt);
 }
 
-// The force on end node 2 (end 1 takes its negative) and the moments about both ends of a ring
-// stepped in lanes.
+using quad::Quad;
+
+// The forces on both end nodes and the moments about both ends of a ring stepped in lanes, x,
+// y and z in lanes 0 to 2.  Registers rather than vectors, so that a visit's sums need not be
+// cleared before the ring fills them.
 struct RingSums {
-    kavoro::DVect forceOnNode1;
-    kavoro::DVect forceOnNode2;
-    kavoro::DVect momentOnNode1;
-    kavoro::DVect momentOnNode2;
+    Quad forceOnNode1;
+    Quad forceOnNode2;
+    Quad momentOnNode1;
+    Quad momentOnNode2;
 };
+
+// The vector of lanes 0 to 2 of v.
+[[gnu::always_inline, gnu::target("avx")]] inline kavoro::DVect vectOf(Quad v) {
+    return kavoro::DVect(v[0], v[1], v[2]);
+}
 
 // Rings of up to this many contacts go in lanes: two registers' worth.
 constexpr int kLaneContacts = 8;
-
-using quad::Quad;
 
 // The three components x, y, z of four contacts (lane k contact k) as four vectors (x, y, z, 0),
 // one a contact.
@@ -320,10 +326,10 @@ template <int kGroups, bool kEndOneForce>
         if constexpr (kEndOneForce) onNode1 = onNode1 - force[i];
         onNode2 = onNode2 + force[i];
     }
-    sums.forceOnNode1 = kavoro::DVect(onNode1[0], onNode1[1], onNode1[2]);
-    sums.forceOnNode2 = kavoro::DVect(onNode2[0], onNode2[1], onNode2[2]);
-    sums.momentOnNode1 = kavoro::DVect(aboutEnd1[0], aboutEnd1[1], aboutEnd1[2]);
-    sums.momentOnNode2 = kavoro::DVect(aboutEnd2[0], aboutEnd2[1], aboutEnd2[2]);
+    sums.forceOnNode1 = onNode1;
+    sums.forceOnNode2 = onNode2;
+    sums.momentOnNode1 = aboutEnd1;
+    sums.momentOnNode2 = aboutEnd2;
     return true;
 }
 
@@ -360,11 +366,11 @@ template <bool kEndOneForce>
     FlatJoint& flat = *spring.flatJoint();
     RingSums sums;
     if (!ringInLanes<kEndOneForce>(record, flat, end1, end2, ring, rotationalDof_, sums)) return false;
-    if constexpr (kEndOneForce) record.forceOnNode1 = sums.forceOnNode1;
-    record.forceOnNode2 = sums.forceOnNode2;
-    record.momentOnNode1 = sums.momentOnNode1;
-    record.momentOnNode2 = sums.momentOnNode2;
-    spring.force() = sums.forceOnNode2;
+    if constexpr (kEndOneForce) record.forceOnNode1 = vectOf(sums.forceOnNode1);
+    record.forceOnNode2 = vectOf(sums.forceOnNode2);
+    record.momentOnNode1 = vectOf(sums.momentOnNode1);
+    record.momentOnNode2 = vectOf(sums.momentOnNode2);
+    spring.force() = record.forceOnNode2;
     return true;
 }
 
@@ -755,9 +761,12 @@ void Lattice::prepareFlatJointPairs(const Global& global, std::size_t threads) {
     // The set-up's values that the kernel reads, each formed as the general set-up forms it.
     const kavoro::DVect d = n1->position() - n2->position();
     record.relativeVelocity = n1->velocity() - n2->velocity();
-    // DVect::mag's root of the square, taken here: the library's copy is a call away, on the
-    // chain from the positions to the normal that every contact waits for.
-    record.length = std::sqrt(d.mag2());
+    // DVect::mag's root of the square, taken here by the instruction itself: std::sqrt is a
+    // call to the library here (which the spills around it make dearer still), on the chain
+    // from the positions to the normal that every contact waits for.  Both give the correctly
+    // rounded root; a square is never negative, so no error is left unreported.
+    const __m128d square = _mm_set_sd(d.mag2());
+    record.length = _mm_cvtsd_f64(_mm_sqrt_sd(square, square));
     // The unit vector of d; coincident nodes give a zero normal: no normal force.
     record.normal = record.length > 0.0 ? d / record.length : d;
     record.shearForce = kavoro::DVect();
@@ -797,13 +806,30 @@ bool Lattice::plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& g
     return true;
 }
 
-bool Lattice::plainFlatJointVisitInLanes(SpringMechRecord& record, SpringForceGather& gather) {
+// Flattened, so that the gather's store is built in rather than called, with its arguments
+// passed on the stack.
+[[gnu::flatten]] bool Lattice::plainFlatJointVisitInLanes(SpringMechRecord& record, SpringForceGather& gather) {
     Node* ends[2];
     FlatJointRing ring;
     if (!plainFlatJointSetUp(record, ends, ring)) return false;
-    if (!flatJointRingInLanes<false>(record, *ends[0], *ends[1], ring))
+    SpringML& spring = *record.spring;
+    RingSums sums;
+    if (!ringInLanes<false>(record, *spring.flatJoint(), *ends[0], *ends[1], ring, rotationalDof_, sums)) {
         flatJointSpringKernel<false>(record, *ends[0], *ends[1], ring, false, true);
-    plainFlatJointStore(record, gather);
+        plainFlatJointStore(record, gather);
+        return true;
+    }
+    // The sums go straight to the spring and the slot; the record, which nothing reads after a
+    // plain visit, does not take them.
+    const kavoro::DVect force = vectOf(sums.forceOnNode2);
+    spring.force() = force;
+    ++plainFlatJointVisits_[static_cast<std::size_t>(record.threadIndex)].count;
+    if (spring.isInactive()) [[unlikely]] {
+        gather.clearSlot(record.position);
+        return true;
+    }
+    gather.store(record.position, spring.getNode1Index(), spring.getNode2Index(), force, vectOf(sums.momentOnNode1),
+                 vectOf(sums.momentOnNode2));
     return true;
 }
 
