@@ -283,6 +283,11 @@ struct StepSettings {
     const IntactSpringArrays::Values& valuesOf(SpringList::Position s, std::uint32_t r) const {
         return values[valuesByPosition ? static_cast<std::size_t>(s) : r];
     }
+    // The same for a loop built for kWay, which knows where the values lie.
+    template <RowWay kWay>
+    [[gnu::always_inline]] const IntactSpringArrays::Values& valuesAt(std::size_t s, std::uint32_t r) const {
+        return values[kWay == RowWay::kByPosition ? s : r];
+    }
 };
 
 // The strength decisions of a spring loaded as given: true when it is a candidate for breakage
@@ -339,8 +344,8 @@ template <bool kMoments, bool kThermal, RowWay kWay>
     SpringML& springA = *step.springs[i];
     SpringML& springB = *step.springs[i + 1];
     const auto a = static_cast<std::size_t>(i);
-    const IntactSpringArrays::Values& rowA = step.values[kWay == RowWay::kByPosition ? a : rA];
-    const IntactSpringArrays::Values& rowB = step.values[kWay == RowWay::kByPosition ? a + 1 : rB];
+    const IntactSpringArrays::Values& rowA = step.valuesAt<kWay>(a, rA);
+    const IntactSpringArrays::Values& rowB = step.valuesAt<kWay>(a + 1, rB);
     if (!springHoldsRow(springA, listEnds(step.ends, a)) || !springHoldsRow(springB, listEnds(step.ends, a + 1)))
         return false;
     const std::uint32_t eA1 = step.ends[2 * a];
@@ -516,7 +521,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
     if (step.checkNodeKeys && !quadNodesHoldRows(step, i, r)) return false;
     const auto row = [&](std::size_t k)
                          __attribute__((always_inline, target("avx"))) -> const IntactSpringArrays::Values& {
-                             return step.values[kWay == RowWay::kByPosition ? static_cast<std::size_t>(i) + k : r[k]];
+                             return step.template valuesAt<kWay>(static_cast<std::size_t>(i) + k, r[k]);
                          };
 
     // Everything the quad reads of its nodes and rows is read here, at once, four nodes at a

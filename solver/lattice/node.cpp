@@ -56,7 +56,8 @@ Node::Node() {
     // What every move writes besides: the displacements on line 2; the accumulators after
     // them, up to line 4, which a move from spring sums alone leaves untouched.
     static_assert(lineOf(offsetof(Node, displacement_)) == 2 && lineOf(offsetof(Node, totalDisplacement_) + 23) == 2);
-    static_assert(lineOf(offsetof(Node, force_)) == 2 && lineOf(offsetof(Node, moment_) + 3 * sizeof(kavoro::Accumulator) - 1) == 4);
+    static_assert(lineOf(offsetof(Node, force_)) == 2 &&
+                  lineOf(offsetof(Node, moment_) + 3 * sizeof(kavoro::Accumulator) - 1) == 4);
     // What neither touches: line 5.
     static_assert(lineOf(offsetof(Node, stiffnessSum_)) == 5);
     for (int i = 0; i < 3; ++i) {

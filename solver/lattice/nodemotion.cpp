@@ -507,7 +507,8 @@ std::uint8_t RestartRecord::generationFor(double gravity, const LatticeMaterialP
     gravityBits_ = gravityBits;
     keyWrites_ = keyWrites;
     nodeMasses_.clear();
-    for (int i = 0; i < materials.count(); ++i) nodeMasses_.push_back(materials.row(i)[LatticeMaterialParameters::NodeMass]);
+    for (int i = 0; i < materials.count(); ++i)
+        nodeMasses_.push_back(materials.row(i)[LatticeMaterialParameters::NodeMass]);
     if (++generation_ == 0) {
         // A mark of 255 generations ago would pass for a current one.
         for (std::int64_t i = 0; i < nodeCount; ++i)

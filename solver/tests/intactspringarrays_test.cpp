@@ -567,8 +567,9 @@ std::vector<std::uint64_t> valueBits(const IntactSpringArrays& arrays, qsizetype
 
 TEST(IntactSpringArrays, ValuesKeptByPositionAreThoseOfTheSpringsRows) {
     // Kept by position, each spring with a row holds a copy of its row's values, whether its
-    // row was made for it or for a spring before it, and of its contact point; the arrays choose that way for rows many
-    // and nearly one a spring (every spring a facet of its own area), and by row otherwise.
+    // row was made for it or for a spring before it, and of its contact point; the arrays
+    // choose that way for rows many and nearly one a spring (every spring a facet of its own
+    // area), and by row otherwise.
     struct Case {
         const char* name;
         bool facetsOfTheirOwn;  // every spring a facet with an area of its own
