@@ -744,10 +744,13 @@ void Lattice::prepareFlatJointPairs(const Global& global, std::size_t threads) {
     Node* n2 = nodes_.constData()[spring.getNode2Index()];
     // What the general set-up would skip or do otherwise: ends at a removed core, a facet,
     // a joint crossing, a fixed normal, a model, multipliers to draw; and a fluid joint, for
-    // which the kernel reads forces the set-up leaves in the record.
+    // which the kernel reads forces the set-up leaves in the record.  A fluid joint and a fixed
+    // normal both live in the extra block: without one the spring has neither, and its zero
+    // normal need not be squared to tell.
     if (n1->hasFlag(nodeflags::kCoreRemoved) || n2->hasFlag(nodeflags::kCoreRemoved)) return false;
-    if (spring.springModel() != nullptr || spring.variabilityFactorPending() || spring.fjoint() != nullptr ||
-        spring.joint() != nullptr || spring.faceArea() != 0.0 || spring.springNormal().mag2() > 0.0)
+    if (spring.springModel() != nullptr || spring.variabilityFactorPending() ||
+        (spring.hasExtraBlock() && (spring.fjoint() != nullptr || spring.springNormal().mag2() > 0.0)) ||
+        spring.joint() != nullptr || spring.faceArea() != 0.0)
         return false;
     FlatJoint& flat = *spring.flatJoint();
     const int count = static_cast<int>(flat.contacts.size());

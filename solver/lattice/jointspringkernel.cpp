@@ -20,8 +20,10 @@
 #include "lattice/springprefetch.h"
 #include "lattice/springvisitbody.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
-#include <bit>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -43,11 +45,14 @@ constexpr double kOpeningFactor = 2.53;
 // shear displacement; below that the joint carries no measurable load.
 constexpr double kEventSlipScale = 1e-6;
 
-// -v when negate, else v, without a branch: a joint normal faces a spring's span one way as
-// often as the other, and negation flips the sign bits alone.
-[[gnu::always_inline]] inline kavoro::DVect negatedIf(const kavoro::DVect& v, bool negate) {
-    const std::uint64_t sign = std::uint64_t{negate} << 63;
-    const auto flip = [sign](double x) { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ sign); };
+// -v when sense <= 0, else v, without a branch: a joint normal faces a spring's span one way as
+// often as the other, and negation flips the sign bits alone.  The compare makes the sign mask
+// in a vector register, where the components are, so that they need not pass through the
+// general registers (and the stack) to have their signs flipped.
+[[gnu::always_inline]] inline kavoro::DVect negatedUnlessPositive(const kavoro::DVect& v, double sense) {
+    const __m128d negate = _mm_cmple_sd(_mm_set_sd(sense), _mm_setzero_pd());
+    const __m128d sign = _mm_and_pd(negate, _mm_set_sd(-0.0));
+    const auto flip = [sign](double x) { return _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(x), sign)); };
     return {flip(v.x()), flip(v.y()), flip(v.z())};
 }
 
@@ -87,16 +92,19 @@ template <bool kRecordForces, bool kPlain>
     const bool subLattice = !kPlain && (latticeSpring == nullptr || spring.isSubLatticeSpring());
 
     // Once the joint opens or slides for the first time it becomes a flow path for good.
-    // Only this lattice's own springs count among its permeable joints.
-    const auto makePermeable = [this, &spring, latticeSpring] {
-        if (!spring.hasFlag(springflags::kImpermeableJoint)) return;
-        spring.removeFlags(springflags::kImpermeableJoint);
-        if (kPlain || latticeSpring != nullptr) permeableJointCount_.fetch_add(1, std::memory_order_relaxed);
+    // Only this lattice's own springs count among its permeable joints.  Plain functions of
+    // their arguments rather than closures over the visit's locals, which GCC would build on
+    // the stack in every visit for the rare one that calls them.
+    std::atomic<int>* const permeableCount = kPlain || latticeSpring != nullptr ? &permeableJointCount_ : nullptr;
+    const auto makePermeable = [](SpringData& target, std::atomic<int>* count) {
+        if (!target.hasFlag(springflags::kImpermeableJoint)) return;
+        target.removeFlags(springflags::kImpermeableJoint);
+        if (count != nullptr) count->fetch_add(1, std::memory_order_relaxed);
     };
-    const auto failJoint = [&spring, &makePermeable] {
-        spring.setJointTensileStrength(0.0);
-        spring.setJointCohesion(0.0);
-        makePermeable();
+    const auto failJoint = [makePermeable](SpringData& target, std::atomic<int>* count) {
+        target.setJointTensileStrength(0.0);
+        target.setJointCohesion(0.0);
+        makePermeable(target, count);
     };
 
     const double jointArea = joint.areaFactor > 0.0 ? span.area * joint.areaFactor : span.area;
@@ -121,7 +129,7 @@ template <bool kRecordForces, bool kPlain>
     const double cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * jointArea;
 
     // The joint plane decides the direction of opening and sliding; keep the spring's sense.
-    const kavoro::DVect n = negatedIf(joint.normal, joint.normal.dot(span.direction) <= 0.0);
+    const kavoro::DVect n = negatedUnlessPositive(joint.normal, joint.normal.dot(span.direction));
     if constexpr (kRecordForces) record.normal = n;
     const kavoro::DVect& force = spring.force();
     double fn = n.dot(force);
@@ -152,7 +160,7 @@ template <bool kRecordForces, bool kPlain>
             const double tension = p * pressureArea + fn;
             if (tension > openingLimit) {
                 w = tension / knEff;
-                failJoint();
+                failJoint(spring, permeableCount);
                 fn = -p * pressureArea;
                 fs = kavoro::DVect();
             }
@@ -200,7 +208,7 @@ template <bool kRecordForces, bool kPlain>
                 if (pressureArea * pressure + fn >= openingLimit) {
                     w = std::max(0.0, (pressureArea * pressure + fn) / kn + w);
                     fn = -pressure * pressureArea;
-                    failJoint();
+                    failJoint(spring, permeableCount);
                 }
             } else {
                 const double f = pressureArea * dp;
@@ -225,7 +233,7 @@ template <bool kRecordForces, bool kPlain>
                 fs = kavoro::DVect();
             } else if (fn + pressureArea * pf > openingLimit) {
                 w = w > 0.0 ? w + opening : (fn + pressureArea * pf) / knEff;
-                failJoint();
+                failJoint(spring, permeableCount);
                 fn = -pf * pressureArea;
                 fs = kavoro::DVect();
             }
@@ -249,7 +257,8 @@ template <bool kRecordForces, bool kPlain>
         slipEventsBySpring_.remove(latticeSpring);
     };
 
-    spring.setAperture(w);
+    // Not through the virtual entry: no spring class overrides it.
+    spring.SpringData::setAperture(w);
     if (w > 0.0)
         spring.addFlags(springflags::kJointOpen);
     else
@@ -259,7 +268,7 @@ template <bool kRecordForces, bool kPlain>
         // Pulled apart beyond the opening limit: the joint carries only its pore pressure.
         fs = kavoro::DVect();
         fn = -p * pressureArea;
-        makePermeable();
+        makePermeable(spring, permeableCount);
         spring.setJointTensileStrength(0.0);
         spring.setJointCohesion(0.0);
         if (event != nullptr) dropEndedEvent(event);
@@ -273,7 +282,7 @@ template <bool kRecordForces, bool kPlain>
             if (event != nullptr) dropEndedEvent(event);
         } else if (const double shear = std::sqrt(shear2); shear > shearLimit) {
             spring.addFlags(springflags::kJointSlipped);
-            makePermeable();
+            makePermeable(spring, permeableCount);
             if (shear != 0.0) {
                 fs *= frictionLimit / shear;
                 spring.setJointTensileStrength(0.0);
@@ -344,8 +353,11 @@ bool Lattice::plainJointStep() const {
     }
     const MaterialRecord& m1 = materials[static_cast<std::size_t>(n1->materialIndex())];
     const MaterialRecord& m2 = materials[static_cast<std::size_t>(n2->materialIndex())];
-    if (spring.springModel() != nullptr || spring.variabilityFactorPending() || spring.fjoint() != nullptr ||
-        spring.springNormal().mag2() > 0.0 || spring.flatJoint() != nullptr)
+    // A fluid joint and a fixed normal both live in the extra block: without one the spring has
+    // neither, and its zero normal need not be squared to tell.
+    if (spring.springModel() != nullptr || spring.variabilityFactorPending() ||
+        (spring.hasExtraBlock() && (spring.fjoint() != nullptr || spring.springNormal().mag2() > 0.0)) ||
+        spring.flatJoint() != nullptr)
         return false;
     // The kernel reads the spring's direction only for its sense against the joint plane, which
     // the span d gives when that sense is beyond doubt (as in the general set-up); the unit
@@ -424,11 +436,12 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
     BrokenSpringList* list = &broken[static_cast<std::size_t>(threadIndex)];
     SpringForceGather& gather = *activeForceGather_;
     SpringML* const* springs = springs_.constData();
+    const springprefetch::NodeSlots nodeEntries(nodes_);
 
     const bool flatLanes = FlatJoint::contactLanes();
     SpringMechRecord record = springRecordBase(global, threadIndex);
     for (SpringList::Position i = first; i < end; ++i) {
-        springprefetch::generalVisitAhead(springs, i, end, nodes_);
+        springprefetch::generalVisitAhead(springs, i, end, nodeEntries);
         // A joint or flat-joint spring that visitSpring would hand to visitJointSpring or
         // visitFlatJointSpring, in the common case.
         SpringML* spring = springs[i];

@@ -27,16 +27,26 @@ constexpr SpringList::Position kDistance = 8;
     __builtin_prefetch(reinterpret_cast<const char*>(&node->angularVelocity() + 1) - 1);
 }
 
+// The node array's entries and their count, read once for a loop: the loop's stores could
+// alias the array's own fields, so the compiler would otherwise load both again for every
+// fetch.
+struct NodeSlots {
+    explicit NodeSlots(const NodeArray& nodes)
+        : entries(nodes.constData()), count(static_cast<std::uint64_t>(nodes.size())) {}
+    Node* const* entries;
+    std::uint64_t count;
+};
+
 // Asks for the lines of the node at index of nodes (an entry outside the array or null is
 // left).  One unsigned compare tests both bounds.
-[[gnu::always_inline]] inline void endNode(std::int64_t index, const NodeArray& nodes) {
-    if (static_cast<std::uint64_t>(index) >= static_cast<std::uint64_t>(nodes.size())) return;
-    if (const Node* n = nodes.constData()[index]) node(n);
+[[gnu::always_inline]] inline void endNode(std::int64_t index, const NodeSlots& nodes) {
+    if (static_cast<std::uint64_t>(index) >= nodes.count) return;
+    if (const Node* n = nodes.entries[index]) node(n);
 }
 
 // Asks for the lines of the end nodes index1 and index2 of nodes (entries outside the array
 // or null are left).
-[[gnu::always_inline]] inline void ends(std::int64_t index1, std::int64_t index2, const NodeArray& nodes) {
+[[gnu::always_inline]] inline void ends(std::int64_t index1, std::int64_t index2, const NodeSlots& nodes) {
     endNode(index1, nodes);
     endNode(index2, nodes);
 }
@@ -44,11 +54,9 @@ constexpr SpringList::Position kDistance = 8;
 // Asks for the entries of the node array that hold the end nodes index1 and index2, so that
 // the node addresses are at hand when the nodes' own lines are asked for: the array is too
 // large to stay in the cache, and a miss there would hold up every fetch behind it.
-[[gnu::always_inline]] inline void endSlots(std::int64_t index1, std::int64_t index2, const NodeArray& nodes) {
-    const auto count = static_cast<std::uint64_t>(nodes.size());
-    Node* const* entries = nodes.constData();
-    if (static_cast<std::uint64_t>(index1) < count) __builtin_prefetch(entries + index1);
-    if (static_cast<std::uint64_t>(index2) < count) __builtin_prefetch(entries + index2);
+[[gnu::always_inline]] inline void endSlots(std::int64_t index1, std::int64_t index2, const NodeSlots& nodes) {
+    if (static_cast<std::uint64_t>(index1) < nodes.count) __builtin_prefetch(nodes.entries + index1);
+    if (static_cast<std::uint64_t>(index2) < nodes.count) __builtin_prefetch(nodes.entries + index2);
 }
 
 // Asks for the cache line of spring that a visit of an intact spring reads and writes: the
@@ -65,28 +73,25 @@ constexpr SpringList::Position kDistance = 8;
     __builtin_prefetch(last);
 }
 
-// The fetches ahead of a general visit of the spring at position i of springs, in a chunk
-// ending at end, in stages.  The spring three distances ahead, so that its end indices are at
-// hand two distances ahead, where the node-array entries of its ends are asked for, so that the
-// node addresses are at hand one distance ahead, where the nodes are.  A flat joint hangs two
-// blocks below the spring (facet, flat joint, holding its ring of up to four contacts; a larger
-// ring is a block further): each stage reads the block that the stage before asked for and asks
-// for the next, so that a contact ring is in the cache when its spring is visited; a joint
-// crossing's values hang one block below the spring.
-[[gnu::always_inline]] inline void generalVisitAhead(SpringML* const* springs, SpringList::Position i,
-                                                     SpringList::Position end, const NodeArray& nodes) {
-    if (i + 3 * kDistance < end) wholeSpring(springs[i + 3 * kDistance]);
-    if (i + 2 * kDistance < end) {
+// The stages of generalVisitAhead below.  kChecked: the chunk may end before a stage's spring,
+// so each stage tests its position; otherwise every stage lies inside the chunk.
+template <bool kChecked>
+[[gnu::always_inline]] inline void visitStagesAhead(SpringML* const* springs, SpringList::Position i,
+                                                    SpringList::Position end, const NodeSlots& nodes) {
+    if (!kChecked || i + 3 * kDistance < end) wholeSpring(springs[i + 3 * kDistance]);
+    if (!kChecked || i + 2 * kDistance < end) {
         const SpringML& ahead = *springs[i + 2 * kDistance];
         endSlots(ahead.end1(), ahead.end2(), nodes);
         if (const void* facet = ahead.facetBlock()) __builtin_prefetch(facet);
     }
-    if (i + kDistance < end) {
+    if (!kChecked || i + kDistance < end) {
         const SpringML& ahead = *springs[i + kDistance];
         ends(ahead.end1(), ahead.end2(), nodes);
         if (const FlatJoint* flat = ahead.flatJoint()) {
-            // The flat joint with the ring it holds, which the visit rewrites.
+            // The flat joint with the ring it holds, which the visit rewrites: one fetch a
+            // line, unrolled, since the count is known (GCC would loop, four instructions a line).
             const char* first = reinterpret_cast<const char*>(flat);
+#pragma GCC unroll 8
             for (std::size_t line = 0; line < sizeof(FlatJoint); line += 64) __builtin_prefetch(first + line, 1);
         }
         if (const char* block = static_cast<const char*>(ahead.jointBlock())) {
@@ -95,7 +100,7 @@ constexpr SpringList::Position kDistance = 8;
             __builtin_prefetch(last);
         }
     }
-    if (i + kDistance / 2 < end) {
+    if (!kChecked || i + kDistance / 2 < end) {
         // A ring too large for its flat joint, in a block of its own.
         if (const FlatJoint* flat = springs[i + kDistance / 2]->flatJoint();
             flat && flat->contacts.size() > FJcontactRing::kInlineContacts) {
@@ -105,6 +110,29 @@ constexpr SpringList::Position kDistance = 8;
             __builtin_prefetch(last, 1);
         }
     }
+}
+
+// The fetches ahead of a general visit of the spring at position i of springs, in a chunk
+// ending at end, in stages.  The spring three distances ahead, so that its end indices are at
+// hand two distances ahead, where the node-array entries of its ends are asked for, so that the
+// node addresses are at hand one distance ahead, where the nodes are.  A flat joint hangs two
+// blocks below the spring (facet, flat joint, holding its ring of up to four contacts; a larger
+// ring is a block further): each stage reads the block that the stage before asked for and asks
+// for the next, so that a contact ring is in the cache when its spring is visited; a joint
+// crossing's values hang one block below the spring.  Away from the chunk's end one test
+// covers every stage.
+[[gnu::always_inline]] inline void generalVisitAhead(SpringML* const* springs, SpringList::Position i,
+                                                     SpringList::Position end, const NodeSlots& nodes) {
+    if (i + 3 * kDistance < end) [[likely]]
+        visitStagesAhead<false>(springs, i, end, nodes);
+    else
+        visitStagesAhead<true>(springs, i, end, nodes);
+}
+
+// As above, reading the node array's entries and count from nodes.
+[[gnu::always_inline]] inline void generalVisitAhead(SpringML* const* springs, SpringList::Position i,
+                                                     SpringList::Position end, const NodeArray& nodes) {
+    generalVisitAhead(springs, i, end, NodeSlots(nodes));
 }
 
 } // namespace voduzavavedur::springprefetch
