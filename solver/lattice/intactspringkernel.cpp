@@ -561,19 +561,16 @@ template <bool kMoments, bool kThermal, RowWay kWay>
                          };
 
     const Quad zero = all(0.0);
-    // The end nodes of the four springs, n1[k] and n2[k] those of lane k.  None may have its
-    // core removed: springs on the boundary of a removed core keep working, the others of such
-    // nodes do not.
-    const Node* n1[4];
-    const Node* n2[4];
-    forLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
-        n1[k] = step.nodes[ends[2 * k]];
-        n2[k] = step.nodes[ends[2 * k + 1]];
-    });
-    if (((n1[0]->flags() | n1[1]->flags() | n1[2]->flags() | n1[3]->flags() | n2[0]->flags() | n2[1]->flags() |
-          n2[2]->flags() | n2[3]->flags()) &
-         nodeflags::kCoreRemoved) != 0)
-        return false;
+    // The nodes at end (0 or 1) of the four springs into n, n[k] that of lane k; returns their
+    // flags together.  None may have its core removed (springs on the boundary of a removed core
+    // keep working, the others of such nodes do not): the kernel tests the flags of both ends
+    // once it has read what it needs of the nodes, one end's nodes at a time, before it writes.
+    const auto endNodes = [&](std::size_t end, const Node** n) __attribute__((always_inline, target("avx"))) {
+        forLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
+            n[k] = step.nodes[ends[2 * k + end]];
+        });
+        return n[0]->flags() | n[1]->flags() | n[2]->flags() | n[3]->flags();
+    };
     // Neighbouring fields of a row are read two at a time.
     static_assert(offsetof(IntactSpringArrays::Values, stiffness) ==
                   offsetof(IntactSpringArrays::Values, faceArea) + sizeof(double));
@@ -634,39 +631,47 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         QuadVect dv;
         QuadVect arm1{zero, zero, zero};
         QuadVect arm2{zero, zero, zero};
+        const Node* nodes[4];
+        std::uint64_t endFlags = endNodes(0, nodes);
         if (!kMoments) {
-            d = QuadVect::ofEach(n1, &Node::position) - QuadVect::ofEach(n2, &Node::position);
-            dv = QuadVect::ofEach(n1, &Node::velocity) - QuadVect::ofEach(n2, &Node::velocity);
+            const QuadVect p1 = QuadVect::ofEach(nodes, &Node::position);
+            const QuadVect v1 = QuadVect::ofEach(nodes, &Node::velocity);
+            endFlags |= endNodes(1, nodes);
+            d = p1 - QuadVect::ofEach(nodes, &Node::position);
+            dv = v1 - QuadVect::ofEach(nodes, &Node::velocity);
         } else if (kinds == kNoFacet) {
             QuadVect v1;
             QuadVect w1;
+            motionOf(nodes, v1, w1);
+            const QuadVect p1 = QuadVect::ofEach(nodes, &Node::position);
+            endFlags |= endNodes(1, nodes);
             QuadVect v2;
             QuadVect w2;
-            motionOf(n1, v1, w1);
-            motionOf(n2, v2, w2);
+            motionOf(nodes, v2, w2);
             dv = v1 - v2;
             const QuadVect angularSum = w1 + w2;
-            d = QuadVect::ofEach(n1, &Node::position) - QuadVect::ofEach(n2, &Node::position);
+            d = p1 - QuadVect::ofEach(nodes, &Node::position);
             arm1 = d / all(2.0);
             arm2 = arm1;
             dv = dv - angularSum.cross(arm1);
         } else {
             // A facet's force acts at its centroid, not at the midpoint of the nodes.
-            const QuadVect p1 = QuadVect::ofEach(n1, &Node::position);
-            const QuadVect p2 = QuadVect::ofEach(n2, &Node::position);
-            d = p1 - p2;
             const kavoro::DVect* points = step.contactPoints + i;
             const QuadVect centroid = kWay == RowWay::kByPosition
                                           ? QuadVect::of(points[0], points[1], points[2], points[3])
                                           : QuadVect::ofEach<SpringML>(springs, &SpringML::contactPoint);
+            const QuadVect p1 = QuadVect::ofEach(nodes, &Node::position);
             const QuadVect facetArm1 = p1 - centroid;
-            const QuadVect facetArm2 = centroid - p2;
             QuadVect v1;
             QuadVect w1;
+            motionOf(nodes, v1, w1);
+            endFlags |= endNodes(1, nodes);
+            const QuadVect p2 = QuadVect::ofEach(nodes, &Node::position);
+            d = p1 - p2;
+            const QuadVect facetArm2 = centroid - p2;
             QuadVect v2;
             QuadVect w2;
-            motionOf(n1, v1, w1);
-            motionOf(n2, v2, w2);
+            motionOf(nodes, v2, w2);
             dv = v1 - v2;
             const QuadVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
             if (kinds == kAllFacets) {
@@ -680,6 +685,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
                 dv = pick(facet, facetDv, dv - (w1 + w2).cross(halfD));
             }
         }
+        if ((endFlags & nodeflags::kCoreRemoved) != 0) return false;
         const Quad length = d.mag();
 
         // What depends on the length comes after the motion, which does not: the square root and
@@ -879,6 +885,8 @@ constexpr SpringList::Position kFetchBlock = 16;
 template <RowWay kWay>
 [[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays& arrays, std::size_t first, std::uint32_t lastEnd1) {
     const FetchArrays a = arrays;
+    // Unrolled by four: the loop's own count and tests would be a fifth of its instructions.
+#pragma GCC unroll 4
     for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
         fetchEndEntries(a.ends, first + k + springprefetch::kDistance, a.entries);
         if constexpr (kWay != RowWay::kAtHand)
