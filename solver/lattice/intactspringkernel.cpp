@@ -600,8 +600,8 @@ template <bool kMoments, bool kThermal, RowWay kWay>
     const auto springQuad = [&](double (SpringML::*field)() const) __attribute__((always_inline, target("avx"))) {
         return Quad{(springs[0]->*field)(), (springs[1]->*field)(), (springs[2]->*field)(), (springs[3]->*field)()};
     };
-    // The rest is built for four lattice springs, where every test of the kinds is known, and
-    // for a quad with a facet, each for springs of one row and of several.  The nodes' values
+    // The rest is built for four lattice springs and for four facets, where every test of the
+    // kinds is known, and for a quad of both kinds, each for springs of one row and of several.  The nodes' values
     // are read where they are used, so that what is read goes into the differences and sums
     // the kernel takes of it at once and few values are kept aside in memory.
     springs = readAgain(springs);
@@ -783,10 +783,15 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         return true;
     };
     const int kinds = quad::lanes(facet);
+    const auto restOfKinds = [&](auto oneRowBuilt) __attribute__((always_inline, target("avx"))) {
+        if (kinds == kNoFacet) return rest(kNoFacet, oneRowBuilt);
+        if (kinds == kAllFacets) return rest(kAllFacets, oneRowBuilt);
+        return rest(kinds, oneRowBuilt);
+    };
     if constexpr (kWay != RowWay::kByPosition) {
-        if (oneRow) return kinds == kNoFacet ? rest(kNoFacet, std::true_type()) : rest(kinds, std::true_type());
+        if (oneRow) return restOfKinds(std::true_type());
     }
-    return kinds == kNoFacet ? rest(kNoFacet, std::false_type()) : rest(kinds, std::false_type());
+    return restOfKinds(std::false_type());
 }
 
 // The fetches ahead of the loop, inlined always (a call that only prefetches would be
