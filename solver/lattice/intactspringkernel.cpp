@@ -37,6 +37,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 namespace voduzavavedur {
@@ -248,6 +249,44 @@ enum FacetLanes : int { kNoFacet = 0, kAllFacets = 15 };
     if (kinds == kNoFacet) return b;
     if (kinds == kAllFacets) return a;
     return quad::pick(mask, a, b);
+}
+
+// The mark word of a spring (bytes 8 to 15 of Spring::endsAndMarks: its flags in the low half,
+// its row mark in the top byte) holds its row when, of the bits under kMarkMask, only the row
+// mark is set: the test of springHoldsRow without the ends.
+constexpr std::uint64_t kMarkMask = std::uint64_t{kGeneralWay} | std::uint64_t{0xff} << 56;
+constexpr std::uint64_t kRowMark = std::uint64_t{1} << 56;
+
+// springHoldsRow for the four springs of a quad, springs[k] at ends[2 k], ends[2 k + 1] of the
+// gather's list: each spring's ends and marks in one 16-byte read, compared with its list
+// entry and the row mark (exclusive or), the differences of the four gathered and tested at
+// once under the mask of the compared bits.
+[[gnu::always_inline, gnu::target("avx")]] inline bool quadHoldsRows(SpringML* const* springs,
+                                                                     const std::uint32_t* ends) {
+    const __m128i mark = _mm_set1_epi64x(static_cast<long long>(kRowMark));
+    const __m128i ends01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends));
+    const __m128i ends23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + 4));
+    const auto offRow = [](const SpringML* spring, __m128i expected) __attribute__((always_inline, target("avx"))) {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(spring->endsAndMarks())), expected);
+    };
+    const __m128i off =
+        _mm_or_si128(_mm_or_si128(offRow(springs[0], _mm_unpacklo_epi64(ends01, mark)),
+                                  offRow(springs[1], _mm_unpackhi_epi64(ends01, mark))),
+                     _mm_or_si128(offRow(springs[2], _mm_unpacklo_epi64(ends23, mark)),
+                                  offRow(springs[3], _mm_unpackhi_epi64(ends23, mark))));
+    return _mm_testz_si128(off, _mm_set_epi64x(static_cast<long long>(kMarkMask), -1)) != 0;
+}
+
+// The velocities v and angular velocities w of the nodes n[0] to n[3]: a node keeps its angular
+// velocity right after its velocity (node.cpp checks it), so the six components are read as
+// three pairs, (vx, vy), (vz, wx) and (wy, wz), two nodes to a load.
+[[gnu::always_inline, gnu::target("avx")]] inline void motionOf(const Node* const* n, QuadVect& v, QuadVect& w) {
+    quad::twoAt(&n[0]->velocity().x(), &n[1]->velocity().x(), &n[2]->velocity().x(), &n[3]->velocity().x(), v.x,
+                v.y);
+    quad::twoAt(&n[0]->velocity().z(), &n[1]->velocity().z(), &n[2]->velocity().z(), &n[3]->velocity().z(), v.z,
+                w.x);
+    quad::twoAt(&n[0]->angularVelocity().y(), &n[1]->angularVelocity().y(), &n[2]->angularVelocity().y(),
+                &n[3]->angularVelocity().y(), w.y, w.z);
 }
 
 } // namespace fourlane
@@ -513,10 +552,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
     using namespace fourlane;
     SpringML* const* springs = step.springs + i;
     const std::uint32_t* ends = step.ends + 2 * static_cast<std::size_t>(i);
-    if (!allLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
-            return springHoldsRow(*springs[k], listEnds(ends, k));
-        }))
-        return false;
+    if (!quadHoldsRows(springs, ends)) return false;
     ends = readAgain(ends);
     if (step.checkNodeKeys && !quadNodesHoldRows(step, i, r)) return false;
     const auto row = [&](std::size_t k)
@@ -524,37 +560,17 @@ template <bool kMoments, bool kThermal, RowWay kWay>
                              return step.template valuesAt<kWay>(static_cast<std::size_t>(i) + k, r[k]);
                          };
 
-    // Everything the quad reads of its nodes and rows is read here, at once, four nodes at a
-    // time: the pointers to them are too many to stay in registers, while values kept aside in
-    // memory are read back by the operations that use them.
     const Quad zero = all(0.0);
-    // The end nodes at end (0 or 1) of the four springs: false when one of them has its core
-    // removed (springs on the boundary of a removed core keep working, the others of such nodes
-    // do not), else true with their positions, velocities and (with moments) angular velocities.
-    const auto readEnds = [&](std::size_t end, QuadVect& position, QuadVect& velocity,
-                              QuadVect& angularVelocity) __attribute__((always_inline, target("avx"))) {
-        const Node* n[4];
+    // The nodes at end (0 or 1) of the four springs into n, n[k] that of lane k; returns their
+    // flags together.  None may have its core removed (springs on the boundary of a removed core
+    // keep working, the others of such nodes do not): the kernel tests the flags of both ends
+    // once it has read what it needs of the nodes, one end's nodes at a time, before it writes.
+    const auto endNodes = [&](std::size_t end, const Node** n) __attribute__((always_inline, target("avx"))) {
         forLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
             n[k] = step.nodes[ends[2 * k + end]];
         });
-        if (((n[0]->flags() | n[1]->flags() | n[2]->flags() | n[3]->flags()) & nodeflags::kCoreRemoved) != 0)
-            return false;
-        position = QuadVect::ofEach(n, &Node::position);
-        velocity = QuadVect::ofEach(n, &Node::velocity);
-        angularVelocity = kMoments ? QuadVect::ofEach(n, &Node::angularVelocity) : QuadVect{zero, zero, zero};
-        return true;
+        return n[0]->flags() | n[1]->flags() | n[2]->flags() | n[3]->flags();
     };
-    QuadVect p1;
-    QuadVect p2;
-    QuadVect v1;
-    QuadVect v2;
-    QuadVect w1;
-    QuadVect w2;
-    if (!readEnds(0, p1, v1, w1) || !readEnds(1, p2, v2, w2)) return false;
-    // Geometry and relative motion, as the set-up gives them.
-    const QuadVect d = p1 - p2;
-    const Quad length = d.mag();
-    QuadVect dv = v1 - v2;
     // Neighbouring fields of a row are read two at a time.
     static_assert(offsetof(IntactSpringArrays::Values, stiffness) ==
                   offsetof(IntactSpringArrays::Values, faceArea) + sizeof(double));
@@ -567,93 +583,152 @@ template <bool kMoments, bool kThermal, RowWay kWay>
                                    quad::twoAt(&(row(0).*field), &(row(1).*field), &(row(2).*field),
                                                &(row(3).*field), first, second);
                                };
-    Quad faceArea;
-    Quad stiffness;
-    Quad area;
-    Quad tensileStrengthForce;
-    Quad toughnessForce;
-    Quad thermalExpansion = zero;
     // Four springs of one row (the common case: a lattice of one material keeps a row per kind
     // of spring) take each field once into every lane; values by position are rows of their own.
     const __m128i rowNumbers = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
-    if (kWay != RowWay::kByPosition &&
-        _mm_movemask_epi8(_mm_cmpeq_epi32(rowNumbers, _mm_shuffle_epi32(rowNumbers, 0))) == 0xffff) {
-        const IntactSpringArrays::Values& common = row(0);
-        faceArea = all(common.faceArea);
-        stiffness = all(common.stiffness);
-        area = all(common.area);
-        tensileStrengthForce = all(common.tensileStrengthForce);
-        toughnessForce = all(common.toughnessForce);
-        if (kThermal) thermalExpansion = all(common.thermalExpansion);
-    } else {
-        rowFields(&IntactSpringArrays::Values::faceArea, faceArea, stiffness);
-        rowFields(&IntactSpringArrays::Values::area, area, tensileStrengthForce);
-        if (kThermal)
-            rowFields(&IntactSpringArrays::Values::toughnessForce, toughnessForce, thermalExpansion);
-        else
-            toughnessForce = quad::at(row(0).toughnessForce, row(1).toughnessForce, row(2).toughnessForce,
-                                      row(3).toughnessForce);
-    }
+    const bool oneRow = kWay != RowWay::kByPosition &&
+                        _mm_movemask_epi8(_mm_cmpeq_epi32(rowNumbers, _mm_shuffle_epi32(rowNumbers, 0))) == 0xffff;
+    // The face areas tell the kinds of the four; the other fields are read where they are used
+    // (below), so that none is kept aside in memory meanwhile.
+    Quad faceArea;
+    Quad laneStiffness = zero;
+    if (oneRow)
+        faceArea = all(row(0).faceArea);
+    else
+        rowFields(&IntactSpringArrays::Values::faceArea, faceArea, laneStiffness);
     const Quad facet = quad::notEqual(faceArea, zero);
     const auto springQuad = [&](double (SpringML::*field)() const) __attribute__((always_inline, target("avx"))) {
         return Quad{(springs[0]->*field)(), (springs[1]->*field)(), (springs[2]->*field)(), (springs[3]->*field)()};
     };
-    // The rest is built twice: for four lattice springs, where every test of the kinds is
-    // known, and for a quad with a facet.
+    // The rest is built for four lattice springs and for four facets, where every test of the
+    // kinds is known, and for a quad of both kinds, each for springs of one row and of several.  The nodes' values
+    // are read where they are used, so that what is read goes into the differences and sums
+    // the kernel takes of it at once and few values are kept aside in memory.
     springs = readAgain(springs);
-    const auto rest = [&](const int kinds) __attribute__((always_inline, target("avx"))) {
+    const auto rest = [&](const int kinds, auto oneRowBuilt) __attribute__((always_inline, target("avx"))) {
+        constexpr bool kOneRow = decltype(oneRowBuilt)::value;
+        // The field of the rows, one row's in every lane or each lane's own.
+        const auto rowQuad = [&](double IntactSpringArrays::Values::*field)
+                                 __attribute__((always_inline, target("avx"))) {
+                                     if constexpr (kOneRow)
+                                         return all(row(0).*field);
+                                     else
+                                         return quad::at(row(0).*field, row(1).*field, row(2).*field, row(3).*field);
+                                 };
+        // The neighbouring fields field and next of the rows (each lane's own two at a time).
+        const auto rowQuads = [&](double IntactSpringArrays::Values::*field,
+                                  double IntactSpringArrays::Values::*next, Quad& first, Quad& second)
+                                  __attribute__((always_inline, target("avx"))) {
+                                      if constexpr (kOneRow) {
+                                          first = all(row(0).*field);
+                                          second = all(row(0).*next);
+                                      } else {
+                                          rowFields(field, first, second);
+                                      }
+                                  };
+        // Geometry and relative motion, as the set-up gives them.
+        QuadVect d;
+        QuadVect dv;
         QuadVect arm1{zero, zero, zero};
         QuadVect arm2{zero, zero, zero};
-        if (kMoments) {
-            if (kinds == kNoFacet) {
-                arm1 = d / all(2.0);
-                arm2 = arm1;
-                dv = dv - (w1 + w2).cross(arm1);
+        const Node* nodes[4];
+        std::uint64_t endFlags = endNodes(0, nodes);
+        if (!kMoments) {
+            const QuadVect p1 = QuadVect::ofEach(nodes, &Node::position);
+            const QuadVect v1 = QuadVect::ofEach(nodes, &Node::velocity);
+            endFlags |= endNodes(1, nodes);
+            d = p1 - QuadVect::ofEach(nodes, &Node::position);
+            dv = v1 - QuadVect::ofEach(nodes, &Node::velocity);
+        } else if (kinds == kNoFacet) {
+            QuadVect v1;
+            QuadVect w1;
+            motionOf(nodes, v1, w1);
+            const QuadVect p1 = QuadVect::ofEach(nodes, &Node::position);
+            endFlags |= endNodes(1, nodes);
+            QuadVect v2;
+            QuadVect w2;
+            motionOf(nodes, v2, w2);
+            dv = v1 - v2;
+            const QuadVect angularSum = w1 + w2;
+            d = p1 - QuadVect::ofEach(nodes, &Node::position);
+            arm1 = d / all(2.0);
+            arm2 = arm1;
+            dv = dv - angularSum.cross(arm1);
+        } else {
+            // A facet's force acts at its centroid, not at the midpoint of the nodes.
+            const kavoro::DVect* points = step.contactPoints + i;
+            const QuadVect centroid = kWay == RowWay::kByPosition
+                                          ? QuadVect::of(points[0], points[1], points[2], points[3])
+                                          : QuadVect::ofEach<SpringML>(springs, &SpringML::contactPoint);
+            const QuadVect p1 = QuadVect::ofEach(nodes, &Node::position);
+            const QuadVect facetArm1 = p1 - centroid;
+            QuadVect v1;
+            QuadVect w1;
+            motionOf(nodes, v1, w1);
+            endFlags |= endNodes(1, nodes);
+            const QuadVect p2 = QuadVect::ofEach(nodes, &Node::position);
+            d = p1 - p2;
+            const QuadVect facetArm2 = centroid - p2;
+            QuadVect v2;
+            QuadVect w2;
+            motionOf(nodes, v2, w2);
+            dv = v1 - v2;
+            const QuadVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
+            if (kinds == kAllFacets) {
+                arm1 = facetArm1;
+                arm2 = facetArm2;
+                dv = facetDv;
             } else {
-                // A facet's force acts at its centroid, not at the midpoint of the nodes.
-                const kavoro::DVect* points = step.contactPoints + i;
-                const QuadVect centroid = kWay == RowWay::kByPosition
-                                              ? QuadVect::of(points[0], points[1], points[2], points[3])
-                                              : QuadVect::ofEach<SpringML>(springs, &SpringML::contactPoint);
-                const QuadVect facetArm1 = p1 - centroid;
-                const QuadVect facetArm2 = centroid - p2;
-                const QuadVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
-                if (kinds == kAllFacets) {
-                    arm1 = facetArm1;
-                    arm2 = facetArm2;
-                    dv = facetDv;
-                } else {
-                    const QuadVect halfD = d / all(2.0);
-                    arm1 = pick(facet, facetArm1, halfD);
-                    arm2 = pick(facet, facetArm2, halfD);
-                    dv = pick(facet, facetDv, dv - (w1 + w2).cross(halfD));
-                }
+                const QuadVect halfD = d / all(2.0);
+                arm1 = pick(facet, facetArm1, halfD);
+                arm2 = pick(facet, facetArm2, halfD);
+                dv = pick(facet, facetDv, dv - (w1 + w2).cross(halfD));
             }
         }
+        if ((endFlags & nodeflags::kCoreRemoved) != 0) return false;
+        const Quad length = d.mag();
 
         // What depends on the length comes after the motion, which does not: the square root and
         // the quotients take long, and the motion is computed meanwhile.
         // A zero length keeps d as the normal; that lane's quotient is not used.
         const Quad positive = quad::greater(length, zero);
         const QuadVect n = quad::lanes(positive) == 15 ? d / length : pick(positive, d / length, d);
+        const Quad stiffness = kOneRow ? all(row(0).stiffness) : laneStiffness;
         const Quad kn =
             kinds == kNoFacet
                 ? stiffness
                 : byKind(kinds, facet, stiffness * (faceArea / length) * all(step.bulkStiffness) / all(2.0), stiffness);
 
-        // The intact kernel.
-        const QuadVect force = QuadVect::ofEach<SpringML>(springs, &SpringML::force);
+        // The intact kernel.  The spring keeps its pore pressure right after its force (spring.cpp
+        // checks it): the force's z and the pressure are read as one pair.
+        QuadVect force;
+        Quad porePressure;
+        quad::twoAt(&springs[0]->force().x(), &springs[1]->force().x(), &springs[2]->force().x(),
+                    &springs[3]->force().x(), force.x, force.y);
+        quad::twoAt(&springs[0]->force().z(), &springs[1]->force().z(), &springs[2]->force().z(),
+                    &springs[3]->force().z(), force.z, porePressure);
         Quad normalForce = n.dot(force);
         QuadVect shearForce = force - n * normalForce;
         const Quad shearRatio = byKind(kinds, facet, all(1.0), all(0.1));
         const Quad normalRate = n.dot(dv);
+        // With thermal strain the toughness comes with the expansion, its neighbour; without, it
+        // is read where the decisions below take it.
+        Quad toughnessForce = zero;
+        Quad thermalExpansion = zero;
+        if (kThermal)
+            rowQuads(&IntactSpringArrays::Values::toughnessForce, &IntactSpringArrays::Values::thermalExpansion,
+                     toughnessForce, thermalExpansion);
         const Quad thermalOpening =
             kThermal ? springQuad(&SpringML::temperatureChange) * length * thermalExpansion : zero;
         const Quad dtKn = all(step.dt) * kn;
         const Quad increment = dtKn * normalRate - kn * thermalOpening;
         normalForce += increment;
         shearForce = shearForce + (dv - n * normalRate) * (dtKn * shearRatio);
-        const Quad pressureForce = byKind(kinds, facet, faceArea, area) * springQuad(&SpringML::porePressure);
+        Quad area;
+        Quad tensileStrengthForce;
+        rowQuads(&IntactSpringArrays::Values::area, &IntactSpringArrays::Values::tensileStrengthForce, area,
+                 tensileStrengthForce);
+        const Quad pressureForce = byKind(kinds, facet, faceArea, area) * porePressure;
         const Quad effectiveNormalForce = normalForce + pressureForce;
 
         // A lane can only break or be capped when it is over a strength (or, with the sub-lattice,
@@ -662,8 +737,11 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         if (step.subLatticeActive)
             nearStrength = quad::orMask(nearStrength, quad::greater(effectiveNormalForce, zero));
         else if (kinds != kNoFacet)
-            nearStrength =
-                quad::orMask(nearStrength, quad::andMask(facet, quad::greater(effectiveNormalForce, toughnessForce)));
+            nearStrength = quad::orMask(
+                nearStrength,
+                quad::andMask(facet, quad::greater(effectiveNormalForce,
+                                                   kThermal ? toughnessForce
+                                                            : rowQuad(&IntactSpringArrays::Values::toughnessForce))));
         if (quad::lanes(nearStrength) != 0) [[unlikely]] {
             double laneForce[4] = {normalForce[0], normalForce[1], normalForce[2], normalForce[3]};
             if (!allLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
@@ -677,7 +755,6 @@ template <bool kMoments, bool kThermal, RowWay kWay>
 
         // The force on end 2 (end 1 takes its negative), with its moments about the ends.
         const QuadVect total = n * normalForce + shearForce;
-        springs = readAgain(springs);
         total.storeTo(springs[0]->force(), springs[1]->force(), springs[2]->force(), springs[3]->force());
         QuadVect moment1{zero, zero, zero};
         QuadVect moment2{zero, zero, zero};
@@ -706,7 +783,15 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         return true;
     };
     const int kinds = quad::lanes(facet);
-    return kinds == kNoFacet ? rest(kNoFacet) : rest(kinds);
+    const auto restOfKinds = [&](auto oneRowBuilt) __attribute__((always_inline, target("avx"))) {
+        if (kinds == kNoFacet) return rest(kNoFacet, oneRowBuilt);
+        if (kinds == kAllFacets) return rest(kAllFacets, oneRowBuilt);
+        return rest(kinds, oneRowBuilt);
+    };
+    if constexpr (kWay != RowWay::kByPosition) {
+        if (oneRow) return restOfKinds(std::true_type());
+    }
+    return restOfKinds(std::false_type());
 }
 
 // The fetches ahead of the loop, inlined always (a call that only prefetches would be
@@ -738,14 +823,22 @@ template <RowWay kWay>
     }
 }
 
+// The lines of the node at entry (springprefetch::node), the entry null or not: the addresses
+// are reckoned as integers, and those of a null entry fall on the first page, which is never
+// mapped, so their requests are dropped (a prefetch never faults) and the entry needs no test.
+[[gnu::always_inline]] inline void fetchNodeAt(const Node* entry) {
+    const auto node = reinterpret_cast<std::uintptr_t>(entry);
+    __builtin_prefetch(reinterpret_cast<const void*>(node + Node::kVisitedFirstByte));
+    __builtin_prefetch(reinterpret_cast<const void*>(node + Node::kVisitedLastByte));
+}
+
 // What a visit of the spring at position s reads beyond the gather's list: its end nodes'
 // lines, and with kWay kAtHand its own (fetchSpringLines).  With rows many (a Voronoi lattice),
 // the spring's lines were asked for a distance before; with rows fetched, the facet block that
 // holds its contact point, which the spring links, is asked for here (by position, the arrays
-// hold a copy of the point).  An end outside the node array (or
-// at a null entry) is left.  lastEnd1 is end 1 of the spring fetched before: neighbouring
-// springs often share it (the lattice lists a node's springs together), and its node is asked
-// for once.
+// hold a copy of the point).  An end outside the node array is left (fetchNodeAt takes a null
+// entry).  lastEnd1 is end 1 of the spring fetched before: neighbouring springs often share it
+// (the lattice lists a node's springs together), and its node is asked for once.
 template <RowWay kWay>
 [[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, Node* const* entries,
                                                std::uint64_t count, SpringML* const* springs,
@@ -753,13 +846,9 @@ template <RowWay kWay>
                                                std::uint32_t& lastEnd1) {
     const std::uint32_t e1 = ends[2 * s];
     const std::uint32_t e2 = ends[2 * s + 1];
-    if (e1 != lastEnd1 && e1 < count) {
-        if (const Node* n = entries[e1]) springprefetch::node(n);
-    }
+    if (e1 != lastEnd1 && e1 < count) fetchNodeAt(entries[e1]);
     lastEnd1 = e1;
-    if (e2 < count) {
-        if (const Node* n = entries[e2]) springprefetch::node(n);
-    }
+    if (e2 < count) fetchNodeAt(entries[e2]);
     if constexpr (kWay == RowWay::kAtHand) {
         fetchSpringLines<kWay>(s, springs, rowOf, values, nullptr);
     } else if (kWay == RowWay::kFetched && rowOf[s] != IntactSpringArrays::kGeneral) {
@@ -801,6 +890,8 @@ constexpr SpringList::Position kFetchBlock = 16;
 template <RowWay kWay>
 [[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays& arrays, std::size_t first, std::uint32_t lastEnd1) {
     const FetchArrays a = arrays;
+    // Unrolled by four: the loop's own count and tests would be a fifth of its instructions.
+#pragma GCC unroll 4
     for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
         fetchEndEntries(a.ends, first + k + springprefetch::kDistance, a.entries);
         if constexpr (kWay != RowWay::kAtHand)

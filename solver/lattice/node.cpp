@@ -53,6 +53,10 @@ Node::Node() {
     // What a spring visit reads: lines 0 and 1.
     static_assert(lineOf(offsetof(Node, flags_)) == 0 && lineOf(offsetof(Node, intactSpringCount_) + 3) == 0);
     static_assert(lineOf(offsetof(Node, velocity_)) == 1 && lineOf(offsetof(Node, restartMark_)) == 1);
+    static_assert(offsetof(Node, flags_) == kVisitedFirstByte &&
+                  offsetof(Node, angularVelocity_) + sizeof(kavoro::DVect) - 1 == kVisitedLastByte);
+    // The intact-spring loop reads the velocity's z with the angular velocity's x as one pair.
+    static_assert(offsetof(Node, angularVelocity_) == offsetof(Node, velocity_) + sizeof(kavoro::DVect));
     // What every move writes besides: the displacements on line 2; the accumulators after
     // them, up to line 4, which a move from spring sums alone leaves untouched.
     static_assert(lineOf(offsetof(Node, displacement_)) == 2 && lineOf(offsetof(Node, totalDisplacement_) + 23) == 2);

@@ -200,6 +200,11 @@ public:
     }
     // Clears the mark; for the motion when its generations start again.
     void clearRestartMark() { restartMark_ = 0; }
+    // The first and last bytes a spring visit reads of a node (its flags, the end of its
+    // angular velocity: lines 0 and 1), counted from the node's address, for fetches that
+    // reckon the lines from a node's address as an integer (node.cpp checks them).
+    static constexpr std::size_t kVisitedFirstByte = 24;
+    static constexpr std::size_t kVisitedLastByte = 111;
     // Asks for the cache lines that every move of the node reads or writes, for writing: from
     // its flags to its total displacement, the first three lines (the pool starts every node on
     // a line; node.cpp checks where the members lie).  The span has a fixed length, so the

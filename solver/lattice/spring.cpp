@@ -132,6 +132,10 @@ const kavoro::DVect Spring::kZeroPoint;
 Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {
     static_assert(offsetof(Spring, facet_) == kVisitedOffset);
     static_assert(offsetof(Spring, rowCurrent_) < kVisitedOffset + kVisitedBytes);
+    // The 16 bytes of endsAndMarks.
+    static_assert(offsetof(Spring, end2_) == offsetof(Spring, end1_) + 4);
+    static_assert(offsetof(Spring, flags_) == offsetof(Spring, end1_) + 8);
+    static_assert(offsetof(Spring, rowCurrent_) == offsetof(Spring, end1_) + 15);
 }
 #pragma GCC diagnostic pop
 
@@ -235,6 +239,8 @@ const kavoro::DVect SpringData::kZeroVector;
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 SpringData::SpringData() {
     static_assert(offsetof(SpringData, force_) == sizeof(Spring), "the run goes on across the classes' boundary");
+    // The intact-spring loop reads the force's z with the pore pressure as one pair.
+    static_assert(offsetof(SpringData, porePressure_) == offsetof(SpringData, force_) + sizeof(kavoro::DVect));
     static_assert(offsetof(SpringData, temperatureChange_) + sizeof(temperatureChange_) ==
                   kVisitedOffset + kVisitedBytes);
 }

@@ -178,6 +178,10 @@ public:
     static constexpr std::size_t kVisitedBytes = 64;
     std::int64_t end1() const { return end1_; }
     std::int64_t end2() const { return end2_; }
+    // The 16 bytes from end 1 on, for a test of the ends, flags and row mark in one compare:
+    // end 1 and end 2 (4 bytes each, end 1 first), then the flags (4 bytes), the broken,
+    // option and factor bytes and the row mark (rowCurrent(), 0 or 1) in the last byte.
+    const char* endsAndMarks() const { return reinterpret_cast<const char*>(&end1_); }
     void setFlags(std::uint32_t flags) { flags_ = flags; }
     std::uint32_t flags() const { return flags_; }
     bool hasFlag(std::uint32_t mask) const { return (flags_ & mask) != 0; }

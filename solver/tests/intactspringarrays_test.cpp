@@ -716,8 +716,21 @@ TEST(IntactSpringArrays, NodeKeysAreCheckedOnlyInTheStepAfterAKeyWrite) {
 // sums and the broken springs must come out as the general way gives them, step by step.
 // kDropsRow: an end node takes another material at step 1; kSwitchedOff: the spring is switched
 // off at step 1 (a general-way flag, which leaves its row mark); kNewFaceArea: a facet whose face
-// area is written at step 1 (which clears its row mark and nothing else a step reads).
-enum class Lane { kLattice, kFacet, kCandidate, kDropsRow, kCoreRemoved, kZeroLength, kJoint, kSwitchedOff, kNewFaceArea };
+// area is written at step 1 (which clears its row mark and nothing else a step reads);
+// kCoreRemoved and kLatticeCoreRemoved: a facet and a lattice spring whose end node (end 1 in
+// lane A of a pair, end 2 in lane B) has its core removed at step 1.
+enum class Lane {
+    kLattice,
+    kFacet,
+    kCandidate,
+    kDropsRow,
+    kCoreRemoved,
+    kLatticeCoreRemoved,
+    kZeroLength,
+    kJoint,
+    kSwitchedOff,
+    kNewFaceArea
+};
 
 struct PairCase {
     Lane a;
@@ -747,6 +760,9 @@ const Lane kQuadCases[][4] = {
     {Lane::kFacet, Lane::kFacet, Lane::kCandidate, Lane::kFacet},
     {Lane::kLattice, Lane::kLattice, Lane::kLattice, Lane::kCandidate},
     {Lane::kLattice, Lane::kCoreRemoved, Lane::kLattice, Lane::kLattice},
+    {Lane::kCoreRemoved, Lane::kFacet, Lane::kFacet, Lane::kFacet},
+    {Lane::kLatticeCoreRemoved, Lane::kLattice, Lane::kLattice, Lane::kLattice},
+    {Lane::kLattice, Lane::kLattice, Lane::kLattice, Lane::kLatticeCoreRemoved},
     {Lane::kLattice, Lane::kLattice, Lane::kZeroLength, Lane::kLattice},
     {Lane::kFacet, Lane::kFacet, Lane::kFacet, Lane::kJoint},
     {Lane::kSwitchedOff, Lane::kLattice, Lane::kLattice, Lane::kLattice},
@@ -830,7 +846,7 @@ struct PairModel : ModelBase {
             droppingRows.push_back(position);
             rowNodes.push_back(changed);
         }
-        if (lane == Lane::kCoreRemoved) coreNodes.push_back(changed);
+        if (lane == Lane::kCoreRemoved || lane == Lane::kLatticeCoreRemoved) coreNodes.push_back(changed);
         if (lane == Lane::kSwitchedOff) {
             switchedOff.push_back(position);
             droppingRows.push_back(position);
