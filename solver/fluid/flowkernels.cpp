@@ -1864,6 +1864,18 @@ void gatherAllSharesAndClearSums(FJoint* const* joints, qsizetype first, qsizety
 
 namespace {
 
+// The first walk's copies of a joint's links and skip state, stored only where a member's bits
+// differ from what the copy holds.
+[[gnu::always_inline]] inline void storeLinksIfChanged(JointLinks& to, const FJoint& j) {
+    if (to.spring != j.spring || to.springPath != j.springPath) to = JointLinks{j.spring, j.springPath};
+}
+
+[[gnu::always_inline]] inline void storeSkipsIfChanged(JointSkipState& to, const FJoint& j) {
+    if (std::bit_cast<std::uint64_t>(to.springBulkFactor) != std::bit_cast<std::uint64_t>(j.springBulkFactor) ||
+        to.active != j.activeCache || to.remote != j.remote)
+        to = JointSkipState{j.springBulkFactor, j.activeCache, j.remote};
+}
+
 // The loop of clearSumsAndCopyEndStates, with or without the requests for lines ahead, and with
 // kStream streaming the end states (fluidprefetch::streamStore).
 template <bool kFetch, bool kStream = false>
@@ -1896,9 +1908,12 @@ void clearSumsAndCopyEndStatesLoop(FJoint* const* joints, qsizetype first, qsize
         // The two short copies are stored through the caches even where the end states stream:
         // each stream holds a write-combining buffer while its line fills, and with three
         // streams the walk's fetches of joint and spring lines, which bound it, had fewer
-        // buffers to wait in (measured: the walk took longer with these two streamed).
-        if (links != nullptr) links[i] = JointLinks{j.spring, j.springPath};
-        if (skips != nullptr) skips[i] = JointSkipState{j.springBulkFactor, j.activeCache, j.remote};
+        // buffers to wait in (measured: the walk took longer with these two streamed).  Each
+        // is stored only where it differs from the copy of the step before: a joint's spring
+        // state seldom changes, and the copies' lines, read here anyway, then stay clean and
+        // need not be written back.
+        if (links != nullptr) storeLinksIfChanged(links[i], j);
+        if (skips != nullptr) storeSkipsIfChanged(skips[i], j);
     }
     fluidprefetch::streamFence<kStream>();
 }

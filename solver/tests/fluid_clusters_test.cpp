@@ -413,11 +413,19 @@ TEST(FluidClusterKernels, PressureUpdateFindsTheUpstreamJointOfClusterJoints) {
 // A fluid step as the cycle runs it: the conductance and flow passes, whose first walk copies
 // the joints' springs and connectivity paths for the pressure walk, and the pressure walk under
 // the spring-state hold.  Each case changes what one joint holds at a different point between
-// the passes and the walk; the walk must act on what the joints hold then: a joint whose copy
+// the passes and the walk, or between a whole step and the next one's passes, whose first walk
+// must then copy the new path over the last step's copy; the walk must act on what the joints
+// hold then: a joint whose copy
 // of its spring's path names the cluster searches (and finds the path joint beside it), one
 // whose copy names none does not, and every spring carries its joint's new pressure.
 TEST(FluidClusterKernels, PressureWalkOfAStepTakesTheSpringAndPathTheJointsHold) {
-    enum class Change { PathBeforePasses, PathRefreshedAfterPasses, PathUnrefreshedAfterPasses, JointAfterPasses };
+    enum class Change {
+        PathBeforePasses,
+        PathBetweenSteps,
+        PathRefreshedAfterPasses,
+        PathUnrefreshedAfterPasses,
+        JointAfterPasses
+    };
     struct Case {
         const char* name;
         Change change;
@@ -425,6 +433,8 @@ TEST(FluidClusterKernels, PressureWalkOfAStepTakesTheSpringAndPathTheJointsHold)
     };
     const Case cases[] = {
         {"path set before the passes, copied by their first walk", Change::PathBeforePasses, true},
+        {"path set after a step whose first walk copied none, copied by the next step's",
+         Change::PathBetweenSteps, true},
         {"path set after the passes and refreshed by a clear before the hold", Change::PathRefreshedAfterPasses, true},
         {"path set after the passes and never refreshed: the held copy names none",
          Change::PathUnrefreshedAfterPasses, false},
@@ -449,7 +459,16 @@ TEST(FluidClusterKernels, PressureWalkOfAStepTakesTheSpringAndPathTheJointsHold)
         FJoint* searching = joints[1];
         for (FJoint* x : {path, searching}) x->setCluster(c);
         c->pathOneFJoints().insert(path);
-        if (k.change == Change::PathBeforePasses) searching->spring->setConnectivityPath(c);
+        if (k.change == Change::PathBetweenSteps) {
+            m.net->runConductanceAndFlowPasses(false, true, voduzavavedur::AfterFlowPasses::TimeStep);
+            {
+                const voduzavavedur::SpringStateHold hold(*m.net);
+                m.net->runPressureUpdate(false, false, false);
+            }
+            EXPECT_EQ(searching->upstream, nullptr);
+        }
+        if (k.change == Change::PathBeforePasses || k.change == Change::PathBetweenSteps)
+            searching->spring->setConnectivityPath(c);
         m.net->runConductanceAndFlowPasses(false, true, voduzavavedur::AfterFlowPasses::TimeStep);
         if (k.change == Change::PathRefreshedAfterPasses || k.change == Change::PathUnrefreshedAfterPasses)
             searching->spring->setConnectivityPath(c);

@@ -443,6 +443,74 @@ TEST(FluidNetwork, PassesEndingWithTheNextJointWalkEqualTheWalksInTurn) {
     }
 }
 
+// Steps of the fused passes, each ending with the walk of the time step and followed by a
+// pressure update under the hold, take the spring states as they stand at each step, on one
+// thread and on four: the copies the first walk keeps of the joints' skip states from one step
+// to the next must follow the springs whose bulk factors changed, that became inactive or
+// active again between two steps.  The reference runs the passes, the time step's walk and the
+// pressure update in turn, which read the joints themselves.
+TEST(FluidNetwork, FusedStepsTakeTheSpringStatesThatChangedSinceTheStepBefore) {
+    using voduzavavedur::AfterFlowPasses;
+    using springflags::kInactive;
+    struct Case {
+        const char* name;
+        // What changes at joint i between two steps (step is 1 before the second, 2 before the
+        // third).
+        void (*change)(FJoint& joint, std::size_t i, int step);
+    };
+    const Case cases[] = {
+        {"bulk factors set, then changed and cleared",
+         [](FJoint& j, std::size_t i, int step) {
+             // 1e14 Pa/m x 1e-4 m is five times the fluid's modulus: such joints bound the step.
+             if (step == 1 && i % 4 == 1) j.spring->setBulkFactor(1e14 * static_cast<double>(1 + i % 3));
+             if (step == 2 && i % 4 == 1) j.spring->setBulkFactor(i % 8 == 1 ? 3e14 : 0.0);
+         }},
+        {"springs made inactive, then active again",
+         [](FJoint& j, std::size_t i, int step) {
+             if (step == 1 && i % 13 == 0) j.spring->addFlags(kInactive);
+             if (step == 2 && i % 26 == 0) j.spring->removeFlags(kInactive);
+             if (step == 2 && i % 11 == 5) j.spring->addFlags(kInactive);
+         }},
+    };
+    struct Result {
+        std::vector<double> values;  // per step: the time steps, the joints' volumes and pressures
+        bool operator==(const Result&) const = default;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto run = [&k](unsigned threads, bool fused, bool changes = true) {
+            PoolScope pool(threads);
+            FlowBlock b;
+            b.net->computeFluidTimeStep();
+            Result r;
+            for (int step = 0; step < 3; ++step) {
+                for (std::size_t i = 0; i < b.joints.size(); ++i)
+                    if (changes && step > 0) k.change(*b.joints[i], i, step);
+                if (fused) {
+                    b.net->runConductanceAndFlowPasses(false, true, AfterFlowPasses::TimeStep);
+                } else {
+                    b.net->runConductanceAndFlowPasses(false, true);
+                    b.net->computeFluidTimeStep();
+                }
+                r.values.insert(r.values.end(), {b.net->fTimeStep(), b.net->fTimeStep1(), b.net->fBulkModUns()});
+                {
+                    const voduzavavedur::SpringStateHold hold(*b.net);
+                    b.net->runPressureUpdate(false, false, false);
+                }
+                for (const FJoint* j : b.joints) r.values.insert(r.values.end(), {j->volume, j->pressure});
+            }
+            return r;
+        };
+        const Result reference = run(1, false);
+        // The changes reach what the steps leave.
+        EXPECT_FALSE(reference == run(1, false, false));
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(run(threads, true) == reference);
+        }
+    }
+}
+
 TEST(FluidNetworkConstruction, JointsWithinTheRadiusAreJoinedOnce) {
     FluidModel m;
     FJoint* a = m.addJoint(DVect(0.0), 2e-4);
