@@ -89,6 +89,13 @@ struct MomentOf {
     [[gnu::always_inline]] const double* of(std::uint32_t e) const { return array[e & kEndBits]; }
 };
 
+// From the byte an entry names to a byte on the line of the last one that a load of its slot
+// in four lanes reads: the entry lies 0 or kEndTwo bytes past the slot's start, and a slot
+// starts on 8 bytes, so its bytes 28 and 31 share a line.  Three slots in eight cross a line
+// with that load, and a fetch of the slot's first line alone would leave the second to the
+// load itself.
+constexpr std::size_t kSlotReach = 4 * sizeof(double) - 1 - kEndTwo;
+
 // Asks for the slots of the entry kEntriesAhead after the one at entry.  The entry is within
 // a few bytes of its slot's start (which lies on 8 bytes), on the same line.
 template <Moments kMoments>
@@ -96,10 +103,15 @@ template <Moments kMoments>
                                                       const MomentOf& momentOf) {
     const std::uint32_t e = entry[kEntriesAhead];
     const std::size_t bytes = e;
-    __builtin_prefetch(reinterpret_cast<const char*>(force) + bytes);
-    if constexpr (kMoments != Moments::None)
-        __builtin_prefetch(reinterpret_cast<const char*>(kMoments == Moments::Two ? momentOf.of(e) : momentOf.array[0]) +
-                           bytes);
+    const char* f = reinterpret_cast<const char*>(force) + bytes;
+    __builtin_prefetch(f);
+    __builtin_prefetch(f + kSlotReach);
+    if constexpr (kMoments != Moments::None) {
+        const char* m =
+            reinterpret_cast<const char*>(kMoments == Moments::Two ? momentOf.of(e) : momentOf.array[0]) + bytes;
+        __builtin_prefetch(m);
+        __builtin_prefetch(m + kSlotReach);
+    }
 }
 
 // The node of row r (of rows up to end) with its entries begin .. stop, having asked for the
