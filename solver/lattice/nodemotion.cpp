@@ -363,7 +363,8 @@ using Quad = __m256d;
 // exact sum correctly too, so it gives the same bits.  Rounded in a double, a term of no units
 // is -0 for a negative one, and adding 0 makes it the 0 the accumulator gives.  Covered are the
 // terms and held values below 2^126 units: their sums stay within the accumulator's range, so
-// nothing saturates (NaN fails the test).  terms[3] is zero and so is lane 3 of the sums.
+// nothing saturates (NaN fails the test).  terms lie on 32 bytes, and terms[3] is zero, as is
+// lane 3 of the sums.
 [[gnu::target("avx"), gnu::always_inline]] inline bool roundedTermsAsQuad(const double* terms, double held,
                                                                           Quad defaultScale, Quad quantum,
                                                                           Quad& sums) {
@@ -452,9 +453,9 @@ template <bool kSums>
     const Quad boxMax = _mm256_setr_pd(s.boxMax[0], s.boxMax[1], s.boxMax[2], HUGE_VAL);
     const Quad defaultScale = _mm256_set1_pd(
         std::bit_cast<double>(static_cast<std::uint64_t>(1023 + kavoro::Accumulator().shift()) << 52));
-    MoveFactors moveFactors(dt, s.massScale, rotationalInertia, g);
     // One unit of that quantum (exact: a power of two).
     const Quad quantum = _mm256_div_pd(_mm256_set1_pd(1.0), defaultScale);
+    MoveFactors moveFactors(dt, s.massScale, rotationalInertia, g);
     constexpr std::uint64_t kPlatenFlags =
         nodeflags::kPlatenLoad0 | nodeflags::kPlatenLoad1 | nodeflags::kPlatenLoad2 | nodeflags::kPlatenLoad3;
     const std::uint64_t platenFlags = platens ? kPlatenFlags : 0;
