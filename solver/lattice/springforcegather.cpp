@@ -90,33 +90,17 @@ struct MomentOf {
 };
 
 // Asks for the slots of the entry kEntriesAhead after the one at entry.  The entry is within
-// a few bytes of its slot's start (which lies on 8 bytes), on the same line.  With kReach, the
-// line of the byte kReach past the entry is asked for too: a slot is 24 bytes long and starts
-// on 8, so some slots cross a line, and for slots far apart in memory a fetch of the first
-// line alone leaves the second to the load itself, which then waits on memory.
-template <Moments kMoments, std::size_t kReach>
+// a few bytes of its slot's start (which lies on 8 bytes), on the same line.
+template <Moments kMoments>
 [[gnu::always_inline]] inline void prefetchEntryAhead(const std::uint32_t* entry, const double* force,
                                                       const MomentOf& momentOf) {
     const std::uint32_t e = entry[kEntriesAhead];
     const std::size_t bytes = e;
-    const char* f = reinterpret_cast<const char*>(force) + bytes;
-    __builtin_prefetch(f);
-    if constexpr (kReach != 0) __builtin_prefetch(f + kReach);
-    if constexpr (kMoments != Moments::None) {
-        const char* m =
-            reinterpret_cast<const char*>(kMoments == Moments::Two ? momentOf.of(e) : momentOf.array[0]) + bytes;
-        __builtin_prefetch(m);
-        if constexpr (kReach != 0) __builtin_prefetch(m + kReach);
-    }
+    __builtin_prefetch(reinterpret_cast<const char*>(force) + bytes);
+    if constexpr (kMoments != Moments::None)
+        __builtin_prefetch(reinterpret_cast<const char*>(kMoments == Moments::Two ? momentOf.of(e) : momentOf.array[0]) +
+                           bytes);
 }
-
-// The reach of prefetchEntryAhead for slots far apart, from an entry to a byte on the line of
-// the last one a load of its slot reads: the entry lies 0 or kEndTwo bytes past the slot's
-// start.  In pairs a slot's 24 bytes are read, and its bytes 20 and 23 share a line; in four
-// lanes 32 bytes, and its bytes 28 and 31 share a line.  Two slots in eight cross a line in
-// pairs, three in four lanes.
-constexpr std::size_t kPairReach = 3 * sizeof(double) - 1 - kEndTwo;
-constexpr std::size_t kQuadReach = 4 * sizeof(double) - 1 - kEndTwo;
 
 // The node of row r (of rows up to end) with its entries begin .. stop, having asked for the
 // accumulators of the node kRowsAhead rows on (its moved lines, forMotion); null when the row
@@ -168,7 +152,7 @@ template <Moments kMoments>
 // SpringForceGather::sumNodes).  A slot's x and y are loaded and added as one pair and z
 // alone: each lane of a pair addition is the scalar addition of its component, so every sum
 // takes the same terms in the row's order and rounds as three scalar sums would.
-template <Moments kMoments, bool kFar>
+template <Moments kMoments>
 void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, qsizetype end, double* rowSums) {
     const double* force = arrays.force;
     const MomentOf momentOf(arrays.moment, kMoments == Moments::Two ? arrays.secondMoment : arrays.moment);
@@ -188,13 +172,13 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
         // Two entries a round, in the row's order; the slots of a node's springs lie apart
         // in memory, so those of an entry ahead are asked for with each.
         for (; entry != pairsEnd; entry += 2) {
-            prefetchEntryAhead<kMoments, kFar ? kPairReach : 0>(entry, force, momentOf);
-            prefetchEntryAhead<kMoments, kFar ? kPairReach : 0>(entry + 1, force, momentOf);
+            prefetchEntryAhead<kMoments>(entry, force, momentOf);
+            prefetchEntryAhead<kMoments>(entry + 1, force, momentOf);
             addEntry<kMoments>(sums, entry[0], force, momentOf);
             addEntry<kMoments>(sums, entry[1], force, momentOf);
         }
         if (((stop - begin) & 1) != 0) {
-            prefetchEntryAhead<kMoments, kFar ? kPairReach : 0>(entry, force, momentOf);
+            prefetchEntryAhead<kMoments>(entry, force, momentOf);
             addEntry<kMoments>(sums, entry[0], force, momentOf);
         }
         if (out != nullptr) {
@@ -230,7 +214,7 @@ template <Moments kMoments>
 // gatherRows with a slot's three components in one register of four lanes (and rowSums as
 // there).  Each of the three lanes read is the scalar sum of its component in the row's order,
 // as in gatherRows.
-template <Moments kMoments, bool kFar>
+template <Moments kMoments>
 [[gnu::target("avx")]] void gatherRowsAvx(const RowSlots& arrays, Node* const* nodeData, qsizetype first,
                                           qsizetype end, double* rowSums) {
     const double* force = arrays.force;
@@ -252,13 +236,13 @@ template <Moments kMoments, bool kFar>
         const std::uint32_t* entry = entries + begin;
         const std::uint32_t* const pairsEnd = entry + ((stop - begin) & ~1u);
         for (; entry != pairsEnd; entry += 2) {
-            prefetchEntryAhead<kMoments, kFar ? kQuadReach : 0>(entry, force, momentOf);
-            prefetchEntryAhead<kMoments, kFar ? kQuadReach : 0>(entry + 1, force, momentOf);
+            prefetchEntryAhead<kMoments>(entry, force, momentOf);
+            prefetchEntryAhead<kMoments>(entry + 1, force, momentOf);
             addEntryAvx<kMoments>(sums, entry[0], force, momentOf);
             addEntryAvx<kMoments>(sums, entry[1], force, momentOf);
         }
         if (((stop - begin) & 1) != 0) {
-            prefetchEntryAhead<kMoments, kFar ? kQuadReach : 0>(entry, force, momentOf);
+            prefetchEntryAhead<kMoments>(entry, force, momentOf);
             addEntryAvx<kMoments>(sums, entry[0], force, momentOf);
         }
         if (out != nullptr) {
@@ -318,8 +302,8 @@ bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& no
     distinctReady_.store(false, std::memory_order_relaxed);
     // Streamed pairs need their slots on 16 bytes, as the allocator gives them.
     const std::size_t sharers = static_cast<std::size_t>(std::max(hostProcesses, 1));
-    farSlots_ = (force_.size() + moment_.size()) * sizeof(double) * sharers > streamingBytes();
-    streamSlots_ = static_cast<std::size_t>(std::max(threads, 1)) * sharers > 1 && farSlots_ &&
+    streamSlots_ = static_cast<std::size_t>(std::max(threads, 1)) * sharers > 1 &&
+                   (force_.size() + moment_.size()) * sizeof(double) * sharers > streamingBytes() &&
                    reinterpret_cast<std::uintptr_t>(force_.data()) % 16 == 0 &&
                    reinterpret_cast<std::uintptr_t>(moment_.data()) % 16 == 0 &&
                    reinterpret_cast<std::uintptr_t>(secondMoment_.data()) % 16 == 0;
@@ -437,18 +421,12 @@ void SpringForceGather::sumRows(Node* const* nodes, qsizetype first, qsizetype e
                          moments_ && twoMoments_ ? secondMoment_.data() : nullptr, rowStart_.data(),
                          entries_.data()};
     const bool avx = avxRows();
-    const auto rows = [&](auto none, auto one, auto two) {
-        (arrays.moment == nullptr ? none : arrays.secondMoment == nullptr ? one : two)(arrays, nodes, first, end, sums);
-    };
-    if (avx && farSlots_)
-        rows(gatherRowsAvx<Moments::None, true>, gatherRowsAvx<Moments::One, true>, gatherRowsAvx<Moments::Two, true>);
-    else if (avx)
-        rows(gatherRowsAvx<Moments::None, false>, gatherRowsAvx<Moments::One, false>,
-             gatherRowsAvx<Moments::Two, false>);
-    else if (farSlots_)
-        rows(gatherRows<Moments::None, true>, gatherRows<Moments::One, true>, gatherRows<Moments::Two, true>);
+    if (arrays.moment == nullptr)
+        (avx ? gatherRowsAvx<Moments::None> : gatherRows<Moments::None>)(arrays, nodes, first, end, sums);
+    else if (arrays.secondMoment == nullptr)
+        (avx ? gatherRowsAvx<Moments::One> : gatherRows<Moments::One>)(arrays, nodes, first, end, sums);
     else
-        rows(gatherRows<Moments::None, false>, gatherRows<Moments::One, false>, gatherRows<Moments::Two, false>);
+        (avx ? gatherRowsAvx<Moments::Two> : gatherRows<Moments::Two>)(arrays, nodes, first, end, sums);
 }
 
 } // namespace voduzavavedur

@@ -171,9 +171,8 @@ public:
     // bandwidth to spare, and its stores past the cache cost it more than the reads of the
     // slot lines they save; threads that share the bandwidth and the cache gain from them.
     bool streamsSlots() const { return streamSlots_; }
-    // The slot bytes from which a step's slots are written past the cache (with several
-    // threads), and from which the gather fetches both lines of a slot that crosses a line.
-    // Process-wide; a setting for tests and measurements.
+    // The slot bytes from which a step's slots are written past the cache.  Process-wide; a
+    // setting for tests and measurements.
     static std::size_t streamingBytes() { return streamingBytes_.load(std::memory_order_relaxed); }
     static void setStreamingBytes(std::size_t bytes) { streamingBytes_.store(bytes, std::memory_order_relaxed); }
     // Half the last-level cache of a machine with 32 MiB of it: above this the slots of a step
@@ -285,10 +284,6 @@ private:
     static std::atomic<bool> avxRows_;
     bool moments_ = false;
     bool streamSlots_ = false;
-    // True when the slots of the host's processes together are larger than streamingBytes:
-    // they are then read from memory by the gather, which fetches both lines of a slot that
-    // crosses a line ahead of its load.  Slots that stay in the cache take one fetch.
-    bool farSlots_ = false;
     // The slot arrays hold one double past the last slot (see gatherNodes).
     std::vector<double> force_;              // N, 3 per spring: the force on end 2
     std::vector<double> moment_;             // N m, 3 per spring: end 1 (and end 2); empty without moments
