@@ -68,11 +68,20 @@ public:
         shift_ = sum.shift();
         high_ = sum.rawHigh();
         low_ = sum.rawLow();
+        value_ = sum.toDouble();
         valid_ = true;
+    }
+    // The value of an accumulator of the default quantum that holds weight alone: weight rounded
+    // to the quantum, which that accumulator holds exactly.
+    [[gnu::always_inline]] double valueOf(double weight) {
+        kavoro::Accumulator sum;
+        put(sum, weight);
+        return value_;
     }
 
 private:
     std::uint64_t bits_ = 0;
+    double value_ = 0.0;
     int shift_ = 0;
     bool valid_ = false;
     std::int64_t high_ = 0;
@@ -130,12 +139,13 @@ struct MovingNode {
 };
 
 // The node at position i of a chunk ending at end, having asked for the node kNodesAhead
-// positions on; no node when there is none or it is excluded from the motion.
+// positions on; no node when there is none or it is excluded from the motion.  Without withK
+// the factor k is left 0, for a caller that takes it from MoveFactors.
 // With accumulators, the node's force accumulator lines are asked for too, and with moments
 // its moment accumulators.
 [[gnu::always_inline]] inline MovingNode nodeToMove(Node* const* nodes, std::int64_t i, std::int64_t end,
                                                     const NodeMotionSettings& s, double dt, bool accumulators,
-                                                    bool moments) {
+                                                    bool moments, bool withK = true) {
     if (i + kNodesAhead < end)
         if (const Node* ahead = nodes[i + kNodesAhead]) {
             ahead->prefetchMovedLines();
@@ -149,9 +159,44 @@ struct MovingNode {
     m.node = node;
     m.massTerm = s.materials[node->materialIndex()][LatticeMaterialParameters::NodeMass];
     m.rf = node->resolutionFactor();
-    m.k = dt / (s.massScale * m.massTerm * m.rf);
+    if (withK) m.k = dt / (s.massScale * m.massTerm * m.rf);
     return m;
 }
+
+// The factors of a move that depend on the node's mass term and resolution factor alone: k of
+// MovingNode, its rotational counterpart and the node's weight.  The nodes of a chunk mostly
+// share both, so the factors of the last pair are kept and reused (the same operations on the
+// same operands give the same bits), which saves two divisions a node.
+class MoveFactors {
+public:
+    struct Values {
+        double k = 0.0;
+        double kr = 0.0;
+        double weight = 0.0;
+    };
+    MoveFactors(double dt, double massScale, double rotationalInertia, double g)
+        : dt_(dt), massScale_(massScale), rotationalInertia_(rotationalInertia), g_(g) {}
+    [[gnu::always_inline]] const Values& of(double massTerm, double rf) {
+        const auto massBits = std::bit_cast<std::uint64_t>(massTerm);
+        const auto rfBits = std::bit_cast<std::uint64_t>(rf);
+        if (massBits == massBits_ && rfBits == rfBits_ && valid_) [[likely]]
+            return values_;
+        values_.k = dt_ / (massScale_ * massTerm * rf);
+        values_.kr = dt_ / (rotationalInertia_ * rf * massTerm * rf);
+        values_.weight = -g_ * massTerm * rf * rf * rf;
+        massBits_ = massBits;
+        rfBits_ = rfBits;
+        valid_ = true;
+        return values_;
+    }
+
+private:
+    double dt_, massScale_, rotationalInertia_, g_;
+    std::uint64_t massBits_ = 0;
+    std::uint64_t rfBits_ = 0;
+    bool valid_ = false;
+    Values values_;
+};
 
 // The accumulators start the next step with the loads that do not come from springs: the
 // platen loads the node carries, and its weight.
@@ -309,6 +354,34 @@ using Quad = __m256d;
     return _mm256_setr_pd(sumWithTerm(sums[0], terms[0]), sumWithTerm(sums[1], terms[1]),
                           sumWithTerm(sums[2], terms[2]), 0.0);
 }
+// sumsWithTermsAsQuad of three accumulators of the default quantum, empty but for the third,
+// which holds held (a value of whole units of the quantum), in four lanes, into sums; false,
+// leaving sums, for terms that the shortcut does not cover.  Each accumulator takes its term
+// rounded to the quantum (ties to even, as the accumulator's conversion rounds it, and as
+// a whole number of units it is exact in a double) and then holds the sum of two values of
+// whole units, which toDouble rounds correctly; the addition of the two doubles rounds the same
+// exact sum correctly too, so it gives the same bits.  Rounded in a double, a term of no units
+// is -0 for a negative one, and adding 0 makes it the 0 the accumulator gives.  Covered are the
+// terms and held values below 2^126 units: their sums stay within the accumulator's range, so
+// nothing saturates (NaN fails the test).  terms lie on 32 bytes, and terms[3] is zero, as is
+// lane 3 of the sums.
+[[gnu::target("avx"), gnu::always_inline]] inline bool roundedTermsAsQuad(const double* terms, double held,
+                                                                          Quad defaultScale, Quad quantum,
+                                                                          Quad& sums) {
+    const Quad magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const Quad limit = _mm256_set1_pd(0x1p126);
+    const Quad scaled = _mm256_mul_pd(_mm256_load_pd(terms), defaultScale);
+    const Quad heldValue = _mm256_setr_pd(0.0, 0.0, held, 0.0);
+    const Quad covered =
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(scaled, magnitude), limit, _CMP_LT_OQ),
+                      _mm256_cmp_pd(_mm256_and_pd(_mm256_mul_pd(heldValue, defaultScale), magnitude), limit,
+                                    _CMP_LT_OQ));
+    if (_mm256_movemask_pd(covered) != 15) return false;
+    const Quad units = _mm256_add_pd(_mm256_round_pd(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC),
+                                     _mm256_setzero_pd());
+    sums = _mm256_add_pd(_mm256_mul_pd(units, quantum), heldValue);
+    return true;
+}
 // Adds terms[0 .. 2] to sums, as the gather adds a node's spring sums.
 [[gnu::always_inline]] inline void addTerms(kavoro::Accumulator* sums, const double* terms) {
     for (int a = 0; a < 3; ++a) sums[a].accumulate(terms[a]);
@@ -380,6 +453,9 @@ template <bool kSums>
     const Quad boxMax = _mm256_setr_pd(s.boxMax[0], s.boxMax[1], s.boxMax[2], HUGE_VAL);
     const Quad defaultScale = _mm256_set1_pd(
         std::bit_cast<double>(static_cast<std::uint64_t>(1023 + kavoro::Accumulator().shift()) << 52));
+    // One unit of that quantum (exact: a power of two).
+    const Quad quantum = _mm256_div_pd(_mm256_set1_pd(1.0), defaultScale);
+    MoveFactors moveFactors(dt, s.massScale, rotationalInertia, g);
     constexpr std::uint64_t kPlatenFlags =
         nodeflags::kPlatenLoad0 | nodeflags::kPlatenLoad1 | nodeflags::kPlatenLoad2 | nodeflags::kPlatenLoad3;
     const std::uint64_t platenFlags = platens ? kPlatenFlags : 0;
@@ -390,7 +466,7 @@ template <bool kSums>
     for (std::int64_t i = first; i < end; ++i) {
         // A motion with spring sums adds to or empties the moments of every node it reads.
         const MovingNode moving =
-            nodeToMove(nodes, i, end, s, dt, !kSums || accumulatorsRead, kSums || s.rotationalDof);
+            nodeToMove(nodes, i, end, s, dt, !kSums || accumulatorsRead, kSums || s.rotationalDof, false);
         Node* node = moving.node;
         const double* terms =
             kSums ? springSums + SpringForceGather::kSumDoubles * (i - first) : nullptr;
@@ -404,8 +480,9 @@ template <bool kSums>
         const std::uint64_t flags = moving.flags;
         const double massTerm = moving.massTerm;
         const double rf = moving.rf;
-        const double k = moving.k;
-        const double weight = -g * massTerm * rf * rf * rf;
+        const MoveFactors::Values& factors = moveFactors.of(massTerm, rf);
+        const double k = factors.k;
+        const double weight = factors.weight;
         // The accumulators hold the restart of an earlier motion with this motion's weights,
         // and this restart adds no platen load: the node's sums are those of the copies.
         const bool restarted = kSums && s.restartGeneration != 0 && node->restartMark() == s.restartGeneration &&
@@ -417,9 +494,11 @@ template <bool kSums>
         if (!kSums) {
             f = sumsAsQuad(force);
         } else if (restarted) {
-            kavoro::Accumulator copies[3];
-            gravityLoad.put(copies[2], weight);
-            f = sumsWithTermsAsQuad(copies, terms);
+            if (!roundedTermsAsQuad(terms, gravityLoad.valueOf(weight), defaultScale, quantum, f)) [[unlikely]] {
+                kavoro::Accumulator copies[3];
+                gravityLoad.put(copies[2], weight);
+                f = sumsWithTermsAsQuad(copies, terms);
+            }
         } else {
             f = sumsWithTermsAsQuad(force, terms);
         }
@@ -464,14 +543,16 @@ template <bool kSums>
             if (node->rotationLocked()) {
                 storeThree(w, _mm256_setzero_pd());
             } else {
-                const double kr = dt / (rotationalInertia * rf * massTerm * rf);
+                const double kr = factors.kr;
                 const Quad spin = loadQuad(w);
                 Quad m;
                 if (!kSums) {
                     m = sumsAsQuad(moment);
                 } else if (restarted) {
-                    kavoro::Accumulator empty[3];
-                    m = sumsWithTermsAsQuad(empty, terms + 4);
+                    if (!roundedTermsAsQuad(terms + 4, 0.0, defaultScale, quantum, m)) [[unlikely]] {
+                        kavoro::Accumulator empty[3];
+                        m = sumsWithTermsAsQuad(empty, terms + 4);
+                    }
                 } else {
                     m = sumsWithTermsAsQuad(moment, terms + 4);
                 }

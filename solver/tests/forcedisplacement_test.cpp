@@ -469,8 +469,23 @@ TEST(ForceDisplacement, WritesBetweenStepsReachTheMotionOfNodesLeftEmpty) {
             if (n == kWriteStep) change(m);
         });
     };
+    // Scales the speeds the chains start with, before the first step.
+    const auto scaledSpeeds = [](double factor) {
+        return Hook([factor](Model& m, int n) {
+            if (n != 0) return;
+            for (voduzavavedur::NodeArray::Position i = 0; i < m.lattice->getNodes().size(); ++i)
+                m.lattice->getNodes()[i]->velocity() *= factor;
+        });
+    };
     const Case cases[] = {
         {"a force added", false, toSomeNodes([](Node& n) { n.accumulateForce(DVect(30.0, -20.0, 1e-7)); })},
+        // Spring forces of a few quanta (5.4e-20 N) and less, of either sign: the sums of a
+        // node left empty are rounded to the quantum, some of them to zero.
+        {"spring forces of a few quanta", true, scaledSpeeds(1e-24)},
+        {"spring forces of a few quanta under gravity", true, scaledSpeeds(1e-24), 9.81},
+        // Weights of 2^62 N and more, near the end of the accumulators' range, and past it.
+        {"a weight near the end of the accumulators' range", false, [](Model&, int) {}, 2e16},
+        {"a weight past the accumulators' range", true, [](Model&, int) {}, 1e21},
         {"a moment added to a rotating node", true,
          toSomeNodes([](Node& n) { n.accumulateMoment(DVect(1.0, 2.0, -3.0)); })},
         // The node keeps the moment while it does not rotate, and turns with it once it does.
