@@ -601,9 +601,10 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         return Quad{(springs[0]->*field)(), (springs[1]->*field)(), (springs[2]->*field)(), (springs[3]->*field)()};
     };
     // The rest is built for four lattice springs and for four facets, where every test of the
-    // kinds is known, and for a quad of both kinds, each for springs of one row and of several.  The nodes' values
-    // are read where they are used, so that what is read goes into the differences and sums
-    // the kernel takes of it at once and few values are kept aside in memory.
+    // kinds is known, and for a quad of both kinds, each for springs of one row and of several.
+    // The nodes' values are read where they are used, so that what is read goes into the
+    // differences and sums the kernel takes of it at once and few values are kept aside in
+    // memory.
     springs = readAgain(springs);
     const auto rest = [&](const int kinds, auto oneRowBuilt) __attribute__((always_inline, target("avx"))) {
         constexpr bool kOneRow = decltype(oneRowBuilt)::value;

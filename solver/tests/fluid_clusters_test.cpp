@@ -415,9 +415,9 @@ TEST(FluidClusterKernels, PressureUpdateFindsTheUpstreamJointOfClusterJoints) {
 // the spring-state hold.  Each case changes what one joint holds at a different point between
 // the passes and the walk, or between a whole step and the next one's passes, whose first walk
 // must then copy the new path over the last step's copy; the walk must act on what the joints
-// hold then: a joint whose copy
-// of its spring's path names the cluster searches (and finds the path joint beside it), one
-// whose copy names none does not, and every spring carries its joint's new pressure.
+// hold then: a joint whose copy of its spring's path names the cluster searches (and finds the
+// path joint beside it), one whose copy names none does not, and every spring carries its
+// joint's new pressure.
 TEST(FluidClusterKernels, PressureWalkOfAStepTakesTheSpringAndPathTheJointsHold) {
     enum class Change {
         PathBeforePasses,
