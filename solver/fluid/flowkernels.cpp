@@ -576,8 +576,13 @@ namespace {
 // Stores value into the member to unless it holds those bits already: a walk whose values stay
 // as they were from one step to the next then leaves the member's line clean, and the line
 // need not be written back to memory.
+// True when a and b have the same bits (unlike ==, which takes -0 for 0 and NaN for no value).
+[[gnu::always_inline]] inline bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 [[gnu::always_inline]] inline void storeIfChanged(double& to, double value) {
-    if (std::bit_cast<std::uint64_t>(to) != std::bit_cast<std::uint64_t>(value)) to = value;
+    if (!sameBits(to, value)) to = value;
 }
 
 [[gnu::always_inline]] inline void storeIfChanged(kavoro::Accumulator& to, const kavoro::Accumulator& value) {
@@ -852,8 +857,7 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
         // joint's pressure stays as it is.
         if (copyToSpring) {
             SpringML* const spring = springOf(i);
-            if (std::bit_cast<std::uint64_t>(spring->porePressure()) != std::bit_cast<std::uint64_t>(j.pressure))
-                spring->setPorePressure(j.pressure);
+            if (!sameBits(spring->porePressure(), j.pressure)) spring->setPorePressure(j.pressure);
         }
     }
 }
@@ -1871,8 +1875,7 @@ namespace {
 }
 
 [[gnu::always_inline]] inline void storeSkipsIfChanged(JointSkipState& to, const FJoint& j) {
-    if (std::bit_cast<std::uint64_t>(to.springBulkFactor) != std::bit_cast<std::uint64_t>(j.springBulkFactor) ||
-        to.active != j.activeCache || to.remote != j.remote)
+    if (!sameBits(to.springBulkFactor, j.springBulkFactor) || to.active != j.activeCache || to.remote != j.remote)
         to = JointSkipState{j.springBulkFactor, j.activeCache, j.remote};
 }
 

@@ -65,8 +65,10 @@ void Lattice::updateSpringChunk(const Global& global, SpringList::Position first
     BrokenSpringList* list = &broken[static_cast<std::size_t>(threadIndex)];
 
     SpringMechRecord record = springRecordBase(global, threadIndex);
+    SpringML* const* springs = springs_.constData();
+    const springprefetch::NodeSlots nodeEntries(nodes_);
     for (SpringList::Position i = first; i < end; ++i) {
-        springprefetch::generalVisitAhead(springs_.constData(), i, end, nodes_);
+        springprefetch::generalVisitAhead(springs, i, end, nodeEntries);
         visitSpring(record, i, materials, constants, resolution, list);
     }
 }

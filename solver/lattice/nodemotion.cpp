@@ -361,7 +361,8 @@ using Quad = __m256d;
 // a whole number of units it is exact in a double) and then holds the sum of two values of
 // whole units, which toDouble rounds correctly; the addition of the two doubles rounds the same
 // exact sum correctly too, so it gives the same bits.  Rounded in a double, a term of no units
-// is -0 for a negative one, and adding 0 makes it the 0 the accumulator gives.  Covered are the
+// is -0 for a negative one; the addition of the held value, +0 or a non-zero one, makes it the
+// 0 the accumulator gives.  Covered are the
 // terms and held values below 2^126 units: their sums stay within the accumulator's range, so
 // nothing saturates (NaN fails the test).  terms lie on 32 bytes, and terms[3] is zero, as is
 // lane 3 of the sums.
@@ -377,8 +378,7 @@ using Quad = __m256d;
                       _mm256_cmp_pd(_mm256_and_pd(_mm256_mul_pd(heldValue, defaultScale), magnitude), limit,
                                     _CMP_LT_OQ));
     if (_mm256_movemask_pd(covered) != 15) return false;
-    const Quad units = _mm256_add_pd(_mm256_round_pd(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC),
-                                     _mm256_setzero_pd());
+    const Quad units = _mm256_round_pd(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     sums = _mm256_add_pd(_mm256_mul_pd(units, quantum), heldValue);
     return true;
 }

@@ -129,10 +129,4 @@ template <bool kChecked>
         visitStagesAhead<true>(springs, i, end, nodes);
 }
 
-// As above, reading the node array's entries and count from nodes.
-[[gnu::always_inline]] inline void generalVisitAhead(SpringML* const* springs, SpringList::Position i,
-                                                     SpringList::Position end, const NodeArray& nodes) {
-    generalVisitAhead(springs, i, end, NodeSlots(nodes));
-}
-
 } // namespace voduzavavedur::springprefetch
