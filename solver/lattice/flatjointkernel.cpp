@@ -788,7 +788,10 @@ void Lattice::prepareFlatJointPairs(const Global& global, std::size_t threads) {
 }
 
 [[gnu::always_inline]] inline void Lattice::plainFlatJointStore(const SpringMechRecord& record,
-                                                                SpringForceGather& gather) {
+                                                                SpringForceGather& gather,
+                                                                const kavoro::DVect& force,
+                                                                const kavoro::DVect& moment1,
+                                                                const kavoro::DVect& moment2) {
     ++plainFlatJointVisits_[static_cast<std::size_t>(record.threadIndex)].count;
     const SpringML& spring = *record.spring;
     if (spring.isInactive()) [[unlikely]] {
@@ -796,8 +799,7 @@ void Lattice::prepareFlatJointPairs(const Global& global, std::size_t threads) {
         return;
     }
     // The store writes whatever emptying the slot would.
-    gather.store(record.position, spring.getNode1Index(), spring.getNode2Index(), record.forceOnNode2,
-                 record.momentOnNode1, record.momentOnNode2);
+    gather.store(record.position, spring.getNode1Index(), spring.getNode2Index(), force, moment1, moment2);
 }
 
 bool Lattice::plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& gather) {
@@ -805,7 +807,7 @@ bool Lattice::plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& g
     FlatJointRing ring;
     if (!plainFlatJointSetUp(record, ends, ring)) return false;
     flatJointSpringKernel<false>(record, *ends[0], *ends[1], ring, false, true);
-    plainFlatJointStore(record, gather);
+    plainFlatJointStore(record, gather, record.forceOnNode2, record.momentOnNode1, record.momentOnNode2);
     return true;
 }
 
@@ -819,20 +821,14 @@ bool Lattice::plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& g
     RingSums sums;
     if (!ringInLanes<false>(record, *spring.flatJoint(), *ends[0], *ends[1], ring, rotationalDof_, sums)) {
         flatJointSpringKernel<false>(record, *ends[0], *ends[1], ring, false, true);
-        plainFlatJointStore(record, gather);
+        plainFlatJointStore(record, gather, record.forceOnNode2, record.momentOnNode1, record.momentOnNode2);
         return true;
     }
     // The sums go straight to the spring and the slot; the record, which nothing reads after a
     // plain visit, does not take them.
     const kavoro::DVect force = vectOf(sums.forceOnNode2);
     spring.force() = force;
-    ++plainFlatJointVisits_[static_cast<std::size_t>(record.threadIndex)].count;
-    if (spring.isInactive()) [[unlikely]] {
-        gather.clearSlot(record.position);
-        return true;
-    }
-    gather.store(record.position, spring.getNode1Index(), spring.getNode2Index(), force, vectOf(sums.momentOnNode1),
-                 vectOf(sums.momentOnNode2));
+    plainFlatJointStore(record, gather, force, vectOf(sums.momentOnNode1), vectOf(sums.momentOnNode2));
     return true;
 }
 

@@ -1097,8 +1097,10 @@ private:
     // The set-up of plainFlatJointVisit: true with record, ends and ring set up for the kernel,
     // false with nothing written.
     bool plainFlatJointSetUp(SpringMechRecord& record, Node** ends, FlatJointRing& ring);
-    // Its store of the kernel's results into the gather's slot.
-    void plainFlatJointStore(const SpringMechRecord& record, SpringForceGather& gather);
+    // Its store of the kernel's results (force on end 2, moments on ends 1 and 2) into the
+    // gather's slot of record's spring.
+    void plainFlatJointStore(const SpringMechRecord& record, SpringForceGather& gather, const kavoro::DVect& force,
+                             const kavoro::DVect& moment1, const kavoro::DVect& moment2);
     // updateFlatJointSpring and visitFlatJointSpring built for AVX, each ring tried in lanes first.
     [[gnu::target("avx")]] void updateFlatJointSpringInLanes(SpringMechRecord& record, bool unitTimeStep);
     [[gnu::target("avx")]] void visitFlatJointSpringInLanes(SpringMechRecord& record,
