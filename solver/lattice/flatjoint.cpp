@@ -6,18 +6,30 @@
 
 #include <cassert>
 #include <cstdint>
+#include <new>
 
 namespace voduzavavedur {
 
-kavoro::DVect FJcontact::getForce(bool imperial) const {
-    return imperial::scaled(force, imperial, imperial::kPoundsForcePerNewton);
+// Every IFJcontact is the base of an FJcontact (only FJcontact makes one).
+int IFJcontact::getState() const { return static_cast<const FJcontact&>(*this).broken ? 1 : 0; }
+
+kavoro::DVect IFJcontact::getForce(bool imperial) const {
+    return imperial::scaled(static_cast<const FJcontact&>(*this).force, imperial, imperial::kPoundsForcePerNewton);
+}
+
+void FJcontactRing::releaseHeap() {
+    if (size_ > kInlineContacts) delete[] storage_.heap;
+    size_ = 0;
 }
 
 void FJcontactRing::assign(std::size_t count, const FJcontact& value) {
-    delete[] heap_;
-    heap_ = nullptr;
-    size_ = 0;
-    if (count > kInlineContacts) heap_ = new FJcontact[count];
+    releaseHeap();
+    if (count > kInlineContacts) {
+        storage_.heap = new FJcontact[count];
+    } else {
+        // The inline contacts become the union's member in use again.
+        for (std::size_t i = 0; i < kInlineContacts; ++i) ::new (&storage_.inlineContacts[i]) FJcontact();
+    }
     size_ = static_cast<std::uint32_t>(count);
     for (FJcontact& contact : *this) contact = value;
 }
@@ -32,8 +44,9 @@ void FJcontact::readData(QDataStream& in) {
     in >> gap >> broken;
 }
 
-// The line count that FJcontact's member order is laid out for.
-static_assert(sizeof(FJcontact) == 96 && sizeof(FlatJoint) == 7 * 64, "a flat joint of four contacts spans seven lines");
+// The line count that FlatJoint's member order is laid out for: contacts without a table
+// pointer, and the broken count in the padding after the ring's size.
+static_assert(sizeof(FJcontact) == 88 && sizeof(FlatJoint) == 6 * 64, "a flat joint of four contacts spans six lines");
 
 namespace {
 
