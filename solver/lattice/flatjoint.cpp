@@ -4,7 +4,9 @@
 #include "lattice/intactspringarrays.h"
 #include "pelmar005_64/blockmemory.h"
 
+#include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -23,10 +25,12 @@ void FJcontactRing::releaseHeap() {
 }
 
 void FJcontactRing::assign(std::size_t count, const FJcontact& value) {
+    static_assert(offsetof(FJcontactRing, storage_) == 0, "the inline contacts start the ring");
+    const bool fromHeap = size_ > kInlineContacts;
     releaseHeap();
     if (count > kInlineContacts) {
         storage_.heap = new FJcontact[count];
-    } else {
+    } else if (fromHeap) {
         // The inline contacts become the union's member in use again.
         for (std::size_t i = 0; i < kInlineContacts; ++i) ::new (&storage_.inlineContacts[i]) FJcontact();
     }
@@ -47,6 +51,25 @@ void FJcontact::readData(QDataStream& in) {
 // The line count that FlatJoint's member order is laid out for: contacts without a table
 // pointer, and the broken count in the padding after the ring's size.
 static_assert(sizeof(FJcontact) == 88 && sizeof(FlatJoint) == 6 * 64, "a flat joint of four contacts spans six lines");
+
+// The lines that the forces of a ring of four inline contacts fall on, as FJcontact's member
+// order lays them out (the ring's inline contacts start it; see assign): four of the six.
+// FlatJoint is not of standard layout, but it has no virtual base, so its offsets are fixed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+namespace {
+constexpr unsigned forceLines() {
+    unsigned lines = 0;
+    for (std::size_t k = 0; k < FJcontactRing::kInlineContacts; ++k) {
+        const std::size_t first = offsetof(FlatJoint, contacts) + k * sizeof(FJcontact) + offsetof(FJcontact, force);
+        lines |= 1u << (first / 64);
+        lines |= 1u << ((first + sizeof(kavoro::DVect) - 1) / 64);
+    }
+    return static_cast<unsigned>(std::popcount(lines));
+}
+} // namespace
+#pragma GCC diagnostic pop
+static_assert(forceLines() == 4, "the forces of a ring of four fall on four lines");
 
 namespace {
 
