@@ -23,8 +23,8 @@ public:
     void readData(QDataStream& in);
 
     // The gap comes first: in a ring of four inside its flat joint (see FlatJoint), the forces,
-    // which every step rewrites, then fall on four of the object's six cache lines, where after
-    // the others they would touch five.
+    // which every step rewrites, then fall on four of the object's six cache lines; with the
+    // force first they would fall on five.
     double gap = 0.0;     // opening of a broken contact (m); 0 when closed
     kavoro::DVect force;  // N, on end node 2; end node 1 receives its negative
     kavoro::DVect arm1;   // contact point minus end node 1 (m)
