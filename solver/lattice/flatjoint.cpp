@@ -4,20 +4,36 @@
 #include "lattice/intactspringarrays.h"
 #include "pelmar005_64/blockmemory.h"
 
+#include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace voduzavavedur {
 
-kavoro::DVect FJcontact::getForce(bool imperial) const {
-    return imperial::scaled(force, imperial, imperial::kPoundsForcePerNewton);
+// Every IFJcontact is the base of an FJcontact (only FJcontact makes one).
+int IFJcontact::getState() const { return static_cast<const FJcontact&>(*this).broken ? 1 : 0; }
+
+kavoro::DVect IFJcontact::getForce(bool imperial) const {
+    return imperial::scaled(static_cast<const FJcontact&>(*this).force, imperial, imperial::kPoundsForcePerNewton);
+}
+
+void FJcontactRing::releaseHeap() {
+    if (size_ > kInlineContacts) delete[] storage_.heap;
+    size_ = 0;
 }
 
 void FJcontactRing::assign(std::size_t count, const FJcontact& value) {
-    delete[] heap_;
-    heap_ = nullptr;
-    size_ = 0;
-    if (count > kInlineContacts) heap_ = new FJcontact[count];
+    static_assert(offsetof(FJcontactRing, storage_) == 0, "the inline contacts start the ring");
+    const bool fromHeap = size_ > kInlineContacts;
+    releaseHeap();
+    if (count > kInlineContacts) {
+        storage_.heap = new FJcontact[count];
+    } else if (fromHeap) {
+        // The inline contacts become the union's member in use again.
+        for (std::size_t i = 0; i < kInlineContacts; ++i) ::new (&storage_.inlineContacts[i]) FJcontact();
+    }
     size_ = static_cast<std::uint32_t>(count);
     for (FJcontact& contact : *this) contact = value;
 }
@@ -32,8 +48,28 @@ void FJcontact::readData(QDataStream& in) {
     in >> gap >> broken;
 }
 
-// The line count that FJcontact's member order is laid out for.
-static_assert(sizeof(FJcontact) == 96 && sizeof(FlatJoint) == 7 * 64, "a flat joint of four contacts spans seven lines");
+// The line count that FlatJoint's member order is laid out for: contacts without a table
+// pointer, and the broken count in the padding after the ring's size.
+static_assert(sizeof(FJcontact) == 88 && sizeof(FlatJoint) == 6 * 64, "a flat joint of four contacts spans six lines");
+
+// The lines that the forces of a ring of four inline contacts fall on, as FJcontact's member
+// order lays them out (the ring's inline contacts start it; see assign): four of the six.
+// FlatJoint is not of standard layout, but it has no virtual base, so its offsets are fixed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+namespace {
+constexpr unsigned forceLines() {
+    unsigned lines = 0;
+    for (std::size_t k = 0; k < FJcontactRing::kInlineContacts; ++k) {
+        const std::size_t first = offsetof(FlatJoint, contacts) + k * sizeof(FJcontact) + offsetof(FJcontact, force);
+        lines |= 1u << (first / 64);
+        lines |= 1u << ((first + sizeof(kavoro::DVect) - 1) / 64);
+    }
+    return static_cast<unsigned>(std::popcount(lines));
+}
+} // namespace
+#pragma GCC diagnostic pop
+static_assert(forceLines() == 4, "the forces of a ring of four fall on four lines");
 
 namespace {
 

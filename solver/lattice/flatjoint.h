@@ -17,28 +17,26 @@ public:
     // Bytes of a contact in a spring record.
     static constexpr int kPackedSize = 81;
 
-    int getState() const override { return broken ? 1 : 0; }
-    kavoro::DVect getForce(bool imperial) const override;
-
     // Appends the contact's record (ten doubles, then the broken flag).
     void packData(QDataStream& out) const;
     // Reads a record written by packData.
     void readData(QDataStream& in);
 
-    // The force comes first: in a ring of four inside its flat joint (see FlatJoint), the
-    // forces, which every step rewrites, then fall on four of the object's seven cache lines,
-    // and the arms, which a step only reads, on the others.
+    // The gap comes first: in a ring of four inside its flat joint (see FlatJoint), the forces,
+    // which every step rewrites, then fall on four of the object's six cache lines; with the
+    // force first they would fall on five.
+    double gap = 0.0;     // opening of a broken contact (m); 0 when closed
     kavoro::DVect force;  // N, on end node 2; end node 1 receives its negative
     kavoro::DVect arm1;   // contact point minus end node 1 (m)
     kavoro::DVect arm2;   // contact point minus end node 2 (m)
-    double gap = 0.0;     // opening of a broken contact (m); 0 when closed
     bool broken = false;
 };
 
 // The contacts of a flat joint, in order.  A ring of up to kInlineContacts lives inside the
-// object, right after its size, so that a step reaches it without loading its address from a
-// block of its own and finds it on the cache lines of its flat joint; a larger ring lives in a
-// block of its own.
+// object, so that a step reaches it without loading its address from a block of its own and
+// finds it on the cache lines of its flat joint; a larger ring lives in a block of its own,
+// whose address then takes the place of the inline contacts.  The size comes last, so that the
+// flat joint may keep a field of its own in the padding after it (see FlatJoint).
 class FJcontactRing {
 public:
     static constexpr std::size_t kInlineContacts = 4;
@@ -46,12 +44,12 @@ public:
     FJcontactRing() = default;
     FJcontactRing(const FJcontactRing&) = delete;
     FJcontactRing& operator=(const FJcontactRing&) = delete;
-    ~FJcontactRing() { delete[] heap_; }
+    ~FJcontactRing() { releaseHeap(); }
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    FJcontact* data() { return size_ > kInlineContacts ? heap_ : inline_; }
-    const FJcontact* data() const { return size_ > kInlineContacts ? heap_ : inline_; }
+    FJcontact* data() { return size_ > kInlineContacts ? storage_.heap : storage_.inlineContacts; }
+    const FJcontact* data() const { return size_ > kInlineContacts ? storage_.heap : storage_.inlineContacts; }
     FJcontact& operator[](std::size_t i) { return data()[i]; }
     const FJcontact& operator[](std::size_t i) const { return data()[i]; }
     FJcontact* begin() { return data(); }
@@ -63,13 +61,21 @@ public:
     void assign(std::size_t count, const FJcontact& value);
 
 private:
-    FJcontact* heap_ = nullptr;  // owned; the contacts of a ring of more than kInlineContacts
+    // Deletes the block of a ring of more than kInlineContacts and leaves the ring empty.
+    void releaseHeap();
+
+    // Which member is in use follows from the size.
+    union Storage {
+        Storage() : inlineContacts() {}
+        FJcontact inlineContacts[kInlineContacts];  // a ring of up to kInlineContacts
+        FJcontact* heap;                            // owned; the contacts of a larger ring
+    } storage_;
     std::uint32_t size_ = 0;
-    FJcontact inline_[kInlineContacts];
 };
 
-// On a cache line of its own: with the header and the ring's size before its inline contacts,
-// the ring's forces fall on four of the object's seven lines (see FJcontact).
+// On a cache line of its own, and six lines long with a ring of four inline contacts: the
+// table pointer, the ring, the broken count in the padding after the ring's size, radius and
+// friction.
 class alignas(64) FlatJoint final : public IFlatJoint {
 public:
     // Bytes of the record's header: radius, friction, contact count.
@@ -106,10 +112,12 @@ public:
     static bool plainVisits() { return plainVisits_.load(std::memory_order_relaxed); }
     static void setPlainVisits(bool on) { plainVisits_.store(on, std::memory_order_relaxed); }
 
-    FJcontactRing contacts;
+    // May share its tail padding with brokenCount, which follows it; the ring is never copied
+    // as a whole.
+    [[no_unique_address]] FJcontactRing contacts;
+    int brokenCount = 0;
     double radius = 0.0;    // m
     double friction = 0.5;  // friction coefficient of broken contacts
-    int brokenCount = 0;
 
 private:
     static std::atomic<bool> contactLanes_;

@@ -5,15 +5,22 @@
 
 namespace voduzavavedur {
 
+class FJcontact;
+
+// A contact as the readers see it.  Every contact is a flat joint's FJcontact, which derives
+// from this class without virtual functions: the ring that a step rewrites then holds no
+// table pointer per contact, so that a ring of four fits one cache line less (see FlatJoint).
 class IFJcontact {
 public:
     // 1 when the contact's bond is broken, else 0.
-    virtual int getState() const = 0;
+    int getState() const;
     // Contact force in N, or lbf when imperial.
-    virtual kavoro::DVect getForce(bool imperial) const = 0;
+    kavoro::DVect getForce(bool imperial) const;
 
-protected:
-    ~IFJcontact() = default;
+private:
+    // Only FJcontact makes one, so that the accessors may read it as one.
+    friend class FJcontact;
+    IFJcontact() = default;
 };
 
 class IFlatJoint {

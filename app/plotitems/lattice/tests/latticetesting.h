@@ -6,6 +6,7 @@
 // and stand-ins of springs and lattices for the per-spring rules.
 
 #include "kernel/kernel.h"
+#include "lattice/flatjoint.h"
 #include "lattice/iflatjoint.h"
 #include "lattice/ilattice.h"
 #include "lattice/ispring.h"
@@ -100,14 +101,10 @@ struct FakeSpring : voduzavavedur::ISpring {
     voduzavavedur::ISpringModel* getSpringModel() const override { return model; }
 };
 
-struct FakeContact : voduzavavedur::IFJcontact {
-    kavoro::DVect force;
-    int getState() const override { return 0; }
-    kavoro::DVect getForce(bool imperial) const override { return imperial ? force * 0.2248089 : force; }
-};
-
+// A flat joint of given contacts.  A reader is handed a flat joint's own contacts, whose
+// accessors read them, so the contacts are real ones.
 struct FakeFlatJoint : voduzavavedur::IFlatJoint {
-    std::vector<FakeContact> contacts;
+    std::vector<voduzavavedur::FJcontact> contacts;
     int getContactCount() const override { return int(contacts.size()); }
     const voduzavavedur::IFJcontact* getContact(int i) const override { return &contacts[std::size_t(i)]; }
 };

@@ -56,7 +56,7 @@ TEST_P(SpringForceRule, DrawsAndValues) {
     spring.strength2 = c.strength2;
     FakeFlatJoint flat;
     for (const DVect& f : c.contacts) {
-        FakeContact contact;
+        voduzavavedur::FJcontact contact;
         contact.force = f;
         flat.contacts.push_back(contact);
     }
