@@ -181,6 +181,13 @@ template <class T>
     asm("" : "+r"(p));
     return p;
 }
+// The same for a number.
+template <class T>
+    requires std::is_integral_v<T>
+[[gnu::always_inline]] inline T readAgain(T v) {
+    asm("" : "+r"(v));
+    return v;
+}
 
 // Three components of four vectors, one vector per lane, with the operations of kavoro::DVect
 // in its order of terms.
@@ -800,15 +807,16 @@ template <bool kMoments, bool kThermal, RowWay kWay>
 
 // The lines of the spring at position s: the one a visit of a spring with a row reads, or every
 // line of a spring without one; with kWay kFetched, also its row's values, for rows too many to
-// stay at hand, which may straddle two lines; with kWay kByPosition, the lines that end its
-// values and its contact point (the arrays' streams in the loop's order, whose lines are each
-// the last of some spring's).
-template <RowWay kWay>
+// stay at hand, which may straddle two lines; with kWay kByPosition and kStreams, the lines
+// that end its values and its contact point (the arrays' streams in the loop's order, whose
+// lines are each the last of some spring's; a block asks for them line by line instead,
+// fetchStreamLines).
+template <RowWay kWay, bool kStreams = true>
 [[gnu::always_inline]] inline void fetchSpringLines(std::size_t s, SpringML* const* springs,
                                                     const std::uint32_t* rowOf,
                                                     const IntactSpringArrays::Values* values,
                                                     const kavoro::DVect* contactPoints) {
-    if constexpr (kWay == RowWay::kByPosition) {
+    if constexpr (kWay == RowWay::kByPosition && kStreams) {
         __builtin_prefetch(reinterpret_cast<const char*>(values + s + 1) - 1);
         __builtin_prefetch(reinterpret_cast<const char*>(contactPoints + s + 1) - 1);
     }
@@ -882,6 +890,22 @@ struct FetchArrays {
 // The springs of a block of the loop over pairs.
 constexpr SpringList::Position kFetchBlock = 16;
 
+// The lines that end the records first to first + kFetchBlock - 1 of a stream (the lines
+// fetchSpringLines asks for, record by record), each asked for once: from the last byte of the
+// first record a line at a time, and the last byte of the last.  A record is no longer than a
+// line, so the records' last bytes lie less than a line apart and leave no line between the
+// first and the last out: the same lines with fewer requests (for a block of 16, 13 in place of
+// 16 for the values, 7 for the contact points).
+template <class T>
+[[gnu::always_inline]] inline void fetchStreamLines(const T* records, std::size_t first) {
+    static_assert(sizeof(T) <= 64);
+    const char* firstEnd = reinterpret_cast<const char*>(records + first + 1) - 1;
+    constexpr std::size_t kSpan = (static_cast<std::size_t>(kFetchBlock) - 1) * sizeof(T);
+#pragma GCC unroll 16
+    for (std::size_t offset = 0; offset < kSpan; offset += 64) __builtin_prefetch(firstEnd + offset);
+    __builtin_prefetch(firstEnd + kSpan);
+}
+
 // fetchSpring for the kFetchBlock springs from position first on, and fetchEndEntries (and,
 // unless kWay is kAtHand, fetchSpringLines) for those kDistance after them, lastEnd1 end 1 of
 // the spring before them; returns end 1 of the last.  Out of line, where the arrays stay in registers:
@@ -891,13 +915,17 @@ constexpr SpringList::Position kFetchBlock = 16;
 template <RowWay kWay>
 [[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays& arrays, std::size_t first, std::uint32_t lastEnd1) {
     const FetchArrays a = arrays;
+    if constexpr (kWay == RowWay::kByPosition) {
+        fetchStreamLines(a.values, first + springprefetch::kDistance);
+        fetchStreamLines(a.contactPoints, first + springprefetch::kDistance);
+    }
     // Unrolled by four: the loop's own count and tests would be a fifth of its instructions.
 #pragma GCC unroll 4
     for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
         fetchEndEntries(a.ends, first + k + springprefetch::kDistance, a.entries);
         if constexpr (kWay != RowWay::kAtHand)
-            fetchSpringLines<kWay>(first + k + springprefetch::kDistance, a.springs, a.rowOf, a.values,
-                                   a.contactPoints);
+            fetchSpringLines<kWay, false>(first + k + springprefetch::kDistance, a.springs, a.rowOf, a.values,
+                                          a.contactPoints);
         fetchSpring<kWay>(a.ends, first + k, a.entries, a.count, a.springs, a.rowOf, a.values, lastEnd1);
     }
     return lastEnd1;
@@ -972,6 +1000,10 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
             // The rows of the four are tested against kGeneral at once.
             const __m128i general = _mm_set1_epi32(static_cast<int>(IntactSpringArrays::kGeneral));
             for (; i + 3 < blockEnd; i += 4) {
+                // Every address of the quad is reckoned from i afresh: the compiler would
+                // otherwise keep one running address per array, more than the registers the
+                // quad leaves free, and step them on the stack.
+                i = fourlane::readAgain(i);
                 const std::uint32_t* r = rowOf + i;
                 const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
                 if (_mm_movemask_epi8(_mm_cmpeq_epi32(rows, general)) == 0 &&
