@@ -1788,7 +1788,9 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
                         if (!recordedClear)
                             for (kavoro::Accumulator* sum : {&j.conductanceSum, &j.weightedConductance})
                                 if (sum->rawHigh() != 0 || sum->rawLow() != 0) clearSum(*sum);
-                        if constexpr (kSkips) recordSums(skips[i], true, conductanceShift, weightedShift);
+                        // A joint recorded clear keeps its record as it is.
+                        if constexpr (kSkips)
+                            if (!recordedClear) recordSums(skips[i], true, conductanceShift, weightedShift);
                         continue;
                     }
                 }
