@@ -1457,8 +1457,9 @@ class BlockRun {
 public:
     static constexpr std::uint32_t kBlockTerms = 16;
 
-    explicit BlockRun(const kavoro::Accumulator& a)
-        : scale_(std::bit_cast<double>(static_cast<std::uint64_t>(1023 + a.shift()) << 52)) {}
+    explicit BlockRun(const kavoro::Accumulator& a) : BlockRun(a.shift()) {}
+    // The run of an accumulator whose quantum has this shift (kavoro::Accumulator::shift).
+    explicit BlockRun(int shift) : scale_(std::bit_cast<double>(static_cast<std::uint64_t>(1023 + shift) << 52)) {}
     // The units of value (a signed word), with their offset from -2^59 ORed into spread:
     // bounded(spread) holds while every term so far lies in [-2^59, 2^59) units.  A term beyond
     // 2^63 units or NaN converts to the processor's indefinite value -2^63, whose offset fails
@@ -1647,6 +1648,29 @@ void takePipeShare(FJoint& j, std::uint32_t pipeEnd, const ConductanceShare* con
 
 namespace {
 
+// The value of a sum of zero at the quantum of shift once it took a block's words (a signed
+// word): what kavoro::Accumulator::toDouble gives for a sum within 64 bits, whose high word is
+// the low word's sign, by the same operations.
+[[gnu::always_inline]] inline double zeroSumPlus(int shift, std::uint64_t words) {
+    return static_cast<double>(static_cast<std::int64_t>(words)) *
+           std::bit_cast<double>(static_cast<std::uint64_t>(1023 - shift) << 52);
+}
+
+[[gnu::always_inline]] inline bool isZero(const kavoro::Accumulator& a) { return a.rawHigh() == 0 && a.rawLow() == 0; }
+
+// Records in to whether the walk left a joint's conductance sums at zero, with their shifts;
+// stored only where the record differs, so that its line stays clean from step to step.
+[[gnu::always_inline]] inline void recordSums(JointSkipState& to, bool clear, int conductanceShift,
+                                              int weightedShift) {
+    const auto c = static_cast<std::int16_t>(conductanceShift);
+    const auto w = static_cast<std::int16_t>(weightedShift);
+    if (to.sumsClear != clear || to.conductanceShift != c || to.weightedShift != w) {
+        to.sumsClear = clear;
+        to.conductanceShift = c;
+        to.weightedShift = w;
+    }
+}
+
 // What the gather of the pipe shares does to each joint after its shares: nothing, the volume
 // update of the time step (updateJointVolume), or the clear of the conductance sums of the
 // active joints as the steps that keep the time step clear them.
@@ -1676,14 +1700,20 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
     const bool groups = kAfter == AfterShares::Volumes && c->settings->groupsEnabled();
     const bool carterOn = kStartInflow && c->settings->carterLeakOff;
     const double time = kStartInflow ? c->simulationTime : 0.0;
-    const JointSkipState* const skips = kSkips ? c->firstWalkStates : nullptr;
+    JointSkipState* const skips = kSkips ? c->firstWalkStates : nullptr;
+    // The records of the walk before (JointSkipState::sumsClear) hold for the joints as they are.
+    const bool sumsKnown = kSkips && c->clearedSumsKnown;
     // Kept here and written back once: the threads' triples share cache lines.
     TimeStepTriple limits = kAfter == AfterShares::Volumes ? *triple : TimeStepTriple{};
     for (qsizetype i = first; i < end; ++i) {
         if (const FJoint* next = fetchAhead ? fluidprefetch::ahead(joints, i, end) : nullptr) {
             if constexpr (kSkips) {
-                // The same but the first line, unless the leak-off reads its pressure.
-                fluidprefetch::jointLinesButFirst(next);
+                // The same but the first line, unless the leak-off reads its pressure, and but the
+                // line of the conductance sums of an active joint recorded clear, which the walk
+                // then reaches only when the joint's ends take more than one block.
+                fluidprefetch::jointVolumeLines(next);
+                const JointSkipState& ahead = skips[i + fluidprefetch::kDistance];
+                if (!(sumsKnown && ahead.sumsClear && ahead.active)) fluidprefetch::jointSums(next);
                 if (carterOn) __builtin_prefetch(&next->pressure, 1);
             } else if constexpr (kStartInflow) {
                 // The inflow and the volume update read four lines of the joint (fluidprefetch.h).
@@ -1732,11 +1762,18 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
                 // only their values: those are the block's words at the sums' quanta, as the
                 // sums would hold them, and the sums themselves are not built.  A run that fails
                 // leaves the joint as it was, for the way below.
+                // A joint recorded clear by the walk before holds zero sums at the recorded
+                // quanta, and its sums' line is left alone.
                 if (row < last && last - row <= BlockRun::kBlockTerms && takesUpdate) {
+                    const bool recordedClear = sumsKnown && skips[i].sumsClear;
+                    const int conductanceShift =
+                        recordedClear ? skips[i].conductanceShift : j.conductanceSum.shift();
+                    const int weightedShift =
+                        recordedClear ? skips[i].weightedShift : j.weightedConductance.shift();
                     bool ok = true;
                     const BlockSums block =
-                        sumBlock(ends, row, last, conductances, flows, BlockRun(j.conductanceSum),
-                                 BlockRun(j.weightedConductance), BlockRun(inflow), ok);
+                        sumBlock(ends, row, last, conductances, flows, BlockRun(conductanceShift),
+                                 BlockRun(weightedShift), BlockRun(inflow), ok);
                     auto flowHigh = static_cast<std::uint64_t>(inflow.rawHigh());
                     std::uint64_t flowLow = inflow.rawLow();
                     BlockRun::add(flowHigh, flowLow, block.flow, ok);
@@ -1744,20 +1781,16 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
                         inflow.setRaw(static_cast<std::int64_t>(flowHigh), flowLow);
                         storeIfChanged(j.flowRate, inflow);
                         if (shares != nullptr) takeCarries(j, ends, row, last, shares);
-                        // A sum of zero that takes the block's words (a signed word) holds them
-                        // in its low word and their sign in its high word.
-                        const auto valueOf = [](const kavoro::Accumulator& sum, std::uint64_t words) {
-                            kavoro::Accumulator taken = sum;
-                            taken.setRaw(static_cast<std::int64_t>(words) >> 63, words);
-                            return taken.toDouble();
-                        };
                         updateVolumeWith(
-                            j, *c, groups, limits,
-                            [&] { return valueOf(j.conductanceSum, block.conductance); },
-                            [&] { return valueOf(j.weightedConductance, block.weighted); }, bulkFactor);
+                            j, *c, groups, limits, [&] { return zeroSumPlus(conductanceShift, block.conductance); },
+                            [&] { return zeroSumPlus(weightedShift, block.weighted); }, bulkFactor);
                         // The cleared sums, stored only where they differ.
-                        for (kavoro::Accumulator* sum : {&j.conductanceSum, &j.weightedConductance})
-                            if (sum->rawHigh() != 0 || sum->rawLow() != 0) clearSum(*sum);
+                        if (!recordedClear)
+                            for (kavoro::Accumulator* sum : {&j.conductanceSum, &j.weightedConductance})
+                                if (sum->rawHigh() != 0 || sum->rawLow() != 0) clearSum(*sum);
+                        // A joint recorded clear keeps its record as it is.
+                        if constexpr (kSkips)
+                            if (!recordedClear) recordSums(skips[i], true, conductanceShift, weightedShift);
                         continue;
                     }
                 }
@@ -1788,6 +1821,9 @@ void gatherPipeSharesLoop(FJoint* const* joints, qsizetype first, qsizetype end,
             }
             storeIfChanged(j.conductanceSum, conductanceSum);
             storeIfChanged(j.weightedConductance, weightedSum);
+            if constexpr (kSkips)
+                recordSums(skips[i], isZero(conductanceSum) && isZero(weightedSum), conductanceSum.shift(),
+                           weightedSum.shift());
             continue;
         } else if (conductances != nullptr) {
             takeConductances(j, ends, row, last, conductances);
@@ -1874,9 +1910,13 @@ namespace {
     if (to.spring != j.spring || to.springPath != j.springPath) to = JointLinks{j.spring, j.springPath};
 }
 
+// The record of the conductance sums, which the last walk of the passes keeps, stays as it is.
 [[gnu::always_inline]] inline void storeSkipsIfChanged(JointSkipState& to, const FJoint& j) {
-    if (!sameBits(to.springBulkFactor, j.springBulkFactor) || to.active != j.activeCache || to.remote != j.remote)
-        to = JointSkipState{j.springBulkFactor, j.activeCache, j.remote};
+    if (!sameBits(to.springBulkFactor, j.springBulkFactor) || to.active != j.activeCache || to.remote != j.remote) {
+        to.springBulkFactor = j.springBulkFactor;
+        to.active = j.activeCache;
+        to.remote = j.remote;
+    }
 }
 
 // The loop of clearSumsAndCopyEndStates, with or without the requests for lines ahead, and with

@@ -62,7 +62,12 @@ struct FlowContext {
     // gatherAllSharesAndClearSums): every joint's JointSkipState by list position, as the joints
     // hold them, copied by the passes' first walk; the walk reads them there instead of the
     // joints' first lines.  Null: the walk reads the joints.
-    const JointSkipState* firstWalkStates = nullptr;
+    // That walk also records there whether it left each joint's conductance sums at zero
+    // (JointSkipState::sumsClear and the shifts), and with clearedSumsKnown takes the records
+    // of the walk before as they stand: a joint recorded clear has its sums' line neither read
+    // nor written when its ends take one block.
+    JointSkipState* firstWalkStates = nullptr;
+    bool clearedSumsKnown = false;
 };
 
 // The joint count from which the flow loops ask for lines ahead: some thousand joints and

@@ -45,6 +45,8 @@ void FluidJoint::runSetUpLoops() {
 }
 
 void FluidJoint::computeFluidTimeStep() {
+    // The volume update clears the sums of the joints it updates and leaves the others'.
+    forgetClearedSums();
     startFluidTimeStep();
     if (!fjoints_.isEmpty()) {
         const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
@@ -100,6 +102,7 @@ void FluidJoint::finishFluidTimeStep() {
 }
 
 void FluidJoint::runClearConductanceSums() {
+    forgetClearedSums();
     fjoints_.runParallel(
         [joints = fjoints_.constData(), held = springStatesHeld(),
          fetchAhead = fjoints_.size() >= kFetchAheadJoints](FJointList::Position first, FJointList::Position end,
@@ -112,6 +115,12 @@ void FluidJoint::holdSpringStates(bool hold) {
     springStatesHeld_ = hold;
     heldJointStamp_ = fjoints_.stamp();
     if (!hold) jointLinksCopied_ = false;
+}
+
+bool FluidJoint::clearedSumsKnown() const {
+    // A ghost exchange writes the sums of ghost joints between the passes.
+    return clearedSumsRecorded_ && clearedSumsStamp_ == fjoints_.stamp() && fjoints_.domain() == nullptr &&
+           skipStates_.size() == static_cast<std::size_t>(fjoints_.size());
 }
 
 const JointLinks* FluidJoint::currentJointLinks() const {
@@ -184,6 +193,8 @@ void FluidJoint::gatherPipeShares(bool withConductances, bool withFlows, bool wi
     const double* flows = withFlows ? pipeFlows_.data() : nullptr;
     const PipeShare* shares = withCarries ? pipeShares_.data() : nullptr;
     const bool fetchAhead = fjoints_.size() >= kFetchAheadJoints;
+    // Only the walk that ends the passes keeps the records of cleared sums.
+    if (conductances != nullptr && after == AfterFlowPasses::Nothing) forgetClearedSums();
     if (after != AfterFlowPasses::Nothing) {
         if (inflow == nullptr || conductances == nullptr)
             throw std::invalid_argument("gatherPipeShares: the walk after the passes takes their conductances");
@@ -319,12 +330,19 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFl
         // start their inflow in the walk that takes the flows.  Nothing between the first walk
         // and that one changes what the first walk copied for it.
         jointContext.firstWalkStates = skipStates_.data();
+        // The walk takes the records of cleared sums that the last such walk left, and leaves
+        // its own; until it is done, the array holds neither.
+        jointContext.clearedSumsKnown = clearedSumsKnown();
+        forgetClearedSums();
         runFlowPipes(light, recompute, recompute, after, &jointContext, matrixFlow);
+        clearedSumsRecorded_ = true;
+        clearedSumsStamp_ = fjoints_.stamp();
         return;
     }
     const std::uint32_t* start = incidenceStart_.data();
     const std::uint32_t* ends = incidence_.data();
     const ConductanceShare* shares = pipeConductances_.data();
+    forgetClearedSums();
     fjoints_.runParallel([joints = fjoints_.constData(), start, ends, shares, &jointContext, matrixFlow](
                              FJointList::Position first, FJointList::Position end, int, int) {
         flowkernels::gatherConductancesAndStartInflow(joints, first, end, start, ends, shares, jointContext,

@@ -125,11 +125,22 @@ struct JointLinks {
 // and its spring's bulk factor, for the time step.  The first walk of the passes, which reads
 // that line anyway and leaves these values as they stay until the last walk, copies them into
 // one array by joint position (FlowContext::firstWalkStates).
+// The last walk itself leaves in the same record whether it left the joint's conductance sums
+// at zero, and their quanta: the sums' line holds nothing else that walk reads, so the walk of
+// the next passes, which starts the sums from zero and clears them again, need not read it
+// while the network vouches that no other walk wrote the sums since
+// (FluidJoint::clearedSumsKnown).
 struct JointSkipState {
     double springBulkFactor = 0.0;  // FJoint::springBulkFactor
     bool active = false;            // FJoint::activeCache
     bool remote = false;            // FJoint::remote
+    // Both conductance sums were zero when the last walk of the passes left the joint, with
+    // these shifts (kavoro::Accumulator::shift) of conductanceSum and weightedConductance.
+    bool sumsClear = false;
+    std::int16_t conductanceShift = 0;
+    std::int16_t weightedShift = 0;
 };
+static_assert(sizeof(JointSkipState) == 16);
 
 // The joint count from which the flow walks stream their dense records past the caches
 // (FluidJoint::streamJoints): a walk over 2^17 joints (their objects and springs) or over
@@ -286,6 +297,11 @@ public:
     // first pass of a fluid step to its last sub-step, between which no spring changes.  A
     // change of the joint list ends the hold, since new joints have no copy yet.
     void holdSpringStates(bool hold);
+    // Drops the records of cleared conductance sums that the last walk of the conductance and
+    // flow passes left for the next (JointSkipState::sumsClear): code that writes a joint's
+    // conductance sums outside the loops above calls it, or the next passes may take a sum
+    // for zero that no longer is.  The loops that write the sums call it themselves.
+    void forgetClearedSums() { clearedSumsRecorded_ = false; }
     bool springStatesHeld() const { return springStatesHeld_ && heldJointStamp_ == fjoints_.stamp(); }
     // The joint count from which the walks stream the dense records they write for the next
     // walk past the caches (FlowContext::streamStores); kStreamJoints unless set.  Only the
@@ -522,6 +538,13 @@ private:
     std::vector<JointLinks> jointLinks_;
     // The first walk's copies for the last walk of the same passes (JointSkipState), by position.
     std::vector<JointSkipState> skipStates_;
+    // The records of cleared conductance sums in skipStates_ (JointSkipState::sumsClear) hold
+    // for the joints as they are: the last walk of the passes made them, on the list of the
+    // stamp below, and no walk that writes the sums ran since.  Every loop entry point that
+    // writes conductance sums other than that walk calls forgetClearedSums.
+    bool clearedSumsKnown() const;
+    bool clearedSumsRecorded_ = false;
+    std::uint64_t clearedSumsStamp_ = 0;
     // jointLinks_ while they are what the joints hold: copied by the first walk of the passes,
     // the same list since, no joint's connectivity path changed since, and the spring states
     // held since (a hold that ends lets the walks refresh them, and the set-up and restore of

@@ -46,13 +46,21 @@ template <class T>
     return i + kDistance < end ? list[i + kDistance] : nullptr;
 }
 
+// The lines of the apertures, volume and inflow, and of the pipe lengths, of a joint.
+[[gnu::always_inline]] inline void jointVolumeLines(const FJoint* j) {
+    __builtin_prefetch(&j->aperture, 1);
+    __builtin_prefetch(&j->averageLength, 1);
+}
+
+// The line of a joint's conductance sums.
+[[gnu::always_inline]] inline void jointSums(const FJoint* j) { __builtin_prefetch(&j->conductanceSum, 1); }
+
 // The lines of a joint that the volume update and the gather before it read and write but the
 // first, for the walk that reads what it needs of the first line from the first walk's copies
 // (JointSkipState); see jointLines.
 [[gnu::always_inline]] inline void jointLinesButFirst(const FJoint* j) {
-    __builtin_prefetch(&j->aperture, 1);
-    __builtin_prefetch(&j->averageLength, 1);
-    __builtin_prefetch(&j->conductanceSum, 1);
+    jointVolumeLines(j);
+    jointSums(j);
 }
 
 // The lines of a joint that the volume update and the gather before it read and write, asked

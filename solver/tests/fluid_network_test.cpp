@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <numbers>
 #include <vector>
@@ -507,6 +508,102 @@ TEST(FluidNetwork, FusedStepsTakeTheSpringStatesThatChangedSinceTheStepBefore) {
         for (const unsigned threads : {1u, 4u}) {
             SCOPED_TRACE(threads);
             EXPECT_TRUE(run(threads, true) == reference);
+        }
+    }
+}
+
+// The walk that ends the fused passes records which joints it left with cleared conductance
+// sums, and the same walk of the next step leaves those joints' sums alone: between two such
+// steps, every other writer of the sums must drop the records, or the next step takes a sum
+// for zero that is not.  After each writer below, a fused step leaves the same bits as the
+// passes and the time step's walk in turn, which read the joints' sums, on one thread and on
+// four.  Sums written outside the loops without dropping the records stay as written, and the
+// step's results do not read them.
+TEST(FluidNetwork, FusedStepsDropTheirRecordsOfClearedSumsWhenAnotherWalkWritesTheSums) {
+    using voduzavavedur::AfterFlowPasses;
+    // Sums of some joints written by hand, as code outside the loops may write them.
+    const auto writeSums = [](FlowBlock& b) {
+        for (std::size_t i = 0; i < b.joints.size(); i += 7) {
+            b.joints[i]->conductanceSum.accumulate(1e-9);
+            b.joints[i]->weightedConductance.accumulate(2e-9);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FlowBlock&)> write;
+    };
+    const Case cases[] = {
+        {"conductance pass", [](FlowBlock& b) { b.net->runConductancePass(); }},
+        {"passes ending with their flows", [](FlowBlock& b) { b.net->runConductanceAndFlowPasses(false, true); }},
+        {"time step", [](FlowBlock& b) {
+             b.net->runConductancePass();
+             b.net->computeFluidTimeStep();
+         }},
+        {"clear", [](FlowBlock& b) {
+             b.net->runConductancePass();
+             b.net->runClearConductanceSums();
+         }},
+        {"written by hand, records dropped",
+         [&writeSums](FlowBlock& b) {
+             writeSums(b);
+             b.net->forgetClearedSums();
+         }},
+        // The list's stamp changes with a new joint: the records are for the list before.
+        {"written by hand, a joint added",
+         [&writeSums](FlowBlock& b) {
+             writeSums(b);
+             b.crack();
+         }},
+    };
+    struct Result {
+        PassResult passes;
+        std::vector<double> values;  // the time steps, the joints' volumes
+        bool operator==(const Result&) const = default;
+    };
+    const auto run = [](unsigned threads, bool fused, const std::function<void(FlowBlock&)>& write) {
+        PoolScope pool(threads);
+        FlowBlock b;
+        b.net->computeFluidTimeStep();
+        // Two fused steps: the second takes the records of the first.
+        for (int step = 0; step < 2; ++step) {
+            b.net->runConductanceAndFlowPasses(false, true, AfterFlowPasses::TimeStep);
+            const voduzavavedur::SpringStateHold hold(*b.net);
+            b.net->runPressureUpdate(false, false, false);
+        }
+        write(b);
+        if (fused) {
+            b.net->runConductanceAndFlowPasses(false, true, AfterFlowPasses::TimeStep);
+        } else {
+            b.net->runConductanceAndFlowPasses(false, true);
+            b.net->computeFluidTimeStep();
+        }
+        Result r;
+        r.passes = passResult(b);
+        r.values = {b.net->fTimeStep(), b.net->fTimeStep1(), b.net->fBulkModUns()};
+        for (const FJoint* j : b.joints) r.values.push_back(j->volume);
+        return r;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Result reference = run(1, false, k.write);
+        EXPECT_GT(reference.values[0], 0.0);
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(run(threads, true, k.write) == reference);
+        }
+    }
+    // Written by hand while the records hold: the step neither clears nor reads those sums.
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        const Result reference = run(threads, false, writeSums);
+        const Result kept = run(threads, true, writeSums);
+        EXPECT_EQ(kept.values, reference.values);
+        for (std::size_t i = 0; i < reference.passes.sums.size() / 3; ++i) {
+            const bool written = i % 7 == 0;
+            // Per joint: flow, conductance and weighted conductance sums.
+            EXPECT_EQ(kept.passes.sums[3 * i], reference.passes.sums[3 * i]);
+            for (std::size_t s = 1; s < 3; ++s)
+                EXPECT_EQ(kept.passes.sums[3 * i + s] == reference.passes.sums[3 * i + s], !written) << i;
         }
     }
 }
