@@ -69,9 +69,20 @@ public:
     // Empties slot i: a spring that applies nothing this step adds nothing.
     void clearSlot(qsizetype i) {
         const auto s = static_cast<std::size_t>(i);
-        if (sideBySide_) {
-            double* slot = &slots_[kSideDoubles * s];
-            for (std::size_t k = 0; k < kSideDoubles; ++k) slot[k] = 0.0;
+        // The moment on end 2 is kept only with moments; the steps of one moment or none test
+        // no more than that.
+        if (twoMoments_) {
+            if (sideBySide_) {
+                double* slot = &slots_[kSideDoubles * s];
+                for (std::size_t k = 0; k < kSideDoubles; ++k) slot[k] = 0.0;
+                return;
+            }
+            double* f = &force_[3 * s];
+            double* m = &moment_[3 * s];
+            double* m2 = &secondMoment_[3 * s];
+            f[0] = f[1] = f[2] = 0.0;
+            m[0] = m[1] = m[2] = 0.0;
+            m2[0] = m2[1] = m2[2] = 0.0;
             return;
         }
         double* f = &force_[3 * s];
@@ -79,12 +90,7 @@ public:
         if (moments_) {
             double* m = &moment_[3 * s];
             m[0] = m[1] = m[2] = 0.0;
-            if (twoMoments_) {
-                double* m2 = &secondMoment_[3 * s];
-                m2[0] = m2[1] = m2[2] = 0.0;
-            } else {
-                sameMomentOnBothEnds(s);
-            }
+            sameMomentOnBothEnds(s);
         }
     }
     // Stores the force on end 2 (end 1 takes its negative) and, when the step holds moments,
@@ -100,16 +106,14 @@ public:
     void storeListed(qsizetype i, const kavoro::DVect& force, const kavoro::DVect& moment1,
                      const kavoro::DVect& moment2) {
         const auto s = static_cast<std::size_t>(i);
-        if (sideBySide_) {
-            putSide(s, force, moment1, moment2);
+        if (twoMoments_) {
+            putKept(s, force, moment1, moment2);
             return;
         }
         put(&force_[3 * s], force);
         if (moments_) {
             put(&moment_[3 * s], moment1);
-            if (twoMoments_) {
-                put(&secondMoment_[3 * s], moment2);
-            } else if (sameBits(moment1, moment2)) [[likely]] {
+            if (sameBits(moment1, moment2)) [[likely]] {
                 sameMomentOnBothEnds(s);
             } else {
                 storeSecondMoment(s, moment2);
@@ -126,17 +130,14 @@ public:
     // As storeListed with one moment for both ends (moment1 and moment2 the same).
     void storeListedOneMoment(qsizetype i, const kavoro::DVect& force, const kavoro::DVect& moment) {
         const auto s = static_cast<std::size_t>(i);
-        if (sideBySide_) {
-            putSide(s, force, moment, moment);
+        if (twoMoments_) {
+            putKept(s, force, moment, moment);
             return;
         }
         put(&force_[3 * s], force);
         if (moments_) {
             put(&moment_[3 * s], moment);
-            if (twoMoments_)
-                put(&secondMoment_[3 * s], moment);
-            else
-                sameMomentOnBothEnds(s);
+            sameMomentOnBothEnds(s);
         }
     }
     // As storeListedOneMoment for the springs at i and i + 1 at once: fx, fy and fz hold the
@@ -147,19 +148,21 @@ public:
     void storeListedPairOneMoment(qsizetype i, bool stream, pair::Pair fx, pair::Pair fy, pair::Pair fz,
                                   pair::Pair mx, pair::Pair my, pair::Pair mz) {
         const auto s = static_cast<std::size_t>(i);
-        if (sideBySide_) {
-            putSidePair(&slots_[kSideDoubles * s], stream, fx, fy, fz, mx, my, mz, mx, my, mz);
+        if (twoMoments_) {
+            if (sideBySide_) {
+                putSidePair(&slots_[kSideDoubles * s], stream, fx, fy, fz, mx, my, mz, mx, my, mz);
+            } else {
+                putPair(&force_[3 * s], stream, fx, fy, fz);
+                putPair(&moment_[3 * s], stream, mx, my, mz);
+                putPair(&secondMoment_[3 * s], stream, mx, my, mz);
+            }
             return;
         }
         putPair(&force_[3 * s], stream, fx, fy, fz);
         if (moments_) {
             putPair(&moment_[3 * s], stream, mx, my, mz);
-            if (twoMoments_) {
-                putPair(&secondMoment_[3 * s], stream, mx, my, mz);
-            } else {
-                sameMomentOnBothEnds(s);
-                sameMomentOnBothEnds(s + 1);
-            }
+            sameMomentOnBothEnds(s);
+            sameMomentOnBothEnds(s + 1);
         }
     }
     // As storeListedPairOneMoment for the four springs at i to i + 3 (lane k spring i + k), for
@@ -169,16 +172,20 @@ public:
                                                                            quad::Quad mx, quad::Quad my,
                                                                            quad::Quad mz) {
         const auto s = static_cast<std::size_t>(i);
-        if (sideBySide_) {
-            putSideQuad(&slots_[kSideDoubles * s], stream, fx, fy, fz, mx, my, mz, mx, my, mz);
+        if (twoMoments_) {
+            if (sideBySide_) {
+                putSideQuad(&slots_[kSideDoubles * s], stream, fx, fy, fz, mx, my, mz, mx, my, mz);
+            } else {
+                quad::putThree(&force_[3 * s], stream, fx, fy, fz);
+                quad::putThree(&moment_[3 * s], stream, mx, my, mz);
+                quad::putThree(&secondMoment_[3 * s], stream, mx, my, mz);
+            }
             return;
         }
         quad::putThree(&force_[3 * s], stream, fx, fy, fz);
         if (moments_) {
             quad::putThree(&moment_[3 * s], stream, mx, my, mz);
-            if (twoMoments_) {
-                quad::putThree(&secondMoment_[3 * s], stream, mx, my, mz);
-            } else if (distinctReady_.load(std::memory_order_acquire)) {
+            if (distinctReady_.load(std::memory_order_acquire)) {
                 // sameMomentOnBothEnds for each of the four.
                 for (std::size_t k = 0; k < 4; ++k) distinct_[s + k] = 0;
             }
@@ -307,14 +314,21 @@ private:
             pair::store(slot + 4, last);
         }
     }
-    // Writes the slot of the spring at s side by side: its force and its moments on ends 1
-    // and 2.
-    void putSide(std::size_t s, const kavoro::DVect& force, const kavoro::DVect& moment1,
+    // While the moment on end 2 is kept: writes the slot of the spring at s, its force and its
+    // moments on ends 1 and 2, in either layout.  Out of line, so that the spring loops of steps
+    // with one moment or none, which never take it, keep their registers.
+    [[gnu::noinline]] void putKept(std::size_t s, const kavoro::DVect& force, const kavoro::DVect& moment1,
                  const kavoro::DVect& moment2) {
-        double* slot = &slots_[kSideDoubles * s];
-        put(slot, force);
-        put(slot + 3, moment1);
-        put(slot + 6, moment2);
+        if (sideBySide_) {
+            double* slot = &slots_[kSideDoubles * s];
+            put(slot, force);
+            put(slot + 3, moment1);
+            put(slot + 6, moment2);
+        } else {
+            put(&force_[3 * s], force);
+            put(&moment_[3 * s], moment1);
+            put(&secondMoment_[3 * s], moment2);
+        }
     }
     // Writes the slots side by side of two neighbouring springs (lane 0 the first spring, lane
     // 1 the second) from the components of their forces (f), moments on end 1 (a) and on end 2
