@@ -24,14 +24,15 @@ constexpr qsizetype kSumDoubles = SpringForceGather::kSumDoubles;
 constexpr qsizetype kRowsAhead = 6;
 
 // What a step's slots hold besides forces: no moments, one moment per spring (for both ends),
-// or a moment on each end.
-enum class Moments { None, One, Two };
+// a moment on each end, or a moment on each end side by side with the force in one slot.
+enum class Moments { None, One, Two, Side };
 
-// The arrays a gather reads.
+// The arrays a gather reads; side by side, the three point into one array, at a slot's force,
+// moment on end 1 and moment on end 2.
 struct RowSlots {
     const double* force;
     const double* moment;        // end 1's moments (and end 2's with one moment); null without
-    const double* secondMoment;  // end 2's moments while kept apart; else null
+    const double* secondMoment;  // end 2's moments while kept; else null
     const std::uint32_t* rowStart;
     const std::uint32_t* entries;
 };
@@ -97,7 +98,12 @@ template <Moments kMoments>
     const std::uint32_t e = entry[kEntriesAhead];
     const std::size_t bytes = e;
     __builtin_prefetch(reinterpret_cast<const char*>(force) + bytes);
-    if constexpr (kMoments != Moments::None)
+    if constexpr (kMoments == Moments::Side) {
+        // Side by side, a slot of 72 bytes from a start on 8 lies on two lines, and its byte 64
+        // on the second (end 2's entry lies 3 bytes on, still within the slot).  End 1, which
+        // reads the first 48 bytes alone, may not need that line: it comes early for end 2.
+        __builtin_prefetch(reinterpret_cast<const char*>(force) + bytes + 64);
+    } else if constexpr (kMoments != Moments::None)
         __builtin_prefetch(reinterpret_cast<const char*>(kMoments == Moments::Two ? momentOf.of(e) : momentOf.array[0]) +
                            bytes);
 }
@@ -141,7 +147,7 @@ template <Moments kMoments>
     sums.fxy += withSign(pair::load(f), sign);
     sums.fz += withSign(pair::loadOne(f + 2), sign);
     if constexpr (kMoments != Moments::None) {
-        const double* m = slotOf(kMoments == Moments::Two ? momentOf.of(e) : momentOf.array[0], e);
+        const double* m = slotOf(kMoments != Moments::One ? momentOf.of(e) : momentOf.array[0], e);
         sums.mxy += pair::load(m);
         sums.mz += pair::loadOne(m + 2);
     }
@@ -155,7 +161,7 @@ template <Moments kMoments>
 template <Moments kMoments>
 void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, qsizetype end, double* rowSums) {
     const double* force = arrays.force;
-    const MomentOf momentOf(arrays.moment, kMoments == Moments::Two ? arrays.secondMoment : arrays.moment);
+    const MomentOf momentOf(arrays.moment, kMoments >= Moments::Two ? arrays.secondMoment : arrays.moment);
     const std::uint32_t* entries = arrays.entries;
     const std::uint32_t* rowStart = arrays.rowStart;
     for (qsizetype r = first; r < end; ++r) {
@@ -193,14 +199,18 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
     }
 }
 
-// The sums of a row in four lanes, x, y and z in lanes 0 to 2.
+// The sums of a row in four lanes, x, y and z in lanes 0 to 2 (side by side, the moment's in
+// lanes 1 to 3 until the row ends).
 struct QuadSums {
     __m256d f;
     __m256d m;
 };
 
 // addEntry in four lanes: the load of a slot takes the next slot's x as well, into a lane
-// whose sum is never read (the slot arrays end in one double more for the last slot's).
+// whose sum is never read (the slot arrays end in one double more for the last slot's).  Side
+// by side, a moment is loaded from the double before it instead, into lanes 1 to 3, so that
+// every load stays within its slot (and the lines it lies on): momentOf then points one
+// double before the moments.
 template <Moments kMoments>
 [[gnu::target("avx"), gnu::always_inline]] inline void addEntryAvx(QuadSums& sums, std::uint32_t e,
                                                                    const double* force, const MomentOf& momentOf) {
@@ -208,7 +218,12 @@ template <Moments kMoments>
     sums.f = _mm256_add_pd(sums.f, _mm256_xor_pd(_mm256_loadu_pd(slotOf(force, e)), sign));
     if constexpr (kMoments != Moments::None)
         sums.m = _mm256_add_pd(
-            sums.m, _mm256_loadu_pd(slotOf(kMoments == Moments::Two ? momentOf.of(e) : momentOf.array[0], e)));
+            sums.m, _mm256_loadu_pd(slotOf(kMoments != Moments::One ? momentOf.of(e) : momentOf.array[0], e)));
+}
+
+// Lanes 1 to 3 of v in lanes 0 to 2, and a zero in lane 3.
+[[gnu::target("avx"), gnu::always_inline]] inline __m256d lanesDown(__m256d v) {
+    return _mm256_shuffle_pd(v, _mm256_permute2f128_pd(v, v, 0x81), 0x5);
 }
 
 // gatherRows with a slot's three components in one register of four lanes (and rowSums as
@@ -218,7 +233,8 @@ template <Moments kMoments>
 [[gnu::target("avx")]] void gatherRowsAvx(const RowSlots& arrays, Node* const* nodeData, qsizetype first,
                                           qsizetype end, double* rowSums) {
     const double* force = arrays.force;
-    const MomentOf momentOf(arrays.moment, kMoments == Moments::Two ? arrays.secondMoment : arrays.moment);
+    const MomentOf momentOf = kMoments == Moments::Side ? MomentOf(arrays.moment - 1, arrays.secondMoment - 1)
+                              : MomentOf(arrays.moment, kMoments == Moments::Two ? arrays.secondMoment : arrays.moment);
     const std::uint32_t* entries = arrays.entries;
     const std::uint32_t* rowStart = arrays.rowStart;
     for (qsizetype r = first; r < end; ++r) {
@@ -245,6 +261,7 @@ template <Moments kMoments>
             prefetchEntryAhead<kMoments>(entry, force, momentOf);
             addEntryAvx<kMoments>(sums, entry[0], force, momentOf);
         }
+        if constexpr (kMoments == Moments::Side) sums.m = lanesDown(sums.m);
         if (out != nullptr) {
             // Lane 3 of a sum holds the next slots' x components: it is cleared.
             const __m256d xyz = _mm256_castsi256_pd(_mm256_setr_epi64x(-1, -1, -1, 0));
@@ -274,40 +291,91 @@ void SpringForceGather::setAvxRows(bool on) {
 bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads,
                                   int hostProcesses) {
     const qsizetype springCount = springs.size();
-    // Entries hold the slots' byte offsets, 24 times the spring position, and ends must stay
-    // below the sentinel.
-    if (springCount >= qsizetype(std::numeric_limits<std::uint32_t>::max() / 24) ||
-        nodes.size() >= qsizetype(kNoNode))
+    // Entries hold the slots' byte offsets, 24 times the spring position (72 side by side), and
+    // ends must stay below the sentinel.
+    constexpr std::size_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
+    if (springCount >= qsizetype(kMaxOffset / (3 * sizeof(double))) || nodes.size() >= qsizetype(kNoNode))
         return false;
     const auto n = static_cast<std::size_t>(springCount);
     const bool resized = ends_.size() != 2 * n || rowStart_.size() != static_cast<std::size_t>(nodes.size()) + 1;
     if (resized) stale_.store(true, std::memory_order_relaxed);
-    if (ends_.size() != 2 * n) ends_.assign(2 * n, kNoNode);
     // Another lattice, or the same after a change of length, starts again from one moment per
     // spring.
     if (resized || !moments) twoMoments_ = false;
+    // The moment on end 2 kept from an earlier step puts the slots side by side, when their
+    // offsets fit the entries.
+    const bool sideBySide = twoMoments_ && n < kMaxOffset / (kSideDoubles * sizeof(double));
+    if (sideBySide != sideBySide_) changeLayout(sideBySide, n, moments);
+    if (ends_.size() != 2 * n) ends_.assign(2 * n, kNoNode);
     moments_ = moments;
-    // One double past the last slot, which the gather's loads of four lanes read.
-    force_.resize(3 * n + 1);
-    force_.back() = 0.0;
-    moment_.resize(moments ? 3 * n + 1 : 0);
-    if (moments) moment_.back() = 0.0;
-    if (twoMoments_) {
-        secondMoment_.resize(3 * n + 1);
-        secondMoment_.back() = 0.0;
+    // Apart, one double past the last slot, which the gather's loads of four lanes read; side
+    // by side they stay within their slots.
+    if (sideBySide_) {
+        slots_.resize(kSideDoubles * n);
     } else {
-        secondMoment_ = std::vector<double>();
+        force_.resize(3 * n + 1);
+        force_.back() = 0.0;
+        moment_.resize(moments ? 3 * n + 1 : 0);
+        if (moments) moment_.back() = 0.0;
+        if (twoMoments_) {
+            secondMoment_.resize(3 * n + 1);
+            secondMoment_.back() = 0.0;
+        } else {
+            secondMoment_ = std::vector<double>();
+        }
     }
     distinct_ = std::vector<std::uint8_t>();
     distinctReady_.store(false, std::memory_order_relaxed);
     // Streamed pairs need their slots on 16 bytes, as the allocator gives them.
     const std::size_t sharers = static_cast<std::size_t>(std::max(hostProcesses, 1));
+    const std::size_t slotDoubles = force_.size() + moment_.size() + secondMoment_.size() + slots_.size();
     streamSlots_ = static_cast<std::size_t>(std::max(threads, 1)) * sharers > 1 &&
-                   (force_.size() + moment_.size()) * sizeof(double) * sharers > streamingBytes() &&
+                   slotDoubles * sizeof(double) * sharers > streamingBytes() &&
                    reinterpret_cast<std::uintptr_t>(force_.data()) % 16 == 0 &&
                    reinterpret_cast<std::uintptr_t>(moment_.data()) % 16 == 0 &&
-                   reinterpret_cast<std::uintptr_t>(secondMoment_.data()) % 16 == 0;
+                   reinterpret_cast<std::uintptr_t>(secondMoment_.data()) % 16 == 0 &&
+                   reinterpret_cast<std::uintptr_t>(slots_.data()) % 16 == 0;
     return true;
+}
+
+void SpringForceGather::changeLayout(bool sideBySide, std::size_t springCount, bool moments) {
+    // The springs whose slots both layouts hold.
+    const std::size_t springs =
+        std::min(springCount, sideBySide ? std::min({force_.size(), moment_.size(), secondMoment_.size()}) / 3
+                                         : slots_.size() / kSideDoubles);
+    if (sideBySide) {
+        // From the three arrays of a step that kept both moments.
+        slots_.assign(kSideDoubles * springs, 0.0);
+        for (std::size_t s = 0; s < springs; ++s) {
+            double* slot = &slots_[kSideDoubles * s];
+            for (std::size_t k = 0; k < 3; ++k) {
+                slot[k] = force_[3 * s + k];
+                slot[3 + k] = moment_[3 * s + k];
+                slot[6 + k] = secondMoment_[3 * s + k];
+            }
+        }
+        force_ = std::vector<double>();
+        moment_ = std::vector<double>();
+        secondMoment_ = std::vector<double>();
+    } else {
+        // Back to the force and, with moments, end 1's moment, as the arrays would have kept
+        // them.
+        force_.assign(3 * springs + 1, 0.0);
+        moment_.assign(moments ? 3 * springs + 1 : 0, 0.0);
+        for (std::size_t s = 0; s < springs; ++s) {
+            const double* slot = &slots_[kSideDoubles * s];
+            for (std::size_t k = 0; k < 3; ++k) {
+                force_[3 * s + k] = slot[k];
+                if (moments) moment_[3 * s + k] = slot[3 + k];
+            }
+        }
+        slots_ = std::vector<double>();
+    }
+    sideBySide_ = sideBySide;
+    // The entries name the same slots at the other stride (the end bits stay), those fetched
+    // ahead past the last row included, which name spring 0.
+    for (std::uint32_t& e : entries_)
+        e = (sideBySide ? 3 * (e & ~kEndBits) : (e & ~kEndBits) / 3) + (e & kEndBits);
 }
 
 void SpringForceGather::storeSecondMoment(std::size_t s, const kavoro::DVect& moment2) {
@@ -344,7 +412,7 @@ void SpringForceGather::keepSecondMoments() {
 }
 
 std::size_t SpringForceGather::bytes() const {
-    return (force_.capacity() + moment_.capacity() + secondMoment_.capacity()) * sizeof(double) +
+    return (force_.capacity() + moment_.capacity() + secondMoment_.capacity() + slots_.capacity()) * sizeof(double) +
            distinct_.capacity() +
            (ends_.capacity() + rowStart_.capacity() + entries_.capacity()) * sizeof(std::uint32_t);
 }
@@ -388,7 +456,8 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
         std::sort(entries_.begin() + rowStart_[r], entries_.begin() + rowStart_[r + 1], before);
     // Each entry names its slot's byte offset, plus the end's bits, which the gather then
     // reads without a multiplication or a shift.
-    for (std::uint32_t& e : entries_) e = 12 * (e & ~1u) + ((e & 1) != 0 ? kEndTwo : 0);
+    const std::uint32_t halfSlot = static_cast<std::uint32_t>((sideBySide_ ? kSideDoubles : 3) * sizeof(double) / 2);
+    for (std::uint32_t& e : entries_) e = halfSlot * (e & ~1u) + ((e & 1) != 0 ? kEndTwo : 0);
     ++buildCount_;
     stale_.store(false, std::memory_order_relaxed);
 }
@@ -417,10 +486,16 @@ void SpringForceGather::sumNodes(Node* const* nodes, qsizetype first, qsizetype 
 }
 
 void SpringForceGather::sumRows(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const {
+    const bool avx = avxRows();
+    if (sideBySide_) {
+        const double* base = slots_.data();
+        const RowSlots side{base, base + 3, base + 6, rowStart_.data(), entries_.data()};
+        (avx ? gatherRowsAvx<Moments::Side> : gatherRows<Moments::Side>)(side, nodes, first, end, sums);
+        return;
+    }
     const RowSlots arrays{force_.data(), moments_ ? moment_.data() : nullptr,
                          moments_ && twoMoments_ ? secondMoment_.data() : nullptr, rowStart_.data(),
                          entries_.data()};
-    const bool avx = avxRows();
     if (arrays.moment == nullptr)
         (avx ? gatherRowsAvx<Moments::None> : gatherRows<Moments::None>)(arrays, nodes, first, end, sums);
     else if (arrays.secondMoment == nullptr)

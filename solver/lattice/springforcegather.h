@@ -19,6 +19,15 @@
 // gather keep the moment on end 2 for every spring too, from that step until the spring list
 // or node array changes length.
 //
+// A node's row reads, per spring, the force and the moment on its end.  In three arrays those
+// lie on two or three cache lines far apart.  A step that begins with the moment on end 2 kept
+// for every spring lays each spring's force and moments side by side in one slot instead
+// (force, moment on end 1, moment on end 2: 72 bytes), so that a row's entry touches about two
+// lines; the first step that meets two moments keeps the three arrays, since the layout is
+// chosen when the step begins.  The values a slot holds (until a store or clearSlot writes it
+// again, what it last held), and the order of the gather's sums, are the same in either
+// layout.
+//
 // Slots that do not fit in the cache would be read from memory before each store writes them
 // and read again by the gather.  Above a size (streamingBytes), and when several threads share
 // the memory, the intact-spring loop writes its springs' slots past the cache instead
@@ -60,17 +69,28 @@ public:
     // Empties slot i: a spring that applies nothing this step adds nothing.
     void clearSlot(qsizetype i) {
         const auto s = static_cast<std::size_t>(i);
+        // The moment on end 2 is kept only with moments; the steps of one moment or none test
+        // no more than that.
+        if (twoMoments_) {
+            if (sideBySide_) {
+                double* slot = &slots_[kSideDoubles * s];
+                for (std::size_t k = 0; k < kSideDoubles; ++k) slot[k] = 0.0;
+                return;
+            }
+            double* f = &force_[3 * s];
+            double* m = &moment_[3 * s];
+            double* m2 = &secondMoment_[3 * s];
+            f[0] = f[1] = f[2] = 0.0;
+            m[0] = m[1] = m[2] = 0.0;
+            m2[0] = m2[1] = m2[2] = 0.0;
+            return;
+        }
         double* f = &force_[3 * s];
         f[0] = f[1] = f[2] = 0.0;
         if (moments_) {
             double* m = &moment_[3 * s];
             m[0] = m[1] = m[2] = 0.0;
-            if (twoMoments_) {
-                double* m2 = &secondMoment_[3 * s];
-                m2[0] = m2[1] = m2[2] = 0.0;
-            } else {
-                sameMomentOnBothEnds(s);
-            }
+            sameMomentOnBothEnds(s);
         }
     }
     // Stores the force on end 2 (end 1 takes its negative) and, when the step holds moments,
@@ -86,12 +106,14 @@ public:
     void storeListed(qsizetype i, const kavoro::DVect& force, const kavoro::DVect& moment1,
                      const kavoro::DVect& moment2) {
         const auto s = static_cast<std::size_t>(i);
+        if (twoMoments_) {
+            putKept(s, force, moment1, moment2);
+            return;
+        }
         put(&force_[3 * s], force);
         if (moments_) {
             put(&moment_[3 * s], moment1);
-            if (twoMoments_) {
-                put(&secondMoment_[3 * s], moment2);
-            } else if (sameBits(moment1, moment2)) [[likely]] {
+            if (sameBits(moment1, moment2)) [[likely]] {
                 sameMomentOnBothEnds(s);
             } else {
                 storeSecondMoment(s, moment2);
@@ -108,32 +130,39 @@ public:
     // As storeListed with one moment for both ends (moment1 and moment2 the same).
     void storeListedOneMoment(qsizetype i, const kavoro::DVect& force, const kavoro::DVect& moment) {
         const auto s = static_cast<std::size_t>(i);
+        if (twoMoments_) {
+            putKept(s, force, moment, moment);
+            return;
+        }
         put(&force_[3 * s], force);
         if (moments_) {
             put(&moment_[3 * s], moment);
-            if (twoMoments_)
-                put(&secondMoment_[3 * s], moment);
-            else
-                sameMomentOnBothEnds(s);
+            sameMomentOnBothEnds(s);
         }
     }
     // As storeListedOneMoment for the springs at i and i + 1 at once: fx, fy and fz hold the
     // components of their forces, mx, my and mz those of their moments (ignored without
     // moments), lane 0 for spring i and lane 1 for spring i + 1.  With stream the slots are
-    // written past the cache, which needs i even (the slots of a pair then start on 16 bytes);
-    // the writer fences its stores (_mm_sfence) before the gather reads them.
+    // written past the cache, which needs i even (the slots of a pair then start on 16 bytes,
+    // in either layout); the writer fences its stores (_mm_sfence) before the gather reads them.
     void storeListedPairOneMoment(qsizetype i, bool stream, pair::Pair fx, pair::Pair fy, pair::Pair fz,
                                   pair::Pair mx, pair::Pair my, pair::Pair mz) {
         const auto s = static_cast<std::size_t>(i);
+        if (twoMoments_) {
+            if (sideBySide_) {
+                putSidePair(&slots_[kSideDoubles * s], stream, fx, fy, fz, mx, my, mz, mx, my, mz);
+            } else {
+                putPair(&force_[3 * s], stream, fx, fy, fz);
+                putPair(&moment_[3 * s], stream, mx, my, mz);
+                putPair(&secondMoment_[3 * s], stream, mx, my, mz);
+            }
+            return;
+        }
         putPair(&force_[3 * s], stream, fx, fy, fz);
         if (moments_) {
             putPair(&moment_[3 * s], stream, mx, my, mz);
-            if (twoMoments_) {
-                putPair(&secondMoment_[3 * s], stream, mx, my, mz);
-            } else {
-                sameMomentOnBothEnds(s);
-                sameMomentOnBothEnds(s + 1);
-            }
+            sameMomentOnBothEnds(s);
+            sameMomentOnBothEnds(s + 1);
         }
     }
     // As storeListedPairOneMoment for the four springs at i to i + 3 (lane k spring i + k), for
@@ -143,12 +172,20 @@ public:
                                                                            quad::Quad mx, quad::Quad my,
                                                                            quad::Quad mz) {
         const auto s = static_cast<std::size_t>(i);
+        if (twoMoments_) {
+            if (sideBySide_) {
+                putSideQuad(&slots_[kSideDoubles * s], stream, fx, fy, fz, mx, my, mz, mx, my, mz);
+            } else {
+                quad::putThree(&force_[3 * s], stream, fx, fy, fz);
+                quad::putThree(&moment_[3 * s], stream, mx, my, mz);
+                quad::putThree(&secondMoment_[3 * s], stream, mx, my, mz);
+            }
+            return;
+        }
         quad::putThree(&force_[3 * s], stream, fx, fy, fz);
         if (moments_) {
             quad::putThree(&moment_[3 * s], stream, mx, my, mz);
-            if (twoMoments_) {
-                quad::putThree(&secondMoment_[3 * s], stream, mx, my, mz);
-            } else if (distinctReady_.load(std::memory_order_acquire)) {
+            if (distinctReady_.load(std::memory_order_acquire)) {
                 // sameMomentOnBothEnds for each of the four.
                 for (std::size_t k = 0; k < 4; ++k) distinct_[s + k] = 0;
             }
@@ -156,11 +193,15 @@ public:
     }
     // As storeListedQuadOneMoment with a moment on each end (m1x, m1y, m1z on end 1, m2x, m2y,
     // m2z on end 2), for a step with moments that keeps the moment on end 2 of every spring
-    // (keepsSecondMoments()): each slot array takes its four slots at once.
+    // (keepsSecondMoments()): the four slots go at once.
     [[gnu::always_inline, gnu::target("avx")]] void
     storeListedQuadKeptMoments(qsizetype i, bool stream, quad::Quad fx, quad::Quad fy, quad::Quad fz, quad::Quad m1x,
                                quad::Quad m1y, quad::Quad m1z, quad::Quad m2x, quad::Quad m2y, quad::Quad m2z) {
         const auto s = static_cast<std::size_t>(i);
+        if (sideBySide_) {
+            putSideQuad(&slots_[kSideDoubles * s], stream, fx, fy, fz, m1x, m1y, m1z, m2x, m2y, m2z);
+            return;
+        }
         quad::putThree(&force_[3 * s], stream, fx, fy, fz);
         quad::putThree(&moment_[3 * s], stream, m1x, m1y, m1z);
         quad::putThree(&secondMoment_[3 * s], stream, m2x, m2y, m2z);
@@ -234,12 +275,21 @@ public:
 
     // True when the moment on end 2 is kept for every spring (see above).
     bool keepsSecondMoments() const { return twoMoments_; }
+    // True when this step's slots lie side by side, a spring's force and moments in one slot
+    // (see above); only while the moment on end 2 is kept, from the step after it began to be.
+    bool slotsSideBySide() const { return sideBySide_; }
+    // Doubles of a slot side by side: the force, the moment on end 1 and that on end 2.
+    static constexpr std::size_t kSideDoubles = 9;
 
 private:
     // gatherNodes with sums null, else sumNodes.
     void sumRows(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const;
     // Rebuilds ends_, rowStart_ and entries_ from the springs' current ends.
     void rebuild(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
+    // Moves the slots into the other layout, sideBySide or apart (with moments or not), for a
+    // step over springCount springs, those of the last step kept up to that count; and the
+    // entries' offsets with them.
+    void changeLayout(bool sideBySide, std::size_t springCount, bool moments);
 
     // Writes v into the three doubles of slot, component by component (a copy of the whole
     // vector would go through the stack).
@@ -264,6 +314,105 @@ private:
             pair::store(slot + 4, last);
         }
     }
+    // While the moment on end 2 is kept: writes the slot of the spring at s, its force and its
+    // moments on ends 1 and 2, in either layout.  Out of line, so that the spring loops of steps
+    // with one moment or none, which never take it, keep their registers.
+    [[gnu::noinline]] void putKept(std::size_t s, const kavoro::DVect& force, const kavoro::DVect& moment1,
+                 const kavoro::DVect& moment2) {
+        if (sideBySide_) {
+            double* slot = &slots_[kSideDoubles * s];
+            put(slot, force);
+            put(slot + 3, moment1);
+            put(slot + 6, moment2);
+        } else {
+            put(&force_[3 * s], force);
+            put(&moment_[3 * s], moment1);
+            put(&secondMoment_[3 * s], moment2);
+        }
+    }
+    // Writes the slots side by side of two neighbouring springs (lane 0 the first spring, lane
+    // 1 the second) from the components of their forces (f), moments on end 1 (a) and on end 2
+    // (b), as nine pairs of doubles: fx0 fy0, fz0 ax0, ay0 az0, bx0 by0, bz0 fx1, fy1 fz1,
+    // ax1 ay1, az1 bx1, by1 bz1.  With stream, slot must lie on 16 bytes.
+    [[gnu::always_inline]] static void putSidePair(double* slot, bool stream, pair::Pair fx, pair::Pair fy,
+                                                   pair::Pair fz, pair::Pair ax, pair::Pair ay, pair::Pair az,
+                                                   pair::Pair bx, pair::Pair by, pair::Pair bz) {
+        const pair::Pair p0 = _mm_unpacklo_pd(fx, fy);
+        const pair::Pair p1 = _mm_unpacklo_pd(fz, ax);
+        const pair::Pair p2 = _mm_unpacklo_pd(ay, az);
+        const pair::Pair p3 = _mm_unpacklo_pd(bx, by);
+        const pair::Pair p4 = _mm_shuffle_pd(bz, fx, 2);
+        const pair::Pair p5 = _mm_unpackhi_pd(fy, fz);
+        const pair::Pair p6 = _mm_unpackhi_pd(ax, ay);
+        const pair::Pair p7 = _mm_unpackhi_pd(az, bx);
+        const pair::Pair p8 = _mm_unpackhi_pd(by, bz);
+        if (stream) {
+            _mm_stream_pd(slot, p0);
+            _mm_stream_pd(slot + 2, p1);
+            _mm_stream_pd(slot + 4, p2);
+            _mm_stream_pd(slot + 6, p3);
+            _mm_stream_pd(slot + 8, p4);
+            _mm_stream_pd(slot + 10, p5);
+            _mm_stream_pd(slot + 12, p6);
+            _mm_stream_pd(slot + 14, p7);
+            _mm_stream_pd(slot + 16, p8);
+        } else {
+            pair::store(slot, p0);
+            pair::store(slot + 2, p1);
+            pair::store(slot + 4, p2);
+            pair::store(slot + 6, p3);
+            pair::store(slot + 8, p4);
+            pair::store(slot + 10, p5);
+            pair::store(slot + 12, p6);
+            pair::store(slot + 14, p7);
+            pair::store(slot + 16, p8);
+        }
+    }
+    // putSidePair for four neighbouring springs (lane k spring k): each shuffle within
+    // 16-byte halves gives a pair of the first two springs' slots in its low half and the same
+    // pair of the last two's in its high half, and the stores take two such pairs at a time.
+    // With stream, slot must lie on 16 bytes.
+    [[gnu::always_inline, gnu::target("avx")]] static void putSideQuad(double* slot, bool stream, quad::Quad fx,
+                                                                       quad::Quad fy, quad::Quad fz, quad::Quad ax,
+                                                                       quad::Quad ay, quad::Quad az, quad::Quad bx,
+                                                                       quad::Quad by, quad::Quad bz) {
+        // Pair k of springs 0 and 1 (see putSidePair) low, of springs 2 and 3 high.
+        const __m256d p0 = _mm256_unpacklo_pd(fx, fy);
+        const __m256d p1 = _mm256_unpacklo_pd(fz, ax);
+        const __m256d p2 = _mm256_unpacklo_pd(ay, az);
+        const __m256d p3 = _mm256_unpacklo_pd(bx, by);
+        const __m256d p4 = _mm256_shuffle_pd(bz, fx, 0xa);
+        const __m256d p5 = _mm256_unpackhi_pd(fy, fz);
+        const __m256d p6 = _mm256_unpackhi_pd(ax, ay);
+        const __m256d p7 = _mm256_unpackhi_pd(az, bx);
+        const __m256d p8 = _mm256_unpackhi_pd(by, bz);
+        if (stream) {
+            // Pair k of both halves to its place.
+            const auto streamPair = [slot](int k, __m256d v) __attribute__((always_inline, target("avx"))) {
+                _mm_stream_pd(slot + 2 * k, _mm256_castpd256_pd128(v));
+                _mm_stream_pd(slot + 2 * kSideDoubles + 2 * k, _mm256_extractf128_pd(v, 1));
+            };
+            streamPair(0, p0);
+            streamPair(1, p1);
+            streamPair(2, p2);
+            streamPair(3, p3);
+            streamPair(4, p4);
+            streamPair(5, p5);
+            streamPair(6, p6);
+            streamPair(7, p7);
+            streamPair(8, p8);
+        } else {
+            _mm256_storeu_pd(slot, _mm256_permute2f128_pd(p0, p1, 0x20));
+            _mm256_storeu_pd(slot + 4, _mm256_permute2f128_pd(p2, p3, 0x20));
+            _mm256_storeu_pd(slot + 8, _mm256_permute2f128_pd(p4, p5, 0x20));
+            _mm256_storeu_pd(slot + 12, _mm256_permute2f128_pd(p6, p7, 0x20));
+            _mm256_storeu_pd(slot + 16, _mm256_permute2f128_pd(p8, p0, 0x30));
+            _mm256_storeu_pd(slot + 20, _mm256_permute2f128_pd(p1, p2, 0x31));
+            _mm256_storeu_pd(slot + 24, _mm256_permute2f128_pd(p3, p4, 0x31));
+            _mm256_storeu_pd(slot + 28, _mm256_permute2f128_pd(p5, p6, 0x31));
+            _mm256_storeu_pd(slot + 32, _mm256_permute2f128_pd(p7, p8, 0x31));
+        }
+    }
     static bool sameBits(const kavoro::DVect& a, const kavoro::DVect& b) {
         return std::bit_cast<std::uint64_t>(a.x()) == std::bit_cast<std::uint64_t>(b.x()) &&
                std::bit_cast<std::uint64_t>(a.y()) == std::bit_cast<std::uint64_t>(b.y()) &&
@@ -284,13 +433,19 @@ private:
     static std::atomic<bool> avxRows_;
     bool moments_ = false;
     bool streamSlots_ = false;
-    // The slot arrays hold one double past the last slot (see gatherNodes).
+    // Apart, the slot arrays hold one double past the last slot (see gatherNodes).
     std::vector<double> force_;              // N, 3 per spring: the force on end 2
     std::vector<double> moment_;             // N m, 3 per spring: end 1 (and end 2); empty without moments
     // N m, 3 per spring: the moment on end 2 while twoMoments_, or of the springs that distinct_
     // marks while the step found some with two different moments; else empty.
     std::vector<double> secondMoment_;
     bool twoMoments_ = false;
+    // True while the slots lie side by side in slots_ (only with twoMoments_); force_, moment_
+    // and secondMoment_ are then empty.
+    bool sideBySide_ = false;
+    // N and N m, kSideDoubles per spring: the force on end 2, the moment on end 1 and that on
+    // end 2, while sideBySide_; else empty.
+    std::vector<double> slots_;
     // Per spring, 1 when secondMoment_ holds its moment on end 2 (while !twoMoments_); made,
     // with secondMoment_, by the first store of two different moments, under distinctLock_.
     std::vector<std::uint8_t> distinct_;
@@ -298,8 +453,8 @@ private:
     std::mutex distinctLock_;
     std::vector<std::uint32_t> ends_;        // the ends of each spring the list was built from
     std::vector<std::uint32_t> rowStart_;    // per node, where its entries start; one more than nodes
-    // 24 * spring position (the slot's byte offset), plus 3 for end 2; then kEntriesAhead
-    // zeros
+    // The slot's byte offset (24 or, side by side, 72 times the spring position), plus 3 for
+    // end 2; then kEntriesAhead zeros
     std::vector<std::uint32_t> entries_;
     std::atomic<bool> stale_{true};
     std::uint64_t buildCount_ = 0;

@@ -382,14 +382,15 @@ TEST(SpringForceGather, IntegerAccumulationRoundsEveryTermToTheQuantum) {
 
 TEST(SpringForceGather, MomentsOnEndTwoReachTheNodesOnceAnySpringHasTwo) {
     // A slot keeps one moment while every spring applies the same moment to both ends; the
-    // first spring with two different moments makes the gather keep end 2's moment as well.
-    // Three nodes in a triangle; the springs' moments are small integers, so every sum is
-    // exact and the node moments follow by hand.
+    // first spring with two different moments makes the gather keep end 2's moment as well,
+    // and from the next step on the slots lie side by side.  Three nodes in a triangle; the
+    // springs' forces and moments are small integers, so every sum is exact and the node
+    // sums follow by hand.
     PoolScope pool(3);
     NodeArray nodes;
     for (int i = 0; i < 3; ++i) nodes.append(new Node);
     SpringList springs;
-    const std::int64_t ends[4][2] = {{0, 1}, {1, 2}, {0, 2}, {1, 0}};
+    std::int64_t ends[4][2] = {{0, 1}, {1, 2}, {0, 2}, {1, 0}};
     const auto addSpring = [&](int i) {
         auto* spring = new SpringML;
         spring->setId(static_cast<std::uint32_t>(i + 1));
@@ -405,32 +406,43 @@ TEST(SpringForceGather, MomentsOnEndTwoReachTheNodesOnceAnySpringHasTwo) {
     };
     const DVect zero;
     const DVect a(1, 2, 3), b(10, 20, 30), c(100, 200, 300), d(1000, 2000, 3000);
-    // One step: springs 0 and 2 apply a and c to both ends, spring 1 applies b to end 1 and
-    // secondEnd2 to end 2, or nothing when cleared after its store.
-    const auto step = [&](SpringForceGather& gather, const DVect& secondEnd2, bool clearSecond) {
+    const DVect f(7, -8, 9);
+    // What a step does with spring 1's slot after its store: nothing, empty it, or leave it
+    // as the last step wrote it (no store at all).
+    enum class Second { kStored, kCleared, kLeft };
+    // One step: springs 0 and 2 (and 3) apply a and c (and a) to both ends and no force,
+    // spring 1 the force f and b to end 1 and secondEnd2 to end 2.
+    const auto step = [&](SpringForceGather& gather, const DVect& secondEnd2, Second second) {
         for (Node* node : nodes) node->clearForceAndMoment();
         ASSERT_TRUE(gather.beginStep(springs, nodes, true, 1));
-        gather.store(0, 0, 1, zero, a, a);
-        gather.store(1, 1, 2, zero, b, secondEnd2);
-        if (clearSecond) gather.clearSlot(1);
-        gather.store(2, 0, 2, zero, c, c);
+        gather.store(0, ends[0][0], ends[0][1], zero, a, a);
+        if (second != Second::kLeft) gather.store(1, ends[1][0], ends[1][1], f, b, secondEnd2);
+        if (second == Second::kCleared) gather.clearSlot(1);
+        gather.store(2, ends[2][0], ends[2][1], zero, c, c);
         for (qsizetype i = 3; i < springs.size(); ++i) gather.store(i, ends[i][0], ends[i][1], zero, a, a);
         gather.gather(nodes, springs, order);
+    };
+    // Spring 1's force on nodes 1 and 2, or none once cleared.
+    const auto expectForces = [&](bool cleared) {
+        EXPECT_EQ(nodes[0]->forceValue(), zero);
+        EXPECT_EQ(nodes[1]->forceValue(), cleared ? zero : -f);
+        EXPECT_EQ(nodes[2]->forceValue(), cleared ? zero : f);
     };
 
     struct Case {
         const char* name;
         DVect secondEnd2;
-        bool clearSecond;
+        Second second;
         bool keepsBoth;          // the running gather keeps end 2's moments afterwards
+        bool sideBySide;         // the running gather's slots lie side by side in the step
         DVect node1, node2;      // expected moments; node 0 always takes a + c
     };
     const Case cases[] = {
-        {"one moment per spring", b, false, false, a + b, b + c},
-        {"the second spring's moments differ", d, false, true, a + b, d + c},
-        {"kept for every spring once found", d, false, true, a + b, d + c},
-        {"the same again, still kept", b, false, true, a + b, b + c},
-        {"cleared after its store", d, true, true, a, c},
+        {"one moment per spring", b, Second::kStored, false, false, a + b, b + c},
+        {"the second spring's moments differ", d, Second::kStored, true, false, a + b, d + c},
+        {"kept for every spring once found", d, Second::kStored, true, true, a + b, d + c},
+        {"the same again, still kept", b, Second::kStored, true, true, a + b, b + c},
+        {"cleared after its store", d, Second::kCleared, true, true, a, c},
     };
     // The running gather goes through the cases in turn; a fresh one meets each case first.
     SpringForceGather running;
@@ -438,31 +450,96 @@ TEST(SpringForceGather, MomentsOnEndTwoReachTheNodesOnceAnySpringHasTwo) {
         SCOPED_TRACE(k.name);
         SpringForceGather fresh;
         for (SpringForceGather* gather : {&fresh, &running}) {
-            step(*gather, k.secondEnd2, k.clearSecond);
+            step(*gather, k.secondEnd2, k.second);
             EXPECT_EQ(nodes[0]->momentValue(), a + c);
             EXPECT_EQ(nodes[1]->momentValue(), k.node1);
             EXPECT_EQ(nodes[2]->momentValue(), k.node2);
+            expectForces(k.second == Second::kCleared);
         }
         EXPECT_EQ(fresh.keepsSecondMoments(), k.secondEnd2 != b);
+        EXPECT_FALSE(fresh.slotsSideBySide()) << "a first step keeps its slots apart";
         EXPECT_EQ(running.keepsSecondMoments(), k.keepsBoth);
+        EXPECT_EQ(running.slotsSideBySide(), k.sideBySide);
     }
+
+    // A spring whose end moves while the slots lie side by side: the incidence list is built
+    // again for that layout.
+    const auto moveEnd2 = [&](qsizetype i, std::int64_t end2) {
+        ends[i][1] = end2;
+        springs[i]->setEnd2(end2);
+    };
+    moveEnd2(2, 1);
+    step(running, d, Second::kStored);
+    EXPECT_TRUE(running.slotsSideBySide());
+    EXPECT_EQ(running.buildCount(), 2u);
+    EXPECT_EQ(nodes[0]->momentValue(), a + c);
+    EXPECT_EQ(nodes[1]->momentValue(), a + b + c);
+    EXPECT_EQ(nodes[2]->momentValue(), d);
+    expectForces(false);
+    moveEnd2(2, 2);
 
     // A spring list of another length starts again from one moment per spring.
     addSpring(3);
-    step(running, b, false);
+    step(running, b, Second::kStored);
     EXPECT_FALSE(running.keepsSecondMoments());
+    EXPECT_FALSE(running.slotsSideBySide());
     EXPECT_EQ(nodes[0]->momentValue(), a + c + a);
     EXPECT_EQ(nodes[1]->momentValue(), a + b + a);
+    expectForces(false);
+
+    // A slot holds what it was last given whatever the layout: here the step that lays the
+    // slots of the longer list side by side, and then that of a shorter list, which keeps
+    // apart one moment per spring, leave spring 1's slot as the step before them wrote it.
+    step(running, d, Second::kStored);
+    EXPECT_TRUE(running.keepsSecondMoments());
+    EXPECT_FALSE(running.slotsSideBySide());
+    step(running, d, Second::kLeft);
+    EXPECT_TRUE(running.slotsSideBySide());
+    EXPECT_EQ(nodes[0]->momentValue(), a + c + a);
+    EXPECT_EQ(nodes[1]->momentValue(), a + b + a);
+    EXPECT_EQ(nodes[2]->momentValue(), d + c);
+    expectForces(false);
+    delete springs.elements().back();
+    springs.elements().pop_back();
+    step(running, d, Second::kLeft);
+    EXPECT_FALSE(running.slotsSideBySide());
+    EXPECT_FALSE(running.keepsSecondMoments());
+    EXPECT_EQ(nodes[0]->momentValue(), a + c);
+    EXPECT_EQ(nodes[1]->momentValue(), a + b);
+    EXPECT_EQ(nodes[2]->momentValue(), b + c) << "one moment per spring: end 2 takes end 1's";
+    expectForces(false);
 
     for (SpringML* spring : springs) delete spring;
     for (Node* node : nodes) delete node;
+}
+
+// The components of a quantity of four neighbouring springs, lane k spring k.
+using voduzavavedur::quad::Quad;
+[[gnu::target("avx")]] Quad fourLanes(const DVect* v, int axis) {
+    return Quad{v[0][axis], v[1][axis], v[2][axis], v[3][axis]};
+}
+
+// Stores the slots of the four springs from i on at once, with the forces force and the
+// moments moment1 on end 1 and, with twoMoments (for a gather that keeps both), moment2 on
+// end 2; else moment1 on both ends.
+[[gnu::target("avx")]] void storeFour(SpringForceGather& gather, qsizetype i, bool stream, bool twoMoments,
+                                      const DVect* force, const DVect* moment1, const DVect* moment2) {
+    if (twoMoments)
+        gather.storeListedQuadKeptMoments(i, stream, fourLanes(force, 0), fourLanes(force, 1), fourLanes(force, 2),
+                                          fourLanes(moment1, 0), fourLanes(moment1, 1), fourLanes(moment1, 2),
+                                          fourLanes(moment2, 0), fourLanes(moment2, 1), fourLanes(moment2, 2));
+    else
+        gather.storeListedQuadOneMoment(i, stream, fourLanes(force, 0), fourLanes(force, 1), fourLanes(force, 2),
+                                        fourLanes(moment1, 0), fourLanes(moment1, 1), fourLanes(moment1, 2));
 }
 
 TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
     // Terms of very different sizes, so that each component's sum depends on the order of its
     // terms: every node must receive, bit for bit, the double sums of its springs' forces and
     // moments taken one by one in the order of the springs' keys (end 1 before end 2 of a
-    // spring that joins a node to itself), each sum then rounded into the accumulator once.
+    // spring that joins a node to itself), each sum then rounded into the accumulator once;
+    // the sums a caller takes for itself (sumNodes) are those doubles.  In either layout of
+    // the slots, however they were written.
     PoolScope pool(2);
     NodeArray nodes;
     for (int i = 0; i < 4; ++i) nodes.append(new Node);
@@ -517,13 +594,16 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
         return sums;
     };
     // How the slots are written: one spring at a time, or two neighbours at once through the
-    // cache or past it (one moment per spring only).
-    enum class Stores { kOneByOne, kPairs, kStreamedPairs };
+    // cache or past it (one moment per spring only), or four at once (a moment on each end
+    // only while the gather keeps them).
+    enum class Stores { kOneByOne, kPairs, kStreamedPairs, kFours, kStreamedFours };
     struct Case {
         const char* name;
         bool moments;
-        bool twoMoments;
+        bool twoMoments;  // the stores give end 2 a moment of its own
         Stores stores;
+        // A step that gives two moments comes first, so that the slots lie side by side.
+        bool sideBySide = false;
     };
     const Case cases[] = {{"forces alone", false, false, Stores::kOneByOne},
                           {"one moment per spring", true, false, Stores::kOneByOne},
@@ -531,7 +611,17 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
                           {"forces alone in pairs", false, false, Stores::kPairs},
                           {"one moment per spring in pairs", true, false, Stores::kPairs},
                           {"forces alone in pairs past the cache", false, false, Stores::kStreamedPairs},
-                          {"one moment per spring in pairs past the cache", true, false, Stores::kStreamedPairs}};
+                          {"one moment per spring in pairs past the cache", true, false, Stores::kStreamedPairs},
+                          {"one moment per spring in fours", true, false, Stores::kFours},
+                          {"side by side, a moment on each end", true, true, Stores::kOneByOne, true},
+                          {"side by side, one moment per spring", true, false, Stores::kOneByOne, true},
+                          {"side by side in pairs", true, false, Stores::kPairs, true},
+                          {"side by side in pairs past the cache", true, false, Stores::kStreamedPairs, true},
+                          {"side by side, a moment on each end in fours", true, true, Stores::kFours, true},
+                          {"side by side, a moment on each end in fours past the cache", true, true,
+                           Stores::kStreamedFours, true},
+                          {"side by side, one moment per spring in fours past the cache", true, false,
+                           Stores::kStreamedFours, true}};
     using voduzavavedur::pair::Pair;
     // The sums of four lanes must be those of pairs, on a processor that has both.
     std::vector<bool> wideLoops = {false};
@@ -541,13 +631,27 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(wide ? "four lanes" : "pairs");
+            const bool fours = c.stores == Stores::kFours || c.stores == Stores::kStreamedFours;
+            if (fours && !voduzavavedur::IntactSpringArrays::avxAvailable()) continue;
             SpringForceGather::setAvxRows(wide);
             ASSERT_EQ(SpringForceGather::avxRows(), wide);
-            const bool streamed = c.stores == Stores::kStreamedPairs;
-            SpringForceGather::setStreamingBytes(streamed ? 0 : SpringForceGather::kDefaultStreamingBytes);
             SpringForceGather gather;
+            if (c.sideBySide) {
+                // The step that first meets two moments keeps its slots apart.
+                ASSERT_TRUE(gather.beginStep(springs, nodes, true, 2));
+                for (std::size_t i = 0; i < terms.size(); ++i) {
+                    const Term& t = terms[i];
+                    gather.store(qsizetype(i), t.end1, t.end2, t.force, t.moment1, t.moment2);
+                }
+                gather.gather(nodes, springs, order);
+                ASSERT_FALSE(gather.slotsSideBySide());
+                ASSERT_TRUE(gather.keepsSecondMoments());
+            }
+            const bool streamed = c.stores == Stores::kStreamedPairs || c.stores == Stores::kStreamedFours;
+            SpringForceGather::setStreamingBytes(streamed ? 0 : SpringForceGather::kDefaultStreamingBytes);
             for (Node* node : nodes) node->clearForceAndMoment();
             ASSERT_TRUE(gather.beginStep(springs, nodes, c.moments, 2));
+            EXPECT_EQ(gather.slotsSideBySide(), c.sideBySide);
             EXPECT_EQ(gather.streamsSlots(), streamed) << "these slots are few: only a size of 0 streams them";
             if (streamed) {
                 SpringForceGather alone, oneOfFour;
@@ -561,6 +665,15 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
                 const Term& t = terms[i];
                 if (c.stores == Stores::kOneByOne) {
                     gather.store(qsizetype(i), t.end1, t.end2, t.force, t.moment1, c.twoMoments ? t.moment2 : t.moment1);
+                } else if (fours) {
+                    if (i % 4 != 0) continue;
+                    DVect force[4], moment1[4], moment2[4];
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        force[k] = terms[i + k].force;
+                        moment1[k] = terms[i + k].moment1;
+                        moment2[k] = terms[i + k].moment2;
+                    }
+                    storeFour(gather, qsizetype(i), streamed, c.twoMoments, force, moment1, moment2);
                 } else if (i % 2 == 0) {
                     const Term& u = terms[i + 1];
                     const auto lanes = [](const DVect& a, const DVect& b, int axis) { return Pair{a[axis], b[axis]}; };
@@ -573,9 +686,13 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
             if (streamed) _mm_sfence();
             SpringForceGather::setStreamingBytes(SpringForceGather::kDefaultStreamingBytes);
             gather.gather(nodes, springs, order);
-            EXPECT_EQ(gather.keepsSecondMoments(), c.twoMoments);
+            EXPECT_EQ(gather.keepsSecondMoments(), c.twoMoments || c.sideBySide);
             const auto want = expected(c.moments, c.twoMoments, false);
             const auto inListOrder = expected(c.moments, c.twoMoments, true);
+            // The same sums as doubles, kSumDoubles a node: force, a zero, moment, a zero.
+            constexpr auto kSumDoubles = static_cast<std::size_t>(SpringForceGather::kSumDoubles);
+            std::vector<double> sums(kSumDoubles * static_cast<std::size_t>(nodes.size()), -1.0);
+            gather.sumNodes(nodes.data(), 0, nodes.size(), sums.data());
             int orderShows = 0;
             for (std::size_t n = 0; n < want.size(); ++n) {
                 for (int a = 0; a < 6; ++a) {
@@ -584,8 +701,12 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
                     Accumulator sum;
                     sum.accumulate(want[n][static_cast<std::size_t>(a)]);
                     EXPECT_EQ(got, sum) << "node " << n << " component " << a;
+                    const double summed = sums[kSumDoubles * n + std::size_t(a < 3 ? a : a + 1)];
+                    EXPECT_EQ(summed, want[n][static_cast<std::size_t>(a)]) << "node " << n << " component " << a;
                     if (want[n][static_cast<std::size_t>(a)] != inListOrder[n][static_cast<std::size_t>(a)]) ++orderShows;
                 }
+                EXPECT_EQ(sums[kSumDoubles * n + 3], 0.0) << "node " << n;
+                EXPECT_EQ(sums[kSumDoubles * n + 7], 0.0) << "node " << n;
             }
             ASSERT_GT(orderShows, 2) << "the terms do not show the order of the sums";
         }
