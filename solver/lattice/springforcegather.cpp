@@ -303,8 +303,11 @@ bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& no
     // spring.
     if (resized || !moments) twoMoments_ = false;
     // The moment on end 2 kept from an earlier step puts the slots side by side, when their
-    // offsets fit the entries.
-    const bool sideBySide = twoMoments_ && n < kMaxOffset / (kSideDoubles * sizeof(double));
+    // offsets fit the entries and the slots of the host's processes together stay within
+    // sideBySideBytes.
+    const std::size_t sharers = static_cast<std::size_t>(std::max(hostProcesses, 1));
+    const bool sideBySide = twoMoments_ && n < kMaxOffset / (kSideDoubles * sizeof(double)) &&
+                            kSideDoubles * sizeof(double) * n * sharers <= sideBySideBytes();
     if (sideBySide != sideBySide_) changeLayout(sideBySide, n, moments);
     if (ends_.size() != 2 * n) ends_.assign(2 * n, kNoNode);
     moments_ = moments;
@@ -327,7 +330,6 @@ bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& no
     distinct_ = std::vector<std::uint8_t>();
     distinctReady_.store(false, std::memory_order_relaxed);
     // Streamed pairs need their slots on 16 bytes, as the allocator gives them.
-    const std::size_t sharers = static_cast<std::size_t>(std::max(hostProcesses, 1));
     const std::size_t slotDoubles = force_.size() + moment_.size() + secondMoment_.size() + slots_.size();
     streamSlots_ = static_cast<std::size_t>(std::max(threads, 1)) * sharers > 1 &&
                    slotDoubles * sizeof(double) * sharers > streamingBytes() &&
@@ -359,14 +361,17 @@ void SpringForceGather::changeLayout(bool sideBySide, std::size_t springCount, b
         secondMoment_ = std::vector<double>();
     } else {
         // Back to the force and, with moments, end 1's moment, as the arrays would have kept
-        // them.
+        // them; and end 2's while it is still kept (slots grown past sideBySideBytes).
         force_.assign(3 * springs + 1, 0.0);
         moment_.assign(moments ? 3 * springs + 1 : 0, 0.0);
+        const bool second = moments && twoMoments_;
+        secondMoment_.assign(second ? 3 * springs + 1 : 0, 0.0);
         for (std::size_t s = 0; s < springs; ++s) {
             const double* slot = &slots_[kSideDoubles * s];
             for (std::size_t k = 0; k < 3; ++k) {
                 force_[3 * s + k] = slot[k];
                 if (moments) moment_[3 * s + k] = slot[3 + k];
+                if (second) secondMoment_[3 * s + k] = slot[6 + k];
             }
         }
         slots_ = std::vector<double>();

@@ -23,8 +23,9 @@
 // lie on two or three cache lines far apart.  A step that begins with the moment on end 2 kept
 // for every spring lays each spring's force and moments side by side in one slot instead
 // (force, moment on end 1, moment on end 2: 72 bytes), so that a row's entry touches about two
-// lines; the first step that meets two moments keeps the three arrays, since the layout is
-// chosen when the step begins.  The values a slot holds (until a store or clearSlot writes it
+// lines, while the slots are few enough to stay in the cache (sideBySideBytes); the first step
+// that meets two moments keeps the three arrays, since the layout is chosen when the step
+// begins.  The values a slot holds (until a store or clearSlot writes it
 // again, what it last held), and the order of the gather's sums, are the same in either
 // layout.
 //
@@ -219,6 +220,13 @@ public:
     // Half the last-level cache of a machine with 32 MiB of it: above this the slots of a step
     // would not stay in the cache until the gather reads them.
     static constexpr std::size_t kDefaultStreamingBytes = std::size_t(16) << 20;
+    // The slot bytes of the host's processes up to which a step that keeps the moment on end 2
+    // lays its slots side by side.  Side by side, slots that stay in the cache take fewer
+    // instructions to gather; slots that go to memory cost the threads that share it more
+    // than three arrays (a lattice of flat joints on eight threads steps a quarter slower).
+    // Process-wide; a setting for tests and measurements.
+    static std::size_t sideBySideBytes() { return sideBySideBytes_.load(std::memory_order_relaxed); }
+    static void setSideBySideBytes(std::size_t bytes) { sideBySideBytes_.store(bytes, std::memory_order_relaxed); }
 
     // True when the step holds moments.
     bool moments() const { return moments_; }
@@ -301,24 +309,25 @@ private:
     // Writes the slots of two neighbouring springs from their components x, y and z (lane 0
     // the first spring, lane 1 the second) as three pairs of doubles: x0 y0, z0 x1, y1 z1.
     [[gnu::always_inline]] static void putPair(double* slot, bool stream, pair::Pair x, pair::Pair y, pair::Pair z) {
-        const pair::Pair first = _mm_unpacklo_pd(x, y);
-        const pair::Pair middle = _mm_shuffle_pd(z, x, 2);
-        const pair::Pair last = _mm_unpackhi_pd(y, z);
+        putPairs(slot, stream, {_mm_unpacklo_pd(x, y), _mm_shuffle_pd(z, x, 2), _mm_unpackhi_pd(y, z)});
+    }
+    // Writes the pairs of doubles from slot on, one after the other, past the cache with stream
+    // (slot then on 16 bytes).
+    template <std::size_t kPairs>
+    [[gnu::always_inline]] static void putPairs(double* slot, bool stream, const pair::Pair (&pairs)[kPairs]) {
         if (stream) {
-            _mm_stream_pd(slot, first);
-            _mm_stream_pd(slot + 2, middle);
-            _mm_stream_pd(slot + 4, last);
+#pragma GCC unroll 9
+            for (std::size_t k = 0; k < kPairs; ++k) _mm_stream_pd(slot + 2 * k, pairs[k]);
         } else {
-            pair::store(slot, first);
-            pair::store(slot + 2, middle);
-            pair::store(slot + 4, last);
+#pragma GCC unroll 9
+            for (std::size_t k = 0; k < kPairs; ++k) pair::store(slot + 2 * k, pairs[k]);
         }
     }
     // While the moment on end 2 is kept: writes the slot of the spring at s, its force and its
     // moments on ends 1 and 2, in either layout.  Out of line, so that the spring loops of steps
     // with one moment or none, which never take it, keep their registers.
     [[gnu::noinline]] void putKept(std::size_t s, const kavoro::DVect& force, const kavoro::DVect& moment1,
-                 const kavoro::DVect& moment2) {
+                                   const kavoro::DVect& moment2) {
         if (sideBySide_) {
             double* slot = &slots_[kSideDoubles * s];
             put(slot, force);
@@ -337,36 +346,10 @@ private:
     [[gnu::always_inline]] static void putSidePair(double* slot, bool stream, pair::Pair fx, pair::Pair fy,
                                                    pair::Pair fz, pair::Pair ax, pair::Pair ay, pair::Pair az,
                                                    pair::Pair bx, pair::Pair by, pair::Pair bz) {
-        const pair::Pair p0 = _mm_unpacklo_pd(fx, fy);
-        const pair::Pair p1 = _mm_unpacklo_pd(fz, ax);
-        const pair::Pair p2 = _mm_unpacklo_pd(ay, az);
-        const pair::Pair p3 = _mm_unpacklo_pd(bx, by);
-        const pair::Pair p4 = _mm_shuffle_pd(bz, fx, 2);
-        const pair::Pair p5 = _mm_unpackhi_pd(fy, fz);
-        const pair::Pair p6 = _mm_unpackhi_pd(ax, ay);
-        const pair::Pair p7 = _mm_unpackhi_pd(az, bx);
-        const pair::Pair p8 = _mm_unpackhi_pd(by, bz);
-        if (stream) {
-            _mm_stream_pd(slot, p0);
-            _mm_stream_pd(slot + 2, p1);
-            _mm_stream_pd(slot + 4, p2);
-            _mm_stream_pd(slot + 6, p3);
-            _mm_stream_pd(slot + 8, p4);
-            _mm_stream_pd(slot + 10, p5);
-            _mm_stream_pd(slot + 12, p6);
-            _mm_stream_pd(slot + 14, p7);
-            _mm_stream_pd(slot + 16, p8);
-        } else {
-            pair::store(slot, p0);
-            pair::store(slot + 2, p1);
-            pair::store(slot + 4, p2);
-            pair::store(slot + 6, p3);
-            pair::store(slot + 8, p4);
-            pair::store(slot + 10, p5);
-            pair::store(slot + 12, p6);
-            pair::store(slot + 14, p7);
-            pair::store(slot + 16, p8);
-        }
+        putPairs(slot, stream,
+                 {_mm_unpacklo_pd(fx, fy), _mm_unpacklo_pd(fz, ax), _mm_unpacklo_pd(ay, az), _mm_unpacklo_pd(bx, by),
+                  _mm_shuffle_pd(bz, fx, 2), _mm_unpackhi_pd(fy, fz), _mm_unpackhi_pd(ax, ay), _mm_unpackhi_pd(az, bx),
+                  _mm_unpackhi_pd(by, bz)});
     }
     // putSidePair for four neighbouring springs (lane k spring k): each shuffle within
     // 16-byte halves gives a pair of the first two springs' slots in its low half and the same
@@ -430,6 +413,7 @@ private:
     void keepSecondMoments();
 
     inline static std::atomic<std::size_t> streamingBytes_{kDefaultStreamingBytes};
+    inline static std::atomic<std::size_t> sideBySideBytes_{kDefaultStreamingBytes};
     static std::atomic<bool> avxRows_;
     bool moments_ = false;
     bool streamSlots_ = false;

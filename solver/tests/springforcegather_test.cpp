@@ -509,6 +509,26 @@ TEST(SpringForceGather, MomentsOnEndTwoReachTheNodesOnceAnySpringHasTwo) {
     EXPECT_EQ(nodes[2]->momentValue(), b + c) << "one moment per spring: end 2 takes end 1's";
     expectForces(false);
 
+    // Slots past the size for side by side go back apart and keep both moments: the step that
+    // takes them apart, and the one that lays them side by side again, leave spring 1's slot
+    // as the step before them wrote it.
+    step(running, d, Second::kStored);
+    step(running, d, Second::kStored);
+    ASSERT_TRUE(running.slotsSideBySide());
+    const std::size_t limit = SpringForceGather::sideBySideBytes();
+    for (const std::size_t bytes : {std::size_t(0), limit}) {
+        SCOPED_TRACE(bytes == 0 ? "past the size" : "within it again");
+        SpringForceGather::setSideBySideBytes(bytes);
+        step(running, b, Second::kLeft);
+        EXPECT_EQ(running.slotsSideBySide(), bytes != 0);
+        EXPECT_TRUE(running.keepsSecondMoments());
+        EXPECT_EQ(nodes[0]->momentValue(), a + c);
+        EXPECT_EQ(nodes[1]->momentValue(), a + b);
+        EXPECT_EQ(nodes[2]->momentValue(), d + c) << "end 2's own moment outlives the change of layout";
+        expectForces(false);
+    }
+    SpringForceGather::setSideBySideBytes(limit);
+
     for (SpringML* spring : springs) delete spring;
     for (Node* node : nodes) delete node;
 }
