@@ -172,17 +172,11 @@ public:
                                                                            quad::Quad fy, quad::Quad fz,
                                                                            quad::Quad mx, quad::Quad my,
                                                                            quad::Quad mz) {
-        const auto s = static_cast<std::size_t>(i);
         if (twoMoments_) {
-            if (sideBySide_) {
-                putSideQuad(&slots_[kSideDoubles * s], stream, fx, fy, fz, mx, my, mz, mx, my, mz);
-            } else {
-                quad::putThree(&force_[3 * s], stream, fx, fy, fz);
-                quad::putThree(&moment_[3 * s], stream, mx, my, mz);
-                quad::putThree(&secondMoment_[3 * s], stream, mx, my, mz);
-            }
+            storeListedQuadKeptMoments(i, stream, fx, fy, fz, mx, my, mz, mx, my, mz);
             return;
         }
+        const auto s = static_cast<std::size_t>(i);
         quad::putThree(&force_[3 * s], stream, fx, fy, fz);
         if (moments_) {
             quad::putThree(&moment_[3 * s], stream, mx, my, mz);
