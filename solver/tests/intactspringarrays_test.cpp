@@ -460,14 +460,27 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
              m.lattice->materialParameters().build(m.global->materials(), m.global->getLatticeConstants(),
                                                    kResolution);
          }},
-        {"a material's fracture toughness changes",
+        // A facet reads the material records themselves, not their parameter rows.
+        {"a material's modulus is written alone",
+         [](Model& m, int step) {
+             if (step != 6) return;
+             std::vector<MaterialRecord> materials = m.global->materials();
+             materials[0].youngsModulus *= 1.5;
+             m.global->setMaterials(materials);
+         }},
+        {"a material's fracture toughness is written alone",
          [](Model& m, int step) {
              if (step != 6) return;
              std::vector<MaterialRecord> materials = m.global->materials();
              materials[0].fractureToughness *= 0.05;
              m.global->setMaterials(materials);
-             m.lattice->materialParameters().build(m.global->materials(), m.global->getLatticeConstants(),
-                                                   kResolution);
+         }},
+        {"a material's tensile strength is written alone",
+         [](Model& m, int step) {
+             if (step != 6) return;
+             std::vector<MaterialRecord> materials = m.global->materials();
+             materials[0].tensileStrength *= 0.02;
+             m.global->setMaterials(materials);
          }},
         {"the constants of a facet's strengths change",
          [](Model& m, int step) {
