@@ -945,22 +945,21 @@ struct FetchArrays {
     const Facet* facets;
 };
 
-// The springs of a block of the loop over pairs: the more, the fewer calls and tests of the
-// chunk's end a spring bears, and the fewer requests for the lines of a stream.
-constexpr SpringList::Position kFetchBlock = 32;
+// The springs of a block of the loop over pairs.
+constexpr SpringList::Position kFetchBlock = 16;
 
 // The lines that end the records first to first + kFetchBlock - 1 of a stream (the lines
 // fetchSpringLines asks for, record by record), each asked for once: from the last byte of the
 // first record a line at a time, and the last byte of the last.  A record is no longer than a
 // line, so the records' last bytes lie less than a line apart and leave no line between the
-// first and the last out: the same lines with fewer requests (for a block of 32 records of 32
-// bytes, 17 in place of 32).
+// first and the last out: the same lines with fewer requests (for a block of 16 records of 32
+// bytes, 9 in place of 16).
 template <class T>
 [[gnu::always_inline]] inline void fetchStreamLines(const T* records, std::size_t first) {
     static_assert(sizeof(T) <= 64);
     const char* firstEnd = reinterpret_cast<const char*>(records + first + 1) - 1;
     constexpr std::size_t kSpan = (static_cast<std::size_t>(kFetchBlock) - 1) * sizeof(T);
-#pragma GCC unroll 32
+#pragma GCC unroll 16
     for (std::size_t offset = 0; offset < kSpan; offset += 64) __builtin_prefetch(firstEnd + offset);
     __builtin_prefetch(firstEnd + kSpan);
 }
