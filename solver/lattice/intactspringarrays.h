@@ -175,7 +175,7 @@ public:
 private:
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
     // Turns the rows just built into shared rows and records by position; false, having
-    // changed nothing, when the shared rows would be too many to stay at hand.
+    // changed nothing, when the shared rows would be too many to stay at hand (unless forced).
     bool keepByPosition(Lattice& lattice, const Global& global, bool forced);
 
     static std::atomic<bool> avxPairs_;
