@@ -8,9 +8,12 @@
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
 #include "lattice/springsetup.h"
+#include "lattice/springvisitbody.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <map>
 #include <tuple>
 #include <unordered_map>
 
@@ -95,7 +98,8 @@ std::atomic<IntactSpringArrays::Layout> IntactSpringArrays::layout_{IntactSpring
 
 std::size_t IntactSpringArrays::bytes() const {
     return rowOf_.capacity() * sizeof(std::uint32_t) + values_.capacity() * sizeof(Values) +
-           keys_.capacity() * sizeof(NodeKey) + contactPoints_.capacity() * sizeof(kavoro::DVect) +
+           keys_.capacity() * sizeof(NodeKey) + shared_.capacity() * sizeof(SharedValues) +
+           facets_.capacity() * sizeof(Facet) +
            (tables_.capacity() + stepTables_.capacity()) * sizeof(std::uint64_t);
 }
 
@@ -154,7 +158,8 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     rowOf_.assign(static_cast<std::size_t>(springCount), kGeneral);
     values_.clear();
     keys_.clear();
-    contactPoints_.clear();
+    shared_.clear();
+    facets_.clear();
     valuesByPosition_ = false;
     // The arrays index nodes with 32 bits.
     if (nodeCount >= qsizetype(kGeneral) || springCount >= qsizetype(kGeneral)) return;
@@ -220,25 +225,109 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     }
     keys_.shrink_to_fit();
 
-    // Many rows, nearly one a spring: the values and contact points go by position, 72 bytes a
-    // spring position, beside the rows' node keys of 24 bytes each.
+    // Many rows, nearly one a spring: the values go by position, 32 bytes a spring position,
+    // beside a few shared rows.
     const qsizetype rowCount = static_cast<qsizetype>(keys_.size());
     const Layout chosen = layout();
-    valuesByPosition_ = chosen == Layout::kByPosition ||
-                        (chosen == Layout::kChosen && rowCount > kRowsAtHand && 8 * rowCount >= 7 * intactCount_);
-    if (valuesByPosition_) {
-        std::vector<Values> byPosition(static_cast<std::size_t>(springCount));
-        contactPoints_.assign(static_cast<std::size_t>(springCount), kavoro::DVect());
-        for (std::size_t i = 0; i < byPosition.size(); ++i) {
-            if (rowOf_[i] == kGeneral) continue;
-            byPosition[i] = values_[rowOf_[i]];
-            contactPoints_[i] = springs[static_cast<qsizetype>(i)]->contactPoint();
-        }
-        values_.swap(byPosition);
-    } else {
-        values_.shrink_to_fit();
-        contactPoints_.shrink_to_fit();
+    if (chosen == Layout::kByPosition ||
+        (chosen == Layout::kChosen && rowCount > kRowsAtHand && 8 * rowCount >= 7 * intactCount_)) {
+        if (keepByPosition(lattice, global, chosen == Layout::kByPosition)) return;
     }
+    values_.shrink_to_fit();
+}
+
+IntactSpringArrays::Values IntactSpringArrays::valuesOf(qsizetype position, std::uint32_t r) const {
+    if (!valuesByPosition_) return values_[r];
+    const SharedValues& row = shared_[r];
+    const Facet& facet = facets_[static_cast<std::size_t>(position)];
+    Values values;
+    values.faceArea = facet.faceArea;
+    values.stiffness = row.stiffness;
+    values.area = row.area;
+    values.thermalExpansion = row.thermalExpansion;
+    if (facet.faceArea != 0.0) {
+        values.tensileStrengthForce = facetTensileForce(row, facet.faceArea, strengthFactor_);
+        values.toughnessForce = facetToughnessForce(row, facet.faceArea, strengthFactor_);
+    } else {
+        values.tensileStrengthForce = row.tensileStrength;
+        values.toughnessForce = row.toughness;
+    }
+    return values;
+}
+
+bool IntactSpringArrays::keepByPosition(Lattice& lattice, const Global& global, bool forced) {
+    const SpringList& springs = lattice.getSprings();
+    const std::vector<MaterialRecord>& materials = global.materials();
+    const double* constants = global.getLatticeConstants();
+    const double resolution = global.getResolution();
+
+    // The shared row of each row: one per end nodes' key and kind, in the order of the rows.
+    using SharedKey = std::tuple<std::int32_t, std::int32_t, std::uint64_t, std::uint64_t, bool>;
+    std::map<SharedKey, std::uint32_t> sharedByKey;
+    std::vector<std::uint32_t> sharedOf(keys_.size());
+    std::vector<NodeKey> sharedKeys;
+    std::vector<SharedValues> shared;
+    for (std::size_t r = 0; r < keys_.size(); ++r) {
+        const NodeKey& key = keys_[r];
+        const Values& values = values_[r];
+        const bool facet = values.faceArea != 0.0;
+        const auto [found, added] = sharedByKey.try_emplace(
+            SharedKey{key.material1, key.material2, bits(key.resolutionFactor1), bits(key.resolutionFactor2), facet},
+            static_cast<std::uint32_t>(shared.size()));
+        sharedOf[r] = found->second;
+        if (!added) continue;
+        // Rows beyond those at hand would be read from memory spring by spring.
+        if (!forced && static_cast<qsizetype>(shared.size()) == kRowsAtHand) return false;
+        SharedValues row;
+        row.stiffness = values.stiffness;
+        row.area = values.area;
+        row.thermalExpansion = values.thermalExpansion;
+        if (facet) {
+            // The set-up's sums and divisor of a facet's strength forces.
+            const MaterialRecord& a = materials[static_cast<std::size_t>(key.material1)];
+            const MaterialRecord& b = materials[static_cast<std::size_t>(key.material2)];
+            const double o = (key.resolutionFactor1 + key.resolutionFactor2) / 2.0;
+            row.tensileStrength = a.tensileStrength + b.tensileStrength;
+            row.toughness = a.fractureToughness + b.fractureToughness;
+            row.toughnessDivisor = constants[springsetup::kToughnessFactor] * 2.0 * std::sqrt(o * resolution);
+        } else {
+            row.tensileStrength = values.tensileStrengthForce;
+            row.toughness = values.toughnessForce;
+        }
+        shared.push_back(row);
+        sharedKeys.push_back(key);
+    }
+
+    shared_ = std::move(shared);
+    facets_.assign(rowOf_.size(), Facet());
+    strengthFactor_ = constants[springsetup::kStrengthFactor];
+    valuesByPosition_ = true;
+    const std::vector<Values> rows = std::move(values_);
+    values_.clear();
+    for (std::size_t i = 0; i < rowOf_.size(); ++i) {
+        const std::uint32_t r = rowOf_[i];
+        if (r == kGeneral) continue;
+        SpringML* spring = springs[static_cast<qsizetype>(i)];
+        facets_[i].faceArea = rows[r].faceArea;
+        facets_[i].contactPoint = spring->contactPoint();
+        // A spring keeps its shared row only where the visit's values are the set-up's, bit for bit.
+        const Values derived = valuesOf(static_cast<qsizetype>(i), sharedOf[r]);
+        const Values& made = rows[r];
+        if (bits(derived.faceArea) != bits(made.faceArea) || bits(derived.stiffness) != bits(made.stiffness) ||
+            bits(derived.area) != bits(made.area) ||
+            bits(derived.tensileStrengthForce) != bits(made.tensileStrengthForce) ||
+            bits(derived.toughnessForce) != bits(made.toughnessForce) ||
+            bits(derived.thermalExpansion) != bits(made.thermalExpansion)) {
+            rowOf_[i] = kGeneral;
+            spring->setRowCurrent(false);
+            --intactCount_;
+            continue;
+        }
+        rowOf_[i] = sharedOf[r];
+    }
+    keys_ = std::move(sharedKeys);
+    keys_.shrink_to_fit();
+    return true;
 }
 
 } // namespace voduzavavedur

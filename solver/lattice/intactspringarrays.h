@@ -15,15 +15,20 @@
 // values a visit reads, the end nodes' materials and resolution factors apart, since only the
 // checks of the nodes' keys read them.
 //
-// The values a visit reads are kept by row while the rows are few (they stay in the cache),
-// and by spring position when the rows are many and nearly as many as the springs with one (a
-// Voronoi lattice, whose facets have a row each): the loop then reads them in the order of its
-// springs, one record of 48 bytes a spring, without going through the row number, in a stream
-// that is asked for ahead with the springs' own lines.  Kept by position, the values of a spring
-// are a copy of its row's, made when the arrays are built, and beside them, in an array of its
-// own, a copy of the spring's contact point, so that the loop reads no facet block either (the
-// row mark is cleared by a write of the contact point too); a spring that leaves its row takes
-// the general way, whatever its copies hold.  A spring given a row is
+// The values a visit reads are kept by row while the rows are few (they stay in the cache).
+// When the rows are many and nearly as many as the springs with one (a Voronoi lattice, whose
+// facets have a row each, the face area being part of the key), the arrays keep by spring
+// position only what is the facet's own: its face area and a copy of its contact point, one
+// record of 32 bytes a spring (two to a line), which the loop reads in the order of its
+// springs, in a stream that is asked for ahead with the springs' own lines, and no facet
+// block.  The rest follows from the end nodes' materials and resolution factors and the
+// spring's kind (facet or lattice spring) alone and is kept in shared rows of that key, few
+// enough to stay at hand: a facet's strength forces are products of its face area with the
+// sums of the two materials' strengths, which the visit forms with the set-up's operations in
+// the set-up's order, so they come out as the set-up's bit for bit (the build compares each
+// spring's and gives one that differs the general way).  The row mark is cleared by a write
+// of the face area or the contact point too; a spring that leaves its row takes the general
+// way, whatever its copies hold.  A spring given a row is
 // marked (SpringML::rowCurrent), and every write of a spring field the row depends on clears
 // the mark; a visit checks the mark, the spring's general-way flags and ends and, on any
 // difference, drops the spring to the general way, so a change made between steps never
@@ -69,6 +74,34 @@ public:
         double toughnessForce = 0.0;        // N
         double thermalExpansion = 0.0;      // 1/degC
     };
+    // A row of the values kept by position (see above): what follows from the end nodes'
+    // materials and resolution factors and the spring's kind.  For a lattice spring the
+    // strength fields hold its forces; for a facet the sums its face area scales
+    // (facetTensileForce, facetToughnessForce).  The fields a quad reads two at a time lie
+    // where they lie in Values.
+    struct SharedValues {
+        double stiffness = 0.0;          // as Values::stiffness
+        double toughnessDivisor = 1.0;   // a facet's: what its toughness force is divided by
+        double area = 0.0;               // m2, cross-section
+        double tensileStrength = 0.0;    // N for a lattice spring; Pa, both materials' summed, for a facet
+        double toughness = 0.0;          // N for a lattice spring; both materials' summed for a facet
+        double thermalExpansion = 0.0;   // 1/degC
+    };
+    // What the arrays keep by spring position with the values by position: the spring's face
+    // area (0 for a lattice spring) and its contact point (m), as they were when the arrays
+    // were built.  On 32 bytes, so that a record never straddles two lines.
+    struct alignas(32) Facet {
+        double faceArea = 0.0;
+        kavoro::DVect contactPoint;
+    };
+    // A facet's tensile and toughness forces from its shared row, its face area and the lattice
+    // constant that scales a facet's strengths: the set-up's products in its order.
+    static double facetTensileForce(const SharedValues& row, double faceArea, double strengthFactor) {
+        return row.tensileStrength * faceArea * strengthFactor / 2.0;
+    }
+    static double facetToughnessForce(const SharedValues& row, double faceArea, double strengthFactor) {
+        return row.toughness * faceArea * strengthFactor / row.toughnessDivisor;
+    }
     // The rest of a row's key: what its end nodes held when it was made.
     struct NodeKey {
         std::int32_t material1 = 0;      // end node 1's material index
@@ -99,19 +132,19 @@ public:
     std::uint32_t* rowIndices() { return rowOf_.data(); }
     // Per spring position: end 1 and end 2, as given to the last prepare.
     const std::uint32_t* ends() const { return ends_; }
-    // The values of the springs with a row: indexed by spring position when valuesByPosition(),
-    // else by row.
+    // The values of the rows, with the values kept by row; else empty.
     const Values* values() const { return values_.data(); }
     bool valuesByPosition() const { return valuesByPosition_; }
-    // The values of the spring at position, of row r (not kGeneral).
-    const Values& valuesOf(qsizetype position, std::uint32_t r) const {
-        return values_[valuesByPosition_ ? static_cast<std::size_t>(position) : r];
-    }
+    // With the values kept by position, the shared rows and the records by position; else null.
+    const SharedValues* sharedValues() const { return valuesByPosition_ ? shared_.data() : nullptr; }
+    const Facet* facets() const { return valuesByPosition_ ? facets_.data() : nullptr; }
+    // The lattice constant that scales a facet's strengths, as the arrays were built.
+    double strengthFactor() const { return strengthFactor_; }
+    // The values a visit of the spring at position, of row r (not kGeneral), works with,
+    // whichever way they are kept.
+    Values valuesOf(qsizetype position, std::uint32_t r) const;
     // Per row: the end nodes' part of its key.
     const NodeKey* nodeKeys() const { return keys_.data(); }
-    // Per spring position, with the values kept by position: the contact point of each spring
-    // with a row, as it was when the arrays were built (m).  Null otherwise.
-    const kavoro::DVect* contactPoints() const { return valuesByPosition_ ? contactPoints_.data() : nullptr; }
     // Counts springs a step dropped to the general way; many of them rebuild the arrays.
     void countDropped(qsizetype count) { dropped_.fetch_add(count, std::memory_order_relaxed); }
     // True when the step after the last prepare must check the end nodes' keys of each spring
@@ -141,6 +174,9 @@ public:
 
 private:
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
+    // Turns the rows just built into shared rows and records by position; false, having
+    // changed nothing, when the shared rows would be too many to stay at hand (unless forced).
+    bool keepByPosition(Lattice& lattice, const Global& global, bool forced);
 
     static std::atomic<bool> avxPairs_;
     static std::atomic<Layout> layout_;
@@ -149,7 +185,9 @@ private:
     const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare
     std::vector<Values> values_;
     std::vector<NodeKey> keys_;
-    std::vector<kavoro::DVect> contactPoints_;
+    std::vector<SharedValues> shared_;
+    std::vector<Facet> facets_;
+    double strengthFactor_ = 0.0;
     bool valuesByPosition_ = false;
     // The bits of every table value a row depends on, as the arrays were built, and as the
     // last prepare found them.

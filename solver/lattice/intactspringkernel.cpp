@@ -298,14 +298,37 @@ constexpr std::uint64_t kRowMark = std::uint64_t{1} << 56;
 
 } // namespace fourlane
 
+using Values = IntactSpringArrays::Values;
+using SharedValues = IntactSpringArrays::SharedValues;
+using Facet = IntactSpringArrays::Facet;
+
+// The rows a loop built for kWay reads, and their strength fields: for a lattice spring its
+// forces, for a facet, with the values by position, the sums its face area scales.
+template <RowWay kWay>
+struct RowFields {
+    using Row = Values;
+    static constexpr double Row::*tensile = &Row::tensileStrengthForce;
+    static constexpr double Row::*toughness = &Row::toughnessForce;
+};
+template <>
+struct RowFields<RowWay::kByPosition> {
+    using Row = SharedValues;
+    static constexpr double Row::*tensile = &Row::tensileStrength;
+    static constexpr double Row::*toughness = &Row::toughness;
+};
+
 // The step's arrays and settings, taken once per chunk of springs.
 struct StepSettings {
     const std::uint32_t* ends;
-    // The rows' values, by position when valuesByPosition, else by row; the rows' node keys.
-    const IntactSpringArrays::Values* values;
+    const IntactSpringArrays* arrays;
+    // The rows' values with the values kept by row, else null; the rows' node keys.
+    const Values* values;
     const IntactSpringArrays::NodeKey* keys;
-    // With the values by position, the springs' contact points by position, else null.
-    const kavoro::DVect* contactPoints;
+    // With the values by position, the shared rows and the records by position, else null.
+    const SharedValues* shared;
+    const Facet* facets;
+    // The lattice constant that scales a facet's strengths.
+    double strengthFactor;
     SpringML* const* springs;
     Node* const* nodes;
     SpringForceGather* gather;
@@ -325,14 +348,21 @@ struct StepSettings {
     bool subLatticeActive;
     bool valuesByPosition;
 
-    // The values of the spring at position s, of row r.
-    const IntactSpringArrays::Values& valuesOf(SpringList::Position s, std::uint32_t r) const {
-        return values[valuesByPosition ? static_cast<std::size_t>(s) : r];
-    }
-    // The same for a loop built for kWay, which knows where the values lie.
+    // The values the visit of the spring at position s, of row r, works with (out of the
+    // loops' way: with the values by position, a facet's strength forces are worked out).
+    Values valuesOf(SpringList::Position s, std::uint32_t r) const { return arrays->valuesOf(s, r); }
+    // The row r of a loop built for kWay, which knows where the rows lie.
     template <RowWay kWay>
-    [[gnu::always_inline]] const IntactSpringArrays::Values& valuesAt(std::size_t s, std::uint32_t r) const {
-        return values[kWay == RowWay::kByPosition ? s : r];
+    [[gnu::always_inline]] const typename RowFields<kWay>::Row& rowAt(std::uint32_t r) const {
+        if constexpr (kWay == RowWay::kByPosition)
+            return shared[r];
+        else
+            return values[r];
+    }
+    // The face area of the spring at position s, of row `row` (a loop built for kWay).
+    [[gnu::always_inline]] double faceAreaOf(std::size_t, const Values& row) const { return row.faceArea; }
+    [[gnu::always_inline]] double faceAreaOf(std::size_t s, const SharedValues&) const {
+        return facets[s].faceArea;
     }
 };
 
@@ -340,7 +370,7 @@ struct StepSettings {
 // (the caller then visits it the general way); with strengths capped, normalForce may be held
 // at nine tenths of a strength instead.
 inline bool overStrength(const StepSettings& step, const SpringML& spring, const Node* n1, const Node* n2,
-                         const IntactSpringArrays::Values& row, bool voronoi, double& normalForce, double pressureForce,
+                         const Values& row, bool voronoi, double& normalForce, double pressureForce,
                          double effectiveNormalForce) {
     if (spring.isUnbreakable()) return false;
     // A node left with too few intact springs would drift free of the lattice.
@@ -390,8 +420,9 @@ template <bool kMoments, bool kThermal, RowWay kWay>
     SpringML& springA = *step.springs[i];
     SpringML& springB = *step.springs[i + 1];
     const auto a = static_cast<std::size_t>(i);
-    const IntactSpringArrays::Values& rowA = step.valuesAt<kWay>(a, rA);
-    const IntactSpringArrays::Values& rowB = step.valuesAt<kWay>(a + 1, rB);
+    using Fields = RowFields<kWay>;
+    const auto& rowA = step.rowAt<kWay>(rA);
+    const auto& rowB = step.rowAt<kWay>(rB);
     if (!springHoldsRow(springA, listEnds(step.ends, a)) || !springHoldsRow(springB, listEnds(step.ends, a + 1)))
         return false;
     const std::uint32_t eA1 = step.ends[2 * a];
@@ -414,7 +445,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
     const PairVect d = p1 - p2;
     const Pair length = d.mag();
     PairVect dv = PairVect::of(nA1->velocity(), nB1->velocity()) - PairVect::of(nA2->velocity(), nB2->velocity());
-    const Pair faceArea = pairAt(rowA.faceArea, rowB.faceArea);
+    const Pair faceArea = pairAt(step.faceAreaOf(a, rowA), step.faceAreaOf(a + 1, rowB));
     const Pair facet = _mm_cmpneq_pd(faceArea, zero);
     // The rest is built twice: for a pair of lattice springs, where every test of the kinds
     // is known, and for a pair with a facet.
@@ -432,7 +463,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
                 // A facet's force acts at its centroid, not at the midpoint of the nodes.
                 const PairVect centroid =
                     kWay == RowWay::kByPosition
-                        ? PairVect::of(step.contactPoints[a], step.contactPoints[a + 1])
+                        ? PairVect::of(step.facets[a].contactPoint, step.facets[a + 1].contactPoint)
                         : PairVect::of(springA.contactPoint(), springB.contactPoint());
                 const PairVect facetArm1 = p1 - centroid;
                 const PairVect facetArm2 = centroid - p2;
@@ -479,23 +510,43 @@ template <bool kMoments, bool kThermal, RowWay kWay>
                                    pairAt(springA.porePressure(), springB.porePressure());
         const Pair effectiveNormalForce = normalForce + pressureForce;
 
+        // The strength forces: with the values by position, a facet lane's are its face area
+        // times its row's sums, as the set-up forms them.
+        const Pair strengthFactor = both(step.strengthFactor);
+        Pair tensileStrengthForce = pairAt(rowA.*Fields::tensile, rowB.*Fields::tensile);
+        if (kWay == RowWay::kByPosition && kinds != kNoFacet)
+            tensileStrengthForce = byKind(kinds, facet, tensileStrengthForce * faceArea * strengthFactor / both(2.0),
+                                          tensileStrengthForce);
+        // Read for the facet lanes only.
+        const auto toughnessForce = [&]() __attribute__((always_inline)) {
+            const Pair toughness = pairAt(rowA.*Fields::toughness, rowB.*Fields::toughness);
+            if constexpr (kWay == RowWay::kByPosition)
+                return toughness * faceArea * strengthFactor / pairAt(rowA.toughnessDivisor, rowB.toughnessDivisor);
+            else
+                return toughness;
+        };
+
         // A lane can only break or be capped when it is over a strength (or, with the sub-lattice,
         // loaded in tension at all); the others skip the decisions.
-        Pair nearStrength =
-            _mm_cmpgt_pd(effectiveNormalForce, pairAt(rowA.tensileStrengthForce, rowB.tensileStrengthForce));
+        Pair nearStrength = _mm_cmpgt_pd(effectiveNormalForce, tensileStrengthForce);
         if (step.subLatticeActive)
             nearStrength = _mm_or_pd(nearStrength, _mm_cmpgt_pd(effectiveNormalForce, zero));
         else if (kinds != kNoFacet)
-            nearStrength = _mm_or_pd(nearStrength,
-                                     _mm_and_pd(facet, _mm_cmpgt_pd(effectiveNormalForce,
-                                                                    pairAt(rowA.toughnessForce, rowB.toughnessForce))));
+            nearStrength =
+                _mm_or_pd(nearStrength, _mm_and_pd(facet, _mm_cmpgt_pd(effectiveNormalForce, toughnessForce())));
         if (_mm_movemask_pd(nearStrength) != 0) [[unlikely]] {
             double normalForceA = normalForce[0];
             double normalForceB = normalForce[1];
-            if (overStrength(step, springA, nA1, nA2, rowA, (kinds & 1) != 0, normalForceA, pressureForce[0],
-                             effectiveNormalForce[0]) ||
-                overStrength(step, springB, nB1, nB2, rowB, (kinds & 2) != 0, normalForceB, pressureForce[1],
-                             effectiveNormalForce[1]))
+            const auto valuesOf = [&](std::size_t s, std::uint32_t r, const auto& row) -> Values {
+                if constexpr (kWay == RowWay::kByPosition)
+                    return step.valuesOf(static_cast<SpringList::Position>(s), r);
+                else
+                    return row;
+            };
+            if (overStrength(step, springA, nA1, nA2, valuesOf(a, rA, rowA), (kinds & 1) != 0, normalForceA,
+                             pressureForce[0], effectiveNormalForce[0]) ||
+                overStrength(step, springB, nB1, nB2, valuesOf(a + 1, rB, rowB), (kinds & 2) != 0, normalForceB,
+                             pressureForce[1], effectiveNormalForce[1]))
                 return false;
             normalForce = pairOf(normalForceA, normalForceB);
         }
@@ -562,10 +613,11 @@ template <bool kMoments, bool kThermal, RowWay kWay>
     if (!quadHoldsRows(springs, ends)) return false;
     ends = readAgain(ends);
     if (step.checkNodeKeys && !quadNodesHoldRows(step, i, r)) return false;
-    const auto row = [&](std::size_t k)
-                         __attribute__((always_inline, target("avx"))) -> const IntactSpringArrays::Values& {
-                             return step.template valuesAt<kWay>(static_cast<std::size_t>(i) + k, r[k]);
-                         };
+    using Fields = RowFields<kWay>;
+    using Row = typename Fields::Row;
+    const auto row = [&](std::size_t k) __attribute__((always_inline, target("avx"))) -> const Row& {
+        return step.template rowAt<kWay>(r[k]);
+    };
 
     const Quad zero = all(0.0);
     // The nodes at end (0 or 1) of the four springs into n, n[k] that of lane k; returns their
@@ -579,30 +631,33 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         return n[0]->flags() | n[1]->flags() | n[2]->flags() | n[3]->flags();
     };
     // Neighbouring fields of a row are read two at a time.
-    static_assert(offsetof(IntactSpringArrays::Values, stiffness) ==
-                  offsetof(IntactSpringArrays::Values, faceArea) + sizeof(double));
-    static_assert(offsetof(IntactSpringArrays::Values, tensileStrengthForce) ==
-                  offsetof(IntactSpringArrays::Values, area) + sizeof(double));
-    static_assert(offsetof(IntactSpringArrays::Values, thermalExpansion) ==
-                  offsetof(IntactSpringArrays::Values, toughnessForce) + sizeof(double));
-    const auto rowFields = [&](double IntactSpringArrays::Values::*field, Quad& first, Quad& second)
+    static_assert(offsetof(Values, stiffness) == offsetof(Values, faceArea) + sizeof(double));
+    static_assert(offsetof(Values, tensileStrengthForce) == offsetof(Values, area) + sizeof(double));
+    static_assert(offsetof(Values, thermalExpansion) == offsetof(Values, toughnessForce) + sizeof(double));
+    static_assert(offsetof(SharedValues, tensileStrength) == offsetof(SharedValues, area) + sizeof(double));
+    static_assert(offsetof(SharedValues, thermalExpansion) == offsetof(SharedValues, toughness) + sizeof(double));
+    const auto rowFields = [&](double Row::*field, Quad& first, Quad& second)
                                __attribute__((always_inline, target("avx"))) {
                                    quad::twoAt(&(row(0).*field), &(row(1).*field), &(row(2).*field),
                                                &(row(3).*field), first, second);
                                };
     // Four springs of one row (the common case: a lattice of one material keeps a row per kind
-    // of spring) take each field once into every lane; values by position are rows of their own.
+    // of spring, and a Voronoi lattice one shared row for its facets) take each field once into
+    // every lane.
     const __m128i rowNumbers = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
-    const bool oneRow = kWay != RowWay::kByPosition &&
-                        _mm_movemask_epi8(_mm_cmpeq_epi32(rowNumbers, _mm_shuffle_epi32(rowNumbers, 0))) == 0xffff;
+    const bool oneRow = _mm_movemask_epi8(_mm_cmpeq_epi32(rowNumbers, _mm_shuffle_epi32(rowNumbers, 0))) == 0xffff;
     // The face areas tell the kinds of the four; the other fields are read where they are used
     // (below), so that none is kept aside in memory meanwhile.
     Quad faceArea;
     Quad laneStiffness = zero;
-    if (oneRow)
+    if constexpr (kWay == RowWay::kByPosition) {
+        const Facet* facets = step.facets + i;
+        faceArea = quad::at(facets[0].faceArea, facets[1].faceArea, facets[2].faceArea, facets[3].faceArea);
+    } else if (oneRow) {
         faceArea = all(row(0).faceArea);
-    else
-        rowFields(&IntactSpringArrays::Values::faceArea, faceArea, laneStiffness);
+    } else {
+        rowFields(&Values::faceArea, faceArea, laneStiffness);
+    }
     const Quad facet = quad::notEqual(faceArea, zero);
     const auto springQuad = [&](double (SpringML::*field)() const) __attribute__((always_inline, target("avx"))) {
         return Quad{(springs[0]->*field)(), (springs[1]->*field)(), (springs[2]->*field)(), (springs[3]->*field)()};
@@ -616,7 +671,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
     const auto rest = [&](const int kinds, auto oneRowBuilt) __attribute__((always_inline, target("avx"))) {
         constexpr bool kOneRow = decltype(oneRowBuilt)::value;
         // The field of the rows, one row's in every lane or each lane's own.
-        const auto rowQuad = [&](double IntactSpringArrays::Values::*field)
+        const auto rowQuad = [&](double Row::*field)
                                  __attribute__((always_inline, target("avx"))) {
                                      if constexpr (kOneRow)
                                          return all(row(0).*field);
@@ -624,8 +679,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
                                          return quad::at(row(0).*field, row(1).*field, row(2).*field, row(3).*field);
                                  };
         // The neighbouring fields field and next of the rows (each lane's own two at a time).
-        const auto rowQuads = [&](double IntactSpringArrays::Values::*field,
-                                  double IntactSpringArrays::Values::*next, Quad& first, Quad& second)
+        const auto rowQuads = [&](double Row::*field, double Row::*next, Quad& first, Quad& second)
                                   __attribute__((always_inline, target("avx"))) {
                                       if constexpr (kOneRow) {
                                           first = all(row(0).*field);
@@ -664,9 +718,10 @@ template <bool kMoments, bool kThermal, RowWay kWay>
             dv = dv - angularSum.cross(arm1);
         } else {
             // A facet's force acts at its centroid, not at the midpoint of the nodes.
-            const kavoro::DVect* points = step.contactPoints + i;
+            const Facet* facets = step.facets + i;
             const QuadVect centroid = kWay == RowWay::kByPosition
-                                          ? QuadVect::of(points[0], points[1], points[2], points[3])
+                                          ? QuadVect::of(facets[0].contactPoint, facets[1].contactPoint,
+                                                         facets[2].contactPoint, facets[3].contactPoint)
                                           : QuadVect::ofEach<SpringML>(springs, &SpringML::contactPoint);
             const QuadVect p1 = QuadVect::ofEach(nodes, &Node::position);
             const QuadVect facetArm1 = p1 - centroid;
@@ -701,7 +756,9 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         // A zero length keeps d as the normal; that lane's quotient is not used.
         const Quad positive = quad::greater(length, zero);
         const QuadVect n = quad::lanes(positive) == 15 ? d / length : pick(positive, d / length, d);
-        const Quad stiffness = kOneRow ? all(row(0).stiffness) : laneStiffness;
+        const Quad stiffness = kOneRow                         ? all(row(0).stiffness)
+                               : kWay == RowWay::kByPosition ? rowQuad(&Row::stiffness)
+                                                             : laneStiffness;
         const Quad kn =
             kinds == kNoFacet
                 ? stiffness
@@ -723,9 +780,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         // is read where the decisions below take it.
         Quad toughnessForce = zero;
         Quad thermalExpansion = zero;
-        if (kThermal)
-            rowQuads(&IntactSpringArrays::Values::toughnessForce, &IntactSpringArrays::Values::thermalExpansion,
-                     toughnessForce, thermalExpansion);
+        if (kThermal) rowQuads(Fields::toughness, &Row::thermalExpansion, toughnessForce, thermalExpansion);
         const Quad thermalOpening =
             kThermal ? springQuad(&SpringML::temperatureChange) * length * thermalExpansion : zero;
         const Quad dtKn = all(step.dt) * kn;
@@ -734,10 +789,23 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         shearForce = shearForce + (dv - n * normalRate) * (dtKn * shearRatio);
         Quad area;
         Quad tensileStrengthForce;
-        rowQuads(&IntactSpringArrays::Values::area, &IntactSpringArrays::Values::tensileStrengthForce, area,
-                 tensileStrengthForce);
+        rowQuads(&Row::area, Fields::tensile, area, tensileStrengthForce);
         const Quad pressureForce = byKind(kinds, facet, faceArea, area) * porePressure;
         const Quad effectiveNormalForce = normalForce + pressureForce;
+        // With the values by position, a facet lane's strength forces are its face area times
+        // its row's sums, as the set-up forms them.
+        const Quad strengthFactor = all(step.strengthFactor);
+        if (kWay == RowWay::kByPosition && kinds != kNoFacet)
+            tensileStrengthForce = byKind(kinds, facet, tensileStrengthForce * faceArea * strengthFactor / all(2.0),
+                                          tensileStrengthForce);
+        // Read for the facet lanes only.
+        const auto facetToughnessForce = [&]() __attribute__((always_inline, target("avx"))) {
+            const Quad toughness = kThermal ? toughnessForce : rowQuad(Fields::toughness);
+            if constexpr (kWay == RowWay::kByPosition)
+                return toughness * faceArea * strengthFactor / rowQuad(&Row::toughnessDivisor);
+            else
+                return toughness;
+        };
 
         // A lane can only break or be capped when it is over a strength (or, with the sub-lattice,
         // loaded in tension at all); the others skip the decisions.
@@ -746,10 +814,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
             nearStrength = quad::orMask(nearStrength, quad::greater(effectiveNormalForce, zero));
         else if (kinds != kNoFacet)
             nearStrength = quad::orMask(
-                nearStrength,
-                quad::andMask(facet, quad::greater(effectiveNormalForce,
-                                                   kThermal ? toughnessForce
-                                                            : rowQuad(&IntactSpringArrays::Values::toughnessForce))));
+                nearStrength, quad::andMask(facet, quad::greater(effectiveNormalForce, facetToughnessForce())));
         if (quad::lanes(nearStrength) != 0) [[unlikely]] {
             double laneForce[4] = {normalForce[0], normalForce[1], normalForce[2], normalForce[3]};
             if (!allLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
@@ -796,9 +861,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         if (kinds == kAllFacets) return rest(kAllFacets, oneRowBuilt);
         return rest(kinds, oneRowBuilt);
     };
-    if constexpr (kWay != RowWay::kByPosition) {
-        if (oneRow) return restOfKinds(std::true_type());
-    }
+    if (oneRow) return restOfKinds(std::true_type());
     return restOfKinds(std::false_type());
 }
 
@@ -807,19 +870,14 @@ template <bool kMoments, bool kThermal, RowWay kWay>
 
 // The lines of the spring at position s: the one a visit of a spring with a row reads, or every
 // line of a spring without one; with kWay kFetched, also its row's values, for rows too many to
-// stay at hand, which may straddle two lines; with kWay kByPosition and kStreams, the lines
-// that end its values and its contact point (the arrays' streams in the loop's order, whose
-// lines are each the last of some spring's; a block asks for them line by line instead,
-// fetchStreamLines).
+// stay at hand, which may straddle two lines; with kWay kByPosition and kStreams, the line of
+// its record by position (the arrays' stream in the loop's order; a block asks for its lines
+// line by line instead, fetchStreamLines).
 template <RowWay kWay, bool kStreams = true>
 [[gnu::always_inline]] inline void fetchSpringLines(std::size_t s, SpringML* const* springs,
-                                                    const std::uint32_t* rowOf,
-                                                    const IntactSpringArrays::Values* values,
-                                                    const kavoro::DVect* contactPoints) {
-    if constexpr (kWay == RowWay::kByPosition && kStreams) {
-        __builtin_prefetch(reinterpret_cast<const char*>(values + s + 1) - 1);
-        __builtin_prefetch(reinterpret_cast<const char*>(contactPoints + s + 1) - 1);
-    }
+                                                    const std::uint32_t* rowOf, const Values* values,
+                                                    const Facet* facets) {
+    if constexpr (kWay == RowWay::kByPosition && kStreams) __builtin_prefetch(facets + s);
     const std::uint32_t r = rowOf[s];
     if (r == IntactSpringArrays::kGeneral) [[unlikely]] {
         springprefetch::wholeSpring(springs[s]);
@@ -851,7 +909,7 @@ template <RowWay kWay, bool kStreams = true>
 template <RowWay kWay>
 [[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, Node* const* entries,
                                                std::uint64_t count, SpringML* const* springs,
-                                               const std::uint32_t* rowOf, const IntactSpringArrays::Values* values,
+                                               const std::uint32_t* rowOf, const Values* values,
                                                std::uint32_t& lastEnd1) {
     const std::uint32_t e1 = ends[2 * s];
     const std::uint32_t e2 = ends[2 * s + 1];
@@ -883,8 +941,8 @@ struct FetchArrays {
     std::uint64_t count;
     SpringML* const* springs;
     const std::uint32_t* rowOf;
-    const IntactSpringArrays::Values* values;
-    const kavoro::DVect* contactPoints;
+    const Values* values;
+    const Facet* facets;
 };
 
 // The springs of a block of the loop over pairs.
@@ -894,8 +952,8 @@ constexpr SpringList::Position kFetchBlock = 16;
 // fetchSpringLines asks for, record by record), each asked for once: from the last byte of the
 // first record a line at a time, and the last byte of the last.  A record is no longer than a
 // line, so the records' last bytes lie less than a line apart and leave no line between the
-// first and the last out: the same lines with fewer requests (for a block of 16, 13 in place of
-// 16 for the values, 7 for the contact points).
+// first and the last out: the same lines with fewer requests (for a block of 16 records of 32
+// bytes, 9 in place of 16).
 template <class T>
 [[gnu::always_inline]] inline void fetchStreamLines(const T* records, std::size_t first) {
     static_assert(sizeof(T) <= 64);
@@ -916,8 +974,7 @@ template <RowWay kWay>
 [[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays& arrays, std::size_t first, std::uint32_t lastEnd1) {
     const FetchArrays a = arrays;
     if constexpr (kWay == RowWay::kByPosition) {
-        fetchStreamLines(a.values, first + springprefetch::kDistance);
-        fetchStreamLines(a.contactPoints, first + springprefetch::kDistance);
+        fetchStreamLines(a.facets, first + springprefetch::kDistance);
     }
     // Unrolled by four: the loop's own count and tests would be a fifth of its instructions.
 #pragma GCC unroll 4
@@ -925,7 +982,7 @@ template <RowWay kWay>
         fetchEndEntries(a.ends, first + k + springprefetch::kDistance, a.entries);
         if constexpr (kWay != RowWay::kAtHand)
             fetchSpringLines<kWay, false>(first + k + springprefetch::kDistance, a.springs, a.rowOf, a.values,
-                                          a.contactPoints);
+                                          a.facets);
         fetchSpring<kWay>(a.ends, first + k, a.entries, a.count, a.springs, a.rowOf, a.values, lastEnd1);
     }
     return lastEnd1;
@@ -960,13 +1017,13 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
     // ahead (the ends come from the gather's list, so no spring is read for them); with rows
     // many, the spring 2 kDistance ahead and its facet block kDistance ahead.
     std::uint32_t lastEnd1 = SpringForceGather::kNoEnd;
-    const FetchArrays fetchArrays{ends, entries, count, step.springs, rowOf, step.values, step.contactPoints};
+    const FetchArrays fetchArrays{ends, entries, count, step.springs, rowOf, step.values, step.facets};
     const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
         if (s + 2 * kDistance < end) {
             fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
             if constexpr (kWay != RowWay::kAtHand)
                 fetchSpringLines<kWay>(static_cast<std::size_t>(s + 2 * kDistance), step.springs, rowOf, step.values,
-                                       step.contactPoints);
+                                       step.facets);
         }
         if (s + kDistance < end)
             fetchSpring<kWay>(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf,
@@ -1073,7 +1130,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     IntactSpringArrays& arrays = *intactArrays_;
     std::uint32_t* rowOf = arrays.rowIndices();
     const std::uint32_t* ends = arrays.ends();
-    const IntactSpringArrays::Values* values = arrays.values();
+    const Values* values = arrays.values();
     const IntactSpringArrays::NodeKey* keys = arrays.nodeKeys();
     SpringForceGather& gather = *activeForceGather_;
     SpringML* const* springs = springs_.constData();
@@ -1082,10 +1139,13 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     // The step's settings, taken once.
     StepSettings step;
     step.ends = ends;
+    step.arrays = &arrays;
     step.values = values;
     step.keys = keys;
     step.valuesByPosition = arrays.valuesByPosition();
-    step.contactPoints = arrays.contactPoints();
+    step.shared = arrays.sharedValues();
+    step.facets = arrays.facets();
+    step.strengthFactor = arrays.strengthFactor();
     step.springs = springs;
     step.nodes = nodes;
     step.gather = &gather;
@@ -1114,7 +1174,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
             return;
         }
         SpringML& spring = *springs[i];
-        const IntactSpringArrays::Values& row = step.valuesOf(i, r);
+        const Values row = step.valuesOf(i, r);
         const std::uint32_t e1 = ends[2 * static_cast<std::size_t>(i)];
         const std::uint32_t e2 = ends[2 * static_cast<std::size_t>(i) + 1];
         const Node* n1 = nullptr;
@@ -1152,7 +1212,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
             if (voronoi) {
                 // A facet's force acts at its centroid, not at the midpoint of the nodes.
                 const kavoro::DVect& centroid =
-                    step.valuesByPosition ? step.contactPoints[i] : spring.contactPoint();
+                    step.valuesByPosition ? step.facets[i].contactPoint : spring.contactPoint();
                 arm1 = n1->position() - centroid;
                 arm2 = centroid - n2->position();
                 dv -= n1->angularVelocity().cross(arm1) + n2->angularVelocity().cross(arm2);

@@ -451,6 +451,43 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
              m.lattice->materialParameters().build(m.global->materials(), m.global->getLatticeConstants(),
                                                    kResolution);
          }},
+        {"a material's modulus changes",
+         [](Model& m, int step) {
+             if (step != 6) return;
+             std::vector<MaterialRecord> materials = m.global->materials();
+             materials[0].youngsModulus *= 1.5;
+             m.global->setMaterials(materials);
+             m.lattice->materialParameters().build(m.global->materials(), m.global->getLatticeConstants(),
+                                                   kResolution);
+         }},
+        // A facet reads the material records themselves, not their parameter rows.
+        {"a material's modulus is written alone",
+         [](Model& m, int step) {
+             if (step != 6) return;
+             std::vector<MaterialRecord> materials = m.global->materials();
+             materials[0].youngsModulus *= 1.5;
+             m.global->setMaterials(materials);
+         }},
+        {"a material's fracture toughness is written alone",
+         [](Model& m, int step) {
+             if (step != 6) return;
+             std::vector<MaterialRecord> materials = m.global->materials();
+             materials[0].fractureToughness *= 0.05;
+             m.global->setMaterials(materials);
+         }},
+        {"a material's tensile strength is written alone",
+         [](Model& m, int step) {
+             if (step != 6) return;
+             std::vector<MaterialRecord> materials = m.global->materials();
+             materials[0].tensileStrength *= 0.02;
+             m.global->setMaterials(materials);
+         }},
+        {"the constants of a facet's strengths change",
+         [](Model& m, int step) {
+             if (step != 6) return;
+             m.global->values().latticeConstants[15] *= 0.7;
+             m.global->values().latticeConstants[16] *= 3.0;
+         }},
         {"the time step changes",
          [](Model& m, int step) {
              if (step == 8) m.lattice->setTimestep(1.5e-4);
@@ -554,7 +591,7 @@ TEST(IntactSpringArrays, SpringsAlikeShareOneRow) {
 // The values of a spring with a row as raw bits, and its row's node key.
 std::vector<std::uint64_t> valueBits(const IntactSpringArrays& arrays, qsizetype position) {
     const std::uint32_t r = arrays.rowOf(position);
-    const IntactSpringArrays::Values& v = arrays.valuesOf(position, r);
+    const IntactSpringArrays::Values v = arrays.valuesOf(position, r);
     const IntactSpringArrays::NodeKey& k = arrays.nodeKeys()[r];
     std::vector<std::uint64_t> out;
     for (double d : {v.faceArea, v.stiffness, v.area, v.tensileStrengthForce, v.toughnessForce, v.thermalExpansion,
@@ -566,28 +603,33 @@ std::vector<std::uint64_t> valueBits(const IntactSpringArrays& arrays, qsizetype
 }
 
 TEST(IntactSpringArrays, ValuesKeptByPositionAreThoseOfTheSpringsRows) {
-    // Kept by position, each spring with a row holds a copy of its row's values, whether its
-    // row was made for it or for a spring before it, and of its contact point; the arrays
-    // choose that way for rows many and nearly one a spring (every spring a facet of its own
-    // area), and by row otherwise.
+    // Kept by position, each spring with a row keeps its face area and a copy of its contact
+    // point, and shares a row with the springs of its end nodes' key and kind; the values its
+    // visit works with, the strength forces a facet's area scales among them, are those of
+    // its row kept by row, bit for bit.  The arrays choose that way for rows many and nearly
+    // one a spring (every spring a facet of its own area) while the shared rows stay few, and
+    // by row otherwise.
     struct Case {
         const char* name;
-        bool facetsOfTheirOwn;  // every spring a facet with an area of its own
+        bool facetsOfTheirOwn;     // every spring a facet with an area of its own
+        bool nodesOfTheirOwn;      // every node a resolution factor of its own
         Layout chosen;
     };
     const Case cases[] = {
-        {"rows shared by the springs alike", false, Layout::kByRow},
-        {"a row a spring", true, Layout::kByPosition},
+        {"rows shared by the springs alike", false, false, Layout::kByRow},
+        {"a row a spring", true, false, Layout::kByPosition},
+        {"a row a spring, too many shared rows to keep at hand", true, true, Layout::kByRow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Per layout asked for, every spring's row number and values after one step, and
         // whether the values went by position.
         struct Built {
-            std::vector<std::uint32_t> rows;
+            std::vector<bool> withRow;
             std::vector<std::vector<std::uint64_t>> values;
             bool byPosition = false;
             qsizetype rowCount = 0;
+            std::set<std::tuple<int, int, double, double, bool>> sharedKeys;  // of the springs with a row
         };
         const auto build = [&c](Layout layout) {
             const LayoutScope scope(layout);
@@ -596,21 +638,32 @@ TEST(IntactSpringArrays, ValuesKeptByPositionAreThoseOfTheSpringsRows) {
             if (c.facetsOfTheirOwn) {
                 for (SpringML* s : m.lattice->getSprings()) s->setFaceArea(0.1 + 1e-4 * s->id());
             }
+            if (c.nodesOfTheirOwn) {
+                int k = 0;
+                for (Node* n : m.lattice->getNodes()) n->setResolutionFactor(1.0 + 1e-3 * k++);
+            }
             m.step();
             const IntactSpringArrays& arrays = *m.lattice->intactSpringArrays();
             Built out;
             out.byPosition = arrays.valuesByPosition();
             out.rowCount = arrays.rowCount();
             for (qsizetype i = 0; i < arrays.size(); ++i) {
-                out.rows.push_back(arrays.rowOf(i));
+                out.withRow.push_back(arrays.rowOf(i) != IntactSpringArrays::kGeneral);
                 if (arrays.rowOf(i) == IntactSpringArrays::kGeneral) continue;
                 out.values.push_back(valueBits(arrays, i));
-                // By position the arrays hold a copy of each such spring's contact point.
-                const DVect point = m.lattice->getSprings()[i]->contactPoint();
-                if (arrays.valuesByPosition())
-                    EXPECT_TRUE(arrays.contactPoints()[i] == point) << "spring " << i;
-                else
-                    EXPECT_EQ(arrays.contactPoints(), nullptr);
+                const SpringML& s = *m.lattice->getSprings()[i];
+                const Node& a = *m.lattice->getNodes()[s.end1()];
+                const Node& b = *m.lattice->getNodes()[s.end2()];
+                out.sharedKeys.emplace(a.materialIndex(), b.materialIndex(), a.resolutionFactor(),
+                                       b.resolutionFactor(), s.faceArea() != 0.0);
+                // By position the arrays hold the spring's face area and a copy of its contact point.
+                if (arrays.valuesByPosition()) {
+                    EXPECT_EQ(arrays.facets()[i].faceArea, s.faceArea()) << "spring " << i;
+                    EXPECT_TRUE(arrays.facets()[i].contactPoint == s.contactPoint()) << "spring " << i;
+                } else {
+                    EXPECT_EQ(arrays.facets(), nullptr);
+                    EXPECT_EQ(arrays.sharedValues(), nullptr);
+                }
             }
             return out;
         };
@@ -624,7 +677,13 @@ TEST(IntactSpringArrays, ValuesKeptByPositionAreThoseOfTheSpringsRows) {
             EXPECT_GT(byRow.rowCount, IntactSpringArrays::kRowsAtHand);
         else
             EXPECT_LT(4 * byRow.rowCount, static_cast<qsizetype>(byRow.values.size())) << "rows must be shared";
-        EXPECT_EQ(byPosition.rows, byRow.rows);
+        // By position a row for each key of end nodes and kind among the springs with one.
+        EXPECT_EQ(byPosition.rowCount, static_cast<qsizetype>(byPosition.sharedKeys.size()));
+        if (c.nodesOfTheirOwn)
+            EXPECT_GT(byPosition.rowCount, IntactSpringArrays::kRowsAtHand);
+        else
+            EXPECT_LT(8 * byPosition.rowCount, static_cast<qsizetype>(byPosition.values.size()));
+        EXPECT_EQ(byPosition.withRow, byRow.withRow);
         ASSERT_EQ(byPosition.values.size(), byRow.values.size());
         for (std::size_t k = 0; k < byRow.values.size(); ++k) EXPECT_EQ(byPosition.values[k], byRow.values[k]) << k;
         EXPECT_EQ(chosen.values, byRow.values);
