@@ -19,6 +19,14 @@
 // the strength ratio of its pair of end materials from a table the step makes before its loop
 // (prepareFlatJointPairs), so that no visit divides, takes a root for its strengths or reads a
 // material record.
+//
+// In a step whose intact springs take no arrays, the springs of that case that the flat-joint
+// arrays hold (FlatJointArrays) go through a loop of their own (updateSpringChunkWithFlatJoints):
+// the row of their pair of end materials and resolution factors holds what the plain set-up
+// would form of the table, and the arrays hold the flat joints' addresses, so that a visit
+// reads the spring's visited line, its end nodes and its flat joint alone, and tests only what
+// the spring's row mark does not vouch for.  Its values are formed as the plain set-up forms
+// them, and its ring goes the way of the plain visit, so it gives the same bits.
 
 #include "driver/global.h"
 #include "fluid/fjoint.h"

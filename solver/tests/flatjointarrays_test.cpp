@@ -120,7 +120,8 @@ enum class Change {
 struct StepCase {
     const char* name;
     Change change;
-    bool rebuilds;  // the change rebuilds the arrays
+    bool rebuilds;          // the change rebuilds the arrays
+    bool rotations = true;  // the nodes rotate, and the step sums moments
 };
 
 void makeChange(Change change, int n, Global& global, Lattice& lattice) {
@@ -233,7 +234,7 @@ StepsRun run(const StepCase& c, unsigned threads, bool arrays) {
     Lattice* lattice = global.createLattice();
     setRocks(global, *lattice, 3e6);
     lattice->setTimestep(1e-4);
-    lattice->setRotationalDof(true);
+    lattice->setRotationalDof(c.rotations);
     lattice->setFlatJointArraysEnabled(arrays);
 
     solvertest::addFlatJointRings(
@@ -260,6 +261,7 @@ TEST(FlatJointArrays, StepsGiveTheBitsOfTheGeneralVisit) {
     if (!FlatJoint::contactLanes()) GTEST_SKIP() << "the arrays' loop steps rings in AVX lanes";
     const StepCase cases[] = {
         {"unchanged tables and nodes", Change::None, false},
+        {"nodes that do not rotate", Change::None, false, false},
         {"ends change material and resolution factor", Change::NodeKeys, true},
         {"the material table changes", Change::MaterialTable, true},
         {"bonded contacts break between steps", Change::ContactsBroken, false},
