@@ -19,6 +19,14 @@
 // the strength ratio of its pair of end materials from a table the step makes before its loop
 // (prepareFlatJointPairs), so that no visit divides, takes a root for its strengths or reads a
 // material record.
+//
+// In a step whose intact springs take no arrays, the springs of that case that the flat-joint
+// arrays hold (FlatJointArrays) go through a loop of their own (updateSpringChunkWithFlatJoints):
+// the row of their pair of end materials and resolution factors holds what the plain set-up
+// would form of the table, and the arrays hold the flat joints' addresses, so that a visit
+// reads the spring's visited line, its end nodes and its flat joint alone, and tests only what
+// the spring's row mark does not vouch for.  Its values are formed as the plain set-up forms
+// them, and its ring goes the way of the plain visit, so it gives the same bits.
 
 #include "driver/global.h"
 #include "fluid/fjoint.h"
@@ -26,6 +34,7 @@
 #include "lattice/crackfluid.h"
 #include "lattice/doublequad.h"
 #include "lattice/flatjoint.h"
+#include "lattice/flatjointarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/shearlimit.h"
@@ -33,6 +42,7 @@
 #include "lattice/spring.h"
 #include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
+#include "lattice/springprefetch.h"
 #include "lattice/springvisitbody.h"
 
 #include <algorithm>
@@ -119,28 +129,30 @@ namespace {
                                                double tensileStrengthForce, double shearFactor,
                                                double toughnessForce, double pressureAreaFactor,
                                                double thermalStrain) {
-    FlatJointRing ring;
-    ring.count = count;
     const double perContact = contactShare(count);
-    ring.perContact = perContact;
     const bool voronoi = faceArea != 0.0;
-    ring.voronoi = voronoi;
     const double pressureArea = voronoi ? area * pressureAreaFactor : area;
-    ring.pressureArea = pressureArea;
     const double p = spring.porePressure();
-    ring.porePressure = p;
-    ring.thermalStrain = thermalStrain;
-    ring.tensileLimit = tensileStrengthForce * perContact;
-    ring.shearLimit = shearFactor * ring.tensileLimit;
-    ring.toughnessLimit = toughnessForce * perContact;
-    ring.poreForce = (voronoi ? faceArea : pressureArea) * p * perContact;
-    ring.kn = kn;
-    ring.k = dt * ring.kn * perContact;
+    const double tensileLimit = tensileStrengthForce * perContact;
     // Bonds are tested only where the lattice can spare a spring.
-    ring.testsAllowed = !settings.strengthCapping && !spring.hasFlag(springflags::kUnbreakable) &&
-                        end1.intactSpringCount() > settings.looseNodeCriterion &&
-                        end2.intactSpringCount() > settings.looseNodeCriterion;
-    return ring;
+    const bool testsAllowed = !settings.strengthCapping && !spring.hasFlag(springflags::kUnbreakable) &&
+                              end1.intactSpringCount() > settings.looseNodeCriterion &&
+                              end2.intactSpringCount() > settings.looseNodeCriterion;
+    // Every member given at once: a ring cleared first and filled after would be cleared by a
+    // string instruction, dear on the way of every visit.
+    return FlatJointRing{.count = count,
+                         .perContact = perContact,
+                         .voronoi = voronoi,
+                         .pressureArea = pressureArea,
+                         .porePressure = p,
+                         .thermalStrain = thermalStrain,
+                         .tensileLimit = tensileLimit,
+                         .shearLimit = shearFactor * tensileLimit,
+                         .toughnessLimit = toughnessForce * perContact,
+                         .poreForce = (voronoi ? faceArea : pressureArea) * p * perContact,
+                         .kn = kn,
+                         .k = dt * kn * perContact,
+                         .testsAllowed = testsAllowed};
 }
 
 // The ring of a visit set up the general way, into record.
@@ -333,6 +345,13 @@ template <int kGroups, bool kEndOneForce>
     return true;
 }
 
+template <bool kEndOneForce>
+[[gnu::always_inline, gnu::target("avx")]] inline bool ringWithoutFluidInLanes(FlatJoint& flat,
+                                                                               const SpringMechRecord& record,
+                                                                               const Node& end1, const Node& end2,
+                                                                               const FlatJointRing& ring,
+                                                                               bool moments, RingSums& sums);
+
 // The ring of record's spring stepped in lanes, its contacts' forces stored and its sums in sums,
 // when it may go that way (see the top of the file); false with nothing written otherwise.
 template <bool kEndOneForce>
@@ -340,9 +359,20 @@ template <bool kEndOneForce>
                                                                    const Node& end1, const Node& end2,
                                                                    const FlatJointRing& ring, bool moments,
                                                                    RingSums& sums) {
+    if (record.spring != nullptr && record.spring->fjoint() != nullptr) return false;
+    return ringWithoutFluidInLanes<kEndOneForce>(flat, record, end1, end2, ring, moments, sums);
+}
+
+// ringInLanes for a spring known to carry no fluid joint (whose extra block, on a cache line
+// of the spring that a visit of the arrays reads nothing else from, then need not be read).
+template <bool kEndOneForce>
+[[gnu::always_inline, gnu::target("avx")]] inline bool ringWithoutFluidInLanes(FlatJoint& flat,
+                                                                               const SpringMechRecord& record,
+                                                                               const Node& end1, const Node& end2,
+                                                                               const FlatJointRing& ring,
+                                                                               bool moments, RingSums& sums) {
     const int count = ring.count;
     if (count == 0 || count > kLaneContacts) return false;
-    if (record.spring != nullptr && record.spring->fjoint() != nullptr) return false;
     FJcontact* const c = flat.contacts.data();
     // The squares tell a shear from its limit only for a limit whose square keeps its precision.
     if (ring.testsAllowed &&
@@ -702,6 +732,12 @@ void Lattice::visitFlatJointSpringInGeneral(SpringMechRecord& record, const std:
 qsizetype Lattice::plainFlatJointVisitCount() const {
     qsizetype count = 0;
     for (const ThreadCount& thread : plainFlatJointVisits_) count += thread.count;
+    return count + flatJointArrayVisitCount();
+}
+
+qsizetype Lattice::flatJointArrayVisitCount() const {
+    qsizetype count = 0;
+    for (const ThreadCount& thread : flatJointArrayVisits_) count += thread.count;
     return count;
 }
 
@@ -830,6 +866,143 @@ bool Lattice::plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& g
     spring.force() = force;
     plainFlatJointStore(record, gather, force, vectOf(sums.momentOnNode1), vectOf(sums.momentOnNode2));
     return true;
+}
+
+bool Lattice::prepareFlatJointArrays(const Global& global, bool allowed) {
+    flatJointArrayVisits_.assign(plainFlatJointVisits_.size(), ThreadCount());
+    if (!allowed || !flatJointArraysEnabled_ || flatJointMaterials_ == 0 || activeForceGather_ == nullptr ||
+        !FlatJoint::contactLanes())
+        return false;
+    // The arrays take the springs' ends from the gather's incidence list, current from here on.
+    activeForceGather_->refresh(nodes_, springs_, [this] { return breakOrderIds(); });
+    if (!flatJointArrays_) flatJointArrays_ = std::make_unique<FlatJointArrays>();
+    flatJointArrays_->prepare(*this, global, springRecordBase(global, 0), activeForceGather_->ends(),
+                              activeForceGather_->buildCount());
+    return flatJointArrays_->flatJointCount() > 0;
+}
+
+void Lattice::visitSpringOutOfLine(SpringMechRecord& record, SpringList::Position position,
+                                   const std::vector<MaterialRecord>& materials, const double* constants,
+                                   double resolution, BrokenSpringList* broken) {
+    visitSpring(record, position, materials, constants, resolution, broken);
+}
+
+void Lattice::flatJointRingInGeneral(SpringMechRecord& record, Node& end1, Node& end2, const FlatJointRing& ring,
+                                     SpringForceGather& gather) {
+    flatJointSpringKernel<false>(record, end1, end2, ring, false, true);
+    const SpringML& spring = *record.spring;
+    if (spring.isInactive()) [[unlikely]] {
+        gather.clearSlot(record.position);
+        return;
+    }
+    gather.storeListed(record.position, record.forceOnNode2, record.momentOnNode1, record.momentOnNode2);
+}
+
+namespace {
+
+// True while spring, at position s of the arrays' list of ends, still takes its visits from
+// its row: the spring's own fields behind the row are vouched for by its mark, which every
+// write of them clears; its general-way flags and its ends are checked here.  The mark keeps
+// the ends those of the build, whose node array has not changed length since (else the arrays
+// were rebuilt), so the ends index the node array.
+[[gnu::always_inline]] inline bool springHoldsFlatJointRow(const SpringML& spring, const std::uint32_t* ends,
+                                                           std::size_t s) {
+    return spring.flatJointRowCurrent() && (spring.flags() & springflags::kGeneralWay) == 0 &&
+           spring.endsAre(ends[2 * s], ends[2 * s + 1]);
+}
+
+} // namespace
+
+// The visit of a spring from its row: the plain visit's set-up with the row's values, which
+// are those of its table of pairs (FlatJointArrays), then its ring in lanes or the kernel.
+// False, with nothing written, for a spring that plainFlatJointSetUp would refuse for what the
+// arrays do not vouch for (a removed core at an end, an empty ring).
+[[gnu::always_inline, gnu::target("avx")]] inline bool Lattice::arrayFlatJointVisit(SpringMechRecord& record,
+                                                                                    SpringForceGather& gather,
+                                                                                    const FlatJointRow& row,
+                                                                                    FlatJoint& flat, Node* n1,
+                                                                                    Node* n2) {
+    if (n1->hasFlag(nodeflags::kCoreRemoved) || n2->hasFlag(nodeflags::kCoreRemoved)) return false;
+    const int count = static_cast<int>(flat.contacts.size());
+    if (count == 0) return false;
+    SpringML& spring = *record.spring;
+
+    // The set-up's values that the kernel reads, each formed as plainFlatJointSetUp forms it.
+    const kavoro::DVect d = n1->position() - n2->position();
+    record.relativeVelocity = n1->velocity() - n2->velocity();
+    const __m128d square = _mm_set_sd(d.mag2());
+    record.length = _mm_cvtsd_f64(_mm_sqrt_sd(square, square));
+    record.normal = record.length > 0.0 ? d / record.length : d;
+    const FlatJointRing ring = ringOf(count, spring, *n1, *n2, jointKernelSettings_, timestep_, 0.0, row.area,
+                                      row.normalStiffness, row.tensileStrengthForce, row.shearFactor, 0.0, 0.0, 0.0);
+    RingSums sums;
+    // The spring's mark vouches for its carrying no fluid joint.
+    if (!ringWithoutFluidInLanes<false>(flat, record, *n1, *n2, ring, rotationalDof_, sums)) {
+        // The rest of the plain set-up, which only the kernel reads.
+        record.shearForce = kavoro::DVect();
+        record.normalForce = 0.0;
+        record.previousNormalForce = 0.0;
+        record.area = row.area;
+        record.normalStiffness = row.normalStiffness;
+        record.tensileStrengthForce = row.tensileStrengthForce;
+        flatJointRingInGeneral(record, *n1, *n2, ring, gather);
+        return true;
+    }
+    const kavoro::DVect force = vectOf(sums.forceOnNode2);
+    spring.force() = force;
+    if (spring.isInactive()) [[unlikely]] {
+        gather.clearSlot(record.position);
+        return true;
+    }
+    // The ends came from the gather's own list and are the spring's.
+    gather.storeListed(record.position, force, vectOf(sums.momentOnNode1), vectOf(sums.momentOnNode2));
+    return true;
+}
+
+// Flattened, so that the visit, the ring in lanes and the gather's store are built into the
+// loop; the springs left to the spring loop's visits go out of line.
+[[gnu::flatten]] void Lattice::updateSpringChunkWithFlatJoints(const Global& global, SpringList::Position first,
+                                                               SpringList::Position end, int threadIndex,
+                                                               std::vector<BrokenSpringList>& broken) {
+    const double* constants = global.getLatticeConstants();
+    const double resolution = global.getResolution();
+    const std::vector<MaterialRecord>& materials = global.materials();
+    BrokenSpringList* list = &broken[static_cast<std::size_t>(threadIndex)];
+    SpringForceGather& gather = *activeForceGather_;
+    FlatJointArrays& arrays = *flatJointArrays_;
+    const std::uint32_t* rowOf = arrays.rowIndices();
+    FlatJoint* const* flats = arrays.flatJoints();
+    const std::uint32_t* ends = arrays.ends();
+    const FlatJointArrays::Row* rows = arrays.rows();
+    SpringML* const* springs = springs_.constData();
+    Node* const* nodes = nodes_.constData();
+    const springprefetch::NodeSlots nodeEntries(nodes_);
+
+    SpringMechRecord record = springRecordBase(global, threadIndex);
+    qsizetype visits = 0;
+    qsizetype dropped = 0;
+    for (SpringList::Position i = first; i < end; ++i) {
+        springprefetch::flatJointVisitAhead(springs, flats, ends, i, end, nodeEntries);
+        const auto s = static_cast<std::size_t>(i);
+        const std::uint32_t r = rowOf[s];
+        if (r != FlatJointArrays::kGeneral) [[likely]] {
+            SpringML& spring = *springs[i];
+            if (springHoldsFlatJointRow(spring, ends, s)) [[likely]] {
+                record.spring = &spring;
+                record.position = i;
+                if (arrayFlatJointVisit(record, gather, rows[r], *flats[s], nodes[ends[2 * s]],
+                                        nodes[ends[2 * s + 1]])) {
+                    ++visits;
+                    continue;
+                }
+            } else {
+                ++dropped;
+            }
+        }
+        visitSpringOutOfLine(record, i, materials, constants, resolution, list);
+    }
+    flatJointArrayVisits_[static_cast<std::size_t>(threadIndex)].count += visits;
+    if (dropped != 0) arrays.countDropped(dropped);
 }
 
 void Lattice::applyPendingIntactLosses() {

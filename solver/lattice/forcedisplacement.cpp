@@ -207,12 +207,16 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
             Lattice& lattice;
             ~LossesApplied() { lattice.applyPendingIntactLosses(); }
         } lossesApplied{*this};
-        // Without intact springs to take the arrays, joint springs may still take their own way.
-        const bool withJoints = !byArrays && plainJointStep();
-        springs_.runParallel([this, &global, &broken, byArrays, withJoints](SpringList::Position first,
-                                                                            SpringList::Position end, int index, int) {
+        // Without intact springs to take the arrays, flat-joint springs may take arrays of their
+        // own, and joint springs their own way.
+        const bool withFlatJoints = prepareFlatJointArrays(global, !byArrays);
+        const bool withJoints = !byArrays && !withFlatJoints && plainJointStep();
+        springs_.runParallel([this, &global, &broken, byArrays, withFlatJoints, withJoints](
+                                 SpringList::Position first, SpringList::Position end, int index, int) {
             if (byArrays)
                 updateSpringChunkByArrays(global, first, end, index, broken);
+            else if (withFlatJoints)
+                updateSpringChunkWithFlatJoints(global, first, end, index, broken);
             else if (withJoints)
                 updateSpringChunkWithJoints(global, first, end, index, broken);
             else

@@ -1,5 +1,6 @@
 #include "lattice/lattice.h"
 #include "lattice/springforcegather.h"
+#include "lattice/flatjointarrays.h"
 #include "lattice/intactspringarrays.h"
 #include "lattice/springkernels.h"
 #include "mpi/mpicheck.h"

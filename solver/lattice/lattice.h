@@ -76,6 +76,9 @@ class Seam;
 class SpringData;
 class SpringForceGather;
 class IntactSpringArrays;
+class FlatJoint;
+class FlatJointArrays;
+struct FlatJointRow;
 struct RegionFill;
 struct ResolutionSpecification;
 struct LatticeBlockHooks;
@@ -754,6 +757,14 @@ public:
     // springs may take plainJointVisit (plainJointStep): those that do are visited inline.
     void updateSpringChunkWithJoints(const Global& global, SpringList::Position first, SpringList::Position end,
                                      int threadIndex, std::vector<BrokenSpringList>& broken);
+    // As updateSpringChunk, for a step whose flat-joint springs take their visits from the
+    // flat-joint arrays (see prepareFlatJointArrays): a lean loop over spring positions that
+    // visits the springs with a row the plain way built in, their rings in AVX lanes, and hands
+    // every other spring (and one whose state no longer matches its row) to visitSpring.  Only
+    // a step with FlatJoint::contactLanes() on may call it.
+    [[gnu::target("avx")]] void updateSpringChunkWithFlatJoints(const Global& global, SpringList::Position first,
+                                                                SpringList::Position end, int threadIndex,
+                                                                std::vector<BrokenSpringList>& broken);
     // True when the joint springs of this step may take plainJointVisit: their forces go to
     // the gather's slots, the nodes rotate, and neither thermal strain nor slip events are on.
     bool plainJointStep() const;
@@ -778,6 +789,15 @@ public:
     bool intactSpringArraysEnabled() const { return intactArraysEnabled_; }
     // The arrays of the last step that used them, or null.
     const IntactSpringArrays* intactSpringArrays() const { return intactArrays_.get(); }
+    // Whether the force-displacement step may visit flat-joint springs from their arrays (on
+    // by default; off, they take the visits of the spring loop).  The results are the same
+    // either way.
+    void setFlatJointArraysEnabled(bool on) { flatJointArraysEnabled_ = on; }
+    bool flatJointArraysEnabled() const { return flatJointArraysEnabled_; }
+    // The flat-joint arrays of the last step that used them, or null.
+    const FlatJointArrays* flatJointArrays() const { return flatJointArrays_.get(); }
+    // The flat-joint springs that the last force-displacement step visited from their arrays.
+    qsizetype flatJointArrayVisitCount() const;
     // True when no other recently broken spring lies within the exclusion radius of spring's
     // midpoint (or the latency rule is off); the spring is then recorded as recently broken.
     bool checkBreakageLatency(Global& global, SpringML& spring);
@@ -1097,6 +1117,25 @@ private:
     // The set-up of plainFlatJointVisit: true with record, ends and ring set up for the kernel,
     // false with nothing written.
     bool plainFlatJointSetUp(SpringMechRecord& record, Node** ends, FlatJointRing& ring);
+    // Clears the counts of the visits from the flat-joint arrays and, when allowed (the step's
+    // intact springs take no arrays of their own) and the step's plain flat-joint visits are
+    // open (after prepareFlatJointPairs), makes the arrays ready for it: true when its spring
+    // loop may be updateSpringChunkWithFlatJoints.
+    bool prepareFlatJointArrays(const Global& global, bool allowed);
+    // The visit of updateSpringChunkWithFlatJoints of a spring with row of the flat-joint
+    // arrays, its flat joint flat and its end nodes n1 and n2 (flatjointkernel.cpp); false,
+    // with nothing written, for one it leaves to visitSpring.
+    [[gnu::target("avx")]] bool arrayFlatJointVisit(SpringMechRecord& record, SpringForceGather& gather,
+                                                    const FlatJointRow& row, FlatJoint& flat, Node* n1,
+                                                    Node* n2);
+    // The kernel and the store of a visit from the arrays whose ring did not go in lanes.
+    [[gnu::noinline]] void flatJointRingInGeneral(SpringMechRecord& record, Node& end1, Node& end2,
+                                                  const FlatJointRing& ring, SpringForceGather& gather);
+    // visitSpring, out of line, for the springs the lean flat-joint loop leaves to it.
+    [[gnu::noinline]] void visitSpringOutOfLine(SpringMechRecord& record, SpringList::Position position,
+                                                const std::vector<MaterialRecord>& materials,
+                                                const double* constants, double resolution,
+                                                BrokenSpringList* broken);
     // Its store of the kernel's results (force on end 2, moments on ends 1 and 2) into the
     // gather's slot of record's spring.
     void plainFlatJointStore(const SpringMechRecord& record, SpringForceGather& gather, const kavoro::DVect& force,
@@ -1260,6 +1299,13 @@ private:
         qsizetype count = 0;
     };
     std::vector<ThreadCount> plainFlatJointVisits_;
+    // The visits from the flat-joint arrays of the last step, counted likewise.
+    std::vector<ThreadCount> flatJointArrayVisits_;
+    // The flat-joint springs' rows and flat joints, kept across steps; null until the first
+    // step that uses them.  The arrays read the step's table of material pairs.
+    friend class FlatJointArrays;
+    std::unique_ptr<FlatJointArrays> flatJointArrays_;
+    bool flatJointArraysEnabled_ = true;
     // One list a thread of the spring loop's candidates for breakage, kept from step to step so
     // that a step neither allocates nor clears their inline room.
     std::vector<BrokenSpringList> brokenLists_;

@@ -129,4 +129,43 @@ template <bool kChecked>
         visitStagesAhead<true>(springs, i, end, nodes);
 }
 
+// Asks for the lines of flat, a flat joint with the ring it holds, which a visit rewrites:
+// one fetch a line, unrolled, since the count is known (GCC would loop, four instructions a
+// line).
+[[gnu::always_inline]] inline void flatJointLines(const FlatJoint* flat) {
+    const char* first = reinterpret_cast<const char*>(flat);
+#pragma GCC unroll 8
+    for (std::size_t line = 0; line < sizeof(FlatJoint); line += 64) __builtin_prefetch(first + line, 1);
+}
+
+// The fetches ahead of a visit from the flat-joint arrays (Lattice::updateSpringChunkWithFlatJoints)
+// of the spring at position i of springs, in a chunk ending at end: ends (the arrays' list of
+// end indices) and flats (their flat joints by position) are read in order, so the fetches need
+// no spring's fields.  Two distances ahead the spring's visited line and the node-array entries
+// of its ends, one distance ahead the end nodes and the flat joint, half a distance ahead a ring
+// too large for its flat joint, whose size the fetch of the flat joint brought.  Positions past
+// the chunk's last are taken as the last, whose lines the visit asks for again at no cost; a
+// position without a flat joint in the arrays fetches none.
+[[gnu::always_inline]] inline void flatJointVisitAhead(SpringML* const* springs, FlatJoint* const* flats,
+                                                       const std::uint32_t* ends, SpringList::Position i,
+                                                       SpringList::Position end, const NodeSlots& nodes) {
+    const SpringList::Position last = end - 1;
+    const auto far = static_cast<std::size_t>(i + 2 * kDistance < end ? i + 2 * kDistance : last);
+    const auto near = static_cast<std::size_t>(i + kDistance < end ? i + kDistance : last);
+    const auto half = static_cast<std::size_t>(i + kDistance / 2 < end ? i + kDistance / 2 : last);
+    spring(springs[far]);
+    endSlots(ends[2 * far], ends[2 * far + 1], nodes);
+    springprefetch::ends(ends[2 * near], ends[2 * near + 1], nodes);
+    if (const FlatJoint* flat = flats[near]) flatJointLines(flat);
+    // The size is read only while the spring's mark vouches for its flat joint in the arrays:
+    // one replaced since they were built may be gone.
+    if (const FlatJoint* flat = flats[half];
+        flat && springs[half]->flatJointRowCurrent() && flat->contacts.size() > FJcontactRing::kInlineContacts) {
+        const char* first = reinterpret_cast<const char*>(flat->contacts.data());
+        const char* lastLine = reinterpret_cast<const char*>(flat->contacts.data() + flat->contacts.size()) - 1;
+        for (const char* line = first; line < lastLine; line += 64) __builtin_prefetch(line, 1);
+        __builtin_prefetch(lastLine, 1);
+    }
+}
+
 } // namespace voduzavavedur::springprefetch

@@ -1,0 +1,108 @@
+#pragma once
+// The arrays the force-displacement step reads for the flat-joint springs of the common case.
+//
+// For each position of the lattice's spring list the arrays hold either the number of a row of
+// constants (cross-section, stiffness, tensile force and shear factor of the spring's pair of
+// end materials and resolution factors) and the spring's flat joint, or kGeneral: the spring
+// takes the visit of the spring loop (no flat joint, broken, crossing a joint, a facet, a
+// spring model or a fluid joint, a fixed normal, multipliers not drawn, inactive, on a removed
+// core's boundary, of a sub-lattice, or between two anisotropic materials).  A row follows from
+// the end nodes' materials and resolution factors and the step's table of material pairs alone,
+// so springs alike in these share it.  The end node indices are those of the force gather's
+// incidence list, which holds them for every spring already.
+//
+// A spring given a row is marked (SpringML::flatJointRowCurrent), and every write of a spring
+// field the row or the visit's checks depend on clears the mark (ends, broken state, face area,
+// contact point, spring model, joint record, flat joint, fixed normal, fluid joint,
+// multipliers); a visit checks the mark, the spring's general-way flags and ends, the end
+// nodes' removed-core flags and the ring's size and, on any difference, leaves the spring to
+// the visit of the spring loop, so a change made between steps never reaches a step through a
+// stale row.  The ring itself (its size, broken contacts, forces, arms) and the nodes' motion
+// and intact-spring counts are read live by every visit.  The end nodes' materials and
+// resolution factors are not checked spring by spring: a write of one (Node::keyWrites) or a
+// reported change of the node array rebuilds the arrays before the next step, as do a change
+// of the material-pair table or the record base, a spring list or node array of another
+// length, a reported change of the spring list, a rebuilt list of ends or many dropped springs.
+//
+// The spring objects stay the owners of every value: the arrays only cache what the tables
+// and the nodes give, and the flat joints' addresses, which the spring's mark vouches for.
+
+#include "lattice/latticecontainers.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace voduzavavedur {
+
+class FlatJoint;
+class Global;
+class Lattice;
+struct SpringMechRecord;
+
+// What a visit of a flat-joint spring needs beyond the spring's, the ring's and the nodes'
+// live values, each formed as the plain set-up forms it.
+struct FlatJointRow {
+    double area = 0.0;                  // m2, cross-section
+    double normalStiffness = 0.0;       // N/m
+    double tensileStrengthForce = 0.0;  // N
+    double shearFactor = 0.0;           // a contact's shear over tensile strength
+};
+
+class FlatJointArrays {
+public:
+    // The row number of a spring that takes the visit of the spring loop.
+    static constexpr std::uint32_t kGeneral = 0xffffffffu;
+
+    using Row = FlatJointRow;
+
+    // Makes the arrays ready for a step of lattice under global's tables, with lattice's table
+    // of material pairs made for the step: rebuilds them when they are missing or stale (see
+    // above).  base is the step's record base (stiffness factor and area scale); ends holds
+    // end 1 and end 2 of every spring position, current for the step (the force gather's
+    // incidence list), and stays the arrays' end indices during it; endsBuild counts the builds
+    // of that list.  Springs whose variability multipliers were never drawn get them drawn
+    // here, as their first visit would.
+    void prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base, const std::uint32_t* ends,
+                 std::uint64_t endsBuild);
+
+    // Per spring position: its row, or kGeneral.
+    const std::uint32_t* rowIndices() const { return rowOf_.data(); }
+    // Per spring position: its flat joint while it has a row (else null).
+    FlatJoint* const* flatJoints() const { return flats_.data(); }
+    // Per spring position: end 1 and end 2, as given to the last prepare.
+    const std::uint32_t* ends() const { return ends_; }
+    // Per row: its values.
+    const Row* rows() const { return rows_.data(); }
+    // Counts springs a step dropped to the visit of the spring loop; many rebuild the arrays.
+    void countDropped(qsizetype count) { dropped_.fetch_add(count, std::memory_order_relaxed); }
+
+    // Number of spring positions covered, of those with a row, and of rows.
+    qsizetype size() const { return static_cast<qsizetype>(rowOf_.size()); }
+    qsizetype flatJointCount() const { return flatJointCount_; }
+    qsizetype rowCount() const { return static_cast<qsizetype>(rows_.size()); }
+    // How many times the arrays were built.
+    int buildCount() const { return buildCount_; }
+
+private:
+    void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
+
+    std::vector<std::uint32_t> rowOf_;
+    std::vector<FlatJoint*> flats_;  // borrowed: each spring owns its flat joint
+    const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare
+    std::vector<Row> rows_;
+    // The bits of every table value a row depends on, as the arrays were built, and as the last
+    // prepare found them.
+    std::vector<std::uint64_t> tables_;
+    std::vector<std::uint64_t> stepTables_;
+    qsizetype nodeCount_ = -1;
+    std::uint64_t endsBuild_ = 0;
+    std::uint64_t listChanges_ = 0;
+    std::uint64_t nodeChanges_ = 0;
+    std::uint64_t keyWrites_ = 0;
+    qsizetype flatJointCount_ = 0;
+    std::atomic<qsizetype> dropped_{0};
+    int buildCount_ = 0;
+};
+
+} // namespace voduzavavedur

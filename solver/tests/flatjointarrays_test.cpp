@@ -1,0 +1,354 @@
+// The visits of flat-joint springs from their arrays give the bits of the general visit: the
+// same steps of one lattice of flat-joint springs between nodes of two materials, once from the
+// arrays and once the general way, leave every contact, spring and node alike bit for bit, also
+// where a write between steps leaves a row, a flat joint's address or a mark behind it stale:
+// each case of the table below makes one kind of write, after a third and again after two
+// thirds of the steps.
+
+#include "flatjointrings.h"
+#include "poolscope.h"
+#include "driver/global.h"
+#include "driver/materialtable.h"
+#include "lattice/flatjoint.h"
+#include "lattice/flatjointarrays.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace flatjointarrays_test {
+
+using kavoro::DVect;
+using voduzavavedur::FlatJoint;
+using voduzavavedur::FlatJointArrays;
+using voduzavavedur::Global;
+using voduzavavedur::Lattice;
+using voduzavavedur::MaterialRecord;
+using voduzavavedur::Node;
+using voduzavavedur::SpringML;
+
+constexpr double kResolution = 0.5;  // m
+constexpr int kSprings = 160;
+constexpr int kSteps = 24;
+// About the tensile force of a spring of the first rock at resolution factor 1 (N).
+constexpr double kTensileForce = 1e6;
+
+// Sets the process's switches for its lifetime and restores them after.
+class SwitchScope {
+public:
+    SwitchScope(bool plain, bool lanes) : plain_(FlatJoint::plainVisits()), lanes_(FlatJoint::contactLanes()) {
+        FlatJoint::setPlainVisits(plain);
+        FlatJoint::setContactLanes(lanes);
+    }
+    ~SwitchScope() {
+        FlatJoint::setPlainVisits(plain_);
+        FlatJoint::setContactLanes(lanes_);
+    }
+    SwitchScope(const SwitchScope&) = delete;
+    SwitchScope& operator=(const SwitchScope&) = delete;
+
+private:
+    bool plain_;
+    bool lanes_;
+};
+
+// Two rocks: the second stiffer, weaker in tension and of another strength ratio.
+std::vector<MaterialRecord> rocks(double secondTensileStrength) {
+    MaterialRecord a;
+    a.youngsModulus = 2e9;
+    a.shearModulus = 1e9;
+    a.tensileStrength = 4e6;
+    a.ucs = 40e6;
+    a.fractureToughness = 1e9;
+    a.density = 2500.0;
+    MaterialRecord b = a;
+    b.youngsModulus = 3e9;
+    b.tensileStrength = secondTensileStrength;
+    b.ucs = 90e6;
+    return {a, b};
+}
+
+void setRocks(Global& global, Lattice& lattice, double secondTensileStrength) {
+    global.setMaterials(rocks(secondTensileStrength));
+    lattice.materialParameters().build(global.materials(), global.getLatticeConstants(), kResolution);
+}
+
+// A flat joint of count bonded contacts around the axis of spring, whose ends are at end1 and end2,
+// each carrying a share of force along the axis.
+FlatJoint* ringAcross(const Node& end1, const Node& end2, int count, double force) {
+    const DVect axis = (end1.position() - end2.position()) / (end1.position() - end2.position()).mag();
+    const DVect half = axis * (kResolution / 2.0);
+    const DVect across = axis.cross(DVect(0.0, 0.0, 1.0)).mag() > 0.1 ? axis.cross(DVect(0.0, 0.0, 1.0))
+                                                                       : axis.cross(DVect(1.0, 0.0, 0.0));
+    const DVect u = across / across.mag();
+    const DVect w = axis.cross(u);
+    auto* flat = new FlatJoint(count);
+    for (int k = 0; k < count; ++k) {
+        const double angle = 0.7 + 6.283185307179586 * k / count;
+        const DVect offset = (u * std::cos(angle) + w * std::sin(angle)) * 0.08;
+        voduzavavedur::FJcontact& contact = flat->contacts[static_cast<std::size_t>(k)];
+        contact.arm1 = offset - half;
+        contact.arm2 = offset + half;
+        contact.force = axis * (force / count);
+    }
+    return flat;
+}
+
+// The writes between steps, each of a field a row, a cached flat joint or a mark stands for,
+// or of one the visit must read live.
+enum class Change {
+    None,
+    NodeKeys,         // ends take another material or resolution factor (the rows' keys)
+    MaterialTable,    // the material table changes (the rows' values)
+    ContactsBroken,   // a bonded contact of some rings breaks by hand (the ring's state)
+    RingsResized,     // some rings take another count of contacts in place (the ring's size)
+    FlatJointsNew,    // some springs get a new flat joint (the cached address)
+    FlatJointsAway,   // some springs lose their flat joints, which come back later (the mark
+                      // taken over by the intact arrays in between)
+    SpringsBroken,    // some springs are set broken by hand
+    FixedNormals,     // some springs get a fixed normal
+    Unbreakable,      // the unbreakable flag of some springs is toggled
+    CoreRemoved,      // some end nodes are marked as of a removed core, and cleared again
+    Timestep,         // the step's length changes
+};
+
+struct StepCase {
+    const char* name;
+    Change change;
+    bool rebuilds;          // the change rebuilds the arrays
+    bool rotations = true;  // the nodes rotate, and the step sums moments
+};
+
+void makeChange(Change change, int n, Global& global, Lattice& lattice) {
+    auto& springs = lattice.getSprings();
+    auto& nodes = lattice.getNodes();
+    const bool first = n == kSteps / 3;
+    switch (change) {
+    case Change::None:
+        break;
+    case Change::NodeKeys:
+        for (int s = 0; s < kSprings; s += 3) {
+            Node& node = *nodes[2 * s + (s / 3) % 2];
+            node.setMaterialIndex(1 - node.materialIndex());
+        }
+        for (int s = 1; s < kSprings; s += 4) {
+            Node& node = *nodes[2 * s + 1];
+            node.setResolutionFactor(node.resolutionFactor() * 1.125);
+        }
+        break;
+    case Change::MaterialTable:
+        setRocks(global, lattice, first ? 2e6 : 5e6);
+        break;
+    case Change::ContactsBroken:
+        for (int s = 2; s < kSprings; s += 5) {
+            FlatJoint& flat = *springs[s]->flatJoint();
+            for (voduzavavedur::FJcontact& contact : flat.contacts) {
+                if (contact.broken) continue;
+                contact.broken = true;
+                contact.gap = 2e-6;
+                ++flat.brokenCount;
+                break;
+            }
+        }
+        break;
+    case Change::RingsResized:
+        // Rings of four take three or six contacts, the others four, with their arms set anew:
+        // a ring of up to four lies inside its flat joint, a larger one in a block of its own.
+        for (int s = 0; s < kSprings; s += 3) {
+            FlatJoint& flat = *springs[s]->flatJoint();
+            const int count = flat.contacts.size() == 4 ? (first ? 6 : 3) : 4;
+            FlatJoint* shape = ringAcross(*nodes[2 * s], *nodes[2 * s + 1], count, 0.2 * kTensileForce);
+            flat.resizeContacts(count);
+            for (int k = 0; k < count; ++k)
+                flat.contacts[static_cast<std::size_t>(k)] = shape->contacts[static_cast<std::size_t>(k)];
+            delete shape;
+        }
+        break;
+    case Change::FlatJointsNew:
+        for (int s = 1; s < kSprings; s += 4)
+            springs[s]->setFlatJoint(ringAcross(*nodes[2 * s], *nodes[2 * s + 1], first ? 3 : 6, 0.3 * kTensileForce));
+        break;
+    case Change::FlatJointsAway:
+        for (int s = 0; s < kSprings; s += 7) {
+            if (first)
+                springs[s]->setFlatJoint(nullptr);
+            else
+                springs[s]->setFlatJoint(ringAcross(*nodes[2 * s], *nodes[2 * s + 1], 4, 0.1 * kTensileForce));
+        }
+        break;
+    case Change::SpringsBroken:
+        for (int s = first ? 3 : 4; s < kSprings; s += 9) springs[s]->setBroken(true);
+        break;
+    case Change::FixedNormals:
+        for (int s = first ? 0 : 2; s < kSprings; s += 6) springs[s]->setSpringNormal(DVect(0.0, 0.6, 0.8));
+        break;
+    case Change::Unbreakable:
+        for (int s = 0; s < kSprings; s += 2) {
+            SpringML& spring = *springs[s];
+            if (spring.hasFlag(voduzavavedur::springflags::kUnbreakable))
+                spring.removeFlags(voduzavavedur::springflags::kUnbreakable);
+            else
+                spring.addFlags(voduzavavedur::springflags::kUnbreakable);
+        }
+        break;
+    case Change::CoreRemoved:
+        for (int s = 0; s < kSprings; s += 5) {
+            Node& node = *nodes[2 * s + 1];
+            if (first)
+                node.addFlags(voduzavavedur::nodeflags::kCoreRemoved);
+            else
+                node.removeFlags(voduzavavedur::nodeflags::kCoreRemoved);
+        }
+        break;
+    case Change::Timestep:
+        lattice.setTimestep(first ? 1.5e-4 : 0.75e-4);
+        break;
+    }
+}
+
+using Outcome = solvertest::FlatJointOutcome;
+
+struct StepsRun {
+    Outcome outcome;
+    qsizetype arrayVisits = 0;
+    int builds = 0;
+};
+
+// kSprings flat-joint springs, each between two nodes of its own, of either rock and resolution
+// factor 1 or 1.25: rings of 1 to 9 contacts at varied directions, openings, shears and spins,
+// some with a broken contact, pore pressure, a facet or no bond test (some of which the arrays
+// leave to the general visit); the loads take some contacts past their limits.
+StepsRun run(const StepCase& c, unsigned threads, bool arrays) {
+    solvertest::PoolScope pool(threads);
+    Global global(nullptr);
+    global.setResolution(kResolution);
+    global.values().gravity = 0.0;
+    global.values().modelBoxMin = DVect(-1000.0);
+    global.values().modelBoxMax = DVect(1000.0);
+    global.setMaterials(rocks(3e6));
+    Lattice* lattice = global.createLattice();
+    setRocks(global, *lattice, 3e6);
+    lattice->setTimestep(1e-4);
+    lattice->setRotationalDof(c.rotations);
+    lattice->setFlatJointArraysEnabled(arrays);
+
+    solvertest::addFlatJointRings(
+        *lattice, kSprings, kResolution, kTensileForce,
+        [](Node& node, int s, int e) {
+            node.setResolutionFactor((s + e) % 4 == 1 ? 1.25 : 1.0);
+            node.setMaterialIndex((s / 2 + e) % 3 == 0 ? 1 : 0);
+        },
+        [](SpringML&, FlatJoint&, int) {});
+
+    StepsRun r;
+    for (int n = 0; n < kSteps; ++n) {
+        if (n == kSteps / 3 || n == 2 * kSteps / 3) makeChange(c.change, n, global, *lattice);
+        lattice->forceDisplacement(global, false, false, false);
+        r.arrayVisits += lattice->flatJointArrayVisitCount();
+        lattice->motion(global);
+    }
+    if (const FlatJointArrays* a = lattice->flatJointArrays()) r.builds = a->buildCount();
+    r.outcome.record(*lattice);
+    return r;
+}
+
+TEST(FlatJointArrays, StepsGiveTheBitsOfTheGeneralVisit) {
+    if (!FlatJoint::contactLanes()) GTEST_SKIP() << "the arrays' loop steps rings in AVX lanes";
+    const StepCase cases[] = {
+        {"unchanged tables and nodes", Change::None, false},
+        {"nodes that do not rotate", Change::None, false, false},
+        {"ends change material and resolution factor", Change::NodeKeys, true},
+        {"the material table changes", Change::MaterialTable, true},
+        {"bonded contacts break between steps", Change::ContactsBroken, false},
+        {"rings change size in place", Change::RingsResized, false},
+        {"springs get new flat joints", Change::FlatJointsNew, false},
+        {"flat joints taken away and given back", Change::FlatJointsAway, false},
+        {"springs set broken", Change::SpringsBroken, false},
+        {"springs get fixed normals", Change::FixedNormals, false},
+        {"the unbreakable flag toggles", Change::Unbreakable, false},
+        {"ends of a removed core", Change::CoreRemoved, false},
+        {"the step's length changes", Change::Timestep, false},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepsRun general;
+        {
+            SwitchScope ways(false, true);
+            general = run(c, 1, true);
+        }
+        EXPECT_EQ(general.arrayVisits, 0);
+        // The loads take some bonds past their limits and leave many rings whole.
+        EXPECT_GT(general.outcome.intactRings, kSprings / 4);
+        EXPECT_GT(general.outcome.brokenContacts, kSprings / 11 + 10);
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            SwitchScope ways(true, true);
+            const StepsRun fromArrays = run(c, threads, true);
+            // Most springs of most steps are visited from the arrays: facets never are, nor
+            // springs that broke through or whose writes left their rows.
+            EXPECT_GT(fromArrays.arrayVisits, qsizetype(kSprings) * kSteps * 3 / 5);
+            // The first step builds them; a write of what their rows hold rebuilds them.
+            if (c.rebuilds)
+                EXPECT_GE(fromArrays.builds, 3);
+            else
+                EXPECT_GE(fromArrays.builds, 1);
+            EXPECT_EQ(fromArrays.outcome.brokenContacts, general.outcome.brokenContacts);
+            ASSERT_EQ(fromArrays.outcome.bits.size(), general.outcome.bits.size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < general.outcome.bits.size(); ++i)
+                differing += fromArrays.outcome.bits[i] != general.outcome.bits[i] ? 1 : 0;
+            EXPECT_EQ(differing, 0u) << "of " << general.outcome.bits.size() << " values";
+        }
+    }
+}
+
+// The arrays give a row to every flat-joint spring of the common case, and the step visits
+// each of them from its row.
+TEST(FlatJointArrays, RowsCoverTheSpringsOfTheCommonCase) {
+    if (!FlatJoint::contactLanes()) GTEST_SKIP() << "the arrays' loop steps rings in AVX lanes";
+    SwitchScope ways(true, true);
+    solvertest::PoolScope pool(1);
+    Global global(nullptr);
+    global.setResolution(kResolution);
+    global.values().gravity = 0.0;
+    global.values().modelBoxMin = DVect(-1000.0);
+    global.values().modelBoxMax = DVect(1000.0);
+    global.setMaterials(rocks(3e6));
+    Lattice* lattice = global.createLattice();
+    setRocks(global, *lattice, 3e6);
+    lattice->setTimestep(1e-4);
+    lattice->setRotationalDof(true);
+    solvertest::addFlatJointRings(
+        *lattice, kSprings, kResolution, kTensileForce, [](Node& node, int, int e) { node.setMaterialIndex(e); },
+        [](SpringML&, FlatJoint&, int) {});
+    lattice->forceDisplacement(global, false, false, false);
+    const FlatJointArrays* arrays = lattice->flatJointArrays();
+    ASSERT_NE(arrays, nullptr);
+    // Facets (every tenth spring from the eighth) take the general way; the rest have rows, of
+    // the one pair of materials and resolution factors, and keep their marks unless they broke
+    // through in the step.
+    int facets = 0;
+    int brokeThrough = 0;
+    for (int s = 0; s < kSprings; ++s) {
+        const bool facet = s % 10 == 7;
+        const SpringML& spring = *lattice->getSprings()[s];
+        facets += facet ? 1 : 0;
+        brokeThrough += !facet && spring.broken() ? 1 : 0;
+        EXPECT_EQ(arrays->rowIndices()[s] == FlatJointArrays::kGeneral, facet) << s;
+        EXPECT_EQ(spring.flatJointRowCurrent(), !facet && !spring.broken()) << s;
+        // The intact arrays' mark is another.
+        EXPECT_FALSE(spring.rowCurrent()) << s;
+    }
+    EXPECT_GT(brokeThrough, 0);
+    EXPECT_LT(brokeThrough, kSprings / 10);
+    EXPECT_EQ(arrays->flatJointCount(), kSprings - facets);
+    EXPECT_EQ(arrays->rowCount(), 1);
+    EXPECT_EQ(lattice->flatJointArrayVisitCount(), kSprings - facets);
+}
+
+} // namespace flatjointarrays_test
