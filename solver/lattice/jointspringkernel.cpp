@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,24 @@ constexpr double kEventSlipScale = 1e-6;
 
 } // namespace
 
+// The series stiffnesses of rock spring and joint that the last plain visit of a chunk
+// computed, with the values they follow from, bit for bit.  Neighbouring springs of one joint,
+// one material and one node spacing have the same, and a spring whose values match takes the
+// stiffnesses from here instead of dividing for them again: the divisions are the longest
+// chain of the kernel.  The stiffnesses are a function of these values alone, so a spring
+// takes from here the bits it would compute, whatever was written between visits.
+struct JointStiffnessMemo {
+    // The bits of the rock spring's stiffness kn, the joint area and the spring's joint normal
+    // and shear stiffnesses, as the stiffnesses below were computed from them.
+    std::uint64_t normalStiffness = 0;
+    std::uint64_t jointArea = 0;
+    std::uint64_t jointNormalStiffness = 0;
+    std::uint64_t jointShearStiffness = 0;
+    bool valid = false;  // false: nothing computed yet
+    double normalEffective = 0.0;  // N/m, rock spring and joint in series
+    double shearEffective = 0.0;   // N/m
+};
+
 // What the joint kernel reads of a spring's set-up: the general visits pass the record's
 // values, the plain visit its own, which then need not go through the record.
 struct JointSpan {
@@ -65,6 +84,9 @@ struct JointSpan {
     double area;                    // m2
     kavoro::DVect relativeVelocity; // m/s, node 1 minus node 2
     kavoro::DVect direction;        // from node 2 towards node 1, read for its sense alone
+    // The plain visits of a chunk: the series stiffnesses of the last spring (see
+    // JointStiffnessMemo); null for a visit that computes them itself.
+    JointStiffnessMemo* memo = nullptr;
 };
 
 namespace {
@@ -119,11 +141,32 @@ template <bool kRecordForces, bool kPlain>
 
     // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
     // its asperities, so only the rock stiffness counts then.
-    const double kj = spring.jointNormalStiffness() / kJointStiffnessDivisor;
-    const double knEff = (kj > 0.0 && fluid == nullptr) ? kn * kj * jointArea / (kj * jointArea + kn) : kn;
+    const double jointNormalStiffness = spring.jointNormalStiffness();
     const double ks = spring.jointShearStiffness();
-    const double ksEff =
-        ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn) : kShearShare * kn;
+    const double kj = jointNormalStiffness / kJointStiffnessDivisor;
+    double knEff;
+    double ksEff;
+    // A plain visit has no fluid joint, so its stiffnesses follow from the memo's keys alone.
+    JointStiffnessMemo* const memo = kPlain ? span.memo : nullptr;
+    if (memo != nullptr && memo->valid && memo->normalStiffness == std::bit_cast<std::uint64_t>(kn) &&
+        memo->jointArea == std::bit_cast<std::uint64_t>(jointArea) &&
+        memo->jointNormalStiffness == std::bit_cast<std::uint64_t>(jointNormalStiffness) &&
+        memo->jointShearStiffness == std::bit_cast<std::uint64_t>(ks)) {
+        knEff = memo->normalEffective;
+        ksEff = memo->shearEffective;
+    } else {
+        knEff = (kj > 0.0 && fluid == nullptr) ? kn * kj * jointArea / (kj * jointArea + kn) : kn;
+        ksEff = ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn) : kShearShare * kn;
+        if (memo != nullptr) {
+            memo->normalStiffness = std::bit_cast<std::uint64_t>(kn);
+            memo->jointArea = std::bit_cast<std::uint64_t>(jointArea);
+            memo->jointNormalStiffness = std::bit_cast<std::uint64_t>(jointNormalStiffness);
+            memo->jointShearStiffness = std::bit_cast<std::uint64_t>(ks);
+            memo->valid = true;
+            memo->normalEffective = knEff;
+            memo->shearEffective = ksEff;
+        }
+    }
 
     const double openingLimit = kOpeningFactor * spring.jointCohesion() * jointArea;
     const double cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * jointArea;
@@ -336,7 +379,8 @@ bool Lattice::plainJointStep() const {
 }
 
 [[gnu::always_inline]] inline bool Lattice::plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
-                                                            const std::vector<MaterialRecord>& materials) {
+                                                            const std::vector<MaterialRecord>& materials,
+                                                            JointStiffnessMemo* memo) {
     SpringML& spring = *record.spring;
     const qsizetype position = record.position;
     if (spring.isInactive()) {
@@ -376,6 +420,7 @@ bool Lattice::plainJointStep() const {
         (p1[LatticeMaterialParameters::NormalStiffness] + p2[LatticeMaterialParameters::NormalStiffness]) *
         record.halfStiffnessFactor * o;
     span.direction = d;
+    span.memo = memo;
 
     // The force acts through the lever arm along the joint normal, the same arm for both ends.
     const kavoro::DVect h = joint.normal * (d.dot(joint.normal) / 2.0);
@@ -403,7 +448,7 @@ bool Lattice::plainJointStep() const {
 void Lattice::visitJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                                const double* constants, double resolution) {
     if (record.position >= 0 && record.subLatticeSpring == nullptr && plainJointStep() &&
-        plainJointVisit(record, *activeForceGather_, materials))
+        plainJointVisit(record, *activeForceGather_, materials, nullptr))
         return;
     visitJointSpringInGeneral(record, materials, constants, resolution);
 }
@@ -428,8 +473,9 @@ void Lattice::visitJointSpringInGeneral(SpringMechRecord& record, const std::vec
     storeVisitedForce(*gather, record, force, moment, moment);
 }
 
-void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Position first, SpringList::Position end,
-                                          int threadIndex, std::vector<BrokenSpringList>& broken) {
+[[gnu::always_inline]] inline void Lattice::jointChunkBody(const Global& global, SpringList::Position first,
+                                                           SpringList::Position end, int threadIndex,
+                                                           std::vector<BrokenSpringList>& broken) {
     const double* constants = global.getLatticeConstants();
     const double resolution = global.getResolution();
     const std::vector<MaterialRecord>& materials = global.materials();
@@ -440,6 +486,7 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
 
     const bool flatLanes = FlatJoint::contactLanes();
     SpringMechRecord record = springRecordBase(global, threadIndex);
+    JointStiffnessMemo memo;
     for (SpringList::Position i = first; i < end; ++i) {
         springprefetch::generalVisitAhead(springs, i, end, nodeEntries);
         // A joint or flat-joint spring that visitSpring would hand to visitJointSpring or
@@ -458,7 +505,7 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
             if (spring->joint() != nullptr) {
                 record.spring = spring;
                 record.position = i;
-                if (plainJointVisit(record, gather, materials)) continue;
+                if (plainJointVisit(record, gather, materials, &memo)) continue;
                 // What visitSpring does with it, without trying the plain visit a second time.
                 gather.clearSlot(i);
                 visitJointSpringInGeneral(record, materials, constants, resolution);
@@ -467,6 +514,25 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
         }
         visitSpring(record, i, materials, constants, resolution, list);
     }
+}
+
+void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Position first, SpringList::Position end,
+                                          int threadIndex, std::vector<BrokenSpringList>& broken) {
+    if (JointKernelSettings::avxLoop())
+        jointChunkInAvx(global, first, end, threadIndex, broken);
+    else
+        jointChunk(global, first, end, threadIndex, broken);
+}
+
+void Lattice::jointChunk(const Global& global, SpringList::Position first, SpringList::Position end, int threadIndex,
+                         std::vector<BrokenSpringList>& broken) {
+    jointChunkBody(global, first, end, threadIndex, broken);
+}
+
+// The same body, with the visits and kernels it builds in, encoded for AVX.
+void Lattice::jointChunkInAvx(const Global& global, SpringList::Position first, SpringList::Position end,
+                              int threadIndex, std::vector<BrokenSpringList>& broken) {
+    jointChunkBody(global, first, end, threadIndex, broken);
 }
 
 } // namespace voduzavavedur
