@@ -65,7 +65,21 @@ constexpr double kEventSlipScale = 1e-6;
 // stiffnesses from here instead of dividing for them again: the divisions are the longest
 // chain of the kernel.  The stiffnesses are a function of these values alone, so a spring
 // takes from here the bits it would compute, whatever was written between visits.
+//
+// Likewise the set-up values that follow from the end nodes' materials and resolution factors
+// alone (while the chunk runs, the material tables and the step's factors stay as they are).
 struct JointStiffnessMemo {
+    // The end nodes' material indices and the bits of their resolution factors, as the values
+    // below were worked out from them.
+    std::int32_t material1 = 0;
+    std::int32_t material2 = 0;
+    std::uint64_t resolution1 = 0;
+    std::uint64_t resolution2 = 0;
+    bool nodesValid = false;       // false: nothing worked out yet
+    bool bothAnisotropic = false;  // both end materials are anisotropic
+    double rockStiffness = 0.0;    // N/m, the lattice form of the rock spring's stiffness
+    double area = 0.0;             // m2, its cross-section
+
     // The bits of the rock spring's stiffness kn, the joint area and the spring's joint normal
     // and shear stiffnesses, as the stiffnesses below were computed from them.
     std::uint64_t normalStiffness = 0;
@@ -395,8 +409,6 @@ bool Lattice::plainJointStep() const {
         gather.clearSlot(position);
         return true;
     }
-    const MaterialRecord& m1 = materials[static_cast<std::size_t>(n1->materialIndex())];
-    const MaterialRecord& m2 = materials[static_cast<std::size_t>(n2->materialIndex())];
     // A fluid joint and a fixed normal both live in the extra block: without one the spring has
     // neither, and its zero normal need not be squared to tell.
     if (spring.springModel() != nullptr || spring.variabilityFactorPending() ||
@@ -408,17 +420,43 @@ bool Lattice::plainJointStep() const {
     // vector, the length and the anisotropy correction are left to the general way.
     const JointProp& joint = *spring.joint();
     const kavoro::DVect d = n1->position() - n2->position();
-    if (!springsetup::senseIsClear(record, joint, d, m1, m2)) return false;
-
-    // The lattice form of the stiffness and cross-section, as the general set-up has them.
-    const LatticeMaterialParameters::Row& p1 = materialParameters_.row(n1->materialIndex());
-    const LatticeMaterialParameters::Row& p2 = materialParameters_.row(n2->materialIndex());
-    const double o = (n1->resolutionFactor() + n2->resolutionFactor()) / 2.0;
+    // What follows from the end nodes' materials and resolution factors: the materials'
+    // anisotropy and the lattice form of the stiffness and cross-section, as the general set-up
+    // has them.
+    const int material1 = n1->materialIndex();
+    const int material2 = n2->materialIndex();
+    const double resolution1 = n1->resolutionFactor();
+    const double resolution2 = n2->resolutionFactor();
     JointSpan span;
-    span.area = record.areaScale * o * o;
-    span.normalStiffness =
-        (p1[LatticeMaterialParameters::NormalStiffness] + p2[LatticeMaterialParameters::NormalStiffness]) *
-        record.halfStiffnessFactor * o;
+    bool bothAnisotropic;
+    if (memo != nullptr && memo->nodesValid && memo->material1 == material1 && memo->material2 == material2 &&
+        memo->resolution1 == std::bit_cast<std::uint64_t>(resolution1) &&
+        memo->resolution2 == std::bit_cast<std::uint64_t>(resolution2)) {
+        bothAnisotropic = memo->bothAnisotropic;
+        span.area = memo->area;
+        span.normalStiffness = memo->rockStiffness;
+    } else {
+        bothAnisotropic = materials[static_cast<std::size_t>(material1)].anisotropic &&
+                          materials[static_cast<std::size_t>(material2)].anisotropic;
+        const LatticeMaterialParameters::Row& p1 = materialParameters_.row(material1);
+        const LatticeMaterialParameters::Row& p2 = materialParameters_.row(material2);
+        const double o = (resolution1 + resolution2) / 2.0;
+        span.area = record.areaScale * o * o;
+        span.normalStiffness =
+            (p1[LatticeMaterialParameters::NormalStiffness] + p2[LatticeMaterialParameters::NormalStiffness]) *
+            record.halfStiffnessFactor * o;
+        if (memo != nullptr) {
+            memo->material1 = material1;
+            memo->material2 = material2;
+            memo->resolution1 = std::bit_cast<std::uint64_t>(resolution1);
+            memo->resolution2 = std::bit_cast<std::uint64_t>(resolution2);
+            memo->nodesValid = true;
+            memo->bothAnisotropic = bothAnisotropic;
+            memo->area = span.area;
+            memo->rockStiffness = span.normalStiffness;
+        }
+    }
+    if (!springsetup::senseIsClear(record, joint, d, bothAnisotropic)) return false;
     span.direction = d;
     span.memo = memo;
 

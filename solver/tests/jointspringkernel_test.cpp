@@ -734,26 +734,22 @@ struct JointRow {
 };
 
 TEST(JointSpringKernel, NeighboursThatDifferInWhatTheirStiffnessesFollowFromKeepTheirOwn) {
-    // The plain visits of a chunk reuse the series stiffnesses of the spring before when what
-    // they follow from is the same bit for bit.  Each case makes every second spring differ in
-    // one of those values; the plain step must give every spring the bits of the general step,
-    // which computes each spring's stiffnesses afresh, and the two kinds of spring must differ.
+    // The plain visits of a chunk reuse the rock spring's stiffness and cross-section and the
+    // series stiffnesses of the spring before when what they follow from is the same bit for
+    // bit.  Each case makes every second spring differ in one of those values; the plain step
+    // must give every spring the bits of the general step, which works out each spring's values
+    // afresh, and the two kinds of spring must differ.
     struct Case {
         const char* name;
         JointRow::Change change;
     };
     const Case cases[] = {
-        {"rock stiffness",
-         [](JointRow&, SpringML&, Node& end1, Node& end2) {
-             end1.setMaterialIndex(1);
-             end2.setMaterialIndex(1);
-         }},
-        // The rock stiffness and cross-section follow the end nodes' resolution factors.
-        {"node spacing",
-         [](JointRow&, SpringML&, Node& end1, Node& end2) {
-             end1.setResolutionFactor(1.5);
-             end2.setResolutionFactor(1.5);
-         }},
+        // The rock stiffness follows the end nodes' materials, and with the cross-section their
+        // resolution factors, each end's by itself.
+        {"end 1 material", [](JointRow&, SpringML&, Node& end1, Node&) { end1.setMaterialIndex(1); }},
+        {"end 2 material", [](JointRow&, SpringML&, Node&, Node& end2) { end2.setMaterialIndex(1); }},
+        {"end 1 spacing", [](JointRow&, SpringML&, Node& end1, Node&) { end1.setResolutionFactor(1.5); }},
+        {"end 2 spacing", [](JointRow&, SpringML&, Node&, Node& end2) { end2.setResolutionFactor(1.5); }},
         {"joint area", [](JointRow& row, SpringML& spring, Node&, Node&) { spring.setJointRecord(row.halfArea); }},
         {"joint normal stiffness",
          [](JointRow& row, SpringML& spring, Node&, Node&) {
