@@ -40,6 +40,12 @@ struct JointKernelSettings {
     int subLatticeLevel = 0;
     double subLatticeSpacing = 1.0;
 
+    // True when the joint-spring loop of a step runs its AVX build: by default where the
+    // processor and the system support it.  Both builds give the same bits; tests and
+    // measurements may switch (process-wide).
+    static bool avxLoop();
+    static void setAvxLoop(bool on);
+
     // Takes the values global (may be null: defaults stay) and network (may be null) hold;
     // network's aperture limit and model fluid win over the driver's defaults when set.
     void refresh(const Global* global, const FluidJoint* network);

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,38 @@ constexpr double kEventSlipScale = 1e-6;
 
 } // namespace
 
+// The series stiffnesses of rock spring and joint that the last plain visit of a chunk
+// computed, with the values they follow from, bit for bit.  Neighbouring springs of one joint,
+// one material and one node spacing have the same, and a spring whose values match takes the
+// stiffnesses from here instead of dividing for them again: the divisions are the longest
+// chain of the kernel.  The stiffnesses are a function of these values alone, so a spring
+// takes from here the bits it would compute, whatever was written between visits.
+//
+// Likewise the set-up values that follow from the end nodes' materials and resolution factors
+// alone (while the chunk runs, the material tables and the step's factors stay as they are).
+struct JointStiffnessMemo {
+    // The end nodes' material indices and the bits of their resolution factors, as the values
+    // below were worked out from them.
+    std::int32_t material1 = 0;
+    std::int32_t material2 = 0;
+    std::uint64_t resolution1 = 0;
+    std::uint64_t resolution2 = 0;
+    bool nodesValid = false;       // false: nothing worked out yet
+    bool bothAnisotropic = false;  // both end materials are anisotropic
+    double rockStiffness = 0.0;    // N/m, the lattice form of the rock spring's stiffness
+    double area = 0.0;             // m2, its cross-section
+
+    // The bits of the rock spring's stiffness kn, the joint area and the spring's joint normal
+    // and shear stiffnesses, as the stiffnesses below were computed from them.
+    std::uint64_t normalStiffness = 0;
+    std::uint64_t jointArea = 0;
+    std::uint64_t jointNormalStiffness = 0;
+    std::uint64_t jointShearStiffness = 0;
+    bool valid = false;  // false: nothing computed yet
+    double normalEffective = 0.0;  // N/m, rock spring and joint in series
+    double shearEffective = 0.0;   // N/m
+};
+
 // What the joint kernel reads of a spring's set-up: the general visits pass the record's
 // values, the plain visit its own, which then need not go through the record.
 struct JointSpan {
@@ -65,6 +98,9 @@ struct JointSpan {
     double area;                    // m2
     kavoro::DVect relativeVelocity; // m/s, node 1 minus node 2
     kavoro::DVect direction;        // from node 2 towards node 1, read for its sense alone
+    // The plain visits of a chunk: the series stiffnesses of the last spring (see
+    // JointStiffnessMemo); null for a visit that computes them itself.
+    JointStiffnessMemo* memo = nullptr;
 };
 
 namespace {
@@ -119,11 +155,32 @@ template <bool kRecordForces, bool kPlain>
 
     // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
     // its asperities, so only the rock stiffness counts then.
-    const double kj = spring.jointNormalStiffness() / kJointStiffnessDivisor;
-    const double knEff = (kj > 0.0 && fluid == nullptr) ? kn * kj * jointArea / (kj * jointArea + kn) : kn;
+    const double jointNormalStiffness = spring.jointNormalStiffness();
     const double ks = spring.jointShearStiffness();
-    const double ksEff =
-        ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn) : kShearShare * kn;
+    const double kj = jointNormalStiffness / kJointStiffnessDivisor;
+    double knEff;
+    double ksEff;
+    // A plain visit has no fluid joint, so its stiffnesses follow from the memo's keys alone.
+    JointStiffnessMemo* const memo = kPlain ? span.memo : nullptr;
+    if (memo != nullptr && memo->valid && memo->normalStiffness == std::bit_cast<std::uint64_t>(kn) &&
+        memo->jointArea == std::bit_cast<std::uint64_t>(jointArea) &&
+        memo->jointNormalStiffness == std::bit_cast<std::uint64_t>(jointNormalStiffness) &&
+        memo->jointShearStiffness == std::bit_cast<std::uint64_t>(ks)) {
+        knEff = memo->normalEffective;
+        ksEff = memo->shearEffective;
+    } else {
+        knEff = (kj > 0.0 && fluid == nullptr) ? kn * kj * jointArea / (kj * jointArea + kn) : kn;
+        ksEff = ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn) : kShearShare * kn;
+        if (memo != nullptr) {
+            memo->normalStiffness = std::bit_cast<std::uint64_t>(kn);
+            memo->jointArea = std::bit_cast<std::uint64_t>(jointArea);
+            memo->jointNormalStiffness = std::bit_cast<std::uint64_t>(jointNormalStiffness);
+            memo->jointShearStiffness = std::bit_cast<std::uint64_t>(ks);
+            memo->valid = true;
+            memo->normalEffective = knEff;
+            memo->shearEffective = ksEff;
+        }
+    }
 
     const double openingLimit = kOpeningFactor * spring.jointCohesion() * jointArea;
     const double cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * jointArea;
@@ -336,7 +393,8 @@ bool Lattice::plainJointStep() const {
 }
 
 [[gnu::always_inline]] inline bool Lattice::plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
-                                                            const std::vector<MaterialRecord>& materials) {
+                                                            const std::vector<MaterialRecord>& materials,
+                                                            JointStiffnessMemo* memo) {
     SpringML& spring = *record.spring;
     const qsizetype position = record.position;
     if (spring.isInactive()) {
@@ -351,8 +409,6 @@ bool Lattice::plainJointStep() const {
         gather.clearSlot(position);
         return true;
     }
-    const MaterialRecord& m1 = materials[static_cast<std::size_t>(n1->materialIndex())];
-    const MaterialRecord& m2 = materials[static_cast<std::size_t>(n2->materialIndex())];
     // A fluid joint and a fixed normal both live in the extra block: without one the spring has
     // neither, and its zero normal need not be squared to tell.
     if (spring.springModel() != nullptr || spring.variabilityFactorPending() ||
@@ -364,18 +420,45 @@ bool Lattice::plainJointStep() const {
     // vector, the length and the anisotropy correction are left to the general way.
     const JointProp& joint = *spring.joint();
     const kavoro::DVect d = n1->position() - n2->position();
-    if (!springsetup::senseIsClear(record, joint, d, m1, m2)) return false;
-
-    // The lattice form of the stiffness and cross-section, as the general set-up has them.
-    const LatticeMaterialParameters::Row& p1 = materialParameters_.row(n1->materialIndex());
-    const LatticeMaterialParameters::Row& p2 = materialParameters_.row(n2->materialIndex());
-    const double o = (n1->resolutionFactor() + n2->resolutionFactor()) / 2.0;
+    // What follows from the end nodes' materials and resolution factors: the materials'
+    // anisotropy and the lattice form of the stiffness and cross-section, as the general set-up
+    // has them.
+    const int material1 = n1->materialIndex();
+    const int material2 = n2->materialIndex();
+    const double resolution1 = n1->resolutionFactor();
+    const double resolution2 = n2->resolutionFactor();
     JointSpan span;
-    span.area = record.areaScale * o * o;
-    span.normalStiffness =
-        (p1[LatticeMaterialParameters::NormalStiffness] + p2[LatticeMaterialParameters::NormalStiffness]) *
-        record.halfStiffnessFactor * o;
+    bool bothAnisotropic;
+    if (memo != nullptr && memo->nodesValid && memo->material1 == material1 && memo->material2 == material2 &&
+        memo->resolution1 == std::bit_cast<std::uint64_t>(resolution1) &&
+        memo->resolution2 == std::bit_cast<std::uint64_t>(resolution2)) {
+        bothAnisotropic = memo->bothAnisotropic;
+        span.area = memo->area;
+        span.normalStiffness = memo->rockStiffness;
+    } else {
+        bothAnisotropic = materials[static_cast<std::size_t>(material1)].anisotropic &&
+                          materials[static_cast<std::size_t>(material2)].anisotropic;
+        const LatticeMaterialParameters::Row& p1 = materialParameters_.row(material1);
+        const LatticeMaterialParameters::Row& p2 = materialParameters_.row(material2);
+        const double o = (resolution1 + resolution2) / 2.0;
+        span.area = record.areaScale * o * o;
+        span.normalStiffness =
+            (p1[LatticeMaterialParameters::NormalStiffness] + p2[LatticeMaterialParameters::NormalStiffness]) *
+            record.halfStiffnessFactor * o;
+        if (memo != nullptr) {
+            memo->material1 = material1;
+            memo->material2 = material2;
+            memo->resolution1 = std::bit_cast<std::uint64_t>(resolution1);
+            memo->resolution2 = std::bit_cast<std::uint64_t>(resolution2);
+            memo->nodesValid = true;
+            memo->bothAnisotropic = bothAnisotropic;
+            memo->area = span.area;
+            memo->rockStiffness = span.normalStiffness;
+        }
+    }
+    if (!springsetup::senseIsClear(record, joint, d, bothAnisotropic)) return false;
     span.direction = d;
+    span.memo = memo;
 
     // The force acts through the lever arm along the joint normal, the same arm for both ends.
     const kavoro::DVect h = joint.normal * (d.dot(joint.normal) / 2.0);
@@ -403,7 +486,7 @@ bool Lattice::plainJointStep() const {
 void Lattice::visitJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                                const double* constants, double resolution) {
     if (record.position >= 0 && record.subLatticeSpring == nullptr && plainJointStep() &&
-        plainJointVisit(record, *activeForceGather_, materials))
+        plainJointVisit(record, *activeForceGather_, materials, nullptr))
         return;
     visitJointSpringInGeneral(record, materials, constants, resolution);
 }
@@ -428,8 +511,9 @@ void Lattice::visitJointSpringInGeneral(SpringMechRecord& record, const std::vec
     storeVisitedForce(*gather, record, force, moment, moment);
 }
 
-void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Position first, SpringList::Position end,
-                                          int threadIndex, std::vector<BrokenSpringList>& broken) {
+[[gnu::always_inline]] inline void Lattice::jointChunkBody(const Global& global, SpringList::Position first,
+                                                           SpringList::Position end, int threadIndex,
+                                                           std::vector<BrokenSpringList>& broken) {
     const double* constants = global.getLatticeConstants();
     const double resolution = global.getResolution();
     const std::vector<MaterialRecord>& materials = global.materials();
@@ -440,6 +524,7 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
 
     const bool flatLanes = FlatJoint::contactLanes();
     SpringMechRecord record = springRecordBase(global, threadIndex);
+    JointStiffnessMemo memo;
     for (SpringList::Position i = first; i < end; ++i) {
         springprefetch::generalVisitAhead(springs, i, end, nodeEntries);
         // A joint or flat-joint spring that visitSpring would hand to visitJointSpring or
@@ -458,7 +543,7 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
             if (spring->joint() != nullptr) {
                 record.spring = spring;
                 record.position = i;
-                if (plainJointVisit(record, gather, materials)) continue;
+                if (plainJointVisit(record, gather, materials, &memo)) continue;
                 // What visitSpring does with it, without trying the plain visit a second time.
                 gather.clearSlot(i);
                 visitJointSpringInGeneral(record, materials, constants, resolution);
@@ -467,6 +552,25 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
         }
         visitSpring(record, i, materials, constants, resolution, list);
     }
+}
+
+void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Position first, SpringList::Position end,
+                                          int threadIndex, std::vector<BrokenSpringList>& broken) {
+    if (JointKernelSettings::avxLoop())
+        jointChunkInAvx(global, first, end, threadIndex, broken);
+    else
+        jointChunk(global, first, end, threadIndex, broken);
+}
+
+void Lattice::jointChunk(const Global& global, SpringList::Position first, SpringList::Position end, int threadIndex,
+                         std::vector<BrokenSpringList>& broken) {
+    jointChunkBody(global, first, end, threadIndex, broken);
+}
+
+// The same body, with the visits and kernels it builds in, encoded for AVX.
+void Lattice::jointChunkInAvx(const Global& global, SpringList::Position first, SpringList::Position end,
+                              int threadIndex, std::vector<BrokenSpringList>& broken) {
+    jointChunkBody(global, first, end, threadIndex, broken);
 }
 
 } // namespace voduzavavedur

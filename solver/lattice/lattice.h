@@ -93,6 +93,7 @@ class HistContainer;
 class IFJoint;
 struct SpringMechRecord;
 struct JointSpan;
+struct JointStiffnessMemo;
 struct FlatJointAssignment;
 struct FlatJointRing;
 
@@ -1088,9 +1089,20 @@ private:
     // still to draw, between nodes not both of anisotropic materials.  Sets up only what its
     // kernel reads and gives the spring the force and gather's slot what the general visit
     // gives them (an empty slot for a spring that applies nothing).  False, with nothing
-    // written, for a spring outside that case.
+    // written, for a spring outside that case.  memo, when given, holds the series stiffnesses
+    // of the chunk's last plain visit, and takes this one's.
     bool plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
-                         const std::vector<MaterialRecord>& materials);
+                         const std::vector<MaterialRecord>& materials, JointStiffnessMemo* memo);
+    // The body of updateSpringChunkWithJoints, built once as the processor's base instructions
+    // give it and once for AVX (jointChunkInAvx), which encodes the same arithmetic with
+    // three operands, one operation for one, so both give the same bits.
+    void jointChunk(const Global& global, SpringList::Position first, SpringList::Position end, int threadIndex,
+                    std::vector<BrokenSpringList>& broken);
+    [[gnu::target("avx")]] void jointChunkInAvx(const Global& global, SpringList::Position first,
+                                                SpringList::Position end, int threadIndex,
+                                                std::vector<BrokenSpringList>& broken);
+    void jointChunkBody(const Global& global, SpringList::Position first, SpringList::Position end,
+                        int threadIndex, std::vector<BrokenSpringList>& broken);
     // The body of setUpSpring and setUpJointSpring; without strengths the record's strengths
     // and strength ratio are left as they were.  ends, when given, receives the end nodes of a
     // spring set up (the visit's kernel reads them again).

@@ -47,18 +47,24 @@ inline constexpr double kClearSenseMax = 1e250;
 
 // True when a joint spring's visit may take d (end 1 minus end 2) for its normal: the kernel
 // reads only the sense of the normal against the joint's, that sense is beyond doubt, the
-// anisotropy correction (which reads the unit normal) does not apply and no thermal strain
-// reads the length.
+// anisotropy correction (which reads the unit normal, for a spring whose end materials are
+// both anisotropic: bothAnisotropic) does not apply and no thermal strain reads the length.
 [[gnu::always_inline]] inline bool senseIsClear(const SpringMechRecord& record, const JointProp& joint,
-                                                const kavoro::DVect& d, const MaterialRecord& m1,
-                                                const MaterialRecord& m2) {
-    if (record.thermalStrainOn || (m1.anisotropic && m2.anisotropic)) return false;
+                                                const kavoro::DVect& d, bool bothAnisotropic) {
+    if (record.thermalStrainOn || bothAnisotropic) return false;
     const kavoro::DVect& n = joint.normal;
     const double x = n.x() * d.x();
     const double y = n.y() * d.y();
     const double z = n.z() * d.z();
     const double size = std::abs(x) + std::abs(y) + std::abs(z);
     return size > kClearSenseMin && size < kClearSenseMax && std::abs(x + y + z) > kClearSenseShare * size;
+}
+
+// As above, for end materials m1 and m2.
+[[gnu::always_inline]] inline bool senseIsClear(const SpringMechRecord& record, const JointProp& joint,
+                                                const kavoro::DVect& d, const MaterialRecord& m1,
+                                                const MaterialRecord& m2) {
+    return senseIsClear(record, joint, d, m1.anisotropic && m2.anisotropic);
 }
 
 // The bodies of springNormalStiffness and setUpSpringMaterial, built into the spring visit

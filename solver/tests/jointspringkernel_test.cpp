@@ -8,6 +8,7 @@
 #include "facade/aevents.h"
 #include "fluid/fjoint.h"
 #include "lattice/flatjoint.h"
+#include "lattice/jointkernelsettings.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -33,6 +34,7 @@ namespace jointspringkernel_test {
 using kavoro::DVect;
 using voduzavavedur::FJoint;
 using voduzavavedur::Global;
+using voduzavavedur::JointKernelSettings;
 using voduzavavedur::JointProp;
 using voduzavavedur::Lattice;
 using voduzavavedur::Node;
@@ -669,6 +671,145 @@ TEST(JointSpringKernel, CommonJointVisitAgreesBitForBitWithTheGeneralOne) {
     EXPECT_GT(slipped, 0);
     EXPECT_GT(closedAfterFailing, 0);
     EXPECT_GT(dilationSpent, 0);
+}
+
+// A row of springs one after the other in the spring list, each between two nodes of its own
+// 0.5 m apart along x, across a joint along the span, closing at 1 m/s and sliding at 0.5 m/s
+// along y; change, given the row and a spring with its end nodes, makes every second spring
+// differ from the one before it in one thing its series stiffnesses follow from.
+struct JointRow {
+    std::unique_ptr<Global> global = std::make_unique<Global>(nullptr);
+    Lattice* lattice = nullptr;
+    JointProp* joint = nullptr;
+    JointProp* halfArea = nullptr;  // the same joint with area factor 0.5
+
+    using Change = void (*)(JointRow&, SpringML&, Node&, Node&);
+    explicit JointRow(Change change) {
+        lattice = rockLattice(*global);
+        // Material 1: the rock with twice its modulus, a stiffer rock spring of the same
+        // cross-section.
+        voduzavavedur::MaterialRecord stiffer = global->materials().front();
+        stiffer.youngsModulus *= 2.0;
+        global->setMaterials({global->materials().front(), stiffer});
+        lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), 0.5);
+        const auto addJoint = [this](double areaFactor) {
+            auto* record = new JointProp;
+            record->normal = DVect(1, 0, 0);
+            record->frictionAngle = 0.6;
+            record->areaFactor = areaFactor;
+            lattice->jointProps().push_back(record);
+            return record;
+        };
+        joint = addJoint(1.0);
+        halfArea = addJoint(0.5);
+        constexpr int kSprings = 12;
+        for (int k = 0; k < kSprings; ++k) {
+            auto* end1 = new Node;
+            auto* end2 = new Node;
+            end1->position() = DVect(0.5, 2.0 * k, 0);
+            end2->position() = DVect(0, 2.0 * k, 0);
+            end1->velocity() = DVect(-1, 0.5, 0);
+            end1->setIntactSpringCount(6);
+            end2->setIntactSpringCount(6);
+            lattice->getNodes().append(end1);
+            lattice->getNodes().append(end2);
+            auto* spring = new SpringML;
+            spring->setId(static_cast<std::uint32_t>(k + 1));
+            spring->setEnd1(2 * k);
+            spring->setEnd2(2 * k + 1);
+            lattice->getSprings().append(spring);
+            spring->setJoint(joint, 0.0, 1.3e10, 4e9, false, 0.0, true, false);
+            if (k % 2 == 1) change(*this, *spring, *end1, *end2);
+        }
+    }
+
+    // The springs' forces after steps steps, stepped as a thermal step (the general visit) or
+    // not (the plain one).
+    std::vector<DVect> forcesAfter(int steps, bool thermal) {
+        for (int step = 0; step < steps; ++step) lattice->forceDisplacement(*global, false, false, thermal);
+        std::vector<DVect> forces;
+        for (const SpringML* spring : lattice->getSprings()) forces.push_back(spring->force());
+        return forces;
+    }
+};
+
+TEST(JointSpringKernel, NeighboursThatDifferInWhatTheirStiffnessesFollowFromKeepTheirOwn) {
+    // The plain visits of a chunk reuse the rock spring's stiffness and cross-section and the
+    // series stiffnesses of the spring before when what they follow from is the same bit for
+    // bit.  Each case makes every second spring differ in one of those values; the plain step
+    // must give every spring the bits of the general step, which works out each spring's values
+    // afresh, and the two kinds of spring must differ.
+    struct Case {
+        const char* name;
+        JointRow::Change change;
+    };
+    const Case cases[] = {
+        // The rock stiffness follows the end nodes' materials, and with the cross-section their
+        // resolution factors, each end's by itself.
+        {"end 1 material", [](JointRow&, SpringML&, Node& end1, Node&) { end1.setMaterialIndex(1); }},
+        {"end 2 material", [](JointRow&, SpringML&, Node&, Node& end2) { end2.setMaterialIndex(1); }},
+        {"end 1 spacing", [](JointRow&, SpringML&, Node& end1, Node&) { end1.setResolutionFactor(1.5); }},
+        {"end 2 spacing", [](JointRow&, SpringML&, Node&, Node& end2) { end2.setResolutionFactor(1.5); }},
+        {"joint area", [](JointRow& row, SpringML& spring, Node&, Node&) { spring.setJointRecord(row.halfArea); }},
+        {"joint normal stiffness",
+         [](JointRow& row, SpringML& spring, Node&, Node&) {
+             spring.setJoint(row.joint, 0.0, 2.6e10, 4e9, false, 0.0, true, false);
+         }},
+        {"joint shear stiffness",
+         [](JointRow& row, SpringML& spring, Node&, Node&) {
+             spring.setJoint(row.joint, 0.0, 1.3e10, 8e9, false, 0.0, true, false);
+         }},
+        // kj 0: the rock spring alone in the normal direction.
+        {"no joint normal stiffness",
+         [](JointRow& row, SpringML& spring, Node&, Node&) {
+             spring.setJoint(row.joint, 0.0, 0.0, 4e9, false, 0.0, true, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr int kSteps = 3;
+        const std::vector<DVect> plain = JointRow(c.change).forcesAfter(kSteps, false);
+        const std::vector<DVect> general = JointRow(c.change).forcesAfter(kSteps, true);
+        ASSERT_EQ(plain.size(), general.size());
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            EXPECT_TRUE(sameBits(plain[i], general[i]))
+                << "spring " << i << ": " << plain[i].x() << " " << plain[i].y() << " against " << general[i].x()
+                << " " << general[i].y();
+            // Every spring has the force of its own kind.
+            EXPECT_TRUE(sameBits(plain[i], plain[i % 2])) << "spring " << i;
+        }
+        EXPECT_FALSE(sameBits(plain[0], plain[1]));
+        EXPECT_LT(plain[0].x(), 0.0);
+    }
+}
+
+TEST(JointSpringKernel, LoopBuiltForAvxAgreesBitForBitWithTheBaseBuild) {
+    // The joint-spring loop of a step runs its AVX build where the processor has it; the base
+    // build must come to the same bits, step after step, as the block's joints close, open,
+    // fail and slide.
+    if (!JointKernelSettings::avxLoop()) GTEST_SKIP() << "no AVX build on this processor";
+    constexpr int kSteps = 40;
+    const std::vector<BlockState> avx = stepJointBlock(kSteps, false);
+    JointKernelSettings::setAvxLoop(false);
+    const std::vector<BlockState> base = stepJointBlock(kSteps, false);
+    JointKernelSettings::setAvxLoop(true);
+    ASSERT_EQ(avx.size(), base.size());
+    for (std::size_t step = 0; step < avx.size(); ++step) {
+        SCOPED_TRACE(step);
+        const BlockState& a = avx[step];
+        const BlockState& b = base[step];
+        ASSERT_EQ(a.forces.size(), b.forces.size());
+        for (std::size_t i = 0; i < a.forces.size(); ++i) {
+            ASSERT_TRUE(sameBits(a.forces[i], b.forces[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(a.apertures[i], b.apertures[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(a.slips[i], b.slips[i])) << "spring " << i;
+            ASSERT_EQ(a.flags[i], b.flags[i]) << "spring " << i;
+        }
+        for (std::size_t n = 0; n < a.nodeForces.size(); ++n) {
+            ASSERT_TRUE(sameBits(a.nodeForces[n], b.nodeForces[n])) << "node " << n;
+            ASSERT_TRUE(sameBits(a.nodeMoments[n], b.nodeMoments[n])) << "node " << n;
+        }
+    }
 }
 
 }  // namespace jointspringkernel_test
