@@ -57,7 +57,8 @@ void runPass(FluidJoint& net, int pass) {
             break;
         default: {
             // As in the cycle of a single process: the conductance and flow passes refresh the
-            // spring states and end with the time step's walk, the pressure update takes the
+            // spring states when a spring changed since their last refresh (here only in the
+            // first step) and end with the time step's walk, the pressure update takes the
             // joints' copies.
             net.runConductanceAndFlowPasses(false, true, voduzavavedur::AfterFlowPasses::TimeStep);
             const voduzavavedur::SpringStateHold hold(net);

@@ -187,9 +187,10 @@ public:
     // exchanges (the boundary maps of the ghost exchange set and clear the flag).
     bool remote = false;
     // isActive() as the last joint pass saw it.  Every joint pass refreshes it from the
-    // spring, unless the network holds its spring states (FluidJoint::holdSpringStates), so
-    // that pipe passes need not reach into both end springs for every pipe (a cache miss
-    // each); spring flags change only between fluid steps.
+    // spring, unless the network holds its spring states (FluidJoint::holdSpringStates) or
+    // knows them current (FluidJoint::springStatesCurrent), so that pipe passes need not reach
+    // into both end springs for every pipe (a cache miss each); spring flags change only
+    // between fluid steps.
     bool activeCache = true;
 
 private:

@@ -9,6 +9,7 @@
 
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
+#include "lattice/spring.h"
 #include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "wellbore/clust.h"
@@ -103,18 +104,33 @@ void FluidJoint::finishFluidTimeStep() {
 
 void FluidJoint::runClearConductanceSums() {
     forgetClearedSums();
+    // Read before the walk: a write while it runs would then show in the next walk.
+    const std::uint64_t stateWrites = Spring::fluidStateWrites();
+    const bool current = springStatesCurrent();
     fjoints_.runParallel(
-        [joints = fjoints_.constData(), held = springStatesHeld(),
+        [joints = fjoints_.constData(), current,
          fetchAhead = fjoints_.size() >= kFetchAheadJoints](FJointList::Position first, FJointList::Position end,
                                                             int, int) {
-            flowkernels::clearConductanceSums(joints, first, end, held, fetchAhead);
+            flowkernels::clearConductanceSums(joints, first, end, current, fetchAhead);
         });
+    if (!current) noteSpringStatesRefreshed(stateWrites);
 }
 
 void FluidJoint::holdSpringStates(bool hold) {
     springStatesHeld_ = hold;
     heldJointStamp_ = fjoints_.stamp();
     if (!hold) jointLinksCopied_ = false;
+}
+
+bool FluidJoint::springStatesCurrent() const {
+    return springStatesHeld() || (springStatesRefreshed_ && refreshedJointStamp_ == fjoints_.stamp() &&
+                                  refreshedStateWrites_ == Spring::fluidStateWrites());
+}
+
+void FluidJoint::noteSpringStatesRefreshed(std::uint64_t stateWrites) {
+    springStatesRefreshed_ = true;
+    refreshedJointStamp_ = fjoints_.stamp();
+    refreshedStateWrites_ = stateWrites;
 }
 
 bool FluidJoint::clearedSumsKnown() const {
@@ -296,10 +312,16 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFl
             skipStates_.resize(static_cast<std::size_t>(fjoints_.size()));
             skips = skipStates_.data();
         }
-        fjoints_.runParallel([joints = fjoints_.constData(), &c, states, links, skips](
+        // The walk refreshes the spring states unless the joints' copies hold what a refresh
+        // would give: between two fluid steps the springs seldom change.
+        FlowContext walk = c;
+        const std::uint64_t stateWrites = Spring::fluidStateWrites();
+        walk.springStatesHeld = springStatesCurrent();
+        fjoints_.runParallel([joints = fjoints_.constData(), &walk, states, links, skips](
                                  FJointList::Position first, FJointList::Position end, int, int) {
-            flowkernels::clearSumsAndCopyEndStates(joints, first, end, c, states, links, skips);
+            flowkernels::clearSumsAndCopyEndStates(joints, first, end, walk, states, links, skips);
         });
+        if (!walk.springStatesHeld) noteSpringStatesRefreshed(stateWrites);
         // Read after the walk: its refreshes may have changed paths, which the copies hold.
         jointLinksCopied_ = true;
         jointLinksStamp_ = fjoints_.stamp();

@@ -278,7 +278,7 @@ public:
     // runClearConductanceSums, runConductancePass and runFlowPass(light, recompute) in turn, with
     // the same results, in one walk of the joints fewer: the flow pass's joint pass takes the
     // conductance pass's shares, and the flow pass reads the conductance pass's end states.
-    // The spring states are refreshed by the first walk (unless held), as by the clear.
+    // The spring states are refreshed by the first walk (unless current), as by the clear.
     // With after TimeStep or ClearSums the call also does what computeFluidTimeStep or
     // runClearConductanceSums would do right after it, with the same results, and in three
     // walks in all: the first walk of the joints, one walk of the pipes for both passes, and
@@ -303,6 +303,11 @@ public:
     // for zero that no longer is.  The loops that write the sums call it themselves.
     void forgetClearedSums() { clearedSumsRecorded_ = false; }
     bool springStatesHeld() const { return springStatesHeld_ && heldJointStamp_ == fjoints_.stamp(); }
+    // True when every joint's copy of its spring state is what a refresh would give: held, or
+    // refreshed for every joint of the list as it is while the process's count of spring-state
+    // writes (Spring::fluidStateWrites) stood at what it is now.  The walks that refresh every
+    // joint then leave the springs alone.
+    bool springStatesCurrent() const;
     // The joint count from which the walks stream the dense records they write for the next
     // walk past the caches (FlowContext::streamStores); kStreamJoints unless set.  Only the
     // timing depends on it.
@@ -559,6 +564,12 @@ private:
     std::uint64_t incidencePipeStamp_ = 0;
     bool springStatesHeld_ = false;
     std::uint64_t heldJointStamp_ = 0;  // the joint list's stamp when the hold began
+    // The last walk that refreshed every joint's spring state, for springStatesCurrent: the
+    // joint list's stamp and the count of spring-state writes when it began.
+    void noteSpringStatesRefreshed(std::uint64_t stateWrites);
+    bool springStatesRefreshed_ = false;
+    std::uint64_t refreshedJointStamp_ = 0;
+    std::uint64_t refreshedStateWrites_ = 0;
     qsizetype streamJoints_ = kStreamJoints;
     MPI_Op reductionOp_ = MPI_OP_NULL;
     MPI_Datatype tripleType_ = MPI_DATATYPE_NULL;

@@ -195,7 +195,9 @@ void Spring::archiveData(Archive& ar) {
     double area = faceArea();
     Archive::archiveDouble(ar, area);
     setFaceArea(area);
-    Archive::archiveUInt(ar, flags_);
+    std::uint32_t flags = flags_;
+    Archive::archiveUInt(ar, flags);
+    storeFlags(flags);
     Archive::archiveBool(ar, broken_);
 }
 
@@ -213,7 +215,7 @@ void Spring::readCoreFields(QDataStream& in) {
     setId64(id);
     setEnd1(end1);
     setEnd2(end2);
-    flags_ = flags;
+    storeFlags(flags);
 }
 
 QByteArray Spring::packCoreRecord(std::int64_t end1, std::int64_t end2) const {

@@ -191,13 +191,20 @@ public:
     // option and factor bytes and the row mark (0, kIntactRowMark or kFlatJointRowMark) in the
     // last byte.
     const char* endsAndMarks() const { return reinterpret_cast<const char*>(&end1_); }
-    void setFlags(std::uint32_t flags) { flags_ = flags; }
+    void setFlags(std::uint32_t flags) { storeFlags(flags); }
     std::uint32_t flags() const { return flags_; }
     bool hasFlag(std::uint32_t mask) const { return (flags_ & mask) != 0; }
     // Where the flags are kept, for loops that ask for their cache line ahead.
     const std::uint32_t* flagsAddress() const { return &flags_; }
-    void addFlags(std::uint32_t mask) { flags_ |= mask; }
-    void removeFlags(std::uint32_t mask) { flags_ &= ~mask; }
+    void addFlags(std::uint32_t mask) { storeFlags(flags_ | mask); }
+    void removeFlags(std::uint32_t mask) { storeFlags(flags_ & ~mask); }
+    // Counts the writes in the process that changed what a fluid joint copies of its spring
+    // (FJoint::refreshSpringState): the inactive bits of a spring's flags, a spring's bulk factor
+    // or connectivity path, and a cluster's kind read from a saved state.  While the count and a
+    // network's joint list stay as they were at a refresh of every joint, the joints' copies
+    // still hold what a refresh would give them.
+    static std::uint64_t fluidStateWrites() { return fluidStateWrites_.load(std::memory_order_relaxed); }
+    static void noteFluidStateWrite() { fluidStateWrites_.fetch_add(1, std::memory_order_relaxed); }
     bool broken() const { return broken_; }
     void setFaceArea(double area) {
         rowCurrent_ = 0;
@@ -245,7 +252,7 @@ public:
     bool isExcludedFromSubLattice() const override { return hasFlag(springflags::kExcludeFromSubLattice); }
     std::uint32_t getFlags() const override { return flags_; }
     bool isUnbreakable() const override { return hasFlag(springflags::kUnbreakable); }
-    bool isInactive() const override { return hasFlag(springflags::kInactive | springflags::kSkipMech); }
+    bool isInactive() const override { return hasFlag(kInactiveBits); }
     const double* getStateBlock() const override { return getFaceArea(); }
     void setExtraValue(const double& value) override { setValueG(value); }
 
@@ -300,6 +307,14 @@ private:
         return static_cast<std::int32_t>(node);
     }
     [[noreturn]] static void endOutOfRange(std::int64_t node);
+    // The flag bits of isInactive().
+    static constexpr std::uint32_t kInactiveBits = springflags::kInactive | springflags::kSkipMech;
+    // Every write of the flags: counts the write when it changes the inactive bits.
+    void storeFlags(std::uint32_t flags) {
+        if (((flags_ ^ flags) & kInactiveBits) != 0) noteFluidStateWrite();
+        flags_ = flags;
+    }
+    inline static std::atomic<std::uint64_t> fluidStateWrites_{0};
     // The user-defined spring model and the spring's data object of it; most models have none.
     struct ModelLink {
         static void* operator new(std::size_t size);
@@ -691,7 +706,9 @@ public:
     }
     // Only springs that cross a joint or hold a fluid joint have a bulk factor other than 0.
     void setBulkFactor(const double& factor) override {
-        if (extra_ != nullptr || !zeroBits(factor)) extra().bulkFactor = factor;
+        if (std::bit_cast<std::uint64_t>(bulkFactor()) == std::bit_cast<std::uint64_t>(factor)) return;
+        noteFluidStateWrite();
+        extra().bulkFactor = factor;
     }
     double bulkFactor() const override { return extra_ != nullptr ? extra_->bulkFactor : 0.0; }
     int nearBrokenCount() const override {
@@ -740,7 +757,9 @@ public:
         }
     }
     void setConnectivityPath(ICluster* cluster) {
-        if (extra_ != nullptr || cluster != nullptr) extra().connectivityPath = cluster;
+        if (connectivityPath() == cluster) return;
+        noteFluidStateWrite();
+        extra().connectivityPath = cluster;
     }
     kavoro::DVect crackPosition() const { return extra_ != nullptr ? extra_->crackPosition : kavoro::DVect(); }
     void setCrackPosition(const kavoro::DVect& position) {

@@ -1,6 +1,7 @@
 // The fracture fluid network as a whole: pressure equalisation and mass balance over fluid
 // steps, pipe construction between neighbouring joints, and joints at springs that break.
 
+#include "facade/archive.h"
 #include "fluid/flowkernels.h"
 #include "fluidtesting.h"
 #include "wellbore/clust.h"
@@ -9,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace springflags = voduzavavedur::springflags;
@@ -23,6 +27,7 @@ namespace fluid_network_test {
 using fluidtest::FluidModel;
 using fluidtest::PoolScope;
 using kavoro::DVect;
+using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
 using voduzavavedur::FluidJoint;
 using voduzavavedur::Pipe;
@@ -510,6 +515,181 @@ TEST(FluidNetwork, FusedStepsTakeTheSpringStatesThatChangedSinceTheStepBefore) {
             EXPECT_TRUE(run(threads, true) == reference);
         }
     }
+}
+
+// What a joint keeps of its spring's state, and the same read from the spring itself: the
+// inactive bits of its flags, its bulk factor's bits, its connectivity path and whether the
+// path's cluster is an open hole or a tunnel.
+struct SpringCopy {
+    bool active = false;
+    std::uint64_t bulkFactorBits = 0;
+    const voduzavavedur::ICluster* path = nullptr;
+    bool excluded = false;
+    bool operator==(const SpringCopy&) const = default;
+};
+SpringCopy copyOf(const FJoint& j) {
+    return {j.activeCache, std::bit_cast<std::uint64_t>(j.springBulkFactor), j.springPath, j.flowExcluded()};
+}
+SpringCopy stateOf(const SpringML& spring) {
+    SpringCopy s;
+    s.active = (spring.flags() & (springflags::kInactive | springflags::kSkipMech)) == 0;
+    s.bulkFactorBits = std::bit_cast<std::uint64_t>(spring.bulkFactor());
+    s.path = spring.connectivityPath();
+    if (const auto* c = static_cast<const Clust*>(s.path)) s.excluded = c->kind() == Clust::OpenHole || c->kind() == Clust::Tunnel;
+    return s;
+}
+
+// A walk over the joints that refreshes their spring states unless nothing the joints copy was
+// written since its last refresh of every joint: each writer of those states must count its
+// write (Spring::fluidStateWrites), or the joints keep the state before it.  Between two such
+// walks, each writer below changes the springs of some joints; the next walk, a fluid step's
+// fused passes or the clear of the sums, on one thread and on four, leaves in every joint what
+// its spring holds, and the written joints see the change.  Writes that leave what the joints
+// copy as it was let the walks leave the springs alone.
+TEST(FluidNetwork, WalksSeeEverySpringStateWrittenSinceTheirLastRefresh) {
+    using voduzavavedur::AfterFlowPasses;
+    using springflags::kInactive;
+    using springflags::kSkipMech;
+    struct Clusters {
+        Clust* cased;
+        Clust* openHole;
+        Clust* tunnel;
+    };
+    // The cluster block of from as a saved state holds it, read into to.
+    const auto readClusterState = [](FlowBlock& b, Clust& from, Clust& to) {
+        std::stringstream file;
+        {
+            voduzavavedur::Archive out(file, true);
+            from.archive(out, *b.lattice);
+        }
+        file.seekg(0);
+        voduzavavedur::Archive in(file, false);
+        to.archive(in, *b.lattice);
+    };
+    // The record of a spring with the ends and bulk factor of target, inactive, as a saved state
+    // holds it, read into target.
+    const auto readSpringRecord = [](SpringML& target) {
+        auto* source = new SpringML;
+        source->setId(static_cast<std::uint32_t>(target.id()));
+        source->addFlags(target.flags() | kInactive);
+        source->setBulkFactor(target.bulkFactor());
+        const QByteArray record = source->packData(true, target.end1(), target.end2(), 12);
+        delete source;
+        std::stringstream file(std::string(record.constData(), static_cast<std::size_t>(record.size())));
+        voduzavavedur::SpringReadBuffers buffers;
+        ASSERT_TRUE(target.readData(true, {}, file, buffers, 12,
+                                    [](const QString&) -> voduzavavedur::ISpringModel* { return nullptr; }));
+    };
+    using Change = std::function<void(FlowBlock&, const Clusters&, SpringML&)>;
+    struct Case {
+        const char* name;
+        Change before;  // the state the walks start from (may be empty)
+        Change write;   // the write between two walks
+    };
+    const auto none = Change();
+    const Case cases[] = {
+        {"inactive flag added", none, [](FlowBlock&, const Clusters&, SpringML& s) { s.addFlags(kInactive); }},
+        {"mechanics flag added", none, [](FlowBlock&, const Clusters&, SpringML& s) { s.addFlags(kSkipMech); }},
+        {"inactive flag removed", [](FlowBlock&, const Clusters&, SpringML& s) { s.addFlags(kInactive); },
+         [](FlowBlock&, const Clusters&, SpringML& s) { s.removeFlags(kInactive); }},
+        {"flags set", none, [](FlowBlock&, const Clusters&, SpringML& s) { s.setFlags(s.flags() | kInactive); }},
+        {"bulk factor set", none,
+         [](FlowBlock&, const Clusters&, SpringML& s) { s.setBulkFactor(1e14 * static_cast<double>(1 + s.id() % 3)); }},
+        {"bulk factor changed", [](FlowBlock&, const Clusters&, SpringML& s) { s.setBulkFactor(1e14); },
+         [](FlowBlock&, const Clusters&, SpringML& s) { s.setBulkFactor(2e14); }},
+        {"bulk factor cleared", [](FlowBlock&, const Clusters&, SpringML& s) { s.setBulkFactor(1e14); },
+         [](FlowBlock&, const Clusters&, SpringML& s) { s.setBulkFactor(0.0); }},
+        {"path set", none, [](FlowBlock&, const Clusters& c, SpringML& s) { s.setConnectivityPath(c.cased); }},
+        {"path set to an open hole", none,
+         [](FlowBlock&, const Clusters& c, SpringML& s) { s.setConnectivityPath(c.openHole); }},
+        {"path cleared", [](FlowBlock&, const Clusters& c, SpringML& s) { s.setConnectivityPath(c.tunnel); },
+         [](FlowBlock&, const Clusters&, SpringML& s) { s.setConnectivityPath(nullptr); }},
+        {"cluster kind read from a saved state",
+         [](FlowBlock&, const Clusters& c, SpringML& s) { s.setConnectivityPath(c.cased); },
+         [&readClusterState](FlowBlock& b, const Clusters& c, SpringML& s) {
+             // Once for the cluster: the kind is the cluster's, not the spring's.
+             if (c.cased->kind() == Clust::CasedCluster) readClusterState(b, *c.tunnel, *c.cased);
+             EXPECT_EQ(s.connectivityPath(), c.cased);
+         }},
+        {"spring record read from a saved state", none,
+         [&readSpringRecord](FlowBlock&, const Clusters&, SpringML& s) { readSpringRecord(s); }},
+    };
+    enum class Walk { FusedStep, Clear };
+    // The walk, and for the fused passes the pressure update under the hold that follows them.
+    const auto runWalk = [](FlowBlock& b, Walk walk) {
+        if (walk == Walk::Clear) {
+            b.net->runClearConductanceSums();
+            return;
+        }
+        b.net->runConductanceAndFlowPasses(false, true, AfterFlowPasses::TimeStep);
+        const voduzavavedur::SpringStateHold hold(*b.net);
+        b.net->runPressureUpdate(false, false, false);
+    };
+    const auto addCluster = [](FlowBlock& b, int kind) {
+        return b.lattice->addCluster(nullptr, DVect(), 1.0, {}, 0, false, 1, 0.01, 0.8, 0.0, kind, 0, DVect(), DVect(),
+                                     QString());
+    };
+    const auto written = [](std::size_t i) { return i % 5 == 2; };
+    for (const Case& k : cases)
+        for (const Walk walk : {Walk::FusedStep, Walk::Clear})
+            for (const unsigned threads : {1u, 4u}) {
+                SCOPED_TRACE(testing::Message() << k.name << (walk == Walk::Clear ? ", clear" : ", fused step") << ", "
+                                                << threads << " threads");
+                PoolScope pool(threads);
+                FlowBlock b;
+                const Clusters clusters{addCluster(b, Clust::CasedCluster), addCluster(b, Clust::OpenHole),
+                                        addCluster(b, Clust::Tunnel)};
+                b.net->computeFluidTimeStep();
+                if (k.before)
+                    for (std::size_t i = 0; i < b.joints.size(); ++i)
+                        if (written(i)) k.before(b, clusters, *b.joints[i]->spring);
+                runWalk(b, walk);
+                ASSERT_TRUE(b.net->springStatesCurrent());
+                std::vector<SpringCopy> before;
+                for (const FJoint* j : b.joints) before.push_back(copyOf(*j));
+                for (std::size_t i = 0; i < b.joints.size(); ++i)
+                    if (written(i)) k.write(b, clusters, *b.joints[i]->spring);
+                // The write is counted...
+                EXPECT_FALSE(b.net->springStatesCurrent());
+                runWalk(b, walk);
+                EXPECT_TRUE(b.net->springStatesCurrent());
+                // ...and the walk refreshed the joints from their springs.
+                std::size_t stale = 0, changed = 0;
+                for (std::size_t i = 0; i < b.joints.size(); ++i) {
+                    const FJoint& j = *b.joints[i];
+                    stale += copyOf(j) != stateOf(*j.spring);
+                    if (written(i)) changed += copyOf(j) != before[i];
+                }
+                EXPECT_EQ(stale, 0u);
+                EXPECT_EQ(changed, (b.joints.size() + 2) / 5);
+            }
+
+    // Writes of what the joints do not copy, or of the values the springs hold already.
+    PoolScope pool(4);
+    FlowBlock b;
+    Clust* cased = addCluster(b, Clust::CasedCluster);
+    for (std::size_t i = 0; i < b.joints.size(); i += 3) {
+        b.joints[i]->spring->setBulkFactor(1e14);
+        b.joints[i]->spring->setConnectivityPath(cased);
+    }
+    b.net->computeFluidTimeStep();
+    runWalk(b, Walk::FusedStep);
+    ASSERT_TRUE(b.net->springStatesCurrent());
+    for (std::size_t i = 0; i < b.joints.size(); ++i) {
+        SpringML& s = *b.joints[i]->spring;
+        s.addFlags(springflags::kJointSlipped);
+        s.removeFlags(kInactive);
+        s.setFlags(s.flags() | springflags::kAreaMark1);
+        s.setBulkFactor(s.bulkFactor());
+        s.setConnectivityPath(s.connectivityPath());
+    }
+    EXPECT_TRUE(b.net->springStatesCurrent());
+    // A new joint has no copy yet.
+    b.crack();
+    EXPECT_FALSE(b.net->springStatesCurrent());
+    runWalk(b, Walk::FusedStep);
+    EXPECT_TRUE(b.net->springStatesCurrent());
+    EXPECT_EQ(copyOf(*b.joints.back()), stateOf(*b.joints.back()->spring));
 }
 
 // The walk that ends the fused passes records which joints it left with cleared conductance

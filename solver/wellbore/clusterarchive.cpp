@@ -343,7 +343,10 @@ void Clust::archiveBlock(Archive& ar, const Lattice& lattice, GatheredSprings* g
     Archive::archiveInt(ar, fluidJointCount_);
     Archive::archiveDouble(ar, perforationCoefficient_);
     Archive::archiveInt(ar, pipeCount_);
+    const int kind = kind_;
     Archive::archiveInt(ar, kind_);
+    // The fluid joints of the cluster's springs copy whether its kind excludes them from the flow.
+    if (kind_ != kind) Spring::noteFluidStateWrite();
     Archive::archiveDouble(ar, averageAperture);
     Archive::archiveDouble(ar, maxAverageAperture);
     Archive::archiveDouble(ar, averageAperture0);
