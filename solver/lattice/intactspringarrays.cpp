@@ -5,6 +5,7 @@
 #include "driver/materialtable.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
+#include "lattice/rowends.h"
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
 #include "lattice/springsetup.h"
@@ -168,17 +169,12 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     for (qsizetype i = 0; i < springCount; ++i) {
         SpringML* spring = springs[i];
         if (spring == nullptr || !rowEligible(*spring)) continue;
-        const std::int64_t e1 = spring->end1();
-        const std::int64_t e2 = spring->end2();
-        if (e1 < 0 || e1 >= nodeCount || e2 < 0 || e2 >= nodeCount) continue;
-        // A row is used with the ends the step was given; they must be the spring's.
-        if (ends_[2 * static_cast<std::size_t>(i)] != e1 || ends_[2 * static_cast<std::size_t>(i) + 1] != e2) continue;
-        const Node* n1 = nodes[static_cast<NodeArray::Position>(e1)];
-        const Node* n2 = nodes[static_cast<NodeArray::Position>(e2)];
-        if (n1 == nullptr || n2 == nullptr) continue;
+        const RowEnds at = rowEnds(*spring, i, ends_, nodes, materialCount);
+        if (!at) continue;
+        const Node* n1 = at.node1;
+        const Node* n2 = at.node2;
         const std::int32_t m1 = n1->materialIndex();
         const std::int32_t m2 = n2->materialIndex();
-        if (m1 < 0 || m1 >= materialCount || m2 < 0 || m2 >= materialCount) continue;
         const MaterialRecord& a = materials[static_cast<std::size_t>(m1)];
         const MaterialRecord& b = materials[static_cast<std::size_t>(m2)];
         // Between two anisotropic materials the stiffness depends on the spring's direction.

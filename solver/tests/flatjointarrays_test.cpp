@@ -28,7 +28,6 @@ using voduzavavedur::FlatJoint;
 using voduzavavedur::FlatJointArrays;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
-using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
 
@@ -38,44 +37,10 @@ constexpr int kSteps = 24;
 // About the tensile force of a spring of the first rock at resolution factor 1 (N).
 constexpr double kTensileForce = 1e6;
 
-// Sets the process's switches for its lifetime and restores them after.
-class SwitchScope {
-public:
-    SwitchScope(bool plain, bool lanes) : plain_(FlatJoint::plainVisits()), lanes_(FlatJoint::contactLanes()) {
-        FlatJoint::setPlainVisits(plain);
-        FlatJoint::setContactLanes(lanes);
-    }
-    ~SwitchScope() {
-        FlatJoint::setPlainVisits(plain_);
-        FlatJoint::setContactLanes(lanes_);
-    }
-    SwitchScope(const SwitchScope&) = delete;
-    SwitchScope& operator=(const SwitchScope&) = delete;
-
-private:
-    bool plain_;
-    bool lanes_;
-};
-
-// Two rocks: the second stiffer, weaker in tension and of another strength ratio.
-std::vector<MaterialRecord> rocks(double secondTensileStrength) {
-    MaterialRecord a;
-    a.youngsModulus = 2e9;
-    a.shearModulus = 1e9;
-    a.tensileStrength = 4e6;
-    a.ucs = 40e6;
-    a.fractureToughness = 1e9;
-    a.density = 2500.0;
-    MaterialRecord b = a;
-    b.youngsModulus = 3e9;
-    b.tensileStrength = secondTensileStrength;
-    b.ucs = 90e6;
-    return {a, b};
-}
+using Ways = solvertest::FlatJointWays;
 
 void setRocks(Global& global, Lattice& lattice, double secondTensileStrength) {
-    global.setMaterials(rocks(secondTensileStrength));
-    lattice.materialParameters().build(global.materials(), global.getLatticeConstants(), kResolution);
+    solvertest::setTwoRocks(global, lattice, secondTensileStrength, kResolution);
 }
 
 // A flat joint of count bonded contacts around the axis of spring, whose ends are at end1 and end2,
@@ -132,14 +97,7 @@ void makeChange(Change change, int n, Global& global, Lattice& lattice) {
     case Change::None:
         break;
     case Change::NodeKeys:
-        for (int s = 0; s < kSprings; s += 3) {
-            Node& node = *nodes[2 * s + (s / 3) % 2];
-            node.setMaterialIndex(1 - node.materialIndex());
-        }
-        for (int s = 1; s < kSprings; s += 4) {
-            Node& node = *nodes[2 * s + 1];
-            node.setResolutionFactor(node.resolutionFactor() * 1.125);
-        }
+        solvertest::changeFlatJointNodeKeys(lattice, kSprings);
         break;
     case Change::MaterialTable:
         setRocks(global, lattice, first ? 2e6 : 5e6);
@@ -226,14 +184,7 @@ struct StepsRun {
 StepsRun run(const StepCase& c, unsigned threads, bool arrays) {
     solvertest::PoolScope pool(threads);
     Global global(nullptr);
-    global.setResolution(kResolution);
-    global.values().gravity = 0.0;
-    global.values().modelBoxMin = DVect(-1000.0);
-    global.values().modelBoxMax = DVect(1000.0);
-    global.setMaterials(rocks(3e6));
-    Lattice* lattice = global.createLattice();
-    setRocks(global, *lattice, 3e6);
-    lattice->setTimestep(1e-4);
+    Lattice* lattice = solvertest::twoRockLattice(global, kResolution);
     lattice->setRotationalDof(c.rotations);
     lattice->setFlatJointArraysEnabled(arrays);
 
@@ -278,7 +229,7 @@ TEST(FlatJointArrays, StepsGiveTheBitsOfTheGeneralVisit) {
         SCOPED_TRACE(c.name);
         StepsRun general;
         {
-            SwitchScope ways(false, true);
+            Ways ways(false, true);
             general = run(c, 1, true);
         }
         EXPECT_EQ(general.arrayVisits, 0);
@@ -287,7 +238,7 @@ TEST(FlatJointArrays, StepsGiveTheBitsOfTheGeneralVisit) {
         EXPECT_GT(general.outcome.brokenContacts, kSprings / 11 + 10);
         for (unsigned threads : {1u, 4u}) {
             SCOPED_TRACE(threads);
-            SwitchScope ways(true, true);
+            Ways ways(true, true);
             const StepsRun fromArrays = run(c, threads, true);
             // Most springs of most steps are visited from the arrays: facets never are, nor
             // springs that broke through or whose writes left their rows.
@@ -311,17 +262,10 @@ TEST(FlatJointArrays, StepsGiveTheBitsOfTheGeneralVisit) {
 // each of them from its row.
 TEST(FlatJointArrays, RowsCoverTheSpringsOfTheCommonCase) {
     if (!FlatJoint::contactLanes()) GTEST_SKIP() << "the arrays' loop steps rings in AVX lanes";
-    SwitchScope ways(true, true);
+    Ways ways(true, true);
     solvertest::PoolScope pool(1);
     Global global(nullptr);
-    global.setResolution(kResolution);
-    global.values().gravity = 0.0;
-    global.values().modelBoxMin = DVect(-1000.0);
-    global.values().modelBoxMax = DVect(1000.0);
-    global.setMaterials(rocks(3e6));
-    Lattice* lattice = global.createLattice();
-    setRocks(global, *lattice, 3e6);
-    lattice->setTimestep(1e-4);
+    Lattice* lattice = solvertest::twoRockLattice(global, kResolution);
     lattice->setRotationalDof(true);
     solvertest::addFlatJointRings(
         *lattice, kSprings, kResolution, kTensileForce, [](Node& node, int, int e) { node.setMaterialIndex(e); },

@@ -24,7 +24,6 @@ using kavoro::DVect;
 using voduzavavedur::FlatJoint;
 using voduzavavedur::Global;
 using voduzavavedur::Lattice;
-using voduzavavedur::MaterialRecord;
 using voduzavavedur::Node;
 using voduzavavedur::SpringML;
 
@@ -34,44 +33,10 @@ constexpr int kSteps = 24;
 // About the tensile force of a spring of the first rock at resolution factor 1 (N).
 constexpr double kTensileForce = 1e6;
 
-// Sets the process's switches for its lifetime and restores them after.
-class SwitchScope {
-public:
-    SwitchScope(bool plain, bool lanes) : plain_(FlatJoint::plainVisits()), lanes_(FlatJoint::contactLanes()) {
-        FlatJoint::setPlainVisits(plain);
-        FlatJoint::setContactLanes(lanes);
-    }
-    ~SwitchScope() {
-        FlatJoint::setPlainVisits(plain_);
-        FlatJoint::setContactLanes(lanes_);
-    }
-    SwitchScope(const SwitchScope&) = delete;
-    SwitchScope& operator=(const SwitchScope&) = delete;
-
-private:
-    bool plain_;
-    bool lanes_;
-};
-
-// Two rocks: the second stiffer, weaker in tension and of another strength ratio.
-std::vector<MaterialRecord> rocks(double secondTensileStrength) {
-    MaterialRecord a;
-    a.youngsModulus = 2e9;
-    a.shearModulus = 1e9;
-    a.tensileStrength = 4e6;
-    a.ucs = 40e6;
-    a.fractureToughness = 1e9;
-    a.density = 2500.0;
-    MaterialRecord b = a;
-    b.youngsModulus = 3e9;
-    b.tensileStrength = secondTensileStrength;
-    b.ucs = 90e6;
-    return {a, b};
-}
+using Ways = solvertest::FlatJointWays;
 
 void setRocks(Global& global, Lattice& lattice, double secondTensileStrength) {
-    global.setMaterials(rocks(secondTensileStrength));
-    lattice.materialParameters().build(global.materials(), global.getLatticeConstants(), kResolution);
+    solvertest::setTwoRocks(global, lattice, secondTensileStrength, kResolution);
 }
 
 using Outcome = solvertest::FlatJointOutcome;
@@ -91,14 +56,7 @@ struct StepCase {
 Outcome run(const StepCase& c, unsigned threads) {
     solvertest::PoolScope pool(threads);
     Global global(nullptr);
-    global.setResolution(kResolution);
-    global.values().gravity = 0.0;
-    global.values().modelBoxMin = DVect(-1000.0);
-    global.values().modelBoxMax = DVect(1000.0);
-    global.setMaterials(rocks(3e6));
-    Lattice* lattice = global.createLattice();
-    setRocks(global, *lattice, 3e6);
-    lattice->setTimestep(1e-4);
+    Lattice* lattice = solvertest::twoRockLattice(global, kResolution);
     lattice->setRotationalDof(true);
 
     solvertest::addFlatJointRings(
@@ -113,15 +71,7 @@ Outcome run(const StepCase& c, unsigned threads) {
     for (int n = 0; n < kSteps; ++n) {
         if (n == kSteps / 3 || n == 2 * kSteps / 3) {
             if (c.change == Change::NodeKeys) {
-                // Some ends take the other rock, some another resolution factor.
-                for (int s = 0; s < kSprings; s += 3) {
-                    Node& node = *lattice->getNodes()[2 * s + (s / 3) % 2];
-                    node.setMaterialIndex(1 - node.materialIndex());
-                }
-                for (int s = 1; s < kSprings; s += 4) {
-                    Node& node = *lattice->getNodes()[2 * s + 1];
-                    node.setResolutionFactor(node.resolutionFactor() * 1.125);
-                }
+                solvertest::changeFlatJointNodeKeys(*lattice, kSprings);
             } else if (c.change == Change::MaterialTable) {
                 setRocks(global, *lattice, n == kSteps / 3 ? 2e6 : 5e6);
             }
@@ -147,7 +97,7 @@ TEST(FlatJointPlainVisit, StepsGiveTheBitsOfTheGeneralVisit) {
             SCOPED_TRACE(lanes ? "contacts in lanes" : "contact loop");
             Outcome general;
             {
-                SwitchScope ways(false, lanes);
+                Ways ways(false, lanes);
                 general = run(c, 1);
             }
             EXPECT_EQ(general.plainVisits, 0);
@@ -156,7 +106,7 @@ TEST(FlatJointPlainVisit, StepsGiveTheBitsOfTheGeneralVisit) {
             EXPECT_GT(general.brokenContacts, kSprings / 11 + 10);
             for (unsigned threads : {1u, 4u}) {
                 SCOPED_TRACE(threads);
-                SwitchScope ways(true, lanes);
+                Ways ways(true, lanes);
                 const Outcome plain = run(c, threads);
                 // Most springs of most steps take the plain way: the first step draws the
                 // multipliers in the general one, and facets always take it.

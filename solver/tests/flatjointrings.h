@@ -5,8 +5,11 @@
 // test.  The contacts' forces range from compression to near their share of tensileForce.
 // nodeKeys(node, s, e) sets end e's material index and resolution factor of spring s, and
 // extra(spring, flatJoint, s) whatever a test adds to spring s.  FlatJointOutcome holds what
-// steps of such a lattice leave, as bits.
+// steps of such a lattice leave, as bits.  FlatJointWays, twoRocks and twoRockLattice are the
+// switches and the two rocks of the tests that step such springs between nodes of two materials.
 
+#include "driver/global.h"
+#include "driver/materialtable.h"
 #include "lattice/flatjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -120,5 +123,77 @@ struct FlatJointOutcome {
         }
     }
 };
+
+// Sets the process's switches of the plain flat-joint visits and of the contacts in lanes for
+// its lifetime and restores them after.
+class FlatJointWays {
+public:
+    FlatJointWays(bool plain, bool lanes)
+        : plain_(voduzavavedur::FlatJoint::plainVisits()), lanes_(voduzavavedur::FlatJoint::contactLanes()) {
+        voduzavavedur::FlatJoint::setPlainVisits(plain);
+        voduzavavedur::FlatJoint::setContactLanes(lanes);
+    }
+    ~FlatJointWays() {
+        voduzavavedur::FlatJoint::setPlainVisits(plain_);
+        voduzavavedur::FlatJoint::setContactLanes(lanes_);
+    }
+    FlatJointWays(const FlatJointWays&) = delete;
+    FlatJointWays& operator=(const FlatJointWays&) = delete;
+
+private:
+    bool plain_;
+    bool lanes_;
+};
+
+// Two rocks: the second stiffer, weaker in tension (secondTensileStrength, Pa) and of another
+// strength ratio.
+inline std::vector<voduzavavedur::MaterialRecord> twoRocks(double secondTensileStrength) {
+    voduzavavedur::MaterialRecord a;
+    a.youngsModulus = 2e9;
+    a.shearModulus = 1e9;
+    a.tensileStrength = 4e6;
+    a.ucs = 40e6;
+    a.fractureToughness = 1e9;
+    a.density = 2500.0;
+    voduzavavedur::MaterialRecord b = a;
+    b.youngsModulus = 3e9;
+    b.tensileStrength = secondTensileStrength;
+    b.ucs = 90e6;
+    return {a, b};
+}
+
+// Gives global the two rocks and lattice the material parameters made of them.
+inline void setTwoRocks(voduzavavedur::Global& global, voduzavavedur::Lattice& lattice, double secondTensileStrength,
+                        double resolution) {
+    global.setMaterials(twoRocks(secondTensileStrength));
+    lattice.materialParameters().build(global.materials(), global.getLatticeConstants(), resolution);
+}
+
+// A lattice of global at resolution (m), without gravity, in a box wide enough for any test
+// lattice, of the two rocks (the second of tensile strength 3 MPa), with a step of 1e-4 s.
+inline voduzavavedur::Lattice* twoRockLattice(voduzavavedur::Global& global, double resolution) {
+    global.setResolution(resolution);
+    global.values().gravity = 0.0;
+    global.values().modelBoxMin = kavoro::DVect(-1000.0);
+    global.values().modelBoxMax = kavoro::DVect(1000.0);
+    global.setMaterials(twoRocks(3e6));
+    voduzavavedur::Lattice* lattice = global.createLattice();
+    setTwoRocks(global, *lattice, 3e6, resolution);
+    lattice->setTimestep(1e-4);
+    return lattice;
+}
+
+// Some ends of the springs of count flat-joint springs laid out by addFlatJointRings take the
+// other of the two rocks, some another resolution factor.
+inline void changeFlatJointNodeKeys(voduzavavedur::Lattice& lattice, int count) {
+    for (int s = 0; s < count; s += 3) {
+        voduzavavedur::Node& node = *lattice.getNodes()[2 * s + (s / 3) % 2];
+        node.setMaterialIndex(1 - node.materialIndex());
+    }
+    for (int s = 1; s < count; s += 4) {
+        voduzavavedur::Node& node = *lattice.getNodes()[2 * s + 1];
+        node.setResolutionFactor(node.resolutionFactor() * 1.125);
+    }
+}
 
 } // namespace solvertest
