@@ -830,4 +830,39 @@ TEST(JointSpringKernel, LoopBuiltForAvxAgreesBitForBitWithTheBaseBuild) {
     }
 }
 
+TEST(JointSpringKernel, LoopWithoutFlatJointsAgreesBitForBitWithTheOneThatLooksForThem) {
+    // While no flat joint exists the joint-spring loop leaves out its flat-joint tests and
+    // fetches; while one does (here one that no spring holds) it keeps them.  Both must come to
+    // the same bits, step after step, as the block's joints close, open, fail and slide.
+    constexpr int kSteps = 40;
+    ASSERT_FALSE(voduzavavedur::FlatJoint::anyExists());
+    const std::vector<BlockState> without = stepJointBlock(kSteps, false);
+    std::vector<BlockState> with;
+    {
+        const std::unique_ptr<voduzavavedur::FlatJoint> held(twoContactFlatJoint());
+        ASSERT_TRUE(voduzavavedur::FlatJoint::anyExists());
+        with = stepJointBlock(kSteps, false);
+    }
+    EXPECT_FALSE(voduzavavedur::FlatJoint::anyExists());
+    ASSERT_EQ(without.size(), with.size());
+    for (std::size_t step = 0; step < without.size(); ++step) {
+        SCOPED_TRACE(step);
+        const BlockState& a = without[step];
+        const BlockState& b = with[step];
+        ASSERT_EQ(a.forces.size(), b.forces.size());
+        for (std::size_t i = 0; i < a.forces.size(); ++i) {
+            ASSERT_TRUE(sameBits(a.forces[i], b.forces[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(a.apertures[i], b.apertures[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(a.slips[i], b.slips[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(a.cohesions[i], b.cohesions[i])) << "spring " << i;
+            ASSERT_EQ(a.flags[i], b.flags[i]) << "spring " << i;
+        }
+        for (std::size_t n = 0; n < a.nodeForces.size(); ++n) {
+            ASSERT_TRUE(sameBits(a.nodeForces[n], b.nodeForces[n])) << "node " << n;
+            ASSERT_TRUE(sameBits(a.nodeMoments[n], b.nodeMoments[n])) << "node " << n;
+        }
+        ASSERT_EQ(a.permeableJoints, b.permeableJoints);
+    }
+}
+
 }  // namespace jointspringkernel_test
