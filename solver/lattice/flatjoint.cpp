@@ -82,13 +82,19 @@ kavoro::BlockMemory flatJointMemory(256000, "flatJointMemory", 16, true, 0);
 void* FlatJoint::operator new(std::size_t size) {
     void* p = flatJointMemory.alloc(size);
     assert(reinterpret_cast<std::uintptr_t>(p) % alignof(FlatJoint) == 0);
+    liveCount_.fetch_add(1, std::memory_order_relaxed);
     return p;
 }
 
-void FlatJoint::operator delete(void* p, std::size_t size) noexcept { flatJointMemory.free(p, size); }
+void FlatJoint::operator delete(void* p, std::size_t size) noexcept {
+    if (p == nullptr) return;
+    liveCount_.fetch_sub(1, std::memory_order_relaxed);
+    flatJointMemory.free(p, size);
+}
 
 std::atomic<bool> FlatJoint::contactLanes_{IntactSpringArrays::avxAvailable()};
 std::atomic<bool> FlatJoint::plainVisits_{true};
+std::atomic<std::int64_t> FlatJoint::liveCount_{0};
 
 void FlatJoint::setContactLanes(bool on) {
     contactLanes_.store(on && IntactSpringArrays::avxAvailable(), std::memory_order_relaxed);

@@ -88,6 +88,12 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
+    // True while any flat joint of the process exists.  Every flat joint a spring holds comes
+    // from the pool above (the spring deletes it through it), so while this is false no spring
+    // holds one: a spring loop may then leave out its flat-joint tests and fetches.  Read
+    // between steps; flat joints are made and deleted outside the spring loops.
+    static bool anyExists() { return liveCount_.load(std::memory_order_relaxed) != 0; }
+
     int getContactCount() const override { return static_cast<int>(contacts.size()); }
     const IFJcontact* getContact(int i) const override { return &contacts[static_cast<std::size_t>(i)]; }
 
@@ -122,6 +128,7 @@ public:
 private:
     static std::atomic<bool> contactLanes_;
     static std::atomic<bool> plainVisits_;
+    static std::atomic<std::int64_t> liveCount_;  // flat joints made by operator new, not yet deleted
 };
 
 } // namespace voduzavavedur

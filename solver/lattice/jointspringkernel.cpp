@@ -392,6 +392,7 @@ bool Lattice::plainJointStep() const {
            !jointKernelSettings_.microseismicityActive && rotationalDof_;
 }
 
+template <bool kFlatJoints>
 [[gnu::always_inline]] inline bool Lattice::plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
                                                             const std::vector<MaterialRecord>& materials,
                                                             JointStiffnessMemo* memo) {
@@ -410,10 +411,11 @@ bool Lattice::plainJointStep() const {
         return true;
     }
     // A fluid joint and a fixed normal both live in the extra block: without one the spring has
-    // neither, and its zero normal need not be squared to tell.
+    // neither, and its zero normal need not be squared to tell.  Without kFlatJoints no spring
+    // holds a flat joint.
     if (spring.springModel() != nullptr || spring.variabilityFactorPending() ||
         (spring.hasExtraBlock() && (spring.fjoint() != nullptr || spring.springNormal().mag2() > 0.0)) ||
-        spring.flatJoint() != nullptr)
+        (kFlatJoints && spring.flatJoint() != nullptr))
         return false;
     // The kernel reads the spring's direction only for its sense against the joint plane, which
     // the span d gives when that sense is beyond doubt (as in the general set-up); the unit
@@ -486,7 +488,7 @@ bool Lattice::plainJointStep() const {
 void Lattice::visitJointSpring(SpringMechRecord& record, const std::vector<MaterialRecord>& materials,
                                const double* constants, double resolution) {
     if (record.position >= 0 && record.subLatticeSpring == nullptr && plainJointStep() &&
-        plainJointVisit(record, *activeForceGather_, materials, nullptr))
+        plainJointVisit<true>(record, *activeForceGather_, materials, nullptr))
         return;
     visitJointSpringInGeneral(record, materials, constants, resolution);
 }
@@ -511,6 +513,7 @@ void Lattice::visitJointSpringInGeneral(SpringMechRecord& record, const std::vec
     storeVisitedForce(*gather, record, force, moment, moment);
 }
 
+template <bool kFlatJoints>
 [[gnu::always_inline]] inline void Lattice::jointChunkBody(const Global& global, SpringList::Position first,
                                                            SpringList::Position end, int threadIndex,
                                                            std::vector<BrokenSpringList>& broken) {
@@ -522,16 +525,19 @@ void Lattice::visitJointSpringInGeneral(SpringMechRecord& record, const std::vec
     SpringML* const* springs = springs_.constData();
     const springprefetch::NodeSlots nodeEntries(nodes_);
 
-    const bool flatLanes = FlatJoint::contactLanes();
+    const bool flatLanes = kFlatJoints && FlatJoint::contactLanes();
     SpringMechRecord record = springRecordBase(global, threadIndex);
     JointStiffnessMemo memo;
     for (SpringList::Position i = first; i < end; ++i) {
-        springprefetch::generalVisitAhead(springs, i, end, nodeEntries);
+        if constexpr (kFlatJoints)
+            springprefetch::generalVisitAhead(springs, i, end, nodeEntries);
+        else
+            springprefetch::visitAheadWithoutFlatJoints(springs, i, end, nodeEntries);
         // A joint or flat-joint spring that visitSpring would hand to visitJointSpring or
         // visitFlatJointSpring, in the common case.
         SpringML* spring = springs[i];
         if (!spring->hasFlag(springflags::kCoreBoundary | springflags::kInactive | springflags::kSkipMech)) {
-            if (spring->flatJoint() != nullptr) {
+            if (kFlatJoints && spring->flatJoint() != nullptr) {
                 record.spring = spring;
                 record.position = i;
                 if (flatLanes ? plainFlatJointVisitInLanes(record, gather) : plainFlatJointVisit(record, gather))
@@ -543,7 +549,7 @@ void Lattice::visitJointSpringInGeneral(SpringMechRecord& record, const std::vec
             if (spring->joint() != nullptr) {
                 record.spring = spring;
                 record.position = i;
-                if (plainJointVisit(record, gather, materials, &memo)) continue;
+                if (plainJointVisit<kFlatJoints>(record, gather, materials, &memo)) continue;
                 // What visitSpring does with it, without trying the plain visit a second time.
                 gather.clearSlot(i);
                 visitJointSpringInGeneral(record, materials, constants, resolution);
@@ -556,21 +562,30 @@ void Lattice::visitJointSpringInGeneral(SpringMechRecord& record, const std::vec
 
 void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Position first, SpringList::Position end,
                                           int threadIndex, std::vector<BrokenSpringList>& broken) {
+    // While no flat joint exists in the process no spring holds one, and the body leaves out
+    // the flat-joint tests and fetches; flat joints are made only between steps.
+    const bool flatJoints = FlatJoint::anyExists();
     if (JointKernelSettings::avxLoop())
-        jointChunkInAvx(global, first, end, threadIndex, broken);
+        jointChunkInAvx(global, first, end, threadIndex, broken, flatJoints);
     else
-        jointChunk(global, first, end, threadIndex, broken);
+        jointChunk(global, first, end, threadIndex, broken, flatJoints);
 }
 
 void Lattice::jointChunk(const Global& global, SpringList::Position first, SpringList::Position end, int threadIndex,
-                         std::vector<BrokenSpringList>& broken) {
-    jointChunkBody(global, first, end, threadIndex, broken);
+                         std::vector<BrokenSpringList>& broken, bool flatJoints) {
+    if (flatJoints)
+        jointChunkBody<true>(global, first, end, threadIndex, broken);
+    else
+        jointChunkBody<false>(global, first, end, threadIndex, broken);
 }
 
-// The same body, with the visits and kernels it builds in, encoded for AVX.
+// The same bodies, with the visits and kernels they build in, encoded for AVX.
 void Lattice::jointChunkInAvx(const Global& global, SpringList::Position first, SpringList::Position end,
-                              int threadIndex, std::vector<BrokenSpringList>& broken) {
-    jointChunkBody(global, first, end, threadIndex, broken);
+                              int threadIndex, std::vector<BrokenSpringList>& broken, bool flatJoints) {
+    if (flatJoints)
+        jointChunkBody<true>(global, first, end, threadIndex, broken);
+    else
+        jointChunkBody<false>(global, first, end, threadIndex, broken);
 }
 
 } // namespace voduzavavedur

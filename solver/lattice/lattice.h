@@ -1090,17 +1090,23 @@ private:
     // kernel reads and gives the spring the force and gather's slot what the general visit
     // gives them (an empty slot for a spring that applies nothing).  False, with nothing
     // written, for a spring outside that case.  memo, when given, holds the series stiffnesses
-    // of the chunk's last plain visit, and takes this one's.
+    // of the chunk's last plain visit, and takes this one's.  Without kFlatJoints the caller
+    // knows that no spring holds a flat joint (FlatJoint::anyExists() is false), and the
+    // visit does not look for one.
+    template <bool kFlatJoints>
     bool plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
                          const std::vector<MaterialRecord>& materials, JointStiffnessMemo* memo);
     // The body of updateSpringChunkWithJoints, built once as the processor's base instructions
     // give it and once for AVX (jointChunkInAvx), which encodes the same arithmetic with
-    // three operands, one operation for one, so both give the same bits.
+    // three operands, one operation for one, so both give the same bits.  Each builds it twice
+    // more: with the flat-joint visits and fetches (flatJoints), and without them for a process
+    // without flat joints (kFlatJoints false), whose visits and arithmetic are otherwise the same.
     void jointChunk(const Global& global, SpringList::Position first, SpringList::Position end, int threadIndex,
-                    std::vector<BrokenSpringList>& broken);
+                    std::vector<BrokenSpringList>& broken, bool flatJoints);
     [[gnu::target("avx")]] void jointChunkInAvx(const Global& global, SpringList::Position first,
                                                 SpringList::Position end, int threadIndex,
-                                                std::vector<BrokenSpringList>& broken);
+                                                std::vector<BrokenSpringList>& broken, bool flatJoints);
+    template <bool kFlatJoints>
     void jointChunkBody(const Global& global, SpringList::Position first, SpringList::Position end,
                         int threadIndex, std::vector<BrokenSpringList>& broken);
     // The body of setUpSpring and setUpJointSpring; without strengths the record's strengths

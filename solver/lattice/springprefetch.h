@@ -74,8 +74,10 @@ struct NodeSlots {
 }
 
 // The stages of generalVisitAhead below.  kChecked: the chunk may end before a stage's spring,
-// so each stage tests its position; otherwise every stage lies inside the chunk.
-template <bool kChecked>
+// so each stage tests its position; otherwise every stage lies inside the chunk.  Without
+// kFlatJoints the springs are known to hold no flat joint (FlatJoint::anyExists() is false),
+// and the stages ask for no flat joint or ring, nor read a spring's facet block to find one.
+template <bool kChecked, bool kFlatJoints = true>
 [[gnu::always_inline]] inline void visitStagesAhead(SpringML* const* springs, SpringList::Position i,
                                                     SpringList::Position end, const NodeSlots& nodes) {
     if (!kChecked || i + 3 * kDistance < end) wholeSpring(springs[i + 3 * kDistance]);
@@ -87,7 +89,7 @@ template <bool kChecked>
     if (!kChecked || i + kDistance < end) {
         const SpringML& ahead = *springs[i + kDistance];
         ends(ahead.end1(), ahead.end2(), nodes);
-        if (const FlatJoint* flat = ahead.flatJoint()) {
+        if (const FlatJoint* flat = kFlatJoints ? ahead.flatJoint() : nullptr) {
             // The flat joint with the ring it holds, which the visit rewrites: one fetch a
             // line, unrolled, since the count is known (GCC would loop, four instructions a line).
             const char* first = reinterpret_cast<const char*>(flat);
@@ -100,7 +102,7 @@ template <bool kChecked>
             __builtin_prefetch(last);
         }
     }
-    if (!kChecked || i + kDistance / 2 < end) {
+    if (kFlatJoints && (!kChecked || i + kDistance / 2 < end)) {
         // A ring too large for its flat joint, in a block of its own.
         if (const FlatJoint* flat = springs[i + kDistance / 2]->flatJoint();
             flat && flat->contacts.size() > FJcontactRing::kInlineContacts) {
@@ -127,6 +129,16 @@ template <bool kChecked>
         visitStagesAhead<false>(springs, i, end, nodes);
     else
         visitStagesAhead<true>(springs, i, end, nodes);
+}
+
+// generalVisitAhead for a loop whose springs hold no flat joint (FlatJoint::anyExists() is
+// false): the same stages without the flat joints' and rings' lines.
+[[gnu::always_inline]] inline void visitAheadWithoutFlatJoints(SpringML* const* springs, SpringList::Position i,
+                                                               SpringList::Position end, const NodeSlots& nodes) {
+    if (i + 3 * kDistance < end) [[likely]]
+        visitStagesAhead<false, false>(springs, i, end, nodes);
+    else
+        visitStagesAhead<true, false>(springs, i, end, nodes);
 }
 
 // Asks for the lines of flat, a flat joint with the ring it holds, which a visit rewrites:

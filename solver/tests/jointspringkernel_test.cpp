@@ -296,6 +296,16 @@ TEST(JointSpringKernel, SlipEventsStartGrowAndEnd) {
 // The tests' lattice of one rock at resolution 0.5.
 Lattice* rockLattice(Global& global) { return solvertest::rockLattice(global, 0.5); }
 
+// A flat joint of two bonded contacts across a spring from (0.5, 0, 0) to (0, 0, 0).
+voduzavavedur::FlatJoint* twoContactFlatJoint() {
+    auto* joint = new voduzavavedur::FlatJoint(2);
+    joint->contacts[0].arm1 = DVect(-0.25, 0.1, 0);
+    joint->contacts[0].arm2 = DVect(0.25, 0.1, 0);
+    joint->contacts[1].arm1 = DVect(-0.25, -0.1, 0);
+    joint->contacts[1].arm2 = DVect(0.25, -0.1, 0);
+    return joint;
+}
+
 // A two-node lattice of one material (bulk modulus 2e9 Pa at resolution 0.5) built in global,
 // whose one spring crosses a joint (flat: carries a flat joint of two bonded contacts), with
 // node 1 closing on node 2 at 1 m/s and a time step of 1e-4 s; returns the spring.
@@ -313,12 +323,7 @@ SpringML* buildClosingPair(Global& global, bool flat) {
     spring->setEnd2(1);
     lattice->getSprings().append(spring);
     if (flat) {
-        auto* joint = new voduzavavedur::FlatJoint(2);
-        joint->contacts[0].arm1 = DVect(-0.25, 0.1, 0);
-        joint->contacts[0].arm2 = DVect(0.25, 0.1, 0);
-        joint->contacts[1].arm1 = DVect(-0.25, -0.1, 0);
-        joint->contacts[1].arm2 = DVect(0.25, -0.1, 0);
-        spring->setFlatJoint(joint);
+        spring->setFlatJoint(twoContactFlatJoint());
     } else {
         auto* joint = new JointProp;
         joint->normal = DVect(1, 0, 0);
@@ -334,17 +339,30 @@ TEST(JointSpringKernel, ForceDisplacementRoutesJointAndFlatJointSprings) {
     // area 0.25 m2; node 1 closes on node 2 at 1 m/s for one step of 1e-4 s.
     //   joint (kj' Aj = 2.5e9): fn = -1.42e9 x 2.5e9 / 3.92e9 x 1e-4 = -90561.22448979592 N;
     //   flat joint of two bonded contacts: each takes -1e-4 x 1.42e9 / 2, together -kn dt.
+    // A flat joint given to the joint spring after a step of a process without flat joints
+    // (whose joint loop leaves out the flat-joint tests) takes the spring over: its bonded
+    // contacts start from no force, so the next step gives -kn dt again, where the joint would
+    // have doubled its force.
     struct Case {
         const char* name;
         bool flat;
+        bool flatAfterAStep;
         double force;
     };
-    const Case cases[] = {{"joint", false, -90561.22448979592}, {"flat joint", true, -142000.0}};
+    const Case cases[] = {{"joint", false, false, -90561.22448979592},
+                          {"flat joint", true, false, -142000.0},
+                          {"joint given a flat joint after a step", false, true, -142000.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto global = std::make_unique<Global>(nullptr);
         SpringML* spring = buildClosingPair(*global, c.flat);
         Lattice* lattice = global->lattice();
+        if (c.flatAfterAStep) {
+            // The first step is the one of a process without flat joints.
+            ASSERT_FALSE(voduzavavedur::FlatJoint::anyExists());
+            lattice->forceDisplacement(*global, false, false, false);
+            spring->setFlatJoint(twoContactFlatJoint());
+        }
         lattice->forceDisplacement(*global, false, false, false);
         EXPECT_NEAR(spring->force().x(), c.force, 1e-6);
         EXPECT_NEAR(spring->force().y(), 0.0, 1e-9);
@@ -809,6 +827,41 @@ TEST(JointSpringKernel, LoopBuiltForAvxAgreesBitForBitWithTheBaseBuild) {
             ASSERT_TRUE(sameBits(a.nodeForces[n], b.nodeForces[n])) << "node " << n;
             ASSERT_TRUE(sameBits(a.nodeMoments[n], b.nodeMoments[n])) << "node " << n;
         }
+    }
+}
+
+TEST(JointSpringKernel, LoopWithoutFlatJointsAgreesBitForBitWithTheOneThatLooksForThem) {
+    // While no flat joint exists the joint-spring loop leaves out its flat-joint tests and
+    // fetches; while one does (here one that no spring holds) it keeps them.  Both must come to
+    // the same bits, step after step, as the block's joints close, open, fail and slide.
+    constexpr int kSteps = 40;
+    ASSERT_FALSE(voduzavavedur::FlatJoint::anyExists());
+    const std::vector<BlockState> without = stepJointBlock(kSteps, false);
+    std::vector<BlockState> with;
+    {
+        const std::unique_ptr<voduzavavedur::FlatJoint> held(twoContactFlatJoint());
+        ASSERT_TRUE(voduzavavedur::FlatJoint::anyExists());
+        with = stepJointBlock(kSteps, false);
+    }
+    EXPECT_FALSE(voduzavavedur::FlatJoint::anyExists());
+    ASSERT_EQ(without.size(), with.size());
+    for (std::size_t step = 0; step < without.size(); ++step) {
+        SCOPED_TRACE(step);
+        const BlockState& a = without[step];
+        const BlockState& b = with[step];
+        ASSERT_EQ(a.forces.size(), b.forces.size());
+        for (std::size_t i = 0; i < a.forces.size(); ++i) {
+            ASSERT_TRUE(sameBits(a.forces[i], b.forces[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(a.apertures[i], b.apertures[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(a.slips[i], b.slips[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(a.cohesions[i], b.cohesions[i])) << "spring " << i;
+            ASSERT_EQ(a.flags[i], b.flags[i]) << "spring " << i;
+        }
+        for (std::size_t n = 0; n < a.nodeForces.size(); ++n) {
+            ASSERT_TRUE(sameBits(a.nodeForces[n], b.nodeForces[n])) << "node " << n;
+            ASSERT_TRUE(sameBits(a.nodeMoments[n], b.nodeMoments[n])) << "node " << n;
+        }
+        ASSERT_EQ(a.permeableJoints, b.permeableJoints);
     }
 }
 
