@@ -5,6 +5,7 @@
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "fluid/fluidjoint.h"
+#include "lattice/intactspringarrays.h"
 #include "sublattice/sblattice.h"
 
 #include <atomic>
@@ -13,23 +14,15 @@ namespace voduzavavedur {
 
 namespace {
 
-// The processor's and the system's support (the register state saved on a switch), as the
-// run-time library reads them.
-bool avxAvailable() {
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    return available;
-}
-
-std::atomic<bool> avxLoopOn{avxAvailable()};
+std::atomic<bool> avxLoopOn{IntactSpringArrays::avxAvailable()};
 
 } // namespace
 
 bool JointKernelSettings::avxLoop() { return avxLoopOn.load(std::memory_order_relaxed); }
 
-void JointKernelSettings::setAvxLoop(bool on) { avxLoopOn.store(on && avxAvailable(), std::memory_order_relaxed); }
+void JointKernelSettings::setAvxLoop(bool on) {
+    avxLoopOn.store(on && IntactSpringArrays::avxAvailable(), std::memory_order_relaxed);
+}
 
 void JointKernelSettings::refresh(const Global* global, const FluidJoint* network) {
     if (global != nullptr) {
