@@ -5,7 +5,12 @@
 // pass is also timed alone (pass 0 conductances, 1 time step, 2 flows, 3 pressures; -1 the
 // whole step).
 // Building the network is left out of the timing; the joints start full with a pressure
-// gradient along x, so every pipe carries flow.
+// gradient along x, so every pipe carries flow.  The first steps are run before the timing
+// too: in them the pressure front is still spreading (a third of the joints change pressure
+// in step 10, two thirds in step 30, all of them from step 100 on) and the first step
+// refreshes every joint's spring states.  Timed from the start, a run on one thread, which
+// times about a dozen steps, would measure other states of the network than a run on eight,
+// which times several dozen.
 #include "cubenetwork.h"
 #include "driver/global.h"
 #include "fluid/fluidjoint.h"
@@ -36,6 +41,9 @@ void buildNetwork(Global& g, FluidJoint& net) {
     Lattice* lattice = benchnet::prepare(g, net);
     benchnet::fill(*lattice, net, kEdge, kSpacing, [](int, int, int, voduzavavedur::SpringML&, FJoint&) {});
 }
+
+// Whole steps run before the timing, so that every run times the network in steady flow.
+constexpr int kWarmUpSteps = 100;
 
 // The passes of a step; range(1) selects one, or -1 the whole step.
 enum Pass { WholeStep = -1, Conductances = 0, TimeStep = 1, Flows = 2, Pressures = 3 };
@@ -80,6 +88,7 @@ void BM_FlowStep(benchmark::State& state) {
         // Pipe passes count pipes, joint passes joints.
         const bool jointPass = pass == TimeStep || pass == Pressures;
         const std::int64_t perStep = jointPass ? net->getFJointCount() : net->getPipeCount();
+        for (int step = 0; step < kWarmUpSteps; ++step) runPass(*net, WholeStep);
         benchnet::timePasses(state, *net, perStep, [&] { runPass(*net, pass); });
         net.reset();
     }
