@@ -106,8 +106,8 @@ template <bool kChecked, bool kFlatJoints = true>
         // A ring too large for its flat joint, in a block of its own.
         if (const FlatJoint* flat = springs[i + kDistance / 2]->flatJoint();
             flat && flat->contacts.size() > FJcontactRing::kInlineContacts) {
-            const char* first = reinterpret_cast<const char*>(flat->contacts.data());
-            const char* last = reinterpret_cast<const char*>(flat->contacts.data() + flat->contacts.size()) - 1;
+            const char* first = flat->contacts.heapBlock();
+            const char* last = first + flat->contacts.heapBlockBytes() - 1;
             for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, 1);
             __builtin_prefetch(last, 1);
         }
@@ -173,8 +173,8 @@ template <bool kChecked, bool kFlatJoints = true>
     // one replaced since they were built may be gone.
     if (const FlatJoint* flat = flats[half];
         flat && springs[half]->flatJointRowCurrent() && flat->contacts.size() > FJcontactRing::kInlineContacts) {
-        const char* first = reinterpret_cast<const char*>(flat->contacts.data());
-        const char* lastLine = reinterpret_cast<const char*>(flat->contacts.data() + flat->contacts.size()) - 1;
+        const char* first = flat->contacts.heapBlock();
+        const char* lastLine = first + flat->contacts.heapBlockBytes() - 1;
         for (const char* line = first; line < lastLine; line += 64) __builtin_prefetch(line, 1);
         __builtin_prefetch(lastLine, 1);
     }
