@@ -138,6 +138,13 @@ constexpr unsigned forceLines() {
     return static_cast<unsigned>(last / 64 - first / 64 + 1);
 }
 static_assert(offsetof(FlatJoint, contacts) == 32, "the ring's group starts half a line into its flat joint");
+// What a ring of bonded contacts in lanes reads starts on the line after the first.
+static_assert(offsetof(FlatJoint, contacts) + offsetof(FJcontactGroup, gap) + sizeof(double) * 4 ==
+                      FlatJoint::kLaneUnreadBytes &&
+                  offsetof(FJcontactGroup, gap) == 0 && offsetof(FlatJoint, brokenCount) < FlatJoint::kLaneUnreadBytes &&
+                  offsetof(FlatJoint, radius) < FlatJoint::kLaneUnreadBytes &&
+                  offsetof(FlatJoint, friction) < FlatJoint::kLaneUnreadBytes,
+              "the first line of a flat joint holds what a ring in lanes does not read");
 } // namespace
 #pragma GCC diagnostic pop
 static_assert(forceLines() == 2, "the forces of a ring of four fall on two lines");

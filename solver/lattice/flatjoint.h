@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace voduzavavedur {
 
@@ -79,6 +80,8 @@ public:
     kavoro::DVect arm1(std::size_t i) const;
     kavoro::DVect arm2(std::size_t i) const;
     bool broken(std::size_t i) const { return brokenFlags()[i]; }
+    // True when any contact's bond is broken.
+    bool anyBroken() const;
     FJcontact contact(std::size_t i) const;
 
     void setGap(std::size_t i, double gap) { group(i).gap[lane(i)] = gap; }
@@ -132,6 +135,19 @@ private:
     std::uint32_t size_ = 0;
 };
 
+inline bool FJcontactRing::anyBroken() const {
+    if (size_ <= kInlineContacts) {
+        // The inline flags side by side, tested in one word (those past the size are false).
+        std::uint32_t flags = 0;
+        std::memcpy(&flags, inlineBroken_, sizeof(flags));
+        return flags != 0;
+    }
+    const bool* flags = heapFlags();
+    for (std::size_t i = 0; i < size_; ++i)
+        if (flags[i]) return true;
+    return false;
+}
+
 // On a cache line of its own, and six lines long with a ring of four inline contacts: the
 // table pointer, the broken count, radius and friction on the first half line, the ring's group
 // on the 32-byte boundary after them (its gaps end the first line, its forces fill the next
@@ -140,6 +156,10 @@ class alignas(64) FlatJoint final : public IFlatJoint {
 public:
     // Bytes of the record's header: radius, friction, contact count.
     static constexpr int kHeaderSize = 20;
+    // The object's first line, which a step of a ring of bonded contacts in lanes does not read:
+    // the table pointer, the broken count, radius, friction and the inline gaps (flatjoint.cpp
+    // checks the offsets).  The ring's group and its flags and size fill the lines after it.
+    static constexpr std::size_t kLaneUnreadBytes = 64;
 
     // contactCount intact contacts, radius 0, friction 0.5.
     explicit FlatJoint(int contactCount = 4);

@@ -219,13 +219,14 @@ constexpr int kLaneContacts = 8;
 }
 
 // The inGroup (1 to 4) contacts of group g (its lanes past them belong to no contact) as the
-// contact loop steps a bonded one: their forces by component in fx, fy and fz (lane k contact k)
+// contact loop steps a bonded one, with the spring's normal nu and its ends' relative velocity dv: their forces by component in fx, fy and fz (lane k contact k)
 // and by contact in force[k] = (x, y, z, 0) and, with moments, the moments of those forces about
 // the ends, arm1 x force and arm2 x force, taken off aboutEnd1 and added to aboutEnd2 in contact
 // order; lanes past the last contact give +0.  False when a contact would break (or its shear
 // lies too near its limit for the squares to tell), with the forces and sums then of no use.
 [[gnu::always_inline, gnu::target("avx")]] inline bool stepContactGroup(const FJcontactGroup& g, int inGroup,
-                                                                        const SpringMechRecord& record,
+                                                                        const kavoro::DVect& nu,
+                                                                        const kavoro::DVect& dv,
                                                                         const kavoro::DVect& omega1,
                                                                         const kavoro::DVect& omega2,
                                                                         const FlatJointRing& ring, bool moments,
@@ -238,8 +239,6 @@ constexpr int kLaneContacts = 8;
     const Quad a2x = _mm256_load_pd(g.arm2X), a2y = _mm256_load_pd(g.arm2Y), a2z = _mm256_load_pd(g.arm2Z);
     const Quad px = _mm256_load_pd(g.forceX), py = _mm256_load_pd(g.forceY), pz = _mm256_load_pd(g.forceZ);
 
-    const kavoro::DVect& nu = record.normal;
-    const kavoro::DVect& dv = record.relativeVelocity;
     const Quad nux = all(nu.x()), nuy = all(nu.y()), nuz = all(nu.z());
     const Quad k = all(ring.k);
     // v = dv + omega1 x arm1 - omega2 x arm2, each cross product as DVect::cross forms it.
@@ -293,11 +292,12 @@ constexpr int kLaneContacts = 8;
 }
 
 // The count contacts of contacts stepped in its kGroups groups of four lanes (count past
-// 4 (kGroups - 1)), their forces stored and their sums in sums; false with nothing written when
+// 4 (kGroups - 1)) with the spring's normal nu and its ends' relative velocity dv, their forces stored and their sums in sums; false with nothing written when
 // a contact is broken or would break.
 template <int kGroups, bool kEndOneForce>
 [[gnu::always_inline, gnu::target("avx")]] inline bool contactGroupsInLanes(FJcontactRing& contacts, int count,
-                                                                            const SpringMechRecord& record,
+                                                                            const kavoro::DVect& nu,
+                                                                            const kavoro::DVect& dv,
                                                                             const Node& end1, const Node& end2,
                                                                             const FlatJointRing& ring, bool moments,
                                                                             RingSums& sums) {
@@ -325,7 +325,7 @@ template <int kGroups, bool kEndOneForce>
 #pragma GCC unroll 2
     for (int g = 0; g < kGroups; ++g) {
         const int inGroup = std::min(count - 4 * g, 4);
-        if (!stepContactGroup(groups[g], inGroup, record, omega1, omega2, ring, moments, fx[g], fy[g], fz[g],
+        if (!stepContactGroup(groups[g], inGroup, nu, dv, omega1, omega2, ring, moments, fx[g], fy[g], fz[g],
                               force + 4 * g, aboutEnd1, aboutEnd2))
             return false;
     }
@@ -354,7 +354,8 @@ template <int kGroups, bool kEndOneForce>
 
 template <bool kEndOneForce>
 [[gnu::always_inline, gnu::target("avx")]] inline bool ringWithoutFluidInLanes(FlatJoint& flat,
-                                                                               const SpringMechRecord& record,
+                                                                               const kavoro::DVect& nu,
+                                                                               const kavoro::DVect& dv,
                                                                                const Node& end1, const Node& end2,
                                                                                const FlatJointRing& ring,
                                                                                bool moments, RingSums& sums);
@@ -367,14 +368,17 @@ template <bool kEndOneForce>
                                                                    const FlatJointRing& ring, bool moments,
                                                                    RingSums& sums) {
     if (record.spring != nullptr && record.spring->fjoint() != nullptr) return false;
-    return ringWithoutFluidInLanes<kEndOneForce>(flat, record, end1, end2, ring, moments, sums);
+    return ringWithoutFluidInLanes<kEndOneForce>(flat, record.normal, record.relativeVelocity, end1, end2, ring,
+                                                 moments, sums);
 }
 
 // ringInLanes for a spring known to carry no fluid joint (whose extra block, on a cache line
-// of the spring that a visit of the arrays reads nothing else from, then need not be read).
+// of the spring that a visit of the arrays reads nothing else from, then need not be read), with
+// the spring's normal nu and its ends' relative velocity dv.
 template <bool kEndOneForce>
 [[gnu::always_inline, gnu::target("avx")]] inline bool ringWithoutFluidInLanes(FlatJoint& flat,
-                                                                               const SpringMechRecord& record,
+                                                                               const kavoro::DVect& nu,
+                                                                               const kavoro::DVect& dv,
                                                                                const Node& end1, const Node& end2,
                                                                                const FlatJointRing& ring,
                                                                                bool moments, RingSums& sums) {
@@ -387,9 +391,9 @@ template <bool kEndOneForce>
     // The usual rings fill one register; the sums then take four lanes.  A ring of four, the
     // most usual, is built for its count, which leaves its loops unrolled and its lanes whole.
     FJcontactRing& c = flat.contacts;
-    if (count == 4) return contactGroupsInLanes<1, kEndOneForce>(c, 4, record, end1, end2, ring, moments, sums);
-    if (count < 4) return contactGroupsInLanes<1, kEndOneForce>(c, count, record, end1, end2, ring, moments, sums);
-    return contactGroupsInLanes<2, kEndOneForce>(c, count, record, end1, end2, ring, moments, sums);
+    if (count == 4) return contactGroupsInLanes<1, kEndOneForce>(c, 4, nu, dv, end1, end2, ring, moments, sums);
+    if (count < 4) return contactGroupsInLanes<1, kEndOneForce>(c, count, nu, dv, end1, end2, ring, moments, sums);
+    return contactGroupsInLanes<2, kEndOneForce>(c, count, nu, dv, end1, end2, ring, moments, sums);
 }
 
 } // namespace
@@ -904,8 +908,23 @@ void Lattice::visitSpringOutOfLine(SpringMechRecord& record, SpringList::Positio
     visitSpring(record, position, materials, constants, resolution, broken);
 }
 
-void Lattice::flatJointRingInGeneral(SpringMechRecord& record, Node& end1, Node& end2, const FlatJointRing& ring,
-                                     SpringForceGather& gather) {
+void Lattice::flatJointRowInGeneral(SpringMechRecord& record, const FlatJointRow& row, const kavoro::DVect& dv,
+                                    double length, const kavoro::DVect& normal, Node& end1, Node& end2,
+                                    SpringForceGather& gather) {
+    // The rest of the plain set-up, which only the kernel reads, and the ring the visit formed,
+    // formed again from the same values.
+    record.relativeVelocity = dv;
+    record.length = length;
+    record.normal = normal;
+    record.shearForce = kavoro::DVect();
+    record.normalForce = 0.0;
+    record.previousNormalForce = 0.0;
+    record.area = row.area;
+    record.normalStiffness = row.normalStiffness;
+    record.tensileStrengthForce = row.tensileStrengthForce;
+    const FlatJointRing ring = ringOf(static_cast<int>(record.spring->flatJoint()->contacts.size()), *record.spring,
+                                      end1, end2, jointKernelSettings_, timestep_, 0.0, row.area, row.normalStiffness,
+                                      row.tensileStrengthForce, row.shearFactor, 0.0, 0.0, 0.0);
     flatJointSpringKernel<false>(record, end1, end2, ring, false, true);
     const SpringML& spring = *record.spring;
     if (spring.isInactive()) [[unlikely]] {
@@ -944,25 +963,20 @@ namespace {
     if (count == 0) return false;
     SpringML& spring = *record.spring;
 
-    // The set-up's values that the kernel reads, each formed as plainFlatJointSetUp forms it.
+    // The set-up's values that the kernel reads, each formed as plainFlatJointSetUp forms it,
+    // in locals: the lanes read them from registers, and only a ring that leaves them for the
+    // kernel puts them in the record.
     const kavoro::DVect d = n1->position() - n2->position();
-    record.relativeVelocity = n1->velocity() - n2->velocity();
+    const kavoro::DVect dv = n1->velocity() - n2->velocity();
     const __m128d square = _mm_set_sd(d.mag2());
-    record.length = _mm_cvtsd_f64(_mm_sqrt_sd(square, square));
-    record.normal = record.length > 0.0 ? d / record.length : d;
+    const double length = _mm_cvtsd_f64(_mm_sqrt_sd(square, square));
+    const kavoro::DVect normal = length > 0.0 ? d / length : d;
     const FlatJointRing ring = ringOf(count, spring, *n1, *n2, jointKernelSettings_, timestep_, 0.0, row.area,
                                       row.normalStiffness, row.tensileStrengthForce, row.shearFactor, 0.0, 0.0, 0.0);
     RingSums sums;
     // The spring's mark vouches for its carrying no fluid joint.
-    if (!ringWithoutFluidInLanes<false>(flat, record, *n1, *n2, ring, rotationalDof_, sums)) {
-        // The rest of the plain set-up, which only the kernel reads.
-        record.shearForce = kavoro::DVect();
-        record.normalForce = 0.0;
-        record.previousNormalForce = 0.0;
-        record.area = row.area;
-        record.normalStiffness = row.normalStiffness;
-        record.tensileStrengthForce = row.tensileStrengthForce;
-        flatJointRingInGeneral(record, *n1, *n2, ring, gather);
+    if (!ringWithoutFluidInLanes<false>(flat, normal, dv, *n1, *n2, ring, rotationalDof_, sums)) {
+        flatJointRowInGeneral(record, row, dv, length, normal, *n1, *n2, gather);
         return true;
     }
     const kavoro::DVect force = vectOf(sums.forceOnNode2);
