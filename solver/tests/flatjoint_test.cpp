@@ -8,6 +8,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
+#include "flatjointrings.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,51 @@ TEST(FlatJoint, BondTestsAgainstHandValues) {
         expectVector(rig.contacts().force(0), c.after0, 1e-6);
         expectVector(rig.contacts().force(1), c.after1, 1e-6);
         EXPECT_FALSE(rig.spring->broken());
+    }
+}
+
+// The readers (plot items, exports) ask a spring's flat joint for its contacts after the
+// visits: they see each contact's force as the visit stored it, in lanes or in the contact loop,
+// and a bond that broke in the last visit, in rings inside the flat joint and in a block of
+// their own.  n contacts share T = 2e5 N: T1 = 2e5 / n per contact, k = dt kn / n = 1e6 / n,
+// and an opening of 0.04 m/s adds 4e4 / n N a visit.  Contact b starts at 1.5e5 / n: 1.9e5 / n
+// after the first visit (bonded), 2.3e5 / n > T1 in the second, which breaks it in tension and
+// zeroes its force; the others carry 4e4 / n, then 8e4 / n.
+TEST(FlatJoint, ReadersSeeTheForcesAndTheBondBrokenInTheLastVisit) {
+    struct Case {
+        int contacts;
+        int breaking;
+    };
+    const Case cases[] = {{2, 1}, {4, 3}, {6, 4}, {8, 7}};
+    for (const bool lanes : {true, false}) {
+        solvertest::FlatJointWays ways(true, lanes);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.contacts << " contacts, lanes " << lanes);
+            FlatRig rig;
+            rig.flat->resizeContacts(c.contacts);
+            const double n = c.contacts;
+            for (int i = 0; i < c.contacts; ++i) {
+                const double a = 2.0 * std::numbers::pi * i / n;
+                const auto k = std::size_t(i);
+                rig.contacts().setArm1(k, DVect(-0.25, 0.1 * std::cos(a), 0.1 * std::sin(a)));
+                rig.contacts().setArm2(k, DVect(0.25, 0.1 * std::cos(a), 0.1 * std::sin(a)));
+            }
+            rig.contacts().setForce(std::size_t(c.breaking), DVect(1.5e5 / n, 0, 0));
+            const voduzavavedur::IFlatJoint& reader = *static_cast<const voduzavavedur::ISpring&>(*rig.spring).getFlatJoint();
+            ASSERT_EQ(reader.getContactCount(), c.contacts);
+            for (int visit = 1; visit <= 2; ++visit) {
+                SCOPED_TRACE(testing::Message() << "visit " << visit);
+                rig.visit(DVect(0.04, 0, 0));
+                for (int i = 0; i < c.contacts; ++i) {
+                    const bool broken = visit == 2 && i == c.breaking;
+                    const double force = i == c.breaking ? (broken ? 0.0 : 1.9e5 / n) : visit * 4e4 / n;
+                    EXPECT_EQ(reader.getContact(i).getState(), broken ? 1 : 0) << i;
+                    expectVector(reader.getContact(i).getForce(false), DVect(force, 0, 0), 1e-6);
+                    expectVector(reader.getContact(i).getForce(true), DVect(force * 0.2248089, 0, 0), 1e-6);
+                }
+            }
+            EXPECT_EQ(rig.flat->brokenCount, 1);
+        }
     }
 }
 
