@@ -88,9 +88,9 @@ void BM_FlatJointKernel(benchmark::State& state) {
         auto* flat = new FlatJoint(4);
         for (int c = 0; c < 4; ++c) {
             const double y = c < 2 ? 0.1 : -0.1;
-            flat->contacts[static_cast<std::size_t>(c)].arm1 = DVect(-0.25, y, 0);
-            flat->contacts[static_cast<std::size_t>(c)].arm2 = DVect(0.25, y, 0);
-            flat->contacts[static_cast<std::size_t>(c)].broken = (i & 1) != 0;
+            flat->contacts.setArm1(static_cast<std::size_t>(c), DVect(-0.25, y, 0));
+            flat->contacts.setArm2(static_cast<std::size_t>(c), DVect(0.25, y, 0));
+            flat->contacts.setBroken(static_cast<std::size_t>(c), (i & 1) != 0);
         }
         if ((i & 1) != 0) flat->brokenCount = 4;
         springs[i]->setFlatJoint(flat);

@@ -42,7 +42,7 @@ void shareOverContacts(SpringData& spring) {
     FlatJoint* fj = spring.flatJoint();
     if (fj == nullptr || fj->contacts.empty()) return;
     const DVect each = spring.force() / double(fj->contacts.size());
-    for (FJcontact& contact : fj->contacts) contact.force = each;
+    for (std::size_t i = 0; i < fj->contacts.size(); ++i) fj->contacts.setForce(i, each);
 }
 
 bool crossesOpenJoint(const SpringData& spring) { return spring.joint() != nullptr && spring.aperture() > 0.0; }

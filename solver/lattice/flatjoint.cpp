@@ -4,38 +4,112 @@
 #include "lattice/intactspringarrays.h"
 #include "pelmar005_64/blockmemory.h"
 
-#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace voduzavavedur {
 
-// Every IFJcontact is the base of an FJcontact (only FJcontact makes one).
-int IFJcontact::getState() const { return static_cast<const FJcontact&>(*this).broken ? 1 : 0; }
-
 kavoro::DVect IFJcontact::getForce(bool imperial) const {
-    return imperial::scaled(static_cast<const FJcontact&>(*this).force, imperial, imperial::kPoundsForcePerNewton);
+    return imperial::scaled(force_, imperial, imperial::kPoundsForcePerNewton);
 }
 
+kavoro::DVect FJcontactRing::force(std::size_t i) const {
+    const FJcontactGroup& g = group(i);
+    const std::size_t k = lane(i);
+    return kavoro::DVect(g.forceX[k], g.forceY[k], g.forceZ[k]);
+}
+
+kavoro::DVect FJcontactRing::arm1(std::size_t i) const {
+    const FJcontactGroup& g = group(i);
+    const std::size_t k = lane(i);
+    return kavoro::DVect(g.arm1X[k], g.arm1Y[k], g.arm1Z[k]);
+}
+
+kavoro::DVect FJcontactRing::arm2(std::size_t i) const {
+    const FJcontactGroup& g = group(i);
+    const std::size_t k = lane(i);
+    return kavoro::DVect(g.arm2X[k], g.arm2Y[k], g.arm2Z[k]);
+}
+
+void FJcontactRing::setForce(std::size_t i, const kavoro::DVect& force) {
+    FJcontactGroup& g = group(i);
+    const std::size_t k = lane(i);
+    g.forceX[k] = force.x();
+    g.forceY[k] = force.y();
+    g.forceZ[k] = force.z();
+}
+
+void FJcontactRing::setArm1(std::size_t i, const kavoro::DVect& arm) {
+    FJcontactGroup& g = group(i);
+    const std::size_t k = lane(i);
+    g.arm1X[k] = arm.x();
+    g.arm1Y[k] = arm.y();
+    g.arm1Z[k] = arm.z();
+}
+
+void FJcontactRing::setArm2(std::size_t i, const kavoro::DVect& arm) {
+    FJcontactGroup& g = group(i);
+    const std::size_t k = lane(i);
+    g.arm2X[k] = arm.x();
+    g.arm2Y[k] = arm.y();
+    g.arm2Z[k] = arm.z();
+}
+
+FJcontact FJcontactRing::contact(std::size_t i) const {
+    FJcontact c;
+    c.gap = gap(i);
+    c.force = force(i);
+    c.arm1 = arm1(i);
+    c.arm2 = arm2(i);
+    c.broken = broken(i);
+    return c;
+}
+
+void FJcontactRing::setContact(std::size_t i, const FJcontact& contact) {
+    setGap(i, contact.gap);
+    setForce(i, contact.force);
+    setArm1(i, contact.arm1);
+    setArm2(i, contact.arm2);
+    setBroken(i, contact.broken);
+}
+
+namespace {
+
+// The block of a ring of count (> FJcontactRing::kInlineContacts) contacts: its groups, then a
+// flag a contact, all zero (fresh contacts, and zeros in the lanes past the last).
+constexpr std::align_val_t kHeapAlignment{64};
+
+std::size_t heapBytes(std::size_t count) {
+    const std::size_t groups = (count + FJcontactGroup::kContacts - 1) / FJcontactGroup::kContacts;
+    return groups * sizeof(FJcontactGroup) + count;
+}
+
+} // namespace
+
 void FJcontactRing::releaseHeap() {
-    if (size_ > kInlineContacts) delete[] storage_.heap;
+    if (size_ > kInlineContacts) ::operator delete(storage_.heap, heapBytes(size_), kHeapAlignment);
     size_ = 0;
 }
 
-void FJcontactRing::assign(std::size_t count, const FJcontact& value) {
-    static_assert(offsetof(FJcontactRing, storage_) == 0, "the inline contacts start the ring");
+void FJcontactRing::assign(std::size_t count) {
+    static_assert(offsetof(FJcontactRing, storage_) == 0, "the inline group starts the ring");
     const bool fromHeap = size_ > kInlineContacts;
     releaseHeap();
     if (count > kInlineContacts) {
-        storage_.heap = new FJcontact[count];
-    } else if (fromHeap) {
-        // The inline contacts become the union's member in use again.
-        for (std::size_t i = 0; i < kInlineContacts; ++i) ::new (&storage_.inlineContacts[i]) FJcontact();
+        // Groups and flags are trivial: the block's zeros are fresh contacts.
+        void* block = ::operator new(heapBytes(count), kHeapAlignment);
+        std::memset(block, 0, heapBytes(count));
+        storage_.heap = static_cast<FJcontactGroup*>(block);
+    } else {
+        // The inline group becomes the union's member in use again, or is cleared.
+        if (fromHeap) ::new (&storage_.inlineGroup) FJcontactGroup();
+        storage_.inlineGroup = FJcontactGroup();
+        for (bool& flag : inlineBroken_) flag = false;
     }
     size_ = static_cast<std::uint32_t>(count);
-    for (FJcontact& contact : *this) contact = value;
 }
 
 void FJcontact::packData(QDataStream& out) const {
@@ -48,28 +122,32 @@ void FJcontact::readData(QDataStream& in) {
     in >> gap >> broken;
 }
 
-// The line count that FlatJoint's member order is laid out for: contacts without a table
-// pointer, and the broken count in the padding after the ring's size.
-static_assert(sizeof(FJcontact) == 88 && sizeof(FlatJoint) == 6 * 64, "a flat joint of four contacts spans six lines");
+// The line count that FlatJoint's member order is laid out for: the scalars before the ring
+// fill the half line after the table pointer, and the ring's flags and size follow its group.
+static_assert(sizeof(FJcontactGroup) == 320 && sizeof(FlatJoint) == 6 * 64, "a flat joint of four contacts spans six lines");
 
-// The lines that the forces of a ring of four inline contacts fall on, as FJcontact's member
-// order lays them out (the ring's inline contacts start it; see assign): four of the six.
+// The lines that the forces of a ring of four inline contacts fall on, as FlatJoint's member
+// order lays them out (the ring's inline group starts it; see assign): two of the six.
 // FlatJoint is not of standard layout, but it has no virtual base, so its offsets are fixed.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 namespace {
 constexpr unsigned forceLines() {
-    unsigned lines = 0;
-    for (std::size_t k = 0; k < FJcontactRing::kInlineContacts; ++k) {
-        const std::size_t first = offsetof(FlatJoint, contacts) + k * sizeof(FJcontact) + offsetof(FJcontact, force);
-        lines |= 1u << (first / 64);
-        lines |= 1u << ((first + sizeof(kavoro::DVect) - 1) / 64);
-    }
-    return static_cast<unsigned>(std::popcount(lines));
+    const std::size_t first = offsetof(FlatJoint, contacts) + offsetof(FJcontactGroup, forceX);
+    const std::size_t last = offsetof(FlatJoint, contacts) + offsetof(FJcontactGroup, forceZ) + sizeof(double) * 4 - 1;
+    return static_cast<unsigned>(last / 64 - first / 64 + 1);
 }
+static_assert(offsetof(FlatJoint, contacts) == 32, "the ring's group starts half a line into its flat joint");
+// What a ring of bonded contacts in lanes reads starts on the line after the first.
+static_assert(offsetof(FlatJoint, contacts) + offsetof(FJcontactGroup, gap) + sizeof(double) * 4 ==
+                      FlatJoint::kLaneUnreadBytes &&
+                  offsetof(FJcontactGroup, gap) == 0 && offsetof(FlatJoint, brokenCount) < FlatJoint::kLaneUnreadBytes &&
+                  offsetof(FlatJoint, radius) < FlatJoint::kLaneUnreadBytes &&
+                  offsetof(FlatJoint, friction) < FlatJoint::kLaneUnreadBytes,
+              "the first line of a flat joint holds what a ring in lanes does not read");
 } // namespace
 #pragma GCC diagnostic pop
-static_assert(forceLines() == 4, "the forces of a ring of four fall on four lines");
+static_assert(forceLines() == 2, "the forces of a ring of four fall on two lines");
 
 namespace {
 
@@ -102,9 +180,14 @@ void FlatJoint::setContactLanes(bool on) {
 
 FlatJoint::FlatJoint(int contactCount) { resizeContacts(contactCount); }
 
+IFJcontact FlatJoint::getContact(int i) const {
+    const auto k = static_cast<std::size_t>(i);
+    return IFJcontact(contacts.force(k), contacts.broken(k));
+}
+
 void FlatJoint::packData(QDataStream& out) const {
     out << radius << friction << static_cast<qint32>(contacts.size());
-    for (const FJcontact& c : contacts) c.packData(out);
+    for (std::size_t i = 0; i < contacts.size(); ++i) contacts.contact(i).packData(out);
 }
 
 int FlatJoint::readHeader(QDataStream& in) {
@@ -114,13 +197,14 @@ int FlatJoint::readHeader(QDataStream& in) {
 }
 
 void FlatJoint::resizeContacts(int count) {
-    contacts.assign(static_cast<std::size_t>(count < 0 ? 0 : count), FJcontact());
+    contacts.assign(static_cast<std::size_t>(count < 0 ? 0 : count));
     brokenCount = 0;
 }
 
 void FlatJoint::recountBroken() {
     brokenCount = 0;
-    for (const FJcontact& c : contacts) brokenCount += c.broken ? 1 : 0;
+    const bool* broken = contacts.brokenFlags();
+    for (std::size_t i = 0; i < contacts.size(); ++i) brokenCount += broken[i] ? 1 : 0;
 }
 
 } // namespace voduzavavedur

@@ -9,11 +9,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace voduzavavedur {
 
-class FJcontact final : public IFJcontact {
-public:
+// A contact by value: what a spring record holds of it, and what tests and set-ups build a
+// ring from.  The ring itself keeps its contacts component by component (FJcontactRing).
+struct FJcontact {
     // Bytes of a contact in a spring record.
     static constexpr int kPackedSize = 81;
 
@@ -22,9 +24,6 @@ public:
     // Reads a record written by packData.
     void readData(QDataStream& in);
 
-    // The gap comes first: in a ring of four inside its flat joint (see FlatJoint), the forces,
-    // which every step rewrites, then fall on four of the object's six cache lines; with the
-    // force first they would fall on five.
     double gap = 0.0;     // opening of a broken contact (m); 0 when closed
     kavoro::DVect force;  // N, on end node 2; end node 1 receives its negative
     kavoro::DVect arm1;   // contact point minus end node 1 (m)
@@ -32,14 +31,33 @@ public:
     bool broken = false;
 };
 
-// The contacts of a flat joint, in order.  A ring of up to kInlineContacts lives inside the
-// object, so that a step reaches it without loading its address from a block of its own and
-// finds it on the cache lines of its flat joint; a larger ring lives in a block of its own,
-// whose address then takes the place of the inline contacts.  The size comes last, so that the
-// flat joint may keep a field of its own in the padding after it (see FlatJoint).
+// Four neighbouring contacts of a ring component by component: value k of each array belongs
+// to contact k of the group, so that a step loads a component of four contacts into the lanes
+// of a register with one instruction and stores four forces the same way.  Lanes past a ring's
+// last contact belong to no contact; they hold zeros.
+struct alignas(32) FJcontactGroup {
+    static constexpr std::size_t kContacts = 4;
+
+    double gap[kContacts];  // m
+    double forceX[kContacts];  // N
+    double forceY[kContacts];
+    double forceZ[kContacts];
+    double arm1X[kContacts];  // m
+    double arm1Y[kContacts];
+    double arm1Z[kContacts];
+    double arm2X[kContacts];
+    double arm2Y[kContacts];
+    double arm2Z[kContacts];
+};
+
+// The contacts of a flat joint, in order, in groups of four (FJcontactGroup), with a broken flag
+// a contact, side by side.  A ring of up to kInlineContacts lives inside the object, so that a
+// step reaches it without loading its address from a block of its own and finds it on the
+// cache lines of its flat joint; a larger ring lives in a block of its own (its groups, then
+// its flags), whose address then takes the place of the inline group.
 class FJcontactRing {
 public:
-    static constexpr std::size_t kInlineContacts = 4;
+    static constexpr std::size_t kInlineContacts = FJcontactGroup::kContacts;
 
     FJcontactRing() = default;
     FJcontactRing(const FJcontactRing&) = delete;
@@ -48,38 +66,100 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    FJcontact* data() { return size_ > kInlineContacts ? storage_.heap : storage_.inlineContacts; }
-    const FJcontact* data() const { return size_ > kInlineContacts ? storage_.heap : storage_.inlineContacts; }
-    FJcontact& operator[](std::size_t i) { return data()[i]; }
-    const FJcontact& operator[](std::size_t i) const { return data()[i]; }
-    FJcontact* begin() { return data(); }
-    FJcontact* end() { return data() + size_; }
-    const FJcontact* begin() const { return data(); }
-    const FJcontact* end() const { return data() + size_; }
+    // Groups of four contacts, (size() + 3) / 4 of them; contact i is lane i % 4 of group i / 4.
+    std::size_t groupCount() const { return (size_ + FJcontactGroup::kContacts - 1) / FJcontactGroup::kContacts; }
+    FJcontactGroup* groups() { return size_ > kInlineContacts ? storage_.heap : &storage_.inlineGroup; }
+    const FJcontactGroup* groups() const { return size_ > kInlineContacts ? storage_.heap : &storage_.inlineGroup; }
+    // The broken flags, one a contact in contact order.
+    bool* brokenFlags() { return size_ > kInlineContacts ? heapFlags() : inlineBroken_; }
+    const bool* brokenFlags() const { return size_ > kInlineContacts ? heapFlags() : inlineBroken_; }
 
-    // Replaces the contacts by count copies of value.
-    void assign(std::size_t count, const FJcontact& value);
+    // The values of contact i, 0 <= i < size().
+    double gap(std::size_t i) const { return group(i).gap[lane(i)]; }
+    kavoro::DVect force(std::size_t i) const;
+    kavoro::DVect arm1(std::size_t i) const;
+    kavoro::DVect arm2(std::size_t i) const;
+    bool broken(std::size_t i) const { return brokenFlags()[i]; }
+    // True when any contact's bond is broken.
+    bool anyBroken() const;
+    FJcontact contact(std::size_t i) const;
+
+    void setGap(std::size_t i, double gap) { group(i).gap[lane(i)] = gap; }
+    void setForce(std::size_t i, const kavoro::DVect& force);
+    void setArm1(std::size_t i, const kavoro::DVect& arm);
+    void setArm2(std::size_t i, const kavoro::DVect& arm);
+    void setBroken(std::size_t i, bool broken) { brokenFlags()[i] = broken; }
+    void setContact(std::size_t i, const FJcontact& contact);
+
+    // Copies of the contacts in order, for readers that go through the ring (a range of
+    // FJcontact by value; a write goes through the setters).
+    class Copies {
+    public:
+        Copies(const FJcontactRing& ring, std::size_t i) : ring_(&ring), i_(i) {}
+        FJcontact operator*() const { return ring_->contact(i_); }
+        Copies& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Copies& other) const { return i_ == other.i_; }
+
+    private:
+        const FJcontactRing* ring_;
+        std::size_t i_;
+    };
+    Copies begin() const { return Copies(*this, 0); }
+    Copies end() const { return Copies(*this, size_); }
+
+    // Replaces the contacts by count fresh ones (bonded, every value 0).
+    void assign(std::size_t count);
+
+    // The block of a ring of more than kInlineContacts and its length in bytes (for fetches).
+    const char* heapBlock() const { return reinterpret_cast<const char*>(storage_.heap); }
+    std::size_t heapBlockBytes() const { return groupCount() * sizeof(FJcontactGroup) + size_; }
 
 private:
+    static std::size_t lane(std::size_t i) { return i % FJcontactGroup::kContacts; }
+    FJcontactGroup& group(std::size_t i) { return groups()[i / FJcontactGroup::kContacts]; }
+    const FJcontactGroup& group(std::size_t i) const { return groups()[i / FJcontactGroup::kContacts]; }
+    bool* heapFlags() const { return reinterpret_cast<bool*>(storage_.heap + groupCount()); }
     // Deletes the block of a ring of more than kInlineContacts and leaves the ring empty.
     void releaseHeap();
 
     // Which member is in use follows from the size.
     union Storage {
-        Storage() : inlineContacts() {}
-        FJcontact inlineContacts[kInlineContacts];  // a ring of up to kInlineContacts
-        FJcontact* heap;                            // owned; the contacts of a larger ring
+        Storage() : inlineGroup() {}
+        FJcontactGroup inlineGroup;  // a ring of up to kInlineContacts
+        FJcontactGroup* heap;        // owned; the groups, then the flags, of a larger ring
     } storage_;
+    bool inlineBroken_[kInlineContacts] = {};  // the flags of a ring of up to kInlineContacts
     std::uint32_t size_ = 0;
 };
 
+inline bool FJcontactRing::anyBroken() const {
+    if (size_ <= kInlineContacts) {
+        // The inline flags side by side, tested in one word (those past the size are false).
+        std::uint32_t flags = 0;
+        std::memcpy(&flags, inlineBroken_, sizeof(flags));
+        return flags != 0;
+    }
+    const bool* flags = heapFlags();
+    for (std::size_t i = 0; i < size_; ++i)
+        if (flags[i]) return true;
+    return false;
+}
+
 // On a cache line of its own, and six lines long with a ring of four inline contacts: the
-// table pointer, the ring, the broken count in the padding after the ring's size, radius and
-// friction.
+// table pointer, the broken count, radius and friction on the first half line, the ring's group
+// on the 32-byte boundary after them (its gaps end the first line, its forces fill the next
+// one and a half), the ring's flags and size after it.
 class alignas(64) FlatJoint final : public IFlatJoint {
 public:
     // Bytes of the record's header: radius, friction, contact count.
     static constexpr int kHeaderSize = 20;
+    // The object's first line, which a step of a ring of bonded contacts in lanes does not read:
+    // the table pointer, the broken count, radius, friction and the inline gaps (flatjoint.cpp
+    // checks the offsets).  The ring's group and its flags and size fill the lines after it.
+    static constexpr std::size_t kLaneUnreadBytes = 64;
 
     // contactCount intact contacts, radius 0, friction 0.5.
     explicit FlatJoint(int contactCount = 4);
@@ -95,7 +175,7 @@ public:
     static bool anyExists() { return liveCount_.load(std::memory_order_relaxed) != 0; }
 
     int getContactCount() const override { return static_cast<int>(contacts.size()); }
-    const IFJcontact* getContact(int i) const override { return &contacts[static_cast<std::size_t>(i)]; }
+    IFJcontact getContact(int i) const override;
 
     // Appends the header and every contact.
     void packData(QDataStream& out) const;
@@ -118,12 +198,10 @@ public:
     static bool plainVisits() { return plainVisits_.load(std::memory_order_relaxed); }
     static void setPlainVisits(bool on) { plainVisits_.store(on, std::memory_order_relaxed); }
 
-    // May share its tail padding with brokenCount, which follows it; the ring is never copied
-    // as a whole.
-    [[no_unique_address]] FJcontactRing contacts;
     int brokenCount = 0;
     double radius = 0.0;    // m
     double friction = 0.5;  // friction coefficient of broken contacts
+    FJcontactRing contacts;
 
 private:
     static std::atomic<bool> contactLanes_;

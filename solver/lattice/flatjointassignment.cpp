@@ -122,9 +122,8 @@ void Lattice::assignFlatJointProperties(SpringList::Position first, SpringList::
         for (int c = 0; c < count; ++c) {
             const double theta = 2.0 * std::numbers::pi * c / count;
             const kavoro::DVect offset = (t * std::cos(theta) + u * std::sin(theta)) * flat->radius;
-            FJcontact& contact = flat->contacts[static_cast<std::size_t>(c)];
-            contact.arm1 = offset - half;
-            contact.arm2 = offset + half;
+            flat->contacts.setArm1(static_cast<std::size_t>(c), offset - half);
+            flat->contacts.setArm2(static_cast<std::size_t>(c), offset + half);
         }
         spring.setFlatJoint(flat);
     }

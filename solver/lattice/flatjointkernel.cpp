@@ -47,6 +47,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -216,35 +218,27 @@ constexpr int kLaneContacts = 8;
     return full ? v : quad::andMask(v, keep);
 }
 
-// Contacts first to first + 3 of the count at c (lanes past the last contact repeat contact 0)
-// as the contact loop steps a bonded one: their forces force[k] = (x, y, z, 0) of contact
-// first + k and, with moments, the moments of those forces about the ends, arm1 x force and
-// arm2 x force, taken off aboutEnd1 and added to aboutEnd2 in contact order; lanes past the last
-// contact give +0.  False when a contact would break (or its shear lies too near its limit for
-// the squares to tell), with the sums then of no use.
-[[gnu::always_inline, gnu::target("avx")]] inline bool stepContactGroup(const FJcontact* c, int first, int count,
-                                                                        const SpringMechRecord& record,
+// The inGroup (1 to 4) contacts of group g (its lanes past them belong to no contact) as the
+// contact loop steps a bonded one, with the spring's normal nu and its ends' relative velocity dv: their forces by component in fx, fy and fz (lane k contact k)
+// and by contact in force[k] = (x, y, z, 0) and, with moments, the moments of those forces about
+// the ends, arm1 x force and arm2 x force, taken off aboutEnd1 and added to aboutEnd2 in contact
+// order; lanes past the last contact give +0.  False when a contact would break (or its shear
+// lies too near its limit for the squares to tell), with the forces and sums then of no use.
+[[gnu::always_inline, gnu::target("avx")]] inline bool stepContactGroup(const FJcontactGroup& g, int inGroup,
+                                                                        const kavoro::DVect& nu,
+                                                                        const kavoro::DVect& dv,
                                                                         const kavoro::DVect& omega1,
                                                                         const kavoro::DVect& omega2,
                                                                         const FlatJointRing& ring, bool moments,
+                                                                        Quad& fx, Quad& fy, Quad& fz,
                                                                         Quad force[4], Quad& aboutEnd1,
                                                                         Quad& aboutEnd2) {
     using quad::all;
-    const int inGroup = count - first;
-    const FJcontact& c0 = c[first];
-    const FJcontact& c1 = c[inGroup > 1 ? first + 1 : 0];
-    const FJcontact& c2 = c[inGroup > 2 ? first + 2 : 0];
-    const FJcontact& c3 = c[inGroup > 3 ? first + 3 : 0];
-    Quad a1x, a1y, a2x, a2y, px, py;
-    quad::twoAt(&c0.arm1.x(), &c1.arm1.x(), &c2.arm1.x(), &c3.arm1.x(), a1x, a1y);
-    const Quad a1z = quad::at(c0.arm1.z(), c1.arm1.z(), c2.arm1.z(), c3.arm1.z());
-    quad::twoAt(&c0.arm2.x(), &c1.arm2.x(), &c2.arm2.x(), &c3.arm2.x(), a2x, a2y);
-    const Quad a2z = quad::at(c0.arm2.z(), c1.arm2.z(), c2.arm2.z(), c3.arm2.z());
-    quad::twoAt(&c0.force.x(), &c1.force.x(), &c2.force.x(), &c3.force.x(), px, py);
-    const Quad pz = quad::at(c0.force.z(), c1.force.z(), c2.force.z(), c3.force.z());
+    // A component of the group's four contacts to a register, each with one load.
+    const Quad a1x = _mm256_load_pd(g.arm1X), a1y = _mm256_load_pd(g.arm1Y), a1z = _mm256_load_pd(g.arm1Z);
+    const Quad a2x = _mm256_load_pd(g.arm2X), a2y = _mm256_load_pd(g.arm2Y), a2z = _mm256_load_pd(g.arm2Z);
+    const Quad px = _mm256_load_pd(g.forceX), py = _mm256_load_pd(g.forceY), pz = _mm256_load_pd(g.forceZ);
 
-    const kavoro::DVect& nu = record.normal;
-    const kavoro::DVect& dv = record.relativeVelocity;
     const Quad nux = all(nu.x()), nuy = all(nu.y()), nuz = all(nu.z());
     const Quad k = all(ring.k);
     // v = dv + omega1 x arm1 - omega2 x arm2, each cross product as DVect::cross forms it.
@@ -275,9 +269,9 @@ constexpr int kLaneContacts = 8;
     const bool full = used == 0xf;
     const __m256i usedBits = _mm256_set_epi64x(used & 8 ? -1 : 0, used & 4 ? -1 : 0, used & 2 ? -1 : 0, -1);
     const Quad keep = _mm256_castsi256_pd(usedBits);
-    const Quad fx = kept(fsx + nux * fn, keep, full);
-    const Quad fy = kept(fsy + nuy * fn, keep, full);
-    const Quad fz = kept(fsz + nuz * fn, keep, full);
+    fx = kept(fsx + nux * fn, keep, full);
+    fy = kept(fsy + nuy * fn, keep, full);
+    fz = kept(fsz + nuz * fn, keep, full);
     byContact(fx, fy, fz, force);
     if (moments) {
         // Summed here rather than kept for the caller, so that they take no registers (nor the
@@ -297,38 +291,51 @@ constexpr int kLaneContacts = 8;
     return true;
 }
 
-// The count contacts at c stepped in kGroups groups of four lanes (count past 4 (kGroups - 1)),
-// their forces stored and their sums in sums; false with nothing written when a contact is
-// broken or would break.
+// The count contacts of contacts stepped in its kGroups groups of four lanes (count past
+// 4 (kGroups - 1)) with the spring's normal nu and its ends' relative velocity dv, their forces stored and their sums in sums; false with nothing written when
+// a contact is broken or would break.
 template <int kGroups, bool kEndOneForce>
-[[gnu::always_inline, gnu::target("avx")]] inline bool contactGroupsInLanes(FJcontact* c, int count,
-                                                                            const SpringMechRecord& record,
+[[gnu::always_inline, gnu::target("avx")]] inline bool contactGroupsInLanes(FJcontactRing& contacts, int count,
+                                                                            const kavoro::DVect& nu,
+                                                                            const kavoro::DVect& dv,
                                                                             const Node& end1, const Node& end2,
                                                                             const FlatJointRing& ring, bool moments,
                                                                             RingSums& sums) {
     constexpr int kLanes = 4 * kGroups;
+    const bool* broken = contacts.brokenFlags();
     bool anyBroken = false;
+    if (count == kLanes) {
+        // The flags side by side, tested in one word.
+        std::uint64_t flags = 0;
+        std::memcpy(&flags, broken, kLanes);
+        anyBroken = flags != 0;
+    } else {
 #pragma GCC unroll 8
-    for (int i = 0; i < count; ++i) anyBroken |= c[i].broken;
+        for (int i = 0; i < count; ++i) anyBroken |= broken[i];
+    }
     if (anyBroken) return false;
+    FJcontactGroup* const groups = contacts.groups();
     const kavoro::DVect& omega1 = end1.angularVelocity();
     const kavoro::DVect& omega2 = end2.angularVelocity();
+    Quad fx[kGroups], fy[kGroups], fz[kGroups];
     Quad force[kLanes];
     // The moment sums in contact order from +0, as the loop takes them, group after group.
     Quad aboutEnd1 = quad::all(0.0);
     Quad aboutEnd2 = quad::all(0.0);
 #pragma GCC unroll 2
     for (int g = 0; g < kGroups; ++g) {
-        if (!stepContactGroup(c, 4 * g, count, record, omega1, omega2, ring, moments, force + 4 * g, aboutEnd1,
-                              aboutEnd2))
+        const int inGroup = std::min(count - 4 * g, 4);
+        if (!stepContactGroup(groups[g], inGroup, nu, dv, omega1, omega2, ring, moments, fx[g], fy[g], fz[g],
+                              force + 4 * g, aboutEnd1, aboutEnd2))
             return false;
     }
 
-    // Component by component, x and y as one pair, as the loop stores them.
-#pragma GCC unroll 8
-    for (int i = 0; i < count; ++i) {
-        _mm_storeu_pd(&c[i].force.x(), _mm256_castpd256_pd128(force[i]));
-        _mm_store_sd(&c[i].force.z(), _mm256_extractf128_pd(force[i], 1));
+    // Four forces to a store a component; the lanes past the last contact take +0.
+#pragma GCC unroll 2
+    for (int g = 0; g < kGroups; ++g) {
+        _mm256_store_pd(groups[g].forceX, fx[g]);
+        _mm256_store_pd(groups[g].forceY, fy[g]);
+        _mm256_store_pd(groups[g].forceZ, fz[g]);
     }
     // The sums in contact order from +0, as the loop takes them.
     Quad onNode1 = quad::all(0.0);
@@ -347,7 +354,8 @@ template <int kGroups, bool kEndOneForce>
 
 template <bool kEndOneForce>
 [[gnu::always_inline, gnu::target("avx")]] inline bool ringWithoutFluidInLanes(FlatJoint& flat,
-                                                                               const SpringMechRecord& record,
+                                                                               const kavoro::DVect& nu,
+                                                                               const kavoro::DVect& dv,
                                                                                const Node& end1, const Node& end2,
                                                                                const FlatJointRing& ring,
                                                                                bool moments, RingSums& sums);
@@ -360,29 +368,32 @@ template <bool kEndOneForce>
                                                                    const FlatJointRing& ring, bool moments,
                                                                    RingSums& sums) {
     if (record.spring != nullptr && record.spring->fjoint() != nullptr) return false;
-    return ringWithoutFluidInLanes<kEndOneForce>(flat, record, end1, end2, ring, moments, sums);
+    return ringWithoutFluidInLanes<kEndOneForce>(flat, record.normal, record.relativeVelocity, end1, end2, ring,
+                                                 moments, sums);
 }
 
 // ringInLanes for a spring known to carry no fluid joint (whose extra block, on a cache line
-// of the spring that a visit of the arrays reads nothing else from, then need not be read).
+// of the spring that a visit of the arrays reads nothing else from, then need not be read), with
+// the spring's normal nu and its ends' relative velocity dv.
 template <bool kEndOneForce>
 [[gnu::always_inline, gnu::target("avx")]] inline bool ringWithoutFluidInLanes(FlatJoint& flat,
-                                                                               const SpringMechRecord& record,
+                                                                               const kavoro::DVect& nu,
+                                                                               const kavoro::DVect& dv,
                                                                                const Node& end1, const Node& end2,
                                                                                const FlatJointRing& ring,
                                                                                bool moments, RingSums& sums) {
     const int count = ring.count;
     if (count == 0 || count > kLaneContacts) return false;
-    FJcontact* const c = flat.contacts.data();
     // The squares tell a shear from its limit only for a limit whose square keeps its precision.
     if (ring.testsAllowed &&
         !(ring.shearLimit > shearlimit::kSquarableMin && ring.shearLimit < shearlimit::kSquarableMax))
         return false;
     // The usual rings fill one register; the sums then take four lanes.  A ring of four, the
     // most usual, is built for its count, which leaves its loops unrolled and its lanes whole.
-    if (count == 4) return contactGroupsInLanes<1, kEndOneForce>(c, 4, record, end1, end2, ring, moments, sums);
-    if (count < 4) return contactGroupsInLanes<1, kEndOneForce>(c, count, record, end1, end2, ring, moments, sums);
-    return contactGroupsInLanes<2, kEndOneForce>(c, count, record, end1, end2, ring, moments, sums);
+    FJcontactRing& c = flat.contacts;
+    if (count == 4) return contactGroupsInLanes<1, kEndOneForce>(c, 4, nu, dv, end1, end2, ring, moments, sums);
+    if (count < 4) return contactGroupsInLanes<1, kEndOneForce>(c, count, nu, dv, end1, end2, ring, moments, sums);
+    return contactGroupsInLanes<2, kEndOneForce>(c, count, nu, dv, end1, end2, ring, moments, sums);
 }
 
 } // namespace
@@ -471,24 +482,33 @@ template <bool kEndOneForce>
     bool brokeThisVisit = false;
     bool membershipDone = false;
 
-    for (FJcontact& contact : flat.contacts) {
+    FJcontactRing& contacts = flat.contacts;
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        // The contact's values, read once; a value the visit changes is written back where it
+        // changes.
+        const bool contactBroken = contacts.broken(i);
+        const kavoro::DVect arm1 = contacts.arm1(i);
+        const kavoro::DVect arm2 = contacts.arm2(i);
+        const kavoro::DVect presentForce = contacts.force(i);
+        double gap = contacts.gap(i);
+
         // Once a Voronoi facet starts to crack and carries fluid, its contacts stiffen back to
         // the lattice value.
-        if (coupledFluid && voronoi && !spring.broken() && contact.broken) {
+        if (coupledFluid && voronoi && !spring.broken() && contactBroken) {
             record.normalStiffness = record.latticeStiffness;
             kn = record.normalStiffness;
             k = dt * kn * perContact;
         }
 
-        const kavoro::DVect v = dv + omega1.cross(contact.arm1) - omega2.cross(contact.arm2);
+        const kavoro::DVect v = dv + omega1.cross(arm1) - omega2.cross(arm2);
         const double vn = nu.dot(v);
         const kavoro::DVect vs = v - nu * vn;
-        const double presentNormal = nu.dot(contact.force);
-        const kavoro::DVect presentShear = contact.force - nu * presentNormal;
+        const double presentNormal = nu.dot(presentForce);
+        const kavoro::DVect presentShear = presentForce - nu * presentNormal;
 
         double fn = 0.0;
         kavoro::DVect fs;
-        if (!contact.broken) {
+        if (!contactBroken) {
             fn = presentNormal + vn * k - kn * thermalStrain;
             fs = presentShear + vs * k;
             if (!brokeThisVisit && testsAllowed) {
@@ -501,8 +521,8 @@ template <bool kEndOneForce>
                     breaks = true;
                 }
                 if (breaks) {
-                    contact.broken = true;
-                    contact.gap = 0.0;
+                    contacts.setBroken(i, true);
+                    contacts.setGap(i, 0.0);
                     brokeThisVisit = true;
                     ++flat.brokenCount;
                     if (flat.brokenCount == count) {
@@ -532,13 +552,13 @@ template <bool kEndOneForce>
             }
             const double dn = vn * k - thermalStrain * kn;
             if (fluid == nullptr) {
-                if (contact.gap <= 0.0) {
+                if (gap <= 0.0) {
                     fn = presentNormal + dn;
                     fs = presentShear + vs * k;
-                    contact.gap = 0.0;
+                    gap = 0.0;
                     const double load = p * contactPressureArea + fn;
                     if (load >= 0.0) {
-                        contact.gap = fn / k;
+                        gap = fn / k;
                         fs = kavoro::DVect();
                         fn = -p * contactPressureArea;
                     } else {
@@ -547,9 +567,9 @@ template <bool kEndOneForce>
                         if (shear > frictionLimit) fs *= frictionLimit / shear;
                     }
                 } else {
-                    contact.gap += vn * dt - thermalStrain;
-                    if (contact.gap < 0.0) {
-                        contact.gap = 0.0;
+                    gap += vn * dt - thermalStrain;
+                    if (gap < 0.0) {
+                        gap = 0.0;
                         fn = presentNormal;
                         fs = presentShear;
                     } else {
@@ -566,16 +586,16 @@ template <bool kEndOneForce>
                 if (!pressureUpdating) {
                     moveAperture();
                     fn = presentNormal + dn - series * dp * contactPressureArea;
-                    if (contact.gap <= 0.0 || packed) {
+                    if (gap <= 0.0 || packed) {
                         const double load = pf * contactPressureArea + fn;
                         if (load > 0.0) {
-                            contact.gap = contact.gap <= 0.0 ? load / kn : contact.gap + vn * dt;
+                            gap = gap <= 0.0 ? load / kn : gap + vn * dt;
                             fn = -pf * contactPressureArea;
                         }
                     } else {
-                        contact.gap += vn * dt - thermalStrain;
-                        if (contact.gap < 0.0)
-                            contact.gap = 0.0;
+                        gap += vn * dt - thermalStrain;
+                        if (gap < 0.0)
+                            gap = 0.0;
                         else
                             fn = -pf * contactPressureArea;
                     }
@@ -583,33 +603,33 @@ template <bool kEndOneForce>
                     if (fluid->group != nullptr) moveAperture();
                     pn -= dn / pressureArea;
                     fn = dn - series * dp * contactPressureArea + presentNormal;
-                    if (contact.gap == 0.0 || packed) {
+                    if (gap == 0.0 || packed) {
                         const double load = pn * contactPressureArea + record.normalForce;
-                        contact.gap = std::max(0.0, contact.gap + load / kn);
+                        gap = std::max(0.0, gap + load / kn);
                         if (load >= 0.0) fn = -pn * contactPressureArea;
                     } else {
-                        contact.gap = std::max(0.0, contact.gap + pressureArea * dp / (count * kn));
+                        gap = std::max(0.0, gap + pressureArea * dp / (count * kn));
                     }
                 }
                 fs = kavoro::DVect();
             }
+            contacts.setGap(i, gap);
         }
 
         // Component by component, so that the force goes from registers to the contact and the
         // sums without a round trip through the stack.
         const kavoro::DVect force(fs.x() + nu.x() * fn, fs.y() + nu.y() * fn, fs.z() + nu.z() * fn);
-        contact.force.x() = force.x();
-        contact.force.y() = force.y();
-        contact.force.z() = force.z();
+        contacts.setForce(i, force);
         if constexpr (kEndOneForce) forceOnNode1 -= force;
         forceOnNode2 += force;
     }
     // The moments of the contacts' forces as they were just stored, summed in contact order
     // in a pass of their own, which keeps their sums in registers.
     if (moments) {
-        for (const FJcontact& contact : flat.contacts) {
-            momentOnNode1 -= contact.arm1.cross(contact.force);
-            momentOnNode2 += contact.arm2.cross(contact.force);
+        for (std::size_t i = 0; i < contacts.size(); ++i) {
+            const kavoro::DVect force = contacts.force(i);
+            momentOnNode1 -= contacts.arm1(i).cross(force);
+            momentOnNode2 += contacts.arm2(i).cross(force);
         }
     }
 
@@ -621,7 +641,8 @@ template <bool kEndOneForce>
         if (pn < 0.0 && noNegative) {
             // The fluid cannot pull: the suction it would need is carried by the contacts.
             const kavoro::DVect share = nu * (pf * contactPressureArea);
-            for (FJcontact& contact : flat.contacts) contact.force += share;
+            for (std::size_t i = 0; i < flat.contacts.size(); ++i)
+                flat.contacts.setForce(i, flat.contacts.force(i) + share);
             const kavoro::DVect total = nu * (pf * pressureArea);
             if constexpr (kEndOneForce) forceOnNode1 -= total;
             forceOnNode2 += total;
@@ -887,8 +908,23 @@ void Lattice::visitSpringOutOfLine(SpringMechRecord& record, SpringList::Positio
     visitSpring(record, position, materials, constants, resolution, broken);
 }
 
-void Lattice::flatJointRingInGeneral(SpringMechRecord& record, Node& end1, Node& end2, const FlatJointRing& ring,
-                                     SpringForceGather& gather) {
+void Lattice::flatJointRowInGeneral(SpringMechRecord& record, const FlatJointRow& row, const kavoro::DVect& dv,
+                                    double length, const kavoro::DVect& normal, Node& end1, Node& end2,
+                                    SpringForceGather& gather) {
+    // The rest of the plain set-up, which only the kernel reads, and the ring the visit formed,
+    // formed again from the same values.
+    record.relativeVelocity = dv;
+    record.length = length;
+    record.normal = normal;
+    record.shearForce = kavoro::DVect();
+    record.normalForce = 0.0;
+    record.previousNormalForce = 0.0;
+    record.area = row.area;
+    record.normalStiffness = row.normalStiffness;
+    record.tensileStrengthForce = row.tensileStrengthForce;
+    const FlatJointRing ring = ringOf(static_cast<int>(record.spring->flatJoint()->contacts.size()), *record.spring,
+                                      end1, end2, jointKernelSettings_, timestep_, 0.0, row.area, row.normalStiffness,
+                                      row.tensileStrengthForce, row.shearFactor, 0.0, 0.0, 0.0);
     flatJointSpringKernel<false>(record, end1, end2, ring, false, true);
     const SpringML& spring = *record.spring;
     if (spring.isInactive()) [[unlikely]] {
@@ -927,25 +963,20 @@ namespace {
     if (count == 0) return false;
     SpringML& spring = *record.spring;
 
-    // The set-up's values that the kernel reads, each formed as plainFlatJointSetUp forms it.
+    // The set-up's values that the kernel reads, each formed as plainFlatJointSetUp forms it,
+    // in locals: the lanes read them from registers, and only a ring that leaves them for the
+    // kernel puts them in the record.
     const kavoro::DVect d = n1->position() - n2->position();
-    record.relativeVelocity = n1->velocity() - n2->velocity();
+    const kavoro::DVect dv = n1->velocity() - n2->velocity();
     const __m128d square = _mm_set_sd(d.mag2());
-    record.length = _mm_cvtsd_f64(_mm_sqrt_sd(square, square));
-    record.normal = record.length > 0.0 ? d / record.length : d;
+    const double length = _mm_cvtsd_f64(_mm_sqrt_sd(square, square));
+    const kavoro::DVect normal = length > 0.0 ? d / length : d;
     const FlatJointRing ring = ringOf(count, spring, *n1, *n2, jointKernelSettings_, timestep_, 0.0, row.area,
                                       row.normalStiffness, row.tensileStrengthForce, row.shearFactor, 0.0, 0.0, 0.0);
     RingSums sums;
     // The spring's mark vouches for its carrying no fluid joint.
-    if (!ringWithoutFluidInLanes<false>(flat, record, *n1, *n2, ring, rotationalDof_, sums)) {
-        // The rest of the plain set-up, which only the kernel reads.
-        record.shearForce = kavoro::DVect();
-        record.normalForce = 0.0;
-        record.previousNormalForce = 0.0;
-        record.area = row.area;
-        record.normalStiffness = row.normalStiffness;
-        record.tensileStrengthForce = row.tensileStrengthForce;
-        flatJointRingInGeneral(record, *n1, *n2, ring, gather);
+    if (!ringWithoutFluidInLanes<false>(flat, normal, dv, *n1, *n2, ring, rotationalDof_, sums)) {
+        flatJointRowInGeneral(record, row, dv, length, normal, *n1, *n2, gather);
         return true;
     }
     const kavoro::DVect force = vectOf(sums.forceOnNode2);

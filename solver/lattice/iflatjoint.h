@@ -5,22 +5,20 @@
 
 namespace voduzavavedur {
 
-class FJcontact;
-
-// A contact as the readers see it.  Every contact is a flat joint's FJcontact, which derives
-// from this class without virtual functions: the ring that a step rewrites then holds no
-// table pointer per contact, so that a ring of four fits one cache line less (see FlatJoint).
+// A contact as the readers see it: its bond's state and its force when it was asked for.  A
+// ring keeps its contacts component by component, so a reader gets this small copy by value.
 class IFJcontact {
 public:
+    IFJcontact(const kavoro::DVect& force, bool broken) : force_(force), broken_(broken) {}
+
     // 1 when the contact's bond is broken, else 0.
-    int getState() const;
+    int getState() const { return broken_ ? 1 : 0; }
     // Contact force in N, or lbf when imperial.
     kavoro::DVect getForce(bool imperial) const;
 
 private:
-    // Only FJcontact makes one, so that the accessors may read it as one.
-    friend class FJcontact;
-    IFJcontact() = default;
+    kavoro::DVect force_;  // N, on end node 2
+    bool broken_;
 };
 
 class IFlatJoint {
@@ -28,7 +26,7 @@ public:
     // Number of contacts.
     virtual int getContactCount() const = 0;
     // Contact i, 0 <= i < getContactCount().
-    virtual const IFJcontact* getContact(int i) const = 0;
+    virtual IFJcontact getContact(int i) const = 0;
 
 protected:
     ~IFlatJoint() = default;

@@ -83,7 +83,7 @@ QString Lattice::mapImportedApertures(const std::vector<ImportedFJoint>& element
             spring->force() -= h * record.normal;
             if (FlatJoint* flat = spring->flatJoint(); flat != nullptr && !flat->contacts.empty()) {
                 const kavoro::DVect share = spring->force() / static_cast<double>(flat->contacts.size());
-                for (FJcontact& contact : flat->contacts) contact.force = share;
+                for (std::size_t i = 0; i < flat->contacts.size(); ++i) flat->contacts.setForce(i, share);
             }
         }
     }

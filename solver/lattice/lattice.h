@@ -1146,9 +1146,11 @@ private:
     [[gnu::target("avx")]] bool arrayFlatJointVisit(SpringMechRecord& record, SpringForceGather& gather,
                                                     const FlatJointRow& row, FlatJoint& flat, Node* n1,
                                                     Node* n2);
-    // The kernel and the store of a visit from the arrays whose ring did not go in lanes.
-    [[gnu::noinline]] void flatJointRingInGeneral(SpringMechRecord& record, Node& end1, Node& end2,
-                                                  const FlatJointRing& ring, SpringForceGather& gather);
+    // The kernel and the store of a visit from the arrays whose ring did not go in lanes, with
+    // the visit's relative velocity dv, length and normal, which it puts in record.
+    [[gnu::noinline]] void flatJointRowInGeneral(SpringMechRecord& record, const FlatJointRow& row,
+                                                 const kavoro::DVect& dv, double length, const kavoro::DVect& normal,
+                                                 Node& end1, Node& end2, SpringForceGather& gather);
     // visitSpring, out of line, for the springs the lean flat-joint loop leaves to it.
     [[gnu::noinline]] void visitSpringOutOfLine(SpringMechRecord& record, SpringList::Position position,
                                                 const std::vector<MaterialRecord>& materials,

@@ -478,10 +478,12 @@ bool SpringData::readData(bool full, const std::vector<JointProp*>& joints, std:
         throw kavoro::Exception(QStringLiteral("Spring %1 has an invalid flat-joint contact count %2."),
                                 static_cast<qint64>(id()), count);
     flatJoint->resizeContacts(count);
-    for (FJcontact& contact : flatJoint->contacts) {
+    for (std::size_t i = 0; i < flatJoint->contacts.size(); ++i) {
         if (!readBlock(in, buffers.flatJointContact, FJcontact::kPackedSize)) return false;
         BlockStream block(buffers.flatJointContact);
+        FJcontact contact;
         contact.readData(*block);
+        flatJoint->contacts.setContact(i, contact);
     }
     flatJoint->recountBroken();
     return true;

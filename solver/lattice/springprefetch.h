@@ -106,8 +106,8 @@ template <bool kChecked, bool kFlatJoints = true>
         // A ring too large for its flat joint, in a block of its own.
         if (const FlatJoint* flat = springs[i + kDistance / 2]->flatJoint();
             flat && flat->contacts.size() > FJcontactRing::kInlineContacts) {
-            const char* first = reinterpret_cast<const char*>(flat->contacts.data());
-            const char* last = reinterpret_cast<const char*>(flat->contacts.data() + flat->contacts.size()) - 1;
+            const char* first = flat->contacts.heapBlock();
+            const char* last = first + flat->contacts.heapBlockBytes() - 1;
             for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, 1);
             __builtin_prefetch(last, 1);
         }
@@ -141,21 +141,24 @@ template <bool kChecked, bool kFlatJoints = true>
         visitStagesAhead<true, false>(springs, i, end, nodes);
 }
 
-// Asks for the lines of flat, a flat joint with the ring it holds, which a visit rewrites:
-// one fetch a line, unrolled, since the count is known (GCC would loop, four instructions a
-// line).
-[[gnu::always_inline]] inline void flatJointLines(const FlatJoint* flat) {
+// Asks for the lines of flat, a flat joint with the ring it holds, that a visit of its ring in
+// lanes reads and rewrites: all but the first (FlatJoint::kLaneUnreadBytes), one fetch a line,
+// unrolled, since the count is known (GCC would loop, four instructions a line).
+[[gnu::always_inline]] inline void flatJointLaneLines(const FlatJoint* flat) {
     const char* first = reinterpret_cast<const char*>(flat);
 #pragma GCC unroll 8
-    for (std::size_t line = 0; line < sizeof(FlatJoint); line += 64) __builtin_prefetch(first + line, 1);
+    for (std::size_t line = FlatJoint::kLaneUnreadBytes; line < sizeof(FlatJoint); line += 64)
+        __builtin_prefetch(first + line, 1);
 }
 
 // The fetches ahead of a visit from the flat-joint arrays (Lattice::updateSpringChunkWithFlatJoints)
 // of the spring at position i of springs, in a chunk ending at end: ends (the arrays' list of
 // end indices) and flats (their flat joints by position) are read in order, so the fetches need
 // no spring's fields.  Two distances ahead the spring's visited line and the node-array entries
-// of its ends, one distance ahead the end nodes and the flat joint, half a distance ahead a ring
-// too large for its flat joint, whose size the fetch of the flat joint brought.  Positions past
+// of its ends, one distance ahead the end nodes and the lines of the flat joint that a ring in
+// lanes reads, half a distance ahead, as the size and flags that this fetch brought tell, the
+// rest that the contact loop reads: a ring too large for its flat joint, and the flat joint's
+// first line for a ring with a broken contact or a large one.  Positions past
 // the chunk's last are taken as the last, whose lines the visit asks for again at no cost; a
 // position without a flat joint in the arrays fetches none.
 [[gnu::always_inline]] inline void flatJointVisitAhead(SpringML* const* springs, FlatJoint* const* flats,
@@ -168,15 +171,19 @@ template <bool kChecked, bool kFlatJoints = true>
     spring(springs[far]);
     endSlots(ends[2 * far], ends[2 * far + 1], nodes);
     springprefetch::ends(ends[2 * near], ends[2 * near + 1], nodes);
-    if (const FlatJoint* flat = flats[near]) flatJointLines(flat);
-    // The size is read only while the spring's mark vouches for its flat joint in the arrays:
-    // one replaced since they were built may be gone.
-    if (const FlatJoint* flat = flats[half];
-        flat && springs[half]->flatJointRowCurrent() && flat->contacts.size() > FJcontactRing::kInlineContacts) {
-        const char* first = reinterpret_cast<const char*>(flat->contacts.data());
-        const char* lastLine = reinterpret_cast<const char*>(flat->contacts.data() + flat->contacts.size()) - 1;
-        for (const char* line = first; line < lastLine; line += 64) __builtin_prefetch(line, 1);
-        __builtin_prefetch(lastLine, 1);
+    if (const FlatJoint* flat = flats[near]) flatJointLaneLines(flat);
+    // The size and flags are read only while the spring's mark vouches for its flat joint in the
+    // arrays: one replaced since they were built may be gone.
+    if (const FlatJoint* flat = flats[half]; flat && springs[half]->flatJointRowCurrent()) {
+        if (flat->contacts.size() > FJcontactRing::kInlineContacts) {
+            __builtin_prefetch(flat, 1);
+            const char* first = flat->contacts.heapBlock();
+            const char* lastLine = first + flat->contacts.heapBlockBytes() - 1;
+            for (const char* line = first; line < lastLine; line += 64) __builtin_prefetch(line, 1);
+            __builtin_prefetch(lastLine, 1);
+        } else if (flat->contacts.anyBroken()) {
+            __builtin_prefetch(flat, 1);
+        }
     }
 }
 

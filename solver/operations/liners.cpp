@@ -93,7 +93,7 @@ void Lattice::installLiner(const QString& linerMaterial, const QString& cementMa
                     if (n != nullptr) n->removeFlags(nodeflags::kBoreholeCore);
                 s->force() = kavoro::DVect();
                 if (FlatJoint* fj = s->flatJoint())
-                    for (FJcontact& c : fj->contacts) c.force = kavoro::DVect();
+                    for (std::size_t i = 0; i < fj->contacts.size(); ++i) fj->contacts.setForce(i, kavoro::DVect());
                 if (record.installInterface && s->hasFlag(kCrossesLinerSurface)) {
                     ++*interfaceSprings;
                     if (fluidNetwork_ != nullptr && s->fluidJoint() == nullptr)

@@ -8,6 +8,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
+#include "flatjointrings.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +54,10 @@ struct FlatRig {
         lattice.getSprings().append(spring);
         spring->setFlatJoint(flat);
         // Contacts above and below the axis, at the midpoint plane.
-        flat->contacts[0].arm1 = DVect(-0.25, 0.1, 0);
-        flat->contacts[0].arm2 = DVect(0.25, 0.1, 0);
-        flat->contacts[1].arm1 = DVect(-0.25, -0.1, 0);
-        flat->contacts[1].arm2 = DVect(0.25, -0.1, 0);
+        flat->contacts.setArm1(0, DVect(-0.25, 0.1, 0));
+        flat->contacts.setArm2(0, DVect(0.25, 0.1, 0));
+        flat->contacts.setArm1(1, DVect(-0.25, -0.1, 0));
+        flat->contacts.setArm2(1, DVect(0.25, -0.1, 0));
         flat->friction = 0.5;
     }
 
@@ -75,7 +76,7 @@ struct FlatRig {
         lattice.updateFlatJointSpring(record, false);
         return record;
     }
-    FJcontact& contact(int i) { return flat->contacts[static_cast<std::size_t>(i)]; }
+    voduzavavedur::FJcontactRing& contacts() { return flat->contacts; }
     Node& node(int i) { return *lattice.getNodes()[i]; }
 };
 
@@ -85,18 +86,18 @@ void expectVector(const DVect& actual, const DVect& expected, double tolerance) 
 
 TEST(FlatJoint, ContactsBreakOneByOneAndTheSpringWhenAllHave) {
     FlatRig rig;
-    rig.contact(0).force = DVect(6e4, 0, 0);
-    rig.contact(1).force = DVect(2e4, 0, 0);
+    rig.contacts().setForce(0, DVect(6e4, 0, 0));
+    rig.contacts().setForce(1, DVect(2e4, 0, 0));
     const DVect opening(0.1, 0, 0);  // each bonded contact gains 0.1 x k = 5e4 N a visit
 
     // Visit 1: contact 0 reaches 1.1e5 > T1 and breaks in tension (force zeroed); contact 1
     // carries 7e4.
     SpringMechRecord r = rig.visit(opening);
-    EXPECT_TRUE(rig.contact(0).broken);
-    EXPECT_FALSE(rig.contact(1).broken);
+    EXPECT_TRUE(rig.contacts().broken(0));
+    EXPECT_FALSE(rig.contacts().broken(1));
     EXPECT_EQ(rig.flat->brokenCount, 1);
-    expectVector(rig.contact(0).force, DVect(), 1e-9);
-    expectVector(rig.contact(1).force, DVect(7e4, 0, 0), 1e-6);
+    expectVector(rig.contacts().force(0), DVect(), 1e-9);
+    expectVector(rig.contacts().force(1), DVect(7e4, 0, 0), 1e-6);
     expectVector(r.forceOnNode1, DVect(-7e4, 0, 0), 1e-6);
     expectVector(r.forceOnNode2, DVect(7e4, 0, 0), 1e-6);
     expectVector(rig.spring->force(), DVect(7e4, 0, 0), 1e-6);
@@ -109,9 +110,9 @@ TEST(FlatJoint, ContactsBreakOneByOneAndTheSpringWhenAllHave) {
     // Visit 2: the broken, closed contact is pulled open: fn = 5e4 >= 0, gap = fn / k = 0.1,
     // and it carries the pore pressure (0).  Contact 1 reaches 1.2e5 and breaks: the last one.
     r = rig.visit(opening);
-    EXPECT_NEAR(rig.contact(0).gap, 0.1, 1e-15);
-    expectVector(rig.contact(0).force, DVect(), 1e-9);
-    EXPECT_TRUE(rig.contact(1).broken);
+    EXPECT_NEAR(rig.contacts().gap(0), 0.1, 1e-15);
+    expectVector(rig.contacts().force(0), DVect(), 1e-9);
+    EXPECT_TRUE(rig.contacts().broken(1));
     EXPECT_EQ(rig.flat->brokenCount, 2);
     EXPECT_TRUE(rig.spring->broken());
     EXPECT_EQ(rig.lattice.getCounter(), 1);
@@ -151,14 +152,59 @@ TEST(FlatJoint, BondTestsAgainstHandValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FlatRig rig(c.intactSprings);
-        rig.contact(0).force = c.force0;
-        rig.contact(1).force = c.force1;
+        rig.contacts().setForce(0, c.force0);
+        rig.contacts().setForce(1, c.force1);
         rig.visit(c.velocity);
-        EXPECT_EQ(rig.contact(0).broken, c.broken0);
-        EXPECT_EQ(rig.contact(1).broken, c.broken1);
-        expectVector(rig.contact(0).force, c.after0, 1e-6);
-        expectVector(rig.contact(1).force, c.after1, 1e-6);
+        EXPECT_EQ(rig.contacts().broken(0), c.broken0);
+        EXPECT_EQ(rig.contacts().broken(1), c.broken1);
+        expectVector(rig.contacts().force(0), c.after0, 1e-6);
+        expectVector(rig.contacts().force(1), c.after1, 1e-6);
         EXPECT_FALSE(rig.spring->broken());
+    }
+}
+
+// The readers (plot items, exports) ask a spring's flat joint for its contacts after the
+// visits: they see each contact's force as the visit stored it, in lanes or in the contact loop,
+// and a bond that broke in the last visit, in rings inside the flat joint and in a block of
+// their own.  n contacts share T = 2e5 N: T1 = 2e5 / n per contact, k = dt kn / n = 1e6 / n,
+// and an opening of 0.04 m/s adds 4e4 / n N a visit.  Contact b starts at 1.5e5 / n: 1.9e5 / n
+// after the first visit (bonded), 2.3e5 / n > T1 in the second, which breaks it in tension and
+// zeroes its force; the others carry 4e4 / n, then 8e4 / n.
+TEST(FlatJoint, ReadersSeeTheForcesAndTheBondBrokenInTheLastVisit) {
+    struct Case {
+        int contacts;
+        int breaking;
+    };
+    const Case cases[] = {{2, 1}, {4, 3}, {6, 4}, {8, 7}};
+    for (const bool lanes : {true, false}) {
+        solvertest::FlatJointWays ways(true, lanes);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.contacts << " contacts, lanes " << lanes);
+            FlatRig rig;
+            rig.flat->resizeContacts(c.contacts);
+            const double n = c.contacts;
+            for (int i = 0; i < c.contacts; ++i) {
+                const double a = 2.0 * std::numbers::pi * i / n;
+                const auto k = std::size_t(i);
+                rig.contacts().setArm1(k, DVect(-0.25, 0.1 * std::cos(a), 0.1 * std::sin(a)));
+                rig.contacts().setArm2(k, DVect(0.25, 0.1 * std::cos(a), 0.1 * std::sin(a)));
+            }
+            rig.contacts().setForce(std::size_t(c.breaking), DVect(1.5e5 / n, 0, 0));
+            const voduzavavedur::IFlatJoint& reader = *static_cast<const voduzavavedur::ISpring&>(*rig.spring).getFlatJoint();
+            ASSERT_EQ(reader.getContactCount(), c.contacts);
+            for (int visit = 1; visit <= 2; ++visit) {
+                SCOPED_TRACE(testing::Message() << "visit " << visit);
+                rig.visit(DVect(0.04, 0, 0));
+                for (int i = 0; i < c.contacts; ++i) {
+                    const bool broken = visit == 2 && i == c.breaking;
+                    const double force = i == c.breaking ? (broken ? 0.0 : 1.9e5 / n) : visit * 4e4 / n;
+                    EXPECT_EQ(reader.getContact(i).getState(), broken ? 1 : 0) << i;
+                    expectVector(reader.getContact(i).getForce(false), DVect(force, 0, 0), 1e-6);
+                    expectVector(reader.getContact(i).getForce(true), DVect(force * 0.2248089, 0, 0), 1e-6);
+                }
+            }
+            EXPECT_EQ(rig.flat->brokenCount, 1);
+        }
     }
 }
 
@@ -167,14 +213,14 @@ TEST(FlatJoint, StrengthCappingKeepsEveryBond) {
     // mode no bond is tested, so both stay bonded and take the elastic increments.
     FlatRig rig;
     rig.lattice.jointKernelSettings().strengthCapping = true;
-    rig.contact(0).force = DVect(2e5, 0, 0);
-    rig.contact(1).force = DVect(2e5, 0, 0);
+    rig.contacts().setForce(0, DVect(2e5, 0, 0));
+    rig.contacts().setForce(1, DVect(2e5, 0, 0));
     rig.visit(DVect(0.1, 1, 0));
-    EXPECT_FALSE(rig.contact(0).broken);
-    EXPECT_FALSE(rig.contact(1).broken);
+    EXPECT_FALSE(rig.contacts().broken(0));
+    EXPECT_FALSE(rig.contacts().broken(1));
     EXPECT_EQ(rig.flat->brokenCount, 0);
-    expectVector(rig.contact(0).force, DVect(2.5e5, 5e5, 0), 1e-6);
-    expectVector(rig.contact(1).force, DVect(2.5e5, 5e5, 0), 1e-6);
+    expectVector(rig.contacts().force(0), DVect(2.5e5, 5e5, 0), 1e-6);
+    expectVector(rig.contacts().force(1), DVect(2.5e5, 5e5, 0), 1e-6);
     EXPECT_FALSE(rig.spring->broken());
 }
 
@@ -207,16 +253,16 @@ TEST(FlatJoint, BrokenContactsAgainstHandValues) {
         FlatRig rig;
         rig.spring->setPorePressure(c.porePressure);
         for (int i = 0; i < 2; ++i) {
-            rig.contact(i).broken = true;
-            rig.contact(i).gap = c.gap;
-            rig.contact(i).force = c.force;
+            rig.contacts().setBroken(i, true);
+            rig.contacts().setGap(i, c.gap);
+            rig.contacts().setForce(i, c.force);
         }
         rig.flat->brokenCount = 2;
         rig.spring->setBroken(true);
         rig.visit(c.velocity);
         for (int i = 0; i < 2; ++i) {
-            EXPECT_NEAR(rig.contact(i).gap, c.gapAfter, 1e-15) << i;
-            expectVector(rig.contact(i).force, c.forceAfter, 1e-6);
+            EXPECT_NEAR(rig.contacts().gap(i), c.gapAfter, 1e-15) << i;
+            expectVector(rig.contacts().force(i), c.forceAfter, 1e-6);
         }
     }
 }
@@ -228,8 +274,8 @@ TEST(FlatJoint, NodeRotationMovesTheContacts) {
     FlatRig rig;
     rig.node(0).angularVelocity() = DVect(0, 0, 1);
     rig.visit(DVect());
-    expectVector(rig.contact(0).force, DVect(-0.1 * kK, -0.25 * kK, 0), 1e-6);
-    expectVector(rig.contact(1).force, DVect(0.1 * kK, -0.25 * kK, 0), 1e-6);
+    expectVector(rig.contacts().force(0), DVect(-0.1 * kK, -0.25 * kK, 0), 1e-6);
+    expectVector(rig.contacts().force(1), DVect(0.1 * kK, -0.25 * kK, 0), 1e-6);
 }
 
 // Two nodes at the given positions and layer values, joined by one spring (id 5) without a
@@ -274,37 +320,68 @@ TEST(FlatJoint, RingsInsideAndOutsideTheFlatJointKeepTheirContacts) {
         int first;
         int second;
     };
-    const Case cases[] = {{3, 4}, {4, 5}, {9, 2}, {0, 9}, {5, 5}, {4, 0}};
+    const Case cases[] = {{3, 4}, {4, 5}, {9, 2}, {0, 9}, {5, 5}, {4, 0}, {9, 6}, {6, 8}};
+    // Contact k's values, every component its own.
+    const auto valuesOf = [](int k) {
+        FJcontact v;
+        v.gap = 0.5 + k;
+        v.force = DVect(1.5 * k, -2.0 * k, 0.25 + k);
+        v.arm1 = DVect(0.1 * k, 0.2 + k, -0.3 - k);
+        v.arm2 = DVect(-0.1 - k, 0.05 * k, 0.3 + k);
+        v.broken = k % 2 == 1;
+        return v;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " then " << c.second << " contacts");
         std::unique_ptr<FlatJoint> flat(new FlatJoint(c.first));
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(flat.get()) % 64, 0u);
-        for (std::size_t k = 0; k < flat->contacts.size(); ++k) flat->contacts[k].gap = 1.0 + double(k);
+        for (std::size_t k = 0; k < flat->contacts.size(); ++k) {
+            flat->contacts.setContact(k, valuesOf(int(k) + 7));
+            flat->contacts.setBroken(k, true);
+        }
         flat->resizeContacts(c.second);
         ASSERT_EQ(flat->getContactCount(), c.second);
         const char* object = reinterpret_cast<const char*>(flat.get());
-        const char* ring = reinterpret_cast<const char*>(flat->contacts.data());
+        const char* ring = reinterpret_cast<const char*>(flat->contacts.groups());
         const bool inside = ring >= object && ring < object + sizeof(FlatJoint);
         if (c.second > 0) {
             EXPECT_EQ(inside, c.second <= int(voduzavavedur::FJcontactRing::kInlineContacts));
         }
-        int k = 0;
-        for (FJcontact& contact : flat->contacts) {
+        for (const FJcontact& contact : flat->contacts) {
             // Fresh contacts, whatever the ring held before.
             EXPECT_EQ(contact.gap, 0.0);
+            EXPECT_EQ(contact.force, DVect());
+            EXPECT_EQ(contact.arm1, DVect());
+            EXPECT_EQ(contact.arm2, DVect());
             EXPECT_FALSE(contact.broken);
-            contact.force = DVect(1.5 * k, -2.0 * k, 0.25 + k);
-            contact.arm1 = DVect(0.1 * k, 0.2, -0.3);
-            contact.arm2 = DVect(-0.1, 0.05 * k, 0.3);
-            contact.broken = k % 2 == 1;
-            ++k;
+        }
+        // Written one contact at a time, one component at a time: no write reaches another
+        // contact's or another component's place.
+        for (int k = 0; k < c.second; ++k) {
+            const FJcontact v = valuesOf(k);
+            const auto i = std::size_t(k);
+            flat->contacts.setGap(i, v.gap);
+            flat->contacts.setForce(i, v.force);
+            flat->contacts.setArm1(i, v.arm1);
+            flat->contacts.setArm2(i, v.arm2);
+            flat->contacts.setBroken(i, v.broken);
         }
         flat->recountBroken();
         EXPECT_EQ(flat->brokenCount, c.second / 2);
+        int k = 0;
+        for (const FJcontact& contact : flat->contacts) {
+            const FJcontact v = valuesOf(k);
+            EXPECT_EQ(contact.gap, v.gap) << k;
+            EXPECT_EQ(contact.force, v.force) << k;
+            EXPECT_EQ(contact.arm1, v.arm1) << k;
+            EXPECT_EQ(contact.arm2, v.arm2) << k;
+            EXPECT_EQ(contact.broken, v.broken) << k;
+            ++k;
+        }
+        EXPECT_EQ(k, c.second);
         for (int i = 0; i < c.second; ++i) {
-            EXPECT_EQ(flat->getContact(i), &flat->contacts[std::size_t(i)]);
-            EXPECT_EQ(flat->getContact(i)->getForce(false), DVect(1.5 * i, -2.0 * i, 0.25 + i));
-            EXPECT_EQ(flat->getContact(i)->getState(), i % 2);
+            EXPECT_EQ(flat->getContact(i).getForce(false), DVect(1.5 * i, -2.0 * i, 0.25 + i));
+            EXPECT_EQ(flat->getContact(i).getState(), i % 2);
         }
 
         // Springs come from their pool, and go back to it.
@@ -325,7 +402,7 @@ TEST(FlatJoint, RingsInsideAndOutsideTheFlatJointKeepTheirContacts) {
         EXPECT_EQ(restored->packData(true, 3, 4, 12), record);
         EXPECT_EQ(restored->flatJoint()->brokenCount, c.second / 2);
         for (int i = 0; i < c.second; ++i)
-            EXPECT_EQ(restored->flatJoint()->contacts[std::size_t(i)].arm1, DVect(0.1 * i, 0.2, -0.3));
+            EXPECT_EQ(restored->flatJoint()->contacts.contact(std::size_t(i)).arm1, valuesOf(i).arm1);
     }
 }
 
@@ -392,18 +469,18 @@ TEST(FlatJointAssignment, ContactsLieOnARingAcrossTheSpring) {
         const DVect m = x1 / x1.mag();
         const DVect mid = x1 * 0.5;
         for (int i = 0; i < 5; ++i) {
-            const auto& c = flat.contacts[static_cast<std::size_t>(i)];
+            const FJcontact c = flat.contacts.contact(static_cast<std::size_t>(i));
             const DVect point = x1 + c.arm1;
             expectVector(c.arm2, point, 1e-12);  // node 2 is at the origin
             const DVect offset = point - mid;
             EXPECT_NEAR(offset.mag(), 1.2, 1e-12) << i;
             EXPECT_NEAR(offset.dot(m), 0.0, 1e-12) << i;
-            const DVect next = x1 + flat.contacts[static_cast<std::size_t>((i + 1) % 5)].arm1 - mid;
+            const DVect next = x1 + flat.contacts.arm1(static_cast<std::size_t>((i + 1) % 5)) - mid;
             EXPECT_NEAR(std::acos(offset.dot(next) / (1.2 * 1.2)), 2.0 * std::numbers::pi / 5.0, 1e-9) << i;
         }
         if (x1 == DVect(1, 0, 0)) {
             // Along x the solved component is x, which vanishes.
-            EXPECT_NEAR(flat.contacts[0].arm1.x() + 0.5, 0.0, 1e-12);
+            EXPECT_NEAR(flat.contacts.arm1(0).x() + 0.5, 0.0, 1e-12);
         }
     }
 }

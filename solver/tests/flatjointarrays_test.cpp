@@ -56,10 +56,10 @@ FlatJoint* ringAcross(const Node& end1, const Node& end2, int count, double forc
     for (int k = 0; k < count; ++k) {
         const double angle = 0.7 + 6.283185307179586 * k / count;
         const DVect offset = (u * std::cos(angle) + w * std::sin(angle)) * 0.08;
-        voduzavavedur::FJcontact& contact = flat->contacts[static_cast<std::size_t>(k)];
-        contact.arm1 = offset - half;
-        contact.arm2 = offset + half;
-        contact.force = axis * (force / count);
+        const auto c = static_cast<std::size_t>(k);
+        flat->contacts.setArm1(c, offset - half);
+        flat->contacts.setArm2(c, offset + half);
+        flat->contacts.setForce(c, axis * (force / count));
     }
     return flat;
 }
@@ -105,10 +105,10 @@ void makeChange(Change change, int n, Global& global, Lattice& lattice) {
     case Change::ContactsBroken:
         for (int s = 2; s < kSprings; s += 5) {
             FlatJoint& flat = *springs[s]->flatJoint();
-            for (voduzavavedur::FJcontact& contact : flat.contacts) {
-                if (contact.broken) continue;
-                contact.broken = true;
-                contact.gap = 2e-6;
+            for (std::size_t k = 0; k < flat.contacts.size(); ++k) {
+                if (flat.contacts.broken(k)) continue;
+                flat.contacts.setBroken(k, true);
+                flat.contacts.setGap(k, 2e-6);
                 ++flat.brokenCount;
                 break;
             }
@@ -123,7 +123,7 @@ void makeChange(Change change, int n, Global& global, Lattice& lattice) {
             FlatJoint* shape = ringAcross(*nodes[2 * s], *nodes[2 * s + 1], count, 0.2 * kTensileForce);
             flat.resizeContacts(count);
             for (int k = 0; k < count; ++k)
-                flat.contacts[static_cast<std::size_t>(k)] = shape->contacts[static_cast<std::size_t>(k)];
+                flat.contacts.setContact(static_cast<std::size_t>(k), shape->contacts.contact(static_cast<std::size_t>(k)));
             delete shape;
         }
         break;

@@ -63,15 +63,15 @@ void addFlatJointRings(voduzavavedur::Lattice& lattice, int springs, double reso
         for (int k = 0; k < count; ++k) {
             const double angle = 2.0 * std::numbers::pi * k / count;
             const DVect offset = (u * std::cos(angle) + w * std::sin(angle)) * 0.1;
-            voduzavavedur::FJcontact& contact = flat->contacts[static_cast<std::size_t>(k)];
-            contact.arm1 = offset - half;
-            contact.arm2 = offset + half;
-            contact.force = axis * (tensileForce / count * (0.15 * ((s + k) % 7) - 0.05)) +
-                            u * (tensileForce / count * 0.05 * (k % 3));
+            const auto c = static_cast<std::size_t>(k);
+            flat->contacts.setArm1(c, offset - half);
+            flat->contacts.setArm2(c, offset + half);
+            flat->contacts.setForce(c, axis * (tensileForce / count * (0.15 * ((s + k) % 7) - 0.05)) +
+                                           u * (tensileForce / count * 0.05 * (k % 3)));
         }
         if (s % 11 == 5 && count > 1) {
-            flat->contacts[0].broken = true;
-            flat->contacts[0].gap = 1e-5 * (s % 3);
+            flat->contacts.setBroken(0, true);
+            flat->contacts.setGap(0, 1e-5 * (s % 3));
             flat->brokenCount = 1;
         }
         spring->setFlatJoint(flat);

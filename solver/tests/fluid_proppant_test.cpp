@@ -428,10 +428,10 @@ TEST(FluidProppant, FlatJointKernelUpdatesTheProppantStateOfItsFluidJoint) {
     lattice.getSprings().append(spring);
     auto* flat = new voduzavavedur::FlatJoint(2);
     spring->setFlatJoint(flat);
-    flat->contacts[0].arm1 = DVect(-0.25, 0.1, 0);
-    flat->contacts[0].arm2 = DVect(0.25, 0.1, 0);
-    flat->contacts[1].arm1 = DVect(-0.25, -0.1, 0);
-    flat->contacts[1].arm2 = DVect(0.25, -0.1, 0);
+    flat->contacts.setArm1(0, DVect(-0.25, 0.1, 0));
+    flat->contacts.setArm2(0, DVect(0.25, 0.1, 0));
+    flat->contacts.setArm1(1, DVect(-0.25, -0.1, 0));
+    flat->contacts.setArm2(1, DVect(0.25, -0.1, 0));
     FJoint fluid(0);
     fluid.spring = spring;
     fluid.aperture = 1e-4;

@@ -1066,15 +1066,15 @@ TEST(ForceDisplacement, FlatJointsBreakingAtOneNodeBreakAlikeOnAnyThreadCount) {
         SpringML* spring = m.addSpring(id, end1, end2);
         auto* flat = new voduzavavedur::FlatJoint(2);
         spring->setFlatJoint(flat);
-        flat->contacts[0].arm1 = DVect(-0.25, 0.1, 0.0);
-        flat->contacts[0].arm2 = DVect(0.25, 0.1, 0.0);
-        flat->contacts[1].arm1 = DVect(-0.25, -0.1, 0.0);
-        flat->contacts[1].arm2 = DVect(0.25, -0.1, 0.0);
+        flat->contacts.setArm1(0, DVect(-0.25, 0.1, 0.0));
+        flat->contacts.setArm2(0, DVect(0.25, 0.1, 0.0));
+        flat->contacts.setArm1(1, DVect(-0.25, -0.1, 0.0));
+        flat->contacts.setArm2(1, DVect(0.25, -0.1, 0.0));
         if (loaded) {
             // One contact is broken already; the other holds four times its tensile limit.
-            flat->contacts[0].broken = true;
+            flat->contacts.setBroken(0, true);
             flat->brokenCount = 1;
-            flat->contacts[1].force = DVect(2e6, 0.0, 0.0);
+            flat->contacts.setForce(1, DVect(2e6, 0.0, 0.0));
         }
     };
     const auto run = [&](unsigned threads) {

@@ -259,8 +259,8 @@ FlatJoint* fourContacts() {
     auto* flat = new FlatJoint(4);
     for (int c = 0; c < 4; ++c) {
         const double y = c < 2 ? 0.02 : -0.02;
-        flat->contacts[static_cast<std::size_t>(c)].arm1 = DVect(-0.1, y, 0);
-        flat->contacts[static_cast<std::size_t>(c)].arm2 = DVect(0.1, y, 0);
+        flat->contacts.setArm1(static_cast<std::size_t>(c), DVect(-0.1, y, 0));
+        flat->contacts.setArm2(static_cast<std::size_t>(c), DVect(0.1, y, 0));
     }
     return flat;
 }

@@ -299,10 +299,10 @@ Lattice* rockLattice(Global& global) { return solvertest::rockLattice(global, 0.
 // A flat joint of two bonded contacts across a spring from (0.5, 0, 0) to (0, 0, 0).
 voduzavavedur::FlatJoint* twoContactFlatJoint() {
     auto* joint = new voduzavavedur::FlatJoint(2);
-    joint->contacts[0].arm1 = DVect(-0.25, 0.1, 0);
-    joint->contacts[0].arm2 = DVect(0.25, 0.1, 0);
-    joint->contacts[1].arm1 = DVect(-0.25, -0.1, 0);
-    joint->contacts[1].arm2 = DVect(0.25, -0.1, 0);
+    joint->contacts.setArm1(0, DVect(-0.25, 0.1, 0));
+    joint->contacts.setArm2(0, DVect(0.25, 0.1, 0));
+    joint->contacts.setArm1(1, DVect(-0.25, -0.1, 0));
+    joint->contacts.setArm2(1, DVect(0.25, -0.1, 0));
     return joint;
 }
 

@@ -204,8 +204,8 @@ protected:
                         if (id == 5) {
                             auto* flat = new voduzavavedur::FlatJoint(3);
                             flat->radius = 0.2;
-                            flat->contacts[1].broken = true;
-                            flat->contacts[2].force = DVect(1.0, 2.0, 3.0);
+                            flat->contacts.setBroken(1, true);
+                            flat->contacts.setForce(2, DVect(1.0, 2.0, 3.0));
                             flat->recountBroken();
                             s->setFlatJoint(flat);
                         }

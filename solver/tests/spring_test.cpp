@@ -596,11 +596,11 @@ TEST(SpringTest, FlatJointContactsFollowTheStatePart) {
     auto* fj = new FlatJoint(2);
     fj->radius = 0.05;
     fj->friction = 0.7;
-    fj->contacts[1].arm1 = DVect(1.0, 2.0, 3.0);
-    fj->contacts[1].arm2 = DVect(4.0, 5.0, 6.0);
-    fj->contacts[1].force = DVect(7.0, 8.0, 9.0);
-    fj->contacts[1].gap = 1e-3;
-    fj->contacts[1].broken = true;
+    fj->contacts.setArm1(1, DVect(1.0, 2.0, 3.0));
+    fj->contacts.setArm2(1, DVect(4.0, 5.0, 6.0));
+    fj->contacts.setForce(1, DVect(7.0, 8.0, 9.0));
+    fj->contacts.setGap(1, 1e-3);
+    fj->contacts.setBroken(1, true);
     s->setFlatJoint(fj);
     recordbytes::Writer w;
     writeIdentityAndState(w, 5, 9, true, true);
@@ -620,8 +620,8 @@ TEST(SpringTest, PackThenReadRestoresEveryRecordOfAStream) {
     fill(*a, fixture.joint());
     auto* fj = new FlatJoint(3);
     fj->radius = 0.02;
-    fj->contacts[2].broken = true;
-    fj->contacts[2].force = DVect(1.0, -1.0, 0.5);
+    fj->contacts.setBroken(2, true);
+    fj->contacts.setForce(2, DVect(1.0, -1.0, 0.5));
     a->setFlatJoint(fj);
     SpringMLPtr b(new SpringML);
     b->setId64(2);
@@ -655,7 +655,7 @@ TEST(SpringTest, PackThenReadRestoresEveryRecordOfAStream) {
         ASSERT_NE(ra->flatJoint(), nullptr);
         EXPECT_EQ(ra->flatJoint()->getContactCount(), 3);
         EXPECT_EQ(ra->flatJoint()->brokenCount, 1);
-        EXPECT_EQ(ra->getFlatJoint()->getContact(2)->getState(), 1);
+        EXPECT_EQ(ra->getFlatJoint()->getContact(2).getState(), 1);
         EXPECT_EQ(rb->flatJoint(), nullptr);
     }
 }

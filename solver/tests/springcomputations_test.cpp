@@ -381,13 +381,14 @@ TEST(LatticeRecordsTest, InterfaceUnitsOfJointsContactsAndBoreholes) {
     EXPECT_NEAR(joint.getCohesion(true), 2.5e6 * 0.0001450377438972831, 1e-9);
     EXPECT_EQ(joint.getTensileStrength(false), 1.0);
 
-    voduzavavedur::FJcontact contact;
-    contact.force = DVect(10.0, 0.0, -20.0);
-    EXPECT_EQ(contact.getState(), 0);
-    contact.broken = true;
-    EXPECT_EQ(contact.getState(), 1);
-    EXPECT_NEAR(contact.getForce(true).z(), -20.0 * 0.2248089, 1e-12);
-    EXPECT_EQ(contact.getForce(false), contact.force);
+    // A contact as the readers get it from its flat joint.
+    voduzavavedur::FlatJoint flat(1);
+    flat.contacts.setForce(0, DVect(10.0, 0.0, -20.0));
+    EXPECT_EQ(flat.getContact(0).getState(), 0);
+    flat.contacts.setBroken(0, true);
+    EXPECT_EQ(flat.getContact(0).getState(), 1);
+    EXPECT_NEAR(flat.getContact(0).getForce(true).z(), -20.0 * 0.2248089, 1e-12);
+    EXPECT_EQ(flat.getContact(0).getForce(false), DVect(10.0, 0.0, -20.0));
 
     voduzavavedur::Borehole borehole;
     borehole.injectionRate = 0.01;

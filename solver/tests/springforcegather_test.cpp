@@ -125,8 +125,8 @@ struct Grid {
                 auto* flat = new FlatJoint(4);
                 for (int c = 0; c < 4; ++c) {
                     const double y = c < 2 ? 0.02 : -0.02;
-                    flat->contacts[static_cast<std::size_t>(c)].arm1 = DVect(-0.1, y, 0.01 * c);
-                    flat->contacts[static_cast<std::size_t>(c)].arm2 = DVect(0.1, y, -0.01 * c);
+                    flat->contacts.setArm1(static_cast<std::size_t>(c), DVect(-0.1, y, 0.01 * c));
+                    flat->contacts.setArm2(static_cast<std::size_t>(c), DVect(0.1, y, -0.01 * c));
                 }
                 spring->setFlatJoint(flat);
             }

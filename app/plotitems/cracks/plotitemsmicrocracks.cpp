@@ -46,8 +46,7 @@ int brokenContacts(const IFlatJoint& joint) {
     int broken = 0;
     const int count = joint.getContactCount();
     for (int k = 0; k < count; ++k) {
-        const IFJcontact* contact = joint.getContact(k);
-        if (contact != nullptr && (contact->getState() & 0xff) != 0) ++broken;
+        if ((joint.getContact(k).getState() & 0xff) != 0) ++broken;
     }
     return broken;
 }

@@ -81,7 +81,7 @@ bool PlotItemSpringForce::evaluateAt(const ISpring& spring, const Settings& sett
     kavoro::DVect f;
     if (const voduzavavedur::IFlatJoint* flat = spring.getFlatJoint()) {
         const int contacts = flat->getContactCount();
-        for (int i = 0; i < contacts; ++i) f += flat->getContact(i)->getForce(fieldUnits);
+        for (int i = 0; i < contacts; ++i) f += flat->getContact(i).getForce(fieldUnits);
     } else {
         f = spring.getForce(fieldUnits);
     }

@@ -63,10 +63,7 @@ void PlotItemSbMicroCracks::build(didodave::DisplayItem& display) {
             const voduzavavedur::IFlatJoint* flat = spring->getFlatJoint();
             if (flat != nullptr && (type == 0 || type == 1)) {
                 contacts = flat->getContactCount();
-                for (int c = 0; c < contacts; ++c) {
-                    const voduzavavedur::IFJcontact* contact = flat->getContact(c);
-                    broken += contact != nullptr && contact->getState() != 0 ? 1 : 0;
-                }
+                for (int c = 0; c < contacts; ++c) broken += flat->getContact(c).getState() != 0 ? 1 : 0;
             }
             const int label = colors_.findOrCreateLabel(flatJointLabel(broken, contacts));
             if (!colors_.getBool(label)) continue;

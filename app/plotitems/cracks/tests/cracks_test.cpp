@@ -93,7 +93,7 @@ std::vector<const ISpring*> springsWhere(const std::function<bool(const ISpring&
 int brokenContacts(const ISpring& s) {
     const auto* flat = s.getFlatJoint();
     int n = 0;
-    for (int k = 0; flat != nullptr && k < flat->getContactCount(); ++k) n += flat->getContact(k)->getState() != 0;
+    for (int k = 0; flat != nullptr && k < flat->getContactCount(); ++k) n += flat->getContact(k).getState() != 0;
     return n;
 }
 

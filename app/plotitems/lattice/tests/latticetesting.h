@@ -101,12 +101,15 @@ struct FakeSpring : voduzavavedur::ISpring {
     voduzavavedur::ISpringModel* getSpringModel() const override { return model; }
 };
 
-// A flat joint of given contacts.  A reader is handed a flat joint's own contacts, whose
-// accessors read them, so the contacts are real ones.
+// A flat joint of given contacts.  A reader is handed each contact's force and state by value,
+// through the readers' own accessors.
 struct FakeFlatJoint : voduzavavedur::IFlatJoint {
     std::vector<voduzavavedur::FJcontact> contacts;
     int getContactCount() const override { return int(contacts.size()); }
-    const voduzavavedur::IFJcontact* getContact(int i) const override { return &contacts[std::size_t(i)]; }
+    voduzavavedur::IFJcontact getContact(int i) const override {
+        const voduzavavedur::FJcontact& c = contacts[std::size_t(i)];
+        return voduzavavedur::IFJcontact(c.force, c.broken);
+    }
 };
 
 // A lattice of node positions only (metres; feet with imperial).

@@ -301,7 +301,7 @@ TEST_F(SubLatticeTest, MicrocracksByJointType) {
     forEachSpring([&](const voduzavavedur::ISpring& s, const DVect&) {
         int b = 0;
         if (const voduzavavedur::IFlatJoint* f = s.getFlatJoint())
-            for (int c = 0; c < f->getContactCount(); ++c) b += f->getContact(c)->getState() != 0 ? 1 : 0;
+            for (int c = 0; c < f->getContactCount(); ++c) b += f->getContact(c).getState() != 0 ? 1 : 0;
         broken += s.isBroken() ? 1 : 0;
         partly += b > 0 ? 1 : 0;
         either += s.isBroken() || b > 0 ? 1 : 0;

@@ -348,7 +348,7 @@ TEST_F(SubLatticeZones, SpringForcesDrawTheSpringsOfTheChosenZones) {
     DVect f = first->getForce(false);
     if (const voduzavavedur::IFlatJoint* flat = first->getFlatJoint()) {
         f = DVect();
-        for (int k = 0; k < flat->getContactCount(); ++k) f += flat->getContact(k)->getForce(false);
+        for (int k = 0; k < flat->getContactCount(); ++k) f += flat->getContact(k).getForce(false);
     }
     const double normal = d.dot(f);
     for (const bool field : {false, true}) {
