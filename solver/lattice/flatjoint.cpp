@@ -16,48 +16,6 @@ kavoro::DVect IFJcontact::getForce(bool imperial) const {
     return imperial::scaled(force_, imperial, imperial::kPoundsForcePerNewton);
 }
 
-kavoro::DVect FJcontactRing::force(std::size_t i) const {
-    const FJcontactGroup& g = group(i);
-    const std::size_t k = lane(i);
-    return kavoro::DVect(g.forceX[k], g.forceY[k], g.forceZ[k]);
-}
-
-kavoro::DVect FJcontactRing::arm1(std::size_t i) const {
-    const FJcontactGroup& g = group(i);
-    const std::size_t k = lane(i);
-    return kavoro::DVect(g.arm1X[k], g.arm1Y[k], g.arm1Z[k]);
-}
-
-kavoro::DVect FJcontactRing::arm2(std::size_t i) const {
-    const FJcontactGroup& g = group(i);
-    const std::size_t k = lane(i);
-    return kavoro::DVect(g.arm2X[k], g.arm2Y[k], g.arm2Z[k]);
-}
-
-void FJcontactRing::setForce(std::size_t i, const kavoro::DVect& force) {
-    FJcontactGroup& g = group(i);
-    const std::size_t k = lane(i);
-    g.forceX[k] = force.x();
-    g.forceY[k] = force.y();
-    g.forceZ[k] = force.z();
-}
-
-void FJcontactRing::setArm1(std::size_t i, const kavoro::DVect& arm) {
-    FJcontactGroup& g = group(i);
-    const std::size_t k = lane(i);
-    g.arm1X[k] = arm.x();
-    g.arm1Y[k] = arm.y();
-    g.arm1Z[k] = arm.z();
-}
-
-void FJcontactRing::setArm2(std::size_t i, const kavoro::DVect& arm) {
-    FJcontactGroup& g = group(i);
-    const std::size_t k = lane(i);
-    g.arm2X[k] = arm.x();
-    g.arm2Y[k] = arm.y();
-    g.arm2Z[k] = arm.z();
-}
-
 FJcontact FJcontactRing::contact(std::size_t i) const {
     FJcontact c;
     c.gap = gap(i);

@@ -76,18 +76,30 @@ public:
 
     // The values of contact i, 0 <= i < size().
     double gap(std::size_t i) const { return group(i).gap[lane(i)]; }
-    kavoro::DVect force(std::size_t i) const;
-    kavoro::DVect arm1(std::size_t i) const;
-    kavoro::DVect arm2(std::size_t i) const;
+    kavoro::DVect force(std::size_t i) const {
+        return vectorAt(i, &FJcontactGroup::forceX, &FJcontactGroup::forceY, &FJcontactGroup::forceZ);
+    }
+    kavoro::DVect arm1(std::size_t i) const {
+        return vectorAt(i, &FJcontactGroup::arm1X, &FJcontactGroup::arm1Y, &FJcontactGroup::arm1Z);
+    }
+    kavoro::DVect arm2(std::size_t i) const {
+        return vectorAt(i, &FJcontactGroup::arm2X, &FJcontactGroup::arm2Y, &FJcontactGroup::arm2Z);
+    }
     bool broken(std::size_t i) const { return brokenFlags()[i]; }
     // True when any contact's bond is broken.
     bool anyBroken() const;
     FJcontact contact(std::size_t i) const;
 
     void setGap(std::size_t i, double gap) { group(i).gap[lane(i)] = gap; }
-    void setForce(std::size_t i, const kavoro::DVect& force);
-    void setArm1(std::size_t i, const kavoro::DVect& arm);
-    void setArm2(std::size_t i, const kavoro::DVect& arm);
+    void setForce(std::size_t i, const kavoro::DVect& force) {
+        setVectorAt(i, &FJcontactGroup::forceX, &FJcontactGroup::forceY, &FJcontactGroup::forceZ, force);
+    }
+    void setArm1(std::size_t i, const kavoro::DVect& arm) {
+        setVectorAt(i, &FJcontactGroup::arm1X, &FJcontactGroup::arm1Y, &FJcontactGroup::arm1Z, arm);
+    }
+    void setArm2(std::size_t i, const kavoro::DVect& arm) {
+        setVectorAt(i, &FJcontactGroup::arm2X, &FJcontactGroup::arm2Y, &FJcontactGroup::arm2Z, arm);
+    }
     void setBroken(std::size_t i, bool broken) { brokenFlags()[i] = broken; }
     void setContact(std::size_t i, const FJcontact& contact);
 
@@ -119,6 +131,22 @@ public:
 
 private:
     static std::size_t lane(std::size_t i) { return i % FJcontactGroup::kContacts; }
+    // One component's array of a group (x, y or z of a force or an arm).
+    using Component = double (FJcontactGroup::*)[FJcontactGroup::kContacts];
+    // The vector of contact i whose components lie in x, y and z of its group.  Inline, so
+    // that the contact loop of a step reaches the values without a call.
+    kavoro::DVect vectorAt(std::size_t i, Component x, Component y, Component z) const {
+        const FJcontactGroup& g = group(i);
+        const std::size_t k = lane(i);
+        return kavoro::DVect((g.*x)[k], (g.*y)[k], (g.*z)[k]);
+    }
+    void setVectorAt(std::size_t i, Component x, Component y, Component z, const kavoro::DVect& v) {
+        FJcontactGroup& g = group(i);
+        const std::size_t k = lane(i);
+        (g.*x)[k] = v.x();
+        (g.*y)[k] = v.y();
+        (g.*z)[k] = v.z();
+    }
     FJcontactGroup& group(std::size_t i) { return groups()[i / FJcontactGroup::kContacts]; }
     const FJcontactGroup& group(std::size_t i) const { return groups()[i / FJcontactGroup::kContacts]; }
     bool* heapFlags() const { return reinterpret_cast<bool*>(storage_.heap + groupCount()); }
