@@ -131,11 +131,11 @@ const kavoro::DVect Spring::kZeroPoint;
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {
     static_assert(offsetof(Spring, facet_) == kVisitedOffset);
-    static_assert(offsetof(Spring, rowCurrent_) < kVisitedOffset + kVisitedBytes);
+    static_assert(offsetof(Spring, rowMark_) < kVisitedOffset + kVisitedBytes);
     // The 16 bytes of endsAndMarks.
     static_assert(offsetof(Spring, end2_) == offsetof(Spring, end1_) + 4);
     static_assert(offsetof(Spring, flags_) == offsetof(Spring, end1_) + 8);
-    static_assert(offsetof(Spring, rowCurrent_) == offsetof(Spring, end1_) + 15);
+    static_assert(offsetof(Spring, rowMark_) == offsetof(Spring, end1_) + 15);
 }
 #pragma GCC diagnostic pop
 

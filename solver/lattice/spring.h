@@ -153,24 +153,24 @@ public:
     // End node indices are kept in 32 bits; an index outside them throws kavoro::Exception.
     void setEnd1(std::int64_t node) {
         end1_ = narrowEnd(node);
-        rowCurrent_ = 0;
+        clearRowMark();
     }
     void setEnd2(std::int64_t node) {
         end2_ = narrowEnd(node);
-        rowCurrent_ = 0;
+        clearRowMark();
     }
     // True while the intact-rock arrays' row still describes the spring: set by the arrays
     // when they give it a row, cleared by every write of what a row depends on or the arrays
     // copy (ends, broken state, face area, contact point, spring model, joint record, flat
     // joint, fixed normal, fluid joint, variability multipliers).  The step checks the flags'
     // general-way bits and the end nodes itself.
-    bool rowCurrent() const { return rowCurrent_ == kIntactRowMark; }
-    void setRowCurrent(bool current) { rowCurrent_ = current ? kIntactRowMark : 0; }
+    bool rowCurrent() const { return rowMark_ == kIntactRowMark; }
+    void setRowCurrent(bool current) { rowMark_ = current ? kIntactRowMark : 0; }
     // The same for the row of the flat-joint arrays (FlatJointArrays), cleared by the same
     // writes.  The mark names the arrays whose row vouches for the spring, so that the arrays
     // of the other kind, which may be built later, take the mark over rather than share it.
-    bool flatJointRowCurrent() const { return rowCurrent_ == kFlatJointRowMark; }
-    void setFlatJointRowCurrent(bool current) { rowCurrent_ = current ? kFlatJointRowMark : 0; }
+    bool flatJointRowCurrent() const { return rowMark_ == kFlatJointRowMark; }
+    void setFlatJointRowCurrent(bool current) { rowMark_ = current ? kFlatJointRowMark : 0; }
     // The values of the row mark (the last byte of endsAndMarks()).
     static constexpr std::uint8_t kIntactRowMark = 1;
     static constexpr std::uint8_t kFlatJointRowMark = 2;
@@ -207,7 +207,7 @@ public:
     static void noteFluidStateWrite() { fluidStateWrites_.fetch_add(1, std::memory_order_relaxed); }
     bool broken() const { return broken_; }
     void setFaceArea(double area) {
-        rowCurrent_ = 0;
+        clearRowMark();
         if (facet_ != nullptr || !zeroBits(area)) facet().area = area;
     }
     // The face area (m2) by address, as the state block of the spring.
@@ -215,7 +215,7 @@ public:
     double faceArea() const { return facet_ != nullptr ? facet_->area : 0.0; }
     ISpringModel* springModel() const { return model_ != nullptr ? model_->model : nullptr; }
     void setSpringModel(ISpringModel* model) {
-        rowCurrent_ = 0;
+        clearRowMark();
         if (model_ != nullptr || model != nullptr) modelLink().model = model;
     }
     // Stores the extra value G (lattice springs; the others ignore it).
@@ -245,7 +245,7 @@ public:
     bool isBroken() const override { return broken_; }
     void setBroken(bool broken) override {
         broken_ = broken;
-        rowCurrent_ = 0;
+        clearRowMark();
     }
     bool isInitialCrackPropagation() const override { return hasFlag(springflags::kInitialCrackPropagation); }
     bool isFlag20Set() const override { return hasFlag(springflags::kFlag20); }
@@ -273,13 +273,13 @@ protected:
     // The contact point of a Voronoi spring's facet (m); (0, 0, 0) for the others.
     const kavoro::DVect& facetContactPoint() const { return facet_ != nullptr ? facet_->contactPoint : kZeroPoint; }
     void setFacetContactPoint(const kavoro::DVect& point) {
-        rowCurrent_ = 0;
+        clearRowMark();
         if (facet_ != nullptr || !zeroBits(point)) facet().contactPoint = point;
     }
     // The flat joint (owned by the data classes, which delete it).
     FlatJoint* contactFlatJoint() const { return facet_ != nullptr ? facet_->flatJoint : nullptr; }
     void setContactFlatJoint(FlatJoint* flatJoint) {
-        rowCurrent_ = 0;
+        clearRowMark();
         if (facet_ != nullptr || flatJoint != nullptr) facet().flatJoint = flatJoint;
     }
     // The data object of the spring's model, kept with the model (lattice springs).
@@ -350,8 +350,11 @@ protected:
     // Two bits per spatial-variability multiplier of the data classes, kept here in the
     // padding after the flags (see SpringData::kFactorZero).
     std::uint8_t factorCodes_ = 0;
-    // See rowCurrent() and flatJointRowCurrent(); in the last byte of padding after the flags.
-    std::uint8_t rowCurrent_ = 0;
+    // Which arrays' row vouches for the spring (0, kIntactRowMark or kFlatJointRowMark): see
+    // rowCurrent() and flatJointRowCurrent(); in the last byte of padding after the flags.
+    std::uint8_t rowMark_ = 0;
+    // Every write of what a row depends on or the arrays copy clears the mark.
+    void clearRowMark() { rowMark_ = 0; }
 };
 
 class SpringData : public Spring {
@@ -412,7 +415,7 @@ public:
     // Zero unless set: the direction between the end nodes is used.
     const kavoro::DVect& springNormal() const { return extra_ != nullptr ? extra_->springNormal : kZeroVector; }
     void setSpringNormal(const kavoro::DVect& normal) {
-        rowCurrent_ = 0;
+        clearRowMark();
         if (extra_ != nullptr || !zeroBits(normal)) extra().springNormal = normal;
     }
     // Opening (m) of a broken spring or an open joint; intact rock keeps 0 and no block.
@@ -455,12 +458,12 @@ public:
     // Drops the reference to the joint record alone: aperture, joint stiffnesses and flags that
     // setJoint wrote stay (joints removed again inside "Exclude Joint" layers).
     void clearJointRecord() {
-        rowCurrent_ = 0;
+        clearRowMark();
         if (jointState_ != nullptr) jointState_->joint = nullptr;
     }
     // Points the spring at another record of the same joint; the spring's joint values stay.
     void setJointRecord(JointProp* joint) {
-        rowCurrent_ = 0;
+        clearRowMark();
         if (jointState_ != nullptr || joint != nullptr) jointState().joint = joint;
     }
     // The joint values; a spring that never crossed a joint answers the defaults.
@@ -640,7 +643,7 @@ private:
         else
             extra().factors[i] = value;
         factorCodes_ = static_cast<std::uint8_t>((factorCodes_ & ~(3u << (2 * i))) | (code << (2 * i)));
-        rowCurrent_ = 0;
+        clearRowMark();
     }
 
     // The values of a joint crossing.  Most springs cross no joint, so they are kept in a
@@ -701,7 +704,7 @@ public:
     void setSpringModelData(void* data) override { storeModelData(data); }
     FJoint* fluidJoint() const override { return fjoint(); }
     void setFluidJoint(FJoint* joint) override {
-        rowCurrent_ = 0;
+        clearRowMark();
         if (extra_ != nullptr || joint != nullptr) extra().fjoint = joint;
     }
     // Only springs that cross a joint or hold a fluid joint have a bulk factor other than 0.
