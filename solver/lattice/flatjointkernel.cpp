@@ -908,6 +908,22 @@ void Lattice::visitSpringOutOfLine(SpringMechRecord& record, SpringList::Positio
     visitSpring(record, position, materials, constants, resolution, broken);
 }
 
+namespace {
+
+// The store of a visit from the flat-joint arrays, whose ends came from the gather's own list
+// and are the spring's: an inactive spring's slot emptied, else its force and moments.
+[[gnu::always_inline]] inline void listedFlatJointStore(const SpringMechRecord& record, SpringForceGather& gather,
+                                                        const kavoro::DVect& force, const kavoro::DVect& moment1,
+                                                        const kavoro::DVect& moment2) {
+    if (record.spring->isInactive()) [[unlikely]] {
+        gather.clearSlot(record.position);
+        return;
+    }
+    gather.storeListed(record.position, force, moment1, moment2);
+}
+
+} // namespace
+
 void Lattice::flatJointRowInGeneral(SpringMechRecord& record, const FlatJointRow& row, const kavoro::DVect& dv,
                                     double length, const kavoro::DVect& normal, Node& end1, Node& end2,
                                     SpringForceGather& gather) {
@@ -926,12 +942,7 @@ void Lattice::flatJointRowInGeneral(SpringMechRecord& record, const FlatJointRow
                                       end1, end2, jointKernelSettings_, timestep_, 0.0, row.area, row.normalStiffness,
                                       row.tensileStrengthForce, row.shearFactor, 0.0, 0.0, 0.0);
     flatJointSpringKernel<false>(record, end1, end2, ring, false, true);
-    const SpringML& spring = *record.spring;
-    if (spring.isInactive()) [[unlikely]] {
-        gather.clearSlot(record.position);
-        return;
-    }
-    gather.storeListed(record.position, record.forceOnNode2, record.momentOnNode1, record.momentOnNode2);
+    listedFlatJointStore(record, gather, record.forceOnNode2, record.momentOnNode1, record.momentOnNode2);
 }
 
 namespace {
@@ -981,12 +992,7 @@ namespace {
     }
     const kavoro::DVect force = vectOf(sums.forceOnNode2);
     spring.force() = force;
-    if (spring.isInactive()) [[unlikely]] {
-        gather.clearSlot(record.position);
-        return true;
-    }
-    // The ends came from the gather's own list and are the spring's.
-    gather.storeListed(record.position, force, vectOf(sums.momentOnNode1), vectOf(sums.momentOnNode2));
+    listedFlatJointStore(record, gather, force, vectOf(sums.momentOnNode1), vectOf(sums.momentOnNode2));
     return true;
 }
 
