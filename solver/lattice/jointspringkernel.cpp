@@ -316,10 +316,14 @@ template <bool kRecordForces, bool kPlain>
 
     // Not through the virtual entry: no spring class overrides it.
     spring.SpringData::setAperture(w);
-    if (w > 0.0)
-        spring.addFlags(springflags::kJointOpen);
-    else
-        spring.removeFlags(springflags::kJointOpen);
+    // The open flag is written only when it changes: a joint stays open or closed for many
+    // steps, and the flags' writer is out of line in this long body.
+    if ((w > 0.0) != spring.hasFlag(springflags::kJointOpen)) {
+        if (w > 0.0)
+            spring.addFlags(springflags::kJointOpen);
+        else
+            spring.removeFlags(springflags::kJointOpen);
+    }
 
     if (fn + p * pressureArea > openingLimit) {
         // Pulled apart beyond the opening limit: the joint carries only its pore pressure.
