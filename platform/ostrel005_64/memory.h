@@ -3,15 +3,29 @@
 // imalloc/ifree: each deliverable forwards its global operator new and delete here
 // (see KAVORO_FORWARD_GLOBAL_NEW_DELETE), so memory taken in one library can be
 // released in another.
+//
+// A block of kHugeBlockBytes or more starts on a transparent huge page and is offered to the
+// system as huge pages (Linux), as the pools' large blocks are.  Such blocks are the arrays
+// that a step runs over by the million (the spring forces the nodes gather, the incidence
+// list, the node array's entries), and the gather reads its slots all over them: on small
+// pages most of those reads land on a page whose address translation the processor no longer
+// holds (its entries cover a few MiB of small pages), on huge pages one entry covers 2 MiB.
 
 #include <cstddef>
 
 namespace kavoro::memory {
 
+// The transparent huge page of x86-64 and AArch64: the alignment of a large block.
+inline constexpr std::size_t kHugePageSize = std::size_t(2) << 20;
+// Blocks from this size on are large blocks; the part of a huge page that a block ends in stays
+// on small pages.
+inline constexpr std::size_t kHugeBlockBytes = 4 * kHugePageSize;
+
 // Returns a block of at least size bytes aligned for any scalar type.
 // Throws std::bad_alloc when the memory cannot be had; a size of 0 gives a unique pointer.
 void* imalloc(std::size_t size);
-// Returns a block of at least size bytes aligned to alignment (a power of two).
+// Returns a block of at least size bytes aligned to alignment (a power of two); a large block
+// lies on a huge page whatever the alignment asked, up to kHugePageSize.
 void* imallocAligned(std::size_t size, std::size_t alignment);
 // Releases a block from imalloc or imallocAligned; null is ignored.
 void ifree(void* p) noexcept;
