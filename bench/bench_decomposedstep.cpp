@@ -1,9 +1,9 @@
 // The mechanical step of a model of about 1.2 10^6 springs spread over the processes by the
 // automatic decomposition: force-displacement (with the breakage collectives), the exchange of
 // the ghost nodes' force sums, and the motion of the nodes (the nodes sum their spring forces
-// in the motion's loop, as the program's step does; the exchange sums the rows of the nodes it
-// sends and of the ghosts it receives itself).  The block of the built-in brick
-// fills only the last two thirds of its model box along x (x from -15 to 0 of -22.5 to 0), so
+// in the motion's loop, as the program's step does, except the nodes the exchange sends, whose
+// rows it adds itself, and the ghosts, which take their owners' sums).  The block of the
+// built-in brick fills only the last two thirds of its model box along x (x from -15 to 0 of -22.5 to 0), so
 // that boxes of equal size would not hold equal shares of the springs.  Run it under mpirun
 // with each process pinned to a core of its own, and the one-process reference pinned to one
 // of those cores:
@@ -41,8 +41,8 @@
 // the force gather); local_cpu_ms, the same in the processor time of the process's thread, which leaves
 // out the time another program on the machine held the core; and wait_ms, the median over the
 // steps of the processes' mean time in the breakage collective and the exchange (with the
-// exchange's sums of the rows of the nodes it sends and receives), which is mostly waiting for
-// the slowest.  A local_cpu_ms above the one-process step over the process
+// exchange's sums of the rows of the nodes it sends), which is mostly waiting for the slowest.
+// A local_cpu_ms above the one-process step over the process
 // count is work that costs more per spring with more processes running (shared memory
 // bandwidth and cache: compare bench_forcedisplacement's mechanical step on as many threads).
 // fastest_cpu_ms and slowest_cpu_ms are the smallest and the largest over the processes of
@@ -240,7 +240,7 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
             const double c0 = threadSeconds();
             const double t0 = MPI_Wtime();
             // The nodes sum their forces in the motion's loop, as the program's step does; the
-            // exchange takes the sums it sends from the pending gather.
+            // exchange adds the rows of the nodes it sends from the pending gather.
             lattice->forceDisplacement(g, false, false, false, true);
             const double t1 = MPI_Wtime();
             const double c1 = threadSeconds();

@@ -291,8 +291,8 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
         timed(fdTimer, [&] {
             // The nodes sum their spring forces in the motion's loop, just before they move;
             // over several processes the node exchange between the two reads the sums it sends
-            // from the pending gather, and leaves each ghost the sums that make the motion's
-            // match its owner's.
+            // from the pending gather, and leaves each ghost its owner's sums, to which the
+            // motion adds no rows of its own.
             lattice_->forceDisplacement(*this, fluid, simplified, values_.thermalActive, true);
         });
         notify(CyclePhase::ForceDisplacement);

@@ -267,13 +267,13 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     // Every force of the step is in its slot now, the candidates' included.
     if (SpringForceGather* gather = activeForceGather_) {
         activeForceGather_ = nullptr;
+        // Over several processes the ghosts (the nodes from the own count on) take their
+        // owners' sums in the exchange that follows, which hold every spring: their rows are
+        // not summed, here or in the motion.
         if (gatherInMotion) {
-            gather->readyGather(nodes_, springs_, [this] { return breakOrderIds(); });
+            gather->readyGather(nodes_, springs_, [this] { return breakOrderIds(); }, ghostSumsFromOwners());
             pendingForceGather_ = gather;
         } else {
-            // Over several processes the ghosts (the nodes from the own count on) take their
-            // owners' sums in the exchange that follows, which hold every spring: their rows are
-            // not summed here.
             gather->gather(nodes_, springs_, [this] { return breakOrderIds(); }, ghostSumsFromOwners());
         }
     }

@@ -664,7 +664,8 @@ public:
     // nodes, stores half the summed vertical reaction of the fixed-z nodes as the source load.
     // Runs on the global thread pool; every node's material must have a parameter row.
     // A force-displacement step that left its gather to the motion (see forceDisplacement)
-    // has its node sums added node by node just before each node moves, in the same loop.
+    // has its node sums added node by node just before each node moves, in the same loop
+    // (over several processes the ghosts' are left out: the exchange gave them their owners').
     void motion(Global& global);
     // Adds the node sums that a force-displacement step left to the motion to the nodes now,
     // so that the nodes hold their forces without moving; nothing when none is pending.
@@ -672,6 +673,7 @@ public:
     // The gather that a force-displacement step left to the motion, whose node sums are not in
     // the accumulators yet; null when none is pending.
     const SpringForceGather* pendingForceGather() const { return pendingForceGather_; }
+    SpringForceGather* pendingForceGather() { return pendingForceGather_; }
     // Zeroes every velocity component whose direction is not fixed, except on nodes with a
     // removed core, which keep theirs.
     void resetFreeVelocities();

@@ -469,17 +469,26 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
 
 void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey,
                                qsizetype nodeCount) {
-    readyGather(nodes, springs, orderKey);
+    readyGather(nodes, springs, orderKey, nodeCount);
     Node* const* nodeData = nodes.data();
-    const qsizetype limit = nodeCount >= 0 ? std::min(nodeCount, nodes.size()) : nodes.size();
+    const qsizetype limit = std::min(summedNodeEnd_, nodes.size());
     nodes.runParallel([this, nodeData, limit](qsizetype first, qsizetype end) {
         gatherNodes(nodeData, first, std::max(first, std::min(end, limit)));
     });
 }
 
-void SpringForceGather::readyGather(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey) {
+void SpringForceGather::readyGather(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey,
+                                    qsizetype nodeCount) {
     if (stale()) rebuild(nodes, springs, orderKey);
     if (moments_ && !twoMoments_ && distinctReady_.load(std::memory_order_acquire)) keepSecondMoments();
+    summedNodeEnd_ = nodeCount >= 0 ? nodeCount : std::numeric_limits<qsizetype>::max();
+    gathered_.clear();
+}
+
+void SpringForceGather::markGathered(qsizetype first, qsizetype end) {
+    if (first >= end) return;
+    const auto at = std::lower_bound(gathered_.begin(), gathered_.end(), std::make_pair(first, end));
+    gathered_.insert(at, {first, end});
 }
 
 void SpringForceGather::gatherNodes(Node* const* nodes, qsizetype first, qsizetype end) const {
@@ -491,6 +500,35 @@ void SpringForceGather::sumNodes(Node* const* nodes, qsizetype first, qsizetype 
 }
 
 void SpringForceGather::sumRows(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const {
+    // The nodes left out have zeros for sums, as a node without springs.
+    const auto leaveOut = [&](qsizetype from, qsizetype to) {
+        if (sums != nullptr && from < to)
+            std::fill(sums + kSumDoubles * (from - first), sums + kSumDoubles * (to - first), 0.0);
+    };
+    const qsizetype summedEnd = std::clamp(summedNodeEnd_, first, std::max(first, end));
+    leaveOut(summedEnd, end);
+    // The rows [from, to) summed, into their place in sums.
+    const auto sum = [&](qsizetype from, qsizetype to) {
+        if (from < to) sumSummedRows(nodes, from, to, sums != nullptr ? sums + kSumDoubles * (from - first) : nullptr);
+    };
+    // The ranges gathered already lie between the rows summed here: a few, so a walk from the
+    // first that ends after first.
+    qsizetype from = first;
+    auto range = std::upper_bound(gathered_.begin(), gathered_.end(), first,
+                                  [](qsizetype node, const std::pair<qsizetype, qsizetype>& r) {
+                                      return node < r.second;
+                                  });
+    for (; range != gathered_.end() && range->first < summedEnd; ++range) {
+        const qsizetype skipFirst = std::max(range->first, from);
+        const qsizetype skipEnd = std::min(range->second, summedEnd);
+        sum(from, skipFirst);
+        leaveOut(skipFirst, skipEnd);
+        from = skipEnd;
+    }
+    sum(from, summedEnd);
+}
+
+void SpringForceGather::sumSummedRows(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const {
     const bool avx = avxRows();
     if (sideBySide_) {
         const double* base = slots_.data();

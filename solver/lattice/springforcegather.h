@@ -48,7 +48,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace voduzavavedur {
@@ -238,15 +240,27 @@ public:
     // rebuilds a stale incidence list and settles the moments on the calling thread; then
     // gatherNodes sums the slots of nodes [first, end) into their accumulators on the thread
     // that calls it, so that threads may take disjoint ranges.  The sums are gather's, bit for
-    // bit, whatever the ranges.
-    void readyGather(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
+    // bit, whatever the ranges.  With nodeCount at or above 0, gatherNodes and sumNodes leave
+    // the nodes from nodeCount on out until the next readyGather, as gather does.
+    void readyGather(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey,
+                     qsizetype nodeCount = -1);
     void gatherNodes(Node* const* nodes, qsizetype first, qsizetype end) const;
     // As gatherNodes, with the sums of nodes [first, end) written to sums instead of added to
     // their accumulators, for a caller that adds them itself: kSumDoubles doubles a node, in
     // node order, the force's x, y and z, a zero, the moment's x, y and z (zeros without
-    // moments) and a zero; all zeros for a node without springs.  A node's doubles are those
-    // gatherNodes adds to its accumulators, bit for bit (adding zeros changes no sum).
+    // moments) and a zero; all zeros for a node without springs and for a node the last
+    // readyGather left out.  A node's doubles are those gatherNodes adds to its accumulators,
+    // bit for bit (adding zeros changes no sum).
     void sumNodes(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const;
+    // The nodes below this one are summed; those from it on the last readyGather left out (the
+    // largest qsizetype when it left out none).
+    qsizetype summedNodeEnd() const { return summedNodeEnd_; }
+    // Leaves nodes [first, end) out of every gatherNodes and sumNodes until the next
+    // readyGather: the caller has added their sums with gatherNodes already, for a node that
+    // needs its sums before the loop that sums the rest (the node exchange of a decomposed
+    // step), so that each node takes its sums once.  Call on one thread, outside the loops
+    // that sum, with ranges that do not overlap those given before.
+    void markGathered(qsizetype first, qsizetype end);
     static constexpr qsizetype kSumDoubles = 8;
 
     // Rebuilds the incidence list now when it is stale, so that ends() holds every spring's
@@ -286,6 +300,8 @@ public:
 private:
     // gatherNodes with sums null, else sumNodes.
     void sumRows(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const;
+    // sumRows of nodes that no readyGather or markGathered left out.
+    void sumSummedRows(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const;
     // Rebuilds ends_, rowStart_ and entries_ from the springs' current ends.
     void rebuild(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey);
     // Moves the slots into the other layout, sideBySide or apart (with moments or not), for a
@@ -436,6 +452,10 @@ private:
     std::vector<std::uint32_t> entries_;
     std::atomic<bool> stale_{true};
     std::uint64_t buildCount_ = 0;
+    // See summedNodeEnd.
+    qsizetype summedNodeEnd_ = std::numeric_limits<qsizetype>::max();
+    // The ranges of nodes markGathered left out, each [first, end), in ascending order.
+    std::vector<std::pair<qsizetype, qsizetype>> gathered_;
 };
 
 } // namespace voduzavavedur

@@ -106,9 +106,9 @@ void DomainCommGhost::resetLists() {
     sampleSendBuffer_.clear();
     sampleReceiveBuffer_.clear();
     requests_.clear();
-    buildRuns({}, sendRuns_, sendRowAt_);
+    std::vector<qint64> sendPlaces;
+    buildRuns({}, sendRuns_, sendPlaces);
     buildRuns({}, receiveRuns_, receiveRowAt_);
-    sendRowSums_.clear();
     receiveRowSums_.clear();
 }
 
@@ -145,6 +145,18 @@ void DomainCommGhost::buildRuns(const std::vector<qint64>& listed, RowRuns& runs
             static_cast<std::size_t>(std::upper_bound(firsts, firsts + runs.first.size(), node) - firsts) - 1;
         placeOf.push_back(runs.at[r] + node - runs.first[r]);
     }
+}
+
+void DomainCommGhost::gatherRuns(RowRuns& runs, voduzavavedur::SpringForceGather& gather,
+                                 Node* const* nodes) {
+    if (runs.first.empty()) return;
+    runs.first.runParallel([&](IndexList::Position first, IndexList::Position end) {
+        for (IndexList::Position r = first; r < end; ++r) {
+            const auto k = static_cast<std::size_t>(r);
+            gather.gatherNodes(nodes, runs.first[k], runs.end[k]);
+        }
+    });
+    for (std::size_t k = 0; k < runs.end.size(); ++k) gather.markGathered(runs.first[k], runs.end[k]);
 }
 
 void DomainCommGhost::sumRuns(RowRuns& runs, const voduzavavedur::SpringForceGather& gather, Node* const* nodes,
@@ -459,7 +471,9 @@ void DomainCommGhost::boundary(const NodeArray& nodes, const SpringList& springs
                                     : QStringLiteral("DomainCommGhost::boundary: %1").arg(failure));
     }
 
-    buildRuns(std::vector<qint64>(sendNodes_.begin(), sendNodes_.end()), sendRuns_, sendRowAt_);
+    // The sent nodes' sums go to their accumulators (gatherRuns), so only their runs are kept.
+    std::vector<qint64> sendPlaces;
+    buildRuns(std::vector<qint64>(sendNodes_.begin(), sendNodes_.end()), sendRuns_, sendPlaces);
     buildRuns(std::vector<qint64>(receiveNodes_.begin(), receiveNodes_.end()), receiveRuns_, receiveRowAt_);
     sendBuffer_.resize(sendNodes_.size());
     receiveBuffer_.resize(receiveNodes_.size());
@@ -486,19 +500,16 @@ void DomainCommGhost::communicateNodeForces() {
 }
 
 void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<ICluster*>& clusters,
-                                            const voduzavavedur::SpringForceGather* pendingGather) {
+                                            voduzavavedur::SpringForceGather* pendingGather) {
     if (!multiProcess()) return;
     const QString context = QStringLiteral("exchanging the ghost node forces");
     GhostNodeRecord* sendBuffer = sendBuffer_.data();
     GhostNodeRecord* receiveBuffer = receiveBuffer_.data();
     constexpr qsizetype kSums = voduzavavedur::SpringForceGather::kSumDoubles;
 
-    // What the sent nodes' accumulators hold once the motion has added their rows.
-    const double* sendRows = nullptr;
-    if (pendingGather != nullptr && !sendNodes_.empty()) {
-        sumRuns(sendRuns_, *pendingGather, nodes.data(), sendRowSums_);
-        sendRows = sendRowSums_.data();
-    }
+    // The sent nodes take their rows now, and the motion leaves them out: the accumulators
+    // then hold what is sent, and each row is summed once.
+    if (pendingGather != nullptr && !sendNodes_.empty()) gatherRuns(sendRuns_, *pendingGather, nodes.data());
     if (!sendNodes_.empty()) {
         sendNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
             for (IndexList::Position i = first; i < end; ++i) {
@@ -506,21 +517,9 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
                     prefetchRecordLines<0>(nodes[sendNodes_[static_cast<std::size_t>(i + kNodesAhead)]]);
                 const Node& node = *nodes[sendNodes_[static_cast<std::size_t>(i)]];
                 GhostNodeRecord record{};
-                if (sendRows != nullptr) {
-                    const double* rows = sendRows + kSums * sendRowAt_[static_cast<std::size_t>(i)];
-                    for (int a = 0; a < 3; ++a) {
-                        kavoro::Accumulator force = node.forceAccumulators()[a];
-                        force.accumulate(rows[a]);
-                        record.force[a] = force.toDouble();
-                        kavoro::Accumulator moment = node.momentAccumulators()[a];
-                        moment.accumulate(rows[4 + a]);
-                        record.moment[a] = moment.toDouble();
-                    }
-                } else {
-                    for (int a = 0; a < 3; ++a) {
-                        record.force[a] = node.forceAccumulators()[a].toDouble();
-                        record.moment[a] = node.momentAccumulators()[a].toDouble();
-                    }
+                for (int a = 0; a < 3; ++a) {
+                    record.force[a] = node.forceAccumulators()[a].toDouble();
+                    record.moment[a] = node.momentAccumulators()[a].toDouble();
                 }
                 record.smallValue = node.intactSpringCount();
                 record.pathIndex = node.getPathIndex();
@@ -531,10 +530,11 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
         });
     }
 
-    // The ghosts' own rows, summed while the neighbours may still be sending.
+    // The ghosts' own rows, summed while the neighbours may still be sending; none when the
+    // gather leaves out every ghost (the runs are in node order).
     const double* receiveRows = nullptr;
     std::function<void()> whileSending;
-    if (pendingGather != nullptr && !receiveNodes_.empty()) {
+    if (pendingGather != nullptr && !receiveNodes_.empty() && receiveRuns_.first[0] < pendingGather->summedNodeEnd()) {
         whileSending = [&] {
             sumRuns(receiveRuns_, *pendingGather, nodes.data(), receiveRowSums_);
             receiveRows = receiveRowSums_.data();

@@ -3,7 +3,8 @@
 // force sums of every node that another process holds as a ghost are copied from the process
 // that owns the node to its ghosts.  A step that leaves its force gather to the motion (as the
 // cycle's step does, so that each node takes its sums just before it moves) is served too: the
-// exchange then sums the rows of the nodes it sends and receives itself.
+// exchange then adds the rows of the nodes it sends to their accumulators itself, and the
+// motion leaves those nodes out.
 //
 // Which nodes travel is decided once per cycle (boundary), from the nodes every process holds:
 // a process asks each neighbour for all its ghost nodes, and each neighbour sends those it
@@ -100,12 +101,15 @@ public:
     // Copies the owners' states into the ghosts of nodes, which must be the node array the
     // lists were built for.  pendingGather is the gather whose node sums the motion is still
     // to add (Lattice::pendingForceGather()), or null when the sums are in the accumulators:
-    // an owner then sends its accumulators with its rows added, and a ghost keeps the owner's
-    // sums less its own rows, which the motion adds back exactly (the sums are fixed point),
-    // so that the ghost moves under the owner's sums bit for bit.  A receive that fails throws
-    // its MPI error code as an int.  Collective.
+    // an owner then adds the rows of the nodes it sends to their accumulators and marks them
+    // gathered (SpringForceGather::markGathered), so that the motion does not add them again,
+    // and a ghost keeps the owner's sums less the rows the gather sums of it, which the motion
+    // adds back exactly (the sums are fixed point), so that the ghost moves under the owner's
+    // sums bit for bit.  The lattice's step readies its gather with the own node count, which
+    // leaves the ghosts' rows out (SpringForceGather::summedNodeEnd): a ghost then simply takes
+    // the owner's sums.  A receive that fails throws its MPI error code as an int.  Collective.
     void communicateNodeForces(voduzavavedur::NodeArray& nodes, const std::vector<voduzavavedur::ICluster*>& clusters,
-                               const voduzavavedur::SpringForceGather* pendingGather = nullptr);
+                               voduzavavedur::SpringForceGather* pendingGather = nullptr);
 
     // The exchange of the diffusion samples on the running model's lattice.  Collective.
     void communicateNodeSamples() override;
@@ -189,6 +193,10 @@ private:
     void resetLists();
     // The runs of the listed nodes and, per list entry, its node's place in the runs' buffer.
     static void buildRuns(const std::vector<qint64>& listed, RowRuns& runs, std::vector<qint64>& placeOf);
+    // The pending gather's sums of every node of runs added to its accumulators, and the runs
+    // marked gathered in it.
+    static void gatherRuns(RowRuns& runs, voduzavavedur::SpringForceGather& gather,
+                           voduzavavedur::Node* const* nodes);
     // The pending gather's sums of every node of runs into sums (kSumDoubles doubles a node).
     static void sumRuns(RowRuns& runs, const voduzavavedur::SpringForceGather& gather,
                         voduzavavedur::Node* const* nodes, std::vector<double>& sums);
@@ -205,13 +213,11 @@ private:
     std::vector<int> receiveCounts_;  // per rank
     std::vector<GhostNodeRecord> sendBuffer_;
     std::vector<GhostNodeRecord> receiveBuffer_;
-    // The rows of the sent and of the received nodes in a pending gather: their runs, each
-    // list entry's place in them, and the sums of a step.
+    // The rows of the sent and of the received nodes in a pending gather: their runs, and of
+    // the received ones each list entry's place in them and the sums of a step.
     RowRuns sendRuns_;
     RowRuns receiveRuns_;
-    std::vector<qint64> sendRowAt_;
     std::vector<qint64> receiveRowAt_;
-    std::vector<double> sendRowSums_;
     std::vector<double> receiveRowSums_;
     std::vector<GhostSampleRecord> sampleSendBuffer_;
     std::vector<GhostSampleRecord> sampleReceiveBuffer_;

@@ -761,4 +761,95 @@ TEST(SpringForceGather, SlotsGoPastTheCacheOnceTheHostsProcessesTogetherOutgrowI
     SpringForceGather::setStreamingBytes(SpringForceGather::kDefaultStreamingBytes);
 }
 
+// A decomposed step sums some nodes' rows apart from the loop over all nodes: the ghosts'
+// come from their owners and are left out (readyGather's node count), and the nodes sent to
+// neighbours take theirs before the loop (markGathered).  Each node must take its row once
+// whatever the loop's blocks: those left out keep their accumulators and have zero sums.
+TEST(SpringForceGather, NodesLeftOutOrGatheredAheadTakeTheirRowsOnce) {
+    constexpr qsizetype kNodes = 8;
+    // A chain of springs i to i + 1; forces and moments of small integers, whose sums are
+    // exact in any order.
+    const auto force = [](qsizetype i) { return DVect(double(i + 1), -2.0 * double(i), 3.0); };
+    const auto moment = [](qsizetype i) { return DVect(0.0, double(i), -1.0); };
+    // Node n's row: end 2 of spring n - 1 takes its force, end 1 of spring n the negative;
+    // both ends take the moment.
+    const auto row = [&](qsizetype n, int a) {
+        double sum = 0.0;
+        if (n > 0) sum += a < 3 ? force(n - 1)[a] : moment(n - 1)[a - 3];
+        if (n + 1 < kNodes) sum += a < 3 ? -force(n)[a] : moment(n)[a - 3];
+        return sum;
+    };
+    // What every node holds before the gather, so that a node left out shows.
+    const auto preload = [](qsizetype n) { return 0.5 * double(n + 1); };
+    struct Case {
+        const char* name;
+        qsizetype nodeCount;  // readyGather's, -1 for all
+        std::vector<std::pair<qsizetype, qsizetype>> ahead;
+    };
+    const Case cases[] = {
+        {"every node", -1, {}},
+        {"the last three left out", 5, {}},
+        {"two ranges gathered ahead", -1, {{4, 6}, {1, 3}}},
+        {"ranges ahead and the last left out", 6, {{0, 2}, {5, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeArray nodes;
+        SpringList springs;
+        for (qsizetype n = 0; n < kNodes; ++n) {
+            nodes.append(new Node);
+            nodes[n]->forceAccumulators()[0].accumulate(preload(n));
+        }
+        for (qsizetype i = 0; i + 1 < kNodes; ++i) {
+            auto* spring = new SpringML;
+            spring->setId(static_cast<std::uint32_t>(i));
+            spring->setEnd1(i);
+            spring->setEnd2(i + 1);
+            springs.append(spring);
+        }
+        SpringForceGather gather;
+        ASSERT_TRUE(gather.beginStep(springs, nodes, true, 1));
+        for (qsizetype i = 0; i < springs.size(); ++i) gather.store(i, i, i + 1, force(i), moment(i), moment(i));
+        const SpringForceGather::OrderKey order = [&springs] {
+            std::vector<std::int64_t> keys;
+            for (qsizetype i = 0; i < springs.size(); ++i) keys.push_back(i);
+            return keys;
+        };
+        gather.readyGather(nodes, springs, order, c.nodeCount);
+        for (const auto& [first, end] : c.ahead) {
+            gather.gatherNodes(nodes.data(), first, end);
+            gather.markGathered(first, end);
+        }
+        const auto summed = [&](qsizetype n) { return c.nodeCount < 0 || n < c.nodeCount; };
+        const auto ahead = [&](qsizetype n) {
+            return std::any_of(c.ahead.begin(), c.ahead.end(),
+                               [n](const auto& r) { return n >= r.first && n < r.second; });
+        };
+        // The sums the loop takes for itself, in blocks that cut the ranges.
+        constexpr auto kSums = static_cast<std::size_t>(SpringForceGather::kSumDoubles);
+        std::vector<double> sums(kSums * kNodes, -1.0);
+        gather.sumNodes(nodes.data(), 0, 3, sums.data());
+        gather.sumNodes(nodes.data(), 3, kNodes, sums.data() + 3 * kSums);
+        gather.gatherNodes(nodes.data(), 0, 5);
+        gather.gatherNodes(nodes.data(), 5, kNodes);
+        for (qsizetype n = 0; n < kNodes; ++n) {
+            for (int a = 0; a < 6; ++a) {
+                SCOPED_TRACE(testing::Message() << "node " << n << " component " << a);
+                const bool loopSums = summed(n) && !ahead(n);
+                EXPECT_EQ(sums[kSums * std::size_t(n) + std::size_t(a < 3 ? a : a + 1)], loopSums ? row(n, a) : 0.0);
+                Accumulator want;
+                if (a == 0) want.accumulate(preload(n));
+                if (summed(n)) want.accumulate(row(n, a));
+                EXPECT_EQ(a < 3 ? nodes[n]->forceAccumulators()[a] : nodes[n]->momentAccumulators()[a - 3], want);
+            }
+        }
+        // The next step's readyGather sums every node again.
+        gather.readyGather(nodes, springs, order);
+        gather.sumNodes(nodes.data(), 0, kNodes, sums.data());
+        for (qsizetype n = 0; n < kNodes; ++n) EXPECT_EQ(sums[kSums * std::size_t(n)], row(n, 0)) << "node " << n;
+        for (SpringML* spring : springs) delete spring;
+        for (Node* node : nodes) delete node;
+    }
+}
+
 }  // namespace springforcegather_test

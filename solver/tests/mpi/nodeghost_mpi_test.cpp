@@ -122,53 +122,63 @@ TEST_F(NodeGhosts, GhostsTakeTheirOwnersValuesExactly) {
 }
 
 // A step that leaves its gather to the motion: the owners send their sums with their rows
-// added, and once the motion has added every node's rows (the ghosts' as well), each ghost
-// holds exactly what its owner holds.  Both ranks compute the spring between A and B.
+// added, and once the motion has added the rows the gather sums (the ghosts' as well, unless
+// the gather leaves them out as the lattice's step does), each ghost holds exactly what its
+// owner holds, and each own node its sums once.  Both ranks compute the spring between A and B.
 TEST_F(NodeGhosts, GhostsEndWithTheirOwnersSumsWhenTheMotionGathers) {
-    build(true, true);
-    if (rank == 1) {
-        auto* spring = new SpringML;
-        spring->setEnd1(domain->getNodeLocalID(100));
-        spring->setEnd2(domain->getNodeLocalID(200));
-        springs.append(spring);
-    }
-    DomainCommGhost comm(domain.get());
-    buildMaps(comm);
-    voduzavavedur::SpringForceGather gather;
-    ASSERT_TRUE(gather.beginStep(springs, nodes, true, 1));
-    // Terms whose fixed-point rounding shows: the force on end 2 (B), the moment on both ends.
-    const kavoro::DVect force(1.0 / 3.0, -2.5e7, 1.0e-9), moment(7.0e-9, 0.0, -1.0 / 7.0);
-    for (SpringList::Position i = 0; i < springs.size(); ++i)
-        gather.store(i, springs[i]->end1(), springs[i]->end2(), force, moment, moment);
-    gather.readyGather(nodes, springs, [this] { return std::vector<std::int64_t>(springs.size(), 0); });
+    for (bool ghostRowsLeftOut : {false, true}) {
+        SCOPED_TRACE(ghostRowsLeftOut ? "the gather leaves the ghosts' rows out" : "the gather sums every row");
+        TearDown();
+        nodes.clear();
+        springs.clear();
+        domain->replaceIds(didodave::IdKind::Node, {}, {});
+        build(true, true);
+        if (rank == 1) {
+            auto* spring = new SpringML;
+            spring->setEnd1(domain->getNodeLocalID(100));
+            spring->setEnd2(domain->getNodeLocalID(200));
+            springs.append(spring);
+        }
+        DomainCommGhost comm(domain.get());
+        buildMaps(comm);
+        voduzavavedur::SpringForceGather gather;
+        ASSERT_TRUE(gather.beginStep(springs, nodes, true, 1));
+        // Terms whose fixed-point rounding shows: the force on end 2 (B), the moment on both ends.
+        const kavoro::DVect force(1.0 / 3.0, -2.5e7, 1.0e-9), moment(7.0e-9, 0.0, -1.0 / 7.0);
+        for (SpringList::Position i = 0; i < springs.size(); ++i)
+            gather.store(i, springs[i]->end1(), springs[i]->end2(), force, moment, moment);
+        gather.readyGather(nodes, springs, [this] { return std::vector<std::int64_t>(springs.size(), 0); },
+                           ghostRowsLeftOut ? domain->getOwnNodeCount() : -1);
 
-    // Loads the owners hold before the gather; what the ghosts hold is replaced.
-    const auto load = [](int owner) { return 0.1 + owner; };
-    const qint64 ownA = domain->getNodeLocalID(100), ownB = domain->getNodeLocalID(200);
-    Node* owned = rank == 0 ? nodes[ownA] : rank == 1 ? nodes[ownB] : nullptr;
-    if (owned != nullptr) owned->forceAccumulators()[0].accumulate(load(rank));
-    for (NodeArray::Position i = domain->getOwnNodeCount(); i < nodes.size(); ++i) {
-        nodes[i]->forceAccumulators()[1].accumulate(99.0);
-        nodes[i]->momentAccumulators()[2].accumulate(-99.0);
-    }
-    comm.communicateNodeForces(nodes, {}, &gather);
-    // The motion's addition of the rows.
-    gather.gatherNodes(nodes.data(), 0, nodes.size());
+        // Loads the owners hold before the gather; what the ghosts hold is replaced.
+        const auto load = [](int owner) { return 0.1 + owner; };
+        const qint64 ownA = domain->getNodeLocalID(100), ownB = domain->getNodeLocalID(200);
+        Node* owned = rank == 0 ? nodes[ownA] : rank == 1 ? nodes[ownB] : nullptr;
+        if (owned != nullptr) owned->forceAccumulators()[0].accumulate(load(rank));
+        for (NodeArray::Position i = domain->getOwnNodeCount(); i < nodes.size(); ++i) {
+            nodes[i]->forceAccumulators()[1].accumulate(99.0);
+            nodes[i]->momentAccumulators()[2].accumulate(-99.0);
+        }
+        comm.communicateNodeForces(nodes, {}, &gather);
+        // The motion's addition of the rows.
+        gather.gatherNodes(nodes.data(), 0, nodes.size());
 
-    // Node A takes the negative of the force, B the force; both the moment.
-    const auto expected = [&](qint64 id, int a, bool ofMoment) {
-        const double sign = id == 100 ? -1.0 : 1.0;
-        kavoro::Accumulator sum;
-        if (!ofMoment && a == 0) sum.accumulate(load(id == 100 ? 0 : 1));
-        sum.accumulate(ofMoment ? moment[a] : sign * force[a]);
-        return sum.toDouble();
-    };
-    for (NodeArray::Position i = 0; i < nodes.size(); ++i) {
-        const qint64 id = domain->getNodeGlobalID(i);
-        SCOPED_TRACE(i < domain->getOwnNodeCount() ? "own node " + std::to_string(id) : "ghost " + std::to_string(id));
-        for (int a = 0; a < 3; ++a) {
-            EXPECT_EQ(nodes[i]->forceAccumulators()[a].toDouble(), expected(id, a, false)) << "force " << a;
-            EXPECT_EQ(nodes[i]->momentAccumulators()[a].toDouble(), expected(id, a, true)) << "moment " << a;
+        // Node A takes the negative of the force, B the force; both the moment.
+        const auto expected = [&](qint64 id, int a, bool ofMoment) {
+            const double sign = id == 100 ? -1.0 : 1.0;
+            kavoro::Accumulator sum;
+            if (!ofMoment && a == 0) sum.accumulate(load(id == 100 ? 0 : 1));
+            sum.accumulate(ofMoment ? moment[a] : sign * force[a]);
+            return sum.toDouble();
+        };
+        for (NodeArray::Position i = 0; i < nodes.size(); ++i) {
+            const qint64 id = domain->getNodeGlobalID(i);
+            SCOPED_TRACE(i < domain->getOwnNodeCount() ? "own node " + std::to_string(id)
+                                                       : "ghost " + std::to_string(id));
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ(nodes[i]->forceAccumulators()[a].toDouble(), expected(id, a, false)) << "force " << a;
+                EXPECT_EQ(nodes[i]->momentAccumulators()[a].toDouble(), expected(id, a, true)) << "moment " << a;
+            }
         }
     }
 }
