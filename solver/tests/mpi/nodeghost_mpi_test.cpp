@@ -64,6 +64,14 @@ protected:
         }
         domain->setOwnNodeCount(own);
     }
+    // Drops the nodes and springs of a case before, then builds as build does.
+    void rebuild(bool rankOneOwnsB, bool rankOneHoldsA) {
+        TearDown();
+        nodes.clear();
+        springs.clear();
+        domain->replaceIds(didodave::IdKind::Node, {}, {});
+        build(rankOneOwnsB, rankOneHoldsA);
+    }
     void buildMaps(DomainCommGhost& comm) {
         const QtMessageHandler previous =
             qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
@@ -79,11 +87,7 @@ TEST_F(NodeGhosts, GhostsTakeTheirOwnersValuesExactly) {
     // Rank 1 holding no ghost of rank 0 must still answer rank 0's request.
     for (bool rankOneHoldsA : {true, false}) {
         SCOPED_TRACE(rankOneHoldsA ? "both ranks hold a ghost" : "only rank 0 holds a ghost");
-        TearDown();
-        nodes.clear();
-        springs.clear();
-        domain->replaceIds(didodave::IdKind::Node, {}, {});
-        build(true, rankOneHoldsA);
+        rebuild(true, rankOneHoldsA);
         DomainCommGhost comm(domain.get());
         buildMaps(comm);
         if (rank == 0) {
@@ -128,11 +132,7 @@ TEST_F(NodeGhosts, GhostsTakeTheirOwnersValuesExactly) {
 TEST_F(NodeGhosts, GhostsEndWithTheirOwnersSumsWhenTheMotionGathers) {
     for (bool ghostRowsLeftOut : {false, true}) {
         SCOPED_TRACE(ghostRowsLeftOut ? "the gather leaves the ghosts' rows out" : "the gather sums every row");
-        TearDown();
-        nodes.clear();
-        springs.clear();
-        domain->replaceIds(didodave::IdKind::Node, {}, {});
-        build(true, true);
+        rebuild(true, true);
         if (rank == 1) {
             auto* spring = new SpringML;
             spring->setEnd1(domain->getNodeLocalID(100));
