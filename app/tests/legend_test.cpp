@@ -443,7 +443,6 @@ TEST_F(LegendPages, DraggingTheLegendWithTheMouseMovesAndResizesItAndEscapeUndoe
     page->dock()->raise();
     ASSERT_TRUE(fraxotest::waitFor([page] { return page->isVisible() && page->width() > 200 && page->height() > 200; }, 5000));
     fraxotest::waitFor([] { return false; }, 200);  // let the dock settle
-    const QSize size = page->size();
     const auto send = [page](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent e(type, p, page->mapToGlobal(p), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(page, &e);
@@ -451,6 +450,9 @@ TEST_F(LegendPages, DraggingTheLegendWithTheMouseMovesAndResizesItAndEscapeUndoe
     page->update();
     QCoreApplication::processEvents();
     page->grabFramebuffer();  // lays the page out, which sets the legend's extent
+    // The size the page was laid out at: on a loaded machine the dock may still resize it
+    // after the wait above, and the legend's extent follows the page's size.
+    const QSize size = page->size();
     const PageRect extent = page->legend()->extent();
     ASSERT_GT(extent.width(), 10);
     // The mouse moves the legend once its row in the control panel is selected.
@@ -474,12 +476,13 @@ TEST_F(LegendPages, DraggingTheLegendWithTheMouseMovesAndResizesItAndEscapeUndoe
 
     // Grab the floating box's right side and widen it, then Escape puts it back.
     page->grabFramebuffer();
+    const QSize laidOut = page->size();
     const PageRect floating = page->legend()->extent();
     const Geometry before = geometryOf(*page->legend());
-    const QPoint side(floating.x2, size.height() - (floating.y1 + floating.y2) / 2);
-    EXPECT_EQ(page->legend()->modeFromPosition(side, size), Legend::SideRight);
+    const QPoint side(floating.x2, laidOut.height() - (floating.y1 + floating.y2) / 2);
+    EXPECT_EQ(page->legend()->modeFromPosition(side, laidOut), Legend::SideRight);
     send(QEvent::MouseButtonPress, side, Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseMove, side + QPoint(size.width() / 10, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, side + QPoint(laidOut.width() / 10, 0), Qt::NoButton, Qt::LeftButton);
     EXPECT_GT(page->legend()->width(), before.width);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page, &escape);
@@ -488,7 +491,7 @@ TEST_F(LegendPages, DraggingTheLegendWithTheMouseMovesAndResizesItAndEscapeUndoe
 
     // Outside the legend the left button still turns the view.
     const QQuaternion rotation = page->getView().rotation();
-    const QPoint away(size.width() - 20, size.height() / 2);
+    const QPoint away(laidOut.width() - 20, laidOut.height() / 2);
     send(QEvent::MouseButtonPress, away, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, away - QPoint(60, 0), Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, away - QPoint(60, 0), Qt::LeftButton, Qt::NoButton);
