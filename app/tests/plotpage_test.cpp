@@ -1247,8 +1247,15 @@ TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
         const int w = page->width(), h = page->height(), s = std::min(w, h);
         return QPoint(w / 2 + int(x * s / 2), h / 2 - int(y * s / 2));
     };
-    const auto tipAfterMove = [page](QPoint at, const QString& expected) {
-        QTest::mouseMove(page, at);
+    // The pointer moves over the page as the window system reports it.  QTest::mouseMove
+    // without a button warps the X pointer instead, and the server then tells whichever
+    // window lies on top there, when it gets to it: on a loaded machine, not always the page.
+    const auto moveTo = [page](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, page->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &move);
+    };
+    const auto tipAfterMove = [moveTo](QPoint at, const QString& expected) {
+        moveTo(at);
         // Generous: a loaded machine can be slow to show the tip.
         return fraxotest::waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 5000);
     };
@@ -1257,7 +1264,7 @@ TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
     EXPECT_TRUE(tipAfterMove(pixel(0.5, 0.5) + QPoint(1, 0), QStringLiteral("lower square 0")));
     EXPECT_TRUE(tipAfterMove(pixel(-0.5, -0.5), QStringLiteral("lower square 1")));
     // Where no item has an object the tip goes.
-    QTest::mouseMove(page, pixel(-0.5, 0.5));
+    moveTo(pixel(-0.5, 0.5));
     EXPECT_TRUE(fraxotest::waitFor([] { return !QToolTip::isVisible(); }, 5000));
     EXPECT_TRUE(page->hoverLines(pixel(-0.5, 0.5)).isEmpty());
     EXPECT_EQ(page->hoverLines(pixel(-0.5, -0.5)), QStringList{QStringLiteral("lower square 1")});
