@@ -5,11 +5,11 @@
 // released in another.
 //
 // A block of kHugeBlockBytes or more starts on a transparent huge page and is offered to the
-// system as huge pages (Linux), as the pools' large blocks are.  Such blocks are the arrays
-// that a step runs over by the million (the spring forces the nodes gather, the incidence
-// list, the node array's entries), and the gather reads its slots all over them: on small
-// pages most of those reads land on a page whose address translation the processor no longer
-// holds (its entries cover a few MiB of small pages), on huge pages one entry covers 2 MiB.
+// system as huge pages (Linux).  Such blocks are the pools' large blocks and the arrays that a
+// step runs over by the million (the spring forces the nodes gather, the incidence list, the
+// node array's entries); the gather reads its slots all over them, and on small pages most of
+// those reads land on a page whose address translation the processor no longer holds (its
+// entries cover a few MiB of small pages), while on huge pages one entry covers 2 MiB.
 
 #include <cstddef>
 

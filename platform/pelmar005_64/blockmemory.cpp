@@ -3,10 +3,6 @@
 
 #include "ostrel005_64/memory.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <mutex>
 #include <new>
@@ -23,6 +19,7 @@ constexpr std::size_t kMinBlockSize = 1024;
 constexpr std::size_t kBlockHeader = 16;
 constexpr std::size_t kBlockAlignment = 64;
 static_assert(kBlockAlignment % BlockMemory::kLineSize == 0, "a line offset counts from a block's start");
+static_assert(BlockMemory::kLargeBlockSize >= memory::kHugeBlockBytes, "the process allocator puts large blocks on huge pages");
 
 } // namespace
 
@@ -146,12 +143,9 @@ void* BlockMemory::alloc(std::size_t size) {
         // The allocator call under the lock is rare (once per block) and keeps the carve simple.
         const bool large = largePages_ && c.blockCount >= kNormalBlocks;
         const std::size_t bytes = large ? kLargeBlockSize : blockSize_;
+        // A large block is one the process allocator places on huge pages and offers to the
+        // system as such.
         void* memory = memory::imallocAligned(bytes, large ? kLargePageSize : kBlockAlignment);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        // Before the first write, so that the first touch already takes a huge page; where
-        // the system refuses, the block simply stays on small pages.
-        if (large) (void)madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
         auto* block = static_cast<BlockHeader*>(memory);
         block->next = c.blocks;
         c.blocks = block;

@@ -22,6 +22,8 @@
 // known offset in it, lie in one line of every object.  Sizes of other lengths are carved as
 // they come.
 
+#include "ostrel005_64/memory.h"
+
 #include <atomic>
 #include <cstddef>
 
@@ -44,8 +46,8 @@ public:
     static constexpr std::size_t kLineSize = 64;
     static constexpr std::size_t kAnyLineOffset = static_cast<std::size_t>(-1);
 
-    // The transparent huge page of x86-64 and AArch64: the alignment of a large block.
-    static constexpr std::size_t kLargePageSize = std::size_t(2) << 20;
+    // The process allocator's huge page: the alignment of a large block.
+    static constexpr std::size_t kLargePageSize = memory::kHugePageSize;
     // Bytes of a large block: eight huge pages, so that a model of 10^8 springs takes a few
     // thousand such blocks (each a mapping of its own) rather than tens of thousands.
     static constexpr std::size_t kLargeBlockSize = 8 * kLargePageSize;
