@@ -256,9 +256,10 @@ public:
     // largest qsizetype when it left out none).
     qsizetype summedNodeEnd() const { return summedNodeEnd_; }
     // Leaves nodes [first, end) out of every gatherNodes and sumNodes until the next
-    // readyGather: the caller has added their sums with gatherNodes already, for a node that
-    // needs its sums before the loop that sums the rest (the node exchange of a decomposed
-    // step), so that each node takes its sums once.  Call on one thread, outside the loops
+    // readyGather: the caller has given them their sums already, with gatherNodes for a node
+    // that needs its sums before the loop that sums the rest, or from elsewhere (in the node
+    // exchange of a decomposed step, the nodes sent and the ghosts, which take their owners'
+    // sums), so that each node takes its sums once.  Call on one thread, outside the loops
     // that sum, with ranges that do not overlap those given before.
     void markGathered(qsizetype first, qsizetype end);
     static constexpr qsizetype kSumDoubles = 8;

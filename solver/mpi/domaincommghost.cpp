@@ -106,13 +106,11 @@ void DomainCommGhost::resetLists() {
     sampleSendBuffer_.clear();
     sampleReceiveBuffer_.clear();
     requests_.clear();
-    std::vector<qint64> sendPlaces;
-    buildRuns({}, sendRuns_, sendPlaces);
-    buildRuns({}, receiveRuns_, receiveRowAt_);
-    receiveRowSums_.clear();
+    buildRuns({}, sendRuns_);
+    buildRuns({}, receiveRuns_);
 }
 
-void DomainCommGhost::buildRuns(const std::vector<qint64>& listed, RowRuns& runs, std::vector<qint64>& placeOf) {
+void DomainCommGhost::buildRuns(const std::vector<qint64>& listed, RowRuns& runs) {
     // Listed nodes next to each other share a run; a run is cut at kLongestRun nodes, so that
     // the runs can be shared among threads.  (Summing the unlisted rows between two listed
     // nodes a few rows apart, to save a call, measured slower: those rows come from memory.)
@@ -122,29 +120,16 @@ void DomainCommGhost::buildRuns(const std::vector<qint64>& listed, RowRuns& runs
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     runs.first.clear();
     runs.end.clear();
-    runs.at.clear();
-    runs.nodes = 0;
     for (qint64 node : sorted) {
         if (!runs.end.empty() && node == runs.end.back() &&
             node + 1 - runs.first[runs.first.size() - 1] <= kLongestRun) {
             runs.end.back() = node + 1;
             continue;
         }
-        if (!runs.end.empty()) runs.nodes += runs.end.back() - runs.first[runs.first.size() - 1];
-        runs.at.push_back(runs.nodes);
         runs.first.push_back(node);
         runs.end.push_back(node + 1);
     }
-    if (!runs.end.empty()) runs.nodes += runs.end.back() - runs.first[runs.first.size() - 1];
     runs.first.firstChangeHook();
-    placeOf.clear();
-    placeOf.reserve(listed.size());
-    for (qint64 node : listed) {
-        const auto* firsts = &runs.first[0];
-        const std::size_t r =
-            static_cast<std::size_t>(std::upper_bound(firsts, firsts + runs.first.size(), node) - firsts) - 1;
-        placeOf.push_back(runs.at[r] + node - runs.first[r]);
-    }
 }
 
 void DomainCommGhost::gatherRuns(RowRuns& runs, voduzavavedur::SpringForceGather& gather,
@@ -156,21 +141,13 @@ void DomainCommGhost::gatherRuns(RowRuns& runs, voduzavavedur::SpringForceGather
             gather.gatherNodes(nodes, runs.first[k], runs.end[k]);
         }
     });
-    for (std::size_t k = 0; k < runs.end.size(); ++k) gather.markGathered(runs.first[k], runs.end[k]);
+    markRuns(runs, gather);
 }
 
-void DomainCommGhost::sumRuns(RowRuns& runs, const voduzavavedur::SpringForceGather& gather, Node* const* nodes,
-                              std::vector<double>& sums) {
-    constexpr qsizetype kSums = voduzavavedur::SpringForceGather::kSumDoubles;
-    sums.resize(static_cast<std::size_t>(runs.nodes * kSums));
-    if (runs.first.empty()) return;
-    double* out = sums.data();
-    runs.first.runParallel([&](IndexList::Position first, IndexList::Position end) {
-        for (IndexList::Position r = first; r < end; ++r) {
-            const auto k = static_cast<std::size_t>(r);
-            gather.sumNodes(nodes, runs.first[k], runs.end[k], out + kSums * runs.at[k]);
-        }
-    });
+void DomainCommGhost::markRuns(const RowRuns& runs, voduzavavedur::SpringForceGather& gather) {
+    // Runs from the gather's summed end on are left out already (the runs are in node order).
+    for (std::size_t k = 0; k < runs.end.size() && runs.first[k] < gather.summedNodeEnd(); ++k)
+        gather.markGathered(runs.first[k], runs.end[k]);
 }
 
 void DomainCommGhost::boundary() {
@@ -471,10 +448,8 @@ void DomainCommGhost::boundary(const NodeArray& nodes, const SpringList& springs
                                     : QStringLiteral("DomainCommGhost::boundary: %1").arg(failure));
     }
 
-    // The sent nodes' sums go to their accumulators (gatherRuns), so only their runs are kept.
-    std::vector<qint64> sendPlaces;
-    buildRuns(std::vector<qint64>(sendNodes_.begin(), sendNodes_.end()), sendRuns_, sendPlaces);
-    buildRuns(std::vector<qint64>(receiveNodes_.begin(), receiveNodes_.end()), receiveRuns_, receiveRowAt_);
+    buildRuns(std::vector<qint64>(sendNodes_.begin(), sendNodes_.end()), sendRuns_);
+    buildRuns(std::vector<qint64>(receiveNodes_.begin(), receiveNodes_.end()), receiveRuns_);
     sendBuffer_.resize(sendNodes_.size());
     receiveBuffer_.resize(receiveNodes_.size());
     sampleSendBuffer_.resize(sendNodes_.size());
@@ -505,11 +480,14 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
     const QString context = QStringLiteral("exchanging the ghost node forces");
     GhostNodeRecord* sendBuffer = sendBuffer_.data();
     GhostNodeRecord* receiveBuffer = receiveBuffer_.data();
-    constexpr qsizetype kSums = voduzavavedur::SpringForceGather::kSumDoubles;
 
     // The sent nodes take their rows now, and the motion leaves them out: the accumulators
-    // then hold what is sent, and each row is summed once.
-    if (pendingGather != nullptr && !sendNodes_.empty()) gatherRuns(sendRuns_, *pendingGather, nodes.data());
+    // then hold what is sent, and each row is summed once.  The ghosts take their owners' sums,
+    // which hold every spring, so the motion leaves their rows out too.
+    if (pendingGather != nullptr) {
+        gatherRuns(sendRuns_, *pendingGather, nodes.data());
+        markRuns(receiveRuns_, *pendingGather);
+    }
     if (!sendNodes_.empty()) {
         sendNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
             for (IndexList::Position i = first; i < end; ++i) {
@@ -530,17 +508,7 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
         });
     }
 
-    // The ghosts' own rows, summed while the neighbours may still be sending; none when the
-    // gather leaves out every ghost (the runs are in node order).
-    const double* receiveRows = nullptr;
-    std::function<void()> whileSending;
-    if (pendingGather != nullptr && !receiveNodes_.empty() && receiveRuns_.first[0] < pendingGather->summedNodeEnd()) {
-        whileSending = [&] {
-            sumRuns(receiveRuns_, *pendingGather, nodes.data(), receiveRowSums_);
-            receiveRows = receiveRowSums_.data();
-        };
-    }
-    exchangeRecords(sendBuffer, receiveBuffer, sizeof(GhostNodeRecord), kNodeTag, context, whileSending);
+    exchangeRecords(sendBuffer, receiveBuffer, sizeof(GhostNodeRecord), kNodeTag, context);
 
     if (!receiveNodes_.empty()) {
         receiveNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
@@ -552,16 +520,6 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
                 for (int a = 0; a < 3; ++a) {
                     node.forceAccumulators()[a].fromDouble(record.force[a]);
                     node.momentAccumulators()[a].fromDouble(record.moment[a]);
-                }
-                if (receiveRows != nullptr) {
-                    // Every term is rounded to the quantum on its own and the sums are exact
-                    // integers, so taking the rows off here and adding them in the motion
-                    // leaves the owner's sums.
-                    const double* rows = receiveRows + kSums * receiveRowAt_[static_cast<std::size_t>(i)];
-                    for (int a = 0; a < 3; ++a) {
-                        node.forceAccumulators()[a].accumulate(-rows[a]);
-                        node.momentAccumulators()[a].accumulate(-rows[4 + a]);
-                    }
                 }
                 node.setIntactSpringCount(record.smallValue);
                 voduzavavedur::acquireSpinLock(node.lockWord());
@@ -577,7 +535,7 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
 }
 
 void DomainCommGhost::exchangeRecords(const void* send, void* receive, std::size_t recordSize, int tag,
-                                      const QString& context, const std::function<void()>& whileSending) {
+                                      const QString& context) {
     const auto* sendBytes = static_cast<const char*>(send);
     auto* receiveBytes = static_cast<char*>(receive);
     kavoro::Timer::start(QStringLiteral("MPI comm time"));
@@ -593,7 +551,6 @@ void DomainCommGhost::exchangeRecords(const void* send, void* receive, std::size
                  "MPI_Isend", context);
         offset += c;
     }
-    if (whileSending) whileSending();
     offset = 0;
     for (int r = 0; r < size_; ++r) {
         const int c = receiveCounts_[static_cast<std::size_t>(r)];

@@ -4,7 +4,7 @@
 // that owns the node to its ghosts.  A step that leaves its force gather to the motion (as the
 // cycle's step does, so that each node takes its sums just before it moves) is served too: the
 // exchange then adds the rows of the nodes it sends to their accumulators itself, and the
-// motion leaves those nodes out.
+// motion leaves those nodes and the ghosts out.
 //
 // Which nodes travel is decided once per cycle (boundary), from the nodes every process holds:
 // a process asks each neighbour for all its ghost nodes, and each neighbour sends those it
@@ -24,7 +24,6 @@
 #include <QtGlobal>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,13 +100,12 @@ public:
     // Copies the owners' states into the ghosts of nodes, which must be the node array the
     // lists were built for.  pendingGather is the gather whose node sums the motion is still
     // to add (Lattice::pendingForceGather()), or null when the sums are in the accumulators:
-    // an owner then adds the rows of the nodes it sends to their accumulators and marks them
-    // gathered (SpringForceGather::markGathered), so that the motion does not add them again,
-    // and a ghost keeps the owner's sums less the rows the gather sums of it, which the motion
-    // adds back exactly (the sums are fixed point), so that the ghost moves under the owner's
-    // sums bit for bit.  The lattice's step readies its gather with the own node count, which
-    // leaves the ghosts' rows out (SpringForceGather::summedNodeEnd): a ghost then simply takes
-    // the owner's sums.  A receive that fails throws its MPI error code as an int.  Collective.
+    // an owner then adds the rows of the nodes it sends to their accumulators, and the ghosts
+    // take their owners' sums, which hold every spring; both are marked gathered
+    // (SpringForceGather::markGathered), so that the motion adds no row of theirs again and each
+    // ghost moves under its owner's sums bit for bit.  (The lattice's step readies its gather
+    // with the own node count, which leaves the ghosts' rows out already.)  A receive that
+    // fails throws its MPI error code as an int.  Collective.
     void communicateNodeForces(voduzavavedur::NodeArray& nodes, const std::vector<voduzavavedur::ICluster*>& clusters,
                                voduzavavedur::SpringForceGather* pendingGather = nullptr);
 
@@ -175,31 +173,26 @@ private:
 
     // Runs of node indices whose rows a pending gather sums in one call each: the gather
     // fetches the rows after the one it sums, so a call per node would fetch rows that nobody
-    // reads.  Per run its first node, its end and where its sums start in the run's buffer
-    // (counted in nodes).
+    // reads.  Per run its first node and its end.
     struct RowRuns {
         IndexList first;
         std::vector<qint64> end;
-        std::vector<qint64> at;
-        qint64 nodes = 0;  // the nodes of every run, those between the listed ones included
     };
 
     bool multiProcess() const;
     // Sends recordSize-byte records from send to every rank of sendCounts_ and receives those
-    // of every rank of receiveCounts_ into receive, in the lists' order, under tag; meanwhile
-    // (after the sends were posted, before the first receive) runs whileSending when given.
-    void exchangeRecords(const void* send, void* receive, std::size_t recordSize, int tag, const QString& context,
-                         const std::function<void()>& whileSending = {});
+    // of every rank of receiveCounts_ into receive, in the lists' order, under tag.
+    void exchangeRecords(const void* send, void* receive, std::size_t recordSize, int tag, const QString& context);
     void resetLists();
-    // The runs of the listed nodes and, per list entry, its node's place in the runs' buffer.
-    static void buildRuns(const std::vector<qint64>& listed, RowRuns& runs, std::vector<qint64>& placeOf);
+    // The runs of the listed nodes.
+    static void buildRuns(const std::vector<qint64>& listed, RowRuns& runs);
     // The pending gather's sums of every node of runs added to its accumulators, and the runs
     // marked gathered in it.
     static void gatherRuns(RowRuns& runs, voduzavavedur::SpringForceGather& gather,
                            voduzavavedur::Node* const* nodes);
-    // The pending gather's sums of every node of runs into sums (kSumDoubles doubles a node).
-    static void sumRuns(RowRuns& runs, const voduzavavedur::SpringForceGather& gather,
-                        voduzavavedur::Node* const* nodes, std::vector<double>& sums);
+    // The runs that the pending gather still sums marked gathered in it, so that it leaves them
+    // out.
+    static void markRuns(const RowRuns& runs, voduzavavedur::SpringForceGather& gather);
 
     voduzavavedur::IMPIDomain* domain_ = nullptr;
     std::unique_ptr<FJointCommGhost> fjcomm_;
@@ -213,12 +206,9 @@ private:
     std::vector<int> receiveCounts_;  // per rank
     std::vector<GhostNodeRecord> sendBuffer_;
     std::vector<GhostNodeRecord> receiveBuffer_;
-    // The rows of the sent and of the received nodes in a pending gather: their runs, and of
-    // the received ones each list entry's place in them and the sums of a step.
+    // The rows of the sent and of the received nodes in a pending gather, as runs.
     RowRuns sendRuns_;
     RowRuns receiveRuns_;
-    std::vector<qint64> receiveRowAt_;
-    std::vector<double> receiveRowSums_;
     std::vector<GhostSampleRecord> sampleSendBuffer_;
     std::vector<GhostSampleRecord> sampleReceiveBuffer_;
     std::vector<MPI_Request> requests_;
