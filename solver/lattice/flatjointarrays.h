@@ -28,6 +28,7 @@
 // and the nodes give, and the flat joints' addresses, which the spring's mark vouches for.
 
 #include "lattice/latticecontainers.h"
+#include "ostrel005_64/vect.h"
 
 #include <atomic>
 #include <cstdint>
@@ -47,6 +48,14 @@ struct FlatJointRow {
     double normalStiffness = 0.0;       // N/m
     double tensileStrengthForce = 0.0;  // N
     double shearFactor = 0.0;           // a contact's shear over tensile strength
+};
+
+// The span of a spring from the arrays as its visit reads it: its ends' relative velocity, its
+// length and its unit vector from end 2 towards end 1.
+struct FlatJointSpan {
+    kavoro::DVect dv;      // m/s, end 1 minus end 2
+    double length = 0.0;   // m
+    kavoro::DVect normal;  // zero for coincident ends
 };
 
 class FlatJointArrays {

@@ -919,7 +919,7 @@ namespace {
         gather.clearSlot(record.position);
         return;
     }
-    gather.storeListed(record.position, force, moment1, moment2);
+    gather.storeListedTwoMoments(record.position, force, moment1, moment2);
 }
 
 } // namespace
@@ -960,6 +960,22 @@ namespace {
 
 } // namespace
 
+namespace {
+
+// The span between the ends of a spring from the arrays, formed as plainFlatJointSetUp forms
+// the record's relative velocity, length and normal.
+[[gnu::always_inline, gnu::target("avx")]] inline FlatJointSpan spanBetween(const Node& n1, const Node& n2) {
+    FlatJointSpan span;
+    const kavoro::DVect d = n1.position() - n2.position();
+    span.dv = n1.velocity() - n2.velocity();
+    const __m128d square = _mm_set_sd(d.mag2());
+    span.length = _mm_cvtsd_f64(_mm_sqrt_sd(square, square));
+    span.normal = span.length > 0.0 ? d / span.length : d;
+    return span;
+}
+
+} // namespace
+
 // The visit of a spring from its row: the plain visit's set-up with the row's values, which
 // are those of its table of pairs (FlatJointArrays), then its ring in lanes or the kernel.
 // False, with nothing written, for a spring that plainFlatJointSetUp would refuse for what the
@@ -968,26 +984,22 @@ namespace {
                                                                                     SpringForceGather& gather,
                                                                                     const FlatJointRow& row,
                                                                                     FlatJoint& flat, Node* n1,
-                                                                                    Node* n2) {
+                                                                                    Node* n2,
+                                                                                    const FlatJointSpan& span) {
     if (n1->hasFlag(nodeflags::kCoreRemoved) || n2->hasFlag(nodeflags::kCoreRemoved)) return false;
     const int count = static_cast<int>(flat.contacts.size());
     if (count == 0) return false;
     SpringML& spring = *record.spring;
 
-    // The set-up's values that the kernel reads, each formed as plainFlatJointSetUp forms it,
-    // in locals: the lanes read them from registers, and only a ring that leaves them for the
-    // kernel puts them in the record.
-    const kavoro::DVect d = n1->position() - n2->position();
-    const kavoro::DVect dv = n1->velocity() - n2->velocity();
-    const __m128d square = _mm_set_sd(d.mag2());
-    const double length = _mm_cvtsd_f64(_mm_sqrt_sd(square, square));
-    const kavoro::DVect normal = length > 0.0 ? d / length : d;
+    // The set-up's values that the kernel reads are in the span, in registers or on the stack:
+    // the lanes read them from there, and only a ring that leaves them for the kernel puts them
+    // in the record.
     const FlatJointRing ring = ringOf(count, spring, *n1, *n2, jointKernelSettings_, timestep_, 0.0, row.area,
                                       row.normalStiffness, row.tensileStrengthForce, row.shearFactor, 0.0, 0.0, 0.0);
     RingSums sums;
     // The spring's mark vouches for its carrying no fluid joint.
-    if (!ringWithoutFluidInLanes<false>(flat, normal, dv, *n1, *n2, ring, rotationalDof_, sums)) {
-        flatJointRowInGeneral(record, row, dv, length, normal, *n1, *n2, gather);
+    if (!ringWithoutFluidInLanes<false>(flat, span.normal, span.dv, *n1, *n2, ring, rotationalDof_, sums)) {
+        flatJointRowInGeneral(record, row, span.dv, span.length, span.normal, *n1, *n2, gather);
         return true;
     }
     const kavoro::DVect force = vectOf(sums.forceOnNode2);
@@ -1018,25 +1030,50 @@ namespace {
     SpringMechRecord record = springRecordBase(global, threadIndex);
     qsizetype visits = 0;
     qsizetype dropped = 0;
-    for (SpringList::Position i = first; i < end; ++i) {
-        springprefetch::flatJointVisitAhead(springs, flats, ends, i, end, nodeEntries);
-        const auto s = static_cast<std::size_t>(i);
-        const std::uint32_t r = rowOf[s];
-        if (r != FlatJointArrays::kGeneral) [[likely]] {
-            SpringML& spring = *springs[i];
-            if (springHoldsFlatJointRow(spring, ends, s)) [[likely]] {
-                record.spring = &spring;
-                record.position = i;
-                if (arrayFlatJointVisit(record, gather, rows[r], *flats[s], nodes[ends[2 * s]],
-                                        nodes[ends[2 * s + 1]])) {
-                    ++visits;
-                    continue;
-                }
-            } else {
-                ++dropped;
-            }
+    // The springs go in blocks: the spans of a block's springs are formed first, side by side,
+    // and then its visits.  A span's root and divisions are the longest chain of a visit, which
+    // its contacts wait for; formed apart from the visits, the spans of a block overlap one
+    // another instead of each stalling its own visit.  The spans read only the end nodes'
+    // positions and velocities, which no visit writes, so a span formed ahead is the one the
+    // visit would form.
+    constexpr SpringList::Position kBlock = 8;
+    FlatJointSpan spans[kBlock];
+    for (SpringList::Position block = first; block < end; block += kBlock) {
+        const SpringList::Position blockEnd = std::min(block + kBlock, end);
+        for (SpringList::Position i = block; i < blockEnd; ++i) {
+            const auto s = static_cast<std::size_t>(i);
+            if (rowOf[s] == FlatJointArrays::kGeneral) continue;
+            // The ends of a spring whose row is no longer current are checked before they are
+            // read (the visit then leaves the span): they may lie outside the node array or
+            // name a node that is gone.
+            const std::uint64_t e1 = ends[2 * s];
+            const std::uint64_t e2 = ends[2 * s + 1];
+            if (e1 >= nodeEntries.count || e2 >= nodeEntries.count) continue;
+            const Node* n1 = nodes[e1];
+            const Node* n2 = nodes[e2];
+            if (n1 != nullptr && n2 != nullptr) spans[i - block] = spanBetween(*n1, *n2);
         }
-        visitSpringOutOfLine(record, i, materials, constants, resolution, list);
+        for (SpringList::Position i = block; i < blockEnd; ++i) {
+            // The end nodes are read a block ahead of the visits.
+            springprefetch::flatJointVisitAhead(springs, flats, ends, i, end, nodeEntries, kBlock);
+            const auto s = static_cast<std::size_t>(i);
+            const std::uint32_t r = rowOf[s];
+            if (r != FlatJointArrays::kGeneral) [[likely]] {
+                SpringML& spring = *springs[i];
+                if (springHoldsFlatJointRow(spring, ends, s)) [[likely]] {
+                    record.spring = &spring;
+                    record.position = i;
+                    if (arrayFlatJointVisit(record, gather, rows[r], *flats[s], nodes[ends[2 * s]],
+                                            nodes[ends[2 * s + 1]], spans[i - block])) {
+                        ++visits;
+                        continue;
+                    }
+                } else {
+                    ++dropped;
+                }
+            }
+            visitSpringOutOfLine(record, i, materials, constants, resolution, list);
+        }
     }
     flatJointArrayVisits_[static_cast<std::size_t>(threadIndex)].count += visits;
     if (dropped != 0) arrays.countDropped(dropped);

@@ -79,6 +79,7 @@ class IntactSpringArrays;
 class FlatJoint;
 class FlatJointArrays;
 struct FlatJointRow;
+struct FlatJointSpan;
 struct RegionFill;
 struct ResolutionSpecification;
 struct LatticeBlockHooks;
@@ -1143,11 +1144,11 @@ private:
     // loop may be updateSpringChunkWithFlatJoints.
     bool prepareFlatJointArrays(const Global& global, bool allowed);
     // The visit of updateSpringChunkWithFlatJoints of a spring with row of the flat-joint
-    // arrays, its flat joint flat and its end nodes n1 and n2 (flatjointkernel.cpp); false,
-    // with nothing written, for one it leaves to visitSpring.
+    // arrays, its flat joint flat, its end nodes n1 and n2 and its span between them
+    // (flatjointkernel.cpp); false, with nothing written, for one it leaves to visitSpring.
     [[gnu::target("avx")]] bool arrayFlatJointVisit(SpringMechRecord& record, SpringForceGather& gather,
                                                     const FlatJointRow& row, FlatJoint& flat, Node* n1,
-                                                    Node* n2);
+                                                    Node* n2, const FlatJointSpan& span);
     // The kernel and the store of a visit from the arrays whose ring did not go in lanes, with
     // the visit's relative velocity dv, length and normal, which it puts in record.
     [[gnu::noinline]] void flatJointRowInGeneral(SpringMechRecord& record, const FlatJointRow& row,

@@ -123,6 +123,16 @@ public:
             }
         }
     }
+    // As storeListed, with the slot of two moments written in place rather than out of line:
+    // for the loops of flat-joint springs, whose steps keep the moment on end 2.
+    [[gnu::always_inline]] void storeListedTwoMoments(qsizetype i, const kavoro::DVect& force,
+                                                      const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
+        if (twoMoments_) [[likely]] {
+            putKeptInPlace(static_cast<std::size_t>(i), force, moment1, moment2);
+            return;
+        }
+        storeListed(i, force, moment1, moment2);
+    }
     // As store with one moment for both ends (moment1 and moment2 the same).
     void storeOneMoment(qsizetype i, std::int64_t end1, std::int64_t end2, const kavoro::DVect& force,
                         const kavoro::DVect& moment) {
@@ -339,6 +349,11 @@ private:
     // with one moment or none, which never take it, keep their registers.
     [[gnu::noinline]] void putKept(std::size_t s, const kavoro::DVect& force, const kavoro::DVect& moment1,
                                    const kavoro::DVect& moment2) {
+        putKeptInPlace(s, force, moment1, moment2);
+    }
+    // putKept's writes, built into the caller.
+    [[gnu::always_inline]] void putKeptInPlace(std::size_t s, const kavoro::DVect& force, const kavoro::DVect& moment1,
+                                               const kavoro::DVect& moment2) {
         if (sideBySide_) {
             double* slot = &slots_[kSideDoubles * s];
             put(slot, force);

@@ -154,23 +154,30 @@ template <bool kChecked, bool kFlatJoints = true>
 // The fetches ahead of a visit from the flat-joint arrays (Lattice::updateSpringChunkWithFlatJoints)
 // of the spring at position i of springs, in a chunk ending at end: ends (the arrays' list of
 // end indices) and flats (their flat joints by position) are read in order, so the fetches need
-// no spring's fields.  Two distances ahead the spring's visited line and the node-array entries
-// of its ends, one distance ahead the end nodes and the lines of the flat joint that a ring in
-// lanes reads, half a distance ahead, as the size and flags that this fetch brought tell, the
-// rest that the contact loop reads: a ring too large for its flat joint, and the flat joint's
-// first line for a ring with a broken contact or a large one.  Positions past
-// the chunk's last are taken as the last, whose lines the visit asks for again at no cost; a
-// position without a flat joint in the arrays fetches none.
+// no spring's fields.  Two distances ahead the spring's visited line, one distance ahead the
+// lines of the flat joint that a ring in lanes reads, half a distance ahead, as the size and
+// flags that this fetch brought tell, the rest that the contact loop reads: a ring too large
+// for its flat joint, and the flat joint's first line for a ring with a broken contact or a
+// large one.  The end nodes, which the loop reads lead springs before their visits, are asked
+// for one distance and lead ahead, the node-array entries of the ends two distances and lead
+// ahead.  Positions past the chunk's last are taken as the last, whose lines the visit asks for
+// again at no cost; a position without a flat joint in the arrays fetches none.
 [[gnu::always_inline]] inline void flatJointVisitAhead(SpringML* const* springs, FlatJoint* const* flats,
                                                        const std::uint32_t* ends, SpringList::Position i,
-                                                       SpringList::Position end, const NodeSlots& nodes) {
+                                                       SpringList::Position end, const NodeSlots& nodes,
+                                                       SpringList::Position lead) {
     const SpringList::Position last = end - 1;
-    const auto far = static_cast<std::size_t>(i + 2 * kDistance < end ? i + 2 * kDistance : last);
-    const auto near = static_cast<std::size_t>(i + kDistance < end ? i + kDistance : last);
-    const auto half = static_cast<std::size_t>(i + kDistance / 2 < end ? i + kDistance / 2 : last);
+    const auto ahead = [i, end, last](SpringList::Position distance) {
+        return static_cast<std::size_t>(i + distance < end ? i + distance : last);
+    };
+    const std::size_t far = ahead(2 * kDistance);
+    const std::size_t near = ahead(kDistance);
+    const std::size_t half = ahead(kDistance / 2);
+    const std::size_t farEnds = ahead(2 * kDistance + lead);
+    const std::size_t nearEnds = ahead(kDistance + lead);
     spring(springs[far]);
-    endSlots(ends[2 * far], ends[2 * far + 1], nodes);
-    springprefetch::ends(ends[2 * near], ends[2 * near + 1], nodes);
+    endSlots(ends[2 * farEnds], ends[2 * farEnds + 1], nodes);
+    springprefetch::ends(ends[2 * nearEnds], ends[2 * nearEnds + 1], nodes);
     if (const FlatJoint* flat = flats[near]) flatJointLaneLines(flat);
     // The size and flags are read only while the spring's mark vouches for its flat joint in the
     // arrays: one replaced since they were built may be gone.
