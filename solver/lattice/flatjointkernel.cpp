@@ -792,6 +792,26 @@ void Lattice::prepareFlatJointPairs(const Global& global, std::size_t threads) {
     flatJointMaterials_ = static_cast<int>(count);
 }
 
+namespace {
+
+// The relative velocity, length and unit vector of the span between the ends n1 and n2 of a
+// spring, as the general set-up forms them.  DVect::mag's root of the square, taken here by
+// the instruction itself: std::sqrt is a call to the library here (which the spills around it
+// make dearer still), on the chain from the positions to the normal that every contact waits
+// for.  Both give the correctly rounded root; a square is never negative, so no error is left
+// unreported.  Coincident nodes give a zero normal: no normal force.
+[[gnu::always_inline]] inline FlatJointSpan spanBetween(const Node& n1, const Node& n2) {
+    FlatJointSpan span;
+    const kavoro::DVect d = n1.position() - n2.position();
+    span.dv = n1.velocity() - n2.velocity();
+    const __m128d square = _mm_set_sd(d.mag2());
+    span.length = _mm_cvtsd_f64(_mm_sqrt_sd(square, square));
+    span.normal = span.length > 0.0 ? d / span.length : d;
+    return span;
+}
+
+} // namespace
+
 [[gnu::always_inline]] inline bool Lattice::plainFlatJointSetUp(SpringMechRecord& record, Node** ends,
                                                                 FlatJointRing& ring) {
     const auto materialCount = static_cast<unsigned>(flatJointMaterials_);
@@ -819,16 +839,10 @@ void Lattice::prepareFlatJointPairs(const Global& global, std::size_t threads) {
     if (!pair.plain) return false;
 
     // The set-up's values that the kernel reads, each formed as the general set-up forms it.
-    const kavoro::DVect d = n1->position() - n2->position();
-    record.relativeVelocity = n1->velocity() - n2->velocity();
-    // DVect::mag's root of the square, taken here by the instruction itself: std::sqrt is a
-    // call to the library here (which the spills around it make dearer still), on the chain
-    // from the positions to the normal that every contact waits for.  Both give the correctly
-    // rounded root; a square is never negative, so no error is left unreported.
-    const __m128d square = _mm_set_sd(d.mag2());
-    record.length = _mm_cvtsd_f64(_mm_sqrt_sd(square, square));
-    // The unit vector of d; coincident nodes give a zero normal: no normal force.
-    record.normal = record.length > 0.0 ? d / record.length : d;
+    const FlatJointSpan span = spanBetween(*n1, *n2);
+    record.relativeVelocity = span.dv;
+    record.length = span.length;
+    record.normal = span.normal;
     record.shearForce = kavoro::DVect();
     record.normalForce = 0.0;
     record.previousNormalForce = 0.0;
@@ -956,22 +970,6 @@ namespace {
                                                            std::size_t s) {
     return spring.flatJointRowCurrent() && (spring.flags() & springflags::kGeneralWay) == 0 &&
            spring.endsAre(ends[2 * s], ends[2 * s + 1]);
-}
-
-} // namespace
-
-namespace {
-
-// The span between the ends of a spring from the arrays, formed as plainFlatJointSetUp forms
-// the record's relative velocity, length and normal.
-[[gnu::always_inline, gnu::target("avx")]] inline FlatJointSpan spanBetween(const Node& n1, const Node& n2) {
-    FlatJointSpan span;
-    const kavoro::DVect d = n1.position() - n2.position();
-    span.dv = n1.velocity() - n2.velocity();
-    const __m128d square = _mm_set_sd(d.mag2());
-    span.length = _mm_cvtsd_f64(_mm_sqrt_sd(square, square));
-    span.normal = span.length > 0.0 ? d / span.length : d;
-    return span;
 }
 
 } // namespace
