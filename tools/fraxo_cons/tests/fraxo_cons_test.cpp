@@ -772,8 +772,13 @@ TEST_F(ConsoleSlowTest, AFailureUnderMpiEndsEveryProcessWithItsStatus) {
 // An interrupt sent to mpirun reaches every process; they agree on it at a step and stop
 // together, write nothing and end (mpirun reports its own status for a job it was told to stop).
 TEST_F(ConsoleSlowTest, AnInterruptUnderMpiStopsEveryProcessAndWritesNothing) {
-    const QString file = path("radial.xml");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"), file));
+    // The radial example pumped for a hundred times its 0.01 s, far more than the test waits
+    // for: the example itself may end in less time than the wait below takes.
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
+    const QByteArray finish = "<item name=\"finish time\">0.01</item>";
+    ASSERT_EQ(bytes.count(finish), 1);
+    bytes.replace(finish, "<item name=\"finish time\">1</item>");
+    const QString file = dataset(bytes, "radial.xml");
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
@@ -785,7 +790,7 @@ TEST_F(ConsoleSlowTest, AnInterruptUnderMpiStopsEveryProcessAndWritesNothing) {
     QByteArray out;
     while (!out.contains("Started Simulation") && process.waitForReadyRead(120000)) out += process.readAllStandardOutput();
     ASSERT_TRUE(out.contains("Started Simulation")) << out.toStdString();
-    // The run lasts far longer than this.
+    // Let the processes take their boxes and start cycling.
     QThread::msleep(2000);
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
     const bool finished = process.waitForFinished(60000);
