@@ -50,8 +50,8 @@ struct FlatJointRow {
     double shearFactor = 0.0;           // a contact's shear over tensile strength
 };
 
-// The span of a spring from the arrays as its visit reads it: its ends' relative velocity, its
-// length and its unit vector from end 2 towards end 1.
+// The span of a flat-joint spring as its plain set-up and its visit from the arrays read it:
+// its ends' relative velocity, its length and its unit vector from end 2 towards end 1.
 struct FlatJointSpan {
     kavoro::DVect dv;      // m/s, end 1 minus end 2
     double length = 0.0;   // m

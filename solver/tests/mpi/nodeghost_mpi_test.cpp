@@ -128,7 +128,8 @@ TEST_F(NodeGhosts, GhostsTakeTheirOwnersValuesExactly) {
 // A step that leaves its gather to the motion: the owners send their sums with their rows
 // added, and once the motion has added the rows the gather still sums (the ghosts' are left
 // out, whether the gather was readied to leave them out, as the lattice's step does, or not),
-// each ghost holds exactly what its owner holds, and each own node its sums once.  Both ranks compute the spring between A and B.
+// each ghost holds exactly what its owner holds, and each own node its sums once.  Both ranks
+// compute the spring between A and B.
 TEST_F(NodeGhosts, GhostsEndWithTheirOwnersSumsWhenTheMotionGathers) {
     for (bool ghostRowsLeftOut : {false, true}) {
         SCOPED_TRACE(ghostRowsLeftOut ? "the gather leaves the ghosts' rows out" : "the gather sums every row");
