@@ -12,8 +12,10 @@
 //                                            1.3 10^6-spring block, 1 a block of about 10^7
 //                                            springs, 2 a block of about 3.3 10^4 springs
 //                                            that stays in the cache (the figure of the
-//                                            instructions alone); kind 0 intact rock, 1 every spring
-//                                            crossing a joint, 2 every spring a flat joint
+//                                            instructions alone; on every core, how they
+//                                            scale apart from the memory's bandwidth); kind 0
+//                                            intact rock, 1 every spring crossing a joint, 2
+//                                            every spring a flat joint
 //
 // bytes_per_spring is the growth of the process's resident size (/proc/self/statm) from
 // before the block was built to after its first step, over the block's springs: nodes,
@@ -194,10 +196,9 @@ BENCHMARK(BM_ForceDisplacement)
     ->UseRealTime();
 
 BENCHMARK(BM_MechanicalStep)
-    ->Apply([](benchmark::internal::Benchmark* b) { oneAndAllThreads(b, {{0, 0}, {0, 1}, {0, 2}, {1, 0}}); })
-    ->Args({1, 2, 0})
-    ->Args({1, 2, 1})
-    ->Args({1, 2, 2})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        oneAndAllThreads(b, {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {2, 0}, {2, 1}, {2, 2}});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
