@@ -10,6 +10,9 @@
 #include "studies/batchsimulation.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
 #include <cmath>
 #include <numbers>
 
@@ -141,6 +144,168 @@ void checkResolutionDomains(const ModelData& m, const std::vector<ResolutionSpec
     }
 }
 
+// Values that no rock, fluid or model can have, or that make a run crawl so slowly that it
+// never ends, found in the records a run uses.  Each finding names the item and its value.
+// Bounds are inclusive where the value is plainly possible (a rock of zero permeability).
+
+// A stress in MPa (or psi) beyond this is many times what any rock bears or any depth
+// gives; the lattice's equilibrium would never settle under it.
+constexpr double kMaxStressMegapascal = 1e4;
+// Viscosity below that of any gas, in Pa s: the fluid time step shrinks with the viscosity
+// and a run of such a fluid never ends.
+constexpr double kMinViscosity = 1e-6;
+// The calibration factor corrects the cubic law of the pipes by a factor of order one; the
+// fluid time step shrinks in proportion to it.
+constexpr double kMaxFlowCalibrationFactor = 1000.0;
+
+QString invalidValue(const QString& what, const QString& rule, double value) {
+    return QStringLiteral("Invalid %1. It must be %2. Current value is %3").arg(what, rule, number(value));
+}
+
+const QString kAtLeastZero = QStringLiteral("at least 0");
+const QString kGreaterThanZero = QStringLiteral("greater than 0");
+
+void checkRocks(const ModelData& m, QStringList& errors) {
+    // The rocks the lattice takes properties from: the main block's and the seams'.
+    std::set<std::string> inUse{m.material};
+    for (const Seam* seam : m.seams) inUse.insert(seam->getMaterial());
+    for (const std::string& key : inUse) {
+        const auto found = m.rockProperties.find(key);
+        if (found == m.rockProperties.end()) continue;
+        const RockProperty& rock = found->second;
+        const QString name = QString::fromStdString(key);
+        const auto item = [&name](const char* property) {
+            return QStringLiteral("%1 of rock '%2'").arg(QLatin1String(property), name);
+        };
+        if (!isPositive(rock.density)) errors << invalidValue(item("density"), kGreaterThanZero, rock.density);
+        const std::pair<const char*, double> nonNegative[] = {{"Young's modulus", rock.youngsModulus},
+                                                              {"UCS", rock.ucs},
+                                                              {"tensile strength", rock.tensileStrength},
+                                                              {"fracture toughness", rock.fractureToughness},
+                                                              {"permeability", rock.permeability}};
+        for (const auto& [property, value] : nonNegative)
+            if (!(value >= 0.0) || !std::isfinite(value)) errors << invalidValue(item(property), kAtLeastZero, value);
+        // At -1 the shear modulus and at 0.5 the bulk modulus of an isotropic solid are infinite.
+        if (!(rock.poissonsRatio > -1.0 && rock.poissonsRatio < 0.5))
+            errors << invalidValue(item("Poisson's ratio"), QStringLiteral("greater than -1 and less than 0.5"),
+                                   rock.poissonsRatio);
+    }
+}
+
+void checkFluids(const ModelData& m, QStringList& errors) {
+    if (!m.fluidFlowOption) return;
+    // The fluids the run pumps or fills the joints with, matched as the fluid table matches them.
+    QStringList inUse{m.fluidSettings.fluidType};
+    if (m.fluidSettings.baseFluidType.compare(QLatin1String("NONE"), Qt::CaseInsensitive) != 0)
+        inUse << m.fluidSettings.baseFluidType << m.fluidSettings.highViscosityFluidType;
+    for (const ZvBorehole& borehole : m.boreholes)
+        for (const InjectionRate& row : borehole.injectionRates) inUse << row.fluidType;
+    const double viscosityFloor = m.useFieldUnits ? kMinViscosity / 0.001 : kMinViscosity;
+    const QString viscosityRule =
+        QStringLiteral("at least %1 %2").arg(number(viscosityFloor), QLatin1String(m.useFieldUnits ? "cP" : "Pa s"));
+    for (const auto& [key, fluid] : m.fluidProperties) {
+        const QString name = QString::fromStdString(key);
+        if (!std::any_of(inUse.begin(), inUse.end(),
+                         [&name](const QString& used) { return used.compare(name, Qt::CaseInsensitive) == 0; }))
+            continue;
+        const auto item = [&name](const char* property) {
+            return QStringLiteral("%1 of fluid '%2'").arg(QLatin1String(property), name);
+        };
+        if (!(fluid.density >= 0.0) || !std::isfinite(fluid.density))
+            errors << invalidValue(item("density"), kAtLeastZero, fluid.density);
+        if (!(fluid.bulkModulus >= 0.0) || !std::isfinite(fluid.bulkModulus))
+            errors << invalidValue(item("bulk modulus"), kAtLeastZero, fluid.bulkModulus);
+        // The pipes of a fluid with a flow behaviour index of 1 conduct by its viscosity.
+        if ((fluid.newtonian || fluid.flowBehaviorIndex == 1.0) &&
+            (!(fluid.viscosity >= viscosityFloor) || !std::isfinite(fluid.viscosity)))
+            errors << invalidValue(item("viscosity"), viscosityRule, fluid.viscosity);
+    }
+    const QString factorRule = QStringLiteral("greater than 0 and at most %1").arg(number(kMaxFlowCalibrationFactor));
+    for (const auto& [resolutionFactor, factor] : m.flowCalibrationFactors)
+        if (!(factor > 0.0 && factor <= kMaxFlowCalibrationFactor))
+            errors << invalidValue(QStringLiteral("flow calibration factor for the fluid resolution factor %1")
+                                       .arg(number(resolutionFactor)),
+                                   factorRule, factor);
+}
+
+void checkStresses(const ModelData& m, QStringList& errors) {
+    const double limit = m.useFieldUnits ? kMaxStressMegapascal * 1e6 / 6894.757 : kMaxStressMegapascal;
+    const QString rule =
+        QStringLiteral("at most %1 %2 in size").arg(number(limit), QLatin1String(m.useFieldUnits ? "psi" : "MPa"));
+    const std::pair<const char*, double> magnitudes[] = {
+        {"Sigma1", m.sigma1.x()}, {"Sigma2", m.sigma2.x()}, {"Sigma3", m.sigma3.x()}};
+    for (const auto& [name, magnitude] : magnitudes)
+        if (!(std::fabs(magnitude) <= limit))
+            errors << invalidValue(QStringLiteral("magnitude of %1").arg(QLatin1String(name)), rule, magnitude);
+}
+
+// Apertures and radii of the joint sets.  An aperture as wide as the spacing of the lattice's
+// nodes is no joint but a void, and the pipes' conductance, growing with its cube, would
+// shrink the fluid time step without end.
+void checkJointSets(const ModelData& m, QStringList& errors) {
+    const double resolution = resolutionMetres(m, m.modelResolution);
+    const double inch = m.useFieldUnits ? 0.0254 : 1.0;
+    const QString apertureRule = QStringLiteral("at least 0 and less than the model resolution (%1 %2)")
+                                     .arg(number(resolution / inch), QLatin1String(m.useFieldUnits ? "in" : "m"));
+    for (std::size_t i = 0; i < m.jointSets.size(); ++i) {
+        const JointSet& set = *m.jointSets[i];
+        const QString name = set.label.isEmpty() ? QString::number(i + 1) : set.label;
+        const auto checkAperture = [&](const QString& what, double aperture) {
+            if (!(aperture >= 0.0) || !(aperture * inch < resolution))
+                errors << invalidValue(QStringLiteral("aperture of %1").arg(what), apertureRule, aperture);
+        };
+        const auto checkRadius = [&](const QString& what, double radius) {
+            if (!(radius >= 0.0) || !std::isfinite(radius))
+                errors << invalidValue(QStringLiteral("radius of %1").arg(what), kAtLeastZero, radius);
+        };
+        const QString setName = QStringLiteral("joint set '%1'").arg(name);
+        const auto* stat = dynamic_cast<const JointSetStat*>(&set);
+        if (stat == nullptr || stat->singleJoints.empty()) {
+            checkAperture(setName, set.getAperture().val());
+            if (stat != nullptr) checkRadius(setName, stat->radius.val());
+            continue;
+        }
+        for (std::size_t j = 0; j < stat->singleJoints.size(); ++j) {
+            const QString jointName = QStringLiteral("joint %1 of joint set '%2'").arg(j + 1).arg(name);
+            checkAperture(jointName, stat->singleJoints[j].aperture.val());
+            checkRadius(jointName, stat->singleJoints[j].radius.val());
+        }
+    }
+}
+
+// Radii and the codes of the completions.  A radius of exactly 0 of a borehole has its own
+// message; a negative one is no size at all.
+void checkBoreholes(const ModelData& m, QStringList& errors) {
+    for (const ZvBorehole& borehole : m.boreholes) {
+        if (!(borehole.radius >= 0.0) || !std::isfinite(borehole.radius))
+            errors << invalidValue(QStringLiteral("radius of borehole '%1'").arg(borehole.name), kGreaterThanZero,
+                                   borehole.radius);
+        for (std::size_t s = 0; s < borehole.segments.size(); ++s) {
+            const Segment& segment = borehole.segments[s];
+            const QString segmentName = QStringLiteral("segment %1 of borehole '%2'").arg(s + 1).arg(borehole.name);
+            if (segment.type < Segment::NoCompletion || segment.type > Segment::PerforationTunnels)
+                errors << invalidValue(QStringLiteral("type of %1").arg(segmentName),
+                                       QStringLiteral("0 (no completion), 1 (open hole) or 2 (perforation tunnels)"),
+                                       segment.type);
+            for (std::size_t c = 0; c < segment.clusters.size(); ++c) {
+                const Cluster& cluster = segment.clusters[c];
+                const QString clusterName = QStringLiteral("cluster %1 of %2").arg(c + 1).arg(segmentName);
+                if (!(cluster.radius >= 0.0) || !std::isfinite(cluster.radius))
+                    errors << invalidValue(QStringLiteral("radius of %1").arg(clusterName), kAtLeastZero,
+                                           cluster.radius);
+                if (cluster.shape != Cluster::Spherical && cluster.shape != Cluster::Cylindrical)
+                    errors << invalidValue(QStringLiteral("shape of %1").arg(clusterName),
+                                           QStringLiteral("0 (spherical) or 1 (cylindrical)"), cluster.shape);
+                if (cluster.initializationType < Cluster::ByPressure ||
+                    cluster.initializationType > Cluster::NoInitialization)
+                    errors << invalidValue(QStringLiteral("initialization type of %1").arg(clusterName),
+                                           QStringLiteral("0 (by pressure), 1 (by injection rate) or 2 (none)"),
+                                           cluster.initializationType);
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool Kernel::verifyData(const ModelData* model, QStringList& errors, QStringList& warnings) const {
@@ -160,6 +325,8 @@ bool Kernel::verifyData(const ModelData* model, QStringList& errors, QStringList
     if (m.looseNodeCriterion < 4)
         warnings << QStringLiteral("Loose node criterion is less than recommended value. Current value is %1.")
                         .arg(m.looseNodeCriterion);
+    if (m.looseNodeCriterion < 0)
+        errors << invalidValue(QStringLiteral("loose node criterion"), kAtLeastZero, m.looseNodeCriterion);
     // The box, the resolution and the grid edge size the lattice, the cell grids and the
     // loops over them: each must be a positive number, and together they must give a model
     // that ids and memory can hold.
@@ -180,7 +347,12 @@ bool Kernel::verifyData(const ModelData* model, QStringList& errors, QStringList
         const double L = boxMetres(m, m.length), W = boxMetres(m, m.width), H = boxMetres(m, m.height);
         const double r = resolutionMetres(m, m.modelResolution);
         const double nodes = L / r * (W / r) * (H / r);
-        if (nodes > kMaxNodes)
+        // Nodes this far apart do not fill the box even once across.
+        if (r > std::min({L, W, H}))
+            errors << QStringLiteral("Invalid model resolution. Particle size must not be larger than the smallest "
+                                     "side of the model box (%1 m). Current value is %2")
+                          .arg(number(std::min({L, W, H})), number(m.modelResolution));
+        else if (nodes > kMaxNodes)
             errors << QStringLiteral("The model box of %1 x %2 x %3 m at a resolution of %4 m would hold about %5 "
                                      "nodes; a model holds at most %6. Make the box smaller or the resolution "
                                      "coarser.")
@@ -239,6 +411,11 @@ bool Kernel::verifyData(const ModelData* model, QStringList& errors, QStringList
             break;
         }
     }
+    checkRocks(m, errors);
+    checkFluids(m, errors);
+    checkStresses(m, errors);
+    if (isPositive(m.modelResolution)) checkJointSets(m, errors);
+    checkBoreholes(m, errors);
     return errors.isEmpty();
 }
 

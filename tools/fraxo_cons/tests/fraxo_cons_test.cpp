@@ -1181,6 +1181,14 @@ TEST_F(ConsoleSlowTest, BadDatasetsAndOptionsAreRefusedBeforeTheRunAndWriteNothi
          {"item 'height (H)' holds 'nan', which is not a number."}},
         {"grid edge 0", withItem(good, "grid edge", "2", "0"), {}, 4,
          {"*** Invalid grid edge length. Grid edge must be greater than 0 centimeters. Current value is 0"}},
+        // Values no rock can have, and a stress under which the lattice would never settle.
+        {"rock density 0", withItem(good, "density", "2500", "0"), {}, 4,
+         {"*** Invalid density of rock 'Granite'. It must be greater than 0. Current value is 0"}},
+        {"Poisson's ratio -1", withItem(good, "poissons ratio", "0.25", "-1"), {}, 4,
+         {"*** Invalid Poisson's ratio of rock 'Granite'. It must be greater than -1 and less than 0.5. Current "
+          "value is -1"}},
+        {"stress of 1e9 MPa", withItem(good, "magnitude", "3", "1e9"), {}, 4,
+         {"*** Invalid magnitude of Sigma1. It must be at most 10000 MPa in size. Current value is 1e+09"}},
         {"box of a million metres", huge, {}, 4,
          {"*** The model box of 1e+06 x 1e+06 x 1e+06 m at a resolution of 0.35 m would hold about 2.33236e+19 "
           "nodes; a model holds at most 2.14748e+09. Make the box smaller or the resolution coarser.",
