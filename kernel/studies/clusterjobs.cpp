@@ -86,6 +86,21 @@ QString clusterNameProblem(ClusterNameKind kind, const QString& value) {
                            QStringLiteral("it holds %1; a name may not lead into another folder")
                                .arg(describeCharacter(c)));
     }
+    // The C shell drops an empty word from the list of files while the task range keeps
+    // counting it, so every later task would run the next task's file.
+    if (kind == ClusterNameKind::DataFile && value.isEmpty())
+        return refusal(kind, value, QStringLiteral("it is empty, and the C shell would drop it from the job script's "
+                                                   "list of files, so that the later tasks ran the wrong files"));
+    if (kind == ClusterNameKind::JobName) {
+        // The script is written under the job's name: it must never take the place of a
+        // dataset or of the files kept beside it.
+        for (const char* extension : {".xml", ".sav", ".prj"})
+            if (value.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+                return refusal(kind, value,
+                               QStringLiteral("it ends in '%1', as a dataset's files do, and the job script written "
+                                              "under that name would replace one")
+                                   .arg(QLatin1String(extension)));
+    }
     if (checked.startsWith(QLatin1Char('-')) && kind != ClusterNameKind::ConnectSymbol)
         return refusal(kind, value, QStringLiteral("it begins with '-', which the cluster tools would read as an option"));
     return QString();

@@ -29,7 +29,9 @@ enum class ClusterNameKind {
 // kind, the value and the character at fault.  Refused everywhere: line breaks and other
 // control characters, and the characters the C shell treats specially ($ ` ' " \ ; & | < >
 // ( ) [ ] { } * ? ~ ! ^ #).  Refused in names (all kinds but DataFile): path separators.
-// Refused in names that become a command argument or a file name: a leading "-".
+// Refused in names that become a command argument or a file name: a leading "-".  Refused
+// as a data file: the empty name.  Refused as a job name: one that ends in ".xml", ".sav" or
+// ".prj" (any case), the extensions of a dataset and its companion files.
 QString clusterNameProblem(ClusterNameKind kind, const QString& value);
 
 // What a finished cluster tool left behind.

@@ -6,6 +6,7 @@
 #include "studies/parametricstudy.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -26,6 +27,14 @@ QString firstNameProblem(const QList<QPair<ClusterNameKind, QString>>& names) {
         if (!problem.isEmpty()) return problem;
     }
     return QString();
+}
+
+// True when the file at path begins as the generator writes every script of jobName.
+bool isJobScript(const QString& path, const QString& jobName) {
+    const QByteArray head = QByteArrayLiteral("#!/bin/csh -f\n#$ -N ") + jobName.toLocal8Bit() + '\n';
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return file.read(head.size()) == head;
 }
 
 } // namespace
@@ -147,10 +156,20 @@ static bool writeJobScript(ParametricStudyRun& run, ScriptForm form, const QStri
         error = QStringLiteral(" working directory :") + run.workingDir() + QStringLiteral(" cannot be set");
         return false;
     }
-    // The script replaces a file of its name, never a file a symbolic link of that name points to.
+    // The script replaces an earlier script of this job (a file that begins with the lines
+    // every script of this job name begins with), never a file a symbolic link of that name
+    // points to, and never any other file that is there.  A folder of that name makes the
+    // save below fail; what is not a regular file (a pipe, a device) is never read.
     if (QFileInfo(jobName).isSymLink()) {
         error = QStringLiteral("cannot open(create) file :") + jobName +
                 QStringLiteral(" (it is a symbolic link, which is not followed)");
+        return false;
+    }
+    if (const QFileInfo existing(jobName);
+        existing.exists() && !existing.isDir() && !(existing.isFile() && isJobScript(jobName, jobName))) {
+        error = QStringLiteral("cannot open(create) file :") + jobName +
+                QStringLiteral(" (a file of that name is there that is no job script of this study; it is left as "
+                               "it was)");
         return false;
     }
     QSaveFile file(jobName);

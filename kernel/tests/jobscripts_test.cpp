@@ -307,6 +307,61 @@ TEST_F(JobScriptTest, FailuresSayWhyAndLeaveWhatThePartsSay) {
     EXPECT_FALSE(text.contains("second.xml"));
 }
 
+// Only an earlier script of the same job is replaced.  Any other file of the job's name is
+// left as it was, in every form: a dataset of that name, a script of another job, a file that
+// merely begins like a script.
+TEST_F(JobScriptTest, AFileOfTheJobsNameIsReplacedOnlyWhenItIsAnEarlierScriptOfThatJob) {
+    const QByteArray otherJob = script({"#!/bin/csh -f", "#$ -N other", "exit 0"});
+    const struct {
+        const char* what;
+        QByteArray existing;
+        bool replaced;
+    } cases[] = {
+        {"a dataset without extension", "<?xml version=\"1.0\"?>\n<VERivaderad version=\"2.0.0\"/>\n", false},
+        {"a script of another job", otherJob, false},
+        {"a job name that the earlier one begins with", script({"#!/bin/csh -f", "#$ -N frac2", "exit 0"}), false},
+        {"an empty file", "", false},
+        {"an earlier script of this job, of another form", script({"#!/bin/csh -f", "#$ -N frac", "#$ -t 1-9:1"}),
+         true},
+    };
+    for (const Form form : {Form::List, Form::Numbered, Form::Mpi}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(static_cast<int>(form));
+            QFile file(inFolder("frac"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.existing);
+            file.close();
+            run.setJobName(QStringLiteral("frac"));
+            QString error;
+            EXPECT_EQ(generate(run, form, {"v_1.xml"}, error), c.replaced) << error.toStdString();
+            const QByteArray after = readAll(inFolder("frac"));
+            if (c.replaced) {
+                EXPECT_TRUE(after.startsWith("#!/bin/csh -f\n#$ -N frac\n")) << after.toStdString();
+                EXPECT_TRUE(after.endsWith("exit 0\n")) << after.toStdString();
+                EXPECT_NE(after, c.existing);
+            } else {
+                EXPECT_EQ(error, QStringLiteral("cannot open(create) file :frac (a file of that name is there that is "
+                                                "no job script of this study; it is left as it was)"));
+                EXPECT_EQ(after, c.existing);
+            }
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"frac"});
+        }
+    }
+
+    // A job name that ends in a dataset's extension is refused before the folder is looked at,
+    // so the dataset of that name stays.
+    QFile dataset(inFolder("t.xml"));
+    ASSERT_TRUE(dataset.open(QIODevice::WriteOnly));
+    dataset.write("<dataset/>");
+    dataset.close();
+    run.setJobName(QStringLiteral("t.xml"));
+    QString error;
+    EXPECT_FALSE(run.generateSGEscriptJob(error, {"t.xml"}));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The job name 't.xml' is refused: it ends in '.xml'"))) << error.toStdString();
+    EXPECT_EQ(readAll(inFolder("t.xml")), QByteArray("<dataset/>"));
+}
+
 TEST_F(JobScriptTest, NamesThatTheShellOrTheSchedulerWouldMisreadAreRefusedAndNothingIsWritten) {
     struct Case {
         const char* what;
@@ -372,6 +427,21 @@ TEST_F(JobScriptTest, NamesThatTheShellOrTheSchedulerWouldMisreadAreRefusedAndNo
          "The data file 'v_2.xml>x' is refused: it holds the character '>', which the C shell of the job script treats specially."},
         {"data file with a blank", Form::Mpi, job("ok"), {"my run.xml"},
          "The data file 'my run.xml' is refused: it holds a blank, which would split it into two words in the job script and on the cluster command line."},
+        {"empty data file inside the list", Form::List, job("ok"), {"v_1.xml", "", "v_3.xml"},
+         "The data file '' is refused: it is empty, and the C shell would drop it from the job script's list of "
+         "files, so that the later tasks ran the wrong files."},
+        {"empty data file of the MPI form", Form::Mpi, job("ok"), {""},
+         "The data file '' is refused: it is empty, and the C shell would drop it from the job script's list of "
+         "files, so that the later tasks ran the wrong files."},
+        {"job name of a dataset", Form::Numbered, job("t.xml"), {},
+         "The job name 't.xml' is refused: it ends in '.xml', as a dataset's files do, and the job script written "
+         "under that name would replace one."},
+        {"job name of a model state, in capitals", Form::List, job("T.SAV"), one,
+         "The job name 'T.SAV' is refused: it ends in '.sav', as a dataset's files do, and the job script written "
+         "under that name would replace one."},
+        {"job name of a page state", Form::Mpi, job("t.prj"), one,
+         "The job name 't.prj' is refused: it ends in '.prj', as a dataset's files do, and the job script written "
+         "under that name would replace one."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,6 +468,8 @@ TEST(ClusterNames, PlainNamesAndPathsPass) {
              {ClusterNameKind::ConnectSymbol, "-"},
              {ClusterNameKind::DataFile, "/data/study/well_1.xml"},
              {ClusterNameKind::DataFile, "sub/dir/v,1=2.xml"},
+             {ClusterNameKind::JobName, "study.xml.job"},
+             {ClusterNameKind::JobName, "xml"},
              {ClusterNameKind::FileId, "Bohrung\u00e42"}}) {
         EXPECT_EQ(clusterNameProblem(kind, QString::fromUtf8(value)), QString()) << value;
     }
