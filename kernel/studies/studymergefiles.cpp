@@ -245,8 +245,21 @@ bool ParametricStudySetup::mergeParamMergeFiles(ModelData* model, BatchSimulatio
     QList<QPair<QString, QString>> ordered(pairs.begin(), pairs.end());
     std::sort(ordered.begin(), ordered.end());
 
-    const QString datasetBase = QFileInfo(datasetFile).baseName();
+    // Names are taken up to their last dot, so that files that differ only after an inner dot
+    // (sd_a.v1.xml, sd_a.v2.xml) give merged files of their own; a pair whose merged file
+    // another pair of this merge has already written is refused rather than overwrite it.
+    const QString datasetBase = QFileInfo(datasetFile).completeBaseName();
+    QMap<QString, QPair<QString, QString>> mergedBy;
     for (const auto& [stageFile, sequenceFile] : std::as_const(ordered)) {
+        const QString stageBase = QFileInfo(stageFile).completeBaseName();
+        const QString sequenceBase = QFileInfo(sequenceFile).completeBaseName();
+        const QString merged = QStringLiteral("%1/%2_%3_%4.xml").arg(directory, datasetBase, stageBase, sequenceBase);
+        if (const auto earlier = mergedBy.constFind(merged); earlier != mergedBy.constEnd()) {
+            messages << QStringLiteral("Unable to merge files '%1' and '%2': their merged file '%3' is already the "
+                                       "merge of files '%4' and '%5'. Rename one of the files.")
+                            .arg(stageFile, sequenceFile, merged, earlier->first, earlier->second);
+            return false;
+        }
         ParametricStudySetup variants;
         QString error;
         if (!variants.readMergeFiles(stageFile, sequenceFile, error)) {
@@ -258,9 +271,7 @@ bool ParametricStudySetup::mergeParamMergeFiles(ModelData* model, BatchSimulatio
         if (!applySimSequenceVariant(model, batch, variants.param0SimSequences(), sequenceFile, oilFieldUnits, messages))
             return false;
 
-        const QString stageBase = QFileInfo(stageFile).baseName();
-        const QString sequenceBase = QFileInfo(sequenceFile).baseName();
-        mergedFile = QStringLiteral("%1/%2_%3_%4.xml").arg(directory, datasetBase, stageBase, sequenceBase);
+        mergedFile = merged;
         QFile file(mergedFile);
         QString saveError = resultFileRefusal(mergedFile, directory);
         if (!saveError.isEmpty() || !Kernel::instance().saveXmlFile(file, model, *batch, study, saveError)) {
@@ -268,6 +279,7 @@ bool ParametricStudySetup::mergeParamMergeFiles(ModelData* model, BatchSimulatio
                             .arg(stageBase, sequenceBase, saveError);
             return false;
         }
+        mergedBy.insert(merged, {stageFile, sequenceFile});
         messages << QStringLiteral("Files '%1' and '%2' were successfully merge into file '%3'")
                         .arg(stageBase, sequenceBase, mergedFile);
     }

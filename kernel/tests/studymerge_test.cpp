@@ -337,6 +337,61 @@ TEST_F(StudyMerge, PairsBecomeDatasetsOfTheirVariants) {
     EXPECT_EQ(back.simSequences[0].description, QStringLiteral("pump"));
 }
 
+// Names are cut at their last dot only: merge files that differ after an inner dot give
+// merged datasets of their own.  Two pairs that would still give one merged dataset (files
+// of one name in two folders) do not overwrite each other: the second is refused.
+TEST_F(StudyMerge, EachPairGetsAMergedDatasetOfItsOwnOrIsRefused) {
+    ParametricStudySetup setup;
+    setup.param0StageDesigns() << stageUnit("a.v1", {stageRow("W1", "S1", "One", 10)})
+                               << stageUnit("a.v2", {stageRow("W1", "S1", "Two", 10)});
+    setup.param0SimSequences() << sequenceUnit("b", {pumping("pump", "W1", "S1")});
+    writeVariants(setup);
+    ASSERT_TRUE(QFile::exists(file("sd_a.v1.xml")));
+    ASSERT_TRUE(QFile::exists(file("sd_a.v2.xml")));
+
+    const QSet<QPair<QString, QString>> pairs{{file("sd_a.v1.xml"), file("ss_b.xml")},
+                                              {file("sd_a.v2.xml"), file("ss_b.xml")}};
+    QString merged;
+    QStringList messages;
+    ASSERT_TRUE(setup.mergeParamMergeFiles(&model, &batch, &study, QStringLiteral("/elsewhere/run1.v3.xml"), pairs,
+                                           dir.path(), merged, false, messages))
+        << messages.join(QLatin1Char('\n')).toStdString();
+    const auto clustersIn = [](const QString& path) {
+        ModelData back;
+        BatchSimulation backBatch;
+        ParametricStudyData backStudy(&backBatch);
+        const DataFileReport report = loadDataFile(path, nullptr, &back, backBatch, &backStudy);
+        EXPECT_FALSE(report.failed()) << path.toStdString();
+        return back.boreholes.empty() ? std::size_t(0) : back.boreholes[0].segments[0].clusters.size();
+    };
+    EXPECT_EQ(clustersIn(file("run1.v3_sd_a.v1_ss_b.xml")), 1u);
+    EXPECT_EQ(clustersIn(file("run1.v3_sd_a.v2_ss_b.xml")), 2u);
+    EXPECT_EQ(messages.last(), "Files 'sd_a.v2' and 'ss_b' were successfully merge into file '" +
+                                   file("run1.v3_sd_a.v2_ss_b.xml") + "'");
+
+    // The same file name in another folder, holding the other variant.
+    QTemporaryDir other;
+    ParametricStudySetup elsewhere;
+    elsewhere.param0StageDesigns() << stageUnit("a.v1", {stageRow("W1", "S1", "Two", 10)});
+    QStringList written;
+    ASSERT_TRUE(elsewhere.createParamMergedFile(&model, other.path(), written));
+    const QPair<QString, QString> here{file("sd_a.v1.xml"), file("ss_b.xml")};
+    const QPair<QString, QString> there{other.filePath(QStringLiteral("sd_a.v1.xml")), file("ss_b.xml")};
+    // The pairs are merged in sorted order: the first one writes the dataset.
+    const bool thereFirst = there < here;
+    const auto& first = thereFirst ? there : here;
+    const auto& second = thereFirst ? here : there;
+    const QString target = file("run1_sd_a.v1_ss_b.xml");
+    messages.clear();
+    EXPECT_FALSE(setup.mergeParamMergeFiles(&model, &batch, &study, QStringLiteral("run1.xml"), {here, there},
+                                            dir.path(), merged, false, messages));
+    EXPECT_EQ(messages.filter(QStringLiteral("successfully merge")).size(), 1);
+    EXPECT_EQ(messages.last(), QStringLiteral("Unable to merge files '%1' and '%2': their merged file '%3' is already "
+                                              "the merge of files '%4' and '%5'. Rename one of the files.")
+                                   .arg(second.first, second.second, target, first.first, first.second));
+    EXPECT_EQ(clustersIn(target), thereFirst ? 2u : 1u) << "the first pair's dataset stays";
+}
+
 TEST_F(StudyMerge, APairWithoutAStageDesignKeepsTheCompletionAndAFailureStops) {
     ParametricStudySetup setup;
     setup.param0StageDesigns() << stageUnit("bad", {stageRow("W1", "S1", "Unknown", 10)});
