@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 DfnXmlReader::DfnXmlReader(voduzavavedur::ModelData* model) : model_(model) {}
 
 DfnXmlReader::~DfnXmlReader() = default;
@@ -82,7 +84,21 @@ void DfnXmlReader::readDfnDocument() {
 
 QString DfnXmlReader::readText() { return readElementText(QXmlStreamReader::ErrorOnUnexpectedElement); }
 
-double DfnXmlReader::readNumber() { return readText().toDouble(); }
+double DfnXmlReader::readNumber() {
+    const QString element = name().toString();
+    const QString text = readText();
+    // A text that is no number counts as 0, as it always has; nan, inf and numbers beyond the
+    // range of a double (which convert to inf) would be stored as they are and leave a
+    // dataset that cannot be read again.
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!std::isfinite(value)) {
+        if (!hasError())
+            raiseError(QStringLiteral("The element '%1' holds '%2', which is not a finite number.").arg(element, text));
+        return 0.0;
+    }
+    return ok ? value : 0.0;
+}
 
 void DfnXmlReader::skipElement() { skipCurrentElement(); }
 

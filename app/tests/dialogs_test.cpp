@@ -1699,6 +1699,7 @@ TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
         const char* what;
         QByteArray text;
         QString reason;
+        int line = 0;  // of the refused value, when the case names one
     } bad[] = {
         {"a version with a blank", QByteArray(good).replace("<format>1.0.0</format>", "<format>1.0.0 </format>"),
          "is not version 1.0.0 file."},
@@ -1707,6 +1708,13 @@ TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
          ""},
         {"broken XML after a joint", QByteArray(good).replace("</joints>\n  <joints>", "</joints>\n  <joints"), ""},
         {"an empty file", "", ""},
+        // Numbers without a finite value would make a dataset that cannot be read again.
+        {"an aperture that is no number", QByteArray(good).replace("<aperture>0.002</aperture>", "<aperture>nan</aperture>"),
+         "The element 'aperture' holds 'nan', which is not a finite number.", 6},
+        {"an infinite reference point", QByteArray(good).replace("<z>3</z>", "<z>-inf</z>"),
+         "The element 'z' holds '-inf', which is not a finite number.", 7},
+        {"a corner beyond the range of a double", QByteArray(good).replace("<y3>8</y3>", "<y3>1e400</y3>"),
+         "The element 'y3' holds '1e400', which is not a finite number.", 8},
     };
     for (const auto& b : bad) {
         dialogs().clear();
@@ -1716,6 +1724,10 @@ TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
         ASSERT_EQ(dialogs().asked().size(), 1u) << b.what << ": " << dialogs().transcript().toStdString();
         EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Error reading DFN data")) << b.what;
         EXPECT_TRUE(dialogs().asked()[0].text.startsWith("Parse error in file " + path + " at line ")) << b.what;
+        if (b.line > 0)
+            EXPECT_TRUE(dialogs().asked()[0].text.startsWith(
+                QStringLiteral("Parse error in file %1 at line %2, column ").arg(path).arg(b.line)))
+                << b.what << ": " << dialogs().asked()[0].text.toStdString();
         EXPECT_TRUE(dialogs().asked()[0].text.contains(b.reason)) << b.what << ": " << dialogs().asked()[0].text.toStdString();
         EXPECT_EQ(model.jointSets.size(), setsBefore) << b.what;
         EXPECT_EQ(model.lastJointSetId, idBefore) << b.what;
