@@ -14,7 +14,8 @@ using namespace voduzavavedur;
 
 TEST(Examples, ReadAndVerifyWithoutErrorsOrWarnings) {
     Kernel& k = kerneltest::kernel();
-    for (const char* example : {"radial-point-injection/radial.xml", "horizontal-well-stage/stage.xml"}) {
+    for (const char* example :
+         {"radial-point-injection/radial.xml", "horizontal-well-stage/stage.xml", "sub-lattice-pumping/pumping.xml"}) {
         SCOPED_TRACE(example);
         ModelData model;
         BatchSimulation batch;
@@ -23,7 +24,7 @@ TEST(Examples, ReadAndVerifyWithoutErrorsOrWarnings) {
             k.loadXmlFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/") + example, &model, batch, &study, false);
         ASSERT_FALSE(report.failed()) << report.errors.join('\n').toStdString();
         EXPECT_TRUE(report.warnings.isEmpty()) << report.warnings.join('\n').toStdString();
-        // Both examples pump through a borehole: the console program runs them to the end of
+        // Every example pumps through a borehole: the console program runs it to the end of
         // the injection rows.
         ASSERT_FALSE(model.boreholes.empty());
         EXPECT_FALSE(model.boreholes.front().injectionRates.empty());
