@@ -10,11 +10,11 @@
 #include "studies/batchsimulation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <set>
 #include <string>
 #include <utility>
-#include <cmath>
-#include <numbers>
 
 namespace voduzavavedur {
 
@@ -149,7 +149,7 @@ void checkResolutionDomains(const ModelData& m, const std::vector<ResolutionSpec
 // Bounds are inclusive where the value is plainly possible (a rock of zero permeability).
 
 // A stress in MPa (or psi) beyond this is many times what any rock bears or any depth
-// gives; the lattice's equilibrium would never settle under it.
+// gives: no model means it, and a run under it does not come to an end.
 constexpr double kMaxStressMegapascal = 1e4;
 // Viscosity below that of any gas, in Pa s: the fluid time step shrinks with the viscosity
 // and a run of such a fluid never ends.
