@@ -5,6 +5,7 @@
 #include "optionsdialog.h"
 #include "optiontabs.h"
 #include "kavorostartupoptionstab.h"
+#include "dockstate.h"
 #include "progressfile.h"
 #include "copyappdatadialog.h"
 #include "promptdialog.h"
@@ -700,7 +701,8 @@ void KavoroMainWindow::restoreStartupLayout() {
     QSettings settings;
     const QVariant stored = settings.value(QStringLiteral("Main Window/dock state"), layout);
     const QByteArray state = stored.canConvert<QByteArray>() ? stored.toByteArray() : QByteArray();
-    if (!restoreState(state, kStateVersion)) restoreState(layout, 0);
+    // A damaged settings file falls back to the default layout like an absent one.
+    if (!checkDockState(state).isEmpty() || !restoreState(state, kStateVersion)) restoreState(layout, 0);
 }
 
 QStringList KavoroMainWindow::processArguments(const QStringList& arguments) {
@@ -960,13 +962,27 @@ void KavoroMainWindow::restoreWindowState(QDataStream& stream) {
         found->restoreProjectState(stream);
     }
     QByteArray state;
-    stream >> state;
-    if (stream.status() != QDataStream::Ok) throw kavoro::Exception(QStringLiteral("The window state ends early."));
-    if (!restoreState(state, kStateVersion)) {
+    QString damage = readDockState(stream, state);
+    if (stream.status() == QDataStream::ReadPastEnd)
+        throw kavoro::Exception(QStringLiteral("The window state ends early."));
+    if (damage.isEmpty()) damage = checkDockState(state);
+    // A damaged arrangement costs the layout only: the modules' states are kept.
+    if (!damage.isEmpty()) reportLayoutNotRestored(stream, damage);
+    if (!damage.isEmpty() || !restoreState(state, kStateVersion)) {
         QByteArray layout;
         defaultLayout(layout);
         restoreState(layout, 0);
     }
+}
+
+void KavoroMainWindow::reportLayoutNotRestored(QDataStream& stream, const QString& reason) {
+    const auto* file = qobject_cast<const QFileDevice*>(stream.device());
+    const QString text =
+        file != nullptr && !file->fileName().isEmpty()
+            ? QStringLiteral("The window layout in '%1' was not restored: %2.")
+                  .arg(QFileInfo(file->fileName()).absoluteFilePath(), reason)
+            : QStringLiteral("The window layout was not restored: %1.").arg(reason);
+    warning(this, Application::getDialogTitle(), text);
 }
 
 void KavoroMainWindow::closeProject() {
@@ -983,7 +999,13 @@ void KavoroMainWindow::saveLayoutState(QDataStream& stream) {
 
 void KavoroMainWindow::restoreLayoutState(QDataStream& stream) {
     QByteArray state;
-    stream >> state;
+    QString damage = readDockState(stream, state);
+    if (damage.isEmpty()) damage = checkDockState(state);
+    // The modules' data follow a damaged arrangement at a place nothing vouches for.
+    if (!damage.isEmpty()) {
+        reportLayoutNotRestored(stream, damage);
+        return;
+    }
     restoreState(state, 0);
     for (GuiModule* module : getModuleList()) module->restoreLayout(stream);
 }
