@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace export_grid_test {
 
 using kavoro::DCube;
@@ -182,12 +184,14 @@ TEST(ExportGrid, ReaderRefusesMissingShortAndMalformedFilesWithAClearError) {
     for (int i = 0; i < 4096; ++i) binary.append(static_cast<char>((i * 37) % 256));
     struct Case {
         const char* name;
-        QByteArray bytes;  // written as the file; "-" for no file; "/" for a folder of that name
+        QByteArray bytes;  // written as the file; "-" for no file; "/" for a folder, "|" for a FIFO of that name
         QString message;   // the start of the message, after its file name is put in for %1
     };
     const Case cases[] = {
         {"missing file", "-", "\tUnable to read file '%1'. File does not exist."},
-        {"a folder", "/", "\tUnable to open file '%1'."},
+        {"a folder", "/", "\tUnable to open file '%1'. It is not a regular file."},
+        // Without a writer, opening a FIFO would wait for ever.
+        {"a FIFO", "|", "\tUnable to open file '%1'. It is not a regular file."},
         {"empty file", "", "\tUnable to read from file '%1'."},
         {"three bytes", "C G", "\tUnable to read from file '%1'."},
         {"five numbers", (block + "0 0 0 1 0 0\n0 1 0 1 1\n" + vertices).toUtf8(),
@@ -209,6 +213,8 @@ TEST(ExportGrid, ReaderRefusesMissingShortAndMalformedFilesWithAClearError) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         if (c.bytes == "/") {
             ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(c.name)));
+        } else if (c.bytes == "|") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (c.bytes != "-") {
             ASSERT_TRUE(kerneltest::writeFileBytes(path, c.bytes));
         }

@@ -18,6 +18,7 @@
 #include "gravik005_64/page.h"
 #include "ostrel005_64/directories.h"
 #include "ostrel005_64/exception.h"
+#include "ostrel005_64/regularfile.h"
 #include "plendor005_64/saveblock.h"
 
 #include <QAction>
@@ -869,7 +870,7 @@ bool KavoroMainWindow::openProject(const QString& path) {
     const QString title = app != nullptr ? app->displayName() : Application::getDialogTitle();
     // Unbuffered: every read of the stream passes the file's progress count.
     ProgressFile file(info.fileName());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         warning(this, title, QStringLiteral("Failed to open file %1.").arg(info.absoluteFilePath()));
         return false;
     }
@@ -1047,7 +1048,7 @@ void KavoroMainWindow::restoreLayout() {
                                                                 QDir::currentPath(), QStringLiteral("*.layout"));
     if (name.isEmpty()) return;
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly)) return;
     QDataStream stream(&file);
     restoreLayoutState(stream);
 }
