@@ -751,6 +751,10 @@ TEST_F(ConsoleSlowTest, AFailureUnderMpiEndsEveryProcessWithItsStatus) {
          "*** Failed writing dataset. Error:"},
         {"a division that does not fill the job", smallCube(), {}, 2,
          "*** -doms 3 1 1 divides the model into 3 boxes, but the job has 2 MPI processes."},
+        // The product wraps round to exactly 2 in 64 bits.
+        {"a division whose product overflows", smallCube(), {}, 2,
+         "*** -doms 1997448962 1119412321 33 divides the model into more boxes than a number can hold, but the job "
+         "has 2 MPI processes."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -758,8 +762,10 @@ TEST_F(ConsoleSlowTest, AFailureUnderMpiEndsEveryProcessWithItsStatus) {
         ASSERT_TRUE(QDir().mkpath(folder.path()));
         const QString file = dataset(c.dataset);
         for (const QString& folderInTheWay : c.extra) ASSERT_TRUE(QDir(folder.path()).mkdir(folderInTheWay));
-        const QStringList doms = QString(c.text).startsWith("*** -doms") ? QStringList{"3", "1", "1"}
-                                                                         : QStringList{"2", "1", "1"};
+        // A refused division is the one its message names.
+        const QStringList doms = QString(c.text).startsWith("*** -doms")
+                                     ? QString(c.text).section(QLatin1Char(' '), 2, 4).split(QLatin1Char(' '))
+                                     : QStringList{"2", "1", "1"};
         const Outcome o = runOnProcesses(2, QStringList{"-in", file, "-procs", "1", "-doms"} + doms, 60000);
         ASSERT_TRUE(o.finished) << "a process was left waiting";
         EXPECT_EQ(o.status, c.status) << o.out.toStdString() << o.err.toStdString();
