@@ -14,4 +14,10 @@ bool openRegularFile(QFile& file, QIODevice::OpenMode mode) {
     return file.open(mode);
 }
 
+QString openFailure(const QFile& file) {
+    if (QFileInfo::exists(file.fileName()) && !isRegularFile(file.fileName()))
+        return QStringLiteral("It is not a regular file.");
+    return file.errorString();
+}
+
 } // namespace kavoro

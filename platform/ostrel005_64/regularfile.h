@@ -15,4 +15,7 @@ bool isRegularFile(const QString& path);
 // with the file left closed otherwise.
 bool openRegularFile(QFile& file, QIODevice::OpenMode mode);
 
+// Why openRegularFile left file closed: that it is no regular file, or the open's own error.
+QString openFailure(const QFile& file);
+
 } // namespace kavoro
