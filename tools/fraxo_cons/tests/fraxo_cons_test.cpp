@@ -508,6 +508,22 @@ TEST_F(ConsoleTest, ALatticeChangeThatFailsEndsTheRunBeforeItsStep) {
     EXPECT_LT(timeInName(processed[0], "cube"), 2e-4);
 }
 
+// A generated grid for the microcracks whose step gives it no extent (or one at infinity)
+// ends the post-processing with the reason, not in a loop that eats the memory.
+TEST_F(ConsoleTest, AGeneratedGridWithoutExtentEndsThePostProcessingWithItsReason) {
+    const QByteArray grid = "<item name=\"output microcracks using grid file\" type=\"bool\">yes</item>"
+                            "<item name=\"output microcracks using generated grid\" type=\"bool\">yes</item>"
+                            "<item name=\"output microcracks grid file edge\">0.5</item>";
+    const QString file = dataset(smallCubeWithBatch(batchStep(1, "only", "0.0001", grid)));
+    const Outcome o = runConsole({"-in", file, "-procs", "2"});
+    EXPECT_TRUE(o.finished);
+    EXPECT_EQ(o.status, 5) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("*** The post-processing files of batch step 1 'only' were not all written:"))
+        << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("was not created: The grid's box (")) << o.err.toStdString();
+    EXPECT_TRUE(QDir(path("post_process")).entryList({"*grid*"}, QDir::Files).isEmpty());
+}
+
 TEST_F(ConsoleTest, APostProcessingFileThatIsNotWrittenEndsWithTheOutputStatus) {
     // Histories are asked for, but the dataset defines none; the other files are written.
     const QString file = dataset(smallCubeWithBatch(
