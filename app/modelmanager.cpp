@@ -29,6 +29,7 @@
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
+#include "ostrel005_64/regularfile.h"
 #include "ostrel005_64/orientation.h"
 #include "modeldata/seams.h"
 #include "ostrel005_64/exception.h"
@@ -244,10 +245,13 @@ void ModelManager::loadDataset(bool withPageState) {
 
 bool ModelManager::loadDatasetFile(const QString& path, bool reportOpenFailure, bool withPageState) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         if (reportOpenFailure)
             didodave::critical(nullptr, QStringLiteral("Failure"),
-                               QStringLiteral("Failed loading file '%1'. Error: %2").arg(path, file.errorString()));
+                               QStringLiteral("Failed loading file '%1'. Error: %2")
+                                   .arg(path, kavoro::isRegularFile(path) || !QFileInfo::exists(path)
+                                                  ? file.errorString()
+                                                  : QStringLiteral("It is not a regular file.")));
         return false;
     }
     output_.progress(kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Restoring Model: Loading XML file."));
@@ -303,7 +307,7 @@ void ModelManager::loadModelState(const QString& path) {
     QByteArray stored(kDigestLength, '\0');
     {
         QFile sav(savPath);
-        if (sav.open(QIODevice::ReadOnly)) {
+        if (kavoro::openRegularFile(sav, QIODevice::ReadOnly)) {
             const QByteArray head = sav.read(kDigestLength);
             stored.replace(0, head.size(), head);
         }
@@ -338,7 +342,7 @@ void ModelManager::loadModelState(const QString& path) {
 
 void ModelManager::loadPageState(const QString& path) {
     QFile file(companionPath(path, QStringLiteral(".prj")));
-    if (!file.open(QIODevice::ReadOnly) || mainWindow_ == nullptr) return;
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly) || mainWindow_ == nullptr) return;
     QDir::setCurrent(QFileInfo(file).absolutePath());
     QDataStream stream(&file);
     mainWindow_->restoreWindowState(stream);

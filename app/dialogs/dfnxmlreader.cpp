@@ -3,6 +3,7 @@
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
+#include "ostrel005_64/regularfile.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -18,8 +19,8 @@ DfnXmlReader::~DfnXmlReader() = default;
 bool DfnXmlReader::readFile(const QString& fileName, QWidget* parent) {
     fileName_ = fileName;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        errorText_ = QStringLiteral("Cannot read file %1:\n%2.").arg(fileName, file.errorString());
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+        errorText_ = QStringLiteral("Cannot read file %1:\n%2.").arg(fileName, kavoro::openFailure(file));
         didodave::warning(nullptr, QStringLiteral("Error reading DFN data"), errorText_);
         return false;
     }

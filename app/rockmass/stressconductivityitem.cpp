@@ -5,6 +5,7 @@
 
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
+#include "ostrel005_64/regularfile.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -125,7 +126,7 @@ void StressConductivityItem::importFile() {
         view_, QStringLiteral("Open File"), directory, QStringLiteral("text files (*.csv *.dat *.txt);;All (*.*)"));
     if (path.isEmpty()) return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) return;
     QGuiApplication::clipboard()->setText(QString::fromUtf8(file.readAll()));
     paste();
 }

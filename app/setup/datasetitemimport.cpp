@@ -5,6 +5,7 @@
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
 #include "studies/parametricstudy.h"
+#include "ostrel005_64/regularfile.h"
 
 #include <QFile>
 #include <QSettings>
@@ -20,9 +21,9 @@ bool importFromDatasetFile(QWidget* parent,
                                                                            QStringLiteral("Fraxo v3.0 (*.xml)"));
     if (path.isEmpty()) return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         didodave::critical(nullptr, QStringLiteral("Failure"),
-                           QStringLiteral("Failed opening file '%1'. Error: %2").arg(path, file.errorString()));
+                           QStringLiteral("Failed opening file '%1'. Error: %2").arg(path, kavoro::openFailure(file)));
         return false;
     }
     voduzavavedur::ModelData read;

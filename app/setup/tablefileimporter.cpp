@@ -1,6 +1,7 @@
 #include "tablefileimporter.h"
 
 #include "gravik005_64/dialogservice.h"
+#include "ostrel005_64/regularfile.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ TableFileImporter::TableFileImporter(QWidget* parent, XYTable* table, int keyCol
 
 bool TableFileImporter::run() {
     QFile file(fileName_);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         didodave::warning(parent_, QStringLiteral("Error"), QStringLiteral("Error opening file '%1'").arg(fileName_));
         return false;
     }

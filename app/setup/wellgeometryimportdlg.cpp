@@ -5,6 +5,7 @@
 
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
+#include "ostrel005_64/regularfile.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -130,7 +131,7 @@ void WellGeometryImportDlg::pasteText(const QString& text) {
 
 void WellGeometryImportDlg::readFileToClipboard(const QString& filename) {
     QFile file(filename);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) QGuiApplication::clipboard()->setText(QString::fromUtf8(file.readAll()));
+    if (kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) QGuiApplication::clipboard()->setText(QString::fromUtf8(file.readAll()));
     on_pasteBt_clicked();
 }
 

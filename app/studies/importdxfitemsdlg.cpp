@@ -9,6 +9,7 @@
 #include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
+#include "ostrel005_64/regularfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -75,7 +76,7 @@ void ImportDXFItemsDlg::on_readBt_clicked() {
         return;
     }
     QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!kavoro::openRegularFile(probe, QIODevice::ReadOnly | QIODevice::Text)) {
         didodave::warning(this, QStringLiteral("Error"), QStringLiteral("Error opening file '%1'").arg(path));
         return;
     }

@@ -17,6 +17,7 @@
 #include "studies/clusterjobs.h"
 #include "studies/parametricstudy.h"
 #include "studies/studyfiles.h"
+#include "ostrel005_64/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -638,10 +639,10 @@ void ParametricStudyDlg::on_showLogFileBt_clicked() {
     }
     const QString output = outputFileOf(name);
     QFile file(output);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered))
+    if (kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered))
         ui_->logEdt->setPlainText(QString::fromLocal8Bit(file.readAll()));
     else
-        ui_->logEdt->setPlainText(QStringLiteral("Unable to open file %1. Error:").arg(output) + file.errorString());
+        ui_->logEdt->setPlainText(QStringLiteral("Unable to open file %1. Error:").arg(output) + kavoro::openFailure(file));
 }
 
 // ---- Existing and merged study files ----

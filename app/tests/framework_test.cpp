@@ -10,6 +10,7 @@
 #include "framework/src/plotpage.h"
 #include "framework/src/legend.h"
 #include "framework/src/progressfile.h"
+#include "framework/src/dockstate.h"
 #include "gravik005_64/guimodule.h"
 #include "framework/src/copyappdatadialog.h"
 #include "framework/src/promptdialog.h"
@@ -33,11 +34,13 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
@@ -52,6 +55,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolBar>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +241,116 @@ TEST(ProjectFile, SavedProjectOpensAgainAndDamagedFilesOpenNothing) {
         EXPECT_TRUE(w.projectFileName().isEmpty()) << c.what;
     }
     w.closeProject();
+}
+
+// A project whose dock arrangement is damaged opens without its layout, with one warning; a
+// damaged layout file changes nothing, with one warning.
+TEST(ProjectFile, ADamagedDockArrangementOpensTheProjectWithoutItsLayout) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("docks.prj"));
+    dialogs().clear();
+    ASSERT_TRUE(w.saveProject(path, true));
+    const QByteArray arrangement = w.saveState(2);
+    QByteArray bytes = fraxotest::readAll(path);
+    ASSERT_TRUE(bytes.endsWith(arrangement)) << "the project ends with the window's arrangement";
+    const auto cases = fraxotest::damagedDockStates(arrangement);
+    ASSERT_FALSE(cases.empty());
+    // The dock area outside the four keeps the file's length, so the blocks around it stay sound.
+    bytes.replace(bytes.size() - arrangement.size(), arrangement.size(), cases.front().state);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    w.closeProject();
+    dialogs().clear();
+    EXPECT_TRUE(w.openProject(path));
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(lastAsked().startsWith(QStringLiteral("The window layout in '%1' was not restored: ").arg(path)))
+        << lastAsked().toStdString();
+    EXPECT_EQ(w.projectFileName(), path);
+    EXPECT_EQ(w.saveState(2), arrangement);
+    w.closeProject();
+
+    const QString layout = dir.filePath(QStringLiteral("docks.layout"));
+    dialogs().answerFile(layout);
+    w.saveLayout();
+    const QByteArray layoutArrangement = w.saveState(0);
+    const QByteArray layoutBytes = fraxotest::readAll(layout);
+    // The layout file begins with the arrangement and its length.
+    ASSERT_EQ(layoutBytes.mid(4, layoutArrangement.size()), layoutArrangement);
+    for (const auto& c : fraxotest::damagedDockStates(layoutArrangement)) {
+        QByteArray damaged = layoutBytes;
+        damaged.replace(4, layoutArrangement.size(), c.state);
+        qToBigEndian<quint32>(quint32(c.state.size()), damaged.data());
+        QFile out(layout);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damaged);
+        out.close();
+        dialogs().clear();
+        dialogs().answerFile(layout);
+        w.restoreLayout();
+        ASSERT_EQ(dialogs().asked().size(), 1u) << c.what << ": " << dialogs().transcript().toStdString();
+        EXPECT_TRUE(lastAsked().startsWith(QStringLiteral("The window layout in '%1' was not restored: ").arg(layout)))
+            << c.what << ": " << lastAsked().toStdString();
+        EXPECT_EQ(w.saveState(0), layoutArrangement) << c.what;
+    }
+}
+
+// Whatever a window's docks do (nested, tabbed, floating, beside tool bars), the arrangement it
+// writes passes the check and restores; damage anywhere in it is refused with its reason.
+TEST(DockState, ArrangementsAWindowWritesPassAndDamagedOnesAreRefused) {
+    QMainWindow main;
+    main.setCentralWidget(new QLabel(QStringLiteral("centre")));
+    QDockWidget* docks[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        docks[i] = new QDockWidget(QStringLiteral("Dock %1").arg(i), &main);
+        docks[i]->setObjectName(QStringLiteral("dock%1").arg(i));
+        docks[i]->setWidget(new QLabel(QStringLiteral("page %1").arg(i)));
+    }
+    main.addDockWidget(Qt::LeftDockWidgetArea, docks[0]);
+    main.splitDockWidget(docks[0], docks[1], Qt::Vertical);
+    main.tabifyDockWidget(docks[1], docks[2]);
+    main.addDockWidget(Qt::BottomDockWidgetArea, docks[3]);
+    main.addToolBar(QStringLiteral("tools"))->setObjectName(QStringLiteral("tools"));
+    auto* side = new QToolBar(QStringLiteral("side"), &main);
+    side->setObjectName(QStringLiteral("side"));
+    main.addToolBar(Qt::LeftToolBarArea, side);
+    main.resize(700, 500);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QByteArray nested = main.saveState(2);
+    docks[3]->setFloating(true);
+    docks[3]->setGeometry(40, 60, 200, 150);
+    const QByteArray floating = main.saveState(7);
+    QMainWindow bare;
+    const struct {
+        const char* what;
+        QByteArray state;
+    } sound[] = {{"nested and tabbed", nested},
+                 {"one floating", floating},
+                 {"no docks", bare.saveState(0)},
+                 {"the program's window", window().saveState(2)}};
+    for (const auto& c : sound) EXPECT_EQ(didodave::checkDockState(c.state), QString()) << c.what;
+    EXPECT_TRUE(main.restoreState(nested, 2));
+    EXPECT_FALSE(docks[3]->isFloating()) << "the checked arrangement restores";
+
+    std::vector<fraxotest::DamagedDockState> damaged = fraxotest::damagedDockStates(nested);
+    ASSERT_FALSE(damaged.empty());
+    const QByteArray name = QByteArray::fromHex("0000000a0064006f0063006b0030");  // "dock0"
+    const qsizetype nameAt = nested.indexOf(name);
+    ASSERT_GT(nameAt, 0);
+    QByteArray oddName = nested;
+    oddName[nameAt + 3] = 0x0b;
+    QByteArray trailing = nested;
+    trailing.append('\0');
+    QByteArray noMarker = nested;
+    noMarker[3] = 0x00;
+    damaged.push_back({"a name of an odd byte count", oddName});
+    damaged.push_back({"a byte after its last section", trailing});
+    damaged.push_back({"no version marker", noMarker});
+    damaged.push_back({"empty", QByteArray()});
+    for (const auto& c : damaged) EXPECT_FALSE(didodave::checkDockState(c.state).isEmpty()) << c.what;
 }
 
 TEST(StartupDialog, RemembersTheChoiceAndCanStopAsking) {

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -34,6 +35,21 @@ ScriptedDialogs& dialogs() { return *service; }
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::vector<DamagedDockState> damagedDockStates(const QByteArray& good) {
+    // The arrangement begins with a version marker and version (8 bytes), then the dock areas'
+    // section: its marker 0xfd, the area count and the first area's index.
+    if (good.size() < 17 || static_cast<unsigned char>(good[8]) != 0xfd || qFromBigEndian<qint32>(good.constData() + 9) < 1)
+        return {};
+    QByteArray badArea = good;
+    qToBigEndian<qint32>(0x4700, badArea.data() + 13);
+    QByteArray endlessToolBars = good;
+    endlessToolBars.append(char(0xfc));
+    endlessToolBars.append(QByteArray::fromHex("16000001"));
+    return {{"a dock area outside the four", badArea},
+            {"tool-bar lines past its end", endlessToolBars},
+            {"cut in half", good.left(good.size() / 2)}};
 }
 
 bool waitFor(const std::function<bool()>& done, int milliseconds) { return QTest::qWaitFor(done, milliseconds); }

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 // Texts in test failures are printed as text.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -52,6 +53,16 @@ QString copyRadialExample(const QString& dir, const QString& name = QStringLiter
 
 // The bytes of the file at path, empty when it cannot be read.
 QByteArray readAll(const QString& path);
+
+// Damaged copies of a sound dock arrangement (QMainWindow::saveState): a dock area outside the
+// four, which the window's restoreState crashes on; tool-bar lines past the end without number,
+// which it loops over for minutes; and the arrangement cut in half.  Empty when good holds no
+// dock area to damage.
+struct DamagedDockState {
+    const char* what;
+    QByteArray state;
+};
+std::vector<DamagedDockState> damagedDockStates(const QByteArray& good);
 
 // Triggers an action as the user does, from the module tool bar or its menu.
 void trigger(QAction* action);

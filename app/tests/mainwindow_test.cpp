@@ -35,6 +35,7 @@
 #include <QTableView>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -337,6 +338,54 @@ TEST(Datasets, AnUnreadableDatasetIsReportedAndLeavesTheOpenOneAlone) {
     EXPECT_TRUE(askedContains(QStringLiteral("Failed loading file '") + missing)) << dialogs().transcript().toStdString();
     EXPECT_EQ(globalModelData().boreholes.size(), 1u) << "the open dataset was kept";
     EXPECT_TRUE(window().loadDatasetAction->isEnabled());
+}
+
+// A page state whose dock arrangement is damaged costs the layout only: the dataset opens, one
+// warning names the file, and the window keeps the arrangement it had.
+TEST(Datasets, ADamagedDockArrangementInThePageStateIsReportedOnceAndTheDatasetStaysOpen) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    openDataset(radial);
+    trigger(window().saveDatasetAction);
+    const QString pageState = dir.filePath(QStringLiteral("radial.prj"));
+    const QByteArray saved = readAll(pageState);
+    const QByteArray arrangement = window().saveState(2);
+    // The page state is one block (a 48-byte header ending in its content's size) whose last
+    // item is the dock arrangement with its length.
+    ASSERT_TRUE(saved.endsWith(arrangement)) << "the page state ends with the window's arrangement";
+    const qsizetype lengthAt = saved.size() - arrangement.size() - 4;
+    ASSERT_EQ(qFromBigEndian<quint32>(saved.constData() + lengthAt), quint32(arrangement.size()));
+
+    const auto withArrangement = [&](const QByteArray& state, quint32 length) {
+        QByteArray bytes = saved.left(lengthAt);
+        bytes.append(4, '\0');
+        qToBigEndian<quint32>(length, bytes.data() + lengthAt);
+        bytes.append(state);
+        qToBigEndian<qint64>(bytes.size() - 48, bytes.data() + 40);
+        return bytes;
+    };
+    std::vector<fraxotest::DamagedDockState> cases = fraxotest::damagedDockStates(arrangement);
+    ASSERT_FALSE(cases.empty()) << "the window has dock areas";
+    std::vector<std::pair<std::string, QByteArray>> files;
+    for (const auto& c : cases) files.emplace_back(c.what, withArrangement(c.state, quint32(c.state.size())));
+    files.emplace_back("a length of 0x7fffffe2 bytes", withArrangement(arrangement, 0x7fffffe2u));
+
+    for (const auto& [what, bytes] : files) {
+        QFile file(pageState);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        dialogs().clear();
+        openDataset(radial);
+        ASSERT_EQ(dialogs().asked().size(), 1u) << what << ": " << dialogs().transcript().toStdString();
+        EXPECT_TRUE(dialogs().asked().front().text.startsWith(
+            QStringLiteral("The window layout in '%1' was not restored: ").arg(pageState)))
+            << what << ": " << dialogs().transcript().toStdString();
+        EXPECT_EQ(currentDatasetPath, radial) << what;
+        EXPECT_EQ(globalModelData().boreholes.size(), 1u) << what;
+        EXPECT_EQ(window().saveState(2), arrangement) << what << ": the arrangement is left as it was";
+    }
+    QFile::remove(pageState);
 }
 
 // Makes the tab pages that hold w current, as a user does before pressing it.

@@ -3,6 +3,7 @@
 #include "datafile/database.h"
 #include "datafile/xmlreader.h"
 #include "modeldata/modeldata.h"
+#include "ostrel005_64/regularfile.h"
 #include "studies/batchsimulation.h"
 #include "studies/parametricstudy.h"
 
@@ -17,7 +18,11 @@ namespace {
 
 // Opens the device for reading unless it is open; the text of the failure otherwise.
 QString openForReading(QIODevice& source, const QString& sourceName) {
-    if (source.isOpen() || source.open(QIODevice::ReadOnly)) return QString();
+    if (source.isOpen()) return QString();
+    // A file in the place of a FIFO or a device would never end its reads.
+    if (const auto* file = qobject_cast<const QFile*>(&source); file != nullptr && !kavoro::isRegularFile(file->fileName()))
+        return QStringLiteral("Unable to open '%1' for reading: it is not a regular file.").arg(sourceName);
+    if (source.open(QIODevice::ReadOnly)) return QString();
     return QStringLiteral("Unable to open '%1' for reading: %2").arg(sourceName, source.errorString());
 }
 

@@ -23,6 +23,9 @@ namespace voduzavavedur {
 namespace {
 
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+// Blocks of a generated grid: each takes about 300 bytes of text, so this is a file of about a
+// gigabyte, more than a reservoir simulator's grid needs.
+constexpr double kMaxExportGridBlocks = double(1 << 22);
 
 // Model to world (or back) for a point in the description's length unit.
 kavoro::DVect transformed(kavoro::DVect p, const ModelData& model, bool toWorld) {
@@ -46,6 +49,32 @@ LayerSurface horizontalPlane(double elevation, const kavoro::DVect& normal, cons
 QString corners(const kavoro::DVect& a, const kavoro::DVect& b) {
     const auto f = [](double v) { return QString::number(v, 'f', 3); };
     return QStringList{f(a.x()), f(a.y()), f(a.z()), f(b.x()), f(b.y()), f(b.z())}.join(QStringLiteral("   "));
+}
+
+QString boxNumber(double value) { return QString::number(value, 'g', 6); }
+
+// Empty when the box spans a finite, positive length along x and y and a depth between its top
+// (at most the surface) and its floor (at least the model's base), and when the edge divides it
+// into at most kMaxExportGridBlocks blocks; otherwise what is wrong.
+QString checkExportGridBox(const kavoro::DCube& extent, double ztop, double floor, double edge) {
+    const double corners[] = {extent.x1(), extent.x2(), extent.y1(), extent.y2(), extent.z1(), extent.z2()};
+    for (double c : corners)
+        if (!std::isfinite(c))
+            return QStringLiteral("The grid's box (%1 to %2, %3 to %4, %5 to %6) is not finite: give it an extent.")
+                .arg(boxNumber(extent.x1()), boxNumber(extent.x2()), boxNumber(extent.y1()), boxNumber(extent.y2()),
+                     boxNumber(extent.z1()), boxNumber(extent.z2()));
+    if (!(extent.x2() > extent.x1()) || !(extent.y2() > extent.y1()) || !(ztop > floor))
+        return QStringLiteral("The grid's box (%1 to %2, %3 to %4, %5 to %6) is empty below the surface and above the "
+                              "model's base: each upper bound must exceed its lower bound.")
+            .arg(boxNumber(extent.x1()), boxNumber(extent.x2()), boxNumber(extent.y1()), boxNumber(extent.y2()),
+                 boxNumber(extent.z1()), boxNumber(extent.z2()));
+    const double blocks = std::ceil((extent.x2() - extent.x1()) / edge) * std::ceil((extent.y2() - extent.y1()) / edge) *
+                          std::ceil((ztop - floor) / edge);
+    if (!(blocks <= kMaxExportGridBlocks))
+        return QStringLiteral("The grid edge of %1 divides the grid's box into about %2 grid blocks; at most %3 are "
+                              "possible. Make the grid edge larger.")
+            .arg(boxNumber(edge), boxNumber(blocks), boxNumber(kMaxExportGridBlocks));
+    return {};
 }
 
 } // namespace
@@ -174,17 +203,24 @@ QString createExportGridFile(const ModelData& model, const QString& fileName, bo
         say(text, 100);
         return text;
     }
+    // Vertical zoning, in the model frame: from the top of the box (at most the surface) down
+    // to whole edges below, not below the model's base.
+    const double ztop = std::min(extent.z2(), 0.0);
+    const double floor = std::max(extent.z1(), -model.height);
+    // The box and the edge are checked before the file is touched: a box without extent (its
+    // corners at infinity), one turned inside out or an edge that makes billions of blocks
+    // would loop without end or fill the disk.
+    const QString boxError = checkExportGridBox(extent, ztop, floor, edge);
+    if (!boxError.isEmpty()) {
+        say(boxError, 100);
+        return boxError;
+    }
     ExportFile file(fileName);
     QString result;
     if (!file.open(result)) {
         say(result, 100);
         return result;
     }
-
-    // Vertical zoning, in the model frame: from the top of the box (at most the surface) down
-    // to whole edges below, not below the model's base.
-    const double ztop = std::min(extent.z2(), 0.0);
-    const double floor = std::max(extent.z1(), -model.height);
     const int steps = static_cast<int>(std::ceil((ztop - floor) / edge));
     const double zbot = ztop - steps * edge;
     extent.x2() = extent.x1() + std::ceil((extent.x2() - extent.x1()) / edge) * edge;

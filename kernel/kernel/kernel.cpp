@@ -4,6 +4,7 @@
 #include "driver/zonegrid.h"
 #include "facade/latticeinterface.h"
 #include "mpi/mpidomainsimple.h"
+#include "ostrel005_64/regularfile.h"
 #include "pelmar005_64/ikerneloutput.h"
 
 #include <QFile>
@@ -90,6 +91,10 @@ bool Kernel::checkFile(const QString& fileName, QString& errorText, QFile* file)
         return false;
     }
     file->setFileName(fileName);
+    if (!kavoro::isRegularFile(fileName)) {
+        errorText = QStringLiteral("\tUnable to open file '%1'. It is not a regular file.").arg(fileName);
+        return false;
+    }
     if (!file->open(QIODevice::ReadOnly)) {
         errorText = QStringLiteral("\tUnable to open file '%1'.").arg(fileName);
         return false;

@@ -347,12 +347,19 @@ bool Kernel::verifyData(const ModelData* model, QStringList& errors, QStringList
         const double L = boxMetres(m, m.length), W = boxMetres(m, m.width), H = boxMetres(m, m.height);
         const double r = resolutionMetres(m, m.modelResolution);
         const double nodes = L / r * (W / r) * (H / r);
-        // Nodes this far apart do not fill the box even once across.
-        if (r > std::min({L, W, H}))
-            errors << QStringLiteral("Invalid model resolution. Particle size must not be larger than the smallest "
-                                     "side of the model box (%1 m). Current value is %2")
-                          .arg(number(std::min({L, W, H})), number(m.modelResolution));
-        else if (nodes > kMaxNodes)
+        // A side thinner than the node spacing holds no layer of nodes across it: the lattice
+        // would be degenerate, whatever memory there is.
+        const std::pair<const char*, double> sides[] = {{"length (L)", L}, {"width (W)", W}, {"height (H)", H}};
+        bool degenerate = false;
+        for (const auto& [name, side] : sides)
+            if (side < r) {
+                degenerate = true;
+                errors << QStringLiteral("The model's %1 of %2 m is smaller than its resolution of %3 m, so the "
+                                         "lattice would hold no node across it. Make the box larger or the "
+                                         "resolution finer.")
+                              .arg(QLatin1String(name), number(side), number(r));
+            }
+        if (!degenerate && nodes > kMaxNodes)
             errors << QStringLiteral("The model box of %1 x %2 x %3 m at a resolution of %4 m would hold about %5 "
                                      "nodes; a model holds at most %6. Make the box smaller or the resolution "
                                      "coarser.")

@@ -13,6 +13,7 @@
 #include "modeldata/modeldata.h"
 #include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
+#include "ostrel005_64/regularfile.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "studies/batchsimulation.h"
 #include "studies/parametricstudy.h"
@@ -572,6 +573,10 @@ bool Kernel::readFluidNodeDataCSV(const QString& fileName, bool onlyConnected, c
         return false;
     }
     QFile file(fileName);
+    if (!kavoro::isRegularFile(fileName)) {
+        text = QStringLiteral("Error opening file '%1': it is not a regular file.").arg(fileName);
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         text = QStringLiteral("Error opening file '%1': %2").arg(fileName, file.errorString());
         return false;

@@ -8,6 +8,7 @@
 #include "export/exportpaths.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
+#include "ostrel005_64/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,8 +99,10 @@ bool ParametricStudySetup::readMergeFiles(const QString& stageDesignFile, const 
     Param0SimSequence sequences;
     if (!stageDesignFile.isEmpty()) {
         QFile file(stageDesignFile);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            error = QStringLiteral("Unable to open stage design file '%1': %2.").arg(stageDesignFile, file.errorString());
+        if (!kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+            error = QStringLiteral("Unable to open stage design file '%1': %2.")
+                        .arg(stageDesignFile, file.isOpen() || kavoro::isRegularFile(stageDesignFile) ? file.errorString()
+                                                                            : QStringLiteral("it is not a regular file"));
             return false;
         }
         const DataFileReport report = loadStageDesignMergeFile(file, stageDesignFile, kernelSink(), design);
@@ -111,8 +114,10 @@ bool ParametricStudySetup::readMergeFiles(const QString& stageDesignFile, const 
     }
     if (!simSequenceFile.isEmpty()) {
         QFile file(simSequenceFile);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            error = QStringLiteral("Unable to open simulation sequence file '%1': %2.").arg(simSequenceFile, file.errorString());
+        if (!kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+            error = QStringLiteral("Unable to open simulation sequence file '%1': %2.")
+                        .arg(simSequenceFile, file.isOpen() || kavoro::isRegularFile(simSequenceFile) ? file.errorString()
+                                                                            : QStringLiteral("it is not a regular file"));
             return false;
         }
         const DataFileReport report = loadSimSequenceMergeFile(file, simSequenceFile, kernelSink(), sequences);

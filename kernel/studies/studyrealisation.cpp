@@ -12,6 +12,7 @@
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/orientation.h"
 #include "ostrel005_64/random.h"
+#include "ostrel005_64/regularfile.h"
 #include "pelmar005_64/ikerneloutput.h"
 
 #include <QFile>
@@ -287,7 +288,7 @@ QStringList ParametricStudySetup::applyChangedDFN(const double& u, ModelData* mo
     const ParamDfn& row = dfn_[index];
 
     QFile file(row.filename());
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly)) {
         reportToKernelSink(QStringLiteral("Error opening file '%1'.").arg(row.filename()));
         return {};
     }

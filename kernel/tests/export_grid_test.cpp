@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include <sys/stat.h>
+
 namespace export_grid_test {
 
 using kavoro::DCube;
@@ -149,6 +153,44 @@ TEST(ExportGrid, WorldCoordinatesGoThroughTheModelToWorldTransformAndBack) {
     }
 }
 
+// A box without extent, one at infinity or far out, or an edge that makes millions of blocks
+// is refused at once, with no file written.
+TEST(ExportGrid, ABoxWithoutExtentOrTooManyBlocksIsRefusedBeforeAnyFile) {
+    QTemporaryDir dir;
+    ModelData model;
+    model.height = 3.0;
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        DCube box;
+        double edge;
+        const char* message;
+    } cases[] = {
+        {"no extent items", DCube(), 0.5, "The grid's box ("},
+        {"corners at minus infinity", DCube(-inf, -inf, -inf, -inf, -inf, -inf), 0.5, "The grid's box (-inf to -inf"},
+        {"a lower corner at -1e20", DCube(-1e20, 3, 0, 3, -3, 0), 0.5,
+         "The grid edge of 0.5 divides the grid's box into about 7.2e+21 grid blocks; at most 4.1943e+06 are possible."},
+        {"above the surface", DCube(0, 3, 0, 3, 1, 2), 0.5, "The grid's box (0 to 3, 0 to 3, 1 to 2) is empty"},
+        {"a 0.01 m edge on a 3 m box", DCube(0, 3, 0, 3, -3, 0), 0.01,
+         "The grid edge of 0.01 divides the grid's box into about 2.7e+07 grid blocks; at most 4.1943e+06 are "
+         "possible. Make the grid edge larger."},
+        {"a 1e-9 m edge", DCube(0, 3, 0, 3, -3, 0), 1e-9, "The grid edge of 1e-09 divides the grid's box into about 2.7e+28"},
+    };
+    for (const auto& c : cases) {
+        DCube box = c.box;
+        bool ok = true;
+        const QString status = createExportGridFile(model, dir.filePath("g.cor"), false, box, c.edge, false, nullptr, {}, &ok);
+        EXPECT_FALSE(ok) << c.what;
+        EXPECT_TRUE(status.startsWith(QString::fromUtf8(c.message))) << c.what << ": " << status.toStdString();
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << c.what;
+    }
+    // A fine grid within the bound is still written.
+    DCube box(0, 3, 0, 3, -3, 0);
+    bool ok = false;
+    createExportGridFile(model, dir.filePath("fine.cor"), false, box, 0.1, false, nullptr, {}, &ok);
+    EXPECT_TRUE(ok);
+}
+
 TEST(ExportGrid, CancelledOrBadInputLeavesNoFile) {
     QTemporaryDir dir;
     ModelData model;
@@ -182,12 +224,14 @@ TEST(ExportGrid, ReaderRefusesMissingShortAndMalformedFilesWithAClearError) {
     for (int i = 0; i < 4096; ++i) binary.append(static_cast<char>((i * 37) % 256));
     struct Case {
         const char* name;
-        QByteArray bytes;  // written as the file; "-" for no file; "/" for a folder of that name
+        QByteArray bytes;  // written as the file; "-" for no file; "/" for a folder, "|" for a FIFO of that name
         QString message;   // the start of the message, after its file name is put in for %1
     };
     const Case cases[] = {
         {"missing file", "-", "\tUnable to read file '%1'. File does not exist."},
-        {"a folder", "/", "\tUnable to open file '%1'."},
+        {"a folder", "/", "\tUnable to open file '%1'. It is not a regular file."},
+        // Without a writer, opening a FIFO would wait for ever.
+        {"a FIFO", "|", "\tUnable to open file '%1'. It is not a regular file."},
         {"empty file", "", "\tUnable to read from file '%1'."},
         {"three bytes", "C G", "\tUnable to read from file '%1'."},
         {"five numbers", (block + "0 0 0 1 0 0\n0 1 0 1 1\n" + vertices).toUtf8(),
@@ -209,6 +253,8 @@ TEST(ExportGrid, ReaderRefusesMissingShortAndMalformedFilesWithAClearError) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         if (c.bytes == "/") {
             ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(c.name)));
+        } else if (c.bytes == "|") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (c.bytes != "-") {
             ASSERT_TRUE(kerneltest::writeFileBytes(path, c.bytes));
         }

@@ -356,6 +356,10 @@ TEST_F(KernelTest, VerificationFindsEachCombinationThatCannotRun) {
          {"Invalid model size. The 'length (L)', 'width (W)' and 'height (H)' of the model must be greater than 0. "
           "Current values are -5, 4 and inf"},
          {}},
+        {"box side of a nanometre", [](ModelData& m) { m.width = 1e-9; },
+         {"The model's width (W) of 1e-09 m is smaller than its resolution of 0.35 m, so the lattice would hold no "
+          "node across it. Make the box larger or the resolution finer."},
+         {}},
         {"resolution not a number", [](ModelData& m) { m.modelResolution = std::numeric_limits<double>::quiet_NaN(); },
          {"Invalid model resolution. Particle size must be greater than 0 centimeters. Current value is nan"},
          {}},

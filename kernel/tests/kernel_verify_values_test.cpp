@@ -126,8 +126,12 @@ TEST(VerificationOfValues, ValuesNoModelCanHaveAreRefusedByName) {
           "0 (by pressure), 1 (by injection rate) or 2 (none). Current value is 1e+09"}},
         // 1e9 cm is ten thousand kilometres: not one node fits across the 3 m box.
         {"resolution larger than the box", withItem("model resolution (cm)", "15", "1e9"),
-         {"Invalid model resolution. Particle size must not be larger than the smallest side of the model box "
-          "(3 m). Current value is 1e+09"}},
+         {"The model's length (L) of 3 m is smaller than its resolution of 1e+07 m, so the lattice would hold no "
+          "node across it. Make the box larger or the resolution finer.",
+          "The model's width (W) of 3 m is smaller than its resolution of 1e+07 m, so the lattice would hold no "
+          "node across it. Make the box larger or the resolution finer.",
+          "The model's height (H) of 3 m is smaller than its resolution of 1e+07 m, so the lattice would hold no "
+          "node across it. Make the box larger or the resolution finer."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

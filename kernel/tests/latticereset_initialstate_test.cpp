@@ -18,7 +18,10 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace latticereset_initialstate_test {
 
@@ -127,14 +130,18 @@ TEST_F(InitialState, FileThatCannotServeIsNamedAndTheRunningModelStays) {
 
     const struct {
         const char* name;
-        QByteArray xml;      // none: no dataset written
-        QByteArray sav;      // none: no state file written
+        QByteArray xml;      // none: no dataset written; "|": a FIFO in its place
+        QByteArray sav;      // none: no state file written; "|": a FIFO in its place
         QString error;       // the whole error, or its start when prefix is set
         bool prefix;
     } cases[] = {
         {"../state.xml", {}, {}, "The file name \"../state.xml\" is refused", true},
         {"absent.xml", {}, {}, QString("\tUnable to read file '%1'. File does not exist.").arg(missing), false},
         {"tiny.xml", "<a>", {}, QString("\tUnable to read from file '%1'.").arg(dir.filePath("tiny.xml")), false},
+        {"pipe.xml", "|", {},
+         QString("\tUnable to open file '%1'. It is not a regular file.").arg(dir.filePath("pipe.xml")), false},
+        {"pipedstate.xml", dataset, "|",
+         QString("\tUnable to open file '%1'. It is not a regular file.").arg(dir.filePath("pipedstate.sav")), false},
         {"nosave.xml", dataset, {},
          QString("\tUnable to read file '%1'. File does not exist.").arg(dir.filePath("nosave.sav")), false},
         {"broken.xml", "<dataset><unclosed>", state, "Unable to load initial state from file broken.xml. Error: ",
@@ -156,11 +163,13 @@ TEST_F(InitialState, FileThatCannotServeIsNamedAndTheRunningModelStays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString base = QString(c.name).remove(".xml");
-        if (!c.xml.isNull()) {
-            ASSERT_TRUE(writeFileBytes(dir.filePath(base + ".xml"), c.xml));
-        }
-        if (!c.sav.isNull()) {
-            ASSERT_TRUE(writeFileBytes(dir.filePath(base + ".sav"), c.sav));
+        for (const auto& [bytes, suffix] : {std::pair{c.xml, ".xml"}, std::pair{c.sav, ".sav"}}) {
+            const QString path = dir.filePath(base + suffix);
+            if (bytes == "|") {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            } else if (!bytes.isNull()) {
+                ASSERT_TRUE(writeFileBytes(path, bytes));
+            }
         }
         out.clear();
         EXPECT_FALSE(importState(c.name));

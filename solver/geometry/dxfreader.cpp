@@ -4,6 +4,7 @@
 
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/strings.h"
+#include "ostrel005_64/regularfile.h"
 
 #include <climits>
 
@@ -28,7 +29,7 @@ bool DXFReader::read(const QString& fileName, DXFData* target) {
     entityLine_ = 0;
     if (file.isOpen()) file.close();
     file.setFileName(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
         sink->reportError(0, QStringLiteral("Failed to open file ") + fileName);
         return false;
     }

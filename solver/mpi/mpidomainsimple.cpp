@@ -229,8 +229,10 @@ void MPIDomainSimple::initDecomposition(int nx, int ny, int nz, const kavoro::DV
     const int size = query.place.size;
     const int rank = query.place.rank;
     if (size <= 1) return fail(" :error:  mpiSize < 1");
-    // In 64 bits so that large counts cannot wrap round to the process count.
-    if (std::int64_t(nx) * ny * nz != size) return fail(" :error:  nx*ny*nz!=mpiSize");
+    // Three counts of 32 bits can overflow even 64: a product that does not fit is no process count.
+    std::int64_t boxes = 0;
+    if (__builtin_mul_overflow(std::int64_t(nx) * ny, std::int64_t(nz), &boxes) || boxes != size)
+        return fail(" :error:  nx*ny*nz!=mpiSize");
     // Two negative counts can multiply to the process count, and a rank given from outside
     // can lie beyond it; either would place boxes outside the global box.
     if (nx < 1 || ny < 1 || nz < 1) return fail(" :error:  nx, ny and nz must be at least 1");

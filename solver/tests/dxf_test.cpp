@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace dxf_test {
 
 using kavoro::DVect;
@@ -377,6 +379,16 @@ TEST_F(DxfRead, MissingFileFailsWithItsName) {
     EXPECT_EQ(data.errors, QStringList({"Failed to open file " + data.fileName}));
     EXPECT_TRUE(data.layers.isEmpty());
     EXPECT_TRUE(out.progressBalanced());
+}
+
+// A FIFO without a writer in the file's place would hold the open for ever.
+TEST_F(DxfRead, AFifoIsRefusedLikeAFileThatCannotBeOpened) {
+    data.fileName = dir.filePath(QStringLiteral("pipe.dxf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(data.fileName).constData(), 0600), 0);
+    DXFReader reader;
+    EXPECT_FALSE(data.read(&out, &reader));
+    EXPECT_EQ(data.errors, QStringList({"Failed to open file " + data.fileName}));
+    EXPECT_TRUE(data.layers.isEmpty());
 }
 
 TEST_F(DxfRead, ProgressIsOneReportInPercent) {

@@ -20,6 +20,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -179,15 +180,26 @@ int ConsoleRun::execute(int mpiProcesses) {
     // A count of 0 leaves the division to the program; counts of their own must fill the job.
     const bool givenDivision =
         options_.domains[0] && *options_.domains[0] > 0 && *options_.domains[1] > 0 && *options_.domains[2] > 0;
-    if (givenDivision && processes_ > 1 &&
-        qint64(*options_.domains[0]) * *options_.domains[1] * *options_.domains[2] != processes_) {
-        error(QStringLiteral("-doms %1 %2 %3 divides the model into %4 boxes, but the job has %5 MPI processes.")
-                  .arg(*options_.domains[0])
-                  .arg(*options_.domains[1])
-                  .arg(*options_.domains[2])
-                  .arg(qint64(*options_.domains[0]) * *options_.domains[1] * *options_.domains[2])
-                  .arg(processes_));
-        return ExitBadOptions;
+    if (givenDivision && processes_ > 1) {
+        // Three counts of 32 bits can overflow even 64 and wrap round to the process count:
+        // the product is formed only while it fits.
+        const std::array<int, 3> counts = {*options_.domains[0], *options_.domains[1], *options_.domains[2]};
+        const QString given = QStringLiteral("-doms %1 %2 %3").arg(counts[0]).arg(counts[1]).arg(counts[2]);
+        qint64 boxes = 0;
+        if (__builtin_mul_overflow(qint64(counts[0]) * counts[1], qint64(counts[2]), &boxes)) {
+            error(QStringLiteral("%1 divides the model into more boxes than a number can hold, but the job has %2 MPI "
+                                 "processes.")
+                      .arg(given)
+                      .arg(processes_));
+            return ExitBadOptions;
+        }
+        if (boxes != processes_) {
+            error(QStringLiteral("%1 divides the model into %2 boxes, but the job has %3 MPI processes.")
+                      .arg(given)
+                      .arg(boxes)
+                      .arg(processes_));
+            return ExitBadOptions;
+        }
     }
     if (options_.domains[0])
         kernel_.setDomainSimple({*options_.domains[0], *options_.domains[1], *options_.domains[2]});

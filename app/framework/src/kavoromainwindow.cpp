@@ -5,6 +5,7 @@
 #include "optionsdialog.h"
 #include "optiontabs.h"
 #include "kavorostartupoptionstab.h"
+#include "dockstate.h"
 #include "progressfile.h"
 #include "copyappdatadialog.h"
 #include "promptdialog.h"
@@ -17,6 +18,7 @@
 #include "gravik005_64/page.h"
 #include "ostrel005_64/directories.h"
 #include "ostrel005_64/exception.h"
+#include "ostrel005_64/regularfile.h"
 #include "plendor005_64/saveblock.h"
 
 #include <QAction>
@@ -700,7 +702,8 @@ void KavoroMainWindow::restoreStartupLayout() {
     QSettings settings;
     const QVariant stored = settings.value(QStringLiteral("Main Window/dock state"), layout);
     const QByteArray state = stored.canConvert<QByteArray>() ? stored.toByteArray() : QByteArray();
-    if (!restoreState(state, kStateVersion)) restoreState(layout, 0);
+    // A damaged settings file falls back to the default layout like an absent one.
+    if (!checkDockState(state).isEmpty() || !restoreState(state, kStateVersion)) restoreState(layout, 0);
 }
 
 QStringList KavoroMainWindow::processArguments(const QStringList& arguments) {
@@ -867,7 +870,7 @@ bool KavoroMainWindow::openProject(const QString& path) {
     const QString title = app != nullptr ? app->displayName() : Application::getDialogTitle();
     // Unbuffered: every read of the stream passes the file's progress count.
     ProgressFile file(info.fileName());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         warning(this, title, QStringLiteral("Failed to open file %1.").arg(info.absoluteFilePath()));
         return false;
     }
@@ -960,13 +963,27 @@ void KavoroMainWindow::restoreWindowState(QDataStream& stream) {
         found->restoreProjectState(stream);
     }
     QByteArray state;
-    stream >> state;
-    if (stream.status() != QDataStream::Ok) throw kavoro::Exception(QStringLiteral("The window state ends early."));
-    if (!restoreState(state, kStateVersion)) {
+    QString damage = readDockState(stream, state);
+    if (stream.status() == QDataStream::ReadPastEnd)
+        throw kavoro::Exception(QStringLiteral("The window state ends early."));
+    if (damage.isEmpty()) damage = checkDockState(state);
+    // A damaged arrangement costs the layout only: the modules' states are kept.
+    if (!damage.isEmpty()) reportLayoutNotRestored(stream, damage);
+    if (!damage.isEmpty() || !restoreState(state, kStateVersion)) {
         QByteArray layout;
         defaultLayout(layout);
         restoreState(layout, 0);
     }
+}
+
+void KavoroMainWindow::reportLayoutNotRestored(QDataStream& stream, const QString& reason) {
+    const auto* file = qobject_cast<const QFileDevice*>(stream.device());
+    const QString text =
+        file != nullptr && !file->fileName().isEmpty()
+            ? QStringLiteral("The window layout in '%1' was not restored: %2.")
+                  .arg(QFileInfo(file->fileName()).absoluteFilePath(), reason)
+            : QStringLiteral("The window layout was not restored: %1.").arg(reason);
+    warning(this, Application::getDialogTitle(), text);
 }
 
 void KavoroMainWindow::closeProject() {
@@ -983,7 +1000,13 @@ void KavoroMainWindow::saveLayoutState(QDataStream& stream) {
 
 void KavoroMainWindow::restoreLayoutState(QDataStream& stream) {
     QByteArray state;
-    stream >> state;
+    QString damage = readDockState(stream, state);
+    if (damage.isEmpty()) damage = checkDockState(state);
+    // The modules' data follow a damaged arrangement at a place nothing vouches for.
+    if (!damage.isEmpty()) {
+        reportLayoutNotRestored(stream, damage);
+        return;
+    }
     restoreState(state, 0);
     for (GuiModule* module : getModuleList()) module->restoreLayout(stream);
 }
@@ -1025,7 +1048,7 @@ void KavoroMainWindow::restoreLayout() {
                                                                 QDir::currentPath(), QStringLiteral("*.layout"));
     if (name.isEmpty()) return;
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly)) return;
     QDataStream stream(&file);
     restoreLayoutState(stream);
 }

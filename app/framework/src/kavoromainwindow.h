@@ -79,10 +79,13 @@ public:
     // Every module's project state and the dock arrangement, as one block at the stream's position.
     virtual void saveWindowState(QDataStream& stream, bool flag);
     // Reads what saveWindowState wrote; closes the current project first.  Throws
-    // kavoro::Exception on a damaged block or an unknown module.
+    // kavoro::Exception on a damaged block or an unknown module; a damaged dock arrangement
+    // is reported once and gives the default layout instead.
     virtual void restoreWindowState(QDataStream& stream);
     virtual void closeProject();
     virtual void saveLayoutState(QDataStream& stream);
+    // Reads what saveLayoutState wrote; a damaged dock arrangement is reported once and
+    // changes nothing.
     virtual void restoreLayoutState(QDataStream& stream);
     virtual void applyLayoutPreset(int preset);
     virtual void defaultLayout(QByteArray& state);
@@ -212,6 +215,8 @@ protected:
 private:
     void buildMenus();
     void checkModListVersion();
+    // One warning that the dock arrangement read from stream was left unapplied, and why.
+    void reportLayoutNotRestored(QDataStream& stream, const QString& reason);
 
     static KavoroMainWindow* instance_;
 

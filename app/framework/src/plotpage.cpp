@@ -14,6 +14,7 @@
 #include "plendor005_64/streamcheck.h"
 
 #include "ostrel005_64/exception.h"
+#include "ostrel005_64/regularfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -278,7 +279,7 @@ bool PlotPage::writePlotFile(const QString& fileName) {
 bool PlotPage::readPlotFile(const QString& fileName) {
     const QString relative = QDir(QDir::currentPath()).relativeFilePath(fileName);
     QFile file(relative);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly)) {
         message(QStringLiteral("Failed to open file %1.").arg(fileName), true);
         return false;
     }

@@ -128,7 +128,9 @@ GridReadResult readGridBlocks(QIODevice& device, const QString& name, std::vecto
 
 QString openGridFile(QFile& file, const QString& name) {
     if (!QFileInfo::exists(file.fileName())) return QStringLiteral("Unable to read 'export grid file %1'. File does not exist.").arg(name);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("Unable to open file %1.").arg(name);
+    // Only a regular file: a FIFO or a device would hold the open or the reads for ever.
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Unable to open file %1.").arg(name);
     if (file.peek(4).size() != 4) {
         file.close();
         return QStringLiteral("Unable to read from file %1.").arg(name);

@@ -508,6 +508,22 @@ TEST_F(ConsoleTest, ALatticeChangeThatFailsEndsTheRunBeforeItsStep) {
     EXPECT_LT(timeInName(processed[0], "cube"), 2e-4);
 }
 
+// A generated grid for the microcracks whose step gives it no extent (or one at infinity)
+// ends the post-processing with the reason, not in a loop that eats the memory.
+TEST_F(ConsoleTest, AGeneratedGridWithoutExtentEndsThePostProcessingWithItsReason) {
+    const QByteArray grid = "<item name=\"output microcracks using grid file\" type=\"bool\">yes</item>"
+                            "<item name=\"output microcracks using generated grid\" type=\"bool\">yes</item>"
+                            "<item name=\"output microcracks grid file edge\">0.5</item>";
+    const QString file = dataset(smallCubeWithBatch(batchStep(1, "only", "0.0001", grid)));
+    const Outcome o = runConsole({"-in", file, "-procs", "2"});
+    EXPECT_TRUE(o.finished);
+    EXPECT_EQ(o.status, 5) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("*** The post-processing files of batch step 1 'only' were not all written:"))
+        << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("was not created: The grid's box (")) << o.err.toStdString();
+    EXPECT_TRUE(QDir(path("post_process")).entryList({"*grid*"}, QDir::Files).isEmpty());
+}
+
 TEST_F(ConsoleTest, APostProcessingFileThatIsNotWrittenEndsWithTheOutputStatus) {
     // Histories are asked for, but the dataset defines none; the other files are written.
     const QString file = dataset(smallCubeWithBatch(
@@ -751,6 +767,10 @@ TEST_F(ConsoleSlowTest, AFailureUnderMpiEndsEveryProcessWithItsStatus) {
          "*** Failed writing dataset. Error:"},
         {"a division that does not fill the job", smallCube(), {}, 2,
          "*** -doms 3 1 1 divides the model into 3 boxes, but the job has 2 MPI processes."},
+        // The product wraps round to exactly 2 in 64 bits.
+        {"a division whose product overflows", smallCube(), {}, 2,
+         "*** -doms 1997448962 1119412321 33 divides the model into more boxes than a number can hold, but the job "
+         "has 2 MPI processes."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -758,8 +778,10 @@ TEST_F(ConsoleSlowTest, AFailureUnderMpiEndsEveryProcessWithItsStatus) {
         ASSERT_TRUE(QDir().mkpath(folder.path()));
         const QString file = dataset(c.dataset);
         for (const QString& folderInTheWay : c.extra) ASSERT_TRUE(QDir(folder.path()).mkdir(folderInTheWay));
-        const QStringList doms = QString(c.text).startsWith("*** -doms") ? QStringList{"3", "1", "1"}
-                                                                         : QStringList{"2", "1", "1"};
+        // A refused division is the one its message names.
+        const QStringList doms = QString(c.text).startsWith("*** -doms")
+                                     ? QString(c.text).section(QLatin1Char(' '), 2, 4).split(QLatin1Char(' '))
+                                     : QStringList{"2", "1", "1"};
         const Outcome o = runOnProcesses(2, QStringList{"-in", file, "-procs", "1", "-doms"} + doms, 60000);
         ASSERT_TRUE(o.finished) << "a process was left waiting";
         EXPECT_EQ(o.status, c.status) << o.out.toStdString() << o.err.toStdString();
