@@ -19,6 +19,7 @@
 #include "setup/datasetchanges.h"
 #include "zvmainwindow.h"
 
+#include "datafile/datafileload.h"
 #include "datafile/zvdata2file.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
@@ -36,6 +37,7 @@
 #include "importdxfitemsdlg.h"
 #include "parametricstudydlg.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -235,10 +237,13 @@ void ModelManager::loadDataset(bool withPageState) {
     const QString file =
         didodave::DialogService::instance().openFileName(mainWindow_, QStringLiteral("Open File"), lastPath_, kDatasetFilter);
     if (file.isEmpty()) return;
+    // A file that cannot be read leaves the open dataset, its model and its name as they were,
+    // so that a later Save cannot overwrite the damaged file with an empty dataset.
+    const QString previousPath = currentDatasetPath;
     currentDatasetPath = file;
     output_.waitNotice(true, QStringLiteral("Loading file %1").arg(file));
     setLastDirectory(lastPath_, file);
-    loadDatasetFile(file, true, withPageState);
+    if (!loadDatasetFile(file, true, withPageState)) currentDatasetPath = previousPath;
     output_.waitNotice(false, QString());
 }
 
@@ -250,11 +255,29 @@ bool ModelManager::loadDatasetFile(const QString& path, bool reportOpenFailure, 
                                QStringLiteral("Failed loading file '%1'. Error: %2").arg(path, file.errorString()));
         return false;
     }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // The file is read on its own first: one that does not read as a dataset is reported once
+    // and changes nothing, since reading into the program's description would empty it.
+    {
+        voduzavavedur::ModelData scratch;
+        voduzavavedur::BatchSimulation scratchBatch;
+        voduzavavedur::ParametricStudyData scratchStudy(&scratchBatch);
+        const voduzavavedur::DataFileReport trial =
+            voduzavavedur::loadDataFile(bytes, path, nullptr, &scratch, scratchBatch, &scratchStudy);
+        if (trial.failed()) {
+            didodave::warning(mainWindow_, QStringLiteral("Error"),
+                              QStringLiteral("Error reading config file: %1\n")
+                                  .arg(trial.messages().join(QLatin1Char('\n'))));
+            return false;
+        }
+    }
     output_.progress(kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Restoring Model: Loading XML file."));
     QCoreApplication::processEvents();
     resetDatasetState();
-    loadXml(file, path);
-    file.close();
+    QBuffer source;
+    source.setData(bytes);
+    loadXml(source, path);
     loadModelState(path);
     QCoreApplication::processEvents();
     output_.progress(99, QString());
@@ -442,6 +465,14 @@ void ModelManager::discardRunningModel() {
 
 void ModelManager::onResetModel() {
     if (running_) return;
+    // The results of a run (or of a restored state) are lost with the model: the user confirms.
+    if (kernel()->getGlobal() != nullptr &&
+        didodave::DialogService::instance().message(
+            QMessageBox::Question, mainWindow_, QStringLiteral("Reset model"),
+            QStringLiteral("The model holds the results of a simulation. Resetting it deletes them; the dataset "
+                           "itself is kept.\n\nReset the model?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     ActionBracket bracket(mainWindow_);
     kernel()->resetModel();
     clearExcavationStates(globalModelData(), 0);
@@ -471,7 +502,15 @@ void ModelManager::startSimulation() {
     if (running_) return;
     Kernel* k = kernel();
     k->setApplicationDirectory(QCoreApplication::applicationDirPath());
-    RunModelDlg dialog(&globalModelData(), false, mainWindow_);
+    // The page's values first: the dialog's switches follow the model's fluid and thermal
+    // options, and the simplified toughness-dominated regime is offered only for a single
+    // fluid (the base fluid "NONE").
+    emit updateModelData();
+    voduzavavedur::ModelData& model = globalModelData();
+    const bool simplifiedAllowed =
+        model.fluidSettings.baseFluidType.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0;
+    RunModelDlg::proposeTimeFor(currentDatasetPath, model);
+    RunModelDlg dialog(&model, simplifiedAllowed, mainWindow_);
     if (dialog.exec() != QDialog::Accepted) {
         endStart();
         return;
@@ -542,9 +581,10 @@ void ModelManager::onRunReturned(const QString& result) {
 }
 
 void ModelManager::endStart() {
-    // A run that ends by itself leaves a recording on; only Stop ends it.
     if (mainWindow_ != nullptr) mainWindow_->setSimulationRunning(false);
     kernel()->regeneratePlotItemsTime();
+    // Every Start ends with the movie stopped, whether it ran, was refused or was cancelled.
+    recordAVI(false);
 }
 
 void ModelManager::onStopSimulation() {
