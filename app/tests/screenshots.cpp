@@ -585,10 +585,10 @@ int takeAll(const QString& folder) {
         didodave::OptionsDialog d(&w);
         d.resize(620, 660);
         d.show();
-        static const char* const names[] = {"general", "console", "skev", "listings", "email", "startup", "display", "movie"};
+        // Each image is named after its page's title ("&Startup" gives "startup").
         for (int i = 0; i < d.toolBox()->count(); ++i) {
             d.toolBox()->setCurrentIndex(i);
-            const QString name = i < int(std::size(names)) ? QString::fromLatin1(names[i]) : QString::number(i);
+            const QString name = d.toolBox()->itemText(i).remove(QLatin1Char('&')).toLower();
             shoot(&d, folder, QStringLiteral("options-dialog-") + name);
         }
     }
