@@ -504,15 +504,15 @@ TEST_F(OptionsDialogTest, TheStartupPageEditsTheRunOptionsAndAppliesTheThreadCou
     EXPECT_EQ(solverThreads(), threads);
 }
 
-// Without a main window the page is the framework's: the project choice and the splash switch,
-// handed to the application only by apply.
+// Without a window to hand the run options to, the page is the framework's: the project choice
+// and the splash switch, handed to the application only by apply.
 TEST_F(OptionsDialogTest, TheFrameworkStartupPageHandsItsChoicesToTheApplicationOnApply) {
     auto* app = didodave::KavoroApplication::instance();
     const bool splash = app->splashEnabled();
     const int project = app->startupProjectChoice;
     app->startupProjectChoice = 2;  // open an existing project: no button of its own
     {
-        ZvStartupOptionsTab page(nullptr);
+        ZvStartupOptionsTab page(nullptr, {}, nullptr);
         EXPECT_EQ(page.title(), QStringLiteral("&Startup"));
         EXPECT_EQ(page.description(), QStringLiteral("GUI startup options"));
         EXPECT_EQ(page.findChild<QCheckBox*>(QStringLiteral("autoSaveChk")), nullptr);
