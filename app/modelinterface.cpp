@@ -4,7 +4,6 @@
 #include "framework/src/plotpage.h"
 #include "framework/src/plotpageproperties.h"
 #include "kernel/kernel.h"
-#include "zvmainwindow.h"
 #include "zvmovieoptionstab.h"
 
 #include <QAction>
@@ -46,9 +45,7 @@ void ModelInterface::startMovie() {
 void ModelInterface::stopMovie() {
     if (timer_ != nullptr) timer_->stop();
     lastFrameTime_ = simulationTime();
-    if (auto* window = qobject_cast<ZvMainWindow*>(didodave::KavoroMainWindow::instance()))
-        if (window->recordAviAction != nullptr && window->recordAviAction->isChecked())
-            window->recordAviAction->setChecked(false);
+    emit recordingStopped();
 }
 
 bool ModelInterface::isRecording() const { return timer_ != nullptr && timer_->isActive(); }

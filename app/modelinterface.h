@@ -20,12 +20,16 @@ public:
 
     // Starts (or restarts) recording from the current simulation time.
     void startMovie();
-    // Stops recording and unchecks the window's "Record AVI" action.
+    // Stops recording and announces it (the window unchecks its "Record AVI" action).
     void stopMovie();
     bool isRecording() const;
     // Writes page as a PNG into directory under the page's next free frame name (the frame
     // number does not advance); nothing without a page.
     void capturePlotPage(didodave::PlotPage* page, QString directory);
+
+signals:
+    // Recording has stopped (also when it was not running).
+    void recordingStopped();
 
 public slots:
     // One timer tick: a frame of every recording page when the time has moved on far enough.

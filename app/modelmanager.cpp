@@ -17,8 +17,8 @@
 #include "dialogs/sublatticezonedlgs.h"
 #include "runmodeldlg.h"
 #include "setup/datasetchanges.h"
-#include "zvmainwindow.h"
 
+#include "datafile/datafileload.h"
 #include "datafile/zvdata2file.h"
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
@@ -37,6 +37,7 @@
 #include "importdxfitemsdlg.h"
 #include "parametricstudydlg.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -66,15 +67,11 @@ constexpr int kDigestLength = 20;
 // dataset or the model, and enables them again on every way out.
 class ActionBracket {
 public:
-    explicit ActionBracket(ZvMainWindow* window) : window_(window) {
-        if (window_ != nullptr) window_->enableModelActions(false);
-    }
-    ~ActionBracket() {
-        if (window_ != nullptr) window_->enableModelActions(true);
-    }
+    explicit ActionBracket(ModelManager* manager) : manager_(manager) { emit manager_->modelActionsEnabled(false); }
+    ~ActionBracket() { emit manager_->modelActionsEnabled(true); }
 
 private:
-    ZvMainWindow* window_;
+    ModelManager* manager_;
 };
 
 QString lastDirectory() { return QSettings().value(QStringLiteral("ZvGui/path")).toString(); }
@@ -105,68 +102,13 @@ struct ModelManager::RunRequest {
     std::vector<voduzavavedur::ResolutionSpecification> resolutions;
 };
 
-ModelManager::ModelManager(QObject* parent, ZvMainWindow* mainWindow)
-    : QObject(parent), mainWindow_(mainWindow), studyData_(std::make_unique<voduzavavedur::ParametricStudyData>(&batch_)) {
+ModelManager::ModelManager(QObject* parent, QWidget* dialogParent)
+    : QObject(parent), dialogParent_(dialogParent), studyData_(std::make_unique<voduzavavedur::ParametricStudyData>(&batch_)) {
     global_ = this;
     Kernel* k = kernel();
     runner_ = new QObject;
     if (k != nullptr) runner_->moveToThread(k->thread());
     connect(&DatasetChanges::instance(), &DatasetChanges::changed, this, &ModelManager::setChanged);
-    if (mainWindow_ == nullptr) return;
-    ZvMainWindow* w = mainWindow_;
-    connect(w, &ZvMainWindow::resetModel, this, &ModelManager::onResetModel);
-    connect(w, &ZvMainWindow::newDataset, this, &ModelManager::newDataset);
-    connect(w, &ZvMainWindow::loadDataset, this, &ModelManager::loadDataset);
-    connect(w, &ZvMainWindow::saveDataset, this, &ModelManager::saveDataset);
-    connect(w, &ZvMainWindow::saveDatasetAs, this, &ModelManager::saveDatasetAs);
-    connect(w, &ZvMainWindow::saveResultFile, this, &ModelManager::saveResultFile);
-    connect(w, &ZvMainWindow::recordAVI, this, &ModelManager::recordAVI);
-    connect(w, &ZvMainWindow::captureScreen, this, &ModelManager::captureScreen);
-    connect(w, &ZvMainWindow::stopSimulation, this, &ModelManager::onStopSimulation);
-    connect(w, &ZvMainWindow::startSimulation, this, &ModelManager::startSimulation);
-    connect(w, &ZvMainWindow::closeBatchSimulationDlg, this, &ModelManager::onCloseBatchSimulationDlg);
-    connect(w, &ZvMainWindow::batchSimulate, this, &ModelManager::onBatchSimulate);
-    connect(w, &ZvMainWindow::emitInvokeParamStudyDlg, this, &ModelManager::callParamStudyDlg);
-    connect(w, &ZvMainWindow::importDXFData, this, &ModelManager::onImportDXFData);
-    connect(w, &ZvMainWindow::resetLattice, this, &ModelManager::resetLattice);
-    connect(w, &ZvMainWindow::exportHistory, this, &ModelManager::exportHistory);
-    connect(w, &ZvMainWindow::exportAcousticEmissions, this, &ModelManager::exportAcousticEmissions);
-    connect(w, &ZvMainWindow::exportFluidElements, this, &ModelManager::exportFluidElements);
-    connect(w, &ZvMainWindow::exportMicrocracks, this, &ModelManager::exportMicrocracks);
-    connect(w, &ZvMainWindow::exportMatrix, this, &ModelManager::exportMatrix);
-    connect(w, &ZvMainWindow::exportDispHistory, this, &ModelManager::exportDispHistory);
-    connect(w, &ZvMainWindow::exportJointDisplacement, this, &ModelManager::exportJointDisplacement);
-    connect(w, &ZvMainWindow::exportNodes, this, &ModelManager::exportNodes);
-    connect(w, &ZvMainWindow::exportPipes, this, &ModelManager::exportPipes);
-    connect(w, &ZvMainWindow::exportClusters, this, &ModelManager::exportClusters);
-    connect(w, &ZvMainWindow::exportSBNodes, this, &ModelManager::exportSBNodes);
-    connect(w, &ZvMainWindow::exportSBSprings, this, &ModelManager::exportSBSprings);
-    connect(w, &ZvMainWindow::importMicroseismicEvents, this, &ModelManager::onImportMicroseismicEvents);
-    connect(w, &ZvMainWindow::emitEditPumpingSchedule, this, &ModelManager::editPumpingSchedule);
-    connect(w, &ZvMainWindow::emitEditClusterDesign, this, &ModelManager::editClusterDesign);
-    connect(w, &ZvMainWindow::emitEditResourceStageDesign, this, &ModelManager::editResourceStageDesign);
-    connect(w, &ZvMainWindow::emitEditResourceSimSeqDesign, this, &ModelManager::onEditResourceSimSeqDesign);
-    connect(w, &ZvMainWindow::emitEditRock, this, &ModelManager::editRock);
-    connect(w, &ZvMainWindow::emitEditFluid, this, &ModelManager::editFluid);
-    connect(w, &ZvMainWindow::emitConductivityCurves, this, &ModelManager::editConductivityCurves);
-    connect(w, &ZvMainWindow::activateZone, this, &ModelManager::onActivateZone);
-    connect(w, &ZvMainWindow::testSubConnectivity, this, &ModelManager::onTestSubConnectivity);
-    connect(w, &ZvMainWindow::importFracman, this, &ModelManager::onImportFracman);
-    connect(w, &ZvMainWindow::importJoints, this, &ModelManager::onImportJoints);
-    connect(w, &ZvMainWindow::importDFN, this, &ModelManager::onImportDFN);
-    connect(w, &ZvMainWindow::exportGemFile, this, &ModelManager::onExportGemFile);
-    connect(w, &ZvMainWindow::createExportGrid, this, &ModelManager::onCreateExportGrid);
-    connect(this, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
-    if (k != nullptr) {
-        connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
-        connect(k, &Kernel::updateHistoryPage, w, &ZvMainWindow::onUpdateHistoryPage);
-        connect(k, &Kernel::updateFluidTimeStepFactor, w, &ZvMainWindow::onUpdateFluidTimeStepFactor);
-        connect(k, &Kernel::updateFluidMaxTimeStep, w, &ZvMainWindow::onUpdateFluidMaxTimeStep);
-        connect(k, &Kernel::updateSimpPressureDropRelaxFact, w, &ZvMainWindow::onUpdateSimpPressureDropRelaxFact);
-        connect(k, &Kernel::updateSimplifiedRelaxationFactor, w, &ZvMainWindow::onUpdateSimplifiedRelaxationFactor);
-    }
-    connect(&output_, &KernelOutput::progressSignal, w, &ZvMainWindow::onProgress);
-    connect(&output_, &KernelOutput::waitNoticeSignal, w, &ZvMainWindow::onWaitNotice);
 }
 
 ModelManager::~ModelManager() {
@@ -211,7 +153,7 @@ void ModelManager::setChanged() {
 // ---- Datasets ----
 
 void ModelManager::newDataset() {
-    ActionBracket bracket(mainWindow_);
+    ActionBracket bracket(this);
     loadDatasetFile(templatePath(), true, true);
     currentDatasetPath.clear();
     // The histories every new dataset records besides those of the template.
@@ -230,16 +172,19 @@ void ModelManager::newDataset() {
 }
 
 void ModelManager::loadDataset(bool withPageState) {
-    ActionBracket bracket(mainWindow_);
+    ActionBracket bracket(this);
     kernel()->setModelData(&globalModelData());
     lastPath_ = lastDirectory();
     const QString file =
-        didodave::DialogService::instance().openFileName(mainWindow_, QStringLiteral("Open File"), lastPath_, kDatasetFilter);
+        didodave::DialogService::instance().openFileName(dialogParent_, QStringLiteral("Open File"), lastPath_, kDatasetFilter);
     if (file.isEmpty()) return;
+    // A file that cannot be read leaves the open dataset, its model and its name as they were,
+    // so that a later Save cannot overwrite the damaged file with an empty dataset.
+    const QString previousPath = currentDatasetPath;
     currentDatasetPath = file;
     output_.waitNotice(true, QStringLiteral("Loading file %1").arg(file));
     setLastDirectory(lastPath_, file);
-    loadDatasetFile(file, true, withPageState);
+    if (!loadDatasetFile(file, true, withPageState)) currentDatasetPath = previousPath;
     output_.waitNotice(false, QString());
 }
 
@@ -254,21 +199,39 @@ bool ModelManager::loadDatasetFile(const QString& path, bool reportOpenFailure, 
                                                   : QStringLiteral("It is not a regular file.")));
         return false;
     }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // The file is read on its own first: one that does not read as a dataset is reported once
+    // and changes nothing, since reading into the program's description would empty it.
+    {
+        voduzavavedur::ModelData scratch;
+        voduzavavedur::BatchSimulation scratchBatch;
+        voduzavavedur::ParametricStudyData scratchStudy(&scratchBatch);
+        const voduzavavedur::DataFileReport trial =
+            voduzavavedur::loadDataFile(bytes, path, nullptr, &scratch, scratchBatch, &scratchStudy);
+        if (trial.failed()) {
+            didodave::warning(dialogParent_, QStringLiteral("Error"),
+                              QStringLiteral("Error reading config file: %1\n")
+                                  .arg(trial.messages().join(QLatin1Char('\n'))));
+            return false;
+        }
+    }
     output_.progress(kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Restoring Model: Loading XML file."));
     QCoreApplication::processEvents();
     resetDatasetState();
-    loadXml(file, path);
-    file.close();
+    QBuffer source;
+    source.setData(bytes);
+    loadXml(source, path);
     loadModelState(path);
     QCoreApplication::processEvents();
     output_.progress(99, QString());
     try {
         if (withPageState) loadPageState(path);
     } catch (const kavoro::Exception& e) {
-        didodave::warning(mainWindow_, QStringLiteral("Problem loading plot items"), e.message());
+        didodave::warning(dialogParent_, QStringLiteral("Problem loading plot items"), e.message());
     }
     changed_ = false;
-    if (mainWindow_ != nullptr) mainWindow_->updateWindowTitle(currentDatasetPath);
+    emit datasetPathChanged(currentDatasetPath);
     output_.progress(kavoro::IKernelOutput::ProgressEnd, QString());
     return true;
 }
@@ -289,7 +252,7 @@ void ModelManager::loadXml(QIODevice& source, const QString& name) {
         didodave::warning(nullptr, QStringLiteral("Error"),
                           QStringLiteral("Error reading config file: %1\n").arg(report.messages().join(QLatin1Char('\n'))));
     emit resetGui();
-    if (mainWindow_ != nullptr) mainWindow_->onStepCountChanged(static_cast<int>(kernel()->stepCount()));
+    emit stepCountChanged(static_cast<int>(kernel()->stepCount()));
 }
 
 void ModelManager::loadModelState(const QString& path) {
@@ -299,7 +262,7 @@ void ModelManager::loadModelState(const QString& path) {
     emit enableSimulationVariables(true);
     const QByteArray digest = Kernel::getFileHash(path);
     if (digest.isEmpty()) {
-        didodave::warning(mainWindow_, QStringLiteral("Warning"),
+        didodave::warning(dialogParent_, QStringLiteral("Warning"),
                           QStringLiteral("Unable to create XML file hash. The model will not be recreated"));
         return;
     }
@@ -317,35 +280,35 @@ void ModelManager::loadModelState(const QString& path) {
         return;
     }
     if (stored != digest) {
-        didodave::warning(mainWindow_, QStringLiteral("Warning"),
+        didodave::warning(dialogParent_, QStringLiteral("Warning"),
                           QStringLiteral("XML file was altered. Unable to set the model"));
         return;
     }
     int threads = 6;
-    if (mainWindow_ != nullptr) threads = mainWindow_->noThreads();
+    if (runOptions_) threads = runOptions_().threads;
     else threads = std::max(6, QSettings().value(QStringLiteral("startup/Number of threads"),
                                                   QThread::idealThreadCount()).toInt());
     k->setNoThreads(threads);
     const QString failure = k->restoreModel(path, &globalModelData());
     if (!failure.isEmpty()) {
-        didodave::critical(mainWindow_, QStringLiteral("Failure"),
+        didodave::critical(dialogParent_, QStringLiteral("Failure"),
                            QStringLiteral("Model will not be loaded. Error on file '%1'. Error: '%2")
                                .arg(QFileInfo(savPath).fileName(), failure));
         discardRunningModel();
         return;
     }
     emit updateModelData();
-    if (mainWindow_ != nullptr) mainWindow_->onUpdateHistoryPage();
+    emit historyPageChanged();
     k->setModelData(&globalModelData());
     emit enableSimulationVariables(k->getGlobal() == nullptr);
 }
 
 void ModelManager::loadPageState(const QString& path) {
     QFile file(companionPath(path, QStringLiteral(".prj")));
-    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly) || mainWindow_ == nullptr) return;
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly) || !restorePageState_) return;
     QDir::setCurrent(QFileInfo(file).absolutePath());
     QDataStream stream(&file);
-    mainWindow_->restoreWindowState(stream);
+    restorePageState_(stream);
 }
 
 void ModelManager::saveDataset() {
@@ -358,12 +321,12 @@ void ModelManager::saveDataset() {
 void ModelManager::saveDatasetAs(bool withPageState) {
     lastPath_ = lastDirectory();
     const QString file =
-        didodave::DialogService::instance().saveFileName(mainWindow_, QStringLiteral("Save As"), lastPath_, kDatasetFilter);
+        didodave::DialogService::instance().saveFileName(dialogParent_, QStringLiteral("Save As"), lastPath_, kDatasetFilter);
     if (file.isEmpty()) return;
     currentDatasetPath = file;
     setLastDirectory(lastPath_, file);
     const bool written = saveFiles(withPageState, false);
-    if (mainWindow_ != nullptr) mainWindow_->updateWindowTitle(currentDatasetPath);
+    emit datasetPathChanged(currentDatasetPath);
     if (written) changed_ = false;
 }
 
@@ -374,12 +337,12 @@ void ModelManager::saveResultFile() {
     }
     currentDatasetPath = companionPath(currentDatasetPath, QStringLiteral("_results.xml"));
     saveFiles(true, true);
-    if (mainWindow_ != nullptr) mainWindow_->updateWindowTitle(currentDatasetPath);
+    emit datasetPathChanged(currentDatasetPath);
     changed_ = false;
 }
 
 bool ModelManager::saveFiles(bool withPageState, bool withResults) {
-    ActionBracket bracket(mainWindow_);
+    ActionBracket bracket(this);
     emit updateModelData();
     output_.progress(kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Saving model: Saving XML file."));
     QCoreApplication::processEvents();
@@ -387,7 +350,7 @@ bool ModelManager::saveFiles(bool withPageState, bool withResults) {
     QFile file(currentDatasetPath);
     bool written = writer.writeBd(&file, batch_, studyData_.get());
     if (!written)
-        didodave::critical(mainWindow_, QStringLiteral("Failure"),
+        didodave::critical(dialogParent_, QStringLiteral("Failure"),
                            QStringLiteral("Failed writing dataset. Error:") + writer.errorString());
     output_.waitNotice(true, QStringLiteral("Saving file %1").arg(currentDatasetPath));
     written = saveModelState(withResults) && written;
@@ -402,7 +365,7 @@ bool ModelManager::saveFiles(bool withPageState, bool withResults) {
 bool ModelManager::saveModelState(bool withResults) {
     const QByteArray digest = Kernel::getFileHash(currentDatasetPath);
     if (digest.isEmpty()) {
-        didodave::warning(mainWindow_, QStringLiteral("Warning"),
+        didodave::warning(dialogParent_, QStringLiteral("Warning"),
                           QStringLiteral("Unable to create XML hash file. Model file (.sav) will not be saved"));
         return false;
     }
@@ -418,21 +381,21 @@ bool ModelManager::saveModelState(bool withResults) {
 }
 
 void ModelManager::savePageState() {
-    if (mainWindow_ == nullptr) return;
+    if (!savePageState_) return;
     const QString path = companionPath(currentDatasetPath, QStringLiteral(".prj"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        didodave::critical(mainWindow_, QStringLiteral("Failure"),
+        didodave::critical(dialogParent_, QStringLiteral("Failure"),
                            QStringLiteral("Failed writing page state '%1'. Error: %2").arg(path, file.errorString()));
         return;
     }
     QDir::setCurrent(QFileInfo(path).absolutePath());
     {
         QDataStream stream(&file);
-        mainWindow_->saveWindowState(stream, false);
+        savePageState_(stream);
     }
     if (!file.commit())
-        didodave::critical(mainWindow_, QStringLiteral("Failure"),
+        didodave::critical(dialogParent_, QStringLiteral("Failure"),
                            QStringLiteral("Failed writing page state '%1'. Error: %2").arg(path, file.errorString()));
 }
 
@@ -446,7 +409,15 @@ void ModelManager::discardRunningModel() {
 
 void ModelManager::onResetModel() {
     if (running_) return;
-    ActionBracket bracket(mainWindow_);
+    // The results of a run (or of a restored state) are lost with the model: the user confirms.
+    if (kernel()->getGlobal() != nullptr &&
+        didodave::DialogService::instance().message(
+            QMessageBox::Question, dialogParent_, QStringLiteral("Reset model"),
+            QStringLiteral("The model holds the results of a simulation. Resetting it deletes them; the dataset "
+                           "itself is kept.\n\nReset the model?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    ActionBracket bracket(this);
     kernel()->resetModel();
     clearExcavationStates(globalModelData(), 0);
     emit enableSimulationVariables(true);
@@ -460,9 +431,9 @@ void ModelManager::recordAVI(bool checked) {
         else
             modelInterface_->stopMovie();
     } catch (const kavoro::Exception& e) {
-        didodave::critical(mainWindow_, QStringLiteral("Unable to record AVI file"), e.message());
+        didodave::critical(dialogParent_, QStringLiteral("Unable to record AVI file"), e.message());
     } catch (...) {
-        didodave::critical(mainWindow_, QStringLiteral("Unable to record AVI file"), QStringLiteral("Unknown exception"));
+        didodave::critical(dialogParent_, QStringLiteral("Unable to record AVI file"), QStringLiteral("Unknown exception"));
     }
 }
 
@@ -475,7 +446,15 @@ void ModelManager::startSimulation() {
     if (running_) return;
     Kernel* k = kernel();
     k->setApplicationDirectory(QCoreApplication::applicationDirPath());
-    RunModelDlg dialog(&globalModelData(), false, mainWindow_);
+    // The page's values first: the dialog's switches follow the model's fluid and thermal
+    // options, and the simplified toughness-dominated regime is offered only for a single
+    // fluid (the base fluid "NONE").
+    emit updateModelData();
+    voduzavavedur::ModelData& model = globalModelData();
+    const bool simplifiedAllowed =
+        model.fluidSettings.baseFluidType.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0;
+    RunModelDlg::proposeTimeFor(currentDatasetPath, model);
+    RunModelDlg dialog(&model, simplifiedAllowed, dialogParent_);
     if (dialog.exec() != QDialog::Accepted) {
         endStart();
         return;
@@ -495,7 +474,7 @@ void ModelManager::startSimulation() {
     request.gradient = dialog.simplifiedPresGrad();
     request.thermal = dialog.thermalActive();
     request.resolutions = globalModelData().resolutionSpecifications;
-    autoSaveAfterRun_ = mainWindow_ != nullptr && mainWindow_->autoSave();
+    autoSaveAfterRun_ = runOptions_ && runOptions_().autoSave;
     runKernel(request, [this](const QString& result) { onRunReturned(result); });
 }
 
@@ -508,9 +487,10 @@ void ModelManager::runKernel(const RunRequest& request, std::function<void(const
         int refreshInterval, refreshType, threads, sampling;
     };
     std::optional<Options> options;
-    if (mainWindow_ != nullptr)
-        options = Options{mainWindow_->refreshInterval(), mainWindow_->refreshType(), mainWindow_->noThreads(),
-                          mainWindow_->histSamplingInterval()};
+    if (runOptions_) {
+        const RunOptions o = runOptions_();
+        options = Options{o.refreshInterval, o.refreshType, o.threads, o.sampling};
+    }
     running_ = true;
     voduzavavedur::ModelData* model = &globalModelData();
     QMetaObject::invokeMethod(
@@ -539,16 +519,17 @@ void ModelManager::runKernel(const RunRequest& request, std::function<void(const
 }
 
 void ModelManager::onRunReturned(const QString& result) {
-    if (!result.isEmpty()) didodave::warning(mainWindow_, QStringLiteral("Error"), result);
+    if (!result.isEmpty()) didodave::warning(dialogParent_, QStringLiteral("Error"), result);
     else if (autoSaveAfterRun_) saveDataset();
     endStart();
     emit runFinished(result);
 }
 
 void ModelManager::endStart() {
-    // A run that ends by itself leaves a recording on; only Stop ends it.
-    if (mainWindow_ != nullptr) mainWindow_->setSimulationRunning(false);
+    emit simulationRunningChanged(false);
     kernel()->regeneratePlotItemsTime();
+    // Every Start ends with the movie stopped, whether it ran, was refused or was cancelled.
+    recordAVI(false);
 }
 
 void ModelManager::onStopSimulation() {
@@ -568,14 +549,14 @@ bool ModelManager::verifyModel(const char* title, voduzavavedur::BatchSimulation
     if (errors.isEmpty()) {
         if (!warnings.isEmpty() && showBoxes) {
             warnings << QStringLiteral("\nPress OK to continue.");
-            if (didodave::warning(mainWindow_, QStringLiteral("Warning list:"), warnings.join(QLatin1Char('\n')),
+            if (didodave::warning(dialogParent_, QStringLiteral("Warning list:"), warnings.join(QLatin1Char('\n')),
                                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Cancel)
                 return false;
         }
         return ok;
     }
     if (showBoxes)
-        didodave::warning(mainWindow_, title != nullptr ? QString::fromLatin1(title) : QStringLiteral("Error"),
+        didodave::warning(dialogParent_, title != nullptr ? QString::fromLatin1(title) : QStringLiteral("Error"),
                           errors.join(QLatin1Char('\n')));
     return false;
 }
@@ -596,9 +577,9 @@ bool runningMicroseismicity(const Kernel& kernel) {
 // logging and the output sink writing into the kernel's log; undone on every way out.
 class BatchLogging {
 public:
-    BatchLogging(ZvMainWindow* window, Kernel& kernel, KernelOutput& output)
-        : window_(window), kernel_(kernel), output_(output) {
-        if (window_ != nullptr) window_->setSimulationRunning(true);
+    BatchLogging(ModelManager* manager, Kernel& kernel, KernelOutput& output)
+        : manager_(manager), kernel_(kernel), output_(output) {
+        emit manager_->simulationRunningChanged(true);
         kernel_.resetLog();
         kernel_.logActive(true);
         output_.setLogList(&kernel_.log());
@@ -608,11 +589,11 @@ public:
         kernel_.logActive(false);
         output_.setLogActive(false);
         output_.setLogList(nullptr);
-        if (window_ != nullptr) window_->setSimulationRunning(false);
+        emit manager_->simulationRunningChanged(false);
     }
 
 private:
-    ZvMainWindow* window_;
+    ModelManager* manager_;
     Kernel& kernel_;
     KernelOutput& output_;
 };
@@ -650,7 +631,7 @@ bool ModelManager::resultFileNames(const voduzavavedur::BatchSimulation& batch, 
 void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bool& abort) {
     if (running_) return;
     Kernel* k = kernel();
-    BatchLogging logging(mainWindow_, *k, output_);
+    BatchLogging logging(this, *k, output_);
     voduzavavedur::ModelData& model = globalModelData();
     QStringList log;
     log << QStringLiteral("Version: 3.0.38") << QStringLiteral("Current directory: ") + QDir::currentPath();
@@ -736,21 +717,21 @@ void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bo
             // A failed save has said why in its box; the log does not claim the file.
             if (saveFiles(false, item.saveStateResultsFile))
                 log << QStringLiteral("\nFile saved: '") + currentDatasetPath + QLatin1Char('\'');
-            if (mainWindow_ != nullptr) mainWindow_->updateWindowTitle(currentDatasetPath);
+            emit datasetPathChanged(currentDatasetPath);
         } catch (const kavoro::Exception& e) {
             const QString text = QStringLiteral("\nModel will not be saved. Failure creating file '") + name +
                                  QStringLiteral("'. Error: '") + e.message();
             log << text;
-            didodave::critical(mainWindow_, QStringLiteral("Failure"), text);
+            didodave::critical(dialogParent_, QStringLiteral("Failure"), text);
         } catch (const char* e) {
             const QString text = QStringLiteral("\nModel will not be saved. Error on file '") + name +
                                  QStringLiteral("'. Error: '") + QString::fromLocal8Bit(e);
             log << text;
-            didodave::critical(mainWindow_, QStringLiteral("Failure"), text);
+            didodave::critical(dialogParent_, QStringLiteral("Failure"), text);
         }
     } else if (!error.isEmpty()) {
         log << error;
-        didodave::warning(mainWindow_, QStringLiteral("Error"), error);
+        didodave::warning(dialogParent_, QStringLiteral("Error"), error);
     }
     emit batchStatus(log);
     // Failures of the post-processing reach the sink's error operation as they happen.
@@ -775,7 +756,7 @@ bool ModelManager::applyLatticeReset(const voduzavavedur::ResetLattice& changes)
     output_.waitNotice(true, QStringLiteral("Reseting lattice"));
     bool ok = false;
     {
-        ActionBracket bracket(mainWindow_);
+        ActionBracket bracket(this);
         emit updateModelData();
         voduzavavedur::BatchSimulation scratchBatch;
         voduzavavedur::ParametricStudyData scratchStudy(&scratchBatch);
@@ -895,8 +876,8 @@ void ModelManager::callParamStudyDlg() {
 
 void ModelManager::onImportDXFData() {
     voduzavavedur::ModelData& model = globalModelData();
-    ImportDXFItemsDlg dialog(mainWindow_, &lastPath_, &model, model.useFieldUnits);
-    connect(&dialog, &ImportDXFItemsDlg::modelChanged, mainWindow_, &ZvMainWindow::onUpdateJointPage);
+    ImportDXFItemsDlg dialog(dialogParent_, &lastPath_, &model, model.useFieldUnits);
+    connect(&dialog, &ImportDXFItemsDlg::modelChanged, this, &ModelManager::jointPageChanged);
     dialog.exec();
 }
 
@@ -922,7 +903,7 @@ void ModelManager::onCreatePerfTunnelResolution() {
     values.firstRadiusFactor = dialog.radiusFactor;
     values.outerRadiusFactor = dialog.outerRadiusFactor;
     values.resolutionFactor = dialog.resolutionFactor;
-    if (addPerfTunnelResolutions(values) && mainWindow_ != nullptr) mainWindow_->onUpdateResolutionSpecPage();
+    if (addPerfTunnelResolutions(values)) emit resolutionPageChanged();
 }
 
 void ModelManager::onBuildSimulationSequence() {
@@ -944,7 +925,7 @@ void ModelManager::onBuildSimulationSequence() {
     QStringList rateNotes;
     // A sequence that cannot be built is listed in the summary; the result adds nothing.
     k->buildSimulationSequence(&model, batch_, wells, model.useFieldUnits, notes, rateNotes, model.simSequences);
-    if (mainWindow_ != nullptr) emit mainWindow_->regenerateStageList();
+    emit stageListChanged();
 
     QString text = QStringLiteral("Created %1 batch records\n").arg(static_cast<qsizetype>(batch_.items.size()) - count0);
     if (!notes.isEmpty()) text += notes.join(QLatin1Char('\n'));
@@ -988,7 +969,7 @@ bool ModelManager::chooseExportFile(QString& fileName) {
     settings.beginGroup(QStringLiteral("ZvGui"));
     lastPath_ = settings.value(QStringLiteral("path")).toString();
     settings.endGroup();
-    fileName = didodave::DialogService::instance().saveFileName(mainWindow_, QStringLiteral("Save As"), lastPath_,
+    fileName = didodave::DialogService::instance().saveFileName(dialogParent_, QStringLiteral("Save As"), lastPath_,
                                                                 QStringLiteral("Fraxo v3.0 (*.csv)"));
     if (fileName.isEmpty()) return false;
     lastPath_ = QFileInfo(fileName).absolutePath();
@@ -1080,13 +1061,14 @@ void ModelManager::onImportMicroseismicEvents() {
 
 void ModelManager::onImportFracman() {
     voduzavavedur::ModelData& model = globalModelData();
-    ImportFracmanDlg dialog(mainWindow_, &lastPath_, &model, model.useFieldUnits, nullptr);
-    dialog.exec();
+    // The joint pages follow the manager's announcement of the new set.
+    ImportFracmanDlg dialog(&lastPath_, &model, model.useFieldUnits, nullptr);
+    if (dialog.exec() == QDialog::Accepted) emit jointPageChanged();
 }
 
 void ModelManager::onImportJoints() {
     voduzavavedur::ModelData& model = globalModelData();
-    ImportJointDlg dialog(mainWindow_, &lastPath_, &model, model.useFieldUnits, nullptr);
+    ImportJointDlg dialog(dialogParent_, &lastPath_, &model, model.useFieldUnits, nullptr);
     dialog.exec();
 }
 
@@ -1094,7 +1076,7 @@ void ModelManager::onCreateExportGrid() {
     if (running_) return;
     voduzavavedur::ModelData& model = globalModelData();
     if (Kernel* k = kernel()) k->setModelData(&model);
-    CreateExportGridDlg dialog(mainWindow_, &lastPath_, &model, nullptr);
+    CreateExportGridDlg dialog(dialogParent_, &lastPath_, &model, nullptr);
     dialog.exec();
 }
 
@@ -1103,13 +1085,13 @@ void ModelManager::onImportDFN() {
     settings.beginGroup(QStringLiteral("ZvGui"));
     lastPath_ = settings.value(QStringLiteral("path")).toString();
     const QString file = didodave::DialogService::instance().openFileName(
-        mainWindow_, QStringLiteral("Open File"), lastPath_, QStringLiteral("Fraxo v3.0 (*.xml)"));
+        dialogParent_, QStringLiteral("Open File"), lastPath_, QStringLiteral("Fraxo v3.0 (*.xml)"));
     if (file.isEmpty()) return;
     lastPath_ = QFileInfo(file).absolutePath();
     settings.setValue(QStringLiteral("path"), lastPath_);
     DfnXmlReader reader(&globalModelData());
-    reader.readFile(file, mainWindow_);
-    if (mainWindow_ != nullptr) mainWindow_->onUpdateJointPage();
+    reader.readFile(file, dialogParent_);
+    emit jointPageChanged();
 }
 
 void ModelManager::onExportGemFile() {

@@ -31,8 +31,9 @@
 
 class BatchSimulationItemsDlg;
 class QComboBox;
+class QDataStream;
 class QIODevice;
-class ZvMainWindow;
+class QWidget;
 
 namespace voduzavavedur {
 class Kernel;
@@ -44,8 +45,10 @@ class ModelInterface;
 class ModelManager : public QObject {
     Q_OBJECT
 public:
-    // mainWindow may be null (no connections are made then).
-    ModelManager(QObject* parent, ZvMainWindow* mainWindow);
+    // dialogParent (may be null) is the parent of the manager's dialogs and message boxes.
+    // The manager knows no window: it announces what changed by its signals, and a window
+    // connects its actions to the slots (ZvMainWindow::connectModelManager).
+    ModelManager(QObject* parent, QWidget* dialogParent);
     ~ModelManager() override;
 
     // The one model manager, while it exists.
@@ -53,6 +56,24 @@ public:
 
     // Hands the output sink and the model description to the kernel and loads the template.
     void attachKernel();
+
+    // The window's run options, read when a run starts or a model state is restored.
+    struct RunOptions {
+        int refreshInterval = 2000;  // ms, or steps with refreshType 1
+        int refreshType = 0;
+        int threads = 6;
+        int sampling = 500;          // history sampling interval, cycles
+        bool autoSave = false;       // save the dataset after a run that ended normally
+    };
+    // Where the run options come from; without a source runs keep the solver's settings and
+    // a restore takes the thread count from the settings store.
+    void setRunOptions(std::function<RunOptions()> source) { runOptions_ = std::move(source); }
+    // Who writes and reads the page state (".prj"); without them no page-state file is
+    // written or read.
+    void setPageStateStore(std::function<void(QDataStream&)> save, std::function<void(QDataStream&)> restore) {
+        savePageState_ = std::move(save);
+        restorePageState_ = std::move(restore);
+    }
 
     // ---- State ----
     bool isChanged() const { return changed_; }
@@ -205,6 +226,21 @@ signals:
     void batchStatus(const QStringList& lines);
     // A batch item has started or ended: its status and times changed.
     void updateSimulationStatus();
+    // The dataset and run actions are to be disabled (false) while an operation changes the
+    // dataset or the model, and enabled again (true) when it is over, on every way out.
+    void modelActionsEnabled(bool enabled);
+    // A run or a batch item is over (false), or a batch item has started (true); a single run
+    // starts from the window's own Start action.
+    void simulationRunningChanged(bool running);
+    // The open dataset's path after an open, a save under a name or a result save.
+    void datasetPathChanged(const QString& path);
+    // The running model's step count after a dataset was read.
+    void stepCountChanged(int steps);
+    // The model's histories, joint sets and seams, resolution domains or stage list changed.
+    void historyPageChanged();
+    void jointPageChanged();
+    void resolutionPageChanged();
+    void stageListChanged();
 
 private:
     // Asks for the ".csv" file of a direct export, starting in the remembered folder; false when
@@ -225,7 +261,10 @@ private:
     void endStart();
     voduzavavedur::Kernel* kernel() const;
 
-    ZvMainWindow* mainWindow_;  // borrowed
+    QWidget* dialogParent_;  // borrowed; may be null
+    std::function<RunOptions()> runOptions_;
+    std::function<void(QDataStream&)> savePageState_;
+    std::function<void(QDataStream&)> restorePageState_;
     bool changed_ = false;
     QString lastPath_;
     ModelInterface* modelInterface_ = nullptr;

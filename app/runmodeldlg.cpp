@@ -11,7 +11,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 double RunModelDlg::time_ = 100.0;
+bool RunModelDlg::datasetKnown_ = false;
+QString RunModelDlg::timeDataset_;
 bool RunModelDlg::mechActive_ = true;
 bool RunModelDlg::fluidActive_ = true;
 bool RunModelDlg::elastic_ = false;
@@ -21,6 +25,8 @@ bool RunModelDlg::thermalActive_ = false;
 
 void RunModelDlg::resetRemembered() {
     time_ = 100.0;
+    datasetKnown_ = false;
+    timeDataset_.clear();
     mechActive_ = true;
     fluidActive_ = true;
     elastic_ = false;
@@ -32,6 +38,21 @@ void RunModelDlg::resetRemembered() {
 namespace {
 QString g6(double v) { return QString::number(v, 'g', 6); }
 } // namespace
+
+double RunModelDlg::pumpingEnd(const voduzavavedur::ModelData& model) {
+    double end = 0.0;
+    for (const voduzavavedur::ZvBorehole& borehole : model.boreholes)
+        for (const voduzavavedur::InjectionRate& row : borehole.injectionRates) end = std::max(end, row.finishTime);
+    return end;
+}
+
+void RunModelDlg::proposeTimeFor(const QString& datasetPath, const voduzavavedur::ModelData& model) {
+    if (datasetKnown_ && datasetPath == timeDataset_) return;
+    datasetKnown_ = true;
+    timeDataset_ = datasetPath;
+    const double end = pumpingEnd(model);
+    if (end > 0.0) time_ = end;
+}
 
 RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint), model_(model) {

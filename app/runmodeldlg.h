@@ -5,6 +5,7 @@
 // the next for the rest of the program run.
 
 #include <QDialog>
+#include <QString>
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -33,6 +34,13 @@ public:
     // Restores the remembered values of a fresh program run (for tests that open the dialog
     // more than once).
     static void resetRemembered();
+    // The first time the dialog opens for a dataset, the time it proposes is the end of the
+    // dataset's pumping (the last finish time of the boreholes' injection rows, in the unit the
+    // dialog shows); later openings for the same dataset keep the remembered time.  A dataset
+    // without injection rows keeps the remembered time too.
+    static void proposeTimeFor(const QString& datasetPath, const voduzavavedur::ModelData& model);
+    // The last finish time of the boreholes' injection rows; 0 without rows.
+    static double pumpingEnd(const voduzavavedur::ModelData& model);
 
 public slots:
     void accept() override;
@@ -48,6 +56,8 @@ private:
     void followElastic();
 
     static double time_;
+    static bool datasetKnown_;       // proposeTimeFor has seen a dataset
+    static QString timeDataset_;     // the dataset the remembered time was proposed for
     static bool mechActive_;
     static bool fluidActive_;
     static bool elastic_;

@@ -6,6 +6,9 @@
 #include "gravik005_64/dialogservice.h"
 
 Zv::Zv(ZvMainWindow* mainWindow) : QObject(nullptr), modelManager_(new ModelManager(this, mainWindow)) {
+    // The window's actions and views are wired before the template dataset is loaded, so that
+    // they see its first announcements.
+    if (mainWindow != nullptr) mainWindow->connectModelManager(modelManager_);
     modelManager_->attachKernel();
 }
 

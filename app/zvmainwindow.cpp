@@ -111,6 +111,9 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     zv_ = new Zv(this);
     modelManager_ = zv_->modelManager();
     modelInterface_ = new ModelInterface;
+    connect(modelInterface_, &ModelInterface::recordingStopped, this, [this] {
+        if (recordAviAction != nullptr && recordAviAction->isChecked()) recordAviAction->setChecked(false);
+    });
     modelManager_->setModelInterface(modelInterface_);
     connect(modelManager_, &ModelManager::resetGui, this, &ZvMainWindow::refreshSummary);
     connect(modelManager_, &ModelManager::runFinished, this, &ZvMainWindow::onRunFinished);
@@ -187,7 +190,25 @@ void ZvMainWindow::setNoThreads(int n) {
 }
 
 didodave::OptionsTab* ZvMainWindow::createStartupOptionsTab(QWidget* parent) {
-    return new ZvStartupOptionsTab(this, parent);
+    ZvStartupOptionsTab::RunOptions current;
+    current.loadPlotItems = loadPlotItems();
+    current.autoSave = autoSave();
+    current.interval = refreshInterval();
+    current.intervalType = refreshType();
+    current.noThreads = noThreads();
+    current.histSamplingInterval = histSamplingInterval();
+    return new ZvStartupOptionsTab(
+        this, current,
+        [this](const ZvStartupOptionsTab::RunOptions& edited) {
+            setRefreshInterval(edited.interval);
+            setRefreshType(edited.intervalType);
+            setLoadPlotItems(edited.loadPlotItems);
+            setAutoSave(edited.autoSave);
+            // Stores the count and sizes the solver's worker pool and its OpenMP thread count.
+            setNoThreads(edited.noThreads);
+            setHistSamplingInterval(edited.histSamplingInterval);
+        },
+        parent);
 }
 
 // ---- Menus and actions ----
@@ -651,6 +672,84 @@ void ZvMainWindow::createSetupPage() {
     };
     rockMassTabs_ = installRockMassTabs(setupPage_, &globalModelData(), batchCopies);
     for (FeatureTab* tab : rockMassTabs_) connect(modelManager_, &ModelManager::resetGui, tab, &FeatureTab::refresh);
+}
+
+void ZvMainWindow::connectModelManager(ModelManager* m) {
+    ZvMainWindow* w = this;
+    voduzavavedur::Kernel* k = voduzavavedur::Kernel::instancePtr();
+    connect(w, &ZvMainWindow::resetModel, m, &ModelManager::onResetModel);
+    connect(w, &ZvMainWindow::newDataset, m, &ModelManager::newDataset);
+    connect(w, &ZvMainWindow::loadDataset, m, &ModelManager::loadDataset);
+    connect(w, &ZvMainWindow::saveDataset, m, &ModelManager::saveDataset);
+    connect(w, &ZvMainWindow::saveDatasetAs, m, &ModelManager::saveDatasetAs);
+    connect(w, &ZvMainWindow::saveResultFile, m, &ModelManager::saveResultFile);
+    connect(w, &ZvMainWindow::recordAVI, m, &ModelManager::recordAVI);
+    connect(w, &ZvMainWindow::captureScreen, m, &ModelManager::captureScreen);
+    connect(w, &ZvMainWindow::stopSimulation, m, &ModelManager::onStopSimulation);
+    connect(w, &ZvMainWindow::startSimulation, m, &ModelManager::startSimulation);
+    connect(w, &ZvMainWindow::closeBatchSimulationDlg, m, &ModelManager::onCloseBatchSimulationDlg);
+    connect(w, &ZvMainWindow::batchSimulate, m, &ModelManager::onBatchSimulate);
+    connect(w, &ZvMainWindow::emitInvokeParamStudyDlg, m, &ModelManager::callParamStudyDlg);
+    connect(w, &ZvMainWindow::importDXFData, m, &ModelManager::onImportDXFData);
+    connect(w, &ZvMainWindow::resetLattice, m, &ModelManager::resetLattice);
+    connect(w, &ZvMainWindow::exportHistory, m, &ModelManager::exportHistory);
+    connect(w, &ZvMainWindow::exportAcousticEmissions, m, &ModelManager::exportAcousticEmissions);
+    connect(w, &ZvMainWindow::exportFluidElements, m, &ModelManager::exportFluidElements);
+    connect(w, &ZvMainWindow::exportMicrocracks, m, &ModelManager::exportMicrocracks);
+    connect(w, &ZvMainWindow::exportMatrix, m, &ModelManager::exportMatrix);
+    connect(w, &ZvMainWindow::exportDispHistory, m, &ModelManager::exportDispHistory);
+    connect(w, &ZvMainWindow::exportJointDisplacement, m, &ModelManager::exportJointDisplacement);
+    connect(w, &ZvMainWindow::exportNodes, m, &ModelManager::exportNodes);
+    connect(w, &ZvMainWindow::exportPipes, m, &ModelManager::exportPipes);
+    connect(w, &ZvMainWindow::exportClusters, m, &ModelManager::exportClusters);
+    connect(w, &ZvMainWindow::exportSBNodes, m, &ModelManager::exportSBNodes);
+    connect(w, &ZvMainWindow::exportSBSprings, m, &ModelManager::exportSBSprings);
+    connect(w, &ZvMainWindow::importMicroseismicEvents, m, &ModelManager::onImportMicroseismicEvents);
+    connect(w, &ZvMainWindow::emitEditPumpingSchedule, m, &ModelManager::editPumpingSchedule);
+    connect(w, &ZvMainWindow::emitEditClusterDesign, m, &ModelManager::editClusterDesign);
+    connect(w, &ZvMainWindow::emitEditResourceStageDesign, m, &ModelManager::editResourceStageDesign);
+    connect(w, &ZvMainWindow::emitEditResourceSimSeqDesign, m, &ModelManager::onEditResourceSimSeqDesign);
+    connect(w, &ZvMainWindow::emitEditRock, m, &ModelManager::editRock);
+    connect(w, &ZvMainWindow::emitEditFluid, m, &ModelManager::editFluid);
+    connect(w, &ZvMainWindow::emitConductivityCurves, m, &ModelManager::editConductivityCurves);
+    connect(w, &ZvMainWindow::activateZone, m, &ModelManager::onActivateZone);
+    connect(w, &ZvMainWindow::testSubConnectivity, m, &ModelManager::onTestSubConnectivity);
+    connect(w, &ZvMainWindow::importFracman, m, &ModelManager::onImportFracman);
+    connect(w, &ZvMainWindow::importJoints, m, &ModelManager::onImportJoints);
+    connect(w, &ZvMainWindow::importDFN, m, &ModelManager::onImportDFN);
+    connect(w, &ZvMainWindow::exportGemFile, m, &ModelManager::onExportGemFile);
+    connect(w, &ZvMainWindow::createExportGrid, m, &ModelManager::onCreateExportGrid);
+    connect(m, &ModelManager::enableSimulationVariables, w, &ZvMainWindow::enableSimulationVariables);
+    if (k != nullptr) {
+        connect(k, &Kernel::updateJointPage, w, &ZvMainWindow::onUpdateJointPage);
+        connect(k, &Kernel::updateHistoryPage, w, &ZvMainWindow::onUpdateHistoryPage);
+        connect(k, &Kernel::updateFluidTimeStepFactor, w, &ZvMainWindow::onUpdateFluidTimeStepFactor);
+        connect(k, &Kernel::updateFluidMaxTimeStep, w, &ZvMainWindow::onUpdateFluidMaxTimeStep);
+        connect(k, &Kernel::updateSimpPressureDropRelaxFact, w, &ZvMainWindow::onUpdateSimpPressureDropRelaxFact);
+        connect(k, &Kernel::updateSimplifiedRelaxationFactor, w, &ZvMainWindow::onUpdateSimplifiedRelaxationFactor);
+    }
+    connect(&m->output(), &KernelOutput::progressSignal, w, &ZvMainWindow::onProgress);
+    connect(&m->output(), &KernelOutput::waitNoticeSignal, w, &ZvMainWindow::onWaitNotice);
+    // What the manager announces.
+    connect(m, &ModelManager::modelActionsEnabled, w, &ZvMainWindow::enableModelActions);
+    connect(m, &ModelManager::simulationRunningChanged, w, &ZvMainWindow::setSimulationRunning);
+    connect(m, &ModelManager::datasetPathChanged, w, &ZvMainWindow::updateWindowTitle);
+    connect(m, &ModelManager::stepCountChanged, w, &ZvMainWindow::onStepCountChanged);
+    connect(m, &ModelManager::historyPageChanged, w, &ZvMainWindow::onUpdateHistoryPage);
+    connect(m, &ModelManager::jointPageChanged, w, &ZvMainWindow::onUpdateJointPage);
+    connect(m, &ModelManager::resolutionPageChanged, w, &ZvMainWindow::onUpdateResolutionSpecPage);
+    connect(m, &ModelManager::stageListChanged, w, &ZvMainWindow::regenerateStageList);
+    m->setRunOptions([w] {
+        ModelManager::RunOptions o;
+        o.refreshInterval = w->refreshInterval();
+        o.refreshType = w->refreshType();
+        o.threads = w->noThreads();
+        o.sampling = w->histSamplingInterval();
+        o.autoSave = w->autoSave();
+        return o;
+    });
+    m->setPageStateStore([w](QDataStream& stream) { w->saveWindowState(stream, false); },
+                         [w](QDataStream& stream) { w->restoreWindowState(stream); });
 }
 
 void ZvMainWindow::onUpdateResolutionSpecPage() {

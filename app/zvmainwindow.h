@@ -71,6 +71,11 @@ public:
     void enableModelActions(bool enable);
     // "Fraxo 3.0.38 (64bit)", then " - " and the file name when there is one.
     void updateWindowTitle(const QString& fileName);
+    // Wires the model manager to the window: the window's actions to its slots, its
+    // announcements and the kernel's page updates to the window, and the run options and the
+    // page state to the window's own.  The product facade calls it before the manager loads
+    // its first dataset.
+    void connectModelManager(ModelManager* manager);
 
     voduzavavedur::Kernel* kernel() const { return kernel_; }
     QThread* kernelThread() const { return kernelThread_; }

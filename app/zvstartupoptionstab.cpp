@@ -1,7 +1,5 @@
 #include "zvstartupoptionstab.h"
 
-#include "zvmainwindow.h"
-
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,10 +29,11 @@ QSpinBox* spinRow(QWidget* page, QBoxLayout* row, const QString& label, const ch
 
 } // namespace
 
-ZvStartupOptionsTab::ZvStartupOptionsTab(ZvMainWindow* mainWindow, QWidget* parent)
-    : KavoroStartupOptionsTab(mainWindow, parent), mainWindow_(mainWindow) {
+ZvStartupOptionsTab::ZvStartupOptionsTab(didodave::KavoroMainWindow* window, const RunOptions& current,
+                                         std::function<void(const RunOptions&)> applyTo, QWidget* parent)
+    : KavoroStartupOptionsTab(window, parent), applyTo_(std::move(applyTo)) {
     setObjectName(QStringLiteral("ZvStartupOptionsTab"));
-    if (mainWindow_ == nullptr) return;
+    if (!applyTo_) return;
 
     // The program chooses its start-up itself: the framework's two choices are not offered,
     // and nothing that happens to their hidden widgets reaches what apply hands over.
@@ -49,8 +48,8 @@ ZvStartupOptionsTab::ZvStartupOptionsTab(ZvMainWindow* mainWindow, QWidget* pare
         disconnect(splash, nullptr, this, nullptr);
     }
 
-    loadPlotItems_ = mainWindow_->loadPlotItems();
-    autoSave_ = mainWindow_->autoSave();
+    loadPlotItems_ = current.loadPlotItems;
+    autoSave_ = current.autoSave;
     auto* autoSave = new QCheckBox(QStringLiteral("Autosave model after simulation"), this);
     autoSave->setObjectName(QStringLiteral("autoSaveChk"));
     autoSave->setChecked(autoSave_);
@@ -59,8 +58,8 @@ ZvStartupOptionsTab::ZvStartupOptionsTab(ZvMainWindow* mainWindow, QWidget* pare
 
     // A value of the window outside a field's range shows clamped; the copy keeps the
     // window's value until the field is edited, since nothing is connected yet.
-    interval_ = mainWindow_->refreshInterval();
-    intervalType_ = mainWindow_->refreshType();
+    interval_ = current.interval;
+    intervalType_ = current.intervalType;
     auto* refreshRow = new QHBoxLayout;
     QSpinBox* interval = spinRow(this, refreshRow, QStringLiteral("Plot items refresh interval: "), "refreshIntervalSb", 1,
                                  std::numeric_limits<qint32>::max(), interval_);
@@ -73,13 +72,13 @@ ZvStartupOptionsTab::ZvStartupOptionsTab(ZvMainWindow* mainWindow, QWidget* pare
     refreshRow->addWidget(type);
     contentLayout_->addLayout(refreshRow);
 
-    noThreads_ = mainWindow_->noThreads();
+    noThreads_ = current.noThreads;
     auto* threadsRow = new QHBoxLayout;
     QSpinBox* threads = spinRow(this, threadsRow, QStringLiteral("Number of threads: "), "noThreadsSb", 1, 132, noThreads_);
     connect(threads, &QSpinBox::valueChanged, this, &ZvStartupOptionsTab::setNoThreads);
     contentLayout_->addLayout(threadsRow);
 
-    histSamplingInterval_ = mainWindow_->histSamplingInterval();
+    histSamplingInterval_ = current.histSamplingInterval;
     auto* historyRow = new QHBoxLayout;
     QSpinBox* history = spinRow(this, historyRow, QStringLiteral("History sampling interval (cycles): "),
                                 "histSamplingIntervalSb", 1, 4096, histSamplingInterval_);
@@ -89,12 +88,13 @@ ZvStartupOptionsTab::ZvStartupOptionsTab(ZvMainWindow* mainWindow, QWidget* pare
 
 void ZvStartupOptionsTab::apply() {
     KavoroStartupOptionsTab::apply();
-    if (mainWindow_ == nullptr) return;
-    mainWindow_->setRefreshInterval(interval_);
-    mainWindow_->setRefreshType(intervalType_);
-    mainWindow_->setLoadPlotItems(loadPlotItems_);
-    mainWindow_->setAutoSave(autoSave_);
-    // Stores the count and sizes the solver's worker pool and its OpenMP thread count.
-    mainWindow_->setNoThreads(noThreads_);
-    mainWindow_->setHistSamplingInterval(histSamplingInterval_);
+    if (!applyTo_) return;
+    RunOptions edited;
+    edited.loadPlotItems = loadPlotItems_;
+    edited.autoSave = autoSave_;
+    edited.interval = interval_;
+    edited.intervalType = intervalType_;
+    edited.noThreads = noThreads_;
+    edited.histSamplingInterval = histSamplingInterval_;
+    applyTo_(edited);
 }

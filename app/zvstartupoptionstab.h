@@ -3,18 +3,30 @@
 // project and splash choices hidden, and the run options of the main window in their place:
 // autosave after a simulation, how often the plot items refresh (milliseconds or steps), the
 // solver's thread count and the history sampling interval.  The page edits copies; apply hands
-// them to the window (which stores them in settings group "startup" when it closes) and sizes
-// the solver's worker pool at once.
+// them back to its owner (the window, which stores them in settings group "startup" when it
+// closes and sizes the solver's worker pool at once).
 
 #include "framework/src/kavorostartupoptionstab.h"
 
-class ZvMainWindow;
+#include <functional>
 
 class ZvStartupOptionsTab : public didodave::KavoroStartupOptionsTab {
     Q_OBJECT
 public:
-    // mainWindow is borrowed and may be null: then the page is the framework's, unchanged.
-    ZvStartupOptionsTab(ZvMainWindow* mainWindow, QWidget* parent = nullptr);
+    // The window's run options that the page shows and hands back.
+    struct RunOptions {
+        bool loadPlotItems = true;
+        bool autoSave = false;
+        int interval = 2000;
+        int intervalType = 0;
+        int noThreads = 12;
+        int histSamplingInterval = 500;
+    };
+    // window (borrowed, may be null) is the framework window of the base page; the page shows
+    // current and hands its edited copy to applyTo on apply.  Without applyTo the page is the
+    // framework's, unchanged.
+    ZvStartupOptionsTab(didodave::KavoroMainWindow* window, const RunOptions& current,
+                        std::function<void(const RunOptions&)> applyTo, QWidget* parent = nullptr);
 
     void apply() override;
 
@@ -35,7 +47,7 @@ public slots:
     void setHistSamplingInterval(int cycles) { histSamplingInterval_ = cycles; }
 
 private:
-    ZvMainWindow* mainWindow_;  // borrowed
+    std::function<void(const RunOptions&)> applyTo_;
     bool loadPlotItems_ = true;
     bool autoSave_ = false;
     int interval_ = 2000;

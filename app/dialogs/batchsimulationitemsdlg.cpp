@@ -7,7 +7,6 @@
 
 #include "appglobals.h"
 #include "modelmanager.h"
-#include "zvmainwindow.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "kernel/kernel.h"
@@ -145,7 +144,7 @@ void BatchSimulationItemsDlg::on_executeBt_clicked() {
     if (!validateBatch()) return;
     stopRequested_ = false;
     setRunning(true);
-    voduzavavedur::Kernel* kernel = ZvMainWindow::global_ != nullptr ? ZvMainWindow::global_->kernel() : nullptr;
+    voduzavavedur::Kernel* kernel = voduzavavedur::Kernel::instancePtr();
     // The list is read again on every pass: the table's move buttons stay usable during a run.
     for (std::size_t i = 0; i < batch_->items.size(); ++i) {
         BatchSimulationData& step = batch_->items[i];

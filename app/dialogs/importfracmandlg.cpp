@@ -3,7 +3,6 @@
 #include "ui_importfracmandlg.h"
 
 #include "dialogs/dialogfiles.h"
-#include "zvmainwindow.h"
 
 #include "drunel005_64/dfnfile.h"
 #include "geometry/util.h"
@@ -60,11 +59,10 @@ private:
 
 } // namespace
 
-ImportFracmanDlg::ImportFracmanDlg(ZvMainWindow* mainWindow, QString* lastPath, voduzavavedur::ModelData* model,
+ImportFracmanDlg::ImportFracmanDlg(QString* lastPath, voduzavavedur::ModelData* model,
                                    bool oilFieldUnits, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::ImportFracmanDlgClass>()),
-      mainWindow_(mainWindow),
       lastPath_(lastPath),
       model_(model),
       oilFieldUnits_(oilFieldUnits) {
@@ -449,7 +447,6 @@ void ImportFracmanDlg::importFile() {
     set->itemId = ++model_->lastJointSetId;
     model_->jointSets.push_back(set.release());
     ui_->statusPb->setValue(static_cast<int>(std::min<unsigned int>(fractureCounter_, std::numeric_limits<int>::max())));
-    if (mainWindow_ != nullptr) mainWindow_->onUpdateJointPage();
     didodave::warning(this, QStringLiteral("Task completed"), QStringLiteral("Imported %1 joints").arg(fractureCounter_));
     accept();
 }

@@ -17,7 +17,6 @@
 #include <memory>
 
 class QTimer;
-class ZvMainWindow;
 
 namespace Ui {
 class ImportFracmanDlgClass;
@@ -30,10 +29,10 @@ class ModelData;
 class ImportFracmanDlg : public QDialog {
     Q_OBJECT
 public:
-    // mainWindow (borrowed, may be null) refreshes its joint page after an import; lastPath
-    // (borrowed) is the remembered directory of the file dialog; model (borrowed) receives the
-    // joint set; oilFieldUnits selects the unit texts of the labels only.
-    ImportFracmanDlg(ZvMainWindow* mainWindow, QString* lastPath, voduzavavedur::ModelData* model, bool oilFieldUnits,
+    // lastPath (borrowed) is the remembered directory of the file dialog; model (borrowed)
+    // receives the joint set (the dialog is accepted once it has); oilFieldUnits selects the
+    // unit texts of the labels only.
+    ImportFracmanDlg(QString* lastPath, voduzavavedur::ModelData* model, bool oilFieldUnits,
                      QWidget* parent);
     ~ImportFracmanDlg() override;
 
@@ -54,7 +53,6 @@ private:
     void setButtonsEnabled(bool enabled);
 
     std::unique_ptr<Ui::ImportFracmanDlgClass> ui_;
-    ZvMainWindow* mainWindow_;          // borrowed
     QString* lastPath_;                 // borrowed
     voduzavavedur::ModelData* model_;   // borrowed
     bool oilFieldUnits_;

@@ -1,11 +1,9 @@
 // The model manager's slots that open the item and rock-mass tables of the Resources menu and
 // the tool bar.  Each dialog edits the program's one model description in place, with the
-// main window as parent so that the window hears of a changed table; none opens while a run
-// holds the model.
+// manager's dialog parent (the main window) as parent; none opens while a run holds the model.
 #include "modelmanager.h"
 
 #include "appglobals.h"
-#include "zvmainwindow.h"
 
 #include "conductivitycurvesdlg.h"
 #include "dialogs/resolutioneditordlg.h"
@@ -50,16 +48,16 @@ void runEditor(const ModelManager& manager, QWidget* parent) {
 
 } // namespace
 
-void ModelManager::editPumpingSchedule() { runEditor<EditPumpingScheduleDlg>(*this, mainWindow_); }
-void ModelManager::editClusterDesign() { runEditor<EditClusterDesignDlg>(*this, mainWindow_); }
-void ModelManager::editResourceStageDesign() { runEditor<EditResourceStageDlg>(*this, mainWindow_); }
-void ModelManager::editRock() { runEditor<EditRockDlg>(*this, mainWindow_); }
-void ModelManager::editFluid() { runEditor<EditFluidDlg>(*this, mainWindow_); }
-void ModelManager::editConductivityCurves() { runEditor<ConductivityCurvesDlg>(*this, mainWindow_); }
+void ModelManager::editPumpingSchedule() { runEditor<EditPumpingScheduleDlg>(*this, dialogParent_); }
+void ModelManager::editClusterDesign() { runEditor<EditClusterDesignDlg>(*this, dialogParent_); }
+void ModelManager::editResourceStageDesign() { runEditor<EditResourceStageDlg>(*this, dialogParent_); }
+void ModelManager::editRock() { runEditor<EditRockDlg>(*this, dialogParent_); }
+void ModelManager::editFluid() { runEditor<EditFluidDlg>(*this, dialogParent_); }
+void ModelManager::editConductivityCurves() { runEditor<ConductivityCurvesDlg>(*this, dialogParent_); }
 
 void ModelManager::onEditResourceSimSeqDesign() {
-    if (!modelFree(*this, mainWindow_)) return;
+    if (!modelFree(*this, dialogParent_)) return;
     voduzavavedur::ModelData& model = globalModelData();
-    SimSeqResourcesItemsDlg dialog(&model, model.useFieldUnits, mainWindow_);
+    SimSeqResourcesItemsDlg dialog(&model, model.useFieldUnits, dialogParent_);
     if (dialog.hasPumpingSchedules) dialog.exec();
 }

@@ -3,6 +3,7 @@
 #include "ui_zvboreholedlg.h"
 
 #include "datasetchanges.h"
+#include "editlock.h"
 #include "injectionratehistguiitem.h"
 #include "zvboreholesegmentguiitem.h"
 
@@ -57,8 +58,10 @@ ZvBoreholeDlg::ZvBoreholeDlg(bool geometryEditable, voduzavavedur::ModelData* mo
     for (QWidget* w : {static_cast<QWidget*>(ui_->radiusDsb), static_cast<QWidget*>(ui_->injectionrateAddBt),
                        static_cast<QWidget*>(ui_->injectionrateDeleteBt), static_cast<QWidget*>(ui_->injectionrateCloneBt),
                        static_cast<QWidget*>(ui_->segmentAddBt), static_cast<QWidget*>(ui_->segmentDeleteBt),
-                       static_cast<QWidget*>(ui_->segmentCloneBt)})
+                       static_cast<QWidget*>(ui_->segmentCloneBt)}) {
         w->setEnabled(geometryEditable_);
+        explainEditLock(w, !geometryEditable_);
+    }
     applyScheduleRule();
     // Wide enough for the wider table's columns, within a screen's width.
     const int tables = qMax(segmentItem_->fullWidth(), injectionRateItem_->fullWidth());

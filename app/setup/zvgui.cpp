@@ -1,6 +1,7 @@
 #include "zvgui.h"
 
 #include "datasetitemimport.h"
+#include "editlock.h"
 #include "editwellgeometryitem.h"
 #include "historyguiitem.h"
 #include "simsequenceitems.h"
@@ -754,21 +755,29 @@ void ZvGui::onEnableSimulationVariables(bool enable) {
     ui_->stressCalibModeChkBox->setEnabled(enable);
     ui_->solutionSpinOnChkB->setEnabled(enable);
     ui_->useFieldUnitsChk->setEnabled(enable);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->stressCalibModeChkBox), static_cast<QWidget*>(ui_->solutionSpinOnChkB),
+                       static_cast<QWidget*>(ui_->useFieldUnitsChk)})
+        explainEditLock(w, !enable);
     const bool unlocked = enable && !(modelExists_ && modelExists_());
-    for (int i = 0; i < ui_->rockMainTab->count(); ++i) ui_->rockMainTab->widget(i)->setEnabled(unlocked);
-    for (int i = 0; i < ui_->solutionTab->count(); ++i) ui_->solutionTab->widget(i)->setEnabled(unlocked);
-    ui_->tabPropant->setEnabled(unlocked);
-    ui_->fluidPropGb->setEnabled(unlocked);
-    ui_->pressureSelectionGb->setEnabled(unlocked);
+    // Every widget the lock greys out says why, so that a user knows how to edit again.
+    const auto lock = [unlocked](QWidget* w) {
+        w->setEnabled(unlocked);
+        explainEditLock(w, !unlocked);
+    };
+    for (int i = 0; i < ui_->rockMainTab->count(); ++i) lock(ui_->rockMainTab->widget(i));
+    for (int i = 0; i < ui_->solutionTab->count(); ++i) lock(ui_->solutionTab->widget(i));
+    lock(ui_->tabPropant);
+    lock(ui_->fluidPropGb);
+    lock(ui_->pressureSelectionGb);
     ui_->pressureBoundaryConditionsGb->setEnabled(unlocked && ui_->stressRollerFarFieldBoundCkb->isChecked());
-    ui_->zvButtonsGb->setEnabled(unlocked);
+    lock(ui_->zvButtonsGb);
     // The buttons that change the wells, sequences and histories of the model, and the
     // stimulated-area values, wait while the solver holds a model.
     for (QWidget* w : std::initializer_list<QWidget*>{
              ui_->clusterImportBt, ui_->clusterAddBt, ui_->clusterDeleteBt, ui_->clusterCloneBt, ui_->simSequenceAddBt,
              ui_->simSequenceDeleteBt, ui_->simSequenceCloneBt, ui_->simSequenceUpBt, ui_->simSequenceDownBt,
              ui_->simSequenceBatchBt, ui_->historyButtonsGb, ui_->histSaConductivityThresholdDsb})
-        w->setEnabled(unlocked);
+        lock(w);
     // The history's aperture cap also keeps its own rules: the aperture switch and its check box.
     const bool capOffered = unlocked && ui_->allowApertureChangeCbx->isChecked();
     ui_->histSaUseThisApertureCapChk->setEnabled(capOffered);
@@ -777,7 +786,7 @@ void ZvGui::onEnableSimulationVariables(bool enable) {
     // window has put them on the page; the resolution-domain buttons and the tables stay usable.
     for (const char* name : {"jointSetAddBt", "jointSetDeleteBt", "jointSetCloneBt", "seamAddBt", "seamDeleteBt",
                              "seamCloneBt", "depletionAddBt", "depletionDeleteBt", "depletionCloneBt"})
-        if (auto* button = findChild<QWidget*>(QLatin1String(name))) button->setEnabled(unlocked);
+        if (auto* button = findChild<QWidget*>(QLatin1String(name))) lock(button);
 }
 
 // ---------------------------------------------------------------- Solution tab run options

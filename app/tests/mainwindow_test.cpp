@@ -10,7 +10,14 @@
 #include "editfluiddlg.h"
 #include "editrockdlg.h"
 #include "featuretab.h"
+#include "modelinterface.h"
 #include "modelmanager.h"
+#include "modeldescription.h"
+#include "runmodeldlg.h"
+#include "setup/editlock.h"
+#include "setup/zvboreholedlg.h"
+#include "setup/zvboreholeguiitem.h"
+#include "setup/zvgui.h"
 #include "ui_conductivitycurveitemdlg.h"
 #include "ui_conductivitycurvesdlg.h"
 #include "ui_editfluiddlg.h"
@@ -22,6 +29,7 @@
 #include "driver/histcontainer.h"
 #include "facade/latticeinterface.h"
 
+#include "datafile/datafileload.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
@@ -388,6 +396,82 @@ TEST(Datasets, ADamagedDockArrangementInThePageStateIsReportedOnceAndTheDatasetS
     QFile::remove(pageState);
 }
 
+// A file that is not a readable dataset (cut off in the middle, or plain text) is reported in
+// one box and changes nothing: the open dataset keeps its model, its name and its title, so
+// that Save still writes the dataset the user had and not the damaged file.
+TEST(Datasets, AFileThatIsNoDatasetIsReportedOnceAndKeepsTheOpenDatasetAndItsName) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    const QByteArray whole = readAll(radial);
+    ASSERT_FALSE(whole.isEmpty());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"truncated.xml", whole.left(whole.size() / 2)},
+                 {"notes.xml", QByteArray("Pumping notes, not a dataset.\nSecond line.\n")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openDataset(radial);
+        ASSERT_EQ(currentDatasetPath, radial);
+        const QString title = window().windowTitle();
+        const QString bad = dir.filePath(QLatin1String(c.name));
+        {
+            QFile f(bad);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        dialogs().clear();
+        openDataset(bad);
+        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        EXPECT_TRUE(dialogs().asked().front().text.startsWith(QStringLiteral("Error reading config file: ")))
+            << dialogs().transcript().toStdString();
+        EXPECT_EQ(currentDatasetPath, radial);
+        EXPECT_EQ(window().windowTitle(), title);
+        ASSERT_EQ(globalModelData().boreholes.size(), 1u);
+        EXPECT_TRUE(window().loadDatasetAction->isEnabled());
+
+        // Save goes to the open dataset; the damaged file stays as it was.
+        dialogs().clear();
+        trigger(window().saveDatasetAction);
+        EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+        EXPECT_EQ(readAll(bad), c.bytes);
+        voduzavavedur::ModelData saved;
+        voduzavavedur::BatchSimulation batch;
+        ASSERT_FALSE(voduzavavedur::loadDataFile(radial, nullptr, &saved, batch, nullptr).failed());
+        EXPECT_EQ(saved.boreholes.size(), 1u);
+    }
+}
+
+// Save as writes the dataset the window holds: each shipped example, opened in the window and
+// saved under a new name, reads back in the kernel as the same model description as the
+// example itself, member by member.
+TEST(Datasets, SaveAsOfEachExampleKeepsTheWholeModelDescription) {
+    QTemporaryDir dir;
+    for (const char* example : {"horizontal-well-stage/stage.xml", "radial-point-injection/radial.xml",
+                                "sub-lattice-pumping/pumping.xml"}) {
+        SCOPED_TRACE(example);
+        const QString source = QStringLiteral(FRAXO_EXAMPLES_DIR "/") + QLatin1String(example);
+        const QString opened = dir.filePath(QFileInfo(source).fileName());
+        QFile::remove(opened);
+        ASSERT_TRUE(QFile::copy(source, opened));
+        QFile::setPermissions(opened, QFile::ReadOwner | QFile::WriteOwner);
+        dialogs().clear();
+        openDataset(opened);
+        ASSERT_EQ(currentDatasetPath, opened) << dialogs().transcript().toStdString();
+        const QString saved = dir.filePath(QStringLiteral("saved-") + QFileInfo(source).fileName());
+        dialogs().answerFile(saved);
+        trigger(window().saveDatasetAsAction);
+        EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+        ASSERT_EQ(currentDatasetPath, saved);
+
+        voduzavavedur::ModelData original, copy;
+        voduzavavedur::BatchSimulation originalBatch, copyBatch;
+        ASSERT_FALSE(voduzavavedur::loadDataFile(source, nullptr, &original, originalBatch, nullptr).failed());
+        ASSERT_FALSE(voduzavavedur::loadDataFile(saved, nullptr, &copy, copyBatch, nullptr).failed());
+        EXPECT_EQ(modeldescription::describedDifferences(original, copy).join(QLatin1Char('\n')), QString());
+    }
+}
+
 // Makes the tab pages that hold w current, as a user does before pressing it.
 void showPageOf(QWidget* w) {
     for (QWidget* child = w; child != nullptr && child->parentWidget() != nullptr; child = child->parentWidget())
@@ -594,7 +678,8 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     ASSERT_NE(kernel.getGlobal(), nullptr);
     EXPECT_DOUBLE_EQ(kernel.simulationTime(), finishedAt);
 
-    // Reset model deletes the running model; the dataset stays open.
+    // Reset model deletes the running model once the user confirms; the dataset stays open.
+    dialogs().answerNext(QMessageBox::Yes);
     trigger(w.resetModelAction);
     EXPECT_EQ(kernel.getGlobal(), nullptr);
     EXPECT_EQ(currentDatasetPath, results_xml);
@@ -611,6 +696,143 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     EXPECT_TRUE(askedContains(QStringLiteral("XML file was altered. Unable to set the model")))
         << dialogs().transcript().toStdString();
     EXPECT_EQ(kernel.getGlobal(), nullptr);
+}
+
+// The run dialog opened from Start proposes the end of the open dataset's pumping the first
+// time, keeps the user's time for that dataset afterwards, and proposes the next dataset's own
+// end; the simplified toughness-dominated regime is offered only for the base fluid "NONE".
+// Every Start ends with the movie stopped, a cancelled one too.
+TEST(SingleRun, TheRunDialogProposesThePumpingEndAndOffersTheSimplifiedRegimeForOneFluid) {
+    RunModelDlg::resetRemembered();
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    const QString stage = dir.filePath(QStringLiteral("stage.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage));
+    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
+
+    struct Shown {
+        double time = -1.0;
+        bool simplifiedOffered = false;
+    };
+    // Opens the dialog from Start and reads it; typed (when not negative) is entered before
+    // Cancel, which the dialog remembers.
+    const auto start = [&w](double typed) {
+        auto shown = std::make_shared<Shown>();
+        whenModal<RunModelDlg>([shown, typed](RunModelDlg& d) {
+            auto* time = d.findChild<QDoubleSpinBox*>(QStringLiteral("timeDsb"));
+            shown->time = time->value();
+            shown->simplifiedOffered = d.findChild<QGroupBox*>(QStringLiteral("simplifiedGb"))->isEnabled();
+            if (typed >= 0.0) {
+                time->setFocus();
+                time->selectAll();
+                QTest::keyClicks(time, QString::number(typed, 'g', 10));
+            }
+            d.reject();
+        });
+        trigger(w.startSimulationAction);
+        return *shown;
+    };
+
+    openDataset(radial);
+    w.recordAviAction->setChecked(true);
+    ASSERT_TRUE(w.modelManager()->modelInterface()->isRecording());
+    Shown shown = start(0.0004);
+    EXPECT_DOUBLE_EQ(shown.time, 0.01) << "the radial example pumps for 0.01 s";
+    EXPECT_TRUE(shown.simplifiedOffered) << "the radial example pumps one fluid";
+    EXPECT_FALSE(w.modelManager()->modelInterface()->isRecording());
+    EXPECT_FALSE(w.recordAviAction->isChecked());
+    EXPECT_FALSE(w.simulationRunning());
+
+    EXPECT_DOUBLE_EQ(start(-1.0).time, 0.0004) << "the same dataset keeps the time typed";
+    openDataset(stage);
+    EXPECT_DOUBLE_EQ(start(-1.0).time, 0.015) << "the stage example pumps until 15 ms";
+
+    // A base fluid chosen on the set-up page: the simplified regime is not offered.
+    auto* baseFluid = w.setupPage()->findChild<QComboBox*>(QStringLiteral("baseFluidPropCb"));
+    ASSERT_NE(baseFluid, nullptr);
+    const int water = baseFluid->findText(QStringLiteral("Water"));
+    ASSERT_GE(water, 0);
+    baseFluid->setCurrentIndex(water);
+    EXPECT_FALSE(start(-1.0).simplifiedOffered);
+    baseFluid->setCurrentIndex(baseFluid->findText(QStringLiteral("NONE")));
+    EXPECT_TRUE(start(-1.0).simplifiedOffered);
+    RunModelDlg::resetRemembered();
+}
+
+// Reset model on a model with results asks first (No keeps the model); while the solver holds
+// a model, the locked editors of the set-up page and of the borehole dialog say why, and the
+// reset gives them their own tool tips back.  Without a model nothing is asked.
+TEST(SingleRun, ResetOfAModelWithResultsAsksFirstAndTheLockedEditorsSayWhy) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    ZvMainWindow& w = window();
+    openDataset(radial);
+    Kernel& kernel = *w.kernel();
+    ASSERT_EQ(kernel.getGlobal(), nullptr);
+    QWidget* page = w.setupPage();
+    std::vector<QWidget*> locked;
+    for (const char* name : {"clusterAddBt", "historyButtonsGb", "simSequenceAddBt", "zvButtonsGb"}) {
+        auto* widget = page->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(widget, nullptr) << name;
+        locked.push_back(widget);
+    }
+    std::vector<QString> ownTips;
+    for (QWidget* widget : locked) ownTips.push_back(widget->toolTip());
+
+    dialogs().clear();
+    trigger(w.resetModelAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << "no model, nothing to lose";
+
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    w.recordAviAction->setChecked(true);
+    fraxotest::answerRunDialog(0.0002);
+    trigger(w.startSimulationAction);
+    const bool ended = waitFor([&] { return finished; }, 120000);
+    QObject::disconnect(c);
+    ASSERT_TRUE(ended);
+    ASSERT_NE(kernel.getGlobal(), nullptr);
+    EXPECT_FALSE(w.modelManager()->modelInterface()->isRecording()) << "a finished run ends the movie";
+    EXPECT_FALSE(w.recordAviAction->isChecked());
+    for (QWidget* widget : locked) {
+        EXPECT_FALSE(widget->isEnabled()) << widget->objectName().toStdString();
+        EXPECT_EQ(widget->toolTip(), lockedEditToolTip()) << widget->objectName().toStdString();
+    }
+    // The borehole dialog, opened on the locked page, says the same on its segment and rate buttons.
+    auto* boreholes = page->findChild<QTableView*>(QStringLiteral("zvBoreholeTableView"));
+    if (boreholes != nullptr && boreholes->model() != nullptr && boreholes->model()->rowCount() > 0) {
+        QStringList tips;
+        whenModal<ZvBoreholeDlg>([&tips](ZvBoreholeDlg& d) {
+            for (const char* name : {"segmentAddBt", "injectionrateAddBt"})
+                if (auto* b = d.findChild<QWidget*>(QLatin1String(name))) tips << (b->isEnabled() ? QString() : b->toolTip());
+            d.reject();
+        });
+        w.setupPage()->boreholeTable().editRow(boreholes->model()->index(0, 0));
+        EXPECT_EQ(tips, QStringList({lockedEditToolTip(), lockedEditToolTip()}));
+    } else {
+        ADD_FAILURE() << "the radial example's borehole is not listed";
+    }
+
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::No);
+    trigger(w.resetModelAction);
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked().front().icon, QMessageBox::Question);
+    EXPECT_EQ(dialogs().asked().front().title, QStringLiteral("Reset model"));
+    EXPECT_NE(kernel.getGlobal(), nullptr) << "No keeps the model";
+    EXPECT_FALSE(locked.front()->isEnabled());
+
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::Yes);
+    trigger(w.resetModelAction);
+    EXPECT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_EQ(kernel.getGlobal(), nullptr);
+    for (std::size_t i = 0; i < locked.size(); ++i) {
+        EXPECT_TRUE(locked[i]->isEnabled()) << locked[i]->objectName().toStdString();
+        EXPECT_EQ(locked[i]->toolTip(), ownTips[i]) << locked[i]->objectName().toStdString();
+    }
 }
 
 // A dataset the kernel refuses is not run: the refusal is shown and the window leaves the

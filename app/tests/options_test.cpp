@@ -1,6 +1,6 @@
 // The options dialog opened from the window's options action: its pages in order, each page
 // changing the settings it names when the dialog is accepted, and Cancel changing nothing;
-// the e-mail password kept only in the settings store and never shown once entered; the
+// the e-mail password never stored and never shown once entered; the
 // start-up page's run options reaching the window and the solver.
 #include "guitesting.h"
 #include "widgetinput.h"
@@ -8,8 +8,10 @@
 #include "framework/src/guisettings.h"
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/optionsdialog.h"
+#include "framework/src/optiontabs.h"
 #include "framework/src/plotmodule.h"
 #include "plendor005_64/attributewidget.h"
+#include "plendor005_64/programaccess.h"
 #include "zvmainwindow.h"
 #include "zvmovieoptionstab.h"
 #include "zvstartupoptionstab.h"
@@ -34,6 +36,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace options_test {
 
@@ -176,20 +179,42 @@ protected:
     QTemporaryDir store;
 };
 
-TEST_F(OptionsDialogTest, PagesComeInOrderWithTheGeneralPageOpen) {
-    QStringList titles;
-    int current = -1;
-    fraxotest::whenModal<OptionsDialog>([&titles, &current](OptionsDialog& dialog) {
-        for (int i = 0; i < dialog.toolBox()->count(); ++i) titles << dialog.toolBox()->itemText(i);
-        current = dialog.toolBox()->currentIndex();
-        EXPECT_EQ(dialog.toolBox()->itemToolTip(6), QStringLiteral("Display (plotting) options and default values"));
-        dialog.reject();
-    });
-    EXPECT_EQ(fraxotest::window().tools(), int(QDialog::Rejected));
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("&General"), QStringLiteral("&Console"), QStringLiteral("&Skev"),
-                                   QStringLiteral("&Listings"), QStringLiteral("&Email"), QStringLiteral("&Startup"),
-                                   QStringLiteral("&Display"), QStringLiteral("&Movie")}));
-    EXPECT_EQ(current, 0);
+// The program reaches no engine program: the dialog holds the pages of its modules only, the
+// start-up page first and open.  Where a program can be reached, its general, console and
+// listing pages come first and the general page is open; the scripting and e-mail pages need
+// services that this program does not offer, so they are never shown.
+TEST_F(OptionsDialogTest, PagesComeInOrderWithTheFirstPageOpen) {
+    struct Shown {
+        QStringList titles;
+        int current = -1;
+        QString displayToolTip;
+    };
+    const auto open = [] {
+        Shown shown;
+        fraxotest::whenModal<OptionsDialog>([&shown](OptionsDialog& dialog) {
+            for (int i = 0; i < dialog.toolBox()->count(); ++i) {
+                shown.titles << dialog.toolBox()->itemText(i);
+                if (dialog.toolBox()->itemText(i) == QLatin1String("&Display"))
+                    shown.displayToolTip = dialog.toolBox()->itemToolTip(i);
+            }
+            shown.current = dialog.toolBox()->currentIndex();
+            dialog.reject();
+        });
+        EXPECT_EQ(fraxotest::window().tools(), int(QDialog::Rejected));
+        return shown;
+    };
+    ASSERT_EQ(didodave::ProgramAccess::instance(), nullptr);
+    Shown shown = open();
+    EXPECT_EQ(shown.titles, (QStringList{QStringLiteral("&Startup"), QStringLiteral("&Display"), QStringLiteral("&Movie")}));
+    EXPECT_EQ(shown.current, 0);
+    EXPECT_EQ(shown.displayToolTip, QStringLiteral("Display (plotting) options and default values"));
+    {
+        didodave::ProgramAccess access;
+        shown = open();
+    }
+    EXPECT_EQ(shown.titles, (QStringList{QStringLiteral("&General"), QStringLiteral("&Console"), QStringLiteral("&Listings"),
+                                         QStringLiteral("&Startup"), QStringLiteral("&Display"), QStringLiteral("&Movie")}));
+    EXPECT_EQ(shown.current, 0);
 }
 
 TEST_F(OptionsDialogTest, EachPageChangesWhatItNamesAndCancelChangesNothing) {
@@ -220,15 +245,11 @@ TEST_F(OptionsDialogTest, EachPageChangesWhatItNamesAndCancelChangesNothing) {
              EXPECT_EQ(setting("Terminal/linewrap").toInt(), 3);
              EXPECT_EQ(setting("Terminal/linewrapcolumns").toInt(), 120);
          }},
-        {"interpreter case sensitivity", QStringLiteral("&Skev"), [](QWidget& t) { clickBox(t, "skevCaseSensitivity"); },
-         [] { EXPECT_TRUE(setting("Skev/case sensitivity").toBool()); }},
         {"listing limit and move", QStringLiteral("&Listings"), [](QWidget& t) { setSpin(t, "lineLimit", 55); clickBox(t, "moveListing"); },
          [] {
              EXPECT_EQ(setting("Terminal/line limit").toInt(), 55);
              EXPECT_FALSE(setting("Terminal/move listing").toBool());
          }},
-        {"mail host", QStringLiteral("&Email"), [](QWidget& t) { typeLine(t, "smtpHost", QStringLiteral("smtp.example.org")); },
-         [] { EXPECT_EQ(setting("Mail/smtp host").toString(), QStringLiteral("smtp.example.org")); }},
         {"run options", QStringLiteral("&Startup"),
          [](QWidget& t) { clickBox(t, "autoSaveChk"); setSpin(t, "histSamplingIntervalSb", 64); },
          [] {
@@ -266,6 +287,11 @@ TEST_F(OptionsDialogTest, EachPageChangesWhatItNamesAndCancelChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The engine's pages are shown only where a program can be reached.
+        std::unique_ptr<didodave::ProgramAccess> access;
+        if (c.page == QLatin1String("&General") || c.page == QLatin1String("&Console") ||
+            c.page == QLatin1String("&Listings"))
+            access = std::make_unique<didodave::ProgramAccess>();
         const Snapshot before = snapshot();
         EXPECT_EQ(runDialog(c.page, c.edit, QStringLiteral("&Cancel")), int(QDialog::Rejected));
         const Snapshot after = snapshot();
@@ -316,24 +342,58 @@ TEST_F(OptionsDialogTest, TheMoviePageMatchesSizesToPresetsAndTheIntervalActsAtO
     didodave::GlobalPlotPageProperties::global_->setMovieImageSize(QSize(1024, 768));
 }
 
-TEST_F(OptionsDialogTest, MailPasswordStaysInTheSettingsStoreAndIsNeverShown) {
+// The scripting and e-mail pages, which the dialog shows only for a program that offers their
+// services, built on their own: each writes what it names when applied.
+TEST_F(OptionsDialogTest, TheSkevAndMailPagesWriteWhatTheyNameWhenApplied) {
+    {
+        didodave::SkevTab tab;
+        clickBox(tab, "skevCaseSensitivity");
+        EXPECT_FALSE(QSettings().contains(QStringLiteral("Skev/case sensitivity"))) << "nothing before apply";
+        tab.apply();
+        EXPECT_TRUE(setting("Skev/case sensitivity").toBool());
+    }
+    {
+        didodave::MailTab tab;
+        typeLine(tab, "smtpHost", QStringLiteral("smtp.example.org"));
+        typeLine(tab, "account", QStringLiteral("frac@example.org"));
+        tab.apply();
+        EXPECT_EQ(setting("Mail/smtp host").toString(), QStringLiteral("smtp.example.org"));
+        EXPECT_EQ(setting("Mail/account").toString(), QStringLiteral("frac@example.org"));
+    }
+}
+
+// The e-mail password is a secret: it is held for the program run only, never written to the
+// settings store, a plot file or the project state, and never shown once entered.  A password
+// that an earlier version left in the settings file goes when the page is opened.
+TEST_F(OptionsDialogTest, MailPasswordIsNeverStoredNorShown) {
     const QString secret = QStringLiteral("s3cret-Pa55");
-    runDialog(QStringLiteral("&Email"), [&secret](QWidget& t) {
-        auto* edit = fraxotest::child<QLineEdit>(t, "password");
+    QSettings().setValue(QStringLiteral("Mail/password"), QStringLiteral("left-in-the-clear"));
+    {
+        didodave::MailTab tab;
+        EXPECT_FALSE(QSettings().contains(QStringLiteral("Mail/password"))) << "the old clear-text password stays";
+        auto* edit = fraxotest::child<QLineEdit>(tab, "password");
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
         fraxotest::typeInto(edit, secret);
-        EXPECT_EQ(edit->displayText().contains(secret), false);
-    }, QStringLiteral("&OK"));
-    EXPECT_EQ(setting("Mail/password").toString(), secret);
+        EXPECT_FALSE(edit->displayText().contains(secret));
+        tab.apply();
+    }
+    EXPECT_EQ(didodave::MailTab::sessionPassword(), secret);
+    QSettings settings;
+    settings.sync();
+    EXPECT_FALSE(settings.contains(QStringLiteral("Mail/password")));
+    const QByteArray stored = fraxotest::readAll(settings.fileName());
+    EXPECT_TRUE(stored.contains("[Mail]")) << "the page wrote its other values to " << settings.fileName().toStdString();
+    EXPECT_FALSE(stored.contains(secret.toUtf8()));
     // Opened again, the form does not hold it, and applying without typing keeps it.
-    runDialog(QStringLiteral("&Email"), [](QWidget& t) {
-        auto* edit = fraxotest::child<QLineEdit>(t, "password");
+    {
+        didodave::MailTab tab;
+        auto* edit = fraxotest::child<QLineEdit>(tab, "password");
         ASSERT_NE(edit, nullptr);
         EXPECT_TRUE(edit->text().isEmpty());
-        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-    }, QStringLiteral("&OK"));
-    EXPECT_EQ(setting("Mail/password").toString(), secret);
+        tab.apply();
+    }
+    EXPECT_EQ(didodave::MailTab::sessionPassword(), secret);
     // Neither a plot file nor the project state carries it.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -350,9 +410,13 @@ TEST_F(OptionsDialogTest, MailPasswordStaysInTheSettingsStoreAndIsNeverShown) {
         EXPECT_FALSE(bytes.contains(secret.toUtf8()));
     }
     fraxotest::window().plotModule()->clearModule();
-    // Forgetting removes it.
-    runDialog(QStringLiteral("&Email"), [](QWidget& t) { clickBox(t, "forgetPassword"); }, QStringLiteral("&OK"));
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("Mail/password")));
+    // Forgetting clears it.
+    {
+        didodave::MailTab tab;
+        clickBox(tab, "forgetPassword");
+        tab.apply();
+    }
+    EXPECT_TRUE(didodave::MailTab::sessionPassword().isEmpty());
 }
 
 // The program's start-up page: the framework's project and splash choices are hidden and left
@@ -440,15 +504,15 @@ TEST_F(OptionsDialogTest, TheStartupPageEditsTheRunOptionsAndAppliesTheThreadCou
     EXPECT_EQ(solverThreads(), threads);
 }
 
-// Without a main window the page is the framework's: the project choice and the splash switch,
-// handed to the application only by apply.
+// Without a window to hand the run options to, the page is the framework's: the project choice
+// and the splash switch, handed to the application only by apply.
 TEST_F(OptionsDialogTest, TheFrameworkStartupPageHandsItsChoicesToTheApplicationOnApply) {
     auto* app = didodave::KavoroApplication::instance();
     const bool splash = app->splashEnabled();
     const int project = app->startupProjectChoice;
     app->startupProjectChoice = 2;  // open an existing project: no button of its own
     {
-        ZvStartupOptionsTab page(nullptr);
+        ZvStartupOptionsTab page(nullptr, {}, nullptr);
         EXPECT_EQ(page.title(), QStringLiteral("&Startup"));
         EXPECT_EQ(page.description(), QStringLiteral("GUI startup options"));
         EXPECT_EQ(page.findChild<QCheckBox*>(QStringLiteral("autoSaveChk")), nullptr);

@@ -33,6 +33,7 @@
 #include "plendor005_64/range.h"
 #include "framework/src/startupdialog.h"
 #include "lattice/plotitemspringstate.h"
+#include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "modelmanager.h"
 #include "runmodeldlg.h"
@@ -137,6 +138,8 @@ void shootUnbreakableSprings(ZvMainWindow& w, const QString& folder) {
         return;
     }
     QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
+    // A model with results is reset once the user confirms.
+    if (w.kernel()->getGlobal() != nullptr) fraxotest::dialogs().answerNext(QMessageBox::Yes);
     fraxotest::trigger(w.resetModelAction);
     fraxotest::dialogs().answerFile(dataset);
     fraxotest::trigger(w.loadDatasetAction);
@@ -417,7 +420,7 @@ int takeAll(const QString& folder) {
             f.write("No_Fractures = 1\nBEGIN PROPERTIES\n\"Aperture\"\n\"Shear Stiffiness\"\nEND PROPERTIES\n"
                     "BEGIN FRACTURE\n1 3 1 0.0001 2\n1 0 0 0\n2 10 0 0\n3 10 5 -2\n0 0 0 1\nEND FRACTURE\n");
         f.close();
-        ImportFracmanDlg d(nullptr, &lastDirectory, &globalModelData(), false, nullptr);
+        ImportFracmanDlg d(&lastDirectory, &globalModelData(), false, nullptr);
         d.findChild<QLineEdit*>(QStringLiteral("filenameEdt"))->setText(file);
         d.show();
         QMetaObject::invokeMethod(&d, "on_infoBt_clicked");
@@ -585,10 +588,10 @@ int takeAll(const QString& folder) {
         didodave::OptionsDialog d(&w);
         d.resize(620, 660);
         d.show();
-        static const char* const names[] = {"general", "console", "skev", "listings", "email", "startup", "display", "movie"};
+        // Each image is named after its page's title ("&Startup" gives "startup").
         for (int i = 0; i < d.toolBox()->count(); ++i) {
             d.toolBox()->setCurrentIndex(i);
-            const QString name = i < int(std::size(names)) ? QString::fromLatin1(names[i]) : QString::number(i);
+            const QString name = d.toolBox()->itemText(i).remove(QLatin1Char('&')).toLower();
             shoot(&d, folder, QStringLiteral("options-dialog-") + name);
         }
     }

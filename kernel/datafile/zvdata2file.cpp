@@ -136,7 +136,8 @@ bool ZvData2File::writeBd(QFile* file, BatchSimulation& batch, ParametricStudyDa
 bool ZvData2File::writeTables() {
     FieldUnitTablesGuard siTables(*model_);
     return writeFluidTable() && writeRockTable() && writeClusterDesignTable() && writeStageDesignTable() &&
-           writeClusterColorTable() && writePumpingScheduleTable() && writeConductivityCurvesTable() && writeSimulationSequenceTable();
+           writeClusterColorTable() && writePumpingScheduleTable() && writeConductivityCurvesTable() && writeSimulationSequenceTable() &&
+           writeDistributionTable() && writeFlowCalibrationTable() && writeJointConditionTable();
 }
 
 // ---- Lookups ----

@@ -130,6 +130,9 @@ private:
     bool writePumpingScheduleTable();
     bool writeConductivityCurvesTable();
     bool writeSimulationSequenceTable();
+    bool writeDistributionTable();
+    bool writeFlowCalibrationTable();
+    bool writeJointConditionTable();
     // The table writers in file order, with the model's tables in SI while they run.
     bool writeTables();
 

@@ -6,6 +6,8 @@
 
 #include "modeldata/modeldata.h"
 
+#include <QLocale>
+
 #include <utility>
 
 namespace voduzavavedur {
@@ -270,6 +272,49 @@ bool ZvData2File::writeConductivityCurvesTable() {
                 appendNamedItem(pointGroup, "item", QStringLiteral("conductivity"), point.second);
             }
         }
+    }
+    return true;
+}
+
+// The three lists the reader takes from the file as they stand: the distribution names, the
+// flow calibration factors and the joint conditions.  They belong to the dataset, not to the
+// template: a dataset with its own factors must run the same after it has been saved.
+
+bool ZvData2File::writeDistributionTable() {
+    QDomElement table = clearTable("distribution",
+                                   "Invalid config file. Unable to retrieve 'distribution' node from XML config file");
+    if (table.isNull())
+        return false;
+    for (const auto& entry : model_->distributions) {
+        QDomElement item = document_.createElement(QStringLiteral("item"));
+        item.setAttribute(QStringLiteral("name"), QString::fromStdString(entry.second));
+        table.appendChild(item);
+    }
+    return true;
+}
+
+bool ZvData2File::writeFlowCalibrationTable() {
+    QDomElement table = clearTable(
+        "flow calibration factor",
+        "Invalid config file. Unable to retrieve 'flow calibration factor' node from XML config file");
+    if (table.isNull())
+        return false;
+    // The name is the fluid resolution factor in its shortest exact form ("0.8"), as a user
+    // would type it; the factor is an ordinary value of the file.
+    for (const auto& [resolution, factor] : model_->flowCalibrationFactors)
+        appendNamedItem(table, "item", QString::number(resolution, 'g', QLocale::FloatingPointShortest), factor);
+    return true;
+}
+
+bool ZvData2File::writeJointConditionTable() {
+    QDomElement table = clearTable("joint condition",
+                                   "Invalid config file. Unable to retrieve 'joint condition' node from XML config file");
+    if (table.isNull())
+        return false;
+    for (const std::string& condition : model_->jointConditions) {
+        QDomElement item = document_.createElement(QStringLiteral("item"));
+        item.setAttribute(QStringLiteral("name"), QString::fromStdString(condition));
+        table.appendChild(item);
     }
     return true;
 }

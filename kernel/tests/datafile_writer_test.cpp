@@ -3,6 +3,10 @@
 
 #include "datafile/zvdata2file.h"
 
+#include "datafile/datafileload.h"
+#include "modeldescription.h"
+#include "studies/parametricstudy.h"
+
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
 
@@ -226,7 +230,7 @@ TEST_F(WriterFixture, ModelTypeOutsideTheKnownTypesIsWrittenAsInvalid) {
 
 // ---- Tables ----
 
-TEST_F(WriterFixture, TablesHoldExactlyTheModelRecordsAndTheStaticTablesStayAsTemplate) {
+TEST_F(WriterFixture, TablesHoldExactlyTheModelRecordsAndTheTemplateOnlyTablesStayAsTemplate) {
     ModelData model;
     FluidProperty oil;
     oil.name = "Oil";
@@ -251,6 +255,9 @@ TEST_F(WriterFixture, TablesHoldExactlyTheModelRecordsAndTheStaticTablesStayAsTe
     curve.concentration = 2.0;
     curve.points = {{10.0, 1e-12}, {20.0, 5e-13}};
     model.conductivityCurves[QStringLiteral("Sand")] = {curve};
+    model.distributions = {{1, "Uniform"}, {2, "Gauss"}};
+    model.flowCalibrationFactors = {{0.8, 4.3}, {1.25, 0.5}};
+    model.jointConditions = {"Weak= (0.10)", "Strong (0.90)"};
 
     QDomDocument doc;
     ASSERT_TRUE(write(model, doc));
@@ -290,10 +297,20 @@ TEST_F(WriterFixture, TablesHoldExactlyTheModelRecordsAndTheStaticTablesStayAsTe
     EXPECT_EQ(textAt(doc, {"Sand", "conductivity curve 1", "stress vs conductivity 2", "conductivity"}),
               QStringLiteral("5.000000000e-13"));
 
-    // The five tables the writer does not fill reach the file as the template has them.
+    // The lists the reader takes from the file are the model's, not the template's: the
+    // distributions and joint conditions in the model's order, and each calibration factor
+    // under its fluid resolution as typed.
+    EXPECT_EQ(childNames(table("distribution")), QStringList({"Uniform", "Gauss"}));
+    EXPECT_EQ(childNames(table("joint condition")), QStringList({"Weak= (0.10)", "Strong (0.90)"}));
+    EXPECT_EQ(childNames(table("flow calibration factor")), QStringList({"0.8", "1.25"}));
+    EXPECT_EQ(namedBelow(table("flow calibration factor"), QStringLiteral("0.8")).text(), QStringLiteral("4.300000000e+00"));
+    EXPECT_EQ(namedBelow(table("flow calibration factor"), QStringLiteral("1.25")).text(), QStringLiteral("5.000000000e-01"));
+
+    // The two tables the reader does not take into the model reach the file as the template
+    // has them.
     QDomDocument original;
     ASSERT_TRUE(original.setContent(builtInTemplate()));
-    for (const char* name : {"distribution", "flow calibration factor", "history", "joint condition", "model resolution"}) {
+    for (const char* name : {"history", "model resolution"}) {
         QDomElement expected;
         for (QDomElement t = original.documentElement().firstChildElement(QStringLiteral("table")); !t.isNull();
              t = t.nextSiblingElement(QStringLiteral("table"))) {
@@ -600,3 +617,40 @@ TEST_F(WriterFixture, DatasetIsUtf8AndKeepsCharactersOutsideLatin1) {
 }
 
 }  // namespace datafile_writer_test
+
+// ---- Round trip of the shipped examples ----
+
+namespace datafile_writer_roundtrip {
+
+using namespace voduzavavedur;
+
+// Every shipped example written and read back gives the same model description, member by
+// member down to the last nested record: nothing the writer puts into the file comes from the
+// template instead of the model.
+TEST(WriterRoundTrip, EveryExampleReadsBackAsTheSameModelDescription) {
+    QTemporaryDir dir;
+    for (const char* example : {"horizontal-well-stage/stage.xml", "radial-point-injection/radial.xml",
+                                "sub-lattice-pumping/pumping.xml"}) {
+        SCOPED_TRACE(example);
+        ModelData original;
+        BatchSimulation batch;
+        ParametricStudyData study(&batch);
+        const DataFileReport read = loadDataFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/") + QLatin1String(example),
+                                                 nullptr, &original, batch, &study);
+        ASSERT_FALSE(read.failed()) << read.errors.join(QLatin1Char('\n')).toStdString();
+
+        QFile copy(dir.filePath(QStringLiteral("copy.xml")));
+        ZvData2File writer(&original);
+        ASSERT_TRUE(writer.writeBd(&copy, batch, &study)) << writer.errorString().toStdString();
+
+        ModelData reread;
+        BatchSimulation rereadBatch;
+        ParametricStudyData rereadStudy(&rereadBatch);
+        const DataFileReport back = loadDataFile(copy.fileName(), nullptr, &reread, rereadBatch, &rereadStudy);
+        ASSERT_FALSE(back.failed()) << back.errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(modeldescription::describeModel(original).size(), 300);
+        EXPECT_EQ(modeldescription::describedDifferences(original, reread).join(QLatin1Char('\n')), QString());
+    }
+}
+
+}  // namespace datafile_writer_roundtrip

@@ -32,13 +32,16 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent), toolBox_(new QT
     layout->addWidget(toolBox_, 1);
     toolBox_->hide();
     {
-        // The engine's values are read under the program claim when a program is reached.
+        // The engine's pages exist only for a program that can be reached, and are built under
+        // its claim.  This program offers neither a scripting nor a mail service to the dialog,
+        // so the Skev and e-mail pages are never among them; without program access the dialog
+        // holds only the pages the modules add (start-up, display and movie).
         ClaimProgram claim(-1);
-        addTab(new GeneralTab);
-        addTab(new TerminalTab);
-        addTab(new SkevTab);
-        addTab(new ListTab);
-        addTab(new MailTab);
+        if (ProgramAccess::instance() != nullptr && claim.claimed()) {
+            addTab(new GeneralTab);
+            addTab(new TerminalTab);
+            addTab(new ListTab);
+        }
     }
     if (OptionsDialogHook::global_ != nullptr) OptionsDialogHook::global_->getOptionsDialogTabs(this);
 

@@ -439,9 +439,19 @@ void ListTab::apply() { options_.store(); }
 
 // ---- e-mail ----
 
+namespace {
+QString& mailPassword() {
+    static QString password;
+    return password;
+}
+} // namespace
+
 MailTab::MailTab(QWidget* parent) : OptionsTab(parent) {
     QSettings settings;
     settings.beginGroup(QStringLiteral("Mail"));
+    // An earlier version kept the password in the settings file in the clear: it goes as soon
+    // as the page is opened.
+    settings.remove(QStringLiteral("password"));
     host_ = settings.value(QStringLiteral("smtp host")).toString();
     domain_ = settings.value(QStringLiteral("domain")).toString();
     account_ = settings.value(QStringLiteral("account")).toString();
@@ -449,23 +459,23 @@ MailTab::MailTab(QWidget* parent) : OptionsTab(parent) {
     form->addRow(QStringLiteral("SMTP &host:"), lineEdit(host_, QStringLiteral("smtpHost"), this, [this](const QString& t) { host_ = t; }));
     form->addRow(QStringLiteral("&Domain:"), lineEdit(domain_, QStringLiteral("domain"), this, [this](const QString& t) { domain_ = t; }));
     form->addRow(QStringLiteral("&Account:"), lineEdit(account_, QStringLiteral("account"), this, [this](const QString& t) { account_ = t; }));
-    // The stored password never comes back into the form: the field starts empty and a new
-    // entry replaces the stored one; what is typed shows only as bullets.
+    // The password never comes back into the form: the field starts empty and a new entry
+    // replaces the one given earlier in this run; what is typed shows only as bullets.
     auto* password = lineEdit(QString(), QStringLiteral("password"), this, [this](const QString& t) { newPassword_ = t; });
     password->setEchoMode(QLineEdit::Password);
-    password->setPlaceholderText(hasStoredPassword() ? QStringLiteral("(stored; type to replace)") : QStringLiteral("(none)"));
+    password->setPlaceholderText(mailPassword().isEmpty() ? QStringLiteral("(none; asked for when needed)")
+                                                          : QStringLiteral("(given; type to replace)"));
     form->addRow(QStringLiteral("&Password:"), password);
-    auto* forget = checkBox(QStringLiteral("&Forget the stored password"), false, QStringLiteral("forgetPassword"), this,
+    auto* forget = checkBox(QStringLiteral("&Forget the password"), false, QStringLiteral("forgetPassword"), this,
                             [this](bool b) { forget_ = b; });
-    forget->setEnabled(hasStoredPassword());
+    forget->setEnabled(!mailPassword().isEmpty());
     form->addRow(QString(), forget);
-    form->addRow(QString(), new QLabel(QStringLiteral("The password is kept only in this user's settings store."), this));
+    form->addRow(QString(), new QLabel(QStringLiteral("The password is kept only while the program runs; it is never "
+                                                      "written to the settings."),
+                                       this));
 }
 
-bool MailTab::hasStoredPassword() {
-    QSettings settings;
-    return !settings.value(QStringLiteral("Mail/password")).toString().isEmpty();
-}
+const QString& MailTab::sessionPassword() { return mailPassword(); }
 
 void MailTab::apply() {
     QSettings settings;
@@ -473,8 +483,9 @@ void MailTab::apply() {
     settings.setValue(QStringLiteral("smtp host"), host_);
     settings.setValue(QStringLiteral("domain"), domain_);
     settings.setValue(QStringLiteral("account"), account_);
-    if (!newPassword_.isEmpty()) settings.setValue(QStringLiteral("password"), newPassword_);
-    else if (forget_) settings.remove(QStringLiteral("password"));
+    settings.remove(QStringLiteral("password"));
+    if (!newPassword_.isEmpty()) mailPassword() = newPassword_;
+    else if (forget_) mailPassword().clear();
 }
 
 // ---- start-up ----

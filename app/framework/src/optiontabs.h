@@ -5,8 +5,8 @@
 //   Console   - the console's fonts, colours, rows, line wrap and error dialog (group "Terminal");
 //   Skev      - the scripting interpreter's switches (group "Skev");
 //   Listings  - where long lists go and how they look (group "Terminal");
-//   Email     - the mail service's host, domain, account and password (group "Mail"; the
-//               password only there, never shown once entered);
+//   Email     - the mail service's host, domain and account (group "Mail") and the password,
+//               which is held for the program run only, never stored and never shown;
 //   Display   - the default page properties with their legend, and the global page properties;
 //   Movie     - movie interval, image format, size and prefix, and each page's recording.
 
@@ -141,12 +141,13 @@ public:
     QString description() const override { return QStringLiteral("Email setup"); }
     QString activeIcon() const override { return QString::fromLatin1(icons::kMail); }
     QString normalIcon() const override { return QString::fromLatin1(icons::kMail); }
-    // Whether the settings store holds a password.
-    static bool hasStoredPassword();
+    // The password given on this page since the program started; it lives only in memory and
+    // is never written to the settings store (empty: none given, to be asked for when needed).
+    static const QString& sessionPassword();
 
 private:
     QString host_, domain_, account_;
-    QString newPassword_;  // empty: the stored one stays
+    QString newPassword_;  // empty: the session's password stays
     bool forget_ = false;
 };
 

@@ -141,6 +141,8 @@ ModelCounts modelCounts() {
 
 void dropRunningModel() {
     const QString dataset = currentDatasetPath;
+    // A model with results is reset once the user confirms.
+    if (kernel().getGlobal() != nullptr) fraxotest::dialogs().answerNext(QMessageBox::Yes);
     fraxotest::trigger(window().resetModelAction);
     runningExample = -1;
     // The reset leaves the kernel without a description; the dataset opened again brings the
