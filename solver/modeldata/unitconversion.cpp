@@ -203,7 +203,64 @@ void convertDepletionDomain(DepletionSpecification& d, bool toField) {
     convert(d.pressureDrop, Pressure, toField);
 }
 
-// The faces of a DXF seam are not converted here: they keep the coordinates of their file.
+// A distribution drawn and then converted: its value and its deviation are in the unit.
+void convertDistribution(Distribution& d, const UnitFactor& factor, bool toField) {
+    d.setValue(factor.convert(d.val(), toField));
+    d.setStdDev(factor.convert(d.stdDev(), toField));
+}
+
+void convertSurface(SurfaceSet& surface, bool toField) {
+    surface.transformCorners([toField](const kavoro::DVect& corner) {
+        kavoro::DVect moved = corner;
+        convertPoint(moved, units::Length, toField);
+        return moved;
+    });
+}
+
+void convertFractures(QVector<FracturePolygon>& fractures, bool toField) {
+    using namespace units;
+    for (FracturePolygon& fracture : fractures) {
+        for (kavoro::DVect& corner : fracture.vertices) convertPoint(corner, Length, toField);
+        convert(fracture.aperture, SmallLength, toField);
+        convert(fracture.normalStiffness, JointStiffness, toField);
+        convert(fracture.shearStiffness, JointStiffness, toField);
+    }
+}
+
+void convertJointSet(JointSet& set, bool toField) {
+    using namespace units;
+    convertPoint(set.referencePoint, Length, toField);
+    convertDistribution(set.aperture, SmallLength, toField);
+    convert(set.tensileStrength, PressureMPa, toField);
+    convert(set.cohesion, PressureMPa, toField);
+    convert(set.normalStiffness, JointStiffness, toField);
+    convert(set.shearStiffness, JointStiffness, toField);
+    convert(set.gap, SmallLength, toField);
+    if (auto* stat = dynamic_cast<JointSetStat*>(&set)) {
+        convertDistribution(stat->spacing, Length, toField);
+        convertDistribution(stat->radius, Length, toField);
+        convertPoint(stat->translation, Length, toField);
+        convert(stat->length, Length, toField);
+        convert(stat->width, Length, toField);
+        for (JointSetStat& single : stat->singleJoints) convertJointSet(single, toField);
+    } else if (auto* rect = dynamic_cast<JointSetRect*>(&set)) {
+        convertFractures(rect->fractures, toField);
+        for (double* t : {&rect->translationX, &rect->translationY, &rect->translationZ}) convert(*t, Length, toField);
+    } else if (auto* fracman = dynamic_cast<JointSetFracman*>(&set)) {
+        convertFractures(fracman->fractures, toField);
+        for (double* t : {&fracman->translationX, &fracman->translationY, &fracman->translationZ})
+            convert(*t, Length, toField);
+    } else if (auto* dfn = dynamic_cast<JointSetDFN*>(&set)) {
+        for (DfnTriangle& triangle : dfn->triangles) {
+            convertPoint(triangle.point1, Length, toField);
+            convertPoint(triangle.point2, Length, toField);
+        }
+    } else if (auto* dxf = dynamic_cast<JointSetDXF*>(&set)) {
+        convertSurface(dxf->faces, toField);
+        for (double* t : {&dxf->translationX, &dxf->translationY, &dxf->translationZ}) convert(*t, Length, toField);
+    }
+}
+
 void convertSeam(Seam& seam, bool toField) {
     using namespace units;
     kavoro::DVect point = seam.getOrigin();
@@ -227,6 +284,11 @@ void convertSeam(Seam& seam, bool toField) {
     kavoro::DVect stresses[3] = {seam.getSigma1(), seam.getSigma2(), seam.getSigma3()};
     for (kavoro::DVect& stress : stresses) stress[0] = PressureMPa.convert(stress[0], toField);
     seam.setStresses(stresses[0], stresses[1], stresses[2]);
+    // The faces of a DXF seam are in the description's length unit, like its other lengths.
+    if (auto* dxf = dynamic_cast<SeamDXF*>(&seam)) {
+        convertSurface(dxf->surface, toField);
+        convertPoint(dxf->translation, units::Length, toField);
+    }
 }
 
 // A trajectory's lengths become the built borehole's as they are; its radius is the borehole's.
@@ -251,6 +313,7 @@ void convertStageDesign(StageDesign& design, bool toField) {
 void convertRecords(ModelData& m, bool toField) {
     for (ZvBorehole& borehole : m.boreholes) convertBorehole(borehole, toField);
     for (Seam* seam : m.seams) convertSeam(*seam, toField);
+    for (JointSet* set : m.jointSets) convertJointSet(*set, toField);
     for (History& history : m.histories) convertPoint(history.referencePoint, units::Length, toField);
     for (ResolutionSpecification& domain : m.resolutionSpecifications) convertResolutionDomain(domain, toField);
     for (SimSequence& sequence : m.simSequences)

@@ -78,6 +78,8 @@ inline constexpr UnitFactor ThermalExpansion = UnitFactor::siPerField(1.8);
 inline constexpr UnitFactor PressureGradient = UnitFactor::fieldPerSI(kPsiPerPa * kMetresPerFoot);
 // MPa/m [psi/ft]: stress gradients.
 inline constexpr UnitFactor StressGradient = UnitFactor::fieldPerSI(1.0e6 * kPsiPerPa * kMetresPerFoot);
+// GPa/m [psi/ft]: joint stiffnesses.
+inline constexpr UnitFactor JointStiffness = UnitFactor::fieldPerSI(1.0e9 * kPsiPerPa * kMetresPerFoot);
 // Pa m^0.5 [psi in^0.5].
 inline constexpr UnitFactor FractureToughness = UnitFactor::fieldPerSI(9.100477437e-4);
 // Pa s^n [lbf s^n/ft2].

@@ -355,6 +355,43 @@ TEST(UnitConversion, PageValuesThatAreNoLengthsStayWhatTheyAre) {
     EXPECT_NEAR(model.subgridExtent.x1(), -30.48, 1e-9) << "converted to metric and back";
 }
 
+TEST(UnitConversion, JointSetsAndSeamsTakeTheFactorsOfTheJointInsertion) {
+    ModelData model;
+    auto* stat = new JointSetStat;
+    stat->spacing = Distribution(3.048, 0.3048, "Gauss");     // 10 ft, deviation 1 ft
+    stat->aperture = Distribution(0.000254, 0.0, "Uniform");  // 0.01 in
+    stat->tensileStrength = 6.894757;                           // 1000 psi
+    stat->normalStiffness = 6894.757e-9 / 0.3048;               // GPa/m: 1 psi/ft
+    auto* dxf = new JointSetDXF;
+    dxf->faces.addFace({0.0, 0.0, 0.0}, {3.048, 0.0, 0.0}, {0.0, 30.48, 0.0});
+    model.jointSets = {stat, dxf};
+    auto* seam = new Seam;
+    seam->setOrigin({30.48, 0.0, -3.048});
+    seam->setStresses({6.894757, 90.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 90.0});
+    seam->setResolution(30.48);                                 // cm: 1 ft
+    model.seams = {seam};
+
+    model.convertPageValues(true);
+
+    EXPECT_NEAR(stat->spacing.val(), 10.0, 1e-12);
+    EXPECT_NEAR(stat->spacing.stdDev(), 1.0, 1e-12);
+    EXPECT_EQ(stat->spacing.distribution(), QStringLiteral("Gauss"));
+    EXPECT_NEAR(stat->getAperture().val(), 0.01, 1e-15);
+    EXPECT_NEAR(stat->tensileStrength, 1000.0, 1e-6);
+    EXPECT_NEAR(stat->normalStiffness, 1.0, 1e-9);
+    EXPECT_NEAR(dxf->faces.facets[0].v3.y(), 100.0, 1e-9);
+    EXPECT_NEAR(dxf->faces.box.x2(), 10.0, 1e-9) << "the box follows its corners";
+    EXPECT_NEAR(seam->getOrigin().x(), 100.0, 1e-9);
+    EXPECT_NEAR(seam->getOrigin().z(), -10.0, 1e-9);
+    EXPECT_NEAR(seam->getSigma1().x(), 1000.0, 1e-6);
+    EXPECT_EQ(seam->getSigma1().y(), 90.0);
+    EXPECT_NEAR(seam->getResolution(), 1.0, 1e-12);
+
+    model.convertPageValues(false);
+    EXPECT_NEAR(stat->spacing.val(), 3.048, 1e-12);
+    EXPECT_NEAR(seam->resolutionSI(false), 0.3048, 1e-12);
+}
+
 TEST(UnitConversion, CompareStringNoCase) {
     const struct {
         const char* a;
