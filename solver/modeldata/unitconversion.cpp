@@ -166,7 +166,7 @@ void convertSegment(Segment& segment, bool toField) {
     for (double* length : {&segment.startEast, &segment.startNorth, &segment.startUp, &segment.endEast,
                            &segment.endNorth, &segment.endUp, &segment.tunnelLength, &segment.tunnelRadius,
                            &segment.vorstalCentralTunnelDistance, &segment.vorstalInclinedTunnelRadius,
-                           &segment.tunnelTipRadius, &segment.linerInterfaceAperture})
+                           &segment.tunnelTipRadius, &segment.linerInterfaceAperture, &segment.measuredDepth})
         convert(*length, Length, toField);
     for (double* small : {&segment.openHoleTopRadius, &segment.openHoleBottomRadius, &segment.linerThickness,
                           &segment.linerCementThickness})
@@ -281,6 +281,10 @@ void convertSeam(Seam& seam, bool toField) {
         seam.setWidth(Length.convert(seam.getWidth(), toField));
     seam.setResolution(Resolution.convert(seam.getResolution(), toField));
     seam.setGradientElevation(Length.convert(seam.getGradientElevation(), toField));
+    // The pore pressure of the seam, MPa [psi] and MPa/m [psi/ft].  The gradients of its
+    // stresses stay as they are: the lattice reads them without a unit.
+    seam.setConstantPressure(PressureMPa.convert(seam.getConstantPressure(), toField));
+    seam.setPressureGradient(StressGradient.convert(seam.getPressureGradient(), toField));
     kavoro::DVect stresses[3] = {seam.getSigma1(), seam.getSigma2(), seam.getSigma3()};
     for (kavoro::DVect& stress : stresses) stress[0] = PressureMPa.convert(stress[0], toField);
     seam.setStresses(stresses[0], stresses[1], stresses[2]);
