@@ -295,6 +295,19 @@ void convertSeam(Seam& seam, bool toField) {
     }
 }
 
+// The batch items built from a sequence take its times as they are, in min with field units.
+void convertSimSequence(SimSequence& sequence, bool toField) {
+    using namespace units;
+    for (ResolutionSpecification& domain : sequence.resolutionSpecifications) convertResolutionDomain(domain, toField);
+    for (InjectionSequence& phase : sequence.phases) {
+        convert(phase.startTime, Time, toField);
+        convert(phase.pumpingTime, Time, toField);
+    }
+    convert(sequence.equilibrateTime, Time, toField);
+    convert(sequence.equilibrateTimePhase4, Time, toField);
+    convert(sequence.uniformPressure, PressureMPa, toField);
+}
+
 // A trajectory's lengths become the built borehole's as they are; its radius is the borehole's.
 void convertWell(WellGeometry& well, bool toField) {
     using namespace units;
@@ -320,12 +333,8 @@ void convertRecords(ModelData& m, bool toField) {
     for (JointSet* set : m.jointSets) convertJointSet(*set, toField);
     for (History& history : m.histories) convertPoint(history.referencePoint, units::Length, toField);
     for (ResolutionSpecification& domain : m.resolutionSpecifications) convertResolutionDomain(domain, toField);
-    for (SimSequence& sequence : m.simSequences)
-        for (ResolutionSpecification& domain : sequence.resolutionSpecifications)
-            convertResolutionDomain(domain, toField);
-    for (SimSequence& sequence : m.simSequenceTable)
-        for (ResolutionSpecification& domain : sequence.resolutionSpecifications)
-            convertResolutionDomain(domain, toField);
+    for (SimSequence& sequence : m.simSequences) convertSimSequence(sequence, toField);
+    for (SimSequence& sequence : m.simSequenceTable) convertSimSequence(sequence, toField);
     for (DepletionSpecification& domain : m.depletionSpecifications) convertDepletionDomain(domain, toField);
     for (auto& [name, well] : m.wellGeometries) convertWell(well, toField);
     for (StageDesign& design : m.stageDesigns) convertStageDesign(design, toField);

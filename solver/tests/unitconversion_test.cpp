@@ -280,6 +280,13 @@ ResolutionSpecification& domain(ModelData& m) {
     return m.resolutionSpecifications[0];
 }
 ModelData& self(ModelData& m) { return m; }
+SimSequence& sequence(ModelData& m) {
+    if (m.simSequences.isEmpty()) {
+        m.simSequences.resize(1);
+        m.simSequences[0].phases.resize(1);
+    }
+    return m.simSequences[0];
+}
 
 TEST(UnitConversion, PageValuesAndRecordsTakeTheFactorsTheSolverReadsThemWith) {
     const struct {
@@ -318,6 +325,9 @@ TEST(UnitConversion, PageValuesAndRecordsTakeTheFactorsTheSolverReadsThemWith) {
         {"perforation diameter 0.0127 m is 0.5 in", DOUBLE_AT(cluster, perforationDiameter), 0.0127, 0.5},
         {"domain length 3.048 m is 10 ft", DOUBLE_AT(domain, length), 3.048, 10.0},
         {"domain resolution 15.24 cm is 0.5 ft", DOUBLE_AT(domain, localResolution), 15.24, 0.5},
+        {"sequence equilibration 60 s is 1 min", DOUBLE_AT(sequence, equilibrateTime), 60.0, 1.0},
+        {"sequence phase of 300 s pumping is 5 min", DOUBLE_AT(sequence, phases[0].pumpingTime), 300.0, 5.0},
+        {"sequence reset pressure 6.894757 MPa is 1000 psi", DOUBLE_AT(sequence, uniformPressure), 6.894757, 1000.0},
     };
     for (const auto& c : cases) {
         ModelData model;
