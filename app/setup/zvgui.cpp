@@ -13,6 +13,7 @@
 
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
+#include "modeldata/unitconversion.h"
 
 #include <QDoubleValidator>
 #include <QHeaderView>
@@ -112,7 +113,15 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
         connect(edit, &QLineEdit::textEdited, this, &ZvGui::guiChanged);
     for (QLineEdit* edit : accumulatorEdits(*ui_)) connect(edit, &QLineEdit::textEdited, this, &ZvGui::guiChanged);
     for (QAbstractButton* box : findChildren<QAbstractButton*>())
-        if (box->isCheckable()) connect(box, &QAbstractButton::clicked, this, &ZvGui::guiChanged);
+        if (box->isCheckable() && box != ui_->useFieldUnitsChk)
+            connect(box, &QAbstractButton::clicked, this, &ZvGui::guiChanged);
+    // The unit switch changes the dataset but no number in it: the fields it has just loaded
+    // still show the model.
+    connect(ui_->useFieldUnitsChk, &QAbstractButton::clicked, this, [this] {
+        const bool changed = changedSinceLoad_;
+        emit setChanged();
+        changedSinceLoad_ = changed;
+    });
     for (QTextEdit* text : {ui_->userNotesEdt, ui_->fileInfoEdt})
         connect(text, &QTextEdit::textChanged, this, [this] { if (!resetting_) emit setChanged(); });
     connect(ui_->stressCalibModeChkBox, &QCheckBox::toggled, this, &ZvGui::onCalibrationModeChanged);
@@ -122,6 +131,7 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     ui_->fluidResolutionDsb->setKeyboardTracking(false);
     ui_->fluidUPresDsb->setMaximum(std::numeric_limits<double>::max());
     ui_->gradientPresDsb->setMaximum(std::numeric_limits<double>::max());
+    connect(this, &ZvGui::setChanged, this, [this] { changedSinceLoad_ = true; });
     // After the table conversion of on_useFieldUnitsChk_toggled, which the form connected first.
     connect(ui_->useFieldUnitsChk, &QCheckBox::toggled, this, &ZvGui::loadLabels);
 
@@ -249,12 +259,15 @@ void ZvGui::loadProppant() {
     on_propEffectSlurryViscActiveChk_toggled(ui_->propEffectSlurryViscActiveChk->isChecked());
 }
 
-double ZvGui::pressureShown(double stored) const {
-    return ui_->useFieldUnitsChk->isChecked() ? stored : stored / 1000000.0;
-}
+double ZvGui::pressureShown(double stored) const { return fieldsInFieldUnits_ ? stored : stored / 1000000.0; }
 
-double ZvGui::pressureStored(double shown) const {
-    return ui_->useFieldUnitsChk->isChecked() ? shown : shown * 1000000.0;
+double ZvGui::pressureStored(double shown) const { return fieldsInFieldUnits_ ? shown : shown * 1000000.0; }
+
+void ZvGui::applyUnitRanges(bool fieldUnits) {
+    // A cap of 1 m is 39.37 in; temperatures up to 500 C are 932 F.
+    ui_->fixedApertureCapDsb->setMaximum(fieldUnits ? voduzavavedur::units::SmallLength.toField(1.0) : 1.0);
+    for (QDoubleSpinBox* box : {ui_->initRockTempDsp, ui_->initInjectedFluidTempDsp})
+        box->setMaximum(fieldUnits ? voduzavavedur::units::fahrenheitFromCelsius(500.0) : 500.0);
 }
 
 void ZvGui::fillFluidBox(QComboBox* box) {
@@ -393,6 +406,8 @@ void ZvGui::resetGui() {
     ui_->subGridActiveChk->setEnabled(true);
     ui_->fjModelActiveChk->setEnabled(true);
     resetting_ = true;
+    fieldsInFieldUnits_ = model_->useFieldUnits;
+    applyUnitRanges(fieldsInFieldUnits_);
     fillRockCombos();
     loadMainRock();
     loadFluid();
@@ -405,6 +420,7 @@ void ZvGui::resetGui() {
         table->setFieldUnits(ui_->useFieldUnitsChk->isChecked());
         table->refresh();
     }
+    changedSinceLoad_ = false;
 }
 
 std::vector<GuiItem*> ZvGui::tables() const { return {wellGeometries_, boreholes_, simSequences_, histories_}; }
@@ -501,7 +517,7 @@ void ZvGui::updateModelData() {
     m.length = number(ui_->rockLengthEdt);
     m.width = number(ui_->rockWidthEdt);
     m.height = number(ui_->rockHeightEdt);
-    m.useFieldUnits = ui_->useFieldUnitsChk->isChecked();
+    m.useFieldUnits = fieldsInFieldUnits_;
     kavoro::DVect* sigmas[] = {&m.sigma1, &m.sigma2, &m.sigma3};
     double* gradients[] = {&m.sigma1Gradient, &m.sigma2Gradient, &m.sigma3Gradient};
     const QLineEdit* magnitudes[] = {ui_->stressSigma1MagEdt, ui_->stressSigma2MagEdt, ui_->stressSigma3MagEdt};
@@ -653,15 +669,18 @@ void ZvGui::on_propEraseVelVsConcentrationTableBt_clicked() {
 }
 
 void ZvGui::on_useFieldUnitsChk_toggled(bool fieldUnits) {
-    if (resetting_) return;
-    // The tables and the flag that names their unit system change together, so an editor
-    // opened next, or a save, never sees tables in one system under the other's flag.
+    if (resetting_ || fieldUnits == fieldsInFieldUnits_) return;
+    // The switch changes the units the model is shown and typed in, never the model: what the
+    // fields show, edits included, goes into the model in the units it was typed in, the whole
+    // model (tables, page values and records) moves to the other unit system together with the
+    // flag that names it, and every field and table shows it anew.  Fields that nobody changed
+    // are not stored, so that switching back and forth does not round the model to the digits
+    // the fields show.
+    if (changedSinceLoad_) updateModelData();
     model_->convertTables(fieldUnits);
+    model_->convertPageValues(fieldUnits);
     model_->useFieldUnits = fieldUnits;
-    for (GuiItem* table : tables()) {
-        table->setFieldUnits(fieldUnits);
-        table->refresh();
-    }
+    resetGui();
 }
 
 void ZvGui::on_springModelCb_currentIndexChanged(int) { model_->springModel = ui_->springModelCb->currentText(); }

@@ -182,6 +182,8 @@ private:
     // high-viscosity box leaves out the current base fluid.
     void fillFluidBox(QComboBox* box);
     // The pressure fields' values: Pa in the model and MPa on the page with metric units.
+    // Both follow the unit system the fields were loaded in, which while the switch toggles
+    // is still the old one.
     double pressureShown(double stored) const;
     double pressureStored(double shown) const;
     // Headers of the two proppant tables for the unit system the switch shows.
@@ -191,6 +193,13 @@ private:
     voduzavavedur::ModelData* model_;  // borrowed
     QStringList springModels_;
     bool resetting_ = false;
+    // The unit system of the numbers the fields show: the model's, as last loaded.
+    bool fieldsInFieldUnits_ = false;
+    // Whether anything on the page changed since the fields were last loaded; until then the
+    // model holds what they show, to more digits than they show it.
+    bool changedSinceLoad_ = false;
+    // Field ranges that depend on the unit system, set before values are loaded into them.
+    void applyUnitRanges(bool fieldUnits);
     std::function<bool()> modelExists_;
     EditWellGeometryItem* wellGeometries_ = nullptr;  // child of the page
     SimSequenceItem* simSequences_ = nullptr;         // child of the page

@@ -122,7 +122,8 @@ void Global::applyRunSettings(ModelData* model, bool calibrationRun, bool keepLi
     // millidarcy-feet to m3.
     v.stimulatedConductivityThreshold = convert(m.stimulatedAreaConductivityThreshold, 9.869233e-16 * 0.3048);
     v.stimulatedUseApertureCap = m.stimulatedAreaUseApertureCap;
-    v.stimulatedApertureCap = m.stimulatedAreaApertureCap;
+    // Shown and typed in inches in field units, like the other aperture caps.
+    v.stimulatedApertureCap = convert(m.stimulatedAreaApertureCap, 0.0254);
     v.permeabilityMethod = m.proppantSettings.permeabilityCalculationMethod;
     v.preserveInnerClusterSprings = m.preserveInnerClusterSprings;
     v.flatJointModelActive = m.flatJointModelActive;

@@ -114,6 +114,10 @@ public:
     // them (unit conversion, comparison, well building, resolution domains):
     // Converts the table records between metric and oil-field units (true: to oil-field).
     void convertTables(bool toFieldUnits);
+    // Converts the values held outside the tables (the model block, stresses and run options)
+    // the same way, so that together with convertTables a switch of the unit system keeps the
+    // model the solver builds.  Neither reads nor changes useFieldUnits.
+    void convertPageValues(bool toFieldUnits);
     // True when the other description has the same box, stresses and seam stresses; otherwise
     // false with a message naming the difference.
     bool checkGeometryandStress(ModelData* other, QString& message);

@@ -89,7 +89,263 @@ void convertConductivityCurve(ConductivityCurve& curve, bool toField) {
     }
 }
 
+void convertTemperature(double& value, bool toField) {
+    value = toField ? units::fahrenheitFromCelsius(value) : units::celsiusFromFahrenheit(value);
+}
+
+void convertPoint(kavoro::DVect& point, const UnitFactor& factor, bool toField) {
+    for (std::size_t axis = 0; axis < 3; ++axis) point[axis] = factor.convert(point[axis], toField);
+}
+
+// The values of the set-up page's own fields: the model block, its stresses, the calibration,
+// fluid, proppant and solution settings.  Each takes the factor with which the solver reads it
+// in field units, so that the model it builds is the same in both systems.
+void convertPageFields(ModelData& m, bool toField) {
+    using namespace units;
+    convertPoint(m.referencePoint, Length, toField);
+    for (double* length : {&m.length, &m.width, &m.height, &m.gridEdge, &m.calibrationVelocity, &m.gravity})
+        convert(*length, Length, toField);
+    convert(m.modelResolution, Resolution, toField);
+    for (kavoro::DVect* sigma : {&m.sigma1, &m.sigma2, &m.sigma3}) (*sigma)[0] = PressureMPa.convert((*sigma)[0], toField);
+    for (double* gradient : {&m.sigma1Gradient, &m.sigma2Gradient, &m.sigma3Gradient})
+        convert(*gradient, StressGradient, toField);
+    convert(m.calibrationConfinementPressure, PressureMPa, toField);
+
+    FluidSettings& f = m.fluidSettings;
+    for (double& pressure : f.boundaryPressure) convert(pressure, Pressure, toField);
+    convert(f.uniformPressure, Pressure, toField);
+    convert(f.fluidCavitationPressure, Pressure, toField);
+    convert(f.gradientPressure, PressureGradient, toField);
+    convert(f.pressureGradientElevation, Length, toField);
+
+    ProppantSettings& p = m.proppantSettings;
+    convert(p.particleDiameter, ParticleDiameter, toField);
+    convert(p.particleDensity, RockDensity, toField);
+    convert(p.packedProppantModulus, PressureMPa, toField);
+    for (QPair<double, double>& row : p.conductivityVsStress) {
+        convert(row.first, Permeability, toField);
+        convert(row.second, PressureMPa, toField);
+    }
+
+    for (double* aperture : {&m.fixedApertureCap, &m.looseNodeApertureLimit, &m.shearVolumeThreshold,
+                             &m.stimulatedAreaApertureCap})
+        convert(*aperture, SmallLength, toField);
+    convert(m.simplifiedMaximumTimeStep, Time, toField);
+    convert(m.simplifiedReferenceYoungsModulus, Pressure, toField);
+    convert(m.stimulatedAreaConductivityThreshold, Conductivity, toField);
+    convertTemperature(m.initialRockTemperature, toField);
+    convertTemperature(m.initialInjectedFluidTemperature, toField);
+    convert(m.subgridResolution, Resolution, toField);
+    // The empty box stays empty: its bounds are the largest doubles, not lengths.
+    if (!(m.subgridExtent == kavoro::DCube())) {
+        kavoro::DCube& e = m.subgridExtent;
+        e = kavoro::DCube(Length.convert(e.x1(), toField), Length.convert(e.x2(), toField),
+                          Length.convert(e.y1(), toField), Length.convert(e.y2(), toField),
+                          Length.convert(e.z1(), toField), Length.convert(e.z2(), toField));
+    }
+}
+
+void convertCluster(Cluster& cluster, bool toField) {
+    using namespace units;
+    for (double* length : {&cluster.originEast, &cluster.originNorth, &cluster.originUp, &cluster.radius,
+                           &cluster.distanceFromSegmentStart, &cluster.cylinderLength})
+        convert(*length, Length, toField);
+    convert(cluster.perforationDiameter, SmallLength, toField);
+    // The second column is a pressure or a rate, by the way the cluster is initialised.
+    const UnitFactor* value = cluster.initializationType == Cluster::ByPressure        ? &Pressure
+                              : cluster.initializationType == Cluster::ByInjectionRate ? &FlowRate
+                                                                                       : nullptr;
+    for (QPair<double, double>& row : cluster.cyclicTable) {
+        convert(row.first, Time, toField);
+        if (value != nullptr) convert(row.second, *value, toField);
+    }
+}
+
+void convertSegment(Segment& segment, bool toField) {
+    using namespace units;
+    for (double* length : {&segment.startEast, &segment.startNorth, &segment.startUp, &segment.endEast,
+                           &segment.endNorth, &segment.endUp, &segment.tunnelLength, &segment.tunnelRadius,
+                           &segment.vorstalCentralTunnelDistance, &segment.vorstalInclinedTunnelRadius,
+                           &segment.tunnelTipRadius, &segment.linerInterfaceAperture, &segment.measuredDepth})
+        convert(*length, Length, toField);
+    for (double* small : {&segment.openHoleTopRadius, &segment.openHoleBottomRadius, &segment.linerThickness,
+                          &segment.linerCementThickness})
+        convert(*small, SmallLength, toField);
+    convert(segment.tunnelsPerLength, InverseLength, toField);
+    convert(segment.linerResolution, Resolution, toField);
+    for (Cluster& cluster : segment.clusters) convertCluster(cluster, toField);
+}
+
+void convertBorehole(ZvBorehole& borehole, bool toField) {
+    using namespace units;
+    convert(borehole.radius, SmallLength, toField);
+    convert(borehole.pressure, Pressure, toField);
+    convert(borehole.injectionRate, FlowRate, toField);
+    for (Segment& segment : borehole.segments) convertSegment(segment, toField);
+    for (InjectionRate& row : borehole.injectionRates) convertPumpingRow(row, toField);
+}
+
+void convertResolutionDomain(ResolutionSpecification& d, bool toField) {
+    using namespace units;
+    for (double* length : {&d.originEast, &d.originNorth, &d.originUp, &d.thickness, &d.length, &d.point1X,
+                           &d.point1Y, &d.point1Z, &d.point2X, &d.point2Y, &d.point2Z})
+        convert(*length, Length, toField);
+    // A cylinder's width is its sector angle.
+    const bool cylinder = d.seamType == ResolutionSpecification::ClosedVolume && d.shape == ResolutionSpecification::Cylinder;
+    if (!cylinder) convert(d.width, Length, toField);
+    convert(d.localResolution, Resolution, toField);
+}
+
+void convertDepletionDomain(DepletionSpecification& d, bool toField) {
+    using namespace units;
+    for (double* length : {&d.originEast, &d.originNorth, &d.originUp, &d.height, &d.radius1, &d.radius2})
+        convert(*length, Length, toField);
+    convert(d.pressureDrop, Pressure, toField);
+}
+
+// A distribution drawn and then converted: its value and its deviation are in the unit.
+void convertDistribution(Distribution& d, const UnitFactor& factor, bool toField) {
+    d.setValue(factor.convert(d.val(), toField));
+    d.setStdDev(factor.convert(d.stdDev(), toField));
+}
+
+void convertSurface(SurfaceSet& surface, bool toField) {
+    surface.transformCorners([toField](const kavoro::DVect& corner) {
+        kavoro::DVect moved = corner;
+        convertPoint(moved, units::Length, toField);
+        return moved;
+    });
+}
+
+void convertFractures(QVector<FracturePolygon>& fractures, bool toField) {
+    using namespace units;
+    for (FracturePolygon& fracture : fractures) {
+        for (kavoro::DVect& corner : fracture.vertices) convertPoint(corner, Length, toField);
+        convert(fracture.aperture, SmallLength, toField);
+        convert(fracture.normalStiffness, JointStiffness, toField);
+        convert(fracture.shearStiffness, JointStiffness, toField);
+    }
+}
+
+void convertJointSet(JointSet& set, bool toField) {
+    using namespace units;
+    convertPoint(set.referencePoint, Length, toField);
+    convertDistribution(set.aperture, SmallLength, toField);
+    convert(set.tensileStrength, PressureMPa, toField);
+    convert(set.cohesion, PressureMPa, toField);
+    convert(set.normalStiffness, JointStiffness, toField);
+    convert(set.shearStiffness, JointStiffness, toField);
+    convert(set.gap, SmallLength, toField);
+    if (auto* stat = dynamic_cast<JointSetStat*>(&set)) {
+        convertDistribution(stat->spacing, Length, toField);
+        convertDistribution(stat->radius, Length, toField);
+        convertPoint(stat->translation, Length, toField);
+        convert(stat->length, Length, toField);
+        convert(stat->width, Length, toField);
+        for (JointSetStat& single : stat->singleJoints) convertJointSet(single, toField);
+    } else if (auto* rect = dynamic_cast<JointSetRect*>(&set)) {
+        convertFractures(rect->fractures, toField);
+        for (double* t : {&rect->translationX, &rect->translationY, &rect->translationZ}) convert(*t, Length, toField);
+    } else if (auto* fracman = dynamic_cast<JointSetFracman*>(&set)) {
+        convertFractures(fracman->fractures, toField);
+        for (double* t : {&fracman->translationX, &fracman->translationY, &fracman->translationZ})
+            convert(*t, Length, toField);
+    } else if (auto* dfn = dynamic_cast<JointSetDFN*>(&set)) {
+        for (DfnTriangle& triangle : dfn->triangles) {
+            convertPoint(triangle.point1, Length, toField);
+            convertPoint(triangle.point2, Length, toField);
+        }
+    } else if (auto* dxf = dynamic_cast<JointSetDXF*>(&set)) {
+        convertSurface(dxf->faces, toField);
+        for (double* t : {&dxf->translationX, &dxf->translationY, &dxf->translationZ}) convert(*t, Length, toField);
+    }
+}
+
+void convertSeam(Seam& seam, bool toField) {
+    using namespace units;
+    kavoro::DVect point = seam.getOrigin();
+    convertPoint(point, Length, toField);
+    seam.setOrigin(point);
+    point = seam.getPoint1();
+    convertPoint(point, Length, toField);
+    seam.setPoint1(point);
+    point = seam.getPoint2();
+    convertPoint(point, Length, toField);
+    seam.setPoint2(point);
+    seam.setThickness(Length.convert(seam.getThickness(), toField));
+    seam.setLength(Length.convert(seam.getLength(), toField));
+    int shape = Seam::Rectangular;
+    seam.getShape(shape);
+    // A closed cylinder's width is its arc in degrees.
+    if (!(seam.getSeamType() != Seam::InfinitePlane && shape == Seam::Cylinder))
+        seam.setWidth(Length.convert(seam.getWidth(), toField));
+    seam.setResolution(Resolution.convert(seam.getResolution(), toField));
+    seam.setGradientElevation(Length.convert(seam.getGradientElevation(), toField));
+    // The pore pressure of the seam, MPa [psi] and MPa/m [psi/ft].  The gradients of its
+    // stresses stay as they are: the lattice reads them without a unit.
+    seam.setConstantPressure(PressureMPa.convert(seam.getConstantPressure(), toField));
+    seam.setPressureGradient(StressGradient.convert(seam.getPressureGradient(), toField));
+    kavoro::DVect stresses[3] = {seam.getSigma1(), seam.getSigma2(), seam.getSigma3()};
+    for (kavoro::DVect& stress : stresses) stress[0] = PressureMPa.convert(stress[0], toField);
+    seam.setStresses(stresses[0], stresses[1], stresses[2]);
+    // The faces of a DXF seam are in the description's length unit, like its other lengths.
+    if (auto* dxf = dynamic_cast<SeamDXF*>(&seam)) {
+        convertSurface(dxf->surface, toField);
+        convertPoint(dxf->translation, units::Length, toField);
+    }
+}
+
+// The batch items built from a sequence take its times as they are, in min with field units.
+void convertSimSequence(SimSequence& sequence, bool toField) {
+    using namespace units;
+    for (ResolutionSpecification& domain : sequence.resolutionSpecifications) convertResolutionDomain(domain, toField);
+    for (InjectionSequence& phase : sequence.phases) {
+        convert(phase.startTime, Time, toField);
+        convert(phase.pumpingTime, Time, toField);
+    }
+    convert(sequence.equilibrateTime, Time, toField);
+    convert(sequence.equilibrateTimePhase4, Time, toField);
+    convert(sequence.uniformPressure, PressureMPa, toField);
+}
+
+// A trajectory's lengths become the built borehole's as they are; its radius is the borehole's.
+void convertWell(WellGeometry& well, bool toField) {
+    using namespace units;
+    for (TvdMdSegment& station : well.segments)
+        for (double* length : {&station.measuredDepth, &station.trueVerticalDepth, &station.northing, &station.easting})
+            convert(*length, Length, toField);
+    for (StageMeasureDepth& stage : well.stages) convert(stage.measuredDepth, Length, toField);
+    for (double* length : {&well.locationEast, &well.locationNorth, &well.locationTop}) convert(*length, Length, toField);
+    convert(well.radius, SmallLength, toField);
+}
+
+void convertStageDesign(StageDesign& design, bool toField) {
+    using namespace units;
+    convert(design.clusterSpacing, Length, toField);
+    convert(design.firstLayerDimension, Length, toField);
+    convertResolutionDomain(design.resolutionDomain, toField);
+}
+
+// The records of the element lists that the solver reads in the description's unit system.
+void convertRecords(ModelData& m, bool toField) {
+    for (ZvBorehole& borehole : m.boreholes) convertBorehole(borehole, toField);
+    for (Seam* seam : m.seams) convertSeam(*seam, toField);
+    for (JointSet* set : m.jointSets) convertJointSet(*set, toField);
+    for (History& history : m.histories) convertPoint(history.referencePoint, units::Length, toField);
+    for (ResolutionSpecification& domain : m.resolutionSpecifications) convertResolutionDomain(domain, toField);
+    for (SimSequence& sequence : m.simSequences) convertSimSequence(sequence, toField);
+    for (SimSequence& sequence : m.simSequenceTable) convertSimSequence(sequence, toField);
+    for (DepletionSpecification& domain : m.depletionSpecifications) convertDepletionDomain(domain, toField);
+    for (auto& [name, well] : m.wellGeometries) convertWell(well, toField);
+    for (StageDesign& design : m.stageDesigns) convertStageDesign(design, toField);
+}
+
 } // namespace
+
+void ModelData::convertPageValues(bool toFieldUnits) {
+    convertPageFields(*this, toFieldUnits);
+    convertRecords(*this, toFieldUnits);
+}
 
 // The field-units switch is neither read nor changed: the callers know which way the tables
 // have to go (the reader after loading, the writer around saving, the set-up page on a switch).

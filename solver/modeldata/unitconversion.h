@@ -74,6 +74,12 @@ inline constexpr UnitFactor SpecificHeat = UnitFactor::siPerField(4186.8);
 // 1/C [1/F]: a coefficient per degree Celsius is 1.8 times the same coefficient per degree
 // Fahrenheit.  It is a coefficient, not a temperature, so no offset of 32 enters.
 inline constexpr UnitFactor ThermalExpansion = UnitFactor::siPerField(1.8);
+// Pa/m [psi/ft]: pressure gradients.
+inline constexpr UnitFactor PressureGradient = UnitFactor::fieldPerSI(kPsiPerPa * kMetresPerFoot);
+// MPa/m [psi/ft]: stress gradients.
+inline constexpr UnitFactor StressGradient = UnitFactor::fieldPerSI(1.0e6 * kPsiPerPa * kMetresPerFoot);
+// GPa/m [psi/ft]: joint stiffnesses.
+inline constexpr UnitFactor JointStiffness = UnitFactor::fieldPerSI(1.0e9 * kPsiPerPa * kMetresPerFoot);
 // Pa m^0.5 [psi in^0.5].
 inline constexpr UnitFactor FractureToughness = UnitFactor::fieldPerSI(9.100477437e-4);
 // Pa s^n [lbf s^n/ft2].
@@ -88,6 +94,15 @@ inline constexpr UnitFactor FlowRate = UnitFactor::fieldPerSI(377.38864623);
 inline constexpr UnitFactor ArealConcentration = UnitFactor::fieldPerSI(0.20481614362252176);
 // m3 [mD ft]: fracture conductivity, a permeability times a width.
 inline constexpr UnitFactor Conductivity = UnitFactor::siPerField(kSquareMetresPerMilliDarcy * kMetresPerFoot);
+
+// Lattice resolutions: cm [ft].
+inline constexpr UnitFactor Resolution = UnitFactor::fieldPerSI(0.01 / kMetresPerFoot);
+// Proppant particle diameters: mm [in].
+inline constexpr UnitFactor ParticleDiameter = UnitFactor::fieldPerSI(0.001 / kMetresPerInch);
+
+// Temperatures: C [F], the one quantity with an offset.
+inline constexpr double fahrenheitFromCelsius(double celsius) { return celsius * 1.8 + 32.0; }
+inline constexpr double celsiusFromFahrenheit(double fahrenheit) { return (fahrenheit - 32.0) / 1.8; }
 
 } // namespace units
 

@@ -460,6 +460,7 @@ TEST(RunSettings, FieldUnitsAreConvertedAndLiveSwitchesCanBeKept) {
     m.calibrationVelocity = 10.0;            // ft/s
     m.calibrationConfinementPressure = 1000.0;  // psi
     m.stimulatedAreaConductivityThreshold = 1.0;  // mD ft
+    m.stimulatedAreaApertureCap = 0.25;      // in
     m.substepMaxValue = 7;
     m.allowApertureChange = true;
     m.acousticEmissionActive = true;
@@ -483,6 +484,7 @@ TEST(RunSettings, FieldUnitsAreConvertedAndLiveSwitchesCanBeKept) {
         {"calibration velocity", v.calibrationVelocity, 3.048},
         {"calibration confinement (MPa)", v.calibrationConfinement, 6.89475},
         {"stimulated conductivity threshold", v.stimulatedConductivityThreshold, 3.0081422184e-16},
+        {"stimulated area aperture cap", v.stimulatedApertureCap, 0.00635},
         {"substep max", double(v.substepMax), 7.0},
     };
     for (const Row& r : rows) EXPECT_NEAR(r.actual, r.expected, 1e-9 * std::fabs(r.expected)) << r.name;

@@ -263,6 +263,145 @@ TEST(UnitConversion, ConvertingTwiceTheSameWayConvertsTwice) {
     EXPECT_DOUBLE_EQ(model.pumpingSchedules["p"].rows[0].finishTime, 2.0);
 }
 
+// The values outside the tables, each with its metric value and the oil-field value worked
+// out by hand from the unit definitions (1 ft = 0.3048 m, 1 in = 0.0254 m, 1 psi = 6894.757 Pa).
+ZvBorehole& borehole(ModelData& m) {
+    if (m.boreholes.empty()) {
+        m.boreholes.resize(1);
+        m.boreholes[0].segments.resize(1);
+        m.boreholes[0].segments[0].clusters.resize(1);
+        m.boreholes[0].injectionRates.resize(1);
+    }
+    return m.boreholes[0];
+}
+Cluster& cluster(ModelData& m) { return borehole(m).segments[0].clusters[0]; }
+ResolutionSpecification& domain(ModelData& m) {
+    if (m.resolutionSpecifications.empty()) m.resolutionSpecifications.resize(1);
+    return m.resolutionSpecifications[0];
+}
+ModelData& self(ModelData& m) { return m; }
+SimSequence& sequence(ModelData& m) {
+    if (m.simSequences.isEmpty()) {
+        m.simSequences.resize(1);
+        m.simSequences[0].phases.resize(1);
+    }
+    return m.simSequences[0];
+}
+
+TEST(UnitConversion, PageValuesAndRecordsTakeTheFactorsTheSolverReadsThemWith) {
+    const struct {
+        const char* name;
+        Slot slot;
+        double metric;
+        double field;
+    } cases[] = {
+        {"model length 30.48 m is 100 ft", DOUBLE_AT(self, length), 30.48, 100.0},
+        {"reference point east 3.048 m is 10 ft", DOUBLE_AT(self, referencePoint.x()), 3.048, 10.0},
+        {"resolution 30.48 cm is 1 ft", DOUBLE_AT(self, modelResolution), 30.48, 1.0},
+        {"stress 6.894757 MPa is 1000 psi", DOUBLE_AT(self, sigma1.x()), 6.894757, 1000.0},
+        {"the stress's dip direction stays", DOUBLE_AT(self, sigma1.y()), 45.0, 45.0},
+        {"stress gradient 0.0226205709 MPa/m is 1 psi/ft", DOUBLE_AT(self, sigma2Gradient), 6894.757e-6 / 0.3048, 1.0},
+        {"cavitation pressure 6894.757 Pa is 1 psi", DOUBLE_AT(self, fluidSettings.fluidCavitationPressure), 6894.757, 1.0},
+        {"pressure gradient 22620.594 Pa/m is 1 psi/ft", DOUBLE_AT(self, fluidSettings.gradientPressure),
+         6894.757 / 0.3048, 1.0},
+        {"particle diameter 25.4 mm is 1 in", DOUBLE_AT(self, proppantSettings.particleDiameter), 25.4, 1.0},
+        {"particle density 16.0184634 kg/m3 is 1 lb/ft3", DOUBLE_AT(self, proppantSettings.particleDensity),
+         0.45359237 / (0.3048 * 0.3048 * 0.3048), 1.0},
+        {"fixed aperture cap 0.0254 m is 1 in", DOUBLE_AT(self, fixedApertureCap), 0.0254, 1.0},
+        {"maximum time step 120 s is 2 min", DOUBLE_AT(self, simplifiedMaximumTimeStep), 120.0, 2.0},
+        {"reference Young's modulus 6.894757e9 Pa is 1e6 psi", DOUBLE_AT(self, simplifiedReferenceYoungsModulus),
+         6.894757e9, 1.0e6},
+        {"rock temperature 100 C is 212 F", DOUBLE_AT(self, initialRockTemperature), 100.0, 212.0},
+        {"gravity 9.81 m/s2 in ft/s2", DOUBLE_AT(self, gravity), 9.81, 9.81 / 0.3048},
+        {"borehole radius 0.1016 m is 4 in", DOUBLE_AT(borehole, radius), 0.1016, 4.0},
+        {"borehole rate 0.0026497882 m3/s is 1 bbl/min", DOUBLE_AT(borehole, injectionRate), 0.0026497882, 1.0},
+        {"injection row rate 0.0026497882 m3/s is 1 bbl/min", DOUBLE_AT(borehole, injectionRates[0].initialRate),
+         0.0026497882, 1.0},
+        {"injection row end 600 s is 10 min", DOUBLE_AT(borehole, injectionRates[0].finishTime), 600.0, 10.0},
+        {"segment end up -30.48 m is -100 ft", DOUBLE_AT(borehole, segments[0].endUp), -30.48, -100.0},
+        {"tunnels per metre 3.280839895 are 1 per ft", DOUBLE_AT(borehole, segments[0].tunnelsPerLength),
+         1.0 / 0.3048, 1.0},
+        {"cluster radius 0.3048 m is 1 ft", DOUBLE_AT(cluster, radius), 0.3048, 1.0},
+        {"perforation diameter 0.0127 m is 0.5 in", DOUBLE_AT(cluster, perforationDiameter), 0.0127, 0.5},
+        {"domain length 3.048 m is 10 ft", DOUBLE_AT(domain, length), 3.048, 10.0},
+        {"domain resolution 15.24 cm is 0.5 ft", DOUBLE_AT(domain, localResolution), 15.24, 0.5},
+        {"sequence equilibration 60 s is 1 min", DOUBLE_AT(sequence, equilibrateTime), 60.0, 1.0},
+        {"sequence phase of 300 s pumping is 5 min", DOUBLE_AT(sequence, phases[0].pumpingTime), 300.0, 5.0},
+        {"sequence reset pressure 6.894757 MPa is 1000 psi", DOUBLE_AT(sequence, uniformPressure), 6.894757, 1000.0},
+    };
+    for (const auto& c : cases) {
+        ModelData model;
+        c.slot(model) = c.metric;
+        model.convertPageValues(true);
+        EXPECT_NEAR(c.slot(model), c.field, 1e-6 * std::fabs(c.field)) << c.name;
+        model.convertPageValues(false);
+        EXPECT_NEAR(c.slot(model), c.metric, 1e-12 * std::fabs(c.metric)) << c.name << ", back";
+    }
+}
+
+TEST(UnitConversion, PageValuesThatAreNoLengthsStayWhatTheyAre) {
+    ModelData model;
+    // The empty sub-grid box is no box of lengths; a cylinder's width is its sector angle.
+    ResolutionSpecification& cylinder = domain(model);
+    cylinder.seamType = ResolutionSpecification::ClosedVolume;
+    cylinder.shape = ResolutionSpecification::Cylinder;
+    cylinder.width = 90.0;
+    Cluster& byRate = cluster(model);
+    byRate.initializationType = Cluster::ByInjectionRate;
+    byRate.cyclicTable = {{60.0, 0.0026497882}};
+    model.useFieldUnits = false;
+
+    model.convertPageValues(true);
+
+    EXPECT_EQ(model.subgridExtent, kavoro::DCube());
+    EXPECT_EQ(cylinder.width, 90.0);
+    EXPECT_NEAR(byRate.cyclicTable[0].first, 1.0, 1e-12);
+    EXPECT_NEAR(byRate.cyclicTable[0].second, 1.0, 1e-6);
+    EXPECT_FALSE(model.useFieldUnits) << "the switch is the caller's";
+
+    model.subgridExtent = kavoro::DCube(-30.48, 0.0, -3.048, 3.048, -0.3048, 0.0);
+    model.convertPageValues(false);
+    model.convertPageValues(true);
+    EXPECT_NEAR(model.subgridExtent.x1(), -30.48, 1e-9) << "converted to metric and back";
+}
+
+TEST(UnitConversion, JointSetsAndSeamsTakeTheFactorsOfTheJointInsertion) {
+    ModelData model;
+    auto* stat = new JointSetStat;
+    stat->spacing = Distribution(3.048, 0.3048, "Gauss");     // 10 ft, deviation 1 ft
+    stat->aperture = Distribution(0.000254, 0.0, "Uniform");  // 0.01 in
+    stat->tensileStrength = 6.894757;                           // 1000 psi
+    stat->normalStiffness = 6894.757e-9 / 0.3048;               // GPa/m: 1 psi/ft
+    auto* dxf = new JointSetDXF;
+    dxf->faces.addFace({0.0, 0.0, 0.0}, {3.048, 0.0, 0.0}, {0.0, 30.48, 0.0});
+    model.jointSets = {stat, dxf};
+    auto* seam = new Seam;
+    seam->setOrigin({30.48, 0.0, -3.048});
+    seam->setStresses({6.894757, 90.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 90.0});
+    seam->setResolution(30.48);                                 // cm: 1 ft
+    model.seams = {seam};
+
+    model.convertPageValues(true);
+
+    EXPECT_NEAR(stat->spacing.val(), 10.0, 1e-12);
+    EXPECT_NEAR(stat->spacing.stdDev(), 1.0, 1e-12);
+    EXPECT_EQ(stat->spacing.distribution(), QStringLiteral("Gauss"));
+    EXPECT_NEAR(stat->getAperture().val(), 0.01, 1e-15);
+    EXPECT_NEAR(stat->tensileStrength, 1000.0, 1e-6);
+    EXPECT_NEAR(stat->normalStiffness, 1.0, 1e-9);
+    EXPECT_NEAR(dxf->faces.facets[0].v3.y(), 100.0, 1e-9);
+    EXPECT_NEAR(dxf->faces.box.x2(), 10.0, 1e-9) << "the box follows its corners";
+    EXPECT_NEAR(seam->getOrigin().x(), 100.0, 1e-9);
+    EXPECT_NEAR(seam->getOrigin().z(), -10.0, 1e-9);
+    EXPECT_NEAR(seam->getSigma1().x(), 1000.0, 1e-6);
+    EXPECT_EQ(seam->getSigma1().y(), 90.0);
+    EXPECT_NEAR(seam->getResolution(), 1.0, 1e-12);
+
+    model.convertPageValues(false);
+    EXPECT_NEAR(stat->spacing.val(), 3.048, 1e-12);
+    EXPECT_NEAR(seam->resolutionSI(false), 0.3048, 1e-12);
+}
+
 TEST(UnitConversion, CompareStringNoCase) {
     const struct {
         const char* a;

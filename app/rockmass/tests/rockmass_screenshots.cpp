@@ -186,6 +186,7 @@ int takeAll(const QString& folder) {
     }
     for (bool fieldUnits : {false, true}) {
         const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
+        setuptest::showInUnits(model, fieldUnits);
         {
             EditRockDlg dialog(&model, fieldUnits, nullptr);
             shoot(&dialog, folder, QStringLiteral("rock-materials") + units);
@@ -242,6 +243,7 @@ int takeAll(const QString& folder) {
         }
         shootSeamDialogs(model, fieldUnits, folder, units);
     }
+    setuptest::showInUnits(model, false);
     return failures == 0 ? 0 : 1;
 }
 

@@ -148,9 +148,12 @@ TEST(BoreholeTable, ListsTheBoreholesAsStoredInEitherUnitSystem) {
     EXPECT_EQ(setuptest::headerTexts(p.view()), (QStringList{"name", "Segments", "Radius", "Pressure", "Injec Rate"}));
     ASSERT_EQ(p.view()->model()->rowCount(), 3);
     EXPECT_EQ(rowTexts(p.view(), 1), (QStringList{"B", "1", "0.200", "2.50000", "0.00000"}));
+    // 0.2 m is 7.874 in and 2.5 Pa 0.00036 psi; switching back shows the metric numbers again.
+    p.page.form().useFieldUnitsChk->click();
+    EXPECT_EQ(rowTexts(p.view(), 1), (QStringList{"B", "1", "7.874", "0.00036", "0.00000"}));
+    EXPECT_TRUE(p.page.boreholeTable().fieldUnits());
     p.page.form().useFieldUnitsChk->click();
     EXPECT_EQ(rowTexts(p.view(), 1), (QStringList{"B", "1", "0.200", "2.50000", "0.00000"}));
-    EXPECT_TRUE(p.page.boreholeTable().fieldUnits());
 }
 
 TEST(BoreholeTable, AddsABoreholeTypedThroughTheNestedDialogs) {

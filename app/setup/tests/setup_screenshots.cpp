@@ -105,7 +105,7 @@ void takeSequenceShots(ModelData& model, const QString& folder) {
 
     for (bool fieldUnits : {false, true}) {
         const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
-        model.useFieldUnits = fieldUnits;
+        setuptest::showInUnits(model, fieldUnits);
         {
             SimSequence record = sequence;
             SimSequenceDlg dialog(true, fieldUnits, &model, &record, nullptr);
@@ -131,7 +131,7 @@ void takeSequenceShots(ModelData& model, const QString& folder) {
             shoot(&dialog, folder, QStringLiteral("injection-phase-template") + units);
         }
     }
-    model.useFieldUnits = false;
+    setuptest::showInUnits(model, false);
     {
         InjectionSequenceWellStageDlg dialog(true, &model, QStringLiteral("Lateral1"), QStringLiteral("Stage 2"), nullptr);
         shoot(&dialog, folder, QStringLiteral("injection-phase-well-stage"));
@@ -246,27 +246,30 @@ void takeBoreholes(const QString& folder) {
 
     for (bool fieldUnits : {false, true}) {
         const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
+        setuptest::showInUnits(model, fieldUnits);
+        ZvBorehole& shown = model.boreholes[0];
         {
             ZvBoreholeDlg dialog(true, &model, 0, fieldUnits, nullptr, RunningModelLink{});
             shoot(&dialog, folder, QStringLiteral("borehole") + units);
         }
         const char* kinds[] = {"borehole-segment-casing", "borehole-segment-tunnels", "borehole-segment-open-hole"};
         for (int i = 0; i < 3; ++i) {
-            Segment s = well.segments[static_cast<size_t>(i)];
-            ZvBoreholeSegmentDlg dialog(true, &model, &s, &well.radius, fieldUnits, nullptr);
+            Segment s = shown.segments[static_cast<size_t>(i)];
+            ZvBoreholeSegmentDlg dialog(true, &model, &s, &shown.radius, fieldUnits, nullptr);
             shoot(&dialog, folder, QString::fromLatin1(kinds[i]) + units);
         }
         {
-            Segment s = casing;
-            ClusterDlg dialog(true, &model, 0, &s, &well.radius, fieldUnits, nullptr);
+            Segment s = shown.segments[0];
+            ClusterDlg dialog(true, &model, 0, &s, &shown.radius, fieldUnits, nullptr);
             shoot(&dialog, folder, QStringLiteral("borehole-cluster") + units);
         }
         {
-            InjectionRate r = well.injectionRates[1];
-            InjectionRateDlg dialog(true, &well, &r, fieldUnits, nullptr);
+            InjectionRate r = shown.injectionRates[1];
+            InjectionRateDlg dialog(true, &shown, &r, fieldUnits, nullptr);
             shoot(&dialog, folder, QStringLiteral("borehole-injection-rate") + units);
         }
     }
+    setuptest::showInUnits(model, false);
     ZvGui page(&model, {QStringLiteral("Default Model")}, nullptr);
     page.resize(460, 760);
     page.form().mainTab->setCurrentWidget(page.form().tabClusters);
@@ -352,6 +355,7 @@ int takeAll(const QString& folder) {
 
     for (bool fieldUnits : {false, true}) {
         const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
+        setuptest::showInUnits(model, fieldUnits);
         {
             EditResourceStageDlg dialog(&model, fieldUnits, nullptr);
             shoot(&dialog, folder, QStringLiteral("stage-design-items") + units);
@@ -401,7 +405,7 @@ int takeAll(const QString& folder) {
             shoot(&dialog, folder, QStringLiteral("pumping-schedule") + units);
         }
         {
-            InjectionRate r = schedule.rows[2];
+            InjectionRate r = model.pumpingSchedules["Stage ramp"].rows[2];
             PumpingScheduleItemDlg dialog(&model, true, &r, fieldUnits, nullptr);
             shoot(&dialog, folder, QStringLiteral("pumping-schedule-row") + units);
         }
@@ -410,11 +414,12 @@ int takeAll(const QString& folder) {
             shoot(&dialog, folder, QStringLiteral("cluster-design-items") + units);
         }
         {
-            ClusterDesign design = perforated;
+            ClusterDesign design = model.clusterDesigns.at(perforated.name);
             ClusterDesignDlg dialog(&model, true, &design, fieldUnits, nullptr);
             shoot(&dialog, folder, QStringLiteral("cluster-design") + units);
         }
     }
+    setuptest::showInUnits(model, false);
     // The set-up page on a dataset read from a file, each tab in both unit systems.
     ModelData cube;
     BatchSimulation batch;

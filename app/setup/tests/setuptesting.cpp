@@ -1,5 +1,7 @@
 #include "setuptesting.h"
 
+#include "modeldata/modeldata.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -89,6 +91,13 @@ QStringList headerTexts(QAbstractItemView* view) {
 }
 
 QString kernelTestData(const QString& name) { return QStringLiteral(FRAXO_KERNEL_TEST_DATA "/") + name; }
+
+void showInUnits(voduzavavedur::ModelData& model, bool fieldUnits) {
+    if (model.useFieldUnits == fieldUnits) return;
+    model.convertTables(fieldUnits);
+    model.convertPageValues(fieldUnits);
+    model.useFieldUnits = fieldUnits;
+}
 
 int runWithApplication(int argc, char** argv, const std::function<int()>& body) {
     QStandardPaths::setTestModeEnabled(true);

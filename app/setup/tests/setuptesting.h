@@ -18,6 +18,10 @@ class QAbstractItemView;
 class QAbstractButton;
 class QWidget;
 
+namespace voduzavavedur {
+class ModelData;
+}
+
 namespace setuptest {
 
 fraxotest::ScriptedDialogs& dialogs();
@@ -59,6 +63,9 @@ QStringList headerTexts(QAbstractItemView* view);
 
 // A kernel test dataset by name.
 QString kernelTestData(const QString& name);
+
+// Puts the model into the unit system the images show, as the set-up page's unit switch does.
+void showInUnits(voduzavavedur::ModelData& model, bool fieldUnits);
 
 // A program's main around body: test-mode settings, the application and the dialog service.
 int runWithApplication(int argc, char** argv, const std::function<int()>& body);

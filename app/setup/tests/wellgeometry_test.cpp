@@ -157,10 +157,12 @@ TEST(WellTrajectoryTable, ListsTrajectoriesInNameOrderOnThePage) {
     EXPECT_EQ(cellText(p.view(), 1, 0), QStringLiteral("W2"));
     EXPECT_EQ(cellText(p.view(), 2, 0), QStringLiteral("a"));
     EXPECT_FALSE(p.view()->model()->index(0, 1).flags() & Qt::ItemIsEditable);
-    // The unit switch keeps the headers and the numbers as stored.
+    // The unit switch keeps the headers and converts the numbers: a radius of 0.1 m is
+    // 3.937 in, an origin 10 m east 32.808 ft.
     p.page.form().useFieldUnitsChk->click();
     EXPECT_EQ(setuptest::headerTexts(p.view()).at(1), QStringLiteral("Radius"));
-    EXPECT_EQ(cellText(p.view(), 0, 1), QStringLiteral("0.10000"));
+    EXPECT_EQ(cellText(p.view(), 0, 1), QStringLiteral("3.93701"));
+    EXPECT_EQ(cellText(p.view(), 0, 2), QStringLiteral("32.80840"));
     EXPECT_TRUE(p.page.wellGeometryTable().fieldUnits());
 }
 

@@ -1,6 +1,6 @@
 // The set-up page on a dataset read by the dataset reader: its fields show the model, edits
 // typed into them reach the model on write-back and survive the writer and the reader, and
-// the unit switch relabels the fields and converts the tables.
+// the unit switch relabels the fields and converts the tables and the fields' numbers.
 #include "setuptesting.h"
 
 #include "tablefileimporter.h"
@@ -209,7 +209,7 @@ TEST(SetupPage, TypedValuesAreWrittenBackAndReadBackFromTheDatasetFile) {
     EXPECT_EQ(solutionValues(reread), solutionValues(d.model));
 }
 
-TEST(SetupPage, TheUnitSwitchRelabelsAndConvertsTablesButNotFields) {
+TEST(SetupPage, TheUnitSwitchRelabelsAndConvertsTablesAndFields) {
     Loaded d;
     ASSERT_FALSE(d.model.useFieldUnits);
     ASSERT_FALSE(d.model.rockProperties.empty());
@@ -227,8 +227,9 @@ TEST(SetupPage, TheUnitSwitchRelabelsAndConvertsTablesButNotFields) {
     EXPECT_EQ(ui.resolutionLbl->text(), QStringLiteral("Resolution (ft)"));
     EXPECT_TRUE(d.model.useFieldUnits);
     EXPECT_NE(d.model.rockProperties.begin()->second.youngsModulus, 10.0);
-    EXPECT_EQ(ui.rockLengthEdt->text(), length);
+    EXPECT_NEAR(ui.rockLengthEdt->text().toDouble(), length.toDouble() * 3.280839895013123, 1e-7 * length.toDouble());
     click(ui.useFieldUnitsChk);
+    EXPECT_EQ(ui.rockLengthEdt->text(), length);
     EXPECT_FALSE(d.model.useFieldUnits);
     EXPECT_NEAR(d.model.rockProperties.begin()->second.youngsModulus, 10.0, 1e-9);
     EXPECT_EQ(ui.referencePointGb->title(), QStringLiteral("Reference Point (m)"));
@@ -498,13 +499,17 @@ TEST(SetupPage, FluidPressuresAreShownInMegapascalsAndStoredInPascals) {
     EXPECT_EQ(f.uniformPressure, 1.25e6);
     EXPECT_EQ(f.resetPressureType, 4);
 
-    // With oil-field units the field shows and stores psi as they are; the numbers in the
-    // fields stay, and the store converts them with the new system.
+    // With oil-field units the field shows and stores psi as they are: 3.5 MPa shows as
+    // 507.632 psi, which the model then holds.
     click(ui.useFieldUnitsChk);
-    EXPECT_EQ(ui.fluidBCNDsb->value(), 3.5);
+    EXPECT_NEAR(ui.fluidBCNDsb->value(), 3.5e6 * 1.450377438972831e-4, 1e-5);
     EXPECT_EQ(ui.constantPressureLbl->text(), QStringLiteral("Constant pressure (psi)"));
     page.updateModelData();
-    EXPECT_EQ(f.boundaryPressure[voduzavavedur::FluidSettings::North], 3.5);
+    EXPECT_NEAR(f.boundaryPressure[voduzavavedur::FluidSettings::North], 3.5e6 * 1.450377438972831e-4, 1e-5);
+    click(ui.useFieldUnitsChk);
+    EXPECT_NEAR(ui.fluidBCNDsb->value(), 3.5, 1e-9);
+    page.updateModelData();
+    EXPECT_NEAR(f.boundaryPressure[voduzavavedur::FluidSettings::North], 3.5e6, 1e-3);
 }
 
 TEST(SetupPage, TheBaseFluidSwitchesTheFluidLists) {

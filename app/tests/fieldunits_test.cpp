@@ -1,0 +1,242 @@
+// The oil-field unit switch in the running program: it changes the units the model is shown
+// and typed in, never the model.  Every number shown is the metric number times the unit's
+// factor, a number typed in oil-field units reaches the model as that quantity, switching back
+// shows the metric numbers again, and a dataset saved in either system describes the same model.
+#include "guitesting.h"
+#include "widgetinput.h"
+
+#include "appglobals.h"
+#include "editrockdlg.h"
+#include "modelmanager.h"
+#include "ui_editrockdlg.h"
+#include "ui_zvboreholedlg.h"
+#include "ui_zvgui.h"
+#include "zvboreholedlg.h"
+#include "zvgui.h"
+#include "zvmainwindow.h"
+
+#include "datafile/datafileload.h"
+#include "modeldata/modeldata.h"
+#include "studies/batchsimulation.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace fieldunits_test {
+
+using fraxotest::click;
+using fraxotest::dialogs;
+using fraxotest::trigger;
+using fraxotest::typeInto;
+using fraxotest::waitFor;
+using fraxotest::window;
+
+// The factors of the system's unit pairs, metric to oil-field.
+constexpr double kPsiPerPa = 1.450377438972831e-4;
+constexpr double kFeetPerMetre = 3.280839895013123;
+constexpr double kInchesPerMetre = 39.37007874015748;
+constexpr double kBarrelsPerMinutePerCubicMetrePerSecond = 377.38864623;
+constexpr double kPoundsPerKilogram = 2.20462262;
+constexpr double kCubicFeetPerCubicMetre = 35.31466672148859;
+
+double numberIn(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    EXPECT_TRUE(ok) << "not a number: " << text.toStdString();
+    return value;
+}
+
+QString cellText(QAbstractItemView* view, int row, int column) {
+    return view->model()->index(row, column).data().toString();
+}
+
+// Runs answer on the next modal dialog of type T once it is on top.
+template <typename T>
+void whenModal(std::function<void(T&)> answer) {
+    QTimer::singleShot(0, [answer] {
+        T* dialog = nullptr;
+        waitFor([&] { return (dialog = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr; }, 10000);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no modal dialog of the expected kind appeared";
+            if (QWidget* other = QApplication::activeModalWidget()) other->close();
+            return;
+        }
+        answer(*dialog);
+    });
+}
+
+// A double click is a press, release, second press and double-click event.
+void doubleClickRow(QAbstractItemView* view, int row) {
+    const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The numbers the program shows for each quantity of the radial example, read where a user
+// reads them: the set-up page's fields, the rock table of the Materials dialog and the
+// injection table of the borehole dialog.
+std::map<std::string, double> shownNumbers(ZvMainWindow& w) {
+    std::map<std::string, double> shown;
+    ZvGui* page = w.setupPage();
+    shown["stress"] = numberIn(page->form().stressSigma1MagEdt->text());
+    shown["length"] = numberIn(page->form().rockLengthEdt->text());
+    shown["pressure"] = page->form().cavitationPressureDsb->value();
+
+    const std::string material = globalModelData().material;
+    whenModal<EditRockDlg>([&](EditRockDlg& d) {
+        QTableView* rocks = d.form().materialTableView;
+        for (int row = 0; row < rocks->model()->rowCount(); ++row) {
+            if (cellText(rocks, row, 0).toStdString() != material) continue;
+            shown["density"] = numberIn(cellText(rocks, row, 1));
+            shown["toughness"] = numberIn(cellText(rocks, row, 5));
+            shown["modulus"] = numberIn(cellText(rocks, row, 6));
+        }
+        QTest::mouseClick(d.form().okButton, Qt::LeftButton);
+    });
+    QAction* editRock = w.findChild<QAction*>(QStringLiteral("editRockAction"));
+    EXPECT_NE(editRock, nullptr);
+    if (editRock != nullptr) trigger(editRock);
+
+    page->form().mainTab->setCurrentWidget(page->form().tabClusters);
+    page->form().tabBoreholeWidget->setCurrentWidget(page->form().boreholesTab);
+    QTest::qWait(50);  // let the tab lay out its table
+    whenModal<ZvBoreholeDlg>([&](ZvBoreholeDlg& d) {
+        shown["rate"] = numberIn(cellText(d.form().InjectionRateView, 0, 3));
+        QTest::mouseClick(d.form().cancelBt, Qt::LeftButton);
+    });
+    doubleClickRow(page->form().zvBoreholeTableView, 0);
+    page->form().mainTab->setCurrentIndex(0);
+    return shown;
+}
+
+// Each shown quantity with its metric value in the model, its factor to oil-field units and
+// the relative precision of the text that shows it.
+struct Quantity {
+    const char* name;
+    std::function<double(const voduzavavedur::ModelData&)> metric;
+    double factor;
+    double precision;
+};
+
+const voduzavavedur::RockProperty& mainRock(const voduzavavedur::ModelData& m) { return m.rockProperties.at(m.material); }
+
+const Quantity kQuantities[] = {
+    // The page shows stresses in MPa.
+    {"stress", [](const auto& m) { return m.sigma1[0]; }, 1.0e6 * kPsiPerPa, 1e-6},
+    {"length", [](const auto& m) { return m.length; }, kFeetPerMetre, 1e-8},
+    // The fluid pressures are held in Pa and shown in MPa.
+    {"pressure", [](const auto& m) { return m.fluidSettings.fluidCavitationPressure / 1.0e6; }, 1.0e6 * kPsiPerPa, 1e-8},
+    {"density", [](const auto& m) { return mainRock(m).density; }, kPoundsPerKilogram / kCubicFeetPerCubicMetre, 1e-3},
+    {"modulus", [](const auto& m) { return mainRock(m).youngsModulus; }, kPsiPerPa, 1e-5},
+    {"toughness", [](const auto& m) { return mainRock(m).fractureToughness; }, kPsiPerPa * std::sqrt(kInchesPerMetre),
+     1e-5},
+    {"rate", [](const auto& m) { return m.boreholes.at(0).injectionRates.at(0).initialRate; },
+     kBarrelsPerMinutePerCubicMetrePerSecond, 1e-5},
+};
+
+void expectShown(const std::map<std::string, double>& shown, const std::map<std::string, double>& metric,
+                 bool fieldUnits, const char* when) {
+    for (const Quantity& q : kQuantities) {
+        ASSERT_TRUE(shown.count(q.name) == 1 && metric.count(q.name) == 1) << q.name;
+        const double expected = metric.at(q.name) * (fieldUnits ? q.factor : 1.0);
+        EXPECT_NEAR(shown.at(q.name), expected, std::abs(expected) * q.precision) << q.name << " " << when;
+    }
+}
+
+std::map<std::string, double> metricValues(const voduzavavedur::ModelData& m) {
+    std::map<std::string, double> values;
+    for (const Quantity& q : kQuantities) values[q.name] = q.metric(m);
+    return values;
+}
+
+voduzavavedur::ModelData* reread(const QString& path, voduzavavedur::ModelData& into) {
+    voduzavavedur::BatchSimulation batch;
+    EXPECT_FALSE(voduzavavedur::loadDataFile(path, nullptr, &into, batch, nullptr).failed()) << path.toStdString();
+    return &into;
+}
+
+TEST(FieldUnitsInWindow, TheSwitchChangesTheShownNumbersBothWaysAndNeverTheModel) {
+    ZvMainWindow& w = window();
+    ZvGui* page = w.setupPage();
+    ASSERT_NE(page, nullptr);
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    dialogs().answerFile(radial);
+    trigger(w.loadDatasetAction);
+    ASSERT_EQ(currentDatasetPath, radial);
+    ASSERT_FALSE(globalModelData().useFieldUnits);
+    const std::map<std::string, double> original = metricValues(globalModelData());
+    for (const auto& [name, value] : original) ASSERT_NE(value, 0.0) << name << " has no value to convert";
+    expectShown(shownNumbers(w), original, false, "before the switch");
+
+    QCheckBox* units = page->form().useFieldUnitsChk;
+    page->form().rockMainTab->setCurrentIndex(0);
+    click(units);
+    ASSERT_TRUE(units->isChecked());
+    expectShown(shownNumbers(w), original, true, "in oil-field units");
+    EXPECT_EQ(page->form().geometryGb->title(), QStringLiteral("Geometry (ft)"));
+
+    // Saved while oil-field units are shown, the dataset reads back as the same model.
+    const QString inField = dir.filePath(QStringLiteral("in-field-units.xml"));
+    dialogs().answerFile(inField);
+    trigger(w.saveDatasetAsAction);
+    voduzavavedur::ModelData fieldCopy;
+    ASSERT_TRUE(reread(inField, fieldCopy)->useFieldUnits);
+
+    // Numbers typed in oil-field units: a length of 10 ft and a stress of 1000 psi.
+    typeInto(page->form().rockLengthEdt, QStringLiteral("10"));
+    page->form().rockMainTab->setCurrentIndex(1);
+    typeInto(page->form().stressSigma1MagEdt, QStringLiteral("1000"));
+    page->form().rockMainTab->setCurrentIndex(0);
+
+    click(units);
+    ASSERT_FALSE(units->isChecked());
+    std::map<std::string, double> edited = original;
+    edited["length"] = 10.0 / kFeetPerMetre;
+    edited["stress"] = 1000.0 / (1.0e6 * kPsiPerPa);
+    EXPECT_NEAR(globalModelData().length, edited["length"], 1e-9);
+    EXPECT_NEAR(globalModelData().sigma1[0], edited["stress"], 1e-9);
+    expectShown(shownNumbers(w), edited, false, "after switching back");
+
+    // The same model saved in metric units: the numbers the example holds, but for the two edits.
+    const QString inMetric = dir.filePath(QStringLiteral("in-metric-units.xml"));
+    dialogs().answerFile(inMetric);
+    trigger(w.saveDatasetAsAction);
+    voduzavavedur::ModelData metricCopy;
+    ASSERT_FALSE(reread(inMetric, metricCopy)->useFieldUnits);
+    voduzavavedur::ModelData originalCopy;
+    reread(radial, originalCopy);
+    // Each within what its field shows: a save stores what the fields show.
+    const std::map<std::string, double> saved = metricValues(metricCopy);
+    for (const Quantity& q : kQuantities)
+        EXPECT_NEAR(saved.at(q.name), edited.at(q.name), std::abs(edited.at(q.name)) * q.precision) << q.name;
+    EXPECT_NEAR(metricCopy.width, originalCopy.width, 1e-9);
+    EXPECT_NEAR(metricCopy.modelResolution, originalCopy.modelResolution, 1e-9);
+    EXPECT_NEAR(metricCopy.boreholes.at(0).segments.at(0).clusters.at(0).radius,
+                originalCopy.boreholes.at(0).segments.at(0).clusters.at(0).radius, 1e-9);
+
+    // The copy saved in oil-field units, opened in the program and shown in metric units,
+    // shows the example's own numbers.
+    dialogs().answerFile(inField);
+    trigger(w.loadDatasetAction);
+    ASSERT_TRUE(units->isChecked());
+    expectShown(shownNumbers(w), original, true, "of the copy saved in oil-field units");
+    click(units);
+    expectShown(shownNumbers(w), original, false, "of the copy saved in oil-field units, in metric units");
+    trigger(w.saveDatasetAction);
+    EXPECT_FALSE(w.modelManager()->isChanged());
+}
+
+}  // namespace fieldunits_test
