@@ -111,8 +111,7 @@ void Lattice::addSpringStressShare(const ISpring& spring, int ends, double* stre
 void Lattice::resetCalibrationVelocity(IGlobal* global, const kavoro::DVect& velocity) {
     SourcePlane& platen = sourcePlane();
     platen.value1 = velocity.z();
-    if (global != nullptr) applyPlatenVelocity(platen, *global);
-    else if (!platen.nodeIndices.empty()) applyPlatenVelocityAt(platen, 0.0);
+    applyPlatenVelocityAt(platen, global != nullptr ? global->simulationTime() : 0.0);
 }
 
 void Lattice::applyPlatenVelocity(const SourcePlane& platen, const IGlobal& global) {
