@@ -4,6 +4,7 @@
 
 #include "debugcapture.h"
 #include "facadetesting.h"
+#include "poolscope.h"
 #include "smallblock.h"
 
 #include "driver/global.h"
@@ -669,6 +670,56 @@ TEST(CalibrationCycle, PlatenMovesAtTheCalibrationVelocityAndTheFacesCarryTheCon
     EXPECT_GT(forces.back(), forces[forces.size() / 2]);
     EXPECT_GT(forces[forces.size() / 2], 0.0);
     EXPECT_EQ(forces.back(), platen->load);
+}
+
+// A confined calibration block pulled apart until springs break gives the same press force,
+// crack count and node motion, bit for bit, on one thread and on four.
+TEST(CalibrationCycle, PulledConfinedBlockGivesTheSameBitsOnAnyThreadCount) {
+    struct Outcome {
+        std::vector<double> records;  // time, force, cracks of each record
+        std::vector<double> nodes;    // x and z velocity and y displacement of each node
+    };
+    const auto runWith = [](unsigned threads) {
+        solvertest::PoolScope pool(threads);
+        facadetest::facade().setCanceled(false);
+        ModelData model;
+        smallblock::describe(model, 4.0, 50.0, true);
+        model.calibrationMode = true;
+        model.calibrationVelocity = 1.0;             // m/s, pulling
+        model.calibrationConfinementPressure = 0.5;  // MPa
+        for (const auto type : {voduzavavedur::History::CalibrationForce, voduzavavedur::History::Cracks}) {
+            voduzavavedur::History h;
+            h.type = type;
+            model.histories.push_back(h);
+        }
+        RecordingOutput out;
+        Global g{&out};
+        Outcome o;
+        EXPECT_EQ(g.init(&model, true, QString(), {}, false), nullptr);
+        if (g.lattice() == nullptr) return o;
+        facadetest::facade().setHistSamplingInterval(5);
+        g.cycle(300.0 * g.values().mechanicalTimeStep, 1.0, false, true, false, false, false, false, false);
+        facadetest::facade().setHistSamplingInterval(2000);
+        const auto& records = g.getHistoryContainer();
+        double record[3] = {0.0, 0.0, 0.0};
+        for (qint32 r = 0; r < records.getRecordCount(); ++r) {
+            records.getRecord(r, record, 3);
+            o.records.insert(o.records.end(), record, record + 3);
+        }
+        for (const voduzavavedur::Node* n : g.lattice()->getNodes()) {
+            if (n == nullptr) continue;
+            o.nodes.push_back(n->velocity().x());
+            o.nodes.push_back(n->velocity().z());
+            o.nodes.push_back(n->getDisplacement(false).y());
+        }
+        return o;
+    };
+    const Outcome serial = runWith(0);
+    ASSERT_GE(serial.records.size(), 3u);
+    EXPECT_GT(serial.records.back(), 0.0) << "no spring broke";
+    const Outcome parallel = runWith(4);
+    EXPECT_EQ(parallel.records, serial.records);
+    EXPECT_EQ(parallel.nodes, serial.nodes);
 }
 
 }  // namespace maincycle_test
