@@ -27,7 +27,10 @@
 #include "modelmanager.h"
 #include "zvmainwindow.h"
 
+#include "driver/global.h"
 #include "facade/latticeinterface.h"
+#include "lattice/inode.h"
+#include "lattice/lattice.h"
 #include "facade/microseismicevent.h"
 #include "kernel/kernel.h"
 #include "modeldata/jointsets.h"
@@ -770,6 +773,78 @@ TEST(ResetLatticeDialog, OkRefusesIncompleteEntriesAndStoresPressuresInTheModels
     }
     model.resetFluidDefaults();
     model.fluidSettings.uniformPressure = 0.0;
+}
+
+// The platen velocities of the running model's calibration platen (m/s along z); none
+// without a running model or a platen.
+std::vector<double> platenVelocities(const voduzavavedur::Kernel& kernel) {
+    std::vector<double> out;
+    const auto* global = static_cast<const voduzavavedur::Global*>(kernel.getGlobal());
+    if (global == nullptr || global->lattice() == nullptr) return out;
+    const voduzavavedur::SourcePlane* platen = global->lattice()->sourcePlaneIfAny();
+    if (platen == nullptr) return out;
+    for (const std::int32_t i : platen->nodeIndices) out.push_back(global->L()->getNode(i)->getVelocity(false).z());
+    return out;
+}
+
+// The calibration velocity of the reset-lattice dialog: offered only for a model in
+// calibration mode; typed into the dialog of the window's command on a calibration run, it
+// becomes the velocity of the press's platen, and Cancel leaves the platen as it was.
+TEST(ResetLatticeDialog, CalibrationVelocityTypedInTheDialogDrivesThePlatenOfTheRunningModel) {
+    ZvMainWindow& w = window();
+    voduzavavedur::ModelData& model = globalModelData();
+    model.calibrationMode = false;
+    {
+        ResetLatticeDlg d(&model, false, true, nullptr);
+        EXPECT_FALSE(child<QCheckBox>(d, "calibVelChk")->isEnabled());
+        EXPECT_FALSE(child<QLineEdit>(d, "calibVelEdt")->isEnabled());
+    }
+
+    QTemporaryDir dir;
+    const QString dataset = dir.filePath(QStringLiteral("press.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/uniaxialpress.xml"), dataset));
+    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
+    dialogs().clear();
+    dialogs().answerFile(dataset);
+    trigger(w.loadDatasetAction);
+    ASSERT_TRUE(globalModelData().calibrationMode) << dialogs().transcript().toStdString();
+    fraxotest::answerRunDialog(0.002);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(
+        waitFor([&] { return !w.modelManager()->isRunning() && w.startSimulationAction->isEnabled(); }, 120000));
+    const std::vector<double> before = platenVelocities(*w.kernel());
+    ASSERT_FALSE(before.empty()) << dialogs().transcript().toStdString();
+    for (const double v : before) EXPECT_EQ(v, -0.05) << "the dataset's calibration velocity";
+    dialogs().clear();
+
+    const auto enterVelocity = [](const char* typed, const char* button) {
+        whenModal<ResetLatticeDlg>([typed, button](ResetLatticeDlg& d) {
+            auto* check = child<QCheckBox>(d, "calibVelChk");
+            auto* edit = child<QLineEdit>(d, "calibVelEdt");
+            EXPECT_TRUE(check->isEnabled());
+            EXPECT_TRUE(edit->isEnabled());
+            EXPECT_TRUE(edit->text().isEmpty());
+            EXPECT_EQ(check->text(), QStringLiteral("Reset calibration (z) velocity to:"));
+            click(check);
+            typeInto(edit, QString::fromLatin1(typed));
+            click(child<QPushButton>(d, button));
+        });
+    };
+    enterVelocity("-0.02", "CancelButton");
+    trigger(w.resetLatticeAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(platenVelocities(*w.kernel()), before);
+
+    enterVelocity("-0.02", "OKButton");
+    trigger(w.resetLatticeAction);
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(dialogs().asked()[0].text.contains("Calibration velocity was reset to -0.02"))
+        << dialogs().transcript().toStdString();
+    const std::vector<double> after = platenVelocities(*w.kernel());
+    ASSERT_EQ(after.size(), before.size());
+    for (const double v : after) EXPECT_EQ(v, -0.02);
+    dialogs().clear();
+    trigger(w.newDatasetAction);
 }
 
 // The File menu entry (export or import) of the given text.

@@ -47,6 +47,7 @@
 #include <QFile>
 #include <QImage>
 #include <QOpenGLWidget>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
@@ -343,6 +344,18 @@ int takeAll(const QString& folder) {
         shoot(&reset, folder, QStringLiteral("reset-lattice-dialog"));
         reset.findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
         shoot(&reset, folder, QStringLiteral("reset-lattice-dialog-import-tab"));
+    }
+    {
+        // A model in calibration mode offers the platen's new velocity.
+        voduzavavedur::ModelData& model = globalModelData();
+        const bool calibration = model.calibrationMode;
+        model.calibrationMode = true;
+        ResetLatticeDlg reset(&model, false, true, nullptr);
+        reset.show();
+        reset.findChild<QCheckBox*>(QStringLiteral("calibVelChk"))->setChecked(true);
+        reset.findChild<QLineEdit*>(QStringLiteral("calibVelEdt"))->setText(QStringLiteral("-0.02"));
+        shoot(&reset, folder, QStringLiteral("reset-lattice-dialog-calibration"));
+        model.calibrationMode = calibration;
     }
     {
         BatchDepletionWorkflowDlg workflow(false, globalModelData(), batch, nullptr);

@@ -100,9 +100,6 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
     QStringList messages;
     // Requested changes that were not applied, each with its reason.
     QStringList notApplied;
-    const auto unavailable = [&](const char* change) {
-        notApplied << QStringLiteral("%1 (not available in this version)").arg(QString::fromLatin1(change));
-    };
 
     if (changes.relaxationGridFactorActive && differs(changes.relaxationGridFactor, model_->interpolationGridFactor)) {
         model_->interpolationGridFactor = changes.relaxationGridFactor;
@@ -195,7 +192,6 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
                 }
             }
         }
-        if (changes.resetCalibrationVelocity) unavailable("calibration velocity");
         // The structural changes work on the running model as it stands after the rebuild
         // and the imports above.
         IGlobal* model = const_cast<IGlobal*>(facade_->getGlobal());
@@ -205,6 +201,12 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
                 notApplied << QStringLiteral("%1 (the running model has no lattice)").arg(QString::fromLatin1(change));
             return requested && hasLattice;
         };
+        if (needsLattice(changes.resetCalibrationVelocity, "calibration velocity")) {
+            // The record holds feet per second in oil-field units; the platen moves in m/s.
+            const double v = changes.calibrationVelocity * (oilFieldUnits ? 0.3048 : 1.0);
+            model->L()->resetCalibrationVelocity(model, kavoro::DVect(0.0, 0.0, v));
+            messages << QStringLiteral("Calibration velocity was reset to %1").arg(changes.calibrationVelocity);
+        }
         if (needsLattice(changes.removeCoreOpenHole || changes.removeCorePerforatedTunnel,
                          "core removal from perforation tunnels and open-hole completions")) {
             model->removeCore(changes.removeCoreOpenHole, changes.removeCorePerforatedTunnel);

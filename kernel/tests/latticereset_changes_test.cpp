@@ -2,6 +2,8 @@
 // kernel: each change reports what it did or why it failed, a depletion read from files lowers
 // the pore pressure of the springs by their zone's drop, and the run goes on afterwards.
 #include "kerneltesting.h"
+#include "driver/global.h"
+#include "lattice/lattice.h"
 #include "driver/izone.h"
 #include "driver/iglobal.h"
 #include "lattice/ilattice.h"
@@ -105,6 +107,59 @@ TEST_F(ResetChanges, EachStructuralChangeRunsOnTheLatticeAndReportsWhatItDid) {
         ASSERT_FALSE(out.entries().empty());
         EXPECT_EQ(out.entries().back().kind, Kind::WaitNotice) << c.name << ": the wait notice is hidden";
     }
+}
+
+// The calibration velocity of a reset on the calibration run of the press dataset: the platen
+// nodes take the new velocity along z at once (in m/s, from ft/s in oil-field units), the
+// message gives the number as entered, and the next run moves the platen at that velocity.
+TEST(ResetCalibrationVelocity, ThePlatenTakesTheNewVelocityInTheModelsUnits) {
+    Kernel& k = kerneltest::kernel();
+    RecordingOutput out;
+    k.setOutput(&out);
+    ModelData model;
+    BatchSimulation batch;
+    ASSERT_FALSE(k.loadXmlFile(kerneltest::fixture("uniaxialpress.xml"), &model, batch, nullptr, false).failed());
+    ASSERT_EQ(k.run(&model, model.calibrationMode, 0.0, true, false, false, false, false, false, {}), "");
+    const auto* global = static_cast<const Global*>(k.getGlobal());
+    ASSERT_NE(global, nullptr);
+    const SourcePlane* platen = global->lattice()->sourcePlaneIfAny();
+    ASSERT_NE(platen, nullptr);
+    ASSERT_GT(platen->nodeCount, 0);
+    const auto velocities = [&] {
+        std::set<double> v;
+        for (const std::int32_t i : platen->nodeIndices) v.insert(global->L()->getNode(i)->getVelocity(false).z());
+        return v;
+    };
+
+    const struct {
+        bool oilField;
+        double entered;
+        double metresPerSecond;
+        const char* message;
+    } cases[] = {{false, -0.02, -0.02, "Calibration velocity was reset to -0.02"},
+                 {true, 0.5, 0.5 * 0.3048, "Calibration velocity was reset to 0.5"}};
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        out.clear();
+        ResetLattice changes;
+        changes.resetCalibrationVelocity = true;
+        changes.calibrationVelocity = c.entered;
+        ParametricStudyData study(&batch);
+        ASSERT_TRUE(k.resetLattice(c.oilField, changes, dir.path(), batch, study))
+            << out.texts(Kind::Error).join('|').toStdString();
+        EXPECT_TRUE(out.texts(Kind::Information).value(0).split('\n').contains(c.message))
+            << out.texts(Kind::Information).join('|').toStdString();
+        EXPECT_EQ(velocities(), std::set<double>{c.metresPerSecond});
+        EXPECT_EQ(platen->value1, c.metresPerSecond);
+    }
+    // The run moves the platen at the velocity of the last reset.
+    const double before = global->L()->getNode(platen->nodeIndices[0])->getDisplacement(false).z();
+    ASSERT_EQ(k.run(&model, model.calibrationMode, 1e-3, true, false, false, false, false, false, {}), "");
+    EXPECT_EQ(velocities(), std::set<double>{0.5 * 0.3048});
+    const double moved = global->L()->getNode(platen->nodeIndices[0])->getDisplacement(false).z() - before;
+    EXPECT_NEAR(moved, 0.5 * 0.3048 * k.simulationTime(), 1e-9);
+    k.resetModel();
+    k.setOutput(nullptr);
 }
 
 // Two blocks of 100 m x 200 m x 200 m side by side, split at the cube's middle x.

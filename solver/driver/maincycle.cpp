@@ -130,10 +130,6 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     if (buildState_ == BuildState::Building || buildState_ == BuildState::Cancelled ||
         buildState_ == BuildState::Failed)
         throw kavoro::Exception("The model was not built completely and cannot be cycled");
-    // Parts a run option asks for that this version cannot run: refused before anything moves.
-    if (mechanical && values_.calibrationMode)
-        throw kavoro::Exception("The platen velocities of a calibration run are not available in this version");
-
     values_.simplifiedActive = simplified ? 1 : 0;
     cycleMatrixFlow_ = matrixFlow;
     values_.elasticOnly = elastic && mechanical && !fluid && !thermal;
@@ -143,6 +139,11 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     // The set of cluster nodes and the clusters' node counts over all processes, for this call.
     lattice_->rebuildClusterNodeSet();
     values_.guiAccess = true;
+    // A calibration run loads the lateral faces with the confining forces of its set-up; the
+    // switch and the forces are taken anew each call, so that a restored model loads them too.
+    MotionControls& motion = lattice_->motionControls();
+    motion.platenSwitch = values_.calibrationMode ? 1.0 : 0.0;
+    motion.platenLoads = values_.storedValues;
     if (span == 0.0) return;
     // A model without a fluid network runs mechanical steps only, also when fluid is asked for.
     const bool fluidSteps = fluid && fluidNetwork_ != nullptr;
@@ -182,6 +183,8 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
         facade->mpiBoundary();
     }
     values_.stepCount = 0;
+    // The lattice owns its calibration record for the whole call; null when it has none.
+    const SourcePlane* platen = lattice_->sourcePlaneIfAny();
     const double referenceStep = fluidNetwork_ ? referenceFluidStep(fluidSteps) : 0.0;
     synchroniseTimeSteps();
     {
@@ -243,8 +246,12 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
                 // pressure gradient of the next one.
                 lattice_->recordClusterAreaRates();
             }
-            // Prescribed platen velocities of a calibration run are not available in this
-            // version: the platens keep the velocity the calibration set-up gave them.
+            // The platen of a calibration run moves at the velocity it prescribes for the new
+            // time; a run without one has no platen nodes and skips this.
+            if (mechanical && platen != nullptr && platen->nodeCount != 0) {
+                lattice_->applyPlatenVelocity(*platen, *this);
+                notify(CyclePhase::PlatenVelocities);
+            }
             histories_->sample(values_.stepCount);
             notify(CyclePhase::HistorySample);
             notify(CyclePhase::StepEnd);

@@ -396,6 +396,10 @@ public:
                                 const std::function<bool(const kavoro::DVect&)>& filter = {});
     // The calibration record; created empty on first request.
     SourcePlane& calibrationPlaten() { return sourcePlane(); }
+    // Gives every node of platen the velocity along its axis that the platen prescribes at
+    // the model's simulation time (the constant velocity, or one cosine pulse over its
+    // period); nothing for a platen without nodes.  The other two components stay.
+    void applyPlatenVelocity(const SourcePlane& platen, const IGlobal& global);
     // Counts every node's solid springs; with remove, deletes the nodes with no more solid
     // springs than global's loose-node criterion and the springs that end at them,
     // renumbers the rest in order, reports what went and rebuilds the node bucket and the
@@ -1077,6 +1081,8 @@ protected:
     void deleteNodes();
 
 private:
+    // applyPlatenVelocity at time t (s).
+    void applyPlatenVelocityAt(const SourcePlane& platen, double t);
     // The bodies of updateJointSpring and updateFlatJointSpring, built into both the kernels
     // and the visits above.  The joint kernel returns the spring's force (normal force along
     // the normal plus the shear force); the flat-joint kernel leaves its forces in the record,

@@ -111,14 +111,23 @@ void Lattice::addSpringStressShare(const ISpring& spring, int ends, double* stre
 void Lattice::resetCalibrationVelocity(IGlobal* global, const kavoro::DVect& velocity) {
     SourcePlane& platen = sourcePlane();
     platen.value1 = velocity.z();
+    applyPlatenVelocityAt(platen, global != nullptr ? global->simulationTime() : 0.0);
+}
+
+void Lattice::applyPlatenVelocity(const SourcePlane& platen, const IGlobal& global) {
     if (platen.nodeIndices.empty()) return;
-    const double t = global != nullptr ? global->simulationTime() : 0.0;
-    const double v = platenVelocityAt(platen.value1, platen.value2, t);
+    applyPlatenVelocityAt(platen, global.simulationTime());
+}
+
+void Lattice::applyPlatenVelocityAt(const SourcePlane& platen, double t) {
     if (platen.axis < 0 || platen.axis > 2) return;
+    const double v = platenVelocityAt(platen.value1, platen.value2, t);
     const auto axis = static_cast<std::size_t>(platen.axis);
+    const auto count = static_cast<std::int64_t>(nodes_.size());
+    Node* const* node = nodes_.constData();
     for (const std::int32_t index : platen.nodeIndices) {
-        if (index < 0 || static_cast<NodeArray::Position>(index) >= nodes_.size()) continue;
-        if (Node* node = nodes_[static_cast<NodeArray::Position>(index)]) node->velocity()[axis] = v;
+        if (index < 0 || index >= count) continue;
+        if (Node* n = node[index]) n->velocity()[axis] = v;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "debugcapture.h"
 #include "facadetesting.h"
+#include "poolscope.h"
 #include "smallblock.h"
 
 #include "driver/global.h"
@@ -593,6 +594,132 @@ TEST_F(MainCycle, ThermalStepsConductHeatAndKeepItInTheClosedBlock) {
     }
     EXPECT_GT(warmed, 0);
     EXPECT_NEAR(after, heat, 1e-9 * heat);
+}
+
+// A calibration run of a 4 m block: the platen (the top layer of nodes) moves down at the
+// calibration velocity from the first step on, the four lateral faces carry the confining
+// pressure as equal node forces whose sum is the pressure times the face, and the
+// calibration-force history records the press's reaction, which grows as the platen
+// compresses the block.  The phase of the platen step follows the time advance.
+TEST(CalibrationCycle, PlatenMovesAtTheCalibrationVelocityAndTheFacesCarryTheConfinement) {
+    facadetest::facade().setCanceled(false);
+    ModelData model;
+    smallblock::describe(model, 4.0, 50.0, true);
+    model.calibrationMode = true;
+    model.calibrationVelocity = -0.02;           // m/s
+    model.calibrationConfinementPressure = 2.0;  // MPa
+    model.calibrationSymmetry = false;
+    voduzavavedur::History force;
+    force.type = voduzavavedur::History::CalibrationForce;
+    model.histories.push_back(force);
+    RecordingOutput out;
+    Global g{&out};
+    ASSERT_EQ(g.init(&model, true, QString(), {}, false), nullptr);
+    const voduzavavedur::SourcePlane* platen = g.lattice()->sourcePlaneIfAny();
+    ASSERT_NE(platen, nullptr);
+    ASSERT_GT(platen->nodeCount, 10);
+
+    PhaseLog log;
+    g.setCycleObserver(&log);
+    const double dt = g.values().mechanicalTimeStep;
+    facadetest::facade().setHistSamplingInterval(1);
+    g.cycle(20.5 * dt, 1.0, false, true, false, false, false, false, false);
+    g.setCycleObserver(nullptr);
+    facadetest::facade().setHistSamplingInterval(2000);
+
+    const voduzavavedur::NodeArray& nodes = g.lattice()->getNodes();
+    for (const std::int32_t i : platen->nodeIndices) {
+        EXPECT_EQ(nodes[i]->velocity().z(), -0.02) << "platen node " << i;
+        EXPECT_TRUE(nodes[i]->hasFlag(voduzavavedur::nodeflags::kFixedVelocityZ)) << i;
+    }
+    const auto advance = std::find_if(log.entries.begin(), log.entries.end(),
+                                      [](const PhaseLog::Entry& e) { return e.phase == CyclePhase::TimeAdvance; });
+    ASSERT_NE(advance, log.entries.end());
+    ASSERT_NE(advance + 1, log.entries.end());
+    EXPECT_EQ((advance + 1)->phase, CyclePhase::PlatenVelocities);
+
+    // The accumulators leave each step holding the next one's applied loads: per face, the
+    // face's share of -/+ p Ly Lz along x and of -/+ p Lx Lz along y (no gravity here).
+    namespace nf = voduzavavedur::nodeflags;
+    const std::uint64_t marks[4] = {nf::kPlatenLoad0, nf::kPlatenLoad1, nf::kPlatenLoad2, nf::kPlatenLoad3};
+    const double faceForce = 2e6 * 4.0 * 4.0;
+    const double expected[4] = {-faceForce, faceForce, -faceForce, faceForce};
+    for (int face = 0; face < 4; ++face) {
+        double sum = 0.0;
+        int count = 0;
+        for (voduzavavedur::NodeArray::Position i = 0; i < nodes.size(); ++i) {
+            if (nodes[i] == nullptr || !nodes[i]->hasFlag(marks[face])) continue;
+            const kavoro::DVect f = nodes[i]->forceValue();
+            sum += face < 2 ? f.x() : f.y();
+            ++count;
+        }
+        ASSERT_GT(count, 0) << "face " << face;
+        EXPECT_NEAR(sum, expected[face], 1e-9 * faceForce) << "face " << face;
+    }
+
+    // The force history grows with the compression and ends at the record's force.
+    const auto& records = g.getHistoryContainer();
+    ASSERT_EQ(records.getRecordSize(), 2);
+    ASSERT_GE(records.getRecordCount(), 20);
+    std::vector<double> forces;
+    for (qint32 r = 0; r < records.getRecordCount(); ++r) {
+        double values[2] = {0.0, 0.0};
+        records.getRecord(r, values, 2);
+        forces.push_back(values[1]);
+    }
+    EXPECT_GT(forces.back(), forces[forces.size() / 2]);
+    EXPECT_GT(forces[forces.size() / 2], 0.0);
+    EXPECT_EQ(forces.back(), platen->load);
+}
+
+// A confined calibration block pulled apart until springs break gives the same press force,
+// crack count and node motion, bit for bit, on one thread and on four.
+TEST(CalibrationCycle, PulledConfinedBlockGivesTheSameBitsOnAnyThreadCount) {
+    struct Outcome {
+        std::vector<double> records;  // time, force, cracks of each record
+        std::vector<double> nodes;    // x and z velocity and y displacement of each node
+    };
+    const auto runWith = [](unsigned threads) {
+        solvertest::PoolScope pool(threads);
+        facadetest::facade().setCanceled(false);
+        ModelData model;
+        smallblock::describe(model, 4.0, 50.0, true);
+        model.calibrationMode = true;
+        model.calibrationVelocity = 1.0;             // m/s, pulling
+        model.calibrationConfinementPressure = 0.5;  // MPa
+        for (const auto type : {voduzavavedur::History::CalibrationForce, voduzavavedur::History::Cracks}) {
+            voduzavavedur::History h;
+            h.type = type;
+            model.histories.push_back(h);
+        }
+        RecordingOutput out;
+        Global g{&out};
+        Outcome o;
+        EXPECT_EQ(g.init(&model, true, QString(), {}, false), nullptr);
+        if (g.lattice() == nullptr) return o;
+        facadetest::facade().setHistSamplingInterval(5);
+        g.cycle(300.0 * g.values().mechanicalTimeStep, 1.0, false, true, false, false, false, false, false);
+        facadetest::facade().setHistSamplingInterval(2000);
+        const auto& records = g.getHistoryContainer();
+        double record[3] = {0.0, 0.0, 0.0};
+        for (qint32 r = 0; r < records.getRecordCount(); ++r) {
+            records.getRecord(r, record, 3);
+            o.records.insert(o.records.end(), record, record + 3);
+        }
+        for (const voduzavavedur::Node* n : g.lattice()->getNodes()) {
+            if (n == nullptr) continue;
+            o.nodes.push_back(n->velocity().x());
+            o.nodes.push_back(n->velocity().z());
+            o.nodes.push_back(n->getDisplacement(false).y());
+        }
+        return o;
+    };
+    const Outcome serial = runWith(0);
+    ASSERT_GE(serial.records.size(), 3u);
+    EXPECT_GT(serial.records.back(), 0.0) << "no spring broke";
+    const Outcome parallel = runWith(4);
+    EXPECT_EQ(parallel.records, serial.records);
+    EXPECT_EQ(parallel.nodes, serial.nodes);
 }
 
 }  // namespace maincycle_test
