@@ -1799,10 +1799,11 @@ TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
         ASSERT_EQ(dialogs().asked().size(), 1u) << b.what << ": " << dialogs().transcript().toStdString();
         EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Error reading DFN data")) << b.what;
         EXPECT_TRUE(dialogs().asked()[0].text.startsWith("Parse error in file " + path + " at line ")) << b.what;
-        if (b.line > 0)
+        if (b.line > 0) {
             EXPECT_TRUE(dialogs().asked()[0].text.startsWith(
                 QStringLiteral("Parse error in file %1 at line %2, column ").arg(path).arg(b.line)))
                 << b.what << ": " << dialogs().asked()[0].text.toStdString();
+        }
         EXPECT_TRUE(dialogs().asked()[0].text.contains(b.reason)) << b.what << ": " << dialogs().asked()[0].text.toStdString();
         EXPECT_EQ(model.jointSets.size(), setsBefore) << b.what;
         EXPECT_EQ(model.lastJointSetId, idBefore) << b.what;

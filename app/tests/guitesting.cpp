@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
@@ -111,6 +112,11 @@ int runWithApplication(int argc, char** argv, const std::function<int()>& body) 
     MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SERIALIZED, &provided);
     MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
     QStandardPaths::setTestModeEnabled(true);
+    // Each test program keeps its settings in a folder of its own: programs that run at the
+    // same time would otherwise read and write one shared store under each other's feet.
+    QTemporaryDir settingsHome;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsHome.path());
     QLocale::setDefault(QLocale::c());
     int status = 0;
     {
