@@ -921,6 +921,8 @@ void ModelManager::onCreatePerfTunnelResolution() {
     if (addPerfTunnelResolutions(values) && mainWindow_ != nullptr) mainWindow_->onUpdateResolutionSpecPage();
 }
 
+void ModelManager::onUnitSystemSwitched(bool fieldUnits) { voduzavavedur::convertBatchUnits(batch_, fieldUnits); }
+
 void ModelManager::onBuildSimulationSequence() {
     Kernel* k = kernel();
     if (running_ || k == nullptr) return;

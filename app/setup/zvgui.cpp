@@ -679,6 +679,7 @@ void ZvGui::on_useFieldUnitsChk_toggled(bool fieldUnits) {
     model_->convertTables(fieldUnits);
     model_->convertPageValues(fieldUnits);
     model_->useFieldUnits = fieldUnits;
+    emit unitSystemSwitched(fieldUnits);
     resetGui();
 }
 
