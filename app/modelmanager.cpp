@@ -906,6 +906,8 @@ void ModelManager::onCreatePerfTunnelResolution() {
     if (addPerfTunnelResolutions(values)) emit resolutionPageChanged();
 }
 
+void ModelManager::onUnitSystemSwitched(bool fieldUnits) { voduzavavedur::convertBatchUnits(batch_, fieldUnits); }
+
 void ModelManager::onBuildSimulationSequence() {
     Kernel* k = kernel();
     if (running_ || k == nullptr) return;

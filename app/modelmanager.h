@@ -166,6 +166,8 @@ public slots:
     // rows of its boreholes, after asking whether the existing ones go first; a summary follows.
     // Nothing while the kernel runs.
     void onBuildSimulationSequence();
+    // The dataset's batch steps follow the set-up page's unit switch.
+    void onUnitSystemSwitched(bool fieldUnits);
     // The sub-lattice test tools on the running model; neither opens while the kernel runs.
     void onActivateZone();
     void onTestSubConnectivity();

@@ -145,7 +145,7 @@ void ConductivityCurvesDlg::on_importBt_clicked() {
     if (answer == QMessageBox::Abort) return;
     QTreeWidget* tree = ui_->conductivityCurvesTree;
     QTreeWidgetItem* last = nullptr;
-    importFromDatasetFile(this, [&](voduzavavedur::ModelData& read, const QString& path) {
+    importFromDatasetFile(this, model_->useFieldUnits, [&](voduzavavedur::ModelData& read, const QString& path) {
         for (auto it = read.conductivityCurves.cbegin(); it != read.conductivityCurves.cend(); ++it) {
             QCoreApplication::processEvents();
             if (model_->conductivityCurves.contains(it.key())) {

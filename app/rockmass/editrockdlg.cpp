@@ -32,7 +32,7 @@ void EditRockDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void EditRockDlg::on_importBt_clicked() {
-    importFromDataset(this, [this](voduzavavedur::ModelData& read) {
+    importFromDataset(this, model_->useFieldUnits, [this](voduzavavedur::ModelData& read) {
         copyNamedItems(
             read.rockProperties, model_->rockProperties, [](const std::string& key) { return QString::fromStdString(key); },
             [](voduzavavedur::RockProperty& r, const QString& name) { r.name = name.toStdString(); },

@@ -17,6 +17,9 @@ RockDlg::RockDlg(voduzavavedur::ModelData* model, int row, voduzavavedur::RockPr
     : QDialog(parent), ui_(std::make_unique<Ui::MaterialsDlgClass>()), model_(model), row_(row), record_(record) {
     ui_->setupUi(this);
     ui_->hideGb->hide();
+    // The permeability magnitudes show a whole six-digit number, which in millidarcy they are.
+    for (QLineEdit* e : {ui_->permeabilityK1MagEdt, ui_->permeabilityK2MagEdt, ui_->permeabilityK3MagEdt})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-0.000000e-00")) + 12);
     const struct {
         QLineEdit* edit;
         double top;

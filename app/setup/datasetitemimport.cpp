@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QSettings>
 
-bool importFromDataset(QWidget* parent, const std::function<void(voduzavavedur::ModelData& read)>& take) {
-    return importFromDatasetFile(parent, [&take](voduzavavedur::ModelData& read, const QString&) { take(read); });
+bool importFromDataset(QWidget* parent, bool fieldUnits,
+                       const std::function<void(voduzavavedur::ModelData& read)>& take) {
+    return importFromDatasetFile(parent, fieldUnits,
+                                 [&take](voduzavavedur::ModelData& read, const QString&) { take(read); });
 }
 
-bool importFromDatasetFile(QWidget* parent,
+bool importFromDatasetFile(QWidget* parent, bool fieldUnits,
                            const std::function<void(voduzavavedur::ModelData& read, const QString& path)>& take) {
     const QString start = QSettings().value(QStringLiteral("ZvGui/path")).toString();
     const QString path = didodave::DialogService::instance().openFileName(parent, QStringLiteral("Open File"), start,
@@ -40,6 +42,13 @@ bool importFromDatasetFile(QWidget* parent,
                           QStringLiteral("Error reading config file: %1").arg(report.errors.join(QLatin1Char('\n')) +
                                                                                QLatin1Char('\n')));
         return false;
+    }
+    // Records taken into a model in the other unit system are that system's numbers for the
+    // same quantities.
+    if (read.useFieldUnits != fieldUnits) {
+        read.convertTables(fieldUnits);
+        read.convertPageValues(fieldUnits);
+        read.useFieldUnits = fieldUnits;
     }
     take(read, path);
     return true;

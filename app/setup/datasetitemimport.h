@@ -14,11 +14,13 @@ namespace voduzavavedur {
 class ModelData;
 }
 
-// take(read) is called once with the description read from the file; false when nothing was
-// read (cancelled dialog, unreadable file).
-bool importFromDataset(QWidget* parent, const std::function<void(voduzavavedur::ModelData& read)>& take);
+// take(read) is called once with the description read from the file, in the unit system that
+// fieldUnits names (the model's that takes the records), whatever the file's; false when
+// nothing was read (cancelled dialog, unreadable file).
+bool importFromDataset(QWidget* parent, bool fieldUnits,
+                       const std::function<void(voduzavavedur::ModelData& read)>& take);
 // The same, for a take that names the chosen file in its messages.
-bool importFromDatasetFile(QWidget* parent,
+bool importFromDatasetFile(QWidget* parent, bool fieldUnits,
                            const std::function<void(voduzavavedur::ModelData& read, const QString& path)>& take);
 
 // The copy of one map of the read description into the same map of the model: a name the

@@ -37,7 +37,7 @@ void EditClusterDesignDlg::on_deleteBt_clicked() { item_->deleteSelectedRows(); 
 void EditClusterDesignDlg::on_addBt_clicked() { item_->add(); }
 
 void EditClusterDesignDlg::on_importBt_clicked() {
-    importFromDataset(this, [this](voduzavavedur::ModelData& read) {
+    importFromDataset(this, model_->useFieldUnits, [this](voduzavavedur::ModelData& read) {
         copyNamedItems(
             read.clusterDesigns, model_->clusterDesigns,
             [](const std::string& key) { return QString::fromStdString(key); },

@@ -38,7 +38,7 @@ void EditPumpingScheduleDlg::on_deleteBt_clicked() { item_->deleteSelectedRows()
 void EditPumpingScheduleDlg::on_addBt_clicked() { item_->add(); }
 
 void EditPumpingScheduleDlg::on_importBt_clicked() {
-    importFromDataset(this, [this](voduzavavedur::ModelData& read) {
+    importFromDataset(this, model_->useFieldUnits, [this](voduzavavedur::ModelData& read) {
         copyNamedItems(
             read.pumpingSchedules, model_->pumpingSchedules,
             [](const std::string& key) { return QString::fromStdString(key); },

@@ -304,7 +304,7 @@ void SimSeqResourcesItemsDlg::on_deleteBt_clicked() { item_->deleteSelectedRows(
 void SimSeqResourcesItemsDlg::on_addBt_clicked() { item_->add(); }
 
 void SimSeqResourcesItemsDlg::on_importBt_clicked() {
-    importFromDataset(this, [this](voduzavavedur::ModelData& read) {
+    importFromDataset(this, model_->useFieldUnits, [this](voduzavavedur::ModelData& read) {
         for (auto [key, record] : read.simSequenceTable.asKeyValueRange()) {
             QCoreApplication::processEvents();
             SimSequence copy = record;

@@ -113,7 +113,7 @@ void StageItem::cloneSelectedRows() {
 }
 
 void StageItem::importStageDesigns() {
-    importFromDataset(view_, [this](voduzavavedur::ModelData& read) {
+    importFromDataset(view_, model_->useFieldUnits, [this](voduzavavedur::ModelData& read) {
         for (auto i = read.stageDesigns.cbegin(); i != read.stageDesigns.cend(); ++i) {
             QCoreApplication::processEvents();
             voduzavavedur::StageDesign copy = i.value();

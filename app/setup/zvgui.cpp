@@ -483,7 +483,7 @@ void ZvGui::on_clusterCloneBt_clicked() {
 }
 
 void ZvGui::on_clusterImportBt_clicked() {
-    const bool read = importFromDataset(this, [this](voduzavavedur::ModelData& other) {
+    const bool read = importFromDataset(this, model_->useFieldUnits, [this](voduzavavedur::ModelData& other) {
         for (const voduzavavedur::ZvBorehole& b : other.boreholes) {
             model_->boreholes.push_back(b);
             boreholes_->appendRecordRow(b);
@@ -680,6 +680,7 @@ void ZvGui::on_useFieldUnitsChk_toggled(bool fieldUnits) {
     model_->convertTables(fieldUnits);
     model_->convertPageValues(fieldUnits);
     model_->useFieldUnits = fieldUnits;
+    emit unitSystemSwitched(fieldUnits);
     resetGui();
 }
 

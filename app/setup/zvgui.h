@@ -69,6 +69,9 @@ signals:
     void createPerfTunnelResolution();
     // The Sim.Sequence tab's "Build": batch steps and injection rates from the sequences.
     void buildSimulationSequence();
+    // The unit switch moved the model to the other unit system; what belongs to the dataset
+    // outside the model (its batch steps) follows.
+    void unitSystemSwitched(bool fieldUnits);
     // The aperture and permeability switches, which plot items follow.
     void allowApertureChangeCbxToggled(bool on);
     void permFunctionStressChkToggled(bool on);

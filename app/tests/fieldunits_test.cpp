@@ -161,9 +161,11 @@ std::map<std::string, double> metricValues(const voduzavavedur::ModelData& m) {
     return values;
 }
 
-voduzavavedur::ModelData* reread(const QString& path, voduzavavedur::ModelData& into) {
+voduzavavedur::ModelData* reread(const QString& path, voduzavavedur::ModelData& into,
+                                 voduzavavedur::BatchSimulation* steps = nullptr) {
     voduzavavedur::BatchSimulation batch;
     EXPECT_FALSE(voduzavavedur::loadDataFile(path, nullptr, &into, batch, nullptr).failed()) << path.toStdString();
+    if (steps != nullptr) *steps = batch;
     return &into;
 }
 
@@ -179,6 +181,11 @@ TEST(FieldUnitsInWindow, TheSwitchChangesTheShownNumbersBothWaysAndNeverTheModel
     ASSERT_FALSE(globalModelData().useFieldUnits);
     const std::map<std::string, double> original = metricValues(globalModelData());
     for (const auto& [name, value] : original) ASSERT_NE(value, 0.0) << name << " has no value to convert";
+    // A batch step of two minutes, which the dataset keeps beside the model.
+    voduzavavedur::BatchSimulationData step;
+    step.description = QStringLiteral("Pump");
+    step.simulationTime = 120.0;
+    w.modelManager()->batch().items.push_back(step);
     expectShown(shownNumbers(w), original, false, "before the switch");
 
     QCheckBox* units = page->form().useFieldUnitsChk;
@@ -193,7 +200,10 @@ TEST(FieldUnitsInWindow, TheSwitchChangesTheShownNumbersBothWaysAndNeverTheModel
     dialogs().answerFile(inField);
     trigger(w.saveDatasetAsAction);
     voduzavavedur::ModelData fieldCopy;
-    ASSERT_TRUE(reread(inField, fieldCopy)->useFieldUnits);
+    voduzavavedur::BatchSimulation fieldSteps;
+    ASSERT_TRUE(reread(inField, fieldCopy, &fieldSteps)->useFieldUnits);
+    ASSERT_EQ(fieldSteps.items.size(), 1u);
+    EXPECT_NEAR(fieldSteps.items[0].simulationTime, 2.0, 1e-12) << "minutes in oil-field units";
 
     // Numbers typed in oil-field units: a length of 10 ft and a stress of 1000 psi.
     typeInto(page->form().rockLengthEdt, QStringLiteral("10"));
@@ -215,7 +225,10 @@ TEST(FieldUnitsInWindow, TheSwitchChangesTheShownNumbersBothWaysAndNeverTheModel
     dialogs().answerFile(inMetric);
     trigger(w.saveDatasetAsAction);
     voduzavavedur::ModelData metricCopy;
-    ASSERT_FALSE(reread(inMetric, metricCopy)->useFieldUnits);
+    voduzavavedur::BatchSimulation metricSteps;
+    ASSERT_FALSE(reread(inMetric, metricCopy, &metricSteps)->useFieldUnits);
+    ASSERT_EQ(metricSteps.items.size(), 1u);
+    EXPECT_NEAR(metricSteps.items[0].simulationTime, 120.0, 1e-9);
     voduzavavedur::ModelData originalCopy;
     reread(radial, originalCopy);
     // Each within what its field shows: a save stores what the fields show.

@@ -42,4 +42,10 @@ struct BatchSimulation {
     std::vector<BatchSimulationData> items;    // the steps in run order
 };
 
+// Converts the steps' times, the fines volume, the elevation of the pressure gradient and the
+// calibration velocity of their lattice resets between metric and oil-field units (true: to
+// oil-field), as the model description's unit switch converts the model.  The pressures of the
+// resets keep their numbers.
+void convertBatchUnits(BatchSimulation& batch, bool toFieldUnits);
+
 } // namespace voduzavavedur

@@ -399,6 +399,15 @@ TEST(BoreholeTable, ImportsTheBoreholesOfAnotherDataset) {
     EXPECT_EQ(f.model.boreholes[3].segments[0].clusters.size(), 2u);
     EXPECT_EQ(rowTexts(p.view(), 3), (QStringList{"Well A", "1", "0.100", "2.50000", "0.08000"}));
     EXPECT_EQ(changed.count(), 1);
+
+    // Into a model in oil-field units the metric dataset's boreholes come in oil-field numbers:
+    // 0.1 m is 3.937 in, 2.5 Pa 0.00036 psi and 0.08 m3/s 30.19109 bbl/min.
+    p.page.form().useFieldUnitsChk->click();
+    dialogs().answerFile(setuptest::kernelTestData(QStringLiteral("complete.xml")));
+    click(p.page.form().clusterImportBt);
+    ASSERT_EQ(f.model.boreholes.size(), 5u);
+    EXPECT_EQ(rowTexts(p.view(), 4), (QStringList{"Well A", "1", "3.937", "0.00036", "30.19109"}));
+    EXPECT_EQ(rowTexts(p.view(), 3), rowTexts(p.view(), 4)) << "the first import, converted by the switch";
 }
 
 TEST(InjectionRateSchedule, AddsAfterTheLastRowAndRefusesAnIntervalThatDoesNotEnd) {

@@ -107,12 +107,12 @@ void takeSequenceShots(ModelData& model, const QString& folder) {
         const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");
         setuptest::showInUnits(model, fieldUnits);
         {
-            SimSequence record = sequence;
+            SimSequence record = model.simSequences[0];
             SimSequenceDlg dialog(true, fieldUnits, &model, &record, nullptr);
             shoot(&dialog, folder, QStringLiteral("simulation-sequence") + units);
         }
         {
-            SimSequence record = templ;
+            SimSequence record = model.simSequenceTable.value(templ.description);
             SimSequenceResourceDlg dialog(true, fieldUnits, &model, &record, nullptr);
             shoot(&dialog, folder, QStringLiteral("simulation-sequence-template") + units);
         }
@@ -121,12 +121,12 @@ void takeSequenceShots(ModelData& model, const QString& folder) {
             shoot(&dialog, folder, QStringLiteral("simulation-sequence-template-items") + units);
         }
         {
-            InjectionSequence record = ramp;
+            InjectionSequence record = model.simSequences[0].phases[1];
             InjectionSequenceDlg dialog(true, &model, &record, 300, nullptr);
             shoot(&dialog, folder, QStringLiteral("injection-phase") + units);
         }
         {
-            InjectionSequence record = templ.phases[1];
+            InjectionSequence record = model.simSequenceTable.value(templ.description).phases[1];
             PumpingSchedule2SimSeqDlg dialog(true, &model, &record, 300, nullptr);
             shoot(&dialog, folder, QStringLiteral("injection-phase-template") + units);
         }
