@@ -4,6 +4,9 @@
 
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/orientation.h"
+#include "pelmar005_64/iarchive.h"
+
+#include <QDir>
 
 #include <QSettings>
 
@@ -142,6 +145,91 @@ void Settings::storePersistent(const QString& key, const QString& value) const {
         return;
     QSettings store(QStringLiteral("kavoro"), kavoro3d::Ident::instance().getRegistryString());
     store.setValue(key, value);
+}
+
+namespace {
+
+// Restoring a state must not open a log anywhere the state names: a name that leaves the
+// current directory is refused.
+bool settingsLogNameInsideCurrent(const QString& name) {
+    if (name.isEmpty())
+        return true;
+    if (QDir::isAbsolutePath(name))
+        return false;
+    const QString clean = QDir::cleanPath(name);
+    return clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../"));
+}
+
+} // namespace
+
+void Settings::archive(kavoro::IArchive& archive) {
+    using kavoro::operator&;
+    const unsigned version = archive.version(2, "Settings");
+    if (archive.isSave()) {
+        bool caseRule = getCaseSensitivity();
+        bool logOn = getLog();
+        QString logName = getLogFileName().isEmpty() ? QString() : QDir::current().relativeFilePath(getLogFileName());
+        bool safe = getSafeConversion();
+        bool echo = getEcho();
+        QString job = getJobTitle();
+        qint32 reserved = 100;
+        qint32 interval = qint32(getUpdateInterval());
+        archive & caseRule & logOn & logName & safe & echo & job & reserved & interval;
+        return;
+    }
+    if (!archive.isRestore())
+        return;
+    bool ignored = false;
+    if (version == 0)
+        archive & ignored;
+    bool caseRule = false;
+    archive & caseRule;
+    if (caseRule != caseSensitivity_) {
+        caseSensitivity_ = caseRule;
+        emit caseSensitivityChanged(getCaseSensitivity());
+    }
+    bool logOn = false;
+    QString logName;
+    archive & logOn & logName;
+    if (settingsLogNameInsideCurrent(logName)) {
+        try {
+            setLogFileName(logName, QIODevice::Append);
+            setLog(logOn, QIODevice::Append);
+        } catch (const kavoro::Exception&) {
+            // A log that cannot be opened stays off; the rest of the state is restored.
+        }
+    } else {
+        archive.warning(kavoro::build(QStringLiteral("Log file %1 lies outside the current directory and was not opened."),
+                                      logName));
+    }
+    bool safe = true;
+    bool echo = true;
+    archive & safe & echo;
+    if (safe != safeConversion_) {
+        safeConversion_ = safe;
+        emit safeConversionChanged(getSafeConversion());
+    }
+    if (echo != echo_) {
+        echo_ = echo;
+        emit echoChanged(getEcho());
+    }
+    if (version == 0)
+        archive & ignored & ignored;
+    QString job;
+    archive & job;
+    if (job != jobTitle_) {
+        jobTitle_ = job;
+        emit jobTitleChanged(getJobTitle());
+    }
+    qint32 reserved = 0;
+    archive & reserved;
+    if (version >= 2) {
+        qint32 interval = 100;
+        archive & interval;
+        setUpdateInterval(unsigned(interval));
+    } else {
+        setUpdateInterval(100);
+    }
 }
 
 } // namespace didodave

@@ -2,6 +2,8 @@
 
 #include "core/settings.h"
 
+#include "pelmar005_64/iarchive.h"
+
 namespace didodave {
 
 const unsigned Macro::version_ = 1;
@@ -74,6 +76,65 @@ QStringList Macro::getValue(const QString& name) const {
 QStringList Macro::getSkipped(const QString& name) const {
     const auto it = entries_->find(name);
     return it == entries_->end() ? QStringList() : it->second.skipped;
+}
+
+namespace {
+
+void saveMacroList(kavoro::IArchive& archive, const QStringList& list) {
+    using kavoro::operator&;
+    qint32 count = qint32(list.size());
+    archive & count;
+    for (QString text : list)
+        archive & text;
+}
+
+QStringList restoreMacroList(kavoro::IArchive& archive) {
+    using kavoro::operator&;
+    qint32 count = 0;
+    archive & count;
+    // Every text takes at least its 4-byte length: a count beyond what is left is damage.
+    kavoro::checkCount(archive, quint64(qMax(count, 0)), 4);
+    QStringList list;
+    list.reserve(count);
+    for (qint32 i = 0; i < count; ++i) {
+        QString text;
+        archive & text;
+        list.append(text);
+    }
+    return list;
+}
+
+} // namespace
+
+void Macro::archive(kavoro::IArchive& archive) {
+    using kavoro::operator&;
+    const unsigned version = archive.version(version_, "Macro");
+    qint32 count = qint32(entries_->size());
+    archive & count;
+    if (archive.isRestore()) {
+        entries_->clear();
+        kavoro::checkCount(archive, quint64(qMax(count, 0)), 8);
+        for (qint32 i = 0; i < count; ++i) {
+            QString name;
+            archive & name;
+            MacroEntry entry;
+            entry.value = restoreMacroList(archive);
+            if (version > 0) {
+                entry.skipped = restoreMacroList(archive);
+            } else {
+                for (qsizetype k = 0; k <= entry.value.size(); ++k)
+                    entry.skipped.append(QString());
+            }
+            (*entries_)[name] = entry;
+        }
+    } else if (archive.isSave()) {
+        for (const auto& [name, entry] : *entries_) {
+            QString stored = name;
+            archive & stored;
+            saveMacroList(archive, entry.value);
+            saveMacroList(archive, entry.skipped);
+        }
+    }
 }
 
 } // namespace didodave
