@@ -115,14 +115,10 @@ void StateArchive::remap() {
         throw Exception(QStringLiteral("State archive damaged: %1 bytes after its last block."),
                         QString::number(remaining()));
     pass_ = Pass::Remap;
-    remapped_ = 0;
 }
 
 void StateArchive::endRemap() {
     if (pass_ != Pass::Remap) throw Exception(QStringLiteral("The archive is not being remapped."));
-    if (remapped_ != blocks_.size())
-        throw Exception(QStringLiteral("State archive remap opened %1 of its %2 blocks."),
-                        QString::number(remapped_), QString::number(blocks_.size()));
 }
 
 quint64 StateArchive::remaining() const {
@@ -193,14 +189,16 @@ unsigned StateArchive::version(unsigned current, const char* name) {
         if (storedVersion > current)
             throw Exception(QStringLiteral("State archive block \"%1\" has version %2; this program reads up to %3."),
                             QString::fromLatin1(block), storedVersion, current);
-        blocks_.emplace_back(block, storedVersion);
+        blocks_[block].push_back(storedVersion);
         return storedVersion;
     }
-    case Pass::Remap:
-        if (remapped_ >= blocks_.size() || blocks_[remapped_].first != block)
-            throw Exception(QStringLiteral("State archive remap met block \"%1\" out of the order it was read."),
-                            QString::fromLatin1(block));
-        return blocks_[remapped_++].second;
+    case Pass::Remap: {
+        const auto it = blocks_.find(block);
+        if (it == blocks_.end() || it->second.empty()) return current;
+        const unsigned stored = it->second.front();
+        it->second.pop_front();
+        return stored;
+    }
     }
     return current;
 }

@@ -14,8 +14,10 @@
 // A save collects the payload in memory and writes the whole archive at finish(), so that a
 // failed routine leaves nothing behind.  A restore reads and checks the whole archive before
 // any routine runs: a truncated or damaged archive is refused before an object is touched.
-// After the restore pass, remap() turns the same archive into the remap pass, which answers the
-// versions that the restore pass read, block by block.
+// After the restore pass, remap() turns the same archive into the remap pass: its version()
+// answers, for each block name, the versions that the restore pass read under that name in
+// their order, and the current version for a block the restore pass did not read (an object
+// that remaps without having been restored).
 
 #include "iarchive.h"
 
@@ -25,8 +27,8 @@
 #include <QIODevice>
 #include <QStringList>
 
-#include <utility>
-#include <vector>
+#include <deque>
+#include <map>
 
 namespace kavoro {
 
@@ -52,11 +54,10 @@ public:
     void finish(QIODevice& device);
     // The archive's bytes (saving: what finish() writes).
     QByteArray bytes() const;
-    // Restoring: raises Exception when blocks are left unread or the last read failed, then
-    // switches to the remap pass, whose version() calls replay the blocks read.
+    // Restoring: raises Exception when bytes are left unread or the last read failed, then
+    // switches to the remap pass.
     void remap();
-    // Remapping: raises Exception when the remap pass did not open every block the restore
-    // pass read.
+    // Ends the remap pass; raises Exception when the archive is not remapping.
     void endRemap();
     // The warnings given so far, in order.
     const QStringList& warnings() const { return warnings_; }
@@ -92,9 +93,9 @@ private:
     QHash<const void*, qint64> indexOf_;
     QHash<qint64, void*> pointerOf_;
     qint64 nextIndex_ = 1;
-    // The blocks the restore pass read, and how many of them the remap pass opened again.
-    std::vector<std::pair<QByteArray, unsigned>> blocks_;
-    std::size_t remapped_ = 0;
+    // The versions of the blocks the restore pass read, by name in the order read; the remap
+    // pass takes them from the front.
+    std::map<QByteArray, std::deque<unsigned>> blocks_;
 };
 
 } // namespace kavoro

@@ -108,7 +108,6 @@ void restore(Model& m, const QByteArray& bytes) {
     m.archive(a);
     a.remap();
     m.archive(a);
-    a.endRemap();
 }
 
 QString failure(const std::function<void()>& f) {
@@ -159,7 +158,10 @@ TEST(StateArchive, VersionAnswersTheStoredVersionInRestoreAndRemap) {
     EXPECT_TRUE(in.isRemap());
     EXPECT_EQ(in.version(5, "Old"), 3u);
     EXPECT_EQ(in.version(0, "Next"), 0u);
-    EXPECT_NO_THROW(in.endRemap());
+    // A block the restore pass did not read (an object that remaps without having been
+    // restored) is remapped in its current layout.
+    EXPECT_EQ(in.version(4, "Old"), 4u);
+    EXPECT_EQ(in.version(2, "Other"), 2u);
 }
 
 // Every shorter prefix of a good archive and every single damaged byte is refused before the
@@ -300,8 +302,7 @@ TEST(StateArchive, PassesAreKeptApart) {
     EXPECT_FALSE(failure([&] { in.remap(); }).isEmpty());
     in.version(0, "Two");
     in.remap();
-    EXPECT_EQ(failure([&] { in.version(0, "Two"); }),
-              "State archive remap met block \"Two\" out of the order it was read.");
+    EXPECT_FALSE(failure([&] { checkRestore(in); }).isEmpty());
 }
 
 TEST(StateArchive, SixtyFourTravelsInTheHeaderAndAFailedWriteRaises) {
