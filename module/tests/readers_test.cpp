@@ -168,6 +168,9 @@ TEST_F(ReadersTest, VectorsReadTheirComponentsOrStepBack) {
     EXPECT_EQ(parse.toIVect2(), kavoro::Vector2<int>(-1, 7));
     command("4 5 6");
     EXPECT_EQ(parse.toUVect(), kavoro::Vector3<unsigned>(4, 5, 6));
+    command("0.1 0 -0.1");
+    const kavoro::AVector3<double> w = parse.toDAVect();
+    EXPECT_EQ(kavoro::Vector3<double>(w), kavoro::Vector3<double>(0.1, 0, -0.1));
 }
 
 TEST_F(ReadersTest, AVariantTakesTheTypeTheTokensHold) {
