@@ -16,6 +16,9 @@
 
 #include <memory>
 
+// Texts in test failures as text rather than bytes.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace moduletest {
 
 // A screen that keeps every byte written to it and the pagination requests it gets.

@@ -54,6 +54,9 @@ TEST(KernelBase, TakesAutomaticTestModeFromItsFlagOrItsHost) {
 
     TestKernel alone(nullptr);
     EXPECT_FALSE(alone.autoTestMode());
+    // Hosts find the kernel's parts by name.
+    EXPECT_EQ(alone.qt_metacast("Slot"), static_cast<kavoro::Slot*>(&alone));
+    EXPECT_STREQ(alone.metaObject()->className(), "didodave::KernelBase");
     EXPECT_FALSE(alone.isRestoring());
 }
 

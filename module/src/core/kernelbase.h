@@ -4,11 +4,17 @@
 // program runs its automatic tests or restores a saved state.
 
 #include "pelmar005_64/kernelinput.h"
+#include "pelmar005_64/slot.h"
+
+#include <QtPlugin>
+
+Q_DECLARE_INTERFACE(kavoro::Slot, "Slot")
 
 namespace didodave {
 
-class KernelBase : public kavoro::KernelInput {
+class KernelBase : public kavoro::KernelInput, public kavoro::Slot {
     Q_OBJECT
+    Q_INTERFACES(kavoro::Slot)
 public:
     // host is handed to the kernel input; the new object is the kernel.
     explicit KernelBase(kavoro::IKernelInput* host);

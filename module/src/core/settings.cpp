@@ -2,6 +2,7 @@
 
 #include "core/ident.h"
 
+#include "ostrel005_64/currentdirectory.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/orientation.h"
 #include "pelmar005_64/iarchive.h"
@@ -168,7 +169,7 @@ void Settings::archive(kavoro::IArchive& archive) {
     if (archive.isSave()) {
         bool caseRule = getCaseSensitivity();
         bool logOn = getLog();
-        QString logName = getLogFileName().isEmpty() ? QString() : QDir::current().relativeFilePath(getLogFileName());
+        QString logName = getLogFileName().isEmpty() ? QString() : kavoro::getCurrentDirectoryObject().relativeFilePath(getLogFileName());
         bool safe = getSafeConversion();
         bool echo = getEcho();
         QString job = getJobTitle();

@@ -1,5 +1,6 @@
 #include "parse/inputitemfile.h"
 
+#include "ostrel005_64/currentdirectory.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/kernelinput.h"
 
@@ -24,7 +25,7 @@ QString InputItemFile::getName() const { return QDir::cleanPath(file_.fileName()
 QString InputItemFile::getOpenString(QList<QFileInfo>* files) const {
     if (files)
         files->append(QFileInfo(file_.fileName()));
-    return QStringLiteral("call ") + QDir::current().relativeFilePath(file_.fileName()) +
+    return QStringLiteral("call ") + kavoro::getCurrentDirectoryObject().relativeFilePath(file_.fileName()) +
            QStringLiteral(" line ") + QString::number(startLine_ + 1);
 }
 

@@ -6,6 +6,7 @@
 #include "parse/inputitemstringlist.h"
 #include "parse/terminal.h"
 
+#include "ostrel005_64/currentdirectory.h"
 #include "ostrel005_64/exception.h"
 
 namespace didodave {
@@ -209,7 +210,7 @@ QDir InputStack::currentInputDirectory() const {
     }
     if (!inputPath_.isEmpty())
         return QDir(QFileInfo(inputPath_).absoluteFilePath());
-    return QDir::current();
+    return kavoro::getCurrentDirectoryObject();
 }
 
 QString InputStackStateCalculator::getState() {

@@ -6,6 +6,7 @@
 #include "parse/macro.h"
 #include "parse/terminal.h"
 
+#include "ostrel005_64/currentdirectory.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/memory.h"
 #include "ostrel005_64/strings.h"
@@ -745,6 +746,8 @@ Parse::RetCode Parse::isUVect(kavoro::Vector3<unsigned>* out, IMark* mark) const
 
 Parse::RetCode Parse::isDVect(kavoro::Vector3<double>* out, IMark* mark) const { return isDVect3(out, mark); }
 
+Parse::RetCode Parse::isDAVect(kavoro::AVector3<double>* out, IMark* mark) const { return isDVect3(out, mark); }
+
 namespace {
 
 // The vector types a variant may hold, registered under the names commands know them by.
@@ -856,7 +859,7 @@ Parse::RetCode Parse::isFilename(QString* out, const QString& extensions, bool r
     QDir directory = inputDirectory;
     bool named = isKeyword(QStringLiteral("inputdir"), nullptr, mark) == IParse::Ok;
     if (!named && isKeyword(QStringLiteral("localdir"), nullptr, mark) == IParse::Ok) {
-        directory = QDir::current();
+        directory = kavoro::getCurrentDirectoryObject();
         named = true;
     }
     if (file.isRelative()) {
@@ -869,7 +872,7 @@ Parse::RetCode Parse::isFilename(QString* out, const QString& extensions, bool r
             QList<QFileInfo> both;
             for (const QFileInfo& candidate : candidates) {
                 both.append(QFileInfo(inputDirectory.absoluteFilePath(candidate.filePath())));
-                both.append(QFileInfo(QDir::current().absoluteFilePath(candidate.filePath())));
+                both.append(QFileInfo(kavoro::getCurrentDirectoryObject().absoluteFilePath(candidate.filePath())));
             }
             candidates = both;
         }
@@ -954,6 +957,7 @@ KAVORO_CONVERSION(toUVect3, isUVect3, kavoro::Vector3<unsigned>, (IMark * mark),
 KAVORO_CONVERSION(toIVect, isIVect, kavoro::Vector3<int>, (IMark * mark), (&value, mark))
 KAVORO_CONVERSION(toUVect, isUVect, kavoro::Vector3<unsigned>, (IMark * mark), (&value, mark))
 KAVORO_CONVERSION(toDVect, isDVect, kavoro::Vector3<double>, (IMark * mark), (&value, mark))
+KAVORO_CONVERSION(toDAVect, isDAVect, kavoro::AVector3<double>, (IMark * mark), (&value, mark))
 
 #undef KAVORO_CONVERSION
 

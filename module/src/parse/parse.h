@@ -4,6 +4,7 @@
 // configuration, the help collected on what a command expected, and the raw input lines.
 // Text written into the parser goes to the terminal; lines are read through its input stack.
 
+#include "ostrel005_64/avect.h"
 #include "pelmar005_64/iparse.h"
 #include "pelmar005_64/itextinput.h"
 #include "pelmar005_64/textstream.h"
@@ -143,6 +144,7 @@ public:
     virtual RetCode isIVect(kavoro::Vector3<int>* out, IMark* mark = nullptr) const;
     virtual RetCode isUVect(kavoro::Vector3<unsigned>* out, IMark* mark = nullptr) const;
     virtual RetCode isDVect(kavoro::Vector3<double>* out, IMark* mark = nullptr) const;
+    virtual RetCode isDAVect(kavoro::AVector3<double>* out, IMark* mark = nullptr) const;
     virtual RetCode isIVect3(kavoro::Vector3<int>* out, IMark* mark = nullptr) const;
     virtual RetCode isUVect3(kavoro::Vector3<unsigned>* out, IMark* mark = nullptr) const;
     virtual kavoro::Vector2<int> toIVect2(IMark* mark = nullptr) const;
@@ -152,6 +154,7 @@ public:
     virtual kavoro::Vector3<int> toIVect(IMark* mark = nullptr) const;
     virtual kavoro::Vector3<unsigned> toUVect(IMark* mark = nullptr) const;
     virtual kavoro::Vector3<double> toDVect(IMark* mark = nullptr) const;
+    virtual kavoro::AVector3<double> toDAVect(IMark* mark = nullptr) const;
     // The help lines: the descriptions tried, then the keywords, sorted, after "Keywords: ".
     virtual QStringList getHelp() const;
     void activateHelp(bool on) { helpActive_ = on; }
