@@ -1,0 +1,72 @@
+#include "consoleio.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace morvanehost {
+
+namespace {
+
+std::atomic<bool> interruptFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set inside a signal handler");
+
+void onInterrupt(int) { interruptFlag.store(true); }
+
+} // namespace
+
+ConsoleIO::ConsoleIO() {
+    out_.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    inFile_.open(stdin, QIODevice::ReadOnly);
+    in_.setDevice(&inFile_);
+    interactive_ = ::isatty(STDIN_FILENO) == 1;
+}
+
+ConsoleIO::~ConsoleIO() { out_.flush(); }
+
+void ConsoleIO::watchInterrupts() {
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+void ConsoleIO::writeLine(const QString& text) {
+    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    out_.write(bytes);
+}
+
+QString ConsoleIO::getInput(const QString& prompt, const QString& start) {
+    if (interactive_) {
+        out_.write(prompt.toUtf8());
+        out_.write(start.toUtf8());
+    }
+    QString line;
+    if (!in_.readLineInto(&line)) return QString();
+    ++line_;
+    return start + line;
+}
+
+void ConsoleIO::information(const QString& text) { writeLine(text); }
+
+void ConsoleIO::warning(const QString& text) { writeLine(text); }
+
+void ConsoleIO::error(const QString& text, int, const QString&, bool) { writeLine(text); }
+
+bool ConsoleIO::interruptRequested() { return interruptFlag.exchange(false); }
+
+unsigned ConsoleIO::prompt(const QString& message, const QStringList& options, const QStringList& keys,
+                           unsigned ok, unsigned) {
+    if (!interactive_) return ok;
+    writeLine(message + QStringLiteral(" (") + options.join(QLatin1Char('/')) + QLatin1Char(')'));
+    QString answer;
+    if (!in_.readLineInto(&answer)) return ok;
+    const QString key = answer.trimmed().left(1).toLower();
+    for (int i = 0; i < keys.size(); ++i)
+        if (keys[i].compare(key, Qt::CaseInsensitive) == 0) return unsigned(i + 1);
+    return ok;
+}
+
+} // namespace morvanehost
