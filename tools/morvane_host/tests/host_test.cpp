@@ -100,7 +100,7 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
     const QByteArray a = readAll(dir.filePath("a.sav"));
     ASSERT_FALSE(a.isEmpty());
     EXPECT_EQ(readAll(dir.filePath("b.sav")), a);
-    for (const char* block : {"Settings", "Macro", "CommandList"}) EXPECT_TRUE(a.contains(block)) << block;
+    for (const char* block : {"Settings", "Macro", "CommandList", "CommandPlugin", "Count"}) EXPECT_TRUE(a.contains(block)) << block;
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("morvane.sav")));
 }
 
