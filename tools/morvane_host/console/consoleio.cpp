@@ -43,11 +43,19 @@ QString ConsoleIO::getInput(const QString& prompt, const QString& start) {
         out_.write(prompt.toUtf8());
         out_.write(start.toUtf8());
     }
-    QString line;
-    if (!in_.readLineInto(&line)) return QString();
+    if (!readAhead()) return QString();
+    hasNext_ = false;
     ++line_;
-    return start + line;
+    return start + next_;
 }
+
+bool ConsoleIO::readAhead() {
+    if (!hasNext_) hasNext_ = in_.readLineInto(&next_);
+    return hasNext_;
+}
+
+// At a terminal the prompt comes before the wait for a line, so the end shows only there.
+bool ConsoleIO::inputEnded() { return !interactive_ && !readAhead(); }
 
 void ConsoleIO::information(const QString& text) { writeLine(text); }
 
@@ -61,8 +69,9 @@ unsigned ConsoleIO::prompt(const QString& message, const QStringList& options, c
                            unsigned ok, unsigned) {
     if (!interactive_) return ok;
     writeLine(message + QStringLiteral(" (") + options.join(QLatin1Char('/')) + QLatin1Char(')'));
-    QString answer;
-    if (!in_.readLineInto(&answer)) return ok;
+    if (!readAhead()) return ok;
+    hasNext_ = false;
+    const QString answer = next_;
     const QString key = answer.trimmed().left(1).toLower();
     for (int i = 0; i < keys.size(); ++i)
         if (keys[i].compare(key, Qt::CaseInsensitive) == 0) return unsigned(i + 1);

@@ -2,6 +2,8 @@
 // The console side of the engine: its text goes to standard output, its input lines come from
 // standard input, its messages are printed, and SIGINT asks the running command to stop.
 
+#include "engine/ihoststatus.h"
+
 #include "pelmar005_64/ikernelcommunication.h"
 #include "pelmar005_64/ipollster.h"
 #include "pelmar005_64/itextio.h"
@@ -11,7 +13,10 @@
 
 namespace morvanehost {
 
-class ConsoleIO : public kavoro::ITextIO, public kavoro::IKernelCommunication, public kavoro::IPollster {
+class ConsoleIO : public kavoro::ITextIO,
+                  public kavoro::IKernelCommunication,
+                  public kavoro::IPollster,
+                  public IInputEnd {
 public:
     ConsoleIO();
     ~ConsoleIO() override;
@@ -54,6 +59,9 @@ public:
     // IPollster: nothing to serve in a console.
     void poll(bool) override {}
 
+    // IInputEnd: standard input has no further line.
+    bool inputEnded() override;
+
     // True when standard input is a terminal.
     bool interactive() const { return interactive_; }
 
@@ -61,8 +69,13 @@ private:
     void writeLine(const QString& text);
 
     QFile out_;
+    // Reads the next line of standard input into next_; false at its end.
+    bool readAhead();
+
     QTextStream in_;
     QFile inFile_;
+    QString next_;
+    bool hasNext_ = false;
     int line_ = 0;
     bool interactive_ = false;
 };

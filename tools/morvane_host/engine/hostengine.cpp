@@ -122,6 +122,7 @@ HostKernel::~HostKernel() {
 bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunication* communication,
                             kavoro::IPollster* pollster) {
     if (!textIO || !communication || !pollster) return true;
+    inputEnd_ = dynamic_cast<IInputEnd*>(textIO);
     try {
         channel_.attach(*textIO, *communication, *pollster);
         screen_ = std::make_unique<HostScreen>(*textIO);
@@ -169,6 +170,9 @@ void HostKernel::addDocumentation(const QString& reference, const QStringList& l
 bool HostKernel::readCommand() {
     didodave::InputStack& stack = parse_->getStack();
     const QString prompt = kavoro3d::Ident::instance().getPrompt() + QLatin1Char(' ');
+    // Typed input that has ended ends the run, rather than giving the empty line the keyboard
+    // source turns an ended input into.
+    if (inputEnd_ && stack.current() && stack.current()->isInteractive() && inputEnd_->inputEnded()) return false;
     QString line = stack.getInput(prompt, QString(), false);
     if (line.isEmpty() || channel_.endOfInput()) return false;
     parse_->clear();

@@ -140,6 +140,7 @@ private:
     std::unique_ptr<didodave::Macro> macros_;
     std::unique_ptr<kavoro3d::CommandList> commands_;
     std::unique_ptr<kavoro3d::Parse> parse_;
+    IInputEnd* inputEnd_ = nullptr; // the console's, when it tells
     QString stateFile_;
     bool keyboard_ = false;
     bool done_ = false;

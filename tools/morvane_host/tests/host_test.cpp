@@ -130,7 +130,8 @@ TEST_F(HostTest, ABadStateIsRefusedAndChangesNothing) {
         << out.toStdString();
     EXPECT_TRUE(out.contains("Error opening <dir>/missing.sav.")) << out.toStdString();
     // The macro list after the refusals: only the macro defined before them.
-    EXPECT_TRUE(out.contains("missing.sav.\nWhile processing line 5 of keyboard.\nkept = hello kept\n")) << out.toStdString();
+    EXPECT_TRUE(out.endsWith("missing.sav.\nWhile processing line 5 of keyboard.\nkept = hello kept\n"))
+        << out.toStdString();
     EXPECT_EQ(out.count(" = "), 1) << out.toStdString();
 }
 
