@@ -88,6 +88,7 @@ TEST_F(InputStackTest, EchoesEachLineAndPutsBackTheEchoASourceSwitchedOff) {
     EXPECT_EQ(stack.getInput("Fraxo>", "", false), "s1");
     stack.pushFile(quiet);
     stack.suppressEcho();
+    stack.suppressEcho(); // asking twice still puts back the setting found first
     EXPECT_FALSE(settings->getEcho());
     EXPECT_EQ(stack.getInput("Fraxo>", "", false), "q1");
     EXPECT_EQ(stack.getInput("Fraxo>", "", false), "s2");

@@ -156,7 +156,9 @@ bool InputStack::canSafeInterrupt() const {
 void InputStack::suppressEcho() {
     if (items_.isEmpty() || !Settings::exists())
         return;
-    items_.last()->suppressEcho(Settings::instance().getEcho());
+    // A source that asks twice keeps the setting it found the first time.
+    if (!items_.last()->isEchoSuppressed())
+        items_.last()->suppressEcho(Settings::instance().getEcho());
     Settings::instance().setEcho(false);
 }
 
