@@ -30,6 +30,15 @@ public:
     // Changes the dip direction (radians) and recomputes the normal; given by angles afterwards.
     void setDipDirection(double dipDirection);
 
+    // Sets every value as an archive stored it, without deriving one from another, so that a
+    // restored orientation equals the saved one bit for bit.
+    void setStored(const DVect& normal, double dip, double dipDirection, bool byNormal) {
+        normal_ = normal;
+        dip_ = dip;
+        dipDirection_ = dipDirection;
+        byNormal_ = byNormal;
+    }
+
     // The unit normal (zero only when a zero normal was given).
     const DVect& getNormal() const { return normal_; }
     // Dip in radians, in [0, π].

@@ -9,13 +9,18 @@
 
 namespace kavoro {
 
-class IArchive;   // the framework's archive of model state (built with the framework module)
+class IArchive;
 class IContainer;
+template <typename A, typename B>
+class Signal2;
 
 using TType = quint32;
 
 class IThing {
 public:
+    // Every object answers this id besides its own.
+    static constexpr TType typeId = 1283545689;
+
     // The object behind the interface.
     virtual const IThing* getIThing() const = 0;
     virtual IThing* getIThing() = 0;
@@ -27,6 +32,8 @@ public:
     // The part of the object that answers to the type id, or null when it has none.
     virtual const void* convertToType(TType type) const = 0;
     virtual void* convertToType(TType type) = 0;
+    // The object's name; empty for objects without one.
+    virtual QString getName() const = 0;
     // Where the object is (m).
     virtual DVect getLocation() const = 0;
     // The container that owns the object, or null.
@@ -48,7 +55,9 @@ protected:
 
 class Thing : public IThing {
 public:
-    static constexpr TType typeId = 1283545689;
+    static constexpr TType typeId = 1283545790;
+    // While false (as while a model state is restored), lookups by name find nothing.
+    static inline bool mapped_ = true;
 
     Thing() = default;
     Thing(const Thing&) = default;
@@ -60,8 +69,11 @@ public:
     TType getType() const override { return typeId; }
     QString getTypeName() const override { return QStringLiteral("Thing"); }
     quint64 getID() const override { return 0; }
-    const void* convertToType(TType type) const override { return type == typeId ? this : nullptr; }
-    void* convertToType(TType type) override { return type == typeId ? this : nullptr; }
+    const void* convertToType(TType type) const override {
+        return type == typeId || type == IThing::typeId ? this : nullptr;
+    }
+    void* convertToType(TType type) override { return type == typeId || type == IThing::typeId ? this : nullptr; }
+    QString getName() const override { return QString(); }
     DVect getLocation() const override { return DVect(); }
     IContainer* getContainer() const override { return nullptr; }
     void archive(IArchive&) override {}
@@ -70,7 +82,7 @@ public:
 
 class ThingID : public Thing {
 public:
-    static constexpr TType typeId = 1283545790;
+    static constexpr TType typeId = 1283545960;
 
     explicit ThingID(quint64 id = 0) : id_(id) {}
     ~ThingID() override = default;
@@ -88,15 +100,63 @@ private:
     quint64 id_;
 };
 
-// A container of model objects.
+// A container of model objects, for code that does not know the element type.  Elements are
+// handed in and out as their IThing parts.
 class IContainer {
 public:
-    // Number of objects held.
-    virtual quint64 size() const = 0;
-    // The object with the id, or null.
-    virtual IThing* findThing(quint64 id) const = 0;
-    // Removes the object from the container and destroys it.
+    static constexpr TType typeId = 1283545982;
+
+    // The signals of a container carry the element (null for the whole container) and the
+    // container.
+    using ChangeSignal = Signal2<const IThing*, const IContainer*>;
+
+    // A position in the container; what it holds is the container's.
+    class IOpaqueIterator {
+    protected:
+        ~IOpaqueIterator() = default;
+    };
+
+    // The container as a model object.
+    virtual const IThing* getIThing() const = 0;
+    virtual IThing* getIThing() = 0;
+    // True when the container holds values rather than objects of its own.
+    virtual bool getValueBased() const = 0;
+    // The number of elements, and the id the next element without one will get.
+    virtual quint64 getSize() const = 0;
+    virtual quint64 getNextID() const = 0;
+    // Takes the element out and hands it to the caller, who then owns it; null when it is not held.
+    virtual IThing* remove(IThing* thing) = 0;
+    // Takes the element out and destroys it.
     virtual void erase(IThing* thing) = 0;
+    // Takes ownership of the element, giving it an id when it has none; null when refused.
+    virtual IThing* add(IThing* thing) = 0;
+    // Destroys every element.
+    virtual void clear() = 0;
+    // Saves or restores the container with its elements.
+    virtual void archive(IArchive& archive) = 0;
+    // The element of the id, or null.
+    virtual const IThing* findWithID(quint64 id) const = 0;
+    virtual IThing* findWithID(quint64 id) = 0;
+    // The instance number of the element of the id (0 where the container keeps none).
+    virtual quint64 getInstance(quint64 id) const = 0;
+    // The first element whose name equals name under cs, or null.
+    virtual const IThing* findWithName(const QString& name, Qt::CaseSensitivity cs) const = 0;
+    virtual IThing* findWithName(const QString& name, Qt::CaseSensitivity cs) = 0;
+    // Emitted after an element entered, before one leaves, and once when the container goes.
+    virtual ChangeSignal* getAddedSignal() const = 0;
+    virtual ChangeSignal* getRemovedSignal() const = 0;
+    virtual ChangeSignal* getDestroySignal() const = 0;
+    // A position on the first element, owned by the container until release() takes it back.
+    virtual IOpaqueIterator* acquire() const = 0;
+    virtual void release(IOpaqueIterator* it) const = 0;
+    virtual bool atEnd(IOpaqueIterator* it) const = 0;
+    // The element at the position (null after it was removed).
+    virtual const IThing* get(IOpaqueIterator* it) const = 0;
+    virtual IThing* get(IOpaqueIterator* it) = 0;
+    // Moves to the following element; false when there is none.
+    virtual bool increment(IOpaqueIterator* it) const = 0;
+    // Gives to the position of from.
+    virtual bool copy(IOpaqueIterator* from, IOpaqueIterator* to) const = 0;
 
 protected:
     virtual ~IContainer() = default;

@@ -95,6 +95,7 @@ QString FJoint::getTypeName() const { return QStringLiteral("FJoint"); }
 
 const void* FJoint::convertToType(kavoro::TType type) const {
     switch (type) {
+        case kavoro::IThing::typeId:
         case kavoro::Thing::typeId:
         case kavoro::ThingID::typeId:
         case typeId:
@@ -220,6 +221,7 @@ QString Pipe::getTypeName() const { return QStringLiteral("Pipe"); }
 
 const void* Pipe::convertToType(kavoro::TType type) const {
     switch (type) {
+        case kavoro::IThing::typeId:
         case kavoro::Thing::typeId:
         case kavoro::ThingID::typeId:
         case typeId:

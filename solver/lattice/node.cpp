@@ -87,6 +87,7 @@ QString Node::getTypeName() const { return QStringLiteral("Node"); }
 
 const void* Node::convertToType(kavoro::TType type) const {
     switch (type) {
+    case kavoro::IThing::typeId:
     case kavoro::Thing::typeId:
     case kavoro::ThingID::typeId:
     case typeId:

@@ -168,6 +168,7 @@ QString Spring::getTypeName() const { return QStringLiteral("Spring"); }
 const void* Spring::convertToType(kavoro::TType type) const {
     switch (type) {
     case typeId:
+    case kavoro::IThing::typeId:
     case kavoro::Thing::typeId:
     case kavoro::ThingID::typeId:
         return this;
@@ -268,6 +269,7 @@ const void* SpringData::convertToType(kavoro::TType type) const {
     switch (type) {
     case Spring::typeId:
     case typeId:
+    case kavoro::IThing::typeId:
     case kavoro::Thing::typeId:
     case kavoro::ThingID::typeId:
         return this;
@@ -512,6 +514,7 @@ QString SpringML::getTypeName() const { return QStringLiteral("SpringML"); }
 const void* SpringML::convertToType(kavoro::TType type) const {
     switch (type) {
     case SpringData::typeId:
+    case kavoro::IThing::typeId:
     case kavoro::Thing::typeId:
     case kavoro::ThingID::typeId:
         return static_cast<const SpringData*>(this);

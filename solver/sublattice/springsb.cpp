@@ -69,6 +69,7 @@ const void* SpringSB::convertToType(kavoro::TType type) const {
     switch (type) {
     case typeId:
     case SpringData::typeId:
+    case kavoro::IThing::typeId:
     case kavoro::Thing::typeId:
     case kavoro::ThingID::typeId:
         return this;

@@ -21,6 +21,7 @@ QString ZoneSB::getTypeName() const { return QStringLiteral("ZoneSB"); }
 const void* ZoneSB::convertToType(kavoro::TType type) const {
     switch (type) {
     case typeId:
+    case kavoro::IThing::typeId:
     case kavoro::Thing::typeId:
     case kavoro::ThingID::typeId:
         return this;

@@ -51,6 +51,23 @@ TEST(Thing, ConvertToTypeAnswersForItsOwnAndBaseTypes) {
     EXPECT_EQ(t.getLocation(), DVect(1, 2, 3));
 }
 
+// The generic ids are fixed numbers that stored references and other programs rely on.
+TEST(Thing, EveryThingAnswersTheGenericIds) {
+    EXPECT_EQ(IThing::typeId, 1283545689u);
+    EXPECT_EQ(Thing::typeId, 1283545790u);
+    EXPECT_EQ(ThingID::typeId, 1283545960u);
+    EXPECT_EQ(IContainer::typeId, 1283545982u);
+    Widget w(1);
+    const IThing& t = w;
+    for (const TType id : {IThing::typeId, Thing::typeId, ThingID::typeId})
+        EXPECT_EQ(t.convertToType(id), static_cast<const void*>(static_cast<const Thing*>(&w))) << id;
+    EXPECT_EQ(t.convertToType(IContainer::typeId), nullptr);
+    const Thing plain;
+    EXPECT_EQ(plain.convertToType(IThing::typeId), &plain);
+    EXPECT_EQ(plain.convertToType(ThingID::typeId), nullptr);
+    EXPECT_TRUE(plain.getName().isEmpty());
+}
+
 TEST(Link, NewLinkHasNoNeighboursAndFlagSet) {
     Widget a(1), b(2);
     EXPECT_EQ(a.getNext(), nullptr);

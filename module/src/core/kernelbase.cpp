@@ -1,0 +1,47 @@
+#include "core/kernelbase.h"
+
+namespace didodave {
+
+KernelBase* KernelBase::global_ = nullptr;
+
+KernelBase::KernelBase(kavoro::IKernelInput* host) : kavoro::KernelInput(host), changes_(new Changes) {
+    global_ = this;
+}
+
+KernelBase::~KernelBase() {
+    delete changes_;
+    if (global_ == this)
+        global_ = nullptr;
+}
+
+bool KernelBase::autoTestMode() const { return autoTest_ || KernelInput::autoTestMode(); }
+
+void KernelBase::setModelChanged() {
+    if (modelChanged())
+        return;
+    changes_->model = true;
+    emit modelChangedNotice(modelChanged());
+}
+
+void KernelBase::setProjectChanged() {
+    if (projectChanged())
+        return;
+    changes_->project = true;
+    emit projectChangedNotice(projectChanged());
+}
+
+void KernelBase::clearModelChanged() {
+    if (!changes_->model)
+        return;
+    changes_->model = false;
+    emit modelChangedNotice(modelChanged());
+}
+
+void KernelBase::clearProjectChanged() {
+    if (!changes_->project)
+        return;
+    changes_->project = false;
+    emit projectChangedNotice(projectChanged());
+}
+
+} // namespace didodave

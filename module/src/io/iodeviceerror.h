@@ -1,0 +1,59 @@
+#pragma once
+// A device that raises a FileException naming its file when an operation fails, instead of
+// returning the failure.  The name in the messages is set beside the device's own file name
+// (the command-file source and the log file give the absolute path).
+
+#include "pelmar005_64/fileexception.h"
+
+#include <QFile>
+#include <QString>
+
+namespace kavoro3d {
+
+template <typename T>
+class IODeviceError : public T {
+public:
+    IODeviceError() = default;
+    explicit IODeviceError(const QString& name) : T(name), errorName_(name) {}
+
+    // The name the messages carry.
+    const QString& getErrorName() const { return errorName_; }
+    void setErrorName(const QString& name) { errorName_ = name; }
+
+    // Raises "Error opening %1." when the device cannot be opened.  Opened for appending, the
+    // device stands at its end.
+    bool open(QIODevice::OpenMode mode) override {
+        if (!T::open(mode))
+            throw kavoro::FileException(QStringLiteral("Error opening %1."), errorName_);
+        if ((mode & QIODevice::Append) && !T::isSequential())
+            T::seek(T::size());
+        return true;
+    }
+    // Raises "Error accessing (seek) %1." when the position cannot be taken.
+    bool seek(qint64 pos) override {
+        if (!T::seek(pos))
+            throw kavoro::FileException(QStringLiteral("Error accessing (seek) %1."), errorName_);
+        return true;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = T::readData(data, maxSize);
+        if (n < 0)
+            throw kavoro::FileException(QStringLiteral("Error reading from %1."), errorName_);
+        return n;
+    }
+    qint64 writeData(const char* data, qint64 size) override {
+        const qint64 n = T::writeData(data, size);
+        if (n < 0)
+            throw kavoro::FileException(QStringLiteral("Error writing to %1."), errorName_);
+        return n;
+    }
+
+private:
+    QString errorName_;
+};
+
+extern template class IODeviceError<QFile>;
+
+} // namespace kavoro3d

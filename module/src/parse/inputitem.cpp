@@ -1,0 +1,7 @@
+#include "parse/inputitem.h"
+
+namespace kavoro3d {
+
+InputItem::~InputItem() = default;
+
+} // namespace kavoro3d

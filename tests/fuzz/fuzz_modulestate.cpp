@@ -1,0 +1,106 @@
+// Fuzz target of the module library's state files: one input is restored, as the host's
+// "restore" does, into the settings, the macros and a command list that holds a plug-in
+// command with a sub-command.  A refused input is undone from the state saved before it, and
+// must leave exactly that state; an accepted one must save and restore to the same bytes.
+#include "command/commandlist.h"
+#include "command/commandplugin.h"
+#include "core/ident.h"
+#include "core/settings.h"
+#include "parse/macro.h"
+#include "pelmar005_64/statearchive.h"
+
+#include "ostrel005_64/exception.h"
+
+#include "fuzzsupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+namespace {
+
+class Count : public kavoro3d::Command {
+public:
+    QString getName() const override { return QStringLiteral("Count"); }
+    void archiveModel(kavoro::IArchive& archive) override {
+        archive.version(0, "Count");
+        archive & count_;
+        Command::archiveModel(archive);
+    }
+
+private:
+    qint32 count_ = 7;
+};
+
+class Hello : public kavoro3d::CommandPlugin {
+public:
+    Hello() { getList().add(new Count, false); }
+    QString getName() const override { return QStringLiteral("Hello"); }
+    QString getKeyword() const override { return QStringLiteral("hello"); }
+};
+
+struct Model {
+    Model() {
+        ident.initName(QStringLiteral("Morvane"));
+        ident.initTotalVersion(500, 1, 0, false);
+        commands.add(new Hello, false);
+        macros.add(QStringLiteral("m"), {QStringLiteral("hello"), QStringLiteral("1")}, {"", " ", ""});
+    }
+    void archive(kavoro::IArchive& a) {
+        settings.archive(a);
+        macros.archive(a);
+        commands.archiveModel(a);
+    }
+    QByteArray save() {
+        kavoro::StateArchive a;
+        archive(a);
+        return a.bytes();
+    }
+    void restore(const QByteArray& bytes) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        kavoro::StateArchive a(buffer);
+        archive(a);
+        a.remap();
+        archive(a);
+        a.endRemap();
+    }
+
+    kavoro3d::Ident ident;
+    didodave::Settings settings;
+    didodave::Macro macros;
+    kavoro3d::CommandList commands;
+};
+
+Model* model = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fraxofuzz::startApplication(argc, argv);
+    // A restored log file opens only inside the current folder: keep it in the scratch folder.
+    QDir::setCurrent(QFileInfo(fraxofuzz::scratchFile(QStringLiteral("state"))).absolutePath());
+    model = new Model;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray before = model->save();
+    try {
+        model->restore(bytes);
+    } catch (const kavoro::Exception&) {
+        model->restore(before);
+        if (model->save() != before) fraxofuzz::fail("a refused state was not undone");
+        return 0;
+    }
+    const QByteArray after = model->save();
+    model->restore(after);
+    if (model->save() != after) fraxofuzz::fail("a restored state does not save to the same bytes");
+    return 0;
+}

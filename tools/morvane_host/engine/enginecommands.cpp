@@ -1,0 +1,270 @@
+#include "enginecommands.h"
+
+#include "hostengine.h"
+
+#include "command/commandlist.h"
+#include "core/ident.h"
+#include "core/settings.h"
+#include "parse/inputstack.h"
+#include "parse/macro.h"
+#include "parse/parse.h"
+#include "parse/terminal.h"
+
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/statearchive.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace morvanehost {
+
+namespace {
+
+using kavoro::IParse;
+using kavoro3d::Command;
+using kavoro3d::Parse;
+
+// A command of the engine: its name, the keyword that starts its lines, and the work after it.
+class EngineCommand : public Command {
+public:
+    EngineCommand(HostKernel& kernel, const char* name, const char* keyword)
+        : kernel_(kernel), name_(QString::fromLatin1(name)), keyword_(QString::fromLatin1(keyword)) {}
+    QString getName() const override { return name_; }
+    ProcessCode processCommand(Parse& parse) override {
+        if (parse.isKeyword(keyword_, nullptr) != IParse::Ok) return NotProcessed;
+        run(parse);
+        return Processed;
+    }
+    // The engine's commands keep no model state of their own.
+    bool shouldSaveModel() const override { return false; }
+    bool shouldSaveProject() const override { return false; }
+
+protected:
+    virtual void run(Parse& parse) = 0;
+    // Raises the standard report when tokens are left after the command's parameters.
+    static void noMore(Parse& parse) {
+        if (parse.isToken()) parse.checkError(IParse::ExtraParameter);
+    }
+
+    HostKernel& kernel_;
+
+private:
+    QString name_;
+    QString keyword_;
+};
+
+class NewCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        noMore(parse);
+        if (Command::checkModel(parse.getStack())) return;
+        kavoro3d::CommandList& list = *kavoro3d::CommandList::instance();
+        for (const auto& e : list.entries()) e.object->preResetModel();
+        for (const auto& e : list.entries()) e.object->resetModel();
+        kernel_.macros().clear();
+        kernel_.modelSaved();
+        parse.information(QStringLiteral("New model."));
+    }
+};
+
+class CallCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        const QString file = parse.toFilename(QStringLiteral("dat"), true);
+        int line = 0;
+        if (parse.isKeyword(QStringLiteral("line"), nullptr) == IParse::Ok) line = parse.toInt(nullptr, 0);
+        noMore(parse);
+        parse.getStack().pushFile(file, line);
+    }
+};
+
+// The model state file: a state archive of the settings, macros and commands, written whole
+// through a temporary file, never through a symbolic link.
+class SaveCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        QString file = kernel_.stateFile();
+        if (parse.isToken()) file = parse.toFilename(QStringLiteral("sav"), false);
+        noMore(parse);
+        if (file.isEmpty())
+            file = parse.getStack().currentInputDirectory().absoluteFilePath(
+                kavoro3d::Ident::instance().getDefaultFileName() + QStringLiteral(".sav"));
+        if (QFileInfo(file).isSymLink())
+            throw kavoro::Exception(QStringLiteral("%1 is a symbolic link: the state is not written through it."),
+                                    file);
+        kavoro::StateArchive archive;
+        kernel_.archiveModel(archive);
+        QSaveFile out(file);
+        out.setDirectWriteFallback(false);
+        if (!out.open(QIODevice::WriteOnly))
+            throw kavoro::Exception(QStringLiteral("Error opening %1."), QFileInfo(file).absoluteFilePath());
+        archive.finish(out);
+        if (!out.commit())
+            throw kavoro::Exception(QStringLiteral("Error writing %1: %2"), QFileInfo(file).absoluteFilePath(),
+                                    out.errorString());
+        kernel_.setStateFile(file);
+        kernel_.modelSaved();
+        parse.information(QStringLiteral("Model state saved to %1."), QFileInfo(file).fileName());
+    }
+};
+
+// Restoring reads the whole file and checks it before anything changes; should a block still
+// fail, the state from before the restore is put back, so a refused file changes nothing.
+class RestoreCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        const QString file = parse.toFilename(QStringLiteral("sav"), true);
+        noMore(parse);
+        if (Command::checkModel(parse.getStack())) return;
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            throw kavoro::Exception(QStringLiteral("Error opening %1."), QFileInfo(file).absoluteFilePath());
+        kavoro::StateArchive archive(in);
+
+        kavoro::StateArchive before;
+        kernel_.archiveModel(before);
+        const QByteArray snapshot = before.bytes();
+        try {
+            runPasses(archive);
+        } catch (const kavoro::Exception& e) {
+            QBuffer buffer;
+            buffer.setData(snapshot);
+            buffer.open(QIODevice::ReadOnly);
+            kavoro::StateArchive back(buffer);
+            runPasses(back);
+            throw kavoro::Exception(QStringLiteral("%1 was not restored: %2"), QFileInfo(file).fileName(),
+                                    e.message());
+        }
+        kernel_.setStateFile(file);
+        kernel_.modelSaved();
+        parse.information(QStringLiteral("Model state restored from %1."), QFileInfo(file).fileName());
+    }
+
+private:
+    void runPasses(kavoro::StateArchive& archive) {
+        kernel_.setRestoring(true);
+        try {
+            kernel_.archiveModel(archive);
+            archive.remap();
+            kernel_.archiveModel(archive);
+            archive.endRemap();
+        } catch (...) {
+            kernel_.setRestoring(false);
+            throw;
+        }
+        kernel_.setRestoring(false);
+    }
+};
+
+class QuitCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        noMore(parse);
+        kernel_.quit();
+    }
+};
+
+class SetCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        kavoro3d::Settings& settings = kavoro3d::Settings::instance();
+        kavoro3d::Terminal& terminal = parse.getTerm();
+        switch (parse.toKeyword(QStringLiteral("case_sensitivity,log,logfile,echo,cust1,cust2"))) {
+        case 1:
+            settings.setCaseSensitivity(parse.toBool());
+            break;
+        case 2:
+            terminal.setLog(parse.toBool());
+            break;
+        case 3:
+            terminal.setLogFileName(parse.toFilename(QStringLiteral("log"), false), QIODevice::Append);
+            break;
+        case 4:
+            settings.setEcho(parse.toBool());
+            break;
+        case 5:
+            settings.setCustomerTitle1(parse.toString());
+            break;
+        case 6:
+            settings.setCustomerTitle2(parse.toString());
+            break;
+        }
+        noMore(parse);
+    }
+};
+
+class TitleCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        const QString title = parse.toString();
+        noMore(parse);
+        kavoro3d::Settings::instance().setJobTitle(title);
+    }
+};
+
+// "macro <name> <tokens...>" defines, "macro remove <name>" removes, "macro list" lists.
+class MacroCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        didodave::Macro& macros = kernel_.macros();
+        unsigned which = 0;
+        if (parse.isKeyword(QStringLiteral("remove,list"), &which) == IParse::Ok) {
+            if (which == 1) {
+                const QString name = parse.toString();
+                noMore(parse);
+                if (!macros.remove(name))
+                    throw kavoro::Exception(QStringLiteral("Macro %1 is not defined."), name);
+            } else {
+                noMore(parse);
+                list(parse, macros);
+            }
+            return;
+        }
+        const QString name = parse.toString();
+        if (!parse.isToken()) parse.checkError(IParse::Missing);
+        const int first = parse.getTokenIndex();
+        QStringList value;
+        while (parse.isToken()) {
+            value << parse.getToken();
+            parse.increment();
+        }
+        const QStringList skips = parse.getSkipList().mid(first, value.size() + 1);
+        macros.add(name, value, skips);
+    }
+
+private:
+    static void list(Parse& parse, const didodave::Macro& macros) {
+        const QStringList keys = macros.getKeys();
+        if (keys.isEmpty()) {
+            parse.information(QStringLiteral("No macros are defined."));
+            return;
+        }
+        for (const QString& key : keys)
+            parse.information(QStringLiteral("%1 = %2"), key, macros.getValue(key).join(QLatin1Char(' ')));
+    }
+};
+
+} // namespace
+
+void addEngineCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
+    list.add(new NewCommand(kernel, "New", "new"), false);
+    list.add(new CallCommand(kernel, "Call", "call"), false);
+    list.add(new SaveCommand(kernel, "Save", "save"), false);
+    list.add(new RestoreCommand(kernel, "Restore", "restore"), false);
+    list.add(new QuitCommand(kernel, "Quit", "quit"), false);
+    list.add(new SetCommand(kernel, "Set", "set"), false);
+    list.add(new TitleCommand(kernel, "Title", "title"), false);
+    list.add(new MacroCommand(kernel, "Macro", "macro"), false);
+}
+
+} // namespace morvanehost

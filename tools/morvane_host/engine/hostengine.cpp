@@ -1,0 +1,286 @@
+#include "hostengine.h"
+
+#include "enginecommands.h"
+
+#include "command/commandlist.h"
+#include "core/ident.h"
+#include "core/settings.h"
+#include "parse/inputitem.h"
+#include "parse/inputstack.h"
+#include "parse/macro.h"
+#include "parse/parse.h"
+#include "parse/terminal.h"
+
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/ikernelcommunication.h"
+#include "pelmar005_64/ipollster.h"
+#include "pelmar005_64/itextio.h"
+
+namespace morvanehost {
+
+HostScreen::HostScreen(kavoro::ITextIO& io) : io_(io) { open(QIODevice::WriteOnly); }
+
+void HostScreen::setLocalPaginationOn(const QString& header) { io_.setLocalPaginationOn(header); }
+void HostScreen::setLocalPaginationOff() { io_.setLocalPaginationOff(); }
+void HostScreen::setRecordHeader(bool on) { io_.setRecordHeader(on); }
+void HostScreen::setHeader(const QString& header) { io_.setHeader(header); }
+
+qint64 HostScreen::writeData(const char* data, qint64 size) {
+    QIODevice* device = io_.getDevice();
+    return device ? device->write(data, size) : size;
+}
+
+void HostChannel::attach(kavoro::ITextIO& io, kavoro::IKernelCommunication& communication,
+                         kavoro::IPollster& pollster) {
+    io_ = &io;
+    communication_ = &communication;
+    pollster_ = &pollster;
+}
+
+namespace {
+
+// Text the terminal holds back goes out before a message, so that both keep their order.
+void flushTerminal() {
+    if (kavoro3d::Terminal::exists()) kavoro3d::Terminal::instance().flush();
+}
+
+} // namespace
+
+void HostChannel::information(const QString& message) {
+    flushTerminal();
+    if (communication_) communication_->information(message);
+}
+void HostChannel::warning(const QString& message, unsigned, int, const QString&) {
+    flushTerminal();
+    if (communication_) communication_->warning(message);
+}
+void HostChannel::error(const QString& message, int number, const QString& detail, bool flag) {
+    flushTerminal();
+    if (communication_) communication_->error(message, number, detail, flag);
+}
+void HostChannel::progress(int percent, const QString& text) {
+    if (communication_) communication_->progress(percent, text);
+}
+void HostChannel::waitNotice(bool show, const QString& text) {
+    if (communication_) communication_->waitNotice(show, text);
+}
+Qt::Key HostChannel::getKey() { return communication_ ? communication_->getKey() : Qt::Key_unknown; }
+
+void HostChannel::interruptCheck() {
+    if (!communication_) return;
+    pollster_->poll(false);
+    if (!communication_->interruptRequested()) return;
+    QString state;
+    if (kavoro3d::Terminal::exists()) state = kavoro3d::Terminal::instance().getSource();
+    throw kavoro::InterruptException(QStringLiteral("Processing interrupted."), state, false);
+}
+
+void HostChannel::safeInterruptCheck(kavoro::KernelInputStateCalculator* calculator) {
+    if (!communication_) return;
+    pollster_->poll(false);
+    if (!communication_->interruptRequested()) return;
+    throw kavoro::InterruptException(QStringLiteral("Processing interrupted."),
+                                     calculator ? calculator->getState() : QString(), true);
+}
+
+bool HostChannel::wasError(QString* message) const {
+    if (lastError_.isEmpty()) return false;
+    if (message) *message = lastError_;
+    return true;
+}
+
+unsigned HostChannel::prompt(const QString& question, const QString& answers, const QString& keys, unsigned first,
+                             unsigned second) {
+    QStringList keyList;
+    for (const QChar c : keys) keyList << QString(c);
+    if (!communication_) return first;
+    return communication_->prompt(question, answers.split(QLatin1Char(',')), keyList, first, second);
+}
+
+QString HostChannel::getSource() const { return io_ ? io_->getSource() : QString(); }
+int HostChannel::getLine() const { return io_ ? io_->getLine() : 0; }
+
+QString HostChannel::getInput(const QString& prompt, const QString& start, bool) {
+    const QString line = io_ ? io_->getInput(prompt, start) : QString();
+    if (line.isNull()) endOfInput_ = true;
+    return line;
+}
+
+HostKernel::HostKernel(HostChannel& channel) : didodave::KernelBase(&channel), channel_(channel) {}
+
+HostKernel::~HostKernel() {
+    // In the reverse of the order of creation: the commands may still write to the terminal.
+    parse_.reset();
+    commands_.reset();
+    macros_.reset();
+    terminal_.reset();
+    settings_.reset();
+}
+
+bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunication* communication,
+                            kavoro::IPollster* pollster) {
+    if (!textIO || !communication || !pollster) return true;
+    inputEnd_ = dynamic_cast<IInputEnd*>(textIO);
+    try {
+        channel_.attach(*textIO, *communication, *pollster);
+        screen_ = std::make_unique<HostScreen>(*textIO);
+        // The order the library's parts rely on: settings, identity (made with the engine),
+        // the kernel (this object), then the command list and the terminal.
+        settings_ = std::make_unique<didodave::Settings>();
+        commands_ = std::make_unique<kavoro3d::CommandList>();
+        terminal_ = std::make_unique<kavoro3d::Terminal>(&channel_, screen_.get(), this);
+        kavoro3d::Terminal::setGlobal(*terminal_);
+        macros_ = std::make_unique<didodave::Macro>();
+        parse_ = std::make_unique<kavoro3d::Parse>(new kavoro3d::InputStack(terminal_.get()));
+        addEngineCommands(*commands_, *this);
+        for (const QString& line : commands_->loadAll()) {
+            if (line.startsWith(QLatin1Char('W')))
+                terminal_->warning(line.mid(1));
+            else
+                terminal_->information(line.mid(1));
+        }
+    } catch (const std::exception& e) {
+        communication->error(QString::fromUtf8(e.what()), 0, QString(), false);
+        return true;
+    }
+    return false;
+}
+
+bool HostKernel::processArguments(QStringList* arguments) {
+    didodave::InputStack& stack = parse_->getStack();
+    try {
+        if (arguments && !arguments->isEmpty())
+            stack.pushFile(arguments->first());
+        else
+            stack.pushKeyboard();
+        keyboard_ = stack.current() && stack.current()->isInteractive();
+    } catch (const std::exception& e) {
+        report(e, false);
+        return true;
+    }
+    return false;
+}
+
+void HostKernel::addDocumentation(const QString& reference, const QStringList& lines) {
+    kavoro3d::Command::addDoc(reference, lines);
+}
+
+bool HostKernel::readCommand() {
+    didodave::InputStack& stack = parse_->getStack();
+    const QString prompt = kavoro3d::Ident::instance().getPrompt() + QLatin1Char(' ');
+    // Typed input that has ended ends the run, rather than giving the empty line the keyboard
+    // source turns an ended input into.
+    if (inputEnd_ && stack.current() && stack.current()->isInteractive() && inputEnd_->inputEnded()) return false;
+    QString line = stack.getInput(prompt, QString(), false);
+    if (line.isEmpty() || channel_.endOfInput()) return false;
+    parse_->clear();
+    bool more = parse_->addTokens(line, macros_.get());
+    while (more) {
+        line = stack.getInput(QStringLiteral("... "), QString(), false);
+        if (line.isEmpty() || channel_.endOfInput())
+            throw kavoro::Exception(QStringLiteral("The input ended inside a continued command."));
+        more = parse_->addTokens(line, macros_.get());
+    }
+    return true;
+}
+
+void HostKernel::execute() {
+    if (parse_->getNumTokens() == 0) return;
+    for (const auto& entry : commands_->entries())
+        if (entry.object->processCommand(*parse_) == kavoro3d::Command::Processed) return;
+    // No command takes the line: its first word is the bad one.
+    parse_->checkError(kavoro::IParse::BadConversion);
+}
+
+void HostKernel::report(const std::exception& error, bool interrupted) {
+    QString message = QString::fromUtf8(error.what());
+    const QString source = terminal_->getSource();
+    const int line = terminal_->getLine();
+    if (interrupted) {
+        const QString state = parse_->getStack().interruptState().trimmed();
+        message = kavoro::build(QStringLiteral("%1 Input stood at %2."), message,
+                                state.isEmpty() ? QStringLiteral("the console") : state);
+    } else if (!source.isEmpty()) {
+        message += kavoro::build(QStringLiteral("\nWhile processing line %1 of %2."), line, source);
+    }
+    channel_.setLastError(message);
+    terminal_->error(message, line, source, false);
+}
+
+bool HostKernel::processNext() {
+    if (done_) return true;
+    didodave::InputStack& stack = parse_->getStack();
+    try {
+        if (!readCommand()) {
+            done_ = true;
+            return true;
+        }
+        terminal_->interruptCheck();
+        execute();
+        terminal_->flush();
+    } catch (const kavoro::InterruptException& e) {
+        report(e, true);
+        exitCode_ = 2;
+        done_ = true;
+    } catch (const kavoro::Exception& e) {
+        terminal_->flush();
+        if (e.pattern() == QLatin1String("help %1")) {
+            // A help word: what was expected at its place, and the input goes on.
+            terminal_->information(e.message().mid(5));
+        } else if (stack.wasErrorExpected()) {
+            // The error was announced: the input goes on after the line that raised it.
+            stack.setErrorExpected(false);
+            terminal_->information(QString::fromUtf8(e.what()));
+        } else {
+            report(e, false);
+            failed();
+        }
+    } catch (const std::exception& e) {
+        report(e, false);
+        failed();
+    }
+    return done_;
+}
+
+void HostKernel::failed() {
+    exitCode_ = 1;
+    if (!keyboard_) {
+        done_ = true;
+        return;
+    }
+    // Typed input goes on after an error: the files it called are given up.
+    didodave::InputStack& stack = parse_->getStack();
+    stack.popAll();
+    if (stack.depth() == 0) stack.pushKeyboard();
+}
+
+void HostKernel::archiveModel(kavoro::IArchive& archive) {
+    settings_->archive(archive);
+    macros_->archive(archive);
+    commands_->archiveModel(archive);
+}
+
+HostEngine::HostEngine() : ident_(std::make_unique<kavoro3d::Ident>()) {
+    ident_->initName(QStringLiteral("Morvane"));
+    ident_->initPrompt(QStringLiteral("Morvane>"));
+    ident_->initDefaultFileName(QStringLiteral("morvane"));
+    ident_->initTotalVersion(500, 1, 0, false);
+    kernel_ = std::make_unique<HostKernel>(channel_);
+    interfaces_.add<kavoro::IEngineKernel>(kernel_.get());
+    interfaces_.add<IHostStatus>(this);
+}
+
+HostEngine::~HostEngine() {
+    kernel_.reset();
+    ident_.reset();
+}
+
+} // namespace morvanehost
+
+// The entry the plug-in loader looks for: one engine per call, of major version 5.
+extern "C" __attribute__((visibility("default"))) void* kavoro_create_morvanehost(unsigned major, unsigned,
+                                                                                  const char*) {
+    if (major != 5) return nullptr;
+    return static_cast<kavoro::IProgram*>(new morvanehost::HostEngine);
+}

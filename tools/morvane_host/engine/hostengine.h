@@ -1,0 +1,168 @@
+#pragma once
+// The engine that the console program (or a framework GUI's kernel thread) loads: it creates
+// the module library's singletons, reads command lines from the input stack, hands each to
+// the commands, and reports the errors with the source and line they came from.
+
+#include "ihoststatus.h"
+
+#include "core/kernelbase.h"
+#include "pelmar005_64/ienginekernel.h"
+#include "pelmar005_64/ikerneloutput.h"
+#include "pelmar005_64/interfacetable.h"
+#include "pelmar005_64/iprogram.h"
+#include "pelmar005_64/kernelinput.h"
+#include "pelmar005_64/textodevice.h"
+
+#include <memory>
+
+namespace kavoro {
+class IArchive;
+class IKernelCommunication;
+class IPollster;
+class ITextIO;
+}
+
+namespace kavoro3d {
+class CommandList;
+class Ident;
+class Parse;
+class Terminal;
+}
+
+namespace didodave {
+class Macro;
+class Settings;
+}
+
+namespace morvanehost {
+
+// The console's text device as the terminal's screen.
+class HostScreen : public kavoro::TextODevice {
+public:
+    explicit HostScreen(kavoro::ITextIO& io);
+    void setLocalPaginationOn(const QString& header) override;
+    void setLocalPaginationOff() override;
+    void setRecordHeader(bool on) override;
+    void setHeader(const QString& header) override;
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    kavoro::ITextIO& io_;
+};
+
+// The loading program's messages, keys, prompts and interrupts, as the module library asks for them.
+class HostChannel : public kavoro::IKernelOutput, public kavoro::IKernelInput {
+public:
+    // Until attach() the channel has no console: messages are dropped and no input comes.
+    HostChannel() = default;
+    void attach(kavoro::ITextIO& io, kavoro::IKernelCommunication& communication, kavoro::IPollster& pollster);
+
+    void information(const QString& message) override;
+    void warning(const QString& message, unsigned code, int number, const QString& detail) override;
+    void error(const QString& message, int number, const QString& detail, bool flag) override;
+    void progress(int percent, const QString& text) override;
+    void waitNotice(bool show, const QString& text) override;
+
+    bool autoTestMode() const override { return false; }
+    Qt::Key getKey() override;
+    // Raises InterruptException with where input stands when the user asked to interrupt.
+    void interruptCheck() override;
+    void safeInterruptCheck(kavoro::KernelInputStateCalculator* calculator) override;
+    bool wasError(QString* message) const override;
+    unsigned prompt(const QString& question, const QString& answers, const QString& keys, unsigned first,
+                    unsigned second) override;
+    QString getSource() const override;
+    int getLine() const override;
+    QString getInput(const QString& prompt, const QString& start, bool flag) override;
+
+    void setLastError(const QString& message) { lastError_ = message; }
+    // True once the console's input has ended.
+    bool endOfInput() const { return endOfInput_; }
+
+private:
+    kavoro::ITextIO* io_ = nullptr;
+    kavoro::IKernelCommunication* communication_ = nullptr;
+    kavoro::IPollster* pollster_ = nullptr;
+    QString lastError_;
+    bool endOfInput_ = false;
+};
+
+// The kernel: the module library's kernel base and the engine face the loading program drives.
+class HostKernel : public didodave::KernelBase, public kavoro::IEngineKernel {
+public:
+    // channel is the kernel input's host (not owned; it outlives the kernel).
+    explicit HostKernel(HostChannel& channel);
+    ~HostKernel() override;
+
+    bool initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunication* communication,
+                    kavoro::IPollster* pollster) override;
+    QObject* qObject() override { return this; }
+    // The first argument, when given, is the command file to run; without one, standard input.
+    bool processArguments(QStringList* arguments) override;
+    bool processNext() override;
+    void addDocumentation(const QString& reference, const QStringList& lines) override;
+
+    // Ends the run after the current line.
+    void quit() { done_ = true; }
+    int exitCode() const { return exitCode_; }
+
+    // Model-changed flags, cleared by the engine's own save, restore and new.
+    void modelSaved() { clearModelChanged(); }
+    // While true the model state is being restored.
+    void setRestoring(bool on) { KernelBase::setRestoring(on); }
+    // The state file saved or restored last; empty before either.
+    const QString& stateFile() const { return stateFile_; }
+    void setStateFile(const QString& file) { stateFile_ = file; }
+
+    kavoro3d::Parse& parse() { return *parse_; }
+    didodave::Macro& macros() { return *macros_; }
+
+    // Saves every block of the model state (settings, macros, commands) into the archive.
+    void archiveModel(kavoro::IArchive& archive);
+
+private:
+    // Reads the next command with its continuation lines into the parser; false at the input's end.
+    bool readCommand();
+    void execute();
+    void report(const std::exception& error, bool interrupted);
+    // After an unexpected error: the run ends, unless its input is typed.
+    void failed();
+
+    HostChannel& channel_;
+    std::unique_ptr<HostScreen> screen_;
+    std::unique_ptr<didodave::Settings> settings_;
+    std::unique_ptr<kavoro3d::Terminal> terminal_;
+    std::unique_ptr<didodave::Macro> macros_;
+    std::unique_ptr<kavoro3d::CommandList> commands_;
+    std::unique_ptr<kavoro3d::Parse> parse_;
+    IInputEnd* inputEnd_ = nullptr; // the console's, when it tells
+    QString stateFile_;
+    bool keyboard_ = false;
+    bool done_ = false;
+    int exitCode_ = 0;
+};
+
+class HostEngine : public kavoro::IProgram, public IHostStatus {
+public:
+    HostEngine();
+    ~HostEngine() override;
+
+    kavoro::IEngineKernel* kernel() override { return kernel_.get(); }
+    const kavoro::IEngineKernel* kernel() const override { return kernel_.get(); }
+    void* findInterface(const QString& typeName) const override { return interfaces_.find(typeName); }
+    void registerInterface(const QString& typeName, void* object) override { interfaces_.set(typeName, object); }
+    void* kernelObject() const override { return kernel_.get(); }
+    void destroy() override { delete this; }
+
+    int exitCode() const override { return kernel_->exitCode(); }
+
+private:
+    std::unique_ptr<kavoro3d::Ident> ident_;
+    HostChannel channel_;
+    std::unique_ptr<HostKernel> kernel_;
+    kavoro::InterfaceTable interfaces_;
+};
+
+} // namespace morvanehost

@@ -1,0 +1,246 @@
+// The console host run as a user runs it: command files (or typed input) in, the transcript on
+// standard output, the exit status and the files it writes out.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        const QDir data(QStringLiteral(MORVANE_HOST_TEST_DATA));
+        for (const QFileInfo& file : data.entryInfoList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(file.absoluteFilePath(), dir.filePath(file.fileName())));
+        // The program's settings live in the test's own folder: a value of the group
+        // "environment" for the percent references, and nothing of the user's.
+        QSettings store(dir.filePath("config/kavoro/Morvane500.conf"), QSettings::IniFormat);
+        store.setValue("environment/MORVANE_SETTING", "from-settings");
+        store.sync();
+    }
+
+    // Runs the program in the test's folder with the arguments, input fed to standard input.
+    // Answers standard output with the folder written as <dir> and the program's as <bin>.
+    QString run(const QStringList& arguments, const QByteArray& input = QByteArray()) {
+        QProcess process;
+        start(process, arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return finish(process);
+    }
+
+    void start(QProcess& process, const QStringList& arguments) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.path());
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.remove("MORVANE_SETTING");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(MORVANE_CONS_PROGRAM), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    QString finish(QProcess& process) {
+        exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        errors = QString::fromUtf8(process.readAllStandardError());
+        QString out = QString::fromUtf8(process.readAllStandardOutput());
+        out.replace(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath(), "<bin>");
+        out.replace(QDir(dir.path()).canonicalPath(), "<dir>");
+        out.replace(dir.path(), "<dir>");
+        return out;
+    }
+
+    QString expected(const char* name) const { return QString::fromUtf8(readAll(dir.filePath(name))); }
+
+    QTemporaryDir dir;
+    int exitCode = -1;
+    QString errors;
+};
+
+// Each command file runs to its transcript: the road of a line through the input stack, the
+// tokenizer with its macros and percent references, the commands and the error report.
+TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
+    struct Case {
+        const char* file;
+        const char* transcript;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"basics.dat", "basics.out", 0},
+        {"failing.dat", "failing.out", 1},
+        {"state.dat", "state.out", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
+        EXPECT_EQ(exitCode, c.exitCode) << c.file;
+    }
+}
+
+// Save, restore and save again give the same bytes: every block (settings, macros, the
+// command list and its plug-ins) reads back what it wrote.
+TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
+    run({"state.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray a = readAll(dir.filePath("a.sav"));
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(readAll(dir.filePath("b.sav")), a);
+    for (const char* block : {"Settings", "Macro", "CommandList", "CommandPlugin", "Count"}) EXPECT_TRUE(a.contains(block)) << block;
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("morvane.sav")));
+}
+
+// Typed input goes on after an error; a damaged or truncated state is refused with a message
+// and the model stays as it was.
+TEST_F(HostTest, ABadStateIsRefusedAndChangesNothing) {
+    run({"state.dat"});
+    const QByteArray good = readAll(dir.filePath("a.sav"));
+    ASSERT_FALSE(good.isEmpty());
+    QByteArray damaged = good;
+    damaged[damaged.size() - 3] = char(damaged[damaged.size() - 3] ^ 0x40);
+    for (const auto& [name, bytes] : {std::pair{"cut.sav", good.left(good.size() / 2)}, std::pair{"bad.sav", damaged}}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString out = run({}, "set echo off\nmacro kept hello kept\nrestore cut.sav\nrestore bad.sav\n"
+                                "restore missing.sav\nmacro list\n");
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(out.contains(QStringLiteral("State archive truncated: %1 bytes of payload expected, %2 found.\n"
+                                            "While processing line 3 of keyboard.")
+                                 .arg(good.size() - 41)
+                                 .arg(good.size() / 2 - 41)))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("State archive damaged: its checksum does not match its contents.\n"
+                             "While processing line 4 of keyboard."))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("Error opening <dir>/missing.sav.")) << out.toStdString();
+    // The macro list after the refusals: only the macro defined before them.
+    EXPECT_TRUE(out.endsWith("missing.sav.\nWhile processing line 5 of keyboard.\nkept = hello kept\n"))
+        << out.toStdString();
+    EXPECT_EQ(out.count(" = "), 1) << out.toStdString();
+}
+
+// A state file is written whole through a temporary file and never through a symbolic link.
+TEST_F(HostTest, AStateIsNotWrittenThroughALink) {
+    ASSERT_TRUE(QFile::link(dir.filePath("target.sav"), dir.filePath("link.sav")));
+    const QString out = run({}, "save link.sav\nsave plain\n");
+    EXPECT_TRUE(out.contains("<dir>/link.sav is a symbolic link: the state is not written through it.\n"
+                             "While processing line 1 of keyboard."))
+        << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("target.sav")));
+    // Without a suffix the state file gets ".sav"; nothing else is left beside it.
+    EXPECT_TRUE(out.contains("Model state saved to plain.sav.")) << out.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"plain*"}, QDir::Files) == QStringList{"plain.sav"});
+}
+
+// The four standard parameter messages with their help, and "?" listing what is expected.
+TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"call sub.dat line x", "Bad conversion of parameter number 4 (x).\nExpected tokens:\n     integer >= than 0\n"},
+        {"title", "Missing expected parameter number 2.\nExpected tokens:\n     String\n"},
+        {"call sub.dat line -1",
+         "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
+        {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
+        {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
+                  "     Keywords: call hello macro new quit restore save set title \n"},
+    };
+    for (const Case& c : cases) {
+        const QString out = run({}, QByteArray(c.line) + "\n");
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.message) + "While processing line 1 of keyboard.\n"))
+            << c.line << "\n" << out.toStdString();
+        EXPECT_EQ(exitCode, 1) << c.line;
+    }
+    // A help word lists what is expected at its place, and is no error.
+    const QString help = run({}, "set ?\nhelp\n");
+    EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
+                              "log logfile \n"))
+        << help.toStdString();
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call hello macro new quit restore "
+                              "save set title \n"))
+        << help.toStdString();
+    EXPECT_EQ(exitCode, 0);
+}
+
+// "set log on" opens the log with its header block, "set log off" closes it with its footer,
+// and every line printed in between is in the log once.
+TEST_F(HostTest, TheLogHoldsWhatWasPrintedBetweenItsBlocks) {
+    run({}, "set logfile run.log\nset log on\nhello logged\nset log off\nhello not logged\n");
+    EXPECT_EQ(exitCode, 0) << errors.toStdString();
+    const QString log = QString::fromUtf8(readAll(dir.filePath("run.log")));
+    const QStringList lines = log.split('\n');
+    ASSERT_GE(lines.size(), 10) << log.toStdString();
+    EXPECT_TRUE(lines[1].startsWith("* Logging started at ")) << log.toStdString();
+    EXPECT_EQ(log.count("Hello logged"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("Morvane> hello logged\n--- Hello logged\n")) << log.toStdString();
+    EXPECT_FALSE(log.contains("not logged"));
+    EXPECT_TRUE(log.contains("* Logging ended at ")) << log.toStdString();
+    EXPECT_GT(log.indexOf("* Logging ended at "), log.indexOf("Hello logged"));
+}
+
+// Plug-ins load from plugins/commands beside the program by their plain names: the test
+// command answers its keyword, and a library there that is no plug-in is refused by name.
+TEST_F(HostTest, CommandPlugInsLoadFromTheProgramsFolderOnly) {
+    const QString out = run({}, "hello plug-in\n");
+    EXPECT_TRUE(out.startsWith("<bin>/plugins/commands/libcommandbogus_5.so is not a plug-in of type command.\n"
+                               "command plugin Hello loaded.\n"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("Hello plug-in\n"));
+    // A library named like a plug-in in the working folder is not looked at.
+    QFile::copy(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath() + "/plugins/commands/libcommandhello_5.so",
+                dir.filePath("libcommandother_5.so"));
+    EXPECT_EQ(run({}, "hello\n").count("loaded."), 1);
+}
+
+// SIGINT stops a long command file at the next interrupt check, naming where input stood.
+TEST_F(HostTest, AnInterruptStopsALongCallWhereItStands) {
+    // A file that calls itself at its end: the input never runs out by itself.
+    QFile file(dir.filePath("loop.dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 2000; ++i) file.write("; a line that only takes time\n");
+    file.write("call loop.dat\n");
+    file.close();
+    QFile outer(dir.filePath("outer.dat"));
+    ASSERT_TRUE(outer.open(QIODevice::WriteOnly));
+    outer.write("set echo off\ncall loop.dat\nhello after\n");
+    outer.close();
+
+    QProcess process;
+    start(process, {"outer.dat"});
+    // Once the engine has reported its plug-ins it is reading the files.
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    QThread::msleep(300);
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = finish(process);
+    EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
+    // Every open file with its line: the outer file at its call, each call at its last line,
+    // the innermost where it stopped.
+    const QRegularExpression stop("Processing interrupted\\. Input stood at \\(0,2\\) (\\(\\d+,2001\\) )*"
+                                  "\\((\\d+),(\\d+)\\)\\.\n$");
+    const QRegularExpressionMatch m = stop.match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.right(300).toStdString();
+    EXPECT_GE(m.captured(2).toInt(), 1);
+    EXPECT_LE(m.captured(3).toInt(), 2001);
+    EXPECT_FALSE(out.contains("Hello after"));
+}
+
+} // namespace
