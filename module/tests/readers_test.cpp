@@ -325,6 +325,16 @@ TEST_F(ReadersTest, DelimiterQueriesConsumeFromTheCallersCopy) {
     EXPECT_EQ(kavoro3d::parseFileAttribute(parse), QIODevice::Truncate);
 }
 
+TEST_F(ReadersTest, TextWrittenToTheParserReachesItsTerminalWhateverItsStack) {
+    parse << "listed " << 2 << Qt::endl;
+    parse.setStack(new kavoro3d::InputStack(terminal.get()));
+    parse.sendOutput("more\n");
+    parse.information("Read %1 lines.", 4);
+    EXPECT_EQ(shown(), "listed 2\nmore\n");
+    EXPECT_EQ(output.texts(kavoro::RecordingOutput::Kind::Information), QStringList({"Read 4 lines."}));
+    EXPECT_STREQ(parse.getType(), "parse");
+}
+
 TEST_F(ReadersTest, MarksWalkTheTokensIndependently) {
     command("a bc");
     EXPECT_EQ(parse.getTokenExtent(), kavoro::Vector2<int>(0, 0));

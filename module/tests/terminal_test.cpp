@@ -4,12 +4,27 @@
 
 #include "parse/resource.h"
 
-#include <QRegularExpression>
+#include <QBuffer>
 
 namespace {
 
 using namespace moduletest;
 using Kind = kavoro::RecordingOutput::Kind;
+
+// A text output whose device is a given buffer.
+class TextODeviceOn : public kavoro::ITextOutput {
+public:
+    explicit TextODeviceOn(QIODevice& device) : device_(device) {}
+    void setLocalPaginationOn(const QString&) override {}
+    void setLocalPaginationOff() override {}
+    void setRecordHeader(bool) override {}
+    void setHeader(const QString&) override {}
+    void sendOutput(const QString& text) override { device_.write(text.toUtf8()); }
+    QIODevice* getDevice() override { return &device_; }
+
+private:
+    QIODevice& device_;
+};
 
 class TerminalTest : public ConsoleTest {
 protected:
@@ -40,13 +55,15 @@ TEST_F(TerminalTest, WritesTheOpeningAndClosingBlocksOfTheLog) {
     settings->setCustomerTitle2("Site B");
     settings->setJobTitle("Job C");
     terminal->setInteractive(false);
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(dir.path());
     terminal->setLog(true); // no name yet: the program's name, in lower case
     EXPECT_EQ(QFileInfo(settings->getLogFileName()).fileName(), "fraxo.log");
     terminal->information("in the middle");
     terminal->setLog(true); // already on: nothing more
     terminal->setLog(false);
     const QStringList lines = readFile(settings->getLogFileName()).split('\n');
-    QFile::remove(settings->getLogFileName());
+    QDir::setCurrent(home);
 
     const QString border(46, '*');
     ASSERT_EQ(lines.size(), 12);
@@ -166,6 +183,27 @@ TEST_F(TerminalTest, WritesTheCyclingTableIntoTheLog) {
     settings->setLog(false, QIODevice::Append);
     EXPECT_EQ(readFile(path("c.log")), "step time\n---- ---- \n  10  2.5 \n"
                                         "a bb ccc\n- -- --- \n10 2.5 \n");
+}
+
+TEST_F(TerminalTest, TheSplitDeviceMovesAndOpensTheScreenDevice) {
+    QBuffer target;
+    TextODeviceOn screenOnBuffer(target);
+    kavoro3d::terminal::SplitIODevice split(&screenOnBuffer);
+    ASSERT_TRUE(split.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(target.isOpen());
+    split.write("abcdef");
+    EXPECT_TRUE(split.seek(2));
+    EXPECT_EQ(target.pos(), 2);
+    EXPECT_EQ(split.pos(), 2);
+    EXPECT_EQ(split.size(), 6);
+    split.close();
+    EXPECT_FALSE(target.isOpen());
+    EXPECT_EQ(target.data(), QByteArray("abcdef"));
+
+    // Without a screen nothing is written.
+    kavoro3d::terminal::SplitIODevice none;
+    none.QIODevice::open(QIODevice::WriteOnly);
+    EXPECT_EQ(none.write("x"), 0);
 }
 
 TEST_F(TerminalTest, ReadsTextFilesLineByLine) {

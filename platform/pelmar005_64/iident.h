@@ -1,6 +1,6 @@
 #pragma once
-// What an engine tells about itself: branch, code type, the name its settings are kept under
-// and the prefix of its file suffixes.
+// What an engine tells about itself: its default file name, version text, the name its
+// settings are kept under, branch, the prefix of its file suffixes and its code type.
 
 #include <QString>
 
@@ -8,11 +8,14 @@ namespace kavoro {
 
 class IIdent {
 public:
-    virtual QString getBranch() const = 0;
-    // 1 alpha, 2 beta, 3 release.
-    virtual int getCodeType() const = 0;
+    enum CodeType { Release = 0, Alpha = 1, Beta = 2 };
+
+    virtual QString getDefaultFileName() const = 0;
+    virtual QString getVersionString() const = 0;
     virtual QString getRegistryString() const = 0;
+    virtual QString getBranch() const = 0;
     virtual QString getExtensionPrefix() const = 0;
+    virtual CodeType getCodeType() const = 0;
 
 protected:
     virtual ~IIdent() = default;

@@ -3,20 +3,22 @@
 // default file name, branch and extension prefix, and the version and registry texts made
 // of them.  One instance, made by the host.
 
+#include "pelmar005_64/iident.h"
+
 #include <QString>
 
 namespace kavoro3d {
 
-class Ident {
+class Ident : public kavoro::IIdent {
 public:
-    enum CodeType { Release = 0, Alpha = 1, Beta = 2 };
+    using CodeType = kavoro::IIdent::CodeType;
 
     // Becomes the identity of the program.
     Ident();
     // A copy of every field; the copy is not the program's identity.
     Ident(const Ident& other);
     Ident& operator=(const Ident& other);
-    virtual ~Ident();
+    ~Ident() override;
 
     // The program's identity; one must exist.
     static Ident& instance() { return *global_; }
@@ -24,15 +26,15 @@ public:
     // The extension prefix followed by suffix.
     static QString getExtension(const QString& suffix);
 
-    virtual QString getDefaultFileName() const { return defaultFileName_; }
+    QString getDefaultFileName() const override { return defaultFileName_; }
     // Major version, code type and total version, as "1.00 Alpha 001".
-    virtual QString getVersionString() const;
+    QString getVersionString() const override;
     // The name followed by the major version in at least three digits, as "Kavoro100"; the
     // key under which the user's settings are stored.
-    virtual QString getRegistryString() const;
-    virtual QString getBranch() const { return branch_; }
-    virtual QString getExtensionPrefix() const { return extensionPrefix_; }
-    virtual CodeType getCodeType() const { return codeType_; }
+    QString getRegistryString() const override;
+    QString getBranch() const override { return branch_; }
+    QString getExtensionPrefix() const override { return extensionPrefix_; }
+    CodeType getCodeType() const override { return codeType_; }
 
     const QString& getName() const { return name_; }
     // In hundredths: 100 is version 1.00.

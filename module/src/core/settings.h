@@ -53,17 +53,17 @@ public:
     void archive(kavoro::IArchive& archive);
 
 signals:
-    void caseSensitivityChanged(bool b);
-    void logChanged(bool b);
-    void logFileNameChanged(QString name);
-    void safeConversionChanged(bool b);
-    void echoChanged(bool b);
-    void customerTitle1Changed(QString title);
-    void customerTitle2Changed(QString title);
-    void jobTitleChanged(QString title);
-    void LHSChanged(bool b);
-    void updateIntervalChanged(uint interval);
-    void unrepeatableChanged(bool b);
+    void caseSensitivityChanged(bool b) override;
+    void logChanged(bool b) override;
+    void logFileNameChanged(QString name) override;
+    void safeConversionChanged(bool b) override;
+    void echoChanged(bool b) override;
+    void customerTitle1Changed(QString title) override;
+    void customerTitle2Changed(QString title) override;
+    void jobTitleChanged(QString title) override;
+    void LHSChanged(bool b) override;
+    void updateIntervalChanged(uint interval) override;
+    void unrepeatableChanged(bool b) override;
 
 public slots:
     // Opens (on) or closes the log; an open log is reopened only for Truncate, which empties

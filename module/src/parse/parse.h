@@ -44,7 +44,7 @@ public:
     };
 
     // A mark: a position in the tokens, valid while they are unchanged.
-    class Mark : public IMark, public QList<Token>::const_iterator {
+    class Mark final : public IMark, public QList<Token>::const_iterator {
     public:
         explicit Mark(QList<Token>::const_iterator position) : QList<Token>::const_iterator(position) {}
         void destroy() override;
