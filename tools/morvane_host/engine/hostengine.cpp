@@ -215,14 +215,13 @@ void HostKernel::report(const std::exception& error, bool interrupted) {
 bool HostKernel::processNext() {
     if (done_) return true;
     didodave::InputStack& stack = parse_->getStack();
-    // A source still marked when the next line is asked for ran a command announced to fail
-    // that did not: the stack refuses to read on, and that is an error of its own.
-    const bool announced = stack.current() && stack.current()->wasErrorExpected();
+    bool reading = true;
     try {
         if (!readCommand()) {
             done_ = true;
             return true;
         }
+        reading = false;
         terminal_->interruptCheck();
         execute();
         terminal_->flush();
@@ -232,7 +231,12 @@ bool HostKernel::processNext() {
         done_ = true;
     } catch (const kavoro::Exception& e) {
         terminal_->flush();
-        if (announced) {
+        if (reading && stack.current() && stack.current()->wasErrorExpected()) {
+            // Reading stopped at a source still marked: the command announced to fail there
+            // (with every file it called) ran without an error, and that is an error of its own,
+            // reported at the line that announced it.
+            terminal_->setSource(stack.getSource());
+            terminal_->setLine(stack.getLine());
             stack.setErrorExpected(false);
             report(e, false);
             failed();
