@@ -151,6 +151,14 @@ TEST_F(TokenizerTest, RefusesAMacroThatExpandsIntoItself) {
     EXPECT_EQ(texts(), QStringList({"done"}));
     parse.clear();
     EXPECT_THROW(parse.addTokens("#m0", &macros), kavoro::Exception);
+
+    // Macros that each name the next ten times would grow to 10^10 tokens within the allowed
+    // depth: the line is refused before it takes the memory.
+    macros.clear();
+    for (int i = 0; i < 10; ++i)
+        macros.add(QString("w%1").arg(i), QStringList(10, QString("#w%1").arg(i + 1)), QStringList(11, " "));
+    parse.clear();
+    EXPECT_THROW(parse.addTokens("#w0", &macros), kavoro::Exception);
 }
 
 TEST_F(TokenizerTest, ReplacesPercentReferencesFromTheEnvironmentOrTheUsersSettings) {

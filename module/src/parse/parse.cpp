@@ -24,6 +24,9 @@ namespace {
 
 // Nested macro expansions allowed before the expansion is taken for a recursion.
 constexpr int kMaxMacroDepth = 20;
+// Tokens one line may expand to: macros that each name others several times grow
+// exponentially within the allowed depth, and such a line is refused like a recursion.
+constexpr qsizetype kMaxExpandedTokens = 100000;
 
 Qt::CaseSensitivity parserCaseRule() {
     return Settings::exists() ? Settings::getCase() : Qt::CaseInsensitive;
@@ -284,6 +287,8 @@ void Parse::expandMacros(const didodave::Macro& macros, const QList<Token>& in, 
             pending = lead + subSkips.join(QString());
             continue;
         }
+        if (out.size() + subTokens.size() > kMaxExpandedTokens)
+            throw kavoro::Exception(QStringLiteral("Macro recursion error"));
         outSkips.append(lead + subSkips[0]);
         for (qsizetype k = 1; k < subTokens.size(); ++k)
             outSkips.append(subSkips[k]);
