@@ -2,6 +2,10 @@
 // "restore" does, into the settings, the macros and a command list that holds a plug-in
 // command with a sub-command.  A refused input is undone from the state saved before it, and
 // must leave exactly that state; an accepted one must save and restore to the same bytes.
+// An input that begins as a state file does is taken whole, so that its header is checked;
+// any other is a flag byte (bit 0: written by a 64-bit program) and a payload, which gets a
+// correct header and checksum, so that mutations reach the blocks' readers instead of
+// stopping at the checksum.
 #include "command/commandlist.h"
 #include "command/commandplugin.h"
 #include "core/ident.h"
@@ -14,11 +18,14 @@
 #include "fuzzsupport.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QtEndian>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -79,6 +86,21 @@ struct Model {
 
 Model* model = nullptr;
 
+constexpr char kMagic[8] = {'K', 'V', 'S', 'T', 'A', 'T', 'E', '\0'};
+
+QByteArray stateFile(const std::uint8_t* data, std::size_t size) {
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (input.startsWith(QByteArray(kMagic, 8)) || input.isEmpty()) return input;
+    const QByteArray payload = input.mid(1);
+    QByteArray header(8 + 4 + 1 + 8, '\0');
+    auto* h = reinterpret_cast<uchar*>(header.data());
+    std::memcpy(h, kMagic, 8);
+    qToLittleEndian<quint32>(kavoro::StateArchive::layout_, h + 8);
+    h[12] = uchar(input[0]) & 1;
+    qToLittleEndian<quint64>(quint64(payload.size()), h + 13);
+    return header + QCryptographicHash::hash(payload, QCryptographicHash::Sha1) + payload;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -90,7 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray bytes = stateFile(data, size);
     const QByteArray before = model->save();
     try {
         model->restore(bytes);

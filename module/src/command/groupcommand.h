@@ -36,10 +36,11 @@ public:
         quint64 count() const { return count_; }
 
     private:
-        Group* group_ = nullptr;
-        quint32 slot_ = 0;
-        bool remove_ = false;
-        bool allowRemove_;
+        // Read by the group operations, which come with the groups.
+        [[maybe_unused]] Group* group_ = nullptr;
+        [[maybe_unused]] quint32 slot_ = 0;
+        [[maybe_unused]] bool remove_ = false;
+        [[maybe_unused]] bool allowRemove_;
         quint64 count_ = 0;
     };
 

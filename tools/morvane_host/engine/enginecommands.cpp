@@ -55,18 +55,43 @@ private:
     QString keyword_;
 };
 
+// "new" starts a new model; "new project" also starts a new project, asking first when either
+// has changed since the last save; "new project force" does so without asking.
 class NewCommand : public EngineCommand {
 public:
     using EngineCommand::EngineCommand;
     void run(Parse& parse) override {
+        const bool project = parse.isKeyword(QStringLiteral("project"), nullptr) == IParse::Ok;
+        const bool force = project && parse.isKeyword(QStringLiteral("force"), nullptr) == IParse::Ok;
         noMore(parse);
-        if (Command::checkModel(parse.getStack())) return;
+        if (!force) {
+            didodave::InputStack& stack = parse.getStack();
+            if (project ? Command::checkModelAndProject(stack) : Command::checkModel(stack)) return;
+        }
         kavoro3d::CommandList& list = *kavoro3d::CommandList::instance();
+        if (project) {
+            for (const auto& e : list.entries()) e.object->preResetProject();
+            for (const auto& e : list.entries()) e.object->resetProject();
+        }
         for (const auto& e : list.entries()) e.object->preResetModel();
         for (const auto& e : list.entries()) e.object->resetModel();
         kernel_.macros().clear();
         kernel_.modelSaved();
-        parse.information(QStringLiteral("New model."));
+        if (project) kernel_.projectSaved();
+        parse.information(project ? QStringLiteral("New project.") : QStringLiteral("New model."));
+    }
+};
+
+// "expect error <command>" announces that the command is to fail: its error is reported and the
+// input goes on after it, while a command that succeeds stops the run at the next line read.
+class ExpectCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        parse.toKeyword(QStringLiteral("error"));
+        if (!parse.isToken()) parse.checkError(IParse::Missing);
+        parse.getStack().setErrorExpected(true);
+        kernel_.execute();
     }
 };
 
@@ -258,6 +283,7 @@ private:
 
 void addEngineCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
     list.add(new NewCommand(kernel, "New", "new"), false);
+    list.add(new ExpectCommand(kernel, "Expect", "expect"), false);
     list.add(new CallCommand(kernel, "Call", "call"), false);
     list.add(new SaveCommand(kernel, "Save", "save"), false);
     list.add(new RestoreCommand(kernel, "Restore", "restore"), false);

@@ -193,29 +193,35 @@ void HostKernel::execute() {
     parse_->checkError(kavoro::IParse::BadConversion);
 }
 
-void HostKernel::report(const std::exception& error, bool interrupted) {
+QString HostKernel::describe(const std::exception& error, bool interrupted) const {
     QString message = QString::fromUtf8(error.what());
     const QString source = terminal_->getSource();
-    const int line = terminal_->getLine();
     if (interrupted) {
         const QString state = parse_->getStack().interruptState().trimmed();
         message = kavoro::build(QStringLiteral("%1 Input stood at %2."), message,
                                 state.isEmpty() ? QStringLiteral("the console") : state);
     } else if (!source.isEmpty()) {
-        message += kavoro::build(QStringLiteral("\nWhile processing line %1 of %2."), line, source);
+        message += kavoro::build(QStringLiteral("\nWhile processing line %1 of %2."), terminal_->getLine(), source);
     }
+    return message;
+}
+
+void HostKernel::report(const std::exception& error, bool interrupted) {
+    const QString message = describe(error, interrupted);
     channel_.setLastError(message);
-    terminal_->error(message, line, source, false);
+    terminal_->error(message, terminal_->getLine(), terminal_->getSource(), false);
 }
 
 bool HostKernel::processNext() {
     if (done_) return true;
     didodave::InputStack& stack = parse_->getStack();
+    bool reading = true;
     try {
         if (!readCommand()) {
             done_ = true;
             return true;
         }
+        reading = false;
         terminal_->interruptCheck();
         execute();
         terminal_->flush();
@@ -225,13 +231,28 @@ bool HostKernel::processNext() {
         done_ = true;
     } catch (const kavoro::Exception& e) {
         terminal_->flush();
-        if (e.pattern() == QLatin1String("help %1")) {
-            // A help word: what was expected at its place, and the input goes on.
+        if (reading && stack.current() && stack.current()->wasErrorExpected()) {
+            // Reading stopped at a source still marked: the command announced to fail there
+            // (with every file it called) ran without an error, and that is an error of its own,
+            // reported at the line that announced it.
+            terminal_->setSource(stack.getSource());
+            terminal_->setLine(stack.getLine());
+            stack.setErrorExpected(false);
+            report(e, false);
+            failed();
+        } else if (e.pattern() == QLatin1String("help %1")) {
+            // A help word: what was expected at its place, and the input goes on. A command
+            // announced to fail has not run, so its announcement lapses.
+            if (stack.current() && stack.current()->wasErrorExpected()) stack.setErrorExpected(false);
             terminal_->information(e.message().mid(5));
         } else if (stack.wasErrorExpected()) {
-            // The error was announced: the input goes on after the line that raised it.
+            // The error was announced: the files the failed command called are given up, and
+            // the input goes on after the line that announced it.
+            const QString message = describe(e, false);
+            channel_.setLastError(message);
+            stack.popAll(false, true);
             stack.setErrorExpected(false);
-            terminal_->information(QString::fromUtf8(e.what()));
+            terminal_->information(message);
         } else {
             report(e, false);
             failed();

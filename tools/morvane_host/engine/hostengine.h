@@ -110,6 +110,7 @@ public:
 
     // Model-changed flags, cleared by the engine's own save, restore and new.
     void modelSaved() { clearModelChanged(); }
+    void projectSaved() { clearProjectChanged(); }
     // While true the model state is being restored.
     void setRestoring(bool on) { KernelBase::setRestoring(on); }
     // The state file saved or restored last; empty before either.
@@ -122,10 +123,16 @@ public:
     // Saves every block of the model state (settings, macros, commands) into the archive.
     void archiveModel(kavoro::IArchive& archive);
 
+    // Offers the parsed line, from the parser's mark on, to the commands; the first that
+    // knows its keyword executes it.
+    void execute();
+
 private:
     // Reads the next command with its continuation lines into the parser; false at the input's end.
     bool readCommand();
-    void execute();
+    // The error's message with where input stood: the source and line, or the positions of
+    // the open files when interrupted.
+    QString describe(const std::exception& error, bool interrupted) const;
     void report(const std::exception& error, bool interrupted);
     // After an unexpected error: the run ends, unless its input is typed.
     void failed();

@@ -85,6 +85,8 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"basics.dat", "basics.out", 0},
         {"failing.dat", "failing.out", 1},
         {"state.dat", "state.out", 0},
+        {"expect.dat", "expect.out", 1},
+        {"project.dat", "project.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -161,7 +163,10 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call hello macro new quit restore save set title \n"},
+                  "     Keywords: call expect hello macro new quit restore save set title \n"},
+        {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
+                                 "     Keywords: error \n"},
+        {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
     };
     for (const Case& c : cases) {
         const QString out = run({}, QByteArray(c.line) + "\n");
@@ -174,9 +179,23 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "log logfile \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call hello macro new quit restore "
-                              "save set title \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call expect hello macro new quit "
+                              "restore save set title \n"))
         << help.toStdString();
+    EXPECT_EQ(exitCode, 0);
+}
+
+// Typed input announces errors the same way: the announced one is shown and is no failure, one
+// that does not come is, and typed input goes on after it.
+TEST_F(HostTest, TypedInputAnnouncesErrorsToo) {
+    const QString out = run({}, "set echo off\nexpect error quit now\nhello between\nexpect error hello x\nhello after\n");
+    EXPECT_TRUE(out.contains("Unused extra parameter 4 (now) found on command line.\nWhile processing line 2 of "
+                             "keyboard.\nHello between\nHello x\nError expected but not found.\n"
+                             "While processing line 4 of keyboard.\nHello after\n"))
+        << out.toStdString();
+    EXPECT_EQ(exitCode, 1);
+    // Only the error that did not come counts as one.
+    EXPECT_TRUE(run({}, "expect error quit now\nhello\n").contains("Hello"));
     EXPECT_EQ(exitCode, 0);
 }
 
