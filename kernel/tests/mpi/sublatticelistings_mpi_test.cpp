@@ -151,6 +151,51 @@ TEST_F(DistributedSubLatticeListing, SpringListingEqualsTheSingleProcessListing)
     }
 }
 
+// The microcracks of the sub-lattice are its broken springs (0, 3 and 6, the last two either
+// side of the slab faces of 2 and of 4 processes): each is sent by the process whose slab holds
+// its midpoint, whichever way the processes number the grid's nodes.
+TEST_F(DistributedSubLatticeListing, MicrocrackListingEqualsTheSingleProcessListing) {
+    for (bool field : {false, true}) {
+        SCOPED_TRACE(field ? "oil-field units" : "metric units");
+        model.useFieldUnits = field;
+        const auto write = [&](RunningModelView v, SBLattice& lattice, const char* name) {
+            v.subLattice = &lattice;
+            v.subLatticeResolution = 0.05;
+            ResultExporter exporter(k, &model, v);
+            const bool written = exporter.exportMicrocracksCSVSprings(false, path(name), false, false, -1.0, true, 0.0,
+                                                                      true, nullptr);
+            EXPECT_TRUE(exporter.failures().isEmpty()) << exporter.failures().join('\n').toStdString();
+            return written;
+        };
+        if (worldRank() == 0) {
+            EXPECT_TRUE(write(view(false), sub, "one.csv"));
+        }
+        EXPECT_TRUE(write(reversedView(), reversed, "all.csv"));
+        if (worldRank() == 0) {
+            const QByteArray expected = fileBytes(path("one.csv"));
+            EXPECT_EQ(expected.count('\n'), 1 + 3);
+            EXPECT_EQ(fileBytes(path("all.csv")), expected);
+        } else {
+            EXPECT_FALSE(QFile::exists(path("all.csv")));
+        }
+    }
+}
+
+// Without the identifier of a position the springs cannot be named alike on every process:
+// every process refuses before the gather and no file is written.
+TEST_F(DistributedSubLatticeListing, MicrocrackListingWithoutPositionIdsIsRefusedEverywhere) {
+    RunningModelView v = reversedView();
+    v.subLattice = &reversed;
+    v.positionId = nullptr;
+    ResultExporter exporter(k, &model, v);
+    EXPECT_FALSE(exporter.exportMicrocracksCSVSprings(false, path("mc.csv"), false, false, -1.0, true, 0.0, true,
+                                                      nullptr));
+    EXPECT_EQ(exporter.failures(),
+              QStringList{"Export microcracks. The MPI domain of the run cannot locate the microcracks of the "
+                          "sub-lattice."});
+    EXPECT_FALSE(QFile::exists(path("mc.csv")));
+}
+
 // A reversed range is reported by every process with its rank, and process 0 still writes the
 // header, since every process has taken part in the gather.
 TEST_F(DistributedSubLatticeListing, ReversedRangeIsReportedOnEveryProcess) {
