@@ -59,8 +59,7 @@ const char* const kNoSubLattice =
     "Unable to find 'Sub-Lattice'.\nMake sure that you have activated Sub-Lattice checkbox on "
     "Solution/Mechanical Tab.";
 // The sub-lattice's zones of a process hold only that process's springs, and the processes do
-// not number them alike: the FRACMAN file and the grid statistics of its microcracks are not
-// gathered.
+// not number them alike: the grid statistics of its microcracks are not gathered.
 const char* const kNoDistributedSubLattice =
     "The microcracks of the sub-lattice cannot be exported from a run distributed over MPI processes in "
     "this version.";
@@ -1341,12 +1340,19 @@ QString fracmanDoneText(int count, const char* things, bool feet) {
         .arg(feet ? QStringLiteral("Aperture in inches.") : QStringLiteral("Aperture in meters"));
 }
 
-void writeFracmanRecord(QTextStream& out, int number, const QVector<kavoro::DVect>& polygon, double aperture,
-                        const QString& layer, const kavoro::DVect& normal) {
-    out << "\t" << number << "\t" << polygon.size() << "\t1\t" << aperture << "\t" << layer << "\n";
+// A fracture record after its number, which a distributed export gives on process 0.
+void writeFracmanRecordBody(QTextStream& out, const QVector<kavoro::DVect>& polygon, double aperture,
+                            const QString& layer, const kavoro::DVect& normal) {
+    out << "\t" << polygon.size() << "\t1\t" << aperture << "\t" << layer << "\n";
     for (int v = 0; v < polygon.size(); ++v)
         out << "\t" << v + 1 << "\t" << polygon[v].x() << "\t" << polygon[v].y() << "\t" << polygon[v].z() << "\n";
     out << "\t0\t" << normal.x() << "\t" << normal.y() << "\t" << normal.z() << "\n";
+}
+
+void writeFracmanRecord(QTextStream& out, int number, const QVector<kavoro::DVect>& polygon, double aperture,
+                        const QString& layer, const kavoro::DVect& normal) {
+    out << "\t" << number;
+    writeFracmanRecordBody(out, polygon, aperture, layer, normal);
 }
 
 } // namespace
@@ -1354,14 +1360,14 @@ void writeFracmanRecord(QTextStream& out, int number, const QVector<kavoro::DVec
 bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,
                                                 const double& apertureCap, bool subLattice,
                                                 const double& connectivityThreshold, const bool* canceled) {
-    ExportFile file(fileName);
-    if (view_.mpiActive && subLattice) return refuse(QString::fromLatin1(kNoDistributedSubLattice));
-    if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true})) return false;
-    const bool field = imperial();
-    ILattice* lattice = view_.lattice;
     // The selection of the microcrack listing; the threshold applies to the sub-lattice only.
     const MicrocrackFilter filter{false, connectedOnly, proppedOnly, apertureCap, true, subLattice,
                                   connectivityThreshold};
+    if (view_.mpiActive && subLattice) return exportSubLatticeFracmanDistributed(fileName, filter);
+    ExportFile file(fileName);
+    if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true})) return false;
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
     const auto selected = [&](const ISpring* spring) {
         bool connected = false;
         return spring && spring->isBroken() && microcrackListed(*spring, filter, false, connected);
@@ -1415,6 +1421,57 @@ bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool co
             writeSquare(*spring, lattice->getNode(n1), p1, p2, centre);
         }
     }
+    writeFracmanTrailer(out);
+    return finishWithStatus(file, fracmanDoneText(count, "microcracks", field), count);
+}
+
+bool ResultExporter::exportSubLatticeFracmanDistributed(const QString& fileName, const MicrocrackFilter& filter) {
+    // The refusals before the gather give the same answer on every process.
+    if (!view_.global || !view_.lattice) return false;
+    if (!view_.subLatticeGrid || !view_.subLattice) return refuse(QString::fromLatin1(kNoSubLattice));
+    if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
+    const QString title = QStringLiteral("Export microcracks");
+    if (!view_.rankOfPoint || !view_.positionId) {
+        warn(title + QStringLiteral(". The MPI domain of the run cannot locate the microcracks of the sub-lattice."));
+        return false;
+    }
+    const bool field = imperial();
+    // As the listing: each broken spring is sent by the process whose box holds its midpoint,
+    // keyed by the identifier of the midpoint; its record is numbered on process 0.
+    std::vector<const ISpring*> cracks;
+    if (!subLatticeMicrocracks(filter, nullptr, cracks)) return false;
+    const double zero = 0.0;
+    QVector<kavoro::DVect> polygon;
+    KeyedRowPack pack;
+    for (const ISpring* spring : cracks) {
+        const INode* first = subLatticeNode(spring->getNode1Index());
+        const INode* second = subLatticeNode(spring->getNode2Index());
+        const kavoro::DVect mid = (first->getPosition(false) + second->getPosition(false)) * 0.5;
+        if (view_.rankOfPoint(mid) != view_.rank) continue;
+        const kavoro::DVect p1 = toWorld(first->getPosition(field), true);
+        const kavoro::DVect p2 = toWorld(second->getPosition(field), true);
+        kavoro::DVect normal = p2 - p1;
+        const double length = normal.mag();
+        if (length != 0.0) normal = normal / length;
+        Util::createPoligon(polygon, (p1 + p2) * 0.5, normal, length, 4);
+        pack.add(view_.positionId(mid), rowText([&](QTextStream& out) {
+                     writeFracmanRecordBody(out, polygon, spring->getFluidQuantity(field, &zero, 0),
+                                            getLayer(first, true), normal);
+                 }));
+    }
+    std::map<std::int64_t, QString> rows;
+    if (!gatherRows(title, pack, rows)) return false;
+    if (view_.rank != 0) return true;
+    const int count = static_cast<int>(rows.size());
+    if (count == 0) return refuse(QStringLiteral("There are no microcracks (broken springs) in the model."));
+    ExportFile file(fileName);
+    if (!openListing(QString(), file, {})) return false;
+    status(QStringLiteral("Start exporting microcracks..."), 0);
+    emit kernel_.resetProgressBar(count);
+    QTextStream& out = file.stream();
+    writeFracmanHeader(out, field, count);
+    int number = 0;
+    for (const auto& [key, row] : rows) out << "\t" << ++number << row;
     writeFracmanTrailer(out);
     return finishWithStatus(file, fracmanDoneText(count, "microcracks", field), count);
 }

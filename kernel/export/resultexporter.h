@@ -193,6 +193,9 @@ private:
     // The microcrack listing of the sub-lattice in a distributed run: each process sends the
     // broken springs whose midpoint lies in its box, keyed by the identifier of the midpoint.
     bool exportSubLatticeMicrocracksDistributed(const QString& fileName, const MicrocrackFilter& filter);
+    // The FRACMAN file of the sub-lattice's microcracks in a distributed run, gathered as its
+    // listing is.
+    bool exportSubLatticeFracmanDistributed(const QString& fileName, const MicrocrackFilter& filter);
     bool exportAcousticEmissionsDistributed(const QString& fileName, bool useGlobalCoordinates);
     bool exportJointDisplacementDistributed(const QString& fileName);
     bool exportMatrixDistributed(const QString& fileName);

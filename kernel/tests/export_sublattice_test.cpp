@@ -243,9 +243,9 @@ TEST_F(SubLatticeListings, MicrocracksOfTheSubLatticeAreItsBrokenSpringsOnceEach
     EXPECT_FALSE(QFile::exists(path("none.fab")));
 }
 
-// The FRACMAN file and the grid statistics of the sub-lattice's microcracks are not gathered
-// over the processes of a distributed run; its listing is (see the MPI tests), and needs the
-// domain's look-ups.
+// The grid statistics of the sub-lattice's microcracks are not gathered over the processes of a
+// distributed run; its listing and FRACMAN file are (see the MPI tests), and need the domain's
+// look-ups.
 TEST_F(SubLatticeListings, MicrocrackExportsOfTheSubLatticeAreRefusedWhileNoneRunsAndWhenDistributed) {
     const QString none = "Unable to find 'Sub-Lattice'.\nMake sure that you have activated Sub-Lattice checkbox on "
                          "Solution/Mechanical Tab.";
@@ -278,7 +278,7 @@ TEST_F(SubLatticeListings, MicrocrackExportsOfTheSubLatticeAreRefusedWhileNoneRu
         }, c.listingText);
         refused([&](ResultExporter& e) {
             return e.exportMicrocracksToFracman(path("mc.fab"), false, false, -1.0, true, 0.0, nullptr);
-        }, c.text);
+        }, c.listingText);
         refused([&](ResultExporter& e) {
             return e.exportMicrocracksCSVGrid(path("grid.csv"), centres, false, -1.0, true, 0.0, false, nullptr);
         }, c.text);
