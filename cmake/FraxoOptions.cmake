@@ -22,7 +22,10 @@ if(FRAXO_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "FRAXO_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++-14")
   endif()
-  # Line tables give the sanitizers' reports their file and line at little build cost.
+  # Line tables give the sanitizers' reports their file and line at little build cost.  Clang 14
+  # leaves sized deallocation off by default (GCC has it on from C++14): the flat-joint rings
+  # free their aligned blocks with the sized aligned operator delete.
+  add_compile_options(-fsized-deallocation)
   add_compile_options(-O1 -gline-tables-only -fno-omit-frame-pointer
                       -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target of the fuzz build (FRAXO_FUZZ) on a scratch copy of its corpus.
-#   scripts/fuzz.sh <dataset|modelstate|dxf|merge|fracman|gridfile|cmdline|cmdfile|modulestate> [seconds] [extra libFuzzer options...]
+#   scripts/fuzz.sh <target> [seconds] [extra libFuzzer options...]
+# Targets: dataset modelstate dxf merge fracman gridfile cmdline cmdfile modulestate, and of the
+# desktop program pagestate project layout dfnxml jointtable msevents.
 # New inputs go to $FRAXO_FUZZ_WORK/<target>/corpus, crashes, hangs and out-of-memory inputs
 # to $FRAXO_FUZZ_WORK/<target>/; the run goes on after each of them (fork mode, one process).
 # The committed corpus under tests/fuzz/<target> is read, never written.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-target=${1:?usage: scripts/fuzz.sh <dataset|modelstate|dxf|merge|fracman|gridfile|cmdline|cmdfile|modulestate> [seconds] [options...]}
+target=${1:?usage: scripts/fuzz.sh <target> [seconds] [options...]}
 seconds=${2:-1800}
 shift $(( $# >= 2 ? 2 : 1 ))
 build=${FRAXO_FUZZ_BUILD_DIR:-$FRAXO_ROOT/build-fuzz}
@@ -22,17 +24,27 @@ case $target in
   modelstate) dict=""; maxlen=262144 ;;
   cmdline|cmdfile) dict=""; maxlen=4096 ;;
   modulestate) dict=""; maxlen=8192 ;;
+  pagestate|project|layout) dict=""; maxlen=65536 ;;
+  jointtable|msevents) dict=""; maxlen=16384 ;;
   *) dict=xml.dict; maxlen=65536 ;;
 esac
 mkdir -p "$work/$target/corpus"
 # Undefined behaviour is reported with the stack that led to it.
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-# Leaks are reported except the MPI runtime's own start-up allocations, whose stacks are only
-# complete with the slow unwinder.
-export LSAN_OPTIONS="suppressions=$FRAXO_ROOT/tests/fuzz/lsan.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Leaks are reported except those of lsan.supp: what the MPI runtime's threads and the font
+# configuration keep until the process ends (the targets tell the leak checker to ignore what
+# MPI_Init itself allocates).  The fast unwinder stays: the slow one deadlocks in the software
+# OpenGL driver's code generator, which the window targets run.
+export LSAN_OPTIONS="suppressions=$FRAXO_ROOT/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 options=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
          -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$maxlen"
          -artifact_prefix="$work/$target/")
 [ -n "$dict" ] && options+=(-dict="$FRAXO_ROOT/tests/fuzz/$dict")
 cd "$work/$target"
-exec "$program" "${options[@]}" "$@" "$work/$target/corpus" "$FRAXO_ROOT/tests/fuzz/$target"
+# The targets that read into the main window need an X display for its OpenGL plot pages.
+launcher=()
+case $target in
+  pagestate|project|layout)
+    [ -z "${DISPLAY:-}" ] && launcher=(xvfb-run -a -s "-screen 0 1600x1000x24") ;;
+esac
+exec "${launcher[@]}" "$program" "${options[@]}" "$@" "$work/$target/corpus" "$FRAXO_ROOT/tests/fuzz/$target"

@@ -132,7 +132,10 @@ void DfnXmlReader::readJoints() {
             } else if (n == QLatin1String("impermeable")) {
                 set->impermeable = readText() == QLatin1String("yes");
             } else if (n == QLatin1String("x") || n == QLatin1String("y") || n == QLatin1String("z")) {
-                point[n.at(0).toLatin1() - 'x'] = readNumber();
+                // The name is a view into the reader's buffer, which reading the text moves:
+                // the axis is taken first.
+                const int axis = n.at(0).toLatin1() - 'x';
+                point[axis] = readNumber();
             } else if (n == QLatin1String("triangle")) {
                 double c[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
                 static const char* const names[6] = {"x2", "y2", "z2", "x3", "y3", "z3"};

@@ -7,6 +7,7 @@
 #include "driver/histcontainer.h"
 #include "driver/iglobal.h"
 #include "driver/izone.h"
+#include "driver/zonegrid.h"
 #include "export/exportfile.h"
 #include "export/exportgather.h"
 #include "facade/aevents.h"
@@ -40,6 +41,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,7 +59,7 @@ const char* const kNoSubLattice =
     "Unable to find 'Sub-Lattice'.\nMake sure that you have activated Sub-Lattice checkbox on "
     "Solution/Mechanical Tab.";
 // The sub-lattice's zones of a process hold only that process's springs, and the processes do
-// not number them alike, so its microcracks are not gathered.
+// not number them alike: the grid statistics of its microcracks are not gathered.
 const char* const kNoDistributedSubLattice =
     "The microcracks of the sub-lattice cannot be exported from a run distributed over MPI processes in "
     "this version.";
@@ -676,7 +678,7 @@ bool ResultExporter::exportMicrocracksDistributed(const QString& fileName, const
                                                   bool subLattice) {
     // The refusals before the gather give the same answer on every process.
     if (!view_.global || !view_.lattice) return false;
-    if (subLattice) return refuse(QString::fromLatin1(kNoDistributedSubLattice));
+    if (subLattice) return exportSubLatticeMicrocracksDistributed(fileName, filter);
     if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
     if (!view_.rankOfPoint || !view_.springGlobalId) {
         warn(QStringLiteral("Export microcracks. The MPI domain of the run cannot locate the microcracks."));
@@ -717,6 +719,45 @@ bool ResultExporter::exportMicrocracksDistributed(const QString& fileName, const
         return refuse(problem.isEmpty() ? QStringLiteral("Export microcracks. The listing failed on another process.")
                                         : problem);
     const QString title = QStringLiteral("Export microcracks");
+    std::map<std::int64_t, QString> rows;
+    if (!gatherRows(title, pack, rows)) return false;
+    if (view_.rank != 0) return true;
+    ExportFile file(fileName);
+    if (!openListing(QString(), file, {})) return false;
+    QTextStream& out = file.stream();
+    out << microcrackHeader(imperial()) << "\n";
+    for (const auto& [key, row] : rows) out << row;
+    return finishWithStatus(
+        file, QStringLiteral("Finished exporting microcracks. %1 microcracks exported").arg(rows.size()), springs);
+}
+
+bool ResultExporter::exportSubLatticeMicrocracksDistributed(const QString& fileName, const MicrocrackFilter& filter) {
+    // The refusals before the gather give the same answer on every process: each holds the
+    // same model description and runs the same sub-lattice.
+    if (!view_.subLatticeGrid || !view_.subLattice) return refuse(QString::fromLatin1(kNoSubLattice));
+    if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
+    const QString title = QStringLiteral("Export microcracks");
+    if (!view_.rankOfPoint || !view_.positionId) {
+        warn(title + QStringLiteral(". The MPI domain of the run cannot locate the microcracks of the sub-lattice."));
+        return false;
+    }
+    const int springs = view_.lattice->getSpringCount();
+    status(QStringLiteral("Start exporting microcracks..."), 0);
+    // The springs of this process, each once (see subLatticeMicrocracks); a spring across a box
+    // face reaches both processes and is sent by the one whose box holds its midpoint.  The
+    // identifier of the midpoint is the same on every process and names the spring whichever
+    // process numbered its nodes.
+    std::vector<const ISpring*> cracks;
+    if (!subLatticeMicrocracks(filter, nullptr, cracks)) return false;
+    KeyedRowPack pack;
+    for (const ISpring* spring : cracks) {
+        const kavoro::DVect mid = (subLatticeNode(spring->getNode1Index())->getPosition(false) +
+                                   subLatticeNode(spring->getNode2Index())->getPosition(false)) *
+                                  0.5;
+        if (view_.rankOfPoint(mid) != view_.rank) continue;
+        pack.add(view_.positionId(mid),
+                 rowText([&](QTextStream& out) { writeMicrocrackRow(out, *spring, false, filter, true); }));
+    }
     std::map<std::int64_t, QString> rows;
     if (!gatherRows(title, pack, rows)) return false;
     if (view_.rank != 0) return true;
@@ -1299,12 +1340,19 @@ QString fracmanDoneText(int count, const char* things, bool feet) {
         .arg(feet ? QStringLiteral("Aperture in inches.") : QStringLiteral("Aperture in meters"));
 }
 
-void writeFracmanRecord(QTextStream& out, int number, const QVector<kavoro::DVect>& polygon, double aperture,
-                        const QString& layer, const kavoro::DVect& normal) {
-    out << "\t" << number << "\t" << polygon.size() << "\t1\t" << aperture << "\t" << layer << "\n";
+// A fracture record after its number, which a distributed export gives on process 0.
+void writeFracmanRecordBody(QTextStream& out, const QVector<kavoro::DVect>& polygon, double aperture,
+                            const QString& layer, const kavoro::DVect& normal) {
+    out << "\t" << polygon.size() << "\t1\t" << aperture << "\t" << layer << "\n";
     for (int v = 0; v < polygon.size(); ++v)
         out << "\t" << v + 1 << "\t" << polygon[v].x() << "\t" << polygon[v].y() << "\t" << polygon[v].z() << "\n";
     out << "\t0\t" << normal.x() << "\t" << normal.y() << "\t" << normal.z() << "\n";
+}
+
+void writeFracmanRecord(QTextStream& out, int number, const QVector<kavoro::DVect>& polygon, double aperture,
+                        const QString& layer, const kavoro::DVect& normal) {
+    out << "\t" << number;
+    writeFracmanRecordBody(out, polygon, aperture, layer, normal);
 }
 
 } // namespace
@@ -1312,14 +1360,14 @@ void writeFracmanRecord(QTextStream& out, int number, const QVector<kavoro::DVec
 bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool connectedOnly, bool proppedOnly,
                                                 const double& apertureCap, bool subLattice,
                                                 const double& connectivityThreshold, const bool* canceled) {
-    ExportFile file(fileName);
-    if (view_.mpiActive && subLattice) return refuse(QString::fromLatin1(kNoDistributedSubLattice));
-    if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true})) return false;
-    const bool field = imperial();
-    ILattice* lattice = view_.lattice;
     // The selection of the microcrack listing; the threshold applies to the sub-lattice only.
     const MicrocrackFilter filter{false, connectedOnly, proppedOnly, apertureCap, true, subLattice,
                                   connectivityThreshold};
+    if (view_.mpiActive && subLattice) return exportSubLatticeFracmanDistributed(fileName, filter);
+    ExportFile file(fileName);
+    if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true})) return false;
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
     const auto selected = [&](const ISpring* spring) {
         bool connected = false;
         return spring && spring->isBroken() && microcrackListed(*spring, filter, false, connected);
@@ -1377,6 +1425,57 @@ bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool co
     return finishWithStatus(file, fracmanDoneText(count, "microcracks", field), count);
 }
 
+bool ResultExporter::exportSubLatticeFracmanDistributed(const QString& fileName, const MicrocrackFilter& filter) {
+    // The refusals before the gather give the same answer on every process.
+    if (!view_.global || !view_.lattice) return false;
+    if (!view_.subLatticeGrid || !view_.subLattice) return refuse(QString::fromLatin1(kNoSubLattice));
+    if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
+    const QString title = QStringLiteral("Export microcracks");
+    if (!view_.rankOfPoint || !view_.positionId) {
+        warn(title + QStringLiteral(". The MPI domain of the run cannot locate the microcracks of the sub-lattice."));
+        return false;
+    }
+    const bool field = imperial();
+    // As the listing: each broken spring is sent by the process whose box holds its midpoint,
+    // keyed by the identifier of the midpoint; its record is numbered on process 0.
+    std::vector<const ISpring*> cracks;
+    if (!subLatticeMicrocracks(filter, nullptr, cracks)) return false;
+    const double zero = 0.0;
+    QVector<kavoro::DVect> polygon;
+    KeyedRowPack pack;
+    for (const ISpring* spring : cracks) {
+        const INode* first = subLatticeNode(spring->getNode1Index());
+        const INode* second = subLatticeNode(spring->getNode2Index());
+        const kavoro::DVect mid = (first->getPosition(false) + second->getPosition(false)) * 0.5;
+        if (view_.rankOfPoint(mid) != view_.rank) continue;
+        const kavoro::DVect p1 = toWorld(first->getPosition(field), true);
+        const kavoro::DVect p2 = toWorld(second->getPosition(field), true);
+        kavoro::DVect normal = p2 - p1;
+        const double length = normal.mag();
+        if (length != 0.0) normal = normal / length;
+        Util::createPoligon(polygon, (p1 + p2) * 0.5, normal, length, 4);
+        pack.add(view_.positionId(mid), rowText([&](QTextStream& out) {
+                     writeFracmanRecordBody(out, polygon, spring->getFluidQuantity(field, &zero, 0),
+                                            getLayer(first, true), normal);
+                 }));
+    }
+    std::map<std::int64_t, QString> rows;
+    if (!gatherRows(title, pack, rows)) return false;
+    if (view_.rank != 0) return true;
+    const int count = static_cast<int>(rows.size());
+    if (count == 0) return refuse(QStringLiteral("There are no microcracks (broken springs) in the model."));
+    ExportFile file(fileName);
+    if (!openListing(QString(), file, {})) return false;
+    status(QStringLiteral("Start exporting microcracks..."), 0);
+    emit kernel_.resetProgressBar(count);
+    QTextStream& out = file.stream();
+    writeFracmanHeader(out, field, count);
+    int number = 0;
+    for (const auto& [key, row] : rows) out << "\t" << ++number << row;
+    writeFracmanTrailer(out);
+    return finishWithStatus(file, fracmanDoneText(count, "microcracks", field), count);
+}
+
 } // namespace voduzavavedur
 
 // ---- Statistics per grid block ----
@@ -1399,14 +1498,6 @@ QString quotedNames(const QStringList& names) {
 }
 
 } // namespace
-
-bool ResultExporter::refuseDistributedGrid(const QString& title) {
-    // A zone of the export grid sums the springs that this process holds, which are not the
-    // springs of the zone in the whole model; every process refuses alike.
-    warn(title + QStringLiteral(". The statistics per grid block of a run distributed over MPI processes are not "
-                                "available in this version."));
-    return false;
-}
 
 namespace {
 
@@ -1634,20 +1725,48 @@ bool ResultExporter::exportMicrocracksGridDistributed(const QString& fileName, c
     return finishWithStatus(file, gridDoneText(centroids.size(), mapped, missed), static_cast<int>(centroids.size()));
 }
 
+namespace {
+
+QString matrixGridHeader(bool field) {
+    const QString unit = field ? QStringLiteral("(bbl/min)") : QStringLiteral("(m3/s)");
+    return quotedNames({QStringLiteral("i"), QStringLiteral("j"), QStringLiteral("k"),
+                        QStringLiteral("Flow Rate Magnitude") + unit, QStringLiteral("Flow Rate X") + unit,
+                        QStringLiteral("Flow Rate Y") + unit, QStringLiteral("Flow Rate Z") + unit});
+}
+
+void writeMatrixGridRow(QTextStream& out, const kavoro::Vector3<int>& ijk, const kavoro::DVect& f) {
+    out << ijk.x() << "," << ijk.y() << "," << ijk.z() << "," << f.mag() << "," << f.x() << "," << f.y() << ","
+        << f.z() << "\n";
+}
+
+QString matrixGridDoneText(qsizetype total, int mapped, int missed) {
+    return QStringLiteral("\tTotal points on grid: %L1.\n\tPoints mapped         %L2.\n\tPoints Missed:        %L3.\n"
+                          "Finished exporting matrix\n")
+        .arg(total)
+        .arg(mapped)
+        .arg(missed);
+}
+
+// What one spring adds to the matrix flow of a zone, before the division by the face areas,
+// as it travels to process 0.
+struct MatrixShare {
+    std::int64_t zone = 0;   // index of the zone in the export grid
+    std::int64_t spring = 0; // index of the spring in the whole model
+    double flow[3] = {};
+};
+
+} // namespace
+
 bool ResultExporter::exportMatrixCSVGrid(const QString& fileName, const QVector<GridCentroid>& centroids,
                                          const bool* canceled) {
-    if (view_.mpiActive) return refuseDistributedGrid(QStringLiteral("Export matrix"));
+    if (view_.mpiActive) return exportMatrixGridDistributed(fileName, centroids);
     ExportFile file(fileName);
     if (!openListing(QString(), file, {.fluidNetwork = true, .exportGrid = true})) return false;
     const bool field = imperial();
     status(QStringLiteral("Start expoting matrix data..."), 0);
     emit kernel_.resetProgressBar(static_cast<int>(centroids.size()));
-    const QString unit = field ? QStringLiteral("(bbl/min)") : QStringLiteral("(m3/s)");
     QTextStream& out = file.stream();
-    out << quotedNames({QStringLiteral("i"), QStringLiteral("j"), QStringLiteral("k"),
-                        QStringLiteral("Flow Rate Magnitude") + unit, QStringLiteral("Flow Rate X") + unit,
-                        QStringLiteral("Flow Rate Y") + unit, QStringLiteral("Flow Rate Z") + unit})
-        << Qt::endl;
+    out << matrixGridHeader(field) << Qt::endl;
     int rows = 0, missed = 0;
     for (qsizetype n = 0; n < centroids.size(); ++n) {
         if (n % 10000 == 0 && progressStep(static_cast<int>(n), canceled)) return false;
@@ -1657,19 +1776,89 @@ bool ResultExporter::exportMatrixCSVGrid(const QString& fileName, const QVector<
             ++missed;
             continue;
         }
-        const kavoro::DVect f = zone->getMatrixFlowVector(view_.lattice, field);
-        out << c.second.x() << "," << c.second.y() << "," << c.second.z() << "," << f.mag() << "," << f.x() << ","
-            << f.y() << "," << f.z() << "\n";
+        writeMatrixGridRow(out, c.second, zone->getMatrixFlowVector(view_.lattice, field));
         ++rows;
     }
-    return finishWithStatus(
-        file,
-        QStringLiteral("\tTotal points on grid: %L1.\n\tPoints mapped         %L2.\n\tPoints Missed:        %L3.\n"
-                       "Finished exporting matrix\n")
-            .arg(centroids.size())
-            .arg(rows)
-            .arg(missed),
-        static_cast<int>(centroids.size()));
+    return finishWithStatus(file, matrixGridDoneText(centroids.size(), rows, missed),
+                            static_cast<int>(centroids.size()));
+}
+
+bool ResultExporter::exportMatrixGridDistributed(const QString& fileName, const QVector<GridCentroid>& centroids) {
+    // The refusals before the gather give the same answer on every process.
+    if (!view_.global || !view_.lattice) return false;
+    if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
+    if (!view_.exportGrid) return refuse(QStringLiteral("Unable to find the export grid of the model."));
+    const QString title = QStringLiteral("Export matrix");
+    if (!view_.rankOfPoint || !view_.springGlobalId) {
+        warn(title + QStringLiteral(". The MPI domain of the run cannot locate the springs of the grid blocks."));
+        return false;
+    }
+    const bool field = imperial();
+    ILattice* lattice = view_.lattice;
+    status(QStringLiteral("Start expoting matrix data..."), 0);
+    // A zone of this process holds the springs of this process that touch it, ghosts included.
+    // Every spring is sent, for each zone that holds it, by the process whose box holds its
+    // midpoint, with its index in the whole model; process 0 adds each zone's shares in that
+    // order, as one process's zone holds them, and divides by the face areas as the zone does.
+    std::unordered_map<const ISpring*, std::int64_t> owned;
+    for (int i = 0; i < lattice->getSpringCount(); ++i) {
+        const ISpring* spring = lattice->getSpring(i);
+        if (!spring) continue;
+        const kavoro::DVect mid = (lattice->getNodePosition(static_cast<int>(spring->getEnd1()), false) +
+                                   lattice->getNodePosition(static_cast<int>(spring->getEnd2()), false)) *
+                                  0.5;
+        if (view_.rankOfPoint(mid) == view_.rank) owned.emplace(spring, view_.springGlobalId(i));
+    }
+    IGrid* grid = view_.exportGrid;
+    QByteArray local;
+    for (int z = 0; z < grid->getZoneCount(); ++z) {
+        const IZone* zone = grid->getZone(z);
+        if (!zone) continue;
+        const kavoro::Cube<double> extent = zone->getExtent();
+        for (const ISpring* spring : zone->getSprings()) {
+            const auto found = spring ? owned.find(spring) : owned.end();
+            if (found == owned.end()) continue;
+            const kavoro::DVect share =
+                planeCrossingShare(extent, lattice->getNodePosition(static_cast<int>(spring->getEnd1()), false),
+                                   lattice->getNodePosition(static_cast<int>(spring->getEnd2()), false),
+                                   spring->getMatrixFlowRate(field));
+            MatrixShare record;
+            record.zone = z;
+            record.spring = found->second;
+            for (int k = 0; k < 3; ++k) record.flow[k] = share[k];
+            appendRecord(local, record);
+        }
+    }
+    QByteArray all;
+    QString reason;
+    if (!gatherRecordsToRankZero(local, static_cast<int>(sizeof(MatrixShare)), all, reason)) {
+        warn(title + QStringLiteral(". ") + reason);
+        return false;
+    }
+    if (view_.rank != 0) return true;
+    std::map<std::pair<std::int64_t, std::int64_t>, MatrixShare> shares;
+    for (const MatrixShare& share : recordsOf<MatrixShare>(all)) shares[{share.zone, share.spring}] = share;
+    std::map<std::int64_t, kavoro::DVect> sums;
+    for (const auto& [key, share] : shares)
+        sums[key.first] += kavoro::DVect(share.flow[0], share.flow[1], share.flow[2]);
+    ExportFile file(fileName);
+    if (!openListing(QString(), file, {})) return false;
+    QTextStream& out = file.stream();
+    out << matrixGridHeader(field) << "\n";
+    int rows = 0, missed = 0;
+    for (const GridCentroid& c : centroids) {
+        const IZoneExport* zone = zoneAt(grid, c.first, field);
+        if (!zone) {
+            ++missed;
+            continue;
+        }
+        const auto found = sums.find(grid->findZone(field ? c.first * units::kMetresPerFoot : c.first));
+        const kavoro::DVect summed = found != sums.end() ? found->second : kavoro::DVect();
+        writeMatrixGridRow(out, c.second, planeCrossingPerArea(zone->getExtent(), summed));
+        ++rows;
+    }
+    return finishWithStatus(file, matrixGridDoneText(centroids.size(), rows, missed),
+                            static_cast<int>(centroids.size()));
 }
 
 } // namespace voduzavavedur

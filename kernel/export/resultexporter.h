@@ -190,9 +190,16 @@ private:
         double connectivityThreshold = 0.0;
     };
     bool exportMicrocracksDistributed(const QString& fileName, const MicrocrackFilter& filter, bool subLattice);
+    // The microcrack listing of the sub-lattice in a distributed run: each process sends the
+    // broken springs whose midpoint lies in its box, keyed by the identifier of the midpoint.
+    bool exportSubLatticeMicrocracksDistributed(const QString& fileName, const MicrocrackFilter& filter);
+    // The FRACMAN file of the sub-lattice's microcracks in a distributed run, gathered as its
+    // listing is.
+    bool exportSubLatticeFracmanDistributed(const QString& fileName, const MicrocrackFilter& filter);
     bool exportAcousticEmissionsDistributed(const QString& fileName, bool useGlobalCoordinates);
     bool exportJointDisplacementDistributed(const QString& fileName);
     bool exportMatrixDistributed(const QString& fileName);
+    bool exportMatrixGridDistributed(const QString& fileName, const QVector<GridCentroid>& centroids);
     bool exportMicrocracksGridDistributed(const QString& fileName, const QVector<GridCentroid>& centroids,
                                           bool includeNaturalFractures, const double& apertureCap, bool subLattice,
                                           const double& connectivityThreshold, bool includeOpenFractures);
@@ -225,9 +232,6 @@ private:
     // One row of the fluid-element listing, line end included.
     void writeFluidElementRow(QTextStream& out, const IFJoint& joint, const ISpring& spring, bool field,
                               double density, const double& apertureCap) const;
-    // The refusal of the statistics per grid block in a run distributed over MPI processes:
-    // a warning headed by title; false.
-    bool refuseDistributedGrid(const QString& title);
     // Shows text on the status line, keeps it among the failures and returns false.
     bool refuse(const QString& text);
     // The time column and the given history columns of every record, in the default number

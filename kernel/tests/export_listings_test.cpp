@@ -548,9 +548,10 @@ TEST_F(ExportListings, GridStatisticsKeepTheBlockIndicesAndCountMissedCentres) {
     EXPECT_EQ(grid.zones[2].computed, 1);
 }
 
-// The zones of a distributed run hold the springs of one process only: their matrix flow
-// would be partial, so the matrix grid export refuses without touching a zone or writing a file.
-TEST_F(ExportListings, MatrixGridIsRefusedInADistributedRun) {
+// The zones of a distributed run hold the springs of one process only: without the MPI
+// domain's look-ups that name each spring once, their matrix flow would be partial, so the
+// matrix grid export refuses without touching a zone or writing a file.
+TEST_F(ExportListings, MatrixGridOfADistributedRunNeedsTheDomainsLookUps) {
     FakeGrid grid;
     grid.zones.resize(1);
     grid.zones[0].box = kavoro::DCube(0, 10, 0, 10, 0, 10);
@@ -565,7 +566,7 @@ TEST_F(ExportListings, MatrixGridIsRefusedInADistributedRun) {
     EXPECT_FALSE(QFile::exists(path("m.csv")));
     EXPECT_EQ(grid.updates, 0);
     ASSERT_EQ(e.failures().size(), 1);
-    EXPECT_TRUE(e.failures()[0].startsWith("Export matrix. The statistics per grid block of a run distributed"));
+    EXPECT_EQ(e.failures()[0], "Export matrix. The MPI domain of the run cannot locate the springs of the grid blocks.");
 }
 
 TEST_F(ExportListings, PipeListingWritesActivePipesAtTheirMidpoints) {

@@ -243,6 +243,9 @@ TEST_F(SubLatticeListings, MicrocracksOfTheSubLatticeAreItsBrokenSpringsOnceEach
     EXPECT_FALSE(QFile::exists(path("none.fab")));
 }
 
+// The grid statistics of the sub-lattice's microcracks are not gathered over the processes of a
+// distributed run; its listing and FRACMAN file are (see the MPI tests), and need the domain's
+// look-ups.
 TEST_F(SubLatticeListings, MicrocrackExportsOfTheSubLatticeAreRefusedWhileNoneRunsAndWhenDistributed) {
     const QString none = "Unable to find 'Sub-Lattice'.\nMake sure that you have activated Sub-Lattice checkbox on "
                          "Solution/Mechanical Tab.";
@@ -254,28 +257,31 @@ TEST_F(SubLatticeListings, MicrocrackExportsOfTheSubLatticeAreRefusedWhileNoneRu
     RunningModelView distributed = on;
     distributed.mpiActive = true;
     const QVector<GridCentroid> centres{GridCentroid(DVect(0.5, 0.5, 0.5), kavoro::Vector3<int>(1, 1, 1))};
+    const QString noLookUps =
+        "Export microcracks. The MPI domain of the run cannot locate the microcracks of the sub-lattice.";
     const struct {
         const char* name;
         RunningModelView view;
-        QString text;
-    } cases[] = {{"no sub-lattice running", off, none}, {"distributed run", distributed, distributedText}};
+        QString text, listingText;
+    } cases[] = {{"no sub-lattice running", off, none, none},
+                 {"distributed run", distributed, distributedText, noLookUps}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto refused = [&](const std::function<bool(ResultExporter&)>& exportIt) {
+        const auto refused = [&](const std::function<bool(ResultExporter&)>& exportIt, const QString& text) {
             out.clear();
             ResultExporter exporter(k, &model, c.view);
             EXPECT_FALSE(exportIt(exporter));
-            EXPECT_EQ(exporter.failures(), QStringList{c.text});
+            EXPECT_EQ(exporter.failures(), QStringList{text});
         };
         refused([&](ResultExporter& e) {
             return e.exportMicrocracksCSVSprings(false, path("mc.csv"), false, false, -1.0, true, 0.0, true, nullptr);
-        });
+        }, c.listingText);
         refused([&](ResultExporter& e) {
             return e.exportMicrocracksToFracman(path("mc.fab"), false, false, -1.0, true, 0.0, nullptr);
-        });
+        }, c.listingText);
         refused([&](ResultExporter& e) {
             return e.exportMicrocracksCSVGrid(path("grid.csv"), centres, false, -1.0, true, 0.0, false, nullptr);
-        });
+        }, c.text);
     }
     EXPECT_FALSE(QFile::exists(path("mc.csv")));
     EXPECT_FALSE(QFile::exists(path("mc.fab")));

@@ -11,10 +11,15 @@ namespace didodave {
 
 namespace {
 
-// Owned program-wide ramps.
+// Owned program-wide ramps, deleted when the program ends.
+struct OwnedRamps {
+    QList<ColorRamp*> ramps;
+    ~OwnedRamps() { qDeleteAll(ramps); }
+};
+
 QList<ColorRamp*>& rampList() {
-    static QList<ColorRamp*> list;
-    return list;
+    static OwnedRamps list;
+    return list.ramps;
 }
 
 const ColorRamp& fallbackRamp() {

@@ -152,38 +152,48 @@ const IZoneData* ZoneExport::getStressTensor(ILattice* lattice, bool incremental
     return &d;
 }
 
+kavoro::DVect planeCrossingShare(const kavoro::Cube<double>& extent, const kavoro::DVect& p1, const kavoro::DVect& p2,
+                                 double q) {
+    constexpr double kTolerance = 1e-7;
+    const kavoro::DVect centre = extent.centre();
+    const kavoro::DVect lower = extent.lower(), upper = extent.upper();
+    kavoro::DVect v;
+    kavoro::DVect u = p2 - p1;
+    const double length = u.mag();
+    if (length > 0.0) u = u / length;
+    for (int k = 0; k < 3; ++k) {
+        const double d = u[k];
+        if (std::fabs(d) < kTolerance) continue;  // parallel to the mid-plane
+        const double s0 = centre[k] - p1[k];
+        bool crosses = std::fabs(s0) < kTolerance;
+        if (!crosses) {
+            const kavoro::DVect x = p1 + u * (s0 / d);
+            const int a = (k + 1) % 3, b = (k + 2) % 3;
+            crosses = x[a] >= lower[a] && x[a] <= upper[a] && x[b] >= lower[b] && x[b] <= upper[b];
+        }
+        if (crosses) v[k] += u[k] * q;
+    }
+    return v;
+}
+
+kavoro::DVect planeCrossingPerArea(const kavoro::Cube<double>& extent, kavoro::DVect sums) {
+    const kavoro::DVect size = extent.size();
+    sums[0] /= size.y() * size.z();
+    sums[1] /= size.x() * size.z();
+    sums[2] /= size.x() * size.y();
+    return sums;
+}
+
 template <typename Quantity>
 kavoro::DVect ZoneExport::planeCrossingSum(const ILattice& lattice, Quantity quantity) const {
-    constexpr double kTolerance = 1e-7;
-    const kavoro::DVect centre = extent_.centre();
-    const kavoro::DVect lower = extent_.lower(), upper = extent_.upper();
     kavoro::DVect v;
     for (const ISpring* s : springs_) {
         if (s == nullptr) continue;
         const double q = quantity(*s);
-        const kavoro::DVect p1 = lattice.getNodePosition(static_cast<int>(s->getEnd1()), false);
-        const kavoro::DVect p2 = lattice.getNodePosition(static_cast<int>(s->getEnd2()), false);
-        kavoro::DVect u = p2 - p1;
-        const double length = u.mag();
-        if (length > 0.0) u = u / length;
-        for (int k = 0; k < 3; ++k) {
-            const double d = u[k];
-            if (std::fabs(d) < kTolerance) continue;  // parallel to the mid-plane
-            const double s0 = centre[k] - p1[k];
-            bool crosses = std::fabs(s0) < kTolerance;
-            if (!crosses) {
-                const kavoro::DVect x = p1 + u * (s0 / d);
-                const int a = (k + 1) % 3, b = (k + 2) % 3;
-                crosses = x[a] >= lower[a] && x[a] <= upper[a] && x[b] >= lower[b] && x[b] <= upper[b];
-            }
-            if (crosses) v[k] += u[k] * q;
-        }
+        v += planeCrossingShare(extent_, lattice.getNodePosition(static_cast<int>(s->getEnd1()), false),
+                                lattice.getNodePosition(static_cast<int>(s->getEnd2()), false), q);
     }
-    const kavoro::DVect size = extent_.size();
-    v[0] /= size.y() * size.z();
-    v[1] /= size.x() * size.z();
-    v[2] /= size.x() * size.y();
-    return v;
+    return planeCrossingPerArea(extent_, v);
 }
 
 kavoro::DVect ZoneExport::getMatrixFlowVector(ILattice* lattice, bool imperial) const {

@@ -23,6 +23,15 @@ namespace voduzavavedur {
 
 class ICluster;
 
+// What a spring from p1 to p2 (m) carrying the quantity q adds to the sums through the three
+// mid-planes of the box extent (m): q times the spring direction, for each axis whose mid-plane
+// the spring's line crosses inside the box.  A zone's plane-crossing quantities are these
+// shares summed in its spring order, then divided by planeCrossingAreas.
+kavoro::DVect planeCrossingShare(const kavoro::Cube<double>& extent, const kavoro::DVect& p1, const kavoro::DVect& p2,
+                                 double q);
+// Divides summed shares by the areas of the box's faces normal to each axis.
+kavoro::DVect planeCrossingPerArea(const kavoro::Cube<double>& extent, kavoro::DVect sums);
+
 // The statistics record of one zone; every value starts at zero.
 class ZoneData final : public IZoneData {
 public:

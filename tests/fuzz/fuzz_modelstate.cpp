@@ -6,12 +6,12 @@
 #include "ostrel005_64/exception.h"
 #include "studies/batchsimulation.h"
 
+#include "fuzzmpi.h"
 #include "fuzzsupport.h"
 
 #include <QByteArray>
 #include <QFile>
 
-#include <mpi.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +30,7 @@ QByteArray dataset;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fraxofuzz::startApplication(argc, argv);
     // Parts of the restore synchronise the processes (here one), as a model build does.
-    int initialised = 0;
-    MPI_Initialized(&initialised);
-    if (!initialised) MPI_Init(argc, argv);
+    fraxofuzz::startMpi(argc, argv, MPI_THREAD_SINGLE);
     // The kernel lives as long as the process: one may be made per process only.
     kernel = new voduzavavedur::Kernel;
     kernel->logActive(false);

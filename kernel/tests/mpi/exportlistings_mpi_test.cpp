@@ -1,10 +1,12 @@
 // The listings of a run distributed over the MPI processes (nodes, fluid elements,
-// microcracks, acoustic emission, joint normal displacement, matrix flow): every process
+// microcracks, acoustic emission, joint normal displacement, matrix flow, matrix flow per grid
+// block): every process
 // holds the elements of its slab of the model box and, as ghosts, those near its faces, in an
 // order of its own; process 0 alone writes the file, which must read byte for byte as the
 // file that one process holding the whole model writes.
 #include "exportfakes.h"
 #include "worldprocesses.h"
+#include "driver/zonegrid.h"
 #include "export/resultexporter.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 
 namespace exportlistings_mpi_test {
@@ -289,6 +292,89 @@ TEST_F(DistributedListings, SpringAndEventListingsEqualTheSingleProcessListings)
             ResultExporter many(k, &model, view);
             EXPECT_TRUE(listing.write(many, path("all.csv")));
             expectSameFile(path("one.csv"), path("all.csv"), listing.rows + listing.extraLines);
+        }
+    }
+}
+
+// The export grid of the matrix flow per block: four zones of the solver, 2 m wide along x over
+// the box, each holding the springs of this process with an end in it, in lattice order, as a
+// process's grid holds them.
+class SpringZones final : public IGrid {
+public:
+    explicit SpringZones(const FakeLattice& lattice) {
+        for (int i = 0; i < 4; ++i)
+            zones_.emplace_back(kavoro::Cube<double>(kBoxLow + 2.0 * i, kBoxLow + 2.0 * (i + 1), 0.0, 2.0, -3.0, 0.0));
+        for (int s = 0; s < lattice.getSpringCount(); ++s) {
+            ISpring* spring = lattice.getSpring(s);
+            for (ZoneExport& zone : zones_) {
+                const kavoro::DCube box = zone.getExtent();
+                const auto inside = [&](std::int64_t node) {
+                    const DVect p = lattice.getNodePosition(static_cast<int>(node), false);
+                    return p.x() >= box.x1() && p.x() <= box.x2();
+                };
+                if (inside(spring->getEnd1()) || inside(spring->getEnd2())) zone.getSprings().push_back(spring);
+            }
+        }
+    }
+    IZone* getZone(int index) const override {
+        return const_cast<ZoneExport*>(&zones_[static_cast<std::size_t>(index)]);
+    }
+    int getZoneCount() const override { return static_cast<int>(zones_.size()); }
+    int findZone(const DVect& p) const override {
+        for (std::size_t z = 0; z < zones_.size(); ++z) {
+            const kavoro::DCube box = zones_[z].getExtent();
+            if (p.x() >= box.x1() && p.x() < box.x2() && p.y() >= box.y1() && p.y() < box.y2() && p.z() >= box.z1() &&
+                p.z() < box.z2())
+                return static_cast<int>(z);
+        }
+        return -1;
+    }
+
+private:
+    std::deque<ZoneExport> zones_;
+};
+
+// Springs at x = -2, 0 and 2 reach two zones and two processes; the processes' ghosts carry
+// stale flows.  Each block's matrix flow is the sum over the springs of the whole model that
+// touch it, as one process's zones add them.
+TEST_F(DistributedListings, MatrixFlowPerGridBlockEqualsTheSingleProcessFile) {
+    const bool canceled = false;
+    for (bool field : {false, true}) {
+        SCOPED_TRACE(field ? "oil-field units" : "metric units");
+        model.useFieldUnits = field;
+        // A centre in each zone and one beyond the grid; in oil-field units the centres are in feet.
+        QVector<GridCentroid> centres;
+        for (int i = 0; i < 5; ++i) {
+            const DVect centre(kBoxLow + 1.0 + 2.0 * i, 1.0, -1.5);
+            centres.append({field ? centre / 0.3048 : centre, kavoro::Vector3<int>(i + 1, 1, 1)});
+        }
+        HandModel whole, part;
+        std::vector<std::int64_t> wholeIds, partIds;
+        addCracks(whole, allIndexes(), wholeIds, true);
+        addCracks(part, heldIndexes(elementX), partIds, false);
+        SpringZones wholeGrid(whole.lattice), partGrid(part.lattice);
+        if (worldRank() == 0) {
+            RunningModelView view = single(whole);
+            view.exportGrid = &wholeGrid;
+            EXPECT_TRUE(ResultExporter(k, &model, view).exportMatrixCSVGrid(path("one.csv"), centres, &canceled));
+        }
+        RunningModelView view = distributed(part);
+        view.exportGrid = &partGrid;
+        view.springGlobalId = [&part](std::int64_t local) {
+            return static_cast<std::int64_t>(part.lattice.springs[static_cast<std::size_t>(local)].id);
+        };
+        ResultExporter many(k, &model, view);
+        EXPECT_TRUE(many.exportMatrixCSVGrid(path("all.csv"), centres, &canceled))
+            << many.failures().join('\n').toStdString();
+        expectSameFile(path("one.csv"), path("all.csv"), 1 + 4);
+        if (worldRank() == 0) {
+            const QStringList lines = kerneltest::linesOf(path("one.csv"));
+            ASSERT_EQ(lines.size(), 5);
+            for (int i = 1; i <= 4; ++i) {
+                SCOPED_TRACE(lines[i].toStdString());
+                EXPECT_TRUE(lines[i].startsWith(QString("%1,1,1,").arg(i)));
+                EXPECT_NE(lines[i].section(',', 3, 3).toDouble(), 0.0) << "every block carries flow";
+            }
         }
     }
 }

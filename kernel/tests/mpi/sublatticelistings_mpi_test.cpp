@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace sublatticelistings_mpi_test {
 
@@ -149,6 +151,77 @@ TEST_F(DistributedSubLatticeListing, SpringListingEqualsTheSingleProcessListing)
             EXPECT_FALSE(QFile::exists(path("all.csv")));
         }
     }
+}
+
+// The microcracks of the sub-lattice are its broken springs (0, 3 and 6, the last two either
+// side of the slab faces of 2 and of 4 processes): each is sent by the process whose slab holds
+// its midpoint, whichever way the processes number the grid's nodes; the listing and the
+// FRACMAN file read as those of one process.
+TEST_F(DistributedSubLatticeListing, MicrocrackListingAndFracmanFileEqualTheSingleProcessFiles) {
+    const struct {
+        const char* name;
+        std::function<bool(ResultExporter&, const QString&)> write;
+        int lines;
+    } exports[] = {
+        {"listing",
+         [](ResultExporter& e, const QString& f) {
+             return e.exportMicrocracksCSVSprings(false, f, false, false, -1.0, true, 0.0, true, nullptr);
+         },
+         1 + 3},
+        // Three fracture records, as the header counts them.
+        {"FRACMAN file",
+         [](ResultExporter& e, const QString& f) {
+             return e.exportMicrocracksToFracman(f, false, false, -1.0, true, 0.0, nullptr);
+         },
+         -1},
+    };
+    for (bool field : {false, true}) {
+        model.useFieldUnits = field;
+        for (const auto& x : exports) {
+            SCOPED_TRACE(std::string(x.name) + (field ? ", oil-field units" : ", metric units"));
+            const auto write = [&](RunningModelView v, SBLattice& lattice, const char* name) {
+                v.subLattice = &lattice;
+                v.subLatticeResolution = 0.05;
+                ResultExporter exporter(k, &model, v);
+                const bool written = x.write(exporter, path(name));
+                EXPECT_TRUE(exporter.failures().isEmpty()) << exporter.failures().join('\n').toStdString();
+                return written;
+            };
+            if (worldRank() == 0) {
+                EXPECT_TRUE(write(view(false), sub, "one.txt"));
+            }
+            EXPECT_TRUE(write(reversedView(), reversed, "all.txt"));
+            if (worldRank() == 0) {
+                const QByteArray expected = fileBytes(path("one.txt"));
+                if (x.lines > 0) {
+                    EXPECT_EQ(expected.count('\n'), x.lines);
+                } else {
+                    EXPECT_TRUE(expected.contains("\tNo_Fractures = 3\n"));
+                    EXPECT_EQ(expected.count("BEGIN FRACTURE"), 1);
+                }
+                EXPECT_EQ(fileBytes(path("all.txt")), expected);
+            } else {
+                EXPECT_FALSE(QFile::exists(path("all.txt")));
+            }
+            QFile::remove(path("one.txt"));
+            QFile::remove(path("all.txt"));
+        }
+    }
+}
+
+// Without the identifier of a position the springs cannot be named alike on every process:
+// every process refuses before the gather and no file is written.
+TEST_F(DistributedSubLatticeListing, MicrocrackListingWithoutPositionIdsIsRefusedEverywhere) {
+    RunningModelView v = reversedView();
+    v.subLattice = &reversed;
+    v.positionId = nullptr;
+    ResultExporter exporter(k, &model, v);
+    EXPECT_FALSE(exporter.exportMicrocracksCSVSprings(false, path("mc.csv"), false, false, -1.0, true, 0.0, true,
+                                                      nullptr));
+    EXPECT_EQ(exporter.failures(),
+              QStringList{"Export microcracks. The MPI domain of the run cannot locate the microcracks of the "
+                          "sub-lattice."});
+    EXPECT_FALSE(QFile::exists(path("mc.csv")));
 }
 
 // A reversed range is reported by every process with its rank, and process 0 still writes the
