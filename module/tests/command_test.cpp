@@ -322,3 +322,43 @@ TEST_F(CommandTest, UnsavedStateIsLostOnlyAfterTheUserAgrees) {
 }
 
 } // namespace
+
+namespace {
+
+// Objects of a plug-in kind whose folder does not exist.
+class Gadget {
+public:
+    virtual ~Gadget() = default;
+    virtual QString getName() const { return QStringLiteral("Gadget"); }
+    static const char* getPluginPrefix() { return "gadget"; }
+    static const char* getPluginDirectory() { return "/nonexistent/folder/of/gadgets"; }
+    static unsigned getMajorVersion() { return 1; }
+};
+
+TEST(PluginList, LoadsOnlyPlainNamesFromThePlugInFolders) {
+    kavoro::PluginList<Gadget> list;
+    EXPECT_TRUE(list.loadAll().isEmpty());
+    // A file with a plug-in's name outside the plug-in folders; its path keeps its case.
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath("libgadgetx_1.so");
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case {
+        QString name;
+        QString message;
+    };
+    const Case cases[] = {
+        {"../elsewhere",
+         "Cannot load libgadget../elsewhere_1.so: the name does not fit the plug-in file names libgadget*_1.so."},
+        {outside, "Cannot load " + outside + ": the file does not lie inside a plug-in folder."},
+    };
+    for (const Case& c : cases) {
+        QString message;
+        EXPECT_EQ(list.load(c.name, 0, &message), nullptr) << c.name.toStdString();
+        EXPECT_EQ(message, c.message);
+        EXPECT_TRUE(list.isEmpty());
+    }
+}
+
+} // namespace

@@ -79,7 +79,10 @@ public:
         T* result = nullptr;
         const QString prefix = QString::fromLatin1(T::getPluginPrefix());
         try {
-            const QString file = dynamic::expandPattern(name.toLower(), prefix, T::getMajorVersion());
+            // A plain name is looked up in lower case; a path (as loadAll hands on) stays as the
+            // folder scan found it, since file names on this system are case-sensitive.
+            const bool path = name.contains(QLatin1Char('/'));
+            const QString file = dynamic::expandPattern(path ? name : name.toLower(), prefix, T::getMajorVersion());
             result = static_cast<T*>(
                 dynamic::createInstance(QFileInfo(file), prefix, T::getMajorVersion(), flags, QString()));
             if (!result) throw Exception(QStringLiteral("%1 gave no object."), file);

@@ -17,7 +17,8 @@ void onInterrupt(int) { interruptFlag.store(true); }
 } // namespace
 
 ConsoleIO::ConsoleIO() {
-    out_.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // By descriptor and unbuffered: each line reaches a pipe when it is written.
+    out_.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
     inFile_.open(stdin, QIODevice::ReadOnly);
     in_.setDevice(&inFile_);
     interactive_ = ::isatty(STDIN_FILENO) == 1;

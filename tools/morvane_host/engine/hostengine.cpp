@@ -107,8 +107,7 @@ QString HostChannel::getInput(const QString& prompt, const QString& start, bool)
     return line;
 }
 
-HostKernel::HostKernel(HostEngine& engine, HostChannel& channel)
-    : didodave::KernelBase(&channel), engine_(engine), channel_(channel) {}
+HostKernel::HostKernel(HostChannel& channel) : didodave::KernelBase(&channel), channel_(channel) {}
 
 HostKernel::~HostKernel() {
     // In the reverse of the order of creation: the commands may still write to the terminal.
@@ -267,7 +266,7 @@ HostEngine::HostEngine() : ident_(std::make_unique<kavoro3d::Ident>()) {
     ident_->initPrompt(QStringLiteral("Morvane>"));
     ident_->initDefaultFileName(QStringLiteral("morvane"));
     ident_->initTotalVersion(500, 1, 0, false);
-    kernel_ = std::make_unique<HostKernel>(*this, channel_);
+    kernel_ = std::make_unique<HostKernel>(channel_);
     interfaces_.add<kavoro::IEngineKernel>(kernel_.get());
     interfaces_.add<IHostStatus>(this);
 }

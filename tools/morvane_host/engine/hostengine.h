@@ -89,13 +89,11 @@ private:
     bool endOfInput_ = false;
 };
 
-class HostEngine;
-
 // The kernel: the module library's kernel base and the engine face the loading program drives.
 class HostKernel : public didodave::KernelBase, public kavoro::IEngineKernel {
 public:
     // channel is the kernel input's host (not owned; it outlives the kernel).
-    HostKernel(HostEngine& engine, HostChannel& channel);
+    explicit HostKernel(HostChannel& channel);
     ~HostKernel() override;
 
     bool initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunication* communication,
@@ -132,7 +130,6 @@ private:
     // After an unexpected error: the run ends, unless its input is typed.
     void failed();
 
-    HostEngine& engine_;
     HostChannel& channel_;
     std::unique_ptr<HostScreen> screen_;
     std::unique_ptr<didodave::Settings> settings_;

@@ -135,6 +135,19 @@ TEST_F(HostTest, ABadStateIsRefusedAndChangesNothing) {
     EXPECT_EQ(out.count(" = "), 1) << out.toStdString();
 }
 
+// A state file is written whole through a temporary file and never through a symbolic link.
+TEST_F(HostTest, AStateIsNotWrittenThroughALink) {
+    ASSERT_TRUE(QFile::link(dir.filePath("target.sav"), dir.filePath("link.sav")));
+    const QString out = run({}, "save link.sav\nsave plain\n");
+    EXPECT_TRUE(out.contains("<dir>/link.sav is a symbolic link: the state is not written through it.\n"
+                             "While processing line 1 of keyboard."))
+        << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("target.sav")));
+    // Without a suffix the state file gets ".sav"; nothing else is left beside it.
+    EXPECT_TRUE(out.contains("Model state saved to plain.sav.")) << out.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"plain*"}, QDir::Files) == QStringList{"plain.sav"});
+}
+
 // The four standard parameter messages with their help, and "?" listing what is expected.
 TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     struct Case {
@@ -199,30 +212,34 @@ TEST_F(HostTest, CommandPlugInsLoadFromTheProgramsFolderOnly) {
 
 // SIGINT stops a long command file at the next interrupt check, naming where input stood.
 TEST_F(HostTest, AnInterruptStopsALongCallWhereItStands) {
-    QFile file(dir.filePath("long.dat"));
+    // A file that calls itself at its end: the input never runs out by itself.
+    QFile file(dir.filePath("loop.dat"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("set echo off\n");
-    const QByteArray comment = "; a line that only takes time\n";
-    for (int i = 0; i < 2000000; ++i) file.write(comment);
+    for (int i = 0; i < 2000; ++i) file.write("; a line that only takes time\n");
+    file.write("call loop.dat\n");
     file.close();
     QFile outer(dir.filePath("outer.dat"));
     ASSERT_TRUE(outer.open(QIODevice::WriteOnly));
-    outer.write("call long.dat\nhello after\n");
+    outer.write("set echo off\ncall loop.dat\nhello after\n");
     outer.close();
 
     QProcess process;
     start(process, {"outer.dat"});
-    QThread::msleep(700);
+    // Once the engine has reported its plug-ins it is reading the files.
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    QThread::msleep(300);
     ::kill(pid_t(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(60000));
     const QString out = finish(process);
-    EXPECT_EQ(exitCode, 2) << out.toStdString();
-    const QRegularExpression stop("Processing interrupted\\. Input stood at \\(0,1\\) \\(1,(\\d+)\\)\\.\n$");
+    EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
+    // Every open file with its line: the outer file at its call, each call at its last line,
+    // the innermost where it stopped.
+    const QRegularExpression stop("Processing interrupted\\. Input stood at \\(0,2\\) (\\(\\d+,2001\\) )*"
+                                  "\\((\\d+),(\\d+)\\)\\.\n$");
     const QRegularExpressionMatch m = stop.match(out);
     ASSERT_TRUE(m.hasMatch()) << out.right(300).toStdString();
-    const int line = m.captured(1).toInt();
-    EXPECT_GT(line, 1);
-    EXPECT_LT(line, 2000001);
+    EXPECT_GE(m.captured(2).toInt(), 1);
+    EXPECT_LE(m.captured(3).toInt(), 2001);
     EXPECT_FALSE(out.contains("Hello after"));
 }
 
