@@ -212,7 +212,7 @@ public:
     // interpreter owns the library from then on.
     virtual QStringList registerLibrary(ISkevLibrary* library) = 0;
     virtual void unregisterLibrary(const QString& name) = 0;
-    // Where print() and the compiler's messages go when no output is given (may be null).
+    // Where print() writes (may be null).
     virtual void setOutput(ITextOutput* output) = 0;
     // Called on every few thousand script instructions; it throws to stop the script.
     virtual void setInterruptCheck(void (*check)(void*), void* context) = 0;

@@ -1377,8 +1377,7 @@ ISkevSymbol* Interp::defineFunction(const QString& name, const QStringList& argu
     try {
         chunk = compile(fname, body, &globals, &points);
     } catch (const Exception& e) {
-        ITextOutput* out = output ? output : output_;
-        if (out) out->sendOutput(e.message() + QLatin1Char('\n'));
+        if (output) output->sendOutput(e.message() + QLatin1Char('\n'));
         throw;
     }
     Symbol* s = obtain(fname);
