@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target of the fuzz build (FRAXO_FUZZ) on a scratch copy of its corpus.
-#   scripts/fuzz.sh <dataset|modelstate|dxf|merge|fracman|gridfile|cmdline|cmdfile|modulestate> [seconds] [extra libFuzzer options...]
+#   scripts/fuzz.sh <dataset|modelstate|dxf|merge|fracman|gridfile|cmdline|cmdfile|modulestate|skev> [seconds] [extra libFuzzer options...]
 # New inputs go to $FRAXO_FUZZ_WORK/<target>/corpus, crashes, hangs and out-of-memory inputs
 # to $FRAXO_FUZZ_WORK/<target>/; the run goes on after each of them (fork mode, one process).
 # The committed corpus under tests/fuzz/<target> is read, never written.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-target=${1:?usage: scripts/fuzz.sh <dataset|modelstate|dxf|merge|fracman|gridfile|cmdline|cmdfile|modulestate> [seconds] [options...]}
+target=${1:?usage: scripts/fuzz.sh <dataset|modelstate|dxf|merge|fracman|gridfile|cmdline|cmdfile|modulestate|skev> [seconds] [options...]}
 seconds=${2:-1800}
 shift $(( $# >= 2 ? 2 : 1 ))
 build=${FRAXO_FUZZ_BUILD_DIR:-$FRAXO_ROOT/build-fuzz}
@@ -22,6 +22,7 @@ case $target in
   modelstate) dict=""; maxlen=262144 ;;
   cmdline|cmdfile) dict=""; maxlen=4096 ;;
   modulestate) dict=""; maxlen=8192 ;;
+  skev) dict=""; maxlen=4096 ;;
   *) dict=xml.dict; maxlen=65536 ;;
 esac
 mkdir -p "$work/$target/corpus"
