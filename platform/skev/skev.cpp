@@ -315,8 +315,10 @@ private:
     std::vector<Value> elements_;
 };
 
-// Largest number of elements of one array.
-constexpr std::size_t maxArrayElements = std::size_t(1) << 24;
+// Largest number of elements of one array, and of all arrays of an interpreter together
+// (their values live outside the scripts' memory limit).
+constexpr std::size_t maxArrayElements = std::size_t(1) << 20;
+constexpr std::size_t maxTotalElements = std::size_t(1) << 22;
 
 void checkArraySizes(const QList<int>& sizes) {
     if (sizes.isEmpty() || sizes.size() > 3)
@@ -629,6 +631,12 @@ private:
     }
     Array* makeArray(const QList<int>& sizes, quint64 serial) {
         checkArraySizes(sizes);
+        std::size_t total = 1;
+        for (int s : sizes) total *= std::size_t(s);
+        for (const auto& [n, a] : arrays_) total += a->elements().size();
+        if (total > maxTotalElements)
+            throw Exception(QStringLiteral("The SKEV arrays may hold at most %1 elements in all."),
+                            qulonglong(maxTotalElements));
         auto a = std::make_unique<Array>(sizes, serial);
         Array* raw = a.get();
         arrays_[serial] = std::move(a);
@@ -1494,6 +1502,7 @@ void Interp::archive(IArchive& archive) {
     archive & count;
     checkCount(archive, count, 12);
     std::map<quint64, std::unique_ptr<Array>> arrays;
+    std::size_t elements = 0;
     for (quint32 k = 0; k < count; ++k) {
         quint64 serial = 0;
         quint32 dims = 0;
@@ -1512,6 +1521,8 @@ void Interp::archive(IArchive& archive) {
         std::size_t n = 1;
         for (int s : sizes) n *= std::size_t(s);
         checkCount(archive, n, 12);
+        elements += n;
+        if (elements > maxTotalElements) throw Exception(QStringLiteral("Damaged SKEV array in the archive."));
         auto a = std::make_unique<Array>(sizes, serial);
         for (Value& v : a->elements()) v.archive(archive);
         arrays[serial] = std::move(a);

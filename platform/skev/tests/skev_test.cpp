@@ -215,9 +215,17 @@ TEST_F(SkevTest, ArraysOfOneToThreeDimensions) {
         outside[0] = c.sizes[0];
         EXPECT_EQ(a->element(outside), nullptr);
     }
-    for (const char* bad : {"x = a2[{5, 1}]", "x = array(0)", "x = array(1,1,1,1)", "x = a1[0]"}) {
+    for (const char* bad : {"x = a2[{5, 1}]", "x = array(0)", "x = array(1,1,1,1)", "x = a1[0]", "x = array(2048, 1024)"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(define("bad", {}, {bad})->execute(), Exception);
+    }
+    // Arrays live outside the scripts' memory limit: together they are bounded too.
+    define("many", {}, {"local keep = {}", "for i = 1, 8 do keep[i] = array(1024, 1024) end"});
+    try {
+        skev_->findSymbol("many")->execute();
+        ADD_FAILURE() << "no limit";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The SKEV arrays may hold at most 4194304 elements in all."));
     }
 }
 
