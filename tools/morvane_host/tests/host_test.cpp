@@ -281,4 +281,23 @@ TEST_F(HostTest, AnInterruptStopsALongCallWhereItStands) {
     EXPECT_FALSE(out.contains("Hello after"));
 }
 
+// SIGINT stops an endless Skev loop at the interpreter's interrupt check, and the run ends
+// with the interrupt's report.
+TEST_F(HostTest, AnInterruptStopsAnEndlessSkevLoop) {
+    QFile file(dir.filePath("spin.dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("set echo off\nskev spins = 0 while true do spins = spins + 1 end\nhello after\n");
+    file.close();
+    QProcess process;
+    start(process, {"spin.dat"});
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    QThread::msleep(300);
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = finish(process);
+    EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
+    EXPECT_TRUE(out.contains("Processing interrupted.")) << out.right(300).toStdString();
+    EXPECT_FALSE(out.contains("Hello after"));
+}
+
 } // namespace
