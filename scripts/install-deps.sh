@@ -9,6 +9,8 @@ packages=(
   libgl1-mesa-dri libgl-dev libglu1-mesa-dev xvfb xauth fonts-dejavu-core
   libopenmpi-dev openmpi-bin
   voro++-dev
+  # The Skev interpreter layer runs function bodies and expressions on Lua 5.4.
+  liblua5.4-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # The fuzz build (FRAXO_FUZZ): clang, its libFuzzer and sanitizer runtimes, and the
   # symbolizer that puts file and line into the sanitizers' reports.

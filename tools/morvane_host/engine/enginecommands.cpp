@@ -7,8 +7,9 @@
 #include "core/settings.h"
 #include "parse/inputstack.h"
 #include "parse/macro.h"
-#include "parse/parse.h"
+#include "parse/parseskev.h"
 #include "parse/terminal.h"
+#include "skev/skevproxy.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/statearchive.h"
@@ -279,6 +280,51 @@ private:
     }
 };
 
+// "skev <line>" runs one line of Skev.  "skev define <name> [(<arguments>)]" reads the
+// function's body from the lines that follow, up to its closing "end".
+class SkevCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        if (!parse.isToken()) parse.checkError(IParse::Missing);
+        if (parse.isKeyword(QStringLiteral("define"), nullptr) == IParse::Ok) {
+            define(parse);
+            return;
+        }
+        kavoro3d::skevInlineCommand(restOfLine(parse), parse);
+    }
+
+private:
+    // The tokens from the reading position on, with the delimiters between them, as written.
+    static QString restOfLine(Parse& parse) {
+        const QStringList skips = parse.getSkipList();
+        QString text;
+        const int first = parse.getTokenIndex();
+        int i = first;
+        for (; parse.isToken(); ++i) {
+            if (i > first) text += skips.value(i);
+            text += parse.getToken();
+            parse.increment();
+        }
+        return text + skips.value(i);
+    }
+
+    // The name and the argument names are taken as written: they are no values to evaluate.
+    static void define(Parse& parse) {
+        if (!parse.isToken()) parse.checkError(IParse::Missing);
+        const QString name = parse.getToken();
+        parse.increment();
+        QStringList arguments;
+        while (parse.isToken()) {
+            arguments << parse.getToken();
+            parse.increment();
+        }
+        kavoro::ISkev* skev = kavoro3d::SkevProxy::instance();
+        if (!skev) throw kavoro::Exception(QStringLiteral("SKEV is not available."));
+        skev->defineFunction(name, arguments, &parse, &parse);
+    }
+};
+
 } // namespace
 
 void addEngineCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
@@ -291,6 +337,7 @@ void addEngineCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
     list.add(new SetCommand(kernel, "Set", "set"), false);
     list.add(new TitleCommand(kernel, "Title", "title"), false);
     list.add(new MacroCommand(kernel, "Macro", "macro"), false);
+    list.add(new SkevCommand(kernel, "Skev", "skev"), false);
 }
 
 } // namespace morvanehost

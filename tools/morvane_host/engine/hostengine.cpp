@@ -8,8 +8,9 @@
 #include "parse/inputitem.h"
 #include "parse/inputstack.h"
 #include "parse/macro.h"
-#include "parse/parse.h"
+#include "parse/parseskev.h"
 #include "parse/terminal.h"
+#include "skev/skevproxy.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
@@ -112,6 +113,7 @@ HostKernel::HostKernel(HostChannel& channel) : didodave::KernelBase(&channel), c
 HostKernel::~HostKernel() {
     // In the reverse of the order of creation: the commands may still write to the terminal.
     parse_.reset();
+    skev_.reset();
     commands_.reset();
     macros_.reset();
     terminal_.reset();
@@ -132,7 +134,10 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         terminal_ = std::make_unique<kavoro3d::Terminal>(&channel_, screen_.get(), this);
         kavoro3d::Terminal::setGlobal(*terminal_);
         macros_ = std::make_unique<didodave::Macro>();
-        parse_ = std::make_unique<kavoro3d::Parse>(new kavoro3d::InputStack(terminal_.get()));
+        // The interpreter, loaded from the program's folder; script output goes to the terminal.
+        skev_ = std::make_unique<kavoro3d::SkevProxy>();
+        parse_ = std::make_unique<kavoro3d::ParseSkev>(new kavoro3d::InputStack(terminal_.get()));
+        kavoro3d::SkevProxy::instance()->setOutput(parse_.get());
         addEngineCommands(*commands_, *this);
         for (const QString& line : commands_->loadAll()) {
             if (line.startsWith(QLatin1Char('W')))
@@ -280,6 +285,7 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     settings_->archive(archive);
     macros_->archive(archive);
     commands_->archiveModel(archive);
+    if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->archive(archive);
 }
 
 HostEngine::HostEngine() : ident_(std::make_unique<kavoro3d::Ident>()) {

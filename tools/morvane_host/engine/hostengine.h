@@ -15,6 +15,10 @@
 
 #include <memory>
 
+namespace kavoro3d {
+class SkevProxy;
+}
+
 namespace kavoro {
 class IArchive;
 class IKernelCommunication;
@@ -120,7 +124,8 @@ public:
     kavoro3d::Parse& parse() { return *parse_; }
     didodave::Macro& macros() { return *macros_; }
 
-    // Saves every block of the model state (settings, macros, commands) into the archive.
+    // Saves every block of the model state (settings, macros, commands, the Skev interpreter's
+    // symbols) into the archive.
     void archiveModel(kavoro::IArchive& archive);
 
     // Offers the parsed line, from the parser's mark on, to the commands; the first that
@@ -143,6 +148,7 @@ private:
     std::unique_ptr<kavoro3d::Terminal> terminal_;
     std::unique_ptr<didodave::Macro> macros_;
     std::unique_ptr<kavoro3d::CommandList> commands_;
+    std::unique_ptr<kavoro3d::SkevProxy> skev_;
     std::unique_ptr<kavoro3d::Parse> parse_;
     IInputEnd* inputEnd_ = nullptr; // the console's, when it tells
     QString stateFile_;

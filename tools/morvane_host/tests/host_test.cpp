@@ -87,6 +87,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"state.dat", "state.out", 0},
         {"expect.dat", "expect.out", 1},
         {"project.dat", "project.out", 0},
+        {"skev.dat", "skev.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -150,6 +151,42 @@ TEST_F(HostTest, AStateIsNotWrittenThroughALink) {
     EXPECT_TRUE(QDir(dir.path()).entryList({"plain*"}, QDir::Files) == QStringList{"plain.sav"});
 }
 
+// Skev values that a reader refuses: each message names the token and, for a value of a type
+// the reader does not take, explains the failed conversion in the help.
+TEST_F(HostTest, RefusedSkevValuesGiveTheirMessages) {
+    const QByteArray setup = "skev global x, n, s, a\nskev x = 5\nskev n = -1\nskev s = 'text'\n"
+                             "skev a = array(4, 5)\nskev define f(p, q)\nf = p + q\nend\n";
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"probe int 0 10 @y", "SKEV symbol 'y' not found.\n"},
+        {"probe int 6 10 x", "Parameter 5 (x) falls outside of allowed range.\nExpected tokens:\n"},
+        {"probe uint 0 10 n", "Bad conversion of parameter number 5 (n).\nExpected tokens:\n"},
+        {"probe ulong 0 10 n", "Bad conversion of parameter number 5 (n).\nExpected tokens:\n"},
+        {"probe real 0 10 s", "Bad conversion of parameter number 5 (s).\n"
+                              "    Failed to convert SKEV parameter of type String to real.\nExpected tokens:\n"},
+        {"probe int 0 100 f(1)", "SKEV function arguments must be separated by ',' characters.\n"},
+        {"probe int 0 100 f 1,2",
+         "SKEV function f requires 2 arguments, which must be preceded by a '(' character.\n"},
+        {"probe int 0 100 f(1,", "Skev function f requires 2 arguments.\n"},
+        {"probe int 0 100 a(2 3)", "SKEV array indices must be separated by a ','.\n"},
+        {"probe int 0 100 a(5,1)", "Parameter 6 (5) falls outside of allowed range.\nExpected tokens:\n"
+                                   "     integer between 1 and 4\n"},
+        {"probe param (1,2,3", "Error in vector specification syntax at parameter number 5 (3).\n"},
+        {"skev io.open('file.txt', 'w')", "SKEV symbol 'io' is not defined.\n"},
+        {"skev os.execute('touch file.txt')", "SKEV symbol 'os' is not defined.\n"},
+    };
+    for (const Case& c : cases) {
+        const QString out = run({}, "set echo off\n" + setup + c.line + "\n");
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.message))) << c.line << "\n" << out.toStdString();
+        EXPECT_TRUE(out.contains("While processing line 10 of keyboard.\n")) << c.line << "\n" << out.toStdString();
+        EXPECT_EQ(exitCode, 1) << c.line;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("file.txt")));
+}
+
 // The four standard parameter messages with their help, and "?" listing what is expected.
 TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     struct Case {
@@ -163,7 +200,8 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call expect hello macro new quit restore save set title \n"},
+                  "     Keywords: call expect hello macro new probe quit restore save set \n"
+                  "               skev title \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -179,8 +217,8 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "log logfile \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call expect hello macro new quit "
-                              "restore save set title \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call expect hello macro new probe "
+                              "quit restore save set \n               skev title \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
@@ -226,7 +264,7 @@ TEST_F(HostTest, CommandPlugInsLoadFromTheProgramsFolderOnly) {
     // A library named like a plug-in in the working folder is not looked at.
     QFile::copy(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath() + "/plugins/commands/libcommandhello_5.so",
                 dir.filePath("libcommandother_5.so"));
-    EXPECT_EQ(run({}, "hello\n").count("loaded."), 1);
+    EXPECT_EQ(run({}, "hello\n").count("loaded."), 2); // hello and the probe of the Skev tests
 }
 
 // SIGINT stops a long command file at the next interrupt check, naming where input stood.
@@ -259,6 +297,25 @@ TEST_F(HostTest, AnInterruptStopsALongCallWhereItStands) {
     ASSERT_TRUE(m.hasMatch()) << out.right(300).toStdString();
     EXPECT_GE(m.captured(2).toInt(), 1);
     EXPECT_LE(m.captured(3).toInt(), 2001);
+    EXPECT_FALSE(out.contains("Hello after"));
+}
+
+// SIGINT stops an endless Skev loop at the interpreter's interrupt check, and the run ends
+// with the interrupt's report.
+TEST_F(HostTest, AnInterruptStopsAnEndlessSkevLoop) {
+    QFile file(dir.filePath("spin.dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("set echo off\nskev spins = 0 while true do spins = spins + 1 end\nhello after\n");
+    file.close();
+    QProcess process;
+    start(process, {"spin.dat"});
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    QThread::msleep(300);
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = finish(process);
+    EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
+    EXPECT_TRUE(out.contains("Processing interrupted.")) << out.right(300).toStdString();
     EXPECT_FALSE(out.contains("Hello after"));
 }
 

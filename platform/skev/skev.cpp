@@ -1,0 +1,1599 @@
+// The Skev interpreter: symbols, values, arrays and their archive in C++, with Lua 5.4 to
+// compile and run function bodies.
+//
+// A function body is Skev text turned line by line into a Lua chunk:
+//   - a name holding '$' or starting with '@' becomes _ENV["name"] (without the '@');
+//   - "global a, b [= ...]" creates the globals a and b at definition time (with "=", the
+//     rest of the line is the assignment to them);
+//   - "callat <point>" registers the function at the call point <point>; it is no statement;
+//   - the body ends at a line "end" outside every block the body opened.
+// Every chunk runs with one environment table whose metamethods answer names from, in this
+// order, the running function's arguments, the running function's own name (its result),
+// Skev's symbols, the registered intrinsic libraries and the few Lua libraries scripts get
+// (base without file access, chunk loading from text only and the collector; math; string
+// without dump; table; utf8).  Assigning to any other name sets a Skev global.
+//
+// Exceptions never cross Lua's frames: a C++ exception in a function that Lua called is kept
+// and Lua unwinds with a marker error; the caller of the chunk throws the kept exception.
+
+#include "skev/iskev.h"
+#include "skev/skevnotifier.h"
+
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/itextinput.h"
+#include "pelmar005_64/itextoutput.h"
+#include "pelmar005_64/kernelinput.h"
+#include "pelmar005_64/thing.h"
+
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+#include <memory>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace kavoro {
+namespace {
+
+class Interp;
+
+enum class Kind : quint32 { Null, Bool, Int, Real, String, Vect2, Vect3, Pointer, Index };
+constexpr quint32 kindCount = 9;
+
+// The interpreter that values resolve array references through (one per process at a time).
+Interp* currentInterp = nullptr;
+
+QString realText(double d) { return QString::number(d, 'g', 15); }
+
+class Array;
+Array* findArray(quint64 serial);
+
+class Value final : public ISkevParam {
+public:
+    Value() = default;
+    explicit Value(bool heap) : heap_(heap) {}
+    Value(const Value& other) { assign(other); }
+    Value& operator=(const Value& other) {
+        assign(other);
+        return *this;
+    }
+
+    Kind kind() const { return kind_; }
+    qint64 intValue() const { return i_; }
+    double real(int c = 0) const { return v_[c]; }
+    const QString& text() const { return s_; }
+    IThing* pointer() const { return p_; }
+    quint64 indexId() const { return id_; }
+    unsigned indexType() const { return itype_; }
+
+    bool isNull() const override { return kind_ == Kind::Null; }
+    bool isBool() const override { return kind_ == Kind::Bool; }
+    bool isNumber() const override { return kind_ == Kind::Int || kind_ == Kind::Real; }
+    bool isInt() const override { return kind_ == Kind::Int; }
+    bool isReal() const override { return kind_ == Kind::Real; }
+    bool isString() const override { return kind_ == Kind::String; }
+    bool isPoint() const override { return kind_ == Kind::Pointer; }
+    bool isVect2() const override { return kind_ == Kind::Vect2; }
+    bool isVect3() const override { return kind_ == Kind::Vect3; }
+    bool isIndex(const unsigned& type) const override { return kind_ == Kind::Index && itype_ == type; }
+
+    bool toBool() const override {
+        if (kind_ == Kind::Bool) return b_;
+        if (kind_ == Kind::Int) return i_ != 0;
+        throw cannot("boolean");
+    }
+    qint64 toInt() const override {
+        if (kind_ == Kind::Int) return i_;
+        if (kind_ == Kind::Bool) return b_ ? 1 : 0;
+        throw cannot("integer");
+    }
+    qint64 toInt(qint64 min, qint64 max) const override {
+        const qint64 v = toInt();
+        if (v < min || v > max)
+            throw Exception(QStringLiteral("SKEV integer %1 is outside of the range %2 to %3."), v, min, max);
+        return v;
+    }
+    double toDouble() const override {
+        if (kind_ == Kind::Real) return v_[0];
+        if (kind_ == Kind::Int) return double(i_);
+        throw cannot("real");
+    }
+    double toDouble(const double& min, const double& max) const override {
+        const double v = toDouble();
+        if (!(v >= min && v <= max))
+            throw Exception(QStringLiteral("SKEV real %1 is outside of the range %2 to %3."), v, min, max);
+        return v;
+    }
+    IThing* toPoint() const override {
+        if (kind_ == Kind::Pointer) return p_;
+        if (kind_ == Kind::Null) return nullptr;
+        throw cannot("pointer");
+    }
+    std::u16string toString() const override {
+        const QString t = toQString();
+        return std::u16string(reinterpret_cast<const char16_t*>(t.utf16()), std::size_t(t.size()));
+    }
+    QString toQString() const override {
+        QString out;
+        QTextStream stream(&out);
+        print(stream, false);
+        stream.flush();
+        return out;
+    }
+    Vector2<double> toDVect2() const override {
+        if (kind_ != Kind::Vect2) throw cannot("2D vector");
+        return {v_[0], v_[1]};
+    }
+    Vector3<double> toDVect3() const override {
+        if (kind_ != Kind::Vect3) throw cannot("3D vector");
+        return {v_[0], v_[1], v_[2]};
+    }
+    quint64 toIndex(const unsigned& type) const override {
+        if (!isIndex(type))
+            throw Exception(QStringLiteral("SKEV value of type %1 is not an index of type %2."), getName(), type);
+        return id_;
+    }
+    unsigned toIndexType() const override {
+        if (kind_ != Kind::Index) throw cannot("index");
+        return itype_;
+    }
+    QVariant toQVariant() const override {
+        switch (kind_) {
+        case Kind::Null: return QVariant();
+        case Kind::Bool: return QVariant(b_);
+        case Kind::Int: return QVariant(qlonglong(i_));
+        case Kind::Real: return QVariant(v_[0]);
+        default: return QVariant(toQString());
+        }
+    }
+    quint64& getExtra() override { return extra_; }
+
+    QString getName() const override {
+        static const char* const names[kindCount] = {"Null",    "Boolean", "Integer", "Real", "String",
+                                                     "Vector2", "Vector3", "Pointer", "Index"};
+        return QString::fromLatin1(names[quint32(kind_)]);
+    }
+    void print(QTextStream& stream, bool quoted) const override;
+
+    void setNull() override { reset(Kind::Null); }
+    void setBool(bool value) override {
+        reset(Kind::Bool);
+        b_ = value;
+    }
+    void setInt(qint64 value) override {
+        reset(Kind::Int);
+        i_ = value;
+    }
+    void setDouble(double value) override {
+        reset(Kind::Real);
+        v_[0] = value;
+    }
+    void setString(const QString& value) override {
+        reset(Kind::String);
+        s_ = value;
+    }
+    void setPoint(IThing* value) override {
+        reset(Kind::Pointer);
+        p_ = value;
+    }
+    void setDVect2(const Vector2<double>& value) override {
+        reset(Kind::Vect2);
+        v_[0] = value.x();
+        v_[1] = value.y();
+    }
+    void setDVect3(const Vector3<double>& value) override {
+        reset(Kind::Vect3);
+        v_[0] = value.x();
+        v_[1] = value.y();
+        v_[2] = value.z();
+    }
+    void makeIndex(quint64 id, unsigned type) override {
+        reset(Kind::Index);
+        id_ = id;
+        itype_ = type;
+    }
+    void setQVariant(const QVariant& value) override {
+        switch (value.typeId()) {
+        case QMetaType::Bool: setBool(value.toBool()); break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt: setInt(value.toLongLong()); break;
+        case QMetaType::Double:
+        case QMetaType::Float: setDouble(value.toDouble()); break;
+        case QMetaType::QString: setString(value.toString()); break;
+        default: setNull(); break;
+        }
+    }
+    void setExtra(quint64 word) override { extra_ = word; }
+    void assign(const ISkevParam& other) override {
+        if (&other == this) return;
+        const Value& o = static_cast<const Value&>(other);
+        kind_ = o.kind_;
+        b_ = o.b_;
+        i_ = o.i_;
+        v_[0] = o.v_[0];
+        v_[1] = o.v_[1];
+        v_[2] = o.v_[2];
+        s_ = o.s_;
+        p_ = o.p_;
+        id_ = o.id_;
+        itype_ = o.itype_;
+        extra_ = o.extra_;
+        pending_ = o.pending_;
+    }
+
+    void archive(IArchive& archive) override;
+    void destroy() override {
+        if (heap_) delete this;
+    }
+
+    // Pointer values to thing become null.
+    void forget(const IThing* thing) {
+        if (kind_ == Kind::Pointer && p_ == thing) p_ = nullptr;
+    }
+
+private:
+    Exception cannot(const char* what) const {
+        return Exception(QStringLiteral("Cannot convert SKEV %1 to %2."), getName(), QString::fromLatin1(what));
+    }
+    void reset(Kind kind) {
+        kind_ = kind;
+        s_.clear();
+        p_ = nullptr;
+        pending_ = 0;
+    }
+
+    Kind kind_ = Kind::Null;
+    bool b_ = false;
+    qint64 i_ = 0;
+    double v_[3] = {0, 0, 0};
+    QString s_;
+    IThing* p_ = nullptr;
+    quint64 id_ = 0;
+    unsigned itype_ = 0;
+    quint64 extra_ = 0;
+    // After a restore, until the remap pass: the archive's reference of a pointer value
+    // (above 0 an object of the archive, below 0 the array of serial -pending - 1).
+    qint64 pending_ = 0;
+    bool heap_ = false;
+};
+
+// A Skev array: an object that pointer values refer to.
+class Array final : public Thing, public ISkevArray {
+public:
+    Array(const QList<int>& sizes, quint64 serial) : sizes_(sizes), serial_(serial) {
+        std::size_t n = 1;
+        for (int s : sizes_) n *= std::size_t(s);
+        elements_.resize(n);
+    }
+
+    static constexpr TType thingTypeId = 1283546112;
+    TType getType() const override { return thingTypeId; }
+    QString getTypeName() const override { return QStringLiteral("SkevArray"); }
+    quint64 getID() const override { return serial_; }
+    const void* convertToType(TType type) const override {
+        if (type == ISkevArray::typeId) return static_cast<const ISkevArray*>(this);
+        return Thing::convertToType(type);
+    }
+    void* convertToType(TType type) override {
+        if (type == ISkevArray::typeId) return static_cast<ISkevArray*>(this);
+        return Thing::convertToType(type);
+    }
+
+    int numDimensions() const override { return int(sizes_.size()); }
+    int dimensionSize(int dimension) const override {
+        return dimension >= 0 && dimension < sizes_.size() ? sizes_[dimension] : 0;
+    }
+    ISkevParam* element(const QList<int>& indices) override { return at(indices); }
+
+    Value* at(const QList<int>& indices) {
+        if (indices.size() != sizes_.size()) return nullptr;
+        std::size_t offset = 0;
+        for (int d = 0; d < sizes_.size(); ++d) {
+            if (indices[d] < 0 || indices[d] >= sizes_[d]) return nullptr;
+            offset = offset * std::size_t(sizes_[d]) + std::size_t(indices[d]);
+        }
+        return &elements_[offset];
+    }
+    const QList<int>& sizes() const { return sizes_; }
+    quint64 serial() const { return serial_; }
+    std::vector<Value>& elements() { return elements_; }
+
+private:
+    QList<int> sizes_;
+    quint64 serial_;
+    std::vector<Value> elements_;
+};
+
+// Largest number of elements of one array, and of all arrays of an interpreter together
+// (their values live outside the scripts' memory limit).
+constexpr std::size_t maxArrayElements = std::size_t(1) << 20;
+constexpr std::size_t maxTotalElements = std::size_t(1) << 22;
+
+void checkArraySizes(const QList<int>& sizes) {
+    if (sizes.isEmpty() || sizes.size() > 3)
+        throw Exception(QStringLiteral("A SKEV array has 1 to 3 dimensions, not %1."), int(sizes.size()));
+    std::size_t n = 1;
+    for (int s : sizes) {
+        if (s < 1) throw Exception(QStringLiteral("SKEV array size %1 must be at least 1."), s);
+        n *= std::size_t(s);
+        if (n > maxArrayElements)
+            throw Exception(QStringLiteral("A SKEV array may hold at most %1 elements."), qulonglong(maxArrayElements));
+    }
+}
+
+void Value::print(QTextStream& stream, bool quoted) const {
+    switch (kind_) {
+    case Kind::Null: stream << "null"; break;
+    case Kind::Bool: stream << (b_ ? "true" : "false"); break;
+    case Kind::Int: stream << QString::number(i_); break;
+    case Kind::Real: stream << realText(v_[0]); break;
+    case Kind::String:
+        if (quoted)
+            stream << '"' << s_ << '"';
+        else
+            stream << s_;
+        break;
+    case Kind::Vect2: stream << '(' << realText(v_[0]) << ',' << realText(v_[1]) << ')'; break;
+    case Kind::Vect3:
+        stream << '(' << realText(v_[0]) << ',' << realText(v_[1]) << ',' << realText(v_[2]) << ')';
+        break;
+    case Kind::Pointer:
+        if (!p_) {
+            stream << "Pointer(null)";
+        } else if (const auto* a = static_cast<const ISkevArray*>(p_->convertToType(ISkevArray::typeId))) {
+            stream << "Array(";
+            for (int d = 0; d < a->numDimensions(); ++d) stream << (d ? "," : "") << a->dimensionSize(d);
+            stream << ')';
+        } else {
+            stream << "Pointer(" << p_->getTypeName() << ' ' << p_->getID() << ')';
+        }
+        break;
+    case Kind::Index: stream << "Index(" << id_ << ',' << itype_ << ')'; break;
+    }
+}
+
+void Value::archive(IArchive& archive) {
+    if (archive.isRemap()) {
+        if (kind_ == Kind::Pointer && pending_ != 0) {
+            if (pending_ > 0) {
+                p_ = static_cast<IThing*>(archive.lookupIndex(pending_));
+            } else {
+                Array* a = findArray(quint64(-(pending_ + 1)));
+                p_ = a;
+            }
+            pending_ = 0;
+        }
+        return;
+    }
+    quint32 kind = quint32(kind_);
+    archive & kind;
+    if (archive.isRestore()) {
+        if (kind >= kindCount) throw Exception(QStringLiteral("Damaged SKEV value of kind %1."), kind);
+        reset(Kind(kind));
+    }
+    archive & extra_;
+    switch (kind_) {
+    case Kind::Null: break;
+    case Kind::Bool: archive & b_; break;
+    case Kind::Int: archive & i_; break;
+    case Kind::Real: archive & v_[0]; break;
+    case Kind::String: archive & s_; break;
+    case Kind::Vect2: archive & v_[0] & v_[1]; break;
+    case Kind::Vect3: archive & v_[0] & v_[1] & v_[2]; break;
+    case Kind::Index: archive & id_ & itype_; break;
+    case Kind::Pointer: {
+        qint64 ref = 0;
+        if (archive.isSave() && p_) {
+            const auto* a = dynamic_cast<const Array*>(p_);
+            ref = a ? -qint64(a->serial()) - 1 : archive.lookupPointer(p_, false);
+        }
+        archive & ref;
+        if (archive.isRestore()) pending_ = ref;
+        break;
+    }
+    }
+}
+
+class Symbol;
+
+class Extra final : public ISkevExtra {
+public:
+    explicit Extra(unsigned count) { resize(count); }
+    unsigned size() const override { return unsigned(values_.size()); }
+    ISkevParam* get(unsigned index) override { return index < values_.size() ? values_[index].get() : nullptr; }
+    const ISkevParam* get(unsigned index) const override {
+        return index < values_.size() ? values_[index].get() : nullptr;
+    }
+    void resize(unsigned count) override {
+        // Values are kept one by one so that pointers to them stay valid while the array grows.
+        while (values_.size() > count) values_.pop_back();
+        while (values_.size() < count) values_.push_back(std::make_unique<Value>());
+    }
+    void archive(IArchive& archive) override {
+        archive.version(0, "SkevExtra");
+        quint32 count = size();
+        archive & count;
+        if (archive.isRestore()) {
+            checkCount(archive, count, 12);
+            if (count > 1u << 20) throw Exception(QStringLiteral("Damaged SKEV array of %1 values."), count);
+            std::vector<std::unique_ptr<Value>> fresh;
+            for (quint32 i = 0; i < count; ++i) {
+                fresh.push_back(std::make_unique<Value>());
+                fresh.back()->archive(archive);
+            }
+            values_.swap(fresh);
+            return;
+        }
+        for (auto& v : values_) v->archive(archive);
+    }
+    void destroy() override { delete this; }
+
+private:
+    std::vector<std::unique_ptr<Value>> values_;
+};
+
+class Arguments final : public ISkevArguments {
+public:
+    std::vector<Value> values;
+
+    int size() const override { return int(values.size()); }
+    const ISkevParam* get(int position) const override {
+        return position >= 0 && position < size() ? &values[std::size_t(position)] : nullptr;
+    }
+    int argIsVect(int position, Vector3<double>* vector) const override {
+        const Value* v = static_cast<const Value*>(get(position));
+        if (!v) return 0;
+        if (v->isVect3()) {
+            if (vector) *vector = v->toDVect3();
+            return 1;
+        }
+        if (v->isNumber() && position + 2 < size() && values[std::size_t(position) + 1].isNumber() &&
+            values[std::size_t(position) + 2].isNumber()) {
+            if (vector)
+                *vector = {v->toDouble(), values[std::size_t(position) + 1].toDouble(),
+                           values[std::size_t(position) + 2].toDouble()};
+            return 3;
+        }
+        return 0;
+    }
+    Vector3<double> argToVect(int position, int* next, const QString& library) const override {
+        Vector3<double> out;
+        const int used = argIsVect(position, &out);
+        if (!used)
+            throw Exception(QStringLiteral("Function %1 needs a 3D vector as argument %2."), library, position + 1);
+        if (next) *next = position + used;
+        return out;
+    }
+};
+
+class Symbol final : public ISkevSymbol {
+public:
+    Symbol(Interp* interp, const QString& name) : interp_(interp), name_(name) {}
+
+    QString getName() const override { return name_; }
+    const ISkevParam* getValue() const override { return &value; }
+    bool isFunction() const override { return function; }
+    int argumentCount() const override { return int(argNames.size()); }
+    void setArgument(int i, const ISkevParam& v) const override {
+        if (i < 0 || i >= argumentCount())
+            throw Exception(QStringLiteral("SKEV function %1 has no argument %2."), name_, i + 1);
+        args[std::size_t(i)].assign(v);
+    }
+    void execute() const override;
+
+    Interp* interp_;
+    QString name_;
+    mutable Value value;
+    bool function = false;
+    QStringList argNames;
+    mutable std::vector<Value> args;
+    QStringList body;
+    int chunk = LUA_NOREF;
+};
+
+struct IntrinsicEntry {
+    ISkevLibrary* library;
+    QString function;
+};
+
+// The userdata kinds that cross into Lua.
+struct VecUD {
+    int n;
+    double v[3];
+};
+struct PtrUD {
+    IThing* p;
+};
+struct IndexUD {
+    quint64 id;
+    unsigned type;
+};
+struct FnUD {
+    Symbol* symbol;
+};
+struct IntrinsicUD {
+    const IntrinsicEntry* entry;
+};
+
+const char* const vecMeta = "skev.vec";
+const char* const ptrMeta = "skev.ptr";
+const char* const indexMeta = "skev.index";
+const char* const fnMeta = "skev.fn";
+const char* const intrinsicMeta = "skev.intrinsic";
+
+// The error object Lua unwinds with when a C++ exception is kept.
+char exceptionMarker;
+
+// Largest memory the scripts of one interpreter may hold.
+constexpr std::size_t memoryLimit = std::size_t(256) << 20;
+// Script instructions between two interrupt checks.
+constexpr int hookInterval = 10000;
+// Deepest nesting of Skev function calls.
+constexpr int maxDepth = 200;
+
+lua_Hook countHookFunction();
+
+class Interp final : public ISkev {
+public:
+    Interp();
+    ~Interp();
+
+    ISkevSymbol* findSymbol(const QString& name) const override { return find(plain(name)); }
+    ISkevSymbol* createSymbol(const QString& name, int) override { return obtain(plain(name)); }
+    ISkevSymbol* defineFunction(const QString& name, const QStringList& arguments, ITextInput* input,
+                                ITextOutput* output) override;
+    const ISkevParam* argument(int i) const override {
+        if (!intrinsicArgs_.empty()) return intrinsicArgs_.back()->get(i);
+        if (frames_.empty()) return nullptr;
+        const Symbol* s = frames_.back();
+        return i >= 0 && i < s->argumentCount() ? &s->args[std::size_t(i)] : nullptr;
+    }
+    ISkevParam* createParam(int, int) override { return new Value(true); }
+    ISkevExtra* createExtra(unsigned count, const char*) override { return new Extra(count); }
+    IThing* createArray(const QList<int>& sizes) override { return makeArray(sizes, nextSerial_++); }
+    void releaseArray(IThing* array) override {
+        const auto* a = dynamic_cast<const Array*>(array);
+        if (!a) return;
+        objectDestroyed(array);
+        arrays_.erase(a->serial());
+    }
+    QStringList registerLibrary(ISkevLibrary* library) override;
+    void unregisterLibrary(const QString& name) override;
+    void setOutput(ITextOutput* output) override { output_ = output; }
+    void setInterruptCheck(void (*check)(void*), void* context) override {
+        check_ = check;
+        checkContext_ = context;
+    }
+    void objectDestroyed(const IThing* thing) override {
+        for (auto& [name, s] : symbols_) s->value.forget(thing);
+        for (auto& [serial, a] : arrays_)
+            for (Value& v : a->elements()) v.forget(thing);
+    }
+    void archive(IArchive& archive) override;
+    QObject* getQObject() override { return &notifier_; }
+    void destroy() override { delete this; }
+
+    // The glue of the Lua side.
+    void run(const Symbol* symbol);
+    void pushValue(const Value& v);
+    Value toValue(int index);
+    Array* arrayBySerial(quint64 serial) const {
+        const auto it = arrays_.find(serial);
+        return it == arrays_.end() ? nullptr : it->second.get();
+    }
+    void interruptCheck() {
+        if (interrupted_) std::rethrow_exception(interruption_);
+        try {
+            if (check_)
+                check_(checkContext_);
+            else if (KernelInput::global_)
+                KernelInput::global_->interruptCheck();
+        } catch (...) {
+            // A script that catches the stop (pcall) meets it again at its next instruction.
+            interrupted_ = true;
+            interruption_ = std::current_exception();
+            lua_sethook(L_, countHookFunction(), LUA_MASKCOUNT, 1);
+            throw;
+        }
+    }
+    int envIndex(lua_State* L);
+    int envNewIndex(lua_State* L);
+    void print(const QString& text) {
+        if (output_) output_->sendOutput(text);
+    }
+    void callIntrinsic(const IntrinsicEntry& e, lua_State* L);
+
+    std::exception_ptr kept;
+    std::size_t memory = 0;
+
+private:
+    static QString plain(const QString& name) { return name.startsWith(QLatin1Char('@')) ? name.mid(1) : name; }
+    Symbol* find(const QString& name) const {
+        const auto it = symbols_.find(name);
+        return it == symbols_.end() ? nullptr : it->second.get();
+    }
+    Symbol* obtain(const QString& name) {
+        if (name.isEmpty()) throw Exception(QStringLiteral("A SKEV symbol needs a name."));
+        Symbol* s = find(name);
+        if (!s) s = symbols_.emplace(name, std::make_unique<Symbol>(this, name)).first->second.get();
+        return s;
+    }
+    Array* makeArray(const QList<int>& sizes, quint64 serial) {
+        checkArraySizes(sizes);
+        std::size_t total = 1;
+        for (int s : sizes) total *= std::size_t(s);
+        for (const auto& [n, a] : arrays_) total += a->elements().size();
+        if (total > maxTotalElements)
+            throw Exception(QStringLiteral("The SKEV arrays may hold at most %1 elements in all."),
+                            qulonglong(maxTotalElements));
+        auto a = std::make_unique<Array>(sizes, serial);
+        Array* raw = a.get();
+        arrays_[serial] = std::move(a);
+        return raw;
+    }
+    // Compiles the body (Skev lines) into a chunk; answers the registry reference and fills
+    // the declared globals and call points.  Raises Exception with Lua's message.
+    int compile(const QString& name, const QStringList& body, QStringList* globals, QStringList* points);
+    void openLibraries();
+
+    lua_State* L_ = nullptr;
+    int env_ = LUA_NOREF;
+    int std_ = LUA_NOREF;
+    std::map<QString, std::unique_ptr<Symbol>> symbols_;
+    std::map<quint64, std::unique_ptr<Array>> arrays_;
+    quint64 nextSerial_ = 1;
+    std::vector<const Symbol*> frames_;
+    std::vector<const Arguments*> intrinsicArgs_;
+    std::map<QString, ISkevLibrary*> libraries_;
+    std::map<QString, std::unique_ptr<IntrinsicEntry>> intrinsics_;
+    ITextOutput* output_ = nullptr;
+    void (*check_)(void*) = nullptr;
+    void* checkContext_ = nullptr;
+    bool interrupted_ = false;
+    std::exception_ptr interruption_;
+    SkevNotifier notifier_;
+};
+
+Array* findArray(quint64 serial) { return currentInterp ? currentInterp->arrayBySerial(serial) : nullptr; }
+
+void Symbol::execute() const { interp_->run(this); }
+
+Interp* interpOf(lua_State* L) { return *static_cast<Interp**>(lua_getextraspace(L)); }
+
+// Runs body; a C++ exception is kept and Lua unwinds with the marker.  No C++ object may be
+// alive in the caller's frame when lua_error jumps.
+template <class F>
+int guarded(lua_State* L, F&& body) {
+    int results = 0;
+    bool failed = false;
+    try {
+        results = body();
+    } catch (...) {
+        interpOf(L)->kept = std::current_exception();
+        failed = true;
+    }
+    if (failed) {
+        lua_pushlightuserdata(L, &exceptionMarker);
+        return lua_error(L);
+    }
+    return results;
+}
+
+void* limitedAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+    auto* interp = static_cast<Interp*>(ud);
+    const std::size_t old = ptr ? osize : 0;
+    if (nsize == 0) {
+        interp->memory -= old;
+        free(ptr);
+        return nullptr;
+    }
+    if (nsize > old && interp->memory - old + nsize > memoryLimit) return nullptr;
+    void* out = realloc(ptr, nsize);
+    if (out) interp->memory = interp->memory - old + nsize;
+    return out;
+}
+
+void countHook(lua_State* L, lua_Debug*) {
+    guarded(L, [L] {
+        interpOf(L)->interruptCheck();
+        return 0;
+    });
+}
+
+lua_Hook countHookFunction() { return countHook; }
+
+// --- values on the Lua side ---
+
+VecUD* toVec(lua_State* L, int i) { return static_cast<VecUD*>(luaL_testudata(L, i, vecMeta)); }
+
+void pushVec(lua_State* L, int n, const double* v) {
+    auto* u = static_cast<VecUD*>(lua_newuserdatauv(L, sizeof(VecUD), 0));
+    u->n = n;
+    u->v[0] = v[0];
+    u->v[1] = v[1];
+    u->v[2] = n == 3 ? v[2] : 0.0;
+    luaL_setmetatable(L, vecMeta);
+}
+
+void pushPtr(lua_State* L, IThing* p) {
+    auto* u = static_cast<PtrUD*>(lua_newuserdatauv(L, sizeof(PtrUD), 0));
+    u->p = p;
+    luaL_setmetatable(L, ptrMeta);
+}
+
+void Interp::pushValue(const Value& v) {
+    lua_State* L = L_;
+    switch (v.kind()) {
+    case Kind::Null: lua_pushnil(L); break;
+    case Kind::Bool: lua_pushboolean(L, v.toBool()); break;
+    case Kind::Int: lua_pushinteger(L, v.intValue()); break;
+    case Kind::Real: lua_pushnumber(L, v.real()); break;
+    case Kind::String: {
+        const QByteArray b = v.text().toUtf8();
+        lua_pushlstring(L, b.constData(), std::size_t(b.size()));
+        break;
+    }
+    case Kind::Vect2: {
+        const double c[3] = {v.real(0), v.real(1), 0.0};
+        pushVec(L, 2, c);
+        break;
+    }
+    case Kind::Vect3: {
+        const double c[3] = {v.real(0), v.real(1), v.real(2)};
+        pushVec(L, 3, c);
+        break;
+    }
+    case Kind::Pointer: pushPtr(L, v.pointer()); break;
+    case Kind::Index: {
+        auto* u = static_cast<IndexUD*>(lua_newuserdatauv(L, sizeof(IndexUD), 0));
+        u->id = v.indexId();
+        u->type = v.indexType();
+        luaL_setmetatable(L, indexMeta);
+        break;
+    }
+    }
+}
+
+Value Interp::toValue(int index) {
+    lua_State* L = L_;
+    Value out;
+    switch (lua_type(L, index)) {
+    case LUA_TNIL: break;
+    case LUA_TBOOLEAN: out.setBool(lua_toboolean(L, index)); break;
+    case LUA_TNUMBER:
+        if (lua_isinteger(L, index))
+            out.setInt(lua_tointeger(L, index));
+        else
+            out.setDouble(lua_tonumber(L, index));
+        break;
+    case LUA_TSTRING: {
+        std::size_t n = 0;
+        const char* s = lua_tolstring(L, index, &n);
+        out.setString(QString::fromUtf8(s, qsizetype(n)));
+        break;
+    }
+    case LUA_TUSERDATA:
+        if (const VecUD* v = toVec(L, index)) {
+            if (v->n == 2)
+                out.setDVect2({v->v[0], v->v[1]});
+            else
+                out.setDVect3({v->v[0], v->v[1], v->v[2]});
+        } else if (const auto* p = static_cast<PtrUD*>(luaL_testudata(L, index, ptrMeta))) {
+            out.setPoint(p->p);
+        } else if (const auto* x = static_cast<IndexUD*>(luaL_testudata(L, index, indexMeta))) {
+            out.makeIndex(x->id, x->type);
+        } else {
+            throw Exception(QStringLiteral("A SKEV value cannot hold a function."));
+        }
+        break;
+    default:
+        throw Exception(QStringLiteral("A SKEV value cannot hold a %1."), QString::fromLatin1(luaL_typename(L, index)));
+    }
+    return out;
+}
+
+// The number at i (a Lua number), or throws.
+double numberArg(lua_State* L, int i, const char* what) {
+    if (!lua_isnumber(L, i) || lua_type(L, i) == LUA_TSTRING)
+        throw Exception(QStringLiteral("%1 needs a number as argument %2."), QString::fromLatin1(what), i);
+    return lua_tonumber(L, i);
+}
+
+int vecNew(lua_State* L, int n, const char* what) {
+    return guarded(L, [=] {
+        if (lua_gettop(L) != n)
+            throw Exception(QStringLiteral("%1 needs %2 numbers."), QString::fromLatin1(what), n);
+        double c[3] = {0, 0, 0};
+        for (int i = 0; i < n; ++i) c[i] = numberArg(L, i + 1, what);
+        pushVec(L, n, c);
+        return 1;
+    });
+}
+int luaVec2(lua_State* L) { return vecNew(L, 2, "vec2"); }
+int luaVec3(lua_State* L) { return vecNew(L, 3, "vec3"); }
+
+int luaIndex(lua_State* L) {
+    return guarded(L, [L] {
+        if (lua_gettop(L) != 2 || !lua_isinteger(L, 1) || !lua_isinteger(L, 2) || lua_tointeger(L, 2) < 0 ||
+            lua_tointeger(L, 2) > 0xffffffffLL)
+            throw Exception(QStringLiteral("index needs an integer number and an integer type from 0 to 4294967295."));
+        auto* u = static_cast<IndexUD*>(lua_newuserdatauv(L, sizeof(IndexUD), 0));
+        u->id = quint64(lua_tointeger(L, 1));
+        u->type = unsigned(lua_tointeger(L, 2));
+        luaL_setmetatable(L, indexMeta);
+        return 1;
+    });
+}
+
+int luaArray(lua_State* L) {
+    return guarded(L, [L] {
+        QList<int> sizes;
+        for (int i = 1; i <= lua_gettop(L); ++i) {
+            if (!lua_isinteger(L, i) || lua_tointeger(L, i) < 1 || lua_tointeger(L, i) > 0x7fffffff)
+                throw Exception(QStringLiteral("array needs sizes of at least 1."));
+            sizes.append(int(lua_tointeger(L, i)));
+        }
+        pushPtr(L, interpOf(L)->createArray(sizes));
+        return 1;
+    });
+}
+
+// Arithmetic of vectors: vector with vector (+, -), vector with number (*, /), negation.
+int vecArith(lua_State* L, char op) {
+    return guarded(L, [=] {
+        const VecUD* a = toVec(L, 1);
+        const VecUD* b = toVec(L, 2);
+        double r[3] = {0, 0, 0};
+        int n = 0;
+        if (op == 'n') {
+            n = a->n;
+            for (int c = 0; c < 3; ++c) r[c] = -a->v[c];
+        } else if ((op == '+' || op == '-') && a && b) {
+            if (a->n != b->n) throw Exception(QStringLiteral("SKEV vectors of 2 and 3 components do not add."));
+            n = a->n;
+            for (int c = 0; c < 3; ++c) r[c] = op == '+' ? a->v[c] + b->v[c] : a->v[c] - b->v[c];
+        } else if (op == '*' && (a != nullptr) != (b != nullptr)) {
+            const VecUD* v = a ? a : b;
+            const double s = numberArg(L, a ? 2 : 1, "A vector product");
+            n = v->n;
+            for (int c = 0; c < 3; ++c) r[c] = v->v[c] * s;
+        } else if (op == '/' && a && !b) {
+            const double s = numberArg(L, 2, "A vector quotient");
+            n = a->n;
+            for (int c = 0; c < 3; ++c) r[c] = a->v[c] / s;
+        } else {
+            throw Exception(QStringLiteral("This operation is not defined on SKEV vectors."));
+        }
+        pushVec(L, n, r);
+        return 1;
+    });
+}
+int vecAdd(lua_State* L) { return vecArith(L, '+'); }
+int vecSub(lua_State* L) { return vecArith(L, '-'); }
+int vecMul(lua_State* L) { return vecArith(L, '*'); }
+int vecDiv(lua_State* L) { return vecArith(L, '/'); }
+int vecUnm(lua_State* L) { return vecArith(L, 'n'); }
+int vecEq(lua_State* L) {
+    const VecUD* a = toVec(L, 1);
+    const VecUD* b = toVec(L, 2);
+    lua_pushboolean(L, a && b && a->n == b->n && a->v[0] == b->v[0] && a->v[1] == b->v[1] && a->v[2] == b->v[2]);
+    return 1;
+}
+int vecIndex(lua_State* L) {
+    const VecUD* a = toVec(L, 1);
+    int c = -1;
+    if (lua_type(L, 2) == LUA_TNUMBER && lua_isinteger(L, 2)) {
+        c = int(lua_tointeger(L, 2)) - 1;
+    } else if (lua_type(L, 2) == LUA_TSTRING) {
+        const char* k = lua_tostring(L, 2);
+        c = k[0] && !k[1] ? (k[0] == 'x' ? 0 : k[0] == 'y' ? 1 : k[0] == 'z' ? 2 : -1) : -1;
+    }
+    if (c < 0 || c >= a->n) {
+        lua_pushnil(L);
+    } else {
+        lua_pushnumber(L, a->v[c]);
+    }
+    return 1;
+}
+int vecLen(lua_State* L) {
+    lua_pushinteger(L, toVec(L, 1)->n);
+    return 1;
+}
+int valueToString(lua_State* L) {
+    return guarded(L, [L] {
+        const QByteArray b = interpOf(L)->toValue(1).toQString().toUtf8();
+        lua_pushlstring(L, b.constData(), std::size_t(b.size()));
+        return 1;
+    });
+}
+
+// Array elements: a[i] for one dimension, a[{i,j,k}] or a(i,j,k) for any.
+Array* arrayAt(lua_State* L, int i) {
+    auto* p = static_cast<PtrUD*>(luaL_testudata(L, i, ptrMeta));
+    Array* a = p && p->p ? dynamic_cast<Array*>(p->p) : nullptr;
+    if (!a) throw Exception(QStringLiteral("This SKEV pointer is no array."));
+    return a;
+}
+QList<int> indicesAt(lua_State* L, int first, int last) {
+    QList<int> out;
+    if (first == last && lua_type(L, first) == LUA_TTABLE) {
+        const lua_Integer n = lua_Integer(lua_rawlen(L, first));
+        for (lua_Integer k = 1; k <= n && k <= 3; ++k) {
+            lua_rawgeti(L, first, k);
+            const bool ok = lua_isinteger(L, -1);
+            const lua_Integer v = lua_tointeger(L, -1);
+            lua_pop(L, 1);
+            if (!ok) throw Exception(QStringLiteral("SKEV array indices are integers."));
+            out.append(v >= 1 && v <= 0x7fffffff ? int(v - 1) : -1);
+        }
+        return out;
+    }
+    for (int i = first; i <= last; ++i) {
+        if (!lua_isinteger(L, i)) throw Exception(QStringLiteral("SKEV array indices are integers."));
+        const lua_Integer v = lua_tointeger(L, i);
+        out.append(v >= 1 && v <= 0x7fffffff ? int(v - 1) : -1);
+    }
+    return out;
+}
+Value* elementAt(lua_State* L, int first, int last) {
+    Array* a = arrayAt(L, 1);
+    Value* v = a->at(indicesAt(L, first, last));
+    if (!v) throw Exception(QStringLiteral("SKEV array index outside of the array."));
+    return v;
+}
+int ptrIndex(lua_State* L) {
+    return guarded(L, [L] {
+        interpOf(L)->pushValue(*elementAt(L, 2, 2));
+        return 1;
+    });
+}
+int ptrCall(lua_State* L) {
+    return guarded(L, [L] {
+        interpOf(L)->pushValue(*elementAt(L, 2, lua_gettop(L)));
+        return 1;
+    });
+}
+int ptrNewIndex(lua_State* L) {
+    return guarded(L, [L] {
+        Value* v = elementAt(L, 2, 2);
+        *v = interpOf(L)->toValue(3);
+        return 0;
+    });
+}
+int ptrEq(lua_State* L) {
+    auto* a = static_cast<PtrUD*>(luaL_testudata(L, 1, ptrMeta));
+    auto* b = static_cast<PtrUD*>(luaL_testudata(L, 2, ptrMeta));
+    lua_pushboolean(L, a && b && a->p == b->p);
+    return 1;
+}
+int ptrLen(lua_State* L) {
+    return guarded(L, [L] {
+        lua_pushinteger(L, arrayAt(L, 1)->dimensionSize(0));
+        return 1;
+    });
+}
+int indexEq(lua_State* L) {
+    auto* a = static_cast<IndexUD*>(luaL_testudata(L, 1, indexMeta));
+    auto* b = static_cast<IndexUD*>(luaL_testudata(L, 2, indexMeta));
+    lua_pushboolean(L, a && b && a->id == b->id && a->type == b->type);
+    return 1;
+}
+
+// A Skev function called from a script: f(a, b).
+int fnCall(lua_State* L) {
+    return guarded(L, [L] {
+        Interp* interp = interpOf(L);
+        const Symbol* s = static_cast<FnUD*>(lua_touserdata(L, 1))->symbol;
+        const int n = lua_gettop(L) - 1;
+        if (n != s->argumentCount())
+            throw Exception(QStringLiteral("SKEV function %1 takes %2 arguments, not %3."), s->getName(),
+                            s->argumentCount(), n);
+        for (int i = 0; i < n; ++i) s->setArgument(i, interp->toValue(i + 2));
+        s->execute();
+        interp->pushValue(s->value);
+        return 1;
+    });
+}
+
+int intrinsicCall(lua_State* L) {
+    return guarded(L, [L] {
+        interpOf(L)->callIntrinsic(*static_cast<IntrinsicUD*>(lua_touserdata(L, 1))->entry, L);
+        return 1;
+    });
+}
+
+int luaPrint(lua_State* L) {
+    const int n = lua_gettop(L);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1) luaL_addchar(&b, '\t');
+        luaL_tolstring(L, i, nullptr);
+        luaL_addvalue(&b);
+    }
+    luaL_addchar(&b, '\n');
+    luaL_pushresult(&b);
+    return guarded(L, [L] {
+        std::size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        interpOf(L)->print(QString::fromUtf8(s, qsizetype(len)));
+        return 0;
+    });
+}
+
+// load(text [, name [, mode [, env]]]): text chunks only, whatever the mode asks.
+int luaLoad(lua_State* L) {
+    std::size_t len = 0;
+    const char* text = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &len) : nullptr;
+    if (!text) {
+        lua_pushnil(L);
+        lua_pushliteral(L, "load takes the text of a chunk");
+        return 2;
+    }
+    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "=(load)";
+    const bool hasEnv = lua_gettop(L) >= 4;
+    if (luaL_loadbufferx(L, text, len, name, "t") != LUA_OK) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    if (hasEnv) {
+        lua_pushvalue(L, 4);
+    } else {
+        lua_getfield(L, LUA_REGISTRYINDEX, "skev.env");
+    }
+    if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+    return 1;
+}
+
+int envIndexThunk(lua_State* L) {
+    return guarded(L, [L] { return interpOf(L)->envIndex(L); });
+}
+int envNewIndexThunk(lua_State* L) {
+    return guarded(L, [L] { return interpOf(L)->envNewIndex(L); });
+}
+
+QString keyName(lua_State* L) {
+    if (lua_type(L, 2) != LUA_TSTRING) throw Exception(QStringLiteral("SKEV names are texts."));
+    QString name = QString::fromUtf8(lua_tostring(L, 2));
+    if (name.startsWith(QLatin1Char('@'))) name.remove(0, 1);
+    return name;
+}
+
+int Interp::envIndex(lua_State* L) {
+    const QString name = keyName(L);
+    if (!frames_.empty()) {
+        const Symbol* f = frames_.back();
+        const qsizetype a = f->argNames.indexOf(name);
+        if (a >= 0) {
+            pushValue(f->args[std::size_t(a)]);
+            return 1;
+        }
+        if (name == f->name_) {
+            pushValue(f->value);
+            return 1;
+        }
+    }
+    if (Symbol* s = find(name)) {
+        if (!s->function) {
+            pushValue(s->value);
+        } else if (s->argumentCount() == 0) {
+            s->execute();
+            pushValue(s->value);
+        } else {
+            auto* u = static_cast<FnUD*>(lua_newuserdatauv(L, sizeof(FnUD), 0));
+            u->symbol = s;
+            luaL_setmetatable(L, fnMeta);
+        }
+        return 1;
+    }
+    const auto it = intrinsics_.find(name);
+    if (it != intrinsics_.end()) {
+        auto* u = static_cast<IntrinsicUD*>(lua_newuserdatauv(L, sizeof(IntrinsicUD), 0));
+        u->entry = it->second.get();
+        luaL_setmetatable(L, intrinsicMeta);
+        return 1;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, std_);
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, -2) != LUA_TNIL) return 1;
+    throw Exception(QStringLiteral("SKEV symbol '%1' is not defined."), name);
+}
+
+int Interp::envNewIndex(lua_State* L) {
+    const QString name = keyName(L);
+    if (!frames_.empty()) {
+        const Symbol* f = frames_.back();
+        const qsizetype a = f->argNames.indexOf(name);
+        if (a >= 0) {
+            f->args[std::size_t(a)] = toValue(3);
+            return 0;
+        }
+        if (name == f->name_) {
+            f->value = toValue(3);
+            return 0;
+        }
+    }
+    Value v = toValue(3);
+    obtain(name)->value = v;
+    return 0;
+}
+
+void Interp::callIntrinsic(const IntrinsicEntry& e, lua_State* L) {
+    Arguments args;
+    for (int i = 2; i <= lua_gettop(L); ++i) args.values.push_back(toValue(i));
+    Value result;
+    intrinsicArgs_.push_back(&args);
+    try {
+        e.library->callIntrinsic(e.function, args, result);
+    } catch (...) {
+        intrinsicArgs_.pop_back();
+        throw;
+    }
+    intrinsicArgs_.pop_back();
+    pushValue(result);
+}
+
+void setMeta(lua_State* L, const char* name, const luaL_Reg* functions) {
+    luaL_newmetatable(L, name);
+    luaL_setfuncs(L, functions, 0);
+    lua_pushstring(L, name);
+    lua_setfield(L, -2, "__name");
+    lua_pop(L, 1);
+}
+
+void Interp::openLibraries() {
+    lua_State* L = L_;
+    // The libraries open into Lua's global table, which no script sees; the names scripts get
+    // are copied from it into the table the environment consults.
+    luaL_requiref(L, "_G", luaopen_base, 1);
+    lua_pop(L, 1);
+    luaL_requiref(L, "math", luaopen_math, 1);
+    lua_pop(L, 1);
+    luaL_requiref(L, "string", luaopen_string, 1);
+    lua_pushnil(L);
+    lua_setfield(L, -2, "dump"); // strings reach this table through their metatable too
+    lua_pop(L, 1);
+    luaL_requiref(L, "table", luaopen_table, 1);
+    lua_pop(L, 1);
+    luaL_requiref(L, "utf8", luaopen_utf8, 1);
+    lua_pop(L, 1);
+
+    lua_newtable(L);
+    const int stdTable = lua_gettop(L);
+    static const char* const copied[] = {"assert", "error",    "ipairs",   "next",     "pairs",  "pcall",
+                                         "select", "tonumber", "tostring", "type",     "xpcall", "rawequal",
+                                         "rawget", "rawlen",   "rawset",   "getmetatable", "setmetatable",
+                                         "math",   "string",   "table",    "utf8"};
+    lua_pushglobaltable(L);
+    for (const char* name : copied) {
+        lua_getfield(L, -1, name);
+        lua_setfield(L, stdTable, name);
+    }
+    lua_pop(L, 1);
+    static const luaL_Reg own[] = {{"print", luaPrint}, {"load", luaLoad},   {"vec2", luaVec2},
+                                   {"vec3", luaVec3},   {"index", luaIndex}, {"array", luaArray},
+                                   {nullptr, nullptr}};
+    luaL_setfuncs(L, own, 0);
+    std_ = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    static const luaL_Reg vec[] = {{"__add", vecAdd},      {"__sub", vecSub},   {"__mul", vecMul},
+                                   {"__div", vecDiv},      {"__unm", vecUnm},   {"__eq", vecEq},
+                                   {"__index", vecIndex},  {"__len", vecLen},   {"__tostring", valueToString},
+                                   {nullptr, nullptr}};
+    setMeta(L, vecMeta, vec);
+    static const luaL_Reg ptr[] = {{"__index", ptrIndex}, {"__newindex", ptrNewIndex}, {"__call", ptrCall},
+                                   {"__eq", ptrEq},       {"__len", ptrLen},           {"__tostring", valueToString},
+                                   {nullptr, nullptr}};
+    setMeta(L, ptrMeta, ptr);
+    static const luaL_Reg index[] = {{"__eq", indexEq}, {"__tostring", valueToString}, {nullptr, nullptr}};
+    setMeta(L, indexMeta, index);
+    static const luaL_Reg fn[] = {{"__call", fnCall}, {nullptr, nullptr}};
+    setMeta(L, fnMeta, fn);
+    static const luaL_Reg intrinsic[] = {{"__call", intrinsicCall}, {nullptr, nullptr}};
+    setMeta(L, intrinsicMeta, intrinsic);
+
+    // The one environment of every chunk: an empty table whose metamethods reach Skev.
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushcfunction(L, envIndexThunk);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, envNewIndexThunk);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushliteral(L, "skev");
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, "skev.env");
+    env_ = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+Interp::Interp() {
+    L_ = lua_newstate(limitedAlloc, this);
+    if (!L_) throw Exception(QStringLiteral("The SKEV interpreter could not start."));
+    *static_cast<Interp**>(lua_getextraspace(L_)) = this;
+    openLibraries();
+    lua_sethook(L_, countHook, LUA_MASKCOUNT, hookInterval);
+    currentInterp = this;
+}
+
+Interp::~Interp() {
+    for (auto& [name, lib] : libraries_) lib->destroy();
+    lua_close(L_);
+    if (currentInterp == this) currentInterp = nullptr;
+}
+
+// --- compiling Skev lines ---
+
+bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool isNamePart(QChar c) { return isNameStart(c) || c.isDigit(); }
+
+// One line of a body turned into Lua.  depth follows the blocks the lines open and close.
+struct LineTranslator {
+    int depth = 0;
+
+    static QString nameRef(const QString& name) {
+        QString plainName = name.startsWith(QLatin1Char('@')) ? name.mid(1) : name;
+        if (!plainName.contains(QLatin1Char('$')) && plainName.size() == name.size()) return name;
+        return QStringLiteral("_ENV[\"") + plainName + QStringLiteral("\"]");
+    }
+
+    // The words of the line that are names and keywords outside strings and comments, with
+    // their positions; also the translated line.
+    QString translate(const QString& line) {
+        QString out;
+        out.reserve(line.size() + 16);
+        const qsizetype n = line.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const QChar c = line[i];
+            if (c == QLatin1Char('-') && i + 1 < n && line[i + 1] == QLatin1Char('-')) {
+                out += line.mid(i);
+                break;
+            }
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                qsizetype j = i + 1;
+                while (j < n && line[j] != c) j += line[j] == QLatin1Char('\\') ? 2 : 1;
+                j = std::min(j + 1, n);
+                out += line.mid(i, j - i);
+                i = j;
+                continue;
+            }
+            const bool at = c == QLatin1Char('@') && i + 1 < n && isNameStart(line[i + 1]);
+            if (at || isNameStart(c)) {
+                qsizetype j = i + 1;
+                while (j < n && isNamePart(line[j])) ++j;
+                const QString word = line.mid(i, j - i);
+                const bool field = i > 0 && (line[i - 1] == QLatin1Char(':') ||
+                                             (line[i - 1] == QLatin1Char('.') && (i < 2 || line[i - 2] != QLatin1Char('.'))));
+                if (!field) {
+                    if (word == QLatin1String("function") || word == QLatin1String("if") ||
+                        word == QLatin1String("do") || word == QLatin1String("repeat"))
+                        ++depth;
+                    else if (word == QLatin1String("end") || word == QLatin1String("until"))
+                        --depth;
+                }
+                out += field ? word : nameRef(word);
+                i = j;
+                continue;
+            }
+            out += c;
+            ++i;
+        }
+        return out;
+    }
+};
+
+// The first word of line in lower case, and the rest after it.
+QString firstWord(const QString& line, QString* rest) {
+    const QString t = line.trimmed();
+    qsizetype j = 0;
+    while (j < t.size() && !t[j].isSpace()) ++j;
+    if (rest) *rest = t.mid(j).trimmed();
+    return t.left(j).toLower();
+}
+
+int Interp::compile(const QString& name, const QStringList& body, QStringList* globals, QStringList* points) {
+    LineTranslator tr;
+    QString text;
+    for (const QString& line : body) {
+        QString rest;
+        const QString word = firstWord(line, &rest);
+        if (word == QLatin1String("callat")) {
+            if (rest.isEmpty()) throw Exception(QStringLiteral("SKEV function %1: callat needs a call point."), name);
+            points->append(rest);
+            text += QLatin1Char('\n');
+            continue;
+        }
+        if (word == QLatin1String("global")) {
+            const qsizetype eq = rest.indexOf(QLatin1Char('='));
+            const QString names = eq < 0 ? rest : rest.left(eq);
+            QStringList declared;
+            for (QString g : names.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
+                if (g.startsWith(QLatin1Char('@'))) g.remove(0, 1);
+                if (g.isEmpty() || !isNameStart(g[0]) || !std::all_of(g.begin(), g.end(), isNamePart))
+                    throw Exception(QStringLiteral("SKEV function %1: '%2' cannot be the name of a global."), name, g);
+                declared.append(g);
+            }
+            if (declared.isEmpty())
+                throw Exception(QStringLiteral("SKEV function %1: global needs the names of the globals."), name);
+            globals->append(declared);
+            text += eq < 0 ? QString() : tr.translate(declared.join(QLatin1Char(',')) + QStringLiteral(" = ") + rest.mid(eq + 1));
+            text += QLatin1Char('\n');
+            continue;
+        }
+        text += tr.translate(line);
+        text += QLatin1Char('\n');
+    }
+    const QByteArray code = text.toUtf8();
+    const QByteArray chunkName = QStringLiteral("=%1").arg(name).toUtf8();
+    if (luaL_loadbufferx(L_, code.constData(), std::size_t(code.size()), chunkName.constData(), "t") != LUA_OK) {
+        const QString message = QString::fromUtf8(lua_tostring(L_, -1));
+        lua_pop(L_, 1);
+        throw Exception(QStringLiteral("Unable to compile SKEV function %1: %2"), name, message);
+    }
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, env_);
+    lua_setupvalue(L_, -2, 1);
+    return luaL_ref(L_, LUA_REGISTRYINDEX);
+}
+
+ISkevSymbol* Interp::defineFunction(const QString& name, const QStringList& arguments, ITextInput* input,
+                                    ITextOutput* output) {
+    const QString fname = plain(name);
+    if (fname.isEmpty()) throw Exception(QStringLiteral("A SKEV function needs a name."));
+    if (!input) throw Exception(QStringLiteral("SKEV function %1 has no lines to read."), fname);
+    QStringList argNames;
+    for (const QString& a : arguments) argNames.append(plain(a));
+
+    // Lines up to the "end" that closes the function; the block depth tells it from an
+    // "end" that closes a block of the body.
+    QStringList body;
+    LineTranslator depth;
+    int empties = 0;
+    constexpr int maxLines = 100000;
+    for (;;) {
+        const QString line = input->getInput(QString(), QString(), false);
+        if (line.trimmed().isEmpty()) {
+            // Empty text is also how a source says it has ended.
+            if (++empties > 1000)
+                throw Exception(QStringLiteral("SKEV function %1 ends without its closing 'end'."), fname);
+            body.append(QString());
+            continue;
+        }
+        empties = 0;
+        if (depth.depth == 0 && line.trimmed().compare(QLatin1String("end"), Qt::CaseInsensitive) == 0) break;
+        depth.translate(line);
+        body.append(line);
+        if (body.size() > maxLines)
+            throw Exception(QStringLiteral("SKEV function %1 is longer than %2 lines."), fname, maxLines);
+    }
+    while (!body.isEmpty() && body.last().isEmpty()) body.removeLast();
+
+    QStringList globals, points;
+    int chunk = LUA_NOREF;
+    try {
+        chunk = compile(fname, body, &globals, &points);
+    } catch (const Exception& e) {
+        if (output) output->sendOutput(e.message() + QLatin1Char('\n'));
+        throw;
+    }
+    Symbol* s = obtain(fname);
+    luaL_unref(L_, LUA_REGISTRYINDEX, s->chunk);
+    s->chunk = chunk;
+    s->function = true;
+    s->argNames = argNames;
+    s->args.assign(std::size_t(argNames.size()), Value());
+    s->body = body;
+    for (const QString& g : globals) obtain(g);
+    for (const QString& p : points) emit notifier_.addSkevCall(p, s);
+    return s;
+}
+
+void Interp::run(const Symbol* symbol) {
+    if (!symbol->function) throw Exception(QStringLiteral("SKEV symbol %1 is no function."), symbol->getName());
+    if (int(frames_.size()) >= maxDepth)
+        throw Exception(QStringLiteral("SKEV functions call each other more than %1 deep."), maxDepth);
+    if (frames_.empty() && intrinsicArgs_.empty()) {
+        interrupted_ = false;
+        interruption_ = nullptr;
+        kept = nullptr;
+        lua_sethook(L_, countHookFunction(), LUA_MASKCOUNT, hookInterval);
+    }
+    frames_.push_back(symbol);
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, symbol->chunk);
+    const int status = lua_pcall(L_, 0, 0, 0);
+    frames_.pop_back();
+    if (status == LUA_OK) return;
+    const bool marker = lua_touserdata(L_, -1) == &exceptionMarker;
+    const QString message = marker ? QString() : QString::fromUtf8(luaL_tolstring(L_, -1, nullptr));
+    lua_settop(L_, 0);
+    if (marker && kept) {
+        std::exception_ptr e = kept;
+        kept = nullptr;
+        std::rethrow_exception(e);
+    }
+    if (status == LUA_ERRMEM)
+        throw Exception(QStringLiteral("SKEV function %1 ran out of memory."), symbol->getName());
+    throw Exception(QStringLiteral("Error in SKEV function %1: %2"), symbol->getName(), message);
+}
+
+QStringList Interp::registerLibrary(ISkevLibrary* library) {
+    if (!library) return {};
+    const QString name = library->getName();
+    unregisterLibrary(name);
+    QStringList functions = library->createIntrinsics(this);
+    functions.append(library->createTypes(this));
+    libraries_[name] = library;
+    for (const QString& f : functions) intrinsics_[f] = std::make_unique<IntrinsicEntry>(IntrinsicEntry{library, f});
+    return functions;
+}
+
+void Interp::unregisterLibrary(const QString& name) {
+    const auto it = libraries_.find(name);
+    if (it == libraries_.end()) return;
+    ISkevLibrary* lib = it->second;
+    for (auto f = intrinsics_.begin(); f != intrinsics_.end();) f = f->second->library == lib ? intrinsics_.erase(f) : std::next(f);
+    libraries_.erase(it);
+    lib->destroy();
+}
+
+void Interp::archive(IArchive& archive) {
+    archive.version(0, "Skev");
+    if (archive.isRemap()) {
+        for (auto& [serial, a] : arrays_)
+            for (Value& v : a->elements()) v.archive(archive);
+        for (auto& [name, s] : symbols_) s->value.archive(archive);
+        for (auto& [name, lib] : libraries_)
+            if (lib->willSave()) lib->archiveLibrary(archive);
+        emit notifier_.remapOccurred();
+        return;
+    }
+    if (archive.isSave()) {
+        quint64 next = nextSerial_;
+        archive & next;
+        quint32 count = quint32(arrays_.size());
+        archive & count;
+        for (auto& [serial, a] : arrays_) {
+            quint64 sr = serial;
+            quint32 dims = quint32(a->sizes().size());
+            archive & sr & dims;
+            for (int s : a->sizes()) {
+                qint32 size = s;
+                archive & size;
+            }
+            for (Value& v : a->elements()) v.archive(archive);
+        }
+        count = quint32(symbols_.size());
+        archive & count;
+        for (auto& [name, s] : symbols_) {
+            QString n = name;
+            bool function = s->function;
+            archive & n & function;
+            if (function) {
+                quint32 args = quint32(s->argNames.size()), lines = quint32(s->body.size());
+                archive & args;
+                for (QString a : s->argNames) archive & a;
+                archive & lines;
+                for (QString l : s->body) archive & l;
+            }
+            s->value.archive(archive);
+        }
+        for (auto& [name, lib] : libraries_)
+            if (lib->willSave()) lib->archiveLibrary(archive);
+        return;
+    }
+
+    // Restore: read everything aside, compile, and only then replace the current state, so
+    // that a damaged archive leaves the interpreter as it was.
+    quint64 next = 0;
+    archive & next;
+    quint32 count = 0;
+    archive & count;
+    checkCount(archive, count, 12);
+    std::map<quint64, std::unique_ptr<Array>> arrays;
+    std::size_t elements = 0;
+    for (quint32 k = 0; k < count; ++k) {
+        quint64 serial = 0;
+        quint32 dims = 0;
+        archive & serial & dims;
+        checkRestore(archive);
+        if (dims < 1 || dims > 3 || serial == 0 || serial >= next || arrays.count(serial))
+            throw Exception(QStringLiteral("Damaged SKEV array in the archive."));
+        QList<int> sizes;
+        for (quint32 d = 0; d < dims; ++d) {
+            qint32 size = 0;
+            archive & size;
+            sizes.append(size);
+        }
+        checkRestore(archive);
+        checkArraySizes(sizes);
+        std::size_t n = 1;
+        for (int s : sizes) n *= std::size_t(s);
+        checkCount(archive, n, 12);
+        elements += n;
+        if (elements > maxTotalElements) throw Exception(QStringLiteral("Damaged SKEV array in the archive."));
+        auto a = std::make_unique<Array>(sizes, serial);
+        for (Value& v : a->elements()) v.archive(archive);
+        arrays[serial] = std::move(a);
+    }
+    archive & count;
+    checkCount(archive, count, 8);
+    std::vector<std::unique_ptr<Symbol>> symbols;
+    for (quint32 k = 0; k < count; ++k) {
+        QString name;
+        bool function = false;
+        archive & name & function;
+        checkRestore(archive);
+        if (name.isEmpty()) throw Exception(QStringLiteral("Damaged SKEV symbol in the archive."));
+        auto s = std::make_unique<Symbol>(this, name);
+        s->function = function;
+        if (function) {
+            quint32 args = 0;
+            archive & args;
+            checkCount(archive, args, 4);
+            for (quint32 a = 0; a < args; ++a) {
+                QString arg;
+                archive & arg;
+                s->argNames.append(arg);
+            }
+            quint32 lines = 0;
+            archive & lines;
+            checkCount(archive, lines, 4);
+            for (quint32 l = 0; l < lines; ++l) {
+                QString line;
+                archive & line;
+                s->body.append(line);
+            }
+            s->args.assign(std::size_t(s->argNames.size()), Value());
+        }
+        s->value.archive(archive);
+        checkRestore(archive);
+        symbols.push_back(std::move(s));
+    }
+    std::vector<int> chunks;
+    try {
+        for (auto& s : symbols) {
+            if (!s->function) continue;
+            QStringList globals, points;
+            s->chunk = compile(s->name_, s->body, &globals, &points);
+            chunks.push_back(s->chunk);
+        }
+    } catch (...) {
+        for (int c : chunks) luaL_unref(L_, LUA_REGISTRYINDEX, c);
+        throw;
+    }
+    for (auto& [name, s] : symbols_) luaL_unref(L_, LUA_REGISTRYINDEX, s->chunk);
+    symbols_.clear();
+    for (auto& s : symbols) {
+        const QString name = s->name_;
+        symbols_[name] = std::move(s);
+    }
+    arrays_.swap(arrays);
+    nextSerial_ = next;
+    for (auto& [name, lib] : libraries_)
+        if (lib->willSave()) lib->archiveLibrary(archive);
+}
+
+} // namespace
+} // namespace kavoro
+
+// The plug-in's entry: an interpreter for major version 5.
+extern "C" Q_DECL_EXPORT void* kavoro_create_skev(unsigned major, unsigned, const char*) {
+    if (major != 5) return nullptr;
+    try {
+        return static_cast<kavoro::ISkev*>(new kavoro::Interp());
+    } catch (...) {
+        return nullptr;
+    }
+}
