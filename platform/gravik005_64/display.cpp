@@ -160,6 +160,8 @@ std::vector<std::vector<ClipHalfSpace>> Display::clipPassesWithout(const CutPlan
 }
 
 void Display::clear() {
+    // A fit that waited for the items' extent goes with them.
+    fitPending_ = false;
     const QList<PlotItem*> items = items_;
     items_.clear();
     qDeleteAll(items);
@@ -208,7 +210,25 @@ kavoro::Cube<double> Display::modelExtent() const {
     return box;
 }
 
+void Display::fitViewToModel() {
+    fitPending_ = true;
+    const ModelReadClaim claim;
+    if (fitIfPending()) emit contentsChanged();
+    update();
+}
+
+bool Display::fitIfPending() {
+    if (!fitPending_ || displayTargetActive()) return false;
+    const kavoro::Cube<double> box = modelExtent();
+    // Until the items have something to show (no model yet) the fit waits for a later frame.
+    if (box.isEmpty()) return false;
+    fitPending_ = false;
+    view_.reset(box);
+    return true;
+}
+
 void Display::resetView(bool resetItems) {
+    fitPending_ = false;
     if (resetItems)
         for (PlotItem* item : items_) item->reset();
     view_.reset(modelExtent());
@@ -220,6 +240,7 @@ void Display::render(RenderTarget& target, const QSize& size) {
     // One model read claim over every item, so all of them show the same model state; an item
     // that cannot build for want of it draws its old primitives.
     const ModelReadClaim claim;
+    fitIfPending();
     if (auto* gl = dynamic_cast<RenderTargetOpenGL*>(&target)) {
         gl->setModelExtent(modelExtent());
         gl->beginFrame(size, background_, viewPort(size));
@@ -587,7 +608,15 @@ void Display::wheelEvent(QWheelEvent* event) {
         update();
         return;
     }
-    QOpenGLWidget::wheelEvent(event);
+    // A wheel no target takes zooms the view, as over the view pane's ball; with Ctrl in
+    // finer steps.
+    event->accept();
+    if (event->angleDelta().y() == 0) return;
+    fitPending_ = false;
+    view_.wheelZoom(event->angleDelta().y(), event->modifiers().testFlag(Qt::ControlModifier));
+    pickingOutOfDate();
+    emit contentsChanged();
+    startTimedSketch();
 }
 
 void Display::keyPressEvent(QKeyEvent* event) {
@@ -717,7 +746,9 @@ void Display::applyState(State&& state) {
     state.clipBoxes.clear();
     emit plotItemsChanged();
     background_ = state.background;
+    // A restored page keeps the view it was saved with.
     view_ = state.view;
+    fitPending_ = false;
     update();
 }
 
