@@ -1238,26 +1238,24 @@ TEST_F(PlotPages, TheFirstItemAddedFromTheMenuBringsTheModelIntoViewAndLaterOnes
     EXPECT_EQ(middleOf(page), kWhite);
 }
 
-TEST_F(PlotPages, AnItemWithNothingToShowYetIsFittedWhenItsModelAppears) {
+TEST_F(PlotPages, AnItemWithNothingToShowYetLeavesTheViewWhereItWas) {
     PlotPage* page = pageLookingAway(module);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(shownAndSettled(page));
-    // The command adds the registered prototype, which holds no square: no model yet.
+    // The command adds the registered prototype, which holds no square: no model yet, so
+    // there is nothing to fit and the view does not jump to the origin's unit view.
     ASSERT_EQ(didodave::CommandChannel::instance().execute(QStringLiteral("plot add testsquares"), false), QString());
     ASSERT_EQ(page->plotItems().size(), 1);
     middleOf(page);
     EXPECT_NEAR(page->getView().centre().x(), -40.0, 1e-9);
-    // The model comes (a dataset read, a lattice built): the next drawing shows it whole.
+    // The model comes: the reset button shows it.
     auto* item = dynamic_cast<TestSquares*>(page->plotItems().first());
     ASSERT_NE(item, nullptr);
     item->addSquare(3.0, -2.0, 0.5, Qt::red);
-    EXPECT_EQ(middleOf(page), kRed);
+    EXPECT_TRUE(page->fitViewToModel());
     EXPECT_NEAR(page->getView().centre().x(), 3.0, 1e-9);
     EXPECT_NEAR(page->getView().centre().y(), -2.0, 1e-9);
-    // Once fitted, a change of the model leaves the view alone.
-    item->addSquare(30.0, 0.0, 0.5, Qt::blue);
-    middleOf(page);
-    EXPECT_NEAR(page->getView().centre().x(), 3.0, 1e-9);
+    EXPECT_EQ(middleOf(page), kRed);
 }
 
 TEST_F(PlotPages, TheMouseWheelOverThePageZoomsAndCtrlZoomsFiner) {

@@ -160,8 +160,6 @@ std::vector<std::vector<ClipHalfSpace>> Display::clipPassesWithout(const CutPlan
 }
 
 void Display::clear() {
-    // A fit that waited for the items' extent goes with them.
-    fitPending_ = false;
     const QList<PlotItem*> items = items_;
     items_.clear();
     qDeleteAll(items);
@@ -210,25 +208,19 @@ kavoro::Cube<double> Display::modelExtent() const {
     return box;
 }
 
-void Display::fitViewToModel() {
-    fitPending_ = true;
+bool Display::fitViewToModel() {
+    if (displayTargetActive()) return false;
     const ModelReadClaim claim;
-    if (fitIfPending()) emit contentsChanged();
-    update();
-}
-
-bool Display::fitIfPending() {
-    if (!fitPending_ || displayTargetActive()) return false;
     const kavoro::Cube<double> box = modelExtent();
-    // Until the items have something to show (no model yet) the fit waits for a later frame.
     if (box.isEmpty()) return false;
-    fitPending_ = false;
     view_.reset(box);
+    pickingOutOfDate();
+    emit contentsChanged();
+    update();
     return true;
 }
 
 void Display::resetView(bool resetItems) {
-    fitPending_ = false;
     if (resetItems)
         for (PlotItem* item : items_) item->reset();
     view_.reset(modelExtent());
@@ -240,7 +232,6 @@ void Display::render(RenderTarget& target, const QSize& size) {
     // One model read claim over every item, so all of them show the same model state; an item
     // that cannot build for want of it draws its old primitives.
     const ModelReadClaim claim;
-    fitIfPending();
     if (auto* gl = dynamic_cast<RenderTargetOpenGL*>(&target)) {
         gl->setModelExtent(modelExtent());
         gl->beginFrame(size, background_, viewPort(size));
@@ -612,7 +603,6 @@ void Display::wheelEvent(QWheelEvent* event) {
     // finer steps.
     event->accept();
     if (event->angleDelta().y() == 0) return;
-    fitPending_ = false;
     view_.wheelZoom(event->angleDelta().y(), event->modifiers().testFlag(Qt::ControlModifier));
     pickingOutOfDate();
     emit contentsChanged();
@@ -748,7 +738,6 @@ void Display::applyState(State&& state) {
     background_ = state.background;
     // A restored page keeps the view it was saved with.
     view_ = state.view;
-    fitPending_ = false;
     update();
 }
 

@@ -122,10 +122,9 @@ public:
     // Looks at every item from the front; with resetItems every item is first put back to its
     // reset values (PlotItem::reset).
     void resetView(bool resetItems = false);
-    // Looks at the whole model from the front as soon as the items have something to show: at
-    // once when they have, else at the first drawing that finds an extent (for a page whose
-    // model was just loaded and is not built yet).
-    void fitViewToModel();
+    // Looks at the whole model from the front when the active items have something to show
+    // (builds them for their extent); whether it did.  Without a model the view stays.
+    bool fitViewToModel();
 
     // Draws the three-dimensional view (background and items) into the current context.  A
     // target in sketch mode that draws on screen gets each active item's box outline instead.
@@ -217,8 +216,6 @@ private:
     // False, without calling draw, when no context or framebuffer can be had.
     bool renderOffscreen(const QSize& size, const std::function<void(QOpenGLFramebufferObject&)>& draw);
     void adopt(PlotItem* item);
-    // Fits the view when a fit waits and the items have an extent; whether it did.
-    bool fitIfPending();
     // Draws the picking pass into the current context.
     void renderPicking(const QSize& size);
     // The section faces of the picking pass, each in the pick index of the item's rest.
@@ -249,8 +246,6 @@ private:
     bool controlHeld_ = false;  // a control that moves the view is held
     QTimer* sketchTimer_;       // runs while a step's sketch is shown
     bool hoverTracking_ = false;
-    // The view waits to be fitted to the model's extent once the items have one.
-    bool fitPending_ = false;
     // What the last picking pass was drawn for.
     bool pickingValid_ = false;
     View pickingView_;
