@@ -34,6 +34,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QStatusBar>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -101,6 +102,9 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     summary_->setMargin(12);
     summary_->setTextFormat(Qt::RichText);
+    // A few lines at the top of the centre: the plot pages below it are what the user looks
+    // at, so they take the rest of the height.
+    summary_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setCentralWidget(summary_);
 
     modelData_ = &globalModelData();
@@ -115,7 +119,7 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
         if (recordAviAction != nullptr && recordAviAction->isChecked()) recordAviAction->setChecked(false);
     });
     modelManager_->setModelInterface(modelInterface_);
-    connect(modelManager_, &ModelManager::resetGui, this, &ZvMainWindow::refreshSummary);
+    connect(modelManager_, &ModelManager::resetGui, this, &ZvMainWindow::onDatasetLoaded);
     connect(modelManager_, &ModelManager::runFinished, this, &ZvMainWindow::onRunFinished);
     createSetupPage();
 
@@ -475,6 +479,8 @@ bool ZvMainWindow::initializeUserInterface() {
         auto* dock = new QDockWidget(QStringLiteral("Console"), this);
         dock->setObjectName(QStringLiteral("ConsoleDock"));
         console_ = new didodave::ConsolePage(dock);
+        // The solver's report of a run is written as debug lines: the console shows them.
+        console_->showProgramOutput(true);
         dock->setWidget(console_);
         // Below the plot pages, a few lines high, so the pages keep their width.
         QMainWindow::addDockWidget(Qt::BottomDockWidgetArea, dock, Qt::Vertical);
@@ -562,7 +568,20 @@ void ZvMainWindow::updateWindowTitle(const QString& fileName) {
     refreshSummary();
 }
 
+void ZvMainWindow::fitPlotPagesToModel() {
+    for (didodave::PlotPage* page : didodave::PlotPage::registry()) page->fitViewToModel();
+}
+
+void ZvMainWindow::onDatasetLoaded() {
+    // How the previous dataset's last run ended says nothing about this one.
+    lastRun_.clear();
+    fitPlotPagesToModel();
+    refreshSummary();
+}
+
 void ZvMainWindow::onStepCountChanged(int stepCount) {
+    // The first step of a new model shows it whole.
+    if (lastStep_ == 0 && stepCount > 0) fitPlotPagesToModel();
     lastStep_ = stepCount;
     // The current plot page's legend prints the step its picture shows.
     if (didodave::PlotPage* page = didodave::PlotModule::currentPlotPage(); page != nullptr && page->legend() != nullptr)
@@ -572,10 +591,14 @@ void ZvMainWindow::onStepCountChanged(int stepCount) {
 
 void ZvMainWindow::onRunFinished(const QString& result) {
     const QString time = QString::number(kernel_->simulationTime(), 'g', 6);
-    if (!result.isEmpty()) lastRun_ = QStringLiteral("failed: %1").arg(result.toHtmlEscaped());
-    else if (stopRequested_) lastRun_ = QStringLiteral("stopped by the user at %1 s").arg(time);
-    else lastRun_ = QStringLiteral("ended at %1 s").arg(time);
+    QString ending;
+    if (!result.isEmpty()) ending = QStringLiteral("failed: %1").arg(result);
+    else if (stopRequested_) ending = QStringLiteral("stopped by the user at %1 s").arg(time);
+    else ending = QStringLiteral("ended at %1 s").arg(time);
+    lastRun_ = ending.toHtmlEscaped();
     stopRequested_ = false;
+    // The status bar tells the user the run is over, whichever page they look at.
+    statusBar()->showMessage(QStringLiteral("Simulation %1 (step %2)").arg(ending).arg(kernel_->stepCount()));
     refreshSummary();
 }
 

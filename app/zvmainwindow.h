@@ -187,6 +187,8 @@ public slots:
     void refreshSummary();
     // Notes how a run ended (result empty: normally) for the summary.
     void onRunFinished(const QString& result);
+    // A dataset was read: the summary and the plot pages start over from it.
+    void onDatasetLoaded();
 
 private slots:
     void onStartSimulation();
@@ -228,6 +230,9 @@ private:
     QThread* kernelThread_ = nullptr;          // owned
     // Plot pages read the model between the kernel thread's steps.
     std::unique_ptr<plotitems::KernelModelReadGuard> modelReadGuard_;
+    // Asks every plot page to look at the whole model once its items have something to show.
+    void fitPlotPagesToModel();
+
     Zv* zv_ = nullptr;                         // owned; owns the model manager
     ModelManager* modelManager_ = nullptr;     // the facade's
     ModelInterface* modelInterface_ = nullptr; // owned; the frame writer of runs

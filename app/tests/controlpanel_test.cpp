@@ -656,7 +656,8 @@ TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag)
         {"half a notch: nothing yet", [&] { wheel(60, Qt::ControlModifier); }, 0.1},
         {"the other half", [&] { wheel(60, Qt::ControlModifier); }, 0.2},
         {"a notch back", [&] { wheel(-120, Qt::ControlModifier); }, 0.1},
-        {"the plain wheel is not the cut's", [&] { wheel(120, Qt::NoModifier); }, 0.1},
+        // The plain wheel zooms the view (and back, so the automatic increment stays).
+        {"the plain wheel is not the cut's", [&] { wheel(120, Qt::NoModifier); wheel(-120, Qt::NoModifier); }, 0.1},
         {"PgUp", [&] { QTest::keyClick(page, Qt::Key_PageUp); }, 0.2},
         {"PgDn twice", [&] { QTest::keyClick(page, Qt::Key_PageDown); QTest::keyClick(page, Qt::Key_PageDown); }, 0.0},
     };

@@ -3,6 +3,10 @@
 // action that is stopped, resumed, finished and saved, while the window stays responsive.
 #include "guitesting.h"
 
+#include "framework/src/consolepage.h"
+#include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
+
 #include "appglobals.h"
 #include "conductivitycurveitemdlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
@@ -48,6 +52,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QMessageBox>
@@ -144,6 +150,27 @@ TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
     ASSERT_GE(histories.size(), 3u);
     EXPECT_EQ(histories[histories.size() - 3].name, QStringLiteral("Cracks"));
     EXPECT_EQ(histories.back().name, QStringLiteral("Relative unbal. vol."));
+}
+
+// Maximised on the test screen (1600 x 1000), the Base plot page gets the room: the summary
+// in the centre keeps to its lines and the page below it takes most of the window's height.
+TEST(MainWindowLayout, MaximisedThePlotPageTakesTheRoomAndTheSummaryKeepsToItsLines) {
+    ZvMainWindow& w = window();
+    const QRect before = w.geometry();
+    // The test server has no window manager to maximise it: the window takes the screen.
+    w.setGeometry(w.screen()->availableGeometry());
+    // The height is what matters here; the window manager-less server may keep the width.
+    ASSERT_TRUE(waitFor([&] { return w.height() >= 900; }, 10000)) << w.width() << "x" << w.height();
+    waitFor([] { return false; }, 300);  // let the docks settle
+    auto* summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_LE(summary->height(), summary->sizeHint().height());
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    ASSERT_NE(base, nullptr);
+    ASSERT_TRUE(base->isVisible());
+    EXPECT_GT(base->height(), w.height() / 2) << base->width() << "x" << base->height();
+    EXPECT_GT(base->height(), 3 * summary->height()) << summary->height();
+    w.setGeometry(before);
 }
 
 TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
@@ -653,7 +680,13 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     EXPECT_GE(kernel.simulationTime(), (stoppedAt + rest) * (1.0 - 1e-12)) << "the run reached its time";
     EXPECT_LT(kernel.simulationTime(), (stoppedAt + rest) * 1.01) << "and went on no further than a step";
     EXPECT_FALSE(w.progressBar()->isVisible());
-    EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
+    // The end of the run shows in the window: the status bar says how it ended, and the
+    // console holds the solver's closing report.
+    EXPECT_TRUE(waitFor([&] { return w.statusBar()->currentMessage().startsWith(QStringLiteral("Simulation ended at ")); },
+                        5000))
+        << w.statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(waitFor([&] { return w.console()->output()->toPlainText().contains(QStringLiteral("DONE. Cycling time = ")); },
+                        5000));
     const double finishedAt = kernel.simulationTime();
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("ended at"));
     QObject::disconnect(c);
@@ -677,6 +710,8 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
     ASSERT_NE(kernel.getGlobal(), nullptr);
     EXPECT_DOUBLE_EQ(kernel.simulationTime(), finishedAt);
+    // How the last run ended belongs to the dataset it ran on.
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("none yet"));
 
     // Reset model deletes the running model once the user confirms; the dataset stays open.
     dialogs().answerNext(QMessageBox::Yes);

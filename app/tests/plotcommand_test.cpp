@@ -19,6 +19,7 @@
 #include "gravik005_64/globaldisplayproperties.h"
 #include "plendor005_64/programaccess.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -27,6 +28,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +68,14 @@ protected:
 
     // Runs a line as a script would; answers its error text.
     static QString run(const QString& line) { return CommandChannel::instance().execute(line, false); }
+    // Runs a line that asks for help as a script would; answers the help, and fails the test
+    // when the line reported an error instead.
+    static QString helpOf(const QString& line) {
+        QString help;
+        const QString error = CommandChannel::instance().execute(line, false, &help);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return help;
+    }
 
     QString path(const QString& name) const { return QDir(dir.path()).absoluteFilePath(name); }
 
@@ -115,12 +126,33 @@ TEST_F(PlotCommand, ConsoleLineReachesTheModuleAndShowsErrors) {
     ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
     EXPECT_EQ(fraxotest::dialogs().asked()[0].text, QStringLiteral("Failed to find view 7."));
     EXPECT_TRUE(fraxotest::dialogs().asked()[0].title.endsWith(QStringLiteral(" Command Processing Error")));
-    // Help: the command's forms and the page's display keywords.
-    const QString help = CommandChannel::instance().execute(QStringLiteral("plot ?"), false);
+    // Help is an answer, not an error: the command's forms and the page's display keywords in
+    // the console and in a help window that fits the screen, with no error box.
+    fraxotest::dialogs().clear();
+    QTest::keyClicks(input, QStringLiteral("plot ?"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty());
+    const QString shown = console->output()->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("PLot COPy VIew /id/"))) << shown.toStdString();
+    QDialog* helpWindow = console->helpWindow();
+    ASSERT_NE(helpWindow, nullptr);
+    EXPECT_TRUE(helpWindow->isVisible());
+    const auto* helpText = helpWindow->findChild<QPlainTextEdit*>(QStringLiteral("CommandHelpText"));
+    ASSERT_NE(helpText, nullptr);
+    const QString help = helpText->toPlainText();
     EXPECT_TRUE(help.contains(QStringLiteral("PLot COPy VIew /id/"))) << help.toStdString();
     EXPECT_TRUE(help.contains(QStringLiteral("[WHERE] (displayview) = [ANY]")));
     EXPECT_TRUE(help.contains(QStringLiteral("  [+] Name /string/")));
-    // Up recalls the line before.
+    const QRect available = helpWindow->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(helpWindow->frameGeometry())) << helpWindow->height();
+    // The help is longer than the window: the rest scrolls.
+    EXPECT_GT(helpText->verticalScrollBar()->maximum(), 0);
+    helpWindow->close();
+    // A script that asks gets the same text as the user.
+    EXPECT_EQ(helpOf(QStringLiteral("plot ?")), help);
+    // Up recalls the lines before, the last first.
+    QTest::keyClick(input, Qt::Key_Up);
+    EXPECT_EQ(input->text(), QStringLiteral("plot ?"));
     QTest::keyClick(input, Qt::Key_Up);
     EXPECT_EQ(input->text(), QStringLiteral("plot current view 7"));
 }
@@ -790,7 +822,7 @@ TEST_F(PlotCommand, HelpListsThePagesKeywordsThenTheCommandsForms) {
           "cmd_cutplaneobjectwedge.txt", "cmd_cutplaneobjectoctant.txt", "cmd_clipboxlist.txt", "cmd_display.txt"})
         expected << resourceLines(QString::fromLatin1(name));
     expected << resourceLines(QStringLiteral("cmd_plot_gui.txt"), false);
-    const QString help = run(QStringLiteral("plot help"));
+    const QString help = helpOf(QStringLiteral("plot help"));
     EXPECT_EQ(help.split(QLatin1Char('\n')), expected);
     // The legend's help opens and closes as a phrase of its own.
     const QStringList legend = resourceLines(QStringLiteral("cmd_legend.txt"));

@@ -4,6 +4,7 @@
 // files, and the image, SVG, PostScript, DXF and movie-frame writers.
 #include "guitesting.h"
 
+#include "gravik005_64/commandchannel.h"
 #include "gravik005_64/filelistmodel.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/projectpage.h"
@@ -37,6 +38,7 @@
 #include <QListView>
 #include <QMap>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
@@ -51,6 +53,7 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -1192,6 +1195,94 @@ TEST_F(PlotPages, RecordingPagesWriteNumberedFramesOnEveryIntervalCycle) {
 
     global->setMovieInterval(interval);
     global->setMovieFilePrefix(prefix);
+}
+
+// ---------------------------------------------------------------- fitting and zooming the view
+
+// A page of its own, shown, on white, without legend, its view looking far from the model.
+PlotPage* pageLookingAway(PlotModule* module) {
+    PlotPage* page = module->createPlotPage(0, QString(), false);
+    if (page == nullptr) return nullptr;
+    page->setActive();
+    page->legend()->setShow(false);
+    page->setBackground(Qt::white);
+    page->getView().setCentre(kavoro::DVect(-40.0, 0.0, 0.0));
+    page->getView().setRadius(1.0);
+    page->dock()->resize(500, 400);
+    page->dock()->raise();
+    return page;
+}
+
+// The colour at the middle of what the page draws.
+QColor middleOf(PlotPage* page) {
+    const QImage shot = page->grabFramebuffer();
+    return QColor(shot.pixel(shot.width() / 2, shot.height() / 2));
+}
+
+TEST_F(PlotPages, TheFirstItemAddedFromTheMenuBringsTheModelIntoViewAndLaterOnesLeaveIt) {
+    PlotPage* page = pageLookingAway(module);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(shownAndSettled(page));
+    TestSquares prototype;
+    prototype.addSquare(5.0, 5.0, 0.5, Qt::red);
+    ASSERT_NE(module->addPlotItem(&prototype, 0), nullptr);
+    EXPECT_NEAR(page->getView().centre().x(), 5.0, 1e-9);
+    EXPECT_NEAR(page->getView().centre().y(), 5.0, 1e-9);
+    EXPECT_EQ(middleOf(page), kRed);
+    // The user looks elsewhere; another item keeps the view where the user put it.
+    page->getView().setCentre(kavoro::DVect(-40.0, 0.0, 0.0));
+    TestSquares second;
+    second.addSquare(9.0, 9.0, 0.5, Qt::blue);
+    ASSERT_NE(module->addPlotItem(&second, 0), nullptr);
+    EXPECT_NEAR(page->getView().centre().x(), -40.0, 1e-9);
+    EXPECT_EQ(middleOf(page), kWhite);
+}
+
+TEST_F(PlotPages, AnItemWithNothingToShowYetLeavesTheViewWhereItWas) {
+    PlotPage* page = pageLookingAway(module);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(shownAndSettled(page));
+    // The command adds the registered prototype, which holds no square: no model yet, so
+    // there is nothing to fit and the view does not jump to the origin's unit view.
+    ASSERT_EQ(didodave::CommandChannel::instance().execute(QStringLiteral("plot add testsquares"), false), QString());
+    ASSERT_EQ(page->plotItems().size(), 1);
+    middleOf(page);
+    EXPECT_NEAR(page->getView().centre().x(), -40.0, 1e-9);
+    // The model comes: the reset button shows it.
+    auto* item = dynamic_cast<TestSquares*>(page->plotItems().first());
+    ASSERT_NE(item, nullptr);
+    item->addSquare(3.0, -2.0, 0.5, Qt::red);
+    EXPECT_TRUE(page->fitViewToModel());
+    EXPECT_NEAR(page->getView().centre().x(), 3.0, 1e-9);
+    EXPECT_NEAR(page->getView().centre().y(), -2.0, 1e-9);
+    EXPECT_EQ(middleOf(page), kRed);
+}
+
+TEST_F(PlotPages, TheMouseWheelOverThePageZoomsAndCtrlZoomsFiner) {
+    PlotPage* page = pageLookingAway(module);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(shownAndSettled(page));
+    const QPoint middle(page->width() / 2, page->height() / 2);
+    const auto turn = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const double before = page->getView().radius();
+        QWheelEvent wheel(middle, page->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(page, &wheel);
+        EXPECT_TRUE(wheel.isAccepted());
+        return page->getView().radius() / before;
+    };
+    struct Case {
+        int delta;
+        Qt::KeyboardModifiers modifiers;
+        double factor;  // of the view's radius
+    };
+    const Case cases[] = {
+        {120, Qt::NoModifier, 1.0 / 1.1},          // a notch towards the user zooms in
+        {-120, Qt::NoModifier, 1.1},               // and away from the user out
+        {240, Qt::NoModifier, 1.0 / (1.1 * 1.1)},  // two notches at once
+        {120, Qt::ControlModifier, std::pow(1.1, -0.1)},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(turn(c.delta, c.modifiers), c.factor, 1e-12) << c.delta;
 }
 
 // ---------------------------------------------------------------- hover, legend bars, colour lists

@@ -263,12 +263,13 @@ protected:
         fraxotest::dialogs().clear();
         page = module->basePage();
         page->setActive();
-        page->getView().setCentre(DVect(2.0, 2.0, 0.0));
-        page->getView().setRadius(1.0);
-        page->getView().setRotation(QQuaternion());
         item = static_cast<RangedDots*>(
             module->addPlotItem(didodave::PlotItemRegistry::global_->find(QString::fromLatin1(RangedDots::kTypeName)), 0));
         ASSERT_NE(item, nullptr);
+        // The view the tests measure in, set after the first item fitted the view to itself.
+        page->getView().setCentre(DVect(2.0, 2.0, 0.0));
+        page->getView().setRadius(1.0);
+        page->getView().setRotation(QQuaternion());
         item->regenerateIfNeeded();
         ASSERT_EQ(item->displayItem().points().vertexCount(), 25);
     }

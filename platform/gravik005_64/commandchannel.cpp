@@ -25,10 +25,11 @@ QStringList CommandChannel::commandWords() const {
     return words;
 }
 
-QString CommandChannel::execute(const QString& line, bool interactive) {
+QString CommandChannel::execute(const QString& line, bool interactive, QString* help) {
     Parse parser(line, interactive);
     if (!parser.isToken()) return {};
     QString error;
+    QString helpText;
     try {
         const QStringList words = handlers_.keys();
         unsigned index = 0;
@@ -40,6 +41,8 @@ QString CommandChannel::execute(const QString& line, bool interactive) {
             const Handler handler = handlers_.value(words.at(int(index) - 1));
             handler(parser);
         }
+    } catch (const HelpRequest& e) {
+        helpText = e.message();
     } catch (const kavoro::Exception& e) {
         error = e.message();
     } catch (const std::exception& e) {
@@ -47,6 +50,8 @@ QString CommandChannel::execute(const QString& line, bool interactive) {
     } catch (...) {
         error = QStringLiteral("Unknown error while processing the command.");
     }
+    if (help != nullptr) *help = helpText;
+    if (!helpText.isEmpty()) emit helpShown(line, helpText);
     emit commandProcessed(line, error);
     return error;
 }

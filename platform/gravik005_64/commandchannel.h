@@ -27,12 +27,16 @@ public:
     void unregisterCommand(const QString& word);
     QStringList commandWords() const;
 
-    // Runs one line; answers the error text, empty on success.  An empty line does nothing.
-    QString execute(const QString& line, bool interactive = true);
+    // Runs one line; answers the error text, empty on success.  An empty line does nothing.  A
+    // line that asks for help succeeds: its help text goes to help (when given) and to
+    // helpShown.
+    QString execute(const QString& line, bool interactive = true, QString* help = nullptr);
 
 signals:
     // After every non-empty line: the line and its error text (empty on success).
     void commandProcessed(const QString& line, const QString& error);
+    // A line asked for help: the line and the help text (before commandProcessed).
+    void helpShown(const QString& line, const QString& text);
 
 private:
     explicit CommandChannel(QObject* parent = nullptr) : QObject(parent) {}

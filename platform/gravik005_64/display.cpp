@@ -208,6 +208,18 @@ kavoro::Cube<double> Display::modelExtent() const {
     return box;
 }
 
+bool Display::fitViewToModel() {
+    if (displayTargetActive()) return false;
+    const ModelReadClaim claim;
+    const kavoro::Cube<double> box = modelExtent();
+    if (box.isEmpty()) return false;
+    view_.reset(box);
+    pickingOutOfDate();
+    emit contentsChanged();
+    update();
+    return true;
+}
+
 void Display::resetView(bool resetItems) {
     if (resetItems)
         for (PlotItem* item : items_) item->reset();
@@ -587,7 +599,14 @@ void Display::wheelEvent(QWheelEvent* event) {
         update();
         return;
     }
-    QOpenGLWidget::wheelEvent(event);
+    // A wheel no target takes zooms the view, as over the view pane's ball; with Ctrl in
+    // finer steps.
+    event->accept();
+    if (event->angleDelta().y() == 0) return;
+    view_.wheelZoom(event->angleDelta().y(), event->modifiers().testFlag(Qt::ControlModifier));
+    pickingOutOfDate();
+    emit contentsChanged();
+    startTimedSketch();
 }
 
 void Display::keyPressEvent(QKeyEvent* event) {
@@ -717,6 +736,7 @@ void Display::applyState(State&& state) {
     state.clipBoxes.clear();
     emit plotItemsChanged();
     background_ = state.background;
+    // A restored page keeps the view it was saved with.
     view_ = state.view;
     update();
 }

@@ -122,6 +122,9 @@ public:
     // Looks at every item from the front; with resetItems every item is first put back to its
     // reset values (PlotItem::reset).
     void resetView(bool resetItems = false);
+    // Looks at the whole model from the front when the active items have something to show
+    // (builds them for their extent); whether it did.  Without a model the view stays.
+    bool fitViewToModel();
 
     // Draws the three-dimensional view (background and items) into the current context.  A
     // target in sketch mode that draws on screen gets each active item's box outline instead.

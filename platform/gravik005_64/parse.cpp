@@ -260,7 +260,7 @@ QString Parse::helpText() const {
 
 void Parse::checkError(int code) const {
     if (code == 0) return;
-    if (isHelp()) throw kavoro::Exception(helpText());
+    if (isHelp()) throw HelpRequest(helpText());
     const int number = position_;
     if (code == 1 || (code == 2 && !isToken()))
         throw kavoro::Exception(QStringLiteral("Missing expected parameter number %1.\n%2"), number, context());

@@ -11,6 +11,7 @@
 // down to the fewest letters that no word of another entry of the list shares.  Matching
 // ignores letter case.
 
+#include "ostrel005_64/exception.h"
 #include "ostrel005_64/vect.h"
 
 #include <QString>
@@ -19,6 +20,13 @@
 #include <limits>
 
 namespace didodave {
+
+// Thrown where a command's line asks for help: it ends the command like an error, but its
+// message is the help text, an answer the command channel reports as help and not as failure.
+class HelpRequest : public kavoro::Exception {
+public:
+    explicit HelpRequest(const QString& text) : kavoro::Exception(QStringLiteral("%1"), text) {}
+};
 
 class Parse {
 public:

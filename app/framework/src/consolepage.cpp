@@ -6,7 +6,12 @@
 #include "gravik005_64/commandchannel.h"
 #include "gravik005_64/dialogservice.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QScreen>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -17,6 +22,49 @@
 #include <QVBoxLayout>
 
 namespace didodave {
+
+namespace {
+
+// The console that shows the program's own output, and the handler that was there before it.
+QMutex programOutputMutex;
+ConsolePage* programOutputConsole = nullptr;
+QtMessageHandler previousMessageHandler = nullptr;
+
+} // namespace
+
+void ConsolePage::forwardMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    QtMessageHandler previous = nullptr;
+    {
+        QMutexLocker lock(&programOutputMutex);
+        previous = previousMessageHandler;
+        if (programOutputConsole != nullptr && (type == QtDebugMsg || type == QtInfoMsg)) {
+            // Queued: the line may come from the kernel's thread.  Lines that only end a report
+            // add no empty blocks.
+            const QString line = text.trimmed();
+            if (!line.isEmpty())
+                QMetaObject::invokeMethod(
+                    programOutputConsole,
+                    [console = programOutputConsole, line] {
+                        console->append(line, ConsoleOptions::load().colors[1]);
+                    },
+                    Qt::QueuedConnection);
+        }
+    }
+    if (previous != nullptr) previous(type, context, text);
+}
+
+void ConsolePage::showProgramOutput(bool on) {
+    QMutexLocker lock(&programOutputMutex);
+    if (on && programOutputConsole == nullptr) {
+        previousMessageHandler = qInstallMessageHandler(&ConsolePage::forwardMessage);
+        programOutputConsole = this;
+    } else if (!on && programOutputConsole == this) {
+        qInstallMessageHandler(previousMessageHandler);
+        programOutputConsole = nullptr;
+    }
+}
+
+ConsolePage::~ConsolePage() { showProgramOutput(false); }
 
 ConsolePage::ConsolePage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ConsolePage"));
@@ -54,13 +102,54 @@ void ConsolePage::append(const QString& text, const QColor& color) {
 QString ConsolePage::runLine(const QString& line) {
     const ConsoleOptions options = ConsoleOptions::load();
     append(QStringLiteral("> ") + line, options.colors[0]);
-    const QString error = CommandChannel::instance().execute(line, true);
+    QString help;
+    const QString error = CommandChannel::instance().execute(line, true, &help);
+    if (!help.isEmpty()) {
+        append(help, options.colors[1]);
+        showHelp(line, help);
+    }
     if (!error.isEmpty()) {
         append(error, options.colors[3]);
         if (options.errorDialog)
             critical(this, Application::getDialogTitle() + QStringLiteral(" Command Processing Error"), error);
     }
     return error;
+}
+
+void ConsolePage::showHelp(const QString& line, const QString& text) {
+    if (helpWindow_ == nullptr) {
+        // A window beside the console rather than a modal box: help can be long, and the user
+        // may want to type while reading it.
+        helpWindow_ = new QDialog(this);
+        helpWindow_->setObjectName(QStringLiteral("CommandHelp"));
+        auto* layout = new QVBoxLayout(helpWindow_);
+        auto* text = new QPlainTextEdit(helpWindow_);
+        text->setObjectName(QStringLiteral("CommandHelpText"));
+        text->setReadOnly(true);
+        text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        text->setFont(ConsoleOptions::load().fonts[0]);
+        layout->addWidget(text);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, helpWindow_);
+        connect(buttons, &QDialogButtonBox::rejected, helpWindow_, &QDialog::close);
+        layout->addWidget(buttons);
+    }
+    helpWindow_->setWindowTitle(QStringLiteral("Help: %1").arg(line));
+    auto* edit = helpWindow_->findChild<QPlainTextEdit*>(QStringLiteral("CommandHelpText"));
+    edit->setPlainText(text);
+    // As wide as the longest line and as tall as the text, within two thirds of the screen;
+    // the rest scrolls.
+    const QScreen* screen = this->screen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QFontMetrics metrics(edit->font());
+    int widest = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& l : lines) widest = std::max(widest, metrics.horizontalAdvance(l));
+    const int width = std::clamp(widest + 60, 320, available.width() * 2 / 3);
+    const int height = std::clamp(int(lines.size()) * metrics.lineSpacing() + 100, 200, available.height() * 2 / 3);
+    helpWindow_->resize(width, height);
+    helpWindow_->move(available.center() - QPoint(width / 2, height / 2));
+    helpWindow_->show();
+    helpWindow_->raise();
 }
 
 void ConsolePage::onReturn() {

@@ -224,12 +224,15 @@ PlotPage* PlotModule::targetPage(Parse& parser) {
 void PlotModule::addItemsFromParse(PlotPage* page, Parse& parser) {
     std::unique_ptr<PlotItem> item(createPlotItemFromParse(parser, nullptr));
     if (!item) parser.checkError(parser.isToken() ? 2 : 1);
+    // The first items of an empty page bring the model into view.
+    const bool first = page->plotItems().isEmpty();
     while (item) {
         while (modifyPlotItem(*item, parser)) {}
         if (parser.isHelp()) parser.checkError(2);
         page->addPlotItem(item.release());
         item.reset(createPlotItemFromParse(parser, nullptr));
     }
+    if (first) page->fitViewToModel();
 }
 
 void PlotModule::plotItemForm(Parse& parser) {
@@ -264,6 +267,8 @@ void PlotModule::plotItemForm(Parse& parser) {
             base->addCutPlane(cross.release());
         }
     } while (next(item, cross));
+    // The Base page starts over with these items: it shows them whole.
+    base->fitViewToModel();
     if (parser.isToken()) parser.checkError(2);
 }
 
@@ -303,7 +308,7 @@ void PlotModule::plotCommand(Parse& parser) {
         QStringList lines;
         if (PlotPage* page = currentPlotPage()) lines << page->commandHelp();
         lines << helpLines(QStringLiteral(":/doc/cmd_plot_gui.txt"));
-        throw kavoro::Exception(lines.join(QLatin1Char('\n')));
+        throw HelpRequest(lines.join(QLatin1Char('\n')));
     }
     unsigned key = 0;
     if (parser.isKeyword(kMainKeywords, &key) != 0) {

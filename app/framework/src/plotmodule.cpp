@@ -199,7 +199,10 @@ PlotItem* PlotModule::addPlotItem(const PlotItem* prototype, uint) {
     if (prototype == nullptr || page == nullptr) return nullptr;
     PlotItem* item = prototype->safeClone(nullptr);
     if (item == nullptr) return nullptr;
+    const bool first = page->plotItems().isEmpty();
     page->addPlotItem(item);
+    // The first item of an empty page brings the model into view.
+    if (first) page->fitViewToModel();
     return item;
 }
 

@@ -453,7 +453,8 @@ TEST_F(FluidItems, ClusterSpringsDrawTheInsideAndCrossingSpringsUnderTheirLabels
     }
     ASSERT_GT(inside + crossing, 0);
     auto* item = addAs<PlotItemsClusterSprings>(QStringLiteral("springcluster"));
-    EXPECT_EQ(item->labels().count(), 0);
+    // The empty page built its first item to fit the view to it: both kinds are named.
+    EXPECT_EQ(item->labels().count(), 2);
     regenerate(*item);
     EXPECT_EQ(primitives(*item).lines, inside + crossing);
     struct Case {
