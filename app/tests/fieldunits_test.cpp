@@ -41,6 +41,7 @@ using fraxotest::dialogs;
 using fraxotest::trigger;
 using fraxotest::typeInto;
 using fraxotest::waitFor;
+using fraxotest::whenModal;
 using fraxotest::window;
 
 // The factors of the system's unit pairs, metric to oil-field.
@@ -60,21 +61,6 @@ double numberIn(const QString& text) {
 
 QString cellText(QAbstractItemView* view, int row, int column) {
     return view->model()->index(row, column).data().toString();
-}
-
-// Runs answer on the next modal dialog of type T once it is on top.
-template <typename T>
-void whenModal(std::function<void(T&)> answer) {
-    QTimer::singleShot(0, [answer] {
-        T* dialog = nullptr;
-        waitFor([&] { return (dialog = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr; }, 10000);
-        if (dialog == nullptr) {
-            ADD_FAILURE() << "no modal dialog of the expected kind appeared";
-            if (QWidget* other = QApplication::activeModalWidget()) other->close();
-            return;
-        }
-        answer(*dialog);
-    });
 }
 
 // A double click is a press, release, second press and double-click event.

@@ -52,6 +52,7 @@ namespace setuppage_test {
 using fraxotest::dialogs;
 using fraxotest::trigger;
 using fraxotest::waitFor;
+using fraxotest::whenModal;
 using fraxotest::window;
 
 QAction* resourceAction(const QString& text) {
@@ -60,21 +61,6 @@ QAction* resourceAction(const QString& text) {
             for (QAction* a : m->menu()->actions())
                 if (a->text() == text) return a;
     return nullptr;
-}
-
-// Runs answer on the next modal dialog of type T once it is on top.
-template <typename T>
-void whenModal(std::function<void(T&)> answer) {
-    QTimer::singleShot(0, [answer] {
-        T* dialog = nullptr;
-        waitFor([&] { return (dialog = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr; }, 10000);
-        if (dialog == nullptr) {
-            ADD_FAILURE() << "no modal dialog of the expected kind appeared";
-            if (QWidget* other = QApplication::activeModalWidget()) other->close();
-            return;
-        }
-        answer(*dialog);
-    });
 }
 
 void typeInto(QWidget* field, const QString& text) {

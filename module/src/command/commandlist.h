@@ -6,6 +6,8 @@
 #include "command.h"
 #include "pluginlist.h"
 
+#include <functional>
+
 namespace kavoro3d {
 
 class CommandList : public kavoro::PluginList<Command> {
@@ -22,6 +24,10 @@ public:
     void archiveProject(kavoro::IArchive& archive);
 
 private:
+    void archiveCommands(kavoro::IArchive& archive, bool (Command::*wants)() const,
+                         void (Command::*archiveState)(kavoro::IArchive&),
+                         const std::function<bool(const QString&)>& restoreState);
+
     static CommandList* global_;
 };
 
