@@ -19,7 +19,10 @@ bool KernelBase::autoTestMode() const { return autoTest_ || KernelInput::autoTes
 void KernelBase::setModelChanged() {
     if (modelChanged())
         return;
-    changes_->model = true;
+    // Notices are tagged from parallel threads, and each tag lands here: only the thread that
+    // turns the flag from false to true announces it, so the change is announced once.
+    if (std::atomic_ref<bool>(changes_->model).exchange(true))
+        return;
     emit modelChangedNotice(modelChanged());
 }
 
@@ -31,9 +34,8 @@ void KernelBase::setProjectChanged() {
 }
 
 void KernelBase::clearModelChanged() {
-    if (!changes_->model)
+    if (!std::atomic_ref<bool>(changes_->model).exchange(false))
         return;
-    changes_->model = false;
     emit modelChangedNotice(modelChanged());
 }
 

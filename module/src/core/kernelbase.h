@@ -8,6 +8,8 @@
 
 #include <QtPlugin>
 
+#include <atomic>
+
 Q_DECLARE_INTERFACE(kavoro::Slot, "Slot")
 
 namespace didodave {
@@ -25,7 +27,7 @@ public:
 
     // True while the kernel's own test flag is set, or while the host runs its automatic tests.
     bool autoTestMode() const override;
-    virtual bool modelChanged() const { return changes_->model; }
+    virtual bool modelChanged() const { return std::atomic_ref<bool>(changes_->model).load(std::memory_order_relaxed); }
     virtual bool projectChanged() const { return changes_->project; }
 
     // True while the derived kernel restores a saved state.
