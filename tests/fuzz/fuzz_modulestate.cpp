@@ -1,6 +1,6 @@
 // Fuzz target of the module library's state files: one input is restored, as the host's
-// "restore" does, into the settings, the macros and a command list that holds a plug-in
-// command with a sub-command.  A refused input is undone from the state saved before it, and
+// "restore" does, into the settings, the macros, the globals, the domain and a command list
+// that holds a plug-in command with a sub-command.  A refused input is undone from the state saved before it, and
 // must leave exactly that state; an accepted one must save and restore to the same bytes.
 // An input that begins as a state file does is taken whole, so that its header is checked;
 // any other is a flag byte (bit 0: written by a 64-bit program) and a payload, which gets a
@@ -8,6 +8,8 @@
 // stopping at the checksum.
 #include "command/commandlist.h"
 #include "command/commandplugin.h"
+#include "core/domain.h"
+#include "core/globals.h"
 #include "core/ident.h"
 #include "core/settings.h"
 #include "parse/macro.h"
@@ -60,6 +62,8 @@ struct Model {
     void archive(kavoro::IArchive& a) {
         settings.archive(a);
         macros.archive(a);
+        globals.archive(a);
+        domain.archive(a);
         commands.archiveModel(a);
     }
     QByteArray save() {
@@ -81,6 +85,8 @@ struct Model {
     kavoro3d::Ident ident;
     didodave::Settings settings;
     didodave::Macro macros;
+    didodave::Globals globals;
+    didodave::Domain domain;
     kavoro3d::CommandList commands;
 };
 

@@ -3,6 +3,8 @@
 #include "hostengine.h"
 
 #include "command/commandlist.h"
+#include "core/domain.h"
+#include "core/globals.h"
 #include "core/ident.h"
 #include "core/settings.h"
 #include "parse/inputstack.h"
@@ -77,6 +79,8 @@ public:
         for (const auto& e : list.entries()) e.object->preResetModel();
         for (const auto& e : list.entries()) e.object->resetModel();
         kernel_.macros().clear();
+        kavoro3d::Globals::instance()->reset();
+        kavoro3d::Domain::instance()->reset();
         kernel_.modelSaved();
         if (project) kernel_.projectSaved();
         parse.information(project ? QStringLiteral("New project.") : QStringLiteral("New model."));
@@ -108,7 +112,7 @@ public:
     }
 };
 
-// The model state file: a state archive of the settings, macros and commands, written whole
+// The model state file: a state archive of the settings, macros, globals, domain and commands, written whole
 // through a temporary file, never through a symbolic link.
 class SaveCommand : public EngineCommand {
 public:

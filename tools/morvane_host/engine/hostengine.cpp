@@ -3,7 +3,11 @@
 #include "enginecommands.h"
 
 #include "command/commandlist.h"
+#include "core/domain.h"
+#include "core/globals.h"
 #include "core/ident.h"
+#include "core/noticemanager.h"
+#include "core/random.h"
 #include "core/settings.h"
 #include "parse/inputitem.h"
 #include "parse/inputstack.h"
@@ -117,6 +121,10 @@ HostKernel::~HostKernel() {
     commands_.reset();
     macros_.reset();
     terminal_.reset();
+    random_.reset();
+    domain_.reset();
+    globals_.reset();
+    notices_.reset();
     settings_.reset();
 }
 
@@ -128,8 +136,13 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         channel_.attach(*textIO, *communication, *pollster);
         screen_ = std::make_unique<HostScreen>(*textIO);
         // The order the library's parts rely on: settings, identity (made with the engine),
-        // the kernel (this object), then the command list and the terminal.
+        // the kernel (this object), the notice manager, globals, domain and random numbers,
+        // then the command list and the terminal.
         settings_ = std::make_unique<didodave::Settings>();
+        notices_ = std::make_unique<didodave::NoticeManager>();
+        globals_ = std::make_unique<didodave::Globals>();
+        domain_ = std::make_unique<didodave::Domain>();
+        random_ = std::make_unique<kavoro3d::Random>();
         commands_ = std::make_unique<kavoro3d::CommandList>();
         terminal_ = std::make_unique<kavoro3d::Terminal>(&channel_, screen_.get(), this);
         kavoro3d::Terminal::setGlobal(*terminal_);
@@ -229,6 +242,8 @@ bool HostKernel::processNext() {
         reading = false;
         terminal_->interruptCheck();
         execute();
+        // What the command changed is announced once it has finished.
+        notices_->notify();
         terminal_->flush();
     } catch (const kavoro::InterruptException& e) {
         report(e, true);
@@ -284,6 +299,8 @@ void HostKernel::failed() {
 void HostKernel::archiveModel(kavoro::IArchive& archive) {
     settings_->archive(archive);
     macros_->archive(archive);
+    globals_->archive(archive);
+    domain_->archive(archive);
     commands_->archiveModel(archive);
     if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->archive(archive);
 }

@@ -30,11 +30,15 @@ namespace kavoro3d {
 class CommandList;
 class Ident;
 class Parse;
+class Random;
 class Terminal;
 }
 
 namespace didodave {
+class Domain;
+class Globals;
 class Macro;
+class NoticeManager;
 class Settings;
 }
 
@@ -124,8 +128,8 @@ public:
     kavoro3d::Parse& parse() { return *parse_; }
     didodave::Macro& macros() { return *macros_; }
 
-    // Saves every block of the model state (settings, macros, commands, the Skev interpreter's
-    // symbols) into the archive.
+    // Saves every block of the model state (settings, macros, globals, domain, commands, the
+    // Skev interpreter's symbols) into the archive.
     void archiveModel(kavoro::IArchive& archive);
 
     // Offers the parsed line, from the parser's mark on, to the commands; the first that
@@ -145,6 +149,10 @@ private:
     HostChannel& channel_;
     std::unique_ptr<HostScreen> screen_;
     std::unique_ptr<didodave::Settings> settings_;
+    std::unique_ptr<didodave::NoticeManager> notices_;
+    std::unique_ptr<didodave::Globals> globals_;
+    std::unique_ptr<didodave::Domain> domain_;
+    std::unique_ptr<kavoro3d::Random> random_;
     std::unique_ptr<kavoro3d::Terminal> terminal_;
     std::unique_ptr<didodave::Macro> macros_;
     std::unique_ptr<kavoro3d::CommandList> commands_;

@@ -88,6 +88,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"expect.dat", "expect.out", 1},
         {"project.dat", "project.out", 0},
         {"skev.dat", "skev.out", 0},
+        {"model.dat", "model.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -95,16 +96,25 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
     }
 }
 
-// Save, restore and save again give the same bytes: every block (settings, macros, the
-// command list and its plug-ins) reads back what it wrote.
+// Save, restore and save again give the same bytes: every block (settings, macros, globals,
+// domain, the command list and its plug-ins) reads back what it wrote.
 TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
-    run({"state.dat"});
-    ASSERT_EQ(exitCode, 0) << errors.toStdString();
-    const QByteArray a = readAll(dir.filePath("a.sav"));
-    ASSERT_FALSE(a.isEmpty());
-    EXPECT_EQ(readAll(dir.filePath("b.sav")), a);
-    for (const char* block : {"Settings", "Macro", "CommandList", "CommandPlugin", "Count"}) EXPECT_TRUE(a.contains(block)) << block;
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("morvane.sav")));
+    struct Case {
+        const char* file;
+        const char* first;
+        const char* second;
+    };
+    for (const Case& c : {Case{"state.dat", "a.sav", "b.sav"}, Case{"model.dat", "m1.sav", "m2.sav"}}) {
+        SCOPED_TRACE(c.file);
+        run({c.file});
+        ASSERT_EQ(exitCode, 0) << errors.toStdString();
+        const QByteArray a = readAll(dir.filePath(c.first));
+        ASSERT_FALSE(a.isEmpty());
+        EXPECT_EQ(readAll(dir.filePath(c.second)), a);
+        for (const char* block : {"Settings", "Macro", "Globals", "Domain", "CommandList", "CommandPlugin", "Count"})
+            EXPECT_TRUE(a.contains(block)) << block;
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("morvane.sav")));
+    }
 }
 
 // Typed input goes on after an error; a damaged or truncated state is refused with a message
