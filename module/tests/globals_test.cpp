@@ -2,6 +2,7 @@
 // boundary conditions, and their blocks of the model state.
 #include "core/domain.h"
 #include "core/globals.h"
+#include "core/noticemanager.h"
 
 #include "pelmar005_64/statearchive.h"
 
@@ -269,3 +270,37 @@ TEST(Domain, BlockWritesTheBoxAndRestoresItSilently) {
 }
 
 } // namespace
+
+// Hosts find each service's interface by its name and connect to its signals and slots by
+// their signatures.
+TEST(Services, AnswerTheirInterfacesAndSignaturesByName) {
+    Globals globals;
+    Domain domain;
+    kavoro3d::NoticeManager notices;
+    struct Case {
+        QObject* object;
+        const char* className;
+        const char* interfaceName;
+        void* interface;
+        std::vector<const char*> methods;
+    };
+    const Case cases[] = {
+        {&globals, "didodave::Globals", "IGlobals", static_cast<kavoro3d::IGlobals*>(&globals),
+         {"timestepChanged(double)", "totalCyclesChanged(quint64)", "gravityChanged(DVect)", "processorsChanged(uint)",
+          "orientTrackingChanged(bool)", "setTimestep(double)", "setTotalCycles(quint64)", "setGravity(DVect)",
+          "setProcessors(uint)", "setOrientTracking(bool)"}},
+        {&domain, "didodave::Domain", "IDomain", static_cast<kavoro3d::IDomain*>(&domain),
+         {"domainExtentChanged(DExtent)", "conditionChanged(quint8,int)", "setDomainExtent(DExtent)",
+          "setCondition(quint8,int)"}},
+        {&notices, "didodave::NoticeManager", "INoticeManager", static_cast<kavoro::INoticeManager*>(&notices),
+         {"notification(uint,quint64)", "cycleCompleted(quint64)", "cycleStarted(quint64)", "cycleStopped(quint64)",
+          "onCycleStarted(quint64)", "onCycleCompleted(quint64)", "onCycleStopped(quint64)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        EXPECT_STREQ(c.object->metaObject()->className(), c.className);
+        EXPECT_EQ(c.object->qt_metacast(c.interfaceName), c.interface);
+        for (const char* method : c.methods)
+            EXPECT_GE(c.object->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(method)), 0) << method;
+    }
+}
