@@ -77,6 +77,21 @@ TEST(Random, GaussGivesBothDeviatesOfOnePair) {
     EXPECT_NEAR(random.uniform(), 0.7697364013, 5e-11);
 }
 
+// A pair outside the unit circle is drawn again.  Seed 3 (s1 and s3 as in the default sequence):
+//   u1: s2 = 172*3 = 516;                       u1 = 0.0056493442 + 0.0170257696 + 0.8189163341 = 0.8415914480
+//   u2: 516 = 2*176 + 164 -> 28208 - 70 = 28138; u2 = 0.9660378605 + 0.9284323754 + 0.2157768031 - 2 = 0.1102470390
+//   a = 0.6831828960, b = -0.7795059220: s = 1.0743683519 >= 1, rejected
+//   u3: 28138 = 159*176 + 154 -> 26488 - 5565 = 20923; u3 = 0.5648992349
+//   u4: 20923 = 118*176 + 155 -> 26660 - 4130 = 22530; u4 = 0.6060812113
+//   a = 0.1297984698, b = 0.2121624226: s = 0.0618605363, f = 9.4853822838
+//   first gauss = b f = 2.0124416837, second = a f = 1.2311881066
+TEST(Random, GaussDrawsAgainOutsideTheUnitCircle) {
+    Random random;
+    random.setSeed(3);
+    EXPECT_NEAR(random.gauss(), 2.0124416837, 1e-9);
+    EXPECT_NEAR(random.gauss(), 1.2311881066, 1e-9);
+}
+
 TEST(Random, SeedDropsTheWaitingDeviateAndCopiesCarryItOn) {
     Random random;
     const double first = random.gauss();
