@@ -43,7 +43,7 @@ std::map<uint, quint64> expectedMasks(const std::set<quint32>& ids) {
     return out;
 }
 
-void issue(NoticeManager& manager, int upTo) {
+void handOutIds(NoticeManager& manager, int upTo) {
     while (manager.claim() + 1 < quint32(upTo)) {}
 }
 
@@ -121,7 +121,7 @@ TEST(NoticeManager, NotifyAnnouncesTaggedIdsInMasksAndClearsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NoticeManager manager;
-        issue(manager, c.ids);
+        handOutIds(manager, c.ids);
         QSignalSpy spy(&manager, &NoticeManager::notification);
         for (quint32 id : c.tagged) manager.tag(id);
         EXPECT_EQ(manager.isAnyTagged(), !c.tagged.empty());
@@ -151,7 +151,7 @@ TEST(NoticeManager, TagsFromParallelThreadsReachOneNotify) {
     NoticeKernel kernel;
     NoticeManager manager;
     constexpr int ids = 300;
-    issue(manager, ids);
+    handOutIds(manager, ids);
     QSignalSpy changed(&kernel, &kavoro3d::KernelBase::modelChangedNotice);
     QSignalSpy spy(&manager, &NoticeManager::notification);
 
