@@ -112,8 +112,8 @@ public:
     }
 };
 
-// The model state file: a state archive of the settings, macros, globals, domain and commands, written whole
-// through a temporary file, never through a symbolic link.
+// The model state file: a state archive of the settings, macros, globals, domain and commands,
+// written whole through a temporary file, never through a symbolic link.
 class SaveCommand : public EngineCommand {
 public:
     using EngineCommand::EngineCommand;
