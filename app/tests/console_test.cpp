@@ -432,7 +432,7 @@ TEST(ListingPage, PagesListAndSharedLook) {
     EXPECT_TRUE(PrintPage::pages().isEmpty());
 
     PrintPage::setListBackground(QColor(1, 2, 3));
-    EXPECT_EQ(QSettings().value(QStringLiteral("Terminal/list back")).value<QColor>(), QColor(1, 2, 3));
+    EXPECT_EQ(QColor(QSettings().value(QStringLiteral("Terminal/list back")).toString()), QColor(1, 2, 3));
     PrintPage::setListColor(Qt::darkGreen);
     PrintPage third(QStringLiteral("three"));
     EXPECT_EQ(third.view()->format().foreground().color(), QColor(Qt::darkGreen));

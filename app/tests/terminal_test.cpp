@@ -3,7 +3,9 @@
 // pages, pauses, error reports and title, driven through the signals the kernel bridge emits.
 #include "consolefakes.h"
 #include "guitesting.h"
+#include "widgetinput.h"
 
+#include "framework/src/optiontabs.h"
 #include "framework/src/printoutput.h"
 #include "framework/src/printpage.h"
 #include "framework/src/prompt.h"
@@ -17,6 +19,9 @@
 #include "gravik005_64/projectpage.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -501,3 +506,142 @@ TEST(ConsolePage, PageCommandsAndFocusGoThroughTheModule) {
     EXPECT_TRUE(fraxotest::waitFor([&] { return f.text.pageLength > 1; }, 2000));
 }
 
+
+// ---- the option tabs of the console and the listings ----
+
+TEST(ConsoleOptionTabs, DeclareTheirSlotsUnderTheirFrameworkNames) {
+    struct Case {
+        const char* className;
+        std::unique_ptr<QWidget> tab;
+        std::vector<const char*> slotList;
+    };
+    Case cases[] = {
+        {"didodave::GeneralTab", std::make_unique<GeneralTab>(),
+         {"setCustomerTitle1(QString)", "setCustomerTitle2(QString)", "setJobTitle(QString)", "setCaseSensitivity(bool)",
+          "setNotice(bool)", "setWarning(bool)", "setEcho(bool)", "setLogFile(bool)", "changeLogFileName()",
+          "changeHistoryNStep(int)", "changeTraceNStep(int)"}},
+        {"didodave::TerminalTab", std::make_unique<TerminalTab>(),
+         {"selectFont()", "setColor(QColor)", "setBackground(QColor)", "selectType(int)", "setRows(int)",
+          "lineWrapIndex()", "setLineWrap(int)", "setLineWrapCol(int)", "setErrorDialog(bool)"}},
+        {"didodave::SkevTab", std::make_unique<SkevTab>(),
+         {"setCaseSensitivity(bool)", "setSafeConversion(bool)", "setAutoCreate(bool)", "setIntConversion(bool)"}},
+        {"didodave::ListTab", std::make_unique<ListTab>(),
+         {"setPagination(bool)", "setMoveLists(bool)", "setLineTolerance(int)", "setFont()", "setColor(QColor)",
+          "setBackground(QColor)"}},
+        {"didodave::MailTab", std::make_unique<MailTab>(),
+         {"setSmtpServerAddress(QString)", "setDomainName(QString)", "setMailFrom(QString)", "setMailPassword(QString)"}},
+    };
+    for (const Case& c : cases) {
+        const QMetaObject* meta = c.tab->metaObject();
+        EXPECT_STREQ(meta->className(), c.className);
+        int previous = -1;
+        for (const char* slot : c.slotList) {
+            const int index = meta->indexOfSlot(slot);
+            EXPECT_GT(index, previous) << c.className << " " << slot;
+            previous = index;
+        }
+        EXPECT_EQ(meta->methodCount() - meta->methodOffset(), static_cast<int>(c.slotList.size())) << c.className;
+    }
+}
+
+TEST(ConsoleOptionTabs, ConsoleTabReadsTheOpenConsoleAndHandsOverWhatChanged) {
+    PageFixture f;
+    TextOutput* view = f.page->textView();
+    view->setLineWrap(3, 120);
+    view->setRows(777);
+    f.page->setErrorDialog(false);
+    {
+        TerminalTab tab;
+        auto* wrap = tab.findChild<QComboBox*>(QStringLiteral("lineWrap"));
+        auto* column = tab.findChild<QSpinBox*>(QStringLiteral("wrapColumn"));
+        ASSERT_NE(wrap, nullptr);
+        EXPECT_EQ(wrap->currentIndex(), 2);
+        EXPECT_TRUE(column->isEnabled());
+        EXPECT_EQ(column->value(), 120);
+        EXPECT_EQ(tab.findChild<QSpinBox*>(QStringLiteral("rows"))->value(), 777);
+        EXPECT_FALSE(tab.findChild<QCheckBox*>(QStringLiteral("errorDialog"))->isChecked());
+        // An unknown index changes nothing; "No Wrap" stores 0 and disables the column.
+        tab.setLineWrap(5);
+        EXPECT_EQ(tab.lineWrapIndex(), 2);
+        wrap->setCurrentIndex(0);
+        EXPECT_FALSE(column->isEnabled());
+        EXPECT_EQ(tab.values().wrapMode, 0);
+        wrap->setCurrentIndex(2);
+        EXPECT_EQ(tab.values().wrapMode, 3);
+
+        QList<QLabel*> labels = tab.findChildren<QLabel*>();
+        QLabel* fontLabel = nullptr;
+        for (QLabel* l : labels)
+            if (l->text().startsWith(QStringLiteral("Normal &Font"))) fontLabel = l;
+        ASSERT_NE(fontLabel, nullptr);
+        EXPECT_EQ(fontLabel->text(), QStringLiteral("Normal &Font:"));
+        auto* type = tab.findChild<QComboBox*>(QStringLiteral("outputType"));
+        type->setCurrentIndex(2);
+        EXPECT_EQ(fontLabel->text(), QStringLiteral("Warning &Font: "));
+        type->setCurrentIndex(0);
+        EXPECT_EQ(fontLabel->text(), QStringLiteral("Normal &Font: "));
+
+        // Only the background changed: the console takes it, the rest stays.
+        type->setCurrentIndex(3);
+        tab.setBackground(QColor(20, 30, 40));
+        tab.setErrorDialog(true);
+        tab.apply();
+        EXPECT_EQ(view->background(), QColor(20, 30, 40));
+        EXPECT_TRUE(f.page->errorDialog());
+        EXPECT_EQ(view->lineWrapColumn(), 120);
+        EXPECT_EQ(view->rows(), 777);
+        tab.setColor(QColor(200, 0, 200));
+        tab.setLineWrapCol(60);
+        tab.apply();
+        EXPECT_EQ(view->color(3), QColor(200, 0, 200));
+        EXPECT_EQ(view->color(0), QColor(0, 0, 0));
+        EXPECT_EQ(view->lineWrapColumn(), 60);
+    }
+}
+
+TEST(ConsoleOptionTabs, ListingTabGatesTheLineMinimumAndSetsTheListingLook) {
+    ListTab tab;
+    tab.show();
+    auto* pagination = tab.findChild<QCheckBox*>(QStringLiteral("pagination"));
+    auto* move = tab.findChild<QCheckBox*>(QStringLiteral("moveListing"));
+    auto* minimum = tab.findChild<QSpinBox*>(QStringLiteral("lineLimit"));
+    ASSERT_NE(pagination, nullptr);
+    EXPECT_TRUE(pagination->isChecked());
+    EXPECT_TRUE(move->isChecked());
+    EXPECT_EQ(minimum->value(), 30);
+    EXPECT_EQ(minimum->maximum(), 100);
+    EXPECT_TRUE(minimum->isEnabled());
+    fraxotest::click(pagination);
+    EXPECT_FALSE(move->isEnabled());
+    EXPECT_FALSE(minimum->isEnabled());
+    fraxotest::click(pagination);
+    EXPECT_TRUE(move->isEnabled());
+    EXPECT_TRUE(minimum->isEnabled());
+    fraxotest::click(move);
+    EXPECT_FALSE(minimum->isEnabled());
+    fraxotest::click(move);
+    minimum->setValue(12);
+
+    tab.setColor(QColor(9, 8, 7));
+    tab.setBackground(QColor(250, 250, 200));
+    tab.apply();
+    EXPECT_EQ(PrintPage::listColor(), QColor(9, 8, 7));
+    EXPECT_EQ(PrintPage::listBackground(), QColor(250, 250, 200));
+    EXPECT_EQ(QSettings().value(QStringLiteral("Terminal/line limit")).toInt(), 12);
+    PrintPage page(QStringLiteral("after"));
+    EXPECT_EQ(page.view()->format().foreground().color(), QColor(9, 8, 7));
+}
+
+TEST(ConsoleOptionTabs, LogFileDialogKeepsTheNameWhenCancelled) {
+    QTemporaryDir dir;
+    InDirectory cwd(dir.path());
+    GeneralTab tab;
+    auto* label = tab.findChild<QLabel*>(QStringLiteral("logFile"));
+    ASSERT_NE(label, nullptr);
+    fraxotest::dialogs().answerFile(dir.filePath(QStringLiteral("run.log")));
+    tab.changeLogFileName();
+    EXPECT_EQ(label->text(), QStringLiteral("run.log"));
+    fraxotest::dialogs().answerFile(QString());
+    tab.changeLogFileName();
+    EXPECT_EQ(label->text(), QStringLiteral("run.log"));
+}

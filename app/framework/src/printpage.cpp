@@ -72,12 +72,14 @@ void PrintPage::loadListSettings() {
     if (look.loaded) return;
     QSettings settings;
     settings.beginGroup(QStringLiteral("Terminal"));
-    const QVariant font = settings.value(QStringLiteral("list font"), look.font);
-    look.font = font.canConvert<QFont>() ? font.value<QFont>() : QFont();
-    const QVariant color = settings.value(QStringLiteral("list color"), look.color);
-    look.color = color.canConvert<QColor>() ? color.value<QColor>() : QColor();
-    const QVariant back = settings.value(QStringLiteral("list back"), look.background);
-    look.background = back.canConvert<QColor>() ? back.value<QColor>() : QColor();
+    // The font in its text form and the colours by name; a stored value that does not read as
+    // one gives a default font or an invalid colour.
+    const QVariant font = settings.value(QStringLiteral("list font"));
+    if (font.isValid() && !look.font.fromString(font.toString())) look.font = QFont();
+    const QVariant color = settings.value(QStringLiteral("list color"));
+    if (color.isValid()) look.color = QColor(color.toString());
+    const QVariant back = settings.value(QStringLiteral("list back"));
+    if (back.isValid()) look.background = QColor(back.toString());
     look.loaded = true;
 }
 
@@ -85,9 +87,9 @@ void PrintPage::saveListSettings() {
     const ListLook& look = listLook();
     QSettings settings;
     settings.beginGroup(QStringLiteral("Terminal"));
-    settings.setValue(QStringLiteral("list font"), look.font);
-    settings.setValue(QStringLiteral("list color"), look.color);
-    settings.setValue(QStringLiteral("list back"), look.background);
+    settings.setValue(QStringLiteral("list font"), look.font.toString());
+    settings.setValue(QStringLiteral("list color"), look.color.name());
+    settings.setValue(QStringLiteral("list back"), look.background.name());
 }
 
 QFont PrintPage::listFont() {

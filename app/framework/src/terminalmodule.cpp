@@ -34,7 +34,7 @@ QIcon terminalIcon(const char* name) {
     return icon;
 }
 
-QWidget* dialogParent() {
+QWidget* terminalDialogParent() {
     auto* app = qobject_cast<Application*>(QCoreApplication::instance());
     return app != nullptr ? app->getCenterWidget() : nullptr;
 }
@@ -44,10 +44,10 @@ QString productName() {
     return app != nullptr ? app->displayName() : QCoreApplication::applicationName();
 }
 
-QString startFolder(const QString& file) { return file.isEmpty() ? QDir::currentPath() : file; }
+QString terminalStartFolder(const QString& file) { return file.isEmpty() ? QDir::currentPath() : file; }
 
 // The name with the extension of the filter's first pattern when it has none.
-QString withExtension(const QString& name, const QString& filter) {
+QString withFilterExtension(const QString& name, const QString& filter) {
     if (!QFileInfo(name).suffix().isEmpty()) return name;
     const qsizetype star = filter.indexOf(QStringLiteral("*."));
     if (star < 0) return name;
@@ -146,7 +146,7 @@ void TerminalModule::executeNew() {
 
 void TerminalModule::executeCall() {
     const QString name = DialogService::instance().openFileName(
-        dialogParent(), QStringLiteral("Choose a %1 data file to call").arg(productName()), startFolder(lastDataFile_),
+        terminalDialogParent(), QStringLiteral("Choose a %1 data file to call").arg(productName()), terminalStartFolder(lastDataFile_),
         QStringLiteral("Data Files (*.dat *.dat *.skb *.txt *.dvr)"));
     if (!name.isEmpty()) executeCall(name);
 }
@@ -164,7 +164,7 @@ void TerminalModule::executeSaveAs() { saveStateAs(nullptr); }
 
 void TerminalModule::executeRestore(QString* waitString) {
     const QString name = DialogService::instance().openFileName(
-        dialogParent(), QStringLiteral("Select a %1 file to restore").arg(productName()), startFolder(lastStateFile_),
+        terminalDialogParent(), QStringLiteral("Select a %1 file to restore").arg(productName()), terminalStartFolder(lastStateFile_),
         QStringLiteral("Save Files (*.sav *.sav)"));
     if (!name.isEmpty()) executeRestore(QDir::current().relativeFilePath(name), waitString);
 }
@@ -179,7 +179,7 @@ void TerminalModule::executeRestore(const QString& filename, QString* waitString
 
 void TerminalModule::executeRestore(const QStringList& filename) {
     if (filename.size() != 1) {
-        warning(dialogParent(), Application::getDialogTitle(), QStringLiteral("May only restore one save file."));
+        warning(terminalDialogParent(), Application::getDialogTitle(), QStringLiteral("May only restore one save file."));
         return;
     }
     executeRestore(filename.front());
@@ -187,11 +187,11 @@ void TerminalModule::executeRestore(const QStringList& filename) {
 
 QString TerminalModule::saveStateAs(QString* waitString) {
     const QString filter = QStringLiteral("Save File (*.sav *.sav);;Any File (*)");
-    const QString start = !stateFile_.isEmpty() ? stateFile_ : startFolder(lastStateFile_);
+    const QString start = !stateFile_.isEmpty() ? stateFile_ : terminalStartFolder(lastStateFile_);
     QString name = DialogService::instance().saveFileName(
-        dialogParent(), QStringLiteral("Select a %1 file to save model into").arg(productName()), start, filter);
+        terminalDialogParent(), QStringLiteral("Select a %1 file to save model into").arg(productName()), start, filter);
     if (name.isEmpty()) return QString();
-    name = withExtension(name, filter);
+    name = withFilterExtension(name, filter);
     sendSave(name, waitString);
     if (waitString != nullptr && !waitString->isEmpty()) return QString();
     return name;
@@ -270,7 +270,7 @@ void TerminalModule::saveProject(QDataStream& stream, bool ask) {
     SaveBlock block(stream, QStringLiteral("TerminalModule"), 2);
     if (ask && modelModified_) {
         const auto answer = DialogService::instance().message(
-            QMessageBox::Question, dialogParent(), Application::getDialogTitle(),
+            QMessageBox::Question, terminalDialogParent(), Application::getDialogTitle(),
             QStringLiteral("Model state is unsaved!  Do you want to save?"), QMessageBox::Yes | QMessageBox::No,
             QMessageBox::NoButton);
         if (answer == QMessageBox::Yes) {

@@ -16,7 +16,7 @@ namespace didodave {
 
 namespace {
 
-const char* const kTypeGroups[4] = {"normal", "notice", "warning", "error"};
+const char* const kConsoleTypeGroups[4] = {"normal", "notice", "warning", "error"};
 
 QFont defaultConsoleFont(int type) {
     QFont font(QStringLiteral("Courier New"), 8, type >= 2 ? QFont::Bold : QFont::Normal, type == 1);
@@ -46,13 +46,17 @@ TextOutput::TextOutput(QWidget* parent, int rows, int wrapColumns) : QAbstractSc
     setLineWrap(settings.value(QStringLiteral("linewrap"), 1).toInt(),
                 settings.value(QStringLiteral("linewrapcolumns"), wrapColumns).toInt());
     for (int t = 0; t < 4; ++t) {
-        settings.beginGroup(QLatin1String(kTypeGroups[t]));
-        const QVariant font = settings.value(QStringLiteral("font"), document_.formats[t].font());
-        const QFont stored = font.canConvert<QFont>() ? font.value<QFont>() : QFont();
-        if (stored != document_.formats[t].font()) setFont(stored, t);
-        const QVariant storedColor = settings.value(QStringLiteral("color"), color(t));
-        document_.formats[t].setForeground(
-            QBrush(storedColor.canConvert<QColor>() ? storedColor.value<QColor>() : QColor()));
+        settings.beginGroup(QLatin1String(kConsoleTypeGroups[t]));
+        // Fonts are kept in their text form and colours by name; a stored value that does not
+        // read as one gives a default font or an invalid colour.
+        const QVariant font = settings.value(QStringLiteral("font"));
+        if (font.isValid()) {
+            QFont stored;
+            if (!stored.fromString(font.toString())) stored = QFont();
+            if (stored != document_.formats[t].font()) setFont(stored, t);
+        }
+        const QVariant storedColor = settings.value(QStringLiteral("color"));
+        if (storedColor.isValid()) document_.formats[t].setForeground(QBrush(QColor(storedColor.toString())));
         settings.endGroup();
     }
     settings.endGroup();
@@ -66,9 +70,9 @@ TextOutput::~TextOutput() {
     settings.setValue(QStringLiteral("linewrap"), document_.lineWrapMode);
     settings.setValue(QStringLiteral("linewrapcolumns"), document_.lineWrapColumn);
     for (int t = 0; t < 4; ++t) {
-        settings.beginGroup(QLatin1String(kTypeGroups[t]));
-        settings.setValue(QStringLiteral("font"), font(t));
-        settings.setValue(QStringLiteral("color"), color(t));
+        settings.beginGroup(QLatin1String(kConsoleTypeGroups[t]));
+        settings.setValue(QStringLiteral("font"), font(t).toString());
+        settings.setValue(QStringLiteral("color"), color(t).name());
         settings.endGroup();
     }
     settings.endGroup();
