@@ -146,7 +146,11 @@ void PrintPage::closePage() {
 void PrintPage::fillToolBar(QToolBar* toolBar) { toolBar->addAction(saveAction_); }
 
 void PrintPage::setActive(bool b) {
-    if (KavoroDockWidget* dock = dockOf(this)) dock->activate(b);
+    if (KavoroDockWidget* dock = dockOf(this)) {
+        dock->activate(b);
+        // A listing page tabbed beside the console comes to the front when it is activated.
+        if (b) dock->raise();
+    }
     if (view_ != nullptr) view_->body()->setFocus(Qt::OtherFocusReason);
 }
 
