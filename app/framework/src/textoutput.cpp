@@ -25,6 +25,9 @@ QFont defaultConsoleFont(int type) {
 
 const QColor kDefaultColors[4] = {QColor(0, 0, 0), QColor(0, 128, 0), QColor(255, 85, 0), QColor(255, 0, 0)};
 
+// Types other than 1, 2 and 3 are shown as normal text.
+int typeIndex(int type) { return type >= 1 && type <= 3 ? type : 0; }
+
 } // namespace
 
 TextOutput::TextOutput(QWidget* parent, int rows, int wrapColumns) : QAbstractScrollArea(parent) {
@@ -101,18 +104,24 @@ int TextOutput::wrapWidth() const {
     }
 }
 
+void TextOutput::lineSpacings(int spacing[4]) const {
+    for (int t = 0; t < 4; ++t) spacing[t] = QFontMetrics(document_.format(t).font()).lineSpacing();
+}
+
 int TextOutput::visibleLineCount() const {
     const int height = viewport()->height();
     const int count = document_.lineCount();
     if (count == 0 || !verticalScrollBar()->isVisible())
         return height / std::max(1, QFontMetrics(viewport()->font()).lineSpacing());
+    int spacing[4];
+    lineSpacings(spacing);
     const int value = verticalScrollBar()->value();
     if (value != 0) {
         const int m = std::min(count - 1, value + verticalScrollBar()->pageStep());
         int h = height;
         int n = 0;
         for (int i = m; i >= 0 && n < m; --i) {
-            h -= QFontMetrics(document_.format(document_.lines[i]->type).font()).lineSpacing();
+            h -= spacing[typeIndex(document_.lines[i]->type)];
             if (h <= 0) return n;
             ++n;
         }
@@ -120,7 +129,7 @@ int TextOutput::visibleLineCount() const {
     }
     int sum = 0;
     for (int i = 0; i < count; ++i) {
-        sum += QFontMetrics(document_.format(document_.lines[i]->type).font()).lineSpacing();
+        sum += spacing[typeIndex(document_.lines[i]->type)];
         if (sum > height) return i;
     }
     return count;
@@ -296,9 +305,11 @@ void TextOutput::timerEvent(QTimerEvent*) {
 
 void TextOutput::mapVisibleLines() {
     document_.clearLinePositions();
+    int spacing[4];
+    lineSpacings(spacing);
     int y = viewport()->height();
     for (int i = lastPaintedLine(); i >= 0; --i) {
-        y -= QFontMetrics(document_.format(document_.lines[i]->type).font()).lineSpacing();
+        y -= spacing[typeIndex(document_.lines[i]->type)];
         if (y < 0) break;
         document_.addLinePosition(y, i);
     }
@@ -382,12 +393,17 @@ void TextOutput::paintEvent(QPaintEvent*) {
     const int last = lastPaintedLine();
     const bool topPartial = visibleLineCount() < document_.lineCount() - 1;
     const int offset = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->value() : 0;
+    int spacings[4];
+    lineSpacings(spacings);
+    const QFont fonts[4] = {document_.format(0).font(), document_.format(1).font(), document_.format(2).font(),
+                            document_.format(3).font()};
     int y = height;
     for (int i = last; i >= 0; --i) {
         const DocumentLine& line = *document_.lines[i];
-        const QTextCharFormat& format = document_.format(line.type);
-        const QFont font = format.font();
-        const int spacing = QFontMetrics(font).lineSpacing();
+        const int t = typeIndex(line.type);
+        const QTextCharFormat& format = document_.format(t);
+        const QFont& font = fonts[t];
+        const int spacing = spacings[t];
         y -= spacing;
         if (y < 0) break;
         if (document_.isLineSelected(i)) {

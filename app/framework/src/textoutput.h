@@ -71,6 +71,8 @@ private:
     void write(const QString& text, int type);
     int averageCharWidth() const;
     int wrapWidth() const;
+    // The line spacing of each text type's font.
+    void lineSpacings(int spacing[4]) const;
     int visibleLineCount() const;
     int lastPaintedLine() const;
     void scrollToEnd();
