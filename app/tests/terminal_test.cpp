@@ -645,3 +645,57 @@ TEST(ConsoleOptionTabs, LogFileDialogKeepsTheNameWhenCancelled) {
     tab.changeLogFileName();
     EXPECT_EQ(label->text(), QStringLiteral("run.log"));
 }
+
+// The signals and slots the kernel bridge and the option tabs connect to by name, in order.
+TEST(ConsoleMetaObjects, DeclareTheirSignalsAndSlotsInOrder) {
+    struct Case {
+        const QMetaObject* meta;
+        const char* className;
+        QStringList methods;
+    };
+    const Case cases[] = {
+        {&TerminalPage::staticMetaObject, "didodave::TerminalPage",
+         {"myReturnPressed(QString)", "escPressed()", "visibleRows(int)", "outputResponse()", "setActive(bool)",
+          "setActive()", "setErrorDialog(bool)", "pagedOutput(QString)", "textOutput(QString)",
+          "informationOutput(QString)", "warningOutput(QString)", "errorOutput(QString,int,QString,bool)",
+          "paginationOn(QString)", "paginationOff()", "header(bool)", "setMoveLists(bool)", "setLineLimit(int)",
+          "paginationPaused()", "keyPressed(int)", "onProjectReset()", "onModelReset()", "onSaveModelState(QString)",
+          "onRestoreModelState(QString)", "onPushInputItem(const char*,QString,bool)",
+          "onPopInputItem(const char*,QString)"}},
+        {&TextOutput::staticMetaObject, "didodave::TextOutput",
+         {"visibleRows(int)", "copy()", "selectAll()", "textOutput(QString)", "informationOutput(QString)",
+          "warningOutput(QString)", "errorOutput(QString)", "setBackground(QColor)", "setNormalColor(QColor)",
+          "setNoticeColor(QColor)", "setWarningColor(QColor)", "setErrorColor(QColor)", "setNormalFont(QFont)",
+          "setNoticeFont(QFont)", "setWarningFont(QFont)", "setErrorFont(QFont)", "setRows(int)", "clear()"}},
+        {&PromptLineEdit::staticMetaObject, "didodave::PromptLineEdit",
+         {"myReturnPressed(QString)", "keyPressed(Qt::Key)", "escPressed()"}},
+        {&Prompt::staticMetaObject, "didodave::Prompt",
+         {"myReturnPressed(QString)", "keyPressed(Qt::Key)", "escPressed()", "spacePressed()",
+          "setPrompt(QString,QString)", "setGetKeyMode()", "setFocus()", "setBusy(bool)"}},
+        {&PrintOutputHeader::staticMetaObject, "didodave::PrintOutputHeader", {"updateHorizontal(int)"}},
+        {&PrintOutputBody::staticMetaObject, "didodave::PrintOutputBody",
+         {"selectFont()", "selectColor()", "selectBackground()"}},
+        {&PrintOutput::staticMetaObject, "didodave::PrintOutput",
+         {"selectFont()", "selectColor()", "selectBackground()", "setFont(QFont)", "setForeground(QColor)",
+          "setBackground(QColor)"}},
+        {&PrintPage::staticMetaObject, "didodave::PrintPage",
+         {"setActive(bool)", "setActive()", "setHeader(QString)", "output(QString)", "synchronize()", "getList()",
+          "exportContents()"}},
+        {&TerminalModule::staticMetaObject, "didodave::TerminalModule",
+         {"projectReset()", "executeNew()", "executeCall()", "executeCall(QString)", "executeSave()",
+          "executeSaveAs()", "executeRestore(QString*)", "executeRestore()", "executeRestore(QString,QString*)",
+          "executeRestore(QString)", "executeRestore(QStringList)", "closeAllPrintPages()",
+          "onPushInputItem(const char*,QString,bool)", "onPopInputItem(const char*,QString)",
+          "onSaveModelState(QString)", "onRestoreModelState(QString)", "onResetModelState()", "setListFont(QFont)",
+          "setListColor(QColor)", "setListBackground(QColor)", "onOpenRequested(QString)",
+          "onCloseRequested(QString)", "onModelModified(bool)", "setInternalModified(bool)",
+          "setInternalModified()"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(c.meta->className(), c.className);
+        QStringList methods;
+        for (int i = c.meta->methodOffset(); i < c.meta->methodCount(); ++i)
+            methods << QString::fromLatin1(c.meta->method(i).methodSignature());
+        EXPECT_EQ(methods, c.methods) << c.className;
+    }
+}
