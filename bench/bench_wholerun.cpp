@@ -2,8 +2,9 @@
 // through one cluster until its fracture grows, with mechanics and fluid flow on.  Reports
 // mechanical steps per second and springs x steps per second with one worker thread and with
 // every core.  The model is built and its first step taken outside the timing; the timed part
-// is the rest of the 0.01 s injection (about 2,100 steps).  Run by hand:
-// build/bin/bench_wholerun.
+// is the rest of the 0.01 s injection (about 2,100 steps).  BM_StageModel does the same for the
+// first steps of the stage benchmark dataset (bench/data/stage-bench.xml, about 2.15 10^6
+// springs).  Run by hand: build/bin/bench_wholerun.
 //
 // FRAXO_WHOLERUN_SECONDS, when set to a positive number of seconds below 0.01, ends the
 // injection there instead, so that a profiler (callgrind, say) covers a few hundred steps:
@@ -80,7 +81,10 @@ bool saveFinalState(Kernel& kernel, ModelData& model, int threads) {
     return kernel.saveModel(dataset, &model, false);
 }
 
-void BM_RadialExample(benchmark::State& state) {
+// Runs the dataset at path for each iteration of state: the model is built and its first step
+// taken outside the timing, and the timed part runs to simulated time end.  saveState: the run's
+// final model state is saved as saveFinalState says (the radial example's alone).
+void runDataset(benchmark::State& state, const QString& path, double end, bool saveState) {
     const int threads = state.range(0) > 0 ? int(state.range(0)) : std::max(1, QThread::idealThreadCount());
     double steps = 0.0;
     double springs = 0.0;
@@ -94,10 +98,9 @@ void BM_RadialExample(benchmark::State& state) {
         ModelData model;
         BatchSimulation batch;
         ParametricStudyData study(&batch);
-        const auto report = kernel.loadXmlFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"),
-                                               &model, batch, &study, false);
+        const auto report = kernel.loadXmlFile(path, &model, batch, &study, false);
         if (!everyProcess(!report.failed())) {
-            state.SkipWithError("the example dataset does not load");
+            state.SkipWithError("the dataset does not load");
             return;
         }
         const auto cycle = [&](double span) {
@@ -127,14 +130,14 @@ void BM_RadialExample(benchmark::State& state) {
         const double before = double(kernel.stepCount());
         MPI_Barrier(MPI_COMM_WORLD);
         state.ResumeTiming();
-        const QString failure = cycle(injectionEnd() - kernel.simulationTime());
+        const QString failure = cycle(end - kernel.simulationTime());
         MPI_Barrier(MPI_COMM_WORLD);
         state.PauseTiming();
         if (!everyProcess(failure.isEmpty())) {
             state.SkipWithError("the run failed");
             return;
         }
-        if (!saveFinalState(kernel, model, threads)) {
+        if (saveState && !saveFinalState(kernel, model, threads)) {
             state.SkipWithError("the final model state could not be saved");
             return;
         }
@@ -151,10 +154,25 @@ void BM_RadialExample(benchmark::State& state) {
         benchmark::Counter(springs * steps * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_RadialExample(benchmark::State& state) {
+    runDataset(state, QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"), injectionEnd(), true);
+}
+
+// The stage benchmark dataset (bench/data/stage-bench.xml): the one-stage example of a
+// horizontal well at 6 cm instead of 15 cm, about 2.15 10^6 springs, so that the whole run's
+// scaling is measured on a model as large as the field's.  Its first kStageSeconds of pumping
+// are timed (about a hundred steps); FRAXO_WHOLERUN_SECONDS does not apply to it.
+constexpr double kStageSeconds = 6e-5;
+
+void BM_StageModel(benchmark::State& state) {
+    runDataset(state, QStringLiteral(FRAXO_BENCH_DATA_DIR "/stage-bench.xml"), kStageSeconds, false);
+}
+
 } // namespace
 
 // 0: every core.
 BENCHMARK(BM_RadialExample)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_StageModel)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The kernel's run ends with collective checks and its timers need an application object, as in
 // the console program.
