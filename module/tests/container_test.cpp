@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -236,6 +237,26 @@ TEST(Container, IdsAreGivenOnceAndATakenIdIsRefusedWithNothingChanged) {
     EXPECT_EQ(c.findWithID(4), nullptr);
 }
 
+TEST(Container, TheIdCounterNeverWraps) {
+    constexpr quint64 last = std::numeric_limits<quint64>::max();
+    Widgets c;
+    auto* top = new Widget(QStringLiteral("top"), last);
+    EXPECT_THROW(c.push_back(top), Exception); // it would leave no next id
+    delete top;
+    c.push_back(new Widget(QStringLiteral("high"), last - 1));
+    EXPECT_EQ(c.getNextID(), last);
+    auto* unnamed = new Widget();
+    try {
+        c.push_back(unnamed);
+        ADD_FAILURE() << "an id was handed out past the last one";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Object with ID 0 is out of range."));
+    }
+    delete unnamed;
+    EXPECT_EQ(c.size(), 1u);
+    EXPECT_EQ(c.getNextID(), last);
+}
+
 TEST(Container, FindsByNameUnderTheCaseRuleFirstInListOrder) {
     Widgets c;
     Widget* first = c.push_back(new Widget(QStringLiteral("Alpha")));
@@ -379,6 +400,16 @@ TEST(Container, ClearNotifiesOnceWithEverythingHeldAndRestartsIds) {
     Observer quiet(empty, &heard);
     empty.clear(); // nothing held: nothing said
     EXPECT_TRUE(heard.empty());
+
+    // While objects are not mapped, clear deletes without a word.
+    empty.push_back(new Widget(QStringLiteral("q"), 0, &deaths));
+    heard.clear();
+    Thing::mapped_ = false;
+    empty.clear();
+    Thing::mapped_ = true;
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(empty.size(), 0u);
+    EXPECT_EQ(deaths.back(), "q");
 }
 
 TEST(Container, DestructionSignalsOnceAndEitherSideMayGoFirst) {
