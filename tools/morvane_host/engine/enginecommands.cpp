@@ -11,6 +11,8 @@
 #include "parse/macro.h"
 #include "parse/parseskev.h"
 #include "parse/terminal.h"
+#include "range/grouplist.h"
+#include "range/rangelist.h"
 #include "skev/skevproxy.h"
 
 #include "ostrel005_64/exception.h"
@@ -81,6 +83,8 @@ public:
         kernel_.macros().clear();
         kavoro3d::Globals::instance()->reset();
         kavoro3d::Domain::instance()->reset();
+        kernel_.ranges().clear();
+        kernel_.groups().clear();
         kernel_.modelSaved();
         if (project) kernel_.projectSaved();
         parse.information(project ? QStringLiteral("New project.") : QStringLiteral("New model."));

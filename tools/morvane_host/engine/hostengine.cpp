@@ -14,6 +14,8 @@
 #include "parse/macro.h"
 #include "parse/parseskev.h"
 #include "parse/terminal.h"
+#include "range/grouplist.h"
+#include "range/rangelist.h"
 #include "skev/skevproxy.h"
 
 #include "ostrel005_64/exception.h"
@@ -118,6 +120,8 @@ HostKernel::~HostKernel() {
     // In the reverse of the order of creation: the commands may still write to the terminal.
     parse_.reset();
     skev_.reset();
+    groups_.reset();
+    ranges_.reset();
     commands_.reset();
     macros_.reset();
     terminal_.reset();
@@ -137,13 +141,15 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         screen_ = std::make_unique<HostScreen>(*textIO);
         // The order the library's parts rely on: settings, identity (made with the engine),
         // the kernel (this object), the notice manager, globals, domain and random numbers,
-        // then the command list and the terminal.
+        // then the command list, the lists of ranges and groups and the terminal.
         settings_ = std::make_unique<didodave::Settings>();
         notices_ = std::make_unique<didodave::NoticeManager>();
         globals_ = std::make_unique<didodave::Globals>();
         domain_ = std::make_unique<didodave::Domain>();
         random_ = std::make_unique<kavoro3d::Random>();
         commands_ = std::make_unique<kavoro3d::CommandList>();
+        ranges_ = std::make_unique<kavoro3d::RangeList>();
+        groups_ = std::make_unique<kavoro3d::GroupList>();
         terminal_ = std::make_unique<kavoro3d::Terminal>(&channel_, screen_.get(), this);
         kavoro3d::Terminal::setGlobal(*terminal_);
         macros_ = std::make_unique<didodave::Macro>();
@@ -302,6 +308,8 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     globals_->archive(archive);
     domain_->archive(archive);
     commands_->archiveModel(archive);
+    ranges_->archive(archive);
+    groups_->archive(archive);
     if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->archive(archive);
 }
 

@@ -28,6 +28,8 @@ class ITextIO;
 
 namespace kavoro3d {
 class CommandList;
+class GroupList;
+class RangeList;
 class Ident;
 class Parse;
 class Random;
@@ -127,9 +129,11 @@ public:
 
     kavoro3d::Parse& parse() { return *parse_; }
     didodave::Macro& macros() { return *macros_; }
+    kavoro3d::RangeList& ranges() { return *ranges_; }
+    kavoro3d::GroupList& groups() { return *groups_; }
 
     // Saves every block of the model state (settings, macros, globals, domain, commands, the
-    // Skev interpreter's symbols) into the archive.
+    // lists of ranges and groups, the Skev interpreter's symbols) into the archive.
     void archiveModel(kavoro::IArchive& archive);
 
     // Offers the parsed line, from the parser's mark on, to the commands; the first that
@@ -156,6 +160,8 @@ private:
     std::unique_ptr<kavoro3d::Terminal> terminal_;
     std::unique_ptr<didodave::Macro> macros_;
     std::unique_ptr<kavoro3d::CommandList> commands_;
+    std::unique_ptr<kavoro3d::RangeList> ranges_;
+    std::unique_ptr<kavoro3d::GroupList> groups_;
     std::unique_ptr<kavoro3d::SkevProxy> skev_;
     std::unique_ptr<kavoro3d::Parse> parse_;
     IInputEnd* inputEnd_ = nullptr; // the console's, when it tells

@@ -1,5 +1,7 @@
-// A command plug-in for the host's tests: "hello" prints its parameters after "Hello", and its
-// sub-command "hello count [n]" keeps a number in the model state (shows it, or sets it).
+// A command plug-in for the host's tests: "hello" prints its parameters after "Hello", its
+// sub-command "hello count [n]" keeps a number in the model state (shows it, or sets it), and
+// "hello keep [remove] [name ...]" keeps named groups in a group list of the model state (adds
+// or removes them, then lists them with their ids and the list's next id).
 // "hello model ..." stands for the model parts that keep the globals and the domain:
 //   hello model timestep <t> | gravity <x> <y> <z> | processors <n> | orient <on|off>
 //   hello model box <x1> <x2> <y1> <y2> <z1> <z2> | condition <dof> <stop|reflect|destroy|periodic>
@@ -14,6 +16,7 @@
 #include "parse/parse.h"
 #include "parse/terminal.h"
 #include "pelmar005_64/iarchive.h"
+#include "range/grouplist.h"
 
 #include "ostrel005_64/strings.h"
 
@@ -136,18 +139,52 @@ private:
     QObject listener_;
 };
 
+class KeepCommand : public kavoro3d::Command {
+public:
+    QString getName() const override { return QStringLiteral("Keep"); }
+    ProcessCode processCommand(kavoro3d::Parse& parse) override {
+        if (parse.isKeyword(QStringLiteral("keep"), nullptr) != kavoro::IParse::Ok) return NotProcessed;
+        const bool remove = parse.isKeyword(QStringLiteral("remove"), nullptr) == kavoro::IParse::Ok;
+        while (parse.isToken()) {
+            const QString name = parse.toString();
+            if (!remove) {
+                groups_.push_back(new kavoro3d::Group(name));
+            } else if (kavoro3d::Group* group = groups_.findWithName(name, Qt::CaseSensitive)) {
+                groups_.erase(group);
+            }
+        }
+        QStringList kept;
+        for (auto it = groups_.begin(); it != groups_.end(); ++it)
+            kept << QStringLiteral("%1 %2").arg(it->name()).arg(it->getID());
+        parse.information(QStringLiteral("Kept: %1; next id %2."), kept.join(QStringLiteral(", ")),
+                          groups_.getNextID());
+        return Processed;
+    }
+    void resetModel() override { groups_.clear(); }
+    void archiveModel(kavoro::IArchive& archive) override {
+        archive.version(0, "Keep");
+        groups_.archive(archive);
+        Command::archiveModel(archive);
+    }
+
+private:
+    kavoro3d::GroupList groups_;
+};
+
 class HelloCommand : public kavoro3d::CommandPlugin {
 public:
     HelloCommand() {
         getList().add(new CountCommand, false);
         getList().add(new ModelCommand, false);
+        getList().add(new KeepCommand, false);
     }
     QString getName() const override { return QStringLiteral("Hello"); }
     QString getKeyword() const override { return QStringLiteral("hello"); }
     // Every line but one for a sub-command is printed.
     bool processCommandKeyword(kavoro3d::Parse& parse) override {
         if (parse.isToken() && (kavoro::match(QStringLiteral("count"), parse.getToken()) ||
-                                kavoro::match(QStringLiteral("model"), parse.getToken())))
+                                kavoro::match(QStringLiteral("model"), parse.getToken()) ||
+                                kavoro::match(QStringLiteral("keep"), parse.getToken())))
             return false;
         QStringList words{QStringLiteral("Hello")};
         while (parse.isToken()) words << parse.toString();
