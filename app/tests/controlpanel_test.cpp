@@ -175,6 +175,14 @@ protected:
     QImage picture() { return page->renderImage(QSize(200, 200)); }
 
     PlotModule* module = nullptr;
+    // Writes the module's share of a project, after which nothing counts as changed.
+    void saveProject() {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream out(&buffer);
+        out.setVersion(QDataStream::Qt_4_8);
+        module->saveProjectState(out, false);
+    }
     PlotPage* page = nullptr;
     QTemporaryDir dir;
     QString previous;
@@ -2110,7 +2118,8 @@ TEST_F(ControlPanel, TheLegendRowHandsThePagesMouseToTheLegendUntilAnotherRowIsC
     clickRow(QStringLiteral("Legend"));
     ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(legend));
     const QQuaternion unturned = page->getView().rotation();
-    page->setModified(false);
+    saveProject();
+    ASSERT_FALSE(module->isModified());
     QTest::mouseMove(page, inside);
     EXPECT_EQ(module->controlPanel()->infoPane()->textDisplay()->lines(), QStringList{QStringLiteral("Left Drag: move")});
     QTest::mousePress(page, Qt::LeftButton, {}, inside);
@@ -2120,7 +2129,8 @@ TEST_F(ControlPanel, TheLegendRowHandsThePagesMouseToTheLegendUntilAnotherRowIsC
     QTest::mouseRelease(page, Qt::LeftButton, {}, inside + across);
     EXPECT_EQ(legend->placement(), didodave::Legend::Floating);
     EXPECT_EQ(page->getView().rotation(), unturned) << "the legend's drag leaves the view";
-    EXPECT_TRUE(page->getModified());
+    // A change of the Base page is a change of the project.
+    EXPECT_TRUE(module->isModified());
     // A second drag, undone with Escape.
     page->grabFramebuffer();
     const QPoint floating = legend->extent().toPainter(size.height()).center();
@@ -2263,9 +2273,11 @@ TEST_F(ControlPanel, AClipBoxsCaptionRowSwitchesItsLinesInTheLegend) {
         check->setFocus();
         QTest::keyClick(check, Qt::Key_Space);
     };
+    saveProject();
+    ASSERT_FALSE(module->isModified());
     press(caption);
     EXPECT_FALSE(box->getCaption());
-    EXPECT_TRUE(page->getModified());
+    EXPECT_TRUE(module->isModified());
     shown = legendText();
     EXPECT_FALSE(shown.contains(QStringLiteral(">Centre<")));
     EXPECT_FALSE(shown.contains(QStringLiteral("Lower:")));

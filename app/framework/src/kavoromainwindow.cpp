@@ -376,7 +376,7 @@ void KavoroMainWindow::fileMenuAboutToShow() {
         allowed[3] = page->canClosePage();
         allowed[4] = page->canPrintPage();
         allowed[5] = page->canExportPage();
-        name = page->pageTitle();
+        name = page->menuName();
         if (name.endsWith(QLatin1Char('*'))) name.chop(1);
         auto* menu = new QMenu(fileMenu_);
         page->fillExportMenu(menu);
