@@ -446,6 +446,11 @@ TEST_F(PlotPages, CtrlSSavesTheActivePageAndTheFileMenuNamesIt) {
     EXPECT_EQ(page->pageTitle(), QStringLiteral("Plot %1 - Active").arg(page->number()));
     auto& w = fraxotest::window();
     QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    // Opening the File menu again leaves one export sub-menu, not one more each time.
+    const qsizetype menus = w.findChildren<QMenu*>().size();
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.findChildren<QMenu*>().size(), menus);
     EXPECT_EQ(w.pageActions().first()->text(), QStringLiteral("Sa&ve Active (Ctrl+S)"));
     EXPECT_TRUE(w.pageActions().first()->isEnabled());
     const QByteArray before = fraxotest::readAll(path(QStringLiteral("Active.plt")));

@@ -368,6 +368,8 @@ QList<QAction*> KavoroMainWindow::pageActions() const {
 void KavoroMainWindow::fileMenuAboutToShow() {
     QString name = QStringLiteral("(nothing)");
     bool allowed[6] = {false, false, false, false, false, false};
+    // The export sub-menu is made afresh for the page that is active now; the last one goes.
+    if (QMenu* old = exportContextAction_->menu()) old->deleteLater();
     exportContextAction_->setMenu(nullptr);
     if (IPage* page = activePage()) {
         allowed[0] = page->canSavePage();
