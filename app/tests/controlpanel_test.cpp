@@ -2091,6 +2091,22 @@ TEST_F(ControlPanel, AClipBoxRowOffersToDeleteTheBox) {
                                              QStringLiteral("Global Settings")}));
 }
 
+// A clip box renamed in its attribute rows keeps its row in the list, under the new name.
+TEST_F(ControlPanel, AClipBoxRenamedInItsRowsIsListedUnderItsNewName) {
+    doubleClickMenu(QStringLiteral("Clip Box"));
+    ASSERT_EQ(page->clipBoxes().size(), 1);
+    clickRow(QStringLiteral("Clip Box"));
+    AttributeWidget* nameRow = row(QStringLiteral("Name"));
+    ASSERT_NE(nameRow, nullptr);
+    auto* name = nameRow->findChild<QLineEdit*>();
+    ASSERT_NE(name, nullptr);
+    type(name, QStringLiteral("Stage box"));
+    EXPECT_EQ(page->clipBoxes().first()->name(), QStringLiteral("Stage box"));
+    EXPECT_EQ(rowTexts(list()), (QStringList{QStringLiteral("Stage box"), QStringLiteral("Legend"),
+                                             QStringLiteral("Display Settings"), QStringLiteral("Global Settings")}));
+    EXPECT_EQ(list()->currentItem()->text(PlotItemList::TextColumn), QStringLiteral("Stage box"));
+}
+
 // Selecting the "Legend" row hands the page's mouse to the legend: a drag inside it moves it and
 // Escape puts it back; selecting another row gives the mouse back to the view.
 TEST_F(ControlPanel, TheLegendRowHandsThePagesMouseToTheLegendUntilAnotherRowIsChosen) {

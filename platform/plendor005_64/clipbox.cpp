@@ -37,6 +37,11 @@ ClipBox::ClipBox(QObject* parent) : Entity(parent) {
 
 ClipBox::~ClipBox() = default;
 
+void ClipBox::attributeChanged(Attribute* attribute) {
+    if (attribute == name_) emit nameChanged(name(), this);
+    emit renderRequested();
+}
+
 void ClipBox::copy(const ClipBox& other) {
     copyAttributes(other);
     setCaption(other.caption_);

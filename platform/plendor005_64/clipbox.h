@@ -73,6 +73,8 @@ public slots:
     void setCaption(bool on);
 
 signals:
+    // The box's name changed (name: the new one).
+    void nameChanged(const QString& name, ClipBox* box);
     void captionChanged(bool on);
     void titleCaptionChanged();
     void extentCaptionChanged();
@@ -80,7 +82,7 @@ signals:
     void renderRequested();
 
 protected:
-    void attributeChanged(Attribute*) override { emit renderRequested(); }
+    void attributeChanged(Attribute* attribute) override;
 
 private:
     Attribute* name_;
