@@ -26,27 +26,26 @@ void warn(const char* title, const QString& text) { didodave::warning(nullptr, Q
 
 BatchSimulationGuiItem::BatchSimulationGuiItem(voduzavavedur::ModelData* model, voduzavavedur::BatchSimulation* batch,
                                                bool fieldUnits, bool matrixFlow, QObject* parent)
-    : QObject(parent), model_(model), batch_(batch), fieldUnits_(fieldUnits), matrixFlow_(matrixFlow) {}
+    : QObject(parent), GuiItem(model, fieldUnits), batch_(batch), matrixFlow_(matrixFlow) {}
 
 int BatchSimulationGuiItem::count() const { return static_cast<int>(batch_->items.size()); }
 
-void BatchSimulationGuiItem::setView(QTableView* view) {
-    view_ = view;
-    const QStringList headers{QStringLiteral("Name"),        QStringLiteral("State"),
-                              QStringLiteral("Status"),      QStringLiteral("Start"),
-                              QStringLiteral("End"),         fieldUnits_ ? QStringLiteral("Sim.Time(m)") : QStringLiteral("Sim.Time(s)"),
-                              QStringLiteral("Mech."),       QStringLiteral("Fluid"),
-                              QStringLiteral("Simp"),        QStringLiteral("Therm."),
-                              QStringLiteral("Apply Res."),  QStringLiteral("Reset disp."),
-                              QStringLiteral("MC counter"),  QStringLiteral("Spring F."),
-                              QStringLiteral("Open Hole"),   QStringLiteral("Perf. Tun"),
-                              QStringLiteral("Microseismicity"), QStringLiteral("FldTmStp"),
-                              QStringLiteral("Reset Pres."), QStringLiteral("Reset Prop."),
-                              QStringLiteral("Joint Group")};
+void BatchSimulationGuiItem::setView(QWidget* view) {
+    headers_ = QStringList{QStringLiteral("Name"),        QStringLiteral("State"),
+                           QStringLiteral("Status"),      QStringLiteral("Start"),
+                           QStringLiteral("End"),         fieldUnits_ ? QStringLiteral("Sim.Time(m)") : QStringLiteral("Sim.Time(s)"),
+                           QStringLiteral("Mech."),       QStringLiteral("Fluid"),
+                           QStringLiteral("Simp"),        QStringLiteral("Therm."),
+                           QStringLiteral("Apply Res."),  QStringLiteral("Reset disp."),
+                           QStringLiteral("MC counter"),  QStringLiteral("Spring F."),
+                           QStringLiteral("Open Hole"),   QStringLiteral("Perf. Tun"),
+                           QStringLiteral("Microseismicity"), QStringLiteral("FldTmStp"),
+                           QStringLiteral("Reset Pres."), QStringLiteral("Reset Prop."),
+                           QStringLiteral("Joint Group")};
+    const QStringList& headers = headers_;
     static const int widths[] = {70, 40, 40, 110, 110, 70, 50, 50, 50, 50, 50, 70, 70, 70, 70, 70, 70, 40, 70, 70, 70};
-    itemModel_ = new QStandardItemModel(0, static_cast<int>(headers.size()), this);
-    itemModel_->setHorizontalHeaderLabels(headers);
-    view_->setModel(itemModel_);
+    GuiItem::setView(view);
+    itemModel_ = tableModel();
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -104,16 +103,7 @@ void BatchSimulationGuiItem::populate() {
     for (const BatchSimulationData& step : batch_->items) appendRow(step);
 }
 
-void BatchSimulationGuiItem::clearRows() {
-    if (itemModel_ != nullptr) itemModel_->removeRows(0, itemModel_->rowCount());
-}
-
-void BatchSimulationGuiItem::refresh() {
-    clearRows();
-    populate();
-}
-
-std::vector<int> BatchSimulationGuiItem::selectedRows() const {
+std::vector<int> BatchSimulationGuiItem::selectedStepRows() const {
     std::vector<int> rows;
     if (view_ == nullptr || view_->selectionModel() == nullptr) return rows;
     for (const QModelIndex& index : view_->selectionModel()->selectedRows()) rows.push_back(index.row());
@@ -163,7 +153,7 @@ void BatchSimulationGuiItem::editRow(const QModelIndex& index) {
 }
 
 void BatchSimulationGuiItem::deleteSelectedRows() {
-    std::vector<int> rows = selectedRows();
+    std::vector<int> rows = selectedStepRows();
     std::sort(rows.rbegin(), rows.rend());
     for (int row : rows) {
         itemModel_->removeRow(row);
@@ -173,7 +163,7 @@ void BatchSimulationGuiItem::deleteSelectedRows() {
 }
 
 void BatchSimulationGuiItem::cloneSelectedRows() {
-    for (int row : selectedRows()) {
+    for (int row : selectedStepRows()) {
         const BatchSimulationData copy = batch_->items[static_cast<std::size_t>(row)];
         batch_->items.push_back(copy);
         appendRow(copy);
@@ -182,7 +172,7 @@ void BatchSimulationGuiItem::cloneSelectedRows() {
 }
 
 void BatchSimulationGuiItem::moveUp() {
-    const std::vector<int> rows = selectedRows();
+    const std::vector<int> rows = selectedStepRows();
     if (rows.empty()) {
         warn("Move item up", QStringLiteral("Please select a batch item to move up"));
         return;
@@ -197,7 +187,7 @@ void BatchSimulationGuiItem::moveUp() {
 }
 
 void BatchSimulationGuiItem::moveDown() {
-    const std::vector<int> rows = selectedRows();
+    const std::vector<int> rows = selectedStepRows();
     if (rows.empty()) {
         warn("Move item down", QStringLiteral("Please select a batch item to move down"));
         return;
@@ -211,7 +201,7 @@ void BatchSimulationGuiItem::moveDown() {
 }
 
 void BatchSimulationGuiItem::moveTo(int target) {
-    const std::vector<int> rows = selectedRows();
+    const std::vector<int> rows = selectedStepRows();
     if (rows.empty()) {
         warn("Move items to a different location", QStringLiteral("Please select batch item(s) that you want to move"));
         return;
@@ -264,7 +254,7 @@ QDateTime BatchSimulationGuiItem::parseDateTime(const QString& text) {
 }
 
 void BatchSimulationGuiItem::showDuration() {
-    const std::vector<int> rows = selectedRows();
+    const std::vector<int> rows = selectedStepRows();
     if (rows.empty()) {
         warn("Calculating task duration", QStringLiteral("Please select batch item(s) to obtain the task duration"));
         return;

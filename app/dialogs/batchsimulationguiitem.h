@@ -2,7 +2,10 @@
 // The table of batch steps in the batch steps dialog: one read-only row per step of the model
 // manager's batch list.  The table keeps no copy of the steps; every operation (add, edit,
 // clone, delete, the three moves) works on the batch list and then rebuilds the rows it
-// touched.  A double click edits a step in the step dialog.
+// touched.  A double click edits a step in the step dialog.  Like every table of the program it
+// is a GuiItem, whose model, view and unit flag it uses.
+
+#include "setup/guiitem.h"
 
 #include <QDateTime>
 #include <QModelIndex>
@@ -20,36 +23,34 @@ struct BatchSimulation;
 struct BatchSimulationData;
 } // namespace voduzavavedur
 
-class BatchSimulationGuiItem : public QObject {
+class BatchSimulationGuiItem : public QObject, public GuiItem {
     Q_OBJECT
 public:
     BatchSimulationGuiItem(voduzavavedur::ModelData* model, voduzavavedur::BatchSimulation* batch, bool fieldUnits,
                            bool matrixFlow, QObject* parent);
 
-    // Builds the headers (the time header from fieldUnits at this moment) and column widths.
-    void setView(QTableView* view);
+    // Builds the headers (the time header from fieldUnits at this moment) and column widths on
+    // the table view.
+    void setView(QWidget* view) override;
     // Appends one row per step, in list order, without clearing first.
-    void populate();
-    // Clears all rows and populates.
-    void refresh();
-    void clearRows();
+    void populate() override;
     void setFlags(bool fieldUnits, bool matrixFlow) {
-        fieldUnits_ = fieldUnits;
+        setFieldUnits(fieldUnits);
         matrixFlow_ = matrixFlow;
     }
 
     // Opens the step dialog on a new step; appends it when the dialog is accepted.
-    void add();
-    void deleteSelectedRows();
-    void cloneSelectedRows();
+    void add() override;
+    void deleteSelectedRows() override;
+    void cloneSelectedRows() override;
     void moveUp();
     void moveDown();
     // Moves the block from the lowest to the highest selected row before the target-th (from 1)
     // of the remaining steps.
     void moveTo(int target);
     void showDuration();
-    // Rows selected over their whole width, ascending.
-    std::vector<int> selectedRows() const;
+    // Rows selected over their whole width, ascending and each once.
+    std::vector<int> selectedStepRows() const;
 
     // The local date and time of a start or end text of a batch step ("ddd MMMM d, yy h:m:s ap");
     // invalid, after a warning box, when the text does not parse.
@@ -60,7 +61,8 @@ public:
     QStandardItemModel* itemModel() const { return itemModel_; }
 
 public slots:
-    void editRow(const QModelIndex& index);
+    // Opens the step of the index's row in the step dialog; an accepted step is written back.
+    void editRow(const QModelIndex& index) override;
 
 signals:
     void noOfItemChanged(int count);
@@ -71,10 +73,7 @@ private:
     void selectRow(int row);
     int count() const;
 
-    voduzavavedur::ModelData* model_;        // borrowed
     voduzavavedur::BatchSimulation* batch_;  // borrowed
-    bool fieldUnits_;
     bool matrixFlow_;
-    QTableView* view_ = nullptr;
-    QStandardItemModel* itemModel_ = nullptr;  // owned through the QObject tree
+    QStandardItemModel* itemModel_ = nullptr;  // the view's model, owned by the view
 };

@@ -175,6 +175,14 @@ protected:
     QImage picture() { return page->renderImage(QSize(200, 200)); }
 
     PlotModule* module = nullptr;
+    // Writes the module's share of a project, after which nothing counts as changed.
+    void saveProject() {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream out(&buffer);
+        out.setVersion(QDataStream::Qt_4_8);
+        module->saveProjectState(out, false);
+    }
     PlotPage* page = nullptr;
     QTemporaryDir dir;
     QString previous;
@@ -2083,6 +2091,22 @@ TEST_F(ControlPanel, AClipBoxRowOffersToDeleteTheBox) {
                                              QStringLiteral("Global Settings")}));
 }
 
+// A clip box renamed in its attribute rows keeps its row in the list, under the new name.
+TEST_F(ControlPanel, AClipBoxRenamedInItsRowsIsListedUnderItsNewName) {
+    doubleClickMenu(QStringLiteral("Clip Box"));
+    ASSERT_EQ(page->clipBoxes().size(), 1);
+    clickRow(QStringLiteral("Clip Box"));
+    AttributeWidget* nameRow = row(QStringLiteral("Name"));
+    ASSERT_NE(nameRow, nullptr);
+    auto* name = nameRow->findChild<QLineEdit*>();
+    ASSERT_NE(name, nullptr);
+    type(name, QStringLiteral("Stage box"));
+    EXPECT_EQ(page->clipBoxes().first()->name(), QStringLiteral("Stage box"));
+    EXPECT_EQ(rowTexts(list()), (QStringList{QStringLiteral("Stage box"), QStringLiteral("Legend"),
+                                             QStringLiteral("Display Settings"), QStringLiteral("Global Settings")}));
+    EXPECT_EQ(list()->currentItem()->text(PlotItemList::TextColumn), QStringLiteral("Stage box"));
+}
+
 // Selecting the "Legend" row hands the page's mouse to the legend: a drag inside it moves it and
 // Escape puts it back; selecting another row gives the mouse back to the view.
 TEST_F(ControlPanel, TheLegendRowHandsThePagesMouseToTheLegendUntilAnotherRowIsChosen) {
@@ -2110,7 +2134,8 @@ TEST_F(ControlPanel, TheLegendRowHandsThePagesMouseToTheLegendUntilAnotherRowIsC
     clickRow(QStringLiteral("Legend"));
     ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(legend));
     const QQuaternion unturned = page->getView().rotation();
-    page->setModified(false);
+    saveProject();
+    ASSERT_FALSE(module->isModified());
     QTest::mouseMove(page, inside);
     EXPECT_EQ(module->controlPanel()->infoPane()->textDisplay()->lines(), QStringList{QStringLiteral("Left Drag: move")});
     QTest::mousePress(page, Qt::LeftButton, {}, inside);
@@ -2120,7 +2145,8 @@ TEST_F(ControlPanel, TheLegendRowHandsThePagesMouseToTheLegendUntilAnotherRowIsC
     QTest::mouseRelease(page, Qt::LeftButton, {}, inside + across);
     EXPECT_EQ(legend->placement(), didodave::Legend::Floating);
     EXPECT_EQ(page->getView().rotation(), unturned) << "the legend's drag leaves the view";
-    EXPECT_TRUE(page->getModified());
+    // A change of the Base page is a change of the project.
+    EXPECT_TRUE(module->isModified());
     // A second drag, undone with Escape.
     page->grabFramebuffer();
     const QPoint floating = legend->extent().toPainter(size.height()).center();
@@ -2263,9 +2289,11 @@ TEST_F(ControlPanel, AClipBoxsCaptionRowSwitchesItsLinesInTheLegend) {
         check->setFocus();
         QTest::keyClick(check, Qt::Key_Space);
     };
+    saveProject();
+    ASSERT_FALSE(module->isModified());
     press(caption);
     EXPECT_FALSE(box->getCaption());
-    EXPECT_TRUE(page->getModified());
+    EXPECT_TRUE(module->isModified());
     shown = legendText();
     EXPECT_FALSE(shown.contains(QStringLiteral(">Centre<")));
     EXPECT_FALSE(shown.contains(QStringLiteral("Lower:")));

@@ -47,6 +47,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -482,6 +483,59 @@ TEST(BatchStepTable, MovesClonesDeletesAndAddsWorkOnTheBatchList) {
     whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) { click(child<QPushButton>(d, "cancelBt")); });
     click(child<QPushButton>(batchWindow, "addBt_2"));
     EXPECT_EQ(batch.items.size(), 5u) << "a cancelled add appends nothing";
+    batch.items.clear();
+    batchWindow.hide();
+    trigger(w.newDatasetAction);
+}
+
+// The step table is one of the program's tables: cast by class name it answers its GuiItem
+// part, and the meta-object's editRow is the table operation a double click runs.
+TEST(BatchStepTable, IsAGuiItemWhoseEditRowTheMetaObjectAndADoubleClickRun) {
+    ZvMainWindow& w = window();
+    ModelManager& manager = *w.modelManager();
+    trigger(w.newDatasetAction);
+    BatchSimulation& batch = manager.batch();
+    BatchSimulationItemsDlg& batchWindow = openBatchWindow();
+    batch.items = {named("S1"), named("S2")};
+    batchWindow.showRefreshed();
+    BatchSimulationGuiItem* table = batchWindow.table();
+    ASSERT_NE(table, nullptr);
+    GuiItem* part = table;
+    EXPECT_EQ(table->qt_metacast("GuiItem"), static_cast<void*>(part));
+    EXPECT_NE(static_cast<void*>(part), static_cast<void*>(table));
+    EXPECT_EQ(table->qt_metacast("BatchSimulationGuiItem"), static_cast<void*>(table));
+    EXPECT_EQ(table->qt_metacast("QObject"), static_cast<void*>(static_cast<QObject*>(table)));
+    EXPECT_EQ(part->view(), child<QTableView>(batchWindow, "batchSimulationTableView"));
+    EXPECT_EQ(part->tableModel()->rowCount(), 2);
+    EXPECT_EQ(part->headers().value(5), QStringLiteral("Sim.Time(s)"));
+
+    const auto rename = [](const char* name) {
+        whenModal<BatchSimulationDlg>([name](BatchSimulationDlg& d) {
+            typeInto(child<QLineEdit>(d, "nameEdt"), QString::fromLatin1(name));
+            click(child<QPushButton>(d, "saveBt"));
+        });
+    };
+    rename("through meta-object");
+    ASSERT_TRUE(QMetaObject::invokeMethod(table, "editRow", Q_ARG(QModelIndex, part->tableModel()->index(1, 0))));
+    rename("through GuiItem");
+    part->editRow(part->tableModel()->index(0, 0));
+    EXPECT_EQ(stepNames(batch), (QStringList{"through GuiItem", "through meta-object"}));
+    EXPECT_EQ(part->tableModel()->index(1, 0).data().toString(), QStringLiteral("through meta-object"));
+
+    auto* view = child<QTableView>(batchWindow, "batchSimulationTableView");
+    rename("double click");
+    const QPoint cell = view->visualRect(view->model()->index(1, 0)).center();
+    // A double click starts with a click, and its own events end with the button down.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(stepNames(batch), (QStringList{"through GuiItem", "double click"}));
+
+    QSignalSpy counts(table, &BatchSimulationGuiItem::noOfItemChanged);
+    selectRows(view, {0});
+    click(child<QPushButton>(batchWindow, "deleteBt_2"));
+    ASSERT_EQ(counts.count(), 1);
+    EXPECT_EQ(counts[0][0].toInt(), 1);
     batch.items.clear();
     batchWindow.hide();
     trigger(w.newDatasetAction);

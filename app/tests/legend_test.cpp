@@ -6,11 +6,14 @@
 #include "testplotitem.h"
 
 #include "framework/src/controlpanel.h"
+#include "framework/src/cutplaneobjects.h"
 #include "framework/src/guisettings.h"
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/pagelayout.h"
 #include "framework/src/plotmodule.h"
 #include "zvmainwindow.h"
+
+#include "plendor005_64/clipbox.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -295,6 +298,37 @@ TEST_F(LegendPages, LegendShowsItsTitleLinesInOrderInsideItsColumn) {
     }
     // The heading is centred: it starts further in than the indented entries.
     EXPECT_GT(h->x, step->x);
+}
+
+// The legend lists the cuts first, then the clip boxes, each group closed by a separator line,
+// then the plot items' captions.
+TEST_F(LegendPages, CutsAndClipBoxesComeBeforeTheItemsInTheLegend) {
+    PlotPage* page = squarePage(QStringLiteral("Fracture squares"));
+    page->setActive();
+    ASSERT_NE(module->addCutPlane(didodave::CutPlaneRegistry::global_->find(QStringLiteral("Wedge"))), nullptr);
+    didodave::ClipBox* box = module->addClipBox();
+    ASSERT_NE(box, nullptr);
+    box->setName(QStringLiteral("Stage box"));
+    const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("order.svg"));
+    ASSERT_TRUE(page->writeSVG(QSize(800, 600), file));
+
+    const std::vector<SvgText> texts = svgTexts(file);
+    const auto y = [&texts](const QString& start) {
+        for (const SvgText& t : texts)
+            if (t.text.startsWith(start)) return t.y;
+        return -1.0;
+    };
+    const double wedge = y(QStringLiteral("Wedge")), normal = y(QStringLiteral("Normal")),
+                 clip = y(QStringLiteral("Stage box")), upper = y(QStringLiteral("Upper:")),
+                 item = y(QStringLiteral("Fracture squares"));
+    ASSERT_TRUE(wedge >= 0 && normal >= 0 && clip >= 0 && upper >= 0 && item >= 0) << texts.size() << " texts";
+    EXPECT_LT(wedge, clip);
+    EXPECT_LT(clip, item);
+    // Each group's separator stands between its last line and the next group's first: a wider
+    // gap than between two lines of one group.
+    const double lineStep = upper - y(QStringLiteral("Lower:"));
+    EXPECT_GT(lineStep, 0.0);
+    EXPECT_GT(item - upper, lineStep * 1.2);
 }
 
 // With view information on, the legend writes the view's lines under its step line: by default

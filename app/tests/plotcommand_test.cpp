@@ -992,16 +992,50 @@ TEST_F(PlotCommand, SettingsPrintDescriptionsAndPlugIns) {
     EXPECT_TRUE(whatsThis.startsWith(QStringLiteral("Today is: ")));
     EXPECT_TRUE(whatsThis.contains(QStringLiteral("\ntestsquares: testsquares")));
 
-    // Plot items are built in: loading a plug-in says so.
-    EXPECT_EQ(run(QStringLiteral("plot load myitems 2")),
-              QStringLiteral("Unable to load plot-item plug-in myitems: this program has its plot items built in."));
-    ASSERT_EQ(run(QStringLiteral("plot load automatic")), QString());
-    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
-    EXPECT_EQ(fraxotest::dialogs().asked()[0].icon, QMessageBox::Warning);
-
     ASSERT_EQ(run(QStringLiteral("plot clear")), QString());
     EXPECT_TRUE(page->plotItems().isEmpty());
     global->copy(saved);
+}
+
+// Plot items come from plug-ins of the program's own plug-in folder, named by plain names; the
+// test plug-in "probe" there offers the item "probeitem".
+TEST_F(PlotCommand, LoadTakesPlotItemsFromTheProgramsPluginFolderByPlainNames) {
+    didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    ASSERT_NE(registry, nullptr);
+    ASSERT_EQ(registry->find(QStringLiteral("probeitem")), nullptr);
+    // A name with a folder never reaches the loader, even one that leads back to the folder.
+    for (const char* bad : {"../plotitems/probe", "/tmp/probe", "sub/probe", ".."})
+        EXPECT_EQ(run(QStringLiteral("plot load ") + QLatin1String(bad)),
+                  QStringLiteral("Plot-item plug-in names are plain names without a folder: %1.").arg(QLatin1String(bad)));
+    EXPECT_NE(run(QStringLiteral("plot load missing")), QString());
+    // The plug-in serves minor versions up to 2 only.
+    EXPECT_NE(run(QStringLiteral("plot load probe 7")), QString());
+    EXPECT_EQ(registry->find(QStringLiteral("probeitem")), nullptr);
+
+    ASSERT_EQ(run(QStringLiteral("plot load probe 2")), QString());
+    ASSERT_NE(registry->find(QStringLiteral("probeitem")), nullptr);
+    // The loaded item is made by the item form like any other.
+    ASSERT_EQ(run(QStringLiteral("plot probeitem")), QString());
+    ASSERT_EQ(module->basePage()->plotItems().size(), 1);
+    EXPECT_EQ(module->basePage()->plotItems().first()->typeName(), QStringLiteral("probeitem"));
+    EXPECT_EQ(run(QStringLiteral("plot load probe")),
+              QStringLiteral("Plot item probeitem of plug-in probe is already registered."));
+
+    // Automatic loading tells only what failed: here the folder's one plug-in, loaded already.
+    ASSERT_EQ(run(QStringLiteral("plot load automatic")), QString());
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_EQ(fraxotest::dialogs().asked()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(fraxotest::dialogs().asked()[0].text,
+              QStringLiteral("Plot item probeitem of libplotitemprobe_1.so is already registered.\n"));
+    // A folder outside the program's plug-in folder is refused.
+    fraxotest::dialogs().clear();
+    for (const QString& folder : {QStringLiteral(".."), dir.path(), QStringLiteral("plugins/../..")}) {
+        ASSERT_EQ(run(QStringLiteral("plot load automatic \"%1\"").arg(folder)), QString());
+        ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u) << folder.toStdString();
+        EXPECT_TRUE(fraxotest::dialogs().asked()[0].text.startsWith(
+            QStringLiteral("Plot-item plug-ins load only from a folder inside the program's plug-in folder")));
+        fraxotest::dialogs().clear();
+    }
 }
 
 TEST_F(PlotCommand, FilesAreNeverWrittenThroughLinks) {

@@ -9,9 +9,11 @@
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/projectpage.h"
 #include "testplotitem.h"
+#include "widgetinput.h"
 
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/plotmodule.h"
+#include "framework/src/plotpageproperties.h"
 #include "framework/src/rendertargetdxf.h"
 #include "framework/src/saveimagedlg.h"
 #include "modelinterface.h"
@@ -36,12 +38,15 @@
 #include <QFile>
 #include <QImage>
 #include <QListView>
+#include <QPushButton>
+#include <QLabel>
 #include <QMap>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QPaintEngine>
@@ -111,6 +116,15 @@ protected:
 
     QString path(const QString& name) const { return QDir(dir.path()).absoluteFilePath(name); }
 
+    // Writes the module's share of a project, which leaves it unchanged.
+    void saveProject() {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream stream(&buffer);
+        stream.setVersion(QDataStream::Qt_4_8);
+        module->saveProjectState(stream, false);
+    }
+
     PlotModule* module = nullptr;
     QTemporaryDir dir;
     QString previous;
@@ -170,6 +184,67 @@ TEST_F(PlotPages, NewPagesAreNumberedAndNamedInTheWorkingDirectoryAndWrittenAtOn
     PlotPage* again = module->createPlotPage(0, QString(), false);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->number(), 3u);
+}
+
+// Titles name the page's number and short name; a requested number that is taken gives way to
+// the next free one above it; the modified flag is announced once per change and never set on
+// the Base page, whose changes mark the project instead; a page that goes closes its file.
+TEST_F(PlotPages, TitlesNumbersModifiedStateAndClosingFollowThePageRules) {
+    PlotPage* base = module->basePage();
+    EXPECT_EQ(base->pageTitle(), QStringLiteral("Plot 1 - Base"));
+    EXPECT_EQ(base->menuName(), QStringLiteral("Base"));
+
+    PlotPage* five = module->createPlotPage(5, path(QStringLiteral("five.plt")), false);
+    PlotPage* taken = module->createPlotPage(5, path(QStringLiteral("next.plt")), false);
+    ASSERT_TRUE(five != nullptr && taken != nullptr);
+    EXPECT_EQ(five->number(), 5u);
+    EXPECT_EQ(taken->number(), 6u);
+    EXPECT_EQ(module->findPlotPageById(5), five);
+    EXPECT_EQ(taken->pageTitle(), QStringLiteral("Plot 6 - next"));
+    // Moving onto a used number changes neither page.
+    EXPECT_FALSE(taken->setNumber(5));
+    EXPECT_EQ(taken->number(), 6u);
+    EXPECT_EQ(module->findPlotPageById(5), five);
+
+    QSignalSpy modifiedChanged(five, &PlotPage::modifiedChanged), titles(five, &PlotPage::titleChanged),
+        modified(five, &PlotPage::modified);
+    five->setModified(false);
+    EXPECT_EQ(modifiedChanged.count() + titles.count() + modified.count(), 0);
+    five->setModified(true);
+    five->setModified(true);
+    EXPECT_EQ(modifiedChanged.count(), 1);
+    ASSERT_EQ(titles.count(), 1);
+    EXPECT_EQ(titles[0][0].toString(), QStringLiteral("Plot 5 - five"));
+    ASSERT_EQ(modified.count(), 1);
+    EXPECT_EQ(modified[0][0].toString(), five->fileName());
+    EXPECT_EQ(modified[0][1].toString(), QStringLiteral("Plot"));
+
+    // The Base page keeps its flag clear, but an item added to it leaves the project changed.
+    saveProject();
+    ASSERT_FALSE(module->isModified());
+    QSignalSpy baseSignals(base, &PlotPage::modifiedChanged);
+    base->setModified(true);
+    EXPECT_FALSE(base->getModified());
+    EXPECT_EQ(baseSignals.count(), 0);
+    EXPECT_FALSE(module->isModified());
+    base->addPlotItem(new TestSquares);
+    EXPECT_FALSE(base->getModified());
+    EXPECT_TRUE(module->isModified());
+
+    // Closing the page announces its file as it goes, and the Plots list shows it closed.
+    QSignalSpy closing(five, &PlotPage::aboutToClose);
+    const QString file = five->fileName();
+    ASSERT_GE(module->fileListModel()->find(file), 0);
+    five->setActive();
+    module->destroy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(closing.count(), 1);
+    EXPECT_EQ(closing[0][0].toString(), file);
+    EXPECT_EQ(closing[0][1].toString(), QStringLiteral("Plot"));
+    EXPECT_EQ(module->findPlotPageById(5), nullptr);
+    const int row = module->fileListModel()->find(file);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(module->fileListModel()->getState(row), didodave::FileListModel::Closed);
 }
 
 TEST_F(PlotPages, LayoutPresetTabsEveryPageWithTheBasePage) {
@@ -343,7 +418,8 @@ TEST_F(PlotPages, WindowShowsTheItemAndDraggingTurnsTheView) {
     EXPECT_GT(darkInTitleBand(page->screen()->grabWindow(0, topLeft.x(), topLeft.y(), page->width(), page->height()).toImage()), 50);
     page->properties().setJobTitle(QString());
 
-    page->setModified(false);
+    saveProject();
+    ASSERT_FALSE(module->isModified());
     // A drag of 360 pixels to the right turns the model half a turn about the vertical axis.
     const QPoint start(20, 20);
     QMouseEvent press(QEvent::MouseButtonPress, start, page->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -353,7 +429,8 @@ TEST_F(PlotPages, WindowShowsTheItemAndDraggingTurnsTheView) {
         QMouseEvent move(QEvent::MouseMove, p, page->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(page, &move);
     }
-    EXPECT_TRUE(page->getModified());
+    // The turned view of the Base page is a change of the project.
+    EXPECT_TRUE(module->isModified());
     shot = page->grabFramebuffer();
     EXPECT_EQ(at(squareCentre(-1)), kRed);
     EXPECT_EQ(at(squareCentre(1)), kWhite);
@@ -366,9 +443,14 @@ TEST_F(PlotPages, CtrlSSavesTheActivePageAndTheFileMenuNamesIt) {
     ASSERT_EQ(didodave::KavoroDockWidget::getActive(), page->dock()) << "the page's dock is the active one";
     page->getView().rotate(15.0, 0.0);
     page->setModified(true);
-    EXPECT_EQ(page->pageTitle(), QStringLiteral("Active*"));
+    EXPECT_EQ(page->pageTitle(), QStringLiteral("Plot %1 - Active").arg(page->number()));
     auto& w = fraxotest::window();
     QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    // Opening the File menu again leaves one export sub-menu, not one more each time.
+    const qsizetype menus = w.findChildren<QMenu*>().size();
+    QMetaObject::invokeMethod(&w, "fileMenuAboutToShow");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.findChildren<QMenu*>().size(), menus);
     EXPECT_EQ(w.pageActions().first()->text(), QStringLiteral("Sa&ve Active (Ctrl+S)"));
     EXPECT_TRUE(w.pageActions().first()->isEnabled());
     const QByteArray before = fraxotest::readAll(path(QStringLiteral("Active.plt")));
@@ -863,14 +945,28 @@ TEST_F(PlotPages, ExportsAskForAFileAndWriteItAtThePrintSize) {
     page->exportToSVG();
     fraxotest::dialogs().answerFile(path(QStringLiteral("export.eps")));
     page->exportToPostscript();
+    // The DXF export ends with its note on what the file leaves out; ticking "Do not show
+    // this again" switches the note off for the exports that follow.
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    ASSERT_TRUE(global->dxfWarning());
+    QString note;
+    fraxotest::whenModal<didodave::DXFWarningDialog>([&note](didodave::DXFWarningDialog& d) {
+        note = fraxotest::child<QLabel>(d, "dxfWarningLbl")->text();
+        fraxotest::click(fraxotest::child<QCheckBox>(d, "dxfWarningOffChk"));
+        fraxotest::click(fraxotest::child<QPushButton>(d, "dxfWarningOkBt"));
+    });
     fraxotest::dialogs().answerFile(path(QStringLiteral("export")));
     page->exportToDXF();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("WARNING:\n\tThe DXF file generated will not match exactly")))
+        << note.toStdString();
+    EXPECT_FALSE(global->dxfWarning());
+    global->setDXFWarning(true);
     fraxotest::dialogs().answerFile(QString());  // cancelled: nothing written
     page->exportToSVG();
     EXPECT_EQ(fraxotest::dialogs().fileCaptions().size(), 4);
-    // Only the DXF export spoke: the note that colours and texts are not part of the file.
-    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u) << fraxotest::dialogs().transcript().toStdString();
-    EXPECT_TRUE(fraxotest::dialogs().asked()[0].text.contains(QStringLiteral("DXF")));
+    // No export spoke through a message box.
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty()) << fraxotest::dialogs().transcript().toStdString();
 
     const QByteArray svg = fraxotest::readAll(path(QStringLiteral("export.svg")));
     EXPECT_TRUE(svg.contains("viewBox=\"0 0 1650 1238\"")) << svg.left(600).toStdString();

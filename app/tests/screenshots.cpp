@@ -30,6 +30,7 @@
 #include "framework/src/plotmodule.h"
 #include "gravik005_64/projectpage.h"
 #include "framework/src/rangedialog.h"
+#include "framework/src/rendertargetdxf.h"
 #include "plendor005_64/range.h"
 #include "framework/src/startupdialog.h"
 #include "lattice/plotitemspringstate.h"
@@ -175,7 +176,8 @@ void shootUnbreakableSprings(ZvMainWindow& w, const QString& folder) {
 
 // The squares page with a clip box given through the console: only the middle nine squares
 // (and the parts of their neighbours inside the box) stay and the legend shows the box's
-// caption; then the window with the console, and the control panel with the box selected.
+// caption above the items'; then the window with the console, and the control panel with the
+// box selected.
 void shootClipBox(ZvMainWindow& w, const QString& folder, didodave::PlotPage* base) {
     didodave::ConsolePage* console = w.console();
     if (console == nullptr) return;
@@ -191,7 +193,7 @@ void shootClipBox(ZvMainWindow& w, const QString& folder, didodave::PlotPage* ba
         return;
     }
     base->dock()->raise();
-    // The legend ends with the box's caption: its name and its corners.
+    // The legend lists the box's caption, its name and its corners, before the items.
     shoot(base, folder, QStringLiteral("plot-page-clip-box"));
     shoot(&w, folder, QStringLiteral("main-window-console"));
     // The box selected in the control panel: its rows, then those of its caption.
@@ -391,6 +393,12 @@ int takeAll(const QString& folder) {
         AddPerfTunnelResolutionDlg perf(&globalModelData(), false, nullptr);
         perf.show();
         shoot(&perf, folder, QStringLiteral("perf-tunnel-resolution-dialog"));
+    }
+    // The note after an interactive DXF export of a plot page.
+    {
+        didodave::DXFWarningDialog d(nullptr);
+        d.show();
+        shoot(&d, folder, QStringLiteral("dxf-export-note"));
     }
     // The export dialogs on the example's run.
     QString lastDirectory;

@@ -16,6 +16,8 @@ public:
 
     // The page's title; a trailing "*" marks unsaved changes.
     virtual QString pageTitle() const = 0;
+    // The name the window's page commands show in their menu texts ("Save <name>").
+    virtual QString menuName() const { return pageTitle(); }
 
     virtual bool canSavePage() const { return false; }
     virtual void savePage() {}

@@ -37,6 +37,11 @@ ClipBox::ClipBox(QObject* parent) : Entity(parent) {
 
 ClipBox::~ClipBox() = default;
 
+void ClipBox::attributeChanged(Attribute* attribute) {
+    if (attribute == name_) emit nameChanged(name(), this);
+    emit renderRequested();
+}
+
 void ClipBox::copy(const ClipBox& other) {
     copyAttributes(other);
     setCaption(other.caption_);
@@ -132,8 +137,8 @@ void ClipBox::setExtentCaption(const LegendText& look) {
     emit renderRequested();
 }
 
-void ClipBox::renderCaption(QPainter& painter, LegendBase& legend) const {
-    if (!caption_) return;
+bool ClipBox::renderCaption(QPainter& painter, LegendBase& legend) const {
+    if (!caption_) return false;
     if (titleCaption_.on) {
         legend.setAttText(titleCaption_);
         legend.add(painter, name(), 1, true);
@@ -150,6 +155,7 @@ void ClipBox::renderCaption(QPainter& painter, LegendBase& legend) const {
         legend.add(painter, QStringLiteral("Lower: %1").arg(triple(lower)), 2, true);
         legend.add(painter, QStringLiteral("Upper: %1").arg(triple(upper)), 2, true);
     }
+    return titleCaption_.on || extentCaption_.on;
 }
 
 void ClipBox::addCaptionControls(QWidget* pane, const QString& name) {

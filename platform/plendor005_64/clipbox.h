@@ -54,8 +54,9 @@ public:
     void setExtentCaption(const LegendText& look);
     // The entry: the box's name, then "Lower: (x,y,z)" and "Upper: (x,y,z)", the smaller and
     // the larger corner in model units with six significant digits, each line in its look.
-    // Nothing while the caption is off; the page asks only active boxes.
-    void renderCaption(QPainter& painter, LegendBase& legend) const;
+    // Nothing while the caption is off; the page asks only active boxes.  True when it wrote a
+    // line.
+    bool renderCaption(QPainter& painter, LegendBase& legend) const;
     // The pane's row for this box's caption, titled name: the caption switch, and under it the
     // rows "Title" and "Extent" of its lines (shown, size, style, colour).  The tools follow later
     // changes.
@@ -72,6 +73,8 @@ public slots:
     void setCaption(bool on);
 
 signals:
+    // The box's name changed (name: the new one).
+    void nameChanged(const QString& name, ClipBox* box);
     void captionChanged(bool on);
     void titleCaptionChanged();
     void extentCaptionChanged();
@@ -79,7 +82,7 @@ signals:
     void renderRequested();
 
 protected:
-    void attributeChanged(Attribute*) override { emit renderRequested(); }
+    void attributeChanged(Attribute* attribute) override;
 
 private:
     Attribute* name_;

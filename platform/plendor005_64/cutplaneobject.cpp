@@ -297,8 +297,8 @@ void CutPlaneObject::setDipCaption(const LegendText& look) {
     emit renderRequested();
 }
 
-void CutPlaneObject::renderCaption(QPainter& painter, LegendBase& legend) const {
-    if (!caption_) return;
+bool CutPlaneObject::renderCaption(QPainter& painter, LegendBase& legend) const {
+    if (!caption_) return false;
     legend.setAttText(legend.getTitleAttText());
     legend.add(painter, getName(), 1, true);
     const bool numbered = planeCount() > 1;
@@ -319,6 +319,7 @@ void CutPlaneObject::renderCaption(QPainter& painter, LegendBase& legend) const 
                        true);
         }
     }
+    return true;
 }
 
 void CutPlaneObject::addCaptionControls(QWidget* pane, const QString& name) {

@@ -83,8 +83,9 @@ public:
     void setDipCaption(const LegendText& look);
     // The entry: the kind's name as a title line, then per plane "Normal: (x,y,z)" and
     // "Dip/DD: dip dd" (numbered "Normal 1", "Dip/DD 1", ... for more than one plane), three
-    // decimals each, each line in its own look.  Nothing while the caption is off.
-    virtual void renderCaption(QPainter& painter, LegendBase& legend) const;
+    // decimals each, each line in its own look.  Nothing while the caption is off.  True when
+    // it wrote an entry.
+    virtual bool renderCaption(QPainter& painter, LegendBase& legend) const;
     // The legend pane's row for this cut, titled name: the caption switch, and under it the
     // rows of the normal and dip lines (shown, size, style, colour).  The tools follow later
     // changes.

@@ -245,6 +245,22 @@ public:
     // The registered type names in alphabetical order.
     QStringList typeNames() const { return prototypes_.keys(); }
 
+    // Plot-item plug-ins are libraries libplotitem<name>_1.so in the program's folder
+    // "plugins/plotitems" (beside the executable), each exporting
+    //     extern "C" void* kavoro_create_plotitem(unsigned major, unsigned minor, const char*);
+    // which returns a new prototype (a PlotItem without parent) for the registry to own.
+    static constexpr unsigned kPluginVersion = 1;
+    // The program's plot-item plug-in folder (absolute; it need not exist).
+    static QString pluginFolder();
+    // Loads the plug-in of that plain name (no folder, no path separator) from the plug-in
+    // folder and registers its prototype; number is the minor version asked of it.  Answers
+    // an error text, empty when the item was registered.
+    QString loadPlotItem(const QString& name, unsigned number);
+    // Loads every plug-in of folder (relative to the program's folder; it must lie inside the
+    // program's "plugins" folder) and its sub-folders.  Answers a message per library: "W"
+    // and the text for a library that was refused or failed, "I" and the text for one loaded.
+    QStringList loadAllPlotItems(const QString& folder);
+
 signals:
     // A prototype was added (the control panel's menu offers it from then on).
     void plotItemRegistered(const PlotItem* prototype);

@@ -222,8 +222,10 @@ void PlotItemList::rebuild() {
         }
         for (CutPlaneObject* plane : page_->cutPlanes())
             addRow(plane->getName(), CutPlaneRow, plane)->setForeground(TextColumn, QBrush(listGreen()));
-        for (ClipBox* box : page_->clipBoxes())
+        for (ClipBox* box : page_->clipBoxes()) {
             addRow(box->name(), ClipBoxRow, box)->setForeground(TextColumn, QBrush(listGreen()));
+            connect(box, &ClipBox::nameChanged, this, &PlotItemList::clipBoxNameChanged, Qt::UniqueConnection);
+        }
         addSettingsRows();
     }
     building_ = false;
@@ -240,6 +242,16 @@ void PlotItemList::rebuild() {
                 return;
             }
     onSelectionChanged();
+}
+
+void PlotItemList::clipBoxNameChanged(const QString& name, ClipBox* box) {
+    if (box == nullptr) return;
+    const quint64 address = quint64(quintptr(box));
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (topLevelItem(i)->data(AddressColumn, kAddressRole).toULongLong() == address) {
+            topLevelItem(i)->setText(TextColumn, name);
+            return;
+        }
 }
 
 void PlotItemList::addSettingsRows() {

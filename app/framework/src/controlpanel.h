@@ -121,6 +121,8 @@ protected:
 
 private:
     void addSettingsRows();
+    // The row of the box shows its new name.
+    void clipBoxNameChanged(const QString& name, ClipBox* box);
     void deleteObject(QObject* object);
     void onSelectionChanged();
     void onItemClicked(QTreeWidgetItem* row, int column);

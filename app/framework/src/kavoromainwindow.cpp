@@ -368,6 +368,8 @@ QList<QAction*> KavoroMainWindow::pageActions() const {
 void KavoroMainWindow::fileMenuAboutToShow() {
     QString name = QStringLiteral("(nothing)");
     bool allowed[6] = {false, false, false, false, false, false};
+    // The export sub-menu is made afresh for the page that is active now; the last one goes.
+    if (QMenu* old = exportContextAction_->menu()) old->deleteLater();
     exportContextAction_->setMenu(nullptr);
     if (IPage* page = activePage()) {
         allowed[0] = page->canSavePage();
@@ -376,7 +378,7 @@ void KavoroMainWindow::fileMenuAboutToShow() {
         allowed[3] = page->canClosePage();
         allowed[4] = page->canPrintPage();
         allowed[5] = page->canExportPage();
-        name = page->pageTitle();
+        name = page->menuName();
         if (name.endsWith(QLatin1Char('*'))) name.chop(1);
         auto* menu = new QMenu(fileMenu_);
         page->fillExportMenu(menu);

@@ -34,6 +34,12 @@ const QString kMainKeywords = QStringLiteral(
     "copy  , create    , current, destroy, export  ,rename, show      , set    , add    , subtract,modify, "
     "clear     , reset  , load   , hardcopy print,bitmap, postscript, dxf    , svg    , -whatsthis, cut   , clip");
 
+// The parent of the command's message boxes: the application's centre widget, when there is one.
+QWidget* commandMessageParent() {
+    auto* app = qobject_cast<Application*>(QCoreApplication::instance());
+    return app != nullptr ? app->getCenterWidget() : nullptr;
+}
+
 enum MainKeyword {
     Copy = 1, Create, Current, Destroy, Export, Rename, Show, Set, Add, Subtract, Modify, Clear, Reset, Load,
     Print, Bitmap, Postscript, Dxf, Svg, WhatsThis, Cut, Clip
@@ -428,23 +434,24 @@ void PlotModule::plotCommand(Parse& parser) {
         if (PlotPage* page = targetPage(parser)) page->resetView(true);
         return;
     case Load: {
-        if (PlotItemRegistry::global_ == nullptr) return;
-        // Plot items are built into this program: there is no plug-in folder to load from.
+        PlotItemRegistry* registry = PlotItemRegistry::global_;
+        if (registry == nullptr) return;
         if (parser.isKeyword(QStringLiteral("automatic")) == 0) {
             QString folder = QStringLiteral("plugins/plotitems");
             parser.isString(&folder);
-            warning(nullptr, Application::getDialogTitle(),
-                    QStringLiteral("No plot-item plug-ins were loaded from %1: this program has its plot items "
-                                   "built in.\n")
-                        .arg(folder));
+            // Only the failures are worth telling; the loaded items show in the item menus.
+            QString warnings;
+            for (const QString& m : registry->loadAllPlotItems(folder))
+                if (m.startsWith(QLatin1Char('W'))) warnings += m.mid(1) + QLatin1Char('\n');
+            if (!warnings.isEmpty()) warning(commandMessageParent(), Application::getDialogTitle(), warnings);
             return;
         }
         const QString name = parser.toString();
         unsigned number = 0;
         parser.isUInt(&number);
-        throw kavoro::Exception(QStringLiteral("Unable to load plot-item plug-in %1: this program has its plot "
-                                               "items built in."),
-                                name);
+        if (const QString error = registry->loadPlotItem(name, number); !error.isEmpty())
+            throw kavoro::Exception(QStringLiteral("%1"), error);
+        return;
     }
     case Print: {
         PlotPage* page = targetPage(parser);

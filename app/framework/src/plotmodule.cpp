@@ -292,6 +292,10 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
                 return nullptr;
             }
     }
+    // A requested number that is taken (or none) gives way to the next free number above it.
+    if (base) number = 1;
+    else
+        for (number = qMax(number, 1u); PlotPage::registry().contains(number);) ++number;
     PlotPage* basePg = basePage();
     auto* page = new PlotPage(number, name, base);
     MainWindow* mainWindow = window();
@@ -322,6 +326,14 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
         if (tool->action()->isChecked()) copy->onTrigger(true);
     }
     connect(page, &PlotPage::modifiedChanged, this, [this] { onModifyChanged(); });
+    // The Base page is never modified itself: its contents belong to the project, which
+    // changes with them.
+    if (base) {
+        connect(page, &Display::contentsChanged, this, [this] { setInternalModified(true); });
+        connect(&page->properties(), &PlotPageProperties::changed, this, [this] { setInternalModified(true); });
+    }
+    // A page that goes, or leaves its file for another, closes that file in the list.
+    connect(page, &PlotPage::aboutToClose, fileList_, &FileListModel::closeFile);
     // The list of plot files follows the page's file: a renamed or saved-as page keeps its
     // place in it under its new name.
     connect(page, &PlotPage::modified, fileList_, &FileListModel::fileHasBeenModified);
@@ -348,7 +360,6 @@ void PlotModule::fileOpened(const QString& path) {
 
 void PlotModule::destroyPlotPage(PlotPage* page) {
     if (page == nullptr || page->isBase()) return;
-    fileList_->closeFile(page->fileName());
     if (page->dock() != nullptr) page->dock()->deleteLater();
     else page->deleteLater();
     setInternalModified(true);

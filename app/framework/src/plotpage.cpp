@@ -67,10 +67,8 @@ PlotPage::PlotPage(quint32 number, const QString& fileName, bool base, QWidget* 
         number = 1;
         fileName_ = QStringLiteral("Base");
     } else {
-        if (number == 0) number = 1;
         fileName_ = QFileInfo(fileName).absoluteFilePath();
     }
-    while (pageRegistry.contains(number)) ++number;
     number_ = number;
     pageRegistry.insert(number_, this);
     if (PlotPageProperties::global_ != nullptr) properties_.copy(*PlotPageProperties::global_);
@@ -87,6 +85,7 @@ PlotPage::PlotPage(quint32 number, const QString& fileName, bool base, QWidget* 
 }
 
 PlotPage::~PlotPage() {
+    emit aboutToClose(fileName_, QStringLiteral("Plot"));
     if (pageRegistry.value(number_) == this) pageRegistry.remove(number_);
     if (currentPage == this) currentPage = nullptr;
 }
@@ -117,10 +116,12 @@ PlotPage* PlotPage::current() { return currentPage; }
 QString PlotPage::shortName() const { return base_ ? fileName_ : QFileInfo(fileName_).completeBaseName(); }
 
 void PlotPage::setModified(bool modified) {
-    if (modified == modified_) return;
+    // The Base page's contents belong to the project, which tracks their changes itself.
+    if (base_ || modified == modified_) return;
     modified_ = modified;
-    if (modified_) emit this->modified(fileName_, QStringLiteral("Plot"));
     emit modifiedChanged(modified_);
+    emit titleChanged(pageTitle());
+    if (modified_) emit this->modified(fileName_, QStringLiteral("Plot"));
 }
 
 void PlotPage::setActive() {
@@ -140,7 +141,7 @@ void PlotPage::fillToolBar(QToolBar* toolBar) {
         toolBar->addActions(PlotModule::global_->controlPanel()->actions());
 }
 
-QString PlotPage::pageTitle() const { return modified_ ? shortName() + QLatin1Char('*') : shortName(); }
+QString PlotPage::pageTitle() const { return QStringLiteral("Plot %1 - %2").arg(number_).arg(shortName()); }
 
 void PlotPage::fillExportMenu(QMenu* menu) {
     menu->addAction(QStringLiteral("Bitmap..."), this, [this] { saveImage(QString()); });
@@ -320,7 +321,7 @@ bool PlotPage::readPlotFile(const QString& fileName) {
         return false;
     }
     setFileName(QFileInfo(relative).absoluteFilePath());
-    emit titleChanged(shortName());
+    emit titleChanged(pageTitle());
     setModified(false);
     return true;
 }
@@ -409,16 +410,22 @@ void PlotPage::renderLegend(QPainter& painter) {
     painter.setBackground(background());
     l->render(painter, &getView());
     if (l->show()) {
-        // While a range preview replaces the items, its caption replaces theirs.
-        if (displayTargetActive()) displayTarget()->renderCaption(painter, *l);
-        else
+        // First the cuts that slice the page and the boxes that clip it, each group closed by
+        // a separator of half a caption line when it wrote anything.
+        const int separator = QFontMetrics(l->getCaptionAttText().font(l->extent().width())).lineSpacing() / 2;
+        bool wrote = false;
+        for (const CutPlaneObject* plane : cutPlanes())
+            if (plane->getActive()) wrote = plane->renderCaption(painter, *l) || wrote;
+        if (wrote) l->addSeparator(painter, separator);
+        wrote = false;
+        for (const ClipBox* box : clipBoxes())
+            if (box->getActive()) wrote = box->renderCaption(painter, *l) || wrote;
+        if (wrote) l->addSeparator(painter, separator);
+        // Then a range preview, whose caption stands in for the items' while it is active.
+        if (displayTarget() != nullptr) displayTarget()->renderCaption(painter, *l);
+        if (!displayTargetActive())
             for (PlotItem* item : plotItems())
                 if (item != nullptr && item->getActive() && item->showCaption()) item->renderCaption(painter, *l);
-        // Then each cut that slices the page, and each box that clips it.
-        for (const CutPlaneObject* plane : cutPlanes())
-            if (plane->getActive()) plane->renderCaption(painter, *l);
-        for (const ClipBox* box : clipBoxes())
-            if (box->getActive()) box->renderCaption(painter, *l);
     }
     l->renderTitles(painter);
     painter.restore();
@@ -614,10 +621,10 @@ bool PlotPage::writeDXF(const QString& fileName, bool interactive) {
             }
             if (!file.commit()) throw kavoro::Exception(QStringLiteral("Error opening file %1."), fileName);
         }
-        if (interactive && GlobalPlotPageProperties::global_ != nullptr && GlobalPlotPageProperties::global_->dxfWarning())
-            information(this, Application::getDialogTitle(),
-                        QStringLiteral("The DXF file holds the lines and faces of the plot in model coordinates; "
-                                       "colours, text, legend and titles are not part of it."));
+        if (interactive && GlobalPlotPageProperties::global_ != nullptr && GlobalPlotPageProperties::global_->dxfWarning()) {
+            DXFWarningDialog note(this);
+            note.exec();
+        }
         return true;
     } catch (const std::runtime_error& e) {
         message(QStringLiteral("Error generating DXF file:\n") + QString::fromUtf8(e.what()), false);

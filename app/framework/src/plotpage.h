@@ -27,8 +27,9 @@ class Parse;
 class PlotPage : public Display, public IPage {
     Q_OBJECT
 public:
-    // fileName is made absolute unless base; the page takes the smallest free number from
-    // number upwards (the Base page is always 1).
+    // fileName is made absolute unless base.  The page is registered under number (the Base
+    // page under 1), taking the place of any page registered there: the plot module hands out
+    // free numbers.
     PlotPage(quint32 number, const QString& fileName, bool base, QWidget* parent = nullptr);
     ~PlotPage() override;
 
@@ -58,13 +59,17 @@ public:
     const PlotPageProperties& properties() const { return properties_; }
 
     bool getModified() const { return modified_; }
+    // Sets the modified flag (never on the Base page); a change is announced by
+    // modifiedChanged and titleChanged, and a page that became modified also by modified.
     void setModified(bool modified);
     // Makes this the current page (and its dock the active one).
     void setActive();
 
     // ---- page commands of the main window ----
-    // The short name, with "*" while modified.
+    // "Plot <number> - <short name>".
     QString pageTitle() const override;
+    // The short name.
+    QString menuName() const override { return shortName(); }
     bool canSavePage() const override { return !base_; }
     void savePage() override { save(); }
     bool canSavePageAs() const override { return !base_; }
@@ -200,6 +205,9 @@ signals:
     void modifiedChanged(bool modified);
     // The page's file took another name (a rename, or a save under another name).
     void nameChanged(const QString& oldPath, const QString& newPath, const QString& type);
+    // The page lets go of its file: it is being destroyed, or about to be written under
+    // another name (path: the file it had; type: "Plot").
+    void aboutToClose(const QString& path, const QString& type);
     void hasBeenActivated(PlotPage* page);
     // Asked for when the context menu opens: listeners append their actions.
     void requestActionList(QList<QAction*>* list);

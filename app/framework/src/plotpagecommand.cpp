@@ -184,6 +184,7 @@ void PlotPage::saveAs() {
             message(QStringLiteral("The plot file %1 is currently open.").arg(answer), true);
             return;
         }
+    emit aboutToClose(fileName_, QStringLiteral("Plot"));
     writePlotFile(answer);
 }
 

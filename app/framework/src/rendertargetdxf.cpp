@@ -1,6 +1,13 @@
 #include "rendertargetdxf.h"
 
+#include "plotpageproperties.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QIODevice>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace didodave {
 
@@ -102,6 +109,39 @@ void RenderTargetDXF::setVertex(const kavoro::DVect& p) {
     default:
         break;
     }
+}
+
+DXFWarningDialog::DXFWarningDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("DXFWarningDialog"));
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringList{QStringLiteral("WARNING:"),
+                                        QStringLiteral("\tThe DXF file generated will not match exactly what you see in the view."),
+                                        QStringLiteral("\tMany rendering features are not supported in the DXF format."),
+                                        QStringLiteral("\tUnsupported features include:"),
+                                        QStringLiteral("\t\t- specified colors and contours."),
+                                        QStringLiteral("\t\t- transparency."),
+                                        QStringLiteral("\t\t- text."),
+                                        QStringLiteral("\t\t- the legend."),
+                                        QStringLiteral("\t\t- and many others.")}
+                                .join(QLatin1Char('\n')),
+                            this);
+    text->setObjectName(QStringLiteral("dxfWarningLbl"));
+    layout->addWidget(text);
+    auto* row = new QHBoxLayout;
+    auto* check = new QCheckBox(QStringLiteral("Do not show this again"), this);
+    check->setObjectName(QStringLiteral("dxfWarningOffChk"));
+    connect(check, &QCheckBox::toggled, this, &DXFWarningDialog::turnOff);
+    row->addWidget(check);
+    row->addStretch(1);
+    auto* ok = new QPushButton(QStringLiteral("&Ok"), this);
+    ok->setObjectName(QStringLiteral("dxfWarningOkBt"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    row->addWidget(ok);
+    layout->addLayout(row);
+}
+
+DXFWarningDialog::~DXFWarningDialog() {
+    if (turnOff_ && GlobalPlotPageProperties::global_ != nullptr) GlobalPlotPageProperties::global_->setDXFWarning(false);
 }
 
 } // namespace didodave

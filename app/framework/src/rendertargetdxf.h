@@ -7,6 +7,7 @@
 
 #include "plendor005_64/rendertarget.h"
 
+#include <QDialog>
 #include <QTextStream>
 
 class QIODevice;
@@ -48,6 +49,22 @@ private:
     int cycleCount_ = 0;
     kavoro::DVect first_;
     kavoro::DVect last_[4];  // newest first
+};
+
+// The note shown after an interactive DXF export: what the file leaves out of the view.  Its
+// check box "Do not show this again" switches the note off for later exports (through the
+// global page properties) when the dialog goes, however it was closed.
+class DXFWarningDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit DXFWarningDialog(QWidget* parent);
+    ~DXFWarningDialog() override;
+
+public slots:
+    void turnOff(bool on) { turnOff_ = on; }
+
+private:
+    bool turnOff_ = false;
 };
 
 } // namespace didodave
