@@ -1083,6 +1083,8 @@ namespace {
 QString projectFilter() { return QStringLiteral("%1 Project Files (*.prj)").arg(projectName()); }
 } // namespace
 
+QString KavoroMainWindow::openProjectFilter() const { return projectFilter(); }
+
 void KavoroMainWindow::onFileNew() {
     if (querySaveChanges()) return;
     closeProject();
@@ -1098,7 +1100,7 @@ void KavoroMainWindow::onFileOpen() {
     if (querySaveChanges()) return;
     const QString name = DialogService::instance().openFileName(
         this, QStringLiteral("Load a %1 project file.").arg(projectName()),
-        projectFile_.isEmpty() ? QDir::currentPath() : projectFile_, projectFilter());
+        projectFile_.isEmpty() ? QDir::currentPath() : projectFile_, openProjectFilter());
     if (!name.isEmpty()) openProject(name);
 }
 

@@ -76,6 +76,8 @@ public:
     // Reads a project file; failures are reported in boxes and give false.
     virtual bool openProject(const QString& path);
     virtual QString projectFileName() const { return projectFile_; }
+    // The filter of Open Project's file dialog: the project files.
+    virtual QString openProjectFilter() const;
     // Every module's project state and the dock arrangement, as one block at the stream's position.
     virtual void saveWindowState(QDataStream& stream, bool flag);
     // Reads what saveWindowState wrote; closes the current project first.  Throws
