@@ -154,6 +154,9 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
     settings.beginGroup(QStringLiteral("Main Window"));
     resize(settings.value(QStringLiteral("size"), QSize(600, 400)).toSize());
     move(settings.value(QStringLiteral("position"), QPoint(200, 200)).toPoint());
+    // Kept even when the window spends the whole session maximized, so the next start has
+    // them again.
+    normalGeometry_ = QRect(pos(), size());
     if (settings.value(QStringLiteral("maximized"), true).toBool())
         setWindowState(windowState() | Qt::WindowMaximized | Qt::WindowActive);
     settings.endGroup();
@@ -803,13 +806,15 @@ void KavoroMainWindow::dockLocationChanged(Qt::DockWidgetArea) { KavoroDockWidge
 
 void KavoroMainWindow::topLevelChanged(bool) { KavoroDockWidget::adjustForTabification(); }
 
+// The place is the frame's, as move takes it back at the next start: the inner geometry would
+// move the window down by its title bar at every start.
 void KavoroMainWindow::moveEvent(QMoveEvent* event) {
-    if (!isMaximized() && !isMinimized()) normalGeometry_ = geometry();
+    if (!isMaximized() && !isMinimized()) normalGeometry_ = QRect(pos(), size());
     MainWindow::moveEvent(event);
 }
 
 void KavoroMainWindow::resizeEvent(QResizeEvent* event) {
-    if (!isMaximized() && !isMinimized()) normalGeometry_ = geometry();
+    if (!isMaximized() && !isMinimized()) normalGeometry_ = QRect(pos(), size());
     MainWindow::resizeEvent(event);
 }
 

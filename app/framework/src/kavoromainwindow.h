@@ -65,7 +65,9 @@ public:
     // Adds the dock as the base does, and follows a page dock's maximize and state changes.
     void addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith,
                        Qt::DockWidgetArea area = Qt::LeftDockWidgetArea) override;
-    // The geometry while neither maximized nor minimized, stored at exit.
+    // The place (the frame's top left, as move takes it) and size of the window while neither
+    // maximized nor minimized, stored at exit; a window that starts maximized keeps the ones
+    // read at start.
     const QRect& normalGeometryKept() const { return normalGeometry_; }
     // The dock shown alone by a maximize, or null.
     QDockWidget* maximizedDock() const { return maximizedDock_; }
