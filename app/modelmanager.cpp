@@ -341,7 +341,17 @@ void ModelManager::saveDatasetAs(bool withPageState) {
         didodave::DialogService::instance().saveFileName(dialogParent_, QStringLiteral("Save As"), lastPath_, kDatasetFilter);
     if (file.isEmpty()) return;
     // A name typed without an extension gets the dataset's, so the open dialog lists the file.
-    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".xml");
+    // The file dialog asked about the name as typed: a dataset of the completed name is
+    // replaced only when the user agrees.
+    if (QFileInfo(file).suffix().isEmpty()) {
+        file += QStringLiteral(".xml");
+        if (QFileInfo::exists(file) &&
+            didodave::DialogService::instance().message(
+                QMessageBox::Warning, dialogParent_, QStringLiteral("Save As"),
+                QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
     currentDatasetPath = file;
     setLastDirectory(lastPath_, file);
     const bool written = saveFiles(withPageState, false);

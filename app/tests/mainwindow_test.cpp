@@ -397,6 +397,25 @@ TEST(Datasets, OpenProjectOpensADatasetAndSaveAsAddsTheDatasetExtension) {
     EXPECT_TRUE(QFileInfo::exists(renamed));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Renamed"))));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Renamed.prj"))));
+    // The completed name of an existing dataset is replaced only when the user agrees.
+    {
+        QFile f(renamed);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("\n");
+    }
+    const QByteArray kept1 = readAll(renamed);
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::No);
+    dialogs().answerFile(dir.filePath(QStringLiteral("Renamed")));
+    trigger(window().saveDatasetAsAction);
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Renamed.xml already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(readAll(renamed), kept1) << "the refused replacement wrote the file";
+    dialogs().answerNext(QMessageBox::Yes);
+    dialogs().answerFile(dir.filePath(QStringLiteral("Renamed")));
+    trigger(window().saveDatasetAsAction);
+    EXPECT_NE(readAll(renamed), kept1) << "the agreed replacement wrote nothing";
+    EXPECT_EQ(currentDatasetPath, renamed);
     // A name with an extension of the user's keeps it.
     const QString kept = dir.filePath(QStringLiteral("Kept.data"));
     dialogs().answerFile(kept);
