@@ -141,8 +141,14 @@ QString ModelManager::companionPath(const QString& datasetPath, const QString& s
     return path;
 }
 
+void ModelManager::setDatasetChanged(bool changed) {
+    if (changed == changed_) return;
+    changed_ = changed;
+    emit datasetChangedState(changed_);
+}
+
 void ModelManager::setChanged() {
-    changed_ = true;
+    setDatasetChanged(true);
     emit updateModelData();
     if (!running_) {
         kernel()->regeneratePlotItemsTime();
@@ -178,14 +184,23 @@ void ModelManager::loadDataset(bool withPageState) {
     const QString file =
         didodave::DialogService::instance().openFileName(dialogParent_, QStringLiteral("Open File"), lastPath_, kDatasetFilter);
     if (file.isEmpty()) return;
+    openDataset(file, withPageState);
+}
+
+bool ModelManager::openDataset(const QString& file, bool withPageState) {
+    ActionBracket bracket(this);
+    kernel()->setModelData(&globalModelData());
     // A file that cannot be read leaves the open dataset, its model and its name as they were,
     // so that a later Save cannot overwrite the damaged file with an empty dataset.
     const QString previousPath = currentDatasetPath;
     currentDatasetPath = file;
     output_.waitNotice(true, QStringLiteral("Loading file %1").arg(file));
+    lastPath_ = lastDirectory();
     setLastDirectory(lastPath_, file);
-    if (!loadDatasetFile(file, true, withPageState)) currentDatasetPath = previousPath;
+    const bool opened = loadDatasetFile(file, true, withPageState);
+    if (!opened) currentDatasetPath = previousPath;
     output_.waitNotice(false, QString());
+    return opened;
 }
 
 bool ModelManager::loadDatasetFile(const QString& path, bool reportOpenFailure, bool withPageState) {
@@ -230,7 +245,9 @@ bool ModelManager::loadDatasetFile(const QString& path, bool reportOpenFailure, 
     } catch (const kavoro::Exception& e) {
         didodave::warning(dialogParent_, QStringLiteral("Problem loading plot items"), e.message());
     }
-    changed_ = false;
+    // The restored model's step, for the pages the state brought back as well.
+    emit stepCountChanged(static_cast<int>(kernel()->stepCount()));
+    setDatasetChanged(false);
     emit datasetPathChanged(currentDatasetPath);
     output_.progress(kavoro::IKernelOutput::ProgressEnd, QString());
     return true;
@@ -315,19 +332,31 @@ void ModelManager::saveDataset() {
     // A cancelled name or a failed write leaves the dataset modified, so that closing the
     // program still offers to save it.
     if (currentDatasetPath.isEmpty()) saveDatasetAs(true);
-    else if (saveFiles(true, false)) changed_ = false;
+    else if (saveFiles(true, false)) setDatasetChanged(false);
 }
 
 void ModelManager::saveDatasetAs(bool withPageState) {
     lastPath_ = lastDirectory();
-    const QString file =
+    QString file =
         didodave::DialogService::instance().saveFileName(dialogParent_, QStringLiteral("Save As"), lastPath_, kDatasetFilter);
     if (file.isEmpty()) return;
+    // A name typed without an extension gets the dataset's, so the open dialog lists the file.
+    // The file dialog asked about the name as typed: a dataset of the completed name is
+    // replaced only when the user agrees.
+    if (QFileInfo(file).suffix().isEmpty()) {
+        file += QStringLiteral(".xml");
+        if (QFileInfo::exists(file) &&
+            didodave::DialogService::instance().message(
+                QMessageBox::Warning, dialogParent_, QStringLiteral("Save As"),
+                QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
     currentDatasetPath = file;
     setLastDirectory(lastPath_, file);
     const bool written = saveFiles(withPageState, false);
     emit datasetPathChanged(currentDatasetPath);
-    if (written) changed_ = false;
+    if (written) setDatasetChanged(false);
 }
 
 void ModelManager::saveResultFile() {
@@ -338,7 +367,7 @@ void ModelManager::saveResultFile() {
     currentDatasetPath = companionPath(currentDatasetPath, QStringLiteral("_results.xml"));
     saveFiles(true, true);
     emit datasetPathChanged(currentDatasetPath);
-    changed_ = false;
+    setDatasetChanged(false);
 }
 
 bool ModelManager::saveFiles(bool withPageState, bool withResults) {
@@ -942,7 +971,7 @@ void ModelManager::onBuildSimulationSequence() {
     }
     didodave::information(nullptr, QStringLiteral("Simulation sequence: "), text);
     // The new steps and rates belong to the dataset: closing asks to save them.
-    changed_ = true;
+    setDatasetChanged(true);
     if (batchDialog_ != nullptr) batchDialog_->refreshItems();
 }
 

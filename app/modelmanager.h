@@ -95,6 +95,9 @@ public:
     // Reads the dataset and its companions; false (after a box when reportOpenFailure) when the
     // file cannot be opened.
     bool loadDatasetFile(const QString& path, bool reportOpenFailure, bool withPageState);
+    // Opens the dataset at path as the current one, as Load dataset does after its dialog; a
+    // file that does not open is reported and leaves the open dataset, its model and its name.
+    bool openDataset(const QString& path, bool withPageState);
     // Writes the dataset, its model state and (withPageState) its page state under the current
     // dataset path.
     // True when the dataset and its model state were written.
@@ -236,6 +239,8 @@ signals:
     void simulationRunningChanged(bool running);
     // The open dataset's path after an open, a save under a name or a result save.
     void datasetPathChanged(const QString& path);
+    // The dataset has come to hold unsaved edits (true) or no longer does (false).
+    void datasetChangedState(bool changed);
     // The running model's step count after a dataset was read.
     void stepCountChanged(int steps);
     // The model's histories, joint sets and seams, resolution domains or stage list changed.
@@ -250,6 +255,7 @@ private:
     bool chooseExportFile(QString& fileName);
     struct RunRequest;
     void resetDatasetState();
+    void setDatasetChanged(bool changed);
     void loadXml(QIODevice& source, const QString& name);
     void loadModelState(const QString& path);
     void loadPageState(const QString& path);

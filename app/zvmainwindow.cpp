@@ -561,10 +561,31 @@ void ZvMainWindow::onStopSimulation() {
     emit stopSimulation();
 }
 
+void ZvMainWindow::setModified(bool modified) { projectModified_ = modified; }
+
+bool ZvMainWindow::hasChanges(bool& modelChanged, bool& projectChanged) {
+    modelChanged = false;
+    projectChanged = projectModified_;
+    return projectChanged;
+}
+
+QString ZvMainWindow::openProjectFilter() const {
+    return QStringLiteral("Fraxo v3.0 (*.xml);;") + didodave::KavoroMainWindow::openProjectFilter();
+}
+
+bool ZvMainWindow::openProject(const QString& path) {
+    if (QFileInfo(path).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0)
+        return didodave::KavoroMainWindow::openProject(path);
+    if (modelManager_ == nullptr || !modelManager_->openDataset(QFileInfo(path).absoluteFilePath(), true)) return false;
+    QSettings().setValue(QStringLiteral("project/last project"), QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
 void ZvMainWindow::updateWindowTitle(const QString& fileName) {
     QString title = QStringLiteral("Fraxo %1 %2%3").arg(QStringLiteral("3.0.38"), QStringLiteral("(64bit)"), QString());
     if (!fileName.isEmpty()) title += QStringLiteral(" - ") + fileName;
-    setWindowTitle(title);
+    setWindowTitle(title + QStringLiteral("[*]"));
+    showModifiedMark();
     refreshSummary();
 }
 
@@ -573,8 +594,10 @@ void ZvMainWindow::fitPlotPagesToModel() {
 }
 
 void ZvMainWindow::onDatasetLoaded() {
-    // How the previous dataset's last run ended says nothing about this one.
+    // How the previous dataset's last run ended says nothing about this one, nor do the
+    // groups its items labelled.
     lastRun_.clear();
+    plotitems::GroupColors::instance().announceNewDataset();
     fitPlotPagesToModel();
     refreshSummary();
 }
@@ -758,6 +781,10 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
     connect(m, &ModelManager::modelActionsEnabled, w, &ZvMainWindow::enableModelActions);
     connect(m, &ModelManager::simulationRunningChanged, w, &ZvMainWindow::setSimulationRunning);
     connect(m, &ModelManager::datasetPathChanged, w, &ZvMainWindow::updateWindowTitle);
+    connect(m, &ModelManager::datasetChangedState, w, [w](bool changed) {
+        w->datasetModified_ = changed;
+        w->showModifiedMark();
+    });
     connect(m, &ModelManager::stepCountChanged, w, &ZvMainWindow::onStepCountChanged);
     connect(m, &ModelManager::historyPageChanged, w, &ZvMainWindow::onUpdateHistoryPage);
     connect(m, &ModelManager::jointPageChanged, w, &ZvMainWindow::onUpdateJointPage);

@@ -69,8 +69,14 @@ public:
     void setSimulationRunning(bool running);
     // Enables or disables the dataset and run actions (not Stop, not Record AVI).
     void enableModelActions(bool enable);
-    // "Fraxo 3.0.38 (64bit)", then " - " and the file name when there is one.
+    // "Fraxo 3.0.38 (64bit)", then " - " and the file name when there is one, then the mark
+    // that shows while the dataset holds unsaved edits.
     void updateWindowTitle(const QString& fileName);
+    // The project's (the pages') modified state, which the project question on closing asks
+    // about; the title's mark is the dataset's.
+    void setModified(bool modified) override;
+    // The project question on closing asks about the pages only: the dataset has its own.
+    bool hasChanges(bool& modelChanged, bool& projectChanged) override;
     // Wires the model manager to the window: the window's actions to its slots, its
     // announcements and the kernel's page updates to the window, and the run options and the
     // page state to the window's own.  The product facade calls it before the manager loads
@@ -111,6 +117,11 @@ public:
     void applyLayoutPreset(int preset) override;
     // The program's own start-up page: the run options in place of the framework's choices.
     didodave::OptionsTab* createStartupOptionsTab(QWidget* parent) override;
+    // Open Project (and the start-up dialog's "Open Existing Project") lists the datasets
+    // besides the project files; a dataset opens as Load dataset opens it and is remembered
+    // as the last project, so that "Open Last Project" opens it again.
+    QString openProjectFilter() const override;
+    bool openProject(const QString& path) override;
 
 signals:
     void closeBatchSimulationDlg();
@@ -242,6 +253,9 @@ private:
     didodave::ConsolePage* console_ = nullptr;     // in its dock
     QLabel* summary_ = nullptr;
     int lastStep_ = 0;
+    bool projectModified_ = false;
+    bool datasetModified_ = false;
+    void showModifiedMark() { setWindowModified(datasetModified_); }
     bool stopRequested_ = false;  // Stop was pressed during the run in progress
     QString lastRun_;             // how the last run ended, for the summary
 };

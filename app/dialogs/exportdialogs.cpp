@@ -345,8 +345,10 @@ ExportMicrocracksDlg::ExportMicrocracksDlg(QString* lastDirectory, voduzavavedur
 
     formatCSVBt_->setChecked(true);
     exportGridGb_->setEnabled(true);
-    usesExportGridCbx_->setChecked(true);
-    on_usesExportGridCbx_clicked(true);
+    // The listing per spring needs no grid file: the dialog opens ready to export it, and the
+    // user who wants the per-block listing ticks the box and names the grid.
+    usesExportGridCbx_->setChecked(false);
+    on_usesExportGridCbx_clicked(false);
     connect(formatCSVBt_, &QRadioButton::clicked, this, &ExportMicrocracksDlg::on_formatCSVBt_clicked);
     connect(fracmanFormatBt_, &QRadioButton::clicked, this, &ExportMicrocracksDlg::on_fracmanFormatBt_clicked);
     connect(usesExportGridCbx_, &QCheckBox::clicked, this, &ExportMicrocracksDlg::on_usesExportGridCbx_clicked);

@@ -38,7 +38,8 @@ StageDesignDlg::StageDesignDlg(voduzavavedur::ModelData* model, QMap<QString, vo
 
     if (fieldUnits) {
         ui_->spacingBetweenClusterLbl->setText(QStringLiteral("Spacing between clusters (ft)"));
-        ui_->resolutionLbl->setText(QStringLiteral("Resolution (in)"));
+        // Resolutions are held in feet with field units, as the lattice builder reads them.
+        ui_->resolutionLbl->setText(QStringLiteral("Resolution (ft)"));
         ui_->heightLb->setText(QStringLiteral("Height (ft)"));
         ui_->lengthLb->setText(QStringLiteral("Length (ft)"));
         ui_->overrideWidthChk->setText(QStringLiteral("Override calculated width (ft)"));

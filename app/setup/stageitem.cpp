@@ -26,7 +26,7 @@ StageItem::StageItem(voduzavavedur::ModelData* model, bool fieldUnits, QObject* 
 void StageItem::setView(QWidget* view) {
     headers_ << tr("Name") << tr("Cluster design") << tr("# clusters") << tr("Spacing") << tr("Apply VAR");
     if (fieldUnits_)
-        headers_ << tr("Resolution(in)") << tr("Res. Len(ft)") << tr("Res. Hgt(ft)") << tr("Over. wid.")
+        headers_ << tr("Resolution(ft)") << tr("Res. Len(ft)") << tr("Res. Hgt(ft)") << tr("Over. wid.")
                  << tr("Res. Wid(ft)");
     else
         headers_ << tr("Resolution(cm)") << tr("Res. Len(m)") << tr("Res. Hgt(m)") << tr("Over. wid.")

@@ -25,7 +25,7 @@ WellStageDesignItem::WellStageDesignItem(voduzavavedur::ModelData* model, voduza
 void WellStageDesignItem::setView(QWidget* view) {
     if (fieldUnits_)
         headers_ << tr("Stage Name") << tr("Stg. Design") << tr("Measuerd Depth (ft)") << tr("Cluster design")
-                 << tr("# clusters") << tr("Spacing") << tr("Apply VAR") << tr("Resolution(in)") << tr("Res. Len(ft)")
+                 << tr("# clusters") << tr("Spacing") << tr("Apply VAR") << tr("Resolution(ft)") << tr("Res. Len(ft)")
                  << tr("Res. Hgt(ft)");
     else
         headers_ << tr("Name") << tr("Stg. Design") << tr("Measuerd Depth (m)") << tr("Cluster design")

@@ -131,7 +131,7 @@ void Param0WellStageDesignItem::setView(QWidget* view) {
     const bool f = fieldUnits_;
     headers_ << tr("Borehole Name") << tr("Stage Name") << tr("Stage Design")
              << (f ? tr("Measuerd Depth (ft)") : tr("Measuerd Depth (m)")) << tr("Cluster design") << tr("# clusters")
-             << tr("Spacing") << tr("Apply VAR") << (f ? tr("Resolution(in)") : tr("Resolution(cm)"))
+             << tr("Spacing") << tr("Apply VAR") << (f ? tr("Resolution(ft)") : tr("Resolution(cm)"))
              << (f ? tr("Res. Len(ft)") : tr("Res. Len(m)")) << (f ? tr("Res. Hgt(ft)") : tr("Res. Hgt(m)"))
              << tr("Over. wid.") << (f ? tr("Res. Wid(ft)") : tr("Res. Wid(m)"));
     GuiItem::setView(view);

@@ -980,9 +980,10 @@ TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
              typeInto(child<QDoubleSpinBox>(d, "filterFinalTimeDsb"), "1");
          },
          [&](const QString& f) { return kernel.exportFluidElementsCSV(f, 0.001, 0.0, 1.0, &canceled); }, false},
+        // The dialog opens ready for the listing per spring: no grid file is needed.
         {"microcracks per spring", "&Microcracks ...",
          [](ExportDlg& d) {
-             click(child<QCheckBox>(d, "usesExportGridCbx"));
+             EXPECT_FALSE(child<QCheckBox>(d, "usesExportGridCbx")->isChecked());
              click(child<QCheckBox>(d, "useQuotesInTextChk"));
          },
          [&](const QString& f) {
@@ -1000,7 +1001,11 @@ TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
          false},  // the short run breaks no spring: both refuse alike
         {"matrix per grid block", "Matri&x (intact springs)...", useGrid,
          [&](const QString& f) { return kernel.exportMatrixCSVGrid(f, blocks(), &canceled); }, true},
-        {"microcracks per grid block", "&Microcracks ...", useGrid,
+        {"microcracks per grid block", "&Microcracks ...",
+         [useGrid](ExportDlg& d) {
+             click(child<QCheckBox>(d, "usesExportGridCbx"));
+             useGrid(d);
+         },
          [&](const QString& f) {
              return kernel.exportMicrocracksCSVGrid(f, blocks(), true, -1.0, false, 0.5, false, &canceled);
          },
@@ -1124,6 +1129,7 @@ TEST(ExportDialogs, IncompleteEntriesAreRefusedAndWriteNothing) {
          "Please enter a export grid file name"},
         {"empty grid file", "&Microcracks ...",
          [&](ExportDlg& d) {
+             click(child<QCheckBox>(d, "usesExportGridCbx"));
              typeInto(child<QLineEdit>(d, "filenameEdt"), file);
              QFile empty(dir.filePath("empty.grid"));
              EXPECT_TRUE(empty.open(QIODevice::WriteOnly));

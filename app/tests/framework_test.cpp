@@ -655,6 +655,8 @@ TEST(WindowLayout, TheNormalGeometryFollowsOnlyAWindowThatIsNeitherMaximizedNorM
     QApplication::processEvents();
     const QRect normal = w.normalGeometryKept();
     EXPECT_EQ(normal.size(), w.size());
+    // The place kept is the one move takes back at the next start.
+    EXPECT_EQ(normal.topLeft(), w.pos());
     w.setWindowState(Qt::WindowMaximized);
     ASSERT_TRUE(w.isMaximized());
     // What the window system sends when it grows a maximized window.

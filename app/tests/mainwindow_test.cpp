@@ -5,6 +5,7 @@
 
 #include "framework/src/consolepage.h"
 #include "framework/src/plotmodule.h"
+#include "framework/src/legend.h"
 #include "framework/src/plotpage.h"
 
 #include "appglobals.h"
@@ -27,6 +28,8 @@
 #include "ui_editfluiddlg.h"
 #include "ui_editrockdlg.h"
 #include "zvmainwindow.h"
+#include "plendor005_64/plotitem.h"
+#include "cracks/plotitemsmicrocracks.h"
 #include "common/modelread.h"
 #include "framework/src/optionsdialog.h"
 
@@ -54,12 +57,14 @@
 #include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QSignalSpy>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <QDockWidget>
@@ -112,7 +117,7 @@ TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
     ZvMainWindow& w = window();
     EXPECT_EQ(w.startupStepCounter(), 25);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Fraxo 3.0.38 (64bit)"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Fraxo 3.0.38 (64bit)[*]"));
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
 
     EXPECT_EQ(texts(w.menuBarWidget()->actions()),
@@ -329,7 +334,7 @@ TEST(Datasets, OpenSaveAsAndReopenKeepTheDatasetAndWriteItsPageState) {
     dialogs().clear();
     openDataset(radial);
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Fraxo 3.0.38 (64bit) - ") + radial);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Fraxo 3.0.38 (64bit) - ") + radial + QStringLiteral("[*]"));
     EXPECT_EQ(currentDatasetPath, radial);
     ASSERT_EQ(globalModelData().boreholes.size(), 1u);
     const double resolution = globalModelData().modelResolution;
@@ -342,7 +347,7 @@ TEST(Datasets, OpenSaveAsAndReopenKeepTheDatasetAndWriteItsPageState) {
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Copy.prj")))) << "page state beside a capital .XML";
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Copy.sav")))) << "no running model to store";
-    EXPECT_TRUE(window().windowTitle().endsWith(copy));
+    EXPECT_TRUE(window().windowTitle().endsWith(copy + QStringLiteral("[*]")));
 
     // "Save results file" needs a run first.
     trigger(window().saveResultFileAction);
@@ -361,6 +366,76 @@ TEST(Datasets, OpenSaveAsAndReopenKeepTheDatasetAndWriteItsPageState) {
     trigger(window().saveDatasetAsAction);
     EXPECT_EQ(currentDatasetPath, copy);
     EXPECT_EQ(window().windowTitle(), title);
+}
+
+// Open Project, which the start-up dialog's "Open Existing Project" runs, lists the datasets
+// of a folder and opens one as Load dataset does, remembering it for "Open Last Project"; a
+// dataset saved under a name without an extension gets ".xml", so that dialog lists it.
+TEST(Datasets, OpenProjectOpensADatasetAndSaveAsAddsTheDatasetExtension) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    QAction* openProject = nullptr;
+    for (QAction* a : window().findChildren<QAction*>())
+        if (a->text() == QStringLiteral("&Open Project...")) openProject = a;
+    ASSERT_NE(openProject, nullptr);
+    dialogs().clear();
+    dialogs().answerFile(radial);
+    trigger(openProject);
+    ASSERT_EQ(dialogs().fileFilters().size(), 1);
+    EXPECT_TRUE(dialogs().fileFilters()[0].startsWith(QStringLiteral("Fraxo v3.0 (*.xml)")))
+        << dialogs().fileFilters()[0].toStdString();
+    EXPECT_TRUE(dialogs().fileFilters()[0].contains(QStringLiteral("(*.prj)")));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(currentDatasetPath, radial);
+    ASSERT_EQ(globalModelData().boreholes.size(), 1u);
+    EXPECT_EQ(QSettings().value(QStringLiteral("project/last project")).toString(), radial);
+
+    dialogs().answerFile(dir.filePath(QStringLiteral("Renamed")));
+    trigger(window().saveDatasetAsAction);
+    const QString renamed = dir.filePath(QStringLiteral("Renamed.xml"));
+    EXPECT_EQ(currentDatasetPath, renamed);
+    EXPECT_TRUE(QFileInfo::exists(renamed));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Renamed"))));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Renamed.prj"))));
+    // The completed name of an existing dataset is replaced only when the user agrees.
+    {
+        QFile f(renamed);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("\n");
+    }
+    const QByteArray kept1 = readAll(renamed);
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::No);
+    dialogs().answerFile(dir.filePath(QStringLiteral("Renamed")));
+    trigger(window().saveDatasetAsAction);
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Renamed.xml already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(readAll(renamed), kept1) << "the refused replacement wrote the file";
+    dialogs().answerNext(QMessageBox::Yes);
+    dialogs().answerFile(dir.filePath(QStringLiteral("Renamed")));
+    trigger(window().saveDatasetAsAction);
+    EXPECT_NE(readAll(renamed), kept1) << "the agreed replacement wrote nothing";
+    EXPECT_EQ(currentDatasetPath, renamed);
+    // A name with an extension of the user's keeps it.
+    const QString kept = dir.filePath(QStringLiteral("Kept.data"));
+    dialogs().answerFile(kept);
+    trigger(window().saveDatasetAsAction);
+    EXPECT_EQ(currentDatasetPath, kept);
+    EXPECT_TRUE(QFileInfo::exists(kept));
+
+    // A damaged dataset chosen there is reported and the open one stays.
+    const QString broken = dir.filePath(QStringLiteral("broken.xml"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\"?><Fraxo><Model");
+    }
+    dialogs().clear();
+    dialogs().answerFile(broken);
+    trigger(openProject);
+    EXPECT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(currentDatasetPath, kept);
+    EXPECT_EQ(QSettings().value(QStringLiteral("project/last project")).toString(), radial);
 }
 
 TEST(Datasets, AnUnreadableDatasetIsReportedAndLeavesTheOpenOneAlone) {
@@ -421,6 +496,56 @@ TEST(Datasets, ADamagedDockArrangementInThePageStateIsReportedOnceAndTheDatasetS
         EXPECT_EQ(window().saveState(2), arrangement) << what << ": the arrangement is left as it was";
     }
     QFile::remove(pageState);
+}
+
+// The groups (stages, clusters) of every cluster of the open dataset, as the micro-crack disks
+// label them with the given grouping.
+QStringList groupNames(int stageFlag) {
+    QStringList names;
+    const voduzavavedur::ModelData& m = globalModelData();
+    for (std::size_t b = 0; b < m.boreholes.size(); ++b)
+        for (std::size_t s = 0; s < m.boreholes[b].segments.size(); ++s)
+            for (std::size_t c = 0; c < m.boreholes[b].segments[s].clusters.size(); ++c) {
+                const QString name =
+                    m.clusterDisplayName(QStringLiteral("%1-%2-%3").arg(b + 1).arg(s + 1).arg(c + 1), stageFlag);
+                if (!names.contains(name)) names << name;
+            }
+    return names;
+}
+
+// The micro-crack item's colour list, which its legend shows and the page state saves, holds
+// the groups of the open dataset: opening another dataset replaces the labels of the first.
+TEST(Datasets, OpeningAnotherDatasetGivesTheMicroCrackColoursItsOwnGroups) {
+    QTemporaryDir dir;
+    const QString stage = dir.filePath(QStringLiteral("stage.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage));
+    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    openDataset(stage);
+    ASSERT_EQ(currentDatasetPath, stage);
+    didodave::PlotPage* base = window().plotModule()->basePage();
+    ASSERT_NE(base, nullptr);
+    auto* cracks = qobject_cast<plotitems::cracks::PlotItemsMicroCracks*>(
+        didodave::PlotItemRegistry::global_->create(QStringLiteral("PlotItemsMicroCracks"), nullptr));
+    ASSERT_NE(cracks, nullptr);
+    base->addPlotItem(cracks);
+    // Grouped by cluster, then by stage (the item's default): the list follows the grouping.
+    for (int groupBy : {1, 2}) {
+        cracks->attribute(QStringLiteral("Group by"))->setValue(groupBy);
+        QStringList shown;
+        for (int i = 0; i < cracks->colorList().count(); ++i) shown << cracks->colorList().text(i);
+        EXPECT_EQ(shown, groupNames(groupBy == 2 ? 1 : 0)) << groupBy;
+    }
+    const QStringList stageGroups = groupNames(1);
+    ASSERT_FALSE(stageGroups.isEmpty());
+
+    openDataset(radial);
+    ASSERT_EQ(currentDatasetPath, radial);
+    QStringList shown;
+    for (int i = 0; i < cracks->colorList().count(); ++i) shown << cracks->colorList().text(i);
+    EXPECT_EQ(shown, groupNames(1));
+    EXPECT_NE(shown, stageGroups);
+    base->removePlotItem(cracks);
 }
 
 // A file that is not a readable dataset (cut off in the middle, or plain text) is reported in
@@ -697,7 +822,7 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
     const QString results_xml = dir.filePath(QStringLiteral("radial_results.xml"));
     EXPECT_EQ(currentDatasetPath, results_xml);
-    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("radial_results.xml")));
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("radial_results.xml[*]")));
     ASSERT_TRUE(QFileInfo::exists(results_xml));
     ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("radial_results.prj"))));
     const QByteArray sav = readAll(dir.filePath(QStringLiteral("radial_results.sav")));
@@ -710,6 +835,10 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
     ASSERT_NE(kernel.getGlobal(), nullptr);
     EXPECT_DOUBLE_EQ(kernel.simulationTime(), finishedAt);
+    // The legend prints the step of the restored model.
+    ASSERT_NE(didodave::PlotModule::currentPlotPage(), nullptr);
+    EXPECT_GT(kernel.stepCount(), 0u);
+    EXPECT_EQ(didodave::PlotModule::currentPlotPage()->legend()->step(), quint64(kernel.stepCount()));
     // How the last run ended belongs to the dataset it ran on.
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("none yet"));
 
@@ -731,6 +860,49 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     EXPECT_TRUE(askedContains(QStringLiteral("XML file was altered. Unable to set the model")))
         << dialogs().transcript().toStdString();
     EXPECT_EQ(kernel.getGlobal(), nullptr);
+}
+
+// With picking on, the pointer over a drawn object of a plot item on the running model shows
+// that object's values: moved across the base page showing the radial run's fluid pressure,
+// it finds fluid nodes and their pressures.
+TEST(SingleRun, HoveringOverTheRunningModelShowsTheValuesUnderThePointer) {
+    QTemporaryDir dir;
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    ZvMainWindow& w = window();
+    fraxotest::answerRunDialog(0.0005);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(waitFor([&] { return !w.modelManager()->isRunning() && w.startSimulationAction->isEnabled(); }, 300000));
+    ASSERT_NE(w.kernel()->getGlobal(), nullptr) << dialogs().transcript().toStdString();
+    // A page of its own, made current, takes the item the way the plot-item menu adds it.
+    didodave::PlotPage* base = w.plotModule()->createPlotPage(0, QString(), false);
+    ASSERT_NE(base, nullptr);
+    base->setActive();
+    base->legend()->setShow(false);
+    base->dock()->raise();
+    didodave::PlotItem* item = w.plotModule()->addPlotItem(
+        didodave::PlotItemRegistry::global_->find(QStringLiteral("PlotItemsFluidPressure")), 0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(base->plotItems().size(), 1);
+    ASSERT_TRUE(waitFor([&] { return base->isVisible() && base->width() > 100 && base->height() > 100; }, 10000));
+    // No view reset: the page fits its view to the model when the item comes.
+    base->grabFramebuffer();
+    ASSERT_GT(item->displayItem().pickPoints().size(), 0u);
+    QStringList found;
+    QPoint at;
+    for (int y = 0; y < base->height() && found.isEmpty(); y += 3)
+        for (int x = 0; x < base->width() && found.isEmpty(); x += 3) {
+            at = QPoint(x, y);
+            found = base->hoverLines(at);
+        }
+    ASSERT_FALSE(found.isEmpty()) << "no value anywhere over " << base->width() << "x" << base->height();
+    EXPECT_TRUE(found.join(QLatin1Char(' ')).contains(QStringLiteral("ressure"))) << found.join('|').toStdString();
+    // The pointer moved there as the window system reports it shows the lines in a tip.
+    QMouseEvent move(QEvent::MouseMove, at, base->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(base, &move);
+    EXPECT_TRUE(waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == found.join(QLatin1Char('\n')); }, 5000))
+        << QToolTip::text().toStdString();
+    w.plotModule()->basePage()->setActive();
+    delete base->dock();
 }
 
 // The run dialog opened from Start proposes the end of the open dataset's pumping the first

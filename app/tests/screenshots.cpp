@@ -110,7 +110,7 @@ void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
         item->setLabel(item->displayName());
         // Springs without a state flag are hidden by default; the image shows every spring.
         if (auto* state = qobject_cast<plotitems::PlotItemSpringState*>(item))
-            state->labels().setBool(state->labels().find(QString()), true);
+            state->labels().setBool(state->labels().find(QLatin1String(plotitems::PlotItemSpringState::kNoStateLabel)), true);
         base->addPlotItem(item);
         base->properties().setJobTitle(QStringLiteral("Radial example: ") + item->displayName());
         item->regenerateIfNeeded();

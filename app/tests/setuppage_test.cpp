@@ -82,14 +82,19 @@ TEST(SetupPageInWindow, ShowsTheOpenedDatasetAndSavesWhatIsTyped) {
     ASSERT_EQ(currentDatasetPath, radial);
     EXPECT_EQ(page->form().rockLengthEdt->text(), QString::number(globalModelData().length, 'e', 8));
     EXPECT_FALSE(w.modelManager()->isChanged());
+    // The title's mark shows while the dataset holds unsaved edits.
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("[*]"))) << w.windowTitle().toStdString();
+    EXPECT_FALSE(w.isWindowModified());
 
     page->form().mainTab->setCurrentIndex(0);
     page->form().rockMainTab->setCurrentIndex(0);
     typeInto(page->form().azimuthDsb, QStringLiteral("12.5"));
     EXPECT_TRUE(w.modelManager()->isChanged());
+    EXPECT_TRUE(w.isWindowModified());
     const QString saved = dir.filePath(QStringLiteral("saved.xml"));
     dialogs().answerFile(saved);
     trigger(w.saveDatasetAsAction);
+    EXPECT_FALSE(w.isWindowModified());
     voduzavavedur::ModelData reread;
     voduzavavedur::BatchSimulation batch;
     ASSERT_FALSE(voduzavavedur::loadDataFile(saved, nullptr, &reread, batch, nullptr).failed());

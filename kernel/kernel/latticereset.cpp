@@ -323,10 +323,13 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
                 hideNotice();
                 notApplied << QStringLiteral("pressure reset (the model has no fracture fluid network)");
             } else {
+                // The network takes Pa and Pa/m, as the metric values are stored: psi and
+                // psi/ft convert to those, not to MPa.
+                constexpr double kPascalPerPsi = 6894.757293168361;
                 const double gradient =
-                    field ? changes.gradientPressure * 0.02262057086614173 : changes.gradientPressure;
+                    field ? changes.gradientPressure * (kPascalPerPsi / 0.3048) : changes.gradientPressure;
                 const double pressure =
-                    field ? changes.uniformPressureValue * 0.00689475 : changes.uniformPressureValue;
+                    field ? changes.uniformPressureValue * kPascalPerPsi : changes.uniformPressureValue;
                 const double elevation =
                     field ? changes.pressureGradientElevation * 0.3048 : changes.pressureGradientElevation;
                 messages << facade_->resetPressure(

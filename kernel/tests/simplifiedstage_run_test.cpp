@@ -6,6 +6,8 @@
 
 #include "driver/global.h"
 #include "driver/histcontainer.h"
+#include "fluid/fluidjoint.h"
+#include "fluid/ifjoint.h"
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
 #include "studies/resetlattice.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace simplifiedstage_run_test {
@@ -144,6 +147,57 @@ TEST_F(SimplifiedStageRun, RelaxationFactorSetBetweenRunsDrivesTheNextSteps) {
     runSteps(1);
     const double expected = 1e-6 * kRockModulus * kFluidStepFactor * kVolumeShare * (100.0 * 1 + 300.0 * 2);
     EXPECT_NEAR(stage().pres, expected, 1e-9 * expected);
+}
+
+// A pressure reset of a batch step sets the fluid nodes to the pressure the user entered, in
+// Pa and Pa/m with metric units and from psi and psi/ft (elevation in ft) with oil-field units:
+// the same physical values give the same pressures both ways.
+TEST_F(SimplifiedStageRun, PressureResetGivesTheEnteredPressureInEitherUnitSystem) {
+    runSteps(1);
+    ASSERT_NE(Global::instance, nullptr);
+    ASSERT_TRUE(global().hasFluidNetwork());
+    constexpr double kPsi = 6894.757293168361;  // Pa
+    constexpr double kFoot = 0.3048;            // m
+    const struct {
+        const char* name;
+        bool fieldUnits;
+        bool gradient;
+        double pressure, perLength, elevation;  // as entered
+        double pascal, pascalPerMetre, metres;  // the same in SI
+    } cases[] = {
+        {"uniform, metric", false, false, 2.0e6, 0.0, 0.0, 2.0e6, 0.0, 0.0},
+        {"uniform, oil field", true, false, 2.0e6 / kPsi, 0.0, 0.0, 2.0e6, 0.0, 0.0},
+        {"gradient, metric", false, true, 3.0e6, 1.0e4, 5.0, 3.0e6, 1.0e4, 5.0},
+        {"gradient, oil field", true, true, 3.0e6 / kPsi, 1.0e4 * kFoot / kPsi, 5.0 / kFoot, 3.0e6, 1.0e4, 5.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        voduzavavedur::ResetLattice changes;
+        changes.resetPressure = true;
+        changes.resetPressureType = 3;
+        changes.jointLabels = QStringLiteral("All");
+        changes.uniformPressureValue = c.pressure;
+        changes.applyPressureGradient = c.gradient;
+        changes.gradientPressure = c.perLength;
+        changes.pressureGradientElevation = c.elevation;
+        QTemporaryDir dir;
+        voduzavavedur::BatchSimulation batch;
+        voduzavavedur::ParametricStudyData study(&batch);
+        model.useFieldUnits = c.fieldUnits;
+        const bool applied = k.resetLattice(c.fieldUnits, changes, dir.path(), batch, study);
+        model.useFieldUnits = false;
+        ASSERT_TRUE(applied);
+        const voduzavavedur::FluidJoint& network = *global().fluidNetwork();
+        int checked = 0;
+        for (int i = 0; i < network.getFJointCount(); ++i) {
+            const voduzavavedur::IFJoint* j = network.getFJoint(i);
+            if (j == nullptr || !j->isActive() || !(j->getAperture(false) > 0.0)) continue;
+            const double expected = c.pascal + c.pascalPerMetre * (c.metres - j->getPosition(false).z());
+            EXPECT_NEAR(j->getPressure(false), expected, 1e-6 * std::abs(expected)) << "fluid node " << i;
+            ++checked;
+        }
+        EXPECT_GT(checked, 0) << "no open fluid node took the pressure";
+    }
 }
 
 TEST_F(SimplifiedStageRun, MechanicalStepsOpenTheFlawAndTheClusterCountsTheVolumeItGains) {

@@ -34,7 +34,7 @@ public:
     virtual QString generateWindowTitle() { return QStringLiteral("[*]"); }
 
     // Marks the window modified or unmodified.
-    void setModified(bool modified) { setWindowModified(modified); }
+    virtual void setModified(bool modified) { setWindowModified(modified); }
 
     // A file type of the Open Item command: its name, its file-name patterns separated by
     // blanks ("*.plt") and the receiver's slot or invokable method that opens a file by path.

@@ -9,9 +9,9 @@ namespace didodave {
 
 LegendBase::~LegendBase() = default;
 
-QFont LegendText::font(int referenceWidth) const {
+QFont LegendText::font(int referenceWidth, int minimumPixels) const {
     QFont f(family);
-    f.setPixelSize(qMax(6, int(qint64(size) * referenceWidth / 1000)));
+    f.setPixelSize(qMax(minimumPixels, int(qint64(size) * referenceWidth / 1000)));
     f.setBold((style & 1) != 0);
     f.setItalic((style & 2) != 0);
     return f;
@@ -59,7 +59,7 @@ void LegendText::store(QSettings& settings, const QString& key) const {
 }
 
 QFontMetrics LegendBase::add(QPainter& painter, const QString& text, int level, bool move) {
-    const QFont font = current_.font(getSize().width());
+    const QFont font = current_.font(getSize().width(), LegendText::kEntryMinimumPixels);
     const QFontMetrics metrics(font);
     const QPointF at = getEntryPosition(level);
     painter.setFont(font);
@@ -70,7 +70,7 @@ QFontMetrics LegendBase::add(QPainter& painter, const QString& text, int level, 
 }
 
 QFontMetrics LegendBase::addColor(QPainter& painter, const QColor& color, const QString& text, int level) {
-    const QFont font = current_.font(getSize().width());
+    const QFont font = current_.font(getSize().width(), LegendText::kEntryMinimumPixels);
     const QFontMetrics metrics(font);
     const QPointF at = getEntryPosition(level);
     const int side = metrics.ascent();

@@ -28,8 +28,10 @@ struct LegendText {
     int style = 0;
     QColor color = Qt::black;
 
-    // The font for a reference width in pixels, never below 6 pixels high.
-    QFont font(int referenceWidth) const;
+    // The font for a reference width in pixels, never below minimumPixels high.
+    QFont font(int referenceWidth, int minimumPixels = 6) const;
+    // The least height of a legend entry's text: a legend in a small page stays readable.
+    static constexpr int kEntryMinimumPixels = 11;
     // The point-size figure that spaces legend lines (the stored size).
     int pointSize() const { return size; }
 

@@ -37,6 +37,8 @@ public:
 
     const std::vector<Asked>& asked() const { return asked_; }
     const QStringList& fileCaptions() const { return fileCaptions_; }
+    // The filters of the file dialogs asked so far, in order.
+    const QStringList& fileFilters() const { return fileFilters_; }
     // The texts of every box asked so far, one a line (for failure messages).
     QString transcript() const {
         QStringList lines;
@@ -46,6 +48,7 @@ public:
     void clear() {
         asked_.clear();
         fileCaptions_.clear();
+        fileFilters_.clear();
     }
 
     QMessageBox::StandardButton message(QMessageBox::Icon icon, QWidget*, const QString& title, const QString& text,
@@ -73,14 +76,17 @@ public:
         }
         return defaultIndex >= 0 ? defaultIndex : (choices.isEmpty() ? -1 : 0);
     }
-    QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
+    QString openFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override {
+        fileFilters_ << filter;
         return nextFile(caption);
     }
-    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override {
+        fileFilters_ << filter;
         return nextFile(caption);
     }
     // Several files: one queued answer, its paths separated by line feeds (empty cancels).
-    QStringList openFileNames(QWidget*, const QString& caption, const QString&, const QString&) override {
+    QStringList openFileNames(QWidget*, const QString& caption, const QString&, const QString& filter) override {
+        fileFilters_ << filter;
         const QString answer = nextFile(caption);
         return answer.isEmpty() ? QStringList() : answer.split(QLatin1Char('\n'));
     }
@@ -107,6 +113,7 @@ private:
     std::deque<int> choices_;
     std::vector<Asked> asked_;
     QStringList fileCaptions_;
+    QStringList fileFilters_;
 };
 
 } // namespace fraxotest

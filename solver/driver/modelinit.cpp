@@ -128,7 +128,8 @@ void Global::applyRunSettings(ModelData* model, bool calibrationRun, bool keepLi
     v.preserveInnerClusterSprings = m.preserveInnerClusterSprings;
     v.flatJointModelActive = m.flatJointModelActive;
     v.flatJointContactPoints = m.flatJointContactPoints;
-    v.flatJointRadiusMultiplier = convert(m.flatJointRadiusMultiplier, 0.3048);
+    // A ratio of the disk radius to the spring's: the same number in either unit system.
+    v.flatJointRadiusMultiplier = m.flatJointRadiusMultiplier;
     v.looseNodeCriterion = m.looseNodeCriterion;
     v.looseNodeApertureLimit = convert(m.looseNodeApertureLimit, 0.0254);
     v.latencyRadiusMultiplier = m.springFailureLatencyRadiusMultiplier;

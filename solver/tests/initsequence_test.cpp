@@ -456,7 +456,7 @@ TEST(RunSettings, FieldUnitsAreConvertedAndLiveSwitchesCanBeKept) {
     m.simplifiedMaximumTimeStep = 2.0;       // min
     m.shearVolumeThreshold = 2.0;            // in
     m.looseNodeApertureLimit = 4.0;          // in
-    m.flatJointRadiusMultiplier = 1.0;       // ft
+    m.flatJointRadiusMultiplier = 0.7;       // a ratio, no unit
     m.calibrationVelocity = 10.0;            // ft/s
     m.calibrationConfinementPressure = 1000.0;  // psi
     m.stimulatedAreaConductivityThreshold = 1.0;  // mD ft
@@ -480,7 +480,7 @@ TEST(RunSettings, FieldUnitsAreConvertedAndLiveSwitchesCanBeKept) {
         {"maximum fluid time step", v.maxFluidTimeStep, 120.0},
         {"shear volume threshold", v.shearVolumeThreshold, 0.0508},
         {"loose node aperture limit", v.looseNodeApertureLimit, 0.1016},
-        {"flat joint radius multiplier", v.flatJointRadiusMultiplier, 0.3048},
+        {"flat joint radius multiplier", v.flatJointRadiusMultiplier, 0.7},
         {"calibration velocity", v.calibrationVelocity, 3.048},
         {"calibration confinement (MPa)", v.calibrationConfinement, 6.89475},
         {"stimulated conductivity threshold", v.stimulatedConductivityThreshold, 3.0081422184e-16},

@@ -154,6 +154,9 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
     settings.beginGroup(QStringLiteral("Main Window"));
     resize(settings.value(QStringLiteral("size"), QSize(600, 400)).toSize());
     move(settings.value(QStringLiteral("position"), QPoint(200, 200)).toPoint());
+    // Kept even when the window spends the whole session maximized, so the next start has
+    // them again.
+    normalGeometry_ = QRect(pos(), size());
     if (settings.value(QStringLiteral("maximized"), true).toBool())
         setWindowState(windowState() | Qt::WindowMaximized | Qt::WindowActive);
     settings.endGroup();
@@ -805,13 +808,15 @@ void KavoroMainWindow::dockLocationChanged(Qt::DockWidgetArea) { KavoroDockWidge
 
 void KavoroMainWindow::topLevelChanged(bool) { KavoroDockWidget::adjustForTabification(); }
 
+// The place is the frame's, as move takes it back at the next start: the inner geometry would
+// move the window down by its title bar at every start.
 void KavoroMainWindow::moveEvent(QMoveEvent* event) {
-    if (!isMaximized() && !isMinimized()) normalGeometry_ = geometry();
+    if (!isMaximized() && !isMinimized()) normalGeometry_ = QRect(pos(), size());
     MainWindow::moveEvent(event);
 }
 
 void KavoroMainWindow::resizeEvent(QResizeEvent* event) {
-    if (!isMaximized() && !isMinimized()) normalGeometry_ = geometry();
+    if (!isMaximized() && !isMinimized()) normalGeometry_ = QRect(pos(), size());
     MainWindow::resizeEvent(event);
 }
 
@@ -1085,6 +1090,8 @@ namespace {
 QString projectFilter() { return QStringLiteral("%1 Project Files (*.prj)").arg(projectName()); }
 } // namespace
 
+QString KavoroMainWindow::openProjectFilter() const { return projectFilter(); }
+
 void KavoroMainWindow::onFileNew() {
     if (querySaveChanges()) return;
     closeProject();
@@ -1100,7 +1107,7 @@ void KavoroMainWindow::onFileOpen() {
     if (querySaveChanges()) return;
     const QString name = DialogService::instance().openFileName(
         this, QStringLiteral("Load a %1 project file.").arg(projectName()),
-        projectFile_.isEmpty() ? QDir::currentPath() : projectFile_, projectFilter());
+        projectFile_.isEmpty() ? QDir::currentPath() : projectFile_, openProjectFilter());
     if (!name.isEmpty()) openProject(name);
 }
 

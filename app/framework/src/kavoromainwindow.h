@@ -65,7 +65,9 @@ public:
     // Adds the dock as the base does, and follows a page dock's maximize and state changes.
     void addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith,
                        Qt::DockWidgetArea area = Qt::LeftDockWidgetArea) override;
-    // The geometry while neither maximized nor minimized, stored at exit.
+    // The place (the frame's top left, as move takes it) and size of the window while neither
+    // maximized nor minimized, stored at exit; a window that starts maximized keeps the ones
+    // read at start.
     const QRect& normalGeometryKept() const { return normalGeometry_; }
     // The dock shown alone by a maximize, or null.
     QDockWidget* maximizedDock() const { return maximizedDock_; }
@@ -76,6 +78,8 @@ public:
     // Reads a project file; failures are reported in boxes and give false.
     virtual bool openProject(const QString& path);
     virtual QString projectFileName() const { return projectFile_; }
+    // The filter of Open Project's file dialog: the project files.
+    virtual QString openProjectFilter() const;
     // Every module's project state and the dock arrangement, as one block at the stream's position.
     virtual void saveWindowState(QDataStream& stream, bool flag);
     // Reads what saveWindowState wrote; closes the current project first.  Throws

@@ -84,9 +84,12 @@ class GroupColors : public QObject {
 public:
     static GroupColors& instance();
     void setGroupColor(const QColor& color, const QString& name) { emit groupColorChanged(color, name); }
+    // Another dataset replaced the description: its clusters and stages are the groups now.
+    void announceNewDataset() { emit datasetReplaced(); }
 
 signals:
     void groupColorChanged(QColor color, QString name);
+    void datasetReplaced();
 };
 
 } // namespace plotitems

@@ -35,7 +35,7 @@ PlotItemSpringState::PlotItemSpringState(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Spring state"), this) {
     map_ = new didodave::AttMap(*this);
     // Springs that carry no flag are hidden until the user switches their entry on.
-    labels_.setBool(labels_.findOrCreateLabel(QString()), false);
+    labels_.setBool(labels_.findOrCreateLabel(QLatin1String(kNoStateLabel)), false);
     connect(&labels_, &didodave::AttList::changed, this, [this] {
         emit changed();
         requestRegeneration();
@@ -57,7 +57,8 @@ QString PlotItemSpringState::stateLabel(const ISpring& spring) {
         if ((flags & t.flag) != 0) label += QLatin1String(t.text);
     if (spring.isJoint()) label += QLatin1String("JOINT ");
     if (spring.isFluidNode()) label += QLatin1String("FLUID-NODE ");
-    return label;
+    // The legend names the entry of the springs without a state, as it names the others.
+    return label.isEmpty() ? QLatin1String(kNoStateLabel) : label;
 }
 
 void PlotItemSpringState::build(didodave::DisplayItem& display) {
@@ -69,7 +70,7 @@ void PlotItemSpringState::build(didodave::DisplayItem& display) {
     display.reserve(count, 0, 0);
     // The label of the previous spring and its index: most neighbours share a label, so the
     // list is searched only when the label changes.
-    QString last;
+    QString last = QLatin1String(kNoStateLabel);
     int lastIndex = labels_.find(last);
     for (int i = 0; i < count; ++i) {
         const ISpring* spring = lattice->getSpring(i);

@@ -34,8 +34,9 @@ public:
     void addControls(QWidget* content) override;
 
     // The label of a spring: the texts of every state test that holds, in a fixed order, each
-    // ending in a blank; empty when none holds.
+    // ending in a blank; kNoStateLabel when none holds.
     static QString stateLabel(const voduzavavedur::ISpring& spring);
+    static constexpr const char* kNoStateLabel = "NO STATE FLAG ";
 
     struct Record {
         std::int64_t id = 0;         // the spring's identifier

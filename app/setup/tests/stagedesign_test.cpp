@@ -70,8 +70,26 @@ TEST(StageDesignItems, ListsDesignsInNameOrder) {
         EXPECT_EQ(cellText(view, 1, 0), QStringLiteral("a"));
         EXPECT_EQ(cellText(view, 1, 4), QStringLiteral("no"));
         EXPECT_EQ(setuptest::headerTexts(view).mid(5),
-                  fieldUnits ? QStringList({"Resolution(in)", "Res. Len(ft)", "Res. Hgt(ft)", "Over. wid.", "Res. Wid(ft)"})
+                  fieldUnits ? QStringList({"Resolution(ft)", "Res. Len(ft)", "Res. Hgt(ft)", "Over. wid.", "Res. Wid(ft)"})
                              : QStringList({"Resolution(cm)", "Res. Len(m)", "Res. Hgt(m)", "Over. wid.", "Res. Wid(m)"}));
+    }
+}
+
+// With field units the design's resolution is held in feet, as the lattice builder and the
+// model's finest resolution read a domain's resolution: the dialog asks for feet.
+TEST(StageDesignItems, TheDialogAsksForTheResolutionInTheUnitTheModelReads) {
+    Fixture f;
+    StageDesign design = f.model.stageDesigns["B"];
+    design.resolutionDomain.localResolution = 0.5;
+    f.model.resolutionSpecifications.push_back(design.resolutionDomain);
+    f.model.modelResolution = 2.0;
+    for (bool fieldUnits : {false, true}) {
+        StageDesignDlg d(&f.model, &f.model.stageDesigns, &design, fieldUnits, true, nullptr);
+        const QString label = d.form().resolutionLbl->text();
+        // 0.5 of the unit shown is the finest resolution in metres the model reads.
+        EXPECT_EQ(d.form().resolutionDsb->value(), 0.5);
+        EXPECT_DOUBLE_EQ(f.model.smallestResolution(fieldUnits), fieldUnits ? 0.5 * 0.3048 : 0.5 * 0.01);
+        EXPECT_EQ(label, fieldUnits ? QStringLiteral("Resolution (ft)") : QStringLiteral("Resolution (cm)"));
     }
 }
 

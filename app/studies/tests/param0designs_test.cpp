@@ -262,7 +262,7 @@ TEST_F(Designs, WithoutTrajectoriesStagesCannotBeTakenOver) {
     whenModal<Param0StageDesignDlg>([](Param0StageDesignDlg& d) {
         EXPECT_FALSE(d.form().getStageDesignBt->isEnabled());
         EXPECT_EQ(d.form().slideMeasureDepthLbl->text(), QStringLiteral("feet"));
-        EXPECT_EQ(headerTexts(d.form().param0wellStageDesignTableView)[8], QStringLiteral("Resolution(in)"));
+        EXPECT_EQ(headerTexts(d.form().param0wellStageDesignTableView)[8], QStringLiteral("Resolution(ft)"));
         click(d.form().cancelButton);
     });
     click(ui().stageDesignAddBt);

@@ -229,7 +229,8 @@ TEST(SpringStateItem, HidesUnflaggedSpringsUntilTheirEntryIsOn) {
         return (s->getFlags() & stateFlags) != 0 || s->isJoint() || s->isFluidNode();
     });
     expectObjects(*item, state.records().size(), std::size_t(flagged));
-    const int empty = state.labels().find(QString());
+    // The entry of the unflagged springs has its label, as the legend shows it.
+    const int empty = state.labels().find(QStringLiteral("NO STATE FLAG "));
     ASSERT_GE(empty, 0);
     EXPECT_FALSE(state.labels().getBool(empty));
     state.labels().setBool(empty, true);

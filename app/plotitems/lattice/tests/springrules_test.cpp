@@ -125,9 +125,9 @@ TEST(SpringStateLabel, JoinsEveryTestThatHoldsInOrder) {
         bool joint, fluid;
         const char* label;
     } cases[] = {
-        {0, false, false, ""},
+        {0, false, false, "NO STATE FLAG "},
         {0x100 | 0x2000, true, false, "UNBREAKABLE INITIAL_CRACK_PROPAGATION JOINT "},
-        {0x80000000u, false, false, ""},
+        {0x80000000u, false, false, "NO STATE FLAG "},
         {0x8000, false, false, "INSIDE_LINER "},
         {0x4000 | 0x1 | 0x10000 | 0x20000 | 0x800000, false, true,
          "INACTIVE SKIP_MECH BOUNDARY_LINER IMPERMEABLE JOINT DEPLETED FLUID-NODE "},
