@@ -5,8 +5,9 @@
 // with the volumes the pressure update moved on its rarer paths.  Before the first crack it
 // also reports the starter flaw's compliance and breakdown pressure.
 //
-//   fraxo_radial_study <dataset> <resolution cm> <spans> <span s> <threads> [<item>=<value> ...]
+//   fraxo_radial_study <dataset> <resolution cm> <spans> <span s> <threads> [<item>[#<n>]=<value> ...]
 //
+// An edit gives every item of the name the value, or with #n the n-th of them alone.
 // Prints comment lines (#) with the set-up and the breakdown, then comma-separated samples.
 
 #include "../flow/flowtesting.h"
@@ -150,6 +151,23 @@ private:
     voduzavavedur::ICycleObserver& next_;
 };
 
+// The dataset with the value of the n-th (from 1) item named key replaced; empty when there is
+// no such item.
+QByteArray nthItem(QByteArray bytes, const QByteArray& key, int n, const QByteArray& value) {
+    const QByteArray open = "<item name=\"" + key + "\"";
+    qsizetype at = -1;
+    for (int i = 0; i < n; ++i) {
+        at = bytes.indexOf(open, at + 1);
+        if (at < 0) return {};
+    }
+    if (n <= 0) return {};
+    const qsizetype text = bytes.indexOf('>', at) + 1;
+    const qsizetype end = bytes.indexOf("</item>", text);
+    if (text <= 0 || end < 0) return {};
+    bytes.replace(text, end - text, value);
+    return bytes;
+}
+
 int study(int argc, char** argv) {
     if (argc < 6) {
         std::fprintf(stderr, "usage: %s <dataset> <resolution cm> <spans> <span s> <threads> [<item>=<value> ...]\n",
@@ -173,7 +191,10 @@ int study(int argc, char** argv) {
         edits.emplace_back(edit.left(eq), edit.mid(eq + 1));
     }
     for (const auto& [key, value] : edits) {
-        bytes = flowtest::withItem(bytes, key, value);
+        // <item>#<n> names the n-th item of that name alone.
+        const qsizetype hash = key.indexOf('#');
+        const int nth = hash > 0 ? key.mid(hash + 1).toInt() : 0;
+        bytes = hash > 0 ? nthItem(bytes, key.left(hash), nth, value) : flowtest::withItem(bytes, key, value);
         if (bytes.isEmpty()) {
             std::fprintf(stderr, "%s has no item %s\n", argv[1], key.constData());
             return 1;
