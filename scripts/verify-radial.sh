@@ -55,6 +55,7 @@ start_run() {
   local regime="$1" dataset="$2" r="$3" spans="$4" span="$5" threads
   shift 5
   threads=$(threads_of "$r")
+  rm -f "$runs/$regime-$r.csv" "$runs/$regime-$r.log" "$runs/$regime-$r.time" "$runs/$regime-$r.status"
   echo "starting $regime at $r cm on $threads thread(s)"
   ( /usr/bin/time -f "%e" -o "$runs/$regime-$r.time" \
       "$program" "$data/$dataset" "$r" "$spans" "$span" "$threads" "$@" > "$runs/$regime-$r.csv" \
@@ -62,7 +63,6 @@ start_run() {
 }
 
 if [ "${FRAXO_VERIFY_TABLE_ONLY:-0}" != 1 ]; then
-  rm -f "$runs"/*.csv "$runs"/*.log "$runs"/*.time "$runs"/*.status
   for r in $viscosity; do start_run viscosity radialviscosity.xml "$r" 30 5e-4; done
   # The same with sigma3 (east) at 2 MPa in place of 10 MPa.
   for r in $lowstress; do start_run lowstress radialviscosity.xml "$r" 30 5e-4 "magnitude#3=2"; done
@@ -178,7 +178,8 @@ done
   echo
   echo "Breakdown of the starter flaw (first crack joint) and the run's own comment lines:"
   echo
-  for f in "$runs"/*.csv; do
+  for f in $(for regime in viscosity lowstress toughness; do for r in $(list_of "$regime"); do
+               echo "$runs/$regime-$r.csv"; done; done); do
     [ -s "$f" ] || continue
     # The flaw's compliance: the fluid delivered from the first sample to the breakdown over the
     # rise of the injection pressure to its highest, against 16 a^3 / (3 E') of a penny-shaped crack of the
@@ -200,22 +201,23 @@ set grid
 set key bottom right
 set xrange [4e-4:2e-2]
 set yrange [0.15:2]
+set ytics (0.2, 0.3, 0.4, 0.5, 0.7, 1, 1.5, 2)
 set xlabel "time (s)"
 set ylabel "equivalent radius (m)"
 set title "Viscosity-dominated set-up (K_m 0.3 to 0.4 nominal)"
 files = "$(for r in $viscosity; do printf '%s ' "$r"; done)"
 plot for [r in files] "< awk '\$1 == \"viscosity\" && \$2 == \"" . r . "\"' $plotdata" using 3:4 with linespoints title r . " cm", \
      "< awk '\$1 == \"viscosity\" && \$2 == \"$(echo $viscosity | awk '{print $1}')\"' $plotdata" using 3:5 with lines lw 2 dt 2 lc black title "viscosity solution t^{4/9}", \
-     "" using 3:6 with lines lw 2 dt 3 lc rgb "gray40" title "toughness solution t^{2/5}"
+     "" using 3:6 with lines lw 2 dt 3 lc rgb "gray40" title "toughness solution (K_{Ic}) t^{2/5}"
 set title "The same under sigma3 2 MPa"
 files = "$(for r in $lowstress; do printf '%s ' "$r"; done)"
 plot for [r in files] "< awk '\$1 == \"lowstress\" && \$2 == \"" . r . "\"' $plotdata" using 3:4 with linespoints title r . " cm", \
      "< awk '\$1 == \"lowstress\" && \$2 == \"$(echo $lowstress | awk '{print $1}')\"' $plotdata" using 3:5 with lines lw 2 dt 2 lc black title "viscosity solution t^{4/9}", \
-     "" using 3:6 with lines lw 2 dt 3 lc rgb "gray40" title "toughness solution t^{2/5}"
+     "" using 3:6 with lines lw 2 dt 3 lc rgb "gray40" title "toughness solution (K_{Ic}) t^{2/5}"
 set title "Toughness-dominated set-up (K_m 4 to 6)"
 files = "$(for r in $toughness; do printf '%s ' "$r"; done)"
 plot for [r in files] "< awk '\$1 == \"toughness\" && \$2 == \"" . r . "\"' $plotdata" using 3:4 with linespoints title r . " cm", \
-     "< awk '\$1 == \"toughness\" && \$2 == \"$(echo $toughness | awk '{print $1}')\"' $plotdata" using 3:6 with lines lw 2 dt 3 lc rgb "gray40" title "toughness solution t^{2/5}"
+     "< awk '\$1 == \"toughness\" && \$2 == \"$(echo $toughness | awk '{print $1}')\"' $plotdata" using 3:6 with lines lw 2 dt 3 lc rgb "gray40" title "toughness solution (K_{Ic}) t^{2/5}"
 unset multiplot
 EOF
 
