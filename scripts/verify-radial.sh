@@ -118,6 +118,7 @@ for regime in viscosity lowstress toughness; do
     csv="$runs/$regime-$r.csv"
     [ -s "$csv" ] || continue
     seconds=$(cat "$runs/$regime-$r.time" 2>/dev/null | tail -n 1)
+    if [ "$(cat "$runs/$regime-$r.status" 2>/dev/null)" != 0 ]; then seconds="did not finish"; fi
     awk -F, -v regime="$regime" -v h="$r" -v seconds="${seconds:-?}" -v plot="$plotdata" '
       function rm(t) { return 0.6955 * exp(log(ep * q * q * q * t * t * t * t / (12 * mu)) / 9) }
       function rk(t) { return 0.8546 * exp(0.4 * log(ep * q * t / kp)) }
