@@ -12,6 +12,8 @@ packages=(
   # The Skev interpreter layer runs function bodies and expressions on Lua 5.4.
   liblua5.4-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # scripts/verify-radial.sh draws its plot with gnuplot.
+  gnuplot-nox
   # The fuzz build (FRAXO_FUZZ): clang, its libFuzzer and sanitizer runtimes, and the
   # symbolizer that puts file and line into the sanitizers' reports.
   clang-14 libclang-rt-14-dev llvm-14

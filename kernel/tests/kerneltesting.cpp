@@ -42,6 +42,8 @@ voduzavavedur::Kernel& kernel() {
     return *slot;
 }
 
+void releaseKernel() { kernelSlot().reset(); }
+
 QString fixture(const char* name) { return QStringLiteral(FRAXO_KERNEL_TEST_DATA "/") + QLatin1String(name); }
 
 QStringList linesOf(const QString& path) {

@@ -24,6 +24,9 @@ namespace kerneltest {
 
 // The kernel of the test program, created on first use and deleted when the tests end.
 voduzavavedur::Kernel& kernel();
+// Deletes the kernel of kernel(), for a program that runs no tests (the test programs delete
+// it when their tests end).
+void releaseKernel();
 
 // Path of a file under kernel/tests/data.
 QString fixture(const char* name);

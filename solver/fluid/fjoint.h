@@ -219,8 +219,9 @@ public:
     double stiffness = 0.0;             // Pa/m, modulus over aperture at the start of the step
     double injectionRate = 0.0;         // m3/s from outside the network
     // m3 of the joint's volume whose fluid has not reached it yet: a crack joint is made full,
-    // and the inflow pays its volume back before it widens or pressurises the joint.  Not
-    // kept in the saved state (a restored joint owes nothing).
+    // and the inflow pays its volume back before it widens or pressurises the joint.  Negative
+    // for fluid a full joint holds beyond its aperture limit, which its outflow gives up first.
+    // Not kept in the saved state (a restored joint owes nothing).
     double owedVolume = 0.0;
     double previousVolume = 0.0;  // m3
     double matrixFlowRate = 0.0;  // m3/s delivered by the rock matrix

@@ -71,6 +71,7 @@ FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts) {
     c.fetchAhead = network.getFJointCount() >= kFetchAheadJoints;
     c.streamStores = network.getFJointCount() >= network.streamJoints();
     c.capSettings = FJoint::activeSettings();
+    c.pressureTallies = network.pressureTallies();
     return c;
 }
 
@@ -700,6 +701,24 @@ inline bool plainPressureUpdate(const FlowContext& c, bool skipSpringCopy, bool 
            (!skipSpringCopy || keepAperture) && s.cavitationPressure == 0.0;
 }
 
+// Widens (or, for dv < 0, narrows) the joint's aperture by the volume dv (m3) over its volume
+// per aperture (m2), to no more than limit (m; 0: no limit).  The fluid that would widen the
+// joint beyond the limit is kept as a negative debt (FJoint::owedVolume): the joint holds it
+// compressed, and its outflow gives it up first.
+inline void widenBy(FJoint& j, double dv, double perAperture, double limit, const FlowContext& c) {
+    double a = perAperture > 0.0 ? j.aperture + dv / perAperture : j.aperture;
+    if (limit > 0.0 && a > limit) [[unlikely]] {
+        const double kept = (a - limit) * perAperture;
+        j.owedVolume -= kept;
+        if (PressureUpdateTallies* tallies = c.pressureTallies) {
+            tallies->aboveLimit.fetch_add(kept, std::memory_order_relaxed);
+            tallies->aboveLimitJoints.fetch_add(1, std::memory_order_relaxed);
+        }
+        a = limit;
+    }
+    j.aperture = std::isfinite(a) ? a : 0.0;
+}
+
 // Lists the joint at position i of the pressure walk for its upstream search in cluster unless
 // the search cannot link it.  Out of line: few joints search, and the walk keeps the registers
 // of the update.
@@ -796,15 +815,24 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
         } else if (t > 0.0 && j.saturation != 1.0) {
             // A filling joint takes the inflow into its saturation; what exceeds its volume
             // compresses the fluid at once.
-            const double heldVolume = partialFilling ? volumePerApertureNow() * j.aperture : 0.0;
+            const double perAperture = partialFilling ? volumePerApertureNow() : 0.0;
+            const double heldVolume = perAperture * j.aperture;
             if (heldVolume != 0.0) {
                 j.saturation += (j.flowRate.toDouble() + j.injectionRate) * dt / heldVolume;
                 if (j.saturation < 0.0) {
                     j.saturation = 0.0;
                     j.pressure = 0.0;
-                } else if (j.saturation > 1.0) {
-                    j.pressure += k * (j.saturation - 1.0);
+                } else if (j.saturation > 1.0) [[unlikely]] {
+                    const double excess = j.saturation - 1.0;
+                    j.pressure += k * excess;
                     j.saturation = 1.0;
+                    if (PressureUpdateTallies* tallies = c.pressureTallies) {
+                        tallies->overflow.fetch_add(excess * heldVolume, std::memory_order_relaxed);
+                        tallies->overflowJoints.fetch_add(1, std::memory_order_relaxed);
+                    }
+                    // The fluid beyond the joint's volume stays in it: where apertures follow
+                    // the fluid, the joint widens by it as a full joint does by its inflow.
+                    if (changeAperture) widenBy(j, excess * heldVolume, perAperture, s.apertureLimit, c);
                 }
             }
         } else if (t > 0.0) {
@@ -820,6 +848,7 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
                     j.owedVolume -= paid;
                     dv -= paid;
                 }
+                bool apertureTookFlow = false;
                 if (j.group != nullptr && j.group->averaged) {
                     storeIfChanged(j.pressure, j.group->pressure);
                 } else {
@@ -833,16 +862,29 @@ void updateJointPressuresLoop(FJoint* const* joints, qsizetype first, qsizetype 
                         // of the part held open is owed: the joint did not keep fluid that
                         // flowed out of it.
                         const double perAperture = volumePerApertureNow();
-                        double a = perAperture > 0.0 ? j.aperture + dv / perAperture : j.aperture;
-                        if (s.apertureLimit > 0.0) a = std::min(a, s.apertureLimit);
-                        j.aperture = std::isfinite(a) ? a : 0.0;
+                        if (j.owedVolume < 0.0 && dv < 0.0) {
+                            // Outflow first gives up the fluid held beyond the aperture limit.
+                            const double given = std::max(dv, j.owedVolume);
+                            j.owedVolume -= given;
+                            dv -= given;
+                        }
+                        widenBy(j, dv, perAperture, s.apertureLimit, c);
                         holdOpen(j, 1e-6, perAperture);
                         if (springPathOf() != nullptr) holdOpen(j, 1e-4, perAperture);
+                        apertureTookFlow = true;
                     }
                 }
                 if (partialFilling && j.pressure < 0.0) {
-                    // The fluid cannot take tension: the joint drains instead.
-                    j.saturation = std::max(0.0, j.pressure / k + j.saturation);
+                    // The fluid cannot take tension: the joint drains instead.  Where the
+                    // aperture has already given up the outflow, the joint holds what is left,
+                    // and draining it as well would lose that fluid a second time.
+                    const double drained = std::min(j.saturation, -j.pressure / k);
+                    if (PressureUpdateTallies* tallies = c.pressureTallies; tallies != nullptr && apertureTookFlow) {
+                        tallies->drainAfterOutflow.fetch_add(drained * volumePerApertureNow() * j.aperture,
+                                                             std::memory_order_relaxed);
+                        tallies->drainJoints.fetch_add(1, std::memory_order_relaxed);
+                    }
+                    if (!apertureTookFlow) j.saturation -= drained;
                     j.pressure = 0.0;
                 }
             }

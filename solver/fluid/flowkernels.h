@@ -68,6 +68,9 @@ struct FlowContext {
     // nor written when its ends take one block.
     JointSkipState* firstWalkStates = nullptr;
     bool clearedSumsKnown = false;
+    // The network's diagnostic tallies of the pressure update (FluidJoint::pressureTallies), or
+    // null: the update adds to them on its rare paths only.
+    PressureUpdateTallies* pressureTallies = nullptr;
 };
 
 // The joint count from which the flow loops ask for lines ahead: some thousand joints and

@@ -52,6 +52,20 @@ class ProppantProperties;
 class SpringML;
 struct FlowContext;
 
+// The fluid volumes (m3) that the pressure updates moved on their rarer paths since the tallies
+// were set (FluidJoint::setPressureTallies): what a filling joint took beyond its volume, what
+// a full joint's aperture would have taken beyond the aperture limit, and the drainage a full
+// joint's negative pressure asks for after its aperture has already given up the outflow.
+// Added to from the threads of the walk, on those paths only.
+struct PressureUpdateTallies {
+    std::atomic<double> overflow{0.0};
+    std::atomic<double> aboveLimit{0.0};
+    std::atomic<double> drainAfterOutflow{0.0};
+    std::atomic<long long> overflowJoints{0};
+    std::atomic<long long> aboveLimitJoints{0};
+    std::atomic<long long> drainJoints{0};
+};
+
 // The combined results of one thread's chunks in the time-step loop: the smallest stable step
 // by the joint stiffness (x) and by the fluid modulus alone (y), and the largest ratio of a
 // joint's weighted conductance to its volume (z).
@@ -313,6 +327,11 @@ public:
     // timing depends on it.
     qsizetype streamJoints() const { return streamJoints_; }
     void setStreamJoints(qsizetype joints) { streamJoints_ = joints; }
+    // The tallies the pressure updates add their rarer volume moves to, or null (the default):
+    // a diagnostic run sets them and reads them; the updates only test the pointer on those
+    // paths.  Borrowed: the caller keeps them alive while they are set.
+    void setPressureTallies(PressureUpdateTallies* tallies) { pressureTallies_ = tallies; }
+    PressureUpdateTallies* pressureTallies() const { return pressureTallies_; }
 
     // ---- Injected fluid temperature ----
     // Carries the injected-fluid share (secondaryValue) along every own active pipe over the
@@ -571,6 +590,7 @@ private:
     std::uint64_t refreshedJointStamp_ = 0;
     std::uint64_t refreshedStateWrites_ = 0;
     qsizetype streamJoints_ = kStreamJoints;
+    PressureUpdateTallies* pressureTallies_ = nullptr;  // borrowed
     MPI_Op reductionOp_ = MPI_OP_NULL;
     MPI_Datatype tripleType_ = MPI_DATATYPE_NULL;
     MPI_Datatype quadType_ = MPI_DATATYPE_NULL;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -392,6 +393,69 @@ TEST(FluidPressureUpdate, SaturationPressureAndDrainageOfOneJoint) {
         EXPECT_NEAR(j->pressure, c.expectPressure, 1e-3) << "s " << c.saturation << " q " << c.inflow;
         EXPECT_EQ(j->spring->porePressure(), j->pressure);
     }
+}
+
+// Where apertures follow the fluid, a joint holds its saturation times a disc of its mean pipe
+// half length as thick as its aperture, less what it owes.  One joint of 1 m2 per aperture
+// (volume 1e-4 m3 at its aperture of 1e-4 m), fluid modulus 1e9 Pa, time step 1 s, taking a net
+// inflow on each of the update's paths: what it holds changes by the inflow exactly, and the
+// network's tallies count the volume each path moved.
+TEST(FluidPressureUpdate, ApertureChangeKeepsEveryInflowAndOutflowInTheJoint) {
+    const double radius = std::sqrt(1.0 / std::numbers::pi);  // 1 m2 of disc
+    const auto held = [](const FJoint& j) {
+        return j.saturation * j.averageLength.toDouble() * j.averageLength.toDouble() * std::numbers::pi *
+                   j.aperture - j.owedVolume;
+    };
+    struct Case {
+        const char* path;
+        double saturation, pressure, inflow, limit;
+        double overflow, aboveLimit, drain;  // m3 the tallies count
+    } cases[] = {
+        // Filling to 1.2 of its volume: 0.2 x 1e-4 m3 beyond it widens the joint.
+        {"filling joint overflows", 0.9, 0.0, 3e-5, 0.0, 2e-5, 0.0, 0.0},
+        // Full at 1e5 Pa, losing 3e-5 m3: the aperture gives it up, and the pressure of
+        // 1e5 - 1e9 x 0.3 Pa asks for 0.2999 of the joint as drainage on top.
+        {"full joint pulled below zero", 1.0, 1e5, -3e-5, 0.0, 0.0, 0.0, 0.2999 * 0.7e-4},
+        // Full, taking 5e-5 m3 with the aperture limited to 1.2e-4 m: 3e-5 m3 beyond it.
+        {"full joint beyond the aperture limit", 1.0, 1e5, 5e-5, 1.2e-4, 0.0, 3e-5, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FluidModel m(1e9);
+        m.net->settings().allowApertureChange = true;
+        m.net->settings().apertureLimit = c.limit;
+        voduzavavedur::PressureUpdateTallies tallies;
+        m.net->setPressureTallies(&tallies);
+        FJoint* j = addFilledJoint(m, c.saturation, c.pressure, c.inflow);
+        j->averageLength.fromDouble(radius);
+        m.net->setFTimeStep(1.0);
+        const double before = held(*j);
+        m.net->runPressureUpdate(false, false, false);
+        EXPECT_NEAR(held(*j) - before, c.inflow, 1e-15);
+        EXPECT_GE(j->pressure, 0.0);
+        EXPECT_NEAR(tallies.overflow.load(), c.overflow, 1e-15);
+        EXPECT_NEAR(tallies.aboveLimit.load(), c.aboveLimit, 1e-15);
+        EXPECT_NEAR(tallies.drainAfterOutflow.load(), c.drain, 1e-12);
+        m.net->setPressureTallies(nullptr);
+    }
+}
+
+// Fluid held beyond the aperture limit is given up first when the joint loses fluid: the
+// aperture stays at the limit until the joint holds no more than its disc.
+TEST(FluidPressureUpdate, FluidHeldBeyondTheApertureLimitLeavesFirst) {
+    FluidModel m(1e9);
+    m.net->settings().allowApertureChange = true;
+    m.net->settings().apertureLimit = 1.2e-4;
+    FJoint* j = addFilledJoint(m, 1.0, 1e6, 5e-5);
+    j->averageLength.fromDouble(std::sqrt(1.0 / std::numbers::pi));
+    m.net->setFTimeStep(1.0);
+    m.net->runPressureUpdate(false, false, false);
+    ASSERT_NEAR(j->owedVolume, -3e-5, 1e-15);
+    j->startAperture = j->aperture;
+    j->flowRate.fromDouble(-4e-5);
+    m.net->runPressureUpdate(false, false, false);
+    EXPECT_NEAR(j->owedVolume, 0.0, 1e-15);
+    EXPECT_NEAR(j->aperture, 1.1e-4, 1e-15);
 }
 
 TEST(FluidPressureUpdate, HeldSpringStatesGiveTheUpdateOfRefreshedOnes) {

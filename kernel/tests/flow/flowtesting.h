@@ -127,11 +127,12 @@ private:
     double start_ = 0.0;
 };
 
-// A dataset run through the kernel on two threads: build makes the model (a run of no time),
-// cycle runs the mechanical and fluid processes on.  The model is reset at the end.
+// A dataset run through the kernel on two threads (or as many as given): build makes the model
+// (a run of no time), cycle runs the mechanical and fluid processes on.  The model is reset at
+// the end.
 class PumpedRun {
 public:
-    explicit PumpedRun(const QByteArray& dataset) : bytes_(dataset) {}
+    explicit PumpedRun(const QByteArray& dataset, int threads = 2) : bytes_(dataset), threads_(threads) {}
     ~PumpedRun() {
         k_.resetModel();
         k_.setOutput(nullptr);
@@ -141,7 +142,7 @@ public:
 
     bool build() {
         k_.setOutput(&out_);
-        k_.setNoThreads(2);
+        k_.setNoThreads(threads_);
         QBuffer buffer(&bytes_);
         voduzavavedur::BatchSimulation batch;
         const auto report = k_.loadXmlFile(buffer, QStringLiteral("pumped.xml"), &model_, batch, nullptr, false);
@@ -169,6 +170,7 @@ private:
     kavoro::RecordingOutput out_;
     voduzavavedur::ModelData model_;
     QByteArray bytes_;
+    int threads_ = 2;
 };
 
 // A test on a dataset of the kernel tests' data folder, run through the kernel.
