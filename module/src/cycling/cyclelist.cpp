@@ -1,5 +1,8 @@
 #include "cycling/cyclelist.h"
 
+#include "cycling/processlist.h"
+#include "ostrel005_64/exception.h"
+
 #include <QMetaObject>
 
 #include <vector>
@@ -72,7 +75,16 @@ void CycleList::validateAll(const CycleData* cd) {
     visitEntries([cd](CycleEntry* e) { e->validate(cd); });
 }
 
-void CycleList::calculateTimestepAll(const CycleData*) {}
+void CycleList::calculateTimestepAll(const CycleData*) {
+    ProcessList* processes = ProcessList::instance();
+    if (!processes) return;
+    const kavoro::Vector2<double> limits = processes->computeTimestepLimits();
+    if (limits.x() > limits.y()) throw kavoro::Exception("Incompatible timestep requirements accross active processes!");
+    // Above a tenth of the square root of the largest double no bound was set.
+    if (limits.y() == 0.0 || limits.y() > 1.3407807929942596e153)
+        throw kavoro::Exception("Unable to determine a valid timestep.");
+    processes->setModelTimestep(limits.y());
+}
 
 void CycleList::onCycleEntryDestroyed(QObject* obj) {
     for (auto it = calls_.begin(); it != calls_.end();) {
