@@ -333,6 +333,47 @@ TEST_F(ModelTimestepTest, MastersStopTogetherAndSlavesNeverHoldBack) {
     EXPECT_EQ(processes.getCycleStatusHeader().size(), 12);
 }
 
+TEST_F(ModelTimestepTest, CommandsReachTheNamedAndTheActiveProcesses) {
+    command("nothing");
+    processes.processConfigureCommand(parse);
+    EXPECT_EQ(parse.getToken(), "nothing");
+    // Mechanical came configured (index -1 kept); thermal gets the next index above it.
+    command("thermal mechanical thermal");
+    processes.processConfigureCommand(parse);
+    EXPECT_EQ(thermal->extensionIndex(), 0);
+    EXPECT_EQ(output.texts(kavoro::RecordingOutput::Kind::Information).count("Process thermal configured"), 2);
+    // Energy: the leading boolean defaults to true for all in use, then per named process.
+    command("mechanical off");
+    processes.processEnergyCommand(parse);
+    EXPECT_FALSE(mechanical->energyOn());
+    command("");
+    processes.processEnergyCommand(parse);
+    EXPECT_TRUE(mechanical->energyOn());
+    EXPECT_FALSE(thermal->energyOn());
+    // A keyword of two active processes reaches both with the same value; dscale only mechanical.
+    thermal->setActive(true);
+    command("maximum 1e-2 dscale 0.5 thermal safetyfactor 0.25");
+    EXPECT_FALSE(processes.processTimestepCommand(parse));
+    EXPECT_EQ(mechanical->maxTimestep(), 1e-2);
+    EXPECT_EQ(thermal->maxTimestep(), 1e-2);
+    EXPECT_EQ(mechanical->givenTimestep(), 0.5);
+    EXPECT_EQ(thermal->dtCalcMode(), 0u);
+    EXPECT_EQ(thermal->safetyFactor(), 0.25);
+    EXPECT_EQ(mechanical->safetyFactor(), 0.8);
+    command("fix 1e-4");
+    EXPECT_TRUE(processes.processTimestepCommand(parse));
+    EXPECT_EQ(thermal->givenTimestep(), 1e-4);
+    EXPECT_EQ(mechanical->givenTimestep(), 1e-4);
+    command("age 3 mechanical cycle 10 fluid cycle 4");
+    processes.setAllTargetSolveLimits(parse);
+    EXPECT_EQ(thermal->targetSolveLimits()->age(), 3.0);
+    EXPECT_EQ(mechanical->targetSolveLimits()->age(), 3.0);
+    EXPECT_EQ(mechanical->targetSolveLimits()->cycle(), 10u);
+    // The inactive fluid process reads nothing: its tokens stay for the caller.
+    EXPECT_EQ(parse.getToken(), "cycle");
+    EXPECT_EQ(processes.process("fluid")->targetSolveLimits()->cycle(), 0u);
+}
+
 TEST_F(ModelTimestepTest, TheListArchivesItsProcessesByName) {
     const auto save = [&] {
         kavoro::StateArchive archive;

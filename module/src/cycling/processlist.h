@@ -15,6 +15,7 @@ class IArchive;
 
 namespace kavoro3d {
 class Parse;
+class Terminal;
 }
 
 namespace didodave {
@@ -71,6 +72,20 @@ public:
     // Raises Exception when there are slaves but no master.
     void checkSettings() const;
 
+    // Command handlers: each reads from the parser's current token and stops, leaving it
+    // unread, at the first token it does not know.  Values that fail to read raise the
+    // parser's error; what was applied before stays applied.
+    // Process names: configures each (a new extension index) and reports it.
+    virtual void processConfigureCommand(kavoro3d::Parse& parse);
+    // [bool] for every process in use, then names each with [bool].
+    virtual void processEnergyCommand(kavoro3d::Parse& parse);
+    // Timestep keywords for every active process, then names each with its own keywords;
+    // true when some keyword set a timestep mode.
+    virtual bool processTimestepCommand(kavoro3d::Parse& parse);
+    // Solve-limit keywords for every active process, then names each with its own.
+    virtual void setAllTargetSolveLimits(kavoro3d::Parse& parse);
+    virtual void outputAllTargetSolveLimits(kavoro3d::Terminal& terminal);
+
     // The model timestep that the cycle's timestep step set last (0 before the first).
     const double& modelTimestep() const { return modelTimestep_; }
     void setModelTimestep(const double& dt) { modelTimestep_ = dt; }
@@ -83,6 +98,14 @@ public slots:
     virtual void incrementTime(const CycleData* data);
 
 private:
+    // Runs step for each process named by the tokens in turn, until a token names none.
+    template <typename Step>
+    void namedProcessSection(kavoro3d::Parse& parse, Step step);
+    // Hands each keyword of the active processes' lists (keywordsOf) to its owners, last
+    // process first, each reading the same value tokens; apply returns the tokens it read.
+    template <typename KeywordsOf, typename Apply>
+    void dispatchKeywords(kavoro3d::Parse& parse, KeywordsOf keywordsOf, Apply apply);
+
     static ProcessList* global_;
     QMap<QString, Process*> processes_;
     QMap<QString, unsigned> extensionIndices_;
