@@ -1,6 +1,7 @@
 #include "enginecommands.h"
 
 #include "hostengine.h"
+#include "hostmodel.h"
 
 #include "command/commandlist.h"
 #include "core/ident.h"
@@ -77,6 +78,7 @@ public:
         for (const auto& e : list.entries()) e.object->preResetModel();
         for (const auto& e : list.entries()) e.object->resetModel();
         kernel_.macros().clear();
+        kernel_.model().reset();
         kernel_.modelSaved();
         if (project) kernel_.projectSaved();
         parse.information(project ? QStringLiteral("New project.") : QStringLiteral("New model."));
