@@ -4,6 +4,7 @@
 #include "cyclingrecorder.h"
 
 #include "cycling/cyclelist.h"
+#include "cycling/cycleoutput.h"
 #include "cycling/energymap.h"
 #include "cycling/solvelimit.h"
 #include "parse/inputstack.h"
@@ -343,6 +344,59 @@ TEST_F(EnergyMapTest, ArchiveKeepsIndicesAndTheNextIndex) {
     EXPECT_EQ(target.partition("old"), nullptr);
     const auto* f = target.findOrCreatePartition("f", false, 0.0);
     EXPECT_EQ(f, target.partition(11u));
+}
+
+// A sink that keeps what cycling output it is sent.
+class CyclingSink : public kavoro::RecordingOutput {
+public:
+    void cyclingOutput(unsigned type, const QStringList& list) override { sent.append({type, list}); }
+    QList<QPair<unsigned, QStringList>> sent;
+};
+
+TEST(CycleOutputTest, ColumnsTakeTheirTitlesWidthsAndTheTerminalGetsEachSend) {
+    CyclingSink sink;
+    kavoro3d::Terminal terminal(&sink);
+    {
+        kavoro3d::CycleOutput out(terminal, false);
+        EXPECT_TRUE(sink.sent.isEmpty());
+        EXPECT_EQ(out.addToHeader("step", 0), 0);
+        EXPECT_EQ(out.addToHeader("Time", 12), 1);
+        EXPECT_EQ(out.addToHeader("count", -3), 2);
+        out.sendHeader();
+        ASSERT_EQ(sink.sent.size(), 1);
+        EXPECT_EQ(sink.sent[0].first, 0u);
+        const QStringList header = sink.sent[0].second;
+        EXPECT_EQ(header[0], "step");
+        EXPECT_EQ(header[1].size(), 12);
+        out.addToData(2, "7");
+        out.sendData();
+        const QStringList row = sink.sent[1].second;
+        ASSERT_EQ(row.size(), 3);
+        EXPECT_TRUE(row[0].isNull());
+        EXPECT_TRUE(row[1].isNull());
+        EXPECT_EQ(row[2].size(), 5);
+        // Found ignoring case, but only under the stored (padded) text.
+        out.addToData("STEP", "1");
+        out.addToData("time", "no");
+        out.addToData(1, 0.25);
+        out.sendData();
+        EXPECT_EQ(sink.sent[2].second[0], "   1");
+        EXPECT_EQ(sink.sent[2].second[1].size(), 12);
+        EXPECT_EQ(sink.sent[2].second[1].trimmed(), QString::number(0.25, 'e', 5));
+        out.clearData();
+        out.addToData(0, 4294967295u);
+        out.addToData(1, quint64(4294967295u));
+        out.sendData();
+        EXPECT_EQ(sink.sent[3].second[0], "4294967295");
+        EXPECT_EQ(sink.sent[3].second[1].trimmed(), "4294967295");
+        out.setHeader({});
+        EXPECT_TRUE(sink.sent.last().second.isEmpty());
+    }
+    EXPECT_EQ(sink.sent.last().first, 2u);
+    EXPECT_TRUE(sink.sent.last().second.isEmpty());
+    { kavoro3d::CycleOutput quiet(terminal, {"a"}, true); }
+    EXPECT_EQ(sink.sent[sink.sent.size() - 2].first, 0u);
+    EXPECT_EQ(sink.sent.last().second, QStringList{"quiet"});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "hostmodel.h"
 
 #include "cycling/cyclelist.h"
+#include "cycling/cycleoutput.h"
 #include "cycling/processkinds.h"
 #include "cycling/processlist.h"
 #include "ostrel005_64/exception.h"
@@ -146,22 +147,26 @@ void HostModel::reset() {
 
 void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal) {
     const kavoro3d::CycleData data(terminal, nullptr);
+    kavoro3d::CycleOutput status(terminal, processes_->getCycleStatusHeader(), false);
     cycles_->startAll();
     for (quint64 i = 0; i < n; ++i) {
         cycles_->cycle(data);
         processes_->updateEnergies();
+        status.update(processes_->getCycleStatus());
     }
     cycles_->finishAll();
 }
 
 QStringList HostModel::solve(kavoro3d::Terminal& terminal) {
     const kavoro3d::CycleData data(terminal, nullptr);
+    kavoro3d::CycleOutput status(terminal, processes_->getCycleStatusHeader(), false);
     cycles_->startAll();
     QStringList met;
     while (met.isEmpty()) {
         cycles_->cycle(data);
         processes_->updateEnergies();
         met = processes_->getLimitsMet();
+        status.update(processes_->getCycleStatus());
     }
     cycles_->finishAll();
     return met;

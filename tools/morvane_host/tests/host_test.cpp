@@ -371,5 +371,16 @@ TEST_F(HostTest, CyclingContinuesBitwiseAcrossSaveAndRestore) {
     EXPECT_EQ(readAll(dir.filePath("t.sav")), first);
 }
 
+// The status table of a run of cycles reaches the log: the process columns' titles, their
+// underlines and the last row, cycles since the reset and in all.
+TEST_F(HostTest, TheCyclingStatusOfTheLastCycleIsLogged) {
+    run({}, QByteArray(oscillatorSetUp) + "set logfile run.log\nset log on\ncycle 3\nset log off\n");
+    const QString log = QString::fromUtf8(readAll(dir.filePath("run.log")));
+    EXPECT_TRUE(log.contains("mech Cyc      Total     mech Time         Total\n"
+                             "-------- ---------- ------------- ------------- \n"
+                             "       3          3   3.00000e-02   3.00000e-02 \n"))
+        << log.toStdString();
+}
+
 } // namespace
 
