@@ -6,11 +6,19 @@
 #include "cycling/processlist.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/kernelinput.h"
 
 #include <cmath>
 #include <limits>
 
 namespace morvanehost {
+
+namespace {
+// A run of cycles stops with the interrupt the user asks for between two passes.
+void interruptCheck() {
+    if (kavoro::KernelInput::global_) kavoro::KernelInput::global_->interruptCheck();
+}
+} // namespace
 
 void PieceStore::add(const Piece& p, double displacement) {
     mass_.push_back(p.mass);
@@ -150,6 +158,7 @@ void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal) {
     kavoro3d::CycleOutput status(terminal, processes_->getCycleStatusHeader(), false);
     cycles_->startAll();
     for (quint64 i = 0; i < n; ++i) {
+        interruptCheck();
         cycles_->cycle(data);
         processes_->updateEnergies();
         status.update(processes_->getCycleStatus());
@@ -163,6 +172,7 @@ QStringList HostModel::solve(kavoro3d::Terminal& terminal) {
     cycles_->startAll();
     QStringList met;
     while (met.isEmpty()) {
+        interruptCheck();
         cycles_->cycle(data);
         processes_->updateEnergies();
         met = processes_->getLimitsMet();
