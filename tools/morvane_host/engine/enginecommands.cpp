@@ -1,6 +1,7 @@
 #include "enginecommands.h"
 
 #include "hostengine.h"
+#include "hostmodel.h"
 
 #include "command/commandlist.h"
 #include "core/domain.h"
@@ -85,6 +86,7 @@ public:
         kavoro3d::Domain::instance()->reset();
         kernel_.ranges().clear();
         kernel_.groups().clear();
+        kernel_.model().reset();
         kernel_.modelSaved();
         if (project) kernel_.projectSaved();
         parse.information(project ? QStringLiteral("New project.") : QStringLiteral("New model."));

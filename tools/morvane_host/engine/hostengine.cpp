@@ -1,6 +1,8 @@
 #include "hostengine.h"
 
 #include "enginecommands.h"
+#include "hostmodel.h"
+#include "modelcommands.h"
 
 #include "command/commandlist.h"
 #include "core/domain.h"
@@ -118,6 +120,7 @@ HostKernel::HostKernel(HostChannel& channel) : didodave::KernelBase(&channel), c
 
 HostKernel::~HostKernel() {
     // In the reverse of the order of creation: the commands may still write to the terminal.
+    model_.reset();
     parse_.reset();
     skev_.reset();
     groups_.reset();
@@ -158,6 +161,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         parse_ = std::make_unique<kavoro3d::ParseSkev>(new kavoro3d::InputStack(terminal_.get()));
         kavoro3d::SkevProxy::instance()->setOutput(parse_.get());
         addEngineCommands(*commands_, *this);
+        model_ = std::make_unique<HostModel>();
+        addModelCommands(*commands_, *this);
         for (const QString& line : commands_->loadAll()) {
             if (line.startsWith(QLatin1Char('W')))
                 terminal_->warning(line.mid(1));
@@ -311,6 +316,7 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     ranges_->archive(archive);
     groups_->archive(archive);
     if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->archive(archive);
+    model_->archive(archive);
 }
 
 HostEngine::HostEngine() : ident_(std::make_unique<kavoro3d::Ident>()) {

@@ -46,6 +46,8 @@ class Settings;
 
 namespace morvanehost {
 
+class HostModel;
+
 // The console's text device as the terminal's screen.
 class HostScreen : public kavoro::TextODevice {
 public:
@@ -128,6 +130,8 @@ public:
     void setStateFile(const QString& file) { stateFile_ = file; }
 
     kavoro3d::Parse& parse() { return *parse_; }
+    // The cycle list, processes and pieces.
+    HostModel& model() { return *model_; }
     didodave::Macro& macros() { return *macros_; }
     kavoro3d::RangeList& ranges() { return *ranges_; }
     kavoro3d::GroupList& groups() { return *groups_; }
@@ -164,6 +168,7 @@ private:
     std::unique_ptr<kavoro3d::GroupList> groups_;
     std::unique_ptr<kavoro3d::SkevProxy> skev_;
     std::unique_ptr<kavoro3d::Parse> parse_;
+    std::unique_ptr<HostModel> model_;
     IInputEnd* inputEnd_ = nullptr; // the console's, when it tells
     QString stateFile_;
     bool keyboard_ = false;

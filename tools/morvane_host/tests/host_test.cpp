@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 
 namespace {
@@ -90,6 +91,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"skev.dat", "skev.out", 0},
         {"model.dat", "model.out", 0},
         {"containers.dat", "containers.out", 0},
+        {"cycling.dat", "cycling.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -224,8 +226,8 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call expect hello macro new probe quit restore save set \n"
-                  "               skev title \n"},
+                  "     Keywords: call cycle expect hello list macro new piece probe process \n"
+                  "               quit restore save set skev solve spring title \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -241,8 +243,9 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "log logfile \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call expect hello macro new probe "
-                              "quit restore save set \n               skev title \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cycle expect hello list macro "
+                              "new piece probe process \n               quit restore save set skev solve spring "
+                              "title \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
@@ -343,4 +346,65 @@ TEST_F(HostTest, AnInterruptStopsAnEndlessSkevLoop) {
     EXPECT_FALSE(out.contains("Hello after"));
 }
 
+// The lines "Piece 1: displacement x, velocity v" and "Process mechanical: cycles n, age t"
+// of a transcript, in order, as (t, x) pairs: each piece listing follows a process listing.
+QList<QPair<double, double>> agesAndDisplacements(const QString& out) {
+    QList<QPair<double, double>> pairs;
+    double age = -1.0;
+    const QRegularExpression ageLine("Process mechanical: cycles \\d+, age (\\S+),");
+    const QRegularExpression pieceLine("Piece 1: displacement (\\S+),");
+    for (const QString& line : out.split('\n')) {
+        if (const auto m = ageLine.match(line); m.hasMatch()) age = m.captured(1).toDouble();
+        if (const auto m = pieceLine.match(line); m.hasMatch()) pairs.append({age, m.captured(1).toDouble()});
+    }
+    return pairs;
+}
+
+const char* const oscillatorSetUp = "set echo off\npiece mass 1 displacement 0.1\nspring stiffness 4\n"
+                                    "process timestep fix 0.01\n";
+
+// The leapfrog's displacement is A cos(w' t) with cos(w' dt) = 1 - (w dt)^2 / 2, so it differs
+// from A cos(w t) by at most A |w' - w| t.
+TEST_F(HostTest, TheOscillatorFollowsTheCosineWithinTheLeapfrogBound) {
+    QByteArray input = oscillatorSetUp;
+    for (int i = 0; i < 4; ++i) input += "cycle 157\nlist process\nlist pieces\n";
+    const auto pairs = agesAndDisplacements(run({}, input));
+    ASSERT_EQ(pairs.size(), 4);
+    const double a = 0.1, w = 2.0, dt = 0.01;
+    const double wLeap = std::acos(1.0 - w * w * dt * dt / 2.0) / dt;
+    for (const auto& [t, x] : pairs) {
+        EXPECT_NEAR(x, a * std::cos(w * t), a * std::abs(wLeap - w) * t + 1e-12) << "t = " << t;
+        // The bound is tight enough to see the scheme's error, not only round-off.
+        EXPECT_GT(std::abs(x - a * std::cos(w * t)), 1e-9) << "t = " << t;
+    }
+    EXPECT_NEAR(pairs.last().first, 4 * 157 * dt, 1e-9);
+}
+
+// A run saved, restored and continued lists bitwise what the run without a break lists, and a
+// restored state saves to the bytes it was read from.
+TEST_F(HostTest, CyclingContinuesBitwiseAcrossSaveAndRestore) {
+    const QString straight = run({}, QByteArray(oscillatorSetUp) + "cycle 100\nlist process\nlist pieces\n");
+    const QString broken = run({}, QByteArray(oscillatorSetUp) +
+                                       "cycle 40\nsave s.sav\nnew\nrestore s.sav\nsave t.sav\n"
+                                       "cycle 60\nlist process\nlist pieces\n");
+    const auto tail = [](const QString& out) { return out.mid(out.indexOf("Process fluid")); };
+    EXPECT_EQ(tail(broken), tail(straight));
+    EXPECT_TRUE(tail(straight).contains("Process mechanical: cycles 100"));
+    const QByteArray first = readAll(dir.filePath("s.sav"));
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(readAll(dir.filePath("t.sav")), first);
+}
+
+// The status table of a run of cycles reaches the log: the process columns' titles, their
+// underlines and the last row, cycles since the reset and in all.
+TEST_F(HostTest, TheCyclingStatusOfTheLastCycleIsLogged) {
+    run({}, QByteArray(oscillatorSetUp) + "set logfile run.log\nset log on\ncycle 3\nset log off\n");
+    const QString log = QString::fromUtf8(readAll(dir.filePath("run.log")));
+    EXPECT_TRUE(log.contains("mech Cyc      Total     mech Time         Total\n"
+                             "-------- ---------- ------------- ------------- \n"
+                             "       3          3   3.00000e-02   3.00000e-02 \n"))
+        << log.toStdString();
+}
+
 } // namespace
+

@@ -1,0 +1,194 @@
+#include "hostmodel.h"
+
+#include "cycling/cyclelist.h"
+#include "cycling/cycleoutput.h"
+#include "cycling/processkinds.h"
+#include "cycling/processlist.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/kernelinput.h"
+
+#include <cmath>
+#include <limits>
+
+namespace morvanehost {
+
+namespace {
+// A run of cycles stops with the interrupt the user asks for between two passes.
+void interruptCheck() {
+    if (kavoro::KernelInput::global_) kavoro::KernelInput::global_->interruptCheck();
+}
+} // namespace
+
+void PieceStore::add(const Piece& p, double displacement) {
+    mass_.push_back(p.mass);
+    x_.push_back(p.position[0]);
+    y_.push_back(p.position[1]);
+    z_.push_back(p.position[2]);
+    vx_.push_back(p.velocity[0]);
+    vy_.push_back(p.velocity[1]);
+    vz_.push_back(p.velocity[2]);
+    restX_.push_back(p.position[0] - displacement);
+    temperature_.push_back(p.temperature);
+    heatCapacity_.push_back(p.heatCapacity);
+}
+
+void PieceStore::clear() {
+    for (auto* column : {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_})
+        column->clear();
+}
+
+PieceStore::Piece PieceStore::piece(std::size_t i) const {
+    Piece p;
+    p.mass = mass_[i];
+    p.position[0] = x_[i];
+    p.position[1] = y_[i];
+    p.position[2] = z_[i];
+    p.velocity[0] = vx_[i];
+    p.velocity[1] = vy_[i];
+    p.velocity[2] = vz_[i];
+    p.temperature = temperature_[i];
+    p.heatCapacity = heatCapacity_[i];
+    return p;
+}
+
+double PieceStore::largestStiffnessOverMass(double stiffness) const {
+    double largest = 0.0;
+    for (double m : mass_) largest = std::max(largest, stiffness / m);
+    return largest;
+}
+
+void PieceStore::advanceOnSprings(double stiffness, double dt) {
+    const std::size_t n = mass_.size();
+    const double* m = mass_.data();
+    const double* rest = restX_.data();
+    double* x = x_.data();
+    double* v = vx_.data();
+    const double half = 0.5 * dt;
+    for (std::size_t i = 0; i < n; ++i) {
+        // a = -(k/m)(x - rest); half kick, drift, half kick.
+        const double w2 = stiffness / m[i];
+        double vi = v[i] - w2 * (x[i] - rest[i]) * half;
+        const double xi = x[i] + vi * dt;
+        vi -= w2 * (xi - rest[i]) * half;
+        x[i] = xi;
+        v[i] = vi;
+    }
+}
+
+double PieceStore::kineticEnergy() const {
+    double e = 0.0;
+    for (std::size_t i = 0; i < mass_.size(); ++i)
+        e += 0.5 * mass_[i] * (vx_[i] * vx_[i] + vy_[i] * vy_[i] + vz_[i] * vz_[i]);
+    return e;
+}
+
+double PieceStore::strainEnergy(double stiffness) const {
+    double e = 0.0;
+    for (std::size_t i = 0; i < x_.size(); ++i) e += 0.5 * stiffness * (x_[i] - restX_[i]) * (x_[i] - restX_[i]);
+    return e;
+}
+
+void PieceStore::archive(kavoro::IArchive& archive) {
+    archive.version(0, "PieceStore");
+    QDataStream& ds = archive.getDataStream();
+    auto columns = {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_};
+    if (archive.isSave()) {
+        kavoro::checkSave(archive);
+        ds << quint64(size());
+        for (auto* column : columns)
+            for (double value : *column) ds << value;
+    } else if (archive.isRestore()) {
+        kavoro::checkRestore(archive);
+        quint64 n = 0;
+        ds >> n;
+        kavoro::checkCount(archive, n, 8 * columns.size());
+        for (auto* column : columns) {
+            column->assign(n, 0.0);
+            for (double& value : *column) ds >> value;
+        }
+        kavoro::checkRestore(archive);
+    }
+}
+
+kavoro::Vector2<double> OscillatorEntry::computeTimestepLimits() {
+    const double w2 = pieces_.largestStiffnessOverMass(stiffness_);
+    if (w2 <= 0.0) return {minimumStep_, std::numeric_limits<double>::max()};
+    return {minimumStep_, 2.0 / std::sqrt(w2)};
+}
+
+void OscillatorEntry::computeCurrentEnergies(kavoro3d::EnergyMap* map) {
+    map->findOrCreatePartition(QStringLiteral("kinetic"), true, 0.0)->addToValue(pieces_.kineticEnergy());
+    map->findOrCreatePartition(QStringLiteral("strain"), true, 0.0)->addToValue(pieces_.strainEnergy(stiffness_));
+}
+
+void OscillatorEntry::motion(const CycleData*) {
+    pieces_.advanceOnSprings(stiffness_, kavoro3d::ProcessList::instance()->modelTimestep());
+}
+
+HostModel::HostModel()
+    : cycles_(std::make_unique<kavoro3d::CycleList>()), processes_(std::make_unique<kavoro3d::ProcessList>()) {
+    processes_->add(new kavoro3d::ProcessMechanical);
+    processes_->add(new kavoro3d::ProcessThermal);
+    processes_->add(new kavoro3d::ProcessFluid);
+    oscillator_ = std::make_unique<OscillatorEntry>(pieces_);
+    cycles_->addCall(oscillator_.get(), "motion", kavoro3d::CycleList::equationsOfMotion_, false);
+    processes_->process(QStringLiteral("mechanical"))->addCycleEntry(oscillator_.get());
+    reset();
+}
+
+HostModel::~HostModel() {
+    oscillator_.reset();
+    processes_.reset();
+    cycles_.reset();
+}
+
+void HostModel::reset() {
+    processes_->resetModel();
+    processes_->resetAllTargetLimits();
+    processes_->resetAllCurrentLimits();
+    processes_->setModelTimestep(0.0);
+    pieces_.clear();
+    oscillator_->setStiffness(0.0);
+    oscillator_->minimumStepRef() = 0.0;
+}
+
+void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal) {
+    const kavoro3d::CycleData data(terminal, nullptr);
+    kavoro3d::CycleOutput status(terminal, processes_->getCycleStatusHeader(), false);
+    cycles_->startAll();
+    for (quint64 i = 0; i < n; ++i) {
+        interruptCheck();
+        cycles_->cycle(data);
+        processes_->updateEnergies();
+        status.update(processes_->getCycleStatus());
+    }
+    cycles_->finishAll();
+}
+
+QStringList HostModel::solve(kavoro3d::Terminal& terminal) {
+    const kavoro3d::CycleData data(terminal, nullptr);
+    kavoro3d::CycleOutput status(terminal, processes_->getCycleStatusHeader(), false);
+    cycles_->startAll();
+    QStringList met;
+    while (met.isEmpty()) {
+        interruptCheck();
+        cycles_->cycle(data);
+        processes_->updateEnergies();
+        met = processes_->getLimitsMet();
+        status.update(processes_->getCycleStatus());
+    }
+    cycles_->finishAll();
+    return met;
+}
+
+void HostModel::archive(kavoro::IArchive& archive) {
+    archive.version(0, "HostModel");
+    processes_->archive(archive);
+    pieces_.archive(archive);
+    double dt = processes_->modelTimestep();
+    archive & oscillator_->stiffnessRef() & oscillator_->minimumStepRef() & dt;
+    processes_->setModelTimestep(dt);
+}
+
+} // namespace morvanehost

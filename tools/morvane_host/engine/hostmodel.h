@@ -1,0 +1,111 @@
+#pragma once
+// What the host keeps of a model beyond the library's own objects: the cycle list and the
+// process list with its three processes, the pieces, and the spring that moves them.
+
+#include "cycling/cycleentry.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+namespace kavoro {
+class IArchive;
+}
+
+namespace didodave {
+class CycleList;
+class ProcessList;
+}
+
+namespace kavoro3d {
+class Terminal;
+using didodave::CycleList;
+using didodave::ProcessList;
+}
+
+namespace morvanehost {
+
+// Cycle calls are found by their signature's text, written as "const CycleData*".
+using kavoro3d::CycleData;
+
+// The pieces: mass, position, velocity, temperature and heat capacity, with the rest
+// position of each piece's spring.  Columns of contiguous storage, so that the motion runs
+// over plain arrays; the only place that knows how pieces are stored.
+class PieceStore {
+public:
+    struct Piece {
+        double mass = 1.0;
+        double position[3] = {0.0, 0.0, 0.0};
+        double velocity[3] = {0.0, 0.0, 0.0};
+        double temperature = 0.0;
+        double heatCapacity = 0.0;
+    };
+    // Appends a piece whose spring rests at its position less displacement (along x).
+    void add(const Piece& piece, double displacement);
+    void clear();
+    std::size_t size() const { return mass_.size(); }
+    Piece piece(std::size_t i) const;
+    double restX(std::size_t i) const { return restX_[i]; }
+    // The largest k/m over the pieces (0 with none).
+    double largestStiffnessOverMass(double stiffness) const;
+    // One kick-drift-kick step of every piece on its own spring along x.
+    void advanceOnSprings(double stiffness, double dt);
+    // Kinetic and spring energies of all pieces.
+    double kineticEnergy() const;
+    double strainEnergy(double stiffness) const;
+    void archive(kavoro::IArchive& archive);
+
+private:
+    std::vector<double> mass_, x_, y_, z_, vx_, vy_, vz_, restX_, temperature_, heatCapacity_;
+};
+
+// Moves the pieces on their springs at the equations-of-motion point; its timestep limit is
+// 2/omega of the stiffest piece, the stability bound of the leapfrog scheme.
+class OscillatorEntry : public kavoro3d::CycleEntry {
+    Q_OBJECT
+public:
+    explicit OscillatorEntry(PieceStore& pieces) : CycleEntry(nullptr), pieces_(pieces) {}
+    QString getName() const override { return QStringLiteral("oscillator"); }
+    kavoro::Vector2<double> computeTimestepLimits() override;
+    void computeCurrentEnergies(kavoro3d::EnergyMap* map) override;
+    double stiffness() const { return stiffness_; }
+    void setStiffness(double k) { stiffness_ = k; }
+    double& stiffnessRef() { return stiffness_; }
+    // The smallest timestep the oscillator accepts (0: none).
+    double& minimumStepRef() { return minimumStep_; }
+
+public slots:
+    void motion(const CycleData* cd);
+
+private:
+    PieceStore& pieces_;
+    double stiffness_ = 0.0;
+    double minimumStep_ = 0.0;
+};
+
+class HostModel {
+public:
+    // Creates the cycle list, then the process list with the mechanical, thermal and fluid
+    // processes, and puts the oscillator into the mechanical process.
+    HostModel();
+    ~HostModel();
+    kavoro3d::CycleList& cycles() { return *cycles_; }
+    kavoro3d::ProcessList& processes() { return *processes_; }
+    PieceStore& pieces() { return pieces_; }
+    OscillatorEntry& oscillator() { return *oscillator_; }
+    // Runs n passes between startAll and finishAll, updating the energies after each.
+    void cycle(quint64 n, kavoro3d::Terminal& terminal);
+    // Cycles until the process list reports its limits met; answers its messages.
+    QStringList solve(kavoro3d::Terminal& terminal);
+    void reset();
+    void archive(kavoro::IArchive& archive);
+
+private:
+    std::unique_ptr<kavoro3d::CycleList> cycles_;
+    std::unique_ptr<kavoro3d::ProcessList> processes_;
+    PieceStore pieces_;
+    std::unique_ptr<OscillatorEntry> oscillator_;
+};
+
+} // namespace morvanehost

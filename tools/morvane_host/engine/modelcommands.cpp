@@ -1,0 +1,190 @@
+#include "modelcommands.h"
+
+#include "hostengine.h"
+#include "hostmodel.h"
+
+#include "command/commandlist.h"
+#include "cycling/cyclelist.h"
+#include "cycling/process.h"
+#include "cycling/processlist.h"
+#include "parse/parse.h"
+#include "parse/terminal.h"
+
+#include "ostrel005_64/exception.h"
+
+#include <limits>
+
+namespace morvanehost {
+
+namespace {
+
+using kavoro::IParse;
+using kavoro3d::Command;
+using kavoro3d::Parse;
+
+constexpr double dmax = std::numeric_limits<double>::max();
+
+QString full(double value) { return QString::number(value, 'g', 17); }
+
+// A command on the host's model: its name, the keyword that starts its lines, the work after.
+// Its state travels with the model's own block, not as a command's.
+class ModelCommand : public Command {
+public:
+    ModelCommand(HostKernel& kernel, const char* name, const char* keyword)
+        : kernel_(kernel), name_(QString::fromLatin1(name)), keyword_(QString::fromLatin1(keyword)) {}
+    QString getName() const override { return name_; }
+    ProcessCode processCommand(Parse& parse) override {
+        if (parse.isKeyword(keyword_, nullptr) != IParse::Ok) return NotProcessed;
+        run(parse);
+        return Processed;
+    }
+    bool shouldSaveModel() const override { return false; }
+    bool shouldSaveProject() const override { return false; }
+
+protected:
+    virtual void run(Parse& parse) = 0;
+    static void noMore(Parse& parse) {
+        if (parse.isToken()) parse.checkError(IParse::ExtraParameter);
+    }
+    HostModel& model() { return kernel_.model(); }
+    HostKernel& kernel_;
+
+private:
+    QString name_;
+    QString keyword_;
+};
+
+// "cycle <n>": n passes of the cycle list.
+class CycleCommand : public ModelCommand {
+public:
+    using ModelCommand::ModelCommand;
+    void run(Parse& parse) override {
+        const int n = parse.toInt(nullptr, 0, std::numeric_limits<int>::max());
+        noMore(parse);
+        model().cycle(quint64(n), parse.getTerm());
+    }
+};
+
+// "solve [<solve-limit keywords>]": sets the limits given, then cycles until they are met.
+class SolveCommand : public ModelCommand {
+public:
+    using ModelCommand::ModelCommand;
+    void run(Parse& parse) override {
+        model().processes().setAllTargetSolveLimits(parse);
+        noMore(parse);
+        for (const QString& message : model().solve(parse.getTerm())) parse.information(message);
+    }
+};
+
+// "process configure|energy|timestep|solve|list ...": to the process list's handlers.
+class ProcessCommand : public ModelCommand {
+public:
+    using ModelCommand::ModelCommand;
+    void run(Parse& parse) override {
+        kavoro3d::ProcessList& list = model().processes();
+        switch (parse.toKeyword(QStringLiteral("configure,energy,timestep,solve,list"))) {
+        case 1: list.processConfigureCommand(parse); break;
+        case 2: list.processEnergyCommand(parse); break;
+        case 3: list.processTimestepCommand(parse); break;
+        case 4: list.setAllTargetSolveLimits(parse); break;
+        case 5: list.outputAllTargetSolveLimits(parse.getTerm()); break;
+        }
+        noMore(parse);
+    }
+};
+
+// "piece mass <m> [displacement <d>] [velocity <v>] [temperature <t>] [capacity <c>]": a
+// piece at x = d from the rest position of its spring, moving along x at v.
+class PieceCommand : public ModelCommand {
+public:
+    using ModelCommand::ModelCommand;
+    void run(Parse& parse) override {
+        PieceStore::Piece piece;
+        double displacement = 0.0;
+        unsigned which = 0;
+        while (parse.isKeyword(QStringLiteral("mass,displacement,velocity,temperature,capacity"), &which) ==
+               IParse::Ok) {
+            switch (which) {
+            case 1: piece.mass = parse.toDouble(nullptr, std::numeric_limits<double>::min(), dmax); break;
+            case 2: displacement = parse.toDouble(nullptr, -dmax, dmax); break;
+            case 3: piece.velocity[0] = parse.toDouble(nullptr, -dmax, dmax); break;
+            case 4: piece.temperature = parse.toDouble(nullptr, -dmax, dmax); break;
+            case 5: piece.heatCapacity = parse.toDouble(nullptr, 0.0, dmax); break;
+            }
+        }
+        noMore(parse);
+        piece.position[0] = displacement;
+        model().pieces().add(piece, displacement);
+    }
+};
+
+// "spring [stiffness <k>] [minimum <dt>]": the stiffness of every piece's spring, and the
+// smallest timestep its motion accepts.
+class SpringCommand : public ModelCommand {
+public:
+    using ModelCommand::ModelCommand;
+    void run(Parse& parse) override {
+        OscillatorEntry& oscillator = model().oscillator();
+        unsigned which = 0;
+        if (!parse.isToken()) parse.checkError(IParse::Missing);
+        while (parse.isKeyword(QStringLiteral("stiffness,minimum"), &which) == IParse::Ok) {
+            const double value = parse.toDouble(nullptr, 0.0, dmax);
+            if (which == 1) oscillator.setStiffness(value);
+            else oscillator.minimumStepRef() = value;
+        }
+        noMore(parse);
+    }
+};
+
+// "list timestep|process|pieces|energy|cycle": what the model holds, in full precision.
+class ListCommand : public ModelCommand {
+public:
+    using ModelCommand::ModelCommand;
+    void run(Parse& parse) override {
+        const unsigned which = parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle"));
+        noMore(parse);
+        kavoro3d::ProcessList& list = model().processes();
+        kavoro3d::Terminal& term = parse.getTerm();
+        switch (which) {
+        case 1: parse.information("Timestep %1", full(list.modelTimestep())); break;
+        case 2:
+            for (const kavoro3d::Process* p : list.allProcesses(false))
+                parse.information("Process %1: cycles %2, age %3, in use %4", p->getName(),
+                                  QVariant::fromValue<qulonglong>(p->cycles()), full(p->age()),
+                                  p->inUse() ? "yes" : "no");
+            break;
+        case 3: {
+            const PieceStore& pieces = model().pieces();
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const PieceStore::Piece p = pieces.piece(i);
+                parse.information("Piece %1: displacement %2, velocity %3", QVariant::fromValue<qulonglong>(i + 1),
+                                  full(p.position[0] - pieces.restX(i)), full(p.velocity[0]));
+            }
+            break;
+        }
+        case 4:
+            for (kavoro3d::Process* p : list.allProcesses(false))
+                if (p->inUse()) p->printEnergies(term);
+            break;
+        case 5:
+            for (const QString& line : model().cycles().cycleInfo(QStringLiteral("motion"), Qt::CaseSensitive) +
+                                           model().cycles().cycleInfo(QStringLiteral("incrementTime"),
+                                                                      Qt::CaseSensitive))
+                parse.information(line);
+            break;
+        }
+    }
+};
+
+} // namespace
+
+void addModelCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
+    list.add(new CycleCommand(kernel, "Cycle", "cycle"), false);
+    list.add(new SolveCommand(kernel, "Solve", "solve"), false);
+    list.add(new ProcessCommand(kernel, "Process", "process"), false);
+    list.add(new PieceCommand(kernel, "Piece", "piece"), false);
+    list.add(new SpringCommand(kernel, "Spring", "spring"), false);
+    list.add(new ListCommand(kernel, "List", "list"), false);
+}
+
+} // namespace morvanehost
