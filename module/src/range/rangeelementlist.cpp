@@ -48,8 +48,11 @@ qint64 RangeElementUIntPtrList::getNumberOfEntries(bool onOnly) const {
 }
 
 QVector<quint64> RangeElementUIntPtrList::getAllEntries(bool onOnly) const {
-    if (onOnly) return QVector<quint64>(on_->begin(), on_->end());
-    return entries_->keys().toVector();
+    QVector<quint64> all;
+    all.reserve(onOnly ? on_->size() : entries_->size());
+    for (auto it = entries_->cbegin(); it != entries_->cend(); ++it)
+        if (!onOnly || it.value()) all.append(it.key());
+    return all;
 }
 
 bool RangeElementUIntPtrList::addEntry(const quint64& entry, bool state) {
@@ -96,12 +99,12 @@ void RangeElementUIntPtrList::parseRest(const kavoro::IParse& parser, kavoro::IP
 
 void RangeElementUIntPtrList::print(QTextStream& out) const {
     RangeElement::print(out);
-    for (const quint64 v : *on_) out << v << " ";
+    for (const quint64 v : getAllEntries(true)) out << v << " ";
 }
 
 QStringList RangeElementUIntPtrList::getCommandSwitches() const {
     QStringList words{getKeyword()};
-    for (const quint64 v : *on_) words << QString::number(v, 10);
+    for (const quint64 v : getAllEntries(true)) words << QString::number(v, 10);
     return words + RangeElement::getCommandSwitches();
 }
 
@@ -166,8 +169,10 @@ const void* RangeElementNameList::convertToType(const unsigned& id) const {
 qint64 RangeElementNameList::getNumberOfEntries(bool onOnly) const { return onOnly ? on_->size() : entries_->size(); }
 
 QStringList RangeElementNameList::getAllEntries(bool onOnly) const {
-    if (onOnly) return QStringList(on_->begin(), on_->end());
-    return entries_->keys();
+    QStringList all;
+    for (auto it = entries_->cbegin(); it != entries_->cend(); ++it)
+        if (!onOnly || it.value()) all.append(it.key());
+    return all;
 }
 
 void RangeElementNameList::addEntry(const QString& entry, bool state) {
@@ -213,12 +218,12 @@ void RangeElementNameList::parseRest(const kavoro::IParse& parser, kavoro::IPars
 
 void RangeElementNameList::print(QTextStream& out) const {
     RangeElement::print(out);
-    for (const QString& name : *on_) out << name << " ";
+    for (const QString& name : getAllEntries(true)) out << name << " ";
 }
 
 QStringList RangeElementNameList::getCommandSwitches() const {
     QStringList words{getKeyword()};
-    for (const QString& name : *on_) words << name;
+    for (const QString& name : getAllEntries(true)) words << name;
     return words + RangeElement::getCommandSwitches();
 }
 

@@ -2,7 +2,8 @@
 // The bases of range elements that select an object whose identifier or name stands in an
 // explicit list.  Every entry is on or off; only the entries that are on select, the others
 // stay listed, counted and archived.  A concrete kind reads the object's identifier or name
-// and hands it to the protected test.
+// and hands it to the protected test.  The entries that are on are listed, printed and written
+// back in ascending order, so that no output depends on the order of a hash set.
 
 #include "range/irangeelementkinds.h"
 #include "range/rangeelement.h"

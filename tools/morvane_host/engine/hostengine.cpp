@@ -108,11 +108,15 @@ QString HostChannel::getInput(const QString& prompt, const QString& start, bool)
     return line;
 }
 
-HostKernel::HostKernel(HostChannel& channel) : didodave::KernelBase(&channel), channel_(channel) {}
+HostKernel::HostKernel(HostChannel& channel, kavoro::IProgram& program)
+    : didodave::KernelBase(&channel), channel_(channel), program_(program) {}
 
 HostKernel::~HostKernel() {
     // In the reverse of the order of creation: the commands may still write to the terminal.
     parse_.reset();
+    if (ranges_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
+    thingIndices_.reset();
+    ranges_.reset();
     skev_.reset();
     commands_.reset();
     macros_.reset();
@@ -138,6 +142,9 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         skev_ = std::make_unique<kavoro3d::SkevProxy>();
         parse_ = std::make_unique<kavoro3d::ParseSkev>(new kavoro3d::InputStack(terminal_.get()));
         kavoro3d::SkevProxy::instance()->setOutput(parse_.get());
+        ranges_ = std::make_unique<kavoro3d::RangeElementRegistry>();
+        program_.offer<kavoro3d::IRangeElementRegistry>(ranges_.get());
+        thingIndices_ = std::make_unique<kavoro3d::ThingIndexStorage>();
         addEngineCommands(*commands_, *this);
         for (const QString& line : commands_->loadAll()) {
             if (line.startsWith(QLatin1Char('W')))
@@ -293,7 +300,7 @@ HostEngine::HostEngine() : ident_(std::make_unique<kavoro3d::Ident>()) {
     ident_->initPrompt(QStringLiteral("Morvane>"));
     ident_->initDefaultFileName(QStringLiteral("morvane"));
     ident_->initTotalVersion(500, 1, 0, false);
-    kernel_ = std::make_unique<HostKernel>(channel_);
+    kernel_ = std::make_unique<HostKernel>(channel_, *this);
     interfaces_.add<kavoro::IEngineKernel>(kernel_.get());
     interfaces_.add<IHostStatus>(this);
 }

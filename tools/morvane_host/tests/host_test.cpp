@@ -88,6 +88,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"expect.dat", "expect.out", 1},
         {"project.dat", "project.out", 0},
         {"skev.dat", "skev.out", 0},
+        {"relem.dat", "relem.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -187,6 +188,28 @@ TEST_F(HostTest, RefusedSkevValuesGiveTheirMessages) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("file.txt")));
 }
 
+// Range element phrases that a kind refuses, and tokens that end a kind's phrase and that no
+// kind reads.
+TEST_F(HostTest, RefusedRangeElementPhrasesGiveTheirMessages) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"relem id 0", "Parameter 3 (0) falls outside of allowed range.\nExpected tokens:\n     unsigned long >= than 1\n"},
+        {"relem x 3 tolerance", "Missing expected parameter number 5.\nExpected tokens:\n     floating point value\n"},
+        {"relem x high", "Bad conversion of parameter number 3 (high).\n"},
+        {"relem list 3 0", "    IdList 3 \n    words: list|3\nNo range element kind reads 0.\n"},
+        {"relem id 7 3", "    Id 7\n    words: id 7 7 \nNo range element kind reads 3.\n"},
+    };
+    for (const Case& c : cases) {
+        const QString out = run({}, QByteArray("set echo off\n") + c.line + "\n");
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.message))) << c.line << "\n" << out.toStdString();
+        EXPECT_TRUE(out.contains("While processing line 2 of keyboard.\n")) << c.line << "\n" << out.toStdString();
+        EXPECT_EQ(exitCode, 1) << c.line;
+    }
+}
+
 // The four standard parameter messages with their help, and "?" listing what is expected.
 TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     struct Case {
@@ -200,8 +223,8 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call expect hello macro new probe quit restore save set \n"
-                  "               skev title \n"},
+                  "     Keywords: call expect hello macro new probe quit relem restore save \n"
+                  "               set skev title \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -218,7 +241,7 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
                               "log logfile \n"))
         << help.toStdString();
     EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call expect hello macro new probe "
-                              "quit restore save set \n               skev title \n"))
+                              "quit relem restore save \n               set skev title \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
@@ -264,7 +287,8 @@ TEST_F(HostTest, CommandPlugInsLoadFromTheProgramsFolderOnly) {
     // A library named like a plug-in in the working folder is not looked at.
     QFile::copy(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath() + "/plugins/commands/libcommandhello_5.so",
                 dir.filePath("libcommandother_5.so"));
-    EXPECT_EQ(run({}, "hello\n").count("loaded."), 2); // hello and the probe of the Skev tests
+    // hello, the probe of the Skev tests and the range element kinds
+    EXPECT_EQ(run({}, "hello\n").count("loaded."), 3);
 }
 
 // SIGINT stops a long command file at the next interrupt check, naming where input stood.
