@@ -3,6 +3,7 @@
 #include "console.h"
 
 #include "command/docmanagerbase.h"
+#include "parse/inputstack.h"
 #include "parse/parse.h"
 #include "range/rangeelementlist.h"
 #include "range/rangeelementreal.h"

@@ -20,7 +20,6 @@
 #include "fluid/ifjoint.h"
 #include "fluid/ipipe.h"
 #include "pelmar005_64/accumulator.h"
-#include "pelmar005_64/link.h"
 #include "pelmar005_64/thing.h"
 
 #include <QList>
@@ -42,7 +41,7 @@ class FlowSettings;
 class Pipe;
 class SpringML;
 
-class FJoint final : public kavoro::Thing, public kavoro::Link<FJoint>, public IFJoint {
+class FJoint final : public kavoro::Thing, public IFJoint {
 public:
     static constexpr kavoro::TType typeId = 1313935549;
 
@@ -277,7 +276,7 @@ public:
 // cache line, and the members above keep to their lines (see above).
 static_assert((sizeof(FJoint) + 15) / 16 * 16 == 512);
 
-class Pipe final : public kavoro::Thing, public kavoro::Link<Pipe>, public IPipe {
+class Pipe final : public kavoro::Thing, public IPipe {
 public:
     static constexpr kavoro::TType typeId = 1315381421;
 

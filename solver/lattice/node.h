@@ -12,7 +12,6 @@
 #include "lattice/inode.h"
 #include "lattice/spinlock.h"
 #include "pelmar005_64/accumulator.h"
-#include "pelmar005_64/link.h"
 #include "pelmar005_64/thing.h"
 
 #include <QByteArray>
@@ -67,7 +66,7 @@ inline constexpr std::uint64_t kCement = std::uint64_t(1) << 43;
 inline constexpr std::uint64_t kMotionExcluded = kCoreRemoved | kBoreholeCore;
 } // namespace nodeflags
 
-class Node : public kavoro::ThingID, public kavoro::Link<Node>, public INode {
+class Node : public kavoro::ThingID, public INode {
 public:
     static constexpr kavoro::TType typeId = 1284238315;
     // Stored layer values from this one on mark seam layers.

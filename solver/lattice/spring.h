@@ -26,7 +26,6 @@
 //      model's name (null without a model) and, with a model, its data size and data bytes
 
 #include "lattice/ispring.h"
-#include "pelmar005_64/link.h"
 #include "pelmar005_64/thing.h"
 
 #include <QByteArray>
@@ -682,7 +681,7 @@ private:
     JointState* jointState_ = nullptr; // owned; null: no joint, the joint values' defaults
 };
 
-class SpringML final : public kavoro::Link<SpringML>, public SpringData {
+class SpringML final : public SpringData {
 public:
     static constexpr kavoro::TType typeId = 1314720701;
     // Bytes of the fixed fields of part D.

@@ -8,7 +8,6 @@
 #include "lattice-build/insitusprings.h"
 #include "lattice/insitustress.h"
 #include "ostrel005_64/cube.h"
-#include "pelmar005_64/link.h"
 #include "pelmar005_64/thing.h"
 #include "sublattice/izonesb.h"
 
@@ -75,7 +74,7 @@ struct ZoneActivation {
 // without a lattice.
 void interpolateSBNodesFromLattice(const Lattice* lattice, const std::vector<NodeSB*>& nodes);
 
-class ZoneSB final : public kavoro::ThingID, public kavoro::Link<ZoneSB>, public IZoneSB {
+class ZoneSB final : public kavoro::ThingID, public IZoneSB {
 public:
     static constexpr kavoro::TType typeId = 1314778797;
     // The factor getVolume(true) applies to the volume.

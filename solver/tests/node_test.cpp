@@ -113,12 +113,9 @@ TEST(NodeTest, ConstructionGivesDocumentedDefaults) {
         {"connectivity path id", static_cast<double>(n->connectivityPathId()), 0.0},
         {"stiffness sum", n->stiffnessSum(), 0.0},
         {"value F", n->valueF(), 0.0},
-        {"link flag", n->getFlag() ? 1.0 : 0.0, 1.0},
     };
     for (const Row& r : rows) EXPECT_EQ(r.actual, r.expected) << r.name;
     EXPECT_EQ(n->getConnectivityPath(), nullptr);
-    EXPECT_EQ(n->getPrev(), nullptr);
-    EXPECT_EQ(n->getNext(), nullptr);
     const std::pair<const char*, DVect> vectors[] = {
         {"velocity", n->velocity()},         {"position", n->position()},
         {"force", n->forceValue()},          {"moment", n->momentValue()},

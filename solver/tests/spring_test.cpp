@@ -151,7 +151,6 @@ TEST(SpringTest, LatticeSpringStartsWithDocumentedDefaults) {
         {"near-broken count", static_cast<double>(s->getModelValue()), 0.0},
         {"flag H", s->flagH() ? 1.0 : 0.0, 0.0},
         {"flag I", s->flagI() ? 1.0 : 0.0, 0.0},
-        {"link flag", s->getFlag() ? 1.0 : 0.0, 1.0},
     };
     for (const Row& r : rows) EXPECT_EQ(r.actual, r.expected) << r.name;
     EXPECT_EQ(s->getForce(false), DVect());

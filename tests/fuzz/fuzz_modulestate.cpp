@@ -1,7 +1,8 @@
 // Fuzz target of the module library's state files: one input is restored, as the host's
-// "restore" does, into the settings, the macros and a command list that holds a plug-in
-// command with a sub-command.  A refused input is undone from the state saved before it, and
-// must leave exactly that state; an accepted one must save and restore to the same bytes.
+// "restore" does, into the settings, the macros, a command list that holds a plug-in command
+// with a sub-command, and the lists of ranges and groups (identified containers).  A refused
+// input is undone from the state saved before it, and must leave exactly that state; an
+// accepted one must save and restore to the same bytes.
 // An input that begins as a state file does is taken whole, so that its header is checked;
 // any other is a flag byte (bit 0: written by a 64-bit program) and a payload, which gets a
 // correct header and checksum, so that mutations reach the blocks' readers instead of
@@ -11,6 +12,8 @@
 #include "core/ident.h"
 #include "core/settings.h"
 #include "parse/macro.h"
+#include "range/grouplist.h"
+#include "range/rangelist.h"
 #include "pelmar005_64/statearchive.h"
 
 #include "ostrel005_64/exception.h"
@@ -56,11 +59,19 @@ struct Model {
         ident.initTotalVersion(500, 1, 0, false);
         commands.add(new Hello, false);
         macros.add(QStringLiteral("m"), {QStringLiteral("hello"), QStringLiteral("1")}, {"", " ", ""});
+        auto* range = new kavoro3d::Range;
+        range->setName(QStringLiteral("r"));
+        ranges.push_back(range);
+        groups.push_back(new kavoro3d::Group(QStringLiteral("a")));
+        groups.erase(groups.push_back(new kavoro3d::Group(QStringLiteral("gone"))));
+        groups.push_back(new kavoro3d::Group(QStringLiteral("b")));
     }
     void archive(kavoro::IArchive& a) {
         settings.archive(a);
         macros.archive(a);
         commands.archiveModel(a);
+        ranges.archive(a);
+        groups.archive(a);
     }
     QByteArray save() {
         kavoro::StateArchive a;
@@ -82,6 +93,8 @@ struct Model {
     didodave::Settings settings;
     didodave::Macro macros;
     kavoro3d::CommandList commands;
+    kavoro3d::RangeList ranges;
+    kavoro3d::GroupList groups;
 };
 
 Model* model = nullptr;

@@ -4,7 +4,7 @@
 // program runs its automatic tests or restores a saved state.
 
 #include "pelmar005_64/kernelinput.h"
-#include "pelmar005_64/slot.h"
+#include "pelmar005_64/signal2.h"
 
 #include <QtPlugin>
 

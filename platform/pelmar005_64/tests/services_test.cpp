@@ -1,6 +1,5 @@
 #include "pelmar005_64/interfacetable.h"
 #include "pelmar005_64/iprogram.h"
-#include "pelmar005_64/slot.h"
 #include "pelmar005_64/systemmemory.h"
 #include "pelmar005_64/tolerance.h"
 
@@ -11,29 +10,6 @@
 namespace services_test {
 
 using namespace kavoro;
-
-TEST(Slot, AnEndThatGoesAwayDetachesFromEveryPeer) {
-    Slot signal;
-    {
-        Slot receiver;
-        // Two connections between the same ends, as a signal bound twice to one receiver.
-        signal.attachNotice(&receiver);
-        signal.attachNotice(&receiver);
-        receiver.attachNotice(&signal);
-        receiver.attachNotice(&signal);
-        ASSERT_EQ(signal.peers().size(), 2u);
-    }
-    EXPECT_TRUE(signal.peers().empty());
-
-    Slot a, b, c;
-    a.attachNotice(&b);
-    a.attachNotice(&c);
-    a.removeNotice(&b);
-    ASSERT_EQ(a.peers().size(), 1u);
-    EXPECT_EQ(a.peers()[0], &c);
-    Slot copy(a); // a copy has no connections of its own
-    EXPECT_TRUE(copy.peers().empty());
-}
 
 TEST(Tolerance, DifferencesOfRoundingSizeAreEqual) {
     struct Case {

@@ -4,7 +4,6 @@
 #include "pelmar005_64/thing.h"
 
 #include <gtest/gtest.h>
-#include <new>
 
 namespace thing_test {
 
@@ -68,37 +67,36 @@ TEST(Thing, EveryThingAnswersTheGenericIds) {
     EXPECT_TRUE(plain.getName().isEmpty());
 }
 
-TEST(Link, NewLinkHasNoNeighboursAndFlagSet) {
-    Widget a(1), b(2);
-    EXPECT_EQ(a.getNext(), nullptr);
-    EXPECT_EQ(a.getPrev(), nullptr);
-    EXPECT_TRUE(a.getFlag());
-    a.setNext(&b);
-    b.setPrev(&a);
-    Widget c(a); // a copy is not a member of the original's list
-    EXPECT_EQ(c.getNext(), nullptr);
-    EXPECT_EQ(b.getPrev(), &a);
-    EXPECT_EQ(a.getNext(), &b);
-    a.setFlag(false);
-    EXPECT_FALSE(a.getFlag());
-    EXPECT_TRUE(c.getFlag());
+TEST(Link, ACopyOrAnAssignmentKeepsEachElementInItsOwnPlace) {
+    Widget a(1), b(2), c(3);
+    EXPECT_EQ(a.linkNext(), nullptr);
+    EXPECT_EQ(a.linkPrev(), nullptr);
+    EXPECT_TRUE(a.ok());
+    a.setLinkNext(&b);
+    b.setLinkPrev(&a);
+    Widget copy(a); // a copy is not a member of the original's list
+    EXPECT_EQ(copy.linkNext(), nullptr);
+    EXPECT_TRUE(copy.ok());
+    c = a; // assignment leaves both where they are
+    EXPECT_EQ(c.linkNext(), nullptr);
+    EXPECT_EQ(a.linkNext(), &b);
+    EXPECT_EQ(b.linkPrev(), &a);
 }
 
-TEST(Link, AnElementMadeWhereAnotherWasStartsUnlinked) {
-    // The links are kept apart from their elements: one that goes takes its values along, so
-    // that the next element in its place does not inherit them.
-    alignas(Widget) unsigned char storage[sizeof(Widget)];
-    Widget other(5);
-    auto* first = new (storage) Widget(3);
-    first->setNext(&other);
-    first->setPrev(&other);
-    first->setFlag(false);
-    first->~Widget();
-    auto* second = new (storage) Widget(4);
-    EXPECT_EQ(second->getNext(), nullptr);
-    EXPECT_EQ(second->getPrev(), nullptr);
-    EXPECT_TRUE(second->getFlag());
-    second->~Widget();
+TEST(Link, GetLinkNeighboursStopAtAnEndMarker) {
+    // b stands for a list's end marker: its flag is false.
+    Widget a(1), b(2);
+    b.setOk(false);
+    a.setLinkNext(&b);
+    a.setLinkPrev(&b);
+    b.setLinkNext(&a);
+    b.setLinkPrev(&a);
+    EXPECT_EQ(a.linkNext(), &b);
+    EXPECT_EQ(a.getLinkNext(), nullptr);
+    EXPECT_EQ(a.getLinkPrev(), nullptr);
+    EXPECT_EQ(b.getLinkNext(), &a);
+    Widget alone(3);
+    EXPECT_EQ(alone.getLinkNext(), nullptr);
 }
 
 TEST(FileException, NamesTheFile) {

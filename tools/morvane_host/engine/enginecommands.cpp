@@ -9,6 +9,8 @@
 #include "parse/macro.h"
 #include "parse/parseskev.h"
 #include "parse/terminal.h"
+#include "range/grouplist.h"
+#include "range/rangelist.h"
 #include "skev/skevproxy.h"
 
 #include "ostrel005_64/exception.h"
@@ -77,6 +79,8 @@ public:
         for (const auto& e : list.entries()) e.object->preResetModel();
         for (const auto& e : list.entries()) e.object->resetModel();
         kernel_.macros().clear();
+        kernel_.ranges().clear();
+        kernel_.groups().clear();
         kernel_.modelSaved();
         if (project) kernel_.projectSaved();
         parse.information(project ? QStringLiteral("New project.") : QStringLiteral("New model."));

@@ -10,6 +10,8 @@
 #include "parse/macro.h"
 #include "parse/parseskev.h"
 #include "parse/terminal.h"
+#include "range/grouplist.h"
+#include "range/rangelist.h"
 #include "skev/skevproxy.h"
 
 #include "ostrel005_64/exception.h"
@@ -114,10 +116,12 @@ HostKernel::HostKernel(HostChannel& channel, kavoro::IProgram& program)
 HostKernel::~HostKernel() {
     // In the reverse of the order of creation: the commands may still write to the terminal.
     parse_.reset();
-    if (ranges_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
+    if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
     thingIndices_.reset();
-    ranges_.reset();
+    elementKinds_.reset();
     skev_.reset();
+    groups_.reset();
+    ranges_.reset();
     commands_.reset();
     macros_.reset();
     terminal_.reset();
@@ -132,9 +136,12 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         channel_.attach(*textIO, *communication, *pollster);
         screen_ = std::make_unique<HostScreen>(*textIO);
         // The order the library's parts rely on: settings, identity (made with the engine),
-        // the kernel (this object), then the command list and the terminal.
+        // the kernel (this object), then the command list, the lists of ranges and groups and the
+        // terminal.
         settings_ = std::make_unique<didodave::Settings>();
         commands_ = std::make_unique<kavoro3d::CommandList>();
+        ranges_ = std::make_unique<kavoro3d::RangeList>();
+        groups_ = std::make_unique<kavoro3d::GroupList>();
         terminal_ = std::make_unique<kavoro3d::Terminal>(&channel_, screen_.get(), this);
         kavoro3d::Terminal::setGlobal(*terminal_);
         macros_ = std::make_unique<didodave::Macro>();
@@ -142,8 +149,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         skev_ = std::make_unique<kavoro3d::SkevProxy>();
         parse_ = std::make_unique<kavoro3d::ParseSkev>(new kavoro3d::InputStack(terminal_.get()));
         kavoro3d::SkevProxy::instance()->setOutput(parse_.get());
-        ranges_ = std::make_unique<kavoro3d::RangeElementRegistry>();
-        program_.offer<kavoro3d::IRangeElementRegistry>(ranges_.get());
+        elementKinds_ = std::make_unique<kavoro3d::RangeElementRegistry>();
+        program_.offer<kavoro3d::IRangeElementRegistry>(elementKinds_.get());
         thingIndices_ = std::make_unique<kavoro3d::ThingIndexStorage>();
         addEngineCommands(*commands_, *this);
         for (const QString& line : commands_->loadAll()) {
@@ -292,6 +299,8 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     settings_->archive(archive);
     macros_->archive(archive);
     commands_->archiveModel(archive);
+    ranges_->archive(archive);
+    groups_->archive(archive);
     if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->archive(archive);
 }
 

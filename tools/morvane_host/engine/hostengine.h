@@ -31,6 +31,8 @@ class ITextIO;
 
 namespace kavoro3d {
 class CommandList;
+class GroupList;
+class RangeList;
 class Ident;
 class Parse;
 class Terminal;
@@ -127,9 +129,11 @@ public:
 
     kavoro3d::Parse& parse() { return *parse_; }
     didodave::Macro& macros() { return *macros_; }
+    kavoro3d::RangeList& ranges() { return *ranges_; }
+    kavoro3d::GroupList& groups() { return *groups_; }
 
-    // Saves every block of the model state (settings, macros, commands, the Skev interpreter's
-    // symbols) into the archive.
+    // Saves every block of the model state (settings, macros, commands, the lists of ranges and
+    // groups, the Skev interpreter's symbols) into the archive.
     void archiveModel(kavoro::IArchive& archive);
 
     // Offers the parsed line, from the parser's mark on, to the commands; the first that
@@ -153,11 +157,13 @@ private:
     std::unique_ptr<kavoro3d::Terminal> terminal_;
     std::unique_ptr<didodave::Macro> macros_;
     std::unique_ptr<kavoro3d::CommandList> commands_;
+    std::unique_ptr<kavoro3d::RangeList> ranges_;
+    std::unique_ptr<kavoro3d::GroupList> groups_;
     std::unique_ptr<kavoro3d::SkevProxy> skev_;
     std::unique_ptr<kavoro3d::Parse> parse_;
     // Made before the command plug-ins load, so that they can register their element kinds,
     // and gone before they unload, since the prototypes' code lives in the plug-ins.
-    std::unique_ptr<kavoro3d::RangeElementRegistry> ranges_;
+    std::unique_ptr<kavoro3d::RangeElementRegistry> elementKinds_;
     std::unique_ptr<kavoro3d::ThingIndexStorage> thingIndices_;
     IInputEnd* inputEnd_ = nullptr; // the console's, when it tells
     QString stateFile_;

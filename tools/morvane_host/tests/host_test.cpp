@@ -89,6 +89,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"project.dat", "project.out", 0},
         {"skev.dat", "skev.out", 0},
         {"relem.dat", "relem.out", 0},
+        {"containers.dat", "containers.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -106,6 +107,19 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
     EXPECT_EQ(readAll(dir.filePath("b.sav")), a);
     for (const char* block : {"Settings", "Macro", "CommandList", "CommandPlugin", "Count"}) EXPECT_TRUE(a.contains(block)) << block;
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("morvane.sav")));
+}
+
+// The containers of the model state (the host's range and group lists, a plug-in's group list
+// with a gap in its ids) read back what they wrote: save, restore, remap and save again give
+// the same bytes.
+TEST_F(HostTest, RestoredContainersSaveToTheSameBytes) {
+    run({"containers.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray first = readAll(dir.filePath("c1.sav"));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(readAll(dir.filePath("c2.sav")), first);
+    for (const char* block : {"RangeList", "GroupList", "FlexContainer", "Keep", "Group"})
+        EXPECT_TRUE(first.contains(block)) << block;
 }
 
 // Typed input goes on after an error; a damaged or truncated state is refused with a message
