@@ -3,6 +3,8 @@
 #include "console.h"
 
 #include "command/docmanagerbase.h"
+#include "core/thingindexstorage.h"
+#include "range/range.h"
 #include "parse/inputstack.h"
 #include "parse/parse.h"
 #include "range/rangeelementlist.h"
@@ -542,6 +544,184 @@ TEST_F(RangeElementTest, DamagedListCountIsRefused) {
     IdListElement back;
     back.addEntry(5, true);
     EXPECT_NE(failure([&] { restoreElement(bytes, [&](IArchive& a) { back.archive(a); }); }), "no error");
+}
+
+// An identifier element that raises for one identifier, and one that refers to a named range.
+class RaisingIdElement : public IdElement {
+public:
+    bool isIn(const DVect3& position, const kavoro::IThing* object) const override {
+        if (object->getID() == 13) throw kavoro::Exception("unlucky");
+        return IdElement::isIn(position, object);
+    }
+};
+
+class RefElement : public FlagElement {
+public:
+    explicit RefElement(QString target) : FlagElement("Ref", "ref", 900006), target_(std::move(target)) {}
+    bool recursionCheck(const QString& name) const override { return name == target_; }
+
+private:
+    QString target_;
+};
+
+class IndexProxy : public kavoro3d::ThingIndex {
+public:
+    kavoro::TType getType() const override { return 77; }
+    ThingIndex* create() const override { return new IndexProxy; }
+};
+
+using kavoro3d::Range;
+
+IdElement* idElement(quint64 a, quint64 b, bool no = false, bool any = false) {
+    auto* e = new IdElement;
+    e->setRange(a, b);
+    e->setNot(no);
+    e->setAny(any);
+    return e;
+}
+
+TEST_F(RangeElementTest, RangeCombinesItsElementsByModeNotAndAny) {
+    struct Element {
+        quint64 a, b;
+        bool no, any;
+    };
+    struct Case {
+        const char* what;
+        bool unite;
+        std::vector<Element> elements;
+        quint64 id;
+        bool in;
+    };
+    const Case cases[] = {
+        {"empty", false, {}, 5, true},
+        {"union, both fail", true, {{1, 2, false, false}, {8, 9, false, false}}, 5, false},
+        {"union, second passes", true, {{1, 2, false, false}, {5, 5, false, false}}, 5, true},
+        {"intersection, both pass", false, {{1, 9, false, false}, {5, 6, false, false}}, 5, true},
+        {"intersection, one fails", false, {{1, 9, false, false}, {6, 7, false, false}}, 5, false},
+        {"failing, then passing with any", false, {{1, 2, false, false}, {5, 5, false, true}}, 5, true},
+        {"failing with any, then passing", false, {{1, 2, false, true}, {5, 5, false, false}}, 5, false},
+        {"not admits what fails", false, {{1, 2, true, false}}, 5, true},
+        {"not refuses what passes", false, {{5, 5, true, false}}, 5, false},
+        {"not and any admit what fails", false, {{1, 2, true, true}, {9, 9, false, false}}, 5, true},
+    };
+    for (const Case& c : cases) {
+        Range range;
+        range.setUnion(c.unite);
+        for (const Element& e : c.elements) range.addElement(idElement(e.a, e.b, e.no, e.any));
+        kavoro::ThingID object(c.id);
+        EXPECT_EQ(range.isIn(&object), c.in) << c.what;
+    }
+    Range empty;
+    EXPECT_TRUE(empty.isIn(DVect3(1, 2, 3)));
+}
+
+TEST_F(RangeElementTest, RangeTestsPointsAndObjectsKnownByIdentifierThroughThePool) {
+    kavoro3d::ThingIndexStorage storage;
+    storage.addType(new IndexProxy);
+    Range range;
+    auto* x = new XElement;
+    x->setRange(0, 1);
+    range.addElement(x);
+    EXPECT_TRUE(range.isIn(DVect3(0.5, 7, 7)));
+    EXPECT_FALSE(range.isIn(DVect3(1.5, 0, 0)));
+
+    Range byId;
+    auto* id = new RaisingIdElement;
+    id->setRange(4, 20);
+    byId.addElement(id);
+    EXPECT_TRUE(byId.isIn(qint64(4), 77));
+    kavoro3d::ThingIndex* proxy = storage.claim(77);
+    storage.restore(proxy);
+    EXPECT_FALSE(byId.isIn(qint64(21), 77));
+    EXPECT_EQ(failure([&] { byId.isIn(qint64(13), 77); }), "unlucky");
+    // The proxy was given back also when the test raised: the pool serves it again.
+    EXPECT_EQ(storage.claim(77), proxy);
+    EXPECT_EQ(proxy->getID(), 13u);
+    storage.restore(proxy);
+}
+
+TEST_F(RangeElementTest, RangeAnnouncesItsChanges) {
+    Range source;
+    source.setName("r1");
+    source.addElement(idElement(1, 2));
+    source.addElement(idElement(3, 4, true));
+    Range copy;
+    QStringList events;
+    QObject::connect(&copy, &Range::listChanged, [&](int n) { events << QString("list %1").arg(n); });
+    QObject::connect(&copy, &Range::nameChanged, [&](const QString& n) { events << "name " + n; });
+    QObject::connect(&copy, &Range::unionChanged, [&](bool b) { events << QString("union %1").arg(b); });
+    QObject::connect(&copy, &Range::elementChanged,
+                     [&](kavoro3d::IRangeElement*, int i) { events << QString("element %1").arg(i); });
+    QObject::connect(&copy, &Range::notChanged,
+                     [&](kavoro3d::IRangeElement*, bool b) { events << QString("not %1").arg(b); });
+    copy = source;
+    EXPECT_EQ(events, QStringList({"name r1", "list 1", "list 2", "list 2"}));
+    ASSERT_EQ(copy.getNumberOfElements(), 2);
+    EXPECT_NE(copy.getElement(1), source.getElement(1));
+    EXPECT_TRUE(copy.getElement(1)->isNot());
+    events.clear();
+    copy.getElement(0)->setNot(true);
+    copy.getElement(1)->setAny(true);
+    copy.setUnion(true);
+    copy.setUnion(true);
+    copy.removeElement(2);
+    copy.removeElement(-1);
+    EXPECT_EQ(events, QStringList({"element 0", "not 1", "element 1", "union 1"}));
+    EXPECT_EQ(copy.getCommandSwitches(),
+              QStringList({"name=", "'r1'", "union", "id 1 2 ", "not", "id 3 4 ", "not", "any"}));
+    std::unique_ptr<Range> fresh(copy.clone());
+    EXPECT_TRUE(fresh->getName().isEmpty());
+    EXPECT_FALSE(fresh->isUnion());
+    EXPECT_EQ(fresh->getNumberOfElements(), 0);
+    events.clear();
+    copy.clear();
+    EXPECT_EQ(events, QStringList({"union 0", "name ", "list 0"}));
+    events.clear();
+    copy.clear();
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(RangeElementTest, NamedRangeRefusesAnElementThatRefersBackToIt) {
+    Range unnamed;
+    unnamed.addElement(new RefElement("r1"));
+    EXPECT_EQ(unnamed.getNumberOfElements(), 1);
+    Range named;
+    named.setName("r1");
+    EXPECT_EQ(failure([&] { named.addElement(new RefElement("r1")); }), "Recursive use of named range r1.");
+    EXPECT_EQ(named.getNumberOfElements(), 0);
+    named.addElement(new RefElement("r2"));
+    EXPECT_TRUE(named.recursionCheck("r2"));
+    EXPECT_FALSE(named.recursionCheck());
+}
+
+TEST_F(RangeElementTest, RangeRoundTripsItsElementsByKind) {
+    RangeElementRegistry registry;
+    registry.add(new IdElement);
+    registry.add(new XElement);
+    Range range;
+    range.setName("r1");
+    range.addElement(idElement(3, 9, true));
+    range.addElement("X");
+    range.addElement("Nothing");
+    static_cast<XElement*>(range.getElement(1))->setRange(-1, 2);
+    const QByteArray bytes = elementBytes([&](IArchive& a) { range.archive(a); });
+    Range back;
+    back.addElement(idElement(1, 1));
+    int lists = 0;
+    QObject::connect(&back, &Range::listChanged, [&] { ++lists; });
+    restoreElement(bytes, [&](IArchive& a) { back.archive(a); });
+    EXPECT_EQ(lists, 3); // one per element added, and one at the end
+    EXPECT_EQ(back.getName(), "r1");
+    EXPECT_EQ(back.getCommandSwitches(), range.getCommandSwitches());
+    EXPECT_EQ(elementBytes([&](IArchive& a) { back.archive(a); }), bytes);
+
+    // A kind that is no longer registered.
+    Range other;
+    other.addElement(new FlagElement);
+    const QByteArray unknown = elementBytes([&](IArchive& a) { other.archive(a); });
+    Range target;
+    EXPECT_EQ(failure([&] { restoreElement(unknown, [&](IArchive& a) { target.archive(a); }); }),
+              "Attempt to restore an unknown RangeElement type (900001)");
 }
 
 } // namespace

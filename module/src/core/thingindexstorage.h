@@ -12,8 +12,8 @@
 
 namespace kavoro3d {
 
-// A proxy thing of one type; the claimer stores the id of the object it stands for.
-class ThingIndex : public kavoro::Thing {
+// A proxy thing of one type; the claimer stores (setID) the id of the object it stands for.
+class ThingIndex : public kavoro::ThingID {
 public:
     ~ThingIndex() override = default;
     // A new proxy of the same kind, owned by the caller.
