@@ -89,6 +89,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"project.dat", "project.out", 0},
         {"skev.dat", "skev.out", 0},
         {"relem.dat", "relem.out", 0},
+        {"relemrange.dat", "relemrange.out", 0},
         {"containers.dat", "containers.out", 0},
     };
     for (const Case& c : cases) {
@@ -120,6 +121,17 @@ TEST_F(HostTest, RestoredContainersSaveToTheSameBytes) {
     EXPECT_EQ(readAll(dir.filePath("c2.sav")), first);
     for (const char* block : {"RangeList", "GroupList", "FlexContainer", "Keep", "Group"})
         EXPECT_TRUE(first.contains(block)) << block;
+}
+
+// A range kept by a plug-in, with elements of the plug-in's kinds, reads back what it wrote.
+TEST_F(HostTest, ARestoredRangeSavesToTheSameBytes) {
+    run({"relemrange.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray a = readAll(dir.filePath("r1.sav"));
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(readAll(dir.filePath("r2.sav")), a);
+    for (const char* block : {"Relem", "Range", "RangeElement", "RangeElementUIntPtr", "RangeElementUIntPtrList"})
+        EXPECT_TRUE(a.contains(block)) << block;
 }
 
 // Typed input goes on after an error; a damaged or truncated state is refused with a message

@@ -4,8 +4,16 @@
 //   relem <phrase>...   reads the elements one after the other through the registry and
 //                       prints each one's line and the words that rebuild it
 //   relem kinds         lists the registered kinds in registration order
+//   relem range [union] <phrase>...
+//                       makes the kept range of those elements (in the model state) and
+//                       prints it
+//   relem test <id>...  lists the identifiers that the kept range selects, each tested as an
+//                       object known only by identifier and type
 #include "command/commandplugin.h"
 #include "parse/parse.h"
+#include "core/thingindexstorage.h"
+#include "pelmar005_64/iarchive.h"
+#include "range/range.h"
 #include "range/rangeelementlist.h"
 #include "range/rangeelementreal.h"
 #include "range/rangeelementregistry.h"
@@ -77,6 +85,14 @@ protected:
     QString getKeyword() const override { return QStringLiteral("name"); }
 };
 
+// The proxy that stands for an object known by identifier only.
+class RelemIndex : public kavoro3d::ThingIndex {
+public:
+    static constexpr kavoro::TType type_ = 1400000010;
+    kavoro::TType getType() const override { return type_; }
+    ThingIndex* create() const override { return new RelemIndex; }
+};
+
 class RelemCommand : public kavoro3d::CommandPlugin {
 public:
     // The kinds join the registry the host made; the registry owns them from then on.
@@ -87,6 +103,17 @@ public:
         registry->add(new XElement);
         registry->add(new IdListElement);
         registry->add(new NameElement);
+        if (kavoro3d::ThingIndexStorage* storage = kavoro3d::ThingIndexStorage::instance())
+            storage->addType(new RelemIndex);
+    }
+    void resetModel() override {
+        kept_.clear();
+        CommandPlugin::resetModel();
+    }
+    void archiveModel(kavoro::IArchive& archive) override {
+        archive.version(0, "Relem");
+        kept_.archive(archive);
+        CommandPlugin::archiveModel(archive);
     }
     QString getName() const override { return QStringLiteral("Relem"); }
     QString getKeyword() const override { return QStringLiteral("relem"); }
@@ -96,6 +123,29 @@ public:
         if (parse.isKeyword(QStringLiteral("kinds"), nullptr) == IParse::Ok) {
             for (int i = 0; i < registry.getSize(); ++i)
                 parse.information(QStringLiteral("%1 %2"), i + 1, registry.getByIndex(i)->getName());
+            return true;
+        }
+        unsigned which = 0;
+        if (parse.isKeyword(QStringLiteral("range,test"), &which) == IParse::Ok) {
+            if (which == 1) {
+                kavoro3d::Range range;
+                if (parse.isKeyword(QStringLiteral("union"), nullptr) == IParse::Ok) range.setUnion(true);
+                while (parse.isToken()) {
+                    kavoro3d::RangeElement* element = registry.createByParse(parse, nullptr);
+                    if (!element)
+                        throw kavoro::Exception(QStringLiteral("No range element kind reads %1."), parse.getToken());
+                    range.addElement(element);
+                }
+                kept_ = range;
+                kept_.print(parse, 2);
+                return true;
+            }
+            QStringList selected;
+            while (parse.isToken()) {
+                const quint64 id = parse.toUPtr(nullptr, 1, std::numeric_limits<quint64>::max());
+                if (kept_.isIn(static_cast<qint64>(id), RelemIndex::type_)) selected << QString::number(id);
+            }
+            parse.information(QStringLiteral("selected: %1"), selected.join(QLatin1Char(' ')));
             return true;
         }
         if (!parse.isToken()) parse.checkError(IParse::Missing);
@@ -111,6 +161,9 @@ public:
         }
         return true;
     }
+
+private:
+    kavoro3d::Range kept_;
 };
 
 } // namespace
