@@ -65,8 +65,17 @@ Group* GroupList::findOrCreateWithName(const QString& name, Qt::CaseSensitivity 
     if (kavoro::Thing::mapped_)
         for (Group& g : *this)
             if (QString::compare(g.getName(), name, cs) == 0) return &g;
+    return createWithName(name);
+}
+
+Group* GroupList::createWithName(const QString& name) {
     auto* group = new Group(name);
-    private_insert(nullptr, group);
+    try {
+        private_insert(nullptr, group);
+    } catch (...) {
+        delete group;
+        throw;
+    }
     added(group);
     return group;
 }

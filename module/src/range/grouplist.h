@@ -49,6 +49,8 @@ public:
     virtual const Group* findGroupWithName(const QString& name, Qt::CaseSensitivity cs) const;
     // The group of that name, made when there is none; null for an empty name or "None".
     virtual Group* findOrCreateWithName(const QString& name, Qt::CaseSensitivity cs);
+    // A new group of that name at the end of the list, whatever the name, announced.
+    Group* createWithName(const QString& name);
     // As findOrCreateWithName, but raises "Group %1 does not exist." where it would create.
     Group* findOrElseWithName(const QString& name, Qt::CaseSensitivity cs);
     const Group* findOrElseWithName(const QString& name, Qt::CaseSensitivity cs) const;

@@ -3,6 +3,7 @@
 #include "enginecommands.h"
 
 #include "command/commandlist.h"
+#include "command/groupcommand.h"
 #include "core/ident.h"
 #include "core/settings.h"
 #include "parse/inputitem.h"
@@ -153,6 +154,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         program_.offer<kavoro3d::IRangeElementRegistry>(elementKinds_.get());
         thingIndices_ = std::make_unique<kavoro3d::ThingIndexStorage>();
         addEngineCommands(*commands_, *this);
+        // The group command of the library, on the group list made above.
+        commands_->add(new kavoro3d::GroupCommand, false);
         for (const QString& line : commands_->loadAll()) {
             if (line.startsWith(QLatin1Char('W')))
                 terminal_->warning(line.mid(1));

@@ -90,6 +90,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"skev.dat", "skev.out", 0},
         {"relem.dat", "relem.out", 0},
         {"relemrange.dat", "relemrange.out", 0},
+        {"groups.dat", "groups.out", 1},
         {"containers.dat", "containers.out", 0},
     };
     for (const Case& c : cases) {
@@ -249,8 +250,8 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call expect hello macro new probe quit relem restore save \n"
-                  "               set skev title \n"},
+                  "     Keywords: call expect group hello macro new probe quit relem restore \n"
+                  "               save set skev title \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -266,8 +267,8 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "log logfile \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call expect hello macro new probe "
-                              "quit relem restore save \n               set skev title \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call expect group hello macro new "
+                              "probe quit relem restore \n               save set skev title \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
