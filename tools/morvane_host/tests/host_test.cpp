@@ -91,6 +91,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"relem.dat", "relem.out", 0},
         {"relemrange.dat", "relemrange.out", 0},
         {"groups.dat", "groups.out", 1},
+        {"groupstate.dat", "groupstate.out", 1},
         {"containers.dat", "containers.out", 0},
     };
     for (const Case& c : cases) {
@@ -133,6 +134,15 @@ TEST_F(HostTest, ARestoredRangeSavesToTheSameBytes) {
     EXPECT_EQ(readAll(dir.filePath("r2.sav")), a);
     for (const char* block : {"Relem", "Range", "RangeElement", "RangeElementUIntPtr", "RangeElementUIntPtrList"})
         EXPECT_TRUE(a.contains(block)) << block;
+}
+
+// Groups kept in the model state read back what they wrote.
+TEST_F(HostTest, RestoredGroupsSaveToTheSameBytes) {
+    run({"groupstate.dat"});
+    const QByteArray a = readAll(dir.filePath("g1.sav"));
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(readAll(dir.filePath("g2.sav")), a);
+    for (const char* block : {"GroupList", "FlexContainer", "Group"}) EXPECT_TRUE(a.contains(block)) << block;
 }
 
 // Typed input goes on after an error; a damaged or truncated state is refused with a message
