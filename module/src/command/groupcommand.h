@@ -1,7 +1,7 @@
 #pragma once
-// The group command: "group" with its sub-commands, creating, cleaning, changing and listing
-// groups and assigning objects to them.  Its construction and its group operations come with
-// the groups themselves; what is defined here is the command's identity and documentation.
+// The group command: "group create" and "group list"/"print"; everything else after "group"
+// goes to the sub-commands and then to a default command that another module may install.
+// It makes the group list when none exists, and owns it then.
 
 #include "commandplugin.h"
 
@@ -13,7 +13,7 @@ class Group;
 
 class GroupCommand : public CommandPlugin {
 public:
-    // Sets global_ and creates the group list when none exists (built with the groups).
+    // Sets global_ and creates the group list when none exists.
     GroupCommand();
     ~GroupCommand() override;
 
@@ -23,8 +23,20 @@ public:
     QString getKeyword() const override { return QStringLiteral("group"); }
     void addDocumentation() const override;
     bool usesPrintCommand() const override { return true; }
-    // The command that takes the lines nothing else took (not owned).
+    // The command that takes the lines nothing else took; owned from then on (one stored
+    // before is not deleted).
     void setDefaultCommand(Command* command) { defaultCommand_ = command; }
+
+    bool processCommandKeyword(Parse& parse) override;
+    // The listing of all groups, in creation order.
+    bool printCommandKeyword(Parse& parse) const override;
+    ProcessCode defaultCommand(Parse& parse) override;
+    // Empties the group list too.
+    void resetModel() override;
+
+    // The slot option of a command line: "slot" n (1 .. 128) gives n - 1; without it the
+    // any-slot value when adding is off or on "add", else 0.
+    static quint32 parseSlot(Parse& parse, bool add);
 
     // One change of group membership.
     class Operation {
@@ -46,7 +58,8 @@ public:
 
 private:
     static GroupCommand* global_;
-    Command* defaultCommand_ = nullptr;
+    Command* defaultCommand_ = nullptr; // owned
+    bool ownsList_ = false;
 };
 
 } // namespace kavoro3d

@@ -6,7 +6,28 @@
 
 namespace kavoro3d {
 
-Group::~Group() = default;
+Group::~Group() { leaveRing(); }
+
+bool Group::check(const Group* other, Qt::CaseSensitivity cs) const {
+    if (other == this) return true;
+    if (cs == Qt::CaseSensitive || !other) return false;
+    for (const Group* g = ringNext_; g != this; g = g->ringNext_)
+        if (g == other) return true;
+    return false;
+}
+
+void Group::joinRing(Group* member) {
+    ringPrev_ = member->ringPrev_;
+    ringNext_ = member;
+    member->ringPrev_->ringNext_ = this;
+    member->ringPrev_ = this;
+}
+
+void Group::leaveRing() {
+    ringPrev_->ringNext_ = ringNext_;
+    ringNext_->ringPrev_ = ringPrev_;
+    ringNext_ = ringPrev_ = this;
+}
 
 const void* Group::convertToType(kavoro::TType type) const {
     if (type == type_ || type == kavoro::IThing::typeId || type == kavoro::Thing::typeId ||

@@ -1,7 +1,7 @@
 #pragma once
-// A group: a named set of model objects, kept in the group list.  What is here is the part the
-// group list's container relies on (identity, name, list link and record); memberships and
-// the lookups by name come with the groups themselves.
+// A group: a named set of model objects, kept in the group list.  Groups whose names differ
+// only in case are distinct, but hang in one ring (the case ring), so that a comparison that
+// ignores case treats every member of a ring as the same group.
 
 #include "pelmar005_64/link.h"
 #include "pelmar005_64/thing.h"
@@ -19,8 +19,11 @@ class Group : public kavoro::ThingID, public kavoro::Link<Group> {
 public:
     static constexpr kavoro::TType type_ = 1322077500;
 
-    // A group of the given name with id 0, in no list.
+    // A group of the given name with id 0, in no list, a case ring of one.
     explicit Group(const QString& name = QString()) : name_(name) {}
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+    // Leaves its case ring.
     ~Group() override;
 
     kavoro::TType getType() const override { return type_; }
@@ -36,8 +39,21 @@ public:
     // The record "Group": id and name.
     void archive(kavoro::IArchive& archive) override;
 
+    // True for this group, and, unless cs is case-sensitive, for another member of its ring.
+    bool check(const Group* other, Qt::CaseSensitivity cs) const;
+
+    // The case ring, kept by the group list.
+    Group* ringNext() const { return ringNext_; }
+    // Links this group (a ring of one) into member's ring, just before member.
+    void joinRing(Group* member);
+    // Joins the neighbours and makes this group a ring of one.
+    void leaveRing();
+    bool aloneInRing() const { return ringNext_ == this; }
+
 private:
     QString name_;
+    Group* ringNext_ = this;
+    Group* ringPrev_ = this;
 };
 
 } // namespace kavoro3d

@@ -7,6 +7,7 @@
 #include "command/commandlist.h"
 #include "core/domain.h"
 #include "core/globals.h"
+#include "command/groupcommand.h"
 #include "core/ident.h"
 #include "core/noticemanager.h"
 #include "core/random.h"
@@ -116,12 +117,16 @@ QString HostChannel::getInput(const QString& prompt, const QString& start, bool)
     return line;
 }
 
-HostKernel::HostKernel(HostChannel& channel) : didodave::KernelBase(&channel), channel_(channel) {}
+HostKernel::HostKernel(HostChannel& channel, kavoro::IProgram& program)
+    : didodave::KernelBase(&channel), channel_(channel), program_(program) {}
 
 HostKernel::~HostKernel() {
     // In the reverse of the order of creation: the commands may still write to the terminal.
     model_.reset();
     parse_.reset();
+    if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
+    thingIndices_.reset();
+    elementKinds_.reset();
     skev_.reset();
     groups_.reset();
     ranges_.reset();
@@ -160,9 +165,14 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         skev_ = std::make_unique<kavoro3d::SkevProxy>();
         parse_ = std::make_unique<kavoro3d::ParseSkev>(new kavoro3d::InputStack(terminal_.get()));
         kavoro3d::SkevProxy::instance()->setOutput(parse_.get());
+        elementKinds_ = std::make_unique<kavoro3d::RangeElementRegistry>();
+        program_.offer<kavoro3d::IRangeElementRegistry>(elementKinds_.get());
+        thingIndices_ = std::make_unique<kavoro3d::ThingIndexStorage>();
         addEngineCommands(*commands_, *this);
         model_ = std::make_unique<HostModel>();
         addModelCommands(*commands_, *this);
+        // The group command of the library, on the group list made above.
+        commands_->add(new kavoro3d::GroupCommand, false);
         for (const QString& line : commands_->loadAll()) {
             if (line.startsWith(QLatin1Char('W')))
                 terminal_->warning(line.mid(1));
@@ -324,7 +334,7 @@ HostEngine::HostEngine() : ident_(std::make_unique<kavoro3d::Ident>()) {
     ident_->initPrompt(QStringLiteral("Morvane>"));
     ident_->initDefaultFileName(QStringLiteral("morvane"));
     ident_->initTotalVersion(500, 1, 0, false);
-    kernel_ = std::make_unique<HostKernel>(channel_);
+    kernel_ = std::make_unique<HostKernel>(channel_, *this);
     interfaces_.add<kavoro::IEngineKernel>(kernel_.get());
     interfaces_.add<IHostStatus>(this);
 }

@@ -13,6 +13,9 @@
 #include "pelmar005_64/kernelinput.h"
 #include "pelmar005_64/textodevice.h"
 
+#include "core/thingindexstorage.h"
+#include "range/rangeelementregistry.h"
+
 #include <memory>
 
 namespace kavoro3d {
@@ -104,8 +107,9 @@ private:
 // The kernel: the module library's kernel base and the engine face the loading program drives.
 class HostKernel : public didodave::KernelBase, public kavoro::IEngineKernel {
 public:
-    // channel is the kernel input's host (not owned; it outlives the kernel).
-    explicit HostKernel(HostChannel& channel);
+    // channel is the kernel input's host and program the engine that offers the kernel's
+    // services to the modules (neither owned; both outlive the kernel).
+    HostKernel(HostChannel& channel, kavoro::IProgram& program);
     ~HostKernel() override;
 
     bool initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunication* communication,
@@ -155,6 +159,7 @@ private:
     void failed();
 
     HostChannel& channel_;
+    kavoro::IProgram& program_;
     std::unique_ptr<HostScreen> screen_;
     std::unique_ptr<didodave::Settings> settings_;
     std::unique_ptr<didodave::NoticeManager> notices_;
@@ -169,6 +174,10 @@ private:
     std::unique_ptr<kavoro3d::SkevProxy> skev_;
     std::unique_ptr<kavoro3d::Parse> parse_;
     std::unique_ptr<HostModel> model_;
+    // Made before the command plug-ins load, so that they can register their element kinds,
+    // and gone before they unload, since the prototypes' code lives in the plug-ins.
+    std::unique_ptr<kavoro3d::RangeElementRegistry> elementKinds_;
+    std::unique_ptr<kavoro3d::ThingIndexStorage> thingIndices_;
     IInputEnd* inputEnd_ = nullptr; // the console's, when it tells
     QString stateFile_;
     bool keyboard_ = false;

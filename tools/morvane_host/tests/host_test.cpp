@@ -90,6 +90,10 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"project.dat", "project.out", 0},
         {"skev.dat", "skev.out", 0},
         {"model.dat", "model.out", 0},
+        {"relem.dat", "relem.out", 0},
+        {"relemrange.dat", "relemrange.out", 0},
+        {"groups.dat", "groups.out", 1},
+        {"groupstate.dat", "groupstate.out", 1},
         {"containers.dat", "containers.out", 0},
         {"cycling.dat", "cycling.out", 0},
     };
@@ -131,6 +135,26 @@ TEST_F(HostTest, RestoredContainersSaveToTheSameBytes) {
     EXPECT_EQ(readAll(dir.filePath("c2.sav")), first);
     for (const char* block : {"RangeList", "GroupList", "FlexContainer", "Keep", "Group"})
         EXPECT_TRUE(first.contains(block)) << block;
+}
+
+// A range kept by a plug-in, with elements of the plug-in's kinds, reads back what it wrote.
+TEST_F(HostTest, ARestoredRangeSavesToTheSameBytes) {
+    run({"relemrange.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray a = readAll(dir.filePath("r1.sav"));
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(readAll(dir.filePath("r2.sav")), a);
+    for (const char* block : {"Relem", "Range", "RangeElement", "RangeElementUIntPtr", "RangeElementUIntPtrList"})
+        EXPECT_TRUE(a.contains(block)) << block;
+}
+
+// Groups kept in the model state read back what they wrote.
+TEST_F(HostTest, RestoredGroupsSaveToTheSameBytes) {
+    run({"groupstate.dat"});
+    const QByteArray a = readAll(dir.filePath("g1.sav"));
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(readAll(dir.filePath("g2.sav")), a);
+    for (const char* block : {"GroupList", "FlexContainer", "Group"}) EXPECT_TRUE(a.contains(block)) << block;
 }
 
 // Typed input goes on after an error; a damaged or truncated state is refused with a message
@@ -213,6 +237,28 @@ TEST_F(HostTest, RefusedSkevValuesGiveTheirMessages) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("file.txt")));
 }
 
+// Range element phrases that a kind refuses, and tokens that end a kind's phrase and that no
+// kind reads.
+TEST_F(HostTest, RefusedRangeElementPhrasesGiveTheirMessages) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"relem id 0", "Parameter 3 (0) falls outside of allowed range.\nExpected tokens:\n     unsigned long >= than 1\n"},
+        {"relem x 3 tolerance", "Missing expected parameter number 5.\nExpected tokens:\n     floating point value\n"},
+        {"relem x high", "Bad conversion of parameter number 3 (high).\n"},
+        {"relem list 3 0", "    IdList 3 \n    words: list|3\nNo range element kind reads 0.\n"},
+        {"relem id 7 3", "    Id 7\n    words: id 7 7 \nNo range element kind reads 3.\n"},
+    };
+    for (const Case& c : cases) {
+        const QString out = run({}, QByteArray("set echo off\n") + c.line + "\n");
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.message))) << c.line << "\n" << out.toStdString();
+        EXPECT_TRUE(out.contains("While processing line 2 of keyboard.\n")) << c.line << "\n" << out.toStdString();
+        EXPECT_EQ(exitCode, 1) << c.line;
+    }
+}
+
 // The four standard parameter messages with their help, and "?" listing what is expected.
 TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     struct Case {
@@ -291,7 +337,8 @@ TEST_F(HostTest, CommandPlugInsLoadFromTheProgramsFolderOnly) {
     // A library named like a plug-in in the working folder is not looked at.
     QFile::copy(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath() + "/plugins/commands/libcommandhello_5.so",
                 dir.filePath("libcommandother_5.so"));
-    EXPECT_EQ(run({}, "hello\n").count("loaded."), 2); // hello and the probe of the Skev tests
+    // hello, the probe of the Skev tests and the range element kinds
+    EXPECT_EQ(run({}, "hello\n").count("loaded."), 3);
 }
 
 // SIGINT stops a long command file at the next interrupt check, naming where input stood.
