@@ -21,6 +21,7 @@ class SkevProxy;
 
 namespace kavoro {
 class IArchive;
+class IParse;
 class IKernelCommunication;
 class IPollster;
 class ITextIO;
@@ -80,6 +81,8 @@ public:
     QString getSource() const override;
     int getLine() const override;
     QString getInput(const QString& prompt, const QString& start, bool flag) override;
+    // Hands a plot command, positioned after its keyword, to the loading program.
+    void plotCommand(kavoro::IParse& parse);
 
     void setLastError(const QString& message) { lastError_ = message; }
     // True once the console's input has ended.
@@ -122,6 +125,7 @@ public:
     void setStateFile(const QString& file) { stateFile_ = file; }
 
     kavoro3d::Parse& parse() { return *parse_; }
+    HostChannel& channel() { return channel_; }
     didodave::Macro& macros() { return *macros_; }
 
     // Saves every block of the model state (settings, macros, commands, the Skev interpreter's

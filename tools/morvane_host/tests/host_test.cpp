@@ -200,8 +200,8 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call expect hello macro new probe quit restore save set \n"
-                  "               skev title \n"},
+                  "     Keywords: call expect hello macro new plot probe quit restore save \n"
+                  "               set skev title \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -217,8 +217,8 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "log logfile \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call expect hello macro new probe "
-                              "quit restore save set \n               skev title \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call expect hello macro new plot probe "
+                              "quit restore save \n               set skev title \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
