@@ -16,6 +16,11 @@ if [ ! -x "$program" ]; then
 fi
 mkdir -p "$out"
 xvfb-run -a -s "-screen 0 1600x1000x24" "$program" "$out"
+# The console page, a listing page beside it and the console's option tabs, fed with text.
+console_program="$FRAXO_BUILD_DIR/bin/fraxo300_console_screenshots"
+if [ -x "$console_program" ]; then
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$console_program" "$out"
+fi
 # The set-up editors on a small model of their own, in metric and oil-field units.
 setup_program="$FRAXO_BUILD_DIR/bin/fraxo300_setup_screenshots"
 if [ -x "$setup_program" ]; then

@@ -2,8 +2,12 @@
 
 #include "guisettings.h"
 #include "plotmodule.h"
+#include "printpage.h"
+#include "terminalpage.h"
+#include "textoutput.h"
 
 #include "gravik005_64/attributewidgetbox.h"
+#include "gravik005_64/dialogservice.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -159,9 +163,9 @@ GeneralTab::GeneralTab(QWidget* parent) : OptionsTab(parent) {
     layout->setSpacing(3);
     auto* titles = new QGridLayout;
     titles->setSpacing(3);
-    auto* c1 = lineEdit(customerTitle1_, QStringLiteral("customerTitle1"), this, [this](const QString& t) { customerTitle1_ = t; });
-    auto* c2 = lineEdit(customerTitle2_, QStringLiteral("customerTitle2"), this, [this](const QString& t) { customerTitle2_ = t; });
-    auto* job = lineEdit(switches_.jobTitle, QStringLiteral("jobTitle"), this, [this](const QString& t) { switches_.jobTitle = t; });
+    auto* c1 = lineEdit(customerTitle1_, QStringLiteral("customerTitle1"), this, [this](const QString& t) { setCustomerTitle1(t); });
+    auto* c2 = lineEdit(customerTitle2_, QStringLiteral("customerTitle2"), this, [this](const QString& t) { setCustomerTitle2(t); });
+    auto* job = lineEdit(switches_.jobTitle, QStringLiteral("jobTitle"), this, [this](const QString& t) { setJobTitle(t); });
     auto* customerLabel = new QLabel(QStringLiteral("&Customer Title: "), this);
     customerLabel->setBuddy(c1);
     auto* jobLabel = new QLabel(QStringLiteral("&Job Title: "), this);
@@ -175,17 +179,17 @@ GeneralTab::GeneralTab(QWidget* parent) : OptionsTab(parent) {
     titles->addWidget(job, 2, 1);
     layout->addLayout(titles);
     layout->addWidget(checkBox(QStringLiteral("&Notices"), switches_.notices, QStringLiteral("notices"), this,
-                               [this](bool b) { switches_.notices = b; }));
+                               [this](bool b) { setNotice(b); }));
     layout->addWidget(checkBox(QStringLiteral("&Warnings"), switches_.warnings, QStringLiteral("warnings"), this,
-                               [this](bool b) { switches_.warnings = b; }));
+                               [this](bool b) { setWarning(b); }));
     layout->addWidget(checkBox(QStringLiteral("C&ase Sensitivity"), switches_.caseSensitivity,
-                               QStringLiteral("caseSensitivity"), this, [this](bool b) { switches_.caseSensitivity = b; }));
+                               QStringLiteral("caseSensitivity"), this, [this](bool b) { setCaseSensitivity(b); }));
     layout->addWidget(checkBox(QStringLiteral("&Echo Input"), switches_.echo, QStringLiteral("echo"), this,
-                               [this](bool b) { switches_.echo = b; }));
+                               [this](bool b) { setEcho(b); }));
     auto* logRow = new QGridLayout;
     logRow->setSpacing(3);
     auto* log = checkBox(QStringLiteral("&Log Output"), switches_.log, QStringLiteral("log"), this,
-                         [this](bool b) { switches_.log = b; });
+                         [this](bool b) { setLogFile(b); });
     logFileLabel_ = new QLabel(switches_.logFile, this);
     logFileLabel_->setObjectName(QStringLiteral("logFile"));
     logFileLabel_->setTextFormat(Qt::PlainText);
@@ -203,9 +207,8 @@ GeneralTab::GeneralTab(QWidget* parent) : OptionsTab(parent) {
 }
 
 void GeneralTab::changeLogFileName() {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("SelectLog File"), QString(),
-                                                      QStringLiteral("Log Files (*.log)"), nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString file = DialogService::instance().openFileName(this, QStringLiteral("SelectLog File"), QString(),
+                                                                QStringLiteral("Log Files (*.log)"));
     if (file.isEmpty()) return;
     switches_.logFile = QDir::current().relativeFilePath(file);
     logFileLabel_->setText(switches_.logFile);
@@ -223,12 +226,25 @@ void GeneralTab::apply() {
 // ---- console ----
 
 TerminalTab::TerminalTab(QWidget* parent) : OptionsTab(parent), options_(ConsoleOptions::load()) {
+    // An open console is the source of the values; without one the stored ones are.
+    if (TerminalPage* console = TerminalPage::instance()) {
+        const TextOutput* view = console->textView();
+        options_.errorDialog = console->errorDialog();
+        for (int i = 0; i < 4; ++i) {
+            options_.colors[i] = view->color(i);
+            options_.fonts[i] = view->font(i);
+        }
+        options_.background = view->background();
+        options_.rows = view->rows();
+        options_.wrapMode = view->lineWrapMode();
+        options_.wrapColumn = view->lineWrapColumn();
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(3);
     layout->addStrut(12 * fontMetrics().maxWidth());
     auto* rowsRow = new QHBoxLayout;
     auto* rowsLabel = new QLabel(QStringLiteral("&Rows:"), this);
-    auto* rows = spinBox(5, 100000, options_.rows, QStringLiteral("rows"), this, [this](int v) { options_.rows = v; });
+    auto* rows = spinBox(5, 100000, options_.rows, QStringLiteral("rows"), this, [this](int v) { setRows(v); });
     rowsLabel->setBuddy(rows);
     rowsRow->addWidget(rowsLabel);
     rowsRow->addWidget(rows);
@@ -239,16 +255,16 @@ TerminalTab::TerminalTab(QWidget* parent) : OptionsTab(parent), options_(Console
     auto* wrap = new QComboBox(this);
     wrap->setObjectName(QStringLiteral("lineWrap"));
     wrap->addItems({QStringLiteral("No Wrap"), QStringLiteral("Wrap"), QStringLiteral("Fixed Column Width")});
-    wrap->setCurrentIndex(options_.wrapMode == 3 ? 2 : (options_.wrapMode == 1 ? 1 : 0));
-    column_ = spinBox(30, 300, options_.wrapColumn, QStringLiteral("wrapColumn"), this, [this](int v) { options_.wrapColumn = v; });
+    wrap->setCurrentIndex(lineWrapIndex());
+    column_ = spinBox(30, 300, options_.wrapColumn, QStringLiteral("wrapColumn"), this, [this](int v) { setLineWrapCol(v); });
     column_->setEnabled(options_.wrapMode == 3);
     connect(wrap, &QComboBox::currentIndexChanged, this, &TerminalTab::setLineWrap);
     wrapRow->addWidget(wrap);
     wrapRow->addWidget(column_);
     wrapRow->addStretch(1);
     layout->addLayout(wrapRow);
-    layout->addWidget(checkBox(QStringLiteral("Raise &dialog on command error"), options_.errorDialog,
-                               QStringLiteral("errorDialog"), this, [this](bool b) { options_.errorDialog = b; }));
+    layout->addWidget(checkBox(QStringLiteral("Raise Dialog on Error"), options_.errorDialog,
+                               QStringLiteral("errorDialog"), this, [this](bool b) { setErrorDialog(b); }));
 
     auto* bgRow = new QHBoxLayout;
     auto* bgLabel = new QLabel(QStringLiteral("&Background"), this);
@@ -327,23 +343,52 @@ void TerminalTab::setBackground(const QColor& color) {
     preview_->update();
 }
 
-void TerminalTab::selectType(int type) {
+void TerminalTab::selectType(int i) {
     static const char* const labels[4] = {"Normal &Font: ", "Information &Font: ", "Warning &Font: ", "Error &Font: "};
-    if (type < 0 || type > 3) return;
-    fontLabel_->setText(QString::fromLatin1(labels[type]));
-    type_ = type;
+    if (i < 0 || i > 3) return;
+    fontLabel_->setText(QString::fromLatin1(labels[i]));
+    type_ = i;
     // Showing the type's colour must not store it as an edit of the type.
     const QSignalBlocker block(textColor_);
-    textColor_->setColor(options_.colors[type]);
+    textColor_->setColor(options_.colors[i]);
 }
 
-void TerminalTab::setLineWrap(int index) {
-    if (index < 0 || index > 2) return;
-    options_.wrapMode = index == 2 ? 3 : index;
-    column_->setEnabled(index == 2);
+int TerminalTab::lineWrapIndex() {
+    switch (options_.wrapMode) {
+    case 1:
+        return 1;
+    case 3:
+        return 2;
+    default:
+        return 0;
+    }
 }
 
-void TerminalTab::apply() { options_.store(); }
+void TerminalTab::setLineWrap(int wrapMode) {
+    if (wrapMode < 0 || wrapMode > 2) return;
+    options_.wrapMode = wrapMode == 2 ? 3 : wrapMode;
+    column_->setEnabled(wrapMode == 2);
+}
+
+void TerminalTab::apply() {
+    TerminalPage* console = TerminalPage::instance();
+    if (console == nullptr) {
+        options_.store();
+        return;
+    }
+    // Only what differs from the console is handed over; the console keeps and stores it.
+    TextOutput* view = console->textView();
+    console->setErrorDialog(options_.errorDialog);
+    for (int i = 0; i < 4; ++i)
+        if (options_.fonts[i] != view->font(i)) view->setFont(options_.fonts[i], i);
+    for (int i = 0; i < 4; ++i)
+        if (options_.colors[i] != view->color(i)) view->setColor(options_.colors[i], i);
+    if (options_.rows != view->rows()) view->setRows(options_.rows);
+    if (options_.background != view->background()) view->setBackground(options_.background);
+    if (options_.wrapMode != view->lineWrapMode() || options_.wrapColumn != view->lineWrapColumn())
+        view->setLineWrap(options_.wrapMode, options_.wrapColumn);
+    view->viewport()->update();
+}
 
 // ---- scripting interpreter ----
 
@@ -366,7 +411,9 @@ SkevTab::SkevTab(QWidget* parent) : OptionsTab(parent) {
         auto* box = new QCheckBox(QString::fromLatin1(texts[i]), this);
         box->setObjectName(QString::fromLatin1(names[i]));
         box->setChecked(values_[i]);
-        connect(box, &QCheckBox::clicked, this, [this, i](bool b) { values_[i] = b; });
+        static void (SkevTab::*const setters[4])(bool) = {&SkevTab::setCaseSensitivity, &SkevTab::setSafeConversion,
+                                                          &SkevTab::setAutoCreate, &SkevTab::setIntConversion};
+        connect(box, &QCheckBox::clicked, this, setters[i]);
         layout->addWidget(box);
     }
     layout->addStretch(1);
@@ -381,61 +428,126 @@ void SkevTab::apply() {
 // ---- listings ----
 
 ListTab::ListTab(QWidget* parent) : OptionsTab(parent), options_(ListingOptions::load()) {
+    // The listing look is the listing pages' own.
+    options_.font = PrintPage::listFont();
+    options_.color = PrintPage::listColor();
+    options_.background = PrintPage::listBackground();
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(3);
-    layout->addWidget(checkBox(QStringLiteral("&Move long lists to a listing window"), options_.moveListing,
-                               QStringLiteral("moveListing"), this, [this](bool b) { options_.moveListing = b; }));
-    auto* limitRow = new QHBoxLayout;
-    auto* limitLabel = new QLabel(QStringLiteral("Line &limit: "), this);
-    auto* limit = spinBox(1, 100000, options_.lineLimit, QStringLiteral("lineLimit"), this, [this](int v) { options_.lineLimit = v; });
-    limitLabel->setBuddy(limit);
-    limitRow->addWidget(limitLabel);
-    limitRow->addWidget(limit);
-    limitRow->addStretch(1);
-    layout->addLayout(limitRow);
-    auto* looks = new QHBoxLayout;
-    auto* font = new QPushButton(QStringLiteral("List &Font"), this);
+    auto* pagination = new QCheckBox(QStringLiteral("&Pagination"), this);
+    pagination->setObjectName(QStringLiteral("pagination"));
+    pagination->setChecked(pagination_);
+    auto* move = new QCheckBox(QStringLiteral("&Move lists to separate window"), this);
+    move->setObjectName(QStringLiteral("moveListing"));
+    move->setChecked(options_.moveListing);
+    move->setEnabled(pagination_);
+    lineMinimumLabel_ = new QLabel(QStringLiteral("Move list &line minimum: "), this);
+    lineMinimum_ = new QSpinBox(this);
+    lineMinimum_->setObjectName(QStringLiteral("lineLimit"));
+    lineMinimum_->setRange(1, 100);
+    lineMinimum_->setValue(options_.lineLimit);
+    lineMinimumLabel_->setBuddy(lineMinimum_);
+    auto* font = new QPushButton(QStringLiteral("Change &Font"), this);
+    font->setObjectName(QStringLiteral("listFont"));
+    auto* colorLabel = new QLabel(QStringLiteral("&Text Color:"), this);
     auto* color = new ColorButton(options_.color, this);
     color->setObjectName(QStringLiteral("listColor"));
+    colorLabel->setBuddy(color);
+    auto* backLabel = new QLabel(QStringLiteral("&Background Color:"), this);
     auto* back = new ColorButton(options_.background, this);
     back->setObjectName(QStringLiteral("listBackground"));
-    looks->addWidget(font);
-    looks->addWidget(new QLabel(QStringLiteral("Text:"), this));
-    looks->addWidget(color);
-    looks->addWidget(new QLabel(QStringLiteral("Background:"), this));
-    looks->addWidget(back);
-    looks->addStretch(1);
-    layout->addLayout(looks);
-    layout->addWidget(new QLabel(QStringLiteral("Sample Listing:"), this));
+    backLabel->setBuddy(back);
     preview_ = new SampleText(
         [this](QPainter& painter, int& y) {
-            painter.fillRect(painter.window(), options_.background);
+            const int x = painter.fontMetrics().horizontalAdvance(QLatin1Char('W'));
             painter.setFont(options_.font);
             painter.setPen(options_.color);
-            for (const char* line : {"Name      Value", "stage     3", "rate      0.05"}) {
-                painter.drawText(QPointF(8, y), QString::fromLatin1(line));
+            for (const char* line : {"This is a sample", "---- -- - ------", "XXXX XX X XXXXXX", "xxxx xx x xxxxxx"}) {
+                painter.drawText(QPointF(x, y), QString::fromLatin1(line));
                 y += QFontMetrics(options_.font).lineSpacing();
             }
         },
         this);
+    QPalette palette = preview_->palette();
+    palette.setBrush(QPalette::All, QPalette::Window, QBrush(options_.background));
+    preview_->setPalette(palette);
+
+    layout->addWidget(pagination);
+    layout->addWidget(move);
+    auto* limitRow = new QHBoxLayout;
+    limitRow->addWidget(lineMinimumLabel_);
+    limitRow->addWidget(lineMinimum_);
+    limitRow->addStretch(1);
+    layout->addLayout(limitRow);
+    layout->addWidget(font);
+    auto* looks = new QHBoxLayout;
+    looks->addWidget(colorLabel);
+    looks->addWidget(color);
+    looks->addStretch(1);
+    looks->addWidget(backLabel);
+    looks->addWidget(back);
+    layout->addLayout(looks);
     layout->addWidget(preview_, 1);
-    connect(font, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, options_.font, this);
-        if (ok) options_.font = f;
-        preview_->update();
-    });
-    connect(color, &ColorButton::colorChanged, this, [this](const QColor& c) {
-        options_.color = c;
-        preview_->update();
-    });
-    connect(back, &ColorButton::colorChanged, this, [this](const QColor& c) {
-        options_.background = c;
-        preview_->update();
-    });
+
+    // Only the user's clicks reach the two flags.
+    connect(pagination, &QCheckBox::clicked, this, &ListTab::setPagination);
+    connect(pagination, &QCheckBox::clicked, move, &QWidget::setEnabled);
+    connect(move, &QCheckBox::clicked, this, &ListTab::setMoveLists);
+    connect(lineMinimum_, &QSpinBox::valueChanged, this, &ListTab::setLineTolerance);
+    connect(font, &QPushButton::clicked, this, qOverload<>(&ListTab::setFont));
+    connect(color, &ColorButton::colorChanged, this, &ListTab::setColor);
+    connect(back, &ColorButton::colorChanged, this, &ListTab::setBackground);
+    updateEnabled();
 }
 
-void ListTab::apply() { options_.store(); }
+void ListTab::updateEnabled() {
+    const bool on = pagination_ && options_.moveListing;
+    lineMinimumLabel_->setEnabled(on);
+    lineMinimum_->setEnabled(on);
+}
+
+void ListTab::setPagination(bool b) {
+    pagination_ = b;
+    updateEnabled();
+}
+
+void ListTab::setMoveLists(bool b) {
+    options_.moveListing = b;
+    updateEnabled();
+}
+
+void ListTab::setFont() {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, options_.font, this, QStringLiteral("Listing Pane Font"));
+    if (!ok) return;
+    options_.font = f;
+    preview_->update();
+}
+
+void ListTab::setColor(const QColor& color) {
+    options_.color = color;
+    preview_->update();
+}
+
+void ListTab::setBackground(const QColor& back) {
+    options_.background = back;
+    QPalette palette = preview_->palette();
+    palette.setBrush(QPalette::All, QPalette::Window, QBrush(back));
+    preview_->setPalette(palette);
+    preview_->update();
+}
+
+void ListTab::apply() {
+    // Moving and the line minimum are read by the console's text channel; the look goes
+    // through the listing pages, which store it.
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Terminal"));
+    settings.setValue(QStringLiteral("move listing"), options_.moveListing);
+    settings.setValue(QStringLiteral("line limit"), options_.lineLimit);
+    PrintPage::setListFont(options_.font);
+    PrintPage::setListColor(options_.color);
+    PrintPage::setListBackground(options_.background);
+}
 
 // ---- e-mail ----
 
@@ -456,12 +568,12 @@ MailTab::MailTab(QWidget* parent) : OptionsTab(parent) {
     domain_ = settings.value(QStringLiteral("domain")).toString();
     account_ = settings.value(QStringLiteral("account")).toString();
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("SMTP &host:"), lineEdit(host_, QStringLiteral("smtpHost"), this, [this](const QString& t) { host_ = t; }));
-    form->addRow(QStringLiteral("&Domain:"), lineEdit(domain_, QStringLiteral("domain"), this, [this](const QString& t) { domain_ = t; }));
-    form->addRow(QStringLiteral("&Account:"), lineEdit(account_, QStringLiteral("account"), this, [this](const QString& t) { account_ = t; }));
+    form->addRow(QStringLiteral("SMTP &host:"), lineEdit(host_, QStringLiteral("smtpHost"), this, [this](const QString& t) { setSmtpServerAddress(t); }));
+    form->addRow(QStringLiteral("&Domain:"), lineEdit(domain_, QStringLiteral("domain"), this, [this](const QString& t) { setDomainName(t); }));
+    form->addRow(QStringLiteral("&Account:"), lineEdit(account_, QStringLiteral("account"), this, [this](const QString& t) { setMailFrom(t); }));
     // The password never comes back into the form: the field starts empty and a new entry
     // replaces the one given earlier in this run; what is typed shows only as bullets.
-    auto* password = lineEdit(QString(), QStringLiteral("password"), this, [this](const QString& t) { newPassword_ = t; });
+    auto* password = lineEdit(QString(), QStringLiteral("password"), this, [this](const QString& t) { setMailPassword(t); });
     password->setEchoMode(QLineEdit::Password);
     password->setPlaceholderText(mailPassword().isEmpty() ? QStringLiteral("(none; asked for when needed)")
                                                           : QStringLiteral("(given; type to replace)"));

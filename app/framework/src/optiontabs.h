@@ -69,11 +69,29 @@ public:
     QString activeIcon() const override { return QString::fromLatin1(icons::kGeneral); }
     QString normalIcon() const override { return QString::fromLatin1(icons::kGeneral); }
 
-private:
+    int historyStep() const { return historyStep_; }
+    int traceStep() const { return traceStep_; }
+
+public slots:
+    void setCustomerTitle1(const QString& qs) { customerTitle1_ = qs; }
+    void setCustomerTitle2(const QString& qs) { customerTitle2_ = qs; }
+    void setJobTitle(const QString& qs) { switches_.jobTitle = qs; }
+    void setCaseSensitivity(bool b) { switches_.caseSensitivity = b; }
+    void setNotice(bool b) { switches_.notices = b; }
+    void setWarning(bool b) { switches_.warnings = b; }
+    void setEcho(bool b) { switches_.echo = b; }
+    void setLogFile(bool b) { switches_.log = b; }
+    // Asks for the log file; a chosen name is kept and shown, a cancelled dialog changes nothing.
     void changeLogFileName();
+    void changeHistoryNStep(int i) { historyStep_ = i; }
+    void changeTraceNStep(int i) { traceStep_ = i; }
+
+private:
     QString customerTitle1_, customerTitle2_;
     EngineSwitches switches_;
     QLabel* logFileLabel_;
+    int historyStep_ = 1;  // sampling steps; their rows are shown only for an engine's lists
+    int traceStep_ = 1;
 };
 
 class TerminalTab : public OptionsTab {
@@ -91,8 +109,14 @@ public slots:
     void selectFont();
     void setColor(const QColor& color);
     void setBackground(const QColor& color);
-    void selectType(int type);
-    void setLineWrap(int index);
+    void selectType(int i);
+    void setRows(int i) { options_.rows = i; }
+    // The wrap list's index of the stored mode: 0 for 0, 1 for 1, 2 for 3, else 0.
+    int lineWrapIndex();
+    // Takes a wrap list index: 0, 1 and 2 store the modes 0, 1 and 3; others change nothing.
+    void setLineWrap(int wrapMode);
+    void setLineWrapCol(int columnWidth) { options_.wrapColumn = columnWidth; }
+    void setErrorDialog(bool b) { options_.errorDialog = b; }
 
 private:
     ConsoleOptions options_;
@@ -113,6 +137,14 @@ public:
     QString activeIcon() const override { return QString::fromLatin1(icons::kSkev); }
     QString normalIcon() const override { return QString::fromLatin1(icons::kSkev); }
 
+    bool value(int i) const { return values_[i]; }
+
+public slots:
+    void setCaseSensitivity(bool b) { values_[0] = b; }
+    void setSafeConversion(bool b) { values_[1] = b; }
+    void setAutoCreate(bool b) { values_[2] = b; }
+    void setIntConversion(bool b) { values_[3] = b; }
+
 private:
     bool values_[4];
 };
@@ -127,8 +159,26 @@ public:
     QString activeIcon() const override { return QString::fromLatin1(icons::kListing); }
     QString normalIcon() const override { return QString::fromLatin1(icons::kListing); }
 
+    const ListingOptions& values() const { return options_; }
+    bool pagination() const { return pagination_; }
+
+public slots:
+    void setPagination(bool b);
+    void setMoveLists(bool b);
+    void setLineTolerance(int i) { options_.lineLimit = i; }
+    // The listing font from a font dialog; a cancelled dialog changes nothing.
+    void setFont();
+    void setColor(const QColor& color);
+    void setBackground(const QColor& back);
+
 private:
+    // The line-minimum controls are enabled exactly while pagination and moving are both on.
+    void updateEnabled();
+
     ListingOptions options_;
+    bool pagination_ = true;
+    QLabel* lineMinimumLabel_;
+    QSpinBox* lineMinimum_;
     QWidget* preview_;
 };
 
@@ -144,6 +194,13 @@ public:
     // The password given on this page since the program started; it lives only in memory and
     // is never written to the settings store (empty: none given, to be asked for when needed).
     static const QString& sessionPassword();
+
+public slots:
+    void setSmtpServerAddress(const QString& h) { host_ = h; }
+    void setDomainName(const QString& u) { domain_ = u; }
+    void setMailFrom(const QString& p) { account_ = p; }
+    // A password typed here replaces the session's on apply; it is never stored.
+    void setMailPassword(const QString& p) { newPassword_ = p; }
 
 private:
     QString host_, domain_, account_;
