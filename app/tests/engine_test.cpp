@@ -14,6 +14,10 @@
 #include "framework/src/kavoromainwindow.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
+#include "framework/src/printpage.h"
+#include "framework/src/prompt.h"
+#include "framework/src/terminalpage.h"
+#include "framework/src/textoutput.h"
 #include "framework/src/userinterface.h"
 
 #include "gravik005_64/parse.h"
@@ -28,6 +32,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -422,6 +428,43 @@ TEST_F(EngineWindowTest, APlotCommandOfTheEngineReachesThePlotModule) {
     EXPECT_TRUE(error.startsWith(QStringLiteral("Failed to find view 7."))) << error.toStdString();
 }
 
+// What a user types at the console page's prompt reaches the engine, and the engine's text
+// and notices come back into the page.
+TEST_F(EngineWindowTest, LinesTypedAtTheConsolePromptRunOnTheEngine) {
+    didodave::TerminalPage* page = didodave::TerminalPage::instance();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(theWindow->findChild<QDockWidget*>(QStringLiteral("ConsoleDock")), nullptr);
+    QLineEdit* input = page->prompt()->lineEdit();
+    auto type = [&](const QString& line) {
+        ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+        QTest::keyClicks(input, line);
+        QTest::keyClick(input, Qt::Key_Return);
+        QTest::qWait(50);
+        ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    };
+    type(QStringLiteral("call tests/data/gui/list.dat"));
+    ASSERT_TRUE(waitFor([page] { return page->textView()->plainText().contains(QStringLiteral("tell = good bye")); },
+                        10000))
+        << page->textView()->plainText().toStdString();
+    const QString shown = page->textView()->plainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("macro greet hello from a macro"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("greet = hello from a macro"))) << shown.toStdString();
+
+    // A plot command typed at the prompt changes the plot pages; its error comes back.
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const int pages = didodave::PlotModule::plotPageCount();
+    type(QStringLiteral("plot create"));
+    EXPECT_EQ(didodave::PlotModule::plotPageCount(), pages + 1);
+    type(QStringLiteral("plot current view 99"));
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(waitFor([page] { return page->textView()->plainText().contains(QStringLiteral("Failed to find view 99.")); },
+                        10000))
+        << page->textView()->plainText().toStdString();
+    dialogs->clear();
+}
+
 TEST_F(EngineWindowTest, AClaimDuringALongCommandIsGrantedAtTheNextPoll) {
     // A script loop that polls through the interrupt check of the interpreter.
     didodave::Interface::pushCommand(QStringLiteral("skev x = 0 for i = 1, 3000000 do x = x + i end"));
@@ -471,6 +514,9 @@ int main(int argc, char** argv) {
         app.setApplicationInfo(QStringLiteral("morvanehost"), 500, 0, 0);
         app.setVersionNumbers(5, 0);
         QSettings().setValue(QStringLiteral("Main Window/maximized"), false);
+        QSettings().setValue(QStringLiteral("Main Window/size"), QSize(1200, 800));
+        // Console lines as the engine wrote them, whatever the page's width.
+        QSettings().setValue(QStringLiteral("Terminal/linewrap"), 0);
         // Command files are named from the source tree, as a user in that folder types them.
         QDir::setCurrent(QStringLiteral(FRAXO_SOURCE_ROOT));
         fraxotest::ScriptedDialogs service;

@@ -41,9 +41,11 @@ GuiInterface::GuiInterface(QObject* parent) : Interface(parent) {
             Qt::DirectConnection);
     connect(communication_, &GuiKernelCommunication::errorSignal, this, &GuiInterface::errorNotice);
     pollster_ = new GuiPollster(this, program_);
+    previousCommands_ = ConsoleCommands::install(this);
 }
 
 GuiInterface::~GuiInterface() {
+    if (ConsoleCommands::instance() == this) ConsoleCommands::install(previousCommands_);
     if (kernel_ != nullptr) {
         kernel_->shutdown(QString());
         // An engine still busy after the shutdown's ten seconds refers to the objects deleted
@@ -70,6 +72,18 @@ void GuiInterface::pushCommandImp(const QString& s, QObject* obj, const char* sl
 
 QString GuiInterface::sendCommandImp(const QString& s) {
     return textIO_ != nullptr ? textIO_->sendCommand(s) : QStringLiteral("Invalid");
+}
+
+void GuiInterface::pushCommand(const QStringList& words) {
+    if (textIO_ != nullptr) textIO_->pushCommand(words.join(QLatin1Char(' ')));
+}
+
+QString GuiInterface::sendCommand(const QStringList& words) {
+    return textIO_ != nullptr ? textIO_->sendCommand(words.join(QLatin1Char(' '))) : QStringLiteral("Invalid");
+}
+
+void GuiInterface::paginationResponse(bool aborted) {
+    if (textIO_ != nullptr) textIO_->paginationResponse(aborted);
 }
 
 void GuiInterface::shutdown(QString error) {

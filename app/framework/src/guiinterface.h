@@ -6,6 +6,8 @@
 // an instance (this product, whose window has no engine name) every static answers as for a
 // missing engine.
 
+#include "consolecommands.h"
+
 #include "gravik005_64/interface.h"
 
 #include <QStringList>
@@ -21,7 +23,8 @@ class GuiPollster;
 class GuiProgram;
 class GuiTextIO;
 
-class GuiInterface : public Interface {
+// It is also the console's road to the engine (ConsoleCommands) while it exists.
+class GuiInterface : public Interface, public ConsoleCommands {
     Q_OBJECT
 public:
     explicit GuiInterface(QObject* parent);
@@ -57,6 +60,11 @@ public:
     GuiPollster* pollster() const { return pollster_; }
     GuiProgram* program() const { return program_; }
 
+    // ConsoleCommands: a command's words joined by blanks go to the console device.
+    void pushCommand(const QStringList& words) override;
+    QString sendCommand(const QStringList& words) override;
+    void paginationResponse(bool aborted) override;
+
 signals:
     void quitSignal(QString error);
     void processingSignal(bool b);
@@ -90,6 +98,7 @@ private:
     GuiKernelCommunication* communication_ = nullptr;
     GuiPollster* pollster_ = nullptr;
     GuiProgram* program_ = nullptr;
+    ConsoleCommands* previousCommands_ = nullptr;
 };
 
 // The version of the GUI library that the about boxes print.

@@ -12,6 +12,9 @@
 #include "guiinterface.h"
 #include "guikernelcommunication.h"
 #include "guitextio.h"
+#include "printpage.h"
+#include "terminalmodule.h"
+#include "terminalpage.h"
 #include "userinterface.h"
 #include "startupdialog.h"
 #include "gravik005_64/application.h"
@@ -710,7 +713,21 @@ bool KavoroMainWindow::initializeUserInterface() {
     }
     setWindowIcon(icon);
     userInterfaceInitialized_ = true;
+    if (engineInterface_ != nullptr) createConsole();
     return true;
+}
+
+void KavoroMainWindow::createConsole() {
+    auto* module = new TerminalModule(this);
+    module->initialize();
+    module->connectBridge(engineInterface_);
+    auto* dock = new KavoroDockWidget(QStringLiteral("Console"), this);
+    dock->setObjectName(QStringLiteral("ConsoleDock"));
+    auto* page = new TerminalPage(dock);
+    dock->setPage(page, page);
+    page->connectBridge(engineInterface_, engineInterface_->textIO(), engineInterface_->communication(),
+                        engineInterface_->textIO()->executeAction());
+    addDockWidget(dock, nullptr, Qt::BottomDockWidgetArea);
 }
 
 void KavoroMainWindow::restoreStartupLayout() {

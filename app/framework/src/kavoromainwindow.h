@@ -221,6 +221,8 @@ private:
     void buildMenus();
     // The engine bridge and the user interface, with the window's connections to them.
     void createEngineBridge();
+    // With an engine: the terminal module and the console page in a dock, wired to the bridge.
+    void createConsole();
     void checkModListVersion();
     // One warning that the dock arrangement read from stream was left unapplied, and why.
     void reportLayoutNotRestored(QDataStream& stream, const QString& reason);
