@@ -34,12 +34,15 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QDialog>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -463,6 +466,31 @@ TEST_F(EngineWindowTest, LinesTypedAtTheConsolePromptRunOnTheEngine) {
                         10000))
         << page->textView()->plainText().toStdString();
     dialogs->clear();
+}
+
+// A question of the engine shows the window's prompt dialog; the answer clicked there is the
+// engine's.
+TEST_F(EngineWindowTest, AnEnginePromptIsAnsweredInTheWindow) {
+    record();
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    // The dialog runs its own event loop: a timer of that loop clicks No, as a user would.
+    QString shownNo;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, &clicker, [&] {
+        QPushButton* no = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && qobject_cast<QDialog*>(top) != nullptr)
+                if (auto* b = top->findChild<QPushButton*>(QStringLiteral("option2"))) no = b;
+        if (no == nullptr) return;
+        clicker.stop();
+        shownNo = no->text();
+        QTest::mouseClick(no, Qt::LeftButton);
+    });
+    clicker.start(50);
+    didodave::Interface::pushCommand(QStringLiteral("probe ask"));
+    ASSERT_TRUE(waitFor([this] { return notices.contains(QStringLiteral("answer 2")); }, 10000))
+        << notices.join('|').toStdString();
+    EXPECT_EQ(shownNo, QStringLiteral("&No"));
 }
 
 TEST_F(EngineWindowTest, AClaimDuringALongCommandIsGrantedAtTheNextPoll) {
