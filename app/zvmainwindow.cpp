@@ -1,6 +1,5 @@
 #include "zvmainwindow.h"
 
-#include "framework/src/consolepage.h"
 
 #include "plotitems.h"
 #include "common/aperturecaplink.h"
@@ -474,18 +473,6 @@ bool ZvMainWindow::initializeUserInterface() {
         if (setupDock != nullptr) setupDock->raise();
     }
     plotModule_->setupModule(newItemMenu());
-    // The console beside the plot pages: commands such as "plot" are typed there.
-    {
-        auto* dock = new QDockWidget(QStringLiteral("Console"), this);
-        dock->setObjectName(QStringLiteral("ConsoleDock"));
-        console_ = new didodave::ConsolePage(dock);
-        // The solver's report of a run is written as debug lines: the console shows them.
-        console_->showProgramOutput(true);
-        dock->setWidget(console_);
-        // Below the plot pages, a few lines high, so the pages keep their width.
-        QMainWindow::addDockWidget(Qt::BottomDockWidgetArea, dock, Qt::Vertical);
-        resizeDocks({dock}, {150}, Qt::Vertical);
-    }
     createActions();
     createMenus();
     updateWindowTitle(QString());

@@ -24,7 +24,6 @@ class KernelModelReadGuard;
 }
 
 namespace didodave {
-class ConsolePage;
 class PlotModule;
 }
 
@@ -91,7 +90,6 @@ public:
     // The model set-up page, in its dock.
     ZvGui* setupPage() const { return setupPage_; }
     didodave::PlotModule* plotModule() const { return plotModule_; }
-    didodave::ConsolePage* console() const { return console_; }
     const QList<QAction*>& toolBarActions() const { return toolBarActions_; }
 
     QAction* startSimulationAction = nullptr;
@@ -250,7 +248,6 @@ private:
     ZvGui* setupPage_ = nullptr;               // in its dock
     QList<FeatureTab*> rockMassTabs_;          // tabs of the set-up page
     didodave::PlotModule* plotModule_ = nullptr;  // Qt child, registered as a module
-    didodave::ConsolePage* console_ = nullptr;     // in its dock
     QLabel* summary_ = nullptr;
     int lastStep_ = 0;
     bool projectModified_ = false;

@@ -21,6 +21,11 @@ console_program="$FRAXO_BUILD_DIR/bin/fraxo300_console_screenshots"
 if [ -x "$console_program" ]; then
   xvfb-run -a -s "-screen 0 1600x1000x24" "$console_program" "$out"
 fi
+# A framework window running the host's engine, with its console page after a called file.
+engine_program="$FRAXO_BUILD_DIR/bin/fraxo300_engine_screenshots"
+if [ -x "$engine_program" ]; then
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$engine_program" "$out"
+fi
 # The set-up editors on a small model of their own, in metric and oil-field units.
 setup_program="$FRAXO_BUILD_DIR/bin/fraxo300_setup_screenshots"
 if [ -x "$setup_program" ]; then

@@ -3,7 +3,6 @@
 // action that is stopped, resumed, finished and saved, while the window stays responsive.
 #include "guitesting.h"
 
-#include "framework/src/consolepage.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/legend.h"
 #include "framework/src/plotpage.h"
@@ -805,13 +804,10 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     EXPECT_GE(kernel.simulationTime(), (stoppedAt + rest) * (1.0 - 1e-12)) << "the run reached its time";
     EXPECT_LT(kernel.simulationTime(), (stoppedAt + rest) * 1.01) << "and went on no further than a step";
     EXPECT_FALSE(w.progressBar()->isVisible());
-    // The end of the run shows in the window: the status bar says how it ended, and the
-    // console holds the solver's closing report.
+    // The end of the run shows in the window: the status bar says how it ended.
     EXPECT_TRUE(waitFor([&] { return w.statusBar()->currentMessage().startsWith(QStringLiteral("Simulation ended at ")); },
                         5000))
         << w.statusBar()->currentMessage().toStdString();
-    EXPECT_TRUE(waitFor([&] { return w.console()->output()->toPlainText().contains(QStringLiteral("DONE. Cycling time = ")); },
-                        5000));
     const double finishedAt = kernel.simulationTime();
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("ended at"));
     QObject::disconnect(c);

@@ -1,5 +1,4 @@
-// The plot command typed into the console of the running window and run through the command
-// channel: pages made, selected, copied, renamed and destroyed, plot items added and changed
+// The plot command run through the program's command channel: pages made, selected, copied, renamed and destroyed, plot items added and changed
 // by keyword, cut planes and clip boxes, the page written as files that read back, the errors
 // of the command and of the parser; renaming and Save As of a page on disk; and what a clip
 // box removes from the picture.
@@ -7,7 +6,7 @@
 
 #include "testplotitem.h"
 
-#include "framework/src/consolepage.h"
+#include "framework/src/guiinterface.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpageproperties.h"
 #include "zvmainwindow.h"
@@ -109,52 +108,20 @@ double attributeValue(const didodave::PlotItem* item, const char* name) {
     return item->attribute(QString::fromLatin1(name))->value().toDouble();
 }
 
-TEST_F(PlotCommand, ConsoleLineReachesTheModuleAndShowsErrors) {
-    didodave::ConsolePage* console = fraxotest::window().console();
-    ASSERT_NE(console, nullptr);
-    QLineEdit* input = console->input();
-    QTest::keyClicks(input, QStringLiteral("plot create"));
-    QTest::keyClick(input, Qt::Key_Return);
-    ASSERT_EQ(PlotModule::plotPageCount(), 2);
-    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("View001.plt"))));
-    EXPECT_EQ(PlotModule::currentPlotPage()->shortName(), QStringLiteral("View001"));
-    EXPECT_TRUE(input->text().isEmpty());
-
-    QTest::keyClicks(input, QStringLiteral("plot current view 7"));
-    QTest::keyClick(input, Qt::Key_Return);
-    EXPECT_TRUE(console->output()->toPlainText().endsWith(QStringLiteral("Failed to find view 7.")));
-    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
-    EXPECT_EQ(fraxotest::dialogs().asked()[0].text, QStringLiteral("Failed to find view 7."));
-    EXPECT_TRUE(fraxotest::dialogs().asked()[0].title.endsWith(QStringLiteral(" Command Processing Error")));
-    // Help is an answer, not an error: the command's forms and the page's display keywords in
-    // the console and in a help window that fits the screen, with no error box.
-    fraxotest::dialogs().clear();
-    QTest::keyClicks(input, QStringLiteral("plot ?"));
-    QTest::keyClick(input, Qt::Key_Return);
-    EXPECT_TRUE(fraxotest::dialogs().asked().empty());
-    const QString shown = console->output()->toPlainText();
-    EXPECT_TRUE(shown.contains(QStringLiteral("PLot COPy VIew /id/"))) << shown.toStdString();
-    QDialog* helpWindow = console->helpWindow();
-    ASSERT_NE(helpWindow, nullptr);
-    EXPECT_TRUE(helpWindow->isVisible());
-    const auto* helpText = helpWindow->findChild<QPlainTextEdit*>(QStringLiteral("CommandHelpText"));
-    ASSERT_NE(helpText, nullptr);
-    const QString help = helpText->toPlainText();
+// The product runs no engine: no bridge, no console page, every engine question answered as
+// for a missing engine; the plot command's help lists its forms and the page's keywords.
+TEST_F(PlotCommand, TheProductHasNoConsoleAndThePlotHelpListsItsForms) {
+    EXPECT_EQ(didodave::GuiInterface::instance(), nullptr);
+    EXPECT_EQ(didodave::ProgramAccess::instance(), nullptr);
+    EXPECT_FALSE(didodave::GuiInterface::isProcessing());
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("plot create")), QStringLiteral("Invalid"));
+    EXPECT_EQ(PlotModule::plotPageCount(), 1);
+    EXPECT_EQ(fraxotest::window().findChild<QDockWidget*>(QStringLiteral("ConsoleDock")), nullptr);
+    const QString help = helpOf(QStringLiteral("plot ?"));
     EXPECT_TRUE(help.contains(QStringLiteral("PLot COPy VIew /id/"))) << help.toStdString();
     EXPECT_TRUE(help.contains(QStringLiteral("[WHERE] (displayview) = [ANY]")));
     EXPECT_TRUE(help.contains(QStringLiteral("  [+] Name /string/")));
-    const QRect available = helpWindow->screen()->availableGeometry();
-    EXPECT_TRUE(available.contains(helpWindow->frameGeometry())) << helpWindow->height();
-    // The help is longer than the window: the rest scrolls.
-    EXPECT_GT(helpText->verticalScrollBar()->maximum(), 0);
-    helpWindow->close();
-    // A script that asks gets the same text as the user.
-    EXPECT_EQ(helpOf(QStringLiteral("plot ?")), help);
-    // Up recalls the lines before, the last first.
-    QTest::keyClick(input, Qt::Key_Up);
-    EXPECT_EQ(input->text(), QStringLiteral("plot ?"));
-    QTest::keyClick(input, Qt::Key_Up);
-    EXPECT_EQ(input->text(), QStringLiteral("plot current view 7"));
+    EXPECT_EQ(run(QStringLiteral("plot current view 7")), QStringLiteral("Failed to find view 7."));
 }
 
 TEST_F(PlotCommand, PagesAreMadeSelectedRenamedAndDestroyed) {

@@ -5,7 +5,7 @@
 // colour; the exit status says whether all of them passed.
 #include "guitesting.h"
 
-#include "framework/src/consolepage.h"
+#include "gravik005_64/commandchannel.h"
 #include "testplotitem.h"
 
 #include "appglobals.h"
@@ -174,19 +174,17 @@ void shootUnbreakableSprings(ZvMainWindow& w, const QString& folder) {
     shoot(page, folder, QStringLiteral("plot-page-unbreakable-springs"));
 }
 
-// The squares page with a clip box given through the console: only the middle nine squares
+// The squares page with a clip box given by the plot command: only the middle nine squares
 // (and the parts of their neighbours inside the box) stay and the legend shows the box's
-// caption above the items'; then the window with the console, and the control panel with the
-// box selected.
+// caption above the items'; then the control panel with the box selected.
 void shootClipBox(ZvMainWindow& w, const QString& folder, didodave::PlotPage* base) {
-    didodave::ConsolePage* console = w.console();
-    if (console == nullptr) return;
     const QList<didodave::CutPlaneObject*> planes = base->cutPlanes();
     for (didodave::CutPlaneObject* plane : planes) base->removeCutPlane(plane);
     base->properties().setJobTitle(QStringLiteral("Base: test squares inside a clip box"));
     base->setActive();
     const QString error =
-        console->runLine(QStringLiteral("plot clip add name Centre minimum (0.7,0.7,-1) maximum (3.3,3.3,1)"));
+        didodave::CommandChannel::instance().execute(
+            QStringLiteral("plot clip add name Centre minimum (0.7,0.7,-1) maximum (3.3,3.3,1)"), false);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "clip box: %s\n", qPrintable(error));
         ++failures;
@@ -195,7 +193,6 @@ void shootClipBox(ZvMainWindow& w, const QString& folder, didodave::PlotPage* ba
     base->dock()->raise();
     // The legend lists the box's caption, its name and its corners, before the items.
     shoot(base, folder, QStringLiteral("plot-page-clip-box"));
-    shoot(&w, folder, QStringLiteral("main-window-console"));
     // The box selected in the control panel: its rows, then those of its caption.
     didodave::ControlPanelEntryPlotPage* panel = w.plotModule()->controlPanel();
     if (didodave::PlotItemList* list = panel->itemPane()->listOf(base); list != nullptr && !base->clipBoxes().isEmpty()) {

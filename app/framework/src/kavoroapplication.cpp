@@ -30,6 +30,15 @@ void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const Q
 
 } // namespace
 
+void forwardQtMessage(QtMsgType type, const QString& text) {
+    if (forwarding) QCoreApplication::exit(-1);
+    forwarding = true;
+    const QByteArray utf8 = text.toUtf8();
+    if (previousHandler != nullptr) previousHandler(type, QMessageLogContext(), QString::fromUtf8(utf8));
+    else qt_message_output(type, QMessageLogContext(), QString::fromUtf8(utf8));
+    forwarding = false;
+}
+
 void installCrashHandlers(const QString&) { previousHandler = qInstallMessageHandler(qtMessageHandler); }
 
 KavoroApplication::KavoroApplication(int& argc, char** argv) : Application(argc, argv) { instance_ = this; }

@@ -50,6 +50,9 @@ public:
     virtual int patchNumber() const { return patchNumber_; }
     virtual int buildNumber() const { return buildNumber_; }
     virtual QString versionSuffix() const { return versionSuffix_; }
+    // "Alpha", "Beta" or empty: the release stage of the engine that runs.
+    virtual void setReleaseLabel(const QString& label) { releaseLabel_ = label; }
+    QString releaseLabel() const { return releaseLabel_; }
     virtual bool splashEnabled() const { return splashEnabled_; }
     virtual void setSplashEnabled(bool on) { splashEnabled_ = on; }
     // Shows the splash screen once, when it is enabled and the pixmap loads; it removes itself
@@ -93,6 +96,7 @@ private:
     QString splashMessage_;
     QSplashScreen* splash_ = nullptr;  // owned
     QString versionSuffix_;
+    QString releaseLabel_;
     int major_ = 0;
     int minor_ = 0;
     QList<QPointer<QObject>> interceptors_;
@@ -102,5 +106,8 @@ private:
 // Installs the program's Qt message handler, which ends the event loop when a message is raised
 // while another is being handled.  Called before the application exists.
 void installCrashHandlers(const QString& programName);
+// Hands text to the message handler that was installed before the application's own (a call
+// made while another is in progress first asks the application to exit with code -1).
+void forwardQtMessage(QtMsgType type, const QString& text);
 
 } // namespace didodave

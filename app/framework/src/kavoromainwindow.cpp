@@ -9,6 +9,13 @@
 #include "progressfile.h"
 #include "copyappdatadialog.h"
 #include "promptdialog.h"
+#include "guiinterface.h"
+#include "guikernelcommunication.h"
+#include "guitextio.h"
+#include "printpage.h"
+#include "terminalmodule.h"
+#include "terminalpage.h"
+#include "userinterface.h"
 #include "startupdialog.h"
 #include "gravik005_64/application.h"
 
@@ -22,6 +29,7 @@
 #include "plendor005_64/saveblock.h"
 
 #include <QAction>
+#include <QThread>
 #include <QCloseEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
@@ -148,6 +156,9 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
     waitLabel_->hide();
     waitLabel_->setEnabled(false);
 
+    // The engine bridge exists only for a window given an engine name.
+    if (!engineName_.isEmpty()) createEngineBridge();
+
     QCoreApplication::postEvent(this, new QEvent(kStartupEvent));
 
     QSettings settings;
@@ -221,6 +232,9 @@ void KavoroMainWindow::onCheckModTriggered() {
 }
 
 KavoroMainWindow::~KavoroMainWindow() {
+    // The engine goes first, while everything it reports to still exists.
+    delete engineInterface_;
+    engineInterface_ = nullptr;
     QSettings settings;
     settings.beginGroup(QStringLiteral("Main Window"));
     if (normalGeometry_.isValid()) {
@@ -423,6 +437,11 @@ void KavoroMainWindow::onFileSaveAllItems() {
 void KavoroMainWindow::onPageActivated(IPage* page) {
     if (moduleToolBar_ == nullptr) return;
     moduleToolBar_->clear();
+    // With an engine, the Execute/Stop action leads the bar and follows the page.
+    if (engineInterface_ != nullptr) {
+        moduleToolBar_->addAction(engineInterface_->textIO()->executeAction());
+        engineInterface_->textIO()->setCanExecute(page != nullptr && page->canExecute());
+    }
     if (page != nullptr) page->fillToolBar(moduleToolBar_);
 }
 
@@ -569,8 +588,9 @@ bool KavoroMainWindow::copyAppData(const QDir& target) {
 void KavoroMainWindow::prompt(const QString& message, const QString& options, const QString& keys,
                               unsigned acceptAnswer, unsigned cancelAnswer) {
     auto* dialog = new PromptDialog(message, options, keys, acceptAnswer, cancelAnswer, this);
-    dialog->ask();
+    const unsigned answer = dialog->ask();
     dialog->deleteLater();
+    if (engineInterface_ != nullptr) engineInterface_->communication()->returnPrompt(answer);
 }
 
 // ---- Status feedback ----
@@ -698,7 +718,21 @@ bool KavoroMainWindow::initializeUserInterface() {
     }
     setWindowIcon(icon);
     userInterfaceInitialized_ = true;
+    if (engineInterface_ != nullptr) createConsole();
     return true;
+}
+
+void KavoroMainWindow::createConsole() {
+    auto* module = new TerminalModule(this);
+    module->initialize();
+    module->connectBridge(engineInterface_);
+    auto* dock = new KavoroDockWidget(QStringLiteral("Console"), this);
+    dock->setObjectName(QStringLiteral("ConsoleDock"));
+    auto* page = new TerminalPage(dock);
+    dock->setPage(page, page);
+    page->connectBridge(engineInterface_, engineInterface_->textIO(), engineInterface_->communication(),
+                        engineInterface_->textIO()->executeAction());
+    addDockWidget(dock, nullptr, Qt::BottomDockWidgetArea);
 }
 
 void KavoroMainWindow::restoreStartupLayout() {
@@ -722,10 +756,56 @@ QStringList KavoroMainWindow::processArguments(const QStringList& arguments) {
     return left;
 }
 
-bool KavoroMainWindow::startEngine(const QStringList&) {
-    QCoreApplication::postEvent(this, new QEvent(kStartupEvent));
+void KavoroMainWindow::createEngineBridge() {
+    engineInterface_ = new GuiInterface(this);
+    connect(engineInterface_, &GuiInterface::processingSignal, this, &KavoroMainWindow::checkProjectActions);
+    new UserInterface(this);
+    GuiTextIO* textIO = engineInterface_->textIO();
+    connect(textIO, &GuiTextIO::executeSignal, this, &KavoroMainWindow::onExecute);
+    GuiKernelCommunication* channel = engineInterface_->communication();
+    connect(channel, &GuiKernelCommunication::progressSignal, this, &KavoroMainWindow::progress, Qt::QueuedConnection);
+    connect(channel, &GuiKernelCommunication::waitNoticeSignal, this, &KavoroMainWindow::waitNotice,
+            Qt::QueuedConnection);
+    connect(channel, &GuiKernelCommunication::promptSignal, this, &KavoroMainWindow::prompt, Qt::QueuedConnection);
+    // The engine's end ends the program.
+    connect(engineInterface_, &GuiInterface::quitSignal, this,
+            [](const QString& error) {
+                if (error.isEmpty()) QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+}
+
+bool KavoroMainWindow::loadEngine() {
+    if (GuiInterface::instance() == nullptr) return true;
+    try {
+        if (GuiInterface::startKernel(QThread::LowPriority) == 0) return false;
+        if (GuiInterface::initializeKernel() == 0) return false;
+        UserInterface::registerWithKernel();
+    } catch (const std::exception& e) {
+        critical(this, Application::getDialogTitle(), QString::fromUtf8(e.what()));
+        return false;
+    }
     return true;
 }
+
+bool KavoroMainWindow::startEngine(const QStringList& arguments) {
+    if (GuiInterface::instance() == nullptr) {
+        QCoreApplication::postEvent(this, new QEvent(kStartupEvent));
+        return true;
+    }
+    connect(GuiInterface::instance(), &GuiInterface::startupSignal, this, &KavoroMainWindow::postCustomEvent,
+            Qt::UniqueConnection);
+    bool ok = false;
+    try {
+        ok = GuiInterface::startKernelProcessing(arguments) != 0;
+    } catch (const std::exception& e) {
+        critical(this, Application::getDialogTitle(), QString::fromUtf8(e.what()));
+    }
+    if (!ok) QCoreApplication::postEvent(this, new QEvent(kStartupEvent));
+    return ok;
+}
+
+void KavoroMainWindow::postCustomEvent() { QCoreApplication::postEvent(this, new QEvent(kStartupEvent)); }
 
 void KavoroMainWindow::chooseStartupProject(bool argumentsProcessed) {
     if (testMode) return;

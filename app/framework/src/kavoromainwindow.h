@@ -27,6 +27,7 @@ class QToolBar;
 
 namespace didodave {
 
+class GuiInterface;
 class OptionsDialog;
 class OptionsTab;
 class IPage;
@@ -103,7 +104,9 @@ public:
     virtual QStringList processArguments(const QStringList& arguments);
     virtual QString windowIconFile() const { return {}; }
     virtual QString largeIconFile() const { return {}; }
-    virtual bool loadEngine() { return true; }
+    // Starts and initialises the engine's kernel thread; without an engine, true at once.  A
+    // failure is shown in an error box and gives false.
+    virtual bool loadEngine();
     virtual bool startEngine(const QStringList& arguments);
     virtual QStringList loadPlugins() { return {}; }
     virtual void chooseStartupProject(bool argumentsProcessed);
@@ -195,8 +198,10 @@ protected slots:
     void onPaste();
     void onSelectAll();
     void onExecute();
-    // A question of a computing engine: asks it and answers the engine (this program has none,
-    // so the answer only ends the dialog).
+    // Posts the next start-up event (the engine's start-up signal comes here).
+    void postCustomEvent();
+    // A question of a computing engine: asks it and answers the engine (without one the answer
+    // only ends the dialog).
     void prompt(const QString& message, const QString& options, const QString& keys, unsigned acceptAnswer,
                 unsigned cancelAnswer);
 
@@ -218,6 +223,10 @@ protected:
 
 private:
     void buildMenus();
+    // The engine bridge and the user interface, with the window's connections to them.
+    void createEngineBridge();
+    // With an engine: the terminal module and the console page in a dock, wired to the bridge.
+    void createConsole();
     void checkModListVersion();
     // One warning that the dock arrangement read from stream was left unapplied, and why.
     void reportLayoutNotRestored(QDataStream& stream, const QString& reason);
@@ -237,6 +246,7 @@ private:
     QToolBar* moduleToolBar_ = nullptr;
     QMenuBar* menuBar_ = nullptr;  // owned by the menu tool bar
     QString engineName_;
+    GuiInterface* engineInterface_ = nullptr;  // child; made only for an engine name
     int majorVersion_;
     int minorVersion_;
     QStringList argumentList_;

@@ -5,6 +5,8 @@
 #include "interactivetools.h"
 #include "rangedialog.h"
 
+#include "guiinterface.h"
+#include "guikernelcommunication.h"
 #include "guisettings.h"
 #include "iconset.h"
 #include "kavoroapplication.h"
@@ -23,6 +25,7 @@
 #include "plendor005_64/streamcheck.h"
 
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/iparse.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,6 +111,10 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
     // The mode actions and the tools' actions: exactly one of them is checked at a time.
     modeGroup_ = new QActionGroup(this);
     // The plot command reaches the module through the program's command channel, on the GUI thread.
+    // An engine's plot command arrives through the bridge's PLOT channel, on the GUI thread.
+    if (GuiInterface* engine = GuiInterface::instance())
+        connect(engine->communication(), &GuiKernelCommunication::plotCommandSignal, this,
+                &PlotModule::enginePlotCommand, Qt::DirectConnection);
     CommandChannel::instance().registerCommand(QStringLiteral("pl^ot"), [this](Parse& parser) { plotCommand(parser); },
                                                this);
 }
@@ -117,6 +124,23 @@ PlotModule::~PlotModule() {
     defaultProperties_->store();
     globalProperties_->store();
     if (guiSettings_ != nullptr) guiSettings_->store();
+}
+
+void PlotModule::enginePlotCommand(kavoro::IParse* parse) {
+    if (parse == nullptr) return;
+    // The engine's tokens after "plot", as the plot command's reader splits a typed line: a
+    // token that holds blanks and no quotes of its own is quoted again.
+    QString line = QStringLiteral("plot");
+    while (parse->isToken()) {
+        QString token = parse->getToken();
+        if (token.contains(QLatin1Char(' ')) && Parse::isStringCharStart(token.front()) == 0)
+            token = QLatin1Char('"') + token + QLatin1Char('"');
+        line += QLatin1Char(' ') + token;
+        parse->increment();
+    }
+    Parse parser(line, parse->isInteractive());
+    parser.increment();
+    plotCommand(parser);
 }
 
 void PlotModule::setupModule(QMenu* newItemMenu) {

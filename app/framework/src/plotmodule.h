@@ -19,6 +19,10 @@
 
 class QMenu;
 
+namespace kavoro {
+class IParse;
+}
+
 namespace didodave {
 
 class OptionsTab;
@@ -83,6 +87,9 @@ public:
     // The plot command, given the parser after the word "plot"; errors are thrown as
     // kavoro::Exception.  Registered with the program's command channel as "plot".
     void plotCommand(Parse& parser);
+    // The plot command of an engine, positioned after its keyword: read as the plot command's
+    // own line.  Errors are thrown as kavoro::Exception.
+    void enginePlotCommand(kavoro::IParse* parse);
 
     // Adds a tool: its action joins the module's actions, and every page, existing or new,
     // gets its own copy, made the page's interactive target while the action is checked.

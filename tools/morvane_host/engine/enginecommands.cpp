@@ -335,6 +335,15 @@ private:
     }
 };
 
+// "plot ..." belongs to the plot pages of the program that loaded the engine: the whole line
+// goes there, and the program's error comes back as the command's.  A program without plot
+// pages takes it without doing anything.
+class PlotCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override { kernel_.channel().plotCommand(parse); }
+};
+
 } // namespace
 
 void addEngineCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
@@ -348,6 +357,7 @@ void addEngineCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
     list.add(new TitleCommand(kernel, "Title", "title"), false);
     list.add(new MacroCommand(kernel, "Macro", "macro"), false);
     list.add(new SkevCommand(kernel, "Skev", "skev"), false);
+    list.add(new PlotCommand(kernel, "Plot", "plot"), false);
 }
 
 } // namespace morvanehost

@@ -117,6 +117,11 @@ QString HostChannel::getInput(const QString& prompt, const QString& start, bool)
     return line;
 }
 
+void HostChannel::plotCommand(kavoro::IParse& parse) {
+    flushTerminal();
+    if (communication_) communication_->plotCommand(parse);
+}
+
 HostKernel::HostKernel(HostChannel& channel, kavoro::IProgram& program)
     : didodave::KernelBase(&channel), channel_(channel), program_(program) {}
 
@@ -269,7 +274,13 @@ bool HostKernel::processNext() {
     } catch (const kavoro::InterruptException& e) {
         report(e, true);
         exitCode_ = 2;
-        done_ = true;
+        // Typed input goes on after the stopped command, without the files it called.
+        if (keyboard_) {
+            stack.popAll();
+            if (stack.depth() == 0) stack.pushKeyboard();
+        } else {
+            done_ = true;
+        }
     } catch (const kavoro::Exception& e) {
         terminal_->flush();
         if (reading && stack.current() && stack.current()->wasErrorExpected()) {
@@ -337,6 +348,7 @@ HostEngine::HostEngine() : ident_(std::make_unique<kavoro3d::Ident>()) {
     kernel_ = std::make_unique<HostKernel>(channel_, *this);
     interfaces_.add<kavoro::IEngineKernel>(kernel_.get());
     interfaces_.add<IHostStatus>(this);
+    interfaces_.add<kavoro::IIdent>(ident_.get());
 }
 
 HostEngine::~HostEngine() {

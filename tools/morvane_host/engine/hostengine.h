@@ -24,6 +24,7 @@ class SkevProxy;
 
 namespace kavoro {
 class IArchive;
+class IParse;
 class IKernelCommunication;
 class IPollster;
 class ITextIO;
@@ -91,6 +92,8 @@ public:
     QString getSource() const override;
     int getLine() const override;
     QString getInput(const QString& prompt, const QString& start, bool flag) override;
+    // Hands a plot command, positioned after its keyword, to the loading program.
+    void plotCommand(kavoro::IParse& parse);
 
     void setLastError(const QString& message) { lastError_ = message; }
     // True once the console's input has ended.
@@ -136,6 +139,7 @@ public:
     kavoro3d::Parse& parse() { return *parse_; }
     // The cycle list, processes and pieces.
     HostModel& model() { return *model_; }
+    HostChannel& channel() { return channel_; }
     didodave::Macro& macros() { return *macros_; }
     kavoro3d::RangeList& ranges() { return *ranges_; }
     kavoro3d::GroupList& groups() { return *groups_; }

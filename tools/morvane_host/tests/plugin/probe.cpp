@@ -4,9 +4,12 @@
 //   probe int|long|uint|ulong <min> <max> <p>   probe real <min> <max> <p>
 //   probe bool|string|vect2|vect3|param <p>
 // "probe keep <i> <p>" keeps the parameter in the model state, as extra value i and as the
-// one kept value; "probe kept" lists them.
+// one kept value; "probe kept" lists them.  "probe ask" asks the user "Go on?" with the
+// answers Yes and No and prints the number of the answer.
 #include "command/commandplugin.h"
+#include "parse/inputstack.h"
 #include "parse/parseskev.h"
+#include "parse/terminal.h"
 #include "skev/skevparam.h"
 
 #include "pelmar005_64/iarchive.h"
@@ -37,6 +40,12 @@ public:
 
     bool processCommandKeyword(kavoro3d::Parse& parse) override {
         unsigned which = 0;
+        if (parse.isKeyword(QStringLiteral("ask"), nullptr) == IParse::Ok) {
+            const unsigned answer =
+                parse.getStack().getTerm().prompt(QStringLiteral("Go on?"), QStringLiteral("Yes,No"), QStringLiteral("yn"), 1, 2);
+            parse.information(QStringLiteral("answer %1"), answer);
+            return true;
+        }
         if (parse.isKeyword(QStringLiteral("keep,kept"), &which) == IParse::Ok) {
             if (which == 1) {
                 const unsigned index = parse.toUInt();

@@ -1,0 +1,558 @@
+// The engine bridge: program access between the GUI thread and a kernel thread, the console
+// device, the command channel, the kernel thread "KERN" with its hand-shakes, and a framework
+// window given the host's engine name, which runs the engine on that thread.  One window per
+// program: the tests without a window come first, the window's last.
+
+#include "scripteddialogs.h"
+
+#include "framework/src/guiinterface.h"
+#include "framework/src/guikernel.h"
+#include "framework/src/guikernelcommunication.h"
+#include "framework/src/guiprogram.h"
+#include "framework/src/guitextio.h"
+#include "framework/src/kavoroapplication.h"
+#include "framework/src/kavoromainwindow.h"
+#include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
+#include "framework/src/printpage.h"
+#include "framework/src/prompt.h"
+#include "framework/src/terminalpage.h"
+#include "framework/src/textoutput.h"
+#include "framework/src/userinterface.h"
+
+#include "gravik005_64/parse.h"
+#include "ostrel005_64/dynamic.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/iident.h"
+#include "pelmar005_64/iparse.h"
+#include "pelmar005_64/iprogram.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QDialog>
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <ostream>
+#include <thread>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+using didodave::GuiInterface;
+using didodave::GuiKernel;
+using didodave::GuiKernelCommunication;
+using didodave::GuiProgram;
+using didodave::GuiTextIO;
+
+namespace {
+
+fraxotest::ScriptedDialogs* dialogs = nullptr;
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Runs body on a thread of its own, the way the kernel thread calls into the bridge; join()
+// returns what it threw (empty when nothing).
+class KernelSide {
+public:
+    explicit KernelSide(std::function<void()> body)
+        : thread_([this, body] {
+              try {
+                  body();
+              } catch (const std::exception& e) {
+                  error_ = QString::fromUtf8(e.what());
+              }
+              done_ = true;
+          }) {}
+    ~KernelSide() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool done() const { return done_; }
+    QString join() {
+        while (!done_) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        thread_.join();
+        return error_;
+    }
+
+private:
+    QString error_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// ---- Without an engine ----
+
+TEST(EngineStatics, AnswerAsForAMissingEngine) {
+    ASSERT_EQ(GuiInterface::instance(), nullptr);
+    EXPECT_EQ(GuiInterface::startKernel(2), 0);
+    EXPECT_EQ(GuiInterface::initializeKernel(), 0);
+    EXPECT_EQ(GuiInterface::startKernelProcessing({}), 0);
+    EXPECT_FALSE(GuiInterface::isProcessing());
+    EXPECT_EQ(GuiInterface::fileExtension(QStringLiteral("sav")), QStringLiteral("sav"));
+    EXPECT_EQ(GuiInterface::fileFilters(),
+              (QStringList{QStringLiteral("*.dat"), QStringLiteral("*.dat"), QStringLiteral("*.skb"),
+                           QStringLiteral("*.skb"), QStringLiteral("*.dvr"), QStringLiteral("*.dvr")}));
+    EXPECT_EQ(GuiInterface::kernelObject(), nullptr);
+    EXPECT_TRUE(GuiInterface::engineBranch().isEmpty());
+    EXPECT_EQ(GuiInterface::updateInterval(), 0u);
+    QAction action;
+    action.setEnabled(false);
+    GuiInterface::disableActionWhileProcessing(&action);
+    GuiInterface::disableActionWhileProcessing(nullptr);
+    EXPECT_FALSE(action.isEnabled());  // nothing touched it
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("new")), QStringLiteral("Invalid"));
+    const struct {
+        QString in, out;
+    } quotes[] = {{QString(), QStringLiteral("\"\"")},
+                  {QStringLiteral("a\\\\b"), QStringLiteral("\"a\\\\\\\\b\"")},
+                  {QStringLiteral("C:\\data file.dat"), QStringLiteral("\"C:\\\\data file.dat\"")}};
+    for (const auto& q : quotes) EXPECT_EQ(GuiInterface::quoted(q.in), q.out);
+}
+
+// ---- Program access ----
+
+TEST(ProgramAccessProtocol, ClaimsAreGrantedInWindowsAndTheKernelWaitsForTheirReturn) {
+    GuiProgram program;
+    ASSERT_EQ(didodave::ProgramAccess::instance(), &program);
+    // Inside a window: at once.
+    program.allowAccess();
+    EXPECT_TRUE(program.claim(0));
+    EXPECT_TRUE(program.isAccessGranted());
+    // The kernel's outermost close waits until the claim is back.
+    std::atomic<bool> closed{false};
+    KernelSide closer([&] {
+        program.endAllowAccess();
+        closed = true;
+    });
+    QThread::msleep(100);
+    EXPECT_FALSE(closed);
+    program.release();
+    EXPECT_EQ(closer.join(), QString());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(program.allowDepth(), 0);
+    // Outside a window a claim without time fails and takes its count back.
+    EXPECT_FALSE(program.claim(0));
+    EXPECT_EQ(program.claimCount(), 0);
+    // A waiting claim is granted at the kernel's next poll.
+    didodave::GuiPollster pollster(nullptr, &program);
+    const quint64 before = program.pollCount();
+    KernelSide poller([&] {
+        QThread::msleep(150);
+        pollster.poll(false);
+    });
+    EXPECT_TRUE(program.claim(~0u));
+    EXPECT_GT(program.pollCount(), before);
+    program.release();
+    EXPECT_EQ(poller.join(), QString());
+    EXPECT_EQ(program.claimCount(), 0);
+}
+
+TEST(ProgramAccessProtocol, InterruptIsReportedOnceAndDoneEndsEverything) {
+    GuiProgram program;
+    program.setInterrupt();
+    EXPECT_TRUE(program.interruptRequested());
+    EXPECT_FALSE(program.interruptRequested());
+    QSignalSpy done(&program, &GuiProgram::doneSignal);
+    program.setDone();
+    program.setDone();
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_FALSE(program.claim(~0u));
+    didodave::GuiPollster pollster(nullptr, &program);
+    EXPECT_NO_THROW(pollster.poll(true));
+    try {
+        program.checkQuit();
+        ADD_FAILURE() << "no quit";
+    } catch (const kavoro::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("quit"));
+    }
+    EXPECT_NO_THROW(program.checkQuit());
+}
+
+// ---- Console device ----
+
+TEST(ConsoleDevice, HandsOutputOverAndQueuesCommandsWithTheirCompletion) {
+    GuiProgram program;
+    GuiTextIO io(&program, nullptr);
+    QStringList shown;
+    QObject::connect(&io, &GuiTextIO::outputSignal, &io, [&](const QString& s) {
+        shown << s;
+        io.outputResponse();
+    });
+    // A zero byte ends the text; the whole length counts as written.
+    qint64 written = 0;
+    KernelSide writer([&] { written = io.write("abc\0def", 7); });
+    EXPECT_EQ(writer.join(), QString());
+    EXPECT_EQ(written, 7);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("abc")});
+
+    const struct {
+        int rows, length;
+    } pages[] = {{3, 5}, {10, 8}, {52, 50}};
+    for (const auto& p : pages) {
+        io.setPageLength(p.rows);
+        EXPECT_EQ(io.pageLength(), p.length) << p.rows;
+    }
+
+    QSignalSpy moved(&io, &GuiTextIO::moveListingSignal);
+    io.setMoveListing(io.moveListing());
+    EXPECT_EQ(moved.count(), 0);
+
+    // The engine's side: two lines, then the request of a third completes the second.
+    EXPECT_TRUE(io.isProcessing());
+    QStringList lines;
+    KernelSide engine([&] {
+        for (int i = 0; i < 3; ++i) {
+            const QString line = io.getInput(QStringLiteral("Morvane>"), QString());
+            if (line.isNull()) return;
+            lines << line;
+            if (line == QStringLiteral("fails")) io.setLastError(QStringLiteral("It failed."), 0, QString(), false);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return !io.isProcessing(); }, 5000));
+    io.pushCommand(QStringLiteral("first"));
+    EXPECT_EQ(io.sendCommand(QStringLiteral("fails")), QStringLiteral("It failed."));
+    EXPECT_EQ(io.getLine(), 2);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("first"), QStringLiteral("fails")}));
+    // The Stop action interrupts while the engine processes.
+    io.onProcessing(true);
+    io.onInterruptAction();
+    EXPECT_TRUE(program.interruptRequested());
+    io.onProcessing(false);
+    program.setDone();  // releases the waiting engine
+    EXPECT_EQ(engine.join(), QStringLiteral("quit"));
+}
+
+// ---- Command channel ----
+
+TEST(CommandChannel, PlotCommandsCarryTheReceiversErrorBack) {
+    GuiProgram program;
+    GuiKernelCommunication channel(nullptr, &program);
+    // The channel only carries the command's parse object to the receiver, which here reads
+    // nothing of it.
+    int token = 0;
+    auto* none = reinterpret_cast<kavoro::IParse*>(&token);
+    // Nobody listens: nothing is posted, the call returns at once.
+    KernelSide quiet([&] { channel.plotCommand(*none); });
+    EXPECT_EQ(quiet.join(), QString());
+
+    QString failWith;
+    QObject::connect(&channel, &GuiKernelCommunication::plotCommandSignal, &channel, [&](kavoro::IParse*) {
+        if (!failWith.isEmpty()) throw kavoro::Exception(QStringLiteral("%1"), failWith);
+    });
+    failWith = QStringLiteral("Failed to find view 7.");
+    KernelSide failing([&] { channel.plotCommand(*none); });
+    EXPECT_EQ(failing.join(), QStringLiteral("Failed to find view 7."));
+    failWith.clear();
+    KernelSide next([&] { channel.plotCommand(*none); });
+    EXPECT_EQ(next.join(), QString());
+
+    // A GUI command waits without limit: only the end of the run releases it.
+    QObject::connect(&channel, &GuiKernelCommunication::guiCommandSignal, &channel, [](kavoro::IParse*) {});
+    // The GUI thread sleeps, so the posted command waits; the end of the run releases it, and
+    // the event delivered afterwards runs nothing.
+    KernelSide gui([&] { channel.guiCommand(*none); });
+    QThread::msleep(150);
+    channel.doneSlot();
+    EXPECT_EQ(gui.join(), QStringLiteral("30 second timeout waiting for GUI command to process!"));
+}
+
+// ---- The kernel thread on its own ----
+
+class KernelThread : public ::testing::Test {
+protected:
+    void TearDown() override {
+        GuiKernel::setLimits(GuiKernel::Limits());
+        didodave::KavoroApplication::instance()->setApplicationInfo(QStringLiteral("morvanehost"), 500, 0, 0);
+        didodave::KavoroApplication::instance()->setVersionNumbers(5, 0);
+        dialogs->clear();
+    }
+};
+
+TEST_F(KernelThread, AMissingEngineLibraryEndsStartUpWithTheErrorBox) {
+    didodave::KavoroApplication::instance()->setApplicationInfo(QStringLiteral("nosuchengine"), 500, 0, 0);
+    didodave::KavoroApplication::instance()->setVersionNumbers(5, 0);
+    GuiProgram program;
+    GuiKernel kernel(nullptr, &program);
+    EXPECT_FALSE(kernel.startKernel(QThread::LowPriority));
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->asked()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs->asked()[0].text, kernel.errorText());
+    EXPECT_TRUE(kernel.errorText().contains(QStringLiteral("libnosuchengine_5.so"))) << kernel.errorText().toStdString();
+    EXPECT_TRUE(kernel.wait(5000));
+}
+
+TEST_F(KernelThread, TheKernelGivesUpWhenTheGuiDoesNotInitialiseInTime) {
+    GuiKernel::Limits limits;
+    limits.kernelInitialize = 200;
+    GuiKernel::setLimits(limits);
+    GuiProgram program;
+    GuiKernel kernel(nullptr, &program);
+    ASSERT_TRUE(kernel.startKernel(QThread::LowPriority)) << dialogs->transcript().toStdString();
+    ASSERT_TRUE(kernel.wait(5000));
+    EXPECT_EQ(kernel.errorText(), QStringLiteral("30 second timeout waiting for GUI in kernel initialize!"));
+    EXPECT_EQ(kernel.kernelObject(), nullptr);
+    GuiTextIO io(&program, nullptr);
+    GuiKernelCommunication channel(nullptr, &program);
+    didodave::GuiPollster pollster(nullptr, &program);
+    EXPECT_FALSE(kernel.initializeKernel(&io, &channel, &pollster));
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->asked()[0].text, QStringLiteral("30 second timeout waiting for GUI in kernel initialize!"));
+}
+
+// ---- A window given the host's engine name ----
+
+class EngineWindow : public didodave::KavoroMainWindow {
+public:
+    EngineWindow() : KavoroMainWindow(QStringLiteral("morvanehost"), 5, 0, QString(), QStringList()) {
+        testMode = true;
+        plot = new didodave::PlotModule(this);
+    }
+    bool initializeUserInterface() override {
+        if (!KavoroMainWindow::initializeUserInterface()) return false;
+        plot->setupModule(newItemMenu());
+        return true;
+    }
+    didodave::PlotModule* plot;
+};
+
+EngineWindow* theWindow = nullptr;
+
+TEST(EngineWindowStartUp, AMissingEngineLibraryEndsStartUpWithTheErrorBox) {
+    didodave::KavoroApplication::instance()->setApplicationInfo(QStringLiteral("nosuchengine"), 500, 0, 0);
+    didodave::KavoroApplication::instance()->setVersionNumbers(5, 0);
+    dialogs->clear();
+    {
+        EngineWindow window;
+        EXPECT_NE(GuiInterface::instance(), nullptr);
+        EXPECT_FALSE(window.loadEngine());
+        ASSERT_EQ(dialogs->asked().size(), 1u);
+        EXPECT_EQ(dialogs->asked()[0].text,
+                  QStringLiteral("Plug-in libnosuchengine_5.so was not found in the plug-in folders (%1).")
+                      .arg(QCoreApplication::applicationDirPath()));
+    }
+    EXPECT_EQ(GuiInterface::instance(), nullptr);
+    didodave::KavoroApplication::instance()->setApplicationInfo(QStringLiteral("morvanehost"), 500, 0, 0);
+    didodave::KavoroApplication::instance()->setVersionNumbers(5, 0);
+    dialogs->clear();
+}
+
+class EngineWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (theWindow != nullptr) return;
+        theWindow = new EngineWindow;
+        QSignalSpy started(GuiInterface::instance(), &GuiInterface::startupSignal);
+        ASSERT_TRUE(waitFor([] { return theWindow->startupStepCounter() >= 25; }, 30000))
+            << theWindow->startupStepCounter() << dialogs->transcript().toStdString();
+        EXPECT_EQ(started.count(), 1);
+    }
+    GuiInterface& bridge() { return *GuiInterface::instance(); }
+    // The console text shown from now on.
+    void record() {
+        shown.clear();
+        QObject::connect(bridge().textIO(), &GuiTextIO::outputSignal, &recorder, [this](const QString& s) {
+            shown += s;
+            bridge().textIO()->outputResponse();
+        });
+        QObject::connect(bridge().communication(), &GuiKernelCommunication::informationSignal, &recorder,
+                         [this](const QString& s) { notices << s; });
+    }
+    QObject recorder;
+    QString shown;
+    QStringList notices;
+};
+
+TEST_F(EngineWindowTest, TheEngineRunsOnTheKernelThreadAfterTheHandShakes) {
+    ASSERT_NE(GuiInterface::instance(), nullptr);
+    GuiKernel* kernel = bridge().kernel();
+    EXPECT_TRUE(kernel->isRunning());
+    EXPECT_EQ(kernel->objectName(), QStringLiteral("KERN"));
+    EXPECT_TRUE(kernel->started());
+    EXPECT_NE(GuiInterface::kernelObject(), nullptr);
+    // The release label follows the engine's identity.
+    const auto* ident = bridge().program()->program()->find<kavoro::IIdent>();
+    ASSERT_NE(ident, nullptr);
+    const QString label = ident->getCodeType() == kavoro::IIdent::Alpha  ? QStringLiteral("Alpha")
+                          : ident->getCodeType() == kavoro::IIdent::Beta ? QStringLiteral("Beta")
+                                                                         : QString();
+    EXPECT_EQ(didodave::KavoroApplication::instance()->releaseLabel(), label);
+    EXPECT_EQ(GuiInterface::registryString(), ident->getRegistryString());
+    // The engine waits for its first line: the action offers Execute, the project actions stay.
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    EXPECT_EQ(bridge().textIO()->executeAction()->text(), QStringLiteral("Execute"));
+    EXPECT_TRUE(dialogs->asked().empty()) << dialogs->transcript().toStdString();
+}
+
+TEST_F(EngineWindowTest, ACommandFileCalledFromTheGuiRunsOnTheEngine) {
+    record();
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("call tests/data/gui/list.dat")), QString());
+    ASSERT_TRUE(waitFor([this] { return notices.size() >= 2; }, 10000)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("macro greet hello from a macro"))) << shown.toStdString();
+    EXPECT_TRUE(notices.join(QLatin1Char('\n')).contains(QStringLiteral("greet"))) << notices.join('|').toStdString();
+    // An error comes back as the command's error text.
+    const QString error = didodave::Interface::sendCommand(QStringLiteral("call tests/data/gui/missing.dat"));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(EngineWindowTest, APlotCommandOfTheEngineReachesThePlotModule) {
+    const int pages = didodave::PlotModule::plotPageCount();
+    // The new page's file goes to the current folder.
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("plot create")), QString());
+    EXPECT_EQ(didodave::PlotModule::plotPageCount(), pages + 1);
+    const QString error = didodave::Interface::sendCommand(QStringLiteral("plot current view 7"));
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Failed to find view 7."))) << error.toStdString();
+}
+
+// What a user types at the console page's prompt reaches the engine, and the engine's text
+// and notices come back into the page.
+TEST_F(EngineWindowTest, LinesTypedAtTheConsolePromptRunOnTheEngine) {
+    didodave::TerminalPage* page = didodave::TerminalPage::instance();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(theWindow->findChild<QDockWidget*>(QStringLiteral("ConsoleDock")), nullptr);
+    QLineEdit* input = page->prompt()->lineEdit();
+    auto type = [&](const QString& line) {
+        ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+        QTest::keyClicks(input, line);
+        QTest::keyClick(input, Qt::Key_Return);
+        QTest::qWait(50);
+        ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    };
+    type(QStringLiteral("call tests/data/gui/list.dat"));
+    ASSERT_TRUE(waitFor([page] { return page->textView()->plainText().contains(QStringLiteral("tell = good bye")); },
+                        10000))
+        << page->textView()->plainText().toStdString();
+    const QString shown = page->textView()->plainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("macro greet hello from a macro"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("greet = hello from a macro"))) << shown.toStdString();
+
+    // A plot command typed at the prompt changes the plot pages; its error comes back.
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const int pages = didodave::PlotModule::plotPageCount();
+    type(QStringLiteral("plot create"));
+    EXPECT_EQ(didodave::PlotModule::plotPageCount(), pages + 1);
+    type(QStringLiteral("plot current view 99"));
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(waitFor([page] { return page->textView()->plainText().contains(QStringLiteral("Failed to find view 99.")); },
+                        10000))
+        << page->textView()->plainText().toStdString();
+    dialogs->clear();
+}
+
+// A question of the engine shows the window's prompt dialog; the answer clicked there is the
+// engine's.
+TEST_F(EngineWindowTest, AnEnginePromptIsAnsweredInTheWindow) {
+    record();
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    // The dialog runs its own event loop: a timer of that loop clicks No, as a user would.
+    QString shownNo;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, &clicker, [&] {
+        QPushButton* no = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && qobject_cast<QDialog*>(top) != nullptr)
+                if (auto* b = top->findChild<QPushButton*>(QStringLiteral("option2"))) no = b;
+        if (no == nullptr) return;
+        clicker.stop();
+        shownNo = no->text();
+        QTest::mouseClick(no, Qt::LeftButton);
+    });
+    clicker.start(50);
+    didodave::Interface::pushCommand(QStringLiteral("probe ask"));
+    ASSERT_TRUE(waitFor([this] { return notices.contains(QStringLiteral("answer 2")); }, 10000))
+        << notices.join('|').toStdString();
+    EXPECT_EQ(shownNo, QStringLiteral("&No"));
+}
+
+TEST_F(EngineWindowTest, AClaimDuringALongCommandIsGrantedAtTheNextPoll) {
+    // A script loop that polls through the interrupt check of the interpreter.
+    didodave::Interface::pushCommand(QStringLiteral("skev x = 0 for i = 1, 3000000 do x = x + i end"));
+    ASSERT_TRUE(waitFor([] { return GuiInterface::isProcessing(); }, 5000));
+    QElapsedTimer timer;
+    timer.start();
+    {
+        didodave::ClaimProgram claim(-1);
+        EXPECT_TRUE(claim.claimed());
+        EXPECT_TRUE(bridge().program()->isAccessGranted());
+        // Granted at a poll inside the loop, not after it.
+        EXPECT_TRUE(GuiInterface::isProcessing());
+    }
+    EXPECT_LT(timer.elapsed(), 10000);
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 60000));
+}
+
+TEST_F(EngineWindowTest, StopInterruptsAndShutdownEndsTheBusyEngineInTime) {
+    record();
+    didodave::Interface::pushCommand(QStringLiteral("skev x = 0 for i = 1, 2000000000 do x = x + i end"));
+    ASSERT_TRUE(waitFor([] { return GuiInterface::isProcessing(); }, 5000));
+    ASSERT_TRUE(waitFor([this] { return bridge().textIO()->executeAction()->text() == QStringLiteral("Stop"); }, 5000));
+    bridge().textIO()->executeAction()->trigger();
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 20000));
+    // Busy again, then the window closes: the shutdown returns within about ten seconds.
+    didodave::Interface::pushCommand(QStringLiteral("skev x = 0 for i = 1, 2000000000 do x = x + i end"));
+    ASSERT_TRUE(waitFor([] { return GuiInterface::isProcessing(); }, 5000));
+    QElapsedTimer timer;
+    timer.start();
+    delete theWindow;
+    theWindow = nullptr;
+    EXPECT_LT(timer.elapsed(), 12000);
+    EXPECT_EQ(GuiInterface::instance(), nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settingsHome;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsHome.path());
+    int status = 0;
+    {
+        didodave::KavoroApplication app(argc, argv);
+        app.setApplicationInfo(QStringLiteral("morvanehost"), 500, 0, 0);
+        app.setVersionNumbers(5, 0);
+        QSettings().setValue(QStringLiteral("Main Window/maximized"), false);
+        QSettings().setValue(QStringLiteral("Main Window/size"), QSize(1200, 800));
+        // Console lines as the engine wrote them, whatever the page's width.
+        QSettings().setValue(QStringLiteral("Terminal/linewrap"), 0);
+        // Command files are named from the source tree, as a user in that folder types them.
+        QDir::setCurrent(QStringLiteral(FRAXO_SOURCE_ROOT));
+        fraxotest::ScriptedDialogs service;
+        dialogs = &service;
+        status = RUN_ALL_TESTS();
+        delete theWindow;
+        theWindow = nullptr;
+        dialogs = nullptr;
+    }
+    return status;
+}
