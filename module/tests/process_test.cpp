@@ -3,6 +3,7 @@
 // that a cycle pass takes from them.
 #include "console.h"
 
+#include "core/globals.h"
 #include "cycling/cyclelist.h"
 #include "cycling/processkinds.h"
 #include "cycling/processlist.h"
@@ -267,6 +268,8 @@ protected:
         thermal = processes.add(new ProcessThermal);
         processes.add(new ProcessFluid);
     }
+    // The model timestep lives in the globals, as in the host.
+    kavoro3d::Globals globals;
     CycleList cycles;
     ProcessList processes;
     Process* mechanical = nullptr;
@@ -284,7 +287,7 @@ TEST_F(ModelTimestepTest, EachPassTakesTheUpperLimitAndAdvancesTheAgeByIt) {
     Limiter spring("spring", {0.0, 1.0e-3});
     mechanical->addCycleEntry(&spring);
     for (int i = 0; i < 3; ++i) cycles.cycle(data);
-    EXPECT_EQ(processes.modelTimestep(), 0.8e-3);
+    EXPECT_EQ(globals.timestep(), 0.8e-3);
     EXPECT_EQ(mechanical->cycles(), 3u);
     EXPECT_EQ(mechanical->age(), 0.8e-3 + 0.8e-3 + 0.8e-3);
     // The thermal process is not in use: it neither limits nor ages.
@@ -297,7 +300,7 @@ TEST_F(ModelTimestepTest, EachPassTakesTheUpperLimitAndAdvancesTheAgeByIt) {
     thermal->setOn(true);
     heat.limits = {1.0e-2, dmax};
     EXPECT_EQ(errorOf([&] { cycles.cycle(data); }), "Incompatible timestep requirements accross active processes!");
-    EXPECT_EQ(processes.modelTimestep(), 0.8e-3);
+    EXPECT_EQ(globals.timestep(), 0.8e-3);
     heat.limits = {0.0, dmax};
     const struct {
         double fixed;
@@ -308,7 +311,7 @@ TEST_F(ModelTimestepTest, EachPassTakesTheUpperLimitAndAdvancesTheAgeByIt) {
         mechanical->setDTCalcMode(Process::Fixed);
         EXPECT_EQ(errorOf([&] { cycles.cycle(data); }), b.error) << b.fixed;
     }
-    EXPECT_EQ(processes.modelTimestep(), 1e153);
+    EXPECT_EQ(globals.timestep(), 1e153);
 }
 
 TEST_F(ModelTimestepTest, MastersStopTogetherAndSlavesNeverHoldBack) {

@@ -1,5 +1,6 @@
 #include "cycling/cyclelist.h"
 
+#include "core/globals.h"
 #include "cycling/processlist.h"
 #include "ostrel005_64/exception.h"
 
@@ -83,7 +84,7 @@ void CycleList::calculateTimestepAll(const CycleData*) {
     // Above a tenth of the square root of the largest double no bound was set.
     if (limits.y() == 0.0 || limits.y() > 1.3407807929942596e153)
         throw kavoro::Exception("Unable to determine a valid timestep.");
-    processes->setModelTimestep(limits.y());
+    if (Globals* globals = Globals::instance()) globals->setTimestep(limits.y());
 }
 
 void CycleList::onCycleEntryDestroyed(QObject* obj) {

@@ -2,7 +2,7 @@
 // The cycling status table: a header of fixed-width column titles and one row of values,
 // handed to the terminal, which shows them and logs the last of each when cycling ends.
 
-#include "pelmar005_64/slot.h"
+#include "pelmar005_64/signal2.h"
 
 #include <QStringList>
 

@@ -1,5 +1,6 @@
 #include "cycling/processlist.h"
 
+#include "core/globals.h"
 #include "cycling/cyclelist.h"
 #include "cycling/process.h"
 #include "ostrel005_64/exception.h"
@@ -76,7 +77,8 @@ kavoro::Vector2<double> ProcessList::computeTimestepLimits() {
 }
 
 void ProcessList::incrementTime(const CycleData*) {
-    const double dt = modelTimestep_;
+    const Globals* globals = Globals::instance();
+    const double dt = globals ? globals->timestep() : 0.0;
     for (Process* p : std::as_const(processes_))
         if (p->inUse()) p->incrementTime(dt);
 }

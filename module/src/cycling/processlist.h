@@ -87,8 +87,6 @@ public:
     virtual void outputAllTargetSolveLimits(kavoro3d::Terminal& terminal);
 
     // The model timestep that the cycle's timestep step set last (0 before the first).
-    const double& modelTimestep() const { return modelTimestep_; }
-    void setModelTimestep(const double& dt) { modelTimestep_ = dt; }
 
 signals:
     void processAdded(const QString& name, unsigned int index);
@@ -111,7 +109,6 @@ private:
     QMap<QString, unsigned> extensionIndices_;
     QList<unsigned> activeProcesses_;
     unsigned extensionCount_ = 0;
-    double modelTimestep_ = 0.0;
 };
 
 } // namespace didodave

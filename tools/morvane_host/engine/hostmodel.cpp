@@ -1,5 +1,6 @@
 #include "hostmodel.h"
 
+#include "core/globals.h"
 #include "cycling/cyclelist.h"
 #include "cycling/cycleoutput.h"
 #include "cycling/processkinds.h"
@@ -123,7 +124,7 @@ void OscillatorEntry::computeCurrentEnergies(kavoro3d::EnergyMap* map) {
 }
 
 void OscillatorEntry::motion(const CycleData*) {
-    pieces_.advanceOnSprings(stiffness_, kavoro3d::ProcessList::instance()->modelTimestep());
+    pieces_.advanceOnSprings(stiffness_, kavoro3d::Globals::instance()->timestep());
 }
 
 HostModel::HostModel()
@@ -147,7 +148,6 @@ void HostModel::reset() {
     processes_->resetModel();
     processes_->resetAllTargetLimits();
     processes_->resetAllCurrentLimits();
-    processes_->setModelTimestep(0.0);
     pieces_.clear();
     oscillator_->setStiffness(0.0);
     oscillator_->minimumStepRef() = 0.0;
@@ -186,9 +186,7 @@ void HostModel::archive(kavoro::IArchive& archive) {
     archive.version(0, "HostModel");
     processes_->archive(archive);
     pieces_.archive(archive);
-    double dt = processes_->modelTimestep();
-    archive & oscillator_->stiffnessRef() & oscillator_->minimumStepRef() & dt;
-    processes_->setModelTimestep(dt);
+    archive & oscillator_->stiffnessRef() & oscillator_->minimumStepRef();
 }
 
 } // namespace morvanehost

@@ -4,6 +4,7 @@
 #include "hostmodel.h"
 
 #include "command/commandlist.h"
+#include "core/globals.h"
 #include "cycling/cyclelist.h"
 #include "cycling/process.h"
 #include "cycling/processlist.h"
@@ -146,7 +147,7 @@ public:
         kavoro3d::ProcessList& list = model().processes();
         kavoro3d::Terminal& term = parse.getTerm();
         switch (which) {
-        case 1: parse.information("Timestep %1", full(list.modelTimestep())); break;
+        case 1: parse.information("Timestep %1", full(kavoro3d::Globals::instance()->timestep())); break;
         case 2:
             for (const kavoro3d::Process* p : list.allProcesses(false))
                 parse.information("Process %1: cycles %2, age %3, in use %4", p->getName(),

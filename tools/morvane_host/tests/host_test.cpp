@@ -272,8 +272,9 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call cycle expect hello list macro new piece probe process \n"
-                  "               quit restore save set skev solve spring title \n"},
+                  "     Keywords: call cycle expect group hello list macro new piece plot \n"
+                  "               probe process quit relem restore save set skev solve \n"
+                  "               spring title \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -289,9 +290,9 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "log logfile \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cycle expect hello list macro "
-                              "new piece probe process \n               quit restore save set skev solve spring "
-                              "title \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cycle expect group hello list "
+                              "macro new piece plot \n               probe process quit relem restore save set "
+                              "skev solve \n               spring title \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
