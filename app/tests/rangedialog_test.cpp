@@ -47,7 +47,7 @@ using didodave::PlotModule;
 using didodave::PlotPage;
 using didodave::Range;
 using didodave::RangeDialog;
-using didodave::RangeElement;
+using didodave::ItemRangeElement;
 using didodave::RangeList;
 using kavoro::DVect;
 
@@ -84,16 +84,16 @@ void registerRangedDots() {
         didodave::PlotItemRegistry::global_->add(new RangedDots);
 }
 
-RangeElement* box(const DVect& lo, const DVect& hi, bool negated = false) {
-    RangeElement* e = didodave::RangeElementRegistry::global().create(QStringLiteral("Box"));
+ItemRangeElement* box(const DVect& lo, const DVect& hi, bool negated = false) {
+    ItemRangeElement* e = didodave::ItemRangeElementRegistry::global().create(QStringLiteral("Box"));
     e->attribute(QStringLiteral("Lower Bound"))->setValue(QVariant::fromValue(lo));
     e->attribute(QStringLiteral("Upper Bound"))->setValue(QVariant::fromValue(hi));
     e->setNot(negated);
     return e;
 }
 
-RangeElement* sphere(const DVect& c, double r) {
-    RangeElement* e = didodave::RangeElementRegistry::global().create(QStringLiteral("Sphere"));
+ItemRangeElement* sphere(const DVect& c, double r) {
+    ItemRangeElement* e = didodave::ItemRangeElementRegistry::global().create(QStringLiteral("Sphere"));
     e->attribute(QStringLiteral("Centre"))->setValue(QVariant::fromValue(c));
     e->attribute(QStringLiteral("Radius"))->setValue(r);
     return e;
@@ -231,7 +231,7 @@ TEST(GuiRangeElementRegistryTest, GenericEditorUnlessRegistered) {
         GuiRangeElementRegistry registry;
         EXPECT_EQ(registry.createGuiRangeElement(nullptr, &registry), nullptr);
         EXPECT_EQ(registry.find(QStringLiteral("Box")), nullptr);
-        std::unique_ptr<RangeElement> element(box(DVect(0, 0, 0), DVect(1, 1, 1)));
+        std::unique_ptr<ItemRangeElement> element(box(DVect(0, 0, 0), DVect(1, 1, 1)));
         GuiRangeElement* generic = registry.createGuiRangeElement(element.get(), &registry);
         ASSERT_NE(generic, nullptr);
         EXPECT_EQ(generic->element(), element.get());
@@ -401,7 +401,7 @@ TEST_F(RangeEditor, BoxEditedThroughItsFieldsAndAcceptedRestrictsTheItem) {
     EXPECT_EQ(dialog->tabs()->currentIndex(), 0);
     EXPECT_TRUE(dialog->defaultButton()->isEnabled());
     EXPECT_TRUE(dialog->resetButton()->isEnabled());
-    RangeElement* element = range->getElement(0);
+    ItemRangeElement* element = range->getElement(0);
     EXPECT_EQ(element->attribute(QStringLiteral("Lower Bound"))->toDVect(), DVect(1, 1, -1));
     EXPECT_EQ(element->attribute(QStringLiteral("Upper Bound"))->toDVect(), DVect(3, 3, 1));
     // The preview shows the 9 dots of the box while the item is left alone.
@@ -470,7 +470,7 @@ TEST_F(RangeEditor, ElementListNegatesDeletesAndResetRestoresTheElement) {
     ASSERT_NE(dialog, nullptr);
     auto* list = dialog->control()->elementList();
     ASSERT_EQ(list->topLevelItemCount(), 2);
-    RangeElement* first = item->getRange()->getElement(0);
+    ItemRangeElement* first = item->getRange()->getElement(0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cellCentre(list, list->topLevelItem(0), 0));
     EXPECT_TRUE(first->isNot());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cellCentre(list, list->topLevelItem(0), 0));

@@ -235,7 +235,7 @@ void shootRangeEditor(ZvMainWindow& w, const QString& folder) {
     didodave::RangeDialog::defaultsFromViewAction()->setChecked(false);
     dialog->addElement(QStringLiteral("Box"), QString());
     QCoreApplication::processEvents();
-    if (didodave::RangeElement* box = cracks->getRange()->getElement(0)) {
+    if (didodave::ItemRangeElement* box = cracks->getRange()->getElement(0)) {
         kavoro::DVect lo = box->attribute(QStringLiteral("Lower Bound"))->toDVect();
         kavoro::DVect hi = box->attribute(QStringLiteral("Upper Bound"))->toDVect();
         hi = kavoro::DVect(hi.x(), hi.y(), 0.5 * (lo.z() + hi.z()));

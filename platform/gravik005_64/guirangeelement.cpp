@@ -4,11 +4,11 @@
 
 namespace didodave {
 
-GuiRangeElement::GuiRangeElement(RangeElement* element, QObject* parent) : QObject(parent), element_(element) {}
+GuiRangeElement::GuiRangeElement(ItemRangeElement* element, QObject* parent) : QObject(parent), element_(element) {}
 
 GuiRangeElement::~GuiRangeElement() = default;
 
-GuiRangeElement* GuiRangeElement::clone(RangeElement* element, QObject* parent) const {
+GuiRangeElement* GuiRangeElement::clone(ItemRangeElement* element, QObject* parent) const {
     return new GuiRangeElement(element, parent);
 }
 
@@ -24,7 +24,7 @@ void GuiRangeElement::calculateDefault(const kavoro::Cube<double>& viewBox, cons
     element_->setDefault(useView ? viewBox : modelBox);
 }
 
-void GuiRangeElement::copy(const RangeElement& from) {
+void GuiRangeElement::copy(const ItemRangeElement& from) {
     if (!element_.isNull()) element_->copy(from);
 }
 
@@ -42,7 +42,7 @@ void GuiRangeElementRegistry::registerElement(GuiRangeElement* prototype, const 
     prototypes_.insert(name, prototype);
 }
 
-GuiRangeElement* GuiRangeElementRegistry::createGuiRangeElement(RangeElement* element, QObject* parent) const {
+GuiRangeElement* GuiRangeElementRegistry::createGuiRangeElement(ItemRangeElement* element, QObject* parent) const {
     if (element == nullptr) return nullptr;
     if (const GuiRangeElement* prototype = find(element->getName())) return prototype->clone(element, parent);
     return new GuiRangeElement(element, parent);

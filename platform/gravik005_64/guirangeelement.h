@@ -22,13 +22,13 @@ namespace didodave {
 class GuiRangeElement : public QObject {
     Q_OBJECT
 public:
-    GuiRangeElement(RangeElement* element, QObject* parent = nullptr);
+    GuiRangeElement(ItemRangeElement* element, QObject* parent = nullptr);
     ~GuiRangeElement() override;
 
     // The edited element (null once it was deleted).
-    RangeElement* element() const { return element_; }
+    ItemRangeElement* element() const { return element_; }
     // A new editor of this editor's class for element, owned by parent.
-    virtual GuiRangeElement* clone(RangeElement* element, QObject* parent) const;
+    virtual GuiRangeElement* clone(ItemRangeElement* element, QObject* parent) const;
     // The icon of the element kind in the element menu; a null icon gives the menu's own.
     virtual QIcon getIcon() const { return {}; }
     // Adds the element's editing rows to content (the element's attributes by default).
@@ -40,7 +40,7 @@ public:
     virtual void calculateDefault(const kavoro::Cube<double>& viewBox, const kavoro::Cube<double>& modelBox,
                                   bool useView);
     // Puts another element's settings (a copy taken earlier) back into the element.
-    void copy(const RangeElement& from);
+    void copy(const ItemRangeElement& from);
     // The colouring the range preview asks its editor for.
     virtual QString getFilterName() const { return QStringLiteral("Uniform"); }
     virtual QString getFilterText(const QString& argument) const { return {}; }
@@ -52,7 +52,7 @@ signals:
     void regenerateRequired();
 
 private:
-    QPointer<RangeElement> element_;
+    QPointer<ItemRangeElement> element_;
 };
 
 // The editors registered for range-element kinds, by kind name.  Constructing one makes it the
@@ -69,7 +69,7 @@ public:
     GuiRangeElement* find(const QString& name) const { return prototypes_.value(name, nullptr); }
     // A new editor for element owned by parent: the registered prototype's clone for the
     // element's kind, else a generic editor; null for a null element.
-    GuiRangeElement* createGuiRangeElement(RangeElement* element, QObject* parent) const;
+    GuiRangeElement* createGuiRangeElement(ItemRangeElement* element, QObject* parent) const;
 
 private:
     QMap<QString, GuiRangeElement*> prototypes_;

@@ -29,7 +29,7 @@ void PlotItemRange::build(DisplayItem& display) {
     selected_ = 0;
     if (range_.isNull()) return;
     for (int i = 0; i < range_->getNumberOfElements(); ++i) {
-        const RangeElement* e = range_->getElement(i);
+        const ItemRangeElement* e = range_->getElement(i);
         if (e != nullptr) e->outline(display, e->isNot() ? QColor(200, 0, 0) : QColor(0, 140, 0));
     }
     display.setPointSize(6.0);

@@ -30,14 +30,14 @@ void addBoxEdges(DisplayItem& display, const kavoro::DVect& lo, const kavoro::DV
 }
 
 // An axis-aligned box, faces included.
-class RangeElementBox : public RangeElement {
+class RangeElementBox : public ItemRangeElement {
 public:
-    explicit RangeElementBox(QObject* parent = nullptr) : RangeElement(parent) {
+    explicit RangeElementBox(QObject* parent = nullptr) : ItemRangeElement(parent) {
         lower_ = addVector(QStringLiteral("Lower Bound"), kavoro::DVect(-kHuge, -kHuge, -kHuge));
         upper_ = addVector(QStringLiteral("Upper Bound"), kavoro::DVect(kHuge, kHuge, kHuge));
     }
     QString getName() const override { return QStringLiteral("Box"); }
-    RangeElement* clone(QObject* parent) const override { return new RangeElementBox(parent); }
+    ItemRangeElement* clone(QObject* parent) const override { return new RangeElementBox(parent); }
     bool contains(const kavoro::DVect& p) const override {
         const kavoro::DVect lo = lower_->toDVect(), hi = upper_->toDVect();
         for (std::size_t k = 0; k < 3; ++k)
@@ -64,14 +64,14 @@ private:
 };
 
 // A ball around a centre, its surface included.
-class RangeElementSphere : public RangeElement {
+class RangeElementSphere : public ItemRangeElement {
 public:
-    explicit RangeElementSphere(QObject* parent = nullptr) : RangeElement(parent) {
+    explicit RangeElementSphere(QObject* parent = nullptr) : ItemRangeElement(parent) {
         centre_ = addVector(QStringLiteral("Centre"), kavoro::DVect(0.0, 0.0, 0.0));
         radius_ = addDouble(QStringLiteral("Radius"), 1.0, 0.0, kHuge);
     }
     QString getName() const override { return QStringLiteral("Sphere"); }
-    RangeElement* clone(QObject* parent) const override { return new RangeElementSphere(parent); }
+    ItemRangeElement* clone(QObject* parent) const override { return new RangeElementSphere(parent); }
     bool contains(const kavoro::DVect& p) const override {
         const kavoro::DVect d = p - centre_->toDVect();
         const double r = radius_->toDouble();
@@ -113,13 +113,13 @@ thread_local int namedDepth = 0;
 
 // Refers to a named range of the program's list; selects what that range selects, nothing
 // while no range of that name exists.
-class RangeElementNamed : public RangeElement {
+class RangeElementNamed : public ItemRangeElement {
 public:
-    explicit RangeElementNamed(QObject* parent = nullptr) : RangeElement(parent) {
+    explicit RangeElementNamed(QObject* parent = nullptr) : ItemRangeElement(parent) {
         name_ = addText(QStringLiteral("Name"), QString());
     }
     QString getName() const override { return QStringLiteral("Project Range"); }
-    RangeElement* clone(QObject* parent) const override { return new RangeElementNamed(parent); }
+    ItemRangeElement* clone(QObject* parent) const override { return new RangeElementNamed(parent); }
     void setInfo(const QString& info) override { name_->setValue(info); }
     QStringList namedRanges() const override { return {name_->toText()}; }
     bool contains(const kavoro::DVect& p) const override {
@@ -144,22 +144,22 @@ QString rangeRecursionMessage() {
         "the range.");
 }
 
-// ---------------------------------------------------------------- RangeElement
+// ---------------------------------------------------------------- ItemRangeElement
 
-RangeElement::~RangeElement() = default;
+ItemRangeElement::~ItemRangeElement() = default;
 
-void RangeElement::copy(const RangeElement& other) {
+void ItemRangeElement::copy(const ItemRangeElement& other) {
     copyAttributes(other);
     setNot(other.isNot());
 }
 
-void RangeElement::setNot(bool on) {
+void ItemRangeElement::setNot(bool on) {
     if (on == not_) return;
     not_ = on;
     emit notChanged(on);
 }
 
-void RangeElement::save(QDataStream& stream) const {
+void ItemRangeElement::save(QDataStream& stream) const {
     SaveBlock block(stream, QStringLiteral("RangeElement"), 0);
     stream << getName() << not_ << qint32(attributes().size());
     for (const Attribute* a : attributes()) {
@@ -168,14 +168,14 @@ void RangeElement::save(QDataStream& stream) const {
     }
 }
 
-RangeElement* RangeElement::restore(QDataStream& stream, QObject* parent) {
+ItemRangeElement* ItemRangeElement::restore(QDataStream& stream, QObject* parent) {
     const QString what = QStringLiteral("RangeElement");
     RestoreBlock block(stream, what, 0);
     const QString kind = readCheckedString(stream, what);
     bool negated = false;
     stream >> negated;
     checkStream(stream, what);
-    std::unique_ptr<RangeElement> element(RangeElementRegistry::global().create(kind));
+    std::unique_ptr<ItemRangeElement> element(ItemRangeElementRegistry::global().create(kind));
     if (!element) throw kavoro::Exception(QStringLiteral("Attempt to restore an unknown range element type (%1)."), kind);
     // Values are checked whole before any is applied; names this kind does not declare are passed over.
     QList<QPair<Attribute*, QVariant>> values;
@@ -202,19 +202,19 @@ RangeElement* RangeElement::restore(QDataStream& stream, QObject* parent) {
 
 // ---------------------------------------------------------------- registry
 
-RangeElementRegistry::RangeElementRegistry() = default;
+ItemRangeElementRegistry::ItemRangeElementRegistry() = default;
 
-RangeElementRegistry::~RangeElementRegistry() { qDeleteAll(prototypes_); }
+ItemRangeElementRegistry::~ItemRangeElementRegistry() { qDeleteAll(prototypes_); }
 
-RangeElementRegistry& RangeElementRegistry::global() {
-    static RangeElementRegistry registry;
+ItemRangeElementRegistry& ItemRangeElementRegistry::global() {
+    static ItemRangeElementRegistry registry;
     static const bool filled = registry.add(new RangeElementBox) && registry.add(new RangeElementSphere) &&
                                registry.add(new RangeElementNamed);
     (void)filled;
     return registry;
 }
 
-bool RangeElementRegistry::add(RangeElement* prototype) {
+bool ItemRangeElementRegistry::add(ItemRangeElement* prototype) {
     if (prototype == nullptr) return false;
     if (find(prototype->getName()) != nullptr) {
         delete prototype;
@@ -224,18 +224,18 @@ bool RangeElementRegistry::add(RangeElement* prototype) {
     return true;
 }
 
-const RangeElement* RangeElementRegistry::getByIndex(int index) const {
+const ItemRangeElement* ItemRangeElementRegistry::getByIndex(int index) const {
     return index >= 0 && index < prototypes_.size() ? prototypes_.at(index) : nullptr;
 }
 
-const RangeElement* RangeElementRegistry::find(const QString& name) const {
-    for (const RangeElement* p : prototypes_)
+const ItemRangeElement* ItemRangeElementRegistry::find(const QString& name) const {
+    for (const ItemRangeElement* p : prototypes_)
         if (p->getName() == name) return p;
     return nullptr;
 }
 
-RangeElement* RangeElementRegistry::create(const QString& name, QObject* parent) const {
-    const RangeElement* prototype = find(name);
+ItemRangeElement* ItemRangeElementRegistry::create(const QString& name, QObject* parent) const {
+    const ItemRangeElement* prototype = find(name);
     return prototype != nullptr ? prototype->clone(parent) : nullptr;
 }
 
@@ -245,52 +245,52 @@ Range::Range(QObject* parent) : QObject(parent) {}
 
 Range::~Range() {
     // The elements go without announcing anything.
-    for (RangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
+    for (ItemRangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
 }
 
-void Range::adopt(RangeElement* element) {
+void Range::adopt(ItemRangeElement* element) {
     element->setParent(this);
     elements_.append(element);
     connect(element, &Entity::changed, this, [this, element] {
         const int i = elements_.indexOf(element);
         if (i >= 0) emit elementChanged(element, i);
     });
-    connect(element, &RangeElement::notChanged, this, [this, element](bool on) { emit notChanged(element, on); });
+    connect(element, &ItemRangeElement::notChanged, this, [this, element](bool on) { emit notChanged(element, on); });
 }
 
 Range& Range::operator=(const Range& other) {
     if (&other == this) return *this;
     // Copies first, so an element of other that lives in this range is read before it goes.
-    QList<RangeElement*> copies;
-    for (const RangeElement* e : other.elements_) {
-        RangeElement* c = e->clone(nullptr);
+    QList<ItemRangeElement*> copies;
+    for (const ItemRangeElement* e : other.elements_) {
+        ItemRangeElement* c = e->clone(nullptr);
         c->copy(*e);
         copies.append(c);
     }
     const bool unionFlag = other.union_;
     const QString name = other.name_;
-    for (RangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
+    for (ItemRangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
     qDeleteAll(elements_);
     elements_.clear();
-    for (RangeElement* c : copies) adopt(c);
+    for (ItemRangeElement* c : copies) adopt(c);
     emit elementListChanged(int(elements_.size()));
     setUnion(unionFlag);
     setName(name);
     return *this;
 }
 
-RangeElement* Range::getElement(int index) const {
+ItemRangeElement* Range::getElement(int index) const {
     return index >= 0 && index < elements_.size() ? elements_.at(index) : nullptr;
 }
 
 int Range::addElement(const QString& kind, const QString& info) {
-    RangeElement* element = RangeElementRegistry::global().create(kind);
+    ItemRangeElement* element = ItemRangeElementRegistry::global().create(kind);
     if (element == nullptr) return -1;
     element->setInfo(info);
     return addElement(element);
 }
 
-int Range::addElement(RangeElement* element) {
+int Range::addElement(ItemRangeElement* element) {
     if (element == nullptr) return -1;
     adopt(element);
     emit elementListChanged(int(elements_.size()));
@@ -299,7 +299,7 @@ int Range::addElement(RangeElement* element) {
 
 void Range::removeElement(int index) {
     if (index < 0 || index >= elements_.size()) return;
-    RangeElement* e = elements_.takeAt(index);
+    ItemRangeElement* e = elements_.takeAt(index);
     disconnect(e, nullptr, this, nullptr);
     delete e;
     emit elementListChanged(int(elements_.size()));
@@ -307,7 +307,7 @@ void Range::removeElement(int index) {
 
 void Range::clearElements() {
     if (elements_.isEmpty()) return;
-    for (RangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
+    for (ItemRangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
     qDeleteAll(elements_);
     elements_.clear();
     emit elementListChanged(0);
@@ -327,7 +327,7 @@ void Range::setName(const QString& name) {
 
 bool Range::contains(const kavoro::DVect& p) const {
     if (elements_.isEmpty()) return true;
-    for (const RangeElement* e : elements_) {
+    for (const ItemRangeElement* e : elements_) {
         const bool in = e->selects(p);
         if (union_ && in) return true;
         if (!union_ && !in) return false;
@@ -341,7 +341,7 @@ bool Range::recursionCheck() const {
     QStringList path;
     if (!name_.isEmpty()) path.append(name_);
     std::function<bool(const Range&)> visit = [&](const Range& range) {
-        for (const RangeElement* e : range.elements_)
+        for (const ItemRangeElement* e : range.elements_)
             for (const QString& name : e->namedRanges()) {
                 if (path.contains(name)) return true;
                 const Range* named = RangeList::global_ != nullptr ? RangeList::global_->findRangeWithName(name) : nullptr;
@@ -358,7 +358,7 @@ bool Range::recursionCheck() const {
 void Range::save(QDataStream& stream) const {
     SaveBlock block(stream, QStringLiteral("Range"), 0);
     stream << name_ << union_ << qint32(elements_.size());
-    for (const RangeElement* e : elements_) e->save(stream);
+    for (const ItemRangeElement* e : elements_) e->save(stream);
 }
 
 void Range::restore(QDataStream& stream) {
@@ -370,9 +370,9 @@ void Range::restore(QDataStream& stream) {
     checkStream(stream, what);
     // An element block holds at least its header (name, version, byte count).
     const qint32 count = readCheckedCount(stream, 16, what);
-    std::vector<std::unique_ptr<RangeElement>> elements;
-    for (qint32 i = 0; i < count; ++i) elements.emplace_back(RangeElement::restore(stream));
-    for (RangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
+    std::vector<std::unique_ptr<ItemRangeElement>> elements;
+    for (qint32 i = 0; i < count; ++i) elements.emplace_back(ItemRangeElement::restore(stream));
+    for (ItemRangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
     qDeleteAll(elements_);
     elements_.clear();
     for (auto& e : elements) adopt(e.release());

@@ -24,19 +24,19 @@ namespace didodave {
 
 class DisplayItem;
 
-class RangeElement : public Entity {
+class ItemRangeElement : public Entity {
     Q_OBJECT
 public:
-    explicit RangeElement(QObject* parent = nullptr) : Entity(parent) {}
-    ~RangeElement() override;
+    explicit ItemRangeElement(QObject* parent = nullptr) : Entity(parent) {}
+    ~ItemRangeElement() override;
 
     // The kind's name: its key in the element registry and the text the lists show.
     virtual QString getName() const = 0;
     // A new element of the same kind with default settings.
-    virtual RangeElement* clone(QObject* parent = nullptr) const = 0;
+    virtual ItemRangeElement* clone(QObject* parent = nullptr) const = 0;
     // Takes the other element's settings and not-flag (elements of another kind give only
     // the attributes both declare).
-    void copy(const RangeElement& other);
+    void copy(const ItemRangeElement& other);
 
     bool isNot() const { return not_; }
     // Announces notChanged on a real change.
@@ -62,7 +62,7 @@ public:
     // The element's kind name, not-flag and attributes; restore reads a stored element of any
     // kind the registry knows and throws kavoro::Exception on damage or an unknown kind.
     void save(QDataStream& stream) const;
-    static RangeElement* restore(QDataStream& stream, QObject* parent = nullptr);
+    static ItemRangeElement* restore(QDataStream& stream, QObject* parent = nullptr);
 
 signals:
     void notChanged(bool on);
@@ -73,26 +73,26 @@ private:
 
 // The kinds of range elements the program offers, one prototype each, in the order the menus
 // list them.  The program-wide registry holds the built-in kinds from its first use.
-class RangeElementRegistry {
+class ItemRangeElementRegistry {
 public:
-    RangeElementRegistry();
-    ~RangeElementRegistry();
-    RangeElementRegistry(const RangeElementRegistry&) = delete;
-    RangeElementRegistry& operator=(const RangeElementRegistry&) = delete;
+    ItemRangeElementRegistry();
+    ~ItemRangeElementRegistry();
+    ItemRangeElementRegistry(const ItemRangeElementRegistry&) = delete;
+    ItemRangeElementRegistry& operator=(const ItemRangeElementRegistry&) = delete;
 
-    static RangeElementRegistry& global();
+    static ItemRangeElementRegistry& global();
 
     // Takes the prototype; a kind already registered is refused (false, prototype deleted).
-    bool add(RangeElement* prototype);
+    bool add(ItemRangeElement* prototype);
     int size() const { return int(prototypes_.size()); }
     // The prototype at index, or null outside the list.
-    const RangeElement* getByIndex(int index) const;
-    const RangeElement* find(const QString& name) const;
+    const ItemRangeElement* getByIndex(int index) const;
+    const ItemRangeElement* find(const QString& name) const;
     // A new element of that kind with default settings, or null for an unknown kind.
-    RangeElement* create(const QString& name, QObject* parent = nullptr) const;
+    ItemRangeElement* create(const QString& name, QObject* parent = nullptr) const;
 
 private:
-    QList<RangeElement*> prototypes_;  // owned
+    QList<ItemRangeElement*> prototypes_;  // owned
 };
 
 class Range : public QObject {
@@ -107,13 +107,13 @@ public:
 
     int getNumberOfElements() const { return int(elements_.size()); }
     // The element at index, or null outside the list.
-    RangeElement* getElement(int index) const;
-    int indexOf(const RangeElement* element) const { return elements_.indexOf(const_cast<RangeElement*>(element)); }
+    ItemRangeElement* getElement(int index) const;
+    int indexOf(const ItemRangeElement* element) const { return elements_.indexOf(const_cast<ItemRangeElement*>(element)); }
     // Adds a new element of the registered kind with the info text; its index, or -1 for an
     // unknown kind.
     int addElement(const QString& kind, const QString& info);
     // Takes the element and appends it; its index.
-    int addElement(RangeElement* element);
+    int addElement(ItemRangeElement* element);
     // Removes and deletes the element at index (nothing outside the list).
     void removeElement(int index);
     void clearElements();
@@ -141,16 +141,16 @@ signals:
     void unionChanged(bool on);
     void nameChanged(const QString& name);
     // An element's settings changed.
-    void elementChanged(RangeElement* element, int index);
+    void elementChanged(ItemRangeElement* element, int index);
     // Elements were added or removed; the new count.
     void elementListChanged(int count);
     // An element's not-flag changed.
-    void notChanged(RangeElement* element, bool on);
+    void notChanged(ItemRangeElement* element, bool on);
 
 private:
-    void adopt(RangeElement* element);
+    void adopt(ItemRangeElement* element);
 
-    QList<RangeElement*> elements_;  // owned (Qt children)
+    QList<ItemRangeElement*> elements_;  // owned (Qt children)
     bool union_ = false;
     QString name_;
 };

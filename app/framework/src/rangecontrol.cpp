@@ -80,12 +80,12 @@ RangeElementList::RangeElementList(Range* range, QWidget* parent) : QTreeWidget(
     regenerateList();
 }
 
-RangeElement* RangeElementList::elementOf(const QTreeWidgetItem* row) const {
+ItemRangeElement* RangeElementList::elementOf(const QTreeWidgetItem* row) const {
     if (row == nullptr || range_.isNull()) return nullptr;
     const quint64 address = row->data(kAddressColumn, Qt::UserRole).toULongLong();
     // Only elements the range still holds are handed out.
     for (int i = 0; i < range_->getNumberOfElements(); ++i) {
-        RangeElement* e = range_->getElement(i);
+        ItemRangeElement* e = range_->getElement(i);
         if (e != nullptr && quint64(quintptr(e)) == address) return e;
     }
     return nullptr;
@@ -101,7 +101,7 @@ void RangeElementList::regenerateList() {
     if (hadSelection) emit selectedRangeElementChanged(nullptr);
     if (range_.isNull()) return;
     for (int i = 0; i < range_->getNumberOfElements(); ++i) {
-        RangeElement* e = range_->getElement(i);
+        ItemRangeElement* e = range_->getElement(i);
         if (e == nullptr) continue;
         auto* row = new QTreeWidgetItem(this);
         row->setIcon(0, e->isNot() ? rangeicons::notActive() : rangeicons::notInactive());
@@ -114,7 +114,7 @@ void RangeElementList::regenerateList() {
     }
 }
 
-void RangeElementList::setNot(RangeElement* element, bool on) {
+void RangeElementList::setNot(ItemRangeElement* element, bool on) {
     if (element == nullptr) return;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = topLevelItem(i);
@@ -129,13 +129,13 @@ void RangeElementList::setItemSelection() {
 }
 
 void RangeElementList::setItemClicked(QTreeWidgetItem* row, int column) {
-    RangeElement* e = elementOf(row);
+    ItemRangeElement* e = elementOf(row);
     if (e == nullptr) return;
     if (column == 0) {
         e->setNot(!e->isNot());
     } else if (column == 1) {
         // The rows are rebuilt by the removal: it runs once the click has been handled.
-        QPointer<RangeElement> element(e);
+        QPointer<ItemRangeElement> element(e);
         QMetaObject::invokeMethod(
             this,
             [this, element] {
@@ -192,7 +192,7 @@ RangeControl::RangeControl(Range* range, QWidget* parent) : QFrame(parent), rang
 
 void RangeControl::regenerateList() { list_->regenerateList(); }
 
-void RangeControl::setNot(RangeElement* element, bool on) { list_->setNot(element, on); }
+void RangeControl::setNot(ItemRangeElement* element, bool on) { list_->setNot(element, on); }
 
 void RangeControl::setUnion(bool on) {
     mode_->setIcon(on ? rangeicons::unionMode() : rangeicons::intersectionMode());
@@ -243,9 +243,9 @@ GuiRangeElementMenu::GuiRangeElementMenu(QWidget* parent) : QTreeWidget(parent) 
 void GuiRangeElementMenu::populate() {
     const GuiRangeElementRegistry* editors = GuiRangeElementRegistry::global_;
     if (editors == nullptr) return;
-    const RangeElementRegistry& kinds = RangeElementRegistry::global();
+    const ItemRangeElementRegistry& kinds = ItemRangeElementRegistry::global();
     for (int i = 0; i < kinds.size(); ++i) {
-        const RangeElement* prototype = kinds.getByIndex(i);
+        const ItemRangeElement* prototype = kinds.getByIndex(i);
         if (prototype == nullptr) continue;
         QIcon icon = rangeicons::addToRange();
         if (const GuiRangeElement* editor = editors->find(prototype->getName()))

@@ -19,7 +19,7 @@ class QToolButton;
 namespace didodave {
 
 class Range;
-class RangeElement;
+class ItemRangeElement;
 
 // The small icons of the range editor, loaded once per process.
 namespace rangeicons {
@@ -37,19 +37,19 @@ class RangeElementList : public QTreeWidget {
 public:
     RangeElementList(Range* range, QWidget* parent = nullptr);
     // The element a row stands for (null when the row holds none or its element is gone).
-    RangeElement* elementOf(const QTreeWidgetItem* row) const;
+    ItemRangeElement* elementOf(const QTreeWidgetItem* row) const;
 
 public slots:
     // One row per element of the range, in the range's order.
     void regenerateList();
     // Shows the element's not-flag in the rows of that element.
-    void setNot(RangeElement* element, bool on);
+    void setNot(ItemRangeElement* element, bool on);
     void setItemSelection();
     // Column 0 negates the row's element, column 1 removes it from the range.
     void setItemClicked(QTreeWidgetItem* row, int column);
 
 signals:
-    void selectedRangeElementChanged(RangeElement* element);
+    void selectedRangeElementChanged(ItemRangeElement* element);
 
 private:
     QPointer<Range> range_;
@@ -67,7 +67,7 @@ public:
 
 public slots:
     void regenerateList();
-    void setNot(RangeElement* element, bool on);
+    void setNot(ItemRangeElement* element, bool on);
     void setUnion(bool on);
     void setName(const QString& name);
     // Makes the list's row index current (which selects it and reports its element).
@@ -77,7 +77,7 @@ public slots:
 signals:
     void nameChanged(const QString& name);
     void saveNamedRange();
-    void selectedRangeElementChanged(RangeElement* element);
+    void selectedRangeElementChanged(ItemRangeElement* element);
 
 private:
     QPointer<Range> range_;

@@ -207,7 +207,7 @@ void RangeDialog::dropEditor() {
     resetCopy_ = nullptr;
 }
 
-void RangeDialog::selectElement(RangeElement* element) {
+void RangeDialog::selectElement(ItemRangeElement* element) {
     if (element != nullptr) {
         resetCopy_ = element->clone(nullptr);
         resetCopy_->copy(*element);
@@ -237,7 +237,7 @@ void RangeDialog::selectElement(RangeElement* element) {
     content->show();
 }
 
-void RangeDialog::selectedRangeElementChanged(RangeElement* element) {
+void RangeDialog::selectedRangeElementChanged(ItemRangeElement* element) {
     dropEditor();
     selectElement(element);
 }
@@ -278,13 +278,13 @@ void RangeDialog::defaultCurrentElement() {
 void RangeDialog::resetCurrentElement() {
     if (editor_ == nullptr) return;
     if (resetCopy_ != nullptr) editor_->copy(*resetCopy_);
-    RangeElement* element = editor_->element();
+    ItemRangeElement* element = editor_->element();
     dropEditor();
     selectElement(element);
     emit regenerateRequired();
 }
 
-void RangeDialog::setElement(RangeElement* element, int) {
+void RangeDialog::setElement(ItemRangeElement* element, int) {
     if (element == nullptr || restoring_) return;
     if (suppressRegenerate_) {
         emit renderRequired();

@@ -108,8 +108,8 @@ public slots:
     // The range was destroyed: the dialog goes without restoring anything.
     void abortSlot();
     void setUnion(bool on);
-    void setElement(RangeElement* element, int index);
-    void selectedRangeElementChanged(RangeElement* element);
+    void setElement(ItemRangeElement* element, int index);
+    void selectedRangeElementChanged(ItemRangeElement* element);
     void addElement(const QString& name, const QString& info);
     void resetCurrentElement();
     void defaultCurrentElement();
@@ -129,7 +129,7 @@ protected:
 
 private:
     // Makes the editor and the reset copy of element and fills the "Attributes" tab.
-    void selectElement(RangeElement* element);
+    void selectElement(ItemRangeElement* element);
     void dropEditor();
     void calculateDefault();
     bool previewActive() const;
@@ -145,7 +145,7 @@ private:
     QWidget* attributesPage_ = nullptr;
     QPushButton* default_ = nullptr;
     QPushButton* reset_ = nullptr;
-    RangeElement* resetCopy_ = nullptr;  // owned
+    ItemRangeElement* resetCopy_ = nullptr;  // owned
     GuiRangeListMenu* listMenu_ = nullptr;
     QPointer<DisplayTargetRange> preview_;  // owned
     bool suppressRegenerate_ = false;

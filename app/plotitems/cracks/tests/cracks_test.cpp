@@ -207,7 +207,7 @@ TEST_F(CrackItems, DisksKeepToTheItemsRangeAndHandEveryCentreToThePreview) {
     const double cut = heights[heights.size() / 2];
     const int below = int(std::count_if(heights.begin(), heights.end(), [cut](double z) { return z <= cut; }));
     ASSERT_LT(below, int(cracks.size()));
-    didodave::RangeElement* box = didodave::RangeElementRegistry::global().create(QStringLiteral("Box"));
+    didodave::ItemRangeElement* box = didodave::ItemRangeElementRegistry::global().create(QStringLiteral("Box"));
     box->attribute(QStringLiteral("Upper Bound"))->setValue(QVariant::fromValue(DVect(1e12, 1e12, cut)));
     item->getRange()->addElement(box);
     item->requestRegeneration();
