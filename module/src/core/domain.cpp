@@ -65,56 +65,38 @@ bool Domain::adjust(DVect& position, DVect* velocity, bool* destroy) const {
         const double lower = extent_[2 * i];
         const double upper = extent_[2 * i + 1];
         const qint32 condition = conditions_[i];
+        // What a crossing of the face does to the position; shift is where a periodic
+        // condition carries it (the box's width, towards the other face).
+        const auto cross = [&](double face, double shift) {
+            outside = true;
+            switch (condition) {
+            case Stop:
+                position[i] = face;
+                if (velocity)
+                    (*velocity)[i] = 0.0;
+                break;
+            case Reflect:
+                position[i] = 2.0 * face - position[i];
+                if (velocity)
+                    (*velocity)[i] = -(*velocity)[i];
+                break;
+            case Destroy:
+                if (destroy)
+                    *destroy = true;
+                break;
+            case Periodic:
+                position[i] = position[i] + shift;
+                break;
+            default:
+                break;
+            }
+        };
         // The lower face first; the upper face then sees the position as it now stands, so a
         // correction that lands beyond the other face is not corrected again.
-        if (lower > position[i]) {
-            outside = true;
-            switch (condition) {
-            case Stop:
-                position[i] = lower;
-                if (velocity)
-                    (*velocity)[i] = 0.0;
-                break;
-            case Reflect:
-                position[i] = 2.0 * lower - position[i];
-                if (velocity)
-                    (*velocity)[i] = -(*velocity)[i];
-                break;
-            case Destroy:
-                if (destroy)
-                    *destroy = true;
-                break;
-            case Periodic:
-                position[i] = position[i] + (upper - lower);
-                break;
-            default:
-                break;
-            }
-        }
-        if (position[i] > upper) {
-            outside = true;
-            switch (condition) {
-            case Stop:
-                position[i] = upper;
-                if (velocity)
-                    (*velocity)[i] = 0.0;
-                break;
-            case Reflect:
-                position[i] = 2.0 * upper - position[i];
-                if (velocity)
-                    (*velocity)[i] = -(*velocity)[i];
-                break;
-            case Destroy:
-                if (destroy)
-                    *destroy = true;
-                break;
-            case Periodic:
-                position[i] = position[i] - (upper - lower);
-                break;
-            default:
-                break;
-            }
-        }
+        if (lower > position[i])
+            cross(lower, upper - lower);
+        if (position[i] > upper)
+            cross(upper, -(upper - lower));
     }
     return outside;
 }

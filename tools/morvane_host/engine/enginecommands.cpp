@@ -32,35 +32,6 @@ using kavoro::IParse;
 using kavoro3d::Command;
 using kavoro3d::Parse;
 
-// A command of the engine: its name, the keyword that starts its lines, and the work after it.
-class EngineCommand : public Command {
-public:
-    EngineCommand(HostKernel& kernel, const char* name, const char* keyword)
-        : kernel_(kernel), name_(QString::fromLatin1(name)), keyword_(QString::fromLatin1(keyword)) {}
-    QString getName() const override { return name_; }
-    ProcessCode processCommand(Parse& parse) override {
-        if (parse.isKeyword(keyword_, nullptr) != IParse::Ok) return NotProcessed;
-        run(parse);
-        return Processed;
-    }
-    // The engine's commands keep no model state of their own.
-    bool shouldSaveModel() const override { return false; }
-    bool shouldSaveProject() const override { return false; }
-
-protected:
-    virtual void run(Parse& parse) = 0;
-    // Raises the standard report when tokens are left after the command's parameters.
-    static void noMore(Parse& parse) {
-        if (parse.isToken()) parse.checkError(IParse::ExtraParameter);
-    }
-
-    HostKernel& kernel_;
-
-private:
-    QString name_;
-    QString keyword_;
-};
-
 // "new" starts a new model; "new project" also starts a new project, asking first when either
 // has changed since the last save; "new project force" does so without asking.
 class NewCommand : public EngineCommand {

@@ -1,5 +1,7 @@
 #include "modelcommands.h"
 
+#include "enginecommands.h"
+
 #include "hostengine.h"
 #include "hostmodel.h"
 
@@ -27,32 +29,13 @@ constexpr double dmax = std::numeric_limits<double>::max();
 
 QString full(double value) { return QString::number(value, 'g', 17); }
 
-// A command on the host's model: its name, the keyword that starts its lines, the work after.
-// Its state travels with the model's own block, not as a command's.
-class ModelCommand : public Command {
+// A command on the host's model: its state travels with the model's own block.
+class ModelCommand : public EngineCommand {
 public:
-    ModelCommand(HostKernel& kernel, const char* name, const char* keyword)
-        : kernel_(kernel), name_(QString::fromLatin1(name)), keyword_(QString::fromLatin1(keyword)) {}
-    QString getName() const override { return name_; }
-    ProcessCode processCommand(Parse& parse) override {
-        if (parse.isKeyword(keyword_, nullptr) != IParse::Ok) return NotProcessed;
-        run(parse);
-        return Processed;
-    }
-    bool shouldSaveModel() const override { return false; }
-    bool shouldSaveProject() const override { return false; }
+    using EngineCommand::EngineCommand;
 
 protected:
-    virtual void run(Parse& parse) = 0;
-    static void noMore(Parse& parse) {
-        if (parse.isToken()) parse.checkError(IParse::ExtraParameter);
-    }
     HostModel& model() { return kernel_.model(); }
-    HostKernel& kernel_;
-
-private:
-    QString name_;
-    QString keyword_;
 };
 
 // "cycle <n>": n passes of the cycle list.
