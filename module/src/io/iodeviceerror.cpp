@@ -3,5 +3,6 @@
 namespace kavoro3d {
 
 template class IODeviceError<QFile>;
+template class IODeviceError<QTemporaryFile>;
 
 } // namespace kavoro3d

@@ -6,6 +6,7 @@
 #include "pelmar005_64/fileexception.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 #include <QString>
 
 namespace kavoro3d {
@@ -55,5 +56,6 @@ private:
 };
 
 extern template class IODeviceError<QFile>;
+extern template class IODeviceError<QTemporaryFile>;
 
 } // namespace kavoro3d

@@ -18,11 +18,14 @@
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/statearchive.h"
+#include "store/historylist.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <limits>
 
 namespace morvanehost {
 
@@ -184,7 +187,7 @@ public:
     void run(Parse& parse) override {
         kavoro3d::Settings& settings = kavoro3d::Settings::instance();
         kavoro3d::Terminal& terminal = parse.getTerm();
-        switch (parse.toKeyword(QStringLiteral("case_sensitivity,log,logfile,echo,cust1,cust2"))) {
+        switch (parse.toKeyword(QStringLiteral("case_sensitivity,log,logfile,echo,cust1,cust2,hist_rep"))) {
         case 1:
             settings.setCaseSensitivity(parse.toBool());
             break;
@@ -202,6 +205,9 @@ public:
             break;
         case 6:
             settings.setCustomerTitle2(parse.toString());
+            break;
+        case 7:
+            kernel_.model().histories().setNStep(parse.toUInt(nullptr, 1, std::numeric_limits<unsigned>::max()));
             break;
         }
         noMore(parse);

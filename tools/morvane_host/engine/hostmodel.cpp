@@ -1,10 +1,13 @@
 #include "hostmodel.h"
 
+#include "hoststores.h"
+
 #include "core/globals.h"
 #include "cycling/cyclelist.h"
 #include "cycling/cycleoutput.h"
 #include "cycling/processkinds.h"
 #include "cycling/processlist.h"
+#include "store/historylist.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
 #include "pelmar005_64/kernelinput.h"
@@ -135,10 +138,16 @@ HostModel::HostModel()
     oscillator_ = std::make_unique<OscillatorEntry>(pieces_);
     cycles_->addCall(oscillator_.get(), "motion", kavoro3d::CycleList::equationsOfMotion_, false);
     processes_->process(QStringLiteral("mechanical"))->addCycleEntry(oscillator_.get());
+    histories_ = std::make_unique<kavoro3d::HistoryList>();
+    registerHostHistories(*histories_, pieces_, *oscillator_);
+    sampler_ = std::make_unique<SamplingEntry>(*histories_);
+    cycles_->addCall(sampler_.get(), "sample", samplingPoint_, false);
     reset();
 }
 
 HostModel::~HostModel() {
+    sampler_.reset();
+    histories_.reset();
     oscillator_.reset();
     processes_.reset();
     cycles_.reset();
@@ -151,6 +160,8 @@ void HostModel::reset() {
     pieces_.clear();
     oscillator_->setStiffness(0.0);
     oscillator_->minimumStepRef() = 0.0;
+    histories_->clear();
+    sampler_->reset();
 }
 
 void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal) {
@@ -187,6 +198,8 @@ void HostModel::archive(kavoro::IArchive& archive) {
     processes_->archive(archive);
     pieces_.archive(archive);
     archive & oscillator_->stiffnessRef() & oscillator_->minimumStepRef();
+    sampler_->archive(archive);
+    histories_->archive(archive);
 }
 
 } // namespace morvanehost

@@ -19,12 +19,15 @@ class ProcessList;
 }
 
 namespace kavoro3d {
+class HistoryList;
 class Terminal;
 using didodave::CycleList;
 using didodave::ProcessList;
 }
 
 namespace morvanehost {
+
+class SamplingEntry;
 
 // Cycle calls are found by their signature's text, written as "const CycleData*".
 using kavoro3d::CycleData;
@@ -87,13 +90,15 @@ private:
 class HostModel {
 public:
     // Creates the cycle list, then the process list with the mechanical, thermal and fluid
-    // processes, and puts the oscillator into the mechanical process.
+    // processes, and puts the oscillator into the mechanical process; then the history list
+    // with the host's history types, sampled after the time has advanced.
     HostModel();
     ~HostModel();
     kavoro3d::CycleList& cycles() { return *cycles_; }
     kavoro3d::ProcessList& processes() { return *processes_; }
     PieceStore& pieces() { return pieces_; }
     OscillatorEntry& oscillator() { return *oscillator_; }
+    kavoro3d::HistoryList& histories() { return *histories_; }
     // Runs n passes between startAll and finishAll, updating the energies after each.
     void cycle(quint64 n, kavoro3d::Terminal& terminal);
     // Cycles until the process list reports its limits met; answers its messages.
@@ -102,10 +107,16 @@ public:
     void archive(kavoro::IArchive& archive);
 
 private:
+    // After the time has advanced: a sample belongs to the state at the end of its cycle.
+    static constexpr double samplingPoint_ = 50.0;
+
     std::unique_ptr<kavoro3d::CycleList> cycles_;
     std::unique_ptr<kavoro3d::ProcessList> processes_;
     PieceStore pieces_;
     std::unique_ptr<OscillatorEntry> oscillator_;
+    std::unique_ptr<kavoro3d::HistoryList> histories_;
+    // Samples the histories at its point of every cycle.
+    std::unique_ptr<SamplingEntry> sampler_;
 };
 
 } // namespace morvanehost

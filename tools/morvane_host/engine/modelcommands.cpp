@@ -4,6 +4,7 @@
 
 #include "hostengine.h"
 #include "hostmodel.h"
+#include "hoststores.h"
 
 #include "command/commandlist.h"
 #include "core/globals.h"
@@ -169,6 +170,7 @@ void addModelCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
     list.add(new PieceCommand(kernel, "Piece", "piece"), false);
     list.add(new SpringCommand(kernel, "Spring", "spring"), false);
     list.add(new ListCommand(kernel, "List", "list"), false);
+    addStoreCommands(list, kernel);
 }
 
 } // namespace morvanehost

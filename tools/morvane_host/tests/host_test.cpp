@@ -96,6 +96,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"groupstate.dat", "groupstate.out", 1},
         {"containers.dat", "containers.out", 0},
         {"cycling.dat", "cycling.out", 0},
+        {"histories.dat", "histories.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -272,8 +273,8 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call cycle expect group hello list macro new piece plot \n"
-                  "               probe process quit relem restore save set skev solve \n"
+                  "     Keywords: call cycle expect group hello history list macro new piece \n"
+                  "               plot probe process quit relem restore save set skev solve \n"
                   "               spring title \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
@@ -288,10 +289,10 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     // A help word lists what is expected at its place, and is no error.
     const QString help = run({}, "set ?\nhelp\n");
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
-                              "log logfile \n"))
+                              "hist_rep log logfile \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cycle expect group hello list "
-                              "macro new piece plot \n               probe process quit relem restore save set "
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cycle expect group hello history "
+                              "list macro new piece \n               plot probe process quit relem restore save set "
                               "skev solve \n               spring title \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
@@ -441,6 +442,71 @@ TEST_F(HostTest, CyclingContinuesBitwiseAcrossSaveAndRestore) {
     const QByteArray first = readAll(dir.filePath("s.sav"));
     EXPECT_FALSE(first.isEmpty());
     EXPECT_EQ(readAll(dir.filePath("t.sav")), first);
+}
+
+// The "step value" lines of a history as the host writes them.
+QList<QPair<quint64, double>> historySamples(const QString& text) {
+    QList<QPair<quint64, double>> samples;
+    const QRegularExpression line("^(\\d+) (\\S+)$", QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        samples.append({m.captured(1).toULongLong(), m.captured(2).toDouble()});
+    }
+    return samples;
+}
+
+// The displacement history sampled every 7 cycles, written to a file and read back from the
+// store, is the leapfrog's A cos(w' t) to round-off, and follows A cos(w t) within the bound
+// of the scheme's error.
+TEST_F(HostTest, TheDisplacementHistoryFollowsTheCosine) {
+    run({}, QByteArray(oscillatorSetUp) + "set hist_rep 7\nhistory displacement\ncycle 700\n"
+                                           "history write 1 file x.txt\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const auto samples = historySamples(QString::fromUtf8(readAll(dir.filePath("x.txt"))));
+    ASSERT_EQ(samples.size(), 100);
+    const double a = 0.1, w = 2.0, dt = 0.01;
+    const double wLeap = std::acos(1.0 - w * w * dt * dt / 2.0) / dt;
+    for (int i = 0; i < samples.size(); ++i) {
+        const auto [step, x] = samples[i];
+        ASSERT_EQ(step, quint64(7 * (i + 1)));
+        const double t = step * dt;
+        EXPECT_NEAR(x, a * std::cos(wLeap * t), 1e-12) << "step " << step;
+        EXPECT_NEAR(x, a * std::cos(w * t), a * std::abs(wLeap - w) * t + 1e-12) << "step " << step;
+    }
+}
+
+// Saved, restored and continued, a run's histories hold bitwise the samples of the run
+// without a break, and the restored state saves to the bytes it was read from.
+TEST_F(HostTest, HistoriesContinueBitwiseAcrossSaveAndRestore) {
+    const QByteArray setUp = QByteArray(oscillatorSetUp) +
+                             "set hist_rep 3\nhistory displacement\nhistory velocity label v\n"
+                             "history energy kinetic\n";
+    const QByteArray write = "history write 1\nhistory write 2\nhistory write 3\nhistory list range\n";
+    const QString straight = run({}, setUp + "cycle 100\n" + write);
+    const QString broken = run({}, setUp + "cycle 40\nsave s.sav\nnew\nrestore s.sav\nsave t.sav\ncycle 60\n" + write);
+    // Written with 17 digits, each sample reads back to the double it was.
+    EXPECT_EQ(historySamples(broken), historySamples(straight));
+    EXPECT_EQ(historySamples(straight).size(), 3 * 33);
+    const auto table = [](const QString& out) { return out.mid(out.lastIndexOf("List of histories ...")); };
+    EXPECT_EQ(table(broken), table(straight));
+    EXPECT_TRUE(table(straight).contains("    2 velocity of piece 1                 3      99 ")) << table(straight).toStdString();
+    const QByteArray first = readAll(dir.filePath("s.sav"));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(first.contains("HistoryList"));
+    EXPECT_EQ(readAll(dir.filePath("t.sav")), first);
+}
+
+// A history is written whole through a temporary file, never through a symbolic link.
+TEST_F(HostTest, AHistoryIsNotWrittenThroughALink) {
+    QFile target(dir.filePath("target.txt"));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("keep\n");
+    target.close();
+    ASSERT_TRUE(QFile::link(dir.filePath("target.txt"), dir.filePath("link.txt")));
+    const QString out = run({}, QByteArray(oscillatorSetUp) + "history displacement\ncycle 10\n"
+                                                               "history write 1 file link.txt\n");
+    EXPECT_TRUE(out.contains("link.txt is a symbolic link: the history is not written through it.")) << out.toStdString();
+    EXPECT_EQ(readAll(dir.filePath("target.txt")), "keep\n");
 }
 
 // The status table of a run of cycles reaches the log: the process columns' titles, their

@@ -1,0 +1,236 @@
+#include "hoststores.h"
+
+#include "enginecommands.h"
+#include "hostengine.h"
+#include "hostmodel.h"
+
+#include "command/commandlist.h"
+#include "parse/parse.h"
+#include "parse/terminal.h"
+#include "store/historylist.h"
+
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/iarchive.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <limits>
+
+namespace morvanehost {
+
+namespace {
+
+using kavoro::IParse;
+using kavoro3d::History;
+using kavoro3d::Parse;
+
+// A quantity of one piece, chosen by its number from 1 ("piece <n>", 1 when not given).
+class PieceHistory : public History {
+public:
+    PieceHistory(const PieceStore& pieces, quint64 id, quint32 piece) : History(id), pieces_(pieces), piece_(piece) {}
+    bool isValid() const override { return piece_ >= 1 && piece_ <= pieces_.size(); }
+    void archive(kavoro::IArchive& archive) override {
+        History::archive(archive);
+        archive & piece_;
+    }
+
+protected:
+    // Reads "<keyword> [piece <n>]"; false, with nothing read, for another keyword.
+    static bool parseKeyword(Parse& parse, const char* keyword, quint32* piece) {
+        if (parse.isKeyword(QString::fromLatin1(keyword), nullptr) != IParse::Ok) return false;
+        *piece = 1;
+        if (parse.isKeyword(QStringLiteral("piece"), nullptr) == IParse::Ok)
+            *piece = parse.toUInt(nullptr, 1, std::numeric_limits<unsigned>::max());
+        return true;
+    }
+    PieceStore::Piece piece() const { return pieces_.piece(piece_ - 1); }
+    double displacement() const { return pieces_.piece(piece_ - 1).position[0] - pieces_.restX(piece_ - 1); }
+    QString pieceName(const char* what) const {
+        return QStringLiteral("%1 of piece %2").arg(QLatin1String(what)).arg(piece_);
+    }
+
+    const PieceStore& pieces_;
+    quint32 piece_;
+};
+
+class DisplacementHistory : public PieceHistory {
+public:
+    static constexpr kavoro::TType typeId = 1400001001;
+    DisplacementHistory(const PieceStore& pieces, quint64 id = 0, quint32 piece = 1) : PieceHistory(pieces, id, piece) {}
+    kavoro::TType getType() const override { return typeId; }
+    History* create(quint64 id) const override { return new DisplacementHistory(pieces_, id); }
+    double getCurrentValue() override { return displacement(); }
+    History* parseHistory(Parse& parse, quint64 id) const override {
+        quint32 piece = 1;
+        return parseKeyword(parse, "displacement", &piece) ? new DisplacementHistory(pieces_, id, piece) : nullptr;
+    }
+    QString getHistoryName() const override { return pieceName("displacement"); }
+    QStringList getHelp() const override {
+        return {QStringLiteral("displacement [piece <n>]: the x displacement of piece n from its spring's rest")};
+    }
+};
+
+class VelocityHistory : public PieceHistory {
+public:
+    static constexpr kavoro::TType typeId = 1400001002;
+    VelocityHistory(const PieceStore& pieces, quint64 id = 0, quint32 piece = 1) : PieceHistory(pieces, id, piece) {}
+    kavoro::TType getType() const override { return typeId; }
+    History* create(quint64 id) const override { return new VelocityHistory(pieces_, id); }
+    double getCurrentValue() override { return piece().velocity[0]; }
+    History* parseHistory(Parse& parse, quint64 id) const override {
+        quint32 piece = 1;
+        return parseKeyword(parse, "velocity", &piece) ? new VelocityHistory(pieces_, id, piece) : nullptr;
+    }
+    QString getHistoryName() const override { return pieceName("velocity"); }
+    QStringList getHelp() const override {
+        return {QStringLiteral("velocity [piece <n>]: the x velocity of piece n")};
+    }
+};
+
+// The kinetic, strain or total energy of all pieces ("energy kinetic|strain|total").
+class EnergyHistory : public History {
+public:
+    static constexpr kavoro::TType typeId = 1400001003;
+    EnergyHistory(const PieceStore& pieces, const OscillatorEntry& oscillator, quint64 id = 0, quint32 kind = 1)
+        : History(id), pieces_(pieces), oscillator_(oscillator), kind_(kind) {}
+    kavoro::TType getType() const override { return typeId; }
+    bool isValid() const override { return kind_ >= 1 && kind_ <= 3; }
+    History* create(quint64 id) const override { return new EnergyHistory(pieces_, oscillator_, id); }
+    double getCurrentValue() override {
+        const double kinetic = kind_ != 2 ? pieces_.kineticEnergy() : 0.0;
+        const double strain = kind_ != 1 ? pieces_.strainEnergy(oscillator_.stiffness()) : 0.0;
+        return kinetic + strain;
+    }
+    History* parseHistory(Parse& parse, quint64 id) const override {
+        if (parse.isKeyword(QStringLiteral("energy"), nullptr) != IParse::Ok) return nullptr;
+        const unsigned kind = parse.toKeyword(QStringLiteral("kinetic,strain,total"));
+        return new EnergyHistory(pieces_, oscillator_, id, kind);
+    }
+    QString getHistoryName() const override {
+        static const char* const names[] = {"", "kinetic energy", "strain energy", "total energy"};
+        return QString::fromLatin1(isValid() ? names[kind_] : "energy");
+    }
+    QStringList getHelp() const override {
+        return {QStringLiteral("energy kinetic|strain|total: the energy of all pieces")};
+    }
+    void archive(kavoro::IArchive& archive) override {
+        History::archive(archive);
+        archive & kind_;
+    }
+
+private:
+    const PieceStore& pieces_;
+    const OscillatorEntry& oscillator_;
+    quint32 kind_;
+};
+
+// "history <type ...> [id <n>] [label <text>]" adds a history; "history list [range|label]"
+// prints the tables; "history write <id> [file <name>]" writes the history's samples, one
+// "step value" line each, to the terminal or to the file; "history purge" empties the store.
+class HistoryCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        kavoro3d::HistoryList& list = kernel_.model().histories();
+        unsigned which = 0;
+        if (parse.isKeyword(QStringLiteral("list,write,purge"), &which) == IParse::Ok) {
+            switch (which) {
+            case 1: listing(parse, list); break;
+            case 2: write(parse, list); break;
+            case 3:
+                noMore(parse);
+                list.purge();
+                break;
+            }
+            return;
+        }
+        if (!parse.isToken()) parse.checkError(IParse::Missing);
+        const QString token = parse.getToken();
+        std::unique_ptr<History> history(list.parse(parse, 0));
+        if (!history) throw kavoro::Exception(QStringLiteral("%1 is no history type."), token);
+        QString label;
+        quint64 id = 0;
+        while (parse.isKeyword(QStringLiteral("id,label"), &which) == IParse::Ok) {
+            if (which == 1) id = quint64(parse.toUInt(nullptr, 1, std::numeric_limits<unsigned>::max()));
+            else label = parse.toString();
+        }
+        noMore(parse);
+        history->setLabel(label);
+        history->setID(id);
+        list.addHistory(history.get());
+        history.release();
+    }
+
+private:
+    static void listing(Parse& parse, const kavoro3d::HistoryList& list) {
+        unsigned which = 0;
+        parse.isKeyword(QStringLiteral("range,label"), &which);
+        noMore(parse);
+        kavoro3d::Terminal& term = parse.getTerm();
+        if (which == 1) list.printRange(term);
+        else if (which == 2) list.printLabel(term);
+        else list.print(term);
+    }
+
+    static void write(Parse& parse, const kavoro3d::HistoryList& list) {
+        const quint64 id = parse.toUInt(nullptr, 1, std::numeric_limits<unsigned>::max());
+        QString file;
+        if (parse.isKeyword(QStringLiteral("file"), nullptr) == IParse::Ok)
+            file = parse.toFilename(QStringLiteral("txt"), false);
+        noMore(parse);
+        const kavoro::IHistory* history = list.lookupWithID(id);
+        if (!history) throw kavoro::Exception(QStringLiteral("History %1 does not exist."), id);
+        QString text;
+        QVector<double> values;
+        QVector<bool> valid;
+        quint64 step = 0;
+        const int index = history->getStorageIndex();
+        for (qint64 at = history->getStartPosition(); (at = list.getData(at, &values, &valid, &step)) != 0;) {
+            if (index < 0 || index >= valid.size() || !valid[index]) continue;
+            text += QString::number(step) + QLatin1Char(' ') + QString::number(values[index], 'g', 17) +
+                    QLatin1Char('\n');
+        }
+        if (file.isEmpty()) {
+            parse.getTerm() << text;
+            parse.getTerm().flush();
+            return;
+        }
+        if (QFileInfo(file).isSymLink())
+            throw kavoro::Exception(QStringLiteral("%1 is a symbolic link: the history is not written through it."),
+                                    file);
+        QSaveFile out(file);
+        out.setDirectWriteFallback(false);
+        if (!out.open(QIODevice::WriteOnly)) throw kavoro::Exception(QStringLiteral("Error opening %1."), file);
+        out.write(text.toUtf8());
+        if (!out.commit())
+            throw kavoro::Exception(QStringLiteral("Error writing %1: %2"), file, out.errorString());
+        parse.information(QStringLiteral("History %1 written to %2."), id, QFileInfo(file).fileName());
+    }
+};
+
+} // namespace
+
+void SamplingEntry::sample(const CycleData*) {
+    ++step_;
+    const unsigned n = histories_.getNStep();
+    if (n != 0 && step_ % n == 0) histories_.storeAll(step_);
+}
+
+void SamplingEntry::archive(kavoro::IArchive& archive) {
+    archive.version(0, "Sampling");
+    archive & step_;
+}
+
+void registerHostHistories(kavoro3d::HistoryList& list, const PieceStore& pieces, const OscillatorEntry& oscillator) {
+    list.registerHistory(new DisplacementHistory(pieces));
+    list.registerHistory(new VelocityHistory(pieces));
+    list.registerHistory(new EnergyHistory(pieces, oscillator));
+}
+
+void addStoreCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
+    list.add(new HistoryCommand(kernel, "History", "history"), false);
+}
+
+} // namespace morvanehost
