@@ -8,6 +8,7 @@
 #include "cycling/processkinds.h"
 #include "cycling/processlist.h"
 #include "store/historylist.h"
+#include "store/tablelist.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
 #include "pelmar005_64/kernelinput.h"
@@ -142,10 +143,12 @@ HostModel::HostModel()
     registerHostHistories(*histories_, pieces_, *oscillator_);
     sampler_ = std::make_unique<SamplingEntry>(*histories_);
     cycles_->addCall(sampler_.get(), "sample", samplingPoint_, false);
+    tables_ = std::make_unique<kavoro3d::TableList>();
     reset();
 }
 
 HostModel::~HostModel() {
+    tables_.reset();
     sampler_.reset();
     histories_.reset();
     oscillator_.reset();
@@ -162,6 +165,7 @@ void HostModel::reset() {
     oscillator_->minimumStepRef() = 0.0;
     histories_->clear();
     sampler_->reset();
+    tables_->clear();
 }
 
 void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal) {
@@ -200,6 +204,7 @@ void HostModel::archive(kavoro::IArchive& archive) {
     archive & oscillator_->stiffnessRef() & oscillator_->minimumStepRef();
     sampler_->archive(archive);
     histories_->archive(archive);
+    tables_->archive(archive);
 }
 
 } // namespace morvanehost

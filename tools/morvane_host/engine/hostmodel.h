@@ -20,6 +20,7 @@ class ProcessList;
 
 namespace kavoro3d {
 class HistoryList;
+class TableList;
 class Terminal;
 using didodave::CycleList;
 using didodave::ProcessList;
@@ -99,6 +100,7 @@ public:
     PieceStore& pieces() { return pieces_; }
     OscillatorEntry& oscillator() { return *oscillator_; }
     kavoro3d::HistoryList& histories() { return *histories_; }
+    kavoro3d::TableList& tables() { return *tables_; }
     // Runs n passes between startAll and finishAll, updating the energies after each.
     void cycle(quint64 n, kavoro3d::Terminal& terminal);
     // Cycles until the process list reports its limits met; answers its messages.
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<kavoro3d::HistoryList> histories_;
     // Samples the histories at its point of every cycle.
     std::unique_ptr<SamplingEntry> sampler_;
+    std::unique_ptr<kavoro3d::TableList> tables_;
 };
 
 } // namespace morvanehost

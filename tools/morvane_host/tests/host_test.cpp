@@ -97,6 +97,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"containers.dat", "containers.out", 0},
         {"cycling.dat", "cycling.out", 0},
         {"histories.dat", "histories.out", 0},
+        {"tables.dat", "tables.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -275,7 +276,7 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
                   "     Keywords: call cycle expect group hello history list macro new piece \n"
                   "               plot probe process quit relem restore save set skev solve \n"
-                  "               spring title \n"},
+                  "               spring table title \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -293,7 +294,7 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
         << help.toStdString();
     EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cycle expect group hello history "
                               "list macro new piece \n               plot probe process quit relem restore save set "
-                              "skev solve \n               spring title \n"))
+                              "skev solve \n               spring table title \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
@@ -496,17 +497,43 @@ TEST_F(HostTest, HistoriesContinueBitwiseAcrossSaveAndRestore) {
     EXPECT_EQ(readAll(dir.filePath("t.sav")), first);
 }
 
-// A history is written whole through a temporary file, never through a symbolic link.
-TEST_F(HostTest, AHistoryIsNotWrittenThroughALink) {
+// A history or a table is written whole through a temporary file, never through a symbolic
+// link.
+TEST_F(HostTest, StoresAreNotWrittenThroughALink) {
+    struct Case {
+        const char* commands;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"history displacement\ncycle 10\nhistory write 1 file link.txt\n",
+         "link.txt is a symbolic link: the history is not written through it."},
+        {"table 1 add 0 0\ntable 1 write link.txt\n", "link.txt is a symbolic link: the table is not written through it."},
+    };
     QFile target(dir.filePath("target.txt"));
     ASSERT_TRUE(target.open(QIODevice::WriteOnly));
     target.write("keep\n");
     target.close();
     ASSERT_TRUE(QFile::link(dir.filePath("target.txt"), dir.filePath("link.txt")));
-    const QString out = run({}, QByteArray(oscillatorSetUp) + "history displacement\ncycle 10\n"
-                                                               "history write 1 file link.txt\n");
-    EXPECT_TRUE(out.contains("link.txt is a symbolic link: the history is not written through it.")) << out.toStdString();
-    EXPECT_EQ(readAll(dir.filePath("target.txt")), "keep\n");
+    for (const Case& c : cases) {
+        const QString out = run({}, QByteArray(oscillatorSetUp) + c.commands);
+        EXPECT_TRUE(out.contains(c.message)) << out.toStdString();
+        EXPECT_EQ(readAll(dir.filePath("target.txt")), "keep\n");
+    }
+}
+
+// A table file written, read into another table and written again has the same bytes, and the
+// model state with tables saves to the bytes it was restored from.
+TEST_F(HostTest, TablesRoundTripByteForByte) {
+    run({"tables.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray ramp = readAll(dir.filePath("ramp.txt"));
+    EXPECT_EQ(ramp, "ramp\n3 0.0\n 0.00000000e+00  0.00000000e+00\n 1.00000000e+00  2.00000000e+00\n"
+                    " 2.00000000e+00  5.00000000e+00\n");
+    EXPECT_EQ(readAll(dir.filePath("copy.txt")), ramp);
+    const QByteArray first = readAll(dir.filePath("t1.sav"));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(first.contains("TableList"));
+    EXPECT_EQ(readAll(dir.filePath("t2.sav")), first);
 }
 
 // The status table of a run of cycles reaches the log: the process columns' titles, their
