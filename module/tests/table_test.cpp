@@ -138,7 +138,7 @@ TEST(TableTest, TheTextFileWritesAndReadsBack) {
 
 TEST(TableTest, ABadWordIsAFormatError) {
     for (const char* bytes : {"bad\nx 0.0\n", "bad\n2 zero\n1 1\n", "bad\n2 0.0\n1 1\n2\n", "bad\n2 0.0\n1 nan 2 2\n",
-                              "bad\n"}) {
+                              "bad\n", "bad\n3 1e308\n1 2 3\n"}) {
         Table t;
         try {
             readInto(t, bytes);

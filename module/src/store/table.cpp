@@ -245,6 +245,8 @@ void Table::read(QTextStream& stream) {
         double x = double(i) * dx;
         double y = 0.0;
         if (dx == 0.0 && !kavoro::isDouble(kavoro::readWord(in, 0), &x)) throw refused();
+        // A step so large that its multiples overflow gives no abscissa a file can hold.
+        if (!std::isfinite(x)) throw refused();
         if (!kavoro::isDouble(kavoro::readWord(in, 0), &y)) throw refused();
         add(Vector2<double>(x, y));
     }
@@ -252,6 +254,8 @@ void Table::read(QTextStream& stream) {
 }
 
 void Table::write(QTextStream& s) const {
+    // The reader takes the file's bytes as Latin-1: the name is written so.
+    s.setEncoding(QStringConverter::Latin1);
     s << name_ << Qt::endl;
     s << points_.size() << " 0.0" << Qt::endl;
     s.setFieldAlignment(QTextStream::AlignRight);

@@ -70,6 +70,7 @@ public:
     // Appends the points of the text file on the stream's device and takes its name; throws
     // "Format error reading file." at the first word that is not what the format asks.
     void read(QTextStream& stream);
+    // Writes the text file, in Latin-1 (the stream's encoding is set so).
     void write(QTextStream& stream) const;
     double magnitude() const { return magnitude_; }
 
