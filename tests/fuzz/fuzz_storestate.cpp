@@ -1,5 +1,6 @@
-// Fuzz target of the stores' records in a model state: the history list (its histories and
-// the records of its temporary-file store) and the table list with its tables.  An input
+// Fuzz target of the stores' records in a model state: the history and particle-trace lists
+// (their elements and the records of their temporary-file stores) and the table list with
+// its tables.  An input
 // that begins as a state file does is taken whole; any other is a flag byte and a payload
 // that gets a correct header and checksum, so that mutations reach the stores' readers.  A
 // refused input is undone from the state saved before it and must leave exactly that state;

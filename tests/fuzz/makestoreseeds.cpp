@@ -1,5 +1,5 @@
 // Writes the seed inputs of the store-state fuzz target: the target's model saved empty and
-// filled (histories with store records, tables).
+// filled (histories and traces with store records, tables) and with its stores purged.
 //
 //   fuzz_make_store_seeds <output folder>
 #include "storestatemodel.h"
@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     model.fill();
     ok = ok && writeSeed(folder, "filled", model.save());
     model.histories.purge();
+    model.traces.purge();
     ok = ok && writeSeed(folder, "purged", model.save());
     return ok ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/statearchive.h"
 #include "store/historylist.h"
+#include "store/particletracelist.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -187,7 +188,7 @@ public:
     void run(Parse& parse) override {
         kavoro3d::Settings& settings = kavoro3d::Settings::instance();
         kavoro3d::Terminal& terminal = parse.getTerm();
-        switch (parse.toKeyword(QStringLiteral("case_sensitivity,log,logfile,echo,cust1,cust2,hist_rep"))) {
+        switch (parse.toKeyword(QStringLiteral("case_sensitivity,log,logfile,echo,cust1,cust2,hist_rep,trace_rep"))) {
         case 1:
             settings.setCaseSensitivity(parse.toBool());
             break;
@@ -208,6 +209,9 @@ public:
             break;
         case 7:
             kernel_.model().histories().setNStep(parse.toUInt(nullptr, 1, std::numeric_limits<unsigned>::max()));
+            break;
+        case 8:
+            kernel_.model().traces().setNStep(parse.toUInt(nullptr, 1, std::numeric_limits<unsigned>::max()));
             break;
         }
         noMore(parse);

@@ -8,6 +8,7 @@
 #include "cycling/processkinds.h"
 #include "cycling/processlist.h"
 #include "store/historylist.h"
+#include "store/particletracelist.h"
 #include "store/tablelist.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
@@ -141,7 +142,9 @@ HostModel::HostModel()
     processes_->process(QStringLiteral("mechanical"))->addCycleEntry(oscillator_.get());
     histories_ = std::make_unique<kavoro3d::HistoryList>();
     registerHostHistories(*histories_, pieces_, *oscillator_);
-    sampler_ = std::make_unique<SamplingEntry>(*histories_);
+    traces_ = std::make_unique<kavoro3d::ParticleTraceList>();
+    registerHostTraces(*traces_, pieces_);
+    sampler_ = std::make_unique<SamplingEntry>(*histories_, *traces_);
     cycles_->addCall(sampler_.get(), "sample", samplingPoint_, false);
     tables_ = std::make_unique<kavoro3d::TableList>();
     reset();
@@ -150,6 +153,7 @@ HostModel::HostModel()
 HostModel::~HostModel() {
     tables_.reset();
     sampler_.reset();
+    traces_.reset();
     histories_.reset();
     oscillator_.reset();
     processes_.reset();
@@ -164,6 +168,7 @@ void HostModel::reset() {
     oscillator_->setStiffness(0.0);
     oscillator_->minimumStepRef() = 0.0;
     histories_->clear();
+    traces_->clear();
     sampler_->reset();
     tables_->clear();
 }
@@ -204,6 +209,7 @@ void HostModel::archive(kavoro::IArchive& archive) {
     archive & oscillator_->stiffnessRef() & oscillator_->minimumStepRef();
     sampler_->archive(archive);
     histories_->archive(archive);
+    traces_->archive(archive);
     tables_->archive(archive);
 }
 

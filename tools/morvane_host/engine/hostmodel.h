@@ -20,6 +20,7 @@ class ProcessList;
 
 namespace kavoro3d {
 class HistoryList;
+class ParticleTraceList;
 class TableList;
 class Terminal;
 using didodave::CycleList;
@@ -101,6 +102,7 @@ public:
     OscillatorEntry& oscillator() { return *oscillator_; }
     kavoro3d::HistoryList& histories() { return *histories_; }
     kavoro3d::TableList& tables() { return *tables_; }
+    kavoro3d::ParticleTraceList& traces() { return *traces_; }
     // Runs n passes between startAll and finishAll, updating the energies after each.
     void cycle(quint64 n, kavoro3d::Terminal& terminal);
     // Cycles until the process list reports its limits met; answers its messages.
@@ -117,6 +119,7 @@ private:
     PieceStore pieces_;
     std::unique_ptr<OscillatorEntry> oscillator_;
     std::unique_ptr<kavoro3d::HistoryList> histories_;
+    std::unique_ptr<kavoro3d::ParticleTraceList> traces_;
     // Samples the histories at its point of every cycle.
     std::unique_ptr<SamplingEntry> sampler_;
     std::unique_ptr<kavoro3d::TableList> tables_;

@@ -8,6 +8,7 @@
 #include "parse/parse.h"
 #include "parse/terminal.h"
 #include "store/historylist.h"
+#include "store/particletracelist.h"
 #include "store/tablelist.h"
 
 #include "ostrel005_64/exception.h"
@@ -131,6 +132,83 @@ private:
     const PieceStore& pieces_;
     const OscillatorEntry& oscillator_;
     quint32 kind_;
+};
+
+// The position and velocity of one piece ("piece <n>").
+class PieceTrace : public kavoro3d::ParticleTrace {
+public:
+    static constexpr kavoro::TType typeId = 1400001101;
+    PieceTrace(const PieceStore& pieces, quint64 id = 0, quint32 piece = 1)
+        : ParticleTrace(id), pieces_(pieces), piece_(piece) {}
+    kavoro::TType getType() const override { return typeId; }
+    bool isValid() const override { return piece_ >= 1 && piece_ <= pieces_.size(); }
+    kavoro3d::ParticleTrace* create(quint64 id) const override { return new PieceTrace(pieces_, id); }
+    kavoro3d::ParticleTrace* parseTrace(Parse& parse, quint64) const override {
+        if (parse.isKeyword(QStringLiteral("piece"), nullptr) != IParse::Ok) return nullptr;
+        const unsigned piece = parse.toUInt(nullptr, 1, std::numeric_limits<unsigned>::max());
+        return new PieceTrace(pieces_, 0, piece);
+    }
+    QString getTraceName() const override { return QStringLiteral("piece %1").arg(piece_); }
+    QStringList getHelp() const override { return {QStringLiteral("piece <n>: the position and velocity of piece n")}; }
+    kavoro::Vector3<double> getPosition() override {
+        if (!isValid()) return kavoro::Vector3<double>(0.0, 0.0, 0.0);
+        const PieceStore::Piece p = pieces_.piece(piece_ - 1);
+        return kavoro::Vector3<double>(p.position[0] - pieces_.restX(piece_ - 1), p.position[1], p.position[2]);
+    }
+    kavoro::Vector3<double> getVelocity() override {
+        if (!isValid()) return kavoro::Vector3<double>(0.0, 0.0, 0.0);
+        const PieceStore::Piece p = pieces_.piece(piece_ - 1);
+        return kavoro::Vector3<double>(p.velocity[0], p.velocity[1], p.velocity[2]);
+    }
+    void archive(kavoro::IArchive& archive) override {
+        ParticleTrace::archive(archive);
+        archive & piece_;
+    }
+
+private:
+    const PieceStore& pieces_;
+    quint32 piece_;
+};
+
+// "trace <type ...> [id <n>] [label <text>]" adds a trace; "trace list [range|label]" prints
+// the tables; "trace purge" empties the store.
+class TraceCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        kavoro3d::ParticleTraceList& list = kernel_.model().traces();
+        unsigned which = 0;
+        if (parse.isKeyword(QStringLiteral("list,purge"), &which) == IParse::Ok) {
+            if (which == 2) {
+                noMore(parse);
+                list.purge();
+                return;
+            }
+            which = 0;
+            parse.isKeyword(QStringLiteral("range,label"), &which);
+            noMore(parse);
+            kavoro3d::Terminal& term = parse.getTerm();
+            if (which == 1) list.printRange(term);
+            else if (which == 2) list.printLabel(term);
+            else list.print(term);
+            return;
+        }
+        if (!parse.isToken()) parse.checkError(IParse::Missing);
+        const QString token = parse.getToken();
+        std::unique_ptr<kavoro3d::ParticleTrace> trace(list.parse(parse, 0));
+        if (!trace) throw kavoro::Exception(QStringLiteral("%1 is no trace type."), token);
+        QString label;
+        quint64 id = 0;
+        while (parse.isKeyword(QStringLiteral("id,label"), &which) == IParse::Ok) {
+            if (which == 1) id = quint64(parse.toUInt(nullptr, 1, std::numeric_limits<unsigned>::max()));
+            else label = parse.toString();
+        }
+        noMore(parse);
+        trace->setLabel(label);
+        trace->setID(id);
+        list.addParticleTrace(trace.get());
+        trace.release();
+    }
 };
 
 // "history <type ...> [id <n>] [label <text>]" adds a history; "history list [range|label]"
@@ -331,6 +409,9 @@ void SamplingEntry::sample(const CycleData*) {
     ++step_;
     const unsigned n = histories_.getNStep();
     if (n != 0 && step_ % n == 0) histories_.storeAll(step_);
+    // The trace records hold the step in 32 bits.
+    const unsigned m = traces_.getNStep();
+    if (m != 0 && step_ % m == 0) traces_.storeAll(int(quint32(step_)));
 }
 
 void SamplingEntry::archive(kavoro::IArchive& archive) {
@@ -344,9 +425,14 @@ void registerHostHistories(kavoro3d::HistoryList& list, const PieceStore& pieces
     list.registerHistory(new EnergyHistory(pieces, oscillator));
 }
 
+void registerHostTraces(kavoro3d::ParticleTraceList& list, const PieceStore& pieces) {
+    list.registerParticleTrace(new PieceTrace(pieces));
+}
+
 void addStoreCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
     list.add(new HistoryCommand(kernel, "History", "history"), false);
     list.add(new TableCommand(kernel, "Table", "table"), false);
+    list.add(new TraceCommand(kernel, "Trace", "trace"), false);
 }
 
 } // namespace morvanehost

@@ -1,7 +1,8 @@
 #pragma once
 // The host's side of the model's stores: the history types it registers (a piece's
-// displacement and velocity, the pieces' energies), the cycle entry that samples the history
-// list every n cycles, and the commands that create, list and write histories.
+// displacement and velocity, the pieces' energies) and its trace type (a piece), the cycle
+// entry that samples the history and trace lists every n cycles, and the commands that
+// create, list and write histories, traces and tables.
 
 #include "cycling/cycleentry.h"
 
@@ -14,6 +15,7 @@ class IArchive;
 namespace kavoro3d {
 class CommandList;
 class HistoryList;
+class ParticleTraceList;
 }
 
 namespace morvanehost {
@@ -23,11 +25,13 @@ class PieceStore;
 class OscillatorEntry;
 using kavoro3d::CycleData;
 
-// Counts the model's cycles and, at every n-th, hands the cycle count to the history list.
+// Counts the model's cycles and hands the cycle count to the history list at every n-th of
+// its interval, and to the trace list at every n-th of its own.
 class SamplingEntry : public kavoro3d::CycleEntry {
     Q_OBJECT
 public:
-    explicit SamplingEntry(kavoro3d::HistoryList& histories) : CycleEntry(nullptr), histories_(histories) {}
+    SamplingEntry(kavoro3d::HistoryList& histories, kavoro3d::ParticleTraceList& traces)
+        : CycleEntry(nullptr), histories_(histories), traces_(traces) {}
     QString getName() const override { return QStringLiteral("sampling"); }
     quint64 step() const { return step_; }
     void reset() { step_ = 0; }
@@ -38,13 +42,16 @@ public slots:
 
 private:
     kavoro3d::HistoryList& histories_;
+    kavoro3d::ParticleTraceList& traces_;
     quint64 step_ = 0;
 };
 
 // Registers the host's history types with the list.
 void registerHostHistories(kavoro3d::HistoryList& list, const PieceStore& pieces, const OscillatorEntry& oscillator);
+// Registers the host's trace type (a piece) with the list.
+void registerHostTraces(kavoro3d::ParticleTraceList& list, const PieceStore& pieces);
 
-// Adds "history ..." to the commands.
+// Adds "history ...", "trace ..." and "table ..." to the commands.
 void addStoreCommands(kavoro3d::CommandList& list, HostKernel& kernel);
 
 } // namespace morvanehost

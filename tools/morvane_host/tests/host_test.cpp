@@ -98,6 +98,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"cycling.dat", "cycling.out", 0},
         {"histories.dat", "histories.out", 0},
         {"tables.dat", "tables.out", 0},
+        {"traces.dat", "traces.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -113,7 +114,8 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
         const char* first;
         const char* second;
     };
-    for (const Case& c : {Case{"state.dat", "a.sav", "b.sav"}, Case{"model.dat", "m1.sav", "m2.sav"}}) {
+    for (const Case& c : {Case{"state.dat", "a.sav", "b.sav"}, Case{"model.dat", "m1.sav", "m2.sav"},
+                          Case{"tables.dat", "t1.sav", "t2.sav"}, Case{"traces.dat", "r1.sav", "r2.sav"}}) {
         SCOPED_TRACE(c.file);
         run({c.file});
         ASSERT_EQ(exitCode, 0) << errors.toStdString();
@@ -276,7 +278,7 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
                   "     Keywords: call cycle expect group hello history list macro new piece \n"
                   "               plot probe process quit relem restore save set skev solve \n"
-                  "               spring table title \n"},
+                  "               spring table title trace \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -290,11 +292,11 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     // A help word lists what is expected at its place, and is no error.
     const QString help = run({}, "set ?\nhelp\n");
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
-                              "hist_rep log logfile \n"))
+                              "hist_rep log logfile \n               trace_rep \n"))
         << help.toStdString();
     EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cycle expect group hello history "
                               "list macro new piece \n               plot probe process quit relem restore save set "
-                              "skev solve \n               spring table title \n"))
+                              "skev solve \n               spring table title trace \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
@@ -521,19 +523,15 @@ TEST_F(HostTest, StoresAreNotWrittenThroughALink) {
     }
 }
 
-// A table file written, read into another table and written again has the same bytes, and the
-// model state with tables saves to the bytes it was restored from.
-TEST_F(HostTest, TablesRoundTripByteForByte) {
+// A table file written and read into another table writes the same bytes again.
+TEST_F(HostTest, ATableFileRoundTripsByteForByte) {
     run({"tables.dat"});
     ASSERT_EQ(exitCode, 0) << errors.toStdString();
     const QByteArray ramp = readAll(dir.filePath("ramp.txt"));
     EXPECT_EQ(ramp, "ramp\n3 0.0\n 0.00000000e+00  0.00000000e+00\n 1.00000000e+00  2.00000000e+00\n"
                     " 2.00000000e+00  5.00000000e+00\n");
     EXPECT_EQ(readAll(dir.filePath("copy.txt")), ramp);
-    const QByteArray first = readAll(dir.filePath("t1.sav"));
-    ASSERT_FALSE(first.isEmpty());
-    EXPECT_TRUE(first.contains("TableList"));
-    EXPECT_EQ(readAll(dir.filePath("t2.sav")), first);
+    EXPECT_TRUE(readAll(dir.filePath("t1.sav")).contains("TableList"));
 }
 
 // The status table of a run of cycles reaches the log: the process columns' titles, their
