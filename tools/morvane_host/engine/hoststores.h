@@ -1,8 +1,7 @@
 #pragma once
 // The host's side of the model's stores: the history types it registers (a piece's
-// displacement and velocity, the pieces' energies) and its trace type (a piece), the cycle
-// entry that samples the history and trace lists every n cycles, and the commands that
-// create, list and write histories, traces and tables.
+// displacement and velocity, the pieces' energies) and its trace type (a piece), and the
+// cycle entry that samples the history and trace lists every n cycles.
 
 #include "cycling/cycleentry.h"
 
@@ -13,14 +12,12 @@ class IArchive;
 }
 
 namespace kavoro3d {
-class CommandList;
 class HistoryList;
 class ParticleTraceList;
 }
 
 namespace morvanehost {
 
-class HostKernel;
 class PieceStore;
 class OscillatorEntry;
 using kavoro3d::CycleData;
@@ -50,8 +47,5 @@ private:
 void registerHostHistories(kavoro3d::HistoryList& list, const PieceStore& pieces, const OscillatorEntry& oscillator);
 // Registers the host's trace type (a piece) with the list.
 void registerHostTraces(kavoro3d::ParticleTraceList& list, const PieceStore& pieces);
-
-// Adds "history ...", "trace ..." and "table ..." to the commands.
-void addStoreCommands(kavoro3d::CommandList& list, HostKernel& kernel);
 
 } // namespace morvanehost

@@ -4,7 +4,7 @@
 
 #include "hostengine.h"
 #include "hostmodel.h"
-#include "hoststores.h"
+#include "storecommands.h"
 
 #include "command/commandlist.h"
 #include "core/globals.h"
