@@ -2,12 +2,14 @@
 // registered types and the archive.
 #include "core/noticemanager.h"
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/fileexception.h"
 #include "parse/parse.h"
 #include "pelmar005_64/statearchive.h"
 #include "pelmar005_64/textstream.h"
 #include "store/historylist.h"
 
 #include <QBuffer>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,31 @@ TEST_F(HistoryListTest, ARecordHoldsAFlagAndValuePerHistoryAndReadsBack) {
     EXPECT_EQ(list->endPosition(), 12 + 9 + 1 + 9);
     EXPECT_EQ(list->getData(0, nullptr, nullptr, &step), list->endPosition());
     EXPECT_EQ(step, 30u);
+}
+
+// A store that cannot be made fails with the file's name, and no record is counted.
+TEST(HistoryStoreTest, AStoreThatCannotBeOpenedFailsWithItsName) {
+    kavoro3d::NoticeManager notices;
+    // A plain file in place of the temporary folder: nothing can be made inside it.
+    QTemporaryFile notAFolder;
+    ASSERT_TRUE(notAFolder.open());
+    const QString folder = notAFolder.fileName();
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(folder));
+    HistoryList list;
+    if (saved.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", saved);
+    auto* h = new ValueHistory(11, "A");
+    list.addHistory(h);
+    try {
+        list.storeAll(1);
+        ADD_FAILURE() << "a record was stored";
+    } catch (const kavoro::FileException& e) {
+        EXPECT_EQ(e.message(), "Error opening " + folder + "/kavoro_hist.");
+    }
+    EXPECT_EQ(list.records(), 0u);
+    EXPECT_EQ(list.endPosition(), 0);
+    EXPECT_EQ(list.getData(0, nullptr, nullptr, nullptr), 0);
 }
 
 TEST_F(HistoryListTest, NothingIsStoredOrReadWithoutHistories) {
