@@ -51,6 +51,9 @@ TEST(TableTest, ValuesAndSlopesArePiecewiseLinearAndConstantBeyondTheEnds) {
     EXPECT_EQ(empty.getSlope(1.0), 0.0);
     EXPECT_EQ(t.get(-1), pt(0, 0));
     EXPECT_EQ(t.get(3), pt(0, 0));
+    EXPECT_EQ(t.getTableExtent(), kavoro::Rectangle<double>(0, 2, 0, 10));
+    constexpr double big = std::numeric_limits<double>::max();
+    EXPECT_EQ(empty.getTableExtent(), kavoro::Rectangle<double>(big, -big, big, -big));
 }
 
 // Equal abscissae: the search stops at the last of them; a NaN x answers from where the

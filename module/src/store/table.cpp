@@ -158,6 +158,12 @@ void Table::clear() {
     changed();
 }
 
+kavoro::Rectangle<double> Table::getTableExtent() const {
+    kavoro::Rectangle<double> extent;
+    for (const Vector2<double>& p : points_) extent.expandToInclude(p);
+    return extent;
+}
+
 const Table* Table::getNextTable() const { return getLinkNext(); }
 
 const kavoro::ITable* Table::getNext() const {

@@ -6,6 +6,7 @@
 
 #include "store/itable.h"
 
+#include "ostrel005_64/rectangle.h"
 #include "pelmar005_64/link.h"
 #include "pelmar005_64/thing.h"
 
@@ -65,6 +66,9 @@ public:
     // The next table of the list; null after the last.
     const Table* getNextTable() const;
 
+    // The smallest and largest x, then y, of the points; with none, each lower bound is the
+    // largest double and each upper bound its negative.
+    kavoro::Rectangle<double> getTableExtent() const;
     // The listing: a header with the id and name, then one line per point.
     void print(kavoro::TextStream& stream) const;
     // Appends the points of the text file on the stream's device and takes its name; throws
