@@ -272,6 +272,23 @@ TEST(TerminalModule, ProjectBlockSurvivesSaveAndRestore) {
     }
     EXPECT_EQ(program.passes, QStringLiteral("srm"));
 
+    // A project saved without a program's part opens with a program that keeps one; its hook
+    // is not asked to read what is not there.
+    QByteArray plain;
+    {
+        ModuleFixture h;
+        QDataStream out(&plain, QIODevice::WriteOnly);
+        h.module.saveProject(out, false);
+    }
+    access.setProgram(&program);
+    {
+        ModuleFixture h;
+        QDataStream in(plain);
+        h.module.restoreProject(in);
+        EXPECT_TRUE(in.atEnd());
+    }
+    EXPECT_EQ(program.passes, QStringLiteral("srm"));
+
     // Another block name is refused.
     QByteArray wrong;
     {

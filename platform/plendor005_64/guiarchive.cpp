@@ -52,6 +52,8 @@ void GuiArchive::finish() {
     stream_ << buffer.data();
 }
 
+bool GuiArchive::isEmpty() const { return mode_ == Restore && archive_->remaining() == 0; }
+
 void GuiArchive::skip(QDataStream& stream) { readPart(stream); }
 
 QDataStream& GuiArchive::getDataStream() { return archive_->getDataStream(); }

@@ -38,6 +38,8 @@ public:
     void setMode(Mode mode);
     // Save: writes the part onto the stream (once; later calls do nothing).
     void finish();
+    // Restore: true when the part holds nothing (saved without a program that keeps one).
+    bool isEmpty() const;
     // Restore: skips the program's part without reading it.
     static void skip(QDataStream& stream);
 

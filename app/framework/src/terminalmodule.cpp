@@ -74,7 +74,7 @@ void archiveProgram(QDataStream& stream, bool save) {
         return;
     }
     GuiArchive archive(stream, GuiArchive::Restore);
-    if (!access->archive(archive)) return;
+    if (archive.isEmpty() || !access->archive(archive)) return;
     archive.setMode(GuiArchive::Remap);
     access->archive(archive);
 }
