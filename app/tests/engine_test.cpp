@@ -36,15 +36,12 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMap>
-#include <QDialog>
-#include <QPushButton>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <atomic>
 #include <functional>
