@@ -224,6 +224,8 @@ protected:
     // The titles band, and the legend with every shown item's caption.
     virtual void renderTitles(QPainter& painter);
     virtual void renderLegend(QPainter& painter);
+    // The room the legend's lines take in a window of that size (a render that draws nothing).
+    QSize measureLegend(const QSize& window);
     // Hovering: the cursor over a legend that is the page's target tells what a drag does
     // there; elsewhere the tool tip describes the object under the pointer.
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -7,9 +7,13 @@
 #include "plotitemtesting.h"
 
 #include "driver/iglobal.h"
+#include "framework/src/guisettings.h"
+#include "framework/src/legend.h"
+#include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 #include "driver/izone.h"
+#include "plendor005_64/clipbox.h"
 #include "export/runningmodelview.h"
 #include "sublattice/igrid.h"
 #include "ostrel005_64/symtensor.h"
@@ -36,6 +40,9 @@
 #include <QImage>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -902,6 +909,120 @@ TEST_F(LatticeItemPages, UnbreakableSpringsTravelThroughAPlotFile) {
     ASSERT_EQ(other->plotItems().size(), 1);
     plotitemtest::regenerate(*other->plotItems().first());
     EXPECT_EQ(other->plotItems().first()->displayItem().primitiveCount(), 0);
+}
+
+// A text of an SVG picture: where its baseline starts (the enclosing group's translation
+// added), the offset of that group, and the font it is written in.
+struct SvgText {
+    QString text;
+    QPointF at, group;
+    QFont font;
+};
+std::vector<SvgText> svgTexts(const QString& file) {
+    std::vector<SvgText> texts;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return texts;
+    QXmlStreamReader xml(&in);
+    std::vector<QPointF> offsets{QPointF()};
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QStringLiteral("g")) offsets.pop_back();
+        if (token != QXmlStreamReader::StartElement) continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QStringLiteral("g")) {
+            QPointF offset = offsets.back();
+            const QString transform = a.value(QStringLiteral("transform")).toString();
+            if (transform.startsWith(QStringLiteral("matrix("))) {
+                const QStringList m = transform.mid(7, transform.size() - 8).split(QLatin1Char(','));
+                if (m.size() == 6) offset = QPointF(m[4].toDouble(), m[5].toDouble());
+            }
+            offsets.push_back(offset);
+        } else if (xml.name() == QStringLiteral("text")) {
+            SvgText t;
+            t.group = offsets.back();
+            t.at = QPointF(a.value(QStringLiteral("x")).toDouble(), a.value(QStringLiteral("y")).toDouble()) + t.group;
+            t.font = QFont(a.value(QStringLiteral("font-family")).toString());
+            t.font.setPixelSize(qRound(a.value(QStringLiteral("font-size")).toDouble()));
+            t.font.setWeight(QFont::Weight(a.value(QStringLiteral("font-weight")).toInt()));
+            t.font.setItalic(a.value(QStringLiteral("font-style")) == QStringLiteral("italic"));
+            t.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            texts.push_back(t);
+        }
+    }
+    return texts;
+}
+
+// Every line of the legend lies inside its box, measured with the font it is written in: the
+// spring count, the scale box's exponent, a clip box's long name and both customer titles at
+// the foot, docked at the left of a small and a larger page and floating in a short box.
+TEST_F(LatticeItemPages, LegendBoxHoldsEveryLineInTheFontItIsWrittenIn) {
+    runModel();
+    auto* state = addAs<plotitems::PlotItemSpringState>(QString::fromLatin1(plotitems::PlotItemSpringState::kTypeName));
+    ASSERT_NE(state, nullptr);
+    state->setLabel(state->displayName());
+    // Every spring shown, as in the screenshots: the count then has its most digits.
+    state->labels().setBool(state->labels().find(QLatin1String(plotitems::PlotItemSpringState::kNoStateLabel)), true);
+    plotitemtest::regenerate(*state);
+    ASSERT_FALSE(state->records().empty());
+    didodave::PlotItem* scale = add(QString::fromLatin1(didodave::PlotItemScaleBox::kTypeName));
+    ASSERT_NE(scale, nullptr);
+    scale->setLabel(scale->displayName());
+    plotitemtest::regenerate(*scale);
+    didodave::ClipBox* box = module->addClipBox();
+    ASSERT_NE(box, nullptr);
+    box->setName(QStringLiteral("Perforation cluster near the heel"));
+    plotitemtest::lookAtItems(*page);
+
+    didodave::GuiSettings* settings = didodave::GuiSettings::global_;
+    ASSERT_NE(settings, nullptr);
+    const QString title1 = settings->getCustomerTitle1(), title2 = settings->getCustomerTitle2();
+    settings->setCustomerTitle1(QStringLiteral("Customer One"));
+    settings->setCustomerTitle2(QStringLiteral("Well 7B, stage 12 of 40"));
+    page->legend()->setCustomerTitles(settings->getCustomerTitle1(), settings->getCustomerTitle2());
+
+    struct Case {
+        const char* name;
+        int placement, width, height;
+        QSize window;
+    };
+    const Case cases[] = {
+        {"left column of a small page", didodave::Legend::Left, 25, 50, QSize(560, 420)},
+        {"left column of a larger page", didodave::Legend::Left, 25, 50, QSize(900, 640)},
+        {"short floating box", didodave::Legend::Floating, 25, 8, QSize(800, 600)},
+    };
+    const QString springs = QStringLiteral("Number of springs: %L1").arg(qulonglong(state->records().size()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        didodave::Legend* legend = page->legend();
+        legend->setShow(true);
+        legend->setPlacement(c.placement);
+        legend->setHeight(c.height);
+        legend->setWidth(c.width);
+        legend->setX(10);
+        legend->setY(60);
+        const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("legend.svg"));
+        ASSERT_TRUE(page->writeSVG(c.window, file));
+        const QRect frame = legend->box();
+        ASSERT_TRUE(QRect(QPoint(0, 0), c.window).contains(frame)) << frame.x() << "," << frame.y() << " "
+                                                                  << frame.width() << "x" << frame.height();
+        // The legend's lines are those drawn with the painter moved to its box.
+        QStringList seen;
+        for (const SvgText& t : svgTexts(file)) {
+            if (t.group != QPointF(frame.topLeft())) continue;
+            seen << t.text;
+            const QFontMetricsF m(t.font);
+            EXPECT_GE(t.at.x(), frame.left()) << t.text.toStdString();
+            EXPECT_LE(t.at.x() + m.horizontalAdvance(t.text), frame.right() + 1.0) << t.text.toStdString();
+            EXPECT_LE(t.at.y() + m.descent(), frame.bottom() + 1.0) << t.text.toStdString();
+        }
+        for (const QString& expected : {springs, QStringLiteral("Perforation cluster near the heel"),
+                                        QStringLiteral("Exponent multiplier = "), QStringLiteral("Customer One"),
+                                        QStringLiteral("Well 7B, stage 12 of 40")})
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const QString& s) { return s.startsWith(expected); }))
+                << expected.toStdString() << " is not in the legend: " << seen.join(QStringLiteral(" | ")).toStdString();
+    }
+    settings->setCustomerTitle1(title1);
+    settings->setCustomerTitle2(title2);
 }
 
 }  // namespace latticeitems_test
