@@ -73,6 +73,8 @@ public:
     bool canSavePage() const override { return !base_; }
     void savePage() override { save(); }
     bool canSavePageAs() const override { return !base_; }
+    // The base page comes forward with Ctrl+3; other pages have no key of their own.
+    QKeySequence getShortcut() const override { return base_ ? QKeySequence(Qt::CTRL | Qt::Key_3) : QKeySequence(); }
     void savePageAs() override { saveAs(); }
     bool canRenamePage() const override { return !base_; }
     void renamePage() override { renameInteractive(); }
