@@ -7,12 +7,14 @@
 #include "plotitemtesting.h"
 
 #include "driver/iglobal.h"
+#include "framework/src/controlpanel.h"
 #include "framework/src/guisettings.h"
 #include "framework/src/legend.h"
 #include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 #include "driver/izone.h"
+#include "plendor005_64/attributewidget.h"
 #include "plendor005_64/clipbox.h"
 #include "export/runningmodelview.h"
 #include "sublattice/igrid.h"
@@ -36,6 +38,7 @@
 #include "lattice/plotitemunbreakablesprings.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QRegularExpression>
 #include <QImage>
 #include <QDataStream>
@@ -909,6 +912,62 @@ TEST_F(LatticeItemPages, UnbreakableSpringsTravelThroughAPlotFile) {
     ASSERT_EQ(other->plotItems().size(), 1);
     plotitemtest::regenerate(*other->plotItems().first());
     EXPECT_EQ(other->plotItems().first()->displayItem().primitiveCount(), 0);
+}
+
+// Selected in the control panel, the item shows its component switches under "Components" and
+// its magnitude window under "Range Values"; a click on Sigma2's box and a minimum typed into
+// the window's field change what it draws.
+TEST_F(LatticeItemPages, StressTensorRowsGroupTheComponentsAndTheRangeValues) {
+    runModel();
+    auto* tensor = addAs<plotitems::PlotItemStressTensor>(QString::fromLatin1(plotitems::PlotItemStressTensor::kTypeName));
+    ASSERT_NE(tensor, nullptr);
+    plotitemtest::regenerate(*tensor);
+    const std::size_t all = tensor->records().size();
+    ASSERT_GT(all, 0u);
+    ASSERT_EQ(all % 3, 0u);
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    didodave::PlotItemList* list = panel->itemPane()->listOf(page);
+    ASSERT_NE(list, nullptr);
+    list->selectObject(tensor);
+    QCoreApplication::processEvents();
+
+    struct Group {
+        const char* title;
+        QStringList rows;
+    };
+    for (const Group& g : {Group{"Components", {"Sigma1", "Sigma2", "Sigma3"}}, Group{"Range Values", {"Maximum", "Minimum"}}}) {
+        auto* group = panel->findChild<didodave::AttributeWidget*>(QString::fromLatin1(g.title));
+        ASSERT_NE(group, nullptr) << g.title;
+        EXPECT_EQ(group->title(), QString::fromLatin1(g.title));
+        EXPECT_TRUE(group->isOpen());
+        QStringList rows;
+        for (int i = 0; i < group->getNumberOfContentItems(); ++i) rows << group->getContentItem(i)->objectName();
+        EXPECT_EQ(rows, g.rows) << g.title;
+        // Each switch and field has one row only: none is repeated outside its group.
+        for (const QString& name : g.rows)
+            EXPECT_EQ(panel->findChildren<didodave::AttributeWidget*>(name).size(), 1) << name.toStdString();
+    }
+
+    auto* sigma2 = panel->findChild<didodave::AttributeWidget*>(QStringLiteral("Sigma2"));
+    ASSERT_NE(sigma2, nullptr);
+    QCheckBox* box = sigma2->findChild<QCheckBox*>();
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(tensor->attribute(QStringLiteral("Sigma2"))->toBool());
+    plotitemtest::regenerate(*tensor);
+    EXPECT_EQ(tensor->records().size(), all / 3 * 2);
+
+    auto* minimum = panel->findChild<didodave::AttributeWidget*>(QStringLiteral("Minimum"));
+    ASSERT_NE(minimum, nullptr);
+    auto* field = minimum->findChild<didodave::DoubleEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("1e300"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(tensor->attribute(QStringLiteral("Minimum"))->toDouble(), 1e300);
+    plotitemtest::regenerate(*tensor);
+    EXPECT_TRUE(tensor->records().empty());
 }
 
 // A text of an SVG picture: where its baseline starts (the enclosing group's translation
