@@ -425,8 +425,10 @@ void Legend::keepVisible(QPainter& painter, TextRole role) {
 }
 
 QSize Legend::contentSize() const {
-    const int right = int(std::ceil(entriesRight())) + indent_;
-    return QSize(std::max(right, centredWidth_ + 2 * (outline_.on ? outline_.width : 0)), contentBottom_);
+    // The widest entry keeps a gap of one indentation from the frame's right line.
+    const int frame = outline_.on ? outline_.width : 0;
+    const int right = int(std::ceil(entriesRight())) + indent_ + frame;
+    return QSize(std::max(right, centredWidth_ + 2 * frame), contentBottom_);
 }
 
 void Legend::renderHeadingAndCopyright(QPainter& painter) {
