@@ -1581,6 +1581,80 @@ TEST_F(ControlPanel, EachStepButtonMovesTheViewByOneStep) {
     EXPECT_EQ(zoom->highButton()->toolTip(), QStringLiteral("Closer"));
 }
 
+// Held down, a step button of a view wheel repeats, and every repetition carries the modifiers
+// held at the press: a held Ctrl + of the horizontal pan turns the view step after step.
+TEST_F(ControlPanel, AHeldStepButtonRepeatsWithThePressModifiers) {
+    squares();
+    didodave::ControlSetView* pane = module->controlPanel()->viewPane();
+    page->setActive();
+    auto* wheel = pane->findChild<didodave::ComboThumb*>(QStringLiteral("HorizontalPanWheel"));
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->highButton()->width(), wheel->highButton()->height());
+    QSignalSpy steps(wheel, &didodave::ComboThumb::incremented);
+    page->getView() = didodave::View();
+    QTest::mousePress(wheel->highButton(), Qt::LeftButton, Qt::ControlModifier);
+    QTest::qWait(wheel->highButton()->autoRepeatDelay() + 3 * wheel->highButton()->autoRepeatInterval() + 50);
+    QTest::mouseRelease(wheel->highButton(), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_GE(steps.size(), 3);
+    for (const QList<QVariant>& step : steps) {
+        EXPECT_EQ(step.at(0).toInt(), 1);
+        EXPECT_EQ(step.at(1).value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::ControlModifier));
+    }
+    // Each step turned the view by 1.8 degrees about its vertical axis.
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+    const QVector3D seen = page->getView().modelView().map(QVector3D(0, 0, 1));
+    EXPECT_NEAR(seen.x(), std::sin(1.8 * kDegree * double(steps.size())), 1e-5) << steps.size() << " steps";
+}
+
+// A wheel's value stays in its range: wrapping around, the wheel turns without end and reports
+// every step; without it, it stops at the ends and reports only the steps it made.
+TEST(ThumbWheels, StepsWrapAroundTheRangeOrStopAtItsEnds) {
+    struct Case {
+        const char* name;
+        bool wraps;
+        std::function<void(didodave::ThumbWheel&)> turn;
+        QList<int> reported;
+        int value;
+    };
+    const Case cases[] = {
+        {"three steps up past 2, wrapping", true,
+         [](didodave::ThumbWheel& w) { for (int i = 0; i < 3; ++i) w.incSingleStep(Qt::NoModifier); }, {1, 1, 1}, -1},
+        {"three steps up past 2, stopping", false,
+         [](didodave::ThumbWheel& w) { for (int i = 0; i < 3; ++i) w.incSingleStep(Qt::NoModifier); }, {1, 1}, 2},
+        {"a page down, wrapping", true, [](didodave::ThumbWheel& w) { w.decPageStep(Qt::NoModifier); }, {-10}, -2},
+        {"a page down, stopping", false, [](didodave::ThumbWheel& w) { w.decPageStep(Qt::NoModifier); }, {-2}, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        didodave::ComboThumb combo(Qt::Horizontal, QStringLiteral("Test"));
+        combo.setRange(-2, 2);
+        combo.setWrapsAround(c.wraps);
+        QSignalSpy spy(&combo, &didodave::ComboThumb::incremented);
+        c.turn(*combo.wheel());
+        QList<int> reported;
+        for (const QList<QVariant>& step : spy) reported << step.at(0).toInt();
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_EQ(combo.wheel()->value(), c.value);
+    }
+    // A drag of the wheel is stepped the same way: ten steps to the right on a range that
+    // does not wrap stop at its top.
+    didodave::ComboThumb combo(Qt::Horizontal, QStringLiteral("Test"));
+    combo.setRange(-2, 2);
+    combo.setWrapsAround(false);
+    combo.resize(300, 30);
+    combo.show();
+    QSignalSpy spy(&combo, &didodave::ComboThumb::incremented);
+    didodave::ThumbWheel* wheel = combo.wheel();
+    const QPoint start(10, wheel->height() / 2);
+    QTest::mousePress(wheel, Qt::LeftButton, {}, start);
+    QTest::mouseMove(wheel, start + QPoint(10 * didodave::ThumbWheel::kPixelsPerStep, 0));
+    QTest::mouseRelease(wheel, Qt::LeftButton, {}, start + QPoint(10 * didodave::ThumbWheel::kPixelsPerStep, 0));
+    int total = 0;
+    for (const QList<QVariant>& step : spy) total += step.at(0).toInt();
+    EXPECT_EQ(total, 2);
+    EXPECT_EQ(wheel->value(), 2);
+}
+
 // With the shared sketch mode on, the page draws its sketch while the ball or a thumb wheel is
 // held, and for a moment after a click of a step button; with it off, never.
 TEST_F(ControlPanel, HoldingOrSteppingAViewControlDrawsThePageAsASketch) {

@@ -606,7 +606,10 @@ TEST(WindowLayout, TheWindowsMenuNumbersTheFirstTenDocksAndKeepsTheirNumbers) {
         const QString prefix = QStringLiteral("&%1 ").arg((i + 1) % 10);
         EXPECT_TRUE(actions[i]->text().startsWith(prefix)) << actions[i]->text().toStdString();
         EXPECT_FALSE(actions[i]->text().mid(3).startsWith(QLatin1Char('&'))) << actions[i]->text().toStdString();
-        EXPECT_EQ(actions[i]->shortcut(), i < 9 ? QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)) : QKeySequence());
+        // The base page keeps Ctrl+3 as its own key: no window action takes it from it.
+        const QKeySequence key(Qt::CTRL | Qt::Key(Qt::Key_1 + i));
+        const bool baseKey = key == QKeySequence(Qt::CTRL | Qt::Key_3) && w.plotModule()->basePage() != nullptr;
+        EXPECT_EQ(actions[i]->shortcut(), i < 9 && !baseKey ? key : QKeySequence()) << i;
     }
     for (int i = 10; i < actions.size(); ++i)
         EXPECT_FALSE(actions[i]->text().startsWith(QLatin1Char('&'))) << "past ten, texts stay as they were";

@@ -6,6 +6,7 @@
 #include "framework/src/plotmodule.h"
 #include "framework/src/legend.h"
 #include "framework/src/plotpage.h"
+#include "gravik005_64/kavorodockwidget.h"
 
 #include "appglobals.h"
 #include "conductivitycurveitemdlg.h"
@@ -175,6 +176,46 @@ TEST(MainWindowLayout, MaximisedThePlotPageTakesTheRoomAndTheSummaryKeepsToItsLi
     EXPECT_GT(base->height(), w.height() / 2) << base->width() << "x" << base->height();
     EXPECT_GT(base->height(), 3 * summary->height()) << summary->height();
     w.setGeometry(before);
+}
+
+// Ctrl+3 brings the base page back from anywhere in the window: its dock closed, another dock
+// active and the set-up page's field holding the focus, also after the Windows menu has
+// numbered the docks.  Only the base page has a key of its own.
+TEST(MainWindowLayout, CtrlThreeBringsTheBasePageForwardAndMakesItActive) {
+    ZvMainWindow& w = window();
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    ASSERT_NE(base, nullptr);
+    auto* baseDock = qobject_cast<didodave::KavoroDockWidget*>(base->dock());
+    ASSERT_NE(baseDock, nullptr);
+    auto* setupDock = w.findChild<didodave::KavoroDockWidget*>(QStringLiteral("modelSetupDock"));
+    ASSERT_NE(setupDock, nullptr);
+    EXPECT_EQ(base->getShortcut(), QKeySequence(Qt::CTRL | Qt::Key_3));
+    for (didodave::KavoroDockWidget* dock : didodave::KavoroDockWidget::getList()) {
+        if (dock == baseDock) continue;
+        EXPECT_TRUE(dock->pageShortcut().isEmpty()) << dock->windowTitle().toStdString();
+    }
+    QLineEdit* field = nullptr;
+    for (QLineEdit* e : setupDock->findChildren<QLineEdit*>())
+        if (e->isVisible() && e->isEnabled() && field == nullptr) field = e;
+    ASSERT_NE(field, nullptr);
+    // The key acts while a window of the program is active.
+    QApplication::setActiveWindow(&w);
+    for (const bool numbered : {false, true}) {
+        SCOPED_TRACE(numbered ? "after the Windows menu numbered the docks" : "before the Windows menu opened");
+        if (numbered) emit w.windowsMenu()->aboutToShow();
+        baseDock->close();
+        setupDock->activate(true);
+        field->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(baseDock->isVisible());
+        QTest::keyClick(field, Qt::Key_3, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(baseDock->isVisible());
+        EXPECT_FALSE(base->visibleRegion().isEmpty());
+        EXPECT_EQ(didodave::KavoroDockWidget::getActive(), baseDock);
+        EXPECT_EQ(didodave::PlotModule::currentPlotPage(), base);
+    }
+    QApplication::setActiveWindow(nullptr);
 }
 
 TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {

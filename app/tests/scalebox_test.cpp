@@ -741,6 +741,39 @@ TEST_F(ScaleBoxPage, ControlsEditAndFollowTheSettings) {
     EXPECT_EQ(box->exponent(), -4);
 }
 
+// The groups' what's-this help tells what each group holds, in the program's own words.
+TEST_F(ScaleBoxPage, EachGroupsHelpSaysWhatItSpecifies) {
+    QWidget pane;
+    new QVBoxLayout(&pane);
+    box->addControls(&pane);
+    const struct {
+        const char* group;
+        const char* help;
+    } cases[] = {
+        {"Box", "Specifies\\indicates the display state of the box.  Contains sub-attributes for specification of: "
+                "colors, fill, wireframe (on or off, thickness), backface culling, lighting, offset, and cutline."},
+        {"Minor grid", "Specifies\\indicates the display state of the minor grid.  Contains sub-attributes for "
+                       "specification of: line color, style, and thickness, and grid scaling"},
+        {"Major grid", "Specifies\\indicates the display state of the major grid.  Contains sub-attributes for "
+                       "specification of: line color, style, and thickness, and grid scaling"},
+        {"Labels", "Specifies\\indicates whether to include labels for the values at each major grid interval.  "
+                   "Contains sub-attributes for specification of: line color, style, and thickness, text size, "
+                   "font, and style, colors, and a toggle for exponiential notation "},
+        {"Arrows", "Specifies\\indicates whether to include axis-labeled arrows on the item.  Contains "
+                   "sub-attributes for specification of: axis colors and label inclusion."},
+        {"Range", "Specifies\\indicates automatic or manual control of the grid range.  Sub-attributes provide "
+                  "specification of: the minimum  and maximum x, y, and z values for the grid, and the grid margin "
+                  "(its size and distance from the model items plotted"},
+    };
+    for (const auto& c : cases) {
+        didodave::AttributeWidget* row = nullptr;
+        for (auto* r : pane.findChildren<didodave::AttributeWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (r->title() == QLatin1String(c.group)) row = r;
+        ASSERT_NE(row, nullptr) << c.group;
+        EXPECT_EQ(row->whatsThis(), QString::fromLatin1(c.help)) << c.group;
+    }
+}
+
 // The arrows of the axes stand at the box's minimum corner in red, green and blue.
 TEST_F(ScaleBoxPage, ArrowsShowTheAxesAtTheMinimumCorner) {
     box->setShowBox(false);

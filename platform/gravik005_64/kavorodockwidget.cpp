@@ -26,6 +26,7 @@ KavoroDockWidget::KavoroDockWidget(const QString& title, QWidget* parent) : QDoc
 }
 
 KavoroDockWidget::~KavoroDockWidget() {
+    delete shortcut_.data();
     docks().removeAll(this);
     if (activeDock() == this) activeDock() = nullptr;
 }
@@ -33,6 +34,24 @@ KavoroDockWidget::~KavoroDockWidget() {
 void KavoroDockWidget::setPage(QWidget* widget, IPage* page) {
     setWidget(widget);
     page_ = page;
+    delete shortcut_.data();
+    const QKeySequence key = page != nullptr ? page->getShortcut() : QKeySequence();
+    if (key.isEmpty()) return;
+    // On the top window, so that the key works while the dock floats or hides behind a tab.
+    QWidget* host = parentWidget() != nullptr ? parentWidget()->window() : this;
+    shortcut_ = new QShortcut(key, host);
+    shortcut_->setContext(Qt::ApplicationShortcut);
+    connect(shortcut_, &QShortcut::activated, this, &KavoroDockWidget::bringForward);
+    connect(shortcut_, &QShortcut::activatedAmbiguously, this, &KavoroDockWidget::bringForward);
+}
+
+QKeySequence KavoroDockWidget::pageShortcut() const { return shortcut_ != nullptr ? shortcut_->key() : QKeySequence(); }
+
+void KavoroDockWidget::bringForward() {
+    show();
+    raise();
+    activate(true);
+    if (widget() != nullptr) widget()->setFocus(Qt::ShortcutFocusReason);
 }
 
 KavoroDockWidget* KavoroDockWidget::getActive() { return activeDock(); }

@@ -3,7 +3,10 @@
 // one whose page the page and edit commands act on.
 
 #include <QDockWidget>
+#include <QKeySequence>
 #include <QList>
+#include <QPointer>
+#include <QShortcut>
 
 namespace didodave {
 
@@ -15,8 +18,12 @@ public:
     KavoroDockWidget(const QString& title, QWidget* parent);
     ~KavoroDockWidget() override;
 
-    // Shows widget as the dock's page (page may be null for a dock without page commands).
+    // Shows widget as the dock's page (page may be null for a dock without page commands).  A
+    // page with a shortcut gets its key on the dock's window: it shows, raises and activates
+    // the dock and gives the page the focus.
     void setPage(QWidget* widget, IPage* page);
+    // The key of the page's shortcut (empty when it has none).
+    QKeySequence pageShortcut() const;
     IPage* getPage() const { return page_; }
 
     // The active dock (null when none), and every dock in creation order.
@@ -40,7 +47,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void bringForward();
+
     IPage* page_ = nullptr;
+    QPointer<QShortcut> shortcut_;  // owned by the window it is on, deleted with the dock
 };
 
 } // namespace didodave

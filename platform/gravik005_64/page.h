@@ -3,6 +3,7 @@
 // each command a query whether it is allowed now and the command itself.  A page allows
 // nothing unless it says so.
 
+#include <QKeySequence>
 #include <QString>
 
 class QMenu;
@@ -45,6 +46,9 @@ public:
     // Adds the page's own actions to the module tool bar, and its export formats to menu.
     virtual void fillToolBar(QToolBar* toolBar) {}
     virtual void fillExportMenu(QMenu* menu) {}
+    // The key that brings the page's dock forward and makes it the active one, anywhere in the
+    // program; none when empty.
+    virtual QKeySequence getShortcut() const { return QKeySequence(); }
     // Whether the page's dock becomes the active one when the page takes the focus.
     virtual bool activateOnFocus() const { return true; }
     // Called when the page's dock became the active one.

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLocale>
 #include <QPixmap>
@@ -151,6 +152,14 @@ DVectEdit* AttributeWidget::addDVectTool(const kavoro::DVect& value, double mini
 
 QLineEdit* AttributeWidget::addTextTool(const QString& text) {
     auto* edit = new QLineEdit(text, this);
+    tools_->addWidget(edit);
+    return edit;
+}
+
+QDateTimeEdit* AttributeWidget::addDateTimeTool(const QDateTime& value, const QString& displayFormat) {
+    auto* edit = new QDateTimeEdit(this);
+    edit->setDisplayFormat(displayFormat);
+    if (value.isValid()) edit->setDateTime(value);
     tools_->addWidget(edit);
     return edit;
 }

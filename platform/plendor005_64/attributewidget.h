@@ -7,6 +7,7 @@
 
 #include "attribute.h"
 
+#include <QDateTime>
 #include <QIcon>
 #include <QLineEdit>
 #include <QToolButton>
@@ -15,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateTimeEdit;
 class QHBoxLayout;
 class QLabel;
 class QSpinBox;
@@ -108,6 +110,8 @@ public:
     DVectEdit* addDVectTool(const kavoro::DVect& value, double minimum, double maximum);
     QLineEdit* addTextTool(const QString& text);
     QComboBox* addListTool(const QStringList& choices, int index);
+    // A date and time field showing value in displayFormat, edited section by section.
+    QDateTimeEdit* addDateTimeTool(const QDateTime& value, const QString& displayFormat);
     ColorButton* addColorTool(const QColor& color);
     // A button; pressing it emits buttonPressed with the row's id.
     QToolButton* addButtonTool(const QIcon& icon);

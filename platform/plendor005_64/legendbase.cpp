@@ -59,9 +59,10 @@ void LegendText::store(QSettings& settings, const QString& key) const {
 }
 
 QFontMetrics LegendBase::add(QPainter& painter, const QString& text, int level, bool move) {
-    const QFont font = current_.font(getSize().width(), LegendText::kEntryMinimumPixels);
+    const QFont font = entryFont(current_);
     const QFontMetrics metrics(font);
     const QPointF at = getEntryPosition(level);
+    noteRight(at.x() + metrics.horizontalAdvance(text));
     painter.setFont(font);
     painter.setPen(current_.color);
     painter.drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
@@ -70,10 +71,11 @@ QFontMetrics LegendBase::add(QPainter& painter, const QString& text, int level, 
 }
 
 QFontMetrics LegendBase::addColor(QPainter& painter, const QColor& color, const QString& text, int level) {
-    const QFont font = current_.font(getSize().width(), LegendText::kEntryMinimumPixels);
+    const QFont font = entryFont(current_);
     const QFontMetrics metrics(font);
     const QPointF at = getEntryPosition(level);
     const int side = metrics.ascent();
+    noteRight(at.x() + side * 2 + metrics.horizontalAdvance(text));
     painter.fillRect(QRectF(at.x(), at.y() + 1, side * 1.5, side - 1), color);
     painter.setPen(Qt::black);
     painter.drawRect(QRectF(at.x(), at.y() + 1, side * 1.5, side - 1));

@@ -57,6 +57,9 @@ public:
     // The vertical position of the next entry.
     virtual int getCurrentY() const = 0;
     virtual void advance(int d) = 0;
+    // The width in pixels that the entries' font sizes are thousandths of.  A legend that grows
+    // to fit its entries keeps the width it was given here, so its text does not grow with it.
+    virtual int getReferenceWidth() const { return getSize().width(); }
     // The horizontal indentation unit of the entries.
     virtual int getIndent() const = 0;
     // The left end of an entry at an indentation level, at the current vertical position.
@@ -70,14 +73,27 @@ public:
     // The look the next entries use.
     void setAttText(const LegendText& text) { current_ = text; }
     const LegendText& attText() const { return current_; }
+    // The font an entry in that look is written in.
+    QFont entryFont(const LegendText& text) const {
+        return text.font(getReferenceWidth(), LegendText::kEntryMinimumPixels);
+    }
     // Writes one text entry at an indentation level in the current look; with move the vertical
     // position moves below it.  Answers the metrics used.
     QFontMetrics add(QPainter& painter, const QString& text, int level, bool move);
     // A colour swatch followed by a text at an indentation level.
     QFontMetrics addColor(QPainter& painter, const QColor& color, const QString& text, int level);
 
+    // The right end of the widest entry written since the last reset (pixels from the legend's
+    // left edge), so that the legend can size itself to its entries.
+    qreal entriesRight() const { return entriesRight_; }
+    void resetEntriesRight() { entriesRight_ = 0.0; }
+
+protected:
+    void noteRight(qreal right) { entriesRight_ = qMax(entriesRight_, right); }
+
 private:
     LegendText current_;
+    qreal entriesRight_ = 0.0;
 };
 
 } // namespace didodave

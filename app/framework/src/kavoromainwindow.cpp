@@ -839,6 +839,10 @@ void KavoroMainWindow::windowsMenuAboutToShow() {
         if (ka != kb) return ka;
         return ka && a->shortcut() < b->shortcut();
     });
+    // A key that a page keeps as its own shortcut stays that page's: no window action takes it.
+    QList<QKeySequence> pageKeys;
+    for (KavoroDockWidget* dock : KavoroDockWidget::getList())
+        if (!dock->pageShortcut().isEmpty()) pageKeys << dock->pageShortcut();
     for (int position = 0; position < actions.size() && position < 10; ++position) {
         QAction* action = actions[position];
         QString text = action->text();
@@ -846,8 +850,9 @@ void KavoroMainWindow::windowsMenuAboutToShow() {
             text = text.mid(3);
         action->setText(QStringLiteral("&%1 %2").arg((position + 1) % 10).arg(text));
         action->setShortcut(QKeySequence());
-        if (position < 9) {
-            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + position)));
+        const QKeySequence key(Qt::CTRL | Qt::Key(Qt::Key_1 + position));
+        if (position < 9 && !pageKeys.contains(key)) {
+            action->setShortcut(key);
             action->setShortcutContext(Qt::ApplicationShortcut);
         }
     }

@@ -401,7 +401,7 @@ QStringList Legend::getHelp() const {
 // ---- drawing ----
 
 int Legend::spacing(int pointSize) const {
-    const float product = float(pointSize) * float(std::min(extent_.width(), extent_.height()));
+    const float product = float(pointSize) * float(std::min(reference_.width(), reference_.height()));
     return int(double(product) / 1000.0);
 }
 
@@ -424,13 +424,22 @@ void Legend::keepVisible(QPainter& painter, TextRole role) {
     painter.setPen(texts_[role].color);
 }
 
+QSize Legend::contentSize() const {
+    // The widest entry keeps a gap of one indentation from the frame's right line.
+    const int frame = outline_.on ? outline_.width : 0;
+    const int right = int(std::ceil(entriesRight())) + indent_ + frame;
+    return QSize(std::max(right, centredWidth_ + 2 * frame), contentBottom_);
+}
+
 void Legend::renderHeadingAndCopyright(QPainter& painter) {
-    const int w = extent_.width();
+    // Fonts follow the reference width; the lines are centred in the legend's actual width.
+    const int w = extent_.width(), reference = reference_.width();
     keepVisible(painter, Heading);
     {
-        const QFont font = texts_[Heading].font(w - 50);
+        const QFont font = texts_[Heading].font(reference - 50);
         const QFontMetrics m(font);
         const QString text = headingText();
+        centredWidth_ = std::max(centredWidth_, m.horizontalAdvance(text));
         // The tallest glyph of the heading and the frame's top line both stay clear of each other.
         const int top = std::max(m.ascent(), -m.boundingRect(text).top());
         cursorY_ += top + m.leading() + (show_ && outline_.on ? outline_.width : 0);
@@ -440,20 +449,25 @@ void Legend::renderHeadingAndCopyright(QPainter& painter) {
     }
     keepVisible(painter, Copyright);
     {
-        const QFont font = texts_[Copyright].font(w);
+        const QFont font = texts_[Copyright].font(reference);
         const QFontMetrics m(font);
         painter.setFont(font);
         cursorY_ += m.ascent() + m.leading();
         const QString text = copyrightText();
+        centredWidth_ = std::max(centredWidth_, m.horizontalAdvance(text));
         painter.drawText(std::max(0, w / 2 - m.horizontalAdvance(text) / 2), cursorY_, text);
         cursorY_ += m.height() / 2;
     }
 }
 
 void Legend::render(QPainter& painter, const View* view) {
+    resetEntriesRight();
+    centredWidth_ = 0;
+    contentBottom_ = 0;
     if (!show_) {
         // Only the heading and copyright, in the left quarter of the area, unclipped.
         extent_.x2 = extent_.x1 + extent_.width() / 4 - 1;
+        reference_.setWidth(extent_.width());
         indent_ = extent_.width() / 20;
         cursorY_ = 0;
         const QRect r = extent_.toPainter(painter.window().height());
@@ -477,7 +491,7 @@ void Legend::render(QPainter& painter, const View* view) {
         painter.drawLine(f.topLeft(), f.topRight());
         painter.drawLine(f.bottomLeft(), f.bottomRight());
     }
-    indent_ = extent_.width() / 20;
+    indent_ = reference_.width() / 20;
     cursorY_ = 0;
     painter.translate(box_.left(), box_.top());
     painter.setClipRect(QRect(0, 0, box_.width(), box_.height()), Qt::ReplaceClip);
@@ -547,12 +561,17 @@ void Legend::addSeparator(QPainter& painter, int s) {
 }
 
 void Legend::renderTitles(QPainter& painter) {
-    if (!show_ || !texts_[Customer].on) return;
+    if (!show_) return;
+    // The frame's bottom line lies below the last line.
+    contentBottom_ = cursorY_ + (outline_.on ? outline_.width : 0);
+    if (!texts_[Customer].on) return;
     QStringList titles;
     for (const QString* t : {&customerTitle1_, &customerTitle2_})
         if (!t->isEmpty()) titles << *t;
     if (titles.isEmpty()) return;
-    const QFontMetrics m(texts_[Customer].font(extent_.width()));
+    // The titles' own metrics, those add() writes them with, so the last one fits the foot.
+    const QFontMetrics m(entryFont(texts_[Customer]));
+    contentBottom_ = cursorY_ + int(titles.size() + 1) * m.lineSpacing();
     const int target = extent_.height() - int(titles.size() + 1) * m.lineSpacing();
     if (cursorY_ > target) return;
     advance(target - cursorY_);

@@ -66,7 +66,18 @@ public:
     bool isGlobal() const { return global_; }
 
     const PageRect& extent() const { return extent_; }
-    void setExtent(const PageRect& extent) { extent_ = extent; }
+    // The pixel extent the page's layout gives; its size is also the reference that the
+    // lines' font sizes, indentation and spacing are fractions of.
+    void setExtent(const PageRect& extent) {
+        extent_ = extent;
+        reference_ = QSize(extent.width(), extent.height());
+    }
+    // A larger extent that holds every line of the legend; the lines keep the reference of the
+    // extent given before, so they keep their size and places.
+    void setGrownExtent(const PageRect& extent) { extent_ = extent; }
+    // The size the lines of the last render took: the widest line with its margin, and the
+    // lowest line including the customer titles at the foot.
+    QSize contentSize() const;
 
     // The step printed as "Step %1"; all bits set: no step line.  No signal.
     void setStep(const quint64& step) { stepCount_ = step; }
@@ -145,6 +156,7 @@ public:
 
     // ---- LegendBase ----
     QSize getSize() const override { return QSize(extent_.width(), extent_.height()); }
+    int getReferenceWidth() const override { return reference_.width(); }
     int getCurrentY() const override { return cursorY_; }
     void advance(int d) override { cursorY_ += d; }
     int getIndent() const override { return indent_; }
@@ -204,7 +216,11 @@ private:
     int placement_ = Left;
     int x_ = 66, y_ = 40, width_ = 25, height_ = 50;
     PageRect extent_;
+    QSize reference_{0, 0};
     QRect box_{0, 0, 0, 0};
+    // What the last render's lines needed: the widest centred line and the bottom of the last.
+    int centredWidth_ = 0;
+    int contentBottom_ = 0;
     int cursorY_ = 0;
     int indent_ = 0;
     LegendLine outline_;

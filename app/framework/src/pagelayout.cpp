@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace didodave {
 
 int percentOf(int dimension, int percent) {
@@ -26,13 +28,13 @@ int titleBandHeight(const PlotPageProperties& properties, int width) {
     return band;
 }
 
-PortLayout layoutPort(const QSize& window, const PlotPageProperties& properties) {
+PortLayout layoutPort(const QSize& window, const PlotPageProperties& properties, const QSize& content) {
     const int w = window.width(), h = window.height();
     const Legend& legend = *properties.legend();
     PortLayout layout;
     layout.port = {0, 0, w - 1, h - 1};
     if (legend.show()) {
-        const int lw = percentOf(w, legend.width());
+        const int lw = std::max(percentOf(w, legend.width()), std::min(content.width(), w));
         switch (legend.placement()) {
         case Legend::Left:
             layout.legend = {0, 0, lw - 1, h - 1};
@@ -43,8 +45,12 @@ PortLayout layoutPort(const QSize& window, const PlotPageProperties& properties)
             layout.port = {0, 0, w - lw - 1, h - 1};
             break;
         case Legend::Floating: {
-            const int lh = percentOf(h, legend.height());
-            const int px = percentOf(w, legend.x()), py = percentOf(h, legend.y());
+            const int nominal = percentOf(h, legend.height());
+            const int lh = std::max(nominal, std::min(content.height(), h));
+            const int px = std::min(percentOf(w, legend.x()), w - lw);
+            // The top edge stays where the settings put it; the box grows downwards.
+            const int top = percentOf(h, legend.y()) + nominal - 1;
+            const int py = std::max(0, top - lh + 1);
             layout.legend = {px, py, px + lw - 1, py + lh - 1};
             break;
         }

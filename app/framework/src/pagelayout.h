@@ -22,8 +22,10 @@ struct PortLayout {
 int percentOf(int dimension, int percent);
 // The height of the titles band for a view port width pixels wide (0 when no title is shown).
 int titleBandHeight(const PlotPageProperties& properties, int width);
-// The layout of a window; the legend's extent is not written here.
-PortLayout layoutPort(const QSize& window, const PlotPageProperties& properties);
+// The layout of a window; the legend's extent is not written here.  A shown legend is at least
+// content large (within the window): a column widens, a floating box widens and grows
+// downwards, moving inside the window where it would leave it.
+PortLayout layoutPort(const QSize& window, const PlotPageProperties& properties, const QSize& content = QSize());
 // The job and view titles in the band, in a painter whose window is the page window.
 void renderTitleBand(QPainter& painter, const PlotPageProperties& properties, const PageRect& caption);
 

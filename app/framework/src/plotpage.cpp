@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPaintEngine>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +37,7 @@
 #include <QToolBar>
 #include <QToolTip>
 
+#include <climits>
 #include <stdexcept>
 
 namespace didodave {
@@ -58,6 +60,61 @@ struct WaitCursor {
 
 // A file the page may replace: not a symbolic link, so nothing is written through one.
 bool isSymLink(const QString& path) { return QFileInfo(path).isSymLink(); }
+
+// A paint device of a window's size that draws nothing: the legend is rendered into it once to
+// learn the room its lines take, before it is laid out and drawn for real.
+class MeasuringEngine : public QPaintEngine {
+public:
+    MeasuringEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawTextItem(const QPointF&, const QTextItem&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawEllipse(const QRect&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawPoints(const QPoint*, int) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    Type type() const override { return QPaintEngine::User; }
+};
+
+class MeasuringDevice : public QPaintDevice {
+public:
+    explicit MeasuringDevice(const QSize& size) : size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmWidthMM: return size_.width() * 254 / 960;
+        case PdmHeightMM: return size_.height() * 254 / 960;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    QSize size_;
+    mutable MeasuringEngine engine_;
+};
 
 } // namespace
 
@@ -329,6 +386,15 @@ bool PlotPage::readPlotFile(const QString& fileName) {
 QRect PlotPage::viewPort(const QSize& window) {
     layout_ = layoutPort(window, properties_);
     legend()->setExtent(layout_.legend);
+    if (legend()->show() && !window.isEmpty()) {
+        // The legend holds all of its lines: it grows where they need more than its settings give.
+        const QSize content = measureLegend(window);
+        const PageRect& given = layout_.legend;
+        if (content.width() > given.width() || (legend()->placement() == Legend::Floating && content.height() > given.height())) {
+            layout_ = layoutPort(window, properties_, content);
+            legend()->setGrownExtent(layout_.legend);
+        }
+    }
     const PageRect& p = layout_.port;
     return QRect(p.x1, p.y1, p.width(), p.height());
 }
@@ -403,6 +469,13 @@ bool PlotPage::sketchAllowed() const { return properties_.sketch(); }
 
 void PlotPage::renderTitles(QPainter& painter) { renderTitleBand(painter, properties_, layout_.caption); }
 
+QSize PlotPage::measureLegend(const QSize& window) {
+    MeasuringDevice device(window);
+    QPainter painter(&device);
+    renderLegend(painter);
+    return legend()->contentSize();
+}
+
 void PlotPage::renderLegend(QPainter& painter) {
     Legend* l = legend();
     painter.save();
@@ -412,7 +485,7 @@ void PlotPage::renderLegend(QPainter& painter) {
     if (l->show()) {
         // First the cuts that slice the page and the boxes that clip it, each group closed by
         // a separator of half a caption line when it wrote anything.
-        const int separator = QFontMetrics(l->getCaptionAttText().font(l->extent().width())).lineSpacing() / 2;
+        const int separator = QFontMetrics(l->entryFont(l->getCaptionAttText())).lineSpacing() / 2;
         bool wrote = false;
         for (const CutPlaneObject* plane : cutPlanes())
             if (plane->getActive()) wrote = plane->renderCaption(painter, *l) || wrote;

@@ -73,6 +73,8 @@ public:
     bool canSavePage() const override { return !base_; }
     void savePage() override { save(); }
     bool canSavePageAs() const override { return !base_; }
+    // The base page comes forward with Ctrl+3; other pages have no key of their own.
+    QKeySequence getShortcut() const override { return base_ ? QKeySequence(Qt::CTRL | Qt::Key_3) : QKeySequence(); }
     void savePageAs() override { saveAs(); }
     bool canRenamePage() const override { return !base_; }
     void renamePage() override { renameInteractive(); }
@@ -224,6 +226,8 @@ protected:
     // The titles band, and the legend with every shown item's caption.
     virtual void renderTitles(QPainter& painter);
     virtual void renderLegend(QPainter& painter);
+    // The room the legend's lines take in a window of that size (a render that draws nothing).
+    QSize measureLegend(const QSize& window);
     // Hovering: the cursor over a legend that is the page's target tells what a drag does
     // there; elsewhere the tool tip describes the object under the pointer.
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 namespace didodave {
 
 Roller::Roller(QWidget* parent) : QWidget(parent) {
@@ -109,10 +111,7 @@ void Roller::paintEvent(QPaintEvent*) {
 }
 
 ToolButton::ToolButton(QWidget* parent) : QToolButton(parent) {
-    connect(this, &QToolButton::clicked, this, [this] {
-        emit clickedWith(modifiers_);
-        modifiers_ = Qt::NoModifier;
-    });
+    connect(this, &QToolButton::clicked, this, [this] { emit clickedWith(modifiers_); });
 }
 
 void ToolButton::mousePressEvent(QMouseEvent* event) {
@@ -120,9 +119,52 @@ void ToolButton::mousePressEvent(QMouseEvent* event) {
     QToolButton::mousePressEvent(event);
 }
 
+void ToolButton::mouseReleaseEvent(QMouseEvent* event) {
+    // The release may click once more, still with the press's modifiers.
+    QToolButton::mouseReleaseEvent(event);
+    modifiers_ = Qt::NoModifier;
+}
+
 ThumbWheel::ThumbWheel(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), orientation_(orientation) {
     setSizePolicy(orientation == Qt::Horizontal ? QSizePolicy::Expanding : QSizePolicy::Fixed,
                   orientation == Qt::Horizontal ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+}
+
+void ThumbWheel::setRange(int minimum, int maximum) {
+    minimum_ = std::min(minimum, maximum);
+    maximum_ = std::max(minimum, maximum);
+    value_ = std::clamp(value_, minimum_, maximum_);
+}
+
+void ThumbWheel::decSingleStep(Qt::KeyboardModifiers modifiers) { turn(-kSingleStep, modifiers); }
+void ThumbWheel::incSingleStep(Qt::KeyboardModifiers modifiers) { turn(kSingleStep, modifiers); }
+void ThumbWheel::decPageStep(Qt::KeyboardModifiers modifiers) { turn(-kPageStep, modifiers); }
+void ThumbWheel::incPageStep(Qt::KeyboardModifiers modifiers) { turn(kPageStep, modifiers); }
+
+void ThumbWheel::turn(int steps, Qt::KeyboardModifiers modifiers) {
+    int change = steps;
+    if (wraps_) {
+        // The value goes round the range; the report keeps every step, so a turn past an end
+        // counts the full width of the range as the wheel passes it.
+        const int width = maximum_ - minimum_;
+        int v = value_ + steps;
+        if (width > 0) {
+            v = (v - minimum_) % width;
+            if (v < 0) v += width;
+            v += minimum_;
+        } else {
+            v = minimum_;
+        }
+        value_ = v;
+    } else {
+        const int v = std::clamp(value_ + steps, minimum_, maximum_);
+        change = v - value_;
+        value_ = v;
+    }
+    if (change == 0) return;
+    phase_ = (phase_ + change * kPixelsPerStep) % 8;
+    update();
+    emit incremented(change, modifiers);
 }
 
 QSize ThumbWheel::sizeHint() const { return orientation_ == Qt::Horizontal ? QSize(80, 18) : QSize(18, 80); }
@@ -152,9 +194,7 @@ void ThumbWheel::mouseMoveEvent(QMouseEvent* event) {
     const int steps = (along - start) / kPixelsPerStep;
     if (steps == 0) return;
     pressed_ += orientation_ == Qt::Horizontal ? steps * kPixelsPerStep : -steps * kPixelsPerStep;
-    phase_ = (phase_ + steps * kPixelsPerStep) % 8;
-    update();
-    emit incremented(steps, event->modifiers());
+    turn(steps, event->modifiers());
 }
 
 void ThumbWheel::paintEvent(QPaintEvent*) {
@@ -186,10 +226,17 @@ ComboThumb::ComboThumb(Qt::Orientation orientation, const QString& label, QWidge
     QBoxLayout* layout = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Square step buttons twice as wide as the wider of their signs; held, they repeat.
+    const int side = 2 * std::max(fontMetrics().horizontalAdvance(QLatin1Char('+')),
+                                  fontMetrics().horizontalAdvance(QLatin1Char('-')));
     low_ = new ToolButton(this);
     low_->setText(QStringLiteral("-"));
     high_ = new ToolButton(this);
     high_->setText(QStringLiteral("+"));
+    for (ToolButton* button : {low_, high_}) {
+        button->setAutoRepeat(true);
+        button->setFixedSize(side, side);
+    }
     wheel_ = new ThumbWheel(orientation, this);
     label_ = new QLabel(label, this);
     // A horizontal wheel is named on its left, a vertical one underneath.
@@ -200,12 +247,13 @@ ComboThumb::ComboThumb(Qt::Orientation orientation, const QString& label, QWidge
     if (orientation == Qt::Vertical) layout->addWidget(label_, 0, Qt::AlignCenter);
     connect(wheel_, &ThumbWheel::sliderPressed, this, &ComboThumb::sliderPressed);
     connect(wheel_, &ThumbWheel::incremented, this, &ComboThumb::incremented);
+    // A step button turns the wheel by one step, which reports it.
     connect(low_, &ToolButton::clickedWith, this, [this](Qt::KeyboardModifiers m) {
-        emit incremented(-1, m);
+        wheel_->decSingleStep(m);
         emit buttonClicked(false, m);
     });
     connect(high_, &ToolButton::clickedWith, this, [this](Qt::KeyboardModifiers m) {
-        emit incremented(1, m);
+        wheel_->incSingleStep(m);
         emit buttonClicked(true, m);
     });
 }

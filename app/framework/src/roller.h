@@ -51,6 +51,8 @@ private:
 };
 
 // A button that reports, with its click, the modifiers held when it was pressed.
+// A tool button that reports its clicks with the keyboard modifiers held at the press; while
+// it repeats, every repetition carries them.
 class ToolButton : public QToolButton {
     Q_OBJECT
 public:
@@ -61,6 +63,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     Qt::KeyboardModifiers modifiers_;
@@ -74,6 +77,25 @@ public:
     // Pixels of drag per step.
     static constexpr int kPixelsPerStep = 4;
 
+    // The wheel's value runs from minimum to maximum (-100 to 100 at first).  Wrapping around
+    // (on at first) carries it from one end to the other, so that the wheel turns without end;
+    // without it the wheel stops at the ends and reports only the steps it made.
+    void setRange(int minimum, int maximum);
+    void setWrapsAround(bool on) { wraps_ = on; }
+    bool wrapsAround() const { return wraps_; }
+    int value() const { return value_; }
+    int minimum() const { return minimum_; }
+    int maximum() const { return maximum_; }
+    static constexpr int kSingleStep = 1;
+    static constexpr int kPageStep = 10;
+
+public slots:
+    // One step (a page of steps) down or up, reported with the modifiers given.
+    void decSingleStep(Qt::KeyboardModifiers modifiers);
+    void incSingleStep(Qt::KeyboardModifiers modifiers);
+    void decPageStep(Qt::KeyboardModifiers modifiers);
+    void incPageStep(Qt::KeyboardModifiers modifiers);
+
 signals:
     void sliderPressed(bool pressed, Qt::KeyboardModifiers modifiers);
     void incremented(int steps, Qt::KeyboardModifiers modifiers);
@@ -85,7 +107,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Moves the value by steps and reports the change the value made (all of it when wrapping).
+    void turn(int steps, Qt::KeyboardModifiers modifiers);
+
     Qt::Orientation orientation_;
+    int minimum_ = -100, maximum_ = 100, value_ = 0;
+    bool wraps_ = true;
     int pressed_ = -1;  // coordinate along the wheel at the last step; -1 when not pressed
     int phase_ = 0;     // ridges' offset, so the wheel looks turned
     Qt::KeyboardModifiers modifiers_;
@@ -99,6 +126,9 @@ public:
     ToolButton* lowButton() const { return low_; }
     ToolButton* highButton() const { return high_; }
     void setToolTips(const QString& low, const QString& high, const QString& wheel);
+    // Handed to the wheel.
+    void setRange(int minimum, int maximum) { wheel_->setRange(minimum, maximum); }
+    void setWrapsAround(bool on) { wheel_->setWrapsAround(on); }
     // Shows the picture in place of the wheel's name, which stays the label's accessible name.
     void setIcon(const QIcon& icon);
     QLabel* iconLabel() const { return label_; }

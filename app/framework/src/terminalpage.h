@@ -66,7 +66,7 @@ public:
     QString pageTitle() const override { return title_; }
     QString getPageType() const { return QStringLiteral("Console"); }
     QString getMenuName() const { return QStringLiteral("Model State"); }
-    QKeySequence getShortcut() const;
+    QKeySequence getShortcut() const override;
     bool canSavePage() const override;
     void savePage() override;
     bool canSavePageAs() const override;

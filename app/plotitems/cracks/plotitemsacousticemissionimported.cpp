@@ -4,11 +4,15 @@
 
 #include "common/modelread.h"
 
+#include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/shapes.h"
 
 #include "facade/latticeinterface.h"
 #include "facade/microseismicevent.h"
+
+#include <QDateTimeEdit>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cfloat>
@@ -55,6 +59,27 @@ QDateTime PlotItemsAcousticEmissionImported::referenceDateTime() const {
 
 void PlotItemsAcousticEmissionImported::setReferenceDateTime(const QDateTime& dateTime) {
     reference_->setValue(formatDateTime(dateTime));
+}
+
+void PlotItemsAcousticEmissionImported::addControls(QWidget* content) {
+    for (didodave::Attribute* a : attributes()) {
+        if (a != reference_) {
+            didodave::AttributeWidget::forAttribute(a, content);
+            continue;
+        }
+        auto* row = new didodave::AttributeWidget(a->label(), content);
+        row->setObjectName(a->name());
+        row->setWhatsThis(a->help());
+        QDateTimeEdit* edit = row->addDateTimeTool(referenceDateTime(), QString::fromLatin1(kDateTimeFormat));
+        row->addStretchTool(1);
+        connect(edit, &QDateTimeEdit::dateTimeChanged, this, &PlotItemsAcousticEmissionImported::setReferenceDateTime);
+        connect(a, &didodave::Attribute::valueChanged, edit, [this, edit] {
+            const QDateTime t = referenceDateTime();
+            if (!t.isValid() || t == edit->dateTime()) return;
+            const QSignalBlocker block(edit);
+            edit->setDateTime(t);
+        });
+    }
 }
 
 void PlotItemsAcousticEmissionImported::build(didodave::DisplayItem& display) {

@@ -32,6 +32,8 @@ public:
 
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
+    // The attribute rows; the reference date and time is edited in a date and time field.
+    void addControls(QWidget* content) override;
 
     // The reference the colour by date/time counts from (invalid when the text does not parse).
     QDateTime referenceDateTime() const;

@@ -11,6 +11,7 @@
 #include "sublattice/igrid.h"
 
 #include "ostrel005_64/symtensor.h"
+#include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
 
@@ -49,6 +50,24 @@ QString PlotItemStressTensor::displayName() const { return QStringLiteral("Stres
 QString PlotItemStressTensor::keyword() const { return QStringLiteral("stresstensorfield"); }
 QStringList PlotItemStressTensor::treeNames() const { return {QStringLiteral("Stress/Tensor")}; }
 didodave::PlotItem* PlotItemStressTensor::clone(QObject* parent) const { return new PlotItemStressTensor(parent); }
+
+void PlotItemStressTensor::addControls(QWidget* content) {
+    const auto group = [content](const QString& title, std::initializer_list<didodave::Attribute*> members) {
+        auto* row = new didodave::AttributeWidget(title, content);
+        row->setObjectName(title);
+        row->addStretchTool(1);
+        for (didodave::Attribute* a : members) row->addContentWidget(didodave::AttributeWidget::forAttribute(a, nullptr));
+        row->setOpen(true);
+    };
+    didodave::AttributeWidget::forAttribute(currentMinusStored_, content);
+    group(QStringLiteral("Components"), {sigma_[0], sigma_[1], sigma_[2]});
+    group(QStringLiteral("Range Values"), {maximum_, minimum_});
+    for (didodave::Attribute* a : attributes()) {
+        if (a == currentMinusStored_ || a == maximum_ || a == minimum_ || std::find(sigma_, sigma_ + 3, a) != sigma_ + 3)
+            continue;
+        didodave::AttributeWidget::forAttribute(a, content);
+    }
+}
 
 void PlotItemStressTensor::build(didodave::DisplayItem& display) {
     records_.clear();

@@ -30,6 +30,9 @@ public:
     QStringList treeNames() const override;
     PlotItem* clone(QObject* parent) const override;
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
+    // The attribute rows, with the three component switches under "Components" and the
+    // magnitude window under "Range Values".
+    void addControls(QWidget* content) override;
     QStringList processMouseOver(int objectNumber) const override;
 
     struct Record {

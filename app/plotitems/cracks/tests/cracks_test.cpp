@@ -20,6 +20,7 @@
 #include "facade/latticeinterface.h"
 #include "facade/microseismicevent.h"
 #include "fluid/ifjoint.h"
+#include "framework/src/controlpanel.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 #include "kernel/kernel.h"
@@ -36,8 +37,10 @@
 
 #include "ostrel005_64/symtensor.h"
 #include "plendor005_64/attlist.h"
+#include "plendor005_64/attributewidget.h"
 #include "plendor005_64/range.h"
 
+#include <QDateTimeEdit>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -661,6 +664,45 @@ TEST_F(CrackItems, ImportedEventsAreColouredByTimeFromTheReferenceOrByStage) {
     ASSERT_EQ(picks.size(), 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(picks[std::size_t(i)], events[i].pos() + DVect(1, 1, 1)) << i;
     roundTrip(*item);
+    events.clear();
+}
+
+// Selected in the control panel, the item shows its reference date and time in a date and time
+// field in the item's own format; stepping the field's seconds moves the colour values by one
+// second, and a reference set elsewhere (a plot file, a command) shows in the field.
+TEST_F(CrackItems, TheReferenceDateTimeIsEditedInADateTimeField) {
+    QVector<voduzavavedur::MicroseismicEvent>& events = *kernel().facade().microseismicEvents();
+    const QDateTime reference(QDate(2024, 5, 6), QTime(7, 8, 9, 100));
+    events = {voduzavavedur::MicroseismicEvent(DVect(0, 0, 0), reference.addMSecs(2500), 1.0, 1)};
+    auto* item = addAs<PlotItemsAcousticEmissionImported>(QStringLiteral("iae"));
+    ASSERT_NE(item, nullptr);
+    item->setReferenceDateTime(reference);
+    set(*item, "ColorBy", 1);
+    regenerate(*item);
+    EXPECT_EQ(item->contour().dataMinimum(), 2.5);
+
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    didodave::PlotItemList* list = panel->itemPane()->listOf(page);
+    ASSERT_NE(list, nullptr);
+    list->selectObject(item);
+    QCoreApplication::processEvents();
+    auto* row = panel->findChild<didodave::AttributeWidget*>(QStringLiteral("Date/Time Reference"));
+    ASSERT_NE(row, nullptr);
+    auto* field = row->findChild<QDateTimeEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->displayFormat(), QStringLiteral("MM-dd-yyyy hh:mm:ss.zzz"));
+    EXPECT_EQ(field->dateTime(), reference);
+    EXPECT_EQ(field->text(), QStringLiteral("05-06-2024 07:08:09.100"));
+
+    field->setFocus();
+    field->setCurrentSection(QDateTimeEdit::SecondSection);
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(item->referenceDateTime(), reference.addSecs(1));
+    regenerate(*item);
+    EXPECT_EQ(item->contour().dataMinimum(), 1.5);
+
+    item->setReferenceDateTime(reference.addDays(-1));
+    EXPECT_EQ(field->dateTime(), reference.addDays(-1));
     events.clear();
 }
 

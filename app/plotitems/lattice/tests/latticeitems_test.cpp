@@ -7,9 +7,15 @@
 #include "plotitemtesting.h"
 
 #include "driver/iglobal.h"
+#include "framework/src/controlpanel.h"
+#include "framework/src/guisettings.h"
+#include "framework/src/legend.h"
+#include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 #include "driver/izone.h"
+#include "plendor005_64/attributewidget.h"
+#include "plendor005_64/clipbox.h"
 #include "export/runningmodelview.h"
 #include "sublattice/igrid.h"
 #include "ostrel005_64/symtensor.h"
@@ -32,10 +38,14 @@
 #include "lattice/plotitemunbreakablesprings.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QRegularExpression>
 #include <QImage>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -902,6 +912,176 @@ TEST_F(LatticeItemPages, UnbreakableSpringsTravelThroughAPlotFile) {
     ASSERT_EQ(other->plotItems().size(), 1);
     plotitemtest::regenerate(*other->plotItems().first());
     EXPECT_EQ(other->plotItems().first()->displayItem().primitiveCount(), 0);
+}
+
+// Selected in the control panel, the item shows its component switches under "Components" and
+// its magnitude window under "Range Values"; a click on Sigma2's box and a minimum typed into
+// the window's field change what it draws.
+TEST_F(LatticeItemPages, StressTensorRowsGroupTheComponentsAndTheRangeValues) {
+    runModel();
+    auto* tensor = addAs<plotitems::PlotItemStressTensor>(QString::fromLatin1(plotitems::PlotItemStressTensor::kTypeName));
+    ASSERT_NE(tensor, nullptr);
+    plotitemtest::regenerate(*tensor);
+    const std::size_t all = tensor->records().size();
+    ASSERT_GT(all, 0u);
+    ASSERT_EQ(all % 3, 0u);
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    didodave::PlotItemList* list = panel->itemPane()->listOf(page);
+    ASSERT_NE(list, nullptr);
+    list->selectObject(tensor);
+    QCoreApplication::processEvents();
+
+    struct Group {
+        const char* title;
+        QStringList rows;
+    };
+    for (const Group& g : {Group{"Components", {"Sigma1", "Sigma2", "Sigma3"}}, Group{"Range Values", {"Maximum", "Minimum"}}}) {
+        auto* group = panel->findChild<didodave::AttributeWidget*>(QString::fromLatin1(g.title));
+        ASSERT_NE(group, nullptr) << g.title;
+        EXPECT_EQ(group->title(), QString::fromLatin1(g.title));
+        EXPECT_TRUE(group->isOpen());
+        QStringList rows;
+        for (int i = 0; i < group->getNumberOfContentItems(); ++i) rows << group->getContentItem(i)->objectName();
+        EXPECT_EQ(rows, g.rows) << g.title;
+        // Each switch and field has one row only: none is repeated outside its group.
+        for (const QString& name : g.rows)
+            EXPECT_EQ(panel->findChildren<didodave::AttributeWidget*>(name).size(), 1) << name.toStdString();
+    }
+
+    auto* sigma2 = panel->findChild<didodave::AttributeWidget*>(QStringLiteral("Sigma2"));
+    ASSERT_NE(sigma2, nullptr);
+    QCheckBox* box = sigma2->findChild<QCheckBox*>();
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(tensor->attribute(QStringLiteral("Sigma2"))->toBool());
+    plotitemtest::regenerate(*tensor);
+    EXPECT_EQ(tensor->records().size(), all / 3 * 2);
+
+    auto* minimum = panel->findChild<didodave::AttributeWidget*>(QStringLiteral("Minimum"));
+    ASSERT_NE(minimum, nullptr);
+    auto* field = minimum->findChild<didodave::DoubleEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("1e300"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(tensor->attribute(QStringLiteral("Minimum"))->toDouble(), 1e300);
+    plotitemtest::regenerate(*tensor);
+    EXPECT_TRUE(tensor->records().empty());
+}
+
+// A text of an SVG picture: where its baseline starts (the enclosing group's translation
+// added), the offset of that group, and the font it is written in.
+struct SvgText {
+    QString text;
+    QPointF at, group;
+    QFont font;
+};
+std::vector<SvgText> svgTexts(const QString& file) {
+    std::vector<SvgText> texts;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return texts;
+    QXmlStreamReader xml(&in);
+    std::vector<QPointF> offsets{QPointF()};
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QStringLiteral("g")) offsets.pop_back();
+        if (token != QXmlStreamReader::StartElement) continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QStringLiteral("g")) {
+            QPointF offset = offsets.back();
+            const QString transform = a.value(QStringLiteral("transform")).toString();
+            if (transform.startsWith(QStringLiteral("matrix("))) {
+                const QStringList m = transform.mid(7, transform.size() - 8).split(QLatin1Char(','));
+                if (m.size() == 6) offset = QPointF(m[4].toDouble(), m[5].toDouble());
+            }
+            offsets.push_back(offset);
+        } else if (xml.name() == QStringLiteral("text")) {
+            SvgText t;
+            t.group = offsets.back();
+            t.at = QPointF(a.value(QStringLiteral("x")).toDouble(), a.value(QStringLiteral("y")).toDouble()) + t.group;
+            t.font = QFont(a.value(QStringLiteral("font-family")).toString());
+            t.font.setPixelSize(qRound(a.value(QStringLiteral("font-size")).toDouble()));
+            t.font.setWeight(QFont::Weight(a.value(QStringLiteral("font-weight")).toInt()));
+            t.font.setItalic(a.value(QStringLiteral("font-style")) == QStringLiteral("italic"));
+            t.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            texts.push_back(t);
+        }
+    }
+    return texts;
+}
+
+// Every line of the legend lies inside its box, measured with the font it is written in: the
+// spring count, the scale box's exponent, a clip box's long name and both customer titles at
+// the foot, docked at the left of a small and a larger page and floating in a short box.
+TEST_F(LatticeItemPages, LegendBoxHoldsEveryLineInTheFontItIsWrittenIn) {
+    runModel();
+    auto* state = addAs<plotitems::PlotItemSpringState>(QString::fromLatin1(plotitems::PlotItemSpringState::kTypeName));
+    ASSERT_NE(state, nullptr);
+    state->setLabel(state->displayName());
+    // Every spring shown, as in the screenshots: the count then has its most digits.
+    state->labels().setBool(state->labels().find(QLatin1String(plotitems::PlotItemSpringState::kNoStateLabel)), true);
+    plotitemtest::regenerate(*state);
+    ASSERT_FALSE(state->records().empty());
+    didodave::PlotItem* scale = add(QString::fromLatin1(didodave::PlotItemScaleBox::kTypeName));
+    ASSERT_NE(scale, nullptr);
+    scale->setLabel(scale->displayName());
+    plotitemtest::regenerate(*scale);
+    didodave::ClipBox* box = module->addClipBox();
+    ASSERT_NE(box, nullptr);
+    box->setName(QStringLiteral("Perforation cluster near the heel"));
+    plotitemtest::lookAtItems(*page);
+
+    didodave::GuiSettings* settings = didodave::GuiSettings::global_;
+    ASSERT_NE(settings, nullptr);
+    const QString title1 = settings->getCustomerTitle1(), title2 = settings->getCustomerTitle2();
+    settings->setCustomerTitle1(QStringLiteral("Customer One"));
+    settings->setCustomerTitle2(QStringLiteral("Well 7B, stage 12 of 40"));
+    page->legend()->setCustomerTitles(settings->getCustomerTitle1(), settings->getCustomerTitle2());
+
+    struct Case {
+        const char* name;
+        int placement, width, height;
+        QSize window;
+    };
+    const Case cases[] = {
+        {"left column of a small page", didodave::Legend::Left, 25, 50, QSize(560, 420)},
+        {"left column of a larger page", didodave::Legend::Left, 25, 50, QSize(900, 640)},
+        {"short floating box", didodave::Legend::Floating, 25, 8, QSize(800, 600)},
+    };
+    const QString springs = QStringLiteral("Number of springs: %L1").arg(qulonglong(state->records().size()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        didodave::Legend* legend = page->legend();
+        legend->setShow(true);
+        legend->setPlacement(c.placement);
+        legend->setHeight(c.height);
+        legend->setWidth(c.width);
+        legend->setX(10);
+        legend->setY(60);
+        const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("legend.svg"));
+        ASSERT_TRUE(page->writeSVG(c.window, file));
+        const QRect frame = legend->box();
+        ASSERT_TRUE(QRect(QPoint(0, 0), c.window).contains(frame)) << frame.x() << "," << frame.y() << " "
+                                                                  << frame.width() << "x" << frame.height();
+        // The legend's lines are those drawn with the painter moved to its box.
+        QStringList seen;
+        for (const SvgText& t : svgTexts(file)) {
+            if (t.group != QPointF(frame.topLeft())) continue;
+            seen << t.text;
+            const QFontMetricsF m(t.font);
+            EXPECT_GE(t.at.x(), frame.left()) << t.text.toStdString();
+            EXPECT_LE(t.at.x() + m.horizontalAdvance(t.text), frame.right() + 1.0) << t.text.toStdString();
+            EXPECT_LE(t.at.y() + m.descent(), frame.bottom() + 1.0) << t.text.toStdString();
+        }
+        for (const QString& expected : {springs, QStringLiteral("Perforation cluster near the heel"),
+                                        QStringLiteral("Exponent multiplier = "), QStringLiteral("Customer One"),
+                                        QStringLiteral("Well 7B, stage 12 of 40")})
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const QString& s) { return s.startsWith(expected); }))
+                << expected.toStdString() << " is not in the legend: " << seen.join(QStringLiteral(" | ")).toStdString();
+    }
+    settings->setCustomerTitle1(title1);
+    settings->setCustomerTitle2(title2);
 }
 
 }  // namespace latticeitems_test
