@@ -98,7 +98,7 @@ public:
         }
         noMore(parse);
         piece.position[0] = displacement;
-        model().pieces().add(piece, displacement);
+        model().addPiece(piece, displacement);
     }
 };
 

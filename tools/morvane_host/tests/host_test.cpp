@@ -96,6 +96,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"groupstate.dat", "groupstate.out", 1},
         {"containers.dat", "containers.out", 0},
         {"cycling.dat", "cycling.out", 0},
+        {"callbacks.dat", "callbacks.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -111,7 +112,8 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
         const char* first;
         const char* second;
     };
-    for (const Case& c : {Case{"state.dat", "a.sav", "b.sav"}, Case{"model.dat", "m1.sav", "m2.sav"}}) {
+    for (const Case& c : {Case{"state.dat", "a.sav", "b.sav"}, Case{"model.dat", "m1.sav", "m2.sav"},
+                         Case{"callbacks.dat", "callbacks.sav", "callbacks2.sav"}}) {
         SCOPED_TRACE(c.file);
         run({c.file});
         ASSERT_EQ(exitCode, 0) << errors.toStdString();

@@ -5,11 +5,14 @@
 //   probe bool|string|vect2|vect3|param <p>
 // "probe keep <i> <p>" keeps the parameter in the model state, as extra value i and as the
 // one kept value; "probe kept" lists them.  "probe ask" asks the user "Go on?" with the
-// answers Yes and No and prints the number of the answer.
+// answers Yes and No and prints the number of the answer.  "probe event register <name>"
+// registers a general event with the Skev call list and "probe event raise <name> [<p> ...]"
+// raises it with the parameters as its values.
 #include "command/commandplugin.h"
 #include "parse/inputstack.h"
 #include "parse/parseskev.h"
 #include "parse/terminal.h"
+#include "skev/skevcalllist.h"
 #include "skev/skevparam.h"
 
 #include "pelmar005_64/iarchive.h"
@@ -44,6 +47,10 @@ public:
             const unsigned answer =
                 parse.getStack().getTerm().prompt(QStringLiteral("Go on?"), QStringLiteral("Yes,No"), QStringLiteral("yn"), 1, 2);
             parse.information(QStringLiteral("answer %1"), answer);
+            return true;
+        }
+        if (parse.isKeyword(QStringLiteral("event"), nullptr) == IParse::Ok) {
+            event(parse);
             return true;
         }
         if (parse.isKeyword(QStringLiteral("keep,kept"), &which) == IParse::Ok) {
@@ -119,6 +126,28 @@ public:
     }
 
 private:
+    static void event(kavoro3d::Parse& parse) {
+        kavoro3d::SkevCallList* list = kavoro3d::SkevCallList::instance();
+        if (!list) throw kavoro::Exception(QStringLiteral("There is no SKEV call list."));
+        const unsigned which = parse.toKeyword(QStringLiteral("register,raise"));
+        if (!parse.isToken()) parse.checkError(IParse::Missing);
+        const QString name = parse.getToken();
+        parse.increment();
+        if (which == 1) {
+            if (parse.isToken()) parse.checkError(IParse::ExtraParameter);
+            list->registerGESkevCallEvent(name);
+            return;
+        }
+        kavoro3d::SkevCallList::GEValues values;
+        while (parse.isToken()) {
+            kavoro::ISkevParam* value = kavoro3d::toParam(parse, nullptr);
+            if (!value) throw kavoro::Exception(QStringLiteral("SKEV is not available."));
+            values.push_back(value->toQVariant());
+            value->destroy();
+        }
+        list->executeGeneralEvent(name, values);
+    }
+
     kavoro3d::SkevExtra extra_;
     kavoro3d::SkevParam kept_;
 };
