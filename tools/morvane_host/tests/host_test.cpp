@@ -97,6 +97,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"containers.dat", "containers.out", 0},
         {"cycling.dat", "cycling.out", 0},
         {"callbacks.dat", "callbacks.out", 0},
+        {"processes.dat", "processes.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
