@@ -166,6 +166,12 @@ public:
 
     // Drops every callback; every event stays registered.
     void reset();
+    // Forgets restored contact-model and general-event callbacks not bound yet, so that a
+    // restore that failed to bind them leaves nothing for the next one.
+    void clearPending() {
+        pendingCMCalls_.reset();
+        pendingGECalls_.reset();
+    }
     // Saves or restores the callbacks by name; restored ones are bound on remapOccurred().
     virtual void archive(kavoro::IArchive& archive);
     // The listing of every callback under the title "SKEV Symbols".

@@ -355,7 +355,10 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     model_->archive(archive);
     // A restore replaces the callbacks; they are bound to the interpreter's functions when
     // its remap pass has restored them.
-    if (archive.isRestore()) callbacks_->reset();
+    if (archive.isRestore()) {
+        callbacks_->reset();
+        callbacks_->clearPending();
+    }
     callbacks_->archive(archive);
 }
 

@@ -105,6 +105,16 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
     }
 }
 
+// Restored Skev callbacks are bound again only when every event they listen to is registered:
+// a state file whose general event the program has not registered is refused whole, and the
+// same file restores once the event is there.
+TEST_F(HostTest, RestoredCallbacksNeedTheirEventsRegistered) {
+    run({"callbacks.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    EXPECT_EQ(run({"callbacksrestore.dat"}), expected("callbacksrestore.out"));
+    EXPECT_EQ(exitCode, 0);
+}
+
 // Save, restore and save again give the same bytes: every block (settings, macros, globals,
 // domain, the command list and its plug-ins) reads back what it wrote.
 TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
