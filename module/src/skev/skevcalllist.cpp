@@ -8,6 +8,7 @@
 #include "pelmar005_64/textstream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace kavoro3d {
@@ -86,6 +87,13 @@ void CMCycleEntrySkev::cmSkevCall(const CycleData*) {
 
 namespace {
 
+// The cycle point a point text stands for: 0.0 for a text that is no number.  NaN is taken
+// as 0.0 too, since it has no place in the point order.
+double numericPoint(const QString& text) {
+    const double point = text.toDouble();
+    return std::isnan(point) ? 0.0 : point;
+}
+
 CycleEntry* findEntry(const QString& name, double point, bool atPoint) {
     CycleList* cycles = CycleList::instance();
     if (!cycles) return nullptr;
@@ -120,7 +128,7 @@ SkevCallList::~SkevCallList() {
 }
 
 void SkevCallList::addSkevCallCycle(const QString& point, ISkevSymbol* symbol) {
-    const double at = point.toDouble();
+    const double at = numericPoint(point);
     const QString name = symbol->getName();
     new CycleEntrySkev(symbol, at, name, nullptr);
     cycleCalls_.append(qMakePair(point, name));
@@ -128,7 +136,7 @@ void SkevCallList::addSkevCallCycle(const QString& point, ISkevSymbol* symbol) {
 
 void SkevCallList::removeSkevCallCycle(const QString& point, ISkevSymbol* symbol) {
     const QString name = symbol->getName();
-    delete findEntry(name, point.toDouble(), true);
+    delete findEntry(name, numericPoint(point), true);
     for (int i = 0; i < cycleCalls_.size(); ++i) {
         if (cycleCalls_[i].first == point && cycleCalls_[i].second == name) {
             cycleCalls_.remove(i);
@@ -326,7 +334,7 @@ void SkevCallList::executeGeneralEvent(const QString& name, const GEValues& valu
 }
 
 void SkevCallList::reset() {
-    for (const auto& call : std::as_const(cycleCalls_)) delete findEntry(call.second, call.first.toDouble(), true);
+    for (const auto& call : std::as_const(cycleCalls_)) delete findEntry(call.second, numericPoint(call.first), true);
     cycleCalls_.clear();
     for (auto& calls : eventCalls_)
         for (auto& call : calls) delete call.first;
@@ -343,7 +351,8 @@ void SkevCallList::reset() {
 
 ISkevSymbol* SkevCallList::restoredSymbol(const QString& name) const {
     ISkevSymbol* symbol = skev_->findSymbol(QLatin1Char('@') + name);
-    if (!symbol) throw Exception(QStringLiteral("A skev symbol has not been restored."));
+    // A variable of the name is no function to call back either.
+    if (!symbol || !symbol->isFunction()) throw Exception(QStringLiteral("A skev symbol has not been restored."));
     return symbol;
 }
 
@@ -449,7 +458,7 @@ void SkevCallList::archive(kavoro::IArchive& archive) {
 void SkevCallList::reinstateSkevCalls() {
     for (const auto& call : std::as_const(cycleCalls_)) {
         ISkevSymbol* symbol = restoredSymbol(call.second);
-        new CycleEntrySkev(symbol, call.first.toDouble(), symbol->getName(), nullptr);
+        new CycleEntrySkev(symbol, numericPoint(call.first), symbol->getName(), nullptr);
     }
     for (int i = 0; i < eventCalls_.size(); ++i) {
         for (auto& call : eventCalls_[i]) {
