@@ -145,6 +145,10 @@ TEST_F(SkevCallListTest, ContainerCallbacksAttachTwiceAndDetachOnce) {
     calls->removeSkevCallEvent(0, f);
     added.execute(nullptr, nullptr);
     EXPECT_EQ(global("hits"), "3");
+    // Binding again leaves a bound container callback as it is.
+    calls->reinstateSkevCalls();
+    added.execute(nullptr, nullptr);
+    EXPECT_EQ(global("hits"), "4");
     EXPECT_EQ(added.connectionCount(), 1u);
     EXPECT_EQ(messageOf([&] { calls->addSkevCallEvent(1, f); }), "There is no SKEV call event 1.");
 }

@@ -115,8 +115,8 @@ struct SpinLockRelease {
 
 SkevCallList::SkevCallList(QObject* parent)
     : QObject(parent), skev_(kavoro3d::SkevProxy::instance()) {
-    global_ = this;
     if (!skev_) throw Exception(QStringLiteral("SKEV is not available."));
+    global_ = this;
     QObject* interpreter = skev_->getQObject();
     connect(interpreter, SIGNAL(remapOccurred()), this, SLOT(reinstateSkevCalls()));
     connect(interpreter, SIGNAL(addSkevCall(const QString&, ISkevSymbol*)), this,
@@ -462,6 +462,9 @@ void SkevCallList::reinstateSkevCalls() {
     }
     for (int i = 0; i < eventCalls_.size(); ++i) {
         for (auto& call : eventCalls_[i]) {
+            // A pair bound already keeps its callback: a second one would run the function
+            // twice and never be deleted.
+            if (call.first) continue;
             ISkevSymbol* symbol = restoredSymbol(call.second);
             auto* callback = new SkevCallEvent(i, symbol);
             call.first = callback;
