@@ -28,6 +28,10 @@ public:
     void setTargetSolveLimits(const kavoro::IParse& parse, const QString& keyword) override {
         target_->setLimit(parse, keyword);
     }
+    // The kinds have no properties of their own.
+    QStringList getAllProperties() const override { return {}; }
+    QVariant getPropertyFromIndex(int) const override { return {}; }
+    bool setPropertyFromIndex(int, const QVariant&) override { return false; }
 
 protected:
     // Writes the kind's own class check, then the process record.
