@@ -27,6 +27,8 @@
 // writes the force gather's slots past the cache (0: always; a huge value: never), so that
 // both ways can be timed on one build.  FRAXO_BENCH_GATHER_LANES and FRAXO_BENCH_MOTION_LANES
 // (2 or 4) do the same for the loops of the force gather and of the motion.
+// FRAXO_BENCH_ROTATION=0 steps the nodes without rotation (no moments), the step whose intact
+// springs read the compact copy of the node states; by default they rotate.
 #include "brickblock.h"
 #include "driver/global.h"
 #include "lattice/flatjoint.h"
@@ -66,7 +68,9 @@ namespace {
 // joined by distance, with one material.
 Lattice* buildBlock(Global& g, long size) {
     const DVect hi = size == 1 ? DVect(20, 20, 28.5) : (size == 2 ? DVect(3, 3, 4.5) : DVect(10, 10, 15));
-    return benchblock::buildBrickBlock(g, DVect(0, 0, 0), hi, DVect(1, 1, 1), DVect(1, 1, 1.5));
+    Lattice* lattice = benchblock::buildBrickBlock(g, DVect(0, 0, 0), hi, DVect(1, 1, 1), DVect(1, 1, 1.5));
+    if (const char* rotation = std::getenv("FRAXO_BENCH_ROTATION")) lattice->setRotationalDof(std::atoi(rotation) != 0);
+    return lattice;
 }
 
 // The process's resident size in bytes, 0 when it cannot be read.

@@ -195,6 +195,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         plainFlatJointVisits_.clear();
 
     alignSpringChunksWithNodes();
+    // Without moments, the intact springs read their nodes' positions and velocities from a
+    // copy taken here, in the node loops' home ranges, which nothing writes during the loop.
+    if (byArrays && !activeForceGather_->moments()) intactArrays_->refreshNodeStates(nodes_);
     if (brokenLists_.size() != threads) brokenLists_ = std::vector<BrokenSpringList>(threads);
     std::vector<BrokenSpringList>& broken = brokenLists_;
     for (BrokenSpringList& list : broken) list.clear();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -100,8 +101,42 @@ std::atomic<IntactSpringArrays::Layout> IntactSpringArrays::layout_{IntactSpring
 std::size_t IntactSpringArrays::bytes() const {
     return rowOf_.capacity() * sizeof(std::uint32_t) + values_.capacity() * sizeof(Values) +
            keys_.capacity() * sizeof(NodeKey) + shared_.capacity() * sizeof(SharedValues) +
-           facets_.capacity() * sizeof(Facet) +
+           facets_.capacity() * sizeof(Facet) + states_.capacity() * sizeof(NodeState) +
            (tables_.capacity() + stepTables_.capacity()) * sizeof(std::uint64_t);
+}
+
+void IntactSpringArrays::refreshNodeStates(NodeArray& nodes) {
+    // Resized only when the node count changes: the steps in between reuse the copy's memory.
+    if (states_.size() != static_cast<std::size_t>(nodes.size())) {
+        states_.resize(static_cast<std::size_t>(nodes.size()));
+        states_.shrink_to_fit();
+    }
+    NodeState* states = states_.data();
+    Node* const* entries = nodes.constData();
+    nodes.runParallel([states, entries](NodeArray::Position first, NodeArray::Position end) {
+        constexpr double kMarked = std::numeric_limits<double>::quiet_NaN();
+        // The node objects lie in the pool's order, not the array's: their lines are asked
+        // for a few nodes ahead.
+        constexpr NodeArray::Position kAhead = 8;
+        for (NodeArray::Position i = first; i < end; ++i) {
+            if (i + kAhead < end)
+                if (const Node* ahead = entries[i + kAhead]) {
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + Node::kVisitedFirstByte);
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + Node::kVisitedLastByte);
+                }
+            const Node* node = entries[i];
+            NodeState& state = states[i];
+            if (node == nullptr) [[unlikely]] {
+                state.position = kavoro::DVect(kMarked, 0.0, 0.0);
+                state.velocity = kavoro::DVect();
+                continue;
+            }
+            state.position = node->position();
+            state.velocity = node->velocity();
+            if ((node->flags() & nodeflags::kCoreRemoved) != 0) [[unlikely]]
+                state.position.x() = kMarked;
+        }
+    });
 }
 
 void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base,

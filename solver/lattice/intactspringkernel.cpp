@@ -16,6 +16,12 @@
 // a candidate for breakage) writes nothing and both springs take the scalar way, A before B,
 // so that visits, queued candidates and stores come in spring order as they always did.
 //
+// In a step without moments the pairs and quads read their end nodes' positions and velocities
+// from the step's copy of the node states (IntactSpringArrays::NodeState), taken just before
+// the loop: one compact record a node in the node array's order, read by index, in place of
+// the node's pointer and two lines of the node object; a spring of an end the copy marks
+// (a removed core) takes the scalar way, which reads the node.
+//
 // On processors with AVX, four neighbouring springs that all keep their rows are computed
 // together in the four lanes of four-double registers, by the same rules; a quad in which any
 // spring leaves the common way writes nothing, and its two pairs take the way above in turn.
@@ -36,6 +42,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -331,6 +338,9 @@ struct StepSettings {
     double strengthFactor;
     SpringML* const* springs;
     Node* const* nodes;
+    // Without moments, the nodes' positions and velocities as the step's copy holds them (see
+    // IntactSpringArrays::NodeState), indexed as nodes; null with moments.
+    const IntactSpringArrays::NodeState* states;
     SpringForceGather* gather;
     double dt;
     double bulkStiffness;
@@ -429,22 +439,44 @@ template <bool kMoments, bool kThermal, RowWay kWay>
     const std::uint32_t eA2 = step.ends[2 * a + 1];
     const std::uint32_t eB1 = step.ends[2 * a + 2];
     const std::uint32_t eB2 = step.ends[2 * a + 3];
-    const Node* nA1 = step.nodes[eA1];
-    const Node* nA2 = step.nodes[eA2];
-    const Node* nB1 = step.nodes[eB1];
-    const Node* nB2 = step.nodes[eB2];
-    if (step.checkNodeKeys && (!nodesHoldRow(nA1, nA2, step.keys[rA]) || !nodesHoldRow(nB1, nB2, step.keys[rB])))
+    if (step.checkNodeKeys &&
+        (!nodesHoldRow(step.nodes[eA1], step.nodes[eA2], step.keys[rA]) ||
+         !nodesHoldRow(step.nodes[eB1], step.nodes[eB2], step.keys[rB])))
         return false;
-    // Springs on the boundary of a removed core keep working; the others of such nodes do not.
-    if (((nA1->flags() | nA2->flags() | nB1->flags() | nB2->flags()) & nodeflags::kCoreRemoved) != 0) return false;
-
     const Pair zero = both(0.0);
-    // Geometry and relative motion, as the set-up gives them.
-    const PairVect p1 = PairVect::of(nA1->position(), nB1->position());
-    const PairVect p2 = PairVect::of(nA2->position(), nB2->position());
+    // Geometry and relative motion, as the set-up gives them: without moments from the step's
+    // copy of the node states, with them from the nodes.
+    PairVect p1;
+    PairVect p2;
+    PairVect dv;
+    const Node* nA1 = nullptr;
+    const Node* nA2 = nullptr;
+    const Node* nB1 = nullptr;
+    const Node* nB2 = nullptr;
+    if constexpr (!kMoments) {
+        const IntactSpringArrays::NodeState* states = step.states;
+        p1 = PairVect::of(states[eA1].position, states[eB1].position);
+        p2 = PairVect::of(states[eA2].position, states[eB2].position);
+        dv = PairVect::of(states[eA1].velocity, states[eB1].velocity) -
+             PairVect::of(states[eA2].velocity, states[eB2].velocity);
+    } else {
+        nA1 = step.nodes[eA1];
+        nA2 = step.nodes[eA2];
+        nB1 = step.nodes[eB1];
+        nB2 = step.nodes[eB2];
+        // Springs on the boundary of a removed core keep working; the others of such nodes do not.
+        if (((nA1->flags() | nA2->flags() | nB1->flags() | nB2->flags()) & nodeflags::kCoreRemoved) != 0)
+            return false;
+        p1 = PairVect::of(nA1->position(), nB1->position());
+        p2 = PairVect::of(nA2->position(), nB2->position());
+        dv = PairVect::of(nA1->velocity(), nB1->velocity()) - PairVect::of(nA2->velocity(), nB2->velocity());
+    }
     const PairVect d = p1 - p2;
+    // A NaN in the copy marks an end whose core is removed (or a null entry): the scalar way
+    // reads the nodes and decides.
+    if constexpr (!kMoments)
+        if (_mm_movemask_pd(_mm_cmpunord_pd(d.x, d.x)) != 0) return false;
     const Pair length = d.mag();
-    PairVect dv = PairVect::of(nA1->velocity(), nB1->velocity()) - PairVect::of(nA2->velocity(), nB2->velocity());
     const Pair faceArea = pairAt(step.faceAreaOf(a, rowA), step.faceAreaOf(a + 1, rowB));
     const Pair facet = _mm_cmpneq_pd(faceArea, zero);
     // The rest is built twice: for a pair of lattice springs, where every test of the kinds
@@ -543,6 +575,13 @@ template <bool kMoments, bool kThermal, RowWay kWay>
                 else
                     return row;
             };
+            // The nodes' spring counts decide; without moments the pair read only the copy so far.
+            if (!kMoments) {
+                nA1 = step.nodes[eA1];
+                nA2 = step.nodes[eA2];
+                nB1 = step.nodes[eB1];
+                nB2 = step.nodes[eB2];
+            }
             if (overStrength(step, springA, nA1, nA2, valuesOf(a, rA, rowA), (kinds & 1) != 0, normalForceA,
                              pressureForce[0], effectiveNormalForce[0]) ||
                 overStrength(step, springB, nB1, nB2, valuesOf(a + 1, rB, rowB), (kinds & 2) != 0, normalForceB,
@@ -694,14 +733,24 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         QuadVect arm1{zero, zero, zero};
         QuadVect arm2{zero, zero, zero};
         const Node* nodes[4];
-        std::uint64_t endFlags = endNodes(0, nodes);
-        if (!kMoments) {
-            const QuadVect p1 = QuadVect::ofEach(nodes, &Node::position);
-            const QuadVect v1 = QuadVect::ofEach(nodes, &Node::velocity);
-            endFlags |= endNodes(1, nodes);
-            d = p1 - QuadVect::ofEach(nodes, &Node::position);
-            dv = v1 - QuadVect::ofEach(nodes, &Node::velocity);
+        std::uint64_t endFlags = 0;
+        if constexpr (!kMoments) {
+            // From the step's copy of the node states; a NaN there marks an end whose core is
+            // removed (or a null entry), and the quad takes the pairs' and scalar ways.
+            const IntactSpringArrays::NodeState* states = step.states;
+            const auto statesAt = [&](std::size_t end, kavoro::DVect IntactSpringArrays::NodeState::*field)
+                                      __attribute__((always_inline, target("avx"))) {
+                                          return QuadVect::of(states[ends[end]].*field, states[ends[2 + end]].*field,
+                                                              states[ends[4 + end]].*field,
+                                                              states[ends[6 + end]].*field);
+                                      };
+            d = statesAt(0, &IntactSpringArrays::NodeState::position) -
+                statesAt(1, &IntactSpringArrays::NodeState::position);
+            if (quad::lanes(_mm256_cmp_pd(d.x, d.x, _CMP_UNORD_Q)) != 0) return false;
+            dv = statesAt(0, &IntactSpringArrays::NodeState::velocity) -
+                 statesAt(1, &IntactSpringArrays::NodeState::velocity);
         } else if (kinds == kNoFacet) {
+            endFlags = endNodes(0, nodes);
             QuadVect v1;
             QuadVect w1;
             motionOf(nodes, v1, w1);
@@ -719,6 +768,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         } else {
             // A facet's force acts at its centroid, not at the midpoint of the nodes.
             const Facet* facets = step.facets + i;
+            endFlags = endNodes(0, nodes);
             const QuadVect centroid = kWay == RowWay::kByPosition
                                           ? QuadVect::of(facets[0].contactPoint, facets[1].contactPoint,
                                                          facets[2].contactPoint, facets[3].contactPoint)
@@ -899,6 +949,12 @@ template <RowWay kWay, bool kStreams = true>
     __builtin_prefetch(reinterpret_cast<const void*>(node + Node::kVisitedLastByte));
 }
 
+// The lines of a node's copied state (which may straddle two).
+[[gnu::always_inline]] inline void fetchStateAt(const IntactSpringArrays::NodeState* state) {
+    __builtin_prefetch(state);
+    __builtin_prefetch(reinterpret_cast<const char*>(state + 1) - 1);
+}
+
 // What a visit of the spring at position s reads beyond the gather's list: its end nodes'
 // lines, and with kWay kAtHand its own (fetchSpringLines).  With rows many (a Voronoi lattice),
 // the spring's lines were asked for a distance before; with rows fetched, the facet block that
@@ -906,16 +962,21 @@ template <RowWay kWay, bool kStreams = true>
 // hold a copy of the point).  An end outside the node array is left (fetchNodeAt takes a null
 // entry).  lastEnd1 is end 1 of the spring fetched before: neighbouring springs often share it
 // (the lattice lists a node's springs together), and its node is asked for once.
-template <RowWay kWay>
+template <RowWay kWay, bool kStates>
 [[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, Node* const* entries,
-                                               std::uint64_t count, SpringML* const* springs,
-                                               const std::uint32_t* rowOf, const Values* values,
-                                               std::uint32_t& lastEnd1) {
+                                               const IntactSpringArrays::NodeState* states, std::uint64_t count,
+                                               SpringML* const* springs, const std::uint32_t* rowOf,
+                                               const Values* values, std::uint32_t& lastEnd1) {
     const std::uint32_t e1 = ends[2 * s];
     const std::uint32_t e2 = ends[2 * s + 1];
-    if (e1 != lastEnd1 && e1 < count) fetchNodeAt(entries[e1]);
+    if constexpr (kStates) {
+        if (e1 != lastEnd1 && e1 < count) fetchStateAt(states + e1);
+        if (e2 < count) fetchStateAt(states + e2);
+    } else {
+        if (e1 != lastEnd1 && e1 < count) fetchNodeAt(entries[e1]);
+        if (e2 < count) fetchNodeAt(entries[e2]);
+    }
     lastEnd1 = e1;
-    if (e2 < count) fetchNodeAt(entries[e2]);
     if constexpr (kWay == RowWay::kAtHand) {
         fetchSpringLines<kWay>(s, springs, rowOf, values, nullptr);
     } else if (kWay == RowWay::kFetched && rowOf[s] != IntactSpringArrays::kGeneral) {
@@ -938,6 +999,8 @@ template <RowWay kWay>
 struct FetchArrays {
     const std::uint32_t* ends;
     Node* const* entries;
+    // The step's copy of the node states, for a loop that reads it (else null).
+    const IntactSpringArrays::NodeState* states;
     std::uint64_t count;
     SpringML* const* springs;
     const std::uint32_t* rowOf;
@@ -970,7 +1033,7 @@ template <class T>
 // inlined into the loop, whose registers hold the quads' values, the fetches read every
 // array's address back from the stack spring by spring.  The call's result is used, so the
 // call stays, fetches and all.
-template <RowWay kWay>
+template <RowWay kWay, bool kStates>
 [[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays& arrays, std::size_t first, std::uint32_t lastEnd1) {
     const FetchArrays a = arrays;
     if constexpr (kWay == RowWay::kByPosition) {
@@ -979,11 +1042,13 @@ template <RowWay kWay>
     // Unrolled by four: the loop's own count and tests would be a fifth of its instructions.
 #pragma GCC unroll 4
     for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
-        fetchEndEntries(a.ends, first + k + springprefetch::kDistance, a.entries);
+        // The copy of the node states is read by index: no node-array entry lies on the way.
+        if constexpr (!kStates) fetchEndEntries(a.ends, first + k + springprefetch::kDistance, a.entries);
         if constexpr (kWay != RowWay::kAtHand)
             fetchSpringLines<kWay, false>(first + k + springprefetch::kDistance, a.springs, a.rowOf, a.values,
                                           a.facets);
-        fetchSpring<kWay>(a.ends, first + k, a.entries, a.count, a.springs, a.rowOf, a.values, lastEnd1);
+        fetchSpring<kWay, kStates>(a.ends, first + k, a.entries, a.states, a.count, a.springs, a.rowOf, a.values,
+                                   lastEnd1);
     }
     return lastEnd1;
 }
@@ -1017,17 +1082,19 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
     // ahead (the ends come from the gather's list, so no spring is read for them); with rows
     // many, the spring 2 kDistance ahead and its facet block kDistance ahead.
     std::uint32_t lastEnd1 = SpringForceGather::kNoEnd;
-    const FetchArrays fetchArrays{ends, entries, count, step.springs, rowOf, step.values, step.facets};
+    // Without moments the quads and pairs read the nodes' copied states.
+    constexpr bool kStates = !kMoments;
+    const FetchArrays fetchArrays{ends, entries, step.states, count, step.springs, rowOf, step.values, step.facets};
     const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
         if (s + 2 * kDistance < end) {
-            fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
+            if constexpr (!kStates) fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
             if constexpr (kWay != RowWay::kAtHand)
                 fetchSpringLines<kWay>(static_cast<std::size_t>(s + 2 * kDistance), step.springs, rowOf, step.values,
                                        step.facets);
         }
         if (s + kDistance < end)
-            fetchSpring<kWay>(ends, static_cast<std::size_t>(s + kDistance), entries, count, step.springs, rowOf,
-                              step.values, lastEnd1);
+            fetchSpring<kWay, kStates>(ends, static_cast<std::size_t>(s + kDistance), entries, step.states, count,
+                                       step.springs, rowOf, step.values, lastEnd1);
     };
     // The springs at i and i + 1 as a pair, or else each its own way.
     const auto pairOrScalar = [&](SpringList::Position i) __attribute__((always_inline)) {
@@ -1049,7 +1116,7 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
     while (i + 1 < end) {
         const SpringList::Position blockEnd = std::min(end, i + kBlock);
         if (i + kBlock <= fetchesFully) [[likely]] {
-            lastEnd1 = fetchBlock<kWay>(fetchArrays, static_cast<std::size_t>(i + kDistance), lastEnd1);
+            lastEnd1 = fetchBlock<kWay, kStates>(fetchArrays, static_cast<std::size_t>(i + kDistance), lastEnd1);
         } else {
             for (SpringList::Position s = i; s < blockEnd; ++s) fetchAheadInChunk(s);
         }
@@ -1149,6 +1216,9 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     step.springs = springs;
     step.nodes = nodes;
     step.gather = &gather;
+    // The step refreshed the copy of the node states before its spring loop when it has no
+    // moments (Lattice::forceDisplacement).
+    step.states = arrays.nodeStates();
     step.dt = timestep_;
     step.bulkStiffness = constants[kBulkStiffnessConstant];
     step.minimum = record.looseNodeCriterion;
@@ -1156,6 +1226,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     step.streamSlots = gather.streamsSlots() && first % 2 == 0;
     step.moments = gather.moments();
     step.keptSecondMoments = step.moments && gather.keepsSecondMoments();
+    assert(step.moments || (step.states != nullptr && arrays.nodeStateCount() == nodes_.size()));
     step.thermal = stepFlags_.thermalStrainOn;
     step.capping = jointKernelSettings_.strengthCapping;
     step.subLatticeActive = jointKernelSettings_.subLatticeActive;

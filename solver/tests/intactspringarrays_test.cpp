@@ -442,6 +442,20 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
          [](Model& m, int step) {
              if (step == 6) m.lattice->getNodes()[Model::index(3, 3, 2)]->addFlags(nodeflags::kCoreRemoved);
          }},
+        {"a node's core is removed and given back",
+         [](Model& m, int step) {
+             Node* node = m.lattice->getNodes()[Model::index(2, 3, 2)];
+             if (step == 4) node->addFlags(nodeflags::kCoreRemoved);
+             if (step == 7) node->removeFlags(nodeflags::kCoreRemoved);
+         }},
+        // The step must read the nodes' positions and velocities as they are when it starts.
+        {"a node is moved and given a velocity between steps",
+         [](Model& m, int step) {
+             if (step != 5) return;
+             Node* node = m.lattice->getNodes()[Model::index(3, 2, 2)];
+             node->position() += DVect(0.01, -0.004, 0.007);
+             node->velocity() = DVect(0.3, 0.1, -0.2);
+         }},
         {"a material's strength changes",
          [](Model& m, int step) {
              if (step != 8) return;
@@ -505,21 +519,23 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
              m.lattice->getSprings().firstChangeHook();
          }},
     };
-    const Flags flags{true, true, false};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome reference = runModel(flags, false, 2, 20, c.change);
-        for (Layout layout : {Layout::kByRow, Layout::kByPosition}) {
-            SCOPED_TRACE(layout == Layout::kByPosition ? "values by position" : "values by row");
-            const LayoutScope scope(layout);
-            const Outcome byArrays = runModel(flags, true, 2, 20, c.change);
-            EXPECT_GT(byArrays.intactCount, 400);
-            EXPECT_EQ(byArrays.valuesByPosition, layout == Layout::kByPosition);
-            EXPECT_EQ(byArrays.broken, reference.broken);
-            EXPECT_TRUE(byArrays.state == reference.state);
+    // Without rotation the quads and pairs read the nodes' copied states, with it the nodes.
+    for (const Flags flags : {Flags{true, true, false}, Flags{false, true, false}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (flags.rotational ? ", rotational" : ""));
+            const Outcome reference = runModel(flags, false, 2, 20, c.change);
+            for (Layout layout : {Layout::kByRow, Layout::kByPosition}) {
+                SCOPED_TRACE(layout == Layout::kByPosition ? "values by position" : "values by row");
+                const LayoutScope scope(layout);
+                const Outcome byArrays = runModel(flags, true, 2, 20, c.change);
+                EXPECT_GT(byArrays.intactCount, 400);
+                EXPECT_EQ(byArrays.valuesByPosition, layout == Layout::kByPosition);
+                EXPECT_EQ(byArrays.broken, reference.broken);
+                EXPECT_TRUE(byArrays.state == reference.state);
+            }
+            // The change must matter, or the case shows nothing.
+            EXPECT_FALSE(runModel(flags, true, 2, 20, noChange).state == reference.state);
         }
-        // The change must matter, or the case shows nothing.
-        EXPECT_FALSE(runModel(flags, true, 2, 20, noChange).state == reference.state);
     }
 }
 
@@ -851,7 +867,8 @@ struct PairModel : ModelBase {
     std::vector<qsizetype> switchedOff;   // positions of the springs switched off at step 1
     std::vector<qsizetype> newFaceArea;   // positions of the facets whose face area is written at step 1
 
-    explicit PairModel(bool capping) : ModelBase(true, capping, {rock(2e9, 1e5, false), rock(3e9, 1.3e5, false)}) {
+    PairModel(bool capping, bool rotational)
+        : ModelBase(rotational, capping, {rock(2e9, 1e5, false), rock(3e9, 1.3e5, false)}) {
 
         int k = 0;
         for (const PairCase& c : pairCases()) {
@@ -949,12 +966,14 @@ struct PairModel : ModelBase {
 
 TEST(IntactSpringArrays, PairsAndQuadsThatSplitMatchTheGeneralWayBitForBit) {
     constexpr int kPairSteps = 4;
-    for (bool capping : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "capping " << capping);
+    // Without rotation the quads and pairs read the nodes' copied states, with it the nodes.
+    for (const auto& [capping, rotational] : {std::pair{false, true}, std::pair{true, true}, std::pair{false, false},
+                                             std::pair{true, false}}) {
+        SCOPED_TRACE(testing::Message() << "capping " << capping << " rotational " << rotational);
         // Per step, the loads after force-displacement.
-        const auto run = [capping](bool arrays, unsigned threads) {
+        const auto run = [capping, rotational](bool arrays, unsigned threads) {
             PoolScope pool(threads);
-            PairModel m(capping);
+            PairModel m(capping, rotational);
             m.lattice->setIntactSpringArraysEnabled(arrays);
             std::vector<std::vector<std::uint64_t>> steps;
             for (int step = 0; step < kPairSteps; ++step) {
