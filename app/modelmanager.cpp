@@ -868,13 +868,6 @@ void ModelManager::populateResolutionGroupCombo(std::vector<voduzavavedur::Resol
     for (const QString& name : names) combo->addItem(name, name);
 }
 
-void ModelManager::populateJointLabelCombo(std::vector<voduzavavedur::JointSet*> jointSets, QComboBox* combo) {
-    QSet<QString> labels;
-    for (const voduzavavedur::JointSet* set : jointSets) labels.insert(set->label);
-    if (!labels.contains(QStringLiteral("All"))) combo->addItem(QStringLiteral("All"), QString());
-    for (const QString& label : labels) combo->addItem(label, label);
-}
-
 // ---- The batch steps window and the lattice tools' dialogs ----
 
 void ModelManager::onCloseBatchSimulationDlg() {
