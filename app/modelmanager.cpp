@@ -53,6 +53,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 using voduzavavedur::Kernel;
 
@@ -868,13 +869,6 @@ void ModelManager::populateResolutionGroupCombo(std::vector<voduzavavedur::Resol
     for (const QString& name : names) combo->addItem(name, name);
 }
 
-void ModelManager::populateJointLabelCombo(std::vector<voduzavavedur::JointSet*> jointSets, QComboBox* combo) {
-    QSet<QString> labels;
-    for (const voduzavavedur::JointSet* set : jointSets) labels.insert(set->label);
-    if (!labels.contains(QStringLiteral("All"))) combo->addItem(QStringLiteral("All"), QString());
-    for (const QString& label : labels) combo->addItem(label, label);
-}
-
 // ---- The batch steps window and the lattice tools' dialogs ----
 
 void ModelManager::onCloseBatchSimulationDlg() {
@@ -887,7 +881,11 @@ void ModelManager::onBatchSimulate() {
     const bool fieldUnits = model.useFieldUnits;
     const bool matrixFlow = model.matrixFlowOption;
     if (batchDialog_ == nullptr) {
-        batchDialog_ = new BatchSimulationItemsDlg(this, &model, &batch_, fieldUnits, matrixFlow, nullptr);
+        BatchStepRunner runner;
+        runner.runStep = [this](voduzavavedur::BatchSimulationData& step, bool& stop) { executeBatchItem(step, stop); };
+        runner.cancel = [this] { onStopSimulation(); };
+        batchDialog_ = new BatchSimulationItemsDlg(std::move(runner), &model, &batch_, fieldUnits, matrixFlow, nullptr);
+        connect(this, &ModelManager::batchStatus, batchDialog_, &BatchSimulationItemsDlg::onBatchStatus);
         connect(this, &ModelManager::updateSimulationStatus, batchDialog_,
                 &BatchSimulationItemsDlg::onSimulationStatusChanged);
         connect(batchDialog_, &BatchSimulationItemsDlg::batchSimulationDone, this, &ModelManager::onBatchSimulationDone);

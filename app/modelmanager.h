@@ -217,9 +217,6 @@ public slots:
     void deleteVARFromBatchItems(int row);
     // Adds an entry for every distinct name (text and item data), without clearing the box.
     void populateResolutionGroupCombo(std::vector<voduzavavedur::ResolutionSpecification> domains, QComboBox* combo);
-    // Adds "All" (no item data) unless a set has that label, then an entry for every distinct
-    // label, without clearing the box.
-    void populateJointLabelCombo(std::vector<voduzavavedur::JointSet*> jointSets, QComboBox* combo);
 
 signals:
     void resetGui();

@@ -3,7 +3,7 @@
 #include "ui_batchsimulationdlg.h"
 
 #include "dialogs/resolutioneditordlg.h"
-#include "modelmanager.h"
+#include "dialogs/jointlabels.h"
 #include "setup/zvgui.h"
 
 #include "gravik005_64/dialogservice.h"
@@ -68,8 +68,7 @@ BatchSimulationDlg::BatchSimulationDlg(voduzavavedur::ModelData* model, voduzava
     ui_->setupUi(this);
     const voduzavavedur::ModelData& m = *model_;
 
-    if (ModelManager::global_ != nullptr)
-        ModelManager::global_->populateJointLabelCombo(m.jointSets, ui_->resetJointsPressureLabelCb);
+    populateJointLabelCombo(m.jointSets, ui_->resetJointsPressureLabelCb);
     ui_->resetJointsPressureLabelCb->setCurrentIndex(-1);
     ui_->applyDepletionOptionsCb->addItem(QStringLiteral("Do not apply depletion pore pressure"), 0);
     ui_->applyDepletionOptionsCb->addItem(QStringLiteral("Apply pore pressure using built-in definition"), 1);

@@ -6,7 +6,6 @@
 #include "ui_batchsimulationitemsdlg.h"
 
 #include "appglobals.h"
-#include "modelmanager.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "kernel/kernel.h"
@@ -19,13 +18,15 @@
 #include <QResizeEvent>
 #include <QStyle>
 
+#include <utility>
+
 using voduzavavedur::BatchSimulationData;
 
-BatchSimulationItemsDlg::BatchSimulationItemsDlg(ModelManager* manager, voduzavavedur::ModelData* model,
+BatchSimulationItemsDlg::BatchSimulationItemsDlg(BatchStepRunner runner, voduzavavedur::ModelData* model,
                                                  voduzavavedur::BatchSimulation* batch, bool fieldUnits,
                                                  bool matrixFlow, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::BatchSimulationItemsDlgClass>()), model_(model), batch_(batch),
-      manager_(manager), useFieldUnits_(fieldUnits) {
+      runner_(std::move(runner)), useFieldUnits_(fieldUnits) {
     ui_->setupUi(this);
     ui_->batchItemUpBt->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     ui_->batchItemDownBt->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
@@ -46,7 +47,6 @@ BatchSimulationItemsDlg::BatchSimulationItemsDlg(ModelManager* manager, voduzava
             &BatchSimulationGuiItem::editRow);
     stepTable_->setView(ui_->batchSimulationTableView);
     stepTable_->populate();
-    if (manager_ != nullptr) connect(manager_, &ModelManager::batchStatus, this, &BatchSimulationItemsDlg::onBatchStatus);
     connect(stepTable_, &BatchSimulationGuiItem::noOfItemChanged, this, &BatchSimulationItemsDlg::setMoveToMaximum);
     setMoveToMaximum(static_cast<int>(batch_->items.size()));
 }
@@ -155,7 +155,7 @@ void BatchSimulationItemsDlg::on_executeBt_clicked() {
         if (stopRequested_) continue;
         const QString name = step.description.isEmpty() ? QString::number(i + 1) : step.description;
         ui_->resultsEdt->setPlainText(ui_->resultsEdt->toPlainText() + QStringLiteral("PROCESSING STEP '%1'\n").arg(name));
-        manager_->executeBatchItem(batch_->items[i], stopRequested_);
+        if (runner_.runStep) runner_.runStep(batch_->items[i], stopRequested_);
         if (kernel != nullptr && kernel->canceled()) break;
     }
     if (stopRequested_)
@@ -167,7 +167,7 @@ void BatchSimulationItemsDlg::on_executeBt_clicked() {
 
 void BatchSimulationItemsDlg::on_stopBt_clicked() {
     stopRequested_ = true;
-    if (manager_ != nullptr) manager_->onStopSimulation();
+    if (runner_.cancel) runner_.cancel();
 }
 
 void BatchSimulationItemsDlg::on_resetBt_clicked() {

@@ -1,14 +1,14 @@
 #pragma once
 // The non-modal window "Batch Simulation Steps": the list of batch steps of the current dataset,
 // the folder and name prefix of what the steps save, and Execute, which runs the steps one
-// after the other through the model manager and collects their log.  Steps that have run keep
+// after the other through the runner it is given and collects their log.  Steps that have run keep
 // their status and are skipped by the next Execute until Reset.
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
-class ModelManager;
 class BatchSimulationGuiItem;
 class QResizeEvent;
 
@@ -19,12 +19,20 @@ class BatchSimulationItemsDlgClass;
 namespace voduzavavedur {
 class ModelData;
 struct BatchSimulation;
+struct BatchSimulationData;
 } // namespace voduzavavedur
+
+// What Execute and Stop do with the model: run one step (returning when its run has ended;
+// the flag asks the remaining steps to be passed over) and cancel the step that runs.
+struct BatchStepRunner {
+    std::function<void(voduzavavedur::BatchSimulationData& step, bool& stop)> runStep;
+    std::function<void()> cancel;
+};
 
 class BatchSimulationItemsDlg : public QDialog {
     Q_OBJECT
 public:
-    BatchSimulationItemsDlg(ModelManager* manager, voduzavavedur::ModelData* model,
+    BatchSimulationItemsDlg(BatchStepRunner runner, voduzavavedur::ModelData* model,
                             voduzavavedur::BatchSimulation* batch, bool fieldUnits, bool matrixFlow, QWidget* parent);
     ~BatchSimulationItemsDlg() override;
 
@@ -73,7 +81,7 @@ private:
     std::unique_ptr<Ui::BatchSimulationItemsDlgClass> ui_;
     voduzavavedur::ModelData* model_;         // borrowed
     voduzavavedur::BatchSimulation* batch_;   // borrowed
-    ModelManager* manager_;                   // borrowed
+    BatchStepRunner runner_;
     BatchSimulationGuiItem* stepTable_;       // owned through the QObject tree
     bool stopRequested_ = false;
     bool outputNamesPending_ = true;

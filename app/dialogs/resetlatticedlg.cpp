@@ -5,7 +5,7 @@
 #include "dialogs/dialogfiles.h"
 #include "dialogs/resolutioneditordlg.h"
 
-#include "modelmanager.h"
+#include "dialogs/jointlabels.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
@@ -99,8 +99,7 @@ ResetLatticeDlg::ResetLatticeDlg(voduzavavedur::ModelData* model, bool oilField,
     ui_->resolutionGroupGridChk->setEnabled(false);
     ui_->interGridFactorDsb->setEnabled(false);
 
-    if (ModelManager::global_ != nullptr)
-        ModelManager::global_->populateJointLabelCombo(m.jointSets, ui_->resetJointsPressureLabelCb);
+    populateJointLabelCombo(m.jointSets, ui_->resetJointsPressureLabelCb);
     on_resetPressureChk_toggled(false);
     ui_->resetJointsPressureLabelCb->setEnabled(true);
     ui_->constantPressureLbl->setEnabled(true);

@@ -7,6 +7,7 @@
 #include "guitesting.h"
 
 #include "appglobals.h"
+#include "dialogs/jointlabels.h"
 #include "modelmanager.h"
 #include "zvmainwindow.h"
 #include "zvgui.h"
@@ -296,7 +297,7 @@ TEST(BatchDomainLists, FollowTheResolutionTableAndFillTheComboBoxes) {
     } combos[] = {{{&a, &all, &again}, {"A", "All"}, 0}, {{&a, &again}, {"A", "All"}, 1}, {{}, {"All"}, 1}};
     for (const auto& c : combos) {
         QComboBox labels;
-        manager.populateJointLabelCombo(c.sets, &labels);
+        populateJointLabelCombo(c.sets, &labels);
         QStringList texts;
         int allWithoutData = 0;
         for (int i = 0; i < labels.count(); ++i) {

@@ -273,6 +273,57 @@ TEST_F(ControlPanel, TheListShowsEachRowsEyeAndTextInItsColumnsAndTheEyeSwitches
     EXPECT_EQ(rows->sizeHint(), QSize(-1, h * 5 + h / 2));
 }
 
+// The context menu is the menu of the row under the pointer; over empty space it is the menu
+// of the row last clicked, and after the rows are rebuilt there is none.
+TEST_F(ControlPanel, TheListsContextMenuOverEmptySpaceServesTheRowLastClicked) {
+    squares();
+    doubleClickMenu(QStringLiteral("Plane"));
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    PlotItemList* rows = list();
+    ASSERT_NE(rows, nullptr);
+    // Room for every row and some empty space below them, as a user gives the pane by
+    // dragging its edge.
+    rows->setMinimumHeight(rows->sizeHint().height() + 40);
+    QTest::qWait(50);
+    // Asks for the menu at a point of the list, reports what it offered and chooses choose.
+    const auto menuAt = [rows](const QPoint& at, const QString& choose) {
+        QStringList offered;
+        QTimer::singleShot(50, [&offered, choose] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* a : menu->actions()) offered << a->text();
+            menu->close();
+            for (QAction* a : menu->actions())
+                if (a->text() == choose) a->trigger();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(rows->viewport(), &event);
+        QTest::qWait(100);
+        return offered;
+    };
+    // Just below the last row: the list keeps half a row of room there.
+    const QRect last = rows->visualItemRect(rows->topLevelItem(rows->topLevelItemCount() - 1));
+    const QPoint empty(last.center().x(), last.bottom() + 3);
+    ASSERT_TRUE(rows->viewport()->rect().contains(empty)) << rows->viewport()->height() << " " << last.bottom();
+    ASSERT_EQ(rows->itemAt(empty), nullptr);
+    const QList<QTreeWidgetItem*> planeRows = rows->findItems(QStringLiteral("Plane"), Qt::MatchExactly, 2);
+    ASSERT_EQ(planeRows.size(), 1);
+    const QPoint onItem = rows->visualItemRect(rows->topLevelItem(0)).center();
+
+    EXPECT_TRUE(menuAt(empty, QString()).isEmpty());
+    const QStringList itemMenu = menuAt(onItem, QString());
+    ASSERT_FALSE(itemMenu.isEmpty());
+    EXPECT_EQ(itemMenu.front(), QStringLiteral("Deactivate plot item"));
+    EXPECT_EQ(itemMenu.back(), QStringLiteral("Delete plot item"));
+    clickRow(QStringLiteral("Plane"));
+    EXPECT_EQ(menuAt(empty, QStringLiteral("Delete cut plane")), QStringList{QStringLiteral("Delete cut plane")});
+    EXPECT_TRUE(page->cutPlanes().isEmpty());
+    // The deletion rebuilt the rows: nothing is remembered any more.
+    EXPECT_TRUE(menuAt(empty, QString()).isEmpty());
+    EXPECT_EQ(page->plotItems().size(), 1);
+    rows->setMinimumHeight(0);
+}
+
 TEST_F(ControlPanel, AnEditInARowChangesTheItemAndRegeneratesIt) {
     TestSquares* item = squares();
     // Before: the square ends at pixel 180, so (190, 50) is white.

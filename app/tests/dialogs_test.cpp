@@ -608,7 +608,7 @@ TEST(BatchStepTable, TheTimeHeaderFollowsTheUnitsAndTheSavedNamesFollowTheDatase
     for (const auto& n : names) {
         BatchSimulation fresh;
         currentDatasetPath = n.dataset;
-        BatchSimulationItemsDlg dialog(nullptr, &globalModelData(), &fresh, false, false, nullptr);
+        BatchSimulationItemsDlg dialog(BatchStepRunner{}, &globalModelData(), &fresh, false, false, nullptr);
         dialog.initOutputNames(false, false);
         EXPECT_EQ(fresh.savedFilesDirectory, n.folder) << n.dataset.toStdString();
         EXPECT_EQ(fresh.savedFilesBaseName, n.base) << n.dataset.toStdString();

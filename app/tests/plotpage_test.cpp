@@ -977,6 +977,42 @@ TEST_F(PlotPages, ExportsAskForAFileAndWriteItAtThePrintSize) {
     EXPECT_TRUE(fraxotest::readAll(path(QStringLiteral("export.dxf"))).startsWith("  0\nSECTION\n  2\nENTITIES\n"));
 }
 
+// The SVG picture takes both sides of the print size the user set; the DXF dialog opens at the
+// last DXF file until the working directory moves, and then in the new working directory.
+TEST_F(PlotPages, TheSvgTakesThePrintSizeAndTheDxfDialogFollowsTheWorkingDirectory) {
+    PlotPage* page = redSquarePage();
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    const QSize saved = global->printImage();
+    global->setPrintImageX(800);
+    global->setPrintImageY(300);
+    fraxotest::dialogs().answerFile(path(QStringLiteral("wide.svg")));
+    page->exportToSVG();
+    global->setPrintImageX(saved.width());
+    global->setPrintImageY(saved.height());
+    EXPECT_TRUE(fraxotest::readAll(path(QStringLiteral("wide.svg"))).contains("viewBox=\"0 0 800 300\""));
+
+    global->setDXFWarning(false);
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString sub = path(QStringLiteral("sub"));
+    for (const QString& answer : {QDir(sub).filePath(QStringLiteral("first")), path(QStringLiteral("second.dxf"))})
+        fraxotest::dialogs().answerFile(answer);
+    page->exportToDXF();
+    page->exportToDXF();
+    QDir::setCurrent(sub);
+    fraxotest::dialogs().answerFile(QString());
+    page->exportToDXF();
+    global->setDXFWarning(true);
+    const QStringList starts = fraxotest::dialogs().fileStarts();
+    ASSERT_EQ(starts.size(), 4);
+    EXPECT_EQ(starts[1], working);
+    EXPECT_EQ(starts[2], QDir(sub).filePath(QStringLiteral("first.dxf")));
+    EXPECT_EQ(starts[3], QDir::currentPath());
+    EXPECT_TRUE(QFileInfo::exists(QDir(sub).filePath(QStringLiteral("first.dxf"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("second.dxf"))));
+}
+
 // The page's context menu: its exports, Rename... on every page but Base, and System Info,
 // which names the OpenGL implementation that draws the page.
 TEST_F(PlotPages, TheContextMenuRenamesThePageAndTellsTheSystem) {

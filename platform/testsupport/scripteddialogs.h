@@ -49,6 +49,8 @@ public:
     const QStringList& fileCaptions() const { return fileCaptions_; }
     // The filters of the file dialogs asked so far, in order.
     const QStringList& fileFilters() const { return fileFilters_; }
+    // Where the file dialogs asked so far opened (the folder or file they were given), in order.
+    const QStringList& fileStarts() const { return fileStarts_; }
     // The texts of every box asked so far, one a line (for failure messages).
     QString transcript() const {
         QStringList lines;
@@ -60,6 +62,7 @@ public:
         dialogButtons_.clear();
         fileCaptions_.clear();
         fileFilters_.clear();
+        fileStarts_.clear();
     }
 
     QMessageBox::StandardButton message(QMessageBox::Icon icon, QWidget*, const QString& title, const QString& text,
@@ -87,17 +90,20 @@ public:
         }
         return defaultIndex >= 0 ? defaultIndex : (choices.isEmpty() ? -1 : 0);
     }
-    QString openFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override {
+    QString openFileName(QWidget*, const QString& caption, const QString& start, const QString& filter) override {
         fileFilters_ << filter;
+        fileStarts_ << start;
         return nextFile(caption);
     }
-    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override {
+    QString saveFileName(QWidget*, const QString& caption, const QString& start, const QString& filter) override {
         fileFilters_ << filter;
+        fileStarts_ << start;
         return nextFile(caption);
     }
     // Several files: one queued answer, its paths separated by line feeds (empty cancels).
-    QStringList openFileNames(QWidget*, const QString& caption, const QString&, const QString& filter) override {
+    QStringList openFileNames(QWidget*, const QString& caption, const QString& start, const QString& filter) override {
         fileFilters_ << filter;
+        fileStarts_ << start;
         const QString answer = nextFile(caption);
         return answer.isEmpty() ? QStringList() : answer.split(QLatin1Char('\n'));
     }
@@ -156,6 +162,7 @@ private:
     std::vector<Asked> asked_;
     QStringList fileCaptions_;
     QStringList fileFilters_;
+    QStringList fileStarts_;
 };
 
 } // namespace fraxotest

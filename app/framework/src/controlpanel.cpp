@@ -206,6 +206,7 @@ void PlotItemList::rebuild() {
     const int selectedType =
         currentItem() != nullptr && currentItem()->isSelected() ? currentItem()->type() : -1;
     building_ = true;
+    clickedRow_ = nullptr;
     clear();
     if (!page_.isNull()) {
         const auto addRow = [this](const QString& text, RowType type, const QObject* object) {
@@ -304,6 +305,7 @@ void PlotItemList::bringToTop() {
 
 void PlotItemList::onItemClicked(QTreeWidgetItem* row, int column) {
     if (row == nullptr) return;
+    clickedRow_ = row;
     if (row->type() == LegendRow) {
         // The eye follows when the legend announces its new state.
         if (column == EyeColumn && !page_.isNull() && page_->legend() != nullptr)
@@ -317,7 +319,9 @@ void PlotItemList::onItemClicked(QTreeWidgetItem* row, int column) {
 }
 
 void PlotItemList::contextMenuEvent(QContextMenuEvent* event) {
+    // The row under the pointer, or over empty space the row last clicked.
     QTreeWidgetItem* row = itemAt(event->pos());
+    if (row == nullptr) row = clickedRow_;
     QObject* object = objectOf(row);
     if (object == nullptr) return;
     QPointer<QObject> guard(object);

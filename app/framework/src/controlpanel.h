@@ -130,6 +130,8 @@ private:
 
     QPointer<PlotPage> page_;
     bool building_ = false;
+    // The row last clicked, for a context menu asked over no row; forgotten by every rebuild.
+    QTreeWidgetItem* clickedRow_ = nullptr;
     QMetaObject::Connection legendShown_;
 };
 

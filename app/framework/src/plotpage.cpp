@@ -748,15 +748,15 @@ bool PlotPage::createMovieImage(const QString& directory, const QSize& size) {
 }
 
 QSize PlotPage::printSize() const {
-    const int width = GlobalPlotPageProperties::global_ != nullptr ? GlobalPlotPageProperties::global_->printImageX() : 1650;
-    return QSize(width, qRound(width * 0.75));
+    return GlobalPlotPageProperties::global_ != nullptr ? GlobalPlotPageProperties::global_->printImage()
+                                                        : QSize(1650, 1238);
 }
 
 namespace {
 // The folder an export dialog starts in: the working directory at its first use, then the
 // folder of the last chosen file.
 QString& exportDirectory(int which) {
-    static QString directories[3];
+    static QString directories[2];
     QString& d = directories[which];
     if (d.isEmpty()) d = QDir::currentPath();
     return d;
@@ -790,12 +790,16 @@ void PlotPage::exportToSVG() {
 }
 
 void PlotPage::exportToDXF() {
-    QString& directory = exportDirectory(2);
+    // The dialog opens at the last DXF file of the run, unless the working directory has moved
+    // since: then it opens in the new working directory.
+    static QString lastFile;
+    static QString workingDirectory;
+    if (QDir::currentPath() != workingDirectory) lastFile = workingDirectory = QDir::currentPath();
     const QString file = DialogService::instance().saveFileName(this, QStringLiteral("Specify DXF file to output..."),
-                                                                directory, QStringLiteral("DXF Files: (*.dxf);;All Files (*.*)"));
+                                                                lastFile, QStringLiteral("DXF Files: (*.dxf);;All Files (*.*)"));
     if (file.isEmpty()) return;
-    directory = QFileInfo(file).absolutePath();
-    writeDXF(withExtension(file, QStringLiteral("dxf")), true);
+    lastFile = withExtension(file, QStringLiteral("dxf"));
+    writeDXF(lastFile, true);
 }
 
 void PlotPage::executePrint(bool interactive) {

@@ -54,8 +54,20 @@ QStringList PlotItemMaterialProp::captionTexts(bool fieldUnits) {
         .split(QLatin1Char(','));
 }
 
-// The description holds every rock value in the unit system its switch selects, which is the
-// display's: Pa or psi, MPa or psi for UCS, Pa*m^0.5 or psi*in^0.5, kg/m^3 or lb/ft^3.  The
+double PlotItemMaterialProp::displayValue(int property, double metric, bool fieldUnits) {
+    if (!fieldUnits) return metric;
+    constexpr double kPsiSqrtInPerPaSqrtM = 0.0009100477437;
+    switch (property) {
+    case YoungsModulus:
+    case TensileStrength: return metric * kPsiPerPascal;
+    case FractureToughness: return metric * kPsiSqrtInPerPaSqrtM;
+    case Ucs: return metric * 1.0e6 * kPsiPerPascal;
+    case Density: return metric * kLbPerFt3PerKgPerM3;
+    default: return metric;
+    }
+}
+
+// The description holds the rock values in metric units whatever its switch shows.  The
 // running model derives its bulk modulus from the same Young's modulus and Poisson's ratio, so
 // the modulus shown is the description's.
 double PlotItemMaterialProp::propertyValue(const voduzavavedur::ModelData& data, const QString& material,
@@ -66,14 +78,16 @@ double PlotItemMaterialProp::propertyValue(const voduzavavedur::ModelData& data,
         return 0.0;
     }
     const voduzavavedur::RockProperty& rock = it->second;
+    double metric = 0.0;
     switch (property) {
-    case YoungsModulus: return rock.youngsModulus;
-    case FractureToughness: return rock.fractureToughness;
-    case TensileStrength: return rock.tensileStrength;
-    case Ucs: return rock.ucs;
-    case Density: return rock.density;
+    case YoungsModulus: metric = rock.youngsModulus; break;
+    case FractureToughness: metric = rock.fractureToughness; break;
+    case TensileStrength: metric = rock.tensileStrength; break;
+    case Ucs: metric = rock.ucs; break;
+    case Density: metric = rock.density; break;
     default: return 0.0;
     }
+    return displayValue(property, metric, data.useFieldUnits);
 }
 
 void PlotItemMaterialProp::build(didodave::DisplayItem& display) {

@@ -38,9 +38,12 @@ public:
     static QStringList propertyTexts();
     // The caption texts in the unit system of the switch.
     static QStringList captionTexts(bool fieldUnits);
-    // The value of property of the named rock material, in the description's display units
-    // (Pa or psi, MPa or psi for UCS, ...); 0 when the description has no such material.
+    // The value of property of the named rock material in the units the description's switch
+    // shows (Pa or psi, MPa or psi for UCS, ...); 0 when the description has no such material.
     static double propertyValue(const voduzavavedur::ModelData& data, const QString& material, int property);
+    // A rock value as the description holds it (Pa, Pa*m^0.5, MPa for UCS, kg/m^3) in the units
+    // shown: unchanged in metric units, in psi, psi*in^0.5 and lb/ft^3 in oil-field units.
+    static double displayValue(int property, double metric, bool fieldUnits);
 
     struct Record {
         std::int64_t point = 0;  // 1 for the first point of a build

@@ -1,4 +1,5 @@
 #include "plotitemmaterialspacialvar.h"
+#include "plotitemmaterialprop.h"
 
 #include "colortable.h"
 #include "common/modelread.h"
@@ -66,14 +67,15 @@ QStringList PlotItemMaterialSpacialVar::captionTexts(bool fieldUnits) {
         .split(QLatin1Char(','));
 }
 
-// The description holds its rock values in the display's unit system (UCS in MPa or psi), so
-// the means below are already display values.  Young's modulus goes the solver's way: the mean
+// The description holds its rock values in metric units (UCS in MPa); the means below are
+// turned into the units shown at the end.  Young's modulus goes the solver's way: the mean
 // bulk modulus K = E / (3 (1 - 2 nu')) of the two materials, turned back with the mean ratio.
 double PlotItemMaterialSpacialVar::springValue(const voduzavavedur::ModelData& data, const QString& first,
                                                const QString& second, const ISpring& spring, int property) {
     const RockProperty* a = findRock(data, first);
     const RockProperty* b = a != nullptr ? findRock(data, second) : nullptr;
     if (a == nullptr || b == nullptr) return 0.0;
+    double metric = 0.0;
     switch (property) {
     case YoungsModulus: {
         const double nuA = usedPoissonsRatio(a->poissonsRatio, data.useVoronoi);
@@ -81,14 +83,18 @@ double PlotItemMaterialSpacialVar::springValue(const voduzavavedur::ModelData& d
         const double bulk = 0.5 * (a->youngsModulus / (3.0 * (1.0 - 2.0 * nuA)) +
                                    b->youngsModulus / (3.0 * (1.0 - 2.0 * nuB)));
         const double nu = usedPoissonsRatio(0.5 * (a->poissonsRatio + b->poissonsRatio), data.useVoronoi);
-        return 3.0 * bulk * spring.getYoungsModulusFactor() * (1.0 - 2.0 * nu);
+        metric = 3.0 * bulk * spring.getYoungsModulusFactor() * (1.0 - 2.0 * nu);
+        break;
     }
-    case FractureToughness: return 0.5 * (a->fractureToughness + b->fractureToughness) * spring.getFractureToughnessFactor();
-    case TensileStrength: return 0.5 * (a->tensileStrength + b->tensileStrength) * spring.getTensileStrengthFactor();
+    case FractureToughness:
+        metric = 0.5 * (a->fractureToughness + b->fractureToughness) * spring.getFractureToughnessFactor();
+        break;
+    case TensileStrength: metric = 0.5 * (a->tensileStrength + b->tensileStrength) * spring.getTensileStrengthFactor(); break;
     // The sum over 2.8, not the mean, as the solver's strength scaling has it.
-    case Ucs: return (a->ucs + b->ucs) / 2.8 * spring.getUcsFactor();
+    case Ucs: metric = (a->ucs + b->ucs) / 2.8 * spring.getUcsFactor(); break;
     default: return 0.0;
     }
+    return PlotItemMaterialProp::displayValue(property, metric, data.useFieldUnits);
 }
 
 void PlotItemMaterialSpacialVar::build(didodave::DisplayItem& display) {

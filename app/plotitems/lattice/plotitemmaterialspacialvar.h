@@ -38,8 +38,8 @@ public:
     enum Property { YoungsModulus = 0, FractureToughness, TensileStrength, Ucs };
     static QStringList propertyTexts();
     static QStringList captionTexts(bool fieldUnits);
-    // The value of property at a spring between materials first and second, in the
-    // description's display units; 0 for a material the description does not know.
+    // The value of property at a spring between materials first and second, in the units the
+    // description's switch shows; 0 for a material the description does not know.
     static double springValue(const voduzavavedur::ModelData& data, const QString& first, const QString& second,
                               const voduzavavedur::ISpring& spring, int property);
 

@@ -749,14 +749,24 @@ TEST(MaterialPropertyItem, EveryNodeValuedByItsRockProperty) {
         if (lattice().getNode(i) != nullptr) ++nodes;
     // The small cube's granite: E 1e10 Pa, toughness 1e9, tensile strength 5e6 Pa, UCS 200 MPa,
     // density 2500 kg/m3.
+    // In oil-field units the same quantities in psi, psi*in^0.5, psi (UCS from MPa) and lb/ft^3:
+    // the description keeps its metric numbers whatever the switch shows.
     const double expected[] = {1.0e10, 1.0e9, 5.0e6, 200.0, 2500.0};
-    for (int property = 0; property < 5; ++property) {
-        ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(property));
-        item->regenerate();
-        expectSomeObjects(*item, prop.records().size(), std::size_t(nodes));
-        EXPECT_DOUBLE_EQ(prop.contour().dataMinimum(), expected[property]) << property;
-        EXPECT_DOUBLE_EQ(prop.contour().dataMaximum(), expected[property]) << property;
+    const double field[] = {1.0e10 / 6894.757293168361, 1.0e9 * 0.0009100477437, 5.0e6 / 6894.757293168361,
+                            200.0e6 / 6894.757293168361, 2500.0 * 0.062427961};
+    for (const bool oilField : {false, true}) {
+        runModel().useFieldUnits = oilField;
+        for (int property = 0; property < 5; ++property) {
+            ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(property));
+            item->regenerate();
+            expectSomeObjects(*item, prop.records().size(), std::size_t(nodes));
+            const double value = oilField ? field[property] : expected[property];
+            EXPECT_NEAR(prop.contour().dataMinimum(), value, 1e-12 * value) << property << " field " << oilField;
+            EXPECT_NEAR(prop.contour().dataMaximum(), value, 1e-12 * value) << property << " field " << oilField;
+        }
     }
+    runModel().useFieldUnits = false;
+    EXPECT_DOUBLE_EQ(runModel().rockProperties.begin()->second.ucs, 200.0);
     ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(int(plotitems::PlotItemMaterialProp::Ucs)));
     item->regenerate();
     EXPECT_EQ(item->processMouseOver(0),
@@ -793,6 +803,13 @@ TEST(MaterialSpatialVariabilityItem, EverySpringValuedByItsMaterialsAndFactor) {
     }
     EXPECT_TRUE(item->processMouseOver(0).value(0).startsWith(
         QStringLiteral("Spring ID = %1, UCS ").arg(qint64(all.front()->getId()))));
+    // In oil-field units the UCS of each spring is shown in psi, from the description's MPa.
+    runModel().useFieldUnits = true;
+    item->regenerate();
+    runModel().useFieldUnits = false;
+    double highest = 0.0;
+    for (const ISpring* s : all) highest = std::max(highest, 400.0 / 2.8 * s->getUcsFactor());
+    EXPECT_NEAR(var.contour().dataMaximum(), highest * 1.0e6 / 6894.757293168361, 1e-9 * highest * 145.0);
 }
 
 TEST(MaterialItem, EveryNodeUnderItsMaterialName) {
