@@ -16,6 +16,7 @@
 #include "framework/src/plotpage.h"
 #include "framework/src/printpage.h"
 #include "framework/src/prompt.h"
+#include "framework/src/terminalmodule.h"
 #include "framework/src/terminalpage.h"
 #include "framework/src/textoutput.h"
 #include "framework/src/userinterface.h"
@@ -34,15 +35,13 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
-#include <QDialog>
-#include <QPushButton>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -246,9 +245,9 @@ TEST(ConsoleDevice, HandsOutputOverAndQueuesCommandsWithTheirCompletion) {
     EXPECT_EQ(engine.join(), QStringLiteral("quit"));
 }
 
-// ---- Command channel ----
+// ---- The plot and GUI command channel ----
 
-TEST(CommandChannel, PlotCommandsCarryTheReceiversErrorBack) {
+TEST(KernelCommandChannel, PlotCommandsCarryTheReceiversErrorBack) {
     GuiProgram program;
     GuiKernelCommunication channel(nullptr, &program);
     // The channel only carries the command's parse object to the receiver, which here reads
@@ -407,6 +406,30 @@ TEST_F(EngineWindowTest, TheEngineRunsOnTheKernelThreadAfterTheHandShakes) {
     EXPECT_TRUE(dialogs->asked().empty()) << dialogs->transcript().toStdString();
 }
 
+// The console's file kinds carry the engine's prefix: the files the window opens through the
+// terminal module and the filters of its dialogs.
+TEST_F(EngineWindowTest, TheConsolesFileKindsCarryTheEnginesPrefix) {
+    EXPECT_EQ(GuiInterface::fileExtension(QStringLiteral("sav")), QStringLiteral("mvsav"));
+    QMap<QString, QString> filters;
+    for (const auto& handler : theWindow->openHandlers()) filters.insert(handler.name, handler.filter);
+    EXPECT_EQ(filters.value(QStringLiteral("Data File: Call")),
+              QStringLiteral("*.mvdat *.dat *.skb *.mvskb *.dvr *.mvdvr"));
+    EXPECT_EQ(filters.value(QStringLiteral("Saved State: Add")), QStringLiteral("*.sav *.mvsav"));
+    EXPECT_EQ(filters.value(QStringLiteral("Saved State: Restore")), QStringLiteral("*.sav *.mvsav"));
+    didodave::TerminalModule* module = didodave::TerminalModule::instance();
+    ASSERT_NE(module, nullptr);
+    dialogs->clear();
+    for (int i = 0; i < 3; ++i) dialogs->answerFile(QString());  // each dialog cancelled
+    module->executeCall();
+    module->executeRestore();
+    module->executeSaveAs();
+    EXPECT_EQ(dialogs->fileFilters(),
+              (QStringList{QStringLiteral("Data Files (*.mvdat *.dat *.skb *.txt *.dvr)"),
+                           QStringLiteral("Save Files (*.mvsav *.sav)"),
+                           QStringLiteral("Save File (*.mvsav *.sav);;Any File (*)")}));
+    dialogs->clear();
+}
+
 TEST_F(EngineWindowTest, ACommandFileCalledFromTheGuiRunsOnTheEngine) {
     record();
     EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("call tests/data/gui/list.dat")), QString());
@@ -468,29 +491,48 @@ TEST_F(EngineWindowTest, LinesTypedAtTheConsolePromptRunOnTheEngine) {
     dialogs->clear();
 }
 
-// A question of the engine shows the window's prompt dialog; the answer clicked there is the
-// engine's.
+// A question of the engine shows the window's prompt dialog through the dialog service; the
+// answer pressed there is the engine's.
 TEST_F(EngineWindowTest, AnEnginePromptIsAnsweredInTheWindow) {
     record();
     ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
-    // The dialog runs its own event loop: a timer of that loop clicks No, as a user would.
-    QString shownNo;
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, &clicker, [&] {
-        QPushButton* no = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && qobject_cast<QDialog*>(top) != nullptr)
-                if (auto* b = top->findChild<QPushButton*>(QStringLiteral("option2"))) no = b;
-        if (no == nullptr) return;
-        clicker.stop();
-        shownNo = no->text();
-        QTest::mouseClick(no, Qt::LeftButton);
-    });
-    clicker.start(50);
-    didodave::Interface::pushCommand(QStringLiteral("probe ask"));
-    ASSERT_TRUE(waitFor([this] { return notices.contains(QStringLiteral("answer 2")); }, 10000))
+    dialogs->clear();
+    const struct {
+        QString press;
+        QString answer;
+    } runs[] = {{QStringLiteral("option2"), QStringLiteral("answer 2")},
+                {QStringLiteral("option1"), QStringLiteral("answer 1")},
+                {QString(), QStringLiteral("answer 2")}};  // closed: the cancel answer
+    for (const auto& r : runs) {
+        notices.clear();
+        dialogs->pressInDialog(r.press);
+        didodave::Interface::pushCommand(QStringLiteral("probe ask"));
+        ASSERT_TRUE(waitFor([&] { return notices.contains(r.answer); }, 10000))
+            << r.press.toStdString() << ": " << notices.join('|').toStdString();
+        ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    }
+    ASSERT_EQ(dialogs->asked().size(), 3u) << dialogs->transcript().toStdString();
+    EXPECT_EQ(dialogs->asked()[0].text, QStringLiteral("Go on?"));
+    EXPECT_EQ(dialogs->dialogButtons()[0], (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
+    dialogs->clear();
+}
+
+// The engine keeps its job title in the window's project: saved with the project and given
+// back when the project is opened, through the program's archive hook.
+TEST_F(EngineWindowTest, TheEnginesPartOfTheProjectComesBackWithIt) {
+    record();
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("title \"Stage 2 of well 4\"")), QString());
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("kept.prj"));
+    ASSERT_TRUE(theWindow->saveProject(project, false)) << dialogs->transcript().toStdString();
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("title other")), QString());
+    ASSERT_TRUE(theWindow->openProject(project)) << dialogs->transcript().toStdString();
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    didodave::Interface::pushCommand(QStringLiteral("probe title"));
+    ASSERT_TRUE(waitFor([this] { return notices.contains(QStringLiteral("title Stage 2 of well 4")); }, 10000))
         << notices.join('|').toStdString();
-    EXPECT_EQ(shownNo, QStringLiteral("&No"));
+    dialogs->clear();
 }
 
 TEST_F(EngineWindowTest, AClaimDuringALongCommandIsGrantedAtTheNextPoll) {

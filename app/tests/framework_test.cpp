@@ -522,18 +522,17 @@ TEST(PromptDialog, ButtonsCarryTheirMnemonicsAndAnswerByNumber) {
         unsigned answer;
     } runs[] = {{QStringLiteral("option2"), 2u}, {QStringLiteral("option1"), 7u}, {QString(), 9u}};
     for (const auto& r : runs) {
+        dialogs().clear();
         didodave::PromptDialog dialog(QStringLiteral("Continue?"), QStringLiteral("Yes,No"), QStringLiteral("yn"), 7, 9,
                                       &window());
-        EXPECT_EQ(dialog.windowTitle(), didodave::Application::getDialogTitle());
-        const QString press = r.press;
-        QTimer::singleShot(0, [&dialog, press] {
-            if (press.isEmpty())
-                QTest::keyClick(&dialog, Qt::Key_Escape);
-            else
-                QTest::mouseClick(dialog.findChild<QPushButton*>(press), Qt::LeftButton);
-        });
+        dialogs().pressInDialog(r.press);
         EXPECT_EQ(dialog.ask(), r.answer) << r.press.toStdString();
+        ASSERT_EQ(dialogs().asked().size(), 1u);
+        EXPECT_EQ(dialogs().asked()[0].title, didodave::Application::getDialogTitle());
+        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Continue?"));
+        EXPECT_EQ(dialogs().dialogButtons()[0], (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
     }
+    dialogs().clear();
 }
 
 TEST(PageCommands, GoToTheActiveDocksPageWhenItAllowsThem) {

@@ -4,6 +4,10 @@
 #include "zvapplication.h"
 #include "zvmainwindow.h"
 
+#include "framework/src/plotmodule.h"
+#include "gravik005_64/parse.h"
+#include "ostrel005_64/exception.h"
+
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -90,6 +94,26 @@ QString copyRadialExample(const QString& dir, const QString& name) {
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return path;
+}
+
+QString plotCommand(const QString& line, QString* help) {
+    if (help != nullptr) help->clear();
+    didodave::PlotModule* module = didodave::PlotModule::global_;
+    if (module == nullptr) return QStringLiteral("No plot module.");
+    didodave::Parse parser(line, false);
+    if (parser.getToken().compare(QStringLiteral("plot"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("Not a plot command: %1").arg(line);
+    parser.increment();
+    try {
+        module->plotCommand(parser);
+    } catch (const didodave::HelpRequest& e) {
+        if (help != nullptr) *help = e.message();
+    } catch (const kavoro::Exception& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
 }
 
 void trigger(QAction* action) {

@@ -64,6 +64,11 @@ struct DamagedDockState {
 };
 std::vector<DamagedDockState> damagedDockStates(const QByteArray& good);
 
+// Runs a "plot ..." line through the plot module's command reader, as the engine's plot
+// channel hands a script's plot command over; answers its error text (empty on success).  A
+// line that asks for help succeeds, with the help text in help when given.
+QString plotCommand(const QString& line, QString* help = nullptr);
+
 // Triggers an action as the user does, from the module tool bar or its menu.
 void trigger(QAction* action);
 

@@ -1,4 +1,4 @@
-// The plot command run through the program's command channel: pages made, selected, copied, renamed and destroyed, plot items added and changed
+// The plot command run through the plot module's command reader: pages made, selected, copied, renamed and destroyed, plot items added and changed
 // by keyword, cut planes and clip boxes, the page written as files that read back, the errors
 // of the command and of the parser; renaming and Save As of a page on disk; and what a clip
 // box removes from the picture.
@@ -13,7 +13,6 @@
 
 #include "geometry/dxfdata.h"
 #include "geometry/dxfreader.h"
-#include "gravik005_64/commandchannel.h"
 #include "gravik005_64/entitycommand.h"
 #include "gravik005_64/globaldisplayproperties.h"
 #include "plendor005_64/programaccess.h"
@@ -41,7 +40,6 @@
 
 namespace plotcommand_test {
 
-using didodave::CommandChannel;
 using didodave::PlotModule;
 using didodave::PlotPage;
 using fraxotest::TestSquares;
@@ -66,12 +64,12 @@ protected:
     }
 
     // Runs a line as a script would; answers its error text.
-    static QString run(const QString& line) { return CommandChannel::instance().execute(line, false); }
+    static QString run(const QString& line) { return fraxotest::plotCommand(line); }
     // Runs a line that asks for help as a script would; answers the help, and fails the test
     // when the line reported an error instead.
     static QString helpOf(const QString& line) {
         QString help;
-        const QString error = CommandChannel::instance().execute(line, false, &help);
+        const QString error = fraxotest::plotCommand(line, &help);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         return help;
     }
@@ -541,7 +539,7 @@ TEST_F(PlotCommand, ViewKeywordsSetTheEyeScaleProjectionAndClipping) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(rebuilt.eye()[i], before.eye()[i], 1e-5);
 }
 
-// "plot set legend ..." reads any number of legend items through the command channel: the show
+// "plot set legend ..." reads any number of legend items through the command reader: the show
 // switch, placement, size and position by the legend's own rules, the outline and the looks of
 // its text lines, abbreviated keywords included; a word the legend does not know hands the
 // line back to the page's other keywords.

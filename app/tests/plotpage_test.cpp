@@ -4,7 +4,6 @@
 // files, and the image, SVG, PostScript, DXF and movie-frame writers.
 #include "guitesting.h"
 
-#include "gravik005_64/commandchannel.h"
 #include "gravik005_64/filelistmodel.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/projectpage.h"
@@ -1340,7 +1339,7 @@ TEST_F(PlotPages, AnItemWithNothingToShowYetLeavesTheViewWhereItWas) {
     ASSERT_TRUE(shownAndSettled(page));
     // The command adds the registered prototype, which holds no square: no model yet, so
     // there is nothing to fit and the view does not jump to the origin's unit view.
-    ASSERT_EQ(didodave::CommandChannel::instance().execute(QStringLiteral("plot add testsquares"), false), QString());
+    ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot add testsquares")), QString());
     ASSERT_EQ(page->plotItems().size(), 1);
     middleOf(page);
     EXPECT_NEAR(page->getView().centre().x(), -40.0, 1e-9);

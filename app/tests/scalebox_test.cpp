@@ -9,7 +9,6 @@
 #include "framework/src/plotmodule.h"
 #include "zvmainwindow.h"
 
-#include "gravik005_64/commandchannel.h"
 #include "gravik005_64/entitycommand.h"
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/saveblock.h"
@@ -360,7 +359,7 @@ TEST_F(ScaleBoxPage, CaptionLinesAndSettingsThroughAPlotFile) {
 }
 
 // Runs a line as a script would; answers its error text.
-QString run(const QString& line) { return didodave::CommandChannel::instance().execute(line, false); }
+QString run(const QString& line) { return fraxotest::plotCommand(line); }
 
 // The scale box last added to the current page by command.
 PlotItemScaleBox* addedBox() {

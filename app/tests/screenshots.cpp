@@ -5,7 +5,6 @@
 // colour; the exit status says whether all of them passed.
 #include "guitesting.h"
 
-#include "gravik005_64/commandchannel.h"
 #include "testplotitem.h"
 
 #include "appglobals.h"
@@ -183,8 +182,7 @@ void shootClipBox(ZvMainWindow& w, const QString& folder, didodave::PlotPage* ba
     base->properties().setJobTitle(QStringLiteral("Base: test squares inside a clip box"));
     base->setActive();
     const QString error =
-        didodave::CommandChannel::instance().execute(
-            QStringLiteral("plot clip add name Centre minimum (0.7,0.7,-1) maximum (3.3,3.3,1)"), false);
+        fraxotest::plotCommand(QStringLiteral("plot clip add name Centre minimum (0.7,0.7,-1) maximum (3.3,3.3,1)"));
     if (!error.isEmpty()) {
         std::fprintf(stderr, "clip box: %s\n", qPrintable(error));
         ++failures;

@@ -17,6 +17,10 @@
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/mainwindow.h"
 #include "gravik005_64/projectpage.h"
+#include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/iprogram.h"
+#include "pelmar005_64/iprojectarchive.h"
+#include "plendor005_64/programaccess.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -71,6 +75,26 @@ struct ModuleFixture {
         return nullptr;
     }
     QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+// A running program whose project part is one text, with the passes its hook saw.
+struct ProjectProgram : kavoro::IProgram, kavoro::IProjectArchive {
+    QString text;
+    QString passes;
+    void archiveProject(kavoro::IArchive& archive) override {
+        passes += archive.isSave() ? QLatin1Char('s') : archive.isRestore() ? QLatin1Char('r') : QLatin1Char('m');
+        archive.version(1, "Project");
+        archive & text;
+    }
+    kavoro::IEngineKernel* kernel() override { return nullptr; }
+    const kavoro::IEngineKernel* kernel() const override { return nullptr; }
+    void* findInterface(const QString& typeName) const override {
+        const bool hook = typeName == QString::fromLatin1(typeid(kavoro::IProjectArchive).name());
+        return hook ? static_cast<kavoro::IProjectArchive*>(const_cast<ProjectProgram*>(this)) : nullptr;
+    }
+    void registerInterface(const QString&, void*) override {}
+    void* kernelObject() const override { return nullptr; }
+    void destroy() override {}
 };
 
 } // namespace
@@ -136,6 +160,18 @@ TEST(TerminalModule, SavedStatesFollowTheEnginesNotices) {
     const QString m = QDir(f.dir.path()).absoluteFilePath(QStringLiteral("m.sav"));
     touch(m);
     FileListModel* states = f.module.savedStates();
+    // What the main window announces of the module's files.
+    QStringList announced;
+    const auto note = [&](const char* what) {
+        return [&announced, what](const QString& path, const QString& type, const QVariant& data) {
+            announced << QStringLiteral("%1 %2 %3%4")
+                             .arg(QLatin1String(what), QFileInfo(path).fileName(), type,
+                                  data.isValid() ? QStringLiteral(" data") : QString());
+        };
+    };
+    QObject::connect(&f.main, &MainWindow::fileOpened, &f.module, note("opened"));
+    QObject::connect(&f.main, &MainWindow::fileClosed, &f.module, note("closed"));
+    QObject::connect(&f.main, &MainWindow::fileModified, &f.module, note("modified"));
 
     emit bridge.saveModelState(QStringLiteral("m.sav"));
     EXPECT_EQ(f.module.getStateFile(), m);
@@ -169,12 +205,21 @@ TEST(TerminalModule, SavedStatesFollowTheEnginesNotices) {
     EXPECT_EQ(states->getState(0), FileListModel::Closed);
     EXPECT_EQ(f.module.openFiles().size(), 1);
     EXPECT_EQ(f.module.openFiles().first().type, QStringLiteral("Save"));
+    // Announced once per event: the second save closes and opens again, the second change is
+    // no change.
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("opened m.sav Save"), QStringLiteral("closed m.sav Save"),
+                                      QStringLiteral("opened m.sav Save"), QStringLiteral("modified m.sav Save"),
+                                      QStringLiteral("closed m.sav Save")}));
 }
 
 TEST(TerminalModule, ProjectBlockSurvivesSaveAndRestore) {
     QByteArray bytes;
     QString state;
+    ProjectProgram program;
     {
+        ProgramAccess access;
+        access.setProgram(&program);
+        program.text = QStringLiteral("job 7");
         ModuleFixture f;
         state = QDir(f.dir.path()).absoluteFilePath(QStringLiteral("run1.sav"));
         f.module.onSaveModelState(state);
@@ -188,6 +233,10 @@ TEST(TerminalModule, ProjectBlockSurvivesSaveAndRestore) {
         EXPECT_FALSE(f.module.internalModified());
         f.dir.setAutoRemove(false);
     }
+    // The program claimed while the project is read gets its part back.
+    ProgramAccess access;
+    access.setProgram(&program);
+    program.text.clear();
     ModuleFixture g;
     InDirectory cwd(QFileInfo(state).path());
     QSignalSpy reset(&g.module, &TerminalModule::projectReset);
@@ -206,7 +255,39 @@ TEST(TerminalModule, ProjectBlockSurvivesSaveAndRestore) {
     EXPECT_EQ(QFileInfo(states->getPath(0)).fileName(), QStringLiteral("run1.sav"));
     EXPECT_EQ(QFileInfo(states->getPath(1)).fileName(), QStringLiteral("run2.sav"));
     EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(program.text, QStringLiteral("job 7"));
+    EXPECT_EQ(program.passes, QStringLiteral("srm"));
     QDir(QFileInfo(state).path()).removeRecursively();
+
+    // Without a program to claim, the project is read just the same and its part passed over.
+    access.setProgram(nullptr);
+    {
+        ModuleFixture h;
+        QBuffer again(&bytes);
+        again.open(QIODevice::ReadOnly);
+        QDataStream without(&again);
+        h.module.restoreProject(without);
+        EXPECT_EQ(h.module.savedStates()->rowCount(), 2);
+        EXPECT_TRUE(without.atEnd());
+    }
+    EXPECT_EQ(program.passes, QStringLiteral("srm"));
+
+    // A project saved without a program's part opens with a program that keeps one; its hook
+    // is not asked to read what is not there.
+    QByteArray plain;
+    {
+        ModuleFixture h;
+        QDataStream out(&plain, QIODevice::WriteOnly);
+        h.module.saveProject(out, false);
+    }
+    access.setProgram(&program);
+    {
+        ModuleFixture h;
+        QDataStream in(plain);
+        h.module.restoreProject(in);
+        EXPECT_TRUE(in.atEnd());
+    }
+    EXPECT_EQ(program.passes, QStringLiteral("srm"));
 
     // Another block name is refused.
     QByteArray wrong;
@@ -257,6 +338,9 @@ TEST(TerminalModule, CommandLineArguments) {
     const Case cases[] = {
         {{QStringLiteral("-test"), QStringLiteral("t1")},
          {QStringLiteral("-test start \"t1\""), QStringLiteral("quit")},
+         {}},
+        {{QStringLiteral("-test"), QStringLiteral("say \"hi\"\\now")},
+         {QStringLiteral("-test start \"say \\\"hi\\\"\\\\now\""), QStringLiteral("quit")},
          {}},
         {{QStringLiteral("x.SAV")}, {QStringLiteral("restore \"x.SAV\"")}, {}},
         {{QStringLiteral("call")}, {}, {QStringLiteral("call")}},
@@ -471,7 +555,13 @@ TEST(ConsolePage, TitleFollowsTheModelStateAndTheDataFiles) {
     EXPECT_TRUE(fraxotest::dialogs().transcript().isEmpty());
     emit f.bridge.restoreModelState(QStringLiteral("/work/older.sav"));
     EXPECT_EQ(f.page->pageTitle(), QStringLiteral("Console -- State: older"));
+    // An unsaved model marks the title until the engine reports it saved.
+    emit f.bridge.modelChanged(true);
+    EXPECT_EQ(f.page->pageTitle(), QStringLiteral("Console -- State: older*"));
+    EXPECT_EQ(f.dock->windowTitle(), f.page->pageTitle());
     emit f.bridge.resetModelState();
+    EXPECT_EQ(f.page->pageTitle(), QStringLiteral("Console -- State: None*"));
+    emit f.bridge.modelChanged(false);
     EXPECT_EQ(f.page->pageTitle(), QStringLiteral("Console -- State: None"));
 }
 

@@ -58,11 +58,6 @@ const char* const kNoFluidNetwork = "Unable to find 'Fluid Joint Container'.\nMa
 const char* const kNoSubLattice =
     "Unable to find 'Sub-Lattice'.\nMake sure that you have activated Sub-Lattice checkbox on "
     "Solution/Mechanical Tab.";
-// The sub-lattice's zones of a process hold only that process's springs, and the processes do
-// not number them alike: the grid statistics of its microcracks are not gathered.
-const char* const kNoDistributedSubLattice =
-    "The microcracks of the sub-lattice cannot be exported from a run distributed over MPI processes in "
-    "this version.";
 
 // Positions of the definitions of type in the description's history list.
 std::vector<int> columnsOfType(const ModelData& model, History::HistType type) {
@@ -1613,37 +1608,55 @@ bool ResultExporter::exportMicrocracksGridDistributed(const QString& fileName, c
                                                       bool includeNaturalFractures, const double& apertureCap,
                                                       bool subLattice, const double& connectivityThreshold,
                                                       bool includeOpenFractures) {
-    // The refusals before the gather give the same answer on every process.
+    // The refusals before the gather give the same answer on every process: each holds the
+    // same model description and builds the same grids from it.
     if (!view_.global || !view_.lattice) return false;
-    if (subLattice) return refuse(QString::fromLatin1(kNoDistributedSubLattice));
+    if (subLattice && (!view_.subLatticeGrid || !view_.subLattice)) return refuse(QString::fromLatin1(kNoSubLattice));
     if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
     if (!view_.exportGrid) return refuse(QStringLiteral("Unable to find the export grid of the model."));
+    // With the sub-lattice, the zones of its own export grid count its springs.
+    ILattice* lattice = subLattice ? view_.subLattice : view_.lattice;
+    IGrid* grid = view_.exportGrid;
+    if (subLattice) {
+        try {
+            grid = view_.subLatticeExportGrid ? view_.subLatticeExportGrid() : nullptr;
+        } catch (const kavoro::Exception& e) {
+            return refuse(e.message());
+        }
+        if (!grid) return refuse(QStringLiteral("Unable to find the export grid of the sub-lattice."));
+    }
     const QString title = QStringLiteral("Export microcracks");
-    const auto* quantities = dynamic_cast<const ILatticeZoneQuantities*>(view_.lattice);
-    if (!view_.rankOfPoint || !view_.springGlobalId || !quantities) {
+    const auto* quantities = dynamic_cast<const ILatticeZoneQuantities*>(lattice);
+    const bool located = subLattice ? static_cast<bool>(view_.positionId) : static_cast<bool>(view_.springGlobalId);
+    if (!view_.rankOfPoint || !located || !quantities) {
         warn(title + QStringLiteral(". The MPI domain of the run cannot locate the springs of the grid blocks."));
         return false;
     }
     const bool field = imperial();
-    ILattice* lattice = view_.lattice;
     status(QStringLiteral("Start exporting microcracks..."), 0);
+    if (subLattice) grid->updateZones();
     // A zone of this process holds the springs of this process that touch it.  Every spring
     // that the statistics count is sent, for each zone that holds it, by the process whose
-    // box holds its midpoint, with its index in the whole model; process 0 sums each zone's
-    // shares in that order, which is the order in which one process's zone holds them, so
-    // that the sums are those of one process.
-    IGrid* grid = view_.exportGrid;
+    // box holds its midpoint, with a key that names it on every process: its index in the
+    // whole model, or for a sub-lattice spring (whose nodes each process numbers its own way)
+    // the identifier of its midpoint.  Process 0 sums each zone's shares in key order; for the
+    // main lattice that is the order in which one process's zone holds them.
     const auto counted = [&](const ISpring* spring) {
         return spring && (spring->isBroken() || spring->isInitialCrackPropagation() || includeNaturalFractures) &&
                spring->isFluidNode();
     };
-    // The indexes in the whole model of the springs counted, which are few.
+    const auto midpoint = [&](const ISpring& spring) {
+        return (lattice->getNodePosition(static_cast<int>(spring.getNode1Index()), false) +
+                lattice->getNodePosition(static_cast<int>(spring.getNode2Index()), false)) *
+               0.5;
+    };
+    // The keys of the springs counted, which are few.
     std::map<const ISpring*, std::int64_t> globalIndex;
     for (int z = 0; z < grid->getZoneCount(); ++z)
         if (const auto* zone = dynamic_cast<const IZoneExport*>(grid->getZone(z)))
             for (const ISpring* spring : zone->getSprings())
-                if (counted(spring)) globalIndex[spring] = -1;
-    for (int i = 0; i < lattice->getSpringCount() && !globalIndex.empty(); ++i) {
+                if (counted(spring)) globalIndex[spring] = subLattice ? view_.positionId(midpoint(*spring)) : -1;
+    for (int i = 0; !subLattice && i < lattice->getSpringCount() && !globalIndex.empty(); ++i) {
         const auto found = globalIndex.find(lattice->getSpring(i));
         if (found != globalIndex.end()) found->second = view_.springGlobalId(i);
     }
@@ -1654,11 +1667,8 @@ bool ResultExporter::exportMicrocracksGridDistributed(const QString& fileName, c
         for (ISpring* spring : zone->getSprings()) {
             if (!counted(spring)) continue;
             const auto found = globalIndex.find(spring);
-            if (found == globalIndex.end() || found->second < 0) continue;
-            const kavoro::DVect mid = (lattice->getNodePosition(static_cast<int>(spring->getNode1Index()), false) +
-                                       lattice->getNodePosition(static_cast<int>(spring->getNode2Index()), false)) *
-                                      0.5;
-            if (view_.rankOfPoint(mid) != view_.rank) continue;
+            if (found == globalIndex.end() || (!subLattice && found->second < 0)) continue;
+            if (view_.rankOfPoint(midpoint(*spring)) != view_.rank) continue;
             CrackShare share;
             share.zone = z;
             share.spring = found->second;

@@ -243,19 +243,21 @@ TEST_F(SubLatticeListings, MicrocracksOfTheSubLatticeAreItsBrokenSpringsOnceEach
     EXPECT_FALSE(QFile::exists(path("none.fab")));
 }
 
-// The grid statistics of the sub-lattice's microcracks are not gathered over the processes of a
-// distributed run; its listing and FRACMAN file are (see the MPI tests), and need the domain's
-// look-ups.
-TEST_F(SubLatticeListings, MicrocrackExportsOfTheSubLatticeAreRefusedWhileNoneRunsAndWhenDistributed) {
+// The sub-lattice's microcrack listing, FRACMAN file and grid statistics are gathered over the
+// processes of a distributed run (see the MPI tests), and need the domain's look-ups.
+TEST_F(SubLatticeListings, MicrocrackExportsOfTheSubLatticeAreRefusedWhileNoneRunsAndWithoutTheDomainsLookUps) {
     const QString none = "Unable to find 'Sub-Lattice'.\nMake sure that you have activated Sub-Lattice checkbox on "
                          "Solution/Mechanical Tab.";
-    const QString distributedText = "The microcracks of the sub-lattice cannot be exported from a run distributed "
-                                    "over MPI processes in this version.";
+    const QString distributedText =
+        "Export microcracks. The MPI domain of the run cannot locate the springs of the grid blocks.";
     RunningModelView off = view(false);
     RunningModelView on = view();
     on.subLattice = &sub;
     RunningModelView distributed = on;
     distributed.mpiActive = true;
+    // The grids the statistics need are there; the domain's look-ups are not.
+    distributed.exportGrid = &sub.gridSB();
+    distributed.subLatticeExportGrid = [this] { return static_cast<IGrid*>(&sub.gridSB()); };
     const QVector<GridCentroid> centres{GridCentroid(DVect(0.5, 0.5, 0.5), kavoro::Vector3<int>(1, 1, 1))};
     const QString noLookUps =
         "Export microcracks. The MPI domain of the run cannot locate the microcracks of the sub-lattice.";

@@ -5,6 +5,7 @@
 // tests see the oil-field path too.
 
 #include "driver/histcontainer.h"
+#include "driver/izone.h"
 #include "export/runningmodelview.h"
 #include "facade/aevents.h"
 #include "fluid/ifjoint.h"
@@ -116,6 +117,7 @@ struct FakeSpring final : ISpring {
         }
     }
     std::string getLabel(ILattice*) const override { return label; }
+    bool isFluidNode() const override { return fjoint != nullptr; }
 };
 
 struct FakeEvent final : IAE {
@@ -163,7 +165,9 @@ struct FakeFluid final : IFJointContainer {
     void setSaturation(const double&) override {}
 };
 
-struct FakeLattice final : ILattice {
+// The per-spring quantities of the zone statistics are exact binary fractions of the spring's
+// counter, so that sums come out the same in any order.
+struct FakeLattice final : ILattice, ILatticeZoneQuantities {
     std::deque<FakeNode> nodes;
     std::deque<FakeSpring> springs;
     std::deque<FakeEvent> slips, breaks;
@@ -175,6 +179,11 @@ struct FakeLattice final : ILattice {
     int getSpringCount() const override { return static_cast<int>(springs.size()); }
     int getCounter() const override { return 0; }
     const std::vector<ICluster*>& getClusters() const override { return clusters; }
+    double getCrackVolume(const ISpring& spring) const override { return 0.25 * (spring.getCounter() + 1); }
+    double getScaledCrackVolume(const ISpring& spring) const override { return 0.5 * (spring.getCounter() + 1); }
+    double getFluidSaturation(const ISpring& spring) const override { return 0.125 * (spring.getCounter() % 4 + 1); }
+    void addSpringStressShare(const ISpring&, int, double*, double&, bool) const override {}
+    bool usesVoronoiConnectivity() const override { return false; }
     int getNodeCount() const override { return static_cast<int>(nodes.size()); }
     DVect getNodePosition(int index, bool imperial) const override {
         return nodes[static_cast<std::size_t>(index)].getPosition(imperial);

@@ -1,5 +1,7 @@
 #include "dialogservice.h"
 
+#include <QDialog>
+
 #include <QFileDialog>
 #include <QPushButton>
 
@@ -56,6 +58,8 @@ QString DialogService::saveFileName(QWidget* parent, const QString& caption, con
 void DialogService::about(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::about(parent, title, text);
 }
+
+int DialogService::runDialog(QDialog* dialog) { return dialog->exec(); }
 
 DialogService& DialogService::instance() {
     static DialogService standard;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 namespace didodave {
@@ -38,6 +39,9 @@ public:
     virtual QString directoryName(QWidget* parent, const QString& caption, const QString& directory);
     // A rich-text about box.
     virtual void about(QWidget* parent, const QString& title, const QString& text);
+    // A dialog of the program's own, run modally; its result (QDialog::exec).  The dialog
+    // stays its caller's.
+    virtual int runDialog(QDialog* dialog);
 
     // The service in use: the one installed, else the default.
     static DialogService& instance();

@@ -70,4 +70,20 @@ bool MainWindow::openItem(const QString& path) {
     return false;
 }
 
+void MainWindow::sendFileOpenedSignal(const QString& path, const QString& type, const QVariant& data) {
+    emit fileOpened(path, type, data);
+}
+
+void MainWindow::sendFileClosedSignal(const QString& path, const QString& type, const QVariant& data) {
+    emit fileClosed(path, type, data);
+}
+
+void MainWindow::sendFileModifiedSignal(const QString& path, const QString& type, const QVariant& data) {
+    emit fileModified(path, type, data);
+}
+
+void MainWindow::sendFileRenamedSignal(const QString& oldPath, const QString& newPath, const QString& type) {
+    emit fileRenamed(oldPath, newPath, type);
+}
+
 } // namespace didodave

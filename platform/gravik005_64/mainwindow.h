@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace didodave {
 
@@ -60,6 +61,21 @@ public:
     // Adds a dock in the given area, or as a tab beside another dock (in that dock's area).
     virtual void addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith,
                                Qt::DockWidgetArea area = Qt::LeftDockWidgetArea);
+
+public slots:
+    // Pass a module's file events on to whoever follows the window's files: a file of the
+    // given type (the module's own word: "Plot", "Save") opened or saved, closed, changed
+    // without being saved, or renamed.
+    void sendFileOpenedSignal(const QString& path, const QString& type, const QVariant& data = QVariant());
+    void sendFileClosedSignal(const QString& path, const QString& type, const QVariant& data = QVariant());
+    void sendFileModifiedSignal(const QString& path, const QString& type, const QVariant& data = QVariant());
+    void sendFileRenamedSignal(const QString& oldPath, const QString& newPath, const QString& type);
+
+signals:
+    void fileOpened(const QString& path, const QString& type, const QVariant& data);
+    void fileClosed(const QString& path, const QString& type, const QVariant& data);
+    void fileModified(const QString& path, const QString& type, const QVariant& data);
+    void fileRenamed(const QString& oldPath, const QString& newPath, const QString& type);
 
 private:
     QList<GuiModule*> modules_;  // borrowed

@@ -1,5 +1,8 @@
 #include "programaccess.h"
 
+#include "pelmar005_64/iprogram.h"
+#include "pelmar005_64/iprojectarchive.h"
+
 #include <exception>
 
 namespace didodave {
@@ -15,6 +18,13 @@ ProgramAccess::~ProgramAccess() {
 void ProgramAccess::setProgram(kavoro::IProgram* program) {
     program_ = program;
     if (program != nullptr && Listen::global_ != nullptr) Listen::global_->initialize(program);
+}
+
+bool ProgramAccess::archive(kavoro::IArchive& archive) {
+    kavoro::IProjectArchive* hook = program_ != nullptr ? program_->find<kavoro::IProjectArchive>() : nullptr;
+    if (hook == nullptr) return false;
+    hook->archiveProject(archive);
+    return true;
 }
 
 bool ProgramAccess::claim(unsigned) { return true; }

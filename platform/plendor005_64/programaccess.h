@@ -13,6 +13,7 @@
 #include <QObject>
 
 namespace kavoro {
+class IArchive;
 class IProgram;
 }
 
@@ -45,6 +46,10 @@ public:
     // Opens and closes an access window on the engine's thread.
     virtual void allowAccess() {}
     virtual void endAllowAccess() {}
+    // The program's archive hook: hands archive to the project archive the registered engine
+    // offers (kavoro::IProjectArchive); false, having done nothing, without an engine or without
+    // an offer.  Call it under a claim.
+    virtual bool archive(kavoro::IArchive& archive);
 
 private:
     static ProgramAccess* instance_;

@@ -24,4 +24,22 @@ QString addExtension(const QString& name, const QString& filter) {
     return name + QLatin1Char('.') + match.captured(1);
 }
 
+QString getDelimitedString(const QString& text) {
+    QString out(QLatin1Char('"'));
+    out.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\b': out += QStringLiteral("\\b"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        case '"': out += QStringLiteral("\\\""); break;
+        default: out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
 } // namespace didodave::utility

@@ -14,4 +14,9 @@ QStringList getFileContents(const QString& name);
 // name has no suffix of its own; name unchanged when it has one or the filter names none.
 QString addExtension(const QString& name, const QString& filter);
 
+// text as a double-quoted literal that the command tokenizer reads back unchanged: a backslash,
+// line feed, carriage return, backspace, tab and double quote are written as their
+// backslash escapes.
+QString getDelimitedString(const QString& text);
+
 } // namespace didodave::utility

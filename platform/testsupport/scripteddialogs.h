@@ -5,6 +5,9 @@
 
 #include "gravik005_64/dialogservice.h"
 
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
 #include <QStringList>
 
 #include <deque>
@@ -35,6 +38,13 @@ public:
     // the box); without one a box gets its default button.
     void answerChoice(int index) { choices_.push_back(index); }
 
+    // Answers for the next dialogs of the program's own (runDialog), in order: the object name
+    // of the button to press, or an empty text to close the dialog (Escape).  A dialog without
+    // a queued answer is a test failure and ends with the result preset on it.
+    void pressInDialog(const QString& buttonName) { presses_.push_back(buttonName); }
+    // The button texts of each dialog of the program's own run so far, in order.
+    const std::vector<QStringList>& dialogButtons() const { return dialogButtons_; }
+
     const std::vector<Asked>& asked() const { return asked_; }
     const QStringList& fileCaptions() const { return fileCaptions_; }
     // The filters of the file dialogs asked so far, in order.
@@ -47,6 +57,7 @@ public:
     }
     void clear() {
         asked_.clear();
+        dialogButtons_.clear();
         fileCaptions_.clear();
         fileFilters_.clear();
     }
@@ -95,6 +106,35 @@ public:
         asked_.push_back({QMessageBox::NoIcon, title, text});
     }
 
+    // Records the dialog's title, label texts and button texts, then presses the queued button.
+    int runDialog(QDialog* dialog) override {
+        QStringList texts;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) texts << label->text();
+        QStringList buttons;
+        for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) buttons << button->text();
+        asked_.push_back({QMessageBox::NoIcon, dialog->windowTitle(), texts.join(QLatin1Char('\n'))});
+        dialogButtons_.push_back(buttons);
+        if (presses_.empty()) {
+            ADD_FAILURE() << "unexpected dialog '" << dialog->windowTitle().toStdString() << "'";
+            return dialog->result();
+        }
+        const QString name = presses_.front();
+        presses_.pop_front();
+        if (name.isEmpty()) {
+            dialog->reject();
+            return dialog->result();
+        }
+        auto* button = dialog->findChild<QAbstractButton*>(name);
+        if (button == nullptr) {
+            ADD_FAILURE() << "dialog '" << dialog->windowTitle().toStdString() << "' has no button "
+                          << name.toStdString();
+            return dialog->result();
+        }
+        button->click();
+        return dialog->result();
+    }
+
 private:
     QString nextFile(const QString& caption) {
         fileCaptions_ << caption;
@@ -111,6 +151,8 @@ private:
     std::deque<QMessageBox::StandardButton> buttons_;
     std::deque<QString> files_;
     std::deque<int> choices_;
+    std::deque<QString> presses_;
+    std::vector<QStringList> dialogButtons_;
     std::vector<Asked> asked_;
     QStringList fileCaptions_;
     QStringList fileFilters_;

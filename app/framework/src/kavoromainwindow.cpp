@@ -724,6 +724,8 @@ bool KavoroMainWindow::initializeUserInterface() {
 
 void KavoroMainWindow::createConsole() {
     auto* module = new TerminalModule(this);
+    // A module of the window: its block goes into the project and it takes its arguments.
+    registerModule(module);
     module->initialize();
     module->connectBridge(engineInterface_);
     auto* dock = new KavoroDockWidget(QStringLiteral("Console"), this);

@@ -14,7 +14,6 @@
 #include "kavoromainwindow.h"
 
 #include "gravik005_64/application.h"
-#include "gravik005_64/commandchannel.h"
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/mainwindow.h"
@@ -25,6 +24,7 @@
 #include "plendor005_64/streamcheck.h"
 
 #include "ostrel005_64/exception.h"
+#include "gravik005_64/parse.h"
 #include "pelmar005_64/iparse.h"
 
 #include <QCoreApplication>
@@ -110,13 +110,10 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
     actions_.append(separator);
     // The mode actions and the tools' actions: exactly one of them is checked at a time.
     modeGroup_ = new QActionGroup(this);
-    // The plot command reaches the module through the program's command channel, on the GUI thread.
     // An engine's plot command arrives through the bridge's PLOT channel, on the GUI thread.
     if (GuiInterface* engine = GuiInterface::instance())
         connect(engine->communication(), &GuiKernelCommunication::plotCommandSignal, this,
                 &PlotModule::enginePlotCommand, Qt::DirectConnection);
-    CommandChannel::instance().registerCommand(QStringLiteral("pl^ot"), [this](Parse& parser) { plotCommand(parser); },
-                                               this);
 }
 
 PlotModule::~PlotModule() {

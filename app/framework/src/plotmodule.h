@@ -85,7 +85,7 @@ public:
     ClipBox* addClipBox();
 
     // The plot command, given the parser after the word "plot"; errors are thrown as
-    // kavoro::Exception.  Registered with the program's command channel as "plot".
+    // kavoro::Exception, a request for help as HelpRequest.
     void plotCommand(Parse& parser);
     // The plot command of an engine, positioned after its keyword: read as the plot command's
     // own line.  Errors are thrown as kavoro::Exception.

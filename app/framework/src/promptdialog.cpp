@@ -1,6 +1,7 @@
 #include "promptdialog.h"
 
 #include "gravik005_64/application.h"
+#include "gravik005_64/dialogservice.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,8 +65,7 @@ PromptDialog::PromptDialog(const QString& message, const QString& options, const
 }
 
 unsigned PromptDialog::ask() {
-    show();
-    const int r = exec();
+    const int r = DialogService::instance().runDialog(this);
     if (r == 1) return acceptAnswer_;
     if (r == 0) return cancelAnswer_;
     return static_cast<unsigned>(r);

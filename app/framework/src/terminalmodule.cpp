@@ -1,6 +1,7 @@
 #include "terminalmodule.h"
 
 #include "consolecommands.h"
+#include "guiinterface.h"
 #include "kavoroapplication.h"
 #include "kavoromainwindow.h"
 #include "printpage.h"
@@ -11,7 +12,10 @@
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/mainwindow.h"
 #include "gravik005_64/projectpage.h"
+#include "plendor005_64/guiarchive.h"
+#include "plendor005_64/programaccess.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/utility.h"
 
 #include <QAction>
 #include <QDataStream>
@@ -46,24 +50,34 @@ QString productName() {
 
 QString terminalStartFolder(const QString& file) { return file.isEmpty() ? QDir::currentPath() : file; }
 
-// The name with the extension of the filter's first pattern when it has none.
-QString withFilterExtension(const QString& name, const QString& filter) {
-    if (!QFileInfo(name).suffix().isEmpty()) return name;
-    const qsizetype star = filter.indexOf(QStringLiteral("*."));
-    if (star < 0) return name;
-    qsizetype end = star + 2;
-    while (end < filter.size() && filter.at(end).isLetterOrNumber()) ++end;
-    return name + filter.mid(star + 1, end - star - 1);
-}
+// The type under which the module's state files are announced to the main window.
+const QString kSaveType = QStringLiteral("Save");
 
-// The data-file patterns without an engine prefix: each pattern with the prefix is the
-// pattern itself.
-QString dataFilePatterns() {
-    return QStringLiteral("*.dat *.dat *.skb *.skb *.dvr *.dvr");
-}
+// The engine's state-file and data-file suffixes: the engine's prefix before "sav" and "dat".
+QString stateFilePatterns() { return QStringLiteral("*.sav *.%1").arg(GuiInterface::fileExtension(QStringLiteral("sav"))); }
+QString dataFilePatterns() { return GuiInterface::fileFilters().join(QLatin1Char(' ')); }
 
-// The quoted argument of getDelimitedString: the text between double quotes.
-QString delimited(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+// Hands the project stream to the running program's archive hook under a claim of the
+// program: in save mode, or in restore and then remap mode.  Without a program that can be
+// claimed or that keeps a part, a save writes an empty part and a restore passes over it.
+void archiveProgram(QDataStream& stream, bool save) {
+    ClaimProgram claim(-1);
+    ProgramAccess* access = claim.claimed() ? ProgramAccess::instance() : nullptr;
+    if (save) {
+        GuiArchive archive(stream, GuiArchive::Save);
+        if (access != nullptr) access->archive(archive);
+        archive.finish();
+        return;
+    }
+    if (access == nullptr) {
+        GuiArchive::skip(stream);
+        return;
+    }
+    GuiArchive archive(stream, GuiArchive::Restore);
+    if (archive.isEmpty() || !access->archive(archive)) return;
+    archive.setMode(GuiArchive::Remap);
+    access->archive(archive);
+}
 
 } // namespace
 
@@ -114,12 +128,12 @@ void TerminalModule::initialize() {
     connect(saveAction_, &QAction::triggered, this, &TerminalModule::executeSave);
     connect(saveAsAction_, &QAction::triggered, this, &TerminalModule::executeSaveAs);
     connect(restoreAction_, &QAction::triggered, this, [this] { executeRestore(); });
+    for (QAction* action : actions()) GuiInterface::disableActionWhileProcessing(action);
 
     if (MainWindow* main = window()) {
         main->registerOpen(QStringLiteral("Data File: Call"), dataFilePatterns(), this, "executeCall");
-        main->registerOpen(QStringLiteral("Saved State: Add"), QStringLiteral("*.sav *.sav"), savedStates_, "openFile");
-        main->registerOpen(QStringLiteral("Saved State: Restore"), QStringLiteral("*.sav *.sav"), this,
-                           "executeRestore");
+        main->registerOpen(QStringLiteral("Saved State: Add"), stateFilePatterns(), savedStates_, "openFile");
+        main->registerOpen(QStringLiteral("Saved State: Restore"), stateFilePatterns(), this, "executeRestore");
     }
     savedStates_->setIcon(FileListModel::Saved, QIcon(QStringLiteral(":/Icons/savedstate_saved.png")));
     savedStates_->setIcon(FileListModel::Closed, QIcon(QStringLiteral(":/Icons/savedstate_closed.png")));
@@ -147,7 +161,7 @@ void TerminalModule::executeNew() {
 void TerminalModule::executeCall() {
     const QString name = DialogService::instance().openFileName(
         terminalDialogParent(), QStringLiteral("Choose a %1 data file to call").arg(productName()), terminalStartFolder(lastDataFile_),
-        QStringLiteral("Data Files (*.dat *.dat *.skb *.txt *.dvr)"));
+        QStringLiteral("Data Files (*.%1 *.dat *.skb *.txt *.dvr)").arg(GuiInterface::fileExtension(QStringLiteral("dat"))));
     if (!name.isEmpty()) executeCall(name);
 }
 
@@ -165,7 +179,7 @@ void TerminalModule::executeSaveAs() { saveStateAs(nullptr); }
 void TerminalModule::executeRestore(QString* waitString) {
     const QString name = DialogService::instance().openFileName(
         terminalDialogParent(), QStringLiteral("Select a %1 file to restore").arg(productName()), terminalStartFolder(lastStateFile_),
-        QStringLiteral("Save Files (*.sav *.sav)"));
+        QStringLiteral("Save Files (*.%1 *.sav)").arg(GuiInterface::fileExtension(QStringLiteral("sav"))));
     if (!name.isEmpty()) executeRestore(QDir::current().relativeFilePath(name), waitString);
 }
 
@@ -186,12 +200,13 @@ void TerminalModule::executeRestore(const QStringList& filename) {
 }
 
 QString TerminalModule::saveStateAs(QString* waitString) {
-    const QString filter = QStringLiteral("Save File (*.sav *.sav);;Any File (*)");
+    const QString filter =
+        QStringLiteral("Save File (*.%1 *.sav);;Any File (*)").arg(GuiInterface::fileExtension(QStringLiteral("sav")));
     const QString start = !stateFile_.isEmpty() ? stateFile_ : terminalStartFolder(lastStateFile_);
     QString name = DialogService::instance().saveFileName(
         terminalDialogParent(), QStringLiteral("Select a %1 file to save model into").arg(productName()), start, filter);
     if (name.isEmpty()) return QString();
-    name = withFilterExtension(name, filter);
+    name = utility::addExtension(name, filter);
     sendSave(name, waitString);
     if (waitString != nullptr && !waitString->isEmpty()) return QString();
     return name;
@@ -216,9 +231,13 @@ void TerminalModule::onPushInputItem(const char* type, const QString& name, bool
 void TerminalModule::stateFileChanged(const QString& name) {
     const QString absolute = QFileInfo(name).absoluteFilePath();
     if (absolute != stateFile_ && !internalModified_) setInternalModified(true);
-    if (!stateFile_.isEmpty()) savedStates_->closeFile(stateFile_);
+    if (!stateFile_.isEmpty()) {
+        savedStates_->closeFile(stateFile_);
+        if (MainWindow* main = window()) main->sendFileClosedSignal(stateFile_, kSaveType);
+    }
     stateFile_ = absolute;
     savedStates_->openFile(stateFile_);
+    if (MainWindow* main = window()) main->sendFileOpenedSignal(stateFile_, kSaveType);
     lastStateFile_ = stateFile_;
 }
 
@@ -226,6 +245,7 @@ void TerminalModule::onResetModelState() {
     if (stateFile_.isEmpty()) return;
     if (!internalModified_) setInternalModified(true);
     savedStates_->closeFile(stateFile_);
+    if (MainWindow* main = window()) main->sendFileClosedSignal(stateFile_, kSaveType);
     stateFile_.clear();
 }
 
@@ -246,7 +266,10 @@ void TerminalModule::onCloseRequested(const QString& fullPathName) {
 void TerminalModule::onModelModified(bool b) {
     if (b == modelModified_) return;
     modelModified_ = b;
-    if (b && !stateFile_.isEmpty()) savedStates_->fileHasBeenModified(stateFile_);
+    if (b && !stateFile_.isEmpty()) {
+        savedStates_->fileHasBeenModified(stateFile_);
+        if (MainWindow* main = window()) main->sendFileModifiedSignal(stateFile_, kSaveType);
+    }
     setModified(modelModified_ || internalModified_);
 }
 
@@ -259,6 +282,8 @@ void TerminalModule::setInternalModified(bool b) {
 void TerminalModule::resetProject() {
     emit projectReset();
     if (ConsoleCommands* commands = ConsoleCommands::instance()) commands->sendCommand({QStringLiteral("new project force")});
+    if (!stateFile_.isEmpty())
+        if (MainWindow* main = window()) main->sendFileClosedSignal(stateFile_, kSaveType);
     stateFile_.clear();
     lastStateFile_.clear();
     lastDataFile_.clear();
@@ -280,6 +305,7 @@ void TerminalModule::saveProject(QDataStream& stream, bool ask) {
         }
     }
     stream << (stateFile_.isEmpty() ? QString() : QDir::current().relativeFilePath(stateFile_));
+    archiveProgram(stream, true);
     savedStates_->save(stream);
     if (internalModified_) setInternalModified(false);
 }
@@ -290,6 +316,7 @@ void TerminalModule::restoreProject(QDataStream& stream) {
     RestoreBlock block(stream, QStringLiteral("TerminalModule"), 2);
     QString name;
     stream >> name;
+    if (block.version() >= 1) archiveProgram(stream, false);
     savedStates_->clear();
     if (block.version() >= 2) savedStates_->restore(stream);
     if (!name.isEmpty() && QFileInfo::exists(name)) {
@@ -331,10 +358,11 @@ QStringList TerminalModule::processArguments(const QStringList& arguments) {
         } else if (lower == QStringLiteral("-test")) {
             if (auto* main = qobject_cast<KavoroMainWindow*>(window())) main->testMode = true;
             if (i + 1 < arguments.size()) {
-                push({QStringLiteral("-test start ") + delimited(arguments.at(++i))});
+                push({QStringLiteral("-test start ") + utility::getDelimitedString(arguments.at(++i))});
                 push({QStringLiteral("quit")});
             }
-        } else if (QFileInfo(argument).suffix().toLower() == QStringLiteral("sav")) {
+        } else if (const QString suffix = QFileInfo(argument).suffix().toLower();
+                   suffix == GuiInterface::fileExtension(QStringLiteral("sav")).toLower() || suffix == QStringLiteral("sav")) {
             push({QStringLiteral("restore \"%1\"").arg(argument)});
         } else if (argument == QStringLiteral("call") && i + 1 < arguments.size()) {
             push({QStringLiteral("call \"%1\"").arg(QDir::current().relativeFilePath(arguments.at(++i)))});
@@ -350,7 +378,7 @@ OpenFileMap TerminalModule::openFiles() const {
     for (int row = 0; row < savedStates_->rowCount(); ++row) {
         OpenFileEntry entry;
         entry.path = savedStates_->getPath(row);
-        entry.type = QStringLiteral("Save");
+        entry.type = kSaveType;
         entry.state = savedStates_->getState(row);
         files.insert(entry.path, entry);
     }

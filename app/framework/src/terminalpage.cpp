@@ -95,6 +95,7 @@ void TerminalPage::connectBridge(QObject* bridge, QObject* textChannel, QObject*
     connect(textChannel, SIGNAL(lineLimitSignal(int)), this, SLOT(setLineLimit(int)));
     connect(textChannel, SIGNAL(paginationWaitSignal()), this, SLOT(paginationPaused()), Qt::QueuedConnection);
     connect(bridge, SIGNAL(resetModelState()), this, SLOT(onModelReset()));
+    connect(bridge, SIGNAL(modelChanged(bool)), new ModifiedRelay(this), SLOT(setModified(bool)));
     connect(bridge, SIGNAL(saveModelState(QString)), this, SLOT(onSaveModelState(QString)));
     connect(bridge, SIGNAL(restoreModelState(QString)), this, SLOT(onRestoreModelState(QString)));
     connect(bridge, SIGNAL(pushInputItem(const char*, QString, bool)), this,
@@ -272,11 +273,22 @@ void TerminalPage::onPopInputItem(const char* type, const QString& name) {
     updateTitle();
 }
 
+ModifiedRelay::ModifiedRelay(TerminalPage* page) : QObject(page), page_(page) {}
+
+void ModifiedRelay::setModified(bool modified) { page_->setModified(modified); }
+
+void TerminalPage::setModified(bool modified) {
+    if (modified == modified_) return;
+    modified_ = modified;
+    updateTitle();
+}
+
 void TerminalPage::updateTitle() {
     QString title = QStringLiteral("Console -- State: ") +
                     (stateFile_.isEmpty() ? QStringLiteral("None") : QFileInfo(stateFile_).completeBaseName());
     if (!inputStack_.isEmpty())
         title += QStringLiteral(" -- Processing: ") + QFileInfo(inputStack_.last()).completeBaseName();
+    if (modified_) title += QLatin1Char('*');
     title_ = title;
     setWindowTitle(title);
     if (KavoroDockWidget* dock = holdingDock(this)) dock->setWindowTitle(title);

@@ -17,6 +17,21 @@ class PrintPage;
 class Prompt;
 class TextOutput;
 
+class TerminalPage;
+
+// Carries the bridge's model-changed notice to the page's modified mark.
+class ModifiedRelay : public QObject {
+    Q_OBJECT
+public:
+    explicit ModifiedRelay(TerminalPage* page);
+
+public slots:
+    void setModified(bool modified);
+
+private:
+    TerminalPage* page_;
+};
+
 class TerminalPage : public QFrame, public IPage {
     Q_OBJECT
 public:
@@ -38,6 +53,10 @@ public:
     bool errorDialog() const { return errorDialog_; }
     bool moveLists() const { return moveLists_; }
     int lineLimit() const { return lineLimit_; }
+    bool isModified() const { return modified_; }
+    // Marks the page's title with a trailing "*" while the engine's model is unsaved.  Not a
+    // slot of the page: the bridge reaches it through a relay (ModifiedRelay).
+    void setModified(bool modified);
     // 0 off, 1 paging in the console, 2 holding a listing, 3 listing on a listing page.
     int paginationState() const { return state_; }
     // The listing page being fed, or null.
@@ -109,6 +128,7 @@ private:
     QString stateFile_;
     QStringList inputStack_;
     QString title_;
+    bool modified_ = false;
 
     static TerminalPage* instance_;
 };

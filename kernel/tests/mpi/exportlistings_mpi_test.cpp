@@ -1,6 +1,6 @@
 // The listings of a run distributed over the MPI processes (nodes, fluid elements,
 // microcracks, acoustic emission, joint normal displacement, matrix flow, matrix flow per grid
-// block): every process
+// block, the sub-lattice's microcrack statistics per grid block): every process
 // holds the elements of its slab of the model box and, as ghosts, those near its faces, in an
 // order of its own; process 0 alone writes the file, which must read byte for byte as the
 // file that one process holding the whole model writes.
@@ -374,6 +374,60 @@ TEST_F(DistributedListings, MatrixFlowPerGridBlockEqualsTheSingleProcessFile) {
                 SCOPED_TRACE(lines[i].toStdString());
                 EXPECT_TRUE(lines[i].startsWith(QString("%1,1,1,").arg(i)));
                 EXPECT_NE(lines[i].section(',', 3, 3).toDouble(), 0.0) << "every block carries flow";
+            }
+        }
+    }
+}
+
+// The sub-lattice's microcrack statistics per grid block: the sub-lattice's springs at x = -2, 0
+// and 2 reach two zones and two processes, the processes' ghosts carry stale pressures, and
+// the processes number the nodes their own way.  Each block's sums are those of the whole
+// sub-lattice, as one process's zones add them; the main lattice, which holds no crack,
+// counts for nothing.
+TEST_F(DistributedListings, SubLatticeStatisticsPerGridBlockEqualTheSingleProcessFile) {
+    const bool canceled = false;
+    for (bool field : {false, true}) {
+        SCOPED_TRACE(field ? "oil-field units" : "metric units");
+        model.useFieldUnits = field;
+        QVector<GridCentroid> centres;
+        for (int i = 0; i < 5; ++i) {
+            const DVect centre(kBoxLow + 1.0 + 2.0 * i, 1.0, -1.5);
+            centres.append({field ? centre / 0.3048 : centre, kavoro::Vector3<int>(i + 1, 1, 1)});
+        }
+        HandModel whole, part, mainWhole, mainPart;
+        std::vector<std::int64_t> wholeIds, partIds;
+        addCracks(whole, allIndexes(), wholeIds, true);
+        addCracks(part, heldIndexes(elementX), partIds, false);
+        SpringZones wholeGrid(whole.lattice), partGrid(part.lattice);
+        SpringZones mainWholeGrid(mainWhole.lattice), mainPartGrid(mainPart.lattice);
+        const auto withSubLattice = [](RunningModelView view, HandModel& main, SpringZones& mainGrid, HandModel& sub,
+                                       SpringZones& subGrid) {
+            view.lattice = &main.lattice;
+            view.exportGrid = &mainGrid;
+            view.subLatticeActive = true;
+            view.subLatticeGrid = &subGrid;
+            view.subLattice = &sub.lattice;
+            view.subLatticeExportGrid = [&subGrid] { return static_cast<IGrid*>(&subGrid); };
+            return view;
+        };
+        if (worldRank() == 0) {
+            const RunningModelView view = withSubLattice(single(whole), mainWhole, mainWholeGrid, whole, wholeGrid);
+            ResultExporter one(k, &model, view);
+            EXPECT_TRUE(one.exportMicrocracksCSVGrid(path("one.csv"), centres, false, -1.0, true, -1.0, false, &canceled))
+                << one.failures().join('\n').toStdString();
+        }
+        const RunningModelView view = withSubLattice(distributed(part), mainPart, mainPartGrid, part, partGrid);
+        ResultExporter many(k, &model, view);
+        EXPECT_TRUE(many.exportMicrocracksCSVGrid(path("all.csv"), centres, false, -1.0, true, -1.0, false, &canceled))
+            << many.failures().join('\n').toStdString();
+        expectSameFile(path("one.csv"), path("all.csv"), 1 + 4);
+        if (worldRank() == 0) {
+            const QStringList lines = kerneltest::linesOf(path("one.csv"));
+            ASSERT_EQ(lines.size(), 5);
+            for (int i = 1; i <= 4; ++i) {
+                SCOPED_TRACE(lines[i].toStdString());
+                EXPECT_TRUE(lines[i].startsWith(QString("%1,1,1,").arg(i)));
+                EXPECT_GT(lines[i].section(',', 3, 3).toDouble(), 0.0) << "every block holds cracks";
             }
         }
     }

@@ -1,6 +1,5 @@
 // The command-line parser: tokens and quotes, keyword lists with synonyms, marks and the
-// shortening rule, the readers, their error texts, and the command channel around it.
-#include "gravik005_64/commandchannel.h"
+// shortening rule, the readers, their error texts.
 #include "gravik005_64/parse.h"
 
 #include "ostrel005_64/exception.h"
@@ -11,7 +10,6 @@
 
 namespace parse_test {
 
-using didodave::CommandChannel;
 using didodave::Parse;
 
 // The error text a call throws, empty when it throws nothing.
@@ -115,27 +113,6 @@ TEST(Parse, RequiredReadersThrowTheParserErrors) {
     // Help names the keywords of the list it was asked at.
     Parse help(QStringLiteral("?"));
     EXPECT_TRUE(errorOf([&] { help.toKeyword(QStringLiteral("co^py, c^ut")); }).contains(QStringLiteral("copy, cut")));
-}
-
-TEST(CommandChannel, RunsTheHandlerOfTheWordAndReturnsItsError) {
-    CommandChannel& channel = CommandChannel::instance();
-    QStringList seen;
-    {
-        QObject owner;
-        channel.registerCommand(QStringLiteral("te^stcmd"),
-                                [&seen](Parse& p) {
-                                    seen << p.toString();
-                                    p.checkEnd();
-                                },
-                                &owner);
-        EXPECT_EQ(channel.execute(QStringLiteral("test hello")), QString());
-        EXPECT_EQ(seen, QStringList{QStringLiteral("hello")});
-        EXPECT_TRUE(channel.execute(QStringLiteral("TESTCMD a b")).startsWith(QStringLiteral("Unused extra parameter 2 (b)")));
-        EXPECT_EQ(channel.execute(QStringLiteral("   ")), QString());
-    }
-    // The handler went with its owner.
-    EXPECT_EQ(channel.execute(QStringLiteral("testcmd x")), QStringLiteral("Unrecognized command testcmd."));
-    EXPECT_EQ(seen.size(), 2);
 }
 
 }  // namespace parse_test

@@ -122,6 +122,14 @@ void HostChannel::plotCommand(kavoro::IParse& parse) {
     if (communication_) communication_->plotCommand(parse);
 }
 
+void HostKernel::archiveProject(kavoro::IArchive& archive) {
+    archive.version(1, "HostProject");
+    if (archive.isRemap()) return;
+    QString title = settings_ ? settings_->getJobTitle() : QString();
+    archive & title;
+    if (archive.isRestore() && settings_) settings_->setJobTitle(title);
+}
+
 HostKernel::HostKernel(HostChannel& channel, kavoro::IProgram& program)
     : didodave::KernelBase(&channel), channel_(channel), program_(program) {}
 
@@ -130,6 +138,7 @@ HostKernel::~HostKernel() {
     model_.reset();
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
+    if (settings_) program_.offer<kavoro::IProjectArchive>(nullptr);
     thingIndices_.reset();
     elementKinds_.reset();
     skev_.reset();
@@ -172,6 +181,7 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         kavoro3d::SkevProxy::instance()->setOutput(parse_.get());
         elementKinds_ = std::make_unique<kavoro3d::RangeElementRegistry>();
         program_.offer<kavoro3d::IRangeElementRegistry>(elementKinds_.get());
+        program_.offer<kavoro::IProjectArchive>(this);
         thingIndices_ = std::make_unique<kavoro3d::ThingIndexStorage>();
         addEngineCommands(*commands_, *this);
         model_ = std::make_unique<HostModel>();
@@ -344,6 +354,8 @@ HostEngine::HostEngine() : ident_(std::make_unique<kavoro3d::Ident>()) {
     ident_->initName(QStringLiteral("Morvane"));
     ident_->initPrompt(QStringLiteral("Morvane>"));
     ident_->initDefaultFileName(QStringLiteral("morvane"));
+    // The host's own file kinds: "*.mvsav" beside "*.sav", "*.mvdat" beside "*.dat".
+    ident_->initExtensionPrefix(QStringLiteral("mv"));
     ident_->initTotalVersion(500, 1, 0, false);
     kernel_ = std::make_unique<HostKernel>(channel_, *this);
     interfaces_.add<kavoro::IEngineKernel>(kernel_.get());

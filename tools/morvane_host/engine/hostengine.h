@@ -10,6 +10,7 @@
 #include "pelmar005_64/ikerneloutput.h"
 #include "pelmar005_64/interfacetable.h"
 #include "pelmar005_64/iprogram.h"
+#include "pelmar005_64/iprojectarchive.h"
 #include "pelmar005_64/kernelinput.h"
 #include "pelmar005_64/textodevice.h"
 
@@ -108,7 +109,7 @@ private:
 };
 
 // The kernel: the module library's kernel base and the engine face the loading program drives.
-class HostKernel : public didodave::KernelBase, public kavoro::IEngineKernel {
+class HostKernel : public didodave::KernelBase, public kavoro::IEngineKernel, public kavoro::IProjectArchive {
 public:
     // channel is the kernel input's host and program the engine that offers the kernel's
     // services to the modules (neither owned; both outlive the kernel).
@@ -147,6 +148,9 @@ public:
     // Saves every block of the model state (settings, macros, globals, domain, commands, the
     // lists of ranges and groups, the Skev interpreter's symbols) into the archive.
     void archiveModel(kavoro::IArchive& archive);
+    // The engine's part of the loading program's project: the job title, which belongs to the
+    // project rather than to a model state.
+    void archiveProject(kavoro::IArchive& archive) override;
 
     // Offers the parsed line, from the parser's mark on, to the commands; the first that
     // knows its keyword executes it.

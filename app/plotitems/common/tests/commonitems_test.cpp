@@ -7,7 +7,6 @@
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 
-#include "gravik005_64/commandchannel.h"
 #include "plendor005_64/attribute.h"
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/plotitem.h"
@@ -162,7 +161,7 @@ TEST_F(CommonItems, PlotResetResetsTheItemsOfThePage) {
         items.push_back(item);
     }
     page->setActive();
-    EXPECT_EQ(didodave::CommandChannel::instance().execute(QStringLiteral("plot reset"), false), QString());
+    EXPECT_EQ(fraxotest::plotCommand(QStringLiteral("plot reset")), QString());
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
         SCOPED_TRACE(c.type);

@@ -12,7 +12,6 @@
 #include "sublattice/igrid.h"
 
 #include "ostrel005_64/axes.h"
-#include "gravik005_64/commandchannel.h"
 #include "plendor005_64/attcontour.h"
 #include "plendor005_64/cutplaneobject.h"
 #include "plendor005_64/rendertarget.h"
@@ -394,9 +393,8 @@ TEST_F(StressContours, CutPlaneClosesTheCutZonesWithSections) {
     EXPECT_TRUE(before.colors.empty());
 
     page->setActive();
-    ASSERT_EQ(didodave::CommandChannel::instance().execute(
-                  QStringLiteral("plot cut add plane origin (0,%1,0) normal 1 (0,1,0) keep front").arg(cut, 0, 'g', 17),
-                  false),
+    ASSERT_EQ(fraxotest::plotCommand(
+                  QStringLiteral("plot cut add plane origin (0,%1,0) normal 1 (0,1,0) keep front").arg(cut, 0, 'g', 17)),
               QString());
     ASSERT_EQ(page->cutPlanes().size(), 1);
     TriangleCounter after;
@@ -414,8 +412,7 @@ TEST_F(StressContours, CutPlaneClosesTheCutZonesWithSections) {
     EXPECT_TRUE(shoot(*page, QStringLiteral("plotitem-stress-contour-section-page")));
 
     // Without sections, as the command line switches them off, the cut only clips.
-    ASSERT_EQ(didodave::CommandChannel::instance().execute(QStringLiteral("plot cut modify 1 section off"), false),
-              QString());
+    ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot cut modify 1 section off")), QString());
     EXPECT_FALSE(page->cutPlanes()[0]->getSection());
     TriangleCounter clipped;
     page->render(clipped, QSize(100, 100));

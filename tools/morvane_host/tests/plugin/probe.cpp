@@ -5,8 +5,9 @@
 //   probe bool|string|vect2|vect3|param <p>
 // "probe keep <i> <p>" keeps the parameter in the model state, as extra value i and as the
 // one kept value; "probe kept" lists them.  "probe ask" asks the user "Go on?" with the
-// answers Yes and No and prints the number of the answer.
+// answers Yes and No and prints the number of the answer; "probe title" prints the job title.
 #include "command/commandplugin.h"
+#include "core/settings.h"
 #include "parse/inputstack.h"
 #include "parse/parseskev.h"
 #include "parse/terminal.h"
@@ -44,6 +45,10 @@ public:
             const unsigned answer =
                 parse.getStack().getTerm().prompt(QStringLiteral("Go on?"), QStringLiteral("Yes,No"), QStringLiteral("yn"), 1, 2);
             parse.information(QStringLiteral("answer %1"), answer);
+            return true;
+        }
+        if (parse.isKeyword(QStringLiteral("title"), nullptr) == IParse::Ok) {
+            parse.information(QStringLiteral("title %1"), kavoro3d::Settings::instance().getJobTitle());
             return true;
         }
         if (parse.isKeyword(QStringLiteral("keep,kept"), &which) == IParse::Ok) {
