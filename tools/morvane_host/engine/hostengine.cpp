@@ -20,6 +20,8 @@
 #include "range/grouplist.h"
 #include "range/rangelist.h"
 #include "skev/skevproxy.h"
+#include "store/historylist.h"
+#include "store/particletracelist.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
@@ -135,6 +137,10 @@ HostKernel::HostKernel(HostChannel& channel, kavoro::IProgram& program)
 
 HostKernel::~HostKernel() {
     // In the reverse of the order of creation: the commands may still write to the terminal.
+    if (model_) {
+        program_.offer<kavoro::IHistoryList>(nullptr);
+        program_.offer<kavoro::IParticleTraceList>(nullptr);
+    }
     model_.reset();
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
@@ -185,6 +191,9 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         thingIndices_ = std::make_unique<kavoro3d::ThingIndexStorage>();
         addEngineCommands(*commands_, *this);
         model_ = std::make_unique<HostModel>();
+        // The sampling steps of the histories and traces, which the GUI's options read.
+        program_.offer<kavoro::IHistoryList>(&model_->histories());
+        program_.offer<kavoro::IParticleTraceList>(&model_->traces());
         addModelCommands(*commands_, *this);
         // The group command of the library, on the group list made above.
         commands_->add(new kavoro3d::GroupCommand, false);
