@@ -1,11 +1,13 @@
-// The image of a framework window that runs the host's engine: the console page docked below
-// the plot page, after a command file was called at its prompt.
+// The images of a framework window that runs the host's engine: the console page docked below
+// the plot page, after a command file was called at its prompt, and the general page of its
+// options dialog with the engine's sampling steps.
 //
 //     fraxo300_engine_screenshots <folder>
 
 #include "framework/src/guiinterface.h"
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/kavoromainwindow.h"
+#include "framework/src/optionsdialog.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 #include "framework/src/printpage.h"
@@ -21,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBox>
 
 #include <cstdio>
 #include <functional>
@@ -104,6 +107,20 @@ int main(int argc, char** argv) {
         const QString file = QDir(folder).filePath(QStringLiteral("engine-window-console.png"));
         if (!window.grab().save(file)) ++failures;
         else std::printf("%s\n", qPrintable(file));
+
+        auto* options = new didodave::OptionsDialog(&window);
+        options->show();
+        options->toolBox()->setCurrentIndex(0);
+        if (!QTest::qWaitForWindowExposed(options) || options->tab(QStringLiteral("&General")) == nullptr) {
+            std::fprintf(stderr, "engine window: no general options page\n");
+            ++failures;
+        }
+        QTest::qWait(200);
+        const QString general = QDir(folder).filePath(QStringLiteral("engine-options-general.png"));
+        if (!options->grab().save(general)) ++failures;
+        else std::printf("%s\n", qPrintable(general));
+        options->reject();
+        delete options;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -12,6 +12,8 @@
 #include "framework/src/guitextio.h"
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/kavoromainwindow.h"
+#include "framework/src/optionsdialog.h"
+#include "framework/src/optiontabs.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 #include "framework/src/printpage.h"
@@ -27,6 +29,8 @@
 #include "pelmar005_64/iident.h"
 #include "pelmar005_64/iparse.h"
 #include "pelmar005_64/iprogram.h"
+#include "store/ihistory.h"
+#include "store/iparticletrace.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +42,14 @@
 #include <QMap>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -533,6 +541,115 @@ TEST_F(EngineWindowTest, TheEnginesPartOfTheProjectComesBackWithIt) {
     ASSERT_TRUE(waitFor([this] { return notices.contains(QStringLiteral("title Stage 2 of well 4")); }, 10000))
         << notices.join('|').toStdString();
     dialogs->clear();
+}
+
+// The sampling steps on the options' general page start at the engine's; those changed there
+// reach the engine as "set hist_rep n" and "set trace_rep n" when the dialog is accepted, and
+// the histories sampled afterwards follow the new step.
+TEST_F(EngineWindowTest, TheGeneralPagesSamplingStepsReachTheEngine) {
+    didodave::TerminalPage* page = didodave::TerminalPage::instance();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("set hist_rep 100")), QString());
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("set trace_rep 40")), QString());
+    const auto engineSteps = [this] {
+        didodave::ClaimProgram claim(-1);
+        const kavoro::IProgram* program = bridge().program()->program();
+        const auto* histories = program->find<kavoro::IHistoryList>();
+        const auto* traces = program->find<kavoro::IParticleTraceList>();
+        return QPair<int, int>(histories ? int(histories->getNStep()) : -1, traces ? int(traces->getNStep()) : -1);
+    };
+    ASSERT_EQ(engineSteps(), (QPair<int, int>(100, 40)));
+
+    // Runs the window's options dialog; edit works on its general page before OK is pressed.
+    QString problem;
+    const auto runOptions = [&](const std::function<void(QSpinBox*, QSpinBox*)>& edit) {
+        problem = QStringLiteral("no dialog");
+        std::function<void()> operate = [&] {
+            auto* dialog = qobject_cast<didodave::OptionsDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                QTimer::singleShot(20, operate);
+                return;
+            }
+            auto* general = dialog->tab(QStringLiteral("&General"));
+            auto* history = general ? general->findChild<QSpinBox*>(QStringLiteral("historyStep")) : nullptr;
+            auto* trace = general ? general->findChild<QSpinBox*>(QStringLiteral("traceStep")) : nullptr;
+            problem = history && trace ? QString() : QStringLiteral("no step rows");
+            if (problem.isEmpty()) edit(history, trace);
+            for (auto* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("&OK")) QTest::mouseClick(b, Qt::LeftButton);
+            if (dialog->isVisible()) dialog->reject();
+        };
+        QTimer::singleShot(0, operate);
+        theWindow->tools();
+        ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+        ASSERT_EQ(problem, QString());
+    };
+    const auto typeSteps = [](QSpinBox* box, const QString& keys) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, keys);
+    };
+    QPair<int, int> shownSteps;
+    const QString before = page->textView()->plainText();
+    runOptions([&](QSpinBox* history, QSpinBox* trace) {
+        shownSteps = {history->value(), trace->value()};
+        typeSteps(history, QStringLiteral("250"));
+        typeSteps(trace, QStringLiteral("30"));
+    });
+    EXPECT_EQ(shownSteps, (QPair<int, int>(100, 40)));
+    ASSERT_TRUE(waitFor([&] { return engineSteps() == QPair<int, int>(250, 30); }, 10000))
+        << engineSteps().first << " " << engineSteps().second;
+    const QString sent = page->textView()->plainText().mid(before.size());
+    EXPECT_TRUE(sent.contains(QStringLiteral("set hist_rep 250"))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("set trace_rep 30"))) << sent.toStdString();
+
+    // A step below the row's range is not taken; unchanged steps are not sent again.
+    const QString second = page->textView()->plainText();
+    runOptions([&](QSpinBox* history, QSpinBox* trace) {
+        shownSteps = {history->value(), trace->value()};
+        typeSteps(history, QStringLiteral("0"));
+        history->interpretText();
+    });
+    EXPECT_EQ(shownSteps, (QPair<int, int>(250, 30)));
+    EXPECT_EQ(engineSteps(), (QPair<int, int>(250, 30)));
+    const QString again = page->textView()->plainText().mid(second.size());
+    EXPECT_FALSE(again.contains(QStringLiteral("_rep"))) << again.toStdString();
+
+    // A history sampled now is recorded every 250 cycles.
+    QLineEdit* input = page->prompt()->lineEdit();
+    for (const char* line : {"piece mass 1 displacement 0.1", "spring stiffness 4", "process timestep fix 0.01",
+                             "history displacement id 77", "cycle 750", "history write 77"}) {
+        ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+        QTest::keyClicks(input, QString::fromLatin1(line));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 20000));
+    const QString written = page->textView()->plainText().mid(page->textView()->plainText().lastIndexOf("history write 77"));
+    QList<quint64> steps;
+    const QRegularExpression sample(QStringLiteral("^(\\d+) \\S+$"), QRegularExpression::MultilineOption);
+    for (auto it = sample.globalMatch(written); it.hasNext();) steps << it.next().captured(1).toULongLong();
+    EXPECT_EQ(steps, (QList<quint64>{250, 500, 750})) << written.toStdString();
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("history purge")), QString());
+    dialogs->clear();
+}
+
+// With the bridge, "-test" puts the bridge's kernel communication into test mode beside the
+// window's; other arguments pass through and leave it alone.  (A script after "-test" would
+// end the engine with "quit", so none is given here.)
+TEST_F(EngineWindowTest, TheTestArgumentSetsTheBridgesTestMode) {
+    didodave::TerminalModule* module = didodave::TerminalModule::instance();
+    ASSERT_NE(module, nullptr);
+    GuiKernelCommunication* communication = bridge().communication();
+    ASSERT_NE(communication, nullptr);
+    ASSERT_FALSE(communication->testMode);
+    EXPECT_EQ(module->processArguments({QStringLiteral("other")}), QStringList{QStringLiteral("other")});
+    EXPECT_FALSE(communication->testMode);
+    EXPECT_EQ(module->processArguments({QStringLiteral("-TEST")}), QStringList());
+    EXPECT_TRUE(communication->testMode);
+    EXPECT_TRUE(theWindow->testMode);
+    communication->testMode = false;
 }
 
 TEST_F(EngineWindowTest, AClaimDuringALongCommandIsGrantedAtTheNextPoll) {

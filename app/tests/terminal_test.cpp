@@ -736,6 +736,16 @@ TEST(ConsoleOptionTabs, LogFileDialogKeepsTheNameWhenCancelled) {
     EXPECT_EQ(label->text(), QStringLiteral("run.log"));
 }
 
+// Without an engine's history and trace lists the general page has no step rows and keeps the
+// steps at 0.
+TEST(ConsoleOptionTabs, GeneralPageHasNoStepRowsWithoutTheEnginesLists) {
+    GeneralTab tab;
+    EXPECT_EQ(tab.findChild<QSpinBox*>(QStringLiteral("historyStep")), nullptr);
+    EXPECT_EQ(tab.findChild<QSpinBox*>(QStringLiteral("traceStep")), nullptr);
+    EXPECT_EQ(tab.historyStep(), 0);
+    EXPECT_EQ(tab.traceStep(), 0);
+}
+
 // The signals and slots the kernel bridge and the option tabs connect to by name, in order.
 TEST(ConsoleMetaObjects, DeclareTheirSignalsAndSlotsInOrder) {
     struct Case {

@@ -61,6 +61,10 @@ public:
     QString versionText() override;
     bool auxiliaryFlag() override { return auxiliaryFlag_; }
 
+    // The automatic test mode of the bridge; the console module sets it for the command-line
+    // argument "-test".
+    bool testMode = false;
+
 signals:
     void informationSignal(QString qs);
     void warningSignal(QString qs);

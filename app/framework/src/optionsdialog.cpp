@@ -3,7 +3,10 @@
 #include "optiontabs.h"
 
 #include "gravik005_64/application.h"
+#include "pelmar005_64/iprogram.h"
 #include "plendor005_64/programaccess.h"
+#include "store/ihistory.h"
+#include "store/iparticletrace.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -38,7 +41,9 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent), toolBox_(new QT
         // holds only the pages the modules add (start-up, display and movie).
         ClaimProgram claim(-1);
         if (ProgramAccess::instance() != nullptr && claim.claimed()) {
-            addTab(new GeneralTab);
+            kavoro::IProgram* program = ProgramAccess::instance()->program();
+            addTab(new GeneralTab(nullptr, program ? program->find<kavoro::IHistoryList>() : nullptr,
+                                  program ? program->find<kavoro::IParticleTraceList>() : nullptr));
             addTab(new TerminalTab);
             addTab(new ListTab);
         }

@@ -1,5 +1,6 @@
 #include "optiontabs.h"
 
+#include "guiinterface.h"
 #include "guisettings.h"
 #include "plotmodule.h"
 #include "printpage.h"
@@ -8,6 +9,11 @@
 
 #include "gravik005_64/attributewidgetbox.h"
 #include "gravik005_64/dialogservice.h"
+#include "gravik005_64/interface.h"
+#include "pelmar005_64/iprogram.h"
+#include "plendor005_64/programaccess.h"
+#include "store/ihistory.h"
+#include "store/iparticletrace.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -152,7 +158,10 @@ void ListingOptions::store() const {
 
 // ---- general ----
 
-GeneralTab::GeneralTab(QWidget* parent) : OptionsTab(parent) {
+GeneralTab::GeneralTab(QWidget* parent, kavoro::IHistoryList* histories, kavoro::IParticleTraceList* traces)
+    : OptionsTab(parent) {
+    if (histories != nullptr) historyStep_ = int(histories->getNStep());
+    if (traces != nullptr) traceStep_ = int(traces->getNStep());
     if (GuiSettings::global_ != nullptr) {
         customerTitle1_ = GuiSettings::global_->getCustomerTitle1();
         customerTitle2_ = GuiSettings::global_->getCustomerTitle2();
@@ -203,7 +212,25 @@ GeneralTab::GeneralTab(QWidget* parent) : OptionsTab(parent) {
     logRow->addWidget(logFileLabel_, 0, 1);
     logRow->addWidget(browse, 0, 2);
     layout->addLayout(logRow);
+    const auto stepRow = [this, layout](const QString& text, int value, const QString& name,
+                                        const std::function<void(int)>& store) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(3);
+        auto* label = new QLabel(text, this);
+        auto* spin = spinBox(1, 10000, value, name, this, store);
+        label->setBuddy(spin);
+        row->addWidget(label, 0);
+        row->addWidget(spin, 1);
+        layout->addLayout(row);
+    };
+    if (histories != nullptr)
+        stepRow(QStringLiteral("&History Step Interval: "), historyStep_, QStringLiteral("historyStep"),
+                [this](int i) { changeHistoryNStep(i); });
+    if (traces != nullptr)
+        stepRow(QStringLiteral("&Trace Step Interval: "), traceStep_, QStringLiteral("traceStep"),
+                [this](int i) { changeTraceNStep(i); });
     layout->addStretch(1);
+    for (QWidget* control : findChildren<QWidget*>()) GuiInterface::disableWhileProcessing(control);
 }
 
 void GeneralTab::changeLogFileName() {
@@ -215,12 +242,23 @@ void GeneralTab::changeLogFileName() {
 }
 
 void GeneralTab::apply() {
-    GuiSettings* settings = GuiSettings::global_;
-    if (settings == nullptr) return;
-    settings->setCustomerTitle1(customerTitle1_);
-    settings->setCustomerTitle2(customerTitle2_);
-    settings->setSwitches(switches_);
-    settings->store();
+    if (GuiSettings* settings = GuiSettings::global_) {
+        settings->setCustomerTitle1(customerTitle1_);
+        settings->setCustomerTitle2(customerTitle2_);
+        settings->setSwitches(switches_);
+        settings->store();
+    }
+    // The engine's lists are read under the dialog's claim; the commands are queued for the
+    // engine, whose answer shows in the console.
+    ProgramAccess* access = ProgramAccess::instance();
+    const kavoro::IProgram* program = access != nullptr ? access->program() : nullptr;
+    if (program == nullptr || GuiInterface::instance() == nullptr) return;
+    if (const auto* histories = program->find<kavoro::IHistoryList>();
+        histories != nullptr && historyStep_ != int(histories->getNStep()))
+        Interface::pushCommand(QStringLiteral("set hist_rep %1").arg(historyStep_));
+    if (const auto* traces = program->find<kavoro::IParticleTraceList>();
+        traces != nullptr && traceStep_ != int(traces->getNStep()))
+        Interface::pushCommand(QStringLiteral("set trace_rep %1").arg(traceStep_));
 }
 
 // ---- console ----

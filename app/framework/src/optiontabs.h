@@ -29,6 +29,11 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
+namespace kavoro {
+class IHistoryList;
+class IParticleTraceList;
+}
+
 namespace didodave {
 
 class PlotPage;
@@ -62,7 +67,12 @@ struct ListingOptions {
 class GeneralTab : public OptionsTab {
     Q_OBJECT
 public:
-    explicit GeneralTab(QWidget* parent = nullptr);
+    // The history and trace rows are shown only for the lists given, which start them at the
+    // engine's sampling steps.
+    explicit GeneralTab(QWidget* parent = nullptr, kavoro::IHistoryList* histories = nullptr,
+                        kavoro::IParticleTraceList* traces = nullptr);
+    // Stores the titles and switches in the GUI settings; then, when an engine runs, sends it
+    // "set hist_rep n" and "set trace_rep n" for each sampling step that differs from its own.
     void apply() override;
     QString title() const override { return QStringLiteral("&General"); }
     QString description() const override { return QStringLiteral("General engine options"); }
@@ -90,8 +100,8 @@ private:
     QString customerTitle1_, customerTitle2_;
     EngineSwitches switches_;
     QLabel* logFileLabel_;
-    int historyStep_ = 1;  // sampling steps; their rows are shown only for an engine's lists
-    int traceStep_ = 1;
+    int historyStep_ = 0;  // sampling steps; 0 without the engine's list
+    int traceStep_ = 0;
 };
 
 class TerminalTab : public OptionsTab {

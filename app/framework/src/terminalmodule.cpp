@@ -2,6 +2,7 @@
 
 #include "consolecommands.h"
 #include "guiinterface.h"
+#include "guikernelcommunication.h"
 #include "kavoroapplication.h"
 #include "kavoromainwindow.h"
 #include "printpage.h"
@@ -357,6 +358,8 @@ QStringList TerminalModule::processArguments(const QStringList& arguments) {
             push({QStringLiteral("quit")});
         } else if (lower == QStringLiteral("-test")) {
             if (auto* main = qobject_cast<KavoroMainWindow*>(window())) main->testMode = true;
+            if (GuiInterface* bridge = GuiInterface::instance(); bridge != nullptr && bridge->communication() != nullptr)
+                bridge->communication()->testMode = true;
             if (i + 1 < arguments.size()) {
                 push({QStringLiteral("-test start ") + utility::getDelimitedString(arguments.at(++i))});
                 push({QStringLiteral("quit")});

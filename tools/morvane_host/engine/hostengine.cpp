@@ -21,6 +21,8 @@
 #include "range/rangelist.h"
 #include "skev/skevcalllist.h"
 #include "skev/skevproxy.h"
+#include "store/historylist.h"
+#include "store/particletracelist.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
@@ -140,6 +142,10 @@ HostKernel::~HostKernel() {
     // containers they are registered with.
     if (callbacks_) callbacks_->reset();
     callbacks_.reset();
+    if (model_) {
+        program_.offer<kavoro::IHistoryList>(nullptr);
+        program_.offer<kavoro::IParticleTraceList>(nullptr);
+    }
     model_.reset();
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
@@ -196,6 +202,9 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         callbacks_ = std::make_unique<didodave::SkevCallList>();
         callbacks_->registerSkevCallEvent(&model_->pieceAdded(), QStringLiteral("piece_added"),
                                           &model_->pieceRemoved(), QStringLiteral("piece_removed"));
+        // The sampling steps of the histories and traces, which the GUI's options read.
+        program_.offer<kavoro::IHistoryList>(&model_->histories());
+        program_.offer<kavoro::IParticleTraceList>(&model_->traces());
         addModelCommands(*commands_, *this);
         // The group command of the library, on the group list made above.
         commands_->add(new kavoro3d::GroupCommand, false);
