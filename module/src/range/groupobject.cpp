@@ -11,7 +11,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <utility>
 
 namespace kavoro3d {
@@ -151,7 +153,15 @@ void TreeNode::archive(IArchive& archive, int depth) {
     quint64 count = children.size();
     archive & count;
     if (archive.isSave()) {
-        for (auto& child : children) {
+        // In the order of the groups' ids (no group first), not of their addresses, so that a
+        // restored tree saves as it was stored.
+        std::vector<std::pair<const Group*, TreeNode*>> sorted(children.begin(), children.end());
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            const quint64 ia = a.first ? a.first->getID() : 0;
+            const quint64 ib = b.first ? b.first->getID() : 0;
+            return ia != ib ? ia < ib : a.first < b.first;
+        });
+        for (auto& child : sorted) {
             savePointer(archive, child.first ? child.first->getIThing() : nullptr);
             child.second->archive(archive, depth + 1);
         }

@@ -34,6 +34,7 @@ namespace kavoro3d {
 class CommandList;
 class GroupList;
 class RangeList;
+class RangeListNamed;
 class Ident;
 class Parse;
 class Random;
@@ -142,6 +143,8 @@ public:
     HostChannel& channel() { return channel_; }
     didodave::Macro& macros() { return *macros_; }
     kavoro3d::RangeList& ranges() { return *ranges_; }
+    // The named ranges of range phrases, kept with the model state.
+    kavoro3d::RangeListNamed& namedRanges() { return *namedRanges_; }
     kavoro3d::GroupList& groups() { return *groups_; }
 
     // Saves every block of the model state (settings, macros, globals, domain, commands, the
@@ -174,6 +177,7 @@ private:
     std::unique_ptr<didodave::Macro> macros_;
     std::unique_ptr<kavoro3d::CommandList> commands_;
     std::unique_ptr<kavoro3d::RangeList> ranges_;
+    std::unique_ptr<kavoro3d::RangeListNamed> namedRanges_;
     std::unique_ptr<kavoro3d::GroupList> groups_;
     std::unique_ptr<kavoro3d::SkevProxy> skev_;
     std::unique_ptr<kavoro3d::Parse> parse_;
