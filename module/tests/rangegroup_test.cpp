@@ -2,6 +2,7 @@
 // memberships, its words and record; the named range list with its phrases and merge.
 #include "console.h"
 
+#include "command/groupcommand.h"
 #include "core/thingdata.h"
 #include "parse/inputstack.h"
 #include "parse/parse.h"
@@ -269,6 +270,96 @@ TEST_F(RangeGroupTest, RestoredNamedRangesMergeIntoThePresentOnes) {
     second.open(QIODevice::WriteOnly);
     again.finish(second);
     EXPECT_EQ(second.data(), bytes);
+}
+
+} // namespace
+
+namespace {
+
+using kavoro3d::GroupCommand;
+
+class GroupOperationTest : public RangeGroupTest {
+protected:
+    // The operation read from the words, and the word left after it.
+    QString parsed(GroupCommand::Operation& op, const QString& words) {
+        command(words);
+        op.parse(parse);
+        return parse.isToken() ? parse.getToken() : QString();
+    }
+    // The last information or warning that reached the output sink.
+    QString lastReport(kavoro::RecordingOutput::Kind kind) {
+        terminal->flush();
+        const QStringList texts = output.texts(kind);
+        return texts.isEmpty() ? QString() : texts.last();
+    }
+};
+
+TEST_F(GroupOperationTest, ReadsTheGroupAndItsSlotOrRemove) {
+    struct Case {
+        bool allowRemove;
+        QString words;
+        unsigned slot;
+        bool remove;
+        QString left;
+    };
+    const std::vector<Case> cases = {
+        {true, "Rock slot 2", 1, false, ""},     {true, "Rock slot 128", 127, false, ""},
+        {true, "Rock add", IThing::anySlot, false, ""}, {true, "Rock remove", 0, true, ""},
+        {false, "Rock remove", 0, false, "remove"},     {true, "Rock slot 1 remove", 0, false, "remove"},
+    };
+    for (const Case& c : cases) {
+        GroupCommand::Operation op(c.allowRemove);
+        EXPECT_EQ(parsed(op, c.words), c.left) << c.words.toStdString();
+        EXPECT_EQ(op.slot(), c.slot) << c.words.toStdString();
+        EXPECT_EQ(op.isRemove(), c.remove) << c.words.toStdString();
+        EXPECT_EQ(op.group(), groups.findGroupWithName("Rock", Qt::CaseSensitive)) << c.words.toStdString();
+    }
+    GroupCommand::Operation none;
+    parsed(none, "None slot 3");
+    EXPECT_EQ(none.group(), nullptr);
+    EXPECT_EQ(failure([&] { parsed(none, "Rock slot 0"); }), "Parameter 3 (0) falls outside of allowed range.");
+
+    struct SlotCase {
+        QString words;
+        bool add;
+        unsigned slot;
+    };
+    for (const SlotCase& c : std::vector<SlotCase>{{"slot 1", false, 0},
+                                                   {"slot 128", true, 127},
+                                                   {"", false, IThing::anySlot},
+                                                   {"add", true, IThing::anySlot},
+                                                   {"other", true, 0}}) {
+        command(c.words);
+        EXPECT_EQ(GroupCommand::parseSlot(parse, c.add), c.slot) << c.words.toStdString();
+    }
+    command("Sand slot 4");
+    const auto [group, slot] = GroupCommand::parseGroupSlot(parse, true);
+    EXPECT_EQ(group, groups.findGroupWithName("Sand", Qt::CaseSensitive));
+    EXPECT_EQ(slot, 3u);
+}
+
+TEST_F(GroupOperationTest, CountsTheObjectsItChangedAndReportsThem) {
+    Rock a(1), b(2), c(3);
+    c.addGroup(QStringLiteral("Rock"), 1);
+    GroupCommand::Operation op;
+    parsed(op, "Rock slot 2");
+    for (Rock* r : {&a, &b, &c}) EXPECT_TRUE(op.apply(r));
+    EXPECT_EQ(op.count(), 2u);
+    using Kind = kavoro::RecordingOutput::Kind;
+    op.info(*terminal, "zone", QString());
+    EXPECT_EQ(lastReport(Kind::Information), "Group Rock assigned to 2 zones.");
+
+    parsed(op, "Rock remove");
+    EXPECT_TRUE(op.apply(&a));
+    EXPECT_EQ(op.count(), 1u);
+    op.info(*terminal, "zone", "in range");
+    EXPECT_EQ(lastReport(Kind::Information), "Group Rock removed from 1 zone in range.");
+
+    parsed(op, "Rock remove");
+    op.apply(&a);
+    EXPECT_TRUE(output.texts(Kind::Warning).isEmpty());
+    op.info(*terminal, "zone", QString());
+    EXPECT_EQ(lastReport(Kind::Warning), "No group changes applied.");
 }
 
 } // namespace
