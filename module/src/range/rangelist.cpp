@@ -8,6 +8,7 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
 
+#include <limits>
 #include <memory>
 
 namespace kavoro {
@@ -185,6 +186,10 @@ void RangeList::modelArchive(kavoro::IArchive& archive) {
             for (qint64 i = 0; i < count; ++i) {
                 auto stored = std::make_unique<Range>(nullptr);
                 stored->archive(archive);
+                // Refused here, so that joining the list in the remapping pass cannot fail.
+                if (stored->ThingID::getID() == std::numeric_limits<quint64>::max())
+                    throw kavoro::Exception(QStringLiteral("Object with ID %1 is out of range."),
+                                            QVariant::fromValue(stored->ThingID::getID()));
                 if (Range* present = Container<Range>::findWithName(stored->getName(), Qt::CaseSensitive)) {
                     archive.movePointer(stored.get(), present);
                     continue;
