@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target of the fuzz build (FRAXO_FUZZ) on a scratch copy of its corpus.
 #   scripts/fuzz.sh <target> [seconds] [extra libFuzzer options...]
-# Targets: dataset modelstate dxf merge fracman gridfile cmdline cmdfile modulestate skev, and of the
-# desktop program pagestate project layout dfnxml jointtable msevents.
+# Targets: dataset modelstate dxf merge fracman gridfile cmdline cmdfile modulestate skev rangephrase,
+# and of the desktop program pagestate project layout dfnxml jointtable msevents.
 # New inputs go to $FRAXO_FUZZ_WORK/<target>/corpus, crashes, hangs and out-of-memory inputs
 # to $FRAXO_FUZZ_WORK/<target>/; the run goes on after each of them (fork mode, one process).
 # The committed corpus under tests/fuzz/<target> is read, never written.
@@ -26,7 +26,7 @@ case $target in
   modulestate) dict=""; maxlen=8192 ;;
   pagestate|project|layout) dict=""; maxlen=65536 ;;
   jointtable|msevents) dict=""; maxlen=16384 ;;
-  skev) dict=""; maxlen=4096 ;;
+  skev|rangephrase) dict=""; maxlen=4096 ;;
   *) dict=xml.dict; maxlen=65536 ;;
 esac
 mkdir -p "$work/$target/corpus"

@@ -1,7 +1,8 @@
 // Fuzz target of the module library's state files: one input is restored, as the host's
 // "restore" does, into the settings, the macros, the globals, the domain, a command list that
-// holds a plug-in command with a sub-command, and the lists of ranges and groups (identified
-// containers).  A refused input is undone from the state saved before it, and must leave
+// holds a plug-in command with a sub-command, the list of ranges (an identified container),
+// the groups with the interned memberships, a few objects holding memberships and the named
+// ranges, which a restore merges into the present ones.  A refused input is undone from the state saved before it, and must leave
 // exactly that state; an accepted one must save and restore to the same bytes.
 // An input that begins as a state file does is taken whole, so that its header is checked;
 // any other is a flag byte (bit 0: written by a 64-bit program) and a payload, which gets a
@@ -13,8 +14,10 @@
 #include "core/globals.h"
 #include "core/ident.h"
 #include "core/settings.h"
+#include "core/thingdata.h"
 #include "parse/macro.h"
 #include "range/grouplist.h"
+#include "range/groupobject.h"
 #include "range/rangelist.h"
 #include "pelmar005_64/statearchive.h"
 
@@ -32,6 +35,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,6 +60,11 @@ public:
     QString getKeyword() const override { return QStringLiteral("hello"); }
 };
 
+class Sample : public kavoro3d::ThingData {
+public:
+    QString getTypeName() const override { return QStringLiteral("Sample"); }
+};
+
 struct Model {
     Model() {
         ident.initName(QStringLiteral("Morvane"));
@@ -67,6 +77,14 @@ struct Model {
         groups.push_back(new kavoro3d::Group(QStringLiteral("a")));
         groups.erase(groups.push_back(new kavoro3d::Group(QStringLiteral("gone"))));
         groups.push_back(new kavoro3d::Group(QStringLiteral("b")));
+        for (int i = 0; i < 3; ++i) samples.push_back(std::make_unique<Sample>());
+        samples[0]->addGroup(QStringLiteral("a"), 0);
+        samples[0]->addGroup(QStringLiteral("b"), 2);
+        samples[1]->copyGroups(samples[0].get());
+        samples[2]->addGroup(QStringLiteral("b"), kavoro::IThing::anySlot);
+        auto* kept = new kavoro3d::Range;
+        kept->setName(QStringLiteral("kept"));
+        named.push_back(kept);
     }
     void archive(kavoro::IArchive& a) {
         settings.archive(a);
@@ -75,7 +93,9 @@ struct Model {
         domain.archive(a);
         commands.archiveModel(a);
         ranges.archive(a);
-        groups.archive(a);
+        kavoro3d::GroupObject::archiveAll(a);
+        for (auto& sample : samples) sample->archive(a);
+        named.modelArchive(a);
     }
     QByteArray save() {
         kavoro::StateArchive a;
@@ -87,6 +107,9 @@ struct Model {
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
         kavoro::StateArchive a(buffer);
+        // Named ranges merge into the present ones: restored into an empty list, a state
+        // comes back as it was saved.
+        named.clear();
         archive(a);
         a.remap();
         archive(a);
@@ -101,6 +124,8 @@ struct Model {
     kavoro3d::CommandList commands;
     kavoro3d::RangeList ranges;
     kavoro3d::GroupList groups;
+    std::vector<std::unique_ptr<Sample>> samples;
+    kavoro3d::RangeListNamed named;
 };
 
 Model* model = nullptr;

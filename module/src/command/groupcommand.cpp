@@ -1,7 +1,10 @@
 #include "groupcommand.h"
 
 #include "parse/parse.h"
+#include "core/settings.h"
+#include "parse/terminal.h"
 #include "range/grouplist.h"
+#include "range/groupobject.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/textstream.h"
@@ -60,7 +63,12 @@ Command::ProcessCode GroupCommand::defaultCommand(Parse& parse) {
 
 void GroupCommand::resetModel() {
     CommandPlugin::resetModel();
-    if (GroupList* list = GroupList::instance()) list->clear();
+    if (GroupList::instance()) GroupObject::clearAll();
+}
+
+void GroupCommand::archiveModel(kavoro::IArchive& archive) {
+    CommandPlugin::archiveModel(archive);
+    if (GroupList::instance()) GroupObject::archiveAll(archive);
 }
 
 quint32 GroupCommand::parseSlot(Parse& parse, bool add) {
@@ -70,6 +78,59 @@ quint32 GroupCommand::parseSlot(Parse& parse, bool add) {
     if (!add) return anySlot;
     if (parse.isKeyword(QStringLiteral("add"), nullptr) == kavoro::IParse::Ok) return anySlot;
     return 0;
+}
+
+namespace {
+Qt::CaseSensitivity caseRule() {
+    return didodave::Settings::exists() ? didodave::Settings::getCase() : Qt::CaseSensitive;
+}
+
+// The group of the name, made when missing; null for "None" or without a group list.
+const Group* findOrCreate(const QString& name) {
+    GroupList* list = GroupList::instance();
+    return list ? list->findOrCreateWithName(name, caseRule()) : nullptr;
+}
+} // namespace
+
+QPair<const Group*, quint32> GroupCommand::parseGroupSlot(Parse& parse, bool add) {
+    const Group* group = findOrCreate(parse.toString());
+    return {group, parseSlot(parse, add)};
+}
+
+void GroupCommand::Operation::parse(Parse& parse) {
+    count_ = 0;
+    slot_ = 0;
+    remove_ = false;
+    group_ = findOrCreate(parse.toString());
+    if (parse.isKeyword(QStringLiteral("slot"), nullptr) == kavoro::IParse::Ok) {
+        slot_ = parse.toUInt(nullptr, 1, 128) - 1;
+        return;
+    }
+    if (parse.isKeyword(QStringLiteral("add"), nullptr) == kavoro::IParse::Ok) {
+        slot_ = kavoro::IThing::anySlot;
+        return;
+    }
+    if (allowRemove_ && parse.isKeyword(QStringLiteral("remove"), nullptr) == kavoro::IParse::Ok) remove_ = true;
+}
+
+bool GroupCommand::Operation::apply(kavoro::IThing* thing) {
+    const kavoro::IGroup* face = group_ ? static_cast<const kavoro::IGroup*>(group_) : nullptr;
+    const unsigned answer = remove_ ? thing->removeGroup(face) : thing->addGroup(face, slot_);
+    if (answer != kavoro::IThing::anySlot) ++count_;
+    return true;
+}
+
+void GroupCommand::Operation::info(Terminal& terminal, const QString& typeName, const QString& qualifier) const {
+    if (count_ == 0) {
+        terminal.warning(5, terminal.getLine(), terminal.getSource(), QStringLiteral("No group changes applied."));
+        return;
+    }
+    const QString objects =
+        kavoro::build(QStringLiteral("%1%2%3%4"), typeName, count_ == 1 ? QString() : QStringLiteral("s"),
+                      qualifier.isEmpty() ? QString() : QStringLiteral(" "), qualifier);
+    const QString name = group_ ? group_->getName() : GroupList::nullString();
+    terminal.information(remove_ ? QStringLiteral("Group %1 removed from %2 %3.") : QStringLiteral("Group %1 assigned to %2 %3."),
+                         name, count_, objects);
 }
 
 void GroupCommand::addDocumentation() const {

@@ -5,11 +5,17 @@
 
 #include "commandplugin.h"
 
+#include <QPair>
 #include <QtGlobal>
+
+namespace kavoro {
+class IThing;
+}
 
 namespace kavoro3d {
 
 class Group;
+class Terminal;
 
 class GroupCommand : public CommandPlugin {
 public:
@@ -31,12 +37,17 @@ public:
     // The listing of all groups, in creation order.
     bool printCommandKeyword(Parse& parse) const override;
     ProcessCode defaultCommand(Parse& parse) override;
-    // Empties the group list too.
+    // Empties every membership and the group list too.
     void resetModel() override;
+    // The sub-commands' records, then, while a group list exists, the groups with the
+    // memberships (record "GroupObjectAll").
+    void archiveModel(kavoro::IArchive& archive) override;
 
     // The slot option of a command line: "slot" n (1 .. 128) gives n - 1; without it the
     // any-slot value when adding is off or on "add", else 0.
     static quint32 parseSlot(Parse& parse, bool add);
+    // A group name, found or made (null for "None"), then the slot option.
+    static QPair<const Group*, quint32> parseGroupSlot(Parse& parse, bool add);
 
     // One change of group membership.
     class Operation {
@@ -44,15 +55,26 @@ public:
         explicit Operation(bool allowRemove = true) : allowRemove_(allowRemove) {}
         Operation(const Operation&) = default;
         Operation& operator=(const Operation&) = default;
-        // The number of objects the operation changed.
+        // The number of objects the operation changed since it was parsed.
         quint64 count() const { return count_; }
+        const Group* group() const { return group_; }
+        quint32 slot() const { return slot_; }
+        bool isRemove() const { return remove_; }
+
+        // Reads a group name (found or made; null for "None") and then "slot" n, "add" or,
+        // when allowed, "remove"; the count starts again.
+        void parse(Parse& parse);
+        // Assigns or removes the group on the object, counting it when it changed; true.
+        bool apply(kavoro::IThing* thing);
+        // Reports what the applications changed, the objects named by typeName ("s" added
+        // unless one) and qualifier; a warning when nothing changed.
+        void info(Terminal& terminal, const QString& typeName, const QString& qualifier) const;
 
     private:
-        // Read by the group operations, which come with the groups.
-        [[maybe_unused]] Group* group_ = nullptr;
-        [[maybe_unused]] quint32 slot_ = 0;
-        [[maybe_unused]] bool remove_ = false;
-        [[maybe_unused]] bool allowRemove_;
+        const Group* group_ = nullptr;
+        quint32 slot_ = 0;
+        bool remove_ = false;
+        bool allowRemove_;
         quint64 count_ = 0;
     };
 

@@ -145,6 +145,7 @@ void GroupList::unregisterGroup(Group* group) {
 
 const void* GroupList::convertToType(kavoro::TType type) const {
     if (type == type_) return this;
+    if (type == kavoro::IGroupList::typeId) return static_cast<const kavoro::IGroupList*>(this);
     return Container<Group>::convertToType(type);
 }
 

@@ -5,6 +5,8 @@
 #include "container/flexcontainer.h"
 #include "range/group.h"
 
+#include "pelmar005_64/igrouplist.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ extern template class Container<kavoro3d::Group>;
 
 namespace kavoro3d {
 
-class GroupList : public kavoro::Container<Group> {
+class GroupList : public kavoro::Container<Group>, public kavoro::IGroupList {
 public:
     static constexpr kavoro::TType type_ = 1322083077;
 
@@ -26,7 +28,9 @@ public:
     static GroupList* instance() { return global_; }
     // The name that stands for no group.
     static QString nullString() { return QStringLiteral("None"); }
-    QString getNullString() const { return nullString(); }
+    QString getNullString() const override { return nullString(); }
+    kavoro::IContainer* getIContainer() override { return this; }
+    const kavoro::IContainer* getIContainer() const override { return this; }
     // The group "Default", made on first use; a list must exist.
     static Group* getDefault();
 
@@ -45,17 +49,17 @@ public:
     }
     // The first group in list order whose name compares equal under cs; null while the
     // model's names are not mapped.
-    virtual Group* findGroupWithName(const QString& name, Qt::CaseSensitivity cs);
-    virtual const Group* findGroupWithName(const QString& name, Qt::CaseSensitivity cs) const;
+    Group* findGroupWithName(const QString& name, Qt::CaseSensitivity cs) override;
+    const Group* findGroupWithName(const QString& name, Qt::CaseSensitivity cs) const override;
     // The group of that name, made when there is none; null for an empty name or "None".
-    virtual Group* findOrCreateWithName(const QString& name, Qt::CaseSensitivity cs);
+    Group* findOrCreateWithName(const QString& name, Qt::CaseSensitivity cs) override;
     // A new group of that name at the end of the list, whatever the name, announced.
     Group* createWithName(const QString& name);
     // As findOrCreateWithName, but raises "Group %1 does not exist." where it would create.
     Group* findOrElseWithName(const QString& name, Qt::CaseSensitivity cs);
     const Group* findOrElseWithName(const QString& name, Qt::CaseSensitivity cs) const;
     // The names in list order; none while the kernel restores a model.
-    QStringList getAllGroupNames() const;
+    QStringList getAllGroupNames() const override;
 
 protected:
     void added(Group* group) override;

@@ -39,6 +39,7 @@ void Range::deleteElements() {
 
 const void* Range::convertToType(kavoro::TType type) const {
     if (type == type_) return this;
+    if (type == rangeInterfaceType_) return static_cast<const IRange*>(this);
     if (type == kavoro::IThing::typeId || type == kavoro::Thing::typeId || type == kavoro::ThingID::typeId)
         return static_cast<const kavoro::IThing*>(this);
     return nullptr;

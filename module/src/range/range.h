@@ -5,6 +5,8 @@
 // list; written back as a range phrase and kept in the model state.
 
 #include "ostrel005_64/vect.h"
+#include "range/irangelist.h"
+
 #include "pelmar005_64/link.h"
 #include "pelmar005_64/thing.h"
 
@@ -27,7 +29,7 @@ namespace kavoro3d {
 
 class IRangeElement;
 
-class Range : public QObject, public kavoro::ThingID, public kavoro::Link<Range> {
+class Range : public QObject, public kavoro::ThingID, public kavoro::Link<Range>, public IRange {
     Q_OBJECT
 public:
     static constexpr kavoro::TType type_ = 1283546002;
@@ -63,7 +65,7 @@ public:
     virtual Range* clone() const;
     // Back to a new range: intersection, no name, no elements.
     void clear();
-    bool isUnion() const { return union_; }
+    bool isUnion() const override { return union_; }
     void setUnion(bool b);
     int getNumberOfElements() const { return static_cast<int>(elements_.size()); }
     // The element at index, or null outside 0 .. count - 1.
@@ -79,16 +81,16 @@ public:
     bool recursionCheck(const QString& rangeName) const;
     bool recursionCheck() const { return recursionCheck(name_); }
     // The range as the words of a range phrase.
-    QStringList getCommandSwitches() const;
+    QStringList getCommandSwitches() const override;
     // A heading line and one line per element, each indented by indent spaces.
     void print(kavoro::TextStream& s, int indent) const;
     // The next range of the container's chain, or null.
     virtual const Range* getNext() const;
 
     // Whether the object, the bare point, or the object of that id and type is in the range.
-    bool isIn(const kavoro::IThing* object) const;
-    bool isIn(const kavoro::DVect& position) const;
-    bool isIn(qint64 id, const unsigned& type) const;
+    bool isIn(const kavoro::IThing* object) const override;
+    bool isIn(const kavoro::DVect& position) const override;
+    bool isIn(qint64 id, const unsigned& type) const override;
 
 signals:
     void elementChanged(kavoro3d::IRangeElement* elem, int index);

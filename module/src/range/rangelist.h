@@ -1,9 +1,12 @@
 #pragma once
-// The list of ranges: a container of ranges with its own type id and record marker.  Its
-// lookups and the creation of ranges from phrases come with the ranges themselves.
+// Lists of ranges: a container of ranges that reads range phrases and keeps the ranges they
+// name; the named list is the one of the running system, and travels with the model state.
 
 #include "container/flexcontainer.h"
+#include "range/irangelist.h"
 #include "range/range.h"
+
+#include <QList>
 
 namespace kavoro {
 extern template class FlexContainer<kavoro3d::Range>;
@@ -12,11 +15,14 @@ extern template class Container<kavoro3d::Range>;
 
 namespace kavoro3d {
 
-class RangeList : public kavoro::Container<Range> {
+class Parse;
+
+class RangeList : public kavoro::Container<Range>, public IRangeList {
 public:
     static constexpr kavoro::TType type_ = 1283546006;
 
     RangeList();
+    // Deletes the ranges still pending a restore with the others.
     ~RangeList() override;
 
     kavoro::TType getType() const override { return type_; }
@@ -25,6 +31,47 @@ public:
     QString getName() const override { return QStringLiteral("RangeList"); }
     // The record "RangeList" around the container's own.
     void archive(kavoro::IArchive& archive) override;
+    Range* createFromType(const unsigned&) const override { return new Range(nullptr); }
+
+    const Range* getFirst() const override;
+    Range* findRangeWithName(const QString& name) override;
+    const Range* findRangeWithName(const QString& name) const override;
+    Range* createRange(const IRange* from) override;
+    void parse(IRange* range, const kavoro::IParse& parse, const QString& commandKeywords,
+               kavoro::IParse::IMark* mark) override;
+    kavoro::IContainer* getIContainer() override { return this; }
+    const kavoro::IContainer* getIContainer() const override { return this; }
+    QStringList getAllNames() const override;
+    Range* add(const IRange& range) override;
+    using kavoro::Container<Range>::add;
+
+    // Finds "range" among the tokens from the mark on, reads the phrase and cuts it out of the
+    // line; false when there is none.  Unless allowTrailing, the phrase must end the line.
+    bool findAndParse(Range* range, Parse& parse, const QString& commandKeywords, kavoro::IParse::IMark* mark,
+                      bool allowTrailing);
+    // The ranges with the model state (record "RangeList"): restoring merges into the list,
+    // where a present range of a stored name wins over the stored one and the others join at
+    // the end in their stored order.
+    void modelArchive(kavoro::IArchive& archive);
+
+private:
+    QList<Range*> pending_; // owned until inserted
+};
+
+// The list of named ranges of the running system.
+class RangeListNamed : public RangeList {
+public:
+    // Becomes instance().
+    RangeListNamed();
+    ~RangeListNamed() override;
+    static RangeListNamed* instance() { return global_; }
+
+protected:
+    void added(Range* range) override;
+    void removed(Range* range) override;
+
+private:
+    static RangeListNamed* global_;
 };
 
 } // namespace kavoro3d

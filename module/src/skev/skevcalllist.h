@@ -32,8 +32,6 @@ class IArchive;
 class TextStream;
 }
 
-Q_DECLARE_METATYPE(const kavoro::IThing*)
-
 namespace kavoro3d {
 
 using kavoro::ISkev;

@@ -7,6 +7,7 @@
 #include "ostrel005_64/strings.h"
 #include "pelmar005_64/iarchive.h"
 #include "pelmar005_64/textstream.h"
+#include "store/listcolumns.h"
 
 #include <QDir>
 
@@ -199,16 +200,9 @@ void HistoryList::archive(kavoro::IArchive& archive) {
 
 namespace {
 
-// A table field of the given width, right-aligned, with the stream's width back to 0.
-void right(kavoro::TextStream& s, int width) {
-    s.setFieldAlignment(QTextStream::AlignRight);
-    s.setFieldWidth(width);
-}
-void left(kavoro::TextStream& s, int width) {
-    s.setFieldAlignment(QTextStream::AlignLeft);
-    s.setFieldWidth(width);
-}
-void plain(kavoro::TextStream& s) { s.setFieldWidth(0); }
+using listcolumns::left;
+using listcolumns::plain;
+using listcolumns::right;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
 #include "pelmar005_64/textstream.h"
+#include "store/listcolumns.h"
 
 #include <QDir>
 
@@ -21,7 +22,7 @@ ParticleTraceList* ParticleTraceList::global_ = nullptr;
 
 namespace {
 // A record holds its 4-byte count, its 4-byte step and at least a flag byte per entry.
-constexpr qint64 recordHead = 8;
+constexpr qint64 traceRecordHead = 8;
 } // namespace
 
 ParticleTraceList::ParticleTraceList() {
@@ -130,7 +131,7 @@ qint64 ParticleTraceList::getData(qint64 offset, QVector<kavoro::Vector3<double>
     stream_ >> n;
     // Every entry takes at least its flag byte: a count the rest of the store cannot hold is
     // no record.
-    if (n < 0 || offset + recordHead + qint64(n) > endPosition_) return 0;
+    if (n < 0 || offset + traceRecordHead + qint64(n) > endPosition_) return 0;
     if (positions) positions->resize(n);
     if (velocities) velocities->resize(n);
     if (valid) valid->resize(n);
@@ -164,7 +165,7 @@ void ParticleTraceList::archive(kavoro::IArchive& archive) {
     if (archive.isRemap()) return;
     QDataStream& ds = archive.getDataStream();
     if (archive.isRestore()) {
-        kavoro::checkCount(archive, records_, recordHead);
+        kavoro::checkCount(archive, records_, traceRecordHead);
         file_.close();
         openStore();
     }
@@ -205,15 +206,9 @@ void ParticleTraceList::archive(kavoro::IArchive& archive) {
 
 namespace {
 
-void right(kavoro::TextStream& s, int width) {
-    s.setFieldAlignment(QTextStream::AlignRight);
-    s.setFieldWidth(width);
-}
-void left(kavoro::TextStream& s, int width) {
-    s.setFieldAlignment(QTextStream::AlignLeft);
-    s.setFieldWidth(width);
-}
-void plain(kavoro::TextStream& s) { s.setFieldWidth(0); }
+using listcolumns::left;
+using listcolumns::plain;
+using listcolumns::right;
 
 // "(" x "," y "," z ")" within the width: each component right-aligned in (width - 4) / 3.
 void vector(kavoro::TextStream& s, const kavoro::Vector3<double>& v, int width) {

@@ -61,6 +61,7 @@ public:
         kavoro3d::Globals::instance()->reset();
         kavoro3d::Domain::instance()->reset();
         kernel_.ranges().clear();
+        kernel_.namedRanges().clear();
         kernel_.groups().clear();
         kernel_.model().reset();
         kernel_.callbacks().reset();

@@ -18,6 +18,7 @@
 #include "parse/parseskev.h"
 #include "parse/terminal.h"
 #include "range/grouplist.h"
+#include "range/rangeelementgroup.h"
 #include "range/rangelist.h"
 #include "skev/skevcalllist.h"
 #include "skev/skevproxy.h"
@@ -150,10 +151,13 @@ HostKernel::~HostKernel() {
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
     if (settings_) program_.offer<kavoro::IProjectArchive>(nullptr);
+    if (groups_) program_.offer<kavoro::IGroupList>(nullptr);
+    if (ranges_) program_.registerInterface(QStringLiteral("RangeListProject"), nullptr);
     thingIndices_.reset();
     elementKinds_.reset();
     skev_.reset();
     groups_.reset();
+    namedRanges_.reset();
     ranges_.reset();
     commands_.reset();
     macros_.reset();
@@ -182,7 +186,10 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         random_ = std::make_unique<kavoro3d::Random>();
         commands_ = std::make_unique<kavoro3d::CommandList>();
         ranges_ = std::make_unique<kavoro3d::RangeList>();
+        program_.registerInterface(QStringLiteral("RangeListProject"), static_cast<kavoro3d::IRangeList*>(ranges_.get()));
+        namedRanges_ = std::make_unique<kavoro3d::RangeListNamed>();
         groups_ = std::make_unique<kavoro3d::GroupList>();
+        program_.offer<kavoro::IGroupList>(groups_.get());
         terminal_ = std::make_unique<kavoro3d::Terminal>(&channel_, screen_.get(), this);
         kavoro3d::Terminal::setGlobal(*terminal_);
         macros_ = std::make_unique<didodave::Macro>();
@@ -193,6 +200,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         elementKinds_ = std::make_unique<kavoro3d::RangeElementRegistry>();
         program_.offer<kavoro3d::IRangeElementRegistry>(elementKinds_.get());
         program_.offer<kavoro::IProjectArchive>(this);
+        // The library's own element kind; the plug-ins add theirs when they load.
+        elementKinds_->add(new kavoro3d::RangeElementGroup(&program_, nullptr));
         thingIndices_ = std::make_unique<kavoro3d::ThingIndexStorage>();
         addEngineCommands(*commands_, *this);
         model_ = std::make_unique<HostModel>();
@@ -367,9 +376,10 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     macros_->archive(archive);
     globals_->archive(archive);
     domain_->archive(archive);
+    // The groups with the memberships travel with the group command.
     commands_->archiveModel(archive);
     ranges_->archive(archive);
-    groups_->archive(archive);
+    namedRanges_->modelArchive(archive);
     if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->archive(archive);
     model_->archive(archive);
     // A restore replaces the callbacks; they are bound to the interpreter's functions when

@@ -35,6 +35,7 @@ namespace kavoro3d {
 class CommandList;
 class GroupList;
 class RangeList;
+class RangeListNamed;
 class Ident;
 class Parse;
 class Random;
@@ -144,6 +145,8 @@ public:
     HostChannel& channel() { return channel_; }
     didodave::Macro& macros() { return *macros_; }
     kavoro3d::RangeList& ranges() { return *ranges_; }
+    // The named ranges of range phrases, kept with the model state.
+    kavoro3d::RangeListNamed& namedRanges() { return *namedRanges_; }
     kavoro3d::GroupList& groups() { return *groups_; }
     // The Skev functions called back at cycle points and on events.
     didodave::SkevCallList& callbacks() { return *callbacks_; }
@@ -181,6 +184,7 @@ private:
     std::unique_ptr<didodave::Macro> macros_;
     std::unique_ptr<kavoro3d::CommandList> commands_;
     std::unique_ptr<kavoro3d::RangeList> ranges_;
+    std::unique_ptr<kavoro3d::RangeListNamed> namedRanges_;
     std::unique_ptr<kavoro3d::GroupList> groups_;
     std::unique_ptr<kavoro3d::SkevProxy> skev_;
     std::unique_ptr<kavoro3d::Parse> parse_;

@@ -1,6 +1,8 @@
 // The console host run as a user runs it: command files (or typed input) in, the transcript on
 // standard output, the exit status and the files it writes out.
+#include <QCryptographicHash>
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -101,6 +103,8 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"traces.dat", "traces.out", 0},
         {"callbacks.dat", "callbacks.out", 0},
         {"processes.dat", "processes.out", 0},
+        {"stonegroups.dat", "stonegroups.out", 0},
+        {"stonestate.dat", "stonestate.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -172,6 +176,42 @@ TEST_F(HostTest, RestoredGroupsSaveToTheSameBytes) {
     ASSERT_FALSE(a.isEmpty());
     EXPECT_EQ(readAll(dir.filePath("g2.sav")), a);
     for (const char* block : {"GroupList", "FlexContainer", "Group"}) EXPECT_TRUE(a.contains(block)) << block;
+}
+
+// Groups, memberships shared between objects, ranges and named ranges read back what they
+// wrote; a range element of a kind that nothing registers is refused by its type id and the
+// model stays as it was.
+TEST_F(HostTest, RestoredMembershipsAndNamedRangesSaveToTheSameBytes) {
+    run({"stonestate.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray a = readAll(dir.filePath("s1.sav"));
+    ASSERT_GT(a.size(), 41);
+    EXPECT_EQ(readAll(dir.filePath("s2.sav")), a);
+    for (const char* block : {"GroupObjectAll", "GroupTree", "GroupEntry", "GroupObject", "ThingData", "RangeList",
+                              "RangeElementGroup", "Stones"})
+        EXPECT_TRUE(a.contains(block)) << block;
+
+    // The group element's type id, as the range records write it, becomes one nobody knows;
+    // the digest of the payload (after the 41 header bytes) is made anew.
+    QByteArray known(4, '\0'), unknown(4, '\0');
+    qToLittleEndian<qint32>(1283546004, known.data());
+    qToLittleEndian<qint32>(1283546099, unknown.data());
+    QByteArray payload = a.mid(41);
+    ASSERT_TRUE(payload.contains(known));
+    payload.replace(known, unknown);
+    QByteArray damaged = a.left(41) + payload;
+    damaged.replace(21, 20, QCryptographicHash::hash(payload, QCryptographicHash::Sha1));
+    QFile out(dir.filePath("unknown.sav"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(damaged);
+    out.close();
+    const QString text = run({}, "set echo off\nstone make 1\nrestore unknown.sav\nstone slots\n");
+    EXPECT_TRUE(text.contains("unknown.sav was not restored: Attempt to restore an unknown RangeElement type "
+                              "(1283546099)\n"))
+        << text.toStdString();
+    // The stone keeps the slots it had (the notices the restore's roll-back raises aside).
+    const QString kept = QString(text).remove(QRegularExpression(QStringLiteral("Notice level \\d+ mask \\d+\\.\n")));
+    EXPECT_TRUE(kept.endsWith("stone 1: \n")) << text.toStdString();
 }
 
 // Typed input goes on after an error; a damaged or truncated state is refused with a message
@@ -291,7 +331,7 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
                   "     Keywords: call cycle expect group hello history list macro new piece \n"
                   "               plot probe process quit relem restore save set skev solve \n"
-                  "               spring table title trace \n"},
+                  "               spring stone table title trace \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -309,7 +349,7 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
         << help.toStdString();
     EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cycle expect group hello history "
                               "list macro new piece \n               plot probe process quit relem restore save set "
-                              "skev solve \n               spring table title trace \n"))
+                              "skev solve \n               spring stone table title trace \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
@@ -355,8 +395,8 @@ TEST_F(HostTest, CommandPlugInsLoadFromTheProgramsFolderOnly) {
     // A library named like a plug-in in the working folder is not looked at.
     QFile::copy(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath() + "/plugins/commands/libcommandhello_5.so",
                 dir.filePath("libcommandother_5.so"));
-    // hello, the probe of the Skev tests and the range element kinds
-    EXPECT_EQ(run({}, "hello\n").count("loaded."), 3);
+    // hello, the probe of the Skev tests, the range element kinds and the stones
+    EXPECT_EQ(run({}, "hello\n").count("loaded."), 4);
 }
 
 // SIGINT stops a long command file at the next interrupt check, naming where input stood.

@@ -168,7 +168,8 @@ public:
     }
 
 private:
-    kavoro3d::GroupList groups_;
+    // A plain container of groups: the group list of the model is the one the host made.
+    kavoro::Container<kavoro3d::Group> groups_;
 };
 
 class HelloCommand : public kavoro3d::CommandPlugin {
