@@ -1981,17 +1981,83 @@ bool ResultExporter::exportPipes(const QString& fileName) {
 }
 
 bool ResultExporter::exportClusters(const QString& fileName) {
-    if (view_.mpiActive) {
-        // The clusters and the wellbore flow of each process are its own part of the model.
-        warn(QStringLiteral("Export clusters. The cluster listing of a run distributed over MPI processes is not "
-                            "available in this version."));
+    const bool distributed = view_.mpiActive;
+    if (distributed && !view_.rankOfPoint) {
+        warn(QStringLiteral("Export clusters. The MPI domain of the run cannot locate the springs."));
         return false;
     }
+    // Every process holds every cluster, in one order, with the values that the run keeps the
+    // same on every process.  Its share holds what a process keeps for its own part only: the
+    // joints it owns (inside, on the surface, on the first path), the springs, the leak-off of
+    // its joints and the pressure drops of its boundary pipes (each divided by the cluster's
+    // whole pipe count), which process 0 adds up.  The joint and pipe counts that the model
+    // took when it was built are the whole cluster's on every process: process 0's stand.
+    std::vector<ClusterListingShare> shares;
+    if (distributed) {
+        if (!view_.global || !view_.lattice) return false;
+        ILattice* lattice = view_.lattice;
+        // A spring (a process keeps those across its faces too) counts on the process whose
+        // box holds its midpoint, as in the matrix listing.
+        const auto ownSprings = [&](const QVector<ISpring*>& springs) {
+            std::int64_t own = 0;
+            for (const ISpring* spring : springs) {
+                if (!spring) continue;
+                const kavoro::DVect mid =
+                    (lattice->getNodePosition(static_cast<int>(spring->getNode1Index()), false) +
+                     lattice->getNodePosition(static_cast<int>(spring->getNode2Index()), false)) *
+                    0.5;
+                if (view_.rankOfPoint(mid) == view_.rank) ++own;
+            }
+            return own;
+        };
+        QByteArray local;
+        for (const ICluster* cluster : lattice->getClusters()) {
+            if (!cluster) continue;
+            ClusterListingShare share = cluster->listingShare();
+            share.springsInside = ownSprings(cluster->getSpringsInside());
+            share.springsIntersecting = ownSprings(cluster->getSpringsIntersecting());
+            appendRecord(local, share);
+        }
+        QByteArray all;
+        QString reason;
+        if (!gatherRecordsToRankZero(local, static_cast<int>(sizeof(ClusterListingShare)), all, reason)) {
+            warn(QStringLiteral("Export clusters. ") + reason);
+            return false;
+        }
+        if (view_.rank != 0) return true;
+        // Process by process, process 0 first; each process's records in cluster order.
+        const std::vector<ClusterListingShare> records = recordsOf<ClusterListingShare>(all);
+        std::size_t clusters = 0;
+        for (const ICluster* cluster : lattice->getClusters())
+            if (cluster) ++clusters;
+        if (clusters != 0 && records.size() % clusters != 0) {
+            warn(QStringLiteral("Export clusters. The processes of the run hold different clusters."));
+            return false;
+        }
+        shares.assign(clusters, ClusterListingShare{});
+        for (std::size_t c = 0; c < clusters; ++c) {
+            shares[c].fluidJoints = records[c].fluidJoints;
+            shares[c].pipes = records[c].pipes;
+        }
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const ClusterListingShare& part = records[i];
+            ClusterListingShare& sum = shares[i % clusters];
+            sum.springsInside += part.springsInside;
+            sum.springsIntersecting += part.springsIntersecting;
+            sum.fJointsInside += part.fJointsInside;
+            sum.fJointsInOut += part.fJointsInOut;
+            sum.pathOneFJoints += part.pathOneFJoints;
+            sum.totalCarterLeakoff += part.totalCarterLeakoff;
+            sum.pressureDrop += part.pressureDrop;
+        }
+    }
+
     ExportFile file(fileName);
     QString message;
     if (!exportCheck(QStringLiteral("Export clusters"), file, message)) return false;
     const bool field = imperial();
     QTextStream& out = file.stream();
+    // The wellbore's nodes hold the pressures and rates summed over the processes.
     if (const IFBoreholeContainer* wellbore = view_.wellbore) {
         out << "Borehole logic:\n"
             << (field ? "Borehole, x(ft), y(ft), z(ft), Pressure(psi), Injection Rate(bbl/min)"
@@ -2016,11 +2082,15 @@ bool ResultExporter::exportClusters(const QString& fileName) {
     }
     out << "Lattice clusters:\n";
     bool first = true;
+    std::size_t index = 0;
     for (const ICluster* cluster : view_.lattice->getClusters()) {
         if (!cluster) continue;
         if (first) cluster->printCsvHeader(field, out);
         first = false;
-        cluster->printCsvRow(field, out);
+        if (distributed)
+            cluster->printCsvRow(field, shares[index++], out);
+        else
+            cluster->printCsvRow(field, out);
         out << "\n";
     }
     return finish(file);

@@ -71,6 +71,10 @@ struct FakeCluster final : ICluster {
         return out << (imperial ? "Cluster,Pressure(psi)\n" : "Cluster,Pressure(Pa)\n");
     }
     QTextStream& printCsvRow(bool, QTextStream& out) const override { return out << name << "," << pressure; }
+    ClusterListingShare listingShare() const override { return {}; }
+    QTextStream& printCsvRow(bool imperial, const ClusterListingShare&, QTextStream& out) const override {
+        return printCsvRow(imperial, out);
+    }
 };
 
 using ClusterListing = HandModelTest;
@@ -120,6 +124,7 @@ TEST_F(ClusterListing, WithoutWellboreOrClustersOnlyTheClusterTitleIsWritten) {
     ASSERT_TRUE(ResultExporter(k, &model, hand.view()).exportClusters(path("c.csv")));
     EXPECT_EQ(linesOf(path("c.csv")), QStringList{"Lattice clusters:"});
 
+    // A distributed run whose domain cannot tell which process holds a spring is refused.
     RunningModelView distributed = hand.view();
     distributed.mpiActive = true;
     EXPECT_FALSE(ResultExporter(k, &model, distributed).exportClusters(path("d.csv")));

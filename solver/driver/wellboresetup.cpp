@@ -7,6 +7,7 @@
 
 #include "driver/clusterhistories.h"
 #include "driver/driverhistories.h"
+#include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
@@ -14,6 +15,7 @@
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "wellbore/clust.h"
 #include "wellbore/clustervolumes.h"
@@ -23,7 +25,10 @@
 #include <QList>
 #include <QSet>
 
+#include <mpi.h>
+
 #include <algorithm>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -182,6 +187,30 @@ void Global::averageClusterApertures(FluidJoint& network, const std::vector<Clus
         cluster->averageApertureCount = 0;
     }
     network.accumulateClusterApertures();
+    // Each process summed its own joints: the averages are those of all joints of all
+    // processes, so that every process keeps the averages (and the first and largest of them)
+    // that one process holding the whole model keeps.  Collective when the run is distributed.
+    if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn() && !clusters.empty()) {
+        const std::size_t n = clusters.size();
+        std::vector<double> sums(2 * n), largest(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            sums[2 * i] = clusters[i]->averageAperture;
+            sums[2 * i + 1] = clusters[i]->averageApertureCount;
+            largest[i] = clusters[i]->maxAperture;
+        }
+        const QString context = QStringLiteral("averaging the cluster apertures");
+        didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, sums.data(), static_cast<int>(2 * n), MPI_DOUBLE, MPI_SUM,
+                                         MPI_COMM_WORLD),
+                           "MPI_Allreduce", context);
+        didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, largest.data(), static_cast<int>(n), MPI_DOUBLE, MPI_MAX,
+                                         MPI_COMM_WORLD),
+                           "MPI_Allreduce", context);
+        for (std::size_t i = 0; i < n; ++i) {
+            clusters[i]->averageAperture = sums[2 * i];
+            clusters[i]->averageApertureCount = static_cast<std::int32_t>(sums[2 * i + 1]);
+            clusters[i]->maxAperture = largest[i];
+        }
+    }
     for (Clust* cluster : clusters) {
         if (cluster->averageApertureCount <= 0) continue;
         const double average = cluster->averageAperture / cluster->averageApertureCount;

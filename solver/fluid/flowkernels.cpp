@@ -272,6 +272,19 @@ inline bool plainLaw(const FlowContext& c) {
            !(s.proppantEffectMode != 0 && s.maxProppantFraction > 0.0);
 }
 
+// In a distributed run a pipe across the face between two boxes is walked on both processes:
+// its part of the cluster's pressure drop counts on the process that owns its end lower in
+// (x, y, z), so that the processes' drops add up to the drop one process finds.
+inline bool countsPressureDrop(const Pipe& pipe, const FlowContext& c) {
+    if (c.domain == nullptr) return true;
+    const FJoint* a = pipe.joint1;
+    const FJoint* b = pipe.joint2;
+    const kavoro::DVect& p = a->position;
+    const kavoro::DVect& q = b->position;
+    const bool bLower = q.x() != p.x() ? q.x() < p.x() : q.y() != p.y() ? q.y() < p.y() : q.z() < p.z();
+    return c.domain->isIn(bLower ? b : a, nullptr, nullptr) == 1;
+}
+
 // The body of pipeConductance, built into the pipe loops of this file.  With kPlain the walk's
 // settings are those of plainLaw(c), and fluid is the model fluid's: the tests of the
 // corrections that these settings switch off are left out, with the values they leave.
@@ -351,7 +364,7 @@ template <bool kPlain = false>
     if (pipe.boundaryCluster != nullptr) {
         auto* cluster = static_cast<Clust*>(pipe.boundaryCluster);
         const double np = cluster->pipeCount();
-        if (addPressureDrop && np != 0.0) {
+        if (addPressureDrop && np != 0.0 && countsPressureDrop(pipe, c)) {
             SpinLockGuard guard(cluster->lockWord());
             cluster->pressureDropSum.accumulate(std::fabs(dh) / np);
         }

@@ -133,20 +133,38 @@ QTextStream& Clust::printCsvHeader(bool imperial, QTextStream& out) const {
 }
 
 QTextStream& Clust::printCsvRow(bool imperial, QTextStream& out) const {
+    return printCsvRow(imperial, listingShare(), out);
+}
+
+ClusterListingShare Clust::listingShare() const {
+    ClusterListingShare share;
+    share.fluidJoints = fluidJointCount_;
+    share.springsInside = springsInside_.size();
+    share.springsIntersecting = springsIntersecting_.size();
+    share.pipes = pipeCount_;
+    share.fJointsInside = static_cast<std::int64_t>(fJointsInside_.size());
+    share.fJointsInOut = static_cast<std::int64_t>(fJointsInOut_.size());
+    share.pathOneFJoints = pathOneFJoints_.size();
+    share.pressureDrop = pressureDrop;
+    share.totalCarterLeakoff = totalCarterLeakoff;
+    return share;
+}
+
+QTextStream& Clust::printCsvRow(bool imperial, const ClusterListingShare& share, QTextStream& out) const {
     const QLatin1Char sep(',');
     const DVect p = getPosition(imperial);
     out << stageName_ << sep << (active_ ? "Active" : "Inactive") << sep << id_ << sep << getPrintableIndex() << sep
         << p.x() << sep << p.y() << sep << p.z() << sep << getPressure(imperial) << sep
-        << imperial::scaled(radius_, imperial, imperial::kFeetPerMetre) << sep << fluidJointCount_ << sep
-        << springsInside_.size() << sep << springsIntersecting_.size() << sep << pipeCount_ << sep
-        << fJointsInside_.size() << sep << fJointsInOut_.size() << sep << averageAperture << sep << averageAperture0
+        << imperial::scaled(radius_, imperial, imperial::kFeetPerMetre) << sep << share.fluidJoints << sep
+        << share.springsInside << sep << share.springsIntersecting << sep << share.pipes << sep
+        << share.fJointsInside << sep << share.fJointsInOut << sep << averageAperture << sep << averageAperture0
         << sep << maxAverageAperture << sep << maxAperture << sep << averageApertureCount << sep << proppantVolume
         << sep << volume << sep << pluggedVolume << sep << stagePropConcInc << sep << oldVolume
         << sep
         // "temp Volume Change": the volume gained since the volumes were last shifted.
-        << volume - oldVolume << sep << pathOneFJoints_.size() << sep << totalCarterLeakoff << sep << carterIncVol
-        << sep << ballsPlugged << sep << pressureDrop << sep << area << sep << oldArea << sep << finesVolume << sep
-        << (finesDropped ? "FinesDrop=yes" : "FinesDrop=no") << sep << volumeChange << sep
+        << volume - oldVolume << sep << share.pathOneFJoints << sep << share.totalCarterLeakoff << sep
+        << carterIncVol << sep << ballsPlugged << sep << share.pressureDrop << sep << area << sep << oldArea << sep
+        << finesVolume << sep << (finesDropped ? "FinesDrop=yes" : "FinesDrop=no") << sep << volumeChange << sep
         << (dropExceeded ? "DropExc=yes" : "DropExc=no") << sep << bucketPropConc << sep << volumeIncrement << sep
         << globalFJointCount_;
     return out;

@@ -101,6 +101,8 @@ public:
     bool isActive() const override { return active_; }
     QTextStream& printCsvHeader(bool imperial, QTextStream& out) const override;
     QTextStream& printCsvRow(bool imperial, QTextStream& out) const override;
+    ClusterListingShare listingShare() const override;
+    QTextStream& printCsvRow(bool imperial, const ClusterListingShare& share, QTextStream& out) const override;
 
     // ---- Identity and place ----
     Borehole* borehole() const { return borehole_; }

@@ -7,11 +7,26 @@
 #include <QString>
 #include <QVector>
 
+#include <cstdint>
 #include <vector>
 
 class QTextStream;
 
 namespace voduzavavedur {
+
+// The listing values that a process of a distributed run holds only for its own part of a
+// cluster: counts of its own joints, springs and pipes, and the sums over them.
+struct ClusterListingShare {
+    std::int64_t fluidJoints = 0;         // "num fluid joints"
+    std::int64_t springsInside = 0;       // "no springs in"
+    std::int64_t springsIntersecting = 0; // "no springs intersect"
+    std::int64_t pipes = 0;               // "pipe count": boundary pipes
+    std::int64_t fJointsInside = 0;       // "no fJoints In"
+    std::int64_t fJointsInOut = 0;        // "no fJoints InOut"
+    std::int64_t pathOneFJoints = 0;      // "No Fld nodes path 1"
+    double pressureDrop = 0.0;            // Pa
+    double totalCarterLeakoff = 0.0;      // m3
+};
 
 class IBorehole;
 class IFJoint;
@@ -46,6 +61,11 @@ public:
     virtual QTextStream& printCsvHeader(bool imperial, QTextStream& out) const = 0;
     // Writes the cluster's listing row, one value under each header name, without line end.
     virtual QTextStream& printCsvRow(bool imperial, QTextStream& out) const = 0;
+    // The values of the row that this process holds for its own part of the cluster.
+    virtual ClusterListingShare listingShare() const = 0;
+    // The row with those values taken from share (combined over the processes of a distributed
+    // run), every other value from this cluster.
+    virtual QTextStream& printCsvRow(bool imperial, const ClusterListingShare& share, QTextStream& out) const = 0;
 
 protected:
     // The lattice owns its clusters; nobody deletes one through this interface.
