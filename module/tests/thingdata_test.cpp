@@ -6,10 +6,12 @@
 #include "range/grouplist.h"
 #include "skev/skevproxy.h"
 
+#include "ostrel005_64/dynamic.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/statearchive.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 
 #include <functional>
 #include <vector>
@@ -71,7 +73,11 @@ QString slotNames(const ThingData& t) {
 
 class ThingDataTest : public moduletest::ConsoleTest {
 protected:
-    ThingDataTest() { settings->setCaseSensitivity(true); }
+    ThingDataTest() {
+        settings->setCaseSensitivity(true);
+        // The extra values need the interpreter plug-in, whatever tests ran before.
+        kavoro::dynamic::addPluginFolder(QCoreApplication::applicationDirPath());
+    }
     ~ThingDataTest() override { GroupObject::clearAll(); }
 
 public:
