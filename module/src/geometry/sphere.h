@@ -51,9 +51,8 @@ public:
     virtual double areaOfIntersection(const Sphere& other) const;
     // Whether the sphere reaches the box.
     virtual bool intersects(const Cube<double>& box, const double& tol) const;
-    // False when the centre lies outside the box grown by tol; otherwise whether the point of
-    // the box nearest the centre lies outside the sphere, i.e. whether the box does not reach
-    // around the sphere's centre-side point.
+    // False when the centre lies outside the box grown by tol; otherwise whether the box's
+    // point nearest the centre fails isIn (so a centre inside the box itself answers false).
     virtual bool isInBox(const Cube<double>& box, const double& tol) const;
     // Whether all eight corners of the box lie inside the sphere.
     virtual bool boxIsIn(const Cube<double>& box, const double& tol) const;
