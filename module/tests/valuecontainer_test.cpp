@@ -2,6 +2,7 @@
 // walks that survive erasure, the refused remove and the container record in the state archive.
 #include "container/valuecontainer.h"
 
+#include "pelmar005_64/signal2.h"
 #include "pelmar005_64/statearchive.h"
 
 #include <QBuffer>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -146,6 +149,50 @@ QByteArray sealed(const QByteArray& payload) {
     h[12] = 1;
     qToLittleEndian<quint64>(quint64(payload.size()), h + 13);
     return header + QCryptographicHash::hash(payload, QCryptographicHash::Sha1) + payload;
+}
+
+// Writes every signal of a container into a log with the element count and whether the
+// element is found under its id at that moment.
+class Listener : public kavoro::Slot {
+public:
+    Listener(const IContainer& c, std::vector<std::string>* log) : log_(log) {
+        using S = IContainer::ChangeSignal;
+        using Iface = kavoro::ISlot2<const IThing*, const IContainer*>;
+        connectNamed(*c.getAddedSignal(), static_cast<Iface*>(new kavoro::AutoSlot2<Listener, &Listener::onAdded, S>(this)));
+        connectNamed(*c.getRemovedSignal(),
+                     static_cast<Iface*>(new kavoro::AutoSlot2<Listener, &Listener::onRemoved, S>(this)));
+        connectNamed(*c.getDestroySignal(),
+                     static_cast<Iface*>(new kavoro::AutoSlot2<Listener, &Listener::onDestroy, S>(this)));
+    }
+    void onAdded(const IThing* t, const IContainer* c) { record("+", t, c); }
+    void onRemoved(const IThing* t, const IContainer* c) { record("-", t, c); }
+    void onDestroy(const IThing* t, const IContainer* c) {
+        log_->push_back(std::string("destroy") + (t == c->getIThing() ? " self" : " other"));
+    }
+
+private:
+    void record(const char* sign, const IThing* t, const IContainer* c) {
+        std::string text = sign + (t ? t->getName().toStdString() : std::string("null"));
+        text += " n=" + std::to_string(c->getSize());
+        if (t) text += c->findWithID(t->getID()) == t ? " found" : " missing";
+        log_->push_back(text);
+    }
+    std::vector<std::string>* log_;
+};
+
+TEST(ValueContainer, SignalsTellOfEachChangeWhileTheElementIsHeld) {
+    std::vector<std::string> log;
+    auto c = std::make_unique<Entries>();
+    Listener listener(*c, &log);
+    c->store(Entry("a"));
+    c->store(Entry("b"));
+    c->erase(c->findWithID(1));
+    c->clear();
+    c->clear(); // empty: no signal
+    c.reset();
+    const std::vector<std::string> expected{"+a n=1 found", "+b n=2 found", "-a n=2 found", "-null n=1",
+                                            "destroy self"};
+    EXPECT_EQ(log, expected);
 }
 
 QByteArray saved(Entries& c) {
