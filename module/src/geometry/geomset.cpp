@@ -1,0 +1,157 @@
+#include "geometry/geomset.h"
+
+#include "geometry/closestsearch.h"
+
+#include "ostrel005_64/exception.h"
+
+#include <memory>
+
+namespace kavoro3d {
+
+GeomSet::GeomSet(quint64 id) : kavoro::ThingID(id) {}
+
+GeomSet::~GeomSet() = default;
+
+const void* GeomSet::convertToType(kavoro::TType type) const {
+    return type == type_ || type == kavoro::ThingID::typeId || type == kavoro::Thing::typeId ||
+                   type == kavoro::IThing::typeId
+               ? this
+               : nullptr;
+}
+
+void GeomSet::clear() {
+    polys_.clear();
+    edges_.clear();
+    nodes_.clear();
+}
+
+template <typename T, typename C>
+T* GeomSet::enter(C& container, T* element) {
+    std::unique_ptr<T> owned(element);
+    container.insert(nullptr, element); // throws for a taken id, before anything changed
+    return owned.release();
+}
+
+UDNode* GeomSet::createNode(const DVect& position, quint64 id) { return enter(nodes_, new UDNode(position, id, this)); }
+
+UDEdge* GeomSet::createEdge(UDNode* from, UDNode* to, quint64 id) {
+    return enter(edges_, new UDEdge(from, to, id, this));
+}
+
+UDPoly* GeomSet::createPoly(quint64 id) { return enter(polys_, new UDPoly(id, this)); }
+
+UDEdge* GeomSet::findEdge(const UDNode* a, const UDNode* b) const {
+    if (!a) return nullptr;
+    for (std::pair<UDEdge*, unsigned> at = a->getFirstEdge(); at.first; at = at.first->getNextEdge(at.second)) {
+        const UDNode* x = at.first->node(0);
+        const UDNode* y = at.first->node(1);
+        if ((x != a && x != b) || (y != a && y != b)) continue;
+        if ((x != y && a != b) || (x == y && a == b)) return at.first;
+    }
+    return nullptr;
+}
+
+UDEdge* GeomSet::addNodeToPoly(UDPoly* poly, UDNode* p) {
+    if (!poly) return nullptr;
+    const unsigned n = poly->getNumberOfEdges();
+    UDEdge* e = nullptr;
+    if (n == 0) {
+        e = createEdge(p, p);
+    } else if (n == 1) {
+        UDEdge* only = poly->edge(0);
+        UDNode* r = only->node(0);
+        UDNode* s = only->node(1);
+        if (r == s) {
+            e = findEdge(r, p);
+            if (!e) {
+                // The polygon is so far a point: stretch its edge to the new node.
+                only->setNode(p, 1);
+                return nullptr;
+            }
+            poly->removeLastEdge();
+            if (only->getNumberOfPolys() == 0) edges_.erase(only);
+        } else {
+            UDNode* from = r;
+            if (s && r && p && (s->getPosition() - p->getPosition()).mag2() <= (r->getPosition() - p->getPosition()).mag2())
+                from = s;
+            else if (!r)
+                from = s;
+            e = findEdge(from, p);
+            if (!e) e = createEdge(from, p);
+        }
+    } else {
+        UDNode* q = poly->endNode(n - 1);
+        e = findEdge(q, p);
+        if (!e) e = createEdge(q, p);
+    }
+    poly->addEdge(e, true);
+    return e;
+}
+
+UDEdge* GeomSet::closePoly(UDPoly* poly) {
+    const unsigned n = poly ? poly->getNumberOfEdges() : 0;
+    if (n < 2) throw kavoro::Exception(QStringLiteral("Polygon is too small to close."));
+    UDNode* end = poly->endNode(n - 1);
+    UDNode* start = poly->node(0);
+    if (end == start) throw kavoro::Exception(QStringLiteral("Polygon is already closed."));
+    UDEdge* e = findEdge(end, start);
+    if (!e) e = createEdge(end, start);
+    poly->addEdge(e, true);
+    return e;
+}
+
+UDNode* GeomSet::findClosestNode(const DVect& point, double maxDistance) const {
+    return findClosestInCells(nodes_, point, maxDistance);
+}
+
+UDEdge* GeomSet::findClosestEdge(const DVect& point, double maxDistance) const {
+    return findClosestInCells(edges_, point, maxDistance);
+}
+
+UDPoly* GeomSet::findClosestPoly(const DVect& point, double maxDistance) const {
+    return findClosestInCells(polys_, point, maxDistance);
+}
+
+void GeomSet::moved(kavoro::IThing* element) {
+    if (!element) return;
+    switch (element->getType()) {
+    case UDNode::type_:
+        nodeChanged(element, &nodes_);
+        break;
+    case UDEdge::type_:
+        edgeChanged(element, &edges_);
+        break;
+    case UDPoly::type_:
+        polyChanged(element, &polys_);
+        break;
+    default:
+        break;
+    }
+}
+
+void GeomSet::nodeChanged(kavoro::IThing* element, const kavoro::IContainer* container) {
+    nodeChanged_.execute(element, container);
+    auto* node = static_cast<UDNode*>(element->convertToType(UDNode::type_));
+    if (!node) return;
+    nodes_.moved(node);
+    for (std::pair<UDEdge*, unsigned> at = node->getFirstEdge(); at.first; at = at.first->getNextEdge(at.second))
+        edgeChanged(at.first, &edges_);
+}
+
+void GeomSet::edgeChanged(kavoro::IThing* element, const kavoro::IContainer* container) {
+    edgeChanged_.execute(element, container);
+    auto* edge = static_cast<UDEdge*>(element->convertToType(UDEdge::type_));
+    if (!edge) return;
+    edges_.moved(edge);
+    for (std::pair<UDPoly*, unsigned> at = edge->getFirstPoly(); at.first; at = at.first->getNextPoly(at.second)) {
+        polyChanged_.execute(at.first, &polys_);
+        polys_.moved(at.first);
+    }
+}
+
+void GeomSet::polyChanged(kavoro::IThing* element, const kavoro::IContainer* container) {
+    polyChanged_.execute(element, container);
+    if (auto* poly = static_cast<UDPoly*>(element->convertToType(UDPoly::type_))) polys_.moved(poly);
+}
+
+} // namespace kavoro3d

@@ -1,0 +1,272 @@
+// Geometric sets: building nodes, edges and polygons through the set's operations, the lists
+// that tie them together, the polygon measures, what destroying an element does to the
+// elements built on it, and the nearest node, edge and polygon against brute force, also
+// after nodes move and the set refiles them and their dependants.
+#include "geometry/geomcellentry.h"
+#include "geometry/geomset.h"
+
+#include "container/valuecontainer.h"
+#include "ostrel005_64/exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace geometry_geomset_test {
+
+using kavoro::DVect;
+using kavoro3d::GeomSet;
+using kavoro3d::UDEdge;
+using kavoro3d::UDNode;
+using kavoro3d::UDPoly;
+
+// The message of the exception that f raises, or "" when it raises none.
+template <typename F>
+QString messageOf(F&& f) {
+    try {
+        f();
+    } catch (const kavoro::Exception& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// The polygons in an edge's polygon list, head first.
+std::vector<const UDPoly*> polysOf(const UDEdge* e) {
+    std::vector<const UDPoly*> out;
+    for (auto at = e->getFirstPoly(); at.first; at = at.first->getNextPoly(at.second)) out.push_back(at.first);
+    return out;
+}
+
+// The (edge, end) pairs of a node's edge list, head first.
+std::vector<std::pair<const UDEdge*, unsigned>> edgesOf(const UDNode* n) {
+    std::vector<std::pair<const UDEdge*, unsigned>> out;
+    for (auto at = n->getFirstEdge(); at.first; at = at.first->getNextEdge(at.second)) out.emplace_back(at.first, at.second);
+    return out;
+}
+
+UDPoly* polygonThrough(GeomSet& set, const std::vector<UDNode*>& nodes) {
+    UDPoly* p = set.createPoly();
+    for (UDNode* n : nodes) set.addNodeToPoly(p, n);
+    set.closePoly(p);
+    return p;
+}
+
+TEST(GeomSet, PolygonsAreBuiltNodeByNodeAndShareTheirEdges) {
+    GeomSet set(7);
+    EXPECT_EQ(set.getTypeName(), "GeometricSet");
+    EXPECT_EQ(set.getFirstNode(), nullptr);
+    UDNode* a = set.createNode({0, 0, 0});
+    UDNode* b = set.createNode({1, 0, 0});
+    UDNode* c = set.createNode({0, 1, 0});
+    UDNode* d = set.createNode({1, 1, 0});
+    EXPECT_EQ(a->getID(), 1u);
+    EXPECT_EQ(d->getID(), 4u);
+    EXPECT_EQ(set.findNodeWithID(3), c);
+    EXPECT_EQ(a->owner(), &set);
+
+    UDPoly* p = set.createPoly();
+    // The first node makes a point edge, the second stretches it, nothing is appended.
+    EXPECT_NE(set.addNodeToPoly(p, a), nullptr);
+    EXPECT_EQ(set.edgeContainer().getSize(), 1u);
+    EXPECT_EQ(set.addNodeToPoly(p, b), nullptr);
+    ASSERT_EQ(p->getNumberOfEdges(), 1u);
+    EXPECT_EQ(p->edge(0)->node(0), a);
+    EXPECT_EQ(p->edge(0)->node(1), b);
+    // c is nearer to a than to b: the chain turns round and runs b, a, c.
+    set.addNodeToPoly(p, c);
+    EXPECT_EQ(p->node(0), b);
+    EXPECT_TRUE(p->isReversed(0));
+    EXPECT_EQ(p->endNode(1), c);
+    UDEdge* closing = set.closePoly(p);
+    EXPECT_TRUE(p->isValid());
+    EXPECT_EQ(p->getNumberOfEdges(), 3u);
+    EXPECT_EQ(closing, set.findEdge(b, c));
+    EXPECT_EQ(closing->node(0), c);
+    EXPECT_EQ(set.edgeContainer().getSize(), 3u);
+
+    // A second triangle from c over b reuses the closing edge (its point edge goes) and
+    // continues from b, the end nearer to d when both are as near.
+    UDPoly* q = polygonThrough(set, {c, b, d});
+    EXPECT_TRUE(q->isValid());
+    EXPECT_EQ(set.edgeContainer().getSize(), 5u);
+    EXPECT_EQ(q->edge(0), closing);
+    EXPECT_EQ(polysOf(closing), (std::vector<const UDPoly*>{q, p}));
+    EXPECT_EQ(q->node(1), b);
+    EXPECT_EQ(q->node(2), d);
+    EXPECT_EQ(edgesOf(b).size(), 3u);
+
+    EXPECT_EQ(messageOf([&] { set.closePoly(q); }), "Polygon is already closed.");
+    UDPoly* small = set.createPoly();
+    set.addNodeToPoly(small, a);
+    EXPECT_EQ(messageOf([&] { set.closePoly(small); }), "Polygon is too small to close.");
+    EXPECT_EQ(messageOf([&] { set.createNode({5, 5, 5}, 2); }), "Object with ID 2 already exists.");
+    EXPECT_EQ(set.nodeContainer().getSize(), 4u);
+    EXPECT_EQ(messageOf([&] { p->addEdge(nullptr, true); }), "Invalid edge pointer.");
+    EXPECT_FALSE(p->addEdge(nullptr, false));
+}
+
+TEST(GeomSet, EdgesBetweenNodesAreFoundNewestFirstAndPointEdgesOnlyForOneNode) {
+    GeomSet set;
+    UDNode* a = set.createNode({0, 0, 0});
+    UDNode* b = set.createNode({1, 0, 0});
+    UDEdge* point = set.createEdge(a, a);
+    UDEdge* older = set.createEdge(b, a);
+    UDEdge* newer = set.createEdge(a, b);
+    EXPECT_EQ(set.findEdge(a, b), newer);
+    EXPECT_EQ(set.findEdge(b, a), newer);
+    EXPECT_EQ(set.findEdge(a, a), point);
+    EXPECT_EQ(set.findEdge(b, b), nullptr);
+    EXPECT_EQ(set.findEdge(nullptr, a), nullptr);
+    // The point edge sits twice in a's list, end 1 ahead of end 0.
+    const auto list = edgesOf(a);
+    using Entry = std::pair<const UDEdge*, unsigned>;
+    EXPECT_EQ(list, (std::vector<Entry>{{newer, 0}, {older, 1}, {point, 1}, {point, 0}}));
+    set.edgeContainer().erase(older);
+    EXPECT_EQ(edgesOf(a).size(), 3u);
+    EXPECT_EQ(edgesOf(b).size(), 1u);
+    // Re-linking an end moves the edge between the nodes' lists.
+    newer->setNode(a, 1);
+    EXPECT_EQ(edgesOf(b).size(), 0u);
+    EXPECT_EQ(set.findEdge(a, a), newer);
+}
+
+TEST(GeomSet, DestroyingAnElementDetachesWhatIsBuiltOnIt) {
+    GeomSet set;
+    std::vector<UDNode*> n;
+    for (int i = 0; i < 5; ++i) n.push_back(set.createNode({std::cos(i * 1.2566), std::sin(i * 1.2566), 0}));
+    UDPoly* p = polygonThrough(set, n);
+    UDPoly* q = polygonThrough(set, {n[0], n[1], n[2]});
+    ASSERT_EQ(p->getNumberOfEdges(), 5u);
+    UDEdge* e2 = p->edge(2);
+    // An erased edge takes the polygon's entries from the end down to it.
+    set.edgeContainer().erase(e2);
+    EXPECT_EQ(p->getNumberOfEdges(), 2u);
+    EXPECT_FALSE(p->isValid());
+    EXPECT_TRUE(q->isValid());
+    // An erased polygon leaves its edges' polygon lists.
+    UDEdge* e0 = q->edge(0);
+    EXPECT_EQ(polysOf(e0).size(), 2u);
+    set.polyContainer().erase(q);
+    EXPECT_EQ(polysOf(e0), (std::vector<const UDPoly*>{p}));
+    // An erased node leaves the edges on it with that end missing.
+    set.nodeContainer().erase(n[1]);
+    EXPECT_FALSE(e0->isValid());
+    EXPECT_EQ(e0->getLength(), 0.0);
+    EXPECT_EQ(e0->node(0) == nullptr || e0->node(1) == nullptr, true);
+    set.clear();
+    EXPECT_EQ(set.nodeContainer().getSize() + set.edgeContainer().getSize() + set.polyContainer().getSize(), 0u);
+}
+
+TEST(GeomSet, PolygonMeasuresOfRegularPolygonsAndAWarpedQuadrilateral) {
+    for (unsigned sides = 3; sides <= 9; ++sides) {
+        for (bool clockwise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << sides << " sides, clockwise " << clockwise);
+            GeomSet set;
+            const double r = 2.5;
+            const DVect centre(1, -2, 3);
+            std::vector<UDNode*> nodes;
+            for (unsigned i = 0; i < sides; ++i) {
+                const double angle = (clockwise ? -1.0 : 1.0) * 2 * std::numbers::pi * i / sides;
+                nodes.push_back(set.createNode(centre + DVect(r * std::cos(angle), r * std::sin(angle), 0)));
+            }
+            const UDPoly* p = polygonThrough(set, nodes);
+            ASSERT_TRUE(p->isValid());
+            EXPECT_NEAR(p->getArea(), 0.5 * sides * r * r * std::sin(2 * std::numbers::pi / sides), 1e-12);
+            const DVect normal = p->getNormal();
+            EXPECT_NEAR(normal.z(), clockwise ? -1.0 : 1.0, 1e-12);
+            EXPECT_NEAR(normal.x() * normal.x() + normal.y() * normal.y(), 0.0, 1e-20);
+            EXPECT_TRUE(p->isPlanar(1e-6));
+            EXPECT_TRUE(p->isConvex(1e-6));
+            EXPECT_NEAR((p->getCentroid() - centre).mag(), 0.0, 1e-12);
+            EXPECT_NEAR((p->getClosestPoint(centre + DVect(0, 0, 4)) - centre).mag(), 0.0, 1e-12);
+        }
+    }
+    // A unit square with corner (1, 1) lifted to z = 1.  About the vertex mean (0.5, 0.5, 0.25)
+    // the fan's triangles have the doubled areas sqrt(5)/4, 3/4, 3/4 and sqrt(5)/4; the corner
+    // cross products add up to (-2, -2, 4); every vertex lies 0.5/sqrt(6) off the mean plane.
+    GeomSet set;
+    const UDPoly* warped = polygonThrough(set, {set.createNode({0, 0, 0}), set.createNode({1, 0, 0}),
+                                                set.createNode({1, 1, 1}), set.createNode({0, 1, 0})});
+    ASSERT_TRUE(warped->isValid());
+    EXPECT_NEAR(warped->getArea(), 0.75 + std::sqrt(5.0) / 4, 1e-12);
+    EXPECT_NEAR((warped->getNormal() - DVect(-1, -1, 2) / std::sqrt(6.0)).mag(), 0.0, 1e-12);
+    EXPECT_FALSE(warped->isPlanar(0.1));
+    EXPECT_TRUE(warped->isPlanar(0.5));
+}
+
+// Smallest squared distance of any element of the container to p.
+template <typename C>
+double bruteDistance(const C& container, const DVect& p) {
+    double best = DBL_MAX;
+    for (const auto& e : container) best = std::min(best, (e.getClosest(p) - p).mag2());
+    return best;
+}
+
+template <typename C, typename F>
+void expectNearest(const C& container, F find, const DVect& p, double maxDistance, const char* kind) {
+    const auto* found = find(p, maxDistance);
+    const double truth = bruteDistance(container, p);
+    if (truth < maxDistance * maxDistance) {
+        ASSERT_NE(found, nullptr) << kind;
+        EXPECT_EQ((found->getClosest(p) - p).mag2(), truth) << kind;
+    } else {
+        EXPECT_EQ(found, nullptr) << kind;
+    }
+}
+
+TEST(GeomSet, NearestNodeEdgeAndPolygonAgreeWithBruteForceAlsoAfterNodesMove) {
+    std::mt19937_64 random(29);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    auto around = [&](const DVect& base, double size) { return base + DVect(u(random), u(random), u(random)) * size; };
+    GeomSet set;
+    // 10^4 small triangles, each on three nodes of its own: 3*10^4 nodes and edges.
+    for (int i = 0; i < 10000; ++i) {
+        const DVect base(u(random) * 10, u(random) * 10, u(random) * 10);
+        polygonThrough(set, {set.createNode(around(base, 0.3)), set.createNode(around(base, 0.3)),
+                             set.createNode(around(base, 0.3))});
+    }
+    ASSERT_EQ(set.polyContainer().getSize(), 10000u);
+    ASSERT_EQ(set.edgeContainer().getSize(), 30000u);
+    std::vector<UDPoly*> polys;
+    for (UDPoly& p : set.polyContainer()) polys.push_back(&p);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        for (int q = 0; q < 150; ++q) {
+            const DVect p(u(random) * 14 - 2, u(random) * 14 - 2, u(random) * 14 - 2);
+            const double maxDistance = q % 3 == 0 ? 0.2 : (q % 3 == 1 ? 2.0 : 1e300);
+            expectNearest(set.nodeContainer(), [&](auto&... a) { return set.findClosestNode(a...); }, p, maxDistance,
+                          "node");
+            expectNearest(set.edgeContainer(), [&](auto&... a) { return set.findClosestEdge(a...); }, p, maxDistance,
+                          "edge");
+            expectNearest(set.polyContainer(), [&](auto&... a) { return set.findClosestPoly(a...); }, p, maxDistance,
+                          "polygon");
+        }
+        // Carry some triangles elsewhere (in round 1 some far outside the grid), node by node;
+        // the set refiles each node with its edges and their polygon.
+        for (int m = 0; m < 300; ++m) {
+            UDPoly* p = polys[std::size_t(u(random) * polys.size())];
+            const DVect base = around(DVect(0, 0, 0), round == 1 ? 25.0 : 10.0);
+            for (unsigned k = 0; k < 3; ++k) p->node(k)->setPosition(around(base, 0.3));
+        }
+    }
+}
+
+TEST(GeomSet, CellEntriesAreKeptByValueWithTheirPolygon) {
+    GeomSet set;
+    const UDPoly* p = set.createPoly();
+    kavoro::ValueContainer<kavoro3d::GeomCellEntry> entries;
+    kavoro3d::GeomCellEntry entry(p, nullptr);
+    const auto* stored = static_cast<const kavoro3d::GeomCellEntry*>(entries.add(&entry));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->poly(), p);
+    EXPECT_EQ(stored->getID(), 1u);
+    EXPECT_EQ(stored->getTypeName(), "GeomCellEntry");
+    EXPECT_EQ(kavoro3d::GeomCellEntry().poly(), nullptr);
+}
+
+} // namespace geometry_geomset_test
