@@ -199,6 +199,115 @@ TEST(GeomSet, PolygonMeasuresOfRegularPolygonsAndAWarpedQuadrilateral) {
     EXPECT_TRUE(warped->isPlanar(0.5));
 }
 
+// A closed shell: every edge in exactly two polygons, V - E + F = 2, every polygon valid and
+// planar.
+void expectClosedShell(const GeomSet& set) {
+    for (const UDEdge& e : set.edgeContainer()) EXPECT_EQ(e.getNumberOfPolys(), 2u) << "edge " << e.getID();
+    for (const UDPoly& p : set.polyContainer()) {
+        EXPECT_TRUE(p.isValid()) << "polygon " << p.getID();
+        EXPECT_TRUE(p.isPlanar(1e-9)) << "polygon " << p.getID();
+    }
+    const auto v = qint64(set.nodeContainer().getSize());
+    const auto e = qint64(set.edgeContainer().getSize());
+    const auto f = qint64(set.polyContainer().getSize());
+    EXPECT_EQ(v - e + f, 2);
+}
+
+TEST(GeomSet, ExtrudingAPolygonGivesAClosedPrism) {
+    struct Case {
+        unsigned sides;
+        bool clockwise;
+        DVect direction;
+    };
+    const Case cases[] = {{4, false, {0, 0, 2}}, {4, false, {0, 0, -2}}, {4, true, {0.3, -0.2, 1}}, {3, true, {0, 0, 1}},
+                          {7, false, {1, 1, -0.5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sides << " sides, direction " << c.direction.z());
+        GeomSet set;
+        std::vector<UDNode*> corners;
+        for (unsigned i = 0; i < c.sides; ++i) {
+            const double angle = (c.clockwise ? -1.0 : 1.0) * (2 * std::numbers::pi * i / c.sides + 0.25 * std::numbers::pi);
+            corners.push_back(set.createNode({std::cos(angle), std::sin(angle), 0}));
+        }
+        UDPoly* base = polygonThrough(set, corners);
+        QList<UDEdge*> newEdges;
+        QList<UDNode*> newNodes;
+        const QList<UDPoly*> shell = set.extrude(base, c.direction, &newEdges, &newNodes);
+        ASSERT_EQ(shell.size(), qsizetype(c.sides + 1));
+        EXPECT_EQ(set.nodeContainer().getSize(), 2u * c.sides);
+        EXPECT_EQ(set.edgeContainer().getSize(), 3u * c.sides);
+        ASSERT_EQ(newNodes.size(), qsizetype(c.sides));
+        ASSERT_EQ(newEdges.size(), qsizetype(2 * c.sides));
+        for (unsigned i = 0; i < c.sides; ++i) {
+            EXPECT_EQ(newNodes[i]->getPosition(), base->node(i)->getPosition() + c.direction);
+            EXPECT_EQ(shell[0]->node(i), newNodes[i]); // the cap keeps the vertex order
+            // Created in the order top edge, side edge per vertex.
+            EXPECT_EQ(newEdges[2 * i], set.findEdge(newNodes[i], newNodes[(i + 1) % c.sides]));
+            EXPECT_EQ(newEdges[2 * i + 1], set.findEdge(base->node(i), newNodes[i]));
+            EXPECT_EQ(shell[i + 1]->edge(0), base->edge(i));
+        }
+        expectClosedShell(set);
+        // Every element of the shell is found again by the nearest-element search.
+        for (const UDPoly* p : shell) EXPECT_EQ(set.findClosestPoly(p->getCentroid(), 1e-9), p);
+    }
+}
+
+TEST(GeomSet, ExtrusionReusesTheNodesAndEdgesOfANeighbour) {
+    GeomSet set;
+    UDNode* n[6];
+    for (int i = 0; i < 6; ++i) n[i] = set.createNode({double(i % 3), double(i / 3), 0});
+    UDPoly* left = polygonThrough(set, {n[0], n[1], n[4], n[3]});
+    UDPoly* right = polygonThrough(set, {n[1], n[2], n[5], n[4]});
+    set.extrude(left, {0, 0, 1});
+    QList<UDEdge*> newEdges;
+    QList<UDNode*> newNodes;
+    set.extrude(right, {0, 0, 1}, &newEdges, &newNodes);
+    EXPECT_EQ(newNodes.size(), 2);
+    EXPECT_EQ(newEdges.size(), 5); // two top edges, two side edges and the far top edge
+    EXPECT_EQ(set.nodeContainer().getSize(), 12u);
+    EXPECT_EQ(set.polyContainer().getSize(), 12u);
+    // The side over the shared edge is made twice, once by each extrusion.
+    EXPECT_EQ(set.findEdge(n[1], n[4])->getNumberOfPolys(), 4u);
+}
+
+TEST(GeomSet, ExtrusionRefusesBadPolygonsAndDirectionsBeforeMakingAnything) {
+    GeomSet set;
+    UDNode* a = set.createNode({0, 0, 0});
+    UDNode* b = set.createNode({1, 0, 0});
+    UDNode* c = set.createNode({1, 1, 0});
+    UDNode* d = set.createNode({0, 1, 0});
+    UDPoly* square = polygonThrough(set, {a, b, c, d});
+    UDPoly* open = set.createPoly();
+    set.addNodeToPoly(open, a);
+    set.addNodeToPoly(open, b);
+    set.addNodeToPoly(open, c);
+    UDPoly* line = polygonThrough(set, {a, b, set.createNode({2, 0, 0})});
+    const double tiny = std::ldexp(1.0, -12);
+    struct Case {
+        UDPoly* poly;
+        DVect direction;
+        const char* message;
+    };
+    const Case cases[] = {
+        {open, {0, 0, 1}, "Cannot extrude invalid polygon."},
+        {square, {0, 0, 0}, "Extrude direction zero or too small relative to polygon area."},
+        {square, {0, 0, tiny}, "Extrude direction zero or too small relative to polygon area."},
+        {square, {1, 0, 0}, "Cannot extrude polygon in direction parallel to its surface."},
+        {line, {0, 0, 1}, "Cannot extrude polygon in direction parallel to its surface."},
+    };
+    for (const Case& k : cases) {
+        const quint64 nodes = set.nodeContainer().getSize();
+        const quint64 edges = set.edgeContainer().getSize();
+        const quint64 polys = set.polyContainer().getSize();
+        EXPECT_EQ(messageOf([&] { set.extrude(k.poly, k.direction); }), k.message);
+        EXPECT_EQ(set.nodeContainer().getSize(), nodes);
+        EXPECT_EQ(set.edgeContainer().getSize(), edges);
+        EXPECT_EQ(set.polyContainer().getSize(), polys);
+    }
+    // A squared length of exactly area * 2^-23 is enough.
+    EXPECT_EQ(set.extrude(square, {0, tiny, tiny}).size(), 5);
+}
+
 // Smallest squared distance of any element of the container to p.
 template <typename C>
 double bruteDistance(const C& container, const DVect& p) {

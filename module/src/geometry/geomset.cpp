@@ -4,7 +4,9 @@
 
 #include "ostrel005_64/exception.h"
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace kavoro3d {
 
@@ -98,6 +100,57 @@ UDEdge* GeomSet::closePoly(UDPoly* poly) {
     if (!e) e = createEdge(end, start);
     poly->addEdge(e, true);
     return e;
+}
+
+QList<UDPoly*> GeomSet::extrude(UDPoly* poly, const DVect& direction, QList<UDEdge*>* newEdges,
+                                QList<UDNode*>* newNodes) {
+    constexpr double relative = 1.1920928955078125e-07; // 2^-23
+    if (!poly || !poly->isValid()) throw kavoro::Exception(QStringLiteral("Cannot extrude invalid polygon."));
+    const double area = poly->getArea();
+    if (area * relative > direction.mag2())
+        throw kavoro::Exception(QStringLiteral("Extrude direction zero or too small relative to polygon area."));
+    const double length = direction.mag();
+    const DVect unit = length != 0.0 ? direction / length : direction;
+    if (std::abs(poly->getNormal().dot(unit)) < 100.0 * relative)
+        throw kavoro::Exception(QStringLiteral("Cannot extrude polygon in direction parallel to its surface."));
+    const double tolerance = std::sqrt(area) * relative;
+    const unsigned n = poly->getNumberOfEdges();
+    std::vector<UDNode*> bottom(n), top(n);
+    std::vector<UDEdge*> topEdges(n), sides(n);
+    for (unsigned i = 0; i < n; ++i) {
+        bottom[i] = poly->node(i);
+        const DVect q = bottom[i]->getPosition() + direction;
+        top[i] = findClosestNode(q, tolerance);
+        if (!top[i]) {
+            top[i] = createNode(q);
+            if (newNodes) newNodes->append(top[i]);
+        }
+    }
+    auto edgeBetween = [&](UDNode* a, UDNode* b) {
+        UDEdge* e = findEdge(a, b);
+        if (!e) {
+            e = createEdge(a, b);
+            if (newEdges) newEdges->append(e);
+        }
+        return e;
+    };
+    for (unsigned i = 0; i < n; ++i) {
+        topEdges[i] = edgeBetween(top[i], top[(i + 1) % n]);
+        sides[i] = edgeBetween(bottom[i], top[i]);
+    }
+    QList<UDPoly*> result;
+    UDPoly* cap = createPoly();
+    for (UDEdge* e : topEdges) cap->addEdge(e, true);
+    result.append(cap);
+    for (unsigned i = 0; i < n; ++i) {
+        UDPoly* side = createPoly();
+        side->addEdge(poly->edge(i), true);
+        side->addEdge(sides[(i + 1) % n], true);
+        side->addEdge(topEdges[i], true);
+        side->addEdge(sides[i], true);
+        result.append(side);
+    }
+    return result;
 }
 
 UDNode* GeomSet::findClosestNode(const DVect& point, double maxDistance) const {

@@ -12,6 +12,7 @@
 #include "pelmar005_64/signal2.h"
 #include "pelmar005_64/thing.h"
 
+#include <QList>
 #include <QString>
 
 namespace kavoro3d {
@@ -74,6 +75,15 @@ public:
     // Joins the chain's end back to its start; raises "Polygon is too small to close." below
     // two edges and "Polygon is already closed." when the chain ends where it starts.
     UDEdge* closePoly(UDPoly* poly);
+
+    // Sweeps a valid polygon along direction: answers the cap (the polygon moved by direction)
+    // and one four-sided polygon per edge, reusing nodes and edges that exist where the shell
+    // needs them.  The nodes and edges made are added to the lists given, in creation order.
+    // Raises "Cannot extrude invalid polygon.", "Extrude direction zero or too small relative
+    // to polygon area." or "Cannot extrude polygon in direction parallel to its surface."
+    // before anything is made.
+    QList<UDPoly*> extrude(UDPoly* poly, const DVect& direction, QList<UDEdge*>* newEdges = nullptr,
+                           QList<UDNode*>* newNodes = nullptr);
 
     // The element nearest to point, strictly closer than maxDistance; null when none is.
     UDNode* findClosestNode(const DVect& point, double maxDistance) const;
