@@ -6,9 +6,18 @@
 #include "geometry/geomset.h"
 
 #include "container/valuecontainer.h"
+#include "pelmar005_64/statearchive.h"
 #include "ostrel005_64/exception.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QtEndian>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
 
 #include <cfloat>
 #include <cmath>
@@ -19,6 +28,7 @@
 namespace geometry_geomset_test {
 
 using kavoro::DVect;
+using kavoro::StateArchive;
 using kavoro3d::GeomSet;
 using kavoro3d::UDEdge;
 using kavoro3d::UDNode;
@@ -306,6 +316,178 @@ TEST(GeomSet, ExtrusionRefusesBadPolygonsAndDirectionsBeforeMakingAnything) {
     }
     // A squared length of exactly area * 2^-23 is enough.
     EXPECT_EQ(set.extrude(square, {0, tiny, tiny}).size(), 5);
+}
+
+// --- archive ----------------------------------------------------------------------------
+
+using Sets = kavoro::Container<GeomSet>;
+
+// Restoring runs with name lookups off and elements left alone by destructors, as the kernel
+// does while it restores a model state.
+struct Unmapped {
+    Unmapped() { kavoro::Thing::mapped_ = false; }
+    ~Unmapped() { kavoro::Thing::mapped_ = true; }
+};
+
+// Every fact of a set through ids: elements, positions, ends, entries and both kinds of
+// incidence list, each in list order, and the owner of each element.
+std::string describe(const GeomSet& set) {
+    std::ostringstream out;
+    out << set.getID() << ' ' << set.getName().toStdString() << '\n';
+    auto id = [](const auto* e) { return e ? qint64(e->getID()) : -1; };
+    for (const UDNode& n : set.nodeContainer()) {
+        out << "n" << n.getID() << ' ' << n.getPosition().x() << ',' << n.getPosition().y() << ','
+            << n.getPosition().z() << (n.owner() == &set ? " owned" : " stray") << " edges";
+        for (auto [e, end] : edgesOf(&n)) out << ' ' << id(e) << '/' << end;
+        out << '\n';
+    }
+    for (const UDEdge& e : set.edgeContainer()) {
+        out << "e" << e.getID() << ' ' << id(e.node(0)) << ' ' << id(e.node(1))
+            << (e.owner() == &set ? " owned" : " stray") << " polys";
+        for (auto at = e.getFirstPoly(); at.first; at = at.first->getNextPoly(at.second))
+            out << ' ' << id(at.first) << '@' << at.second;
+        out << '\n';
+    }
+    for (const UDPoly& p : set.polyContainer()) {
+        out << "p" << p.getID() << (p.owner() == &set ? " owned" : " stray");
+        for (unsigned i = 0; i < p.getNumberOfEdges(); ++i) out << ' ' << id(p.edge(i)) << (p.isReversed(i) ? "r" : "");
+        out << '\n';
+    }
+    return out.str();
+}
+
+QByteArray saved(Sets& sets) {
+    StateArchive archive;
+    sets.archive(archive);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    archive.finish(buffer);
+    return buffer.data();
+}
+
+void restore(Sets& sets, const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    StateArchive archive(buffer);
+    sets.archive(archive);
+    archive.remap();
+    sets.archive(archive);
+    archive.endRemap();
+}
+
+void buildSets(Sets& sets) {
+    GeomSet* walls = sets.add(new GeomSet(4));
+    walls->setName("walls");
+    std::vector<UDNode*> square;
+    for (int i = 0; i < 4; ++i) square.push_back(walls->createNode({double(i == 1 || i == 2), double(i >= 2), 0}));
+    walls->extrude(polygonThrough(*walls, square), {0, 0, 3});
+    GeomSet* floor = sets.add(new GeomSet);
+    floor->setName("floor");
+    UDNode* n[5];
+    for (int i = 0; i < 5; ++i) n[i] = floor->createNode({0.5 * i, i % 2 * 1.5, -1}, 10 + 3 * i);
+    polygonThrough(*floor, {n[0], n[1], n[2]});
+    polygonThrough(*floor, {n[2], n[1], n[3], n[4]});
+    floor->createEdge(n[4], n[4], 90); // a point edge
+    floor->createEdge(n[0], nullptr);  // an edge with an end missing
+}
+
+TEST(GeomSetArchive, SetsComeBackWithTheirIdsNamesAndLinksAndSaveToTheSameBytes) {
+    Sets original;
+    buildSets(original);
+    const QByteArray bytes = saved(original);
+    Sets restored;
+    restored.add(new GeomSet(77))->createNode({1, 1, 1}); // replaced by the restore
+    {
+        Unmapped unmapped;
+        restore(restored, bytes);
+    }
+    ASSERT_EQ(restored.getSize(), 2u);
+    auto a = original.begin();
+    for (const GeomSet& set : restored) {
+        EXPECT_EQ(describe(set), describe(*a));
+        ++a;
+    }
+    EXPECT_EQ(saved(restored), bytes);
+    // The restored sets answer searches as the originals do, and go on building.
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> u(-1.0, 4.0);
+    a = original.begin();
+    for (GeomSet& set : restored) {
+        for (int q = 0; q < 50; ++q) {
+            const DVect p(u(random), u(random), u(random));
+            EXPECT_EQ(set.findClosestNode(p, 1e300)->getID(), a->findClosestNode(p, 1e300)->getID());
+            EXPECT_EQ(set.findClosestEdge(p, 1e300)->getID(), a->findClosestEdge(p, 1e300)->getID());
+            EXPECT_EQ(set.findClosestPoly(p, 1e300)->getID(), a->findClosestPoly(p, 1e300)->getID());
+        }
+        ++a;
+    }
+    GeomSet& walls = *restored.begin();
+    UDPoly* cap = walls.findPolyWithID(2);
+    ASSERT_NE(cap, nullptr);
+    const quint64 nodes = walls.nodeContainer().getSize();
+    const quint64 edges = walls.edgeContainer().getSize();
+    walls.extrude(cap, {0, 0, 1});
+    // Only the new top and the new sides are made: the old cap's edges and nodes are found.
+    EXPECT_EQ(walls.nodeContainer().getSize(), nodes + 4);
+    EXPECT_EQ(walls.edgeContainer().getSize(), edges + 8);
+    for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(cap->edge(i)->getNumberOfPolys(), 3u);
+}
+
+// The archive around payload, with its header and checksum made right.
+QByteArray sealed(const QByteArray& payload) {
+    QByteArray header(8 + 4 + 1 + 8, '\0');
+    auto* h = reinterpret_cast<uchar*>(header.data());
+    std::memcpy(h, "KVSTATE", 8);
+    qToLittleEndian<quint32>(StateArchive::layout_, h + 8);
+    h[12] = 1;
+    qToLittleEndian<quint64>(quint64(payload.size()), h + 13);
+    return header + QCryptographicHash::hash(payload, QCryptographicHash::Sha1) + payload;
+}
+
+TEST(GeomSetArchive, DamagedReferencesAreRefusedAndLeaveNothingToFollow) {
+    Sets original;
+    GeomSet* set = original.add(new GeomSet);
+    const double marker = 1234.0625; // a node's z, which its first edge's index and end follow
+    UDNode* a = set->createNode({0, 0, marker});
+    UDNode* b = set->createNode({1, 0, 0});
+    set->createEdge(a, b);
+    set->createEdge(b, a);
+    const QByteArray bytes = saved(original);
+    const QByteArray payload = bytes.mid(8 + 4 + 1 + 8 + 20);
+    QByteArray pattern(8, '\0');
+    qToBigEndian(marker, pattern.data());
+    const bool big = payload.indexOf(pattern) >= 0;
+    if (!big) qToLittleEndian(marker, pattern.data());
+    const qsizetype at = payload.indexOf(pattern);
+    ASSERT_GE(at, 0);
+    struct Case {
+        int offset;    // after the marker
+        int width;     // 8: a reference, 4: an end
+        qint64 value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {8, 8, 777, "Failed pointer index lookup!"},                         // an index nothing has
+        {8, 8, 0, "State archive damaged: the links of geometric set 1."},   // a node that lost its list
+        {16, 4, 0, "State archive damaged: the links of geometric set 1."},  // the wrong end (a is end 1 of b-a)
+        {16, 4, 7, "State archive damaged: the links of geometric set 1."},  // no end at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        QByteArray damaged = payload;
+        char* field = damaged.data() + at + c.offset;
+        if (c.width == 8) big ? qToBigEndian<qint64>(c.value, field) : qToLittleEndian<qint64>(c.value, field);
+        else big ? qToBigEndian<quint32>(quint32(c.value), field) : qToLittleEndian<quint32>(quint32(c.value), field);
+        Sets restored;
+        EXPECT_EQ(messageOf([&] { restore(restored, sealed(damaged)); }), c.message);
+        // The refused set is emptied without following any of its references.
+        ASSERT_EQ(restored.getSize(), 1u);
+        EXPECT_EQ(restored.begin()->nodeContainer().getSize(), 0u);
+    }
+    Sets intact;
+    restore(intact, sealed(payload));
+    EXPECT_EQ(describe(*intact.begin()), describe(*set));
 }
 
 // Smallest squared distance of any element of the container to p.

@@ -3,7 +3,9 @@
 #include "geometry/polygonshape.h"
 
 #include "ostrel005_64/exception.h"
+#include "container/thingid.h"
 #include "pelmar005_64/blockmemory.h"
+#include "pelmar005_64/iarchive.h"
 
 #include <cfloat>
 #include <cmath>
@@ -19,6 +21,31 @@ kavoro::BlockMemory polyMemory(256000, "UDPolyMemory");
 bool isBaseType(kavoro::TType type) {
     return type == ThingData::type_ || type == kavoro::ThingID::typeId || type == kavoro::Thing::typeId ||
            type == kavoro::IThing::typeId;
+}
+// A reference to another element through the archive: saving writes the element's index,
+// restoring keeps the index read in the pointer's place, remapping finds the element again.
+template <typename T>
+void archivePointer(kavoro::IArchive& archive, T*& pointer) {
+    if (archive.isSave()) {
+        const qint64 index = archive.lookupPointer(pointer ? static_cast<const kavoro::IThing*>(pointer) : nullptr, false);
+        kavoro::checkSave(archive);
+        archive.getDataStream() << index;
+    } else if (archive.isRestore()) {
+        kavoro::checkRestore(archive);
+        qint64 index = 0;
+        archive.getDataStream() >> index;
+        kavoro::checkRestore(archive);
+        pointer = reinterpret_cast<T*>(static_cast<quintptr>(index));
+    } else if (archive.isRemap()) {
+        const auto index = static_cast<qint64>(reinterpret_cast<quintptr>(pointer));
+        void* found = archive.lookupIndex(index);
+        if (!found) {
+            pointer = nullptr;
+            if (index != 0) throw kavoro::Exception(QStringLiteral("Failed pointer index lookup!"));
+            return;
+        }
+        pointer = static_cast<T*>(static_cast<kavoro::IThing*>(found)->convertToType(T::type_));
+    }
 }
 } // namespace
 
@@ -55,6 +82,24 @@ const void* UDNode::convertToType(kavoro::TType type) const {
 
 Cube<double> UDNode::getExtent() const {
     return Cube<double>(position_.x(), position_.x(), position_.y(), position_.y(), position_.z(), position_.z());
+}
+
+void UDNode::archive(kavoro::IArchive& archive) {
+    try {
+        archive.version(0, "UDNode");
+        archive.version(0, "GeomPoint");
+        ThingData::archive(archive);
+        kavoro::archiveThingPointer(archive, this);
+        double x = position_.x(), y = position_.y(), z = position_.z();
+        archive & x & y & z;
+        if (archive.isRestore()) position_ = DVect(x, y, z);
+        archivePointer(archive, firstEdge_);
+        archive & firstEnd_;
+    } catch (...) {
+        // A record read only in part holds indices in place of pointers.
+        if (archive.isRestore()) forgetLinks();
+        throw;
+    }
 }
 
 void UDNode::setPosition(const DVect& position) {
@@ -94,6 +139,26 @@ void* UDEdge::operator new(std::size_t size, const std::nothrow_t&) noexcept {
 
 const void* UDEdge::convertToType(kavoro::TType type) const {
     return type == type_ || type == edgeType_ || isBaseType(type) ? this : nullptr;
+}
+
+void UDEdge::archive(kavoro::IArchive& archive) {
+    try {
+        archive.version(0, "UDEdge");
+        archive.version(0, "GeomEdge");
+        ThingData::archive(archive);
+        kavoro::archiveThingPointer(archive, this);
+        archivePointer(archive, nodes_[0]);
+        archivePointer(archive, nodes_[1]);
+        archivePointer(archive, nextEdge_[0]);
+        archivePointer(archive, nextEdge_[1]);
+        archive & nextEnd_[0] & nextEnd_[1];
+        archivePointer(archive, firstPoly_);
+        archive & firstPolyIndex_;
+    } catch (...) {
+        // A record read only in part holds indices in place of pointers.
+        if (archive.isRestore()) forgetLinks();
+        throw;
+    }
 }
 
 void UDEdge::attach(unsigned end) {
@@ -205,6 +270,31 @@ void* UDPoly::operator new(std::size_t size, const std::nothrow_t&) noexcept {
 
 const void* UDPoly::convertToType(kavoro::TType type) const {
     return type == type_ || type == polyType_ || isBaseType(type) ? this : nullptr;
+}
+
+void UDPoly::archive(kavoro::IArchive& archive) {
+    try {
+        archive.version(0, "UDPoly");
+        archive.version(0, "GeomPoly");
+        ThingData::archive(archive);
+        kavoro::archiveThingPointer(archive, this);
+        quint32 n = static_cast<quint32>(edges_.size());
+        archive & n;
+        if (archive.isRestore()) {
+            // Every entry holds at least its two indices, its index and its flag.
+            kavoro::checkCount(archive, n, 21);
+            edges_.resize(n);
+        }
+        for (PolyEdgeEntry& entry : edges_) {
+            archivePointer(archive, entry.edge);
+            archivePointer(archive, entry.nextPoly);
+            archive & entry.nextIndex & entry.reversed;
+        }
+    } catch (...) {
+        // A record read only in part holds indices in place of pointers.
+        if (archive.isRestore()) forgetLinks();
+        throw;
+    }
 }
 
 UDNode* UDPoly::node(unsigned index) const {

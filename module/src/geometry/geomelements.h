@@ -50,6 +50,10 @@ public:
 
     kavoro::TType getType() const override { return type_; }
     QString getTypeName() const override { return QStringLiteral("UDNode"); }
+    // The element's record: its thing data and its references to other elements, which the
+    // remap pass turns back into pointers (raising "Failed pointer index lookup!" for an index
+    // that the archive does not hold).
+    void archive(kavoro::IArchive& archive) override;
     const void* convertToType(kavoro::TType type) const override;
     void* convertToType(kavoro::TType type) override {
         return const_cast<void*>(static_cast<const UDNode*>(this)->convertToType(type));
@@ -75,9 +79,16 @@ public:
     void setBase(MoveNotice*) {}
     int dirtyIndex() const { return dirtyIndex_; }
     void dirtyIndex(int index) { dirtyIndex_ = index; }
+    // Drops the references to other elements without touching them (for a record that could
+    // not be restored).
+    void forgetLinks() {
+        firstEdge_ = nullptr;
+        firstEnd_ = 0;
+    }
 
 private:
     friend class UDEdge;
+    friend class GeomSet;
 
     DVect position_;
     UDEdge* firstEdge_ = nullptr;
@@ -107,6 +118,10 @@ public:
 
     kavoro::TType getType() const override { return type_; }
     QString getTypeName() const override { return QStringLiteral("UDEdge"); }
+    // The element's record: its thing data and its references to other elements, which the
+    // remap pass turns back into pointers (raising "Failed pointer index lookup!" for an index
+    // that the archive does not hold).
+    void archive(kavoro::IArchive& archive) override;
     const void* convertToType(kavoro::TType type) const override;
     void* convertToType(kavoro::TType type) override {
         return const_cast<void*>(static_cast<const UDEdge*>(this)->convertToType(type));
@@ -146,10 +161,18 @@ public:
     void surfaceID(unsigned id) const { surfaceID_ = id; }
     int dirtyIndex() const { return dirtyIndex_; }
     void dirtyIndex(int index) { dirtyIndex_ = index; }
+    void forgetLinks() {
+        nodes_[0] = nodes_[1] = nullptr;
+        nextEdge_[0] = nextEdge_[1] = nullptr;
+        nextEnd_[0] = nextEnd_[1] = 0;
+        firstPoly_ = nullptr;
+        firstPolyIndex_ = 0;
+    }
 
 private:
     friend class UDNode;
     friend class UDPoly;
+    friend class GeomSet;
 
     void attach(unsigned end);
     void detach(unsigned end);
@@ -191,6 +214,10 @@ public:
 
     kavoro::TType getType() const override { return type_; }
     QString getTypeName() const override { return QStringLiteral("UDPoly"); }
+    // The element's record: its thing data and its references to other elements, which the
+    // remap pass turns back into pointers (raising "Failed pointer index lookup!" for an index
+    // that the archive does not hold).
+    void archive(kavoro::IArchive& archive) override;
     const void* convertToType(kavoro::TType type) const override;
     void* convertToType(kavoro::TType type) override {
         return const_cast<void*>(static_cast<const UDPoly*>(this)->convertToType(type));
@@ -248,9 +275,11 @@ public:
     // a missing vertex is skipped.
     using Vertices = kavoro::FArray<DVect, 16>;
     void vertices(Vertices& into) const;
+    void forgetLinks() { edges_.clear(); }
 
 private:
     friend class UDEdge;
+    friend class GeomSet;
 
     // Takes the last entry out of its edge's polygon list and drops it.
     UDEdge* dropLast();

@@ -2,7 +2,9 @@
 
 #include "geometry/closestsearch.h"
 
+#include "container/thingid.h"
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/iarchive.h"
 
 #include <cmath>
 #include <memory>
@@ -19,6 +21,72 @@ const void* GeomSet::convertToType(kavoro::TType type) const {
                    type == kavoro::IThing::typeId
                ? this
                : nullptr;
+}
+
+void GeomSet::archive(kavoro::IArchive& archive) {
+    archive.version(0, "GeomSet");
+    kavoro::archiveThingID(archive, *this);
+    archive & name_;
+    // Polygons and edges go before the nodes they refer to are replaced.
+    if (archive.isRestore()) clear();
+    try {
+        nodes_.archive(archive);
+        edges_.archive(archive);
+        polys_.archive(archive);
+        if (!archive.isRemap()) return;
+        for (UDNode& n : nodes_) n.setBase(static_cast<GeomBase*>(this));
+        for (UDEdge& e : edges_) e.setBase(static_cast<GeomBase*>(this));
+        for (UDPoly& p : polys_) p.setBase(static_cast<GeomBase*>(this));
+        if (!linksConsistent())
+            throw kavoro::Exception(QStringLiteral("State archive damaged: the links of geometric set %1."), getID());
+    } catch (...) {
+        // Elements restored or remapped in part may refer to anything: let go of the references
+        // before the elements are destroyed, so that none is followed.
+        if (!archive.isSave()) {
+            for (UDNode& n : nodes_) n.forgetLinks();
+            for (UDEdge& e : edges_) e.forgetLinks();
+            for (UDPoly& p : polys_) p.forgetLinks();
+            clear();
+        }
+        throw;
+    }
+}
+
+bool GeomSet::linksConsistent() const {
+    // Every list is walked with a bound on its length, so that a loop cannot hold the check.
+    quint64 ends = 0;
+    for (const UDEdge& e : edges_) {
+        for (unsigned end = 0; end < 2; ++end) {
+            if (e.nextEnd_[end] > 1) return false;
+            if (!e.nodes_[end]) continue;
+            if (e.nodes_[end]->owner_ != this) return false;
+            ++ends;
+        }
+    }
+    quint64 entries = 0;
+    for (const UDNode& n : nodes_) {
+        if (n.firstEnd_ > 1) return false;
+        for (std::pair<UDEdge*, unsigned> at = n.getFirstEdge(); at.first; at = at.first->getNextEdge(at.second)) {
+            if (++entries > ends || at.first->owner_ != this || at.first->nodes_[at.second] != &n) return false;
+        }
+    }
+    if (entries != ends) return false;
+    quint64 uses = 0;
+    for (const UDPoly& p : polys_) {
+        for (const PolyEdgeEntry& entry : p.edges_) {
+            if (!entry.edge || entry.edge->owner_ != this) return false;
+            ++uses;
+        }
+    }
+    quint64 walked = 0;
+    for (const UDEdge& e : edges_) {
+        for (std::pair<UDPoly*, unsigned> at = e.getFirstPoly(); at.first; at = at.first->getNextPoly(at.second)) {
+            if (++walked > uses || at.first->owner_ != this || at.second >= at.first->getNumberOfEdges() ||
+                at.first->edges_[at.second].edge != &e)
+                return false;
+        }
+    }
+    return walked == uses;
 }
 
 void GeomSet::clear() {

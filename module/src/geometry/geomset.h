@@ -37,6 +37,9 @@ public:
         return const_cast<void*>(static_cast<const GeomSet*>(this)->convertToType(type));
     }
     QString getName() const override { return name_; }
+    // The set's record: id, name, then its nodes, edges and polygons; remapping makes the set
+    // the owner of every element again.
+    void archive(kavoro::IArchive& archive) override;
     void setName(const QString& name) { name_ = name; }
     void setContainer(kavoro::IContainer*) {}
 
@@ -101,6 +104,11 @@ public:
     ChangeSignal& polyChangedSignal() { return polyChanged_; }
 
 private:
+    // Whether every incidence list of the restored elements is what their links say, each
+    // element of this set: every edge end once in its node's list, every polygon entry once in
+    // its edge's list.
+    bool linksConsistent() const;
+
     template <typename T, typename C>
     T* enter(C& container, T* element);
 
