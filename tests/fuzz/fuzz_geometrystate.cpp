@@ -1,5 +1,6 @@
 // Fuzz target of the geometry's records in the module library's state files: one input is
-// restored into a value container of named entries with freed slots, a plane and a sphere.  A
+// restored into a value container of named entries with freed slots, a plane, a sphere and a
+// list of two geometric sets (an extruded prism, a fan of triangles with a point edge).  A
 // refused input is undone from the state saved before it, and must leave exactly that state;
 // an accepted one must save and restore to the same bytes.
 // An input that begins as a state file does is taken whole, so that its header is checked;
@@ -7,6 +8,7 @@
 // correct header and checksum, so that mutations reach the records' readers instead of
 // stopping at the checksum.
 #include "container/valuecontainer.h"
+#include "geometry/geomset.h"
 #include "geometry/plane.h"
 #include "geometry/sphere.h"
 
@@ -45,11 +47,31 @@ struct Model {
         plane.setOrigin({1.0, 2.0, 3.0});
         sphere.position({4.0, 5.0, 6.0});
         sphere.radius(0.5);
+        kavoro3d::GeomSet* prism = sets.add(new kavoro3d::GeomSet(3));
+        prism->setName("prism");
+        kavoro3d::UDPoly* base = prism->createPoly();
+        for (const kavoro::DVect& p : {kavoro::DVect(0, 0, 0), kavoro::DVect(1, 0, 0), kavoro::DVect(0, 1, 0)})
+            prism->addNodeToPoly(base, prism->createNode(p));
+        prism->closePoly(base);
+        prism->extrude(base, {0, 0, 1});
+        kavoro3d::GeomSet* fan = sets.add(new kavoro3d::GeomSet);
+        fan->setName("fan");
+        kavoro3d::UDNode* centre = fan->createNode({0, 0, 2});
+        kavoro3d::UDNode* last = fan->createNode({1, 0, 2});
+        for (int i = 1; i < 4; ++i) {
+            kavoro3d::UDNode* next = fan->createNode({1.0 - i * 0.5, i * 0.4, 2});
+            kavoro3d::UDPoly* triangle = fan->createPoly();
+            for (kavoro3d::UDNode* n : {centre, last, next}) fan->addNodeToPoly(triangle, n);
+            fan->closePoly(triangle);
+            last = next;
+        }
+        fan->createEdge(centre, centre);
     }
     void archive(kavoro::IArchive& a) {
         entries.archive(a);
         plane.archive(a);
         sphere.archive(a);
+        sets.archive(a);
     }
     QByteArray save() {
         kavoro::StateArchive a;
@@ -70,6 +92,7 @@ struct Model {
     kavoro::ValueContainer<Entry> entries;
     kavoro3d::Plane plane;
     kavoro3d::Sphere sphere;
+    kavoro::Container<kavoro3d::GeomSet> sets;
 };
 
 Model* model = nullptr;
