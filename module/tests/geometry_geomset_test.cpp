@@ -5,17 +5,27 @@
 #include "geometry/geomcellentry.h"
 #include "geometry/geomset.h"
 
+#include "console.h"
 #include "container/valuecontainer.h"
+#include "core/noticemanager.h"
+#include "range/grouplist.h"
+#include "skev/skevproxy.h"
+
+#include "ostrel005_64/dynamic.h"
 #include "pelmar005_64/statearchive.h"
 #include "ostrel005_64/exception.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QSignalSpy>
 #include <QCryptographicHash>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -29,6 +39,7 @@ namespace geometry_geomset_test {
 
 using kavoro::DVect;
 using kavoro::StateArchive;
+using kavoro3d::NoticeManager;
 using kavoro3d::GeomSet;
 using kavoro3d::UDEdge;
 using kavoro3d::UDNode;
@@ -316,6 +327,77 @@ TEST(GeomSet, ExtrusionRefusesBadPolygonsAndDirectionsBeforeMakingAnything) {
     }
     // A squared length of exactly area * 2^-23 is enough.
     EXPECT_EQ(set.extrude(square, {0, tiny, tiny}).size(), 5);
+}
+
+// The ids tagged since the last notify, from the notifications of a notify.
+std::set<quint32> taggedIds(NoticeManager& manager, QSignalSpy& spy) {
+    spy.clear();
+    manager.notify();
+    std::set<quint32> ids;
+    for (const QList<QVariant>& args : spy) {
+        const quint64 mask = args.at(1).toULongLong();
+        for (unsigned bit = 0; bit < 64; ++bit)
+            if (mask & (quint64(1) << bit)) ids.insert(args.at(0).toUInt() * 64 + bit);
+    }
+    return ids;
+}
+
+// Of the ids tagged since the last notify, the names of the set's own notices (the cell
+// spaces tag theirs as well).
+std::set<std::string> taggedNotices(NoticeManager& manager, QSignalSpy& spy) {
+    const std::set<quint32> ids = taggedIds(manager, spy);
+    std::set<std::string> names;
+    for (const char* name : {"geomset geom 5", "geomset extra 5", "geomset group 5"})
+        if (manager.check(name) && ids.count(manager.find(name))) names.insert(name);
+    return names;
+}
+
+// Groups and extra values need the group list and the interpreter plug-in.
+class GeomSetNotices : public moduletest::ConsoleTest {
+protected:
+    GeomSetNotices() { kavoro::dynamic::addPluginFolder(QCoreApplication::applicationDirPath()); }
+    ~GeomSetNotices() override { kavoro3d::GroupObject::clearAll(); }
+
+    kavoro3d::GroupList groups;
+};
+
+TEST_F(GeomSetNotices, ChangesAreAnnouncedThroughTheSetsNotices) {
+    kavoro3d::SkevProxy proxy;
+    NoticeManager manager;
+    QSignalSpy spy(&manager, &NoticeManager::notification);
+    {
+        GeomSet set(5);
+        UDNode* a = set.createNode({0, 0, 0});
+        EXPECT_EQ(taggedNotices(manager, spy), std::set<std::string>{"geomset geom 5"});
+        UDNode* b = set.createNode({1, 0, 0});
+        UDEdge* e = set.createEdge(a, b);
+        taggedIds(manager, spy);
+        struct Case {
+            const char* what;
+            std::function<void()> change;
+            const char* notice;
+        };
+        const Case cases[] = {
+            {"a node moves", [&] { a->setPosition({0, 0, 1}); }, "geomset geom 5"},
+            {"an edge is re-linked", [&] { e->setNode(a, 1); }, "geomset geom 5"},
+            {"a polygon grows", [&] { set.createPoly()->addEdge(e, true); }, "geomset geom 5"},
+            {"an element goes", [&] { set.nodeContainer().erase(b); }, "geomset geom 5"},
+            {"an extra value is written", [&] { e->setExtra(0); }, "geomset extra 5"},
+            {"a group is given", [&] { a->addGroup(QStringLiteral("roof"), 0); }, "geomset group 5"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.change();
+            EXPECT_EQ(taggedNotices(manager, spy), std::set<std::string>{c.notice});
+        }
+        // An element without an owner announces nothing.
+        UDNode loose({1, 2, 3});
+        loose.setPosition({3, 2, 1});
+        EXPECT_TRUE(taggedNotices(manager, spy).empty());
+    }
+    // The set gives its notices back when it goes.
+    EXPECT_FALSE(manager.check("geomset geom 5"));
+    EXPECT_FALSE(manager.check("geomset extra 5"));
 }
 
 // --- archive ----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "ostrel005_64/exception.h"
 #include "container/thingid.h"
+#include "core/noticemanager.h"
 #include "pelmar005_64/blockmemory.h"
 #include "pelmar005_64/iarchive.h"
 
@@ -22,6 +23,10 @@ bool isBaseType(kavoro::TType type) {
     return type == ThingData::type_ || type == kavoro::ThingID::typeId || type == kavoro::Thing::typeId ||
            type == kavoro::IThing::typeId;
 }
+void tag(quint32 id) {
+    if (NoticeManager::exists()) NoticeManager::instance().tag(id);
+}
+
 // A reference to another element through the archive: saving writes the element's index,
 // restoring keeps the index read in the pointer's place, remapping finds the element again.
 template <typename T>
@@ -104,7 +109,9 @@ void UDNode::archive(kavoro::IArchive& archive) {
 
 void UDNode::setPosition(const DVect& position) {
     position_ = position;
-    if (owner_) owner_->moved(this);
+    if (!owner_) return;
+    tag(owner_->getGeometryNotice());
+    owner_->moved(this);
 }
 
 // --- edges ------------------------------------------------------------------------------
@@ -202,7 +209,9 @@ void UDEdge::setNode(UDNode* node, unsigned end) {
     detach(end);
     nodes_[end] = node;
     if (node) attach(end);
-    if (owner_) owner_->moved(this);
+    if (!owner_) return;
+    tag(owner_->getGeometryNotice());
+    owner_->moved(this);
 }
 
 DVect UDEdge::getLocation() const {
@@ -339,7 +348,10 @@ bool UDPoly::addEdge(UDEdge* e, bool throwOnError) {
     edges_.push_back(PolyEdgeEntry{e, e->firstPoly_, e->firstPolyIndex_, reversed});
     e->firstPoly_ = this;
     e->firstPolyIndex_ = static_cast<unsigned>(n);
-    if (owner_) owner_->moved(this);
+    if (owner_) {
+        tag(owner_->getGeometryNotice());
+        owner_->moved(this);
+    }
     return true;
 }
 
@@ -453,6 +465,26 @@ Cube<double> UDPoly::getExtent() const {
     for (std::size_t i = 0; i < edges_.size(); ++i)
         if (const UDNode* n = node(static_cast<unsigned>(i))) box.expandToInclude(n->getPosition());
     return box;
+}
+
+// Changes of groups and extra values are the owner's to announce.
+void UDNode::groupHasChanged(unsigned) {
+    if (owner_) tag(owner_->getGroupNotice());
+}
+void UDNode::extraWillChange(unsigned) {
+    if (owner_) tag(owner_->getExtraNotice());
+}
+void UDEdge::groupHasChanged(unsigned) {
+    if (owner_) tag(owner_->getGroupNotice());
+}
+void UDEdge::extraWillChange(unsigned) {
+    if (owner_) tag(owner_->getExtraNotice());
+}
+void UDPoly::groupHasChanged(unsigned) {
+    if (owner_) tag(owner_->getGroupNotice());
+}
+void UDPoly::extraWillChange(unsigned) {
+    if (owner_) tag(owner_->getExtraNotice());
 }
 
 } // namespace kavoro3d

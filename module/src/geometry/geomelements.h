@@ -26,8 +26,15 @@ namespace kavoro3d {
 class UDEdge;
 class UDPoly;
 
-// The owner side of a geometric set that its elements call: moved is the change hook.
+// The owner side of a geometric set that its elements call: moved is the change hook, and
+// the three notices (reserved on first request) tell the rest of the library that the set's
+// geometry, extra values or groups changed.
 class GeomBase : public MoveNotice {
+public:
+    virtual quint32 getGeometryNotice() = 0;
+    virtual quint32 getExtraNotice() = 0;
+    virtual quint32 getGroupNotice() = 0;
+
 protected:
     ~GeomBase() = default;
 };
@@ -85,6 +92,10 @@ public:
         firstEdge_ = nullptr;
         firstEnd_ = 0;
     }
+
+protected:
+    void groupHasChanged(unsigned slot) override;
+    void extraWillChange(unsigned index) override;
 
 private:
     friend class UDEdge;
@@ -168,6 +179,10 @@ public:
         firstPoly_ = nullptr;
         firstPolyIndex_ = 0;
     }
+
+protected:
+    void groupHasChanged(unsigned slot) override;
+    void extraWillChange(unsigned index) override;
 
 private:
     friend class UDNode;
@@ -276,6 +291,10 @@ public:
     using Vertices = kavoro::FArray<DVect, 16>;
     void vertices(Vertices& into) const;
     void forgetLinks() { edges_.clear(); }
+
+protected:
+    void groupHasChanged(unsigned slot) override;
+    void extraWillChange(unsigned index) override;
 
 private:
     friend class UDEdge;

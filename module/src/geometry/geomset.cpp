@@ -3,6 +3,7 @@
 #include "geometry/closestsearch.h"
 
 #include "container/thingid.h"
+#include "core/noticemanager.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
 
@@ -12,9 +13,43 @@
 
 namespace kavoro3d {
 
-GeomSet::GeomSet(quint64 id) : kavoro::ThingID(id) {}
+GeomSet::GeomSet(quint64 id) : kavoro::ThingID(id) {
+    using Slot = kavoro::ISlot2<const kavoro::IThing*, const kavoro::IContainer*>;
+    using Signal = kavoro::IContainer::ChangeSignal;
+    for (const kavoro::IContainer* c : {static_cast<const kavoro::IContainer*>(&nodes_),
+                                        static_cast<const kavoro::IContainer*>(&edges_),
+                                        static_cast<const kavoro::IContainer*>(&polys_)}) {
+        kavoro::connectNamed(*c->getAddedSignal(),
+                             static_cast<Slot*>(new kavoro::AutoSlot2<GeomSet, &GeomSet::onAddRemoved, Signal>(this)));
+        kavoro::connectNamed(*c->getRemovedSignal(),
+                             static_cast<Slot*>(new kavoro::AutoSlot2<GeomSet, &GeomSet::onAddRemoved, Signal>(this)));
+    }
+}
 
-GeomSet::~GeomSet() = default;
+GeomSet::~GeomSet() {
+    clear();
+}
+
+quint32 GeomSet::notice(quint32& id, const char* pattern) {
+    if (id == 0 && NoticeManager::exists())
+        id = NoticeManager::instance().reserve(QString::fromLatin1(pattern).arg(getID()));
+    return id;
+}
+
+quint32 GeomSet::getGeometryNotice() { return notice(geometryNotice_, "geomset geom %1"); }
+quint32 GeomSet::getExtraNotice() { return notice(extraNotice_, "geomset extra %1"); }
+quint32 GeomSet::getGroupNotice() { return notice(groupNotice_, "geomset group %1"); }
+
+void GeomSet::releaseNotices() {
+    for (quint32* id : {&geometryNotice_, &extraNotice_, &groupNotice_}) {
+        if (*id != 0 && NoticeManager::exists()) NoticeManager::instance().release(*id);
+        *id = 0;
+    }
+}
+
+void GeomSet::onAddRemoved(const kavoro::IThing*, const kavoro::IContainer*) {
+    if (NoticeManager::exists()) NoticeManager::instance().tag(getGeometryNotice());
+}
 
 const void* GeomSet::convertToType(kavoro::TType type) const {
     return type == type_ || type == kavoro::ThingID::typeId || type == kavoro::Thing::typeId ||
@@ -93,6 +128,7 @@ void GeomSet::clear() {
     polys_.clear();
     edges_.clear();
     nodes_.clear();
+    releaseNotices();
 }
 
 template <typename T, typename C>

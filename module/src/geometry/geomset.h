@@ -17,7 +17,7 @@
 
 namespace kavoro3d {
 
-class GeomSet : public kavoro::ThingID, public GeomBase, public kavoro::Link<GeomSet> {
+class GeomSet : public kavoro::ThingID, public GeomBase, public kavoro::Link<GeomSet>, public kavoro::Slot {
 public:
     static constexpr kavoro::TType type_ = 1283546063;
     using NodeContainer = ContainerCellSpaceSimple<UDNode, kavoro::Container<UDNode>>;
@@ -43,8 +43,17 @@ public:
     void setName(const QString& name) { name_ = name; }
     void setContainer(kavoro::IContainer*) {}
 
-    // Destroys every polygon, edge and node.
+    // Destroys every polygon, edge and node and gives back the set's notices.
     void clear();
+
+    // The notices "geomset geom %1", "geomset extra %1" and "geomset group %1" (the set's id at
+    // the first request), reserved then; 0 while the library has no notice manager.
+    quint32 getGeometryNotice() override;
+    quint32 getExtraNotice() override;
+    quint32 getGroupNotice() override;
+    // Connected to the added and removed signals of the three containers: tags the geometry
+    // notice.
+    void onAddRemoved(const kavoro::IThing* element, const kavoro::IContainer* container);
 
     NodeContainer& nodeContainer() { return nodes_; }
     const NodeContainer& nodeContainer() const { return nodes_; }
@@ -112,6 +121,12 @@ private:
     template <typename T, typename C>
     T* enter(C& container, T* element);
 
+    quint32 notice(quint32& id, const char* pattern);
+    void releaseNotices();
+
+    quint32 geometryNotice_ = 0;
+    quint32 extraNotice_ = 0;
+    quint32 groupNotice_ = 0;
     QString name_;
     // Declared in this order so that polygons go first, then edges, then nodes.
     mutable NodeContainer nodes_;
