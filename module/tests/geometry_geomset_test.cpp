@@ -400,6 +400,33 @@ TEST_F(GeomSetNotices, ChangesAreAnnouncedThroughTheSetsNotices) {
     EXPECT_FALSE(manager.check("geomset extra 5"));
 }
 
+TEST_F(GeomSetNotices, NodesAndEdgesBelongToTheGroupsOfWhatUsesThem) {
+    GeomSet set;
+    UDNode* a = set.createNode({0, 0, 0});
+    UDNode* b = set.createNode({1, 0, 0});
+    UDNode* c = set.createNode({0, 1, 0});
+    UDNode* lone = set.createNode({5, 5, 5});
+    UDPoly* p = polygonThrough(set, {a, b, c});
+    UDEdge* spoke = set.createEdge(c, lone);
+    const kavoro::IGroup* roof = groups.findOrCreateWithName("roof", Qt::CaseSensitive);
+    const kavoro::IGroup* beam = groups.findOrCreateWithName("beam", Qt::CaseSensitive);
+    p->addGroup(roof, 0);
+    spoke->addGroup(beam, 1);
+    struct Case {
+        const kavoro::IThing* element;
+        bool inRoof;
+        bool inBeam;
+    };
+    const Case cases[] = {{a, true, false},     {c, true, true},       {lone, false, true},
+                          {p->edge(0), true, false}, {spoke, false, true}, {p, true, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.element->getTypeName().toStdString() + " " + std::to_string(k.element->getID()));
+        EXPECT_EQ(k.element->isInGroup(roof, 0), k.inRoof);
+        EXPECT_EQ(k.element->isInGroup(beam, 1), k.inBeam);
+        EXPECT_FALSE(k.element->isInGroup(roof, 1));
+    }
+}
+
 // --- archive ----------------------------------------------------------------------------
 
 using Sets = kavoro::Container<GeomSet>;

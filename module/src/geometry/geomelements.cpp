@@ -467,6 +467,20 @@ Cube<double> UDPoly::getExtent() const {
     return box;
 }
 
+bool UDNode::isInGroup(const kavoro::IGroup* group, unsigned slot) const {
+    if (groupObject().isIn(group, slot)) return true;
+    for (std::pair<UDEdge*, unsigned> at = getFirstEdge(); at.first; at = at.first->getNextEdge(at.second))
+        if (at.first->isInGroup(group, slot)) return true;
+    return false;
+}
+
+bool UDEdge::isInGroup(const kavoro::IGroup* group, unsigned slot) const {
+    if (groupObject().isIn(group, slot)) return true;
+    for (std::pair<UDPoly*, unsigned> at = getFirstPoly(); at.first; at = at.first->getNextPoly(at.second))
+        if (at.first->isInGroup(group, slot)) return true;
+    return false;
+}
+
 // Changes of groups and extra values are the owner's to announce.
 void UDNode::groupHasChanged(unsigned) {
     if (owner_) tag(owner_->getGroupNotice());

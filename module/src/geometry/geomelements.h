@@ -66,6 +66,9 @@ public:
         return const_cast<void*>(static_cast<const UDNode*>(this)->convertToType(type));
     }
     DVect getLocation() const override { return position_; }
+    // In its own groups and in those of every edge on it (and so of their polygons).
+    bool isInGroup(const kavoro::IGroup* group, unsigned slot) const override;
+    using ThingData::isInGroup;
     kavoro::IContainer* getContainer() const override { return container_; }
     void setContainer(kavoro::IContainer* container) { container_ = container; }
 
@@ -139,6 +142,9 @@ public:
     }
     // The midpoint of the end nodes.
     DVect getLocation() const override;
+    // In its own groups and in those of every polygon that uses it.
+    bool isInGroup(const kavoro::IGroup* group, unsigned slot) const override;
+    using ThingData::isInGroup;
     kavoro::IContainer* getContainer() const override { return container_; }
     void setContainer(kavoro::IContainer* container) { container_ = container; }
 
