@@ -1,0 +1,19 @@
+#include "geometry/cellspace.h"
+
+#include "core/noticemanager.h"
+
+namespace kavoro3d {
+
+kavoro::BlockMemory cellBlockMemory(102400, "cellBlockMemory");
+
+namespace cellspacedetail {
+
+quint32 claimNotice() { return NoticeManager::exists() ? NoticeManager::instance().claim() : 0; }
+
+void tagNotice(quint32 id) {
+    if (NoticeManager::exists()) NoticeManager::instance().tag(id);
+}
+
+} // namespace cellspacedetail
+
+} // namespace kavoro3d
