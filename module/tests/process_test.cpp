@@ -7,6 +7,7 @@
 #include "cycling/cyclelist.h"
 #include "cycling/processkinds.h"
 #include "cycling/processlist.h"
+#include "contactmodel/contactmodellinear.h"
 #include "parse/inputstack.h"
 #include "parse/parse.h"
 #include "pelmar005_64/statearchive.h"
@@ -421,6 +422,29 @@ TEST_F(ModelTimestepTest, TheListArchivesItsProcessesByName) {
     kavoro::StateArchive archive(buffer);
     EXPECT_EQ(errorOf([&] { other.archive(archive); }),
               "Process fluid not found, must be available to restore this save file.");
+}
+
+TEST_F(ProcessTest, ContactModelEnergiesBecomePartitionsOfTheEnergyMap) {
+    ProcessMechanical p;
+    QSignalSpy changed(&p, &Process::energyMapChanged);
+    kavoro3d::ContactModelLinear linear;
+    p.onContactModelAdded(&linear);
+    EXPECT_EQ(changed.count(), 1);
+    const QStringList names{QStringLiteral("e_strain"), QStringLiteral("e_slipwork"), QStringLiteral("e_dampwork")};
+    const QHash<unsigned, unsigned> indices = p.cmEnergyIndices(linear.getType());
+    ASSERT_EQ(indices.size(), 3);
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const unsigned e = p.energies()->indexFromName(names[k]);
+        ASSERT_NE(e, 0u) << names[k].toStdString();
+        EXPECT_EQ(indices.value(e), unsigned(k + 1));
+        // Positions point back at the name in the model's list.
+        EXPECT_EQ(linear.isEnergy(names[k], Qt::CaseSensitive), indices.value(e));
+    }
+    // Added again: the same entries, no new partition, no signal.
+    p.onContactModelAdded(&linear);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(p.cmEnergyIndices(linear.getType()), indices);
+    EXPECT_TRUE(p.cmEnergyIndices(linear.getType() + 1).isEmpty());
 }
 
 } // namespace

@@ -30,6 +30,16 @@ unsigned indexInList(const QString& list, const QString& name, Qt::CaseSensitivi
 ContactModel::ContactModel() { (void)thingPointerType; }
 ContactModel::~ContactModel() = default;
 
+unsigned ContactModel::getType() const {
+    // FNV-1a over the UTF-16 code units of the name.
+    quint32 hash = 2166136261u;
+    for (const QChar c : getName()) {
+        hash ^= c.unicode();
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
 unsigned ContactModel::getMajorVersion() { return 1; }
 
 void ContactModel::setEventSink(EventSink sink) { sink_.store(sink); }

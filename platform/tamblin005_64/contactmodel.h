@@ -81,6 +81,10 @@ public:
     const ContactModel* getContactModel() const override { return this; }
     ContactModel* getContactModel() override { return this; }
 
+    // The numeric type code of the model's class: by default a hash of its name (the same in
+    // every process), so that models of one name share their energy bookkeeping.
+    virtual unsigned getType() const;
+
     // 1-based position of name in the property list, 0 when absent.
     unsigned getPropertyIndex(const QString& name, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
     // The callback id of the event at the 0-based position; negative means none attached.

@@ -1,5 +1,7 @@
 #include "cycling/processkinds.h"
 
+#include "tamblin005_64/contactmodel.h"
+
 #include "ostrel005_64/exception.h"
 #include "parse/terminal.h"
 #include "pelmar005_64/iarchive.h"
@@ -130,6 +132,29 @@ void ProcessKindBase::archiveAs(kavoro::IArchive& archive, const char* label) {
 ProcessMechanical* ProcessMechanical::global_ = nullptr;
 ProcessThermal* ProcessThermal::global_ = nullptr;
 ProcessFluid* ProcessFluid::global_ = nullptr;
+
+void ProcessKindBase::addContactModelEnergies(const cmodels3d::ContactModel& model) {
+    const QStringList names = model.getEnergies().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const unsigned code = model.getType();
+    bool created = false;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        EnergyMap* map = energies();
+        if (!map->partition(names[k])) {
+            map->findOrCreatePartition(names[k], true, 0.0);
+            created = true;
+        }
+        cmEnergyIndices_[code].insert(map->indexFromName(names[k]), unsigned(k + 1));
+    }
+    if (created) emit energyMapChanged();
+}
+
+void ProcessMechanical::onContactModelAdded(cmodels3d::ContactModelMechanical* model) {
+    if (model) addContactModelEnergies(*model);
+}
+
+void ProcessThermal::onContactModelAdded(cmodels3d::ContactModelThermal* model) {
+    if (model) addContactModelEnergies(*model);
+}
 
 ProcessMechanical::ProcessMechanical(QObject* parent) : ProcessKindBase(parent) {
     global_ = this;

@@ -4,7 +4,11 @@
 
 #include "cycling/process.h"
 
+#include <QHash>
+
 #include <memory>
+
+#include "tamblin005_64/contactmodel.h"
 
 namespace didodave {
 
@@ -29,12 +33,21 @@ public:
         target_->setLimit(parse, keyword);
     }
 
+    // For the contact model of the type code: energy-partition index in the energy map ->
+    // position (from 1) of that energy in the model's list; empty for an unknown code.
+    QHash<unsigned, unsigned> cmEnergyIndices(unsigned typeCode) const { return cmEnergyIndices_.value(typeCode); }
+
 protected:
     // Writes the kind's own class check, then the process record.
     void archiveAs(kavoro::IArchive& archive, const char* label);
+    // Makes each energy of the model a partition of the energy map (created when missing)
+    // and records where each sits in the model's list.
+    void addContactModelEnergies(const cmodels3d::ContactModel& model);
 
 private:
     static void resetMap(SolveLimitMap& map);
+
+    QHash<unsigned, QHash<unsigned, unsigned>> cmEnergyIndices_;
 
     std::unique_ptr<SolveLimitMap> current_ = std::make_unique<SolveLimitMap>();
     std::unique_ptr<SolveLimitMap> target_ = std::make_unique<SolveLimitMap>();
@@ -53,6 +66,10 @@ public:
     // Adds "dscale" (mode 2 with the given timestep as its value, 1 when none follows).
     bool setTimestepKeywordFromIndex(unsigned index, unsigned* consumed, const kavoro::IParse& parse) override;
 
+public slots:
+    // A mechanical contact model became available: its energies become partitions.
+    void onContactModelAdded(cmodels3d::ContactModelMechanical* model);
+
 private:
     static ProcessMechanical* global_;
 };
@@ -66,6 +83,10 @@ public:
     QString getName() const override { return QStringLiteral("thermal"); }
     void resetModel() override;
     void archive(kavoro::IArchive& archive) override { archiveAs(archive, "ProcessThermal"); }
+
+public slots:
+    // A thermal contact model became available: its energies become partitions.
+    void onContactModelAdded(cmodels3d::ContactModelThermal* model);
 
 private:
     static ProcessThermal* global_;
