@@ -28,6 +28,7 @@ class PairContact : public kavoro::Thing, public kavoro3d::IContact, public kavo
 public:
     const kavoro::IThing* getIThing() const override { return this; }
     kavoro::IThing* getIThing() override { return this; }
+    bool isActive() const override { return true; }
     const void* convertToType(kavoro::TType type) const override {
         if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
         return Thing::convertToType(type);

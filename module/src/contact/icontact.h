@@ -16,6 +16,9 @@ public:
     virtual const kavoro::IThing* getIThing() const = 0;
     virtual kavoro::IThing* getIThing() = 0;
 
+    // The contact takes part in the law this cycle.
+    virtual bool isActive() const = 0;
+
     // The mechanical view of the contact, or null when it has none.
     const IContactMechanical* mechanical() const {
         return static_cast<const IContactMechanical*>(getIThing()->convertToType(IContactMechanical::typeId));
