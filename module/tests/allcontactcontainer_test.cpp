@@ -2,6 +2,7 @@
 // its typed containers, in registration order, and refusing every change.
 
 #include "contact/allcontactcontainer.h"
+#include "contact/contact.h"
 #include "contact/icontact.h"
 
 #include "ostrel005_64/exception.h"
@@ -18,21 +19,15 @@ using kavoro::IThing;
 using kavoro3d::AllContactContainer;
 using kavoro3d::IContact;
 
-class TestContact : public kavoro::ThingID, public IContact {
+class TestContact : public kavoro3d::Contact {
 public:
-    TestContact(quint64 id, bool active) : ThingID(id), active_(active) {}
-    const IThing* getIThing() const override { return this; }
-    IThing* getIThing() override { return this; }
-    const void* convertToType(kavoro::TType type) const override {
-        return type == IContact::typeId ? static_cast<const IContact*>(this) : ThingID::convertToType(type);
-    }
-    void* convertToType(kavoro::TType type) override {
-        return type == IContact::typeId ? static_cast<IContact*>(this) : ThingID::convertToType(type);
-    }
-    bool isActive() const override { return active_; }
-
-private:
-    bool active_;
+    TestContact(quint64 id, bool active) : Contact(id) { Contact::active(active); }
+    QString getTypeName() const override { return QStringLiteral("TestContact"); }
+    kavoro::Axes3D getLocalAxes() const override { return {}; }
+    kavoro3d::DVect3 getPosition() const override { return {}; }
+    kavoro3d::DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
+    const IThing* getDataOwner() const override { return this; }
+    IThing* getDataOwner() override { return this; }
 };
 
 // A typed container over a vector of contacts; its iterator is an index.

@@ -2,7 +2,7 @@
 // dashpot, its energies and its inheritance from the pieces, checked against values worked
 // out by hand and by the theory of a linear oscillator.
 
-#include "contact/icontact.h"
+#include "contact/contact.h"
 #include "contactmodel/contactmodellinear.h"
 
 #include "ostrel005_64/exception.h"
@@ -24,18 +24,21 @@ using kavoro3d::ContactModelLinear;
 using kavoro3d::DVect3;
 
 // A contact between two pieces with properties and curvatures of their own.
-class PairContact : public kavoro::Thing, public kavoro3d::IContact, public kavoro3d::IContactMechanical {
+class PairContact : public kavoro3d::Contact, public kavoro3d::IContactMechanical {
 public:
-    const kavoro::IThing* getIThing() const override { return this; }
-    kavoro::IThing* getIThing() override { return this; }
-    bool isActive() const override { return true; }
+    QString getTypeName() const override { return QStringLiteral("PairContact"); }
+    kavoro::Axes3D getLocalAxes() const override { return {}; }
+    DVect3 getPosition() const override { return {}; }
+    DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
+    const kavoro::IThing* getDataOwner() const override { return this; }
+    kavoro::IThing* getDataOwner() override { return this; }
     const void* convertToType(kavoro::TType type) const override {
         if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
-        return Thing::convertToType(type);
+        return Contact::convertToType(type);
     }
     void* convertToType(kavoro::TType type) override {
         if (type == IContactMechanical::typeId) return static_cast<IContactMechanical*>(this);
-        return Thing::convertToType(type);
+        return Contact::convertToType(type);
     }
     const kavoro::IThing* getContactThing() const override { return this; }
     QVariant getEndProperty(int end, const QString& name) const override {
@@ -227,7 +230,7 @@ TEST_F(LinearModel, ShearIsCappedByFrictionAndSlideChangeIsRaisedOnEachChange) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].first, 9);
     EXPECT_EQ(events[0].second[0].value<kavoro::TPtr<kavoro::IThing>>().pointer,
-              static_cast<kavoro::IThing*>(&contact));
+              static_cast<kavoro::IThing*>(static_cast<kavoro3d::Contact*>(&contact)));
     EXPECT_EQ(events[0].second[1].toInt(), 0);
     // Still sliding: nothing new.
     m.computeForces(state, 1.0, false);
