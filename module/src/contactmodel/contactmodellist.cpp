@@ -97,6 +97,7 @@ void warn(kavoro::IArchive& archive, const QString& text, const QVariant& a, con
 } // namespace
 
 ContactModelList::ContactModelList(QObject* parent) : QObject(parent) {
+    cmat_.clear();
     // The vector types that properties travel as, known by their names.
     qRegisterMetaType<kavoro::Vector3<double>>("DVect3");
     qRegisterMetaType<kavoro::Vector2<double>>("DVect2");

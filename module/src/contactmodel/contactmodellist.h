@@ -4,6 +4,7 @@
 // properties, energies and methods, and the saving and restoring of one contact's model.
 
 #include "command/pluginlist.h"
+#include "contact/cmat.h"
 #include "contactmodel/icontactmodellist.h"
 
 #include "tamblin005_64/contactmodel.h"
@@ -45,6 +46,10 @@ public:
     // The plug-in folder of contact models, absolute.
     static QString pluginFolder();
 
+    // The contact model assignment table of the class, held by the list.
+    CMAT& cmat() { return cmat_; }
+    const CMAT& cmat() const { return cmat_; }
+
     // The registered model of the name, or null; never loads a plug-in.
     virtual const cmodels3d::ContactModel* find(const QString& name, Qt::CaseSensitivity cs) const;
     virtual QStringList allEnergies() const { return energyNames_; }
@@ -84,6 +89,7 @@ private:
     IndexTable methodIndices_, methodIndicesLower_;
     QHash<QString, QHash<QString, QStringList>> methodArguments_;
     QHash<QString, QStringList> mergedMethodArguments_;
+    CMAT cmat_; // destroyed first, before the prototypes
 };
 
 } // namespace kavoro3d

@@ -1,0 +1,210 @@
+#include "contact/cmat.h"
+
+#include "contact/contact.h"
+#include "contactmodel/contactmodellist.h"
+
+#include "core/settings.h"
+#include "ostrel005_64/exception.h"
+#include "ostrel005_64/strings.h"
+
+#include <cmath>
+#include <memory>
+
+namespace kavoro3d {
+
+namespace {
+
+bool differs(double a, double b) { return std::isnan(a) || std::isnan(b) || a != b; }
+
+Qt::CaseSensitivity caseRule() {
+    return didodave::Settings::exists() ? didodave::Settings::getCase() : Qt::CaseInsensitive;
+}
+
+} // namespace
+
+CMAT::CMAT(QObject* parent) : QObject(parent) {}
+
+CMAT::~CMAT() {
+    for (CMATEntry* e : std::as_const(defaults_)) discard(e);
+    defaults_.clear();
+    discardNumbered();
+}
+
+void CMAT::discard(CMATEntry* entry) {
+    delete entry->model;
+    entry->model = nullptr;
+    delete entry;
+}
+
+void CMAT::discardNumbered() {
+    for (CMATEntry* e : std::as_const(entries_)) discard(e);
+    entries_.clear();
+}
+
+unsigned CMAT::getCMATSize() const { return entries_.isEmpty() ? 0 : entries_.lastKey(); }
+
+const cmodels3d::ContactModel* CMAT::getModel(const Contact* contact) {
+    const IContact* ic = static_cast<const IContact*>(contact->getIThing()->convertToType(IContact::typeId));
+    const QMap<unsigned, CMATEntry*> snapshot = entries_;
+    CMATEntry* chosen = nullptr;
+    for (CMATEntry* e : snapshot) {
+        if (e->range.isIn(ic->getIThing())) {
+            chosen = e;
+            break;
+        }
+    }
+    if (!chosen) chosen = defaultEntry(ic->getIThing()->getName());
+    if (!chosen) return nullptr; // a type without default slot: the contact keeps what it has
+    // The table passes its own contact on; the contact derives its own model from the slot's.
+    auto* target = const_cast<Contact*>(contact);
+    target->setModel(chosen->model, true);
+    chosen->signal.execute(&chosen->signalRange, target);
+    for (auto it = chosen->methods.cbegin(); it != chosen->methods.cend(); ++it) {
+        if (IContactModel* model = target->getModel()) model->setMethod(it.key(), it.value(), target);
+    }
+    return chosen->model;
+}
+
+CMAT::CMATEntry* CMAT::addOrModifyEntry(unsigned index, Range* range, const QString& modelName,
+                                        const PropertyList& properties, const MethodList& methods,
+                                        const InheritanceList& inheritance, bool rangeGiven, bool insert,
+                                        double distance) {
+    const cmodels3d::ContactModel* prototype = nullptr;
+    if (!modelName.isEmpty()) {
+        prototype = cmlist_ ? cmlist_->find(modelName, Qt::CaseInsensitive) : nullptr;
+    } else if (!insert) {
+        if (CMATEntry* old = getCMATEntry(index)) prototype = old->model;
+    }
+    if (!prototype) throw kavoro::Exception(QStringLiteral("[CMAT:] Cannot assign contact model !"));
+
+    std::unique_ptr<cmodels3d::ContactModel> model(prototype->clone());
+    const QStringList names = prototype->getProperties().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (unsigned i = 1; i <= unsigned(names.size()); ++i) {
+        model->setProperty(i, prototype->getProperty(i));
+        model->setInheriting(i, prototype->isInheriting(i));
+    }
+
+    if (!rangeGiven) {
+        if (CMATEntry* old = getCMATEntry(index)) {
+            if (range) *range = old->range;
+        }
+    }
+
+    const QString name = model->getName();
+    for (const auto& [property, value] : properties) {
+        const unsigned i = model->getPropertyIndex(property, Qt::CaseInsensitive);
+        if (!i) throw kavoro::Exception(QStringLiteral("Property %1 not recognized by Contact model %2!"), property, name);
+        model->setProperty(i, value);
+    }
+    for (const auto& [property, inherit] : inheritance) {
+        const unsigned i = model->getPropertyIndex(property, Qt::CaseInsensitive);
+        if (!i) throw kavoro::Exception(QStringLiteral("Property %1 not recognized by contact model %2!"), property, name);
+        if (!model->isInheritable(i))
+            throw kavoro::Exception(QStringLiteral("Property %1 in contact model %2 does not support inheritance!"),
+                                    property, name);
+        model->setInheriting(i, inherit);
+    }
+    QMap<unsigned, QVector<QVariant>> methodMap;
+    for (const auto& [method, arguments] : methods) {
+        const unsigned m = model->isMethod(method, caseRule());
+        if (!m) throw kavoro::Exception(QStringLiteral("Method %1 not recognized by contact model %2!"), method, name);
+        const QStringList argNames = model->getMethodArguments(m).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QVector<QVariant> values(argNames.size());
+        for (const auto& [given, value] : arguments) {
+            qsizetype k = 0;
+            while (k < argNames.size() && !kavoro::match(argNames[k], given, Qt::CaseSensitive)) ++k;
+            if (k == argNames.size()) {
+                const QString methodName = model->getMethods().split(QLatin1Char(',')).value(qsizetype(m) - 1);
+                throw kavoro::Exception(QStringLiteral("Argument %1 of method %2 not recognized in contact model %3 !"),
+                                        given, methodName, name);
+            }
+            values[k] = value;
+        }
+        methodMap.insert(m, values);
+    }
+
+    auto* entry = new CMATEntry();
+    if (range) entry->range = *range;
+    entry->model = model.release();
+    entry->methods = methodMap;
+    entry->detectionDistance = distance > -1.0 ? distance : entry->model->getDefaultDetectionDistance();
+    insertEntry(index, entry, insert);
+    updateMaxDetectionDistance();
+    return entry;
+}
+
+void CMAT::insertEntry(unsigned index, CMATEntry* entry, bool insert) {
+    if (entries_.contains(index)) {
+        if (!insert) {
+            discard(entries_.take(index));
+        } else {
+            unsigned last = index;
+            while (entries_.contains(last + 1)) ++last;
+            for (unsigned i = last + 1; i > index; --i) entries_.insert(i, entries_.take(i - 1));
+        }
+    }
+    entries_.insert(index, entry);
+}
+
+void CMAT::updateMaxDetectionDistance() {
+    double maximum = 0.0;
+    for (const CMATEntry* e : std::as_const(entries_))
+        if (!(maximum > e->detectionDistance)) maximum = e->detectionDistance;
+    for (const CMATEntry* e : std::as_const(defaults_))
+        if (!(maximum > e->detectionDistance)) maximum = e->detectionDistance;
+    if (differs(maximum, maxDetectionDistance_)) {
+        maxDetectionDistance_ = maximum;
+        emit maxDetectionDistanceChanged(0.5 * maximum);
+    }
+}
+
+void CMAT::setMaxDetectionDistance(const double& d) {
+    if (!differs(d, maxDetectionDistance_)) return;
+    maxDetectionDistance_ = d;
+    emit maxDetectionDistanceChanged(0.5 * d);
+}
+
+bool CMAT::removeEntry(unsigned index) {
+    if (!entries_.contains(index)) return false;
+    discard(entries_.take(index));
+    updateMaxDetectionDistance();
+    return true;
+}
+
+bool CMAT::removeCMATEntry(CMATEntry* entry) {
+    if (!entry) return false;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it.value() == entry) {
+            entries_.erase(it);
+            discard(entry);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMAT::clear() {
+    discardNumbered();
+    updateMaxDetectionDistance();
+}
+
+void CMAT::initialize() { discardNumbered(); }
+
+void CMAT::addDefaultContactType(const QString& s, const QString& cmname) {
+    const cmodels3d::ContactModel* found = cmlist_ ? cmlist_->find(cmname, Qt::CaseInsensitive) : nullptr;
+    if (!found) return; // callers name a model of the list
+    auto* entry = new CMATEntry();
+    entry->model = found->clone();
+    entry->detectionDistance = entry->model->getDefaultDetectionDistance();
+    const QString key = s.toLower();
+    if (CMATEntry* old = defaults_.take(key)) discard(old);
+    defaults_.insert(key, entry);
+    updateMaxDetectionDistance();
+}
+
+void CMAT::removeDefaultContactType(const QString& s) {
+    if (CMATEntry* old = defaults_.take(s.toLower())) discard(old);
+    updateMaxDetectionDistance();
+}
+
+} // namespace kavoro3d
