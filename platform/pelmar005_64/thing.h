@@ -11,6 +11,8 @@ namespace kavoro {
 
 class IArchive;
 class IContainer;
+class IGroup;
+class ISkevParam;
 template <typename A, typename B>
 class Signal2;
 
@@ -42,6 +44,29 @@ public:
     virtual void archive(IArchive& archive) = 0;
     // Returns the object to the state of a new one.
     virtual void reset() = 0;
+
+    // Group membership, slot by slot: slots 0 .. 127, or anySlot for any slot when asked and
+    // for "nothing changed" when answered.  Objects that keep no groups answer no groups.
+    static constexpr unsigned anySlot = 0xFFFFFFFFu;
+    virtual unsigned getGroupSize() const = 0;
+    // The slot that now holds the group, or anySlot when nothing changed.
+    virtual unsigned addGroup(const QString& name, unsigned slot) = 0;
+    virtual unsigned addGroup(const IGroup* group, unsigned slot) = 0;
+    // The first slot emptied, or anySlot when the object was not in the group.
+    virtual unsigned removeGroup(const QString& name) = 0;
+    virtual unsigned removeGroup(const IGroup* group) = 0;
+    virtual bool isInGroup(const QString& name, unsigned slot) const = 0;
+    virtual bool isInGroup(const IGroup* group, unsigned slot) const = 0;
+    // The group in the slot, or null.
+    virtual const IGroup* getGroup(unsigned slot) const = 0;
+    // The name of the group in the slot, or of all groups joined by ":" for anySlot.
+    virtual QString getGroupName(unsigned slot) const = 0;
+    // Takes over the groups of from, slot by slot.
+    virtual void copyGroups(const IThing* from) = 0;
+    // Extra script values by index; getExtra never makes one, setExtra makes it for writing.
+    virtual unsigned getExtraSize() const = 0;
+    virtual const ISkevParam* getExtra(unsigned index) const = 0;
+    virtual ISkevParam* setExtra(unsigned index) = 0;
 
     // Typed form of convertToType for a class that declares its id as T::typeId.
     template <typename T>
@@ -78,6 +103,19 @@ public:
     IContainer* getContainer() const override { return nullptr; }
     void archive(IArchive&) override {}
     void reset() override {}
+    unsigned getGroupSize() const override { return 0; }
+    unsigned addGroup(const QString&, unsigned) override { return anySlot; }
+    unsigned addGroup(const IGroup*, unsigned) override { return anySlot; }
+    unsigned removeGroup(const QString&) override { return anySlot; }
+    unsigned removeGroup(const IGroup*) override { return anySlot; }
+    bool isInGroup(const QString&, unsigned) const override { return false; }
+    bool isInGroup(const IGroup*, unsigned) const override { return false; }
+    const IGroup* getGroup(unsigned) const override { return nullptr; }
+    QString getGroupName(unsigned) const override { return QStringLiteral("None"); }
+    void copyGroups(const IThing*) override {}
+    unsigned getExtraSize() const override { return 0; }
+    const ISkevParam* getExtra(unsigned) const override { return nullptr; }
+    ISkevParam* setExtra(unsigned) override { return nullptr; }
 };
 
 class ThingID : public Thing {

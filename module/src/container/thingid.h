@@ -13,4 +13,13 @@ inline void archiveThingID(IArchive& archive, ThingID& thing) {
     if (archive.isRestore()) thing.setID(id);
 }
 
+// The thing's place among the objects the archive numbers, so that pointers to it saved by
+// other records find it again: saving writes its index, restoring reads the index and stores
+// the thing under it, remapping passes.
+inline void archiveThingPointer(IArchive& archive, IThing* thing) {
+    qint64 index = archive.isSave() ? archive.lookupPointer(thing, false) : 0;
+    archive & index;
+    if (archive.isRestore()) archive.storePointer(index, thing);
+}
+
 } // namespace kavoro

@@ -8,12 +8,18 @@ namespace kavoro3d {
 
 Group::~Group() { leaveRing(); }
 
-bool Group::check(const Group* other, Qt::CaseSensitivity cs) const {
-    if (other == this) return true;
+bool Group::check(const kavoro::IGroup* other, Qt::CaseSensitivity cs) const {
+    if (other == static_cast<const kavoro::IGroup*>(this)) return true;
     if (cs == Qt::CaseSensitive || !other) return false;
     for (const Group* g = ringNext_; g != this; g = g->ringNext_)
-        if (g == other) return true;
+        if (static_cast<const kavoro::IGroup*>(g) == other) return true;
     return false;
+}
+
+const Group* Group::fromIGroup(const kavoro::IGroup* group) {
+    if (!group) return nullptr;
+    const kavoro::IThing* thing = group->getIThing();
+    return thing ? static_cast<const Group*>(thing->convertToType(type_)) : nullptr;
 }
 
 void Group::joinRing(Group* member) {
@@ -33,12 +39,14 @@ const void* Group::convertToType(kavoro::TType type) const {
     if (type == type_ || type == kavoro::IThing::typeId || type == kavoro::Thing::typeId ||
         type == kavoro::ThingID::typeId)
         return this;
+    if (type == groupInterfaceType_) return static_cast<const kavoro::IGroup*>(this);
     return nullptr;
 }
 
 void Group::archive(kavoro::IArchive& archive) {
     archive.version(0, "Group");
     kavoro::archiveThingID(archive, *this);
+    kavoro::archiveThingPointer(archive, this);
     archive & name_;
 }
 

@@ -3,6 +3,7 @@
 // only in case are distinct, but hang in one ring (the case ring), so that a comparison that
 // ignores case treats every member of a ring as the same group.
 
+#include "pelmar005_64/igroup.h"
 #include "pelmar005_64/link.h"
 #include "pelmar005_64/thing.h"
 
@@ -15,7 +16,7 @@ class IContainer;
 
 namespace kavoro3d {
 
-class Group : public kavoro::ThingID, public kavoro::Link<Group> {
+class Group : public kavoro::ThingID, public kavoro::Link<Group>, public kavoro::IGroup {
 public:
     static constexpr kavoro::TType type_ = 1322077500;
 
@@ -26,6 +27,10 @@ public:
     // Leaves its case ring.
     ~Group() override;
 
+    static constexpr kavoro::TType groupInterfaceType_ = kavoro::IGroup::typeId;
+
+    const kavoro::IThing* getIThing() const override { return this; }
+    kavoro::IThing* getIThing() override { return this; }
     kavoro::TType getType() const override { return type_; }
     QString getTypeName() const override { return QStringLiteral("Group"); }
     const void* convertToType(kavoro::TType type) const override;
@@ -36,11 +41,13 @@ public:
     const QString& name() const { return name_; }
     // A group keeps no container of its own.
     void setContainer(kavoro::IContainer*) {}
-    // The record "Group": id and name.
+    // The record "Group": id, the group's index among the archive's objects, and name.
     void archive(kavoro::IArchive& archive) override;
 
     // True for this group, and, unless cs is case-sensitive, for another member of its ring.
-    bool check(const Group* other, Qt::CaseSensitivity cs) const;
+    bool check(const kavoro::IGroup* other, Qt::CaseSensitivity cs) const override;
+    // The group behind an IGroup face; null for null or a face of another kind.
+    static const Group* fromIGroup(const kavoro::IGroup* group);
 
     // The case ring, kept by the group list.
     Group* ringNext() const { return ringNext_; }
