@@ -5,6 +5,7 @@
 #include "contact/contactnotices.h"
 
 #include "core/noticemanager.h"
+#include "skev/skevproxy.h"
 #include "pelmar005_64/statearchive.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,9 @@ TEST(Contact, CopyTakesFlagsByTheRulesButNotTheActiveState) {
 }
 
 TEST(Contact, ArchiveKeepsTheFlagByteFidAndOffset) {
+    kavoro3d::SkevProxy proxy;
     PlainContact c(77);
+    c.setExtra(1)->setDouble(2.5);
     c.active(true);
     c.inhibit(true);
     c.alwaysActive(false);
@@ -138,6 +141,8 @@ TEST(Contact, ArchiveKeepsTheFlagByteFidAndOffset) {
     EXPECT_EQ(back.flags(), c.flags());
     EXPECT_EQ(back.getFID(), 9u);
     EXPECT_EQ(back.getOffSet(), DVect3(0.5, -1.5, 2.5));
+    ASSERT_EQ(back.getExtraSize(), 2u);
+    EXPECT_EQ(back.getExtra(1)->toDouble(), 2.5);
 }
 
 TEST(Contact, NotifyCodesCountFromOneAndAreKept) {
@@ -150,6 +155,7 @@ TEST(Contact, NotifyCodesCountFromOneAndAreKept) {
 }
 
 TEST(Contact, SettingTheFidTagsItsNoticeEveryTime) {
+    kavoro3d::SkevProxy proxy;
     kavoro3d::NoticeManager manager;
     QSignalSpy spy(&manager, &kavoro3d::NoticeManager::notification);
     PlainContact c;
@@ -165,6 +171,15 @@ TEST(Contact, SettingTheFidTagsItsNoticeEveryTime) {
     manager.notify();
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(c.getFID(), 4u);
+
+    // Writing an extra value tags the extra notice.
+    spy.clear();
+    c.setExtra(2);
+    const quint32 extra = kavoro3d::contactnotices::extra();
+    EXPECT_EQ(manager.find(QStringLiteral("extracontact")), extra);
+    manager.notify();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(1).toULongLong(), quint64(1) << (extra % 64));
 }
 
 } // namespace

@@ -87,13 +87,18 @@ QStringList restoredModels(const QByteArray& bytes, const std::function<void(kav
 class ContactModelListTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        folders = kavoro::dynamic::pluginFolders();
         kavoro::dynamic::clearPluginFolders();
         kavoro::dynamic::addPluginFolder(QCoreApplication::applicationDirPath());
         list.add(new ContactModelLinear(), false);
         list.add(new kavoro3d::ContactModelMechanicalNull(), false);
     }
-    void TearDown() override { kavoro::dynamic::clearPluginFolders(); }
+    void TearDown() override {
+        kavoro::dynamic::clearPluginFolders();
+        for (const QString& folder : folders) kavoro::dynamic::addPluginFolder(folder);
+    }
 
+    QStringList folders;
     ContactModelList list;
 };
 

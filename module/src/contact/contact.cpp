@@ -25,7 +25,7 @@ QMap<QString, int>& notifyCodes() {
 
 } // namespace
 
-Contact::Contact(quint64 id) : kavoro::ThingID(id) {}
+Contact::Contact(quint64 id) : ThingData(id) {}
 Contact::~Contact() = default;
 
 const void* Contact::convertToType(kavoro::TType type) const {
@@ -102,6 +102,7 @@ void Contact::destroy() {}
 
 bool Contact::copy(const Contact* other) {
     if (!other) return false;
+    copyData(other);
     inhibit(other->inhibit());
     alwaysActive(other->alwaysActive());
     neverDelete(other->neverDelete());
@@ -114,9 +115,7 @@ void Contact::notify(int, const QVariant&) {}
 
 void Contact::archive(kavoro::IArchive& archive) {
     archive.version(0, "Contact");
-    quint64 id = getID();
-    archive & id;
-    if (archive.isRestore()) setID(id);
+    ThingData::archive(archive);
     if (archive.isRemap()) return;
     QDataStream& ds = archive.getDataStream();
     if (archive.isSave()) {

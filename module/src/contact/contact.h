@@ -5,12 +5,11 @@
 // contact classes hold the pieces and the model and supply the geometry.
 
 #include "contact/icontact.h"
-
-#include "pelmar005_64/thing.h"
+#include "core/thingdata.h"
 
 namespace kavoro3d {
 
-class Contact : public kavoro::ThingID, public IContact {
+class Contact : public ThingData, public IContact {
 public:
     static constexpr kavoro::TType typeId = 1283545988;
 
@@ -26,7 +25,8 @@ public:
     void* convertToType(kavoro::TType type) override;
     kavoro::DVect getLocation() const override { return getPosition(); }
     kavoro::IContainer* getContainer() const override { return nullptr; }
-    // Saves or restores the identifier, the flag byte, the FID and the offset.
+    // Saves or restores the thing data (id, groups, extra values), the flag byte, the FID
+    // and the offset.
     void archive(kavoro::IArchive& archive) override;
 
     // Stores the offset; with link, files the contact with both of its pieces.
@@ -95,9 +95,9 @@ public:
     static int getNotify(const QString& name);
 
 protected:
-    // Tags the "group" and "extra" notices when group membership or extra values change.
-    virtual void groupHasChanged(unsigned slot);
-    virtual void extraWillChange(unsigned index);
+    // Tag the "group" and "extra" notices when group membership or extra values change.
+    void groupHasChanged(unsigned slot) override;
+    void extraWillChange(unsigned index) override;
 
 private:
     static constexpr quint8 kInhibit = 1;
