@@ -4,6 +4,7 @@
 #include "contact/icontainercontact.h"
 
 #include "core/noticemanager.h"
+#include "core/piece.h"
 #include "pelmar005_64/iarchive.h"
 
 #include <QMap>
@@ -93,12 +94,17 @@ bool Contact::amInterestedIn(const QString& name) const {
     return typed && typed->amInterestedIn(name);
 }
 
-void Contact::initialize(Piece*, Piece*, const DVect3& offset, bool) {
-    // Linking into the pieces' contact tables comes with the pieces themselves.
+void Contact::initialize(Piece* first, Piece* second, const DVect3& offset, bool link) {
     offset_ = offset;
+    if (!link) return;
+    if (first) addContact(first, this);
+    if (second) addContact(second, this);
 }
 
-void Contact::destroy() {}
+void Contact::destroy() {
+    if (Piece* first = getEnd1()) removeContact(first, this);
+    if (Piece* second = getEnd2()) removeContact(second, this);
+}
 
 bool Contact::copy(const Contact* other) {
     if (!other) return false;
