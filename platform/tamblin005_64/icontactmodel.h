@@ -61,7 +61,7 @@ protected:
 // The thermal view of a contact.
 class IContactThermal {
 public:
-    static constexpr quint32 typeId = 1283546026;
+    static constexpr quint32 typeId = 1331902559;
 
     virtual const kavoro::IThing* getContactThing() const = 0;
     virtual QVariant getEndProperty(int end, const QString& name) const = 0;

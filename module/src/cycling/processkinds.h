@@ -43,6 +43,10 @@ protected:
     // Makes each energy of the model a partition of the energy map (created when missing)
     // and records where each sits in the model's list.
     void addContactModelEnergies(const cmodels3d::ContactModel& model);
+    // Walks the contacts of the class with progress reports and hands each to keep, which
+    // switches its model's energies on.
+    void validateContacts(const QString& className, const QString& text,
+                          void (*keep)(kavoro::IThing* contact)) const;
 
 private:
     static void resetMap(SolveLimitMap& map);
@@ -69,6 +73,9 @@ public:
 public slots:
     // A mechanical contact model became available: its energies become partitions.
     void onContactModelAdded(cmodels3d::ContactModelMechanical* model);
+    // Energy tracking switched on: every contact model of the class "mechanical" keeps its
+    // energies.
+    void onEnergyOnChanged(bool on);
 
 private:
     static ProcessMechanical* global_;
@@ -87,6 +94,9 @@ public:
 public slots:
     // A thermal contact model became available: its energies become partitions.
     void onContactModelAdded(cmodels3d::ContactModelThermal* model);
+    // Energy tracking switched on: every thermal model of the class "thermal" keeps its
+    // energies.
+    void onEnergyOnChanged(bool on);
 
 private:
     static ProcessThermal* global_;
