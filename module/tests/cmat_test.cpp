@@ -9,9 +9,11 @@
 #include "range/rangeelementreal.h"
 
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/statearchive.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QSignalSpy>
 
 #include <memory>
@@ -220,6 +222,50 @@ TEST_F(CMATTest, TheMaximumDetectionDistanceIsAnnouncedHalvedWhenItChanges) {
     EXPECT_EQ(spy.count(), 3);
     table().setMaxDetectionDistance(0.0);
     EXPECT_EQ(spy.count(), 3);
+}
+
+QByteArray savedTable(ContactModelList& list) {
+    kavoro::StateArchive archive;
+    list.archive(archive);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    archive.finish(buffer);
+    return buffer.data();
+}
+
+TEST_F(CMATTest, TheTableComesBackFromTheModelStateAndSavesToTheSameBytes) {
+    table().addDefaultContactType(QStringLiteral("ball-ball"), QStringLiteral("Linear"));
+    table().defaultEntry(QStringLiteral("ball-ball"))->model->setProperty(1, 3.0e5);
+    // Ranges without elements: their elements are restored through the registry of kinds.
+    add(2, 20.0, 0, false, 1.5);
+    kavoro3d::Range range;
+    table().addOrModifyEntry(5, &range, QStringLiteral("Linear"), {{QStringLiteral("fric"), 0.4}},
+                             {{QStringLiteral("deformability"), {{QStringLiteral("ec"), 1.0e9}}}}, {}, true, false, 3.0);
+    const QByteArray first = savedTable(list);
+
+    ContactModelList other;
+    other.add(new ContactModelLinear(), false);
+    other.cmat().cmlist(&other);
+    other.cmat().addOrModifyEntry(9, &range, QStringLiteral("Linear"), {}, {}, {}, true, false, -1.0); // discarded
+    QBuffer buffer;
+    buffer.setData(first);
+    buffer.open(QIODevice::ReadOnly);
+    kavoro::StateArchive restore(buffer);
+    other.archive(restore);
+    EXPECT_TRUE(restore.warnings().isEmpty());
+
+    const CMAT& back = other.cmat();
+    EXPECT_EQ(back.getCMATSize(), 5u);
+    EXPECT_EQ(back.getCMATEntry(9), nullptr);
+    ASSERT_NE(back.getCMATEntry(2), nullptr);
+    EXPECT_EQ(kn(back.getCMATEntry(2)), 20.0);
+    EXPECT_EQ(back.getCMATEntry(2)->detectionDistance, 1.5);
+    EXPECT_EQ(back.getCMATEntry(5)->model->getProperty(3).toDouble(), 0.4);
+    EXPECT_EQ(back.getCMATEntry(5)->methods.value(1).value(0).toDouble(), 1.0e9);
+    EXPECT_EQ(back.maxDetectionDistance(), 3.0);
+    ASSERT_NE(back.defaultEntry(QStringLiteral("Ball-Ball")), nullptr);
+    EXPECT_EQ(kn(back.defaultEntry(QStringLiteral("ball-ball"))), 3.0e5);
+    EXPECT_EQ(savedTable(other), first);
 }
 
 } // namespace

@@ -8,9 +8,11 @@
 #include "contactmodel/contactmodellist.h"
 
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/statearchive.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QSignalSpy>
 
 #include <functional>
@@ -125,6 +127,38 @@ TEST(ContactData, TheModuleAndItsRegistryGoTogether) {
     }
     EXPECT_EQ(ContactModule::instance(), nullptr);
     EXPECT_EQ(ContactData::instance(), nullptr);
+}
+
+QByteArray savedRegistry() {
+    kavoro::StateArchive archive;
+    ContactData::instance()->archive(archive);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    archive.finish(buffer);
+    return buffer.data();
+}
+
+TEST(ContactData, ClassesRegisteredAgainInTheSameOrderRestoreTheirTables) {
+    QByteArray first;
+    {
+        ContactModule module;
+        ContactData::instance()->findOrRegisterClass(QStringLiteral("mechanical"));
+        ContactData::instance()->findOrRegisterClass(QStringLiteral("thermal"));
+        ContactData::instance()->cmat(0)->setMaxDetectionDistance(2.0);
+        ContactData::instance()->cmat(1)->setMaxDetectionDistance(5.0);
+        first = savedRegistry();
+    }
+    ContactModule module;
+    ContactData::instance()->findOrRegisterClass(QStringLiteral("mechanical"));
+    ContactData::instance()->findOrRegisterClass(QStringLiteral("thermal"));
+    QBuffer buffer;
+    buffer.setData(first);
+    buffer.open(QIODevice::ReadOnly);
+    kavoro::StateArchive restore(buffer);
+    ContactData::instance()->archive(restore);
+    EXPECT_EQ(ContactData::instance()->cmat(QStringLiteral("mechanical"))->maxDetectionDistance(), 2.0);
+    EXPECT_EQ(ContactData::instance()->cmat(QStringLiteral("thermal"))->maxDetectionDistance(), 5.0);
+    EXPECT_EQ(savedRegistry(), first);
 }
 
 TEST(ContactDetectBase, NamesOfInterestIgnoreCaseAndDistanceChangesAreAnnounced) {

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/strings.h"
+#include "pelmar005_64/iarchive.h"
 
 #include <cmath>
 #include <memory>
@@ -205,6 +206,136 @@ void CMAT::addDefaultContactType(const QString& s, const QString& cmname) {
 void CMAT::removeDefaultContactType(const QString& s) {
     if (CMATEntry* old = defaults_.take(s.toLower())) discard(old);
     updateMaxDetectionDistance();
+}
+
+namespace {
+
+void archiveVariant(kavoro::IArchive& archive, QVariant& value) {
+    QDataStream& ds = archive.getDataStream();
+    if (archive.isSave()) {
+        kavoro::checkSave(archive);
+        ds << value;
+    } else if (archive.isRestore()) {
+        kavoro::checkRestore(archive);
+        ds >> value;
+    }
+}
+
+} // namespace
+
+void CMAT::archiveMethods(kavoro::IArchive& archive, QMap<unsigned, QVector<QVariant>>& methods) {
+    if (archive.isRestore()) methods.clear();
+    qint32 count = qint32(methods.size());
+    archive & count;
+    const auto archiveVector = [&](QVector<QVariant>& values) {
+        qint32 n = qint32(values.size());
+        archive & n;
+        if (archive.isRestore()) {
+            if (n < 0) throw kavoro::Exception(QStringLiteral("Damaged method settings in the assignment table."));
+            kavoro::checkCount(archive, quint64(n), 4);
+            values.resize(n);
+        }
+        for (QVariant& v : values) archiveVariant(archive, v);
+    };
+    if (archive.isRestore()) {
+        if (count < 0) throw kavoro::Exception(QStringLiteral("Damaged method settings in the assignment table."));
+        kavoro::checkCount(archive, quint64(count), 8);
+        for (qint32 k = 0; k < count; ++k) {
+            quint32 index = 0;
+            archive & index;
+            QVector<QVariant> values;
+            archiveVector(values);
+            methods.insert(index, values);
+        }
+        return;
+    }
+    QMap<unsigned, QVector<QVariant>> rebuilt;
+    for (auto it = methods.begin(); it != methods.end(); ++it) {
+        quint32 index = it.key();
+        QVector<QVariant> values = it.value();
+        archive & index;
+        archiveVector(values);
+        rebuilt.insert(index, values);
+    }
+    if (archive.isRemap()) methods = rebuilt;
+}
+
+void CMAT::archive(kavoro::IArchive& archive) {
+    archive.version(0, "CMAT");
+    archive & maxDetectionDistance_;
+    QDataStream& ds = archive.getDataStream();
+    if (archive.isSave()) {
+        kavoro::checkSave(archive);
+        ds << qint64(entries_.size());
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            CMATEntry* e = it.value();
+            kavoro::checkSave(archive);
+            ds << qint32(it.key());
+            e->range.archive(archive);
+            e->signalRange.archive(archive);
+            archive & e->label;
+            archive & e->detectionDistance;
+            archiveMethods(archive, e->methods);
+            cmlist_->archiveModel(archive, e->model, nullptr);
+        }
+        kavoro::checkSave(archive);
+        ds << qint64(defaults_.size());
+        for (auto it = defaults_.begin(); it != defaults_.end(); ++it) {
+            CMATEntry* e = it.value();
+            kavoro::checkSave(archive);
+            ds << it.key();
+            e->range.archive(archive);
+            e->signalRange.archive(archive);
+            archive & e->label;
+            archive & e->detectionDistance;
+            cmlist_->archiveModel(archive, e->model, nullptr);
+        }
+        return;
+    }
+    if (!archive.isRestore()) return;
+
+    discardNumbered();
+    for (CMATEntry* e : std::as_const(defaults_)) discard(e);
+    defaults_.clear();
+    qint64 count = 0;
+    kavoro::checkRestore(archive);
+    ds >> count;
+    if (count < 0) throw kavoro::Exception(QStringLiteral("Damaged assignment table: %1 slots."), count);
+    kavoro::checkCount(archive, quint64(count), 4);
+    for (qint64 k = 0; k < count; ++k) {
+        auto entry = std::make_unique<CMATEntry>();
+        quint32 index = 0;
+        archive & index;
+        entry->range.archive(archive);
+        entry->signalRange.archive(archive);
+        archive & entry->label;
+        archive & entry->detectionDistance;
+        archiveMethods(archive, entry->methods);
+        entry->model = cmlist_->archiveModel(archive, nullptr, nullptr);
+        if (index == 0) {
+            discard(entry.release());
+            continue;
+        }
+        insertEntry(index, entry.release(), false);
+    }
+    kavoro::checkRestore(archive);
+    ds >> count;
+    if (count < 0) throw kavoro::Exception(QStringLiteral("Damaged assignment table: %1 default slots."), count);
+    kavoro::checkCount(archive, quint64(count), 4);
+    for (qint64 k = 0; k < count; ++k) {
+        QString key;
+        kavoro::checkRestore(archive);
+        ds >> key;
+        auto entry = std::make_unique<CMATEntry>();
+        Range unused;
+        unused.archive(archive); // a default slot keeps no range of its own
+        entry->signalRange.archive(archive);
+        archive & entry->label;
+        archive & entry->detectionDistance;
+        entry->model = cmlist_->archiveModel(archive, nullptr, nullptr);
+        if (CMATEntry* old = defaults_.take(key)) discard(old);
+        defaults_.insert(key, entry.release());
+    }
 }
 
 } // namespace kavoro3d

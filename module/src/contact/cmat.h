@@ -70,6 +70,10 @@ public:
     // Removes every numbered slot; clear recomputes the maximum, initialize does not.
     void clear();
     void initialize();
+    // Saves or restores the whole table (the maximum, the numbered and the default slots with
+    // their models); a restore discards the table's slots first.
+    void archive(kavoro::IArchive& archive);
+
     // The default slot of the contact type (any case), or null.
     CMATEntry* defaultEntry(const QString& type) const { return defaults_.value(type.toLower(), nullptr); }
 
@@ -83,6 +87,7 @@ public slots:
     void removeDefaultContactType(const QString& s);
 
 private:
+    static void archiveMethods(kavoro::IArchive& archive, QMap<unsigned, QVector<QVariant>>& methods);
     static void discard(CMATEntry* entry);
     void discardNumbered();
     void insertEntry(unsigned index, CMATEntry* entry, bool insert);

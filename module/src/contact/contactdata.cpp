@@ -6,6 +6,7 @@
 #include "contactmodel/contactmodellist.h"
 
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/iarchive.h"
 #include "pelmar005_64/iparse.h"
 
 namespace kavoro3d {
@@ -18,6 +19,17 @@ ContactClassData::ContactClassData()
 ContactClassData::~ContactClassData() {
     cmlist_.reset();
     allCon_.reset();
+}
+
+void ContactClassData::archive(kavoro::IArchive& archive) {
+    archive.version(0, "ContactClassData");
+    allCon_->archive(archive);
+    cmlist_->archive(archive);
+}
+
+void ContactData::archive(kavoro::IArchive& archive) {
+    archive.version(0, "ContactData");
+    for (auto& c : classes_) c->archive(archive);
 }
 
 ContactData::ContactData(QObject* parent) : QObject(parent) { global_ = this; }

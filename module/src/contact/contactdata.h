@@ -34,6 +34,8 @@ public:
     const AllContactContainer* allCon() const { return allCon_.get(); }
     ContactModelList* cmlist() { return cmlist_.get(); }
     const ContactModelList* cmlist() const { return cmlist_.get(); }
+    // The container's record, then the model list's (with the class's table).
+    virtual void archive(kavoro::IArchive& archive);
 
 private:
     std::unique_ptr<AllContactContainer> allCon_;
@@ -79,6 +81,10 @@ public:
     AllContactContainer* allContacts(int index) const;
     ContactModelList* cmlist(int index) const;
     CMAT* cmat(int index) const;
+
+    // Every class in index order; a restore needs the same classes registered in the same
+    // order.
+    void archive(kavoro::IArchive& archive);
 
 private:
     int registerNew(const QString& name);

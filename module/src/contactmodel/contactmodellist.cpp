@@ -231,6 +231,11 @@ QStringList ContactModelList::getAllMethodArguments(const QString& method) const
     return mergedMethodArguments_.value(method);
 }
 
+void ContactModelList::archive(kavoro::IArchive& archive) {
+    archive.version(1, "ContactModelList");
+    cmat_.archive(archive);
+}
+
 cmodels3d::ContactModel* ContactModelList::archiveModel(kavoro::IArchive& archive, cmodels3d::ContactModel* model,
                                                         IContact*) {
     archive.version(1, "archiveModel");

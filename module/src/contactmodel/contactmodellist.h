@@ -66,6 +66,10 @@ public:
     QStringList getMethodArguments(const QString& model, const QString& method) const override;
     QStringList getAllMethodArguments(const QString& method) const override;
 
+    // The list's part of the model state: its assignment table.  The models registered in
+    // the list are not saved: they are registered again before a restore.
+    void archive(kavoro::IArchive& archive);
+
     // Saves the given model (or only an absence flag for null) and answers it; restoring
     // destroys the given model and answers a new one built from the record, or null.
     // Problems while restoring go to the archive's warnings.
