@@ -4,6 +4,7 @@
 
 #include "contact/cmat.h"
 #include "contact/contact.h"
+#include "contact/contactmodule.h"
 #include "contactmodel/contactmodellinear.h"
 #include "contactmodel/contactmodellist.h"
 #include "range/rangeelementreal.h"
@@ -266,6 +267,61 @@ TEST_F(CMATTest, TheTableComesBackFromTheModelStateAndSavesToTheSameBytes) {
     ASSERT_NE(back.defaultEntry(QStringLiteral("Ball-Ball")), nullptr);
     EXPECT_EQ(kn(back.defaultEntry(QStringLiteral("ball-ball"))), 3.0e5);
     EXPECT_EQ(savedTable(other), first);
+}
+
+// A detection object that detects the contacts of one type and accepts requests for it.
+class TypeDetector : public kavoro3d::ContactDetectBase {
+public:
+    explicit TypeDetector(QString type) : type_(std::move(type)) {}
+    void processModifyDefaultModelRequest(const QString& s, CMAT::CMATEntry* e) override {
+        if (s.compare(type_, Qt::CaseInsensitive) == 0) emit modifyDefaultModelRequestAccepted(s, e);
+    }
+
+private:
+    QString type_;
+};
+
+TEST_F(CMATTest, DefaultsTakeANewModelThroughTheDetectionObjectsAndGiveItToNewContacts) {
+    table().addDefaultContactType(QStringLiteral("ball-ball"), QStringLiteral("Linear"));
+    table().addDefaultContactType(QStringLiteral("ball-wall"), QStringLiteral("Linear"));
+    TypeDetector detector(QStringLiteral("ball-ball"));
+    QObject::connect(&table(), &CMAT::modifyDefaultModelRequested, &detector,
+                     &kavoro3d::ContactDetectBase::processModifyDefaultModelRequest);
+    QObject::connect(&detector, &kavoro3d::ContactDetectBase::modifyDefaultModelRequestAccepted, &table(),
+                     &CMAT::modifyDefaultModel);
+    // Every type is asked; only the detector's own takes the new model.
+    table().modifyDefault(QString(), QStringLiteral("linear"),
+                          {{QStringLiteral("kn"), 1.0e6}, {QStringLiteral("ks"), 5.0e5}, {QStringLiteral("fric"), 0.5}},
+                          {}, {}, 2.0, nullptr);
+    EXPECT_EQ(kn(table().defaultEntry(QStringLiteral("ball-ball"))), 1.0e6);
+    EXPECT_EQ(kn(table().defaultEntry(QStringLiteral("ball-wall"))), 0.0);
+    EXPECT_EQ(table().maxDetectionDistance(), 2.0);
+
+    ModelContact contact(3);
+    table().getModel(&contact);
+    ASSERT_NE(contact.getModel(), nullptr);
+    EXPECT_EQ(contact.getModel()->getName(), QStringLiteral("Linear"));
+    EXPECT_EQ(contact.getModel()->getProperty(1).toDouble(), 1.0e6);
+    EXPECT_EQ(contact.getModel()->getProperty(2).toDouble(), 5.0e5);
+    EXPECT_EQ(contact.getModel()->getProperty(3).toDouble(), 0.5);
+
+    // Without a model name the settings change the type's default, or every default.
+    table().modifyDefault(QStringLiteral("BALL-WALL"), QString(), {{QStringLiteral("fric"), 0.25}}, {}, {}, -1.0,
+                          nullptr);
+    EXPECT_EQ(table().defaultEntry(QStringLiteral("ball-wall"))->model->getProperty(3).toDouble(), 0.25);
+    table().modifyDefault(QString(), QString(), {{QStringLiteral("nosuch"), 1.0}, {QStringLiteral("ks"), 7.0}}, {}, {},
+                          -1.0, nullptr);
+    EXPECT_EQ(table().defaultEntry(QStringLiteral("ball-ball"))->model->getProperty(2).toDouble(), 7.0);
+    EXPECT_EQ(table().defaultEntry(QStringLiteral("ball-wall"))->model->getProperty(2).toDouble(), 7.0);
+
+    EXPECT_THROW(table().modifyDefault(QString(), QStringLiteral("Hertz"), {}, {}, {}, -1.0, nullptr),
+                 kavoro::Exception);
+    try {
+        table().modifyDefault(QStringLiteral("wall-facet"), QString(), {}, {}, {}, -1.0, nullptr);
+        ADD_FAILURE() << "an unknown type was accepted";
+    } catch (const kavoro::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Contact type wall-facet not recognized by CMAT command!"));
+    }
 }
 
 } // namespace

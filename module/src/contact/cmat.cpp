@@ -4,6 +4,7 @@
 #include "contactmodel/contactmodellist.h"
 
 #include "core/settings.h"
+#include "parse/parse.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/strings.h"
 #include "pelmar005_64/iarchive.h"
@@ -19,6 +20,56 @@ bool differs(double a, double b) { return std::isnan(a) || std::isnan(b) || a !=
 
 Qt::CaseSensitivity caseRule() {
     return didodave::Settings::exists() ? didodave::Settings::getCase() : Qt::CaseInsensitive;
+}
+
+// A new model of the prototype's kind with its property values and inheritance flags.
+cmodels3d::ContactModel* copyModel(const cmodels3d::ContactModel& prototype) {
+    cmodels3d::ContactModel* model = prototype.clone();
+    const QStringList names = prototype.getProperties().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (unsigned i = 1; i <= unsigned(names.size()); ++i) {
+        model->setProperty(i, prototype.getProperty(i));
+        model->setInheriting(i, prototype.isInheriting(i));
+    }
+    return model;
+}
+
+void applyProperty(cmodels3d::ContactModel& model, const QString& property, const QVariant& value,
+                   const QString& unknown) {
+    const unsigned i = model.getPropertyIndex(property, Qt::CaseInsensitive);
+    if (!i) throw kavoro::Exception(unknown, property, model.getName());
+    model.setProperty(i, value);
+}
+
+void applyInheritance(cmodels3d::ContactModel& model, const QString& property, bool inherit) {
+    const unsigned i = model.getPropertyIndex(property, Qt::CaseInsensitive);
+    if (!i)
+        throw kavoro::Exception(QStringLiteral("Property %1 not recognized by contact model %2!"), property,
+                                model.getName());
+    if (!model.isInheritable(i))
+        throw kavoro::Exception(QStringLiteral("Property %1 in contact model %2 does not support inheritance!"),
+                                property, model.getName());
+    model.setInheriting(i, inherit);
+}
+
+// The argument values of the method, placed by argument name, stored under its index.
+void applyMethod(const cmodels3d::ContactModel& model, const QString& method,
+                 const QList<QPair<QString, QVariant>>& arguments, QMap<unsigned, QVector<QVariant>>& methods) {
+    const QString name = model.getName();
+    const unsigned m = model.isMethod(method, caseRule());
+    if (!m) throw kavoro::Exception(QStringLiteral("Method %1 not recognized by contact model %2!"), method, name);
+    const QStringList argNames = model.getMethodArguments(m).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QVector<QVariant> values(argNames.size());
+    for (const auto& [given, value] : arguments) {
+        qsizetype k = 0;
+        while (k < argNames.size() && !kavoro::match(argNames[k], given, Qt::CaseSensitive)) ++k;
+        if (k == argNames.size()) {
+            const QString methodName = model.getMethods().split(QLatin1Char(',')).value(qsizetype(m) - 1);
+            throw kavoro::Exception(QStringLiteral("Argument %1 of method %2 not recognized in contact model %3 !"),
+                                    given, methodName, name);
+        }
+        values[k] = value;
+    }
+    methods.insert(m, values);
 }
 
 } // namespace
@@ -78,12 +129,7 @@ CMAT::CMATEntry* CMAT::addOrModifyEntry(unsigned index, Range* range, const QStr
     }
     if (!prototype) throw kavoro::Exception(QStringLiteral("[CMAT:] Cannot assign contact model !"));
 
-    std::unique_ptr<cmodels3d::ContactModel> model(prototype->clone());
-    const QStringList names = prototype->getProperties().split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (unsigned i = 1; i <= unsigned(names.size()); ++i) {
-        model->setProperty(i, prototype->getProperty(i));
-        model->setInheriting(i, prototype->isInheriting(i));
-    }
+    std::unique_ptr<cmodels3d::ContactModel> model(copyModel(*prototype));
 
     if (!rangeGiven) {
         if (CMATEntry* old = getCMATEntry(index)) {
@@ -91,38 +137,11 @@ CMAT::CMATEntry* CMAT::addOrModifyEntry(unsigned index, Range* range, const QStr
         }
     }
 
-    const QString name = model->getName();
-    for (const auto& [property, value] : properties) {
-        const unsigned i = model->getPropertyIndex(property, Qt::CaseInsensitive);
-        if (!i) throw kavoro::Exception(QStringLiteral("Property %1 not recognized by Contact model %2!"), property, name);
-        model->setProperty(i, value);
-    }
-    for (const auto& [property, inherit] : inheritance) {
-        const unsigned i = model->getPropertyIndex(property, Qt::CaseInsensitive);
-        if (!i) throw kavoro::Exception(QStringLiteral("Property %1 not recognized by contact model %2!"), property, name);
-        if (!model->isInheritable(i))
-            throw kavoro::Exception(QStringLiteral("Property %1 in contact model %2 does not support inheritance!"),
-                                    property, name);
-        model->setInheriting(i, inherit);
-    }
     QMap<unsigned, QVector<QVariant>> methodMap;
-    for (const auto& [method, arguments] : methods) {
-        const unsigned m = model->isMethod(method, caseRule());
-        if (!m) throw kavoro::Exception(QStringLiteral("Method %1 not recognized by contact model %2!"), method, name);
-        const QStringList argNames = model->getMethodArguments(m).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        QVector<QVariant> values(argNames.size());
-        for (const auto& [given, value] : arguments) {
-            qsizetype k = 0;
-            while (k < argNames.size() && !kavoro::match(argNames[k], given, Qt::CaseSensitive)) ++k;
-            if (k == argNames.size()) {
-                const QString methodName = model->getMethods().split(QLatin1Char(',')).value(qsizetype(m) - 1);
-                throw kavoro::Exception(QStringLiteral("Argument %1 of method %2 not recognized in contact model %3 !"),
-                                        given, methodName, name);
-            }
-            values[k] = value;
-        }
-        methodMap.insert(m, values);
-    }
+    for (const auto& [property, value] : properties)
+        applyProperty(*model, property, value, QStringLiteral("Property %1 not recognized by Contact model %2!"));
+    for (const auto& [property, inherit] : inheritance) applyInheritance(*model, property, inherit);
+    for (const auto& [method, arguments] : methods) applyMethod(*model, method, arguments, methodMap);
 
     auto* entry = new CMATEntry();
     if (range) entry->range = *range;
@@ -201,6 +220,73 @@ void CMAT::addDefaultContactType(const QString& s, const QString& cmname) {
     if (CMATEntry* old = defaults_.take(key)) discard(old);
     defaults_.insert(key, entry);
     updateMaxDetectionDistance();
+}
+
+void CMAT::modifyDefaultModel(const QString& s, CMAT::CMATEntry* e) {
+    const QString key = s.toLower();
+    if (CMATEntry* old = defaults_.take(key)) discard(old);
+    auto* entry = new CMATEntry();
+    entry->model = e->model ? copyModel(*e->model) : nullptr;
+    entry->detectionDistance = e->detectionDistance;
+    entry->methods = e->methods;
+    defaults_.insert(key, entry);
+    updateMaxDetectionDistance();
+}
+
+void CMAT::requestDefaultModelModification(CMATEntry* entry, const QString& type) {
+    if (!type.isEmpty()) {
+        emit modifyDefaultModelRequested(type, entry);
+    } else {
+        const QStringList types = defaults_.keys();
+        for (const QString& key : types) emit modifyDefaultModelRequested(key, entry);
+    }
+    discard(entry);
+}
+
+void CMAT::modifyDefault(const QString& type, const QString& model, const PropertyList& properties,
+                         const MethodList& methods, const InheritanceList& inheritance, double distance,
+                         Parse* parse) {
+    if (!model.isEmpty()) {
+        const cmodels3d::ContactModel* found = cmlist_ ? cmlist_->find(model, Qt::CaseInsensitive) : nullptr;
+        if (!found) throw kavoro::Exception(QStringLiteral("Contact model %1 was not found!"), model);
+        std::unique_ptr<cmodels3d::ContactModel> copy(copyModel(*found));
+        QMap<unsigned, QVector<QVariant>> methodMap;
+        for (const auto& [property, value] : properties)
+            applyProperty(*copy, property, value, QStringLiteral("Property %1 not recognized by contact model %2!"));
+        for (const auto& [property, inherit] : inheritance) applyInheritance(*copy, property, inherit);
+        for (const auto& [method, arguments] : methods) applyMethod(*copy, method, arguments, methodMap);
+        auto* entry = new CMATEntry();
+        entry->methods = methodMap;
+        entry->detectionDistance = distance > -1.0 ? distance : copy->getDefaultDetectionDistance();
+        entry->model = copy.release();
+        requestDefaultModelModification(entry, type);
+        return;
+    }
+    const QString propertyMessage = QStringLiteral("Property %1 not recognized by contact model %2!");
+    if (!type.isEmpty()) {
+        CMATEntry* slot = defaultEntry(type);
+        if (!slot) throw kavoro::Exception(QStringLiteral("Contact type %1 not recognized by CMAT command!"), type);
+        for (const auto& [property, value] : properties) applyProperty(*slot->model, property, value, propertyMessage);
+        for (const auto& [property, inherit] : inheritance) applyInheritance(*slot->model, property, inherit);
+        for (const auto& [method, arguments] : methods) applyMethod(*slot->model, method, arguments, slot->methods);
+        return;
+    }
+    // Every default in turn; a failing item is a warning and the rest go on.
+    const auto attempt = [&](const auto& step) {
+        try {
+            step();
+        } catch (const kavoro::Exception& e) {
+            if (parse) parse->warning(1, e.message()); // the text as the error gave it
+        }
+    };
+    for (CMATEntry* slot : std::as_const(defaults_)) {
+        for (const auto& [property, value] : properties)
+            attempt([&] { applyProperty(*slot->model, property, value, propertyMessage); });
+        for (const auto& [property, inherit] : inheritance)
+            attempt([&] { applyInheritance(*slot->model, property, inherit); });
+        for (const auto& [method, arguments] : methods)
+            attempt([&] { applyMethod(*slot->model, method, arguments, slot->methods); });
+    }
 }
 
 void CMAT::removeDefaultContactType(const QString& s) {

@@ -17,6 +17,7 @@
 namespace kavoro3d {
 
 class Contact;
+class Parse;
 class ContactModelList;
 
 class CMAT : public QObject {
@@ -77,14 +78,28 @@ public:
     // The default slot of the contact type (any case), or null.
     CMATEntry* defaultEntry(const QString& type) const { return defaults_.value(type.toLower(), nullptr); }
 
+    // Sets the defaults: with a model name, a new model of that name (for the type, or every
+    // type when it is empty) offered to the detection objects, which accept it for their
+    // types; without one, the settings change the type's default (every default when the
+    // type is empty too, where a failing item is a warning on parse and the rest go on).
+    void modifyDefault(const QString& type, const QString& model, const PropertyList& properties,
+                       const MethodList& methods, const InheritanceList& inheritance, double distance,
+                       Parse* parse);
+    // Emits the request for the type (every type with a default when it is empty), then
+    // discards the entry, which the request owns.
+    void requestDefaultModelModification(CMATEntry* entry, const QString& type);
+
 signals:
     void maxDetectionDistanceChanged(const double& d);
+    void modifyDefaultModelRequested(const QString& s, CMAT::CMATEntry* e);
 
 public slots:
     void setMaxDetectionDistance(const double& d);
     // A new contact type: its default slot gets a new model of that name from the list.
     void addDefaultContactType(const QString& s, const QString& cmname);
     void removeDefaultContactType(const QString& s);
+    // Replaces the type's default by a copy of the record's model, distance and methods.
+    void modifyDefaultModel(const QString& s, CMAT::CMATEntry* e);
 
 private:
     static void archiveMethods(kavoro::IArchive& archive, QMap<unsigned, QVector<QVariant>>& methods);
