@@ -3,47 +3,17 @@
 #include "contact/icontact.h"
 
 #include "ostrel005_64/exception.h"
-#include "pelmar005_64/tolerance.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kavoro3d {
 
-namespace {
-
-// Stiffnesses of two pieces in series: a b / (a + b), or the non-zero one; nullopt-like
-// false when both are zero and the model keeps its own.
-bool seriesRule(double a, double b, double* out) {
-    if (a != 0.0 && b != 0.0) *out = a * b / (a + b);
-    else if (a != 0.0) *out = a;
-    else if (b != 0.0) *out = b;
-    else return false;
-    return true;
-}
-
-double minimumRule(double a, double b) { return std::min(std::max(0.0, a), std::max(0.0, b)); }
-
-// sqrt(beta^2 + 1) - beta: the factor by which critical damping lowers the effective
-// stiffness's square root.
-double dampingFactor(double beta) { return beta == 0.0 ? 1.0 : std::sqrt(beta * beta + 1.0) - beta; }
-
-DVect3 toDVect3(const QVariant& value, bool* ok) {
-    if (value.canConvert<DVect3>()) {
-        *ok = true;
-        return value.value<DVect3>();
-    }
-    *ok = false;
-    return DVect3();
-}
-
-bool zeroVector(const DVect3& v) { return v.x() == 0.0 && v.y() == 0.0 && v.z() == 0.0; }
-
-double maxAbs(const DVect3& v) { return std::max({std::fabs(v.x()), std::fabs(v.y()), std::fabs(v.z())}); }
-
-DVect3 normalised(const DVect3& v) { return v / v.mag(); }
-
-} // namespace
+using linearfamily::dampingFactor;
+using linearfamily::isZero;
+using linearfamily::minimumRule;
+using linearfamily::seriesRule;
+using linearfamily::toDVect3;
 
 ContactModelLinear::ContactModelLinear() = default;
 ContactModelLinear::~ContactModelLinear() = default;
@@ -124,7 +94,7 @@ bool ContactModelLinear::setProperty(unsigned i, const QVariant& value, IContact
     case 10: {
         bool ok = false;
         const DVect3 v = toDVect3(value, &ok);
-        if (zeroVector(v) && !dpProps_) return false;
+        if (isZero(v) && !dpProps_) return false;
         dashpot().force = v;
         return false;
     }
@@ -158,7 +128,7 @@ void ContactModelLinear::restoreProperty(unsigned i, const QVariant& value, int)
         break;
     case 10: {
         const DVect3 v = value.value<DVect3>();
-        if (!zeroVector(v) || dpProps_) dashpot().force = v;
+        if (!isZero(v) || dpProps_) dashpot().force = v;
         break;
     }
     default: break;
@@ -248,36 +218,11 @@ void ContactModelLinear::takeOverState(IContactModelMechanical* old, const kavor
     cmodels3d::ContactModel* oldModel = old->getContactModel();
     if (!oldModel->getName().contains(QStringLiteral("linear"), Qt::CaseInsensitive) || isBonded()) return;
 
-    // The rotation that carries the old first shear axis into the new contact plane, and the
-    // angle between that and the new first shear axis.
-    const DVect3& nOld = oldAxes.e1();
-    const DVect3& nNew = newAxes.e1();
-    const DVect3& sOld = oldAxes.e2();
-    const DVect3& sNew = newAxes.e2();
-    DVect3 s = sOld;
-    DVect3 a = nOld.cross(nNew);
-    if (!kavoro::checktol(maxAbs(a), 0.0, 1.0, 1000.0)) {
-        a = normalised(a);
-        const double c = std::clamp(nOld.dot(nNew), -1.0, 1.0);
-        const double theta = std::acos(c);
-        s = sOld * c + a.cross(sOld) * std::sin(theta) + a * ((1.0 - c) * a.dot(sOld));
-    }
     double cosPhi = 1.0;
     double sinPhi = 0.0;
-    DVect3 b = s.cross(sNew);
-    if (!kavoro::checktol(maxAbs(b), 0.0, 1.0, 1000.0)) {
-        b = normalised(b);
-        cosPhi = std::clamp(s.dot(sNew), -1.0, 1.0);
-        double phi = std::acos(cosPhi);
-        const bool alongNormal = kavoro::checktol(b.x(), nNew.x(), 1.0, 100.0) &&
-                                 kavoro::checktol(b.y(), nNew.y(), 1.0, 100.0) &&
-                                 kavoro::checktol(b.z(), nNew.z(), 1.0, 100.0);
-        if (!alongNormal) phi = -phi;
-        sinPhi = std::sin(phi);
-    }
+    linearfamily::shearTurn(oldAxes, newAxes, &cosPhi, &sinPhi);
     const auto rotateShear = [&](const DVect3& from, DVect3& into) {
-        into.y() += cosPhi * from.y() - sinPhi * from.z();
-        into.z() += sinPhi * from.y() + cosPhi * from.z();
+        linearfamily::addTurnedShear(from, cosPhi, sinPhi, into);
     };
 
     const unsigned fIndex = oldModel->isProperty(QStringLiteral("lin_f"), Qt::CaseInsensitive);

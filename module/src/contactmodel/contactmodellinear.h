@@ -3,6 +3,8 @@
 // sliding, an optional viscous dashpot in four modes, three energies, the event
 // "slide_change" and the method "deformability".
 
+#include "contactmodel/linearshared.h"
+
 #include "tamblin005_64/contactmodel.h"
 
 #include <memory>
@@ -55,17 +57,8 @@ public:
     cmodels3d::ContactModelMechanical* cloneMechanical() const override { return new ContactModelLinear(); }
 
 private:
-    struct Dashpot {
-        double betan = 0.0; // normal critical-damping ratio
-        double betas = 0.0; // shear critical-damping ratio
-        int mode = 0;       // 0 full, 1 no tension, 2 no shear while sliding, 3 both
-        DVect3 force;       // dashpot force (normal, shear 1, shear 2)
-    };
-    struct Energies {
-        double strain = 0.0;
-        double slip = 0.0;
-        double damp = 0.0;
-    };
+    using Dashpot = linearfamily::Dashpot;
+    using Energies = linearfamily::Energies;
 
     Dashpot& dashpot();
     // Re-inherits property i (1 kn, 2 ks, 3 fric) from the pieces; true when it changed.
