@@ -65,6 +65,8 @@ public:
 
     virtual const kavoro::IThing* getContactThing() const = 0;
     virtual QVariant getEndProperty(int end, const QString& name) const = 0;
+    // The contact's active flag.
+    virtual bool getActive() const = 0;
     // The thermal model the contact carries, or null.
     virtual cmodels3d::ContactModelThermal* getThermalModel() const = 0;
 
