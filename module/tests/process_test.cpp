@@ -263,6 +263,43 @@ TEST_F(ProcessTest, EnergiesAndTablesPrintInTheirColumns) {
     EXPECT_TRUE(shown().endsWith("                       kinetic  2.50000000e+00  true\n")) << shown().toStdString();
 }
 
+// A kind with two properties, that records the position each lookup reaches it with.
+class PropertyProcess : public ProcessMechanical {
+public:
+    mutable int asked = -1;
+    QVariant given;
+    QStringList getAllProperties() const override { return {"alpha", "beta"}; }
+    QVariant getPropertyFromIndex(int index) const override {
+        asked = index;
+        return index > 0 ? QVariant(index * 10) : QVariant();
+    }
+    bool setPropertyFromIndex(int index, const QVariant& value) override {
+        asked = index;
+        given = value;
+        return index > 0;
+    }
+};
+
+TEST_F(ProcessTest, PropertiesAreFoundByTheirPositionAmongTheNames) {
+    PropertyProcess p;
+    const struct {
+        const char* name;
+        int position;
+    } cases[] = {{"alpha", 1}, {"beta", 2}, {"Beta", 0}, {"gamma", 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(p.getProperty(c.name), c.position ? QVariant(c.position * 10) : QVariant()) << c.name;
+        EXPECT_EQ(p.asked, c.position) << c.name;
+        EXPECT_EQ(p.setProperty(c.name, QVariant(7)), c.position > 0) << c.name;
+        EXPECT_EQ(p.asked, c.position) << c.name;
+        EXPECT_EQ(p.given, QVariant(7));
+    }
+    // The three kinds have none.
+    ProcessThermal thermal;
+    EXPECT_TRUE(thermal.getAllProperties().isEmpty());
+    EXPECT_FALSE(thermal.getProperty("alpha").isValid());
+    EXPECT_FALSE(thermal.setProperty("alpha", QVariant(1)));
+}
+
 // A cycle list and a process list holding the three kinds, as the host makes them.
 class ModelTimestepTest : public ProcessTest {
 protected:

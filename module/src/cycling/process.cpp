@@ -297,6 +297,14 @@ void Process::setEnergyOn(bool value) {
     emit energyOnChanged(value);
 }
 
+QVariant Process::getProperty(const QString& name) const {
+    return getPropertyFromIndex(int(getAllProperties().indexOf(name)) + 1);
+}
+
+bool Process::setProperty(const QString& name, const QVariant& value) {
+    return setPropertyFromIndex(int(getAllProperties().indexOf(name)) + 1, value);
+}
+
 void Process::setSubstep(uint value) {
     if (substep_ == value) return;
     substep_ = value;

@@ -39,6 +39,12 @@ public:
     virtual kavoro::Vector2<double> getTimestepLimits() const = 0;
     virtual double getSafetyFactor() const = 0;
     virtual unsigned getSubstep() const = 0;
+    // The names of the process's own properties, and their values by name.
+    virtual QStringList getAllProperties() const = 0;
+    // Invalid for a name that is no property.
+    virtual QVariant getProperty(const QString& name) const = 0;
+    // True when the property took the value.
+    virtual bool setProperty(const QString& name, const QVariant& value) = 0;
 
 protected:
     ~IProcess() = default;
@@ -125,6 +131,10 @@ public:
     virtual QStringList getCycleStatus() const = 0;
     virtual QString getSolveLimitsKeywords() const = 0;
     virtual QString getTimestepKeywords() const;
+    // A property by its 1-based position in getAllProperties() (0: no such name).
+    virtual QVariant getPropertyFromIndex(int index) const = 0;
+    virtual bool setPropertyFromIndex(int index, const QVariant& value) = 0;
+    QVariant getProperty(const QString& name) const override;
     // Applies the timestep keyword at position index; true when it set the timestep mode.
     // consumed becomes 1 when a value was read.
     virtual bool setTimestepKeywordFromIndex(unsigned index, unsigned* consumed, const kavoro::IParse& parse);
@@ -144,6 +154,7 @@ public:
 
 signals:
     void configuredChanged(bool);
+    void targetSolveLimitsChanged(const QStringList&);
     void slaveChanged(bool);
     void activeChanged(bool);
     void onChanged(bool);
@@ -155,6 +166,7 @@ signals:
     void energyOnChanged(bool);
     void energyMapChanged();
     void substepChanged(uint);
+    void propertyChanged(const QString& name);
 
 public slots:
     // A latch: once configured, every further call does nothing.  Raises Exception when
@@ -171,6 +183,7 @@ public slots:
     void setSafetyFactor(double value);
     void setEnergyOn(bool value);
     void setSubstep(uint value);
+    bool setProperty(const QString& name, const QVariant& value) override;
 
 private slots:
     void onCycleEntryDestroyed(QObject* object);

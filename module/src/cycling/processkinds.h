@@ -32,6 +32,10 @@ public:
     void setTargetSolveLimits(const kavoro::IParse& parse, const QString& keyword) override {
         target_->setLimit(parse, keyword);
     }
+    // The kinds have no properties of their own.
+    QStringList getAllProperties() const override { return {}; }
+    QVariant getPropertyFromIndex(int) const override { return {}; }
+    bool setPropertyFromIndex(int, const QVariant&) override { return false; }
 
     // For the contact model of the type code: energy-partition index in the energy map ->
     // position (from 1) of that energy in the model's list; empty for an unknown code.

@@ -14,6 +14,7 @@
 #include "parse/terminal.h"
 #include "range/grouplist.h"
 #include "range/rangelist.h"
+#include "skev/skevcalllist.h"
 #include "skev/skevproxy.h"
 
 #include "ostrel005_64/exception.h"
@@ -58,6 +59,7 @@ public:
         kernel_.ranges().clear();
         kernel_.groups().clear();
         kernel_.model().reset();
+        kernel_.callbacks().reset();
         kernel_.modelSaved();
         if (project) kernel_.projectSaved();
         parse.information(project ? QStringLiteral("New project.") : QStringLiteral("New model."));
@@ -263,6 +265,10 @@ private:
 
 // "skev <line>" runs one line of Skev.  "skev define <name> [(<arguments>)]" reads the
 // function's body from the lines that follow, up to its closing "end".
+// "skev callback add|remove <event> <function>" attaches a function to a registered event or
+// detaches it, "skev callback remove at <point> <function>" takes a cycle-point callback out,
+// "skev callback events" names the registered events and "skev callback list" lists the
+// callbacks.
 class SkevCommand : public EngineCommand {
 public:
     using EngineCommand::EngineCommand;
@@ -272,10 +278,60 @@ public:
             define(parse);
             return;
         }
+        if (parse.isKeyword(QStringLiteral("callback"), nullptr) == IParse::Ok) {
+            callback(parse);
+            return;
+        }
         kavoro3d::skevInlineCommand(restOfLine(parse), parse);
     }
 
 private:
+    void callback(Parse& parse) {
+        didodave::SkevCallList& list = kernel_.callbacks();
+        const unsigned which = parse.toKeyword(QStringLiteral("add,remove,events,list"));
+        if (which == 3) {
+            noMore(parse);
+            parse.information(QStringLiteral("Events: %1"), list.getRegEvents());
+            return;
+        }
+        if (which == 4) {
+            noMore(parse);
+            list.printSkevCall(parse.getTerm());
+            return;
+        }
+        if (which == 2 && parse.isKeyword(QStringLiteral("at"), nullptr) == IParse::Ok) {
+            const QString point = word(parse);
+            kavoro::ISkevSymbol* function = functionNamed(parse);
+            noMore(parse);
+            list.removeSkevCallCycle(point, function);
+            return;
+        }
+        const QString event = word(parse);
+        kavoro::ISkevSymbol* function = functionNamed(parse);
+        noMore(parse);
+        // An event's index is the position of its name among the registered ones.
+        const int index = int(list.getRegEvents().split(QLatin1Char(',')).indexOf(event));
+        if (index < 0) throw kavoro::Exception(QStringLiteral("There is no SKEV call event %1."), event);
+        if (which == 1) list.addSkevCallEvent(index, function);
+        else list.removeSkevCallEvent(index, function);
+    }
+
+    static QString word(Parse& parse) {
+        if (!parse.isToken()) parse.checkError(IParse::Missing);
+        const QString text = parse.getToken();
+        parse.increment();
+        return text;
+    }
+
+    static kavoro::ISkevSymbol* functionNamed(Parse& parse) {
+        const QString name = word(parse);
+        kavoro::ISkev* skev = kavoro3d::SkevProxy::instance();
+        kavoro::ISkevSymbol* symbol = skev ? skev->findSymbol(QLatin1Char('@') + name) : nullptr;
+        if (!symbol || !symbol->isFunction())
+            throw kavoro::Exception(QStringLiteral("%1 is no SKEV function."), name);
+        return symbol;
+    }
+
     // The tokens from the reading position on, with the delimiters between them, as written.
     static QString restOfLine(Parse& parse) {
         const QStringList skips = parse.getSkipList();

@@ -19,6 +19,7 @@
 #include "parse/terminal.h"
 #include "range/grouplist.h"
 #include "range/rangelist.h"
+#include "skev/skevcalllist.h"
 #include "skev/skevproxy.h"
 
 #include "ostrel005_64/exception.h"
@@ -127,6 +128,10 @@ HostKernel::HostKernel(HostChannel& channel, kavoro::IProgram& program)
 
 HostKernel::~HostKernel() {
     // In the reverse of the order of creation: the commands may still write to the terminal.
+    // The callbacks' cycle entries and signal bindings go before the cycle list and the
+    // containers they are registered with.
+    if (callbacks_) callbacks_->reset();
+    callbacks_.reset();
     model_.reset();
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
@@ -175,6 +180,12 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         thingIndices_ = std::make_unique<kavoro3d::ThingIndexStorage>();
         addEngineCommands(*commands_, *this);
         model_ = std::make_unique<HostModel>();
+        // The call list, once the interpreter and the cycle list exist, with the host's pieces
+        // as a container whose changes scripts can follow (no container of the library: the
+        // host raises their signals where it adds and drops pieces).
+        callbacks_ = std::make_unique<didodave::SkevCallList>();
+        callbacks_->registerSkevCallEvent(&model_->pieceAdded(), QStringLiteral("piece_added"),
+                                          &model_->pieceRemoved(), QStringLiteral("piece_removed"));
         addModelCommands(*commands_, *this);
         // The group command of the library, on the group list made above.
         commands_->add(new kavoro3d::GroupCommand, false);
@@ -184,6 +195,10 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
             else
                 terminal_->information(line.mid(1));
         }
+        // The group list that the group command works on, which a plug-in may have made.
+        kavoro3d::GroupList* groups = kavoro3d::GroupList::instance();
+        callbacks_->registerSkevCallEvent(groups->getAddedSignal(), QStringLiteral("group_added"),
+                                          groups->getRemovedSignal(), QStringLiteral("group_removed"));
     } catch (const std::exception& e) {
         communication->error(QString::fromUtf8(e.what()), 0, QString(), false);
         return true;
@@ -338,6 +353,13 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     groups_->archive(archive);
     if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->archive(archive);
     model_->archive(archive);
+    // A restore replaces the callbacks; they are bound to the interpreter's functions when
+    // its remap pass has restored them.
+    if (archive.isRestore()) {
+        callbacks_->reset();
+        callbacks_->clearPending();
+    }
+    callbacks_->archive(archive);
 }
 
 HostEngine::HostEngine() : ident_(std::make_unique<kavoro3d::Ident>()) {

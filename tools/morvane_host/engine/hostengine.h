@@ -41,6 +41,7 @@ class Terminal;
 }
 
 namespace didodave {
+class SkevCallList;
 class Domain;
 class Globals;
 class Macro;
@@ -143,6 +144,8 @@ public:
     didodave::Macro& macros() { return *macros_; }
     kavoro3d::RangeList& ranges() { return *ranges_; }
     kavoro3d::GroupList& groups() { return *groups_; }
+    // The Skev functions called back at cycle points and on events.
+    didodave::SkevCallList& callbacks() { return *callbacks_; }
 
     // Saves every block of the model state (settings, macros, globals, domain, commands, the
     // lists of ranges and groups, the Skev interpreter's symbols) into the archive.
@@ -178,6 +181,7 @@ private:
     std::unique_ptr<kavoro3d::SkevProxy> skev_;
     std::unique_ptr<kavoro3d::Parse> parse_;
     std::unique_ptr<HostModel> model_;
+    std::unique_ptr<didodave::SkevCallList> callbacks_;
     // Made before the command plug-ins load, so that they can register their element kinds,
     // and gone before they unload, since the prototypes' code lives in the plug-ins.
     std::unique_ptr<kavoro3d::RangeElementRegistry> elementKinds_;

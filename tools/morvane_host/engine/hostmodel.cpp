@@ -148,9 +148,15 @@ void HostModel::reset() {
     processes_->resetModel();
     processes_->resetAllTargetLimits();
     processes_->resetAllCurrentLimits();
+    for (std::size_t i = pieces_.size(); i > 0; --i) pieceRemoved_.execute(nullptr, nullptr);
     pieces_.clear();
     oscillator_->setStiffness(0.0);
     oscillator_->minimumStepRef() = 0.0;
+}
+
+void HostModel::addPiece(const PieceStore::Piece& piece, double displacement) {
+    pieces_.add(piece, displacement);
+    pieceAdded_.execute(nullptr, nullptr);
 }
 
 void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal) {

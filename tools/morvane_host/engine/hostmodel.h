@@ -4,6 +4,9 @@
 
 #include "cycling/cycleentry.h"
 
+#include "pelmar005_64/signal2.h"
+#include "pelmar005_64/thing.h"
+
 #include <QObject>
 
 #include <memory>
@@ -98,10 +101,18 @@ public:
     void cycle(quint64 n, kavoro3d::Terminal& terminal);
     // Cycles until the process list reports its limits met; answers its messages.
     QStringList solve(kavoro3d::Terminal& terminal);
+    // Drops the pieces (each announced on pieceRemoved) and resets the processes.
     void reset();
     void archive(kavoro::IArchive& archive);
+    // Adds a piece and announces it on pieceAdded.
+    void addPiece(const PieceStore::Piece& piece, double displacement);
+    // The pieces have no model object of their own: the signals report none.
+    kavoro::IContainer::ChangeSignal& pieceAdded() { return pieceAdded_; }
+    kavoro::IContainer::ChangeSignal& pieceRemoved() { return pieceRemoved_; }
 
 private:
+    kavoro::IContainer::ChangeSignal pieceAdded_;
+    kavoro::IContainer::ChangeSignal pieceRemoved_;
     std::unique_ptr<kavoro3d::CycleList> cycles_;
     std::unique_ptr<kavoro3d::ProcessList> processes_;
     PieceStore pieces_;

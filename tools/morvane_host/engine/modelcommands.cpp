@@ -98,7 +98,7 @@ public:
         }
         noMore(parse);
         piece.position[0] = displacement;
-        model().pieces().add(piece, displacement);
+        model().addPiece(piece, displacement);
     }
 };
 
@@ -120,12 +120,12 @@ public:
     }
 };
 
-// "list timestep|process|pieces|energy|cycle": what the model holds, in full precision.
+// "list timestep|process|pieces|energy|cycle|limits": what the model holds, in full precision.
 class ListCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
-        const unsigned which = parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle"));
+        const unsigned which = parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle,limits"));
         noMore(parse);
         kavoro3d::ProcessList& list = model().processes();
         kavoro3d::Terminal& term = parse.getTerm();
@@ -155,6 +155,10 @@ public:
                                            model().cycles().cycleInfo(QStringLiteral("incrementTime"),
                                                                       Qt::CaseSensitive))
                 parse.information(line);
+            break;
+        case 6:
+            for (kavoro3d::Process* p : list.allProcesses(false))
+                if (p->inUse()) p->printSolveLimits(term);
             break;
         }
     }

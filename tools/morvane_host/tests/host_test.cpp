@@ -96,11 +96,23 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"groupstate.dat", "groupstate.out", 1},
         {"containers.dat", "containers.out", 0},
         {"cycling.dat", "cycling.out", 0},
+        {"callbacks.dat", "callbacks.out", 0},
+        {"processes.dat", "processes.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
         EXPECT_EQ(exitCode, c.exitCode) << c.file;
     }
+}
+
+// Restored Skev callbacks are bound again only when every event they listen to is registered:
+// a state file whose general event the program has not registered is refused whole, and the
+// same file restores once the event is there.
+TEST_F(HostTest, RestoredCallbacksNeedTheirEventsRegistered) {
+    run({"callbacks.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    EXPECT_EQ(run({"callbacksrestore.dat"}), expected("callbacksrestore.out"));
+    EXPECT_EQ(exitCode, 0);
 }
 
 // Save, restore and save again give the same bytes: every block (settings, macros, globals,
@@ -111,7 +123,8 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
         const char* first;
         const char* second;
     };
-    for (const Case& c : {Case{"state.dat", "a.sav", "b.sav"}, Case{"model.dat", "m1.sav", "m2.sav"}}) {
+    for (const Case& c : {Case{"state.dat", "a.sav", "b.sav"}, Case{"model.dat", "m1.sav", "m2.sav"},
+                         Case{"callbacks.dat", "callbacks.sav", "callbacks2.sav"}}) {
         SCOPED_TRACE(c.file);
         run({c.file});
         ASSERT_EQ(exitCode, 0) << errors.toStdString();
