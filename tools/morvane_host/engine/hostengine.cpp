@@ -20,6 +20,12 @@
 #include "range/grouplist.h"
 #include "range/rangelist.h"
 #include "skev/skevcalllist.h"
+#include "contact/contactdata.h"
+#include "contact/contactmodelevents.h"
+#include "contact/contactmodule.h"
+#include "contactmodel/contactmodellinear.h"
+#include "contactmodel/contactmodellist.h"
+#include "contactmodel/contactmodelnull.h"
 #include "skev/skevproxy.h"
 
 #include "ostrel005_64/exception.h"
@@ -131,7 +137,9 @@ HostKernel::~HostKernel() {
     // The callbacks' cycle entries and signal bindings go before the cycle list and the
     // containers they are registered with.
     if (callbacks_) callbacks_->reset();
+    contactEvents_.reset();
     callbacks_.reset();
+    contacts_.reset();
     model_.reset();
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
@@ -199,6 +207,14 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         kavoro3d::GroupList* groups = kavoro3d::GroupList::instance();
         callbacks_->registerSkevCallEvent(groups->getAddedSignal(), QStringLiteral("group_added"),
                                           groups->getRemovedSignal(), QStringLiteral("group_removed"));
+        // The built-in mechanical contact models; their events join the call list's.
+        contacts_ = std::make_unique<kavoro3d::ContactModule>();
+        kavoro3d::ContactData* contactData = kavoro3d::ContactData::instance();
+        const QString mechanical = QStringLiteral("mechanical");
+        contactData->findOrRegisterClass(mechanical);
+        contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelLinear(), false);
+        contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelMechanicalNull(), false);
+        contactEvents_ = std::make_unique<kavoro3d::ContactModelEvents>(*callbacks_, *contactData, mechanical);
     } catch (const std::exception& e) {
         communication->error(QString::fromUtf8(e.what()), 0, QString(), false);
         return true;
