@@ -20,7 +20,9 @@
 #include "range/grouplist.h"
 #include "range/rangelist.h"
 #include "skev/skevcalllist.h"
+#include "contact/cmat.h"
 #include "contact/contactdata.h"
+#include "hostcontacts.h"
 #include "contact/contactmodelevents.h"
 #include "contact/contactmodule.h"
 #include "contactmodel/contactmodellinear.h"
@@ -214,6 +216,11 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         contactData->findOrRegisterClass(mechanical);
         contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelLinear(), false);
         contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelMechanicalNull(), false);
+        // The host's contacts between pieces: new ones get a Linear model from the default slot.
+        contacts_->registerContacts(&model_->contacts(), true);
+        kavoro3d::CMAT& cmat = contactData->cmlist(mechanical)->cmat();
+        cmat.addDefaultContactType(morvanehost::HostContacts::typeName(), QStringLiteral("Linear"));
+        model_->enableContacts(cmat, *contactData->cmlist(mechanical));
         contactEvents_ = std::make_unique<kavoro3d::ContactModelEvents>(*callbacks_, *contactData, mechanical);
     } catch (const std::exception& e) {
         communication->error(QString::fromUtf8(e.what()), 0, QString(), false);
@@ -368,6 +375,9 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     ranges_->archive(archive);
     groups_->archive(archive);
     if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->archive(archive);
+    // The contact classes (registered at start in a fixed order) with their tables, before
+    // the contacts, whose models the class's list restores.
+    kavoro3d::ContactData::instance()->archive(archive);
     model_->archive(archive);
     // A restore replaces the callbacks; they are bound to the interpreter's functions when
     // its remap pass has restored them.

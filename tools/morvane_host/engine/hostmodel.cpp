@@ -1,5 +1,7 @@
 #include "hostmodel.h"
 
+#include "hostcontacts.h"
+
 #include "core/globals.h"
 #include "cycling/cyclelist.h"
 #include "cycling/cycleoutput.h"
@@ -9,6 +11,7 @@
 #include "pelmar005_64/iarchive.h"
 #include "pelmar005_64/kernelinput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,10 +35,35 @@ void PieceStore::add(const Piece& p, double displacement) {
     restX_.push_back(p.position[0] - displacement);
     temperature_.push_back(p.temperature);
     heatCapacity_.push_back(p.heatCapacity);
+    radius_.push_back(p.radius);
+    fx_.push_back(0.0);
+    fy_.push_back(0.0);
+}
+
+void PieceStore::clearForces() {
+    std::fill(fx_.begin(), fx_.end(), 0.0);
+    std::fill(fy_.begin(), fy_.end(), 0.0);
+}
+
+void PieceStore::kickByForces(double dt) {
+    const std::size_t n = mass_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        vx_[i] += fx_[i] / mass_[i] * dt;
+        vy_[i] += fy_[i] / mass_[i] * dt;
+    }
+}
+
+void PieceStore::driftAcross(double dt) {
+    const std::size_t n = mass_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        y_[i] += vy_[i] * dt;
+        z_[i] += vz_[i] * dt;
+    }
 }
 
 void PieceStore::clear() {
-    for (auto* column : {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_})
+    for (auto* column : {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_, &radius_,
+                         &fx_, &fy_})
         column->clear();
 }
 
@@ -50,6 +78,7 @@ PieceStore::Piece PieceStore::piece(std::size_t i) const {
     p.velocity[2] = vz_[i];
     p.temperature = temperature_[i];
     p.heatCapacity = heatCapacity_[i];
+    p.radius = radius_[i];
     return p;
 }
 
@@ -93,7 +122,7 @@ double PieceStore::strainEnergy(double stiffness) const {
 void PieceStore::archive(kavoro::IArchive& archive) {
     archive.version(0, "PieceStore");
     QDataStream& ds = archive.getDataStream();
-    auto columns = {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_};
+    auto columns = {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_, &radius_, &fx_, &fy_};
     if (archive.isSave()) {
         kavoro::checkSave(archive);
         ds << quint64(size());
@@ -124,7 +153,13 @@ void OscillatorEntry::computeCurrentEnergies(kavoro3d::EnergyMap* map) {
 }
 
 void OscillatorEntry::motion(const CycleData*) {
-    pieces_.advanceOnSprings(stiffness_, kavoro3d::Globals::instance()->timestep());
+    const double dt = kavoro3d::Globals::instance()->timestep();
+    // The contact forces of the last force-displacement step, then the springs along x.
+    if (contacts_) {
+        pieces_.kickByForces(dt);
+        pieces_.driftAcross(dt);
+    }
+    pieces_.advanceOnSprings(stiffness_, dt);
 }
 
 HostModel::HostModel()
@@ -135,10 +170,26 @@ HostModel::HostModel()
     oscillator_ = std::make_unique<OscillatorEntry>(pieces_);
     cycles_->addCall(oscillator_.get(), "motion", kavoro3d::CycleList::equationsOfMotion_, false);
     processes_->process(QStringLiteral("mechanical"))->addCycleEntry(oscillator_.get());
+    contacts_ = std::make_unique<HostContacts>();
     reset();
 }
 
+void HostModel::enableContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList& list) {
+    cmlist_ = &list;
+    force_ = std::make_unique<ContactForceEntry>(pieces_, *contacts_);
+    detect_ = std::make_unique<ContactDetectEntry>(pieces_, *contacts_, cmat, *force_);
+    cycles_->addCall(detect_.get(), "detection", kavoro3d::CycleList::contactDetection_, false);
+    cycles_->addCall(force_.get(), "forceDisplacement", kavoro3d::CycleList::forceDisplacement_, false);
+    kavoro3d::Process* mechanical = processes_->process(QStringLiteral("mechanical"));
+    mechanical->addCycleEntry(detect_.get());
+    mechanical->addCycleEntry(force_.get());
+    oscillator_->setContacts(true);
+}
+
 HostModel::~HostModel() {
+    detect_.reset();
+    force_.reset();
+    contacts_.reset();
     oscillator_.reset();
     processes_.reset();
     cycles_.reset();
@@ -150,6 +201,8 @@ void HostModel::reset() {
     processes_->resetAllCurrentLimits();
     for (std::size_t i = pieces_.size(); i > 0; --i) pieceRemoved_.execute(nullptr, nullptr);
     pieces_.clear();
+    contacts_->clear();
+    if (detect_) detect_->distanceRef() = 0.0;
     oscillator_->setStiffness(0.0);
     oscillator_->minimumStepRef() = 0.0;
 }
@@ -193,6 +246,10 @@ void HostModel::archive(kavoro::IArchive& archive) {
     processes_->archive(archive);
     pieces_.archive(archive);
     archive & oscillator_->stiffnessRef() & oscillator_->minimumStepRef();
+    if (cmlist_) {
+        contacts_->archiveContacts(archive, *cmlist_);
+        archive & detect_->distanceRef();
+    }
 }
 
 } // namespace morvanehost
