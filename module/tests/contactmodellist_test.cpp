@@ -232,9 +232,12 @@ TEST_F(ContactModelListTest, RestoringLoadsAPluginOnDemandAndWarnsOfWhatIsMissin
     EXPECT_EQ(warnings, (QStringList{QStringLiteral("Property a not found in constitutive model Shape."),
                                      QStringLiteral("Energy e1 not found in constitutive model Shape.")}));
 
-    // A model that no plug-in provides ends the restore with the loader's report.
+    // A model that no plug-in provides is a warning and restores as none; the restore goes on.
     ContactModelList bare;
-    EXPECT_THROW(restoredModels(old, [&](kavoro::StateArchive& a) { bare.archiveModel(a, nullptr); }), kavoro::Exception);
+    ContactModel* none = reinterpret_cast<ContactModel*>(1);
+    EXPECT_EQ(restoredModels(old, [&](kavoro::StateArchive& a) { none = bare.archiveModel(a, nullptr); }),
+              (QStringList{QStringLiteral("Could not load contact constitutive model Shape.")}));
+    EXPECT_EQ(none, nullptr);
 }
 
 } // namespace

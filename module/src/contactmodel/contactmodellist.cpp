@@ -338,7 +338,13 @@ cmodels3d::ContactModel* ContactModelList::archiveModel(kavoro::IArchive& archiv
     kavoro::checkRestore(archive);
 
     const Qt::CaseSensitivity cs = didodave::Settings::exists() ? didodave::Settings::getCase() : Qt::CaseInsensitive;
-    cmodels3d::ContactModel* prototype = findOrLoad(name, cs);
+    // A model whose plug-in is missing or refused is a warning: the rest of the state restores.
+    cmodels3d::ContactModel* prototype = nullptr;
+    try {
+        prototype = findOrLoad(name, cs);
+    } catch (const kavoro::Exception&) {
+        prototype = nullptr;
+    }
     if (!prototype) {
         warn(archive, QStringLiteral("Could not load contact constitutive model %1."), name);
         return nullptr;

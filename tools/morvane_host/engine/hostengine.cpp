@@ -216,6 +216,13 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         contactData->findOrRegisterClass(mechanical);
         contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelLinear(), false);
         contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelMechanicalNull(), false);
+        // The plug-in models of plugins/cmodels beside the program.
+        for (const QString& line : contactData->cmlist(mechanical)->loadAll()) {
+            if (line.startsWith(QLatin1Char('W')))
+                terminal_->warning(line.mid(1));
+            else
+                terminal_->information(line.mid(1));
+        }
         // The host's contacts between pieces: new ones get a Linear model from the default slot.
         contacts_->registerContacts(&model_->contacts(), true);
         kavoro3d::CMAT& cmat = contactData->cmlist(mechanical)->cmat();

@@ -128,13 +128,13 @@ public:
     }
 };
 
-// "list timestep|process|pieces|energy|cycle|limits|contact": what the model holds, in full
-// precision.
+// "list timestep|process|pieces|energy|cycle|limits|contact|cmodels": what the model holds,
+// in full precision; cmodels names the contact models of the host's contacts.
 class ListCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
-        const unsigned which = parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact"));
+        const unsigned which = parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels"));
         noMore(parse);
         kavoro3d::ProcessList& list = model().processes();
         kavoro3d::Terminal& term = parse.getTerm();
@@ -190,6 +190,12 @@ public:
             }
             break;
         }
+        case 8:
+            parse.information("Contact models: %1", kavoro3d::ContactData::instance()
+                                                        ->cmlist(QStringLiteral("mechanical"))
+                                                        ->allModels()
+                                                        .join(QStringLiteral(", ")));
+            break;
         }
     }
 };

@@ -103,11 +103,48 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"slide.dat", "slide.out", 0},
         {"ctimestep.dat", "ctimestep.out", 0},
         {"cstate.dat", "cstate.out", 0},
+        {"cplugin.dat", "cplugin.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
         EXPECT_EQ(exitCode, c.exitCode) << c.file;
     }
+}
+
+// A state whose contacts and default slot hold a plug-in model, restored by a copy of the
+// program without the plug-in models' folder: the archive's warning is shown and the pieces
+// come back; the contact of the missing model is dropped.
+TEST_F(HostTest, RestoringWithoutAPluginModelWarnsAndKeepsTheRest) {
+    run({"cplugin.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QDir bin(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath());
+    QDir bare(dir.filePath("bare"));
+    ASSERT_TRUE(bare.mkpath("plugins/commands"));
+    for (const char* name : {"morvane_cons", "libmorvanehost_5.so", "libskev_5.so"})
+        ASSERT_TRUE(QFile::copy(bin.filePath(name), bare.filePath(name))) << name;
+    const QDir commands(bin.filePath("plugins/commands"));
+    for (const QFileInfo& file : commands.entryInfoList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(file.absoluteFilePath(), bare.filePath("plugins/commands/" + file.fileName())));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(bare.filePath("morvane_cons"), {});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write("list cmodels\nrestore cplugin.sav\nlist pieces\nlist contact\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("Contact models: Linear, Null\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Could not load contact constitutive model TestSpring.\n"
+                             "Model state restored from cplugin.sav.\n"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("Piece 2: displacement 0.49990000000000001, velocity 0, y 0, yvelocity 0\n"))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains("Contact 1:")) << out.toStdString();
 }
 
 // The numbers of a listing line: "<prefix>: a b, c d ..." answers every number after the colon.
@@ -418,8 +455,11 @@ TEST_F(HostTest, CommandPlugInsLoadFromTheProgramsFolderOnly) {
     // A library named like a plug-in in the working folder is not looked at.
     QFile::copy(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath() + "/plugins/commands/libcommandhello_5.so",
                 dir.filePath("libcommandother_5.so"));
-    // hello, the probe of the Skev tests and the range element kinds
-    EXPECT_EQ(run({}, "hello\n").count("loaded."), 3);
+    // hello, the probe of the Skev tests and the range element kinds (the contact models'
+    // plug-ins load from their own folder)
+    EXPECT_EQ(run({}, "hello\n").count(QRegularExpression("^command plugin .* loaded\\.$",
+                                                           QRegularExpression::MultilineOption)),
+              3);
 }
 
 // SIGINT stops a long command file at the next interrupt check, naming where input stood.
