@@ -6,6 +6,8 @@
 #include "contact/contactdata.h"
 #include "contactmodel/contactmodellist.h"
 #include "core/globals.h"
+#include "cycling/energymap.h"
+#include "cycling/processkinds.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
@@ -206,31 +208,46 @@ void ContactForceEntry::geometry(HostContact& contact, bool increments) const {
                         1.0 / ra, 1.0 / rb);
 }
 
+bool ContactForceEntry::energiesOn() {
+    const kavoro3d::ProcessMechanical* mechanical = kavoro3d::ProcessMechanical::instance();
+    return mechanical && mechanical->energyOn();
+}
+
 void ContactForceEntry::prepare(HostContact& contact, double timestep) const {
     geometry(contact, false);
-    contact.mechanicalModel()->prepare(contact.state(), timestep, energies_);
+    contact.mechanicalModel()->prepare(contact.state(), timestep, energiesOn());
 }
 
 void ContactForceEntry::start() {
     const double dt = kavoro3d::Globals::instance()->timestep();
+    const bool energies = energiesOn();
     for (std::size_t i = 0; i < contacts_.count(); ++i) {
         HostContact& contact = *contacts_.at(i);
         // Only the model: the relative position stays that of the last law call.
         cmodels3d::ContactModelMechanicalState& state = contact.state();
         state.contact = &contact;
-        contact.mechanicalModel()->prepare(state, dt, energies_);
+        contact.mechanicalModel()->prepare(state, dt, energies);
     }
 }
 
 void ContactForceEntry::forceDisplacement(const CycleData*) {
     const double dt = kavoro3d::Globals::instance()->timestep();
+    const bool energies = energiesOn();
     pieces_.clearForces();
     const std::size_t n = contacts_.count();
     for (std::size_t i = 0; i < n; ++i) {
         HostContact& contact = *contacts_.at(i);
         geometry(contact, true);
         cmodels3d::ContactModelMechanicalState& state = contact.state();
-        if (!contact.mechanicalModel()->computeForces(state, dt, energies_)) state.force = kavoro3d::DVect3();
+        // The law runs only while the contact is active (the pieces touch): apart, the pair
+        // carries no force and no work is done.
+        cmodels3d::ContactModelMechanical* model = contact.mechanicalModel();
+        const bool active = model->isActive(state) || contact.alwaysActive();
+        contact.setActive(active);
+        if (!active || !model->computeForces(state, dt, energies)) {
+            state.force = kavoro3d::DVect3();
+            continue;
+        }
         pieces_.addForce(contact.end2(), state.force.x(), state.force.y());
         pieces_.addForce(contact.end1(), -state.force.x(), -state.force.y());
     }
@@ -245,6 +262,26 @@ kavoro::Vector2<double> ContactForceEntry::computeTimestepLimits() {
         smallest = std::min(smallest, limits.y());
     }
     return {0.0, smallest};
+}
+
+void ContactForceEntry::computeCurrentEnergies(kavoro3d::EnergyMap* map) {
+    const kavoro3d::ProcessMechanical* mechanical = kavoro3d::ProcessMechanical::instance();
+    if (!mechanical || !mechanical->energyOn()) return;
+    unsigned lastType = 0;
+    QHash<unsigned, unsigned> indices; // of the last model type met: contacts mostly share one
+    bool known = false;
+    for (std::size_t i = 0; i < contacts_.count(); ++i) {
+        const cmodels3d::ContactModelMechanical* model = contacts_.at(i)->mechanicalModel();
+        const unsigned type = model->getType();
+        if (!known || type != lastType) {
+            indices = mechanical->cmEnergyIndices(type);
+            lastType = type;
+            known = true;
+        }
+        for (auto it = indices.cbegin(); it != indices.cend(); ++it)
+            if (kavoro3d::EnergyPartition* partition = map->partition(it.key()))
+                partition->addToValue(model->getEnergy(it.value()));
+    }
 }
 
 } // namespace morvanehost

@@ -181,19 +181,21 @@ public:
     // Prepares every contact's model once before cycling.
     void start() override;
     kavoro::Vector2<double> computeTimestepLimits() override;
+    // Each contact model's energies into the partitions the mechanical process made of them.
+    void computeCurrentEnergies(kavoro3d::EnergyMap* map) override;
     // Fills the contact's state from its pieces and prepares its model.
     void prepare(HostContact& contact, double timestep) const;
-    bool& energiesRef() { return energies_; }
 
 public slots:
     void forceDisplacement(const CycleData* cd);
 
 private:
     void geometry(HostContact& contact, bool increments) const;
+    // Whether the mechanical process tracks energies.
+    static bool energiesOn();
 
     PieceStore& pieces_;
     HostContacts& contacts_;
-    bool energies_ = false;
 };
 
 } // namespace morvanehost

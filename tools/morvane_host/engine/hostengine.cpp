@@ -21,6 +21,7 @@
 #include "range/rangelist.h"
 #include "skev/skevcalllist.h"
 #include "contact/cmat.h"
+#include "cycling/processkinds.h"
 #include "contact/contactdata.h"
 #include "hostcontacts.h"
 #include "contact/contactmodelevents.h"
@@ -229,6 +230,14 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         cmat.addDefaultContactType(morvanehost::HostContacts::typeName(), QStringLiteral("Linear"));
         model_->enableContacts(cmat, *contactData->cmlist(mechanical));
         contactEvents_ = std::make_unique<kavoro3d::ContactModelEvents>(*callbacks_, *contactData, mechanical);
+        // The energies of every mechanical model become partitions of the mechanical process.
+        if (kavoro3d::ProcessMechanical* process = kavoro3d::ProcessMechanical::instance()) {
+            kavoro3d::ContactModelList* models = contactData->cmlist(mechanical);
+            for (const QString& name : models->allModels())
+                if (auto* model = dynamic_cast<cmodels3d::ContactModelMechanical*>(
+                        const_cast<cmodels3d::ContactModel*>(models->find(name, Qt::CaseSensitive))))
+                    process->onContactModelAdded(model);
+        }
     } catch (const std::exception& e) {
         communication->error(QString::fromUtf8(e.what()), 0, QString(), false);
         return true;

@@ -104,6 +104,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"ctimestep.dat", "ctimestep.out", 0},
         {"cstate.dat", "cstate.out", 0},
         {"cplugin.dat", "cplugin.out", 0},
+        {"cenergy.dat", "cenergy.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -201,6 +202,25 @@ TEST_F(HostTest, ContactsBetweenPiecesFollowTheLinearLaw) {
     EXPECT_TRUE(out.contains("sliding yes")) << out.toStdString();
     // The Skev function on the change to sliding ran once, told the new state 0 (sliding).
     EXPECT_TRUE(out.contains("skev print(slides, state)\n1\t0\n")) << out.toStdString();
+
+    // The energy listing: the value of a partition in the listing after the given one.
+    out = run({"cenergy.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    auto energy = [&](const char* name, int occurrence) {
+        const QRegularExpression row(QStringLiteral("^ +%1 +(\\S+) +(true|false)$").arg(name),
+                                     QRegularExpression::MultilineOption);
+        auto it = row.globalMatch(out);
+        for (int k = 0; it.hasNext(); ++k) {
+            const QRegularExpressionMatch m = it.next();
+            if (k == occurrence) return m.captured(1).toDouble();
+        }
+        return std::nan("");
+    };
+    const double brought = 0.25; // J: two 1 kg pieces at 0.5 m/s
+    EXPECT_NEAR(energy("kinetic", 0) + energy("e_strain", 0) - energy("e_dampwork", 0), brought, 1e-3 * brought);
+    EXPECT_GT(energy("e_strain", 0), 0.1);
+    EXPECT_NEAR(-energy("e_dampwork", 1), brought - energy("kinetic", 1), 0.01 * (brought - energy("kinetic", 1)));
+    EXPECT_EQ(energy("e_slipwork", 1), 0.0);
 
     out = run({"ctimestep.dat"});
     ASSERT_EQ(exitCode, 0) << out.toStdString();
