@@ -222,6 +222,12 @@ TEST_F(HostTest, ContactsBetweenPiecesFollowTheLinearLaw) {
     EXPECT_NEAR(-energy("e_dampwork", 1), brought - energy("kinetic", 1), 0.01 * (brought - energy("kinetic", 1)));
     EXPECT_EQ(energy("e_slipwork", 1), 0.0);
 
+    // Attached once the contact exists, the function hears its model slide once in the run
+    // and once again in the run continued from the restored state.
+    out = run({"cstate.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_EQ(out.count("skev print(slides)\n1\n"), 2) << out.toStdString();
+
     out = run({"ctimestep.dat"});
     ASSERT_EQ(exitCode, 0) << out.toStdString();
     const QList<double> step = numbersAfter(out, "Timestep", 1);
