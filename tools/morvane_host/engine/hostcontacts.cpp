@@ -172,7 +172,7 @@ bool HostContacts::copy(IOpaqueIterator* from, IOpaqueIterator* to) const {
 
 void ContactDetectEntry::detect() {
     const std::size_t n = pieces_.size();
-    const double reach = std::max(distance_, cmat_.maxDetectionDistance());
+    const double reach = cmat_.maxDetectionDistance();
     const double dt = kavoro3d::Globals::instance()->timestep();
     for (std::size_t i = 0; i < n; ++i) {
         if (pieces_.radius(i) <= 0.0) continue;

@@ -143,9 +143,9 @@ private:
     quint64 nextId_ = 1;
 };
 
-// Makes a contact for every pair of pieces whose surfaces are closer than the distance
-// (the table's largest detection distance when that is larger), once when cycling starts and
-// at the contact-detection point of every cycle.
+// Makes a contact for every pair of pieces whose surfaces are within the table's largest
+// detection distance (touching, for the built-in models), once when cycling starts and at the
+// contact-detection point of every cycle.
 class ContactForceEntry;
 class ContactDetectEntry : public kavoro3d::CycleEntry {
     Q_OBJECT
@@ -154,7 +154,6 @@ public:
         : CycleEntry(nullptr), pieces_(pieces), contacts_(contacts), cmat_(cmat), force_(force) {}
     QString getName() const override { return QStringLiteral("contactdetect"); }
     void start() override { detect(); }
-    double& distanceRef() { return distance_; }
     // Makes the missing contacts; a new contact's model is prepared at once.
     void detect();
 
@@ -166,7 +165,6 @@ private:
     HostContacts& contacts_;
     kavoro3d::CMAT& cmat_;
     ContactForceEntry& force_;
-    double distance_ = 0.0;
 };
 
 // At the force-displacement point: each contact's geometry and relative motion from its

@@ -202,7 +202,6 @@ void HostModel::reset() {
     for (std::size_t i = pieces_.size(); i > 0; --i) pieceRemoved_.execute(nullptr, nullptr);
     pieces_.clear();
     contacts_->clear();
-    if (detect_) detect_->distanceRef() = 0.0;
     oscillator_->setStiffness(0.0);
     oscillator_->minimumStepRef() = 0.0;
 }
@@ -246,9 +245,15 @@ void HostModel::archive(kavoro::IArchive& archive) {
     processes_->archive(archive);
     pieces_.archive(archive);
     archive & oscillator_->stiffnessRef() & oscillator_->minimumStepRef();
-    if (cmlist_) {
-        contacts_->archiveContacts(archive, *cmlist_);
-        archive & detect_->distanceRef();
+    if (!cmlist_) return;
+    contacts_->archiveContacts(archive, *cmlist_);
+    if (archive.isRestore()) {
+        // A contact must join two different pieces of the restored store.
+        for (std::size_t i = 0; i < contacts_->count(); ++i) {
+            const HostContact& c = *contacts_->at(i);
+            if (c.end1() >= pieces_.size() || c.end2() >= pieces_.size() || c.end1() == c.end2())
+                throw kavoro::Exception(QStringLiteral("Damaged contact record %1."), QVariant::fromValue(c.getID()));
+        }
     }
 }
 
