@@ -7,6 +7,9 @@
 #include "cycling/cyclelist.h"
 #include "cycling/processkinds.h"
 #include "cycling/processlist.h"
+#include "contact/contact.h"
+#include "contact/contactmodule.h"
+#include "contactmodel/contactmodellinear.h"
 #include "parse/inputstack.h"
 #include "parse/parse.h"
 #include "pelmar005_64/statearchive.h"
@@ -458,6 +461,105 @@ TEST_F(ModelTimestepTest, TheListArchivesItsProcessesByName) {
     kavoro::StateArchive archive(buffer);
     EXPECT_EQ(errorOf([&] { other.archive(archive); }),
               "Process fluid not found, must be available to restore this save file.");
+}
+
+TEST_F(ProcessTest, ContactModelEnergiesBecomePartitionsOfTheEnergyMap) {
+    ProcessMechanical p;
+    QSignalSpy changed(&p, &Process::energyMapChanged);
+    kavoro3d::ContactModelLinear linear;
+    p.onContactModelAdded(&linear);
+    EXPECT_EQ(changed.count(), 1);
+    const QStringList names{QStringLiteral("e_strain"), QStringLiteral("e_slipwork"), QStringLiteral("e_dampwork")};
+    const QHash<unsigned, unsigned> indices = p.cmEnergyIndices(linear.getType());
+    ASSERT_EQ(indices.size(), 3);
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const unsigned e = p.energies()->indexFromName(names[k]);
+        ASSERT_NE(e, 0u) << names[k].toStdString();
+        EXPECT_EQ(indices.value(e), unsigned(k + 1));
+        // Positions point back at the name in the model's list.
+        EXPECT_EQ(linear.isEnergy(names[k], Qt::CaseSensitive), indices.value(e));
+    }
+    // Added again: the same entries, no new partition, no signal.
+    p.onContactModelAdded(&linear);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(p.cmEnergyIndices(linear.getType()), indices);
+    EXPECT_TRUE(p.cmEnergyIndices(linear.getType() + 1).isEmpty());
+}
+
+// Mechanical contacts that each carry a linear model, in a typed container of the class
+// "mechanical".
+class ModelPairs : public kavoro::Thing, public kavoro::IContainer, public kavoro3d::IContainerContact {
+public:
+    class Pair : public kavoro3d::Contact {
+    public:
+        explicit Pair(quint64 id) : Contact(id) {}
+        QString getTypeName() const override { return QStringLiteral("Pair"); }
+        kavoro::Axes3D getLocalAxes() const override { return {}; }
+        kavoro3d::DVect3 getPosition() const override { return {}; }
+        kavoro3d::DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
+        const kavoro::IThing* getDataOwner() const override { return this; }
+        kavoro::IThing* getDataOwner() override { return this; }
+        const kavoro3d::IContactModel* getModel() const override { return &model; }
+        kavoro3d::IContactModel* getModel() override { return &model; }
+        kavoro3d::ContactModelLinear model;
+    };
+    struct Position : IOpaqueIterator {
+        std::size_t index = 0;
+    };
+    explicit ModelPairs(int n) {
+        for (int i = 0; i < n; ++i) pairs.push_back(std::make_unique<Pair>(quint64(i + 1)));
+    }
+    const kavoro::IThing* getIThing() const override { return this; }
+    kavoro::IThing* getIThing() override { return this; }
+    bool getValueBased() const override { return false; }
+    quint64 getSize() const override { return pairs.size(); }
+    quint64 getNextID() const override { return 0; }
+    kavoro::IThing* remove(kavoro::IThing*) override { return nullptr; }
+    void erase(kavoro::IThing*) override {}
+    kavoro::IThing* add(kavoro::IThing*) override { return nullptr; }
+    void clear() override {}
+    void archive(kavoro::IArchive&) override {}
+    const kavoro::IThing* findWithID(quint64) const override { return nullptr; }
+    kavoro::IThing* findWithID(quint64) override { return nullptr; }
+    quint64 getInstance(quint64) const override { return 0; }
+    const kavoro::IThing* findWithName(const QString&, Qt::CaseSensitivity) const override { return nullptr; }
+    kavoro::IThing* findWithName(const QString&, Qt::CaseSensitivity) override { return nullptr; }
+    ChangeSignal* getAddedSignal() const override { return nullptr; }
+    ChangeSignal* getRemovedSignal() const override { return nullptr; }
+    ChangeSignal* getDestroySignal() const override { return nullptr; }
+    IOpaqueIterator* acquire() const override { return new Position(); }
+    void release(IOpaqueIterator* it) const override { delete static_cast<Position*>(it); }
+    bool atEnd(IOpaqueIterator* it) const override { return static_cast<Position*>(it)->index >= pairs.size(); }
+    const kavoro::IThing* get(IOpaqueIterator* it) const override {
+        const std::size_t i = static_cast<Position*>(it)->index;
+        return i < pairs.size() ? pairs[i].get() : nullptr;
+    }
+    kavoro::IThing* get(IOpaqueIterator* it) override { return const_cast<kavoro::IThing*>(std::as_const(*this).get(it)); }
+    bool increment(IOpaqueIterator* it) const override { return ++static_cast<Position*>(it)->index < pairs.size(); }
+    bool copy(IOpaqueIterator* from, IOpaqueIterator* to) const override {
+        static_cast<Position*>(to)->index = static_cast<Position*>(from)->index;
+        return true;
+    }
+    kavoro::IContainer* getContainer() const override { return const_cast<ModelPairs*>(this); }
+    kavoro::IContainer* getContainer() override { return this; }
+    unsigned getContactType() const override { return 1; }
+    QString getContactClassName() const override { return QStringLiteral("mechanical"); }
+    QString getTypeName() const override { return QStringLiteral("pair"); }
+    bool amInterestedIn(const QString&) const override { return false; }
+    void setContactClassData(kavoro3d::ContactClassData*) override {}
+
+    std::vector<std::unique_ptr<Pair>> pairs;
+};
+
+TEST_F(ProcessTest, SwitchingEnergiesOnMakesEveryMechanicalContactModelKeepItsEnergies) {
+    kavoro3d::ContactModule module;
+    ModelPairs pairs(3);
+    module.registerContacts(&pairs, true);
+    ProcessMechanical p;
+    p.setEnergyOn(false);
+    for (const auto& pair : pairs.pairs) EXPECT_FALSE(pair->model.isEnergyActive());
+    p.setEnergyOn(true);
+    for (const auto& pair : pairs.pairs) EXPECT_TRUE(pair->model.isEnergyActive());
 }
 
 } // namespace

@@ -2,6 +2,12 @@
 // and on general events; their reset, archive, re-binding and listing.
 #include "console.h"
 
+#include "contact/contactdata.h"
+#include "contact/contactmodelevents.h"
+#include "contact/contactmodule.h"
+#include "contactmodel/contactmodellinear.h"
+#include "contactmodel/contactmodellist.h"
+
 #include "cycling/cyclelist.h"
 #include "parse/inputstack.h"
 #include "parse/parseskev.h"
@@ -278,6 +284,49 @@ TEST_F(SkevCallListTest, ListingWidensToTheLongestNameUpToForty) {
                              QString(36, '-') + " --------------------\n" + "            f" + QString(39, ' ') +
                              " 40.0\n" + "            " + longName + " 10\n");
     EXPECT_EQ(screen.requests.mid(screen.requests.size() - 2), (QStringList{"on:SKEV Symbols", "off"}));
+}
+
+// A Linear model that starts sliding raises "slide_change" through the models' event sink;
+// the function attached to it runs once after force-displacement with the slide state.
+TEST_F(SkevCallListTest, SlideChangeOfALinearModelReachesItsFunction) {
+    kavoro3d::ContactModule module;
+    kavoro3d::ContactData* data = kavoro3d::ContactData::instance();
+    data->findOrRegisterClass("mechanical");
+    data->cmlist("mechanical")->add(new kavoro3d::ContactModelLinear(), false);
+    {
+        kavoro3d::ContactModelEvents events(*calls, *data, "mechanical");
+        EXPECT_EQ(cmodels3d::ContactModel::eventSink(), &kavoro3d::ContactModelEvents::forward);
+        const QStringList names = calls->getRegEvents().split(',');
+        const int slide = int(names.indexOf("slide_change"));
+        ASSERT_GE(slide, 0);
+        const cmodels3d::ContactModel* prototype = data->cmlist("mechanical")->find("Linear", Qt::CaseSensitive);
+        EXPECT_LT(prototype->getEventVal(0), 0);   // nothing listens yet
+
+        auto* f = define("f", {"a"}, {"hits = hits + 1", "last = a[2]"});
+        calls->addSkevCallEvent(slide, f);
+        ASSERT_GE(prototype->getEventVal(0), 0);
+
+        kavoro3d::ContactModelLinear model;
+        model.setEventVal(0, prototype->getEventVal(0));
+        model.setProperty(model.getPropertyIndex("kn"), 1.0e6);
+        model.setProperty(model.getPropertyIndex("ks"), 1.0e6);
+        model.setProperty(model.getPropertyIndex("fric"), 0.5);
+        cmodels3d::ContactModelMechanicalState state;
+        state.overlap = 1.0e-3;
+        state.relativeTranslationalIncrement = kavoro3d::DVect3(0.0, -1.0e-3, 0.0);
+        model.computeForces(state, 1.0, false);
+        ASSERT_TRUE(model.isSliding());
+        model.computeForces(state, 1.0, false);   // still sliding: no second occurrence
+        EXPECT_EQ(global("hits"), "0");           // queued until the cycle runs them
+        cycle();
+        EXPECT_EQ(global("hits"), "1");
+        EXPECT_EQ(global("last"), "0");
+
+        // Detaching tells the prototype nothing listens any more.
+        calls->removeSkevCallEvent(slide, f);
+        EXPECT_LT(prototype->getEventVal(0), 0);
+    }
+    EXPECT_EQ(cmodels3d::ContactModel::eventSink(), nullptr);
 }
 
 } // namespace callbacktest

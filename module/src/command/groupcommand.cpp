@@ -81,14 +81,10 @@ quint32 GroupCommand::parseSlot(Parse& parse, bool add) {
 }
 
 namespace {
-Qt::CaseSensitivity caseRule() {
-    return didodave::Settings::exists() ? didodave::Settings::getCase() : Qt::CaseSensitive;
-}
-
 // The group of the name, made when missing; null for "None" or without a group list.
 const Group* findOrCreate(const QString& name) {
     GroupList* list = GroupList::instance();
-    return list ? list->findOrCreateWithName(name, caseRule()) : nullptr;
+    return list ? list->findOrCreateWithName(name, didodave::Settings::getCaseOr(Qt::CaseSensitive)) : nullptr;
 }
 } // namespace
 

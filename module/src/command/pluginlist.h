@@ -136,6 +136,16 @@ public:
         return byLowerName_.value(name.toLower()).object;
     }
 
+    // The listed object of the name, loading its plug-in when none is listed yet; throws
+    // Exception with the loader's report when the plug-in cannot be loaded.  Null when the
+    // plug-in lists its object under a name that does not match.
+    T* findOrLoad(const QString& name, Qt::CaseSensitivity cs) {
+        if (T* found = find(name, cs == Qt::CaseSensitive)) return found;
+        QString message;
+        if (!load(name, 0, &message)) throw Exception(message);
+        return find(name, cs == Qt::CaseSensitive);
+    }
+
     // The entries in the QString order of the names.
     const Map& entries() const { return byName_; }
     bool isEmpty() const { return byName_.isEmpty(); }

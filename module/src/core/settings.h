@@ -28,6 +28,10 @@ public:
     static Settings& instance() { return *global_; }
     // The case rule of names and keywords; the settings must exist.
     static Qt::CaseSensitivity getCase();
+    // The case rule of names: the settings' rule, or the given one while no settings exist.
+    static Qt::CaseSensitivity getCaseOr(Qt::CaseSensitivity withoutSettings) {
+        return exists() ? getCase() : withoutSettings;
+    }
     // Raises "The current model state is read-only." while the state is read-only.
     static void checkReadOnly();
 

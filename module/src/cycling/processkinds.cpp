@@ -1,10 +1,17 @@
 #include "cycling/processkinds.h"
 
+#include "tamblin005_64/contactmodel.h"
+
+#include "contact/allcontactcontainer.h"
+#include "contact/contactdata.h"
+#include "contact/icontact.h"
+
 #include "ostrel005_64/exception.h"
 #include "parse/terminal.h"
 #include "pelmar005_64/iarchive.h"
 #include "pelmar005_64/iparse.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace didodave {
@@ -131,10 +138,79 @@ ProcessMechanical* ProcessMechanical::global_ = nullptr;
 ProcessThermal* ProcessThermal::global_ = nullptr;
 ProcessFluid* ProcessFluid::global_ = nullptr;
 
+void ProcessKindBase::addContactModelEnergies(const cmodels3d::ContactModel& model) {
+    const QStringList names = model.getEnergies().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const unsigned code = model.getType();
+    bool created = false;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        EnergyMap* map = energies();
+        if (!map->partition(names[k])) {
+            map->findOrCreatePartition(names[k], true, 0.0);
+            created = true;
+        }
+        cmEnergyIndices_[code].insert(map->indexFromName(names[k]), unsigned(k + 1));
+    }
+    if (created) emit energyMapChanged();
+}
+
+void ProcessKindBase::validateContacts(const QString& className, const QString& text,
+                                       void (*keep)(kavoro::IThing* contact)) const {
+    kavoro3d::ContactData* data = kavoro3d::ContactData::instance();
+    const int index = data ? data->classIndex(className) : -1;
+    if (index < 0) return; // no contacts of the class: nothing to validate
+    kavoro::IContainer* all = data->allContacts(index)->getContainer();
+    const quint64 n = all->getSize();
+    const bool report = kavoro3d::Terminal::exists();
+    if (report) kavoro3d::Terminal::instance().progress(-1, text);
+    int last = -1;
+    quint64 k = 0;
+    kavoro::IContainer::IOpaqueIterator* it = all->acquire();
+    for (; !all->atEnd(it); all->increment(it), ++k) {
+        const int percent = int(float(k) * 100.0f / float(n));
+        if (percent != last && report) kavoro3d::Terminal::instance().progress(std::clamp(percent, 0, 100), QString());
+        last = percent;
+        if (kavoro::IThing* contact = all->get(it)) keep(contact);
+    }
+    all->release(it);
+    if (report) kavoro3d::Terminal::instance().progress(101, QString());
+}
+
+void ProcessMechanical::onEnergyOnChanged(bool on) {
+    if (!on) return;
+    validateContacts(QStringLiteral("mechanical"), QStringLiteral("Validating mechanical contacts..."),
+                     [](kavoro::IThing* thing) {
+                         auto* contact = static_cast<kavoro3d::IContact*>(thing->convertToType(kavoro3d::IContact::typeId));
+                         if (!contact) return;
+                         if (kavoro3d::IContactModel* model = contact->getModel()) model->getContactModel()->activateEnergy();
+                     });
+}
+
+void ProcessThermal::onEnergyOnChanged(bool on) {
+    if (!on) return;
+    validateContacts(QStringLiteral("thermal"), QStringLiteral("Validating thermal contacts..."),
+                     [](kavoro::IThing* thing) {
+                         auto* contact = static_cast<kavoro3d::IContact*>(thing->convertToType(kavoro3d::IContact::typeId));
+                         if (!contact) return;
+                         auto* view = static_cast<kavoro3d::IContactThermal*>(
+                             contact->getIThing()->convertToType(kavoro3d::IContactThermal::typeId));
+                         if (!view) return;
+                         if (cmodels3d::ContactModelThermal* model = view->getThermalModel()) model->activateEnergy();
+                     });
+}
+
+void ProcessMechanical::onContactModelAdded(cmodels3d::ContactModelMechanical* model) {
+    if (model) addContactModelEnergies(*model);
+}
+
+void ProcessThermal::onContactModelAdded(cmodels3d::ContactModelThermal* model) {
+    if (model) addContactModelEnergies(*model);
+}
+
 ProcessMechanical::ProcessMechanical(QObject* parent) : ProcessKindBase(parent) {
     global_ = this;
     setConfigured(true);
     setOn(true);
+    connect(this, &Process::energyOnChanged, this, &ProcessMechanical::onEnergyOnChanged);
 }
 
 ProcessMechanical::~ProcessMechanical() {

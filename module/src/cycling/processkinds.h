@@ -4,7 +4,11 @@
 
 #include "cycling/process.h"
 
+#include <QHash>
+
 #include <memory>
+
+#include "tamblin005_64/contactmodel.h"
 
 namespace didodave {
 
@@ -33,12 +37,25 @@ public:
     QVariant getPropertyFromIndex(int) const override { return {}; }
     bool setPropertyFromIndex(int, const QVariant&) override { return false; }
 
+    // For the contact model of the type code: energy-partition index in the energy map ->
+    // position (from 1) of that energy in the model's list; empty for an unknown code.
+    QHash<unsigned, unsigned> cmEnergyIndices(unsigned typeCode) const { return cmEnergyIndices_.value(typeCode); }
+
 protected:
     // Writes the kind's own class check, then the process record.
     void archiveAs(kavoro::IArchive& archive, const char* label);
+    // Makes each energy of the model a partition of the energy map (created when missing)
+    // and records where each sits in the model's list.
+    void addContactModelEnergies(const cmodels3d::ContactModel& model);
+    // Walks the contacts of the class with progress reports and hands each to keep, which
+    // switches its model's energies on.
+    void validateContacts(const QString& className, const QString& text,
+                          void (*keep)(kavoro::IThing* contact)) const;
 
 private:
     static void resetMap(SolveLimitMap& map);
+
+    QHash<unsigned, QHash<unsigned, unsigned>> cmEnergyIndices_;
 
     std::unique_ptr<SolveLimitMap> current_ = std::make_unique<SolveLimitMap>();
     std::unique_ptr<SolveLimitMap> target_ = std::make_unique<SolveLimitMap>();
@@ -57,6 +74,13 @@ public:
     // Adds "dscale" (mode 2 with the given timestep as its value, 1 when none follows).
     bool setTimestepKeywordFromIndex(unsigned index, unsigned* consumed, const kavoro::IParse& parse) override;
 
+public slots:
+    // A mechanical contact model became available: its energies become partitions.
+    void onContactModelAdded(cmodels3d::ContactModelMechanical* model);
+    // Energy tracking switched on: every contact model of the class "mechanical" keeps its
+    // energies.
+    void onEnergyOnChanged(bool on);
+
 private:
     static ProcessMechanical* global_;
 };
@@ -70,6 +94,13 @@ public:
     QString getName() const override { return QStringLiteral("thermal"); }
     void resetModel() override;
     void archive(kavoro::IArchive& archive) override { archiveAs(archive, "ProcessThermal"); }
+
+public slots:
+    // A thermal contact model became available: its energies become partitions.
+    void onContactModelAdded(cmodels3d::ContactModelThermal* model);
+    // Energy tracking switched on: every thermal model of the class "thermal" keeps its
+    // energies.
+    void onEnergyOnChanged(bool on);
 
 private:
     static ProcessThermal* global_;

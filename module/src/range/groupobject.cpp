@@ -72,10 +72,6 @@ struct TreeNode {
 TreeNode root;
 std::size_t entryCount_ = 0;
 
-Qt::CaseSensitivity caseRule() {
-    return didodave::Settings::exists() ? didodave::Settings::getCase() : Qt::CaseSensitive;
-}
-
 // The shared entry of the slot array, trailing empty cells dropped; null for no group.
 const GroupEntry* intern(GroupEntry::Cells& cells) {
     while (!cells.empty() && !cells.back()) cells.pop_back();
@@ -302,13 +298,13 @@ unsigned GroupObject::add(const QString& name, unsigned slot) {
     if (!list) return 0;
     // The slot is checked before the name can make a group that would then hold nothing.
     if (slot != anySlot && slot >= slotLimit) throw Exception(QStringLiteral("Maximum slot size exceeded."));
-    const Group* group = list->findOrCreateWithName(name, caseRule());
+    const Group* group = list->findOrCreateWithName(name, didodave::Settings::getCaseOr(Qt::CaseSensitive));
     return add(group ? static_cast<const IGroup*>(group) : nullptr, slot);
 }
 
 unsigned GroupObject::remove(const IGroup* group) {
     if (!group || !entry_) return anySlot;
-    const Qt::CaseSensitivity cs = caseRule();
+    const Qt::CaseSensitivity cs = didodave::Settings::getCaseOr(Qt::CaseSensitive);
     if (entry_->hasGroup(group, cs) == anySlot) return anySlot;
     GroupEntry::Cells cells;
     entry_->copySlots(cells);
@@ -331,13 +327,13 @@ unsigned GroupObject::remove(const IGroup* group) {
 unsigned GroupObject::remove(const QString& name) {
     GroupList* list = GroupList::instance();
     if (!list) return anySlot;
-    const Group* group = list->findGroupWithName(name, caseRule());
+    const Group* group = list->findGroupWithName(name, didodave::Settings::getCaseOr(Qt::CaseSensitive));
     return group ? remove(static_cast<const IGroup*>(group)) : anySlot;
 }
 
 bool GroupObject::isIn(const IGroup* group, unsigned slot) const {
     if (!group || !entry_) return false;
-    const Qt::CaseSensitivity cs = caseRule();
+    const Qt::CaseSensitivity cs = didodave::Settings::getCaseOr(Qt::CaseSensitive);
     if (slot == anySlot) return entry_->hasGroup(group, cs) != anySlot;
     if (slot < entry_->getSize()) return group->check(entry_->getGroup(slot), cs);
     return false;
@@ -346,7 +342,7 @@ bool GroupObject::isIn(const IGroup* group, unsigned slot) const {
 bool GroupObject::isIn(const QString& name, unsigned slot) const {
     GroupList* list = GroupList::instance();
     if (!list) return false;
-    const Group* group = list->findGroupWithName(name, caseRule());
+    const Group* group = list->findGroupWithName(name, didodave::Settings::getCaseOr(Qt::CaseSensitive));
     return group && isIn(static_cast<const IGroup*>(group), slot);
 }
 

@@ -21,10 +21,6 @@ namespace kavoro3d {
 namespace {
 bool restoring() { return didodave::KernelBase::exists() && didodave::KernelBase::instance().isRestoring(); }
 
-Qt::CaseSensitivity caseRule() {
-    return didodave::Settings::exists() ? didodave::Settings::getCase() : Qt::CaseSensitive;
-}
-
 // Deletes a parser mark on every way out of a scope.
 struct MarkHolder {
     kavoro::IParse::IMark* mark;
@@ -54,7 +50,7 @@ const Range* RangeList::getFirst() const {
 }
 
 const Range* RangeList::findRangeWithName(const QString& name) const {
-    const Qt::CaseSensitivity cs = caseRule();
+    const Qt::CaseSensitivity cs = didodave::Settings::getCaseOr(Qt::CaseSensitive);
     for (const Range& r : *this)
         if (QString::compare(r.getName(), name, cs) == 0) return &r;
     return nullptr;

@@ -157,6 +157,8 @@ public:
         }
         kernel_.setStateFile(file);
         kernel_.modelSaved();
+        // What the blocks let pass with a warning (a contact model whose plug-in is missing).
+        for (const QString& warning : archive.warnings()) parse.warning(warning);
         parse.information(QStringLiteral("Model state restored from %1."), QFileInfo(file).fileName());
     }
 

@@ -21,6 +21,15 @@
 #include "range/rangeelementgroup.h"
 #include "range/rangelist.h"
 #include "skev/skevcalllist.h"
+#include "contact/cmat.h"
+#include "cycling/processkinds.h"
+#include "contact/contactdata.h"
+#include "hostcontacts.h"
+#include "contact/contactmodelevents.h"
+#include "contact/contactmodule.h"
+#include "contactmodel/contactmodellinear.h"
+#include "contactmodel/contactmodellist.h"
+#include "contactmodel/contactmodelnull.h"
 #include "skev/skevproxy.h"
 #include "store/historylist.h"
 #include "store/particletracelist.h"
@@ -142,11 +151,13 @@ HostKernel::~HostKernel() {
     // The callbacks' cycle entries and signal bindings go before the cycle list and the
     // containers they are registered with.
     if (callbacks_) callbacks_->reset();
+    contactEvents_.reset();
     callbacks_.reset();
     if (model_) {
         program_.offer<kavoro::IHistoryList>(nullptr);
         program_.offer<kavoro::IParticleTraceList>(nullptr);
     }
+    contacts_.reset();
     model_.reset();
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
@@ -227,6 +238,34 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         kavoro3d::GroupList* groups = kavoro3d::GroupList::instance();
         callbacks_->registerSkevCallEvent(groups->getAddedSignal(), QStringLiteral("group_added"),
                                           groups->getRemovedSignal(), QStringLiteral("group_removed"));
+        // The built-in mechanical contact models; their events join the call list's.
+        contacts_ = std::make_unique<kavoro3d::ContactModule>();
+        kavoro3d::ContactData* contactData = kavoro3d::ContactData::instance();
+        const QString mechanical = QStringLiteral("mechanical");
+        contactData->findOrRegisterClass(mechanical);
+        contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelLinear(), false);
+        contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelMechanicalNull(), false);
+        // The plug-in models of plugins/cmodels beside the program.
+        for (const QString& line : contactData->cmlist(mechanical)->loadAll()) {
+            if (line.startsWith(QLatin1Char('W')))
+                terminal_->warning(line.mid(1));
+            else
+                terminal_->information(line.mid(1));
+        }
+        // The host's contacts between pieces: new ones get a Linear model from the default slot.
+        contacts_->registerContacts(&model_->contacts(), true);
+        kavoro3d::CMAT& cmat = contactData->cmlist(mechanical)->cmat();
+        cmat.addDefaultContactType(morvanehost::HostContacts::typeName(), QStringLiteral("Linear"));
+        model_->enableContacts(cmat, *contactData->cmlist(mechanical));
+        contactEvents_ = std::make_unique<kavoro3d::ContactModelEvents>(*callbacks_, *contactData, mechanical);
+        // The energies of every mechanical model become partitions of the mechanical process.
+        if (kavoro3d::ProcessMechanical* process = kavoro3d::ProcessMechanical::instance()) {
+            kavoro3d::ContactModelList* models = contactData->cmlist(mechanical);
+            for (const QString& name : models->allModels())
+                if (auto* model = dynamic_cast<cmodels3d::ContactModelMechanical*>(
+                        const_cast<cmodels3d::ContactModel*>(models->find(name, Qt::CaseSensitive))))
+                    process->onContactModelAdded(model);
+        }
     } catch (const std::exception& e) {
         communication->error(QString::fromUtf8(e.what()), 0, QString(), false);
         return true;
@@ -381,6 +420,9 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     ranges_->archive(archive);
     namedRanges_->modelArchive(archive);
     if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->archive(archive);
+    // The contact classes (registered at start in a fixed order) with their tables, before
+    // the contacts, whose models the class's list restores.
+    kavoro3d::ContactData::instance()->archive(archive);
     model_->archive(archive);
     // A restore replaces the callbacks; they are bound to the interpreter's functions when
     // its remap pass has restored them.

@@ -40,6 +40,8 @@ class Ident;
 class Parse;
 class Random;
 class Terminal;
+class ContactModule;
+class ContactModelEvents;
 }
 
 namespace didodave {
@@ -190,6 +192,10 @@ private:
     std::unique_ptr<kavoro3d::Parse> parse_;
     std::unique_ptr<HostModel> model_;
     std::unique_ptr<didodave::SkevCallList> callbacks_;
+    // The contact classes with their model lists, and the link that hands the events of the
+    // "mechanical" class's models to the call list; the link goes before the call list.
+    std::unique_ptr<kavoro3d::ContactModule> contacts_;
+    std::unique_ptr<kavoro3d::ContactModelEvents> contactEvents_;
     // Made before the command plug-ins load, so that they can register their element kinds,
     // and gone before they unload, since the prototypes' code lives in the plug-ins.
     std::unique_ptr<kavoro3d::RangeElementRegistry> elementKinds_;

@@ -1,6 +1,7 @@
 #include "hostmodel.h"
 
 #include "hoststores.h"
+#include "hostcontacts.h"
 
 #include "core/globals.h"
 #include "cycling/cyclelist.h"
@@ -14,6 +15,7 @@
 #include "pelmar005_64/iarchive.h"
 #include "pelmar005_64/kernelinput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -37,10 +39,35 @@ void PieceStore::add(const Piece& p, double displacement) {
     restX_.push_back(p.position[0] - displacement);
     temperature_.push_back(p.temperature);
     heatCapacity_.push_back(p.heatCapacity);
+    radius_.push_back(p.radius);
+    fx_.push_back(0.0);
+    fy_.push_back(0.0);
+}
+
+void PieceStore::clearForces() {
+    std::fill(fx_.begin(), fx_.end(), 0.0);
+    std::fill(fy_.begin(), fy_.end(), 0.0);
+}
+
+void PieceStore::kickByForces(double dt) {
+    const std::size_t n = mass_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        vx_[i] += fx_[i] / mass_[i] * dt;
+        vy_[i] += fy_[i] / mass_[i] * dt;
+    }
+}
+
+void PieceStore::driftAcross(double dt) {
+    const std::size_t n = mass_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        y_[i] += vy_[i] * dt;
+        z_[i] += vz_[i] * dt;
+    }
 }
 
 void PieceStore::clear() {
-    for (auto* column : {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_})
+    for (auto* column : {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_, &radius_,
+                         &fx_, &fy_})
         column->clear();
 }
 
@@ -55,6 +82,7 @@ PieceStore::Piece PieceStore::piece(std::size_t i) const {
     p.velocity[2] = vz_[i];
     p.temperature = temperature_[i];
     p.heatCapacity = heatCapacity_[i];
+    p.radius = radius_[i];
     return p;
 }
 
@@ -98,7 +126,7 @@ double PieceStore::strainEnergy(double stiffness) const {
 void PieceStore::archive(kavoro::IArchive& archive) {
     archive.version(0, "PieceStore");
     QDataStream& ds = archive.getDataStream();
-    auto columns = {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_};
+    auto columns = {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_, &radius_, &fx_, &fy_};
     if (archive.isSave()) {
         kavoro::checkSave(archive);
         ds << quint64(size());
@@ -129,7 +157,13 @@ void OscillatorEntry::computeCurrentEnergies(kavoro3d::EnergyMap* map) {
 }
 
 void OscillatorEntry::motion(const CycleData*) {
-    pieces_.advanceOnSprings(stiffness_, kavoro3d::Globals::instance()->timestep());
+    const double dt = kavoro3d::Globals::instance()->timestep();
+    // The contact forces of the last force-displacement step, then the springs along x.
+    if (contacts_) {
+        pieces_.kickByForces(dt);
+        pieces_.driftAcross(dt);
+    }
+    pieces_.advanceOnSprings(stiffness_, dt);
 }
 
 HostModel::HostModel()
@@ -147,7 +181,20 @@ HostModel::HostModel()
     sampler_ = std::make_unique<SamplingEntry>(*histories_, *traces_);
     cycles_->addCall(sampler_.get(), "sample", samplingPoint_, false);
     tables_ = std::make_unique<kavoro3d::TableList>();
+    contacts_ = std::make_unique<HostContacts>();
     reset();
+}
+
+void HostModel::enableContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList& list) {
+    cmlist_ = &list;
+    force_ = std::make_unique<ContactForceEntry>(pieces_, *contacts_);
+    detect_ = std::make_unique<ContactDetectEntry>(pieces_, *contacts_, cmat, *force_);
+    cycles_->addCall(detect_.get(), "detection", kavoro3d::CycleList::contactDetection_, false);
+    cycles_->addCall(force_.get(), "forceDisplacement", kavoro3d::CycleList::forceDisplacement_, false);
+    kavoro3d::Process* mechanical = processes_->process(QStringLiteral("mechanical"));
+    mechanical->addCycleEntry(detect_.get());
+    mechanical->addCycleEntry(force_.get());
+    oscillator_->setContacts(true);
 }
 
 HostModel::~HostModel() {
@@ -155,6 +202,9 @@ HostModel::~HostModel() {
     sampler_.reset();
     traces_.reset();
     histories_.reset();
+    detect_.reset();
+    force_.reset();
+    contacts_.reset();
     oscillator_.reset();
     processes_.reset();
     cycles_.reset();
@@ -166,6 +216,7 @@ void HostModel::reset() {
     processes_->resetAllCurrentLimits();
     for (std::size_t i = pieces_.size(); i > 0; --i) pieceRemoved_.execute(nullptr, nullptr);
     pieces_.clear();
+    contacts_->clear();
     oscillator_->setStiffness(0.0);
     oscillator_->minimumStepRef() = 0.0;
     histories_->clear();
@@ -217,6 +268,16 @@ void HostModel::archive(kavoro::IArchive& archive) {
     histories_->archive(archive);
     traces_->archive(archive);
     tables_->archive(archive);
+    if (!cmlist_) return;
+    contacts_->archiveContacts(archive, *cmlist_);
+    if (archive.isRestore()) {
+        // A contact must join two different pieces of the restored store.
+        for (std::size_t i = 0; i < contacts_->count(); ++i) {
+            const HostContact& c = *contacts_->at(i);
+            if (c.end1() >= pieces_.size() || c.end2() >= pieces_.size() || c.end1() == c.end2())
+                throw kavoro::Exception(QStringLiteral("Damaged contact record %1."), QVariant::fromValue(c.getID()));
+        }
+    }
 }
 
 } // namespace morvanehost

@@ -30,9 +30,17 @@ using didodave::CycleList;
 using didodave::ProcessList;
 }
 
+namespace kavoro3d {
+class CMAT;
+class ContactModelList;
+}
+
 namespace morvanehost {
 
 class SamplingEntry;
+class HostContacts;
+class ContactDetectEntry;
+class ContactForceEntry;
 
 // Cycle calls are found by their signature's text, written as "const CycleData*".
 using kavoro3d::CycleData;
@@ -48,6 +56,7 @@ public:
         double velocity[3] = {0.0, 0.0, 0.0};
         double temperature = 0.0;
         double heatCapacity = 0.0;
+        double radius = 0.0; // of its surface, for contacts (0: none)
     };
     // Appends a piece whose spring rests at its position less displacement (along x).
     void add(const Piece& piece, double displacement);
@@ -55,6 +64,20 @@ public:
     std::size_t size() const { return mass_.size(); }
     Piece piece(std::size_t i) const;
     double restX(std::size_t i) const { return restX_[i]; }
+    double mass(std::size_t i) const { return mass_[i]; }
+    double x(std::size_t i) const { return x_[i]; }
+    double y(std::size_t i) const { return y_[i]; }
+    double radius(std::size_t i) const { return radius_[i]; }
+    // The forces of the contacts on the pieces (x and y), gathered at force-displacement.
+    void clearForces();
+    void addForce(std::size_t i, double fx, double fy) {
+        fx_[i] += fx;
+        fy_[i] += fy;
+    }
+    // The contact forces' velocity change over dt, and the drift across x (y and z carry no
+    // spring: only the contacts move the pieces there).
+    void kickByForces(double dt);
+    void driftAcross(double dt);
     // The largest k/m over the pieces (0 with none).
     double largestStiffnessOverMass(double stiffness) const;
     // One kick-drift-kick step of every piece on its own spring along x.
@@ -65,7 +88,7 @@ public:
     void archive(kavoro::IArchive& archive);
 
 private:
-    std::vector<double> mass_, x_, y_, z_, vx_, vy_, vz_, restX_, temperature_, heatCapacity_;
+    std::vector<double> mass_, x_, y_, z_, vx_, vy_, vz_, restX_, temperature_, heatCapacity_, radius_, fx_, fy_;
 };
 
 // Moves the pieces on their springs at the equations-of-motion point; its timestep limit is
@@ -82,6 +105,8 @@ public:
     double& stiffnessRef() { return stiffness_; }
     // The smallest timestep the oscillator accepts (0: none).
     double& minimumStepRef() { return minimumStep_; }
+    // Whether contacts exist, whose forces then move the pieces too.
+    void setContacts(bool on) { contacts_ = on; }
 
 public slots:
     void motion(const CycleData* cd);
@@ -90,6 +115,7 @@ private:
     PieceStore& pieces_;
     double stiffness_ = 0.0;
     double minimumStep_ = 0.0;
+    bool contacts_ = false;
 };
 
 class HostModel {
@@ -106,6 +132,11 @@ public:
     kavoro3d::HistoryList& histories() { return *histories_; }
     kavoro3d::TableList& tables() { return *tables_; }
     kavoro3d::ParticleTraceList& traces() { return *traces_; }
+    HostContacts& contacts() { return *contacts_; }
+    // Puts the contact detection and force-displacement entries into the cycle list and the
+    // mechanical process; the table gives new contacts their models, the list restores them.
+    void enableContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList& list);
+    ContactDetectEntry* detector() { return detect_.get(); }
     // Runs n passes between startAll and finishAll, updating the energies after each.
     void cycle(quint64 n, kavoro3d::Terminal& terminal);
     // Cycles until the process list reports its limits met; answers its messages.
@@ -134,6 +165,10 @@ private:
     // Samples the histories at its point of every cycle.
     std::unique_ptr<SamplingEntry> sampler_;
     std::unique_ptr<kavoro3d::TableList> tables_;
+    std::unique_ptr<HostContacts> contacts_;
+    std::unique_ptr<ContactForceEntry> force_;
+    std::unique_ptr<ContactDetectEntry> detect_;
+    kavoro3d::ContactModelList* cmlist_ = nullptr; // not owned
 };
 
 } // namespace morvanehost

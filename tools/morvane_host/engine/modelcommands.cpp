@@ -3,8 +3,13 @@
 #include "enginecommands.h"
 
 #include "hostengine.h"
+#include "hostcontacts.h"
 #include "hostmodel.h"
 #include "storecommands.h"
+
+#include "contact/cmat.h"
+#include "contact/contactdata.h"
+#include "contactmodel/contactmodellist.h"
 
 #include "command/commandlist.h"
 #include "core/globals.h"
@@ -78,8 +83,9 @@ public:
     }
 };
 
-// "piece mass <m> [displacement <d>] [velocity <v>] [temperature <t>] [capacity <c>]": a
-// piece at x = d from the rest position of its spring, moving along x at v.
+// "piece mass <m> [displacement <d>] [velocity <v>] [temperature <t>] [capacity <c>]
+// [radius <r>] [yvelocity <w>]": a piece at x = d from the rest position of its spring,
+// moving along x at v and across at w; with a radius it makes contacts with other pieces.
 class PieceCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
@@ -87,14 +93,16 @@ public:
         PieceStore::Piece piece;
         double displacement = 0.0;
         unsigned which = 0;
-        while (parse.isKeyword(QStringLiteral("mass,displacement,velocity,temperature,capacity"), &which) ==
-               IParse::Ok) {
+        while (parse.isKeyword(QStringLiteral("mass,displacement,velocity,temperature,capacity,radius,yvelocity"),
+                               &which) == IParse::Ok) {
             switch (which) {
             case 1: piece.mass = parse.toDouble(nullptr, std::numeric_limits<double>::min(), dmax); break;
             case 2: displacement = parse.toDouble(nullptr, -dmax, dmax); break;
             case 3: piece.velocity[0] = parse.toDouble(nullptr, -dmax, dmax); break;
             case 4: piece.temperature = parse.toDouble(nullptr, -dmax, dmax); break;
             case 5: piece.heatCapacity = parse.toDouble(nullptr, 0.0, dmax); break;
+            case 6: piece.radius = parse.toDouble(nullptr, 0.0, dmax); break;
+            case 7: piece.velocity[1] = parse.toDouble(nullptr, -dmax, dmax); break;
             }
         }
         noMore(parse);
@@ -121,12 +129,13 @@ public:
     }
 };
 
-// "list timestep|process|pieces|energy|cycle|limits": what the model holds, in full precision.
+// "list timestep|process|pieces|energy|cycle|limits|contact|cmodels": what the model holds,
+// in full precision; cmodels names the contact models of the host's contacts.
 class ListCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
-        const unsigned which = parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle,limits"));
+        const unsigned which = parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels"));
         noMore(parse);
         kavoro3d::ProcessList& list = model().processes();
         kavoro3d::Terminal& term = parse.getTerm();
@@ -142,8 +151,14 @@ public:
             const PieceStore& pieces = model().pieces();
             for (std::size_t i = 0; i < pieces.size(); ++i) {
                 const PieceStore::Piece p = pieces.piece(i);
-                parse.information("Piece %1: displacement %2, velocity %3", QVariant::fromValue<qulonglong>(i + 1),
-                                  full(p.position[0] - pieces.restX(i)), full(p.velocity[0]));
+                if (p.radius > 0.0)
+                    parse.information(QStringLiteral("Piece %1: displacement %2, velocity %3, y %4, yvelocity %5")
+                                          .arg(i + 1)
+                                          .arg(full(p.position[0] - pieces.restX(i)), full(p.velocity[0]),
+                                               full(p.position[1]), full(p.velocity[1])));
+                else
+                    parse.information("Piece %1: displacement %2, velocity %3", QVariant::fromValue<qulonglong>(i + 1),
+                                      full(p.position[0] - pieces.restX(i)), full(p.velocity[0]));
             }
             break;
         }
@@ -161,7 +176,63 @@ public:
             for (kavoro3d::Process* p : list.allProcesses(false))
                 if (p->inUse()) p->printSolveLimits(term);
             break;
+        case 7: {
+            const HostContacts& contacts = model().contacts();
+            for (std::size_t i = 0; i < contacts.count(); ++i) {
+                const HostContact& c = *contacts.at(i);
+                const cmodels3d::ContactModelMechanical* m = c.mechanicalModel();
+                parse.information(QStringLiteral("Contact %1: pieces %2-%3, model %4, overlap %5, force %6 %7, sliding %8")
+                                      .arg(c.getID())
+                                      .arg(c.end1() + 1)
+                                      .arg(c.end2() + 1)
+                                      .arg(m->getName(), full(c.getOverlap()), full(c.getForce().x()),
+                                           full(c.getForce().y()), m->isSliding() ? QStringLiteral("yes")
+                                                                                  : QStringLiteral("no")));
+            }
+            break;
         }
+        case 8:
+            parse.information("Contact models: %1", kavoro3d::ContactData::instance()
+                                                        ->cmlist(QStringLiteral("mechanical"))
+                                                        ->allModels()
+                                                        .join(QStringLiteral(", ")));
+            break;
+        }
+    }
+};
+
+// "cmat default [model <name>] [property <name> <value> ...]" (the pairs to the end of the
+// line): the default slot of the host's
+// contacts, with a new model of the name when one is given, then the property values set on
+// the slot's model (a new contact copies them).
+class CmatCommand : public ModelCommand {
+public:
+    using ModelCommand::ModelCommand;
+    void run(Parse& parse) override {
+        parse.toKeyword(QStringLiteral("default"));
+        kavoro3d::ContactModelList* list = kavoro3d::ContactData::instance()->cmlist(QStringLiteral("mechanical"));
+        kavoro3d::CMAT& cmat = list->cmat();
+        QString modelName;
+        kavoro3d::CMAT::PropertyList properties;
+        unsigned which = 0;
+        while (parse.isKeyword(QStringLiteral("model,property"), &which) == IParse::Ok) {
+            if (which == 1) {
+                modelName = parse.toString();
+                if (!list->find(modelName, Qt::CaseInsensitive))
+                    throw kavoro::Exception(QStringLiteral("Contact model %1 was not found!"), modelName);
+                continue;
+            }
+            // Name and value pairs to the end of the line.
+            do {
+                const QString name = parse.toString();
+                properties.append(qMakePair(name, QVariant(parse.toDouble(nullptr, -dmax, dmax))));
+            } while (parse.isToken());
+        }
+        noMore(parse);
+        const QString type = HostContacts::typeName();
+        // The table is changed only once every name and value has been read.
+        if (!modelName.isEmpty()) cmat.addDefaultContactType(type, modelName);
+        cmat.modifyDefault(type, QString(), properties, {}, {}, -2.0, &parse);
     }
 };
 
@@ -175,6 +246,7 @@ void addModelCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
     list.add(new SpringCommand(kernel, "Spring", "spring"), false);
     list.add(new ListCommand(kernel, "List", "list"), false);
     addStoreCommands(list, kernel);
+    list.add(new CmatCommand(kernel, "Cmat", "cmat"), false);
 }
 
 } // namespace morvanehost

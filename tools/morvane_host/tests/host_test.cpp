@@ -105,11 +105,141 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"processes.dat", "processes.out", 0},
         {"stonegroups.dat", "stonegroups.out", 0},
         {"stonestate.dat", "stonestate.out", 0},
+        {"collision.dat", "collision.out", 0},
+        {"damped.dat", "damped.out", 0},
+        {"slide.dat", "slide.out", 0},
+        {"ctimestep.dat", "ctimestep.out", 0},
+        {"cstate.dat", "cstate.out", 0},
+        {"cplugin.dat", "cplugin.out", 0},
+        {"cenergy.dat", "cenergy.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
         EXPECT_EQ(exitCode, c.exitCode) << c.file;
     }
+}
+
+// A state whose contacts and default slot hold a plug-in model, restored by a copy of the
+// program without the plug-in models' folder: the archive's warning is shown and the pieces
+// come back; the contact of the missing model is dropped.
+TEST_F(HostTest, RestoringWithoutAPluginModelWarnsAndKeepsTheRest) {
+    run({"cplugin.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QDir bin(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath());
+    QDir bare(dir.filePath("bare"));
+    ASSERT_TRUE(bare.mkpath("plugins/commands"));
+    for (const char* name : {"morvane_cons", "libmorvanehost_5.so", "libskev_5.so"})
+        ASSERT_TRUE(QFile::copy(bin.filePath(name), bare.filePath(name))) << name;
+    const QDir commands(bin.filePath("plugins/commands"));
+    for (const QFileInfo& file : commands.entryInfoList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(file.absoluteFilePath(), bare.filePath("plugins/commands/" + file.fileName())));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(bare.filePath("morvane_cons"), {});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write("list cmodels\nrestore cplugin.sav\nlist pieces\nlist contact\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("Contact models: Linear, Null\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Could not load contact constitutive model TestSpring.\n"
+                             "Model state restored from cplugin.sav.\n"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("Piece 2: displacement 0.49990000000000001, velocity 0, y 0, yvelocity 0\n"))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains("Contact 1:")) << out.toStdString();
+}
+
+// The numbers of a listing line: "<prefix>: a b, c d ..." answers every number after the colon.
+QList<double> numbersAfter(const QString& out, const QString& prefix, int occurrence) {
+    QList<double> values;
+    int at = -1;
+    for (int k = 0; k <= occurrence; ++k) {
+        at = int(out.indexOf(prefix, at + 1));
+        if (at < 0) return values;
+    }
+    const QString line = out.mid(at, out.indexOf('\n', at) - at);
+    static const QRegularExpression number(QStringLiteral("-?\\d+(\\.\\d+)?(e[-+]?\\d+)?"));
+    auto it = number.globalMatch(line.mid(line.indexOf(':') + 1));
+    while (it.hasNext()) values << it.next().captured(0).toDouble();
+    return values;
+}
+
+// Two 1 kg pieces meeting head-on through the Linear model, checked against the linear
+// oscillator of the pair (effective mass 0.5 kg): the contact lasts pi*sqrt(0.5/kn) and
+// gives back the approach speed, or exp(-pi*b/sqrt(1-b*b)) of it with normal damping b; a
+// pressed pair dragged sideways holds its shear at fric times the normal force.
+TEST_F(HostTest, ContactsBetweenPiecesFollowTheLinearLaw) {
+    const double duration = M_PI * std::sqrt(0.5 / 1.0e6) / 1.0e-6; // in cycles of 1e-6 s
+    QString out = run({"collision.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    // Overlap after 2211 cycles and after 2232: still touching, then apart.
+    const QList<double> during = numbersAfter(out, "Contact 1", 0), after = numbersAfter(out, "Contact 1", 1);
+    ASSERT_GE(during.size(), 4);
+    ASSERT_GE(after.size(), 4);
+    // The numbers of a contact line: its id, the two pieces (the second read as negative),
+    // overlap, normal and shear force.
+    EXPECT_GT(during[2], 0.0);
+    EXPECT_LT(after[2], 0.0);
+    EXPECT_GT(2211.0, duration * 0.995);
+    EXPECT_LT(2232.0, duration * 1.005);
+    const QList<double> first = numbersAfter(out, "Piece 1", 0), second = numbersAfter(out, "Piece 2", 0);
+    // Piece lines: displacement, velocity, y, velocity across.
+    ASSERT_GE(second.size(), 2);
+    EXPECT_NEAR(second[1] - first[1], 1.0, 0.005);
+
+    out = run({"damped.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const double beta = 0.2, restitution = std::exp(-M_PI * beta / std::sqrt(1.0 - beta * beta));
+    const QList<double> v1 = numbersAfter(out, "Piece 1", 0), v2 = numbersAfter(out, "Piece 2", 0);
+    ASSERT_GE(v2.size(), 2);
+    EXPECT_NEAR((v2[1] - v1[1]) / restitution, 1.0, 0.01);
+
+    out = run({"slide.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const QList<double> pressed = numbersAfter(out, "Contact 1", 0);
+    ASSERT_GE(pressed.size(), 5);
+    EXPECT_GT(pressed[3], 900.0);
+    EXPECT_NEAR(std::fabs(pressed[4]), 0.5 * pressed[3], 1e-9 * pressed[3]);
+    EXPECT_TRUE(out.contains("sliding yes")) << out.toStdString();
+    // The Skev function on the change to sliding ran once, told the new state 0 (sliding).
+    EXPECT_TRUE(out.contains("skev print(slides, state)\n1\t0\n")) << out.toStdString();
+
+    // The energy listing: the value of a partition in the listing after the given one.
+    out = run({"cenergy.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    auto energy = [&](const char* name, int occurrence) {
+        const QRegularExpression row(QStringLiteral("^ +%1 +(\\S+) +(true|false)$").arg(name),
+                                     QRegularExpression::MultilineOption);
+        auto it = row.globalMatch(out);
+        for (int k = 0; it.hasNext(); ++k) {
+            const QRegularExpressionMatch m = it.next();
+            if (k == occurrence) return m.captured(1).toDouble();
+        }
+        return std::nan("");
+    };
+    const double brought = 0.25; // J: two 1 kg pieces at 0.5 m/s
+    EXPECT_NEAR(energy("kinetic", 0) + energy("e_strain", 0) - energy("e_dampwork", 0), brought, 1e-3 * brought);
+    EXPECT_GT(energy("e_strain", 0), 0.1);
+    EXPECT_NEAR(-energy("e_dampwork", 1), brought - energy("kinetic", 1), 0.01 * (brought - energy("kinetic", 1)));
+    EXPECT_EQ(energy("e_slipwork", 1), 0.0);
+
+    // Attached once the contact exists, the function hears its model slide once in the run
+    // and once again in the run continued from the restored state.
+    out = run({"cstate.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_EQ(out.count("skev print(slides)\n1\n"), 2) << out.toStdString();
+
+    out = run({"ctimestep.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const QList<double> step = numbersAfter(out, "Timestep", 1);
+    ASSERT_EQ(step.size(), 1);
+    EXPECT_NEAR(step[0], 0.8 * std::sqrt(0.5 * 0.381966 / 1.0e6), 1e-6 * step[0]);
 }
 
 // Restored Skev callbacks are bound again only when every event they listen to is registered:
@@ -329,9 +459,9 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call cycle expect group hello history list macro new piece \n"
-                  "               plot probe process quit relem restore save set skev solve \n"
-                  "               spring stone table title trace \n"},
+                  "     Keywords: call cmat cycle expect group hello history list macro new \n"
+                  "               piece plot probe process quit relem restore save set skev \n"
+                  "               solve spring stone table title trace \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -347,9 +477,9 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "hist_rep log logfile \n               trace_rep \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cycle expect group hello history "
-                              "list macro new piece \n               plot probe process quit relem restore save set "
-                              "skev solve \n               spring stone table title trace \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat cycle expect group hello "
+                              "history list macro new \n               piece plot probe process quit relem restore "
+                              "save set skev \n               solve spring stone table title trace \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
@@ -395,8 +525,9 @@ TEST_F(HostTest, CommandPlugInsLoadFromTheProgramsFolderOnly) {
     // A library named like a plug-in in the working folder is not looked at.
     QFile::copy(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath() + "/plugins/commands/libcommandhello_5.so",
                 dir.filePath("libcommandother_5.so"));
-    // hello, the probe of the Skev tests, the range element kinds and the stones
-    EXPECT_EQ(run({}, "hello\n").count("loaded."), 4);
+    // hello, the probe of the Skev tests, the range element kinds and the stones, and the
+    // contact model of the plug-in folder (its second library names a built-in model)
+    EXPECT_EQ(run({}, "hello\n").count("loaded."), 6);
 }
 
 // SIGINT stops a long command file at the next interrupt check, naming where input stood.

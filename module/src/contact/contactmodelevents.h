@@ -1,0 +1,42 @@
+#pragma once
+// Joins the events the contact models raise to the Skev call list: the models of one contact
+// class learn the queue index of each event a Skev function listens to, and what they raise
+// goes through the models' process-wide event sink into the call list's queues, which run
+// after force-displacement.
+
+#include "skev/skevcalllist.h"
+
+#include <QString>
+#include <QVariantList>
+
+namespace kavoro3d {
+
+class ContactData;
+
+class ContactModelEvents : public ISkevCMEventTarget {
+public:
+    // Registers the events of every model in the class's model list with calls, becomes the
+    // list's contact-model target and installs the event sink.  Both must outlive this.
+    ContactModelEvents(SkevCallList& calls, ContactData& contacts, const QString& className);
+    // Takes the target and the sink out again.
+    ~ContactModelEvents() override;
+    ContactModelEvents(const ContactModelEvents&) = delete;
+    ContactModelEvents& operator=(const ContactModelEvents&) = delete;
+
+    // Registers the events of the class's models added since (a plug-in model loaded later).
+    void registerModelEvents();
+
+    void setModelEventVal(const QString& model, int event, int value) override;
+    void setContactEventVals(const QVector<QPair<QString, int>>& pairs, int value) override;
+
+    // The sink: the contact and the event's values queued under the callback id.
+    static void forward(int callbackId, const QVariantList& arguments);
+
+private:
+    SkevCallList& calls_;
+    ContactData& contacts_;
+    QString className_;
+    QStringList registered_; // "model/event" already registered
+};
+
+} // namespace kavoro3d

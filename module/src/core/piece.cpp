@@ -1,0 +1,187 @@
+#include "core/piece.h"
+
+#include "contact/contact.h"
+
+#include "pelmar005_64/blockmemory.h"
+#include "pelmar005_64/iarchive.h"
+
+namespace kavoro3d {
+
+namespace {
+
+// The nodes of the contact index of every piece.
+kavoro::BlockMemory firstContactMemory(10240, "firstContactMemory");
+
+int propertyNoticeCode = 0;
+
+} // namespace
+
+template <typename T>
+T* PiecePoolAllocator<T>::allocate(std::size_t n) {
+    return static_cast<T*>(firstContactMemory.alloc(n * sizeof(T)));
+}
+
+template <typename T>
+void PiecePoolAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
+    firstContactMemory.free(p, n * sizeof(T));
+}
+
+Piece::Piece() = default;
+
+Piece::~Piece() {
+    clearContacts();
+    properties_.clear();
+}
+
+const void* Piece::convertToType(const unsigned& type) const {
+    return type == type_ || type == ipieceType_ ? this : nullptr;
+}
+
+const IPiece* Piece::otherEnd(Contact* contact) {
+    Piece* first = contact->getEnd1();
+    return first == this ? contact->getEnd2() : first;
+}
+
+void Piece::addContact(Contact* contact) {
+    Inner& inner = contacts_[contact->getType()];
+    inner[otherEnd(contact)] = contact;
+}
+
+bool Piece::removeContact(Contact* contact) {
+    Inner& inner = contacts_[contact->getType()];
+    const auto it = inner.find(otherEnd(contact));
+    if (it == inner.end()) return false;
+    inner.erase(it);
+    return true;
+}
+
+void addContact(Piece* piece, Contact* contact) { piece->addContact(contact); }
+bool removeContact(Piece* piece, Contact* contact) { return piece->removeContact(contact); }
+
+template <typename Out, typename Visit>
+void Piece::walk(const unsigned& type, const IPiece* other, Visit visit) const {
+    const auto visitInner = [&](const Inner& inner) {
+        if (other) {
+            const auto it = inner.find(other);
+            if (it != inner.end()) visit(it->second);
+        } else {
+            for (const auto& [piece, contact] : inner) visit(contact);
+        }
+    };
+    if (type != 0) {
+        const auto it = contacts_.find(type);
+        if (it != contacts_.end()) visitInner(it->second);
+        return;
+    }
+    for (const auto& [t, inner] : contacts_) visitInner(inner);
+}
+
+void Piece::getContactList(kavoro::FArray<const IContact*, 32>* out, const unsigned& type,
+                           const IPiece* other) const {
+    out->clear();
+    walk<const IContact*>(type, other, [&](const Contact* c) { out->push_back(static_cast<const IContact*>(c)); });
+}
+
+void Piece::getContactList(kavoro::FArray<IContact*, 32>* out, const unsigned& type, const IPiece* other) {
+    out->clear();
+    walk<IContact*>(type, other, [&](Contact* c) { out->push_back(static_cast<IContact*>(c)); });
+}
+
+bool Piece::hasContact(const unsigned& type, const IPiece* other) const {
+    const auto passes = [&](const Inner& inner) { return other ? inner.count(other) != 0 : !inner.empty(); };
+    if (type != 0) {
+        const auto it = contacts_.find(type);
+        return it != contacts_.end() && passes(it->second);
+    }
+    for (const auto& [t, inner] : contacts_)
+        if (passes(inner)) return true;
+    return false;
+}
+
+Contact* Piece::hasThisContact(const unsigned& type, const IPiece* other) const {
+    const auto it = contacts_.find(type);
+    if (it == contacts_.end()) return nullptr;
+    const auto c = it->second.find(other);
+    return c == it->second.end() ? nullptr : c->second;
+}
+
+void Piece::notifyContacts(int code, const QVariant& value, const unsigned& type, const IPiece* other) {
+    const QVariant copy = value;
+    kavoro::FArray<IContact*, 32> list;
+    getContactList(&list, type, other);
+    for (IContact* c : list) static_cast<Contact*>(c)->notify(code, copy);
+}
+
+void Piece::clearContacts() {
+    while (!contacts_.empty()) {
+        Inner& inner = contacts_.begin()->second;
+        while (!inner.empty()) {
+            Contact* contact = inner.begin()->second;
+            kavoro::IContainer* container = contact->getContainer();
+            if (container) {
+                container->erase(contact);
+            } else {
+                // A contact in no container cannot be destroyed here: unlink it so the loop ends.
+                inner.erase(inner.begin());
+            }
+        }
+        contacts_.erase(contacts_.begin());
+    }
+}
+
+bool Piece::setProperty(const QString& name, const QVariant& value) {
+    bool changed = true;
+    const auto it = properties_.find(name);
+    if (it != properties_.end()) {
+        changed = it.value().metaType() != value.metaType();
+        it.value() = value;
+    } else {
+        properties_.insert(name, value);
+    }
+    if (propertyNoticeCode == 0) propertyNoticeCode = Contact::getNotify(QStringLiteral("property"));
+    notifyContacts(propertyNoticeCode, QVariant(name), 0, nullptr);
+    return changed;
+}
+
+int Piece::piecePropertyContactNotice() { return propertyNoticeCode; }
+
+void Piece::copy(const Piece* from) {
+    properties_.clear();
+    if (!from) return;
+    for (const QString& name : from->getAllProperties()) setProperty(name, from->getProperty(name));
+}
+
+void Piece::archive(kavoro::IArchive& archive) {
+    archive.version(0, "Piece");
+    QDataStream& ds = archive.getDataStream();
+    if (archive.isSave()) {
+        for (auto it = properties_.cbegin(); it != properties_.cend(); ++it) {
+            kavoro::checkSave(archive);
+            ds << true;
+            kavoro::checkSave(archive);
+            ds << it.key();
+            kavoro::checkSave(archive);
+            ds << it.value();
+        }
+        kavoro::checkSave(archive);
+        ds << false;
+    } else if (archive.isRestore()) {
+        properties_.clear();
+        for (;;) {
+            bool more = false;
+            kavoro::checkRestore(archive);
+            ds >> more;
+            if (!more) break;
+            QString name;
+            QVariant value;
+            kavoro::checkRestore(archive);
+            ds >> name;
+            kavoro::checkRestore(archive);
+            ds >> value;
+            if (!properties_.contains(name)) properties_.insert(name, value);
+        }
+        kavoro::checkRestore(archive);
+    }
+}
+
+} // namespace kavoro3d

@@ -1,0 +1,140 @@
+#pragma once
+// The part of a model object that takes part in contacts: an index of the contacts that
+// touch it, by contact type and by the piece at the other end, and named properties whose
+// changes are announced to those contacts.
+
+#include "ostrel005_64/farray.h"
+#include "ostrel005_64/vect.h"
+#include "pelmar005_64/cheapspinlock.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+
+namespace kavoro {
+class IArchive;
+class IThing;
+class BlockMemory;
+} // namespace kavoro
+
+namespace kavoro3d {
+
+class Contact;
+class IBody;
+class IContact;
+class Piece;
+
+class IPiece {
+public:
+    virtual const kavoro::IThing* getIThing() const = 0;
+    virtual kavoro::IThing* getIThing() = 0;
+    // The contacts of the type (0 for every type) with the other piece (null for any).
+    virtual void getContactList(kavoro::FArray<const IContact*, 32>* out, const unsigned& type,
+                                const IPiece* other) const = 0;
+    virtual void getContactList(kavoro::FArray<IContact*, 32>* out, const unsigned& type, const IPiece* other) = 0;
+    virtual bool hasContact(const unsigned& type, const IPiece* other) const = 0;
+    virtual const IBody* getIBody() const = 0;
+    virtual IBody* getIBody() = 0;
+    virtual const Piece* getNextPiece() const = 0;
+    virtual Piece* getNextPiece() = 0;
+    // Stores the property; true when it is new or changes its type.  The contacts are told.
+    virtual bool setProperty(const QString& name, const QVariant& value) = 0;
+    virtual QVariant getProperty(const QString& name) const = 0;
+    virtual QStringList getAllProperties() const = 0;
+    virtual bool isProperty(const QString& name) const = 0;
+    virtual bool setAttribute(const QString& name, const QVariant& value) = 0;
+    virtual QVariant getAttribute(const QString& name) const = 0;
+    virtual QStringList getAllAttributes() const = 0;
+    virtual bool isAttribute(const QString& name) const = 0;
+
+protected:
+    virtual ~IPiece() = default;
+};
+
+// Hands nodes of the piece maps out of one named pool.
+template <typename T>
+struct PiecePoolAllocator {
+    using value_type = T;
+    PiecePoolAllocator() = default;
+    template <typename U>
+    PiecePoolAllocator(const PiecePoolAllocator<U>&) {}
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t n) noexcept;
+    bool operator==(const PiecePoolAllocator&) const { return true; }
+};
+
+class Piece : public IPiece {
+public:
+    static constexpr unsigned type_ = 1283545998;
+    static constexpr unsigned ipieceType_ = 1283545999;
+
+    Piece();
+    // Destroys the contacts of the piece through their containers.
+    virtual ~Piece();
+    Piece(const Piece&) = delete;
+    Piece& operator=(const Piece&) = delete;
+
+    virtual unsigned getType() const { return type_; }
+    virtual const void* convertToType(const unsigned& type) const;
+    // The properties; contacts are never archived here (their containers link them again).
+    virtual void archive(kavoro::IArchive& archive);
+    virtual Piece* clone() const = 0;
+    // The properties of from, each set through setProperty; contacts and attributes stay.
+    virtual void copy(const Piece* from);
+    virtual bool translate(const kavoro::Vector3<double>&) { return false; }
+    virtual void notify(int, const QVariant&) {}
+
+    void getContactList(kavoro::FArray<const IContact*, 32>* out, const unsigned& type,
+                        const IPiece* other) const override;
+    void getContactList(kavoro::FArray<IContact*, 32>* out, const unsigned& type, const IPiece* other) override;
+    bool hasContact(const unsigned& type, const IPiece* other) const override;
+    const Piece* getNextPiece() const override { return nullptr; }
+    Piece* getNextPiece() override { return nullptr; }
+    bool setProperty(const QString& name, const QVariant& value) override;
+    QVariant getProperty(const QString& name) const override { return properties_.value(name); }
+    QStringList getAllProperties() const override { return properties_.keys(); }
+    bool isProperty(const QString& name) const override { return properties_.contains(name); }
+    bool setAttribute(const QString&, const QVariant&) override { return false; }
+    QVariant getAttribute(const QString&) const override { return QVariant(); }
+    QStringList getAllAttributes() const override { return QStringList(); }
+    bool isAttribute(const QString&) const override { return false; }
+
+    // The contact stored under exactly (type, other), or null.
+    Contact* hasThisContact(const unsigned& type, const IPiece* other) const;
+    // Contact::notify on every contact getContactList lists for (type, other).
+    void notifyContacts(int code, const QVariant& value, const unsigned& type, const IPiece* other);
+    // Destroys every contact of the piece.
+    void clearContacts();
+    kavoro::CheapSpinLock& lockPiece() { return lock_; }
+
+    // The code that property changes are announced with; 0 until a property was set.
+    static int piecePropertyContactNotice();
+
+private:
+    friend void addContact(Piece* piece, Contact* contact);
+    friend bool removeContact(Piece* piece, Contact* contact);
+    virtual void addContact(Contact* contact);
+    virtual bool removeContact(Contact* contact);
+
+    using Inner = std::map<const IPiece*, Contact*, std::less<const IPiece*>,
+                           PiecePoolAllocator<std::pair<const IPiece* const, Contact*>>>;
+    using ContactMap = std::map<unsigned, Inner, std::less<unsigned>, PiecePoolAllocator<std::pair<const unsigned, Inner>>>;
+
+    const IPiece* otherEnd(Contact* contact);
+    template <typename Out, typename Visit>
+    void walk(const unsigned& type, const IPiece* other, Visit visit) const;
+
+    QMap<QString, QVariant> properties_;
+    kavoro::CheapSpinLock lock_;
+    ContactMap contacts_;
+};
+
+// Files the contact with the piece under its type and its other end (replacing one there).
+void addContact(Piece* piece, Contact* contact);
+// Takes the contact's entry out of the piece; false when there was none.
+bool removeContact(Piece* piece, Contact* contact);
+
+} // namespace kavoro3d

@@ -1,0 +1,220 @@
+// Pieces: the index of their contacts by type and other end, their properties and the
+// announcement of property changes to their contacts.
+
+#include "contact/contact.h"
+#include "core/piece.h"
+
+#include "pelmar005_64/statearchive.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using kavoro3d::Contact;
+using kavoro3d::DVect3;
+using kavoro3d::IContact;
+using kavoro3d::Piece;
+
+class Ball : public kavoro::ThingID, public Piece {
+public:
+    explicit Ball(quint64 id) : ThingID(id) {}
+    const kavoro::IThing* getIThing() const override { return this; }
+    kavoro::IThing* getIThing() override { return this; }
+    const kavoro3d::IBody* getIBody() const override { return nullptr; }
+    kavoro3d::IBody* getIBody() override { return nullptr; }
+    Piece* clone() const override { return new Ball(getID()); }
+};
+
+// Owns its contacts; erasing one unlinks it from its pieces and destroys it.
+class PairContainer;
+
+class Pair : public Contact {
+public:
+    Pair(quint64 id, unsigned type, Piece* a, Piece* b, PairContainer* owner)
+        : Contact(id), type_(type), a_(a), b_(b), owner_(owner) {}
+    QString getTypeName() const override { return QStringLiteral("Pair"); }
+    kavoro::TType getType() const override { return type_; }
+    kavoro::Axes3D getLocalAxes() const override { return {}; }
+    DVect3 getPosition() const override { return {}; }
+    DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
+    const kavoro::IThing* getDataOwner() const override { return this; }
+    kavoro::IThing* getDataOwner() override { return this; }
+    const Piece* getEnd1() const override { return a_; }
+    Piece* getEnd1() override { return a_; }
+    const Piece* getEnd2() const override { return b_; }
+    Piece* getEnd2() override { return b_; }
+    kavoro::IContainer* getContainer() const override;
+    void notify(int code, const QVariant& value) override { heard.emplace_back(code, value.toString()); }
+    std::vector<std::pair<int, QString>> heard;
+
+private:
+    unsigned type_;
+    Piece* a_;
+    Piece* b_;
+    PairContainer* owner_;
+};
+
+class PairContainer : public kavoro::Thing, public kavoro::IContainer {
+public:
+    Pair* make(quint64 id, unsigned type, Piece* a, Piece* b) {
+        auto* p = new Pair(id, type, a, b, this);
+        p->initialize(a, b, DVect3(), true);
+        ++alive;
+        return p;
+    }
+    const kavoro::IThing* getIThing() const override { return this; }
+    kavoro::IThing* getIThing() override { return this; }
+    bool getValueBased() const override { return false; }
+    quint64 getSize() const override { return quint64(alive); }
+    quint64 getNextID() const override { return 0; }
+    kavoro::IThing* remove(kavoro::IThing*) override { return nullptr; }
+    void erase(kavoro::IThing* thing) override {
+        auto* pair = static_cast<Pair*>(static_cast<Contact*>(thing->convert<IContact>()));
+        pair->destroy();
+        delete pair;
+        --alive;
+    }
+    kavoro::IThing* add(kavoro::IThing*) override { return nullptr; }
+    void clear() override {}
+    void archive(kavoro::IArchive&) override {}
+    const kavoro::IThing* findWithID(quint64) const override { return nullptr; }
+    kavoro::IThing* findWithID(quint64) override { return nullptr; }
+    quint64 getInstance(quint64) const override { return 0; }
+    const kavoro::IThing* findWithName(const QString&, Qt::CaseSensitivity) const override { return nullptr; }
+    kavoro::IThing* findWithName(const QString&, Qt::CaseSensitivity) override { return nullptr; }
+    ChangeSignal* getAddedSignal() const override { return nullptr; }
+    ChangeSignal* getRemovedSignal() const override { return nullptr; }
+    ChangeSignal* getDestroySignal() const override { return nullptr; }
+    IOpaqueIterator* acquire() const override { return nullptr; }
+    void release(IOpaqueIterator*) const override {}
+    bool atEnd(IOpaqueIterator*) const override { return true; }
+    const kavoro::IThing* get(IOpaqueIterator*) const override { return nullptr; }
+    kavoro::IThing* get(IOpaqueIterator*) override { return nullptr; }
+    bool increment(IOpaqueIterator*) const override { return false; }
+    bool copy(IOpaqueIterator*, IOpaqueIterator*) const override { return false; }
+    int alive = 0;
+};
+
+kavoro::IContainer* Pair::getContainer() const { return owner_; }
+
+std::vector<quint64> ids(const kavoro::FArray<IContact*, 32>& list) {
+    std::vector<quint64> out;
+    for (IContact* c : list) out.push_back(c->getIThing()->getID());
+    return out;
+}
+
+TEST(Piece, ContactsAreFiledByTypeAndOtherEnd) {
+    PairContainer owner;
+    Ball balls[3] = {Ball(1), Ball(2), Ball(3)};
+    Ball& a = balls[0];
+    Piece* b = &balls[1];
+    Piece* c = &balls[2];
+    // Order by the other piece's address within a type: b before c in the array.
+    Pair* ab5 = owner.make(10, 5, &a, b);
+    Pair* ca5 = owner.make(11, 5, c, &a);
+    Pair* ab3 = owner.make(12, 3, &a, b);
+    kavoro::FArray<IContact*, 32> list;
+    struct Case {
+        unsigned type;
+        const Piece* other;
+        std::vector<quint64> expected;
+    } cases[] = {
+        {5, b, {10}}, {5, nullptr, {10, 11}}, {0, nullptr, {12, 10, 11}}, {0, b, {12, 10}}, {4, nullptr, {}},
+        {0, c, {11}},
+    };
+    for (const Case& k : cases) {
+        a.getContactList(&list, k.type, k.other);
+        EXPECT_EQ(ids(list), k.expected) << k.type;
+    }
+    b->getContactList(&list, 0, nullptr);
+    EXPECT_EQ(ids(list), (std::vector<quint64>{12, 10}));
+    EXPECT_TRUE(a.hasContact(0, c));
+    EXPECT_FALSE(b->hasContact(0, c));
+    EXPECT_EQ(a.hasThisContact(5, c), ca5);
+    EXPECT_EQ(a.hasThisContact(0, c), nullptr); // 0 is no wildcard here
+
+    // The same type and other end: the later contact replaces the earlier.
+    Pair* again = owner.make(13, 5, b, &a);
+    EXPECT_EQ(a.hasThisContact(5, b), again);
+    // Unlinking takes out the entry of (type, other end), whatever contact it holds.
+    ab5->destroy();
+    EXPECT_EQ(a.hasThisContact(5, b), nullptr);
+    EXPECT_FALSE(removeContact(&a, again));
+    delete ab5;
+    delete again;
+    owner.alive -= 2;
+    (void)ab3;
+
+    // A piece going away destroys its contacts through their container.
+    EXPECT_EQ(owner.alive, 2);
+    a.clearContacts();
+    EXPECT_EQ(owner.alive, 0);
+    EXPECT_FALSE(b->hasContact(0, nullptr));
+    EXPECT_FALSE(c->hasContact(0, nullptr));
+}
+
+TEST(Piece, InitializeWithoutLinkFilesNothing) {
+    PairContainer owner;
+    Ball a(1), b(2);
+    Pair p(5, 7, &a, &b, &owner);
+    p.initialize(&a, &b, DVect3(1, 0, 0), false);
+    EXPECT_EQ(p.getOffSet(), DVect3(1, 0, 0));
+    EXPECT_FALSE(a.hasContact(0, nullptr));
+    p.destroy(); // nothing filed: nothing to take out
+    EXPECT_FALSE(b.hasContact(0, nullptr));
+}
+
+TEST(Piece, PropertyChangesAreAnnouncedToEveryContact) {
+    PairContainer owner;
+    Ball a(1), b(2), c(3);
+    Pair* ab = owner.make(10, 5, &a, &b);
+    Pair* ac = owner.make(11, 6, &a, &c);
+    EXPECT_TRUE(a.setProperty(QStringLiteral("kn"), 1.0e6)); // new
+    EXPECT_FALSE(a.setProperty(QStringLiteral("kn"), 2.0e6)); // same type
+    EXPECT_TRUE(a.setProperty(QStringLiteral("kn"), QStringLiteral("soft"))); // another type
+    EXPECT_EQ(a.getProperty(QStringLiteral("kn")).toString(), QStringLiteral("soft"));
+    EXPECT_FALSE(a.getProperty(QStringLiteral("ks")).isValid());
+    const int code = Piece::piecePropertyContactNotice();
+    EXPECT_EQ(code, Contact::getNotify(QStringLiteral("property")));
+    ASSERT_EQ(ab->heard.size(), 3u);
+    EXPECT_EQ(ab->heard[0], std::make_pair(code, QStringLiteral("kn")));
+    EXPECT_EQ(ac->heard.size(), 3u);
+    b.setProperty(QStringLiteral("fric"), 0.5);
+    EXPECT_EQ(ab->heard.size(), 4u);
+    EXPECT_EQ(ac->heard.size(), 3u);
+
+    // Copying sets each property through setProperty, so the copy's contacts hear them.
+    c.copy(&b);
+    EXPECT_EQ(c.getAllProperties(), QStringList{QStringLiteral("fric")});
+    EXPECT_EQ(ac->heard.size(), 4u);
+    a.clearContacts();
+}
+
+TEST(Piece, PropertiesAreArchivedInMapOrder) {
+    Ball a(1);
+    a.setProperty(QStringLiteral("ks"), 3.0);
+    a.setProperty(QStringLiteral("fric"), 0.25);
+    a.setProperty(QStringLiteral("label"), QStringLiteral("x"));
+    kavoro::StateArchive save;
+    a.Piece::archive(save);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    save.finish(buffer);
+    buffer.close();
+    buffer.open(QIODevice::ReadOnly);
+    kavoro::StateArchive restore(buffer);
+    Ball back(2);
+    back.setProperty(QStringLiteral("old"), 1);
+    back.Piece::archive(restore);
+    EXPECT_EQ(back.getAllProperties(),
+              (QStringList{QStringLiteral("fric"), QStringLiteral("ks"), QStringLiteral("label")}));
+    EXPECT_EQ(back.getProperty(QStringLiteral("ks")).toDouble(), 3.0);
+    EXPECT_EQ(back.getProperty(QStringLiteral("label")).toString(), QStringLiteral("x"));
+}
+
+} // namespace

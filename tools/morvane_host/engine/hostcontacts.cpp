@@ -1,0 +1,287 @@
+#include "hostcontacts.h"
+
+#include "hostmodel.h"
+
+#include "contact/cmat.h"
+#include "contact/contactdata.h"
+#include "contactmodel/contactmodellist.h"
+#include "core/globals.h"
+#include "cycling/energymap.h"
+#include "cycling/processkinds.h"
+
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/iarchive.h"
+
+#include <cmath>
+#include <limits>
+
+namespace morvanehost {
+
+HostContact::HostContact(quint64 id, unsigned end1, unsigned end2) : Contact(id), end1_(end1), end2_(end2) {
+    active(true);
+}
+
+HostContact::~HostContact() = default;
+
+const void* HostContact::convertToType(kavoro::TType type) const {
+    if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
+    return Contact::convertToType(type);
+}
+
+void* HostContact::convertToType(kavoro::TType type) {
+    if (type == IContactMechanical::typeId) return static_cast<IContactMechanical*>(this);
+    return Contact::convertToType(type);
+}
+
+void HostContact::adopt(cmodels3d::ContactModel* model) {
+    model_.reset(model);
+    mechanical_ = dynamic_cast<cmodels3d::ContactModelMechanical*>(model);
+    if (model_ && !mechanical_) {
+        model_.reset();
+        throw kavoro::Exception(QStringLiteral("Contact model %1 is not a mechanical model."), model->getName());
+    }
+}
+
+kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* model, bool) {
+    if (!model) {
+        adopt(nullptr);
+        return nullptr;
+    }
+    const cmodels3d::ContactModel* from = model->getContactModel();
+    cmodels3d::ContactModel* copy = from->clone();
+    const QStringList names = from->getProperties().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (unsigned i = 1; i <= unsigned(names.size()); ++i) {
+        copy->setProperty(i, from->getProperty(i));
+        copy->setInheriting(i, from->isInheriting(i));
+    }
+    // The callback ids live with the class's prototype of the model.
+    if (kavoro3d::ContactData* data = kavoro3d::ContactData::instance()) {
+        if (kavoro3d::ContactModelList* list = data->cmlist(QStringLiteral("mechanical"))) {
+            if (const cmodels3d::ContactModel* prototype = list->find(copy->getName(), Qt::CaseSensitive)) {
+                const int events = int(prototype->getEvents().split(QLatin1Char(','), Qt::SkipEmptyParts).size());
+                for (int e = 0; e < events; ++e) copy->setEventVal(unsigned(e), prototype->getEventVal(unsigned(e)));
+            }
+        }
+    }
+    adopt(copy);
+    return model_.get();
+}
+
+void HostContact::archive(kavoro::IArchive& archive, kavoro3d::ContactModelList& list) {
+    archive.version(0, "HostContact");
+    Contact::archive(archive);
+    archive & end1_ & end2_;
+    QDataStream& ds = archive.getDataStream();
+    auto vector = [&](kavoro3d::DVect3& v) {
+        double a = v.x(), b = v.y(), c = v.z();
+        if (archive.isSave()) {
+            ds << a << b << c;
+        } else if (archive.isRestore()) {
+            ds >> a >> b >> c;
+            v = kavoro3d::DVect3(a, b, c);
+        }
+    };
+    vector(position_);
+    vector(relative_);
+    vector(state_.force);
+    archive & curvature1_ & curvature2_ & state_.overlap & state_.inertialMass;
+    // A restore hands back a new model built from the record, or null with a warning.
+    cmodels3d::ContactModel* model = list.archiveModel(archive, archive.isSave() ? model_.get() : model_.release(), this);
+    if (archive.isRestore()) {
+        mechanical_ = nullptr;
+        adopt(model);
+    }
+}
+
+HostContacts::HostContacts() = default;
+HostContacts::~HostContacts() = default;
+
+HostContact* HostContacts::make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat) {
+    auto contact = std::make_unique<HostContact>(nextId_, end1, end2);
+    cmat.getModel(contact.get());
+    if (!contact->mechanicalModel()) return nullptr;
+    ++nextId_;
+    contacts_.push_back(std::move(contact));
+    return contacts_.back().get();
+}
+
+HostContact* HostContacts::find(unsigned end1, unsigned end2) const {
+    for (const auto& c : contacts_)
+        if (c->end1() == end1 && c->end2() == end2) return c.get();
+    return nullptr;
+}
+
+void HostContacts::clear() {
+    contacts_.clear();
+    nextId_ = 1;
+}
+
+void HostContacts::archiveContacts(kavoro::IArchive& archive, kavoro3d::ContactModelList& list) {
+    archive.version(0, "HostContacts");
+    QDataStream& ds = archive.getDataStream();
+    if (archive.isSave()) {
+        kavoro::checkSave(archive);
+        ds << quint64(contacts_.size()) << nextId_;
+        for (auto& c : contacts_) c->archive(archive, list);
+    } else if (archive.isRestore()) {
+        kavoro::checkRestore(archive);
+        quint64 n = 0;
+        ds >> n >> nextId_;
+        kavoro::checkCount(archive, n, 64);
+        contacts_.clear();
+        for (quint64 i = 0; i < n; ++i) {
+            auto contact = std::make_unique<HostContact>(0, 0, 0);
+            contact->archive(archive, list);
+            kavoro::checkRestore(archive);
+            // A contact whose model could not be restored is dropped; the archive warned.
+            if (contact->mechanicalModel()) contacts_.push_back(std::move(contact));
+        }
+    }
+}
+
+const kavoro::IThing* HostContacts::findWithID(quint64 id) const {
+    for (const auto& c : contacts_)
+        if (c->getID() == id) return c.get();
+    return nullptr;
+}
+
+kavoro::IThing* HostContacts::findWithID(quint64 id) {
+    return const_cast<kavoro::IThing*>(std::as_const(*this).findWithID(id));
+}
+
+namespace {
+struct Position : kavoro::IContainer::IOpaqueIterator {
+    std::size_t index = 0;
+};
+std::size_t& indexOf(kavoro::IContainer::IOpaqueIterator* it) { return static_cast<Position*>(it)->index; }
+} // namespace
+
+kavoro::IContainer::IOpaqueIterator* HostContacts::acquire() const { return new Position(); }
+void HostContacts::release(IOpaqueIterator* it) const { delete static_cast<Position*>(it); }
+bool HostContacts::atEnd(IOpaqueIterator* it) const { return indexOf(it) >= contacts_.size(); }
+const kavoro::IThing* HostContacts::get(IOpaqueIterator* it) const {
+    const std::size_t i = indexOf(it);
+    return i < contacts_.size() ? contacts_[i].get() : nullptr;
+}
+kavoro::IThing* HostContacts::get(IOpaqueIterator* it) { return const_cast<kavoro::IThing*>(std::as_const(*this).get(it)); }
+bool HostContacts::increment(IOpaqueIterator* it) const { return ++indexOf(it) < contacts_.size(); }
+bool HostContacts::copy(IOpaqueIterator* from, IOpaqueIterator* to) const {
+    indexOf(to) = indexOf(from);
+    return true;
+}
+
+void ContactDetectEntry::detect() {
+    const std::size_t n = pieces_.size();
+    const double reach = cmat_.maxDetectionDistance();
+    const double dt = kavoro3d::Globals::instance()->timestep();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (pieces_.radius(i) <= 0.0) continue;
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (pieces_.radius(j) <= 0.0) continue;
+            const double dx = pieces_.x(j) - pieces_.x(i);
+            const double gap = std::fabs(dx) - pieces_.radius(i) - pieces_.radius(j);
+            if (gap > reach) continue;
+            // End 1 is the piece at the smaller x, so that the normal points along +x.
+            const unsigned a = unsigned(dx >= 0.0 ? i : j), b = unsigned(dx >= 0.0 ? j : i);
+            if (contacts_.find(a, b)) continue;
+            if (HostContact* contact = contacts_.make(a, b, cmat_)) force_.prepare(*contact, dt);
+        }
+    }
+}
+
+void ContactDetectEntry::detection(const CycleData*) { detect(); }
+
+void ContactForceEntry::geometry(HostContact& contact, bool increments) const {
+    const unsigned a = contact.end1(), b = contact.end2();
+    const double ra = pieces_.radius(a), rb = pieces_.radius(b);
+    const kavoro3d::DVect3 relative(pieces_.x(b) - pieces_.x(a), pieces_.y(b) - pieces_.y(a), 0.0);
+    cmodels3d::ContactModelMechanicalState& state = contact.state();
+    state.contact = &contact;
+    state.overlap = ra + rb - relative.x();
+    state.relativeTranslationalIncrement = increments ? relative - contact.relative() : kavoro3d::DVect3();
+    state.end1[1] = 1.0 / ra;
+    state.end2[1] = 1.0 / rb;
+    const double ma = pieces_.mass(a), mb = pieces_.mass(b);
+    state.inertialMass = ma * mb / (ma + mb);
+    contact.relative() = relative;
+    contact.setGeometry(kavoro3d::DVect3(pieces_.x(a) + ra - 0.5 * state.overlap, 0.5 * (pieces_.y(a) + pieces_.y(b)), 0.0),
+                        1.0 / ra, 1.0 / rb);
+}
+
+bool ContactForceEntry::energiesOn() {
+    const kavoro3d::ProcessMechanical* mechanical = kavoro3d::ProcessMechanical::instance();
+    return mechanical && mechanical->energyOn();
+}
+
+void ContactForceEntry::prepare(HostContact& contact, double timestep) const {
+    geometry(contact, false);
+    contact.mechanicalModel()->prepare(contact.state(), timestep, energiesOn());
+}
+
+void ContactForceEntry::start() {
+    const double dt = kavoro3d::Globals::instance()->timestep();
+    const bool energies = energiesOn();
+    for (std::size_t i = 0; i < contacts_.count(); ++i) {
+        HostContact& contact = *contacts_.at(i);
+        // Only the model: the relative position stays that of the last law call.
+        cmodels3d::ContactModelMechanicalState& state = contact.state();
+        state.contact = &contact;
+        contact.mechanicalModel()->prepare(state, dt, energies);
+    }
+}
+
+void ContactForceEntry::forceDisplacement(const CycleData*) {
+    const double dt = kavoro3d::Globals::instance()->timestep();
+    const bool energies = energiesOn();
+    pieces_.clearForces();
+    const std::size_t n = contacts_.count();
+    for (std::size_t i = 0; i < n; ++i) {
+        HostContact& contact = *contacts_.at(i);
+        geometry(contact, true);
+        cmodels3d::ContactModelMechanicalState& state = contact.state();
+        // The law runs only while the contact is active (the pieces touch): apart, the pair
+        // carries no force and no work is done.
+        cmodels3d::ContactModelMechanical* model = contact.mechanicalModel();
+        const bool active = model->isActive(state) || contact.alwaysActive();
+        contact.setActive(active);
+        if (!active || !model->computeForces(state, dt, energies)) {
+            state.force = kavoro3d::DVect3();
+            continue;
+        }
+        pieces_.addForce(contact.end2(), state.force.x(), state.force.y());
+        pieces_.addForce(contact.end1(), -state.force.x(), -state.force.y());
+    }
+}
+
+kavoro::Vector2<double> ContactForceEntry::computeTimestepLimits() {
+    double smallest = std::numeric_limits<double>::max();
+    const double dt = kavoro3d::Globals::instance()->timestep();
+    for (std::size_t i = 0; i < contacts_.count(); ++i) {
+        HostContact& contact = *contacts_.at(i);
+        const kavoro3d::DVect2 limits = contact.mechanicalModel()->getTimestepLimits(contact.state(), dt);
+        smallest = std::min(smallest, limits.y());
+    }
+    return {0.0, smallest};
+}
+
+void ContactForceEntry::computeCurrentEnergies(kavoro3d::EnergyMap* map) {
+    const kavoro3d::ProcessMechanical* mechanical = kavoro3d::ProcessMechanical::instance();
+    if (!mechanical || !mechanical->energyOn()) return;
+    unsigned lastType = 0;
+    QHash<unsigned, unsigned> indices; // of the last model type met: contacts mostly share one
+    bool known = false;
+    for (std::size_t i = 0; i < contacts_.count(); ++i) {
+        const cmodels3d::ContactModelMechanical* model = contacts_.at(i)->mechanicalModel();
+        const unsigned type = model->getType();
+        if (!known || type != lastType) {
+            indices = mechanical->cmEnergyIndices(type);
+            lastType = type;
+            known = true;
+        }
+        for (auto it = indices.cbegin(); it != indices.cend(); ++it)
+            if (kavoro3d::EnergyPartition* partition = map->partition(it.key()))
+                partition->addToValue(model->getEnergy(it.value()));
+    }
+}
+
+} // namespace morvanehost

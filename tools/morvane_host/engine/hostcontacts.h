@@ -1,0 +1,199 @@
+#pragma once
+// The host's contacts: one contact between two of its pieces, with the mechanical model the
+// contact model assignment table gives it, the typed container of those contacts filed with
+// the contact class "mechanical", and the cycle entries that make contacts between pieces
+// close enough and apply each contact's force-displacement law to its pieces.
+
+#include "contact/contact.h"
+#include "contact/icontainercontact.h"
+#include "cycling/cycleentry.h"
+
+#include "tamblin005_64/contactmodel.h"
+
+#include <memory>
+#include <vector>
+
+namespace kavoro {
+class IArchive;
+}
+
+namespace kavoro3d {
+class ContactData;
+class ContactModelList;
+class CMAT;
+}
+
+namespace morvanehost {
+
+class PieceStore;
+using kavoro3d::CycleData;
+
+// A contact between pieces end1 and end2 (0-based indices into the piece store).  Its normal
+// is the x axis, from end 1 to end 2; the pieces meet along x.
+class HostContact : public kavoro3d::Contact, public kavoro3d::IContactMechanical {
+public:
+    HostContact(quint64 id, unsigned end1, unsigned end2);
+    ~HostContact() override;
+
+    QString getTypeName() const override { return typeName(); }
+    // The assignment table finds the default slot by this name.
+    QString getName() const override { return typeName(); }
+    static QString typeName() { return QStringLiteral("piece-piece"); }
+    const void* convertToType(kavoro::TType type) const override;
+    void* convertToType(kavoro::TType type) override;
+    kavoro::Axes3D getLocalAxes() const override { return {}; }
+    kavoro3d::DVect3 getPosition() const override { return position_; }
+    kavoro3d::DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
+    const kavoro::IThing* getDataOwner() const override { return this; }
+    kavoro::IThing* getDataOwner() override { return this; }
+    bool isMechanical() const override { return true; }
+
+    const kavoro3d::IContactModel* getModel() const override { return model_.get(); }
+    kavoro3d::IContactModel* getModel() override { return model_.get(); }
+    // A copy of the given model (its settings, and the callback ids its name has in the
+    // class's model list); the old model goes.
+    kavoro3d::IContactModel* setModel(const kavoro3d::IContactModel* model, bool) override;
+    cmodels3d::ContactModelMechanical* mechanicalModel() const { return mechanical_; }
+
+    // IContactMechanical
+    const kavoro::IThing* getContactThing() const override { return this; }
+    QVariant getEndProperty(int, const QString&) const override { return QVariant(); }
+    double getEndCurvature(int end) const override { return end == 1 ? curvature1_ : curvature2_; }
+    double getOverlap() const override { return state_.overlap; }
+    kavoro3d::DVect3 getForce() const override { return state_.force; }
+    kavoro3d::DAVect3 getMoment() const override { return state_.moment; }
+
+    unsigned end1() const { return end1_; }
+    unsigned end2() const { return end2_; }
+    cmodels3d::ContactModelMechanicalState& state() { return state_; }
+    void setGeometry(const kavoro3d::DVect3& position, double curvature1, double curvature2) {
+        position_ = position;
+        curvature1_ = curvature1;
+        curvature2_ = curvature2;
+    }
+    // The position of end 2 relative to end 1 at the last law call.
+    kavoro3d::DVect3& relative() { return relative_; }
+    // The contact record, its geometry and law state, and its model through the list.
+    void archive(kavoro::IArchive& archive, kavoro3d::ContactModelList& list);
+
+private:
+    void adopt(cmodels3d::ContactModel* model);
+
+    unsigned end1_, end2_;
+    std::unique_ptr<cmodels3d::ContactModel> model_;
+    cmodels3d::ContactModelMechanical* mechanical_ = nullptr; // the view of model_
+    cmodels3d::ContactModelMechanicalState state_;
+    kavoro3d::DVect3 position_;
+    kavoro3d::DVect3 relative_;
+    double curvature1_ = 0.0, curvature2_ = 0.0;
+};
+
+// The typed container of host contacts; its iterator is an index.
+class HostContacts : public kavoro::Thing, public kavoro::IContainer, public kavoro3d::IContainerContact {
+public:
+    HostContacts();
+    ~HostContacts() override;
+
+    // The contact between the two pieces, made with a model from the table; null when the
+    // table gives none (the contact is not kept).
+    HostContact* make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat);
+    HostContact* find(unsigned end1, unsigned end2) const;
+    std::size_t count() const { return contacts_.size(); }
+    HostContact* at(std::size_t i) const { return contacts_[i].get(); }
+    void archiveContacts(kavoro::IArchive& archive, kavoro3d::ContactModelList& list);
+
+    const IThing* getIThing() const override { return this; }
+    IThing* getIThing() override { return this; }
+    QString getName() const override { return typeName(); }
+    bool getValueBased() const override { return false; }
+    quint64 getSize() const override { return contacts_.size(); }
+    quint64 getNextID() const override { return nextId_; }
+    IThing* remove(IThing*) override { return nullptr; }
+    void erase(IThing*) override {}
+    IThing* add(IThing*) override { return nullptr; }
+    void clear() override;
+    void archive(kavoro::IArchive&) override {}
+    const IThing* findWithID(quint64 id) const override;
+    IThing* findWithID(quint64 id) override;
+    quint64 getInstance(quint64) const override { return 0; }
+    const IThing* findWithName(const QString&, Qt::CaseSensitivity) const override { return nullptr; }
+    IThing* findWithName(const QString&, Qt::CaseSensitivity) override { return nullptr; }
+    ChangeSignal* getAddedSignal() const override { return nullptr; }
+    ChangeSignal* getRemovedSignal() const override { return nullptr; }
+    ChangeSignal* getDestroySignal() const override { return nullptr; }
+    IOpaqueIterator* acquire() const override;
+    void release(IOpaqueIterator* it) const override;
+    bool atEnd(IOpaqueIterator* it) const override;
+    const IThing* get(IOpaqueIterator* it) const override;
+    IThing* get(IOpaqueIterator* it) override;
+    bool increment(IOpaqueIterator* it) const override;
+    bool copy(IOpaqueIterator* from, IOpaqueIterator* to) const override;
+
+    kavoro::IContainer* getContainer() const override { return const_cast<HostContacts*>(this); }
+    kavoro::IContainer* getContainer() override { return this; }
+    unsigned getContactType() const override { return 1; }
+    QString getContactClassName() const override { return QStringLiteral("mechanical"); }
+    QString getTypeName() const override { return typeName(); }
+    static QString typeName() { return HostContact::typeName(); }
+    bool amInterestedIn(const QString&) const override { return true; }
+    void setContactClassData(kavoro3d::ContactClassData*) override {}
+
+private:
+    std::vector<std::unique_ptr<HostContact>> contacts_;
+    quint64 nextId_ = 1;
+};
+
+// Makes a contact for every pair of pieces whose surfaces are within the table's largest
+// detection distance (touching, for the built-in models), once when cycling starts and at the
+// contact-detection point of every cycle.
+class ContactForceEntry;
+class ContactDetectEntry : public kavoro3d::CycleEntry {
+    Q_OBJECT
+public:
+    ContactDetectEntry(PieceStore& pieces, HostContacts& contacts, kavoro3d::CMAT& cmat, ContactForceEntry& force)
+        : CycleEntry(nullptr), pieces_(pieces), contacts_(contacts), cmat_(cmat), force_(force) {}
+    QString getName() const override { return QStringLiteral("contactdetect"); }
+    void start() override { detect(); }
+    // Makes the missing contacts; a new contact's model is prepared at once.
+    void detect();
+
+public slots:
+    void detection(const CycleData* cd);
+
+private:
+    PieceStore& pieces_;
+    HostContacts& contacts_;
+    kavoro3d::CMAT& cmat_;
+    ContactForceEntry& force_;
+};
+
+// At the force-displacement point: each contact's geometry and relative motion from its
+// pieces, the model's law, and the force onto the pieces (end 2 gets the force, end 1 its
+// opposite).  The timestep limit is the smallest the contacts' models allow.
+class ContactForceEntry : public kavoro3d::CycleEntry {
+    Q_OBJECT
+public:
+    ContactForceEntry(PieceStore& pieces, HostContacts& contacts)
+        : CycleEntry(nullptr), pieces_(pieces), contacts_(contacts) {}
+    QString getName() const override { return QStringLiteral("contactforce"); }
+    // Prepares every contact's model once before cycling.
+    void start() override;
+    kavoro::Vector2<double> computeTimestepLimits() override;
+    // Each contact model's energies into the partitions the mechanical process made of them.
+    void computeCurrentEnergies(kavoro3d::EnergyMap* map) override;
+    // Fills the contact's state from its pieces and prepares its model.
+    void prepare(HostContact& contact, double timestep) const;
+
+public slots:
+    void forceDisplacement(const CycleData* cd);
+
+private:
+    void geometry(HostContact& contact, bool increments) const;
+    // Whether the mechanical process tracks energies.
+    static bool energiesOn();
+
+    PieceStore& pieces_;
+    HostContacts& contacts_;
+};
+
+} // namespace morvanehost
