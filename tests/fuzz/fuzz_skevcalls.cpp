@@ -21,16 +21,14 @@
 #include "pelmar005_64/textodevice.h"
 
 #include "fuzzsupport.h"
+#include "modulestatefuzz.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QSettings>
-#include <QtEndian>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -110,20 +108,6 @@ struct Model {
 
 Model* model = nullptr;
 
-constexpr char kMagic[8] = {'K', 'V', 'S', 'T', 'A', 'T', 'E', '\0'};
-
-QByteArray stateFile(const std::uint8_t* data, std::size_t size) {
-    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (input.startsWith(QByteArray(kMagic, 8)) || input.isEmpty()) return input;
-    const QByteArray payload = input.mid(1);
-    QByteArray header(8 + 4 + 1 + 8, '\0');
-    auto* h = reinterpret_cast<uchar*>(header.data());
-    std::memcpy(h, kMagic, 8);
-    qToLittleEndian<quint32>(kavoro::StateArchive::layout_, h + 8);
-    h[12] = uchar(input[0]) & 1;
-    qToLittleEndian<quint64>(quint64(payload.size()), h + 13);
-    return header + QCryptographicHash::hash(payload, QCryptographicHash::Sha1) + payload;
-}
 
 } // namespace
 
@@ -134,17 +118,5 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes = stateFile(data, size);
-    const QByteArray before = model->save();
-    try {
-        model->restore(bytes);
-    } catch (const kavoro::Exception&) {
-        model->restore(before);
-        if (model->save() != before) fraxofuzz::fail("a refused state was not undone");
-        return 0;
-    }
-    const QByteArray after = model->save();
-    model->restore(after);
-    if (model->save() != after) fraxofuzz::fail("a restored state does not save to the same bytes");
-    return 0;
+    return modulestatefuzz::checkRestore(*model, data, size);
 }

@@ -10,32 +10,16 @@
 #include "ostrel005_64/exception.h"
 
 #include "fuzzsupport.h"
+#include "modulestatefuzz.h"
 
-#include <QCryptographicHash>
-#include <QtEndian>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
 storefuzz::Model* model = nullptr;
 
-constexpr char kMagic[8] = {'K', 'V', 'S', 'T', 'A', 'T', 'E', '\0'};
-
-QByteArray stateFile(const std::uint8_t* data, std::size_t size) {
-    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (input.startsWith(QByteArray(kMagic, 8)) || input.isEmpty()) return input;
-    const QByteArray payload = input.mid(1);
-    QByteArray header(8 + 4 + 1 + 8, '\0');
-    auto* h = reinterpret_cast<uchar*>(header.data());
-    std::memcpy(h, kMagic, 8);
-    qToLittleEndian<quint32>(kavoro::StateArchive::layout_, h + 8);
-    h[12] = uchar(input[0]) & 1;
-    qToLittleEndian<quint64>(quint64(payload.size()), h + 13);
-    return header + QCryptographicHash::hash(payload, QCryptographicHash::Sha1) + payload;
-}
 
 } // namespace
 
@@ -47,21 +31,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes = stateFile(data, size);
-    const QByteArray before = model->save();
-    const QByteArray storeBefore = model->storeContents();
-    try {
-        model->restore(bytes);
-    } catch (const kavoro::Exception&) {
-        model->restore(before);
-        if (model->save() != before || model->storeContents() != storeBefore)
-            fraxofuzz::fail("a refused state was not undone");
-        return 0;
-    }
-    const QByteArray after = model->save();
-    const QByteArray storeAfter = model->storeContents();
-    model->restore(after);
-    if (model->save() != after || model->storeContents() != storeAfter)
-        fraxofuzz::fail("a restored state does not save to the same bytes");
-    return 0;
+    return modulestatefuzz::checkRestore(*model, data, size,
+                                         [](storefuzz::Model& m) { return m.storeContents(); });
 }
