@@ -276,12 +276,13 @@ void CMAT::modifyDefault(const QString& type, const QString& model, const Proper
         }
     };
     for (CMATEntry* slot : std::as_const(defaults_)) {
-        for (const auto& [property, value] : properties)
-            attempt([&] { applyProperty(*slot->model, property, value, propertyMessage); });
-        for (const auto& [property, inherit] : inheritance)
-            attempt([&] { applyInheritance(*slot->model, property, inherit); });
-        for (const auto& [method, arguments] : methods)
-            attempt([&] { applyMethod(*slot->model, method, arguments, slot->methods); });
+        // Each pair is taken by reference, not by structured binding: the lambdas capture it.
+        for (const auto& item : properties)
+            attempt([&] { applyProperty(*slot->model, item.first, item.second, propertyMessage); });
+        for (const auto& item : inheritance)
+            attempt([&] { applyInheritance(*slot->model, item.first, item.second); });
+        for (const auto& item : methods)
+            attempt([&] { applyMethod(*slot->model, item.first, item.second, slot->methods); });
     }
 }
 
