@@ -67,8 +67,10 @@ signals:
 
 class FakeKernelCommunication : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool testMode MEMBER testMode)
 public:
     QList<int> keys;
+    bool testMode = false;
 
 public slots:
     void returnKey(Qt::Key key) { keys << key; }

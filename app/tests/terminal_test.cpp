@@ -13,6 +13,7 @@
 #include "framework/src/terminalpage.h"
 #include "framework/src/textoutput.h"
 
+#include "gravik005_64/application.h"
 #include "gravik005_64/filelistmodel.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/mainwindow.h"
@@ -28,10 +29,12 @@
 #include <QSpinBox>
 #include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -432,6 +435,44 @@ TEST(ConsolePage, TypedLinesGoToTheTextChannelAndOutputComesBackTyped) {
     f.run();
     EXPECT_TRUE(fraxotest::dialogs().transcript().isEmpty());
     EXPECT_TRUE(f.console().endsWith(QStringLiteral("*** quiet\n")));
+}
+
+// In the automatic test mode an unexpected error is appended to the test log and ends the
+// event loop with -1, without a box; an expected one only goes to the console.
+TEST(ConsolePage, AnUnexpectedErrorInTestModeGoesToTheTestLogAndEndsTheLoop) {
+    PageFixture f;
+    const QString logPath = Application::autotestLogPath();
+    EXPECT_TRUE(logPath.endsWith(QStringLiteral("//autotest.log")));
+    QFile::remove(logPath);
+    f.kernel.testMode = true;
+    emit f.kernel.errorSignal(QStringLiteral("announced"), 0, QString(), true);
+    f.run();
+    EXPECT_FALSE(QFile::exists(logPath));
+
+    // The log of earlier runs is kept: the error is appended.
+    {
+        QFile earlier(logPath);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier run\r\n");
+    }
+    QEventLoop loop;
+    QTimer::singleShot(0, &f.kernel, [&] { emit f.kernel.errorSignal(QStringLiteral("boom"), 0, QString(), false); });
+    QTimer::singleShot(5000, &loop, [&] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), -1);
+    // The application's end of loop holds for every later loop until the main loop runs again:
+    // run it once so that the tests after this one have their loops back.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+
+    EXPECT_TRUE(fraxotest::dialogs().transcript().isEmpty()) << fraxotest::dialogs().transcript().toStdString();
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()),
+              QStringLiteral("earlier run\r\n\r\n------------------\r\n") + Application::getDialogTitle() +
+                  QStringLiteral(" Error: \r\nboom\r\n"));
+    log.close();
+    QFile::remove(logPath);
+    EXPECT_TRUE(f.console().endsWith(QStringLiteral("*** announced\n*** boom\n"))) << f.console().toStdString();
 }
 
 TEST(ConsolePage, ListingWithinTheLimitIsWrittenToTheConsoleWhenItEnds) {

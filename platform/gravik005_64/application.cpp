@@ -17,6 +17,13 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 Application::~Application() = default;
 
+namespace {
+// Taken while the program loads, before anything can change the current folder.
+const QString autotestLog = QDir::currentPath() + QStringLiteral("//autotest.log");
+} // namespace
+
+QString Application::autotestLogPath() { return autotestLog; }
+
 QString Application::getDialogTitle() {
     if (!dialogTitle().isEmpty()) return dialogTitle();
     return QCoreApplication::applicationName();

@@ -25,6 +25,11 @@ public:
     static QString getDialogTitle();
     static void setDialogTitle(const QString& title);
 
+    // The automatic test log: the folder the process started in followed by "//autotest.log",
+    // taken once at program start.  The console page appends unexpected errors to it in the
+    // automatic test mode.
+    static QString autotestLogPath();
+
     // Copies each folder, with everything in it, into target under the folder's own name;
     // a file already there is replaced.  Links are neither followed nor written through.
     // message titles a progress report (none is shown: the copies are small).  False at the

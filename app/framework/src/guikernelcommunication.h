@@ -37,6 +37,8 @@ public:
 class GuiKernelCommunication : public QObject, public kavoro::IKernelCommunication {
     Q_OBJECT
     Q_INTERFACES(kavoro::IKernelCommunication)
+    // Read by the console page, which knows the bridge only as an object.
+    Q_PROPERTY(bool testMode MEMBER testMode)
 public:
     GuiKernelCommunication(QObject* parent, GuiProgram* program);
     ~GuiKernelCommunication() override;

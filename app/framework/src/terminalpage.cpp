@@ -13,6 +13,8 @@
 #include "gravik005_64/mainwindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QSettings>
@@ -71,6 +73,7 @@ TerminalPage::~TerminalPage() {
 
 void TerminalPage::connectBridge(QObject* bridge, QObject* textChannel, QObject* kernelCommunication,
                                  QAction* stop) {
+    kernelCommunication_ = kernelCommunication;
     connect(this, SIGNAL(myReturnPressed(QString)), textChannel, SLOT(pushCommand(QString)));
     connect(prompt_, SIGNAL(keyPressed(Qt::Key)), kernelCommunication, SLOT(returnKey(Qt::Key)));
     connect(this, SIGNAL(visibleRows(int)), textChannel, SLOT(setPageLength(int)));
@@ -144,8 +147,23 @@ void TerminalPage::warningOutput(const QString& qs) { output_->warningOutput(qs)
 
 void TerminalPage::errorOutput(const QString& qs, int, const QString&, bool expected) {
     output_->errorOutput(qs);
-    if (!expected && errorDialog_)
-        critical(messageParent(), Application::getDialogTitle() + QStringLiteral(" Command Processing Error"), qs);
+    if (expected) return;
+    const QString title = Application::getDialogTitle() + QStringLiteral(" Command Processing Error");
+    if (kernelCommunication_ && kernelCommunication_->property("testMode").toBool()) {
+        // An automatic test ends at its first unexpected error, which goes to the test log;
+        // only when the log cannot be written is it shown instead.
+        QFile log(Application::autotestLogPath());
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            log.write("\r\n------------------\r\n");
+            log.write((Application::getDialogTitle() + QStringLiteral(" Error: \r\n") + qs + QStringLiteral("\r\n")).toUtf8());
+            log.close();
+            QCoreApplication::exit(-1);
+            return;
+        }
+        critical(messageParent(), title, qs);
+        return;
+    }
+    if (errorDialog_) critical(messageParent(), title, qs);
 }
 
 void TerminalPage::paginationOn(const QString& name) {

@@ -112,6 +112,7 @@ private:
     void updateTitle();
     void ensureListingPage();
 
+    QPointer<QObject> kernelCommunication_; // the bridge's, not owned
     Prompt* prompt_;      // Qt child
     TextOutput* output_;  // Qt child
     bool moveLists_ = true;
