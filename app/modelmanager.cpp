@@ -5,6 +5,7 @@
 
 #include "appglobals.h"
 #include "dialogs/addperftunnelresolutiondlg.h"
+#include "dialogs/batchsimulationguiitem.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/exportdialogs.h"
 #include "dialogs/createexportgriddlg.h"
@@ -890,6 +891,7 @@ void ModelManager::onBatchSimulate() {
                 &BatchSimulationItemsDlg::onSimulationStatusChanged);
         connect(batchDialog_, &BatchSimulationItemsDlg::batchSimulationDone, this, &ModelManager::onBatchSimulationDone);
         batchDialog_->setModal(false);
+        batchDialog_->table()->setSetupPageSource(setupPage_);
     }
     batchDialog_->initOutputNames(fieldUnits, matrixFlow);
     emit updateModelData();

@@ -15,6 +15,7 @@
 // Its verification errors, the kernel's messages and the sink's information and warnings go
 // to a log handed out in blocks through batchStatus, not to message boxes.
 
+#include "dialogs/setuppageswitches.h"
 #include "kerneloutput.h"
 
 #include "modeldata/domains.h"
@@ -68,6 +69,9 @@ public:
     // Where the run options come from; without a source runs keep the solver's settings and
     // a restore takes the thread count from the settings store.
     void setRunOptions(std::function<RunOptions()> source) { runOptions_ = std::move(source); }
+    // Where the batch step dialog reads the set-up page's switches; without a source it reads
+    // them as a program without a set-up page would.
+    void setSetupPageSource(SetupPageSource source) { setupPage_ = std::move(source); }
     // Who writes and reads the page state (".prj"); without them no page-state file is
     // written or read.
     void setPageStateStore(std::function<void(QDataStream&)> save, std::function<void(QDataStream&)> restore) {
@@ -268,6 +272,7 @@ private:
 
     QWidget* dialogParent_;  // borrowed; may be null
     std::function<RunOptions()> runOptions_;
+    SetupPageSource setupPage_;
     std::function<void(QDataStream&)> savePageState_;
     std::function<void(QDataStream&)> restorePageState_;
     bool changed_ = false;

@@ -30,6 +30,7 @@
 #include "modeldata/modeldata.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -785,6 +786,19 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
         o.sampling = w->histSamplingInterval();
         o.autoSave = w->autoSave();
         return o;
+    });
+    m->setSetupPageSource([w] {
+        SetupPageSwitches page;
+        const QWidget* setup = w->setupPage();
+        const auto checked = [setup](const char* name) {
+            const auto* box = setup->findChild<QCheckBox*>(QLatin1String(name));
+            return box != nullptr && box->isChecked();
+        };
+        if (setup == nullptr) return page;
+        page.present = true;
+        page.fieldUnits = checked("useFieldUnitsChk");
+        page.allowApertureChange = checked("allowApertureChangeCbx");
+        return page;
     });
     m->setPageStateStore([w](QDataStream& stream) { w->saveWindowState(stream, false); },
                          [w](QDataStream& stream) { w->restoreWindowState(stream); });

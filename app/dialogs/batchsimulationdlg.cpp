@@ -4,7 +4,6 @@
 
 #include "dialogs/resolutioneditordlg.h"
 #include "dialogs/jointlabels.h"
-#include "setup/zvgui.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
@@ -32,11 +31,6 @@ void selectExactly(QComboBox* box, const QString& name) {
     if (index >= 0) box->setCurrentIndex(index);
 }
 
-// A check box of the set-up page, or none while the page does not exist.
-QCheckBox* setupPageCheckBox(const char* name) {
-    return ZvGui::global_ != nullptr ? ZvGui::global_->findChild<QCheckBox*>(QString::fromLatin1(name)) : nullptr;
-}
-
 QString rangeText(const QDoubleValidator* v) {
     return QStringLiteral("%1 to %2").arg(v->bottom(), 0, 'g', 6).arg(v->top(), 0, 'g', 6);
 }
@@ -60,9 +54,9 @@ QString BatchSimulationDlg::browseForFile(QWidget* parent, const QString& filter
 }
 
 BatchSimulationDlg::BatchSimulationDlg(voduzavavedur::ModelData* model, voduzavavedur::BatchSimulationData* step,
-                                       bool fieldUnits, QWidget* parent)
+                                       bool fieldUnits, SetupPageSwitches page, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::BatchSimulationDlgClass>()), model_(model), step_(step),
-      fieldUnits_(fieldUnits), domains_(*step->resetLattice.resolutionSpecifications) {
+      fieldUnits_(fieldUnits), page_(page), domains_(*step->resetLattice.resolutionSpecifications) {
     // From here on the slots are bound by object name: every later change of a switch runs
     // its rule, whether the user or the loading made it.
     ui_->setupUi(this);
@@ -89,8 +83,8 @@ BatchSimulationDlg::BatchSimulationDlg(voduzavavedur::ModelData* model, voduzava
                                                "Filter by crack creation simulation time: Minimum (min.)"));
     ui_->filterFluidElemEndTimeLb->setText(units("Maximum (secs)", "Maximum (min)"));
     // The aperture cap follows the set-up page's own unit switch.
-    if (const QCheckBox* pageUnits = setupPageCheckBox("useFieldUnitsChk"))
-        ui_->apertureCapGb->setTitle(pageUnits->isChecked()
+    if (page_.present)
+        ui_->apertureCapGb->setTitle(page_.fieldUnits
                                          ? QStringLiteral("Aperture cap for conductivity computation (in)")
                                          : QStringLiteral("Aperture cap for conductivity computation (m)"));
 
@@ -639,8 +633,7 @@ void BatchSimulationDlg::on_outputMicrocrackCbx_toggled(bool on) {
     const bool subGrid = on && f.useSubGridCkb->isChecked();
     f.connectivityThresholdLbl->setEnabled(subGrid);
     f.connectivityThresholdDsb->setEnabled(subGrid);
-    if (const QCheckBox* aperture = setupPageCheckBox("allowApertureChangeCbx"))
-        f.apertureCapGb->setEnabled(on && aperture->isChecked());
+    if (page_.present) f.apertureCapGb->setEnabled(on && page_.allowApertureChange);
     on_outputMicrocracksUsingGridCbx_toggled(on && f.outputMicrocracksUsingGridCbx->isChecked());
 }
 

@@ -11,6 +11,8 @@
 
 #include "modeldata/domains.h"
 
+#include "dialogs/setuppageswitches.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -30,9 +32,10 @@ struct BatchSimulationData;
 class BatchSimulationDlg : public QDialog {
     Q_OBJECT
 public:
-    // model (read only) and step are borrowed; fieldUnits selects the unit texts.
+    // model (read only) and step are borrowed; fieldUnits selects the unit texts; page holds the
+    // set-up page's switches at the moment the dialog opens.
     BatchSimulationDlg(voduzavavedur::ModelData* model, voduzavavedur::BatchSimulationData* step, bool fieldUnits,
-                       QWidget* parent);
+                       SetupPageSwitches page, QWidget* parent);
     ~BatchSimulationDlg() override;
 
     Ui::BatchSimulationDlgClass& form() { return *ui_; }
@@ -94,6 +97,7 @@ private:
     voduzavavedur::ModelData* model_;            // borrowed, read only
     voduzavavedur::BatchSimulationData* step_;   // borrowed; written only by Save
     bool fieldUnits_;
+    SetupPageSwitches page_;
     std::vector<voduzavavedur::ResolutionSpecification> domains_;  // edited copy of the step's list
     QDoubleValidator* maxFluidTimeStepValidator_ = nullptr;      // owned by its line edit
     QDoubleValidator* pressureDropValidator_ = nullptr;          // owned by its line edit

@@ -135,7 +135,7 @@ void BatchSimulationGuiItem::add() {
         step.postProcess.setOutputMcGridExtent(box);
         r.importProppantExtent = box;
     }
-    BatchSimulationDlg dialog(model_, &step, fieldUnits_, view_);
+    BatchSimulationDlg dialog(model_, &step, fieldUnits_, readSetupPage(setupPage_), view_);
     if (dialog.exec() != QDialog::Accepted) return;
     appendRow(step);
     batch_->items.push_back(step);
@@ -146,7 +146,7 @@ void BatchSimulationGuiItem::editRow(const QModelIndex& index) {
     const int row = index.row();
     if (row < 0 || row >= count()) return;
     BatchSimulationData copy = batch_->items[static_cast<std::size_t>(row)];
-    BatchSimulationDlg dialog(model_, &copy, fieldUnits_, view_);
+    BatchSimulationDlg dialog(model_, &copy, fieldUnits_, readSetupPage(setupPage_), view_);
     if (dialog.exec() != QDialog::Accepted) return;
     batch_->items[static_cast<std::size_t>(row)] = copy;
     setRow(row, copy);

@@ -5,6 +5,7 @@
 // touched.  A double click edits a step in the step dialog.  Like every table of the program it
 // is a GuiItem, whose model, view and unit flag it uses.
 
+#include "dialogs/setuppageswitches.h"
 #include "setup/guiitem.h"
 
 #include <QDateTime>
@@ -34,6 +35,8 @@ public:
     void setView(QWidget* view) override;
     // Appends one row per step, in list order, without clearing first.
     void populate() override;
+    // Where the step dialog reads the set-up page's switches each time it opens.
+    void setSetupPageSource(SetupPageSource source) { setupPage_ = std::move(source); }
     void setFlags(bool fieldUnits, bool matrixFlow) {
         setFieldUnits(fieldUnits);
         matrixFlow_ = matrixFlow;
@@ -75,5 +78,6 @@ private:
 
     voduzavavedur::BatchSimulation* batch_;  // borrowed
     bool matrixFlow_;
+    SetupPageSource setupPage_;
     QStandardItemModel* itemModel_ = nullptr;  // the view's model, owned by the view
 };

@@ -305,6 +305,47 @@ TEST(BatchStepDialog, EachFailedCheckWarnsKeepsTheDialogOpenAndTheStepUntouched)
     closeBatchWindow();
 }
 
+// The aperture cap of the post-process tab follows the set-up page's switches as they are when
+// the dialog opens, also when the page changed while the batch window stayed open.
+TEST(BatchStepDialog, TheApertureCapFollowsTheSetupPageWhenTheDialogOpens) {
+    ZvMainWindow& w = window();
+    trigger(w.newDatasetAction);
+    auto* allow = child<QCheckBox>(w, "allowApertureChangeCbx");
+    auto* fieldUnits = child<QCheckBox>(w, "useFieldUnitsChk");
+    if (!allow->isChecked()) allow->setChecked(true);
+    ASSERT_FALSE(fieldUnits->isChecked());
+    BatchSimulationData step;
+    step.description = QStringLiteral("cap");
+    step.postProcess.setOutputMicrocracks(true);
+    QTableView* view = openBatchWindowOn({step});
+
+    struct Seen {
+        bool enabled = false;
+        QString title;
+    } seen;
+    const auto look = [&seen](BatchSimulationDlg& d) {
+        seen.enabled = child<QGroupBox>(d, "apertureCapGb")->isEnabled();
+        seen.title = child<QGroupBox>(d, "apertureCapGb")->title();
+        click(child<QPushButton>(d, "cancelBt"));
+    };
+    whenModal<BatchSimulationDlg>(look);
+    doubleClickRow(view, 0);
+    EXPECT_TRUE(seen.enabled);
+    EXPECT_EQ(seen.title, QStringLiteral("Aperture cap for conductivity computation (m)"));
+
+    click(fieldUnits);
+    allow->setChecked(false);
+    ASSERT_FALSE(allow->isChecked());
+    whenModal<BatchSimulationDlg>(look);
+    doubleClickRow(view, 0);
+    EXPECT_FALSE(seen.enabled);
+    EXPECT_EQ(seen.title, QStringLiteral("Aperture cap for conductivity computation (in)"));
+
+    click(fieldUnits);
+    allow->setChecked(true);
+    closeBatchWindow();
+}
+
 TEST(BatchStepDialog, FieldUnitsRelabelWithoutConvertingAndTheDomainsChangeOnlyWhenSaved) {
     ZvMainWindow& w = window();
     trigger(w.newDatasetAction);
