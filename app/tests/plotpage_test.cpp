@@ -1165,7 +1165,7 @@ TEST_F(PlotPages, DxfFileReadsBackIntoTheItemsLayer) {
 
 TEST_F(PlotPages, DxfTargetTurnsEachPrimitiveKindIntoItsEntities) {
     // Five vertices around a pentagon-like path (enough for every kind), then what OpenGL
-    // would draw of them: 5 points (POINT entities, which the reader passes over); lines 2 segments (the fifth vertex is left over);
+    // would draw of them: points nothing (the target writes no point entity); lines 2 segments (the fifth vertex is left over);
     // a loop one closed polyline; a strip 4 segments; triangles 1 (two left over); a
     // triangle strip 3; a fan and a polygon 3 each; quads 1; a quad strip 1 (a fifth vertex
     // completes no second quad).
@@ -1196,9 +1196,8 @@ TEST_F(PlotPages, DxfTargetTurnsEachPrimitiveKindIntoItsEntities) {
         QFile in(file);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text));
         const QString text = QString::fromLatin1(in.readAll());
-        EXPECT_EQ(text.count(QStringLiteral("  0\nPOINT\n  8\nkind0\n  10\n")), 5);
-        EXPECT_EQ(text.count(QStringLiteral("POINT\n")), 5);
-        EXPECT_TRUE(text.contains(QStringLiteral("POINT\n  8\nkind0\n  10\n0.5\n  20\n2\n  30\n0\n")));
+        EXPECT_FALSE(text.contains(QStringLiteral("POINT\n")));
+        EXPECT_FALSE(text.contains(QStringLiteral("\nkind0\n")));
     }
     voduzavavedur::DXFData data;
     voduzavavedur::DXFReader reader;

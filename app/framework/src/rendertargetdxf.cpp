@@ -66,10 +66,7 @@ void RenderTargetDXF::setVertex(const kavoro::DVect& p) {
     ++cycleCount_;
     const kavoro::DVect* P = last_;
     switch (kind_) {
-    case Points:
-        startEntity("POINT");
-        corner(0, p);
-        break;
+    // Points have no entity of their own in the drawing: they are left out.
     case Lines:
         if (cycleCount_ == 2) {
             cycleCount_ = 0;
