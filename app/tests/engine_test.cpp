@@ -412,6 +412,9 @@ TEST_F(EngineWindowTest, TheEngineRunsOnTheKernelThreadAfterTheHandShakes) {
     ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
     EXPECT_EQ(bridge().textIO()->executeAction()->text(), QStringLiteral("Execute"));
     EXPECT_TRUE(dialogs->asked().empty()) << dialogs->transcript().toStdString();
+    // The title names the engine after the program.
+    EXPECT_TRUE(theWindow->generateWindowTitle().contains(QStringLiteral(" (64bit) morvanehost")))
+        << theWindow->generateWindowTitle().toStdString();
 }
 
 // The console's file kinds carry the engine's prefix: the files the window opens through the

@@ -11,6 +11,7 @@
 #include "framework/src/legend.h"
 #include "framework/src/progressfile.h"
 #include "framework/src/dockstate.h"
+#include "framework/src/guisettings.h"
 #include "gravik005_64/guimodule.h"
 #include "framework/src/copyappdatadialog.h"
 #include "framework/src/promptdialog.h"
@@ -241,6 +242,41 @@ TEST(ProjectFile, SavedProjectOpensAgainAndDamagedFilesOpenNothing) {
         EXPECT_TRUE(w.projectFileName().isEmpty()) << c.what;
     }
     w.closeProject();
+}
+
+// Saving the project under a new name and closing it move the log to a file named after the
+// project (then after the program) in the working folder; Save Project is offered only while a
+// project file is open.
+TEST(ProjectFile, SaveAsAndCloseMoveTheLogAndSaveIsOfferedOnlyWithAProject) {
+    ZvMainWindow& w = window();
+    ASSERT_NE(didodave::GuiSettings::global_, nullptr);
+    const didodave::EngineSwitches before = didodave::GuiSettings::global_->switches();
+    QAction* save = nullptr;
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("&Save Project")) save = a;
+    ASSERT_NE(save, nullptr);
+    QTemporaryDir dir;
+    w.closeProject();
+    w.setWindowModified(false);
+    dialogs().clear();
+    dialogs().answerFile(dir.filePath(QStringLiteral("study")));
+    ASSERT_TRUE(w.onFileSaveAs()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(w.projectFileName(), dir.filePath(QStringLiteral("study.prj")));
+    EXPECT_TRUE(didodave::GuiSettings::global_->switches().log);
+    EXPECT_EQ(didodave::GuiSettings::global_->switches().logFile, QDir::current().absoluteFilePath(QStringLiteral("study.log")));
+    EXPECT_TRUE(save->isEnabled());
+
+    w.onFileClose();
+    EXPECT_TRUE(w.projectFileName().isEmpty());
+    EXPECT_EQ(didodave::GuiSettings::global_->switches().logFile, QDir::current().absoluteFilePath(QStringLiteral("Fraxo.log")));
+    EXPECT_FALSE(save->isEnabled());
+
+    // A cancelled file dialog saves nothing and leaves the log where it was.
+    dialogs().clear();
+    dialogs().answerFile(QString());
+    EXPECT_FALSE(w.onFileSaveAs());
+    EXPECT_EQ(didodave::GuiSettings::global_->switches().logFile, QDir::current().absoluteFilePath(QStringLiteral("Fraxo.log")));
+    didodave::GuiSettings::global_->setSwitches(before);
 }
 
 // A project whose dock arrangement is damaged opens without its layout, with one warning; a

@@ -10,6 +10,7 @@
 #include "copyappdatadialog.h"
 #include "promptdialog.h"
 #include "guiinterface.h"
+#include "guisettings.h"
 #include "guikernelcommunication.h"
 #include "guitextio.h"
 #include "printpage.h"
@@ -339,6 +340,7 @@ QString KavoroMainWindow::generateWindowTitle() {
     KavoroApplication* app = KavoroApplication::instance();
     QString title = app != nullptr ? app->programTitle(true).toUpper() : QString();
     title += QStringLiteral(" (64bit)");
+    if (!engineName_.isEmpty()) title += QLatin1Char(' ') + engineName_;
     const QString base = QFileInfo(projectFile_).baseName();
     if (!projectFile_.isEmpty() && !base.isEmpty()) {
         if (!title.isEmpty()) title += QStringLiteral(" -- ");
@@ -363,9 +365,11 @@ int KavoroMainWindow::tools() {
 }
 
 void KavoroMainWindow::checkProjectActions() {
+    // While the engine works through commands no project may be replaced or written.
+    const bool processing = GuiInterface::isProcessing();
     for (QAction* a : {newProjectAction_, openProjectAction_, saveProjectAsAction_, closeProjectAction_})
-        if (a != nullptr) a->setEnabled(true);
-    if (saveProjectAction_ != nullptr) saveProjectAction_->setEnabled(!projectFile_.isEmpty());
+        if (a != nullptr) a->setEnabled(!processing);
+    if (saveProjectAction_ != nullptr) saveProjectAction_->setEnabled(!processing && !projectFile_.isEmpty());
 }
 
 // ---- Page and edit commands ----
@@ -1175,6 +1179,16 @@ bool KavoroMainWindow::querySaveChanges() {
 
 namespace {
 QString projectFilter() { return QStringLiteral("%1 Project Files (*.prj)").arg(projectName()); }
+
+// The log follows the project: "<name>.log" in the working folder, switched on, where name is
+// the project file's base name (or the program's name once no project is open).
+void redirectLog(const QString& name) {
+    if (GuiSettings::global_ == nullptr) return;
+    EngineSwitches switches = GuiSettings::global_->switches();
+    switches.logFile = QDir::current().absoluteFilePath(name + QStringLiteral(".log"));
+    switches.log = true;
+    GuiSettings::global_->setSwitches(switches);
+}
 } // namespace
 
 QString KavoroMainWindow::openProjectFilter() const { return projectFilter(); }
@@ -1188,6 +1202,7 @@ void KavoroMainWindow::onFileNew() {
     if (name.isEmpty()) return;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".prj");
     saveProject(name, true);
+    redirectLog(QFileInfo(name).baseName());
 }
 
 void KavoroMainWindow::onFileOpen() {
@@ -1210,12 +1225,15 @@ bool KavoroMainWindow::onFileSaveAs() {
         projectFilter() + QStringLiteral(";;Any File (*)"));
     if (name.isEmpty()) return false;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".prj");
-    return saveProject(name, true);
+    if (!saveProject(name, true)) return false;
+    redirectLog(QFileInfo(name).baseName());
+    return true;
 }
 
 void KavoroMainWindow::onFileClose() {
     if (querySaveChanges()) return;
     closeProject();
+    redirectLog(projectName());
 }
 
 void KavoroMainWindow::openLastProject() {
