@@ -1698,12 +1698,48 @@ TEST(ThumbWheels, StepsWrapAroundTheRangeOrStopAtItsEnds) {
     didodave::ThumbWheel* wheel = combo.wheel();
     const QPoint start(10, wheel->height() / 2);
     QTest::mousePress(wheel, Qt::LeftButton, {}, start);
-    QTest::mouseMove(wheel, start + QPoint(10 * didodave::ThumbWheel::kPixelsPerStep, 0));
-    QTest::mouseRelease(wheel, Qt::LeftButton, {}, start + QPoint(10 * didodave::ThumbWheel::kPixelsPerStep, 0));
+    const QPoint end = start + QPoint(int(std::ceil(10 * wheel->pixelsPerStep())), 0);
+    QTest::mouseMove(wheel, end);
+    QTest::mouseRelease(wheel, Qt::LeftButton, {}, end);
     int total = 0;
     for (const QList<QVariant>& step : spy) total += step.at(0).toInt();
     EXPECT_EQ(total, 2);
     EXPECT_EQ(wheel->value(), 2);
+}
+
+// The wheel of a thumb wheel is geared: it turns three times over its range of 200, so a drag of
+// one circumference (π times the visible face) moves the view by 200 / 3 steps whatever the
+// length the layout gives the wheel, in moves of any size; dragging back turns it back.
+TEST(ThumbWheels, ADragOfOneCircumferenceMovesAThirdOfTheRange) {
+    for (const int width : {200, 420}) {
+        SCOPED_TRACE(width);
+        didodave::ComboThumb combo(Qt::Horizontal, QStringLiteral("Test"));
+        combo.resize(width, 30);
+        combo.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+        didodave::ThumbWheel* wheel = combo.wheel();
+        EXPECT_DOUBLE_EQ(wheel->transmissionRatio(), 3.0);
+        const double circumference = M_PI * wheel->width();
+        QSignalSpy spy(&combo, &didodave::ComboThumb::incremented);
+        const auto drag = [&](double pixels) {
+            // Press in the middle and move in pieces of 7 pixels, as a hand does.
+            const QPoint start(wheel->width() / 2, wheel->height() / 2);
+            QTest::mousePress(wheel, Qt::LeftButton, {}, start);
+            const int sign = pixels < 0 ? -1 : 1;
+            int done = 0;
+            while (done < std::abs(int(pixels))) {
+                done = std::min(done + 7, std::abs(int(pixels)));
+                QTest::mouseMove(wheel, start + QPoint(sign * done, 0));
+            }
+            QTest::mouseRelease(wheel, Qt::LeftButton, {}, start + QPoint(sign * done, 0));
+            int total = 0;
+            for (const QList<QVariant>& step : spy) total += step.at(0).toInt();
+            spy.clear();
+            return total;
+        };
+        EXPECT_EQ(drag(circumference), 66);  // 200 / 3 steps, the last one not completed
+        EXPECT_EQ(drag(-circumference), -66);
+    }
 }
 
 // With the shared sketch mode on, the page draws its sketch while the ball or a thumb wheel is

@@ -162,16 +162,27 @@ void ThumbWheel::turn(int steps, Qt::KeyboardModifiers modifiers) {
         value_ = v;
     }
     if (change == 0) return;
-    phase_ = (phase_ + change * kPixelsPerStep) % 8;
+    phase_ = (phase_ + int(std::lround(change * pixelsPerStep()))) % 8;
     update();
     emit incremented(change, modifiers);
+}
+
+void ThumbWheel::setTransmissionRatio(double ratio) {
+    if (ratio > 0.0 && std::isfinite(ratio)) ratio_ = ratio;
+}
+
+double ThumbWheel::pixelsPerStep() const {
+    const int length = std::max(1, orientation_ == Qt::Horizontal ? width() : height());
+    const int range = std::max(1, maximum_ - minimum_);
+    return std::max(1.0, M_PI * length * ratio_ / range);
 }
 
 QSize ThumbWheel::sizeHint() const { return orientation_ == Qt::Horizontal ? QSize(80, 18) : QSize(18, 80); }
 
 void ThumbWheel::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    const QPoint p = event->position().toPoint();
+    const QPointF p = event->position();
+    dragging_ = true;
     pressed_ = orientation_ == Qt::Horizontal ? p.x() : p.y();
     modifiers_ = event->modifiers();
     emit sliderPressed(true, modifiers_);
@@ -179,21 +190,22 @@ void ThumbWheel::mousePressEvent(QMouseEvent* event) {
 }
 
 void ThumbWheel::mouseReleaseEvent(QMouseEvent* event) {
-    if (pressed_ < 0) return;
-    pressed_ = -1;
+    if (!dragging_) return;
+    dragging_ = false;
     emit sliderPressed(false, modifiers_);
     modifiers_ = Qt::NoModifier;
     event->accept();
 }
 
 void ThumbWheel::mouseMoveEvent(QMouseEvent* event) {
-    if (pressed_ < 0) return;
-    const QPoint p = event->position().toPoint();
-    const int along = orientation_ == Qt::Horizontal ? p.x() : -p.y();
-    const int start = orientation_ == Qt::Horizontal ? pressed_ : -pressed_;
-    const int steps = (along - start) / kPixelsPerStep;
+    if (!dragging_) return;
+    const QPointF p = event->position();
+    const double pixels = pixelsPerStep();
+    // Right and up turn the value up.
+    const double moved = orientation_ == Qt::Horizontal ? p.x() - pressed_ : pressed_ - p.y();
+    const int steps = int(moved / pixels);
     if (steps == 0) return;
-    pressed_ += orientation_ == Qt::Horizontal ? steps * kPixelsPerStep : -steps * kPixelsPerStep;
+    pressed_ += orientation_ == Qt::Horizontal ? steps * pixels : -steps * pixels;
     turn(steps, event->modifiers());
 }
 
@@ -238,6 +250,9 @@ ComboThumb::ComboThumb(Qt::Orientation orientation, const QString& label, QWidge
         button->setFixedSize(side, side);
     }
     wheel_ = new ThumbWheel(orientation, this);
+    wheel_->setRange(-100, 100);
+    wheel_->setWrapsAround(true);
+    wheel_->setTransmissionRatio(3.0);
     label_ = new QLabel(label, this);
     // A horizontal wheel is named on its left, a vertical one underneath.
     if (orientation != Qt::Vertical) layout->addWidget(label_);

@@ -74,8 +74,13 @@ class ThumbWheel : public QWidget {
 public:
     ThumbWheel(Qt::Orientation orientation, QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    // Pixels of drag per step.
-    static constexpr int kPixelsPerStep = 4;
+    // The wheel turns transmissionRatio times (at 1 at first) while its value runs through the
+    // whole range: a drag of one circumference of the wheel, whose visible face is its
+    // diameter, moves the value by the range's width divided by the ratio.
+    void setTransmissionRatio(double ratio);
+    double transmissionRatio() const { return ratio_; }
+    // Pixels of drag per step, from the wheel's length, the range and the ratio.
+    double pixelsPerStep() const;
 
     // The wheel's value runs from minimum to maximum (-100 to 100 at first).  Wrapping around
     // (on at first) carries it from one end to the other, so that the wheel turns without end;
@@ -113,7 +118,9 @@ private:
     Qt::Orientation orientation_;
     int minimum_ = -100, maximum_ = 100, value_ = 0;
     bool wraps_ = true;
-    int pressed_ = -1;  // coordinate along the wheel at the last step; -1 when not pressed
+    double ratio_ = 1.0;
+    bool dragging_ = false;  // a left-button drag is in progress
+    double pressed_ = 0.0;   // coordinate along the wheel at the last step of the drag
     int phase_ = 0;     // ridges' offset, so the wheel looks turned
     Qt::KeyboardModifiers modifiers_;
 };
