@@ -124,9 +124,13 @@ Command::ProcessCode CMATCommand::processCommand(Parse& parse) {
         return NotProcessed;
     switch (which) {
     case 1: {
+        // Slots are numbered from 1: the model state keeps no slot 0, so one made here would
+        // be lost at the next restore.
         unsigned index = 0;
         bool insert = false;
-        if (cmatIndex(parse, index))
+        const IParse::RetCode code = parse.isUInt(&index, nullptr, 1, cmatIndexMax);
+        if (code == IParse::OutOfRange) parse.checkError(code, nullptr);
+        if (code == IParse::Ok)
             insert = cmat.containsIndex(index);
         else
             index = cmat.getNextIndex();
