@@ -6,15 +6,18 @@
 #include "contact/contact.h"
 #include "contact/contactmodule.h"
 #include "contactmodel/contactmodellinear.h"
+#include "contactmodel/contactmodellinearcbond.h"
 #include "contactmodel/contactmodellist.h"
 #include "range/rangeelementreal.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/statearchive.h"
+#include "pelmar005_64/textstream.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <memory>
@@ -322,6 +325,76 @@ TEST_F(CMATTest, DefaultsTakeANewModelThroughTheDetectionObjectsAndGiveItToNewCo
     } catch (const kavoro::Exception& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Contact type wall-facet not recognized by CMAT command!"));
     }
+}
+
+// A text output that keeps what is written and the pagination and header requests.
+class ListingOutput : public kavoro::ITextOutput {
+public:
+    ListingOutput() { buffer.open(QIODevice::WriteOnly); }
+    void setLocalPaginationOn(const QString& header) override { events << "on " + header; }
+    void setLocalPaginationOff() override { events << QStringLiteral("off"); }
+    void setRecordHeader(bool on) override { events << (on ? QStringLiteral("header") : QStringLiteral("records")); }
+    void setHeader(const QString&) override {}
+    void sendOutput(const QString& text) override { buffer.write(text.toUtf8()); }
+    QIODevice* getDevice() override { return &buffer; }
+    QStringList lines() const { return QString::fromUtf8(buffer.data()).split('\n'); }
+
+    QBuffer buffer;
+    QStringList events;
+};
+
+TEST_F(CMATTest, TheListingsShowEachSlotWithItsRangeModelAndWritableProperties) {
+    list.add(new kavoro3d::ContactModelLinearCBond(), false);
+    table().addDefaultContactType(QStringLiteral("Ball-Ball"), QStringLiteral("LinearCBond"));
+    kavoro3d::Range range;
+    range.setName(QStringLiteral("a-range-name-longer-than-twenty"));
+    for (quint64 id : {7, 8, 9}) range.addElement(new OneIdElement(id));
+    table().addOrModifyEntry(3, &range, QStringLiteral("linear"), {{QStringLiteral("kn"), 2.0e6}}, {},
+                             {{QStringLiteral("ks"), false}}, true, false, -1.0);
+    add(5, 1.0); // no range elements
+
+    ListingOutput output;
+    {
+        kavoro::TextStream stream;
+        stream.setDevice(&output);
+        table().listDefault(stream);
+        table().listEntries(stream);
+    }
+    EXPECT_EQ(output.events, QStringList({"on CMAT/default", "header", "records", "off", "on CMAT/entries", "header",
+                                          "records", "off"}));
+    const QStringList lines = output.lines();
+    // The default: its key in lower case, one row per writable property (the bonded model's
+    // four read-only ones left out), the flag only for the three that inherit.
+    const qsizetype d = lines.indexOf(QRegularExpression("^ +ball-ball .*"));
+    ASSERT_GE(d, 2);
+    EXPECT_TRUE(lines[d - 1].startsWith("---------------------- ")) << lines[d - 1].toStdString();
+    EXPECT_EQ(lines[d].left(47), QString(13, ' ') + "ball-ball" + " " + QString(12, ' ') + "LinearCBond" + " ");
+    QStringList names;
+    for (qsizetype k = d; k < d + 9; ++k) names << lines[k].mid(71, 15).trimmed();
+    EXPECT_EQ(names, QStringList({"kn", "ks", "fric", "lin_inc", "cb_tenf", "cb_shearf", "dp_betan", "dp_betas",
+                                  "dp_mode"}));
+    EXPECT_EQ(lines[d + 1].size(), 71 + 15 + 1 + 15 + 1 + 15);
+    EXPECT_EQ(lines[d + 3].size(), 71 + 15 + 1 + 15); // lin_inc: no flag column
+    EXPECT_TRUE(lines[d + 1].left(71).trimmed().isEmpty());
+
+    // Slot 3: index, the range name cut to 20, an element per row for the first three rows,
+    // then blank element cells; the model's ten properties, ks with its flag off.
+    const qsizetype e = lines.indexOf(QRegularExpression("^ {9}3 .*"));
+    ASSERT_GT(e, d);
+    EXPECT_EQ(lines[e].mid(11, 20), QStringLiteral("a-range-name-longer-"));
+    QStringList cells;
+    for (qsizetype k = e; k < e + 10; ++k) cells << lines[k].mid(32);
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(cells[k].startsWith("    OneId ")) << cells[k].toStdString();
+    for (int k = 3; k < 10; ++k) EXPECT_TRUE(cells[k].startsWith(QString(56, ' ') + QString(21, ' '))) << k;
+    EXPECT_TRUE(lines[e].contains(QRegularExpression(" Linear +kn +2e\\+06 +on$"))) << lines[e].toStdString();
+    EXPECT_TRUE(lines[e + 1].contains(QRegularExpression(" +ks +0 +off$"))) << lines[e + 1].toStdString();
+    EXPECT_TRUE(lines[e + 3].contains(QRegularExpression(" +lin_f +$"))) << lines[e + 3].toStdString();
+    EXPECT_FALSE(lines[e + 1].contains("Linear"));
+    // Slot 5: no elements, so its first row has the blank cell, and ten rows in all.
+    const qsizetype f = lines.indexOf(QRegularExpression("^ {9}5 .*"));
+    EXPECT_EQ(f, e + 10);
+    EXPECT_EQ(lines[f].mid(32, 56), QString(56, ' '));
+    EXPECT_EQ(lines.size() - 1 - f, 10); // the last line is the empty text after the final end of line
 }
 
 } // namespace

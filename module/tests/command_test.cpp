@@ -5,6 +5,7 @@
 #include "command/commandlist.h"
 #include "command/commandplugin.h"
 #include "command/docmanagerbase.h"
+#include "contact/cmatcommand.h"
 #include "core/kernelbase.h"
 #include "parse/inputstack.h"
 #include "parse/parse.h"
@@ -277,12 +278,31 @@ TEST_F(CommandTest, DocumentsReachTheManagerWhenThereIsOne) {
         Manager copy(manager); // a copy is never the manager
         EXPECT_EQ(kavoro3d::DocManagerBase::instance(), &manager);
         // The built-in grammar documents are there and end with the end mark.
-        for (const char* name : {"cmd_geometry.txt", "cmd_group.txt", "cmd_relem_group.txt", "cmd_cmat.txt"}) {
+        for (const char* name : {"cmd_geometry.txt", "cmd_group.txt", "cmd_relem_group.txt"}) {
             const QString resource = QStringLiteral(":/module/doc/") + name;
             Command::addDoc(resource);
             ASSERT_EQ(manager.documents.count(resource), 1u) << name;
             EXPECT_EQ(manager.documents[resource].last(), "% EOF") << name;
         }
+        // The cmat command's text: 50 lines with CRLF ends (none after the last), its
+        // trailing blanks kept.
+        kavoro3d::CMATCommand cmat;
+        EXPECT_EQ(kavoro3d::CMATCommand::instance(), &cmat);
+        cmat.addDocumentation();
+        const QStringList text = manager.documents[":/module/doc/cmd_cmat.txt"];
+        ASSERT_EQ(text.size(), 50);
+        EXPECT_EQ(text.first(), "[DEFINE] (cmat_entry) = <[ANY]> ");
+        EXPECT_EQ(text[10], "CMat [ONE]");
+        EXPECT_EQ(text[19], "  ");
+        EXPECT_EQ(text[20], "  [1] ADd </int/> (cmat_entry) ");
+        EXPECT_EQ(text[38], "      % Modifies slot with index /int/ of the CMAT. If index is not valid then an exception is thrown.   ");
+        EXPECT_EQ(text.last(), "  [.]");
+        QFile raw(QStringLiteral(":/module/doc/cmd_cmat.txt"));
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        const QByteArray bytes = raw.readAll();
+        EXPECT_EQ(bytes.count("\r\n"), 49);
+        EXPECT_EQ(bytes.count('\n'), 49);
+        EXPECT_TRUE(bytes.endsWith("  [.]"));
         EXPECT_EQ(manager.documents[":/module/doc/cmd_group.txt"].first(), "GRoup");
         Command::addDoc("generated", {"LINE one", "% EOF"});
         EXPECT_EQ(manager.documents["generated"], QStringList({"LINE one", "% EOF"}));

@@ -8,7 +8,10 @@
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/strings.h"
 #include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/textstream.h"
+#include "range/rangeelement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -418,6 +421,152 @@ void CMAT::archive(kavoro::IArchive& archive) {
         entry->model = cmlist_->archiveModel(archive, nullptr, nullptr);
         if (CMATEntry* old = defaults_.take(key)) discard(old);
         defaults_.insert(key, entry.release());
+    }
+}
+
+namespace {
+
+// A property of a slot's model as the listings show it.
+struct CmatShownProperty {
+    QString name;
+    QString value;
+    bool inheritable = false;
+    bool inheriting = false;
+};
+
+// The writable properties of the model, in property order, for no contact.
+QList<CmatShownProperty> cmatShownProperties(const cmodels3d::ContactModel* model) {
+    QList<CmatShownProperty> shown;
+    if (!model) return shown;
+    const QStringList names = model->getProperties().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (unsigned i = 1; i <= unsigned(names.size()); ++i) {
+        if (model->getPropertyReadOnly(i)) continue;
+        CmatShownProperty p;
+        p.name = names[qsizetype(i) - 1];
+        p.value = model->getProperty(i).toString();
+        p.inheritable = model->isInheritable(i);
+        p.inheriting = p.inheritable && model->isInheriting(i);
+        shown.append(p);
+    }
+    return shown;
+}
+
+// One cell: the text cut to the width, written in a field of that width, the stream's field
+// width restored after it.
+void cmatCell(QTextStream& stream, const QString& text, int width) {
+    const int old = stream.fieldWidth();
+    stream.setFieldWidth(width);
+    stream << kavoro::clip(text, width);
+    stream.setFieldWidth(old);
+}
+
+template <typename T>
+void cmatNumberCell(QTextStream& stream, const T& value, int width) {
+    const int old = stream.fieldWidth();
+    stream.setFieldWidth(width);
+    stream << value;
+    stream.setFieldWidth(old);
+}
+
+// The name and value cells of a property, and its flag cell when it has one.
+void cmatPropertyCells(QTextStream& stream, const CmatShownProperty& p, bool withFlag) {
+    cmatCell(stream, p.name, 15);
+    stream << ' ';
+    cmatCell(stream, p.value, 15);
+    if (withFlag) {
+        stream << ' ';
+        cmatCell(stream, kavoro::toQString(p.inheriting, QStringLiteral("on,off")), 15);
+    }
+}
+
+} // namespace
+
+void CMAT::listDefault(kavoro::TextStream& stream) const {
+    const kavoro::TextStream::Pagination page(stream, QStringLiteral("CMAT/default"));
+    {
+        const kavoro::TextStream::Header header(stream);
+        stream << "     Contact Type           Contact Model           Detect. Dist.         Property          Value        "
+                  "Inheritance  "
+               << Qt::endl;
+        stream << "---------------------- ----------------------- ----------------------- --------------- --------------- "
+                  "---------------"
+               << Qt::endl;
+    }
+    for (auto it = defaults_.cbegin(); it != defaults_.cend(); ++it) {
+        const CMATEntry* e = it.value();
+        const QList<CmatShownProperty> shown = cmatShownProperties(e->model);
+        cmatCell(stream, it.key(), 22);
+        stream << ' ';
+        cmatCell(stream, e->model ? e->model->getName() : QString(), 23);
+        stream << ' ';
+        cmatNumberCell(stream, e->detectionDistance, 23);
+        stream << ' ';
+        if (!shown.isEmpty()) cmatPropertyCells(stream, shown[0], shown[0].inheritable);
+        stream << Qt::endl;
+        for (qsizetype j = 1; j < shown.size(); ++j) {
+            cmatCell(stream, QStringLiteral(" "), 22);
+            stream << ' ';
+            cmatCell(stream, QStringLiteral(" "), 23);
+            stream << ' ';
+            cmatCell(stream, QStringLiteral(" "), 23);
+            stream << ' ';
+            cmatPropertyCells(stream, shown[j], shown[j].inheritable);
+            stream << Qt::endl;
+        }
+    }
+}
+
+void CMAT::listEntries(kavoro::TextStream& stream) const {
+    const kavoro::TextStream::Pagination page(stream, QStringLiteral("CMAT/entries"));
+    {
+        const kavoro::TextStream::Header header(stream);
+        stream << "     Index                Range                                          Range Elements          "
+                  "      Model        Property          Value      Inheritance"
+               << Qt::endl;
+        stream << "---------- -------------------- ------------------------------------------------------- "
+                  "-------------------- --------------- --------------- ---------------"
+               << Qt::endl;
+    }
+    // The range elements cell of element k: the element prints its own cell, a missing one
+    // is blank.
+    const auto elementCell = [&stream](const Range& range, int k) {
+        if (const didodave::RangeElement* element = k < range.getNumberOfElements() ? range.getElement(k) : nullptr) {
+            element->print(stream);
+            return;
+        }
+        cmatCell(stream, QStringLiteral(" "), 55);
+        stream << ' ';
+    };
+    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+        const CMATEntry* e = it.value();
+        const QList<CmatShownProperty> shown = cmatShownProperties(e->model);
+        // The positions of the inheritable properties among the shown ones, used in turn.
+        QList<qsizetype> notes;
+        for (qsizetype j = 0; j < shown.size(); ++j)
+            if (shown[j].inheritable) notes.append(j);
+        qsizetype nextNote = 0;
+        const qsizetype rows = std::max<qsizetype>(e->range.getNumberOfElements(), shown.size());
+        for (qsizetype j = 0; j < std::max<qsizetype>(rows, 1); ++j) {
+            if (j == 0) {
+                cmatNumberCell(stream, it.key(), 10);
+                stream << ' ';
+                cmatCell(stream, e->range.getName(), 20);
+            } else {
+                cmatCell(stream, QStringLiteral(" "), 10);
+                stream << ' ';
+                cmatCell(stream, QStringLiteral(" "), 20);
+            }
+            stream << ' ';
+            elementCell(e->range, int(j));
+            cmatCell(stream, j == 0 && e->model ? e->model->getName() : QStringLiteral(" "), 20);
+            stream << ' ';
+            if (j < shown.size()) {
+                const bool flag = nextNote < notes.size() && notes[nextNote] == j;
+                if (flag) ++nextNote;
+                cmatPropertyCells(stream, shown[j], flag);
+            }
+            stream << Qt::endl;
+        }
     }
 }
 

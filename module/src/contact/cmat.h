@@ -14,6 +14,10 @@
 #include <QPair>
 #include <QVector>
 
+namespace kavoro {
+class TextStream;
+}
+
 namespace kavoro3d {
 
 class Contact;
@@ -85,6 +89,12 @@ public:
     void modifyDefault(const QString& type, const QString& model, const PropertyList& properties,
                        const MethodList& methods, const InheritanceList& inheritance, double distance,
                        Parse* parse);
+    // The default slots as a table: type, model, detection distance and the writable
+    // properties of the model (with their inheritance flags where they have one).
+    void listDefault(kavoro::TextStream& stream) const;
+    // The numbered slots as a table: index, range with one element per row, model and its
+    // writable properties.
+    void listEntries(kavoro::TextStream& stream) const;
     // Emits the request for the type (every type with a default when it is empty), then
     // discards the entry, which the request owns.
     void requestDefaultModelModification(CMATEntry* entry, const QString& type);

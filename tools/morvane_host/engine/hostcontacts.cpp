@@ -96,8 +96,10 @@ void HostContact::archive(kavoro::IArchive& archive, kavoro3d::ContactModelList&
 HostContacts::HostContacts() = default;
 HostContacts::~HostContacts() = default;
 
-HostContact* HostContacts::make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat) {
+HostContact* HostContacts::make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat,
+                                const std::function<void(HostContact&)>& place) {
     auto contact = std::make_unique<HostContact>(nextId_, end1, end2);
+    if (place) place(*contact);
     cmat.getModel(contact.get());
     if (!contact->mechanicalModel()) return nullptr;
     ++nextId_;
@@ -184,7 +186,8 @@ void ContactDetectEntry::detect() {
             // End 1 is the piece at the smaller x, so that the normal points along +x.
             const unsigned a = unsigned(dx >= 0.0 ? i : j), b = unsigned(dx >= 0.0 ? j : i);
             if (contacts_.find(a, b)) continue;
-            if (HostContact* contact = contacts_.make(a, b, cmat_)) force_.prepare(*contact, dt);
+            const auto place = [this](HostContact& c) { force_.place(c); };
+            if (HostContact* contact = contacts_.make(a, b, cmat_, place)) force_.prepare(*contact, dt);
         }
     }
 }
@@ -282,6 +285,23 @@ void ContactForceEntry::computeCurrentEnergies(kavoro3d::EnergyMap* map) {
             if (kavoro3d::EnergyPartition* partition = map->partition(it.key()))
                 partition->addToValue(model->getEnergy(it.value()));
     }
+}
+
+HostContactDetect::HostContactDetect(kavoro3d::CMAT& cmat) {
+    connect(this, &ContactDetectBase::typeAdded, &cmat, &kavoro3d::CMAT::addDefaultContactType, Qt::DirectConnection);
+    connect(this, &ContactDetectBase::typeRemoved, &cmat, &kavoro3d::CMAT::removeDefaultContactType,
+            Qt::DirectConnection);
+    connect(&cmat, &kavoro3d::CMAT::modifyDefaultModelRequested, this,
+            &HostContactDetect::processModifyDefaultModelRequest, Qt::DirectConnection);
+    connect(this, &ContactDetectBase::modifyDefaultModelRequestAccepted, &cmat, &kavoro3d::CMAT::modifyDefaultModel,
+            Qt::DirectConnection);
+}
+
+void HostContactDetect::processModifyDefaultModelRequest(const QString& type, kavoro3d::CMAT::CMATEntry* entry) {
+    // Only the host's own contact type; the offered model must be a mechanical one.
+    if (type.compare(HostContacts::typeName(), Qt::CaseInsensitive) != 0 || !entry || !entry->model) return;
+    if (!dynamic_cast<const cmodels3d::ContactModelMechanical*>(entry->model)) return;
+    emit modifyDefaultModelRequestAccepted(type, entry);
 }
 
 } // namespace morvanehost

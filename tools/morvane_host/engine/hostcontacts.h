@@ -4,12 +4,15 @@
 // the contact class "mechanical", and the cycle entries that make contacts between pieces
 // close enough and apply each contact's force-displacement law to its pieces.
 
+#include "contact/cmat.h"
 #include "contact/contact.h"
+#include "contact/contactmodule.h"
 #include "contact/icontainercontact.h"
 #include "cycling/cycleentry.h"
 
 #include "tamblin005_64/contactmodel.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,8 +98,11 @@ public:
     ~HostContacts() override;
 
     // The contact between the two pieces, made with a model from the table; null when the
-    // table gives none (the contact is not kept).
-    HostContact* make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat);
+    // table gives none (the contact is not kept).  place, when given, sets the contact's
+    // geometry first, so that the table's ranges and the slot's methods see where it is and
+    // how curved its ends are.
+    HostContact* make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat,
+                      const std::function<void(HostContact&)>& place = {});
     HostContact* find(unsigned end1, unsigned end2) const;
     std::size_t count() const { return contacts_.size(); }
     HostContact* at(std::size_t i) const { return contacts_[i].get(); }
@@ -183,6 +189,8 @@ public:
     void computeCurrentEnergies(kavoro3d::EnergyMap* map) override;
     // Fills the contact's state from its pieces and prepares its model.
     void prepare(HostContact& contact, double timestep) const;
+    // Fills the contact's state and geometry from its pieces, without increments.
+    void place(HostContact& contact) const { geometry(contact, false); }
 
 public slots:
     void forceDisplacement(const CycleData* cd);
@@ -194,6 +202,21 @@ private:
 
     PieceStore& pieces_;
     HostContacts& contacts_;
+};
+
+// The detection side of the default-model hand-shake with the assignment table: it accepts,
+// during the table's offer, a new default model for the host's contact type, and announces
+// that type to the table with its first model.
+class HostContactDetect : public kavoro3d::ContactDetectBase {
+    Q_OBJECT
+public:
+    // Connected directly both ways: the table discards its offer as soon as the offer returns.
+    explicit HostContactDetect(kavoro3d::CMAT& cmat);
+    // The table's default slot for the host's contacts, with a model of that name.
+    void announce(const QString& model) { emit typeAdded(HostContacts::typeName(), model); }
+
+public slots:
+    void processModifyDefaultModelRequest(const QString& type, kavoro3d::CMAT::CMATEntry* entry) override;
 };
 
 } // namespace morvanehost

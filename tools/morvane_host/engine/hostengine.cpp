@@ -8,6 +8,7 @@
 #include "core/domain.h"
 #include "core/globals.h"
 #include "command/groupcommand.h"
+#include "contact/cmatcommand.h"
 #include "core/ident.h"
 #include "core/noticemanager.h"
 #include "core/random.h"
@@ -28,6 +29,7 @@
 #include "contact/contactmodelevents.h"
 #include "contact/contactmodule.h"
 #include "contactmodel/contactmodellinear.h"
+#include "contactmodel/contactmodellinearcbond.h"
 #include "contactmodel/contactmodellist.h"
 #include "contactmodel/contactmodelnull.h"
 #include "skev/skevproxy.h"
@@ -228,6 +230,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         addModelCommands(*commands_, *this);
         // The group command of the library, on the group list made above.
         commands_->add(new kavoro3d::GroupCommand, false);
+        // The assignment table command of the library, on the contact classes made below.
+        commands_->add(new kavoro3d::CMATCommand, false);
         for (const QString& line : commands_->loadAll()) {
             if (line.startsWith(QLatin1Char('W')))
                 terminal_->warning(line.mid(1));
@@ -245,6 +249,7 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         contactData->findOrRegisterClass(mechanical);
         contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelLinear(), false);
         contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelMechanicalNull(), false);
+        contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelLinearCBond(), false);
         // The plug-in models of plugins/cmodels beside the program.
         for (const QString& line : contactData->cmlist(mechanical)->loadAll()) {
             if (line.startsWith(QLatin1Char('W')))
@@ -255,7 +260,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         // The host's contacts between pieces: new ones get a Linear model from the default slot.
         contacts_->registerContacts(&model_->contacts(), true);
         kavoro3d::CMAT& cmat = contactData->cmlist(mechanical)->cmat();
-        cmat.addDefaultContactType(morvanehost::HostContacts::typeName(), QStringLiteral("Linear"));
+        contactDetect_ = std::make_unique<HostContactDetect>(cmat);
+        contactDetect_->announce(QStringLiteral("Linear"));
         model_->enableContacts(cmat, *contactData->cmlist(mechanical));
         contactEvents_ = std::make_unique<kavoro3d::ContactModelEvents>(*callbacks_, *contactData, mechanical);
         // The energies of every mechanical model become partitions of the mechanical process.
@@ -313,10 +319,15 @@ bool HostKernel::readCommand() {
 
 void HostKernel::execute() {
     if (parse_->getNumTokens() == 0) return;
-    for (const auto& entry : commands_->entries())
+    const int start = parse_->getTokenIndex();
+    for (const auto& entry : commands_->entries()) {
         if (entry.object->processCommand(*parse_) == kavoro3d::Command::Processed) return;
+        // A command that took its keyword and refused the rest: the word it stopped at (or
+        // the end of the line) is the bad one, and no other command reads the line.
+        if (parse_->getTokenIndex() != start) break;
+    }
     // No command takes the line: its first word is the bad one.
-    parse_->checkError(kavoro::IParse::BadConversion);
+    parse_->checkError(parse_->isToken() ? kavoro::IParse::BadConversion : kavoro::IParse::Missing);
 }
 
 QString HostKernel::describe(const std::exception& error, bool interrupted) const {

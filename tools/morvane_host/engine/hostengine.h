@@ -56,6 +56,7 @@ class Settings;
 namespace morvanehost {
 
 class HostModel;
+class HostContactDetect;
 
 // The console's text device as the terminal's screen.
 class HostScreen : public kavoro::TextODevice {
@@ -196,6 +197,8 @@ private:
     // "mechanical" class's models to the call list; the link goes before the call list.
     std::unique_ptr<kavoro3d::ContactModule> contacts_;
     std::unique_ptr<kavoro3d::ContactModelEvents> contactEvents_;
+    // The detection side of the "mechanical" table's default-model hand-shake.
+    std::unique_ptr<HostContactDetect> contactDetect_;
     // Made before the command plug-ins load, so that they can register their element kinds,
     // and gone before they unload, since the prototypes' code lives in the plug-ins.
     std::unique_ptr<kavoro3d::RangeElementRegistry> elementKinds_;

@@ -201,41 +201,6 @@ public:
     }
 };
 
-// "cmat default [model <name>] [property <name> <value> ...]" (the pairs to the end of the
-// line): the default slot of the host's
-// contacts, with a new model of the name when one is given, then the property values set on
-// the slot's model (a new contact copies them).
-class CmatCommand : public ModelCommand {
-public:
-    using ModelCommand::ModelCommand;
-    void run(Parse& parse) override {
-        parse.toKeyword(QStringLiteral("default"));
-        kavoro3d::ContactModelList* list = kavoro3d::ContactData::instance()->cmlist(QStringLiteral("mechanical"));
-        kavoro3d::CMAT& cmat = list->cmat();
-        QString modelName;
-        kavoro3d::CMAT::PropertyList properties;
-        unsigned which = 0;
-        while (parse.isKeyword(QStringLiteral("model,property"), &which) == IParse::Ok) {
-            if (which == 1) {
-                modelName = parse.toString();
-                if (!list->find(modelName, Qt::CaseInsensitive))
-                    throw kavoro::Exception(QStringLiteral("Contact model %1 was not found!"), modelName);
-                continue;
-            }
-            // Name and value pairs to the end of the line.
-            do {
-                const QString name = parse.toString();
-                properties.append(qMakePair(name, QVariant(parse.toDouble(nullptr, -dmax, dmax))));
-            } while (parse.isToken());
-        }
-        noMore(parse);
-        const QString type = HostContacts::typeName();
-        // The table is changed only once every name and value has been read.
-        if (!modelName.isEmpty()) cmat.addDefaultContactType(type, modelName);
-        cmat.modifyDefault(type, QString(), properties, {}, {}, -2.0, &parse);
-    }
-};
-
 } // namespace
 
 void addModelCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
@@ -246,7 +211,6 @@ void addModelCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
     list.add(new SpringCommand(kernel, "Spring", "spring"), false);
     list.add(new ListCommand(kernel, "List", "list"), false);
     addStoreCommands(list, kernel);
-    list.add(new CmatCommand(kernel, "Cmat", "cmat"), false);
 }
 
 } // namespace morvanehost

@@ -112,6 +112,9 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"cstate.dat", "cstate.out", 0},
         {"cplugin.dat", "cplugin.out", 0},
         {"cenergy.dat", "cenergy.out", 0},
+        {"cmat.dat", "cmat.out", 0},
+        {"cmaterrors.dat", "cmaterrors.out", 0},
+        {"cmatstate.dat", "cmatstate.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -146,7 +149,7 @@ TEST_F(HostTest, RestoringWithoutAPluginModelWarnsAndKeepsTheRest) {
     ASSERT_TRUE(process.waitForFinished(60000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     EXPECT_EQ(process.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("Contact models: Linear, Null\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Contact models: Linear, LinearCBond, Null\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("Could not load contact constitutive model TestSpring.\n"
                              "Model state restored from cplugin.sav.\n"))
         << out.toStdString();
@@ -240,6 +243,87 @@ TEST_F(HostTest, ContactsBetweenPiecesFollowTheLinearLaw) {
     const QList<double> step = numbersAfter(out, "Timestep", 1);
     ASSERT_EQ(step.size(), 1);
     EXPECT_NEAR(step[0], 0.8 * std::sqrt(0.5 * 0.381966 / 1.0e6), 1e-6 * step[0]);
+}
+
+// The assignment table through the cmat command: each listing of the contacts shows the
+// normal stiffness (force over overlap) that the table gave each contact at that point.
+// Slots reach existing contacts only through "apply" (and only those in its range), a slot
+// put in front of another takes the lower index, a slot's method runs on the contact
+// (deformability: kn = ec (1/c1 + 1/c2) = ec for two ends of radius 0.5), and a default
+// changed through the detection hand-shake reaches the contacts made after it.
+TEST_F(HostTest, TheAssignmentTableGivesContactsTheirModels) {
+    const QString out = run({"cmat.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const auto stiffness = [&](int contact, int listing) {
+        const QList<double> v = numbersAfter(out, QStringLiteral("Contact %1:").arg(contact), listing);
+        return v.size() >= 4 && v[2] > 0.0 ? v[3] / v[2] : std::nan("");
+    };
+    struct Row {
+        int listing;
+        double kn1, kn2, kn3; // 0: no such contact
+    };
+    const Row rows[] = {
+        {0, 1e5, 1e5, 0},   {1, 1e5, 1e5, 0},   {2, 3e6, 2e6, 0},     {3, 3e6, 2e6, 0},
+        {4, 3e6, 4e6, 0},   {5, 2.5e6, 4e6, 0}, {6, 2.5e6, 4e6, 5e5},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.listing);
+        EXPECT_NEAR(stiffness(1, r.listing), r.kn1, 1e-6 * r.kn1);
+        EXPECT_NEAR(stiffness(2, r.listing), r.kn2, 1e-6 * r.kn2);
+        if (r.kn3 > 0.0) {
+            EXPECT_NEAR(stiffness(3, r.listing - 6), r.kn3, 1e-6 * r.kn3); // listed from the seventh on
+        }
+    }
+    // The models named in the listings: the bonded model from slot 1 once applied.
+    EXPECT_TRUE(out.contains("Contact 1: pieces 1-2, model LinearCBond")) << out.toStdString();
+    // The table's own listings: a row per writable property, the flag only where the
+    // property inherits; the bonded slot's ks was given with "inherit false".
+    const QRegularExpression slot(QStringLiteral("^ {9}1 {26}Id 1 +LinearCBond +kn +3e\\+06 +on\n +ks +1e\\+06 +off\n"),
+                                  QRegularExpression::MultilineOption);
+    EXPECT_TRUE(slot.match(out).hasMatch()) << out.toStdString();
+    // In place: ks of the type's default, kn's inheritance off, fric on every default; the
+    // property that the model lacks is a warning, not an error.
+    const QRegularExpression modified(QStringLiteral("piece-piece +Linear +0 +kn +5e\\+05 +off\n +ks +2e\\+05 +on\n +fric +0.25 +on\n"));
+    EXPECT_TRUE(modified.match(out).hasMatch()) << out.toStdString();
+    EXPECT_TRUE(out.contains("cmat modify default property fric 0.25 cb_tenf 1\nProperty cb_tenf not recognized by contact model Linear!\nMorvane>"))
+        << out.toStdString();
+}
+
+// Every refused cmat line gives its message (the transcript holds them word for word) and
+// changes nothing: the listing after the refused lines is the listing before them.
+TEST_F(HostTest, RefusedAssignmentTableLinesChangeNothing) {
+    const QString out = run({"cmaterrors.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_FALSE(out.contains("Error expected but not found.")) << out.toStdString();
+    const QStringList listings = out.split(QStringLiteral("Morvane> cmat list\n"));
+    ASSERT_EQ(listings.size(), 3);
+    const QString before = listings[1].left(listings[1].indexOf(QStringLiteral("Morvane>")));
+    EXPECT_TRUE(before.contains(QRegularExpression(QStringLiteral("\\n {9}1 {26}Id 1 +Linear +kn +1e\\+06 +on\\n"))))
+        << before.toStdString();
+    EXPECT_EQ(listings[2], before);
+}
+
+// The assignment table's block (with its slots' models) and the cmat command's entry of the
+// command list read back what they wrote; the restored table goes on assigning models.
+TEST_F(HostTest, ARestoredAssignmentTableSavesToTheSameBytes) {
+    const QString out = run({"cmatstate.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray a = readAll(dir.filePath("cmatstate1.sav"));
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(readAll(dir.filePath("cmatstate2.sav")), a);
+    for (const char* block : {"CommandList", "ContactModelList", "CMAT"})
+        EXPECT_TRUE(a.contains(block)) << block;
+    // After the restore: slot 1 (kn 3e6), slot 4's method (ec 2e6) again on contact 2, and
+    // the restored default (kn 1e5) on the contact made after the restore.
+    const auto stiffness = [&](int contact) {
+        const QList<double> v = numbersAfter(out, QStringLiteral("Contact %1:").arg(contact), contact == 3 ? 0 : 1);
+        return v.size() >= 4 && v[2] > 0.0 ? v[3] / v[2] : std::nan("");
+    };
+    EXPECT_NEAR(stiffness(1), 3e6, 3.0);
+    EXPECT_NEAR(stiffness(2), 2e6, 2.0);
+    EXPECT_NEAR(stiffness(3), 1e5, 0.1);
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("piece-piece +Linear +0.001 +kn +1e\\+05 +on\\n"))))
+        << out.toStdString();
 }
 
 // Restored Skev callbacks are bound again only when every event they listen to is registered:
