@@ -64,7 +64,7 @@ quint64 visitContactsInRange(unsigned classIndex, const Range* range, Visit&& vi
     return count;
 }
 
-QVariant count64(quint64 n) { return QVariant::fromValue<qulonglong>(n); }
+QVariant contactCount(quint64 n) { return QVariant::fromValue<qulonglong>(n); }
 
 // Tags the contacts' "property" notice, which also marks the model as changed.
 void tagContactPropertyNotice() {
@@ -81,7 +81,7 @@ void storeExtraValue(kavoro::ISkevParam& param, const QVariant& value) {
         param.setQVariant(value);
 }
 
-QStringList splitNames(const QString& list) { return list.split(QLatin1Char(','), Qt::SkipEmptyParts); }
+QStringList splitModelNames(const QString& list) { return list.split(QLatin1Char(','), Qt::SkipEmptyParts); }
 
 } // namespace
 
@@ -136,7 +136,7 @@ void ContactCommand::contactStatusCommand(Parse& parse, unsigned classIndex, Con
     static const char* const texts[] = {"", "Inhibit set to %1 on %2 contacts.", "Activate set to %1 on %2 contacts.",
                                         "Persist set to %1 on %2 contacts."};
     parse.information(QString::fromLatin1(texts[status]), kavoro::toQString(value, QStringLiteral("on,off"), 0, ' '),
-                      count64(count));
+                      contactCount(count));
 }
 
 void ContactCommand::contactModelCommand(Parse& parse, unsigned classIndex, const Range* range) {
@@ -148,10 +148,10 @@ void ContactCommand::contactModelCommand(Parse& parse, unsigned classIndex, cons
         if (!contact.setModel(model, true)) {
             const kavoro::IThing* thing = contact.getIThing();
             throw kavoro::Exception(QStringLiteral("Failed to assign model %1 to %2 contact %3."), name,
-                                    thing->getName(), count64(thing->getID()));
+                                    thing->getName(), contactCount(thing->getID()));
         }
     });
-    parse.information(QStringLiteral("Assigned model %1 to %2 contacts."), name, count64(count));
+    parse.information(QStringLiteral("Assigned model %1 to %2 contacts."), name, contactCount(count));
 }
 
 void ContactCommand::contactPropertyCommand(Parse& parse, unsigned classIndex, const Range* range) {
@@ -271,7 +271,7 @@ void ContactCommand::contactMethodCommand(Parse& parse, unsigned classIndex, con
         if (found == calls.constEnd()) return;
         bool changed = false;
         for (const MethodCall& call : *found) {
-            const QString name = splitNames(model->getMethods()).value(qsizetype(call.index) - 1);
+            const QString name = splitModelNames(model->getMethods()).value(qsizetype(call.index) - 1);
             if (model->setMethod(call.index, call.arguments, &contact)) changed = true;
             if (!counts.contains(name)) order.append(name);
             ++counts[name];
@@ -292,7 +292,7 @@ void ContactCommand::contactExtraCommand(Parse& parse, unsigned classIndex, cons
             storeExtraValue(*param, value);
     });
     parse.information(QStringLiteral("Extra variable %1 assigned %2 on %3 contacts."), number, value.toString(),
-                      count64(count));
+                      contactCount(count));
 }
 
 void ContactCommand::contactGroupCommand(Parse& parse, unsigned classIndex, const Range* range) {
@@ -310,7 +310,7 @@ void ContactCommand::contactGroupCommand(Parse& parse, unsigned classIndex, cons
         parse.warning(1, QStringLiteral("No valid contacts in range."));
         return;
     }
-    parse.information(QStringLiteral("Group set to %1 in %2 contacts in slot %3."), name, count64(count), slot + 1);
+    parse.information(QStringLiteral("Group set to %1 in %2 contacts in slot %3."), name, contactCount(count), slot + 1);
 }
 
 bool ContactCommand::setCommand(Parse&) { return false; }
@@ -345,7 +345,7 @@ void writeInheritance(QTextStream& out, const IContactModel& model, unsigned i) 
 }
 
 // The thing of a contact's end; null for an end the contact class does not give.
-const kavoro::IThing* endThing(const Piece* piece) { return piece ? piece->getIThing() : nullptr; }
+const kavoro::IThing* contactEndThing(const Piece* piece) { return piece ? piece->getIThing() : nullptr; }
 
 } // namespace
 
@@ -373,7 +373,7 @@ void ContactCommand::printContactCommand(Parse& parse) const {
         property = names.value(qsizetype(parse.toKeyword(names.join(QLatin1Char(',')))) - 1);
         for (const QString& m : list->allModels()) {
             const cmodels3d::ContactModel* model = list->find(m, Qt::CaseSensitive);
-            propertyIndex[model->getName()] = unsigned(splitNames(model->getProperties()).indexOf(property) + 1);
+            propertyIndex[model->getName()] = unsigned(splitModelNames(model->getProperties()).indexOf(property) + 1);
         }
     }
     const bool inactive = parse.isKeyword(QStringLiteral("inactive"), nullptr) == IParse::Ok;
@@ -444,8 +444,8 @@ void ContactCommand::printContactCommand(Parse& parse) const {
         const IContactModel* model = contact->getModel();
         switch (kind) {
         case 1: {
-            const kavoro::IThing* end1 = endThing(contact->getEnd1());
-            const kavoro::IThing* end2 = endThing(contact->getEnd2());
+            const kavoro::IThing* end1 = contactEndThing(contact->getEnd1());
+            const kavoro::IThing* end2 = contactEndThing(contact->getEnd2());
             out << FieldFormat(quint64(end1 ? end1->getID() : 0), 9) << " "
                 << FieldFormat(quint64(end2 ? end2->getID() : 0), 9) << " ";
             out << (contact->getActive() ? "X" : " ") << " " << (contact->getInhibit() ? "X" : " ") << " ";
@@ -478,7 +478,7 @@ void ContactCommand::printContactCommand(Parse& parse) const {
                 }
                 out << Qt::endl;
             } else {
-                const QStringList names = model ? splitNames(model->getProperties()) : QStringList();
+                const QStringList names = model ? splitModelNames(model->getProperties()) : QStringList();
                 for (qsizetype k = 0; k < names.size(); ++k) {
                     // Later names stand under the first, in the Property column.
                     if (k > 0) out << FieldFormat(QString(), 26) << " ";
