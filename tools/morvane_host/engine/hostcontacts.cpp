@@ -67,9 +67,30 @@ kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* mo
     return model_.get();
 }
 
+unsigned HostContact::getPropertyIndex(const QString& name, Qt::CaseSensitivity cs) const {
+    return model_ ? model_->isProperty(name, cs) : 0;
+}
+
+QString HostContact::getPropertyName(unsigned index) const {
+    return model_ ? model_->getProperties().split(QLatin1Char(','), Qt::SkipEmptyParts).value(qsizetype(index) - 1)
+                  : QString();
+}
+
+QVariant HostContact::getProperty(const QString& name, Qt::CaseSensitivity cs) const {
+    const unsigned i = getPropertyIndex(name, cs);
+    return i ? model_->getProperty(i, this) : QVariant();
+}
+
+bool HostContact::setProperty(const QVariant& value, const QString& name, Qt::CaseSensitivity cs) {
+    const unsigned i = getPropertyIndex(name, cs);
+    return i && model_->setProperty(i, value, this);
+}
+
 void HostContact::archive(kavoro::IArchive& archive, kavoro3d::ContactModelList& list) {
     archive.version(0, "HostContact");
     Contact::archive(archive);
+    // The remap pass only ties the restored group slots and extra values to their objects.
+    if (archive.isRemap()) return;
     archive & end1_ & end2_;
     QDataStream& ds = archive.getDataStream();
     auto vector = [&](kavoro3d::DVect3& v) {
@@ -138,6 +159,8 @@ void HostContacts::archiveContacts(kavoro::IArchive& archive, kavoro3d::ContactM
             // A contact whose model could not be restored is dropped; the archive warned.
             if (contact->mechanicalModel()) contacts_.push_back(std::move(contact));
         }
+    } else if (archive.isRemap()) {
+        for (auto& c : contacts_) c->archive(archive, list);
     }
 }
 
@@ -245,7 +268,8 @@ void ContactForceEntry::forceDisplacement(const CycleData*) {
         // The law runs only while the contact is active (the pieces touch): apart, the pair
         // carries no force and no work is done.
         cmodels3d::ContactModelMechanical* model = contact.mechanicalModel();
-        const bool active = model->isActive(state) || contact.alwaysActive();
+        // An inhibited contact is never active and carries no force.
+        const bool active = !contact.inhibit() && (model->isActive(state) || contact.alwaysActive());
         contact.setActive(active);
         if (!active || !model->computeForces(state, dt, energies)) {
             state.force = kavoro3d::DVect3();

@@ -57,6 +57,11 @@ public:
     // class's model list); the old model goes.
     kavoro3d::IContactModel* setModel(const kavoro3d::IContactModel* model, bool) override;
     cmodels3d::ContactModelMechanical* mechanicalModel() const { return mechanical_; }
+    // The properties of the contact's model, by the model's names and 1-based indices.
+    unsigned getPropertyIndex(const QString& name, Qt::CaseSensitivity cs) const override;
+    QString getPropertyName(unsigned index) const override;
+    QVariant getProperty(const QString& name, Qt::CaseSensitivity cs) const override;
+    bool setProperty(const QVariant& value, const QString& name, Qt::CaseSensitivity cs) override;
 
     // IContactMechanical
     const kavoro::IThing* getContactThing() const override { return this; }

@@ -23,6 +23,7 @@
 #include "range/rangelist.h"
 #include "skev/skevcalllist.h"
 #include "contact/cmat.h"
+#include "contact/contactcommand.h"
 #include "cycling/processkinds.h"
 #include "contact/contactdata.h"
 #include "hostcontacts.h"
@@ -264,6 +265,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         contactDetect_->announce(QStringLiteral("Linear"));
         model_->enableContacts(cmat, *contactData->cmlist(mechanical));
         contactEvents_ = std::make_unique<kavoro3d::ContactModelEvents>(*callbacks_, *contactData, mechanical);
+        // The contact command on the registry of contact classes made above.
+        commands_->add(new kavoro3d::ContactCommand, false);
         // The energies of every mechanical model become partitions of the mechanical process.
         if (kavoro3d::ProcessMechanical* process = kavoro3d::ProcessMechanical::instance()) {
             kavoro3d::ContactModelList* models = contactData->cmlist(mechanical);
@@ -431,9 +434,8 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     ranges_->archive(archive);
     namedRanges_->modelArchive(archive);
     if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->archive(archive);
-    // The contact classes (registered at start in a fixed order) with their tables, before
-    // the contacts, whose models the class's list restores.
-    kavoro3d::ContactData::instance()->archive(archive);
+    // The contact classes (registered at start in a fixed order) with their tables travel
+    // with the contact command, before the contacts, whose models the class's list restores.
     model_->archive(archive);
     // A restore replaces the callbacks; they are bound to the interpreter's functions when
     // its remap pass has restored them.

@@ -129,13 +129,23 @@ public:
     }
 };
 
-// "list timestep|process|pieces|energy|cycle|limits|contact|cmodels": what the model holds,
-// in full precision; cmodels names the contact models of the host's contacts.
+// "list timestep|process|pieces|energy|cycle|limits|contact|cmodels|information": what the
+// model holds, in full precision; cmodels names the contact models of the host's contacts and
+// information prints every command's information block.  Any other list line (and "contact"
+// followed by more words) goes to the list forms of the commands.
 class ListCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
-        const unsigned which = parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels"));
+        const QString own = QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels,information");
+        if (!isOwnListing(parse, own)) {
+            for (const auto& entry : kavoro3d::CommandList::instance()->entries()) {
+                if (entry.object == this || !entry.object->printCommand(parse)) continue;
+                noMore(parse);
+                return;
+            }
+        }
+        const unsigned which = parse.toKeyword(own);
         noMore(parse);
         kavoro3d::ProcessList& list = model().processes();
         kavoro3d::Terminal& term = parse.getTerm();
@@ -197,7 +207,21 @@ public:
                                                         ->allModels()
                                                         .join(QStringLiteral(", ")));
             break;
+        case 9:
+            for (const auto& entry : kavoro3d::CommandList::instance()->entries()) entry.object->printInformation(term);
+            term.flush();
+            break;
         }
+    }
+
+private:
+    // The host's own listing: one of its words, "contact" only when nothing follows it.
+    static bool isOwnListing(const Parse& parse, const QString& own) {
+        kavoro::IParse::IMark* probe = parse.createMarkCopy();
+        unsigned which = 0;
+        const bool found = parse.isKeyword(own, &which, probe) == IParse::Ok && !(which == 7 && parse.isToken(probe));
+        probe->destroy();
+        return found;
     }
 };
 

@@ -115,6 +115,8 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"cmat.dat", "cmat.out", 0},
         {"cmaterrors.dat", "cmaterrors.out", 0},
         {"cmatstate.dat", "cmatstate.out", 0},
+        {"ccommand.dat", "ccommand.out", 0},
+        {"clisting.dat", "clisting.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -343,10 +345,12 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
         const char* file;
         const char* first;
         const char* second;
+        const char* own = nullptr; // a block that the case's state must hold besides the common ones
     };
     for (const Case& c : {Case{"state.dat", "a.sav", "b.sav"}, Case{"model.dat", "m1.sav", "m2.sav"},
                           Case{"tables.dat", "t1.sav", "t2.sav"}, Case{"traces.dat", "r1.sav", "r2.sav"},
-                          Case{"callbacks.dat", "callbacks.sav", "callbacks2.sav"}}) {
+                          Case{"callbacks.dat", "callbacks.sav", "callbacks2.sav"},
+                          Case{"clisting.dat", "clisting1.sav", "clisting2.sav", "ContactCommand"}}) {
         SCOPED_TRACE(c.file);
         run({c.file});
         ASSERT_EQ(exitCode, 0) << errors.toStdString();
@@ -355,6 +359,9 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
         EXPECT_EQ(readAll(dir.filePath(c.second)), a);
         for (const char* block : {"Settings", "Macro", "Globals", "Domain", "CommandList", "CommandPlugin", "Count"})
             EXPECT_TRUE(a.contains(block)) << block;
+        if (c.own) {
+            EXPECT_TRUE(a.contains(c.own)) << c.own;
+        }
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("morvane.sav")));
     }
 }
@@ -543,9 +550,9 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call cmat cycle expect group hello history list macro new \n"
-                  "               piece plot probe process quit relem restore save set skev \n"
-                  "               solve spring stone table title trace \n"},
+                  "     Keywords: call cmat contact cycle expect group hello history list \n"
+                  "               macro new piece plot probe process quit relem restore save \n"
+                  "               set skev solve spring stone table title trace \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -561,9 +568,9 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "hist_rep log logfile \n               trace_rep \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat cycle expect group hello "
-                              "history list macro new \n               piece plot probe process quit relem restore "
-                              "save set skev \n               solve spring stone table title trace \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat contact cycle expect group "
+                              "hello history list \n               macro new piece plot probe process quit relem "
+                              "restore save \n               set skev solve spring stone table title trace \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
