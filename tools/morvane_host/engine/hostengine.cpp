@@ -28,6 +28,7 @@
 #include "contact/contactmodelevents.h"
 #include "contact/contactmodule.h"
 #include "contactmodel/contactmodellinear.h"
+#include "contactmodel/contactmodellinearpbond.h"
 #include "contactmodel/contactmodellist.h"
 #include "contactmodel/contactmodelnull.h"
 #include "skev/skevproxy.h"
@@ -245,6 +246,7 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         contactData->findOrRegisterClass(mechanical);
         contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelLinear(), false);
         contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelMechanicalNull(), false);
+        contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelLinearPBond(), false);
         // The plug-in models of plugins/cmodels beside the program.
         for (const QString& line : contactData->cmlist(mechanical)->loadAll()) {
             if (line.startsWith(QLatin1Char('W')))
