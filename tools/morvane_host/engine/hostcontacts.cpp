@@ -63,6 +63,12 @@ kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* mo
             }
         }
     }
+    // A model replacing another takes over what it can of the one it replaces.
+    if (model_) {
+        std::unique_ptr<cmodels3d::ContactModel> guard(copy);
+        copy->inheritFrom(model_.get(), this);
+        guard.release();
+    }
     adopt(copy);
     return model_.get();
 }

@@ -146,7 +146,7 @@ TEST_F(HostTest, RestoringWithoutAPluginModelWarnsAndKeepsTheRest) {
     ASSERT_TRUE(process.waitForFinished(60000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     EXPECT_EQ(process.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("Contact models: Linear, LinearPBond, Null\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Contact models: Linear, LinearPBond, Null, SmoothJoint\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("Could not load contact constitutive model TestSpring.\n"
                              "Model state restored from cplugin.sav.\n"))
         << out.toStdString();
