@@ -102,8 +102,10 @@ void HostContact::archive(kavoro::IArchive& archive, kavoro3d::ContactModelList&
 HostContacts::HostContacts() = default;
 HostContacts::~HostContacts() = default;
 
-HostContact* HostContacts::make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat) {
+HostContact* HostContacts::make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat,
+                                const std::function<void(HostContact&)>& place) {
     auto contact = std::make_unique<HostContact>(nextId_, end1, end2);
+    if (place) place(*contact);
     cmat.getModel(contact.get());
     if (!contact->mechanicalModel()) return nullptr;
     ++nextId_;
@@ -190,7 +192,8 @@ void ContactDetectEntry::detect() {
             // End 1 is the piece at the smaller x, so that the normal points along +x.
             const unsigned a = unsigned(dx >= 0.0 ? i : j), b = unsigned(dx >= 0.0 ? j : i);
             if (contacts_.find(a, b)) continue;
-            if (HostContact* contact = contacts_.make(a, b, cmat_)) force_.prepare(*contact, dt);
+            if (HostContact* contact = contacts_.make(a, b, cmat_, [this](HostContact& c) { force_.place(c); }))
+                force_.prepare(*contact, dt);
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include "tamblin005_64/contactmodel.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,8 +96,10 @@ public:
     ~HostContacts() override;
 
     // The contact between the two pieces, made with a model from the table; null when the
-    // table gives none (the contact is not kept).
-    HostContact* make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat);
+    // table gives none (the contact is not kept).  place, when given, sets the new contact's
+    // geometry first, so that the table's methods see its overlap and curvatures.
+    HostContact* make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat,
+                      const std::function<void(HostContact&)>& place = {});
     HostContact* find(unsigned end1, unsigned end2) const;
     std::size_t count() const { return contacts_.size(); }
     HostContact* at(std::size_t i) const { return contacts_[i].get(); }
@@ -183,6 +186,8 @@ public:
     void computeCurrentEnergies(kavoro3d::EnergyMap* map) override;
     // Fills the contact's state from its pieces and prepares its model.
     void prepare(HostContact& contact, double timestep) const;
+    // Fills the contact's state and geometry from its pieces, without its model.
+    void place(HostContact& contact) const { geometry(contact, false); }
 
 public slots:
     void forceDisplacement(const CycleData* cd);

@@ -201,10 +201,11 @@ public:
     }
 };
 
-// "cmat default [model <name>] [property <name> <value> ...]" (the pairs to the end of the
-// line): the default slot of the host's
-// contacts, with a new model of the name when one is given, then the property values set on
-// the slot's model (a new contact copies them).
+// "cmat default [model <name>] [property <name> <value> ...] [method <name> [<argument>
+// <value> ...]] ..." (pairs up to the next method or the end of the line): the default slot
+// of the host's contacts, with a new model of the name when one is given, then the property
+// values set on the slot's model (a new contact copies them) and the methods that each new
+// contact's model runs.
 class CmatCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
@@ -214,25 +215,45 @@ public:
         kavoro3d::CMAT& cmat = list->cmat();
         QString modelName;
         kavoro3d::CMAT::PropertyList properties;
+        kavoro3d::CMAT::MethodList methods;
+        // Whether the next token starts a method (which ends a list of pairs).
+        auto atMethod = [&parse]() {
+            kavoro::IParse::IMark* peek = parse.createMarkCopy();
+            unsigned k = 0;
+            const bool method = parse.isKeyword(QStringLiteral("method"), &k, peek) == IParse::Ok;
+            peek->destroy();
+            return method;
+        };
         unsigned which = 0;
-        while (parse.isKeyword(QStringLiteral("model,property"), &which) == IParse::Ok) {
+        while (parse.isKeyword(QStringLiteral("model,property,method"), &which) == IParse::Ok) {
             if (which == 1) {
                 modelName = parse.toString();
                 if (!list->find(modelName, Qt::CaseInsensitive))
                     throw kavoro::Exception(QStringLiteral("Contact model %1 was not found!"), modelName);
                 continue;
             }
-            // Name and value pairs to the end of the line.
+            if (which == 3) {
+                // A method and its argument name and value pairs, up to the next method.
+                const QString method = parse.toString();
+                QList<QPair<QString, QVariant>> arguments;
+                while (parse.isToken() && !atMethod()) {
+                    const QString name = parse.toString();
+                    arguments.append(qMakePair(name, QVariant(parse.toDouble(nullptr, -dmax, dmax))));
+                }
+                methods.append(qMakePair(method, arguments));
+                continue;
+            }
+            // Name and value pairs to the end of the line or the first method.
             do {
                 const QString name = parse.toString();
                 properties.append(qMakePair(name, QVariant(parse.toDouble(nullptr, -dmax, dmax))));
-            } while (parse.isToken());
+            } while (parse.isToken() && !atMethod());
         }
         noMore(parse);
         const QString type = HostContacts::typeName();
         // The table is changed only once every name and value has been read.
         if (!modelName.isEmpty()) cmat.addDefaultContactType(type, modelName);
-        cmat.modifyDefault(type, QString(), properties, {}, {}, -2.0, &parse);
+        cmat.modifyDefault(type, QString(), properties, methods, {}, -2.0, &parse);
     }
 };
 

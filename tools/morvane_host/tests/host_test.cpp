@@ -112,6 +112,10 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"cstate.dat", "cstate.out", 0},
         {"cplugin.dat", "cplugin.out", 0},
         {"cenergy.dat", "cenergy.out", 0},
+        {"pbond.dat", "pbond.out", 0},
+        {"pbondstiff.dat", "pbondstiff.out", 0},
+        {"pbondbond.dat", "pbondbond.out", 0},
+        {"sjslide.dat", "sjslide.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
