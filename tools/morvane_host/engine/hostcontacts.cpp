@@ -91,6 +91,12 @@ void HostContact::archive(kavoro::IArchive& archive, kavoro3d::ContactModelList&
     vector(relative_);
     vector(state_.force);
     archive & curvature1_ & curvature2_ & state_.overlap & state_.inertialMass;
+    // The law's state record carries the end curvatures too: models that derive their
+    // geometry when cycling starts read them there.
+    if (archive.isRestore()) {
+        state_.end1[1] = curvature1_;
+        state_.end2[1] = curvature2_;
+    }
     // A restore hands back a new model built from the record, or null with a warning.
     cmodels3d::ContactModel* model = list.archiveModel(archive, archive.isSave() ? model_.get() : model_.release(), this);
     if (archive.isRestore()) {

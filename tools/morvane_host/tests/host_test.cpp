@@ -116,6 +116,8 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"pbondstiff.dat", "pbondstiff.out", 0},
         {"pbondbond.dat", "pbondbond.out", 0},
         {"sjslide.dat", "sjslide.out", 0},
+        {"bstate.dat", "bstate.out", 0},
+        {"sjstate.dat", "sjstate.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -266,7 +268,8 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
     };
     for (const Case& c : {Case{"state.dat", "a.sav", "b.sav"}, Case{"model.dat", "m1.sav", "m2.sav"},
                           Case{"tables.dat", "t1.sav", "t2.sav"}, Case{"traces.dat", "r1.sav", "r2.sav"},
-                          Case{"callbacks.dat", "callbacks.sav", "callbacks2.sav"}}) {
+                          Case{"callbacks.dat", "callbacks.sav", "callbacks2.sav"},
+                          Case{"bstate.dat", "b1.sav", "b2.sav"}, Case{"sjstate.dat", "j1.sav", "j2.sav"}}) {
         SCOPED_TRACE(c.file);
         run({c.file});
         ASSERT_EQ(exitCode, 0) << errors.toStdString();
