@@ -375,4 +375,37 @@ TEST_F(SmoothJointModel, AJointTakesOverFromAParallelBond) {
     EXPECT_EQ(untouched.getProperty(1).toDouble(), 0.0);
 }
 
+TEST_F(SmoothJointModel, ALargeStrainJointThatComesApartIsClearedUnlessBonded) {
+    flatJoint(1.0e3, 1.0e3, 0.5);
+    model.setProperty(10, true);
+    step(-0.01, 0.002); // closed: fn 10, shear 2
+    ASSERT_NEAR(model.getProperty(11).toDouble(), 10.0, 1e-9);
+    state.overlap = -1.0e-3;
+    EXPECT_FALSE(model.isActive(state));
+    EXPECT_FALSE(model.computeForces(state, 1.0, false));
+    EXPECT_EQ(model.getProperty(11).toDouble(), 0.0);
+    EXPECT_EQ(model.getProperty(12).value<DVect3>(), DVect3());
+    EXPECT_EQ(model.getProperty(13).toDouble(), 0.0);
+    EXPECT_EQ(model.getProperty(18).toDouble(), 0.0);
+    EXPECT_EQ(model.getProperty(19).value<DVect3>(), DVect3());
+    EXPECT_EQ(state.force, DVect3());
+    EXPECT_TRUE(model.isOKToDelete());
+
+    // A bonded large-strain joint apart still carries its bond.
+    ContactModelSmoothJoint bonded;
+    bonded.setProperty(10, true);
+    bonded.setProperty(5, 3);
+    bonded.setProperty(6, 1.0e9);
+    bonded.setProperty(7, 1.0e9);
+    bonded.setProperty(21, 90.0);
+    bonded.setProperty(22, 90.0);
+    bonded.setProperty(1, 1.0e3);
+    bonded.prepare(state, 1.0, false);
+    state.relativeTranslationalIncrement = DVect3(1.0e-3, 0.0, 0.0);
+    EXPECT_TRUE(bonded.isActive(state));
+    EXPECT_TRUE(bonded.computeForces(state, 1.0, false));
+    EXPECT_LT(state.force.x(), 0.0) << "the bond carries tension";
+    EXPECT_FALSE(bonded.isOKToDelete());
+}
+
 } // namespace
