@@ -259,10 +259,13 @@ void ContactForceEntry::forceDisplacement(const CycleData*) {
         cmodels3d::ContactModelMechanical* model = contact.mechanicalModel();
         const bool active = model->isActive(state) || contact.alwaysActive();
         contact.setActive(active);
-        if (!active || !model->computeForces(state, dt, energies)) {
+        if (!active) {
             state.force = kavoro3d::DVect3();
             continue;
         }
+        // A law that ends the contact's activity in this step (a bond that breaks) still
+        // wrote the force of the step, which acts on the pieces.
+        if (!model->computeForces(state, dt, energies) && !contact.alwaysActive()) contact.setActive(false);
         pieces_.addForce(contact.end2(), state.force.x(), state.force.y());
         pieces_.addForce(contact.end1(), -state.force.x(), -state.force.y());
     }
