@@ -3,6 +3,7 @@
 // breaking, the dashpot modes and the thermal expansion of an intact bond.
 
 #include "contact/contact.h"
+#include "contactmodel/contactmodellinear.h"
 #include "contactmodel/contactmodellinearpbond.h"
 #include "contactmodel/contactmodelnull.h"
 
@@ -399,6 +400,30 @@ TEST_F(LinearPBondModel, CopyTakesSettingsButNotStrengthsOrState) {
     ContactModelLinearPBond untouched;
     untouched.copyFrom(&other);
     EXPECT_EQ(untouched.getProperty(1).toDouble(), 0.0);
+}
+
+TEST_F(LinearPBondModel, AReplacingParallelBondTakesOverTheShearStateOfAnother) {
+    // Axes that did not turn: the shear part moves over unchanged, the normal part stays.
+    const kavoro::Axes3D oldAxes;
+    const kavoro::Axes3D newAxes;
+    struct Case {
+        bool fromPBond, bonded;
+        DVect3 expected;
+    } cases[] = {{true, false, {0.0, 3.0, 4.0}}, {false, false, {}}, {true, true, {}}};
+    for (const Case& c : cases) {
+        ContactModelLinearPBond old;
+        old.restoreProperty(4, QVariant::fromValue(DVect3(5.0, 3.0, 4.0)), 116);
+        kavoro3d::ContactModelLinear linear;
+        linear.restoreProperty(4, QVariant::fromValue(DVect3(5.0, 3.0, 4.0)), 116);
+        ContactModelLinearPBond replacing;
+        if (c.bonded) replacing.restoreProperty(7, 3, 116);
+        if (c.fromPBond) replacing.takeOverState(&old, oldAxes, newAxes);
+        else replacing.takeOverState(&linear, oldAxes, newAxes);
+        const DVect3 f = replacing.getProperty(4).value<DVect3>();
+        EXPECT_NEAR((f - c.expected).mag(), 0.0, 1e-12) << c.fromPBond << " " << c.bonded;
+        const bool taken = c.fromPBond && !c.bonded;
+        EXPECT_EQ(old.getProperty(4).value<DVect3>() == DVect3(), taken);
+    }
 }
 
 } // namespace

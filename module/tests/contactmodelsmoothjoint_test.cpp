@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
+
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -43,13 +45,16 @@ public:
         return Contact::convertToType(type);
     }
     const kavoro::IThing* getContactThing() const override { return this; }
-    QVariant getEndProperty(int, const QString&) const override { return QVariant(); }
+    QVariant getEndProperty(int end, const QString& name) const override {
+        return (end == 1 ? end1 : end2).value(name);
+    }
     double getEndCurvature(int) const override { return curvature; }
     double getOverlap() const override { return 0.0; }
     DVect3 getForce() const override { return {}; }
     DAVect3 getMoment() const override { return {}; }
 
     kavoro::Axes3D axes; // the global frame: normal along x
+    QMap<QString, QVariant> end1, end2; // the pieces' properties
     double curvature = 2.0; // radius 0.5 m at both ends
 };
 
@@ -406,6 +411,45 @@ TEST_F(SmoothJointModel, ALargeStrainJointThatComesApartIsClearedUnlessBonded) {
     EXPECT_TRUE(bonded.computeForces(state, 1.0, false));
     EXPECT_LT(state.force.x(), 0.0) << "the bond carries tension";
     EXPECT_FALSE(bonded.isOKToDelete());
+}
+
+TEST_F(SmoothJointModel, StiffnessAndFrictionFollowThePiecesOfTheSameName) {
+    struct Case {
+        QVariant a, b;
+        double kn;   // sj_kn by the series rule (own value 7)
+        double fric; // sj_fric by the minimum rule (own value 0.9)
+    } cases[] = {
+        {4.0, 12.0, 3.0, 4.0},
+        {5.0, 0.0, 5.0, 0.0},
+        {0.0, 0.0, 7.0, 0.0},
+        {-1.0, 0.3, -0.3 / -0.7, 0.0}, // the series rule does not clip; friction does
+        {QVariant(), 3.0, 7.0, 0.9},
+    };
+    for (const Case& c : cases) {
+        ContactModelSmoothJoint m;
+        m.setProperty(1, 7.0);
+        m.setProperty(3, 0.9);
+        contact.end1 = {{QStringLiteral("sj_kn"), c.a}, {QStringLiteral("sj_fric"), c.a}};
+        contact.end2 = {{QStringLiteral("sj_kn"), c.b}, {QStringLiteral("sj_fric"), c.b}};
+        if (!c.a.isValid()) contact.end1.clear();
+        m.prepare(state, 1.0, false);
+        EXPECT_DOUBLE_EQ(m.getProperty(1).toDouble(), c.kn) << c.a.toDouble() << " " << c.b.toDouble();
+        EXPECT_DOUBLE_EQ(m.getProperty(3).toDouble(), c.fric) << c.a.toDouble() << " " << c.b.toDouble();
+        EXPECT_DOUBLE_EQ(m.getEffectiveTranslationalStiffness().x(), c.kn * m.getProperty(15).toDouble());
+    }
+    // A changed piece property: only a stiffness change asks for a new preparation.
+    ContactModelSmoothJoint m;
+    contact.end1 = {{QStringLiteral("sj_kn"), 2.0}, {QStringLiteral("sj_fric"), 0.2}};
+    contact.end2 = {{QStringLiteral("sj_kn"), 2.0}, {QStringLiteral("sj_fric"), 0.4}};
+    EXPECT_TRUE(m.updateInheritedProperty(QStringLiteral("SJ_KN"), &contact));
+    EXPECT_EQ(m.getProperty(1).toDouble(), 1.0);
+    EXPECT_FALSE(m.updateInheritedProperty(QStringLiteral("sj_fric"), &contact));
+    EXPECT_EQ(m.getProperty(3).toDouble(), 0.2);
+    m.setInheriting(1, false);
+    contact.end1[QStringLiteral("sj_kn")] = 8.0;
+    EXPECT_FALSE(m.updateInheritedProperty(QStringLiteral("sj_kn"), &contact));
+    EXPECT_EQ(m.getProperty(1).toDouble(), 1.0);
+    EXPECT_FALSE(m.updateInheritedProperty(QStringLiteral("sj_da"), &contact));
 }
 
 } // namespace
