@@ -5,8 +5,15 @@
 //   dispatch   items per second are contacts whose law ran through their model's table
 //   direct     the same law called without dispatch on the same models and data
 //   arrays     the law inline on contiguous arrays: what a layout without model objects gives
-// Both run on 1 and 8 threads, each thread taking its share of the contacts.
+//   pbond      the parallel-bond law through the model's table, every bond intact and
+//              carrying force and moment beside the linear springs
+//   smoothjoint the smooth-joint law through the model's table, on a closed joint dipping
+//              across the contact normal (global to local axes and back at every call)
+// All run on 1 and 8 threads, each thread taking its share of the contacts.
+#include "contact/contact.h"
 #include "contactmodel/contactmodellinear.h"
+#include "contactmodel/contactmodellinearpbond.h"
+#include "contactmodel/contactmodelsmoothjoint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,9 +128,103 @@ void arrays(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (end - begin));
 }
 
+// The contact the smooth joints read their normal and local axes from: normal along x.
+class BenchContact : public kavoro3d::Contact, public kavoro3d::IContactMechanical {
+public:
+    QString getTypeName() const override { return QStringLiteral("BenchContact"); }
+    kavoro::Axes3D getLocalAxes() const override { return {}; }
+    kavoro3d::DVect3 getPosition() const override { return {}; }
+    kavoro3d::DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
+    const kavoro::IThing* getDataOwner() const override { return this; }
+    kavoro::IThing* getDataOwner() override { return this; }
+    const void* convertToType(kavoro::TType type) const override {
+        if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
+        return Contact::convertToType(type);
+    }
+    void* convertToType(kavoro::TType type) override {
+        if (type == IContactMechanical::typeId) return static_cast<IContactMechanical*>(this);
+        return Contact::convertToType(type);
+    }
+    const kavoro::IThing* getContactThing() const override { return this; }
+    QVariant getEndProperty(int, const QString&) const override { return QVariant(); }
+    double getEndCurvature(int) const override { return 100.0; }
+    double getOverlap() const override { return 0.0; }
+    kavoro3d::DVect3 getForce() const override { return {}; }
+    kavoro3d::DAVect3 getMoment() const override { return {}; }
+};
+
+// Bonded and jointed models of the same contacts, made on first use.
+struct BondedContacts {
+    BondedContacts() {
+        cmodels3d::ContactModelMechanicalState state;
+        state.contact = &contact;
+        state.end1[1] = state.end2[1] = 100.0;
+        pbonds.reserve(kContacts);
+        joints.reserve(kContacts);
+        for (int i = 0; i < kContacts; ++i) {
+            auto p = std::make_unique<kavoro3d::ContactModelLinearPBond>();
+            p->setProperty(1, 1.0e6);
+            p->setProperty(2, 5.0e5);
+            p->setProperty(3, 0.5);
+            p->setProperty(9, 1.0e10);
+            p->setProperty(10, 5.0e9);
+            p->setProperty(12, 1.0e300); // strengths that no step reaches
+            p->setProperty(13, 1.0e300);
+            p->restoreProperty(7, 3, 116);
+            p->prepare(state, 1.0e-6, false);
+            pbonds.push_back(std::move(p));
+            auto j = std::make_unique<kavoro3d::ContactModelSmoothJoint>();
+            j->setProperty(1, 1.0e10);
+            j->setProperty(2, 5.0e9);
+            j->setProperty(3, 0.5);
+            j->setProperty(21, 60.0);
+            j->setProperty(22, 90.0 + (i % 5));
+            j->prepare(state, 1.0e-6, false);
+            joints.push_back(std::move(j));
+        }
+    }
+    BenchContact contact;
+    std::vector<std::unique_ptr<kavoro3d::ContactModelLinearPBond>> pbonds;
+    std::vector<std::unique_ptr<kavoro3d::ContactModelSmoothJoint>> joints;
+};
+
+BondedContacts& bonded() {
+    static BondedContacts b;
+    return b;
+}
+
+template <typename Models>
+void throughTable(benchmark::State& state, Models& models, bool rotate) {
+    Contacts& c = contacts();
+    BondedContacts& b = bonded();
+    const auto [begin, end] = share(state);
+    cmodels3d::ContactModelMechanicalState s;
+    s.contact = &b.contact;
+    s.inertialMass = 0.5;
+    s.end1[1] = s.end2[1] = 100.0;
+    for (auto _ : state) {
+        for (int i = begin; i < end; ++i) {
+            s.overlap = c.overlap[i];
+            // An approach along the normal keeps the joints closed.
+            s.relativeTranslationalIncrement = kavoro3d::DVect3(-c.du[i].x(), c.du[i].y(), c.du[i].z());
+            if (rotate) s.relativeRotationalIncrement = kavoro3d::DAVect3(1.0e-9, 2.0e-9 * (i % 3), -1.0e-9);
+            kavoro3d::IContactModelMechanical* model = models[std::size_t(i)].get();
+            model->computeForces(s, 1.0e-6, false);
+            c.force[i] = s.force;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * (end - begin));
+}
+
+void pbond(benchmark::State& state) { throughTable(state, bonded().pbonds, true); }
+void smoothjoint(benchmark::State& state) { throughTable(state, bonded().joints, false); }
+
 } // namespace
 
 BENCHMARK(dispatch)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(direct)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(arrays)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(pbond)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(smoothjoint)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -59,6 +59,16 @@ void addTurnedShear(const DVect3& from, double cosPhi, double sinPhi, DVect3& in
     into.z() += sinPhi * from.y() + cosPhi * from.z();
 }
 
+bool inheritFromEnds(const IContactMechanical* contact, const QString& name, bool series, double* field) {
+    if (!contact) return false;
+    const QVariant a = contact->getEndProperty(1, name);
+    const QVariant b = contact->getEndProperty(2, name);
+    if (!a.isValid() || !b.isValid()) return false;
+    if (series) return seriesRule(a.toDouble(), b.toDouble(), field);
+    *field = minimumRule(a.toDouble(), b.toDouble());
+    return true;
+}
+
 DVect3 toDVect3(const QVariant& value, bool* ok) {
     if (value.canConvert<DVect3>()) {
         *ok = true;

@@ -36,6 +36,10 @@ void shearTurn(const kavoro::Axes3D& oldAxes, const kavoro::Axes3D& newAxes, dou
 // Adds from's shear components, turned, to into's.
 void addTurnedShear(const DVect3& from, double cosPhi, double sinPhi, DVect3& into);
 
+// The piece property name of both ends of the contact by the series rule (series true) or
+// the minimum rule into field; false, and field unchanged, unless both ends give a value.
+bool inheritFromEnds(const IContactMechanical* contact, const QString& name, bool series, double* field);
+
 // A variant as a vector of three doubles; (0, 0, 0) and false when it holds none.
 DVect3 toDVect3(const QVariant& value, bool* ok);
 inline bool isZero(const DVect3& v) { return v.x() == 0.0 && v.y() == 0.0 && v.z() == 0.0; }

@@ -63,6 +63,12 @@ kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* mo
             }
         }
     }
+    // A model replacing another takes over what it can of the one it replaces.
+    if (model_) {
+        std::unique_ptr<cmodels3d::ContactModel> guard(copy);
+        copy->inheritFrom(model_.get(), this);
+        guard.release();
+    }
     adopt(copy);
     return model_.get();
 }
@@ -106,6 +112,12 @@ void HostContact::archive(kavoro::IArchive& archive, kavoro3d::ContactModelList&
     vector(relative_);
     vector(state_.force);
     archive & curvature1_ & curvature2_ & state_.overlap & state_.inertialMass;
+    // The law's state record carries the end curvatures too: models that derive their
+    // geometry when cycling starts read them there.
+    if (archive.isRestore()) {
+        state_.end1[1] = curvature1_;
+        state_.end2[1] = curvature2_;
+    }
     // A restore hands back a new model built from the record, or null with a warning.
     cmodels3d::ContactModel* model = list.archiveModel(archive, archive.isSave() ? model_.get() : model_.release(), this);
     if (archive.isRestore()) {
@@ -271,10 +283,13 @@ void ContactForceEntry::forceDisplacement(const CycleData*) {
         // An inhibited contact is never active and carries no force.
         const bool active = !contact.inhibit() && (model->isActive(state) || contact.alwaysActive());
         contact.setActive(active);
-        if (!active || !model->computeForces(state, dt, energies)) {
+        if (!active) {
             state.force = kavoro3d::DVect3();
             continue;
         }
+        // A law that ends the contact's activity in this step (a bond that breaks) still
+        // wrote the force of the step, which acts on the pieces.
+        if (!model->computeForces(state, dt, energies) && !contact.alwaysActive()) contact.setActive(false);
         pieces_.addForce(contact.end2(), state.force.x(), state.force.y());
         pieces_.addForce(contact.end1(), -state.force.x(), -state.force.y());
     }

@@ -31,6 +31,8 @@
 #include "contact/contactmodule.h"
 #include "contactmodel/contactmodellinear.h"
 #include "contactmodel/contactmodellinearcbond.h"
+#include "contactmodel/contactmodellinearpbond.h"
+#include "contactmodel/contactmodelsmoothjoint.h"
 #include "contactmodel/contactmodellist.h"
 #include "contactmodel/contactmodelnull.h"
 #include "skev/skevproxy.h"
@@ -251,6 +253,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelLinear(), false);
         contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelMechanicalNull(), false);
         contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelLinearCBond(), false);
+        contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelLinearPBond(), false);
+        contactData->cmlist(mechanical)->add(new kavoro3d::ContactModelSmoothJoint(), false);
         // The plug-in models of plugins/cmodels beside the program.
         for (const QString& line : contactData->cmlist(mechanical)->loadAll()) {
             if (line.startsWith(QLatin1Char('W')))

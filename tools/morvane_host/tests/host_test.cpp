@@ -117,6 +117,12 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"cmatstate.dat", "cmatstate.out", 0},
         {"ccommand.dat", "ccommand.out", 0},
         {"clisting.dat", "clisting.out", 0},
+        {"pbond.dat", "pbond.out", 0},
+        {"pbondstiff.dat", "pbondstiff.out", 0},
+        {"pbondbond.dat", "pbondbond.out", 0},
+        {"sjslide.dat", "sjslide.out", 0},
+        {"bstate.dat", "bstate.out", 0},
+        {"sjstate.dat", "sjstate.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -151,7 +157,7 @@ TEST_F(HostTest, RestoringWithoutAPluginModelWarnsAndKeepsTheRest) {
     ASSERT_TRUE(process.waitForFinished(60000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     EXPECT_EQ(process.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("Contact models: Linear, LinearCBond, Null\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Contact models: Linear, LinearCBond, LinearPBond, Null, SmoothJoint\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("Could not load contact constitutive model TestSpring.\n"
                              "Model state restored from cplugin.sav.\n"))
         << out.toStdString();
@@ -350,7 +356,8 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
     for (const Case& c : {Case{"state.dat", "a.sav", "b.sav"}, Case{"model.dat", "m1.sav", "m2.sav"},
                           Case{"tables.dat", "t1.sav", "t2.sav"}, Case{"traces.dat", "r1.sav", "r2.sav"},
                           Case{"callbacks.dat", "callbacks.sav", "callbacks2.sav"},
-                          Case{"clisting.dat", "clisting1.sav", "clisting2.sav", "ContactCommand"}}) {
+                          Case{"clisting.dat", "clisting1.sav", "clisting2.sav", "ContactCommand"},
+                          Case{"bstate.dat", "b1.sav", "b2.sav"}, Case{"sjstate.dat", "j1.sav", "j2.sav"}}) {
         SCOPED_TRACE(c.file);
         run({c.file});
         ASSERT_EQ(exitCode, 0) << errors.toStdString();
