@@ -2,6 +2,7 @@
 
 #include "hoststores.h"
 #include "hostcontacts.h"
+#include "hostthermal.h"
 
 #include "core/globals.h"
 #include "cycling/cyclelist.h"
@@ -182,6 +183,7 @@ HostModel::HostModel()
     cycles_->addCall(sampler_.get(), "sample", samplingPoint_, false);
     tables_ = std::make_unique<kavoro3d::TableList>();
     contacts_ = std::make_unique<HostContacts>();
+    thermal_ = std::make_unique<HostThermalContacts>();
     reset();
 }
 
@@ -197,11 +199,25 @@ void HostModel::enableContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList&
     oscillator_->setContacts(true);
 }
 
+void HostModel::enableThermalContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList& list) {
+    thermalList_ = &list;
+    heatFlow_ = std::make_unique<HeatFlowEntry>(pieces_, *thermal_);
+    thermalDetect_ = std::make_unique<ThermalDetectEntry>(pieces_, *thermal_, cmat, *heatFlow_);
+    cycles_->addCall(thermalDetect_.get(), "detection", kavoro3d::CycleList::contactDetection_, false);
+    cycles_->addCall(heatFlow_.get(), "heatFlow", kavoro3d::CycleList::forceDisplacement_, false);
+    kavoro3d::Process* thermal = processes_->process(QStringLiteral("thermal"));
+    thermal->addCycleEntry(thermalDetect_.get());
+    thermal->addCycleEntry(heatFlow_.get());
+}
+
 HostModel::~HostModel() {
     tables_.reset();
     sampler_.reset();
     traces_.reset();
     histories_.reset();
+    thermalDetect_.reset();
+    heatFlow_.reset();
+    thermal_.reset();
     detect_.reset();
     force_.reset();
     contacts_.reset();
@@ -217,6 +233,7 @@ void HostModel::reset() {
     for (std::size_t i = pieces_.size(); i > 0; --i) pieceRemoved_.execute(nullptr, nullptr);
     pieces_.clear();
     contacts_->clear();
+    thermal_->clear();
     oscillator_->setStiffness(0.0);
     oscillator_->minimumStepRef() = 0.0;
     histories_->clear();
@@ -276,6 +293,16 @@ void HostModel::archive(kavoro::IArchive& archive) {
             const HostContact& c = *contacts_->at(i);
             if (c.end1() >= pieces_.size() || c.end2() >= pieces_.size() || c.end1() == c.end2())
                 throw kavoro::Exception(QStringLiteral("Damaged contact record %1."), QVariant::fromValue(c.getID()));
+        }
+    }
+    if (!thermalList_) return;
+    thermal_->archiveContacts(archive, *thermalList_);
+    if (archive.isRestore()) {
+        for (std::size_t i = 0; i < thermal_->count(); ++i) {
+            const HostThermalContact& c = *thermal_->at(i);
+            if (c.end1() >= pieces_.size() || c.end2() >= pieces_.size() || c.end1() == c.end2())
+                throw kavoro::Exception(QStringLiteral("Damaged thermal contact record %1."),
+                                        QVariant::fromValue(c.getID()));
         }
     }
 }

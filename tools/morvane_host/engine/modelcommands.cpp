@@ -4,6 +4,7 @@
 
 #include "hostengine.h"
 #include "hostcontacts.h"
+#include "hostthermal.h"
 #include "hostmodel.h"
 #include "storecommands.h"
 
@@ -66,20 +67,36 @@ public:
     }
 };
 
-// "process configure|energy|timestep|solve|list ...": to the process list's handlers.
+// "process configure|energy|timestep|solve|list ...": to the process list's handlers;
+// "process use ..." switches a process into cycling.
 class ProcessCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
         kavoro3d::ProcessList& list = model().processes();
-        switch (parse.toKeyword(QStringLiteral("configure,energy,timestep,solve,list"))) {
+        switch (parse.toKeyword(QStringLiteral("configure,energy,timestep,solve,list,use"))) {
         case 1: list.processConfigureCommand(parse); break;
         case 2: list.processEnergyCommand(parse); break;
         case 3: list.processTimestepCommand(parse); break;
         case 4: list.setAllTargetSolveLimits(parse); break;
         case 5: list.outputAllTargetSolveLimits(parse.getTerm()); break;
+        case 6: use(list, parse); break;
         }
         noMore(parse);
+    }
+
+private:
+    // "use <process> [<bool>]": the process takes part in cycling (active and on), or no
+    // longer; its cycle entries follow.
+    static void use(kavoro3d::ProcessList& list, Parse& parse) {
+        kavoro3d::Process* process = list.findProcess(parse);
+        if (!process) parse.checkError(IParse::BadConversion);
+        const bool value = parse.toBool(nullptr, false);
+        process->setActive(value);
+        process->setOn(value);
+        const unsigned index = list.extensionIndex(process->getName());
+        if (value) list.activateProcess(index);
+        else list.deactivateProcess(index);
     }
 };
 
@@ -129,13 +146,15 @@ public:
     }
 };
 
-// "list timestep|process|pieces|energy|cycle|limits|contact|cmodels": what the model holds,
-// in full precision; cmodels names the contact models of the host's contacts.
+// "list timestep|process|pieces|energy|cycle|limits|contact|cmodels|thermal": what the model
+// holds, in full precision; cmodels names the contact models of the host's contacts, thermal
+// lists the thermal contacts and the pieces' temperatures.
 class ListCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
-        const unsigned which = parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels"));
+        const unsigned which =
+            parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels,thermal"));
         noMore(parse);
         kavoro3d::ProcessList& list = model().processes();
         kavoro3d::Terminal& term = parse.getTerm();
@@ -197,20 +216,39 @@ public:
                                                         ->allModels()
                                                         .join(QStringLiteral(", ")));
             break;
+        case 9: {
+            const HostThermalContacts& contacts = model().thermalContacts();
+            for (std::size_t i = 0; i < contacts.count(); ++i) {
+                HostThermalContact& c = *contacts.at(i);
+                parse.information(QStringLiteral("Thermal contact %1: pieces %2-%3, model %4, length %5, power %6")
+                                      .arg(c.getID())
+                                      .arg(c.end1() + 1)
+                                      .arg(c.end2() + 1)
+                                      .arg(c.getThermalModel()->getName(), full(c.state().length),
+                                           full(c.state().power)));
+            }
+            const PieceStore& pieces = model().pieces();
+            for (std::size_t i = 0; i < pieces.size(); ++i)
+                parse.information("Piece %1: temperature %2, capacity %3", QVariant::fromValue<qulonglong>(i + 1),
+                                  full(pieces.temperature(i)), full(pieces.heatCapacity(i)));
+            break;
+        }
         }
     }
 };
 
-// "cmat default [model <name>] [property <name> <value> ...]" (the pairs to the end of the
-// line): the default slot of the host's
-// contacts, with a new model of the name when one is given, then the property values set on
-// the slot's model (a new contact copies them).
+// "cmat default [mechanical|thermal] [model <name>] [property <name> <value> ...]" (the pairs
+// to the end of the line): the default slot of the host's contacts of the class, with a new
+// model of the name when one is given, then the property values set on the slot's model (a
+// new contact copies them).
 class CmatCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
         parse.toKeyword(QStringLiteral("default"));
-        kavoro3d::ContactModelList* list = kavoro3d::ContactData::instance()->cmlist(QStringLiteral("mechanical"));
+        // An optional class name ("mechanical" or "thermal"); the mechanical class without one.
+        kavoro3d::ContactData* data = kavoro3d::ContactData::instance();
+        kavoro3d::ContactModelList* list = data->cmlist(data->findClass(parse));
         kavoro3d::CMAT& cmat = list->cmat();
         QString modelName;
         kavoro3d::CMAT::PropertyList properties;

@@ -112,6 +112,8 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"cstate.dat", "cstate.out", 0},
         {"cplugin.dat", "cplugin.out", 0},
         {"cenergy.dat", "cenergy.out", 0},
+        {"thermal.dat", "thermal.out", 0},
+        {"thermaleq.dat", "thermaleq.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -240,6 +242,40 @@ TEST_F(HostTest, ContactsBetweenPiecesFollowTheLinearLaw) {
     const QList<double> step = numbersAfter(out, "Timestep", 1);
     ASSERT_EQ(step.size(), 1);
     EXPECT_NEAR(step[0], 0.8 * std::sqrt(0.5 * 0.381966 / 1.0e6), 1e-6 * step[0]);
+}
+
+// Heat through the host's thermal contacts and their ThermalPipe model: a pipe between pieces
+// held at 100 and 50 with thres 2 over a length of 5 carries (100 - 50) / (2 * 5) = 5 W; two
+// pieces of capacities 2 and 3 J/K joined by R = 10 K/W approach each other's temperature as
+// exp(-t / tau) with tau = R * 2 * 3 / (2 + 3) = 12 s while their heat stays 350 J; the run
+// continued after a restore ends where the uninterrupted one did.
+TEST_F(HostTest, HeatFlowsThroughThermalPipes) {
+    QString out = run({"thermal.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const QList<double> pipe = numbersAfter(out, "Thermal contact 1", 0);
+    // The pieces (the second read as negative), length and power.
+    ASSERT_EQ(pipe.size(), 4);
+    EXPECT_DOUBLE_EQ(pipe[2], 5.0);
+    EXPECT_DOUBLE_EQ(pipe[3], 5.0);
+    EXPECT_TRUE(out.contains("Morvane> expect error cycle 1\nThermal resistance is 0 in active thermal pipe !\n"))
+        << out.toStdString();
+
+    out = run({"thermaleq.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const double c1 = 2.0, c2 = 3.0, tau = 10.0 * c1 * c2 / (c1 + c2), t = 1200 * 0.01;
+    for (int run = 0; run < 2; ++run) {
+        const QList<double> first = numbersAfter(out, "Piece 1: temperature", run);
+        const QList<double> second = numbersAfter(out, "Piece 2: temperature", run);
+        ASSERT_EQ(first.size(), 2);
+        ASSERT_EQ(second.size(), 2);
+        EXPECT_NEAR((first[0] - second[0]) / (50.0 * std::exp(-t / tau)), 1.0, 0.005);
+        EXPECT_NEAR(c1 * first[0] + c2 * second[0], c1 * 100.0 + c2 * 50.0, 1e-9 * 350.0);
+    }
+    const qsizetype firstList = out.indexOf("Morvane> list thermal\n");
+    const qsizetype secondList = out.indexOf("Morvane> list thermal\n", firstList + 1);
+    ASSERT_GT(secondList, firstList);
+    const QString uninterrupted = out.mid(firstList, out.indexOf("Morvane> restore", firstList) - firstList);
+    EXPECT_EQ(out.mid(secondList), uninterrupted);
 }
 
 // Restored Skev callbacks are bound again only when every event they listen to is registered:
