@@ -21,7 +21,13 @@ HostContact::HostContact(quint64 id, unsigned end1, unsigned end2) : Contact(id)
     active(true);
 }
 
-HostContact::~HostContact() = default;
+HostContact::~HostContact() { destroy(); }
+
+void HostContact::link(kavoro3d::Piece* first, kavoro3d::Piece* second) {
+    piece1_ = first;
+    piece2_ = second;
+    initialize(first, second, kavoro3d::DVect3(), true);
+}
 
 const void* HostContact::convertToType(kavoro::TType type) const {
     if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
@@ -184,7 +190,10 @@ void ContactDetectEntry::detect() {
             // End 1 is the piece at the smaller x, so that the normal points along +x.
             const unsigned a = unsigned(dx >= 0.0 ? i : j), b = unsigned(dx >= 0.0 ? j : i);
             if (contacts_.find(a, b)) continue;
-            if (HostContact* contact = contacts_.make(a, b, cmat_)) force_.prepare(*contact, dt);
+            if (HostContact* contact = contacts_.make(a, b, cmat_)) {
+                contact->link(pieces_.object(a), pieces_.object(b));
+                force_.prepare(*contact, dt);
+            }
         }
     }
 }

@@ -43,6 +43,12 @@ void PieceStore::add(const Piece& p, double displacement) {
     radius_.push_back(p.radius);
     fx_.push_back(0.0);
     fy_.push_back(0.0);
+    makeObject(size() - 1);
+}
+
+void PieceStore::makeObject(std::size_t i) {
+    objects_.resize(size());
+    objects_[i] = radius_[i] > 0.0 ? std::make_unique<HostPiece>(*this, i) : nullptr;
 }
 
 void PieceStore::clearForces() {
@@ -70,6 +76,7 @@ void PieceStore::clear() {
     for (auto* column : {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_, &radius_,
                          &fx_, &fy_})
         column->clear();
+    objects_.clear();
 }
 
 PieceStore::Piece PieceStore::piece(std::size_t i) const {
@@ -143,6 +150,8 @@ void PieceStore::archive(kavoro::IArchive& archive) {
             for (double& value : *column) ds >> value;
         }
         kavoro::checkRestore(archive);
+        objects_.clear();
+        for (std::size_t i = 0; i < size(); ++i) makeObject(i);
     }
 }
 
@@ -231,9 +240,10 @@ void HostModel::reset() {
     processes_->resetAllTargetLimits();
     processes_->resetAllCurrentLimits();
     for (std::size_t i = pieces_.size(); i > 0; --i) pieceRemoved_.execute(nullptr, nullptr);
-    pieces_.clear();
+    // The contacts unlink themselves from the pieces, which go after them.
     contacts_->clear();
     thermal_->clear();
+    pieces_.clear();
     oscillator_->setStiffness(0.0);
     oscillator_->minimumStepRef() = 0.0;
     histories_->clear();
@@ -279,6 +289,11 @@ QStringList HostModel::solve(kavoro3d::Terminal& terminal) {
 void HostModel::archive(kavoro::IArchive& archive) {
     archive.version(0, "HostModel");
     processes_->archive(archive);
+    // The contacts unlink from the pieces before the pieces' model objects are made anew.
+    if (archive.isRestore()) {
+        contacts_->clear();
+        thermal_->clear();
+    }
     pieces_.archive(archive);
     archive & oscillator_->stiffnessRef() & oscillator_->minimumStepRef();
     sampler_->archive(archive);
@@ -290,19 +305,23 @@ void HostModel::archive(kavoro::IArchive& archive) {
     if (archive.isRestore()) {
         // A contact must join two different pieces of the restored store.
         for (std::size_t i = 0; i < contacts_->count(); ++i) {
-            const HostContact& c = *contacts_->at(i);
-            if (c.end1() >= pieces_.size() || c.end2() >= pieces_.size() || c.end1() == c.end2())
+            HostContact& c = *contacts_->at(i);
+            if (c.end1() >= pieces_.size() || c.end2() >= pieces_.size() || c.end1() == c.end2() ||
+                !pieces_.object(c.end1()) || !pieces_.object(c.end2()))
                 throw kavoro::Exception(QStringLiteral("Damaged contact record %1."), QVariant::fromValue(c.getID()));
+            c.link(pieces_.object(c.end1()), pieces_.object(c.end2()));
         }
     }
     if (!thermalList_) return;
     thermal_->archiveContacts(archive, *thermalList_);
     if (archive.isRestore()) {
         for (std::size_t i = 0; i < thermal_->count(); ++i) {
-            const HostThermalContact& c = *thermal_->at(i);
-            if (c.end1() >= pieces_.size() || c.end2() >= pieces_.size() || c.end1() == c.end2())
+            HostThermalContact& c = *thermal_->at(i);
+            if (c.end1() >= pieces_.size() || c.end2() >= pieces_.size() || c.end1() == c.end2() ||
+                !pieces_.object(c.end1()) || !pieces_.object(c.end2()))
                 throw kavoro::Exception(QStringLiteral("Damaged thermal contact record %1."),
                                         QVariant::fromValue(c.getID()));
+            c.link(pieces_.object(c.end1()), pieces_.object(c.end2()));
         }
     }
 }

@@ -3,6 +3,7 @@
 // process list with its three processes, the pieces, and the spring that moves them.
 
 #include "cycling/cycleentry.h"
+#include "hostpieces.h"
 
 #include "pelmar005_64/signal2.h"
 #include "pelmar005_64/thing.h"
@@ -71,6 +72,9 @@ public:
     double x(std::size_t i) const { return x_[i]; }
     double y(std::size_t i) const { return y_[i]; }
     double radius(std::size_t i) const { return radius_[i]; }
+    // The model object of a piece with a radius (null for one without): the contacts link
+    // themselves with it.
+    HostPiece* object(std::size_t i) const { return objects_[i].get(); }
     double z(std::size_t i) const { return z_[i]; }
     double temperature(std::size_t i) const { return temperature_[i]; }
     double heatCapacity(std::size_t i) const { return heatCapacity_[i]; }
@@ -99,7 +103,10 @@ public:
     void archive(kavoro::IArchive& archive);
 
 private:
+    void makeObject(std::size_t i);
+
     std::vector<double> mass_, x_, y_, z_, vx_, vy_, vz_, restX_, temperature_, heatCapacity_, radius_, fx_, fy_;
+    std::vector<std::unique_ptr<HostPiece>> objects_;
 };
 
 // Moves the pieces on their springs at the equations-of-motion point; its timestep limit is

@@ -20,7 +20,13 @@ HostThermalContact::HostThermalContact(quint64 id, unsigned end1, unsigned end2)
     active(true);
 }
 
-HostThermalContact::~HostThermalContact() = default;
+HostThermalContact::~HostThermalContact() { destroy(); }
+
+void HostThermalContact::link(kavoro3d::Piece* first, kavoro3d::Piece* second) {
+    piece1_ = first;
+    piece2_ = second;
+    initialize(first, second, kavoro3d::DVect3(), true);
+}
 
 const void* HostThermalContact::convertToType(kavoro::TType type) const {
     if (type == IContactThermal::typeId) return static_cast<const IContactThermal*>(this);
@@ -176,7 +182,10 @@ void ThermalDetectEntry::detect() {
             // End 1 is the piece at the smaller x, as for the mechanical contacts.
             const unsigned a = unsigned(dx >= 0.0 ? i : j), b = unsigned(dx >= 0.0 ? j : i);
             if (contacts_.find(a, b)) continue;
-            if (HostThermalContact* contact = contacts_.make(a, b, cmat_)) flow_.prepare(*contact, dt);
+            if (HostThermalContact* contact = contacts_.make(a, b, cmat_)) {
+                contact->link(pieces_.object(a), pieces_.object(b));
+                flow_.prepare(*contact, dt);
+            }
         }
     }
 }

@@ -66,6 +66,13 @@ public:
 
     unsigned end1() const { return end1_; }
     unsigned end2() const { return end2_; }
+    // Files the contact with the model objects of its two pieces, which it then answers as its
+    // ends; the contact unlinks itself when it goes.
+    void link(kavoro3d::Piece* first, kavoro3d::Piece* second);
+    const kavoro3d::Piece* getEnd1() const override { return piece1_; }
+    kavoro3d::Piece* getEnd1() override { return piece1_; }
+    const kavoro3d::Piece* getEnd2() const override { return piece2_; }
+    kavoro3d::Piece* getEnd2() override { return piece2_; }
     cmodels3d::ContactModelThermalState& state() { return state_; }
     void setPosition(const kavoro3d::DVect3& position) { position_ = position; }
     // The contact record, its geometry and heat state, and its model through the list.
@@ -75,6 +82,8 @@ private:
     void adopt(cmodels3d::ContactModel* model);
 
     unsigned end1_, end2_;
+    kavoro3d::Piece* piece1_ = nullptr; // not owned
+    kavoro3d::Piece* piece2_ = nullptr;
     std::unique_ptr<cmodels3d::ContactModel> model_;
     cmodels3d::ContactModelThermal* thermal_ = nullptr; // the view of model_
     cmodels3d::ContactModelThermalState state_;

@@ -11,6 +11,7 @@
 #include "contact/cmat.h"
 #include "contact/contactdata.h"
 #include "contactmodel/contactmodellist.h"
+#include "geometry/sphere.h"
 
 #include "command/commandlist.h"
 #include "core/globals.h"
@@ -146,15 +147,20 @@ public:
     }
 };
 
-// "list timestep|process|pieces|energy|cycle|limits|contact|cmodels|thermal": what the model
-// holds, in full precision; cmodels names the contact models of the host's contacts, thermal
-// lists the thermal contacts and the pieces' temperatures.
+// "list timestep|process|pieces|energy|cycle|limits|contact|cmodels|thermal|stress|volume":
+// what the model holds, in full precision; cmodels names the contact models of the host's
+// contacts, thermal lists the thermal contacts and the pieces' temperatures; stress and volume
+// (below) ask a piece's model object.
 class ListCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
-        const unsigned which =
-            parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels,thermal"));
+        const unsigned which = parse.toKeyword(
+            QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels,thermal,stress,volume"));
+        if (which == 10 || which == 11) {
+            bodyListing(parse, which == 10);
+            return;
+        }
         noMore(parse);
         kavoro3d::ProcessList& list = model().processes();
         kavoro3d::Terminal& term = parse.getTerm();
@@ -235,7 +241,39 @@ public:
         }
         }
     }
+
+private:
+    void bodyListing(Parse& parse, bool stress);
 };
+
+// "list stress <piece>": the sum over the piece's active mechanical contacts of (contact
+// position - piece centre)_i times the force on the piece_j, not divided by a volume.
+// "list volume <piece> <x> <y> <z> <radius> [<tolerance>]": the volume of the piece's ball
+// inside the sphere, by the octree walk of bodies (relative tolerance 1e-3 unless given).
+void ListCommand::bodyListing(Parse& parse, bool stress) {
+    const PieceStore& pieces = model().pieces();
+    const int n = parse.toInt(nullptr, 1, std::numeric_limits<int>::max());
+    if (std::size_t(n) > pieces.size() || !pieces.object(std::size_t(n - 1)))
+        throw kavoro::Exception(QStringLiteral("Piece %1 has no contacts: it does not exist or has no radius."), n);
+    const HostPiece& piece = *pieces.object(std::size_t(n - 1));
+    if (stress) {
+        noMore(parse);
+        const kavoro::DMatrix<3, 3> m = piece.getUnscaledStress(piece.centre());
+        QStringList values;
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) values << full(m(i, j));
+        parse.information("Stress of piece %1: %2", n, values.join(QLatin1Char(' ')));
+        return;
+    }
+    kavoro::DVect centre;
+    for (std::size_t k = 0; k < 3; ++k) centre[k] = parse.toDouble(nullptr, -dmax, dmax);
+    const double radius = parse.toDouble(nullptr, 0.0, dmax);
+    double tolerance = 1e-3;
+    if (parse.isToken()) tolerance = parse.toDouble(nullptr, std::numeric_limits<double>::min(), dmax);
+    noMore(parse);
+    const double volume = piece.calcVolumeInSphere(kavoro3d::Sphere(centre, radius), tolerance);
+    parse.information("Volume of piece %1 in the sphere: %2", n, full(volume));
+}
 
 // "cmat default [mechanical|thermal] [model <name>] [property <name> <value> ...]" (the pairs
 // to the end of the line): the default slot of the host's contacts of the class, with a new

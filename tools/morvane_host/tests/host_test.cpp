@@ -114,6 +114,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"cenergy.dat", "cenergy.out", 0},
         {"thermal.dat", "thermal.out", 0},
         {"thermaleq.dat", "thermaleq.out", 0},
+        {"stress.dat", "stress.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -276,6 +277,36 @@ TEST_F(HostTest, HeatFlowsThroughThermalPipes) {
     ASSERT_GT(secondList, firstList);
     const QString uninterrupted = out.mid(firstList, out.indexOf("Morvane> restore", firstList) - firstList);
     EXPECT_EQ(out.mid(secondList), uninterrupted);
+}
+
+// The host's pieces as the module's model objects: a piece's stress sums its contact's
+// (position - centre) times the force on it, -(0.5 - 0.0005) * 1000 N along x for both pieces of
+// a pair pressed by 1000 N; its ball's volume inside a sphere is the ball's 4/3 pi r^3 inside a
+// large one and the lens pi (R + r - d)^2 (d^2 + 2dr - 3r^2 + 2dR + 6rR - 3R^2) / (12 d) with a
+// sphere of radius 0.5 at 0.5 from its centre, within the octree walk's 1 %.
+TEST_F(HostTest, PiecesAnswerTheirStressAndTheirVolumeInASphere) {
+    const QString out = run({"stress.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const QList<double> contact = numbersAfter(out, "Contact 1", 0);
+    ASSERT_GE(contact.size(), 4);
+    const double overlap = contact[2], normal = contact[3];
+    EXPECT_NEAR(normal, 1000.0, 1e-9);
+    for (const char* piece : {"Stress of piece 1", "Stress of piece 2"}) {
+        const QList<double> m = numbersAfter(out, piece, 0);
+        ASSERT_EQ(m.size(), 9) << piece;
+        EXPECT_NEAR(m[0], -(0.5 - 0.5 * overlap) * normal, 1e-9) << piece;
+        for (int k = 1; k < 9; ++k) EXPECT_EQ(m[k], 0.0) << piece << k;
+    }
+    const double r = 0.5, R = 0.5, d = 0.5;
+    const double lens = M_PI * (R + r - d) * (R + r - d) * (d * d + 2 * d * r - 3 * r * r + 2 * d * R + 6 * r * R - 3 * R * R) /
+                        (12.0 * d);
+    const QList<double> whole = numbersAfter(out, "Volume of piece 1 in the sphere", 0);
+    const QList<double> part = numbersAfter(out, "Volume of piece 1 in the sphere", 1);
+    ASSERT_EQ(whole.size(), 1);
+    ASSERT_EQ(part.size(), 1);
+    EXPECT_NEAR(whole[0] / (4.0 / 3.0 * M_PI * r * r * r), 1.0, 0.01);
+    EXPECT_NEAR(part[0] / lens, 1.0, 0.01);
+    EXPECT_TRUE(out.contains("Piece 3 has no contacts: it does not exist or has no radius.\n")) << out.toStdString();
 }
 
 // Restored Skev callbacks are bound again only when every event they listen to is registered:
