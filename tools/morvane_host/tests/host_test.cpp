@@ -115,6 +115,9 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"thermal.dat", "thermal.out", 0},
         {"thermaleq.dat", "thermaleq.out", 0},
         {"stress.dat", "stress.out", 0},
+        {"cconserve.dat", "cconserve.out", 0},
+        {"slipwork.dat", "slipwork.out", 0},
+        {"cenergysum.dat", "cenergysum.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -243,6 +246,64 @@ TEST_F(HostTest, ContactsBetweenPiecesFollowTheLinearLaw) {
     const QList<double> step = numbersAfter(out, "Timestep", 1);
     ASSERT_EQ(step.size(), 1);
     EXPECT_NEAR(step[0], 0.8 * std::sqrt(0.5 * 0.381966 / 1.0e6), 1e-6 * step[0]);
+}
+
+// The value of an energy partition in the energy listing of the given occurrence.
+double energyIn(const QString& out, const char* name, int occurrence) {
+    const QRegularExpression row(QStringLiteral("^ +%1 +(\\S+) +(true|false)$").arg(name),
+                                 QRegularExpression::MultilineOption);
+    auto it = row.globalMatch(out);
+    for (int k = 0; it.hasNext(); ++k) {
+        const QRegularExpressionMatch m = it.next();
+        if (k == occurrence) return m.captured(1).toDouble();
+    }
+    return std::nan("");
+}
+
+// The energies of contacts, tracked by the mechanical process: an undamped collision keeps the
+// pieces' kinetic plus the contact's strain energy at the 0.25 J brought, within the leapfrog
+// scheme's omega * dt of it (omega = sqrt(kn / 0.5 kg)); a pressed pair dragged sideways
+// does fric * Fn times its slip (relative displacement across less the shear stretch fs / ks)
+// as slip work, with the sign of the model's formula; and between three pieces the strain,
+// slip and damping partitions sum both contacts, so that with the pieces' kinetic and spring
+// energies they balance what the model held after its first cycle.
+TEST_F(HostTest, ContactEnergiesBalanceTheWorkOfTheLaw) {
+    QString out = run({"cconserve.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const double bound = std::sqrt(1.0e6 / 0.5) * 1.0e-6 * 0.25;
+    for (int k = 0; k < 5; ++k) {
+        const double total = energyIn(out, "kinetic", k) + energyIn(out, "e_strain", k);
+        EXPECT_NEAR(total, 0.25, bound) << k;
+        EXPECT_EQ(energyIn(out, "e_dampwork", k), 0.0) << k;
+    }
+    // Half-way the contact holds most of it; at the end the pieces have it back.
+    EXPECT_GT(energyIn(out, "e_strain", 2), 0.2);
+    EXPECT_LT(energyIn(out, "e_strain", 4), 1e-6);
+
+    out = run({"slipwork.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const QList<double> contact = numbersAfter(out, "Contact 1", 0);
+    const QList<double> first = numbersAfter(out, "Piece 1", 0), second = numbersAfter(out, "Piece 2", 0);
+    ASSERT_GE(contact.size(), 5);
+    ASSERT_GE(first.size(), 3);
+    ASSERT_GE(second.size(), 3);
+    EXPECT_TRUE(out.contains("sliding yes")) << out.toStdString();
+    const double fn = contact[3], fs = std::fabs(contact[4]);
+    const double slip = (second[2] - first[2]) - fs / 1.0e6;
+    ASSERT_GT(slip, 0.0);
+    EXPECT_NEAR(-energyIn(out, "e_slipwork", 0) / (0.5 * fn * slip), 1.0, 0.01);
+
+    out = run({"cenergysum.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_EQ(out.count("sliding yes"), 2) << out.toStdString();
+    auto held = [&](int k) {
+        return energyIn(out, "kinetic", k) + energyIn(out, "strain", k) + energyIn(out, "e_strain", k) -
+               energyIn(out, "e_slipwork", k) - energyIn(out, "e_dampwork", k);
+    };
+    EXPECT_LT(energyIn(out, "e_slipwork", 1), -0.01);
+    EXPECT_LT(energyIn(out, "e_dampwork", 1), -0.01);
+    // Against the 0.5 J of the dragged piece: one contact left out would miss some 0.6 J.
+    EXPECT_NEAR(held(1), held(0), 2e-3 * 0.5);
 }
 
 // Heat through the host's thermal contacts and their ThermalPipe model: a pipe between pieces
