@@ -11,6 +11,7 @@
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/threadpool.h"
 
 #include <cmath>
 #include <limits>
@@ -239,26 +240,61 @@ void ContactForceEntry::start() {
     }
 }
 
+bool ContactForceEntry::law(HostContact& contact, double dt, bool energies) const {
+    geometry(contact, true);
+    cmodels3d::ContactModelMechanicalState& state = contact.state();
+    // The law runs only while the contact is active (the pieces touch): apart, the pair
+    // carries no force and no work is done.
+    cmodels3d::ContactModelMechanical* model = contact.mechanicalModel();
+    const bool active = model->isActive(state) || contact.alwaysActive();
+    contact.setActive(active);
+    if (!active || !model->computeForces(state, dt, energies)) {
+        state.force = kavoro3d::DVect3();
+        return false;
+    }
+    return true;
+}
+
 void ContactForceEntry::forceDisplacement(const CycleData*) {
     const double dt = kavoro3d::Globals::instance()->timestep();
     const bool energies = energiesOn();
     pieces_.clearForces();
     const std::size_t n = contacts_.count();
-    for (std::size_t i = 0; i < n; ++i) {
-        HostContact& contact = *contacts_.at(i);
-        geometry(contact, true);
-        cmodels3d::ContactModelMechanicalState& state = contact.state();
-        // The law runs only while the contact is active (the pieces touch): apart, the pair
-        // carries no force and no work is done.
-        cmodels3d::ContactModelMechanical* model = contact.mechanicalModel();
-        const bool active = model->isActive(state) || contact.alwaysActive();
-        contact.setActive(active);
-        if (!active || !model->computeForces(state, dt, energies)) {
-            state.force = kavoro3d::DVect3();
-            continue;
+    kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
+    if (!pool || pool->threadCount() < 2 || n < parallelContacts_) {
+        for (std::size_t i = 0; i < n; ++i) {
+            HostContact& contact = *contacts_.at(i);
+            if (!law(contact, dt, energies)) continue;
+            const kavoro3d::DVect3& f = contact.state().force;
+            pieces_.addForce(contact.end2(), f.x(), f.y());
+            pieces_.addForce(contact.end1(), -f.x(), -f.y());
         }
-        pieces_.addForce(contact.end2(), state.force.x(), state.force.y());
-        pieces_.addForce(contact.end1(), -state.force.x(), -state.force.y());
+        return;
+    }
+    // Each contact's law touches only that contact and its model, so the laws run on the
+    // pool; the forces then go onto the pieces on this thread in contact order, which keeps
+    // every sum as the serial pass makes it.
+    // The forces wait in a contiguous list, so that summing them does not visit the
+    // contacts again.
+    applied_.resize(n);
+    AppliedForce* applied = applied_.data();
+    pool->parallelFor(n, 0, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t i = begin; i < end; ++i) {
+            HostContact& contact = *contacts_.at(i);
+            AppliedForce& out = applied[i];
+            out.carries = law(contact, dt, energies);
+            out.end1 = contact.end1();
+            out.end2 = contact.end2();
+            out.fx = contact.state().force.x();
+            out.fy = contact.state().force.y();
+        }
+    });
+    pool->checkForErrors();
+    for (std::size_t i = 0; i < n; ++i) {
+        const AppliedForce& f = applied[i];
+        if (!f.carries) continue;
+        pieces_.addForce(f.end2, f.fx, f.fy);
+        pieces_.addForce(f.end1, -f.fx, -f.fy);
     }
 }
 

@@ -178,7 +178,8 @@ private:
 
 // At the force-displacement point: each contact's geometry and relative motion from its
 // pieces, the model's law, and the force onto the pieces (end 2 gets the force, end 1 its
-// opposite).  The timestep limit is the smallest the contacts' models allow.
+// opposite).  With the process's thread pool the laws run on its threads.  The timestep
+// limit is the smallest the contacts' models allow.
 class ContactForceEntry : public kavoro3d::CycleEntry {
     Q_OBJECT
 public:
@@ -198,11 +199,25 @@ public slots:
 
 private:
     void geometry(HostContact& contact, bool increments) const;
+    // The contact's geometry from its pieces and its model's law; true when the contact
+    // carries a force this step.
+    bool law(HostContact& contact, double dt, bool energies) const;
     // Whether the mechanical process tracks energies.
     static bool energiesOn();
 
+    // Below this many contacts the pass stays on the calling thread.
+    static constexpr std::size_t parallelContacts_ = 4096;
+
     PieceStore& pieces_;
     HostContacts& contacts_;
+    // Per contact, of a pass on the thread pool: whether it carries a force, and the force
+    // (x, y) for its two pieces.
+    struct AppliedForce {
+        double fx, fy;
+        unsigned end1, end2;
+        bool carries;
+    };
+    std::vector<AppliedForce> applied_;
 };
 
 } // namespace morvanehost
