@@ -337,7 +337,10 @@ TEST_F(HostTest, HeatFlowsThroughThermalPipes) {
     const qsizetype secondList = out.indexOf("Morvane> list thermal\n", firstList + 1);
     ASSERT_GT(secondList, firstList);
     const QString uninterrupted = out.mid(firstList, out.indexOf("Morvane> restore", firstList) - firstList);
-    EXPECT_EQ(out.mid(secondList), uninterrupted);
+    EXPECT_EQ(out.mid(secondList, uninterrupted.size()), uninterrupted);
+    const QList<double> step = numbersAfter(out, "Timestep", 1);
+    ASSERT_EQ(step.size(), 1);
+    EXPECT_NEAR(step[0], 0.5 * c1 / (1.0 / 10.0), 1e-12 * step[0]);
 }
 
 // The host's pieces as the module's model objects: a piece's stress sums its contact's
