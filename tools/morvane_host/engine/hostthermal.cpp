@@ -245,6 +245,8 @@ void HeatFlowEntry::heatFlow(const CycleData*) {
             state.power = 0.0;
             continue;
         }
+        // A model that conducts nothing leaves the power alone: it is 0 unless the law sets it.
+        state.power = 0.0;
         model->computeHeatFlux(state, dt);
         heat_[contact.end1()] -= state.power * dt;
         heat_[contact.end2()] += state.power * dt;

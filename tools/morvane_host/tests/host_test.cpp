@@ -307,7 +307,8 @@ TEST_F(HostTest, ContactEnergiesBalanceTheWorkOfTheLaw) {
 }
 
 // Heat through the host's thermal contacts and their ThermalPipe model: a pipe between pieces
-// held at 100 and 50 with thres 2 over a length of 5 carries (100 - 50) / (2 * 5) = 5 W; two
+// held at 100 and 50 with thres 2 over a length of 5 carries (100 - 50) / (2 * 5) = 5 W, a
+// contact of the Null model none, and a pipe without resistance fails; two
 // pieces of capacities 2 and 3 J/K joined by R = 10 K/W approach each other's temperature as
 // exp(-t / tau) with tau = R * 2 * 3 / (2 + 3) = 12 s while their heat stays 350 J; the run
 // continued after a restore ends where the uninterrupted one did.
@@ -319,6 +320,10 @@ TEST_F(HostTest, HeatFlowsThroughThermalPipes) {
     ASSERT_EQ(pipe.size(), 4);
     EXPECT_DOUBLE_EQ(pipe[2], 5.0);
     EXPECT_DOUBLE_EQ(pipe[3], 5.0);
+    EXPECT_TRUE(out.contains("Thermal contact 2: pieces 3-1, model Null, length 5, power 0\n")) << out.toStdString();
+    const QList<double> cold = numbersAfter(out, "Piece 3: temperature", 0);
+    ASSERT_EQ(cold.size(), 2);
+    EXPECT_EQ(cold[0], 0.0);
     EXPECT_TRUE(out.contains("Morvane> expect error cycle 1\nThermal resistance is 0 in active thermal pipe !\n"))
         << out.toStdString();
 
