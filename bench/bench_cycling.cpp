@@ -4,6 +4,8 @@
 //   fixedcost     no pieces: the cost of one pass's calls themselves.
 #include "engine/hostmodel.h"
 
+#include "core/globals.h"
+#include "core/noticemanager.h"
 #include "cycling/cyclelist.h"
 #include "parse/terminal.h"
 
@@ -25,6 +27,9 @@ struct Model {
         kavoro3d::Terminal::setGlobal(terminal);
     }
     kavoro3d::Terminal terminal{nullptr};
+    // The host's history list reserves its notice, and the motion reads the timestep.
+    didodave::NoticeManager notices;
+    didodave::Globals globals;
     morvanehost::HostModel host;
 };
 

@@ -218,3 +218,90 @@ TEST(Piece, PropertiesAreArchivedInMapOrder) {
 }
 
 } // namespace
+
+namespace {
+
+class Grain : public kavoro::ThingID, public kavoro3d::PieceMechanical {
+public:
+    explicit Grain(quint64 id) : ThingID(id) {}
+    const kavoro::IThing* getIThing() const override { return this; }
+    kavoro::IThing* getIThing() override { return this; }
+    const kavoro3d::IBody* getIBody() const override { return nullptr; }
+    kavoro3d::IBody* getIBody() override { return nullptr; }
+    Piece* clone() const override { return new Grain(getID()); }
+};
+
+// A contact with a position and a force, mechanical or not.
+class Push : public Contact, public kavoro3d::IContactMechanical {
+public:
+    Push(quint64 id, Piece* a, Piece* b, DVect3 position, DVect3 force, bool mechanical)
+        : Contact(id), a_(a), b_(b), position_(position), force_(force), mechanical_(mechanical) {
+        active(true);
+        initialize(a, b, DVect3(), true);
+    }
+    ~Push() override { destroy(); }
+    QString getTypeName() const override { return QStringLiteral("Push"); }
+    const void* convertToType(kavoro::TType type) const override {
+        if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
+        return Contact::convertToType(type);
+    }
+    void* convertToType(kavoro::TType type) override {
+        return const_cast<void*>(std::as_const(*this).convertToType(type));
+    }
+    kavoro::Axes3D getLocalAxes() const override { return {}; }
+    DVect3 getPosition() const override { return position_; }
+    DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
+    const kavoro::IThing* getDataOwner() const override { return this; }
+    kavoro::IThing* getDataOwner() override { return this; }
+    const Piece* getEnd1() const override { return a_; }
+    Piece* getEnd1() override { return a_; }
+    const Piece* getEnd2() const override { return b_; }
+    Piece* getEnd2() override { return b_; }
+    bool isMechanical() const override { return mechanical_; }
+    const kavoro::IThing* getContactThing() const override { return this; }
+    QVariant getEndProperty(int, const QString&) const override { return QVariant(); }
+    double getEndCurvature(int) const override { return 0.0; }
+    double getOverlap() const override { return 0.0; }
+    DVect3 getForce() const override { return force_; }
+    kavoro3d::DAVect3 getMoment() const override { return {}; }
+
+private:
+    Piece* a_;
+    Piece* b_;
+    DVect3 position_, force_;
+    bool mechanical_;
+};
+
+// The stress sums (p - c)_i F_j over the active mechanical contacts, F being the force on the
+// piece: a contact's force acts on its second piece, its opposite on the first.
+TEST(PieceMechanical, UnscaledStressSumsOffsetTimesForceOverActiveMechanicalContacts) {
+    Grain a(1), b(2), c(3), d(4), e(5);
+    const DVect3 centre(1.0, 0.0, 0.0);
+    Push ab(10, &a, &b, DVect3(2.0, 1.0, 0.0), DVect3(3.0, 0.0, -1.0), true);
+    // Offsets from the centre (1, 1, 0) and forces on b (3, 0, -1), on a (-3, 0, 1).
+    const double onB[3][3] = {{3, 0, -1}, {3, 0, -1}, {0, 0, 0}};
+    const kavoro::DMatrix<3, 3> mb = b.getUnscaledStress(centre), ma = a.getUnscaledStress(centre);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) {
+            EXPECT_DOUBLE_EQ(mb(i, j), onB[i][j]) << i << j;
+            EXPECT_DOUBLE_EQ(ma(i, j), -onB[i][j]) << i << j;
+        }
+    // A second contact adds its own term; an inactive one and one that is not mechanical add
+    // nothing.
+    Push cb(11, &c, &b, DVect3(1.0, 0.0, 2.0), DVect3(0.0, 4.0, 0.0), true);
+    Push idle(12, &b, &d, DVect3(5.0, 5.0, 5.0), DVect3(7.0, 7.0, 7.0), true);
+    idle.setInhibit(true);
+    Push heat(13, &e, &b, DVect3(5.0, 5.0, 5.0), DVect3(7.0, 7.0, 7.0), false);
+    const kavoro::DMatrix<3, 3> both = b.getUnscaledStress(centre);
+    EXPECT_DOUBLE_EQ(both(2, 1), 2.0 * 4.0);
+    EXPECT_DOUBLE_EQ(both(0, 0), 3.0);
+    EXPECT_DOUBLE_EQ(both(1, 1), 0.0);
+    const kavoro::DMatrix<3, 3> onC = c.getUnscaledStress(centre);
+    EXPECT_DOUBLE_EQ(onC(2, 1), -8.0);
+    EXPECT_DOUBLE_EQ(onC(0, 0), 0.0);
+    const kavoro3d::PieceMechanical& piece = a;
+    EXPECT_EQ(piece.convertToType(kavoro3d::IPieceMechanical::typeId), static_cast<const kavoro3d::IPieceMechanical*>(&a));
+    EXPECT_EQ(piece.getType(), 1283546000u);
+}
+
+} // namespace

@@ -14,6 +14,7 @@ namespace kavoro3d {
 
 class BodyTemplateBase;
 class Piece;
+class Sphere;
 
 class IBody {
 public:
@@ -65,6 +66,11 @@ public:
     virtual unsigned getAttributeNotice(const QString&) const { return 0; }
     virtual bool isAttribute(const QString&) const { return false; }
     virtual bool translate(const kavoro::Vector3<double>&) { return false; }
+    // The volume of the body inside the sphere, from an octree over the body's extent whose
+    // cells the body's and the sphere's box tests classify, extrapolated to cells of size 0;
+    // tol is the relative change at which the walk may stop (1 or more: at most 5 levels, and
+    // above 1 the result is raised by 6 %).
+    virtual double calcVolumeInSphere(const Sphere& sphere, const double& tol) const;
     virtual double equivalentSphereDiameter() const { return 0.0; }
 
     const Piece* getFirstPiece() const override { return nullptr; }

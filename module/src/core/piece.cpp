@@ -184,4 +184,33 @@ void Piece::archive(kavoro::IArchive& archive) {
     }
 }
 
+const void* PieceMechanical::convertToType(const unsigned& type) const {
+    if (type == type_ || type == Piece::type_ || type == ipieceType_) return static_cast<const Piece*>(this);
+    if (type == IPieceMechanical::typeId) return static_cast<const IPieceMechanical*>(this);
+    return nullptr;
+}
+
+void PieceMechanical::archive(kavoro::IArchive& archive) {
+    archive.version(0, "PieceMechanical");
+    Piece::archive(archive);
+}
+
+kavoro::DMatrix<3, 3> PieceMechanical::getUnscaledStress(const kavoro::Vector3<double>& centre) const {
+    kavoro::DMatrix<3, 3> m;
+    kavoro::FArray<const IContact*, 32> list;
+    getContactList(&list, 0, nullptr);
+    for (const IContact* c : list) {
+        if (!c->getActive() || !c->isMechanical()) continue;
+        const auto* view =
+            static_cast<const IContactMechanical*>(c->getIThing()->convertToType(IContactMechanical::typeId));
+        if (!view) continue;
+        DVect3 force = view->getForce();
+        if (c->getEnd1() == this) force = -force;
+        const DVect3 d = c->getPosition() - centre;
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) m(i, j) += d[i] * force[j];
+    }
+    return m;
+}
+
 } // namespace kavoro3d

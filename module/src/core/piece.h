@@ -3,6 +3,7 @@
 // touch it, by contact type and by the piece at the other end, and named properties whose
 // changes are announced to those contacts.
 
+#include "ostrel005_64/dmatrix.h"
 #include "ostrel005_64/farray.h"
 #include "ostrel005_64/vect.h"
 #include "pelmar005_64/cheapspinlock.h"
@@ -130,6 +131,37 @@ private:
     QMap<QString, QVariant> properties_;
     kavoro::CheapSpinLock lock_;
     ContactMap contacts_;
+};
+
+// The mechanical view of a piece.
+class IPieceMechanical {
+public:
+    static constexpr unsigned typeId = 1283546001;
+
+    virtual IPiece* getIPiece() = 0;
+    virtual const IPiece* getIPiece() const = 0;
+    // The sum over the piece's active mechanical contacts of (position - centre) times the
+    // force on the piece, row i the offset component, column j the force component; nothing
+    // is divided by a volume.
+    virtual kavoro::DMatrix<3, 3> getUnscaledStress(const kavoro::Vector3<double>& centre) const = 0;
+
+protected:
+    virtual ~IPieceMechanical() = default;
+};
+
+class PieceMechanical : public Piece, public IPieceMechanical {
+public:
+    static constexpr unsigned type_ = 1283546000;
+
+    unsigned getType() const override { return type_; }
+    const void* convertToType(const unsigned& type) const override;
+    // The section "PieceMechanical", then the piece's.
+    void archive(kavoro::IArchive& archive) override;
+
+    IPiece* getIPiece() override { return this; }
+    const IPiece* getIPiece() const override { return this; }
+    // A contact's force acts on its second piece; the first piece takes its opposite.
+    kavoro::DMatrix<3, 3> getUnscaledStress(const kavoro::Vector3<double>& centre) const override;
 };
 
 // Files the contact with the piece under its type and its other end (replacing one there).

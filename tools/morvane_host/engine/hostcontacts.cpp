@@ -11,6 +11,7 @@
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/threadpool.h"
 
 #include <cmath>
 #include <limits>
@@ -21,7 +22,13 @@ HostContact::HostContact(quint64 id, unsigned end1, unsigned end2) : Contact(id)
     active(true);
 }
 
-HostContact::~HostContact() = default;
+HostContact::~HostContact() { destroy(); }
+
+void HostContact::link(kavoro3d::Piece* first, kavoro3d::Piece* second) {
+    piece1_ = first;
+    piece2_ = second;
+    initialize(first, second, kavoro3d::DVect3(), true);
+}
 
 const void* HostContact::convertToType(kavoro::TType type) const {
     if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
@@ -222,7 +229,10 @@ void ContactDetectEntry::detect() {
             const unsigned a = unsigned(dx >= 0.0 ? i : j), b = unsigned(dx >= 0.0 ? j : i);
             if (contacts_.find(a, b)) continue;
             const auto place = [this](HostContact& c) { force_.place(c); };
-            if (HostContact* contact = contacts_.make(a, b, cmat_, place)) force_.prepare(*contact, dt);
+            if (HostContact* contact = contacts_.make(a, b, cmat_, place)) {
+                contact->link(pieces_.object(a), pieces_.object(b));
+                force_.prepare(*contact, dt);
+            }
         }
     }
 }
@@ -268,30 +278,65 @@ void ContactForceEntry::start() {
     }
 }
 
+bool ContactForceEntry::law(HostContact& contact, double dt, bool energies) const {
+    geometry(contact, true);
+    cmodels3d::ContactModelMechanicalState& state = contact.state();
+    // The law runs only while the contact is active (the pieces touch): apart, the pair
+    // carries no force and no work is done.
+    cmodels3d::ContactModelMechanical* model = contact.mechanicalModel();
+    // An inhibited contact is never active and carries no force.
+    const bool active = !contact.inhibit() && (model->isActive(state) || contact.alwaysActive());
+    contact.setActive(active);
+    if (!active) {
+        state.force = kavoro3d::DVect3();
+        return false;
+    }
+    // A law that ends the contact's activity in this step (a bond that breaks) still wrote the
+    // force of the step, which acts on the pieces.
+    if (!model->computeForces(state, dt, energies) && !contact.alwaysActive()) contact.setActive(false);
+    return true;
+}
+
 void ContactForceEntry::forceDisplacement(const CycleData*) {
     const double dt = kavoro3d::Globals::instance()->timestep();
     const bool energies = energiesOn();
     pieces_.clearForces();
     const std::size_t n = contacts_.count();
-    for (std::size_t i = 0; i < n; ++i) {
-        HostContact& contact = *contacts_.at(i);
-        geometry(contact, true);
-        cmodels3d::ContactModelMechanicalState& state = contact.state();
-        // The law runs only while the contact is active (the pieces touch): apart, the pair
-        // carries no force and no work is done.
-        cmodels3d::ContactModelMechanical* model = contact.mechanicalModel();
-        // An inhibited contact is never active and carries no force.
-        const bool active = !contact.inhibit() && (model->isActive(state) || contact.alwaysActive());
-        contact.setActive(active);
-        if (!active) {
-            state.force = kavoro3d::DVect3();
-            continue;
+    kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
+    if (!pool || pool->threadCount() < 2 || n < parallelContacts_) {
+        for (std::size_t i = 0; i < n; ++i) {
+            HostContact& contact = *contacts_.at(i);
+            if (!law(contact, dt, energies)) continue;
+            const kavoro3d::DVect3& f = contact.state().force;
+            pieces_.addForce(contact.end2(), f.x(), f.y());
+            pieces_.addForce(contact.end1(), -f.x(), -f.y());
         }
-        // A law that ends the contact's activity in this step (a bond that breaks) still
-        // wrote the force of the step, which acts on the pieces.
-        if (!model->computeForces(state, dt, energies) && !contact.alwaysActive()) contact.setActive(false);
-        pieces_.addForce(contact.end2(), state.force.x(), state.force.y());
-        pieces_.addForce(contact.end1(), -state.force.x(), -state.force.y());
+        return;
+    }
+    // Each contact's law touches only that contact and its model, so the laws run on the
+    // pool; the forces then go onto the pieces on this thread in contact order, which keeps
+    // every sum as the serial pass makes it.
+    // The forces wait in a contiguous list, so that summing them does not visit the
+    // contacts again.
+    applied_.resize(n);
+    AppliedForce* applied = applied_.data();
+    pool->parallelFor(n, 0, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t i = begin; i < end; ++i) {
+            HostContact& contact = *contacts_.at(i);
+            AppliedForce& out = applied[i];
+            out.carries = law(contact, dt, energies);
+            out.end1 = contact.end1();
+            out.end2 = contact.end2();
+            out.fx = contact.state().force.x();
+            out.fy = contact.state().force.y();
+        }
+    });
+    pool->checkForErrors();
+    for (std::size_t i = 0; i < n; ++i) {
+        const AppliedForce& f = applied[i];
+        if (!f.carries) continue;
+        pieces_.addForce(f.end2, f.fx, f.fy);
+        pieces_.addForce(f.end1, -f.fx, -f.fy);
     }
 }
 

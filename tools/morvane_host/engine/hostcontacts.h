@@ -73,6 +73,13 @@ public:
 
     unsigned end1() const { return end1_; }
     unsigned end2() const { return end2_; }
+    // Files the contact with the model objects of its two pieces, which it then answers as its
+    // ends; the contact unlinks itself when it goes.
+    void link(kavoro3d::Piece* first, kavoro3d::Piece* second);
+    const kavoro3d::Piece* getEnd1() const override { return piece1_; }
+    kavoro3d::Piece* getEnd1() override { return piece1_; }
+    const kavoro3d::Piece* getEnd2() const override { return piece2_; }
+    kavoro3d::Piece* getEnd2() override { return piece2_; }
     cmodels3d::ContactModelMechanicalState& state() { return state_; }
     void setGeometry(const kavoro3d::DVect3& position, double curvature1, double curvature2) {
         position_ = position;
@@ -88,6 +95,8 @@ private:
     void adopt(cmodels3d::ContactModel* model);
 
     unsigned end1_, end2_;
+    kavoro3d::Piece* piece1_ = nullptr; // not owned
+    kavoro3d::Piece* piece2_ = nullptr;
     std::unique_ptr<cmodels3d::ContactModel> model_;
     cmodels3d::ContactModelMechanical* mechanical_ = nullptr; // the view of model_
     cmodels3d::ContactModelMechanicalState state_;
@@ -180,7 +189,8 @@ private:
 
 // At the force-displacement point: each contact's geometry and relative motion from its
 // pieces, the model's law, and the force onto the pieces (end 2 gets the force, end 1 its
-// opposite).  The timestep limit is the smallest the contacts' models allow.
+// opposite).  With the process's thread pool the laws run on its threads.  The timestep
+// limit is the smallest the contacts' models allow.
 class ContactForceEntry : public kavoro3d::CycleEntry {
     Q_OBJECT
 public:
@@ -202,11 +212,25 @@ public slots:
 
 private:
     void geometry(HostContact& contact, bool increments) const;
+    // The contact's geometry from its pieces and its model's law; true when the contact
+    // carries a force this step.
+    bool law(HostContact& contact, double dt, bool energies) const;
     // Whether the mechanical process tracks energies.
     static bool energiesOn();
 
+    // Below this many contacts the pass stays on the calling thread.
+    static constexpr std::size_t parallelContacts_ = 4096;
+
     PieceStore& pieces_;
     HostContacts& contacts_;
+    // Per contact, of a pass on the thread pool: whether it carries a force, and the force
+    // (x, y) for its two pieces.
+    struct AppliedForce {
+        double fx, fy;
+        unsigned end1, end2;
+        bool carries;
+    };
+    std::vector<AppliedForce> applied_;
 };
 
 // The detection side of the default-model hand-shake with the assignment table: it accepts,

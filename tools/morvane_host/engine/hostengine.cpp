@@ -27,6 +27,7 @@
 #include "cycling/processkinds.h"
 #include "contact/contactdata.h"
 #include "hostcontacts.h"
+#include "hostthermal.h"
 #include "contact/contactmodelevents.h"
 #include "contact/contactmodule.h"
 #include "contactmodel/contactmodellinear.h"
@@ -271,6 +272,22 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         contactEvents_ = std::make_unique<kavoro3d::ContactModelEvents>(*callbacks_, *contactData, mechanical);
         // The contact command on the registry of contact classes made above.
         commands_->add(new kavoro3d::ContactCommand, false);
+        // The thermal contacts between pieces, registered after the mechanical ones (a restore
+        // finds the classes in this order): new ones get a ThermalPipe from the default slot.
+        const QString thermal = QStringLiteral("thermal");
+        contactData->findOrRegisterClass(thermal);
+        kavoro3d::ContactModelList* thermalModels = contactData->cmlist(thermal);
+        thermalModels->add(new kavoro3d::ContactModelThermalNull(), false);
+        thermalModels->add(new kavoro3d::ContactModelThermalPipe(), false);
+        contacts_->registerContacts(&model_->thermalContacts(), false);
+        thermalModels->cmat().addDefaultContactType(HostThermalContacts::typeName(), QStringLiteral("ThermalPipe"));
+        model_->enableThermalContacts(thermalModels->cmat(), *thermalModels);
+        if (kavoro3d::ProcessThermal* process = kavoro3d::ProcessThermal::instance()) {
+            for (const QString& name : thermalModels->allModels())
+                if (auto* model = dynamic_cast<cmodels3d::ContactModelThermal*>(
+                        const_cast<cmodels3d::ContactModel*>(thermalModels->find(name, Qt::CaseSensitive))))
+                    process->onContactModelAdded(model);
+        }
         // The energies of every mechanical model become partitions of the mechanical process.
         if (kavoro3d::ProcessMechanical* process = kavoro3d::ProcessMechanical::instance()) {
             kavoro3d::ContactModelList* models = contactData->cmlist(mechanical);

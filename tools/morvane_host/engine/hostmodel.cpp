@@ -2,6 +2,7 @@
 
 #include "hoststores.h"
 #include "hostcontacts.h"
+#include "hostthermal.h"
 
 #include "core/globals.h"
 #include "cycling/cyclelist.h"
@@ -42,6 +43,12 @@ void PieceStore::add(const Piece& p, double displacement) {
     radius_.push_back(p.radius);
     fx_.push_back(0.0);
     fy_.push_back(0.0);
+    makeObject(size() - 1);
+}
+
+void PieceStore::makeObject(std::size_t i) {
+    objects_.resize(size());
+    objects_[i] = radius_[i] > 0.0 ? std::make_unique<HostPiece>(*this, i) : nullptr;
 }
 
 void PieceStore::clearForces() {
@@ -69,6 +76,7 @@ void PieceStore::clear() {
     for (auto* column : {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_, &radius_,
                          &fx_, &fy_})
         column->clear();
+    objects_.clear();
 }
 
 PieceStore::Piece PieceStore::piece(std::size_t i) const {
@@ -142,6 +150,8 @@ void PieceStore::archive(kavoro::IArchive& archive) {
             for (double& value : *column) ds >> value;
         }
         kavoro::checkRestore(archive);
+        objects_.clear();
+        for (std::size_t i = 0; i < size(); ++i) makeObject(i);
     }
 }
 
@@ -182,6 +192,7 @@ HostModel::HostModel()
     cycles_->addCall(sampler_.get(), "sample", samplingPoint_, false);
     tables_ = std::make_unique<kavoro3d::TableList>();
     contacts_ = std::make_unique<HostContacts>();
+    thermal_ = std::make_unique<HostThermalContacts>();
     reset();
 }
 
@@ -197,11 +208,25 @@ void HostModel::enableContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList&
     oscillator_->setContacts(true);
 }
 
+void HostModel::enableThermalContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList& list) {
+    thermalList_ = &list;
+    heatFlow_ = std::make_unique<HeatFlowEntry>(pieces_, *thermal_);
+    thermalDetect_ = std::make_unique<ThermalDetectEntry>(pieces_, *thermal_, cmat, *heatFlow_);
+    cycles_->addCall(thermalDetect_.get(), "detection", kavoro3d::CycleList::contactDetection_, false);
+    cycles_->addCall(heatFlow_.get(), "heatFlow", kavoro3d::CycleList::forceDisplacement_, false);
+    kavoro3d::Process* thermal = processes_->process(QStringLiteral("thermal"));
+    thermal->addCycleEntry(thermalDetect_.get());
+    thermal->addCycleEntry(heatFlow_.get());
+}
+
 HostModel::~HostModel() {
     tables_.reset();
     sampler_.reset();
     traces_.reset();
     histories_.reset();
+    thermalDetect_.reset();
+    heatFlow_.reset();
+    thermal_.reset();
     detect_.reset();
     force_.reset();
     contacts_.reset();
@@ -215,8 +240,10 @@ void HostModel::reset() {
     processes_->resetAllTargetLimits();
     processes_->resetAllCurrentLimits();
     for (std::size_t i = pieces_.size(); i > 0; --i) pieceRemoved_.execute(nullptr, nullptr);
-    pieces_.clear();
+    // The contacts unlink themselves from the pieces, which go after them.
     contacts_->clear();
+    thermal_->clear();
+    pieces_.clear();
     oscillator_->setStiffness(0.0);
     oscillator_->minimumStepRef() = 0.0;
     histories_->clear();
@@ -262,6 +289,11 @@ QStringList HostModel::solve(kavoro3d::Terminal& terminal) {
 void HostModel::archive(kavoro::IArchive& archive) {
     archive.version(0, "HostModel");
     processes_->archive(archive);
+    // The contacts unlink from the pieces before the pieces' model objects are made anew.
+    if (archive.isRestore()) {
+        contacts_->clear();
+        thermal_->clear();
+    }
     pieces_.archive(archive);
     archive & oscillator_->stiffnessRef() & oscillator_->minimumStepRef();
     sampler_->archive(archive);
@@ -273,9 +305,23 @@ void HostModel::archive(kavoro::IArchive& archive) {
     if (archive.isRestore()) {
         // A contact must join two different pieces of the restored store.
         for (std::size_t i = 0; i < contacts_->count(); ++i) {
-            const HostContact& c = *contacts_->at(i);
-            if (c.end1() >= pieces_.size() || c.end2() >= pieces_.size() || c.end1() == c.end2())
+            HostContact& c = *contacts_->at(i);
+            if (c.end1() >= pieces_.size() || c.end2() >= pieces_.size() || c.end1() == c.end2() ||
+                !pieces_.object(c.end1()) || !pieces_.object(c.end2()))
                 throw kavoro::Exception(QStringLiteral("Damaged contact record %1."), QVariant::fromValue(c.getID()));
+            c.link(pieces_.object(c.end1()), pieces_.object(c.end2()));
+        }
+    }
+    if (!thermalList_) return;
+    thermal_->archiveContacts(archive, *thermalList_);
+    if (archive.isRestore()) {
+        for (std::size_t i = 0; i < thermal_->count(); ++i) {
+            HostThermalContact& c = *thermal_->at(i);
+            if (c.end1() >= pieces_.size() || c.end2() >= pieces_.size() || c.end1() == c.end2() ||
+                !pieces_.object(c.end1()) || !pieces_.object(c.end2()))
+                throw kavoro::Exception(QStringLiteral("Damaged thermal contact record %1."),
+                                        QVariant::fromValue(c.getID()));
+            c.link(pieces_.object(c.end1()), pieces_.object(c.end2()));
         }
     }
 }

@@ -3,6 +3,7 @@
 // process list with its three processes, the pieces, and the spring that moves them.
 
 #include "cycling/cycleentry.h"
+#include "hostpieces.h"
 
 #include "pelmar005_64/signal2.h"
 #include "pelmar005_64/thing.h"
@@ -41,6 +42,9 @@ class SamplingEntry;
 class HostContacts;
 class ContactDetectEntry;
 class ContactForceEntry;
+class HostThermalContacts;
+class ThermalDetectEntry;
+class HeatFlowEntry;
 
 // Cycle calls are found by their signature's text, written as "const CycleData*".
 using kavoro3d::CycleData;
@@ -68,6 +72,17 @@ public:
     double x(std::size_t i) const { return x_[i]; }
     double y(std::size_t i) const { return y_[i]; }
     double radius(std::size_t i) const { return radius_[i]; }
+    // The model object of a piece with a radius (null for one without): the contacts link
+    // themselves with it.
+    HostPiece* object(std::size_t i) const { return objects_[i].get(); }
+    double z(std::size_t i) const { return z_[i]; }
+    double temperature(std::size_t i) const { return temperature_[i]; }
+    double heatCapacity(std::size_t i) const { return heatCapacity_[i]; }
+    // Heat q (J) into the piece raises its temperature by q / capacity; a piece of capacity 0
+    // keeps its temperature.
+    void addHeat(std::size_t i, double q) {
+        if (heatCapacity_[i] > 0.0) temperature_[i] += q / heatCapacity_[i];
+    }
     // The forces of the contacts on the pieces (x and y), gathered at force-displacement.
     void clearForces();
     void addForce(std::size_t i, double fx, double fy) {
@@ -88,7 +103,10 @@ public:
     void archive(kavoro::IArchive& archive);
 
 private:
+    void makeObject(std::size_t i);
+
     std::vector<double> mass_, x_, y_, z_, vx_, vy_, vz_, restX_, temperature_, heatCapacity_, radius_, fx_, fy_;
+    std::vector<std::unique_ptr<HostPiece>> objects_;
 };
 
 // Moves the pieces on their springs at the equations-of-motion point; its timestep limit is
@@ -137,6 +155,10 @@ public:
     // mechanical process; the table gives new contacts their models, the list restores them.
     void enableContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList& list);
     ContactDetectEntry* detector() { return detect_.get(); }
+    HostThermalContacts& thermalContacts() { return *thermal_; }
+    // Puts the thermal contact detection and the heat flow into the cycle list and the
+    // thermal process; they run while that process is in use.
+    void enableThermalContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList& list);
     // Runs n passes between startAll and finishAll, updating the energies after each.
     void cycle(quint64 n, kavoro3d::Terminal& terminal);
     // Cycles until the process list reports its limits met; answers its messages.
@@ -169,6 +191,10 @@ private:
     std::unique_ptr<ContactForceEntry> force_;
     std::unique_ptr<ContactDetectEntry> detect_;
     kavoro3d::ContactModelList* cmlist_ = nullptr; // not owned
+    std::unique_ptr<HostThermalContacts> thermal_;
+    std::unique_ptr<HeatFlowEntry> heatFlow_;
+    std::unique_ptr<ThermalDetectEntry> thermalDetect_;
+    kavoro3d::ContactModelList* thermalList_ = nullptr; // not owned
 };
 
 } // namespace morvanehost

@@ -4,12 +4,14 @@
 
 #include "hostengine.h"
 #include "hostcontacts.h"
+#include "hostthermal.h"
 #include "hostmodel.h"
 #include "storecommands.h"
 
 #include "contact/cmat.h"
 #include "contact/contactdata.h"
 #include "contactmodel/contactmodellist.h"
+#include "geometry/sphere.h"
 
 #include "command/commandlist.h"
 #include "core/globals.h"
@@ -66,20 +68,36 @@ public:
     }
 };
 
-// "process configure|energy|timestep|solve|list ...": to the process list's handlers.
+// "process configure|energy|timestep|solve|list ...": to the process list's handlers;
+// "process use ..." switches a process into cycling.
 class ProcessCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
         kavoro3d::ProcessList& list = model().processes();
-        switch (parse.toKeyword(QStringLiteral("configure,energy,timestep,solve,list"))) {
+        switch (parse.toKeyword(QStringLiteral("configure,energy,timestep,solve,list,use"))) {
         case 1: list.processConfigureCommand(parse); break;
         case 2: list.processEnergyCommand(parse); break;
         case 3: list.processTimestepCommand(parse); break;
         case 4: list.setAllTargetSolveLimits(parse); break;
         case 5: list.outputAllTargetSolveLimits(parse.getTerm()); break;
+        case 6: use(list, parse); break;
         }
         noMore(parse);
+    }
+
+private:
+    // "use <process> [<bool>]": the process takes part in cycling (active and on), or no
+    // longer; its cycle entries follow.
+    static void use(kavoro3d::ProcessList& list, Parse& parse) {
+        kavoro3d::Process* process = list.findProcess(parse);
+        if (!process) parse.checkError(IParse::BadConversion);
+        const bool value = parse.toBool(nullptr, false);
+        process->setActive(value);
+        process->setOn(value);
+        const unsigned index = list.extensionIndex(process->getName());
+        if (value) list.activateProcess(index);
+        else list.deactivateProcess(index);
     }
 };
 
@@ -129,15 +147,18 @@ public:
     }
 };
 
-// "list timestep|process|pieces|energy|cycle|limits|contact|cmodels|information": what the
-// model holds, in full precision; cmodels names the contact models of the host's contacts and
-// information prints every command's information block.  Any other list line (and "contact"
-// followed by more words) goes to the list forms of the commands.
+// "list timestep|process|pieces|energy|cycle|limits|contact|cmodels|information|thermal|stress|
+// volume": what the model holds, in full precision; cmodels names the contact models of the
+// host's contacts, information prints every command's information block, thermal lists the
+// thermal contacts and the pieces' temperatures; stress and volume (below) ask a piece's model
+// object.  Any other list line (and "contact" followed by more words) goes to the list forms of
+// the commands.
 class ListCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
-        const QString own = QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels,information");
+        const QString own = QStringLiteral(
+            "timestep,process,pieces,energy,cycle,limits,contact,cmodels,information,thermal,stress,volume");
         if (!isOwnListing(parse, own)) {
             for (const auto& entry : kavoro3d::CommandList::instance()->entries()) {
                 if (entry.object == this || !entry.object->printCommand(parse)) continue;
@@ -146,6 +167,10 @@ public:
             }
         }
         const unsigned which = parse.toKeyword(own);
+        if (which == 11 || which == 12) {
+            bodyListing(parse, which == 11);
+            return;
+        }
         noMore(parse);
         kavoro3d::ProcessList& list = model().processes();
         kavoro3d::Terminal& term = parse.getTerm();
@@ -211,10 +236,28 @@ public:
             for (const auto& entry : kavoro3d::CommandList::instance()->entries()) entry.object->printInformation(term);
             term.flush();
             break;
+        case 10: {
+            const HostThermalContacts& contacts = model().thermalContacts();
+            for (std::size_t i = 0; i < contacts.count(); ++i) {
+                HostThermalContact& c = *contacts.at(i);
+                parse.information(QStringLiteral("Thermal contact %1: pieces %2-%3, model %4, length %5, power %6")
+                                      .arg(c.getID())
+                                      .arg(c.end1() + 1)
+                                      .arg(c.end2() + 1)
+                                      .arg(c.getThermalModel()->getName(), full(c.state().length),
+                                           full(c.state().power)));
+            }
+            const PieceStore& pieces = model().pieces();
+            for (std::size_t i = 0; i < pieces.size(); ++i)
+                parse.information("Piece %1: temperature %2, capacity %3", QVariant::fromValue<qulonglong>(i + 1),
+                                  full(pieces.temperature(i)), full(pieces.heatCapacity(i)));
+            break;
+        }
         }
     }
 
 private:
+    void bodyListing(Parse& parse, bool stress);
     // The host's own listing: one of its words, "contact" only when nothing follows it.
     static bool isOwnListing(const Parse& parse, const QString& own) {
         kavoro::IParse::IMark* probe = parse.createMarkCopy();
@@ -224,6 +267,35 @@ private:
         return found;
     }
 };
+
+// "list stress <piece>": the sum over the piece's active mechanical contacts of (contact
+// position - piece centre)_i times the force on the piece_j, not divided by a volume.
+// "list volume <piece> <x> <y> <z> <radius> [<tolerance>]": the volume of the piece's ball
+// inside the sphere, by the octree walk of bodies (relative tolerance 1e-3 unless given).
+void ListCommand::bodyListing(Parse& parse, bool stress) {
+    const PieceStore& pieces = model().pieces();
+    const int n = parse.toInt(nullptr, 1, std::numeric_limits<int>::max());
+    if (std::size_t(n) > pieces.size() || !pieces.object(std::size_t(n - 1)))
+        throw kavoro::Exception(QStringLiteral("Piece %1 has no contacts: it does not exist or has no radius."), n);
+    const HostPiece& piece = *pieces.object(std::size_t(n - 1));
+    if (stress) {
+        noMore(parse);
+        const kavoro::DMatrix<3, 3> m = piece.getUnscaledStress(piece.centre());
+        QStringList values;
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) values << full(m(i, j));
+        parse.information("Stress of piece %1: %2", n, values.join(QLatin1Char(' ')));
+        return;
+    }
+    kavoro::DVect centre;
+    for (std::size_t k = 0; k < 3; ++k) centre[k] = parse.toDouble(nullptr, -dmax, dmax);
+    const double radius = parse.toDouble(nullptr, 0.0, dmax);
+    double tolerance = 1e-3;
+    if (parse.isToken()) tolerance = parse.toDouble(nullptr, std::numeric_limits<double>::min(), dmax);
+    noMore(parse);
+    const double volume = piece.calcVolumeInSphere(kavoro3d::Sphere(centre, radius), tolerance);
+    parse.information("Volume of piece %1 in the sphere: %2", n, full(volume));
+}
 
 } // namespace
 

@@ -123,6 +123,12 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"sjslide.dat", "sjslide.out", 0},
         {"bstate.dat", "bstate.out", 0},
         {"sjstate.dat", "sjstate.out", 0},
+        {"thermal.dat", "thermal.out", 0},
+        {"thermaleq.dat", "thermaleq.out", 0},
+        {"stress.dat", "stress.out", 0},
+        {"cconserve.dat", "cconserve.out", 0},
+        {"slipwork.dat", "slipwork.out", 0},
+        {"cenergysum.dat", "cenergysum.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -332,6 +338,134 @@ TEST_F(HostTest, ARestoredAssignmentTableSavesToTheSameBytes) {
     EXPECT_NEAR(stiffness(3), 1e5, 0.1);
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("piece-piece +Linear +0.001 +kn +1e\\+05 +on\\n"))))
         << out.toStdString();
+// The value of an energy partition in the energy listing of the given occurrence.
+double energyIn(const QString& out, const char* name, int occurrence) {
+    const QRegularExpression row(QStringLiteral("^ +%1 +(\\S+) +(true|false)$").arg(name),
+                                 QRegularExpression::MultilineOption);
+    auto it = row.globalMatch(out);
+    for (int k = 0; it.hasNext(); ++k) {
+        const QRegularExpressionMatch m = it.next();
+        if (k == occurrence) return m.captured(1).toDouble();
+    }
+    return std::nan("");
+}
+
+// The energies of contacts, tracked by the mechanical process: an undamped collision keeps the
+// pieces' kinetic plus the contact's strain energy at the 0.25 J brought, within the leapfrog
+// scheme's omega * dt of it (omega = sqrt(kn / 0.5 kg)); a pressed pair dragged sideways
+// does fric * Fn times its slip (relative displacement across less the shear stretch fs / ks)
+// as slip work, with the sign of the model's formula; and between three pieces the strain,
+// slip and damping partitions sum both contacts, so that with the pieces' kinetic and spring
+// energies they balance what the model held after its first cycle.
+TEST_F(HostTest, ContactEnergiesBalanceTheWorkOfTheLaw) {
+    QString out = run({"cconserve.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const double bound = std::sqrt(1.0e6 / 0.5) * 1.0e-6 * 0.25;
+    for (int k = 0; k < 5; ++k) {
+        const double total = energyIn(out, "kinetic", k) + energyIn(out, "e_strain", k);
+        EXPECT_NEAR(total, 0.25, bound) << k;
+        EXPECT_EQ(energyIn(out, "e_dampwork", k), 0.0) << k;
+    }
+    // Half-way the contact holds most of it; at the end the pieces have it back.
+    EXPECT_GT(energyIn(out, "e_strain", 2), 0.2);
+    EXPECT_LT(energyIn(out, "e_strain", 4), 1e-6);
+
+    out = run({"slipwork.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const QList<double> contact = numbersAfter(out, "Contact 1", 0);
+    const QList<double> first = numbersAfter(out, "Piece 1", 0), second = numbersAfter(out, "Piece 2", 0);
+    ASSERT_GE(contact.size(), 5);
+    ASSERT_GE(first.size(), 3);
+    ASSERT_GE(second.size(), 3);
+    EXPECT_TRUE(out.contains("sliding yes")) << out.toStdString();
+    const double fn = contact[3], fs = std::fabs(contact[4]);
+    const double slip = (second[2] - first[2]) - fs / 1.0e6;
+    ASSERT_GT(slip, 0.0);
+    EXPECT_NEAR(-energyIn(out, "e_slipwork", 0) / (0.5 * fn * slip), 1.0, 0.01);
+
+    out = run({"cenergysum.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_EQ(out.count("sliding yes"), 2) << out.toStdString();
+    auto held = [&](int k) {
+        return energyIn(out, "kinetic", k) + energyIn(out, "strain", k) + energyIn(out, "e_strain", k) -
+               energyIn(out, "e_slipwork", k) - energyIn(out, "e_dampwork", k);
+    };
+    EXPECT_LT(energyIn(out, "e_slipwork", 1), -0.01);
+    EXPECT_LT(energyIn(out, "e_dampwork", 1), -0.01);
+    // Against the 0.5 J of the dragged piece: one contact left out would miss some 0.6 J.
+    EXPECT_NEAR(held(1), held(0), 2e-3 * 0.5);
+}
+
+// Heat through the host's thermal contacts and their ThermalPipe model: a pipe between pieces
+// held at 100 and 50 with thres 2 over a length of 5 carries (100 - 50) / (2 * 5) = 5 W, a
+// contact of the Null model none, and a pipe without resistance fails; two
+// pieces of capacities 2 and 3 J/K joined by R = 10 K/W approach each other's temperature as
+// exp(-t / tau) with tau = R * 2 * 3 / (2 + 3) = 12 s while their heat stays 350 J; the run
+// continued after a restore ends where the uninterrupted one did.
+TEST_F(HostTest, HeatFlowsThroughThermalPipes) {
+    QString out = run({"thermal.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const QList<double> pipe = numbersAfter(out, "Thermal contact 1", 0);
+    // The pieces (the second read as negative), length and power.
+    ASSERT_EQ(pipe.size(), 4);
+    EXPECT_DOUBLE_EQ(pipe[2], 5.0);
+    EXPECT_DOUBLE_EQ(pipe[3], 5.0);
+    EXPECT_TRUE(out.contains("Thermal contact 2: pieces 3-1, model Null, length 5, power 0\n")) << out.toStdString();
+    const QList<double> cold = numbersAfter(out, "Piece 3: temperature", 0);
+    ASSERT_EQ(cold.size(), 2);
+    EXPECT_EQ(cold[0], 0.0);
+    EXPECT_TRUE(out.contains("Morvane> expect error cycle 1\nThermal resistance is 0 in active thermal pipe !\n"))
+        << out.toStdString();
+
+    out = run({"thermaleq.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const double c1 = 2.0, c2 = 3.0, tau = 10.0 * c1 * c2 / (c1 + c2), t = 1200 * 0.01;
+    for (int run = 0; run < 2; ++run) {
+        const QList<double> first = numbersAfter(out, "Piece 1: temperature", run);
+        const QList<double> second = numbersAfter(out, "Piece 2: temperature", run);
+        ASSERT_EQ(first.size(), 2);
+        ASSERT_EQ(second.size(), 2);
+        EXPECT_NEAR((first[0] - second[0]) / (50.0 * std::exp(-t / tau)), 1.0, 0.005);
+        EXPECT_NEAR(c1 * first[0] + c2 * second[0], c1 * 100.0 + c2 * 50.0, 1e-9 * 350.0);
+    }
+    const qsizetype firstList = out.indexOf("Morvane> list thermal\n");
+    const qsizetype secondList = out.indexOf("Morvane> list thermal\n", firstList + 1);
+    ASSERT_GT(secondList, firstList);
+    const QString uninterrupted = out.mid(firstList, out.indexOf("Morvane> restore", firstList) - firstList);
+    EXPECT_EQ(out.mid(secondList, uninterrupted.size()), uninterrupted);
+    const QList<double> step = numbersAfter(out, "Timestep", 1);
+    ASSERT_EQ(step.size(), 1);
+    EXPECT_NEAR(step[0], 0.5 * c1 / (1.0 / 10.0), 1e-12 * step[0]);
+}
+
+// The host's pieces as the module's model objects: a piece's stress sums its contact's
+// (position - centre) times the force on it, -(0.5 - 0.0005) * 1000 N along x for both pieces of
+// a pair pressed by 1000 N; its ball's volume inside a sphere is the ball's 4/3 pi r^3 inside a
+// large one and the lens pi (R + r - d)^2 (d^2 + 2dr - 3r^2 + 2dR + 6rR - 3R^2) / (12 d) with a
+// sphere of radius 0.5 at 0.5 from its centre, within the octree walk's 1 %.
+TEST_F(HostTest, PiecesAnswerTheirStressAndTheirVolumeInASphere) {
+    const QString out = run({"stress.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const QList<double> contact = numbersAfter(out, "Contact 1", 0);
+    ASSERT_GE(contact.size(), 4);
+    const double overlap = contact[2], normal = contact[3];
+    EXPECT_NEAR(normal, 1000.0, 1e-9);
+    for (const char* piece : {"Stress of piece 1", "Stress of piece 2"}) {
+        const QList<double> m = numbersAfter(out, piece, 0);
+        ASSERT_EQ(m.size(), 9) << piece;
+        EXPECT_NEAR(m[0], -(0.5 - 0.5 * overlap) * normal, 1e-9) << piece;
+        for (int k = 1; k < 9; ++k) EXPECT_EQ(m[k], 0.0) << piece << k;
+    }
+    const double r = 0.5, R = 0.5, d = 0.5;
+    const double lens = M_PI * (R + r - d) * (R + r - d) * (d * d + 2 * d * r - 3 * r * r + 2 * d * R + 6 * r * R - 3 * R * R) /
+                        (12.0 * d);
+    const QList<double> whole = numbersAfter(out, "Volume of piece 1 in the sphere", 0);
+    const QList<double> part = numbersAfter(out, "Volume of piece 1 in the sphere", 1);
+    ASSERT_EQ(whole.size(), 1);
+    ASSERT_EQ(part.size(), 1);
+    EXPECT_NEAR(whole[0] / (4.0 / 3.0 * M_PI * r * r * r), 1.0, 0.01);
+    EXPECT_NEAR(part[0] / lens, 1.0, 0.01);
+    EXPECT_TRUE(out.contains("Piece 3 has no contacts: it does not exist or has no radius.\n")) << out.toStdString();
 }
 
 // Restored Skev callbacks are bound again only when every event they listen to is registered:
