@@ -371,7 +371,7 @@ void ContactForceEntry::computeCurrentEnergies(kavoro3d::EnergyMap* map) {
     }
 }
 
-HostContactDetect::HostContactDetect(kavoro3d::CMAT& cmat) {
+HostContactDetect::HostContactDetect(kavoro3d::CMAT& cmat, const QString& type, Kind kind) : type_(type), kind_(kind) {
     connect(this, &ContactDetectBase::typeAdded, &cmat, &kavoro3d::CMAT::addDefaultContactType, Qt::DirectConnection);
     connect(this, &ContactDetectBase::typeRemoved, &cmat, &kavoro3d::CMAT::removeDefaultContactType,
             Qt::DirectConnection);
@@ -382,9 +382,11 @@ HostContactDetect::HostContactDetect(kavoro3d::CMAT& cmat) {
 }
 
 void HostContactDetect::processModifyDefaultModelRequest(const QString& type, kavoro3d::CMAT::CMATEntry* entry) {
-    // Only the host's own contact type; the offered model must be a mechanical one.
-    if (type.compare(HostContacts::typeName(), Qt::CaseInsensitive) != 0 || !entry || !entry->model) return;
-    if (!dynamic_cast<const cmodels3d::ContactModelMechanical*>(entry->model)) return;
+    // Only the class's own contact type; the offered model must be of the class's kind.
+    if (type.compare(type_, Qt::CaseInsensitive) != 0 || !entry || !entry->model) return;
+    const bool fits = kind_ == Mechanical ? dynamic_cast<const cmodels3d::ContactModelMechanical*>(entry->model) != nullptr
+                                          : dynamic_cast<const cmodels3d::ContactModelThermal*>(entry->model) != nullptr;
+    if (!fits) return;
     emit modifyDefaultModelRequestAccepted(type, entry);
 }
 

@@ -239,13 +239,20 @@ private:
 class HostContactDetect : public kavoro3d::ContactDetectBase {
     Q_OBJECT
 public:
+    // The kind of model a class's contacts take: the mechanical class's or the thermal class's.
+    enum Kind { Mechanical, Thermal };
     // Connected directly both ways: the table discards its offer as soon as the offer returns.
-    explicit HostContactDetect(kavoro3d::CMAT& cmat);
+    // The detector answers for its class's table, whose contacts are of the given type.
+    HostContactDetect(kavoro3d::CMAT& cmat, const QString& type, Kind kind);
     // The table's default slot for the host's contacts, with a model of that name.
-    void announce(const QString& model) { emit typeAdded(HostContacts::typeName(), model); }
+    void announce(const QString& model) { emit typeAdded(type_, model); }
 
 public slots:
     void processModifyDefaultModelRequest(const QString& type, kavoro3d::CMAT::CMATEntry* entry) override;
+
+private:
+    QString type_;
+    Kind kind_;
 };
 
 } // namespace morvanehost

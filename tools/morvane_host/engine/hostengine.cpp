@@ -266,7 +266,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         // The host's contacts between pieces: new ones get a Linear model from the default slot.
         contacts_->registerContacts(&model_->contacts(), true);
         kavoro3d::CMAT& cmat = contactData->cmlist(mechanical)->cmat();
-        contactDetect_ = std::make_unique<HostContactDetect>(cmat);
+        contactDetect_ = std::make_unique<HostContactDetect>(cmat, morvanehost::HostContacts::typeName(),
+                                                             HostContactDetect::Mechanical);
         contactDetect_->announce(QStringLiteral("Linear"));
         model_->enableContacts(cmat, *contactData->cmlist(mechanical));
         contactEvents_ = std::make_unique<kavoro3d::ContactModelEvents>(*callbacks_, *contactData, mechanical);
@@ -280,7 +281,9 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         thermalModels->add(new kavoro3d::ContactModelThermalNull(), false);
         thermalModels->add(new kavoro3d::ContactModelThermalPipe(), false);
         contacts_->registerContacts(&model_->thermalContacts(), false);
-        thermalModels->cmat().addDefaultContactType(HostThermalContacts::typeName(), QStringLiteral("ThermalPipe"));
+        thermalDetect_ = std::make_unique<HostContactDetect>(thermalModels->cmat(), HostThermalContacts::typeName(),
+                                                             HostContactDetect::Thermal);
+        thermalDetect_->announce(QStringLiteral("ThermalPipe"));
         model_->enableThermalContacts(thermalModels->cmat(), *thermalModels);
         if (kavoro3d::ProcessThermal* process = kavoro3d::ProcessThermal::instance()) {
             for (const QString& name : thermalModels->allModels())

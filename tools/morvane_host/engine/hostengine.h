@@ -199,6 +199,7 @@ private:
     std::unique_ptr<kavoro3d::ContactModelEvents> contactEvents_;
     // The detection side of the "mechanical" table's default-model hand-shake.
     std::unique_ptr<HostContactDetect> contactDetect_;
+    std::unique_ptr<HostContactDetect> thermalDetect_;  // the thermal class's table
     // Made before the command plug-ins load, so that they can register their element kinds,
     // and gone before they unload, since the prototypes' code lives in the plug-ins.
     std::unique_ptr<kavoro3d::RangeElementRegistry> elementKinds_;

@@ -338,6 +338,8 @@ TEST_F(HostTest, ARestoredAssignmentTableSavesToTheSameBytes) {
     EXPECT_NEAR(stiffness(3), 1e5, 0.1);
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("piece-piece +Linear +0.001 +kn +1e\\+05 +on\\n"))))
         << out.toStdString();
+}
+
 // The value of an energy partition in the energy listing of the given occurrence.
 double energyIn(const QString& out, const char* name, int occurrence) {
     const QRegularExpression row(QStringLiteral("^ +%1 +(\\S+) +(true|false)$").arg(name),
