@@ -221,9 +221,4 @@ QString Geometry::exportToFile(const IGeomSet*, const QString&, const IRange*, F
 
 QStringList Geometry::getFileFormatMasks() const { return {}; }
 
-quint64 Geometry::assignGroupsByProjection(kavoro::IContainer*, const kavoro::DVect&, const QList<const IGeomSet*>&,
-                                           unsigned, const IRange*) {
-    throw kavoro::Exception(QStringLiteral("Grouping by projection is not available."));
-}
-
 } // namespace kavoro3d

@@ -147,6 +147,7 @@ bool UDPoly::rayCrossesAtNode(const DVect& direction, unsigned index) const {
     const DVect& e1 = axes.getDir(0);
     const DVect& e2 = axes.getDir(1);
     constexpr double fullTurn = 2.0 * std::numbers::pi;
+    constexpr double edgeOnCosine = 1e-9;
     Intervals uncovered;
     uncovered.append({0.0, fullTurn});
     const DVect at = centre->getPosition();
@@ -158,9 +159,14 @@ bool UDPoly::rayCrossesAtNode(const DVect& direction, unsigned index) const {
         const UDNode* before = p->node((j + n - 1) % n);
         const UDNode* after = p->node((j + 1) % n);
         if (!before || !after) continue;
+        // A polygon whose plane holds the ray is seen edge on: it covers no direction (its
+        // neighbours about the vertex would otherwise open a sector of half a turn, or one
+        // from a neighbour along the ray, which has no angle).
+        const double facing = p->getNormal().dot(direction);
+        if (std::abs(facing) <= edgeOnCosine) continue;
         double alpha = angleAboutRay(before->getPosition() - at, e1, e2);
         double beta = angleAboutRay(after->getPosition() - at, e1, e2);
-        if (p->getNormal().dot(direction) > 0.0) std::swap(alpha, beta);
+        if (facing > 0.0) std::swap(alpha, beta);
         if (alpha <= beta) {
             uncoverSector(uncovered, alpha, beta);
         } else {
