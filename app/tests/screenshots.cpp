@@ -324,7 +324,10 @@ int takeAll(const QString& folder) {
     fraxotest::trigger(w.findChild<QAction*>(QStringLiteral("batchAction")));
     shoot(w.modelManager()->batchDialog(), folder, QStringLiteral("batch-steps-window"));
     {
-        BatchSimulationDlg step(&globalModelData(), &batch.items.back(), false, &w);
+        SetupPageSwitches page;
+        page.present = true;
+        page.allowApertureChange = globalModelData().allowApertureChange;
+        BatchSimulationDlg step(&globalModelData(), &batch.items.back(), false, page, &w);
         step.show();
         auto* tabs = step.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
         const char* names[] = {"batch-step-dialog", "batch-step-dialog-pre-process",
