@@ -7,6 +7,7 @@
 #include "command/commandlist.h"
 #include "core/domain.h"
 #include "core/globals.h"
+#include "command/geometrycommand.h"
 #include "command/groupcommand.h"
 #include "core/ident.h"
 #include "core/noticemanager.h"
@@ -25,6 +26,8 @@
 #include "cycling/processkinds.h"
 #include "contact/contactdata.h"
 #include "hostcontacts.h"
+#include "hostpieces.h"
+#include "geometry/geometry.h"
 #include "contact/contactmodelevents.h"
 #include "contact/contactmodule.h"
 #include "contactmodel/contactmodellinear.h"
@@ -158,6 +161,8 @@ HostKernel::~HostKernel() {
         program_.offer<kavoro::IParticleTraceList>(nullptr);
     }
     contacts_.reset();
+    pieceObjects_.reset();
+    geometry_.reset();
     model_.reset();
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
@@ -228,6 +233,13 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         addModelCommands(*commands_, *this);
         // The group command of the library, on the group list made above.
         commands_->add(new kavoro3d::GroupCommand, false);
+        // The geometry command of the library, with the pieces as the container that its
+        // group form can project.
+        geometry_ = std::make_unique<kavoro3d::Geometry>();
+        commands_->add(new didodave::GeometryCommand, false);
+        pieceObjects_ = std::make_unique<PieceObjects>(*model_);
+        didodave::GeometryCommand::instance()->registerContainer(QStringLiteral("pieces"),
+                                                                 &pieceObjects_->container());
         for (const QString& line : commands_->loadAll()) {
             if (line.startsWith(QLatin1Char('W')))
                 terminal_->warning(line.mid(1));
@@ -424,6 +436,8 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     // the contacts, whose models the class's list restores.
     kavoro3d::ContactData::instance()->archive(archive);
     model_->archive(archive);
+    // The pieces' objects follow the restored pieces.
+    if (archive.isRemap() && pieceObjects_) pieceObjects_->rebuild();
     // A restore replaces the callbacks; they are bound to the interpreter's functions when
     // its remap pass has restored them.
     if (archive.isRestore()) {

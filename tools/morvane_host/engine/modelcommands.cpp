@@ -4,6 +4,7 @@
 
 #include "hostengine.h"
 #include "hostcontacts.h"
+#include "hostpieces.h"
 #include "hostmodel.h"
 #include "storecommands.h"
 
@@ -135,7 +136,14 @@ class ListCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
-        const unsigned which = parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels"));
+        // The listings that commands of the library own (such as "list geometry ...").
+        for (const auto& entry : kavoro3d::CommandList::instance()->entries())
+            if (entry.object->printCommand(parse)) {
+                noMore(parse);
+                return;
+            }
+        const unsigned which =
+            parse.toKeyword(QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels,piecegroups"));
         noMore(parse);
         kavoro3d::ProcessList& list = model().processes();
         kavoro3d::Terminal& term = parse.getTerm();
@@ -188,6 +196,16 @@ public:
                                       .arg(m->getName(), full(c.getOverlap()), full(c.getForce().x()),
                                            full(c.getForce().y()), m->isSliding() ? QStringLiteral("yes")
                                                                                   : QStringLiteral("no")));
+            }
+            break;
+        }
+        case 9: {
+            // The groups of each piece's object, slot by slot ("None" for an empty slot).
+            const kavoro::Container<PieceObject>& objects = kernel_.pieceObjects().container();
+            for (const PieceObject& o : objects) {
+                QStringList names;
+                for (unsigned slot = 0; slot < o.getGroupSize(); ++slot) names << o.getGroupName(slot);
+                parse.information(QStringLiteral("Piece %1: %2"), o.getID(), names.join(QLatin1Char(' ')));
             }
             break;
         }

@@ -112,6 +112,10 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"cstate.dat", "cstate.out", 0},
         {"cplugin.dat", "cplugin.out", 0},
         {"cenergy.dat", "cenergy.out", 0},
+        {"geometry.dat", "geometry.out", 0},
+        {"geomedit.dat", "geomedit.out", 0},
+        {"geomerrors.dat", "geomerrors.out", 0},
+        {"geomstate.dat", "geomstate.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -262,7 +266,8 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
     };
     for (const Case& c : {Case{"state.dat", "a.sav", "b.sav"}, Case{"model.dat", "m1.sav", "m2.sav"},
                           Case{"tables.dat", "t1.sav", "t2.sav"}, Case{"traces.dat", "r1.sav", "r2.sav"},
-                          Case{"callbacks.dat", "callbacks.sav", "callbacks2.sav"}}) {
+                          Case{"callbacks.dat", "callbacks.sav", "callbacks2.sav"},
+                          Case{"geomstate.dat", "g1.sav", "g2.sav"}}) {
         SCOPED_TRACE(c.file);
         run({c.file});
         ASSERT_EQ(exitCode, 0) << errors.toStdString();
@@ -273,6 +278,25 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
             EXPECT_TRUE(a.contains(block)) << block;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("morvane.sav")));
     }
+}
+
+// The geometry command's block holds the geometric sets with their nodes, edges and polygons.
+TEST_F(HostTest, TheGeometryTravelsWithTheModelState) {
+    run({"geomstate.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray a = readAll(dir.filePath("g1.sav"));
+    for (const char* block : {"GeometryCommand", "CommandPlugin", "GeomSet", "UDNode", "UDEdge", "UDPoly"})
+        EXPECT_TRUE(a.contains(block)) << block;
+}
+
+// Polygon commands that fail, each at another step, take back everything they made: the state
+// saved before them and the one saved after them are the same bytes.
+TEST_F(HostTest, AFailedPolygonLeavesTheSetAsItWas) {
+    run({"geomerrors.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray before = readAll(dir.filePath("e1.sav"));
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(readAll(dir.filePath("e2.sav")), before);
 }
 
 // The containers of the model state (the host's range and group lists, a plug-in's group list
@@ -459,9 +483,9 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call cmat cycle expect group hello history list macro new \n"
-                  "               piece plot probe process quit relem restore save set skev \n"
-                  "               solve spring stone table title trace \n"},
+                  "     Keywords: call cmat cycle expect geometry group hello history list \n"
+                  "               macro new piece plot probe process quit relem restore save \n"
+                  "               set skev solve spring stone table title trace \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -477,9 +501,9 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "hist_rep log logfile \n               trace_rep \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat cycle expect group hello "
-                              "history list macro new \n               piece plot probe process quit relem restore "
-                              "save set skev \n               solve spring stone table title trace \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat cycle expect geometry group "
+                              "hello history list \n               macro new piece plot probe process quit relem "
+                              "restore save \n               set skev solve spring stone table title trace \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
