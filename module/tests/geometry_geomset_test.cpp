@@ -59,14 +59,14 @@ QString messageOf(F&& f) {
 // The polygons in an edge's polygon list, head first.
 std::vector<const UDPoly*> polysOf(const UDEdge* e) {
     std::vector<const UDPoly*> out;
-    for (auto at = e->getFirstPoly(); at.first; at = at.first->getNextPoly(at.second)) out.push_back(at.first);
+    for (auto at = e->firstPoly(); at.first; at = at.first->nextPoly(at.second)) out.push_back(at.first);
     return out;
 }
 
 // The (edge, end) pairs of a node's edge list, head first.
 std::vector<std::pair<const UDEdge*, unsigned>> edgesOf(const UDNode* n) {
     std::vector<std::pair<const UDEdge*, unsigned>> out;
-    for (auto at = n->getFirstEdge(); at.first; at = at.first->getNextEdge(at.second)) out.emplace_back(at.first, at.second);
+    for (auto at = n->firstEdge(); at.first; at = at.first->nextEdge(at.second)) out.emplace_back(at.first, at.second);
     return out;
 }
 
@@ -453,7 +453,7 @@ std::string describe(const GeomSet& set) {
     for (const UDEdge& e : set.edgeContainer()) {
         out << "e" << e.getID() << ' ' << id(e.node(0)) << ' ' << id(e.node(1))
             << (e.owner() == &set ? " owned" : " stray") << " polys";
-        for (auto at = e.getFirstPoly(); at.first; at = at.first->getNextPoly(at.second))
+        for (auto at = e.firstPoly(); at.first; at = at.first->nextPoly(at.second))
             out << ' ' << id(at.first) << '@' << at.second;
         out << '\n';
     }

@@ -82,8 +82,12 @@ void* UDNode::operator new(std::size_t size, const std::nothrow_t&) noexcept {
 }
 
 const void* UDNode::convertToType(kavoro::TType type) const {
+    if (type == IGeomPoint::type_) return static_cast<const IGeomPoint*>(this);
     return type == type_ || type == pointType_ || isBaseType(type) ? this : nullptr;
 }
+
+std::pair<const IGeomEdge*, unsigned> UDNode::getFirstEdge() const { return {firstEdge_, firstEnd_}; }
+std::pair<IGeomEdge*, unsigned> UDNode::getFirstEdge() { return {firstEdge_, firstEnd_}; }
 
 Cube<double> UDNode::getExtent() const {
     return Cube<double>(position_.x(), position_.x(), position_.y(), position_.y(), position_.z(), position_.z());
@@ -145,8 +149,16 @@ void* UDEdge::operator new(std::size_t size, const std::nothrow_t&) noexcept {
 }
 
 const void* UDEdge::convertToType(kavoro::TType type) const {
+    if (type == IGeomEdge::type_) return static_cast<const IGeomEdge*>(this);
     return type == type_ || type == edgeType_ || isBaseType(type) ? this : nullptr;
 }
+
+std::pair<const IGeomEdge*, unsigned> UDEdge::getNextEdge(unsigned end) const {
+    return {nextEdge_[end], nextEnd_[end]};
+}
+std::pair<IGeomEdge*, unsigned> UDEdge::getNextEdge(unsigned end) { return {nextEdge_[end], nextEnd_[end]}; }
+std::pair<const IGeomPoly*, unsigned> UDEdge::getFirstPoly() const { return {firstPoly_, firstPolyIndex_}; }
+std::pair<IGeomPoly*, unsigned> UDEdge::getFirstPoly() { return {firstPoly_, firstPolyIndex_}; }
 
 void UDEdge::archive(kavoro::IArchive& archive) {
     try {
@@ -204,8 +216,9 @@ void UDEdge::detach(unsigned end) {
     nodes_[end] = nullptr;
 }
 
-void UDEdge::setNode(UDNode* node, unsigned end) {
+void UDEdge::setNode(IGeomPoint* point, unsigned end) {
     if (end > 1) return;
+    UDNode* node = point ? static_cast<UDNode*>(point->getIThing()->convertToType(UDNode::type_)) : nullptr;
     detach(end);
     nodes_[end] = node;
     if (node) attach(end);
@@ -253,7 +266,7 @@ Cube<double> UDEdge::getExtent() const {
 
 unsigned UDEdge::getNumberOfPolys() const {
     unsigned count = 0;
-    for (std::pair<UDPoly*, unsigned> at = getFirstPoly(); at.first; at = at.first->getNextPoly(at.second)) ++count;
+    for (std::pair<UDPoly*, unsigned> at = firstPoly(); at.first; at = at.first->nextPoly(at.second)) ++count;
     return count;
 }
 
@@ -278,7 +291,15 @@ void* UDPoly::operator new(std::size_t size, const std::nothrow_t&) noexcept {
 }
 
 const void* UDPoly::convertToType(kavoro::TType type) const {
+    if (type == IGeomPoly::type_) return static_cast<const IGeomPoly*>(this);
     return type == type_ || type == polyType_ || isBaseType(type) ? this : nullptr;
+}
+
+std::pair<const IGeomPoly*, unsigned> UDPoly::getNextPoly(unsigned index) const {
+    return {edges_[index].nextPoly, edges_[index].nextIndex};
+}
+std::pair<IGeomPoly*, unsigned> UDPoly::getNextPoly(unsigned index) {
+    return {edges_[index].nextPoly, edges_[index].nextIndex};
 }
 
 void UDPoly::archive(kavoro::IArchive& archive) {
@@ -316,7 +337,8 @@ UDNode* UDPoly::endNode(unsigned index) const {
     return edges_[index].edge->node(edges_[index].reversed ? 0 : 1);
 }
 
-bool UDPoly::addEdge(UDEdge* e, bool throwOnError) {
+bool UDPoly::addEdge(IGeomEdge* edge, bool throwOnError) {
+    UDEdge* e = edge ? static_cast<UDEdge*>(edge->getIThing()->convertToType(UDEdge::type_)) : nullptr;
     if (!e) {
         if (throwOnError) throw kavoro::Exception(QStringLiteral("Invalid edge pointer."));
         return false;
@@ -363,7 +385,7 @@ UDEdge* UDPoly::dropLast() {
     if (e) {
         UDPoly* prevPoly = nullptr;
         unsigned prevIndex = 0;
-        for (std::pair<UDPoly*, unsigned> at = e->getFirstPoly(); at.first;) {
+        for (std::pair<UDPoly*, unsigned> at = e->firstPoly(); at.first;) {
             if (at.first == this && at.second == k) {
                 if (prevPoly) {
                     prevPoly->edges_[prevIndex].nextPoly = last.nextPoly;
@@ -376,7 +398,7 @@ UDEdge* UDPoly::dropLast() {
             }
             prevPoly = at.first;
             prevIndex = at.second;
-            at = at.first->getNextPoly(at.second);
+            at = at.first->nextPoly(at.second);
         }
     }
     edges_.pop_back();
@@ -469,14 +491,14 @@ Cube<double> UDPoly::getExtent() const {
 
 bool UDNode::isInGroup(const kavoro::IGroup* group, unsigned slot) const {
     if (groupObject().isIn(group, slot)) return true;
-    for (std::pair<UDEdge*, unsigned> at = getFirstEdge(); at.first; at = at.first->getNextEdge(at.second))
+    for (std::pair<UDEdge*, unsigned> at = firstEdge(); at.first; at = at.first->nextEdge(at.second))
         if (at.first->isInGroup(group, slot)) return true;
     return false;
 }
 
 bool UDEdge::isInGroup(const kavoro::IGroup* group, unsigned slot) const {
     if (groupObject().isIn(group, slot)) return true;
-    for (std::pair<UDPoly*, unsigned> at = getFirstPoly(); at.first; at = at.first->getNextPoly(at.second))
+    for (std::pair<UDPoly*, unsigned> at = firstPoly(); at.first; at = at.first->nextPoly(at.second))
         if (at.first->isInGroup(group, slot)) return true;
     return false;
 }

@@ -13,6 +13,7 @@
 #include "core/thingdata.h"
 #include "geometry/cellspace.h"
 #include "geometry/containercellspace.h"
+#include "geometry/igeometry.h"
 
 #include "ostrel005_64/farray.h"
 #include "pelmar005_64/link.h"
@@ -39,7 +40,7 @@ protected:
     ~GeomBase() = default;
 };
 
-class UDNode : public ThingData, public kavoro::Link<UDNode>, public CellData<UDNode> {
+class UDNode final : public ThingData, public IGeomPoint, public kavoro::Link<UDNode>, public CellData<UDNode> {
 public:
     static constexpr kavoro::TType type_ = 1283546056;
     static constexpr kavoro::TType pointType_ = 1283546054;
@@ -57,6 +58,8 @@ public:
 
     kavoro::TType getType() const override { return type_; }
     QString getTypeName() const override { return QStringLiteral("UDNode"); }
+    const kavoro::IThing* getIThing() const override { return this; }
+    kavoro::IThing* getIThing() override { return this; }
     // The element's record: its thing data and its references to other elements, which the
     // remap pass turns back into pointers (raising "Failed pointer index lookup!" for an index
     // that the archive does not hold).
@@ -75,13 +78,15 @@ public:
     // The box of no size at the position.
     Cube<double> getExtent() const;
     DVect getClosest(const DVect&) const { return position_; }
-    const DVect& getPosition() const { return position_; }
+    DVect getPosition() const override { return position_; }
     // Moves the node and tells the owner, which refiles the node, its edges and their polygons.
-    void setPosition(const DVect& position);
+    void setPosition(const DVect& position) override;
     DVect velocity() const { return DVect(0, 0, 0); }
 
     // The head of the node's edge list: the edge and the end of it at this node.
-    std::pair<UDEdge*, unsigned> getFirstEdge() const { return {firstEdge_, firstEnd_}; }
+    std::pair<UDEdge*, unsigned> firstEdge() const { return {firstEdge_, firstEnd_}; }
+    std::pair<const IGeomEdge*, unsigned> getFirstEdge() const override;
+    std::pair<IGeomEdge*, unsigned> getFirstEdge() override;
 
     GeomBase* owner() const { return owner_; }
     void setBase(GeomBase* owner) { owner_ = owner; }
@@ -112,7 +117,7 @@ private:
     int dirtyIndex_ = 0;
 };
 
-class UDEdge : public ThingData, public kavoro::Link<UDEdge>, public CellData<UDEdge> {
+class UDEdge final : public ThingData, public IGeomEdge, public kavoro::Link<UDEdge>, public CellData<UDEdge> {
 public:
     static constexpr kavoro::TType type_ = 1283546057;
     static constexpr kavoro::TType edgeType_ = 1283546059;
@@ -132,6 +137,8 @@ public:
 
     kavoro::TType getType() const override { return type_; }
     QString getTypeName() const override { return QStringLiteral("UDEdge"); }
+    const kavoro::IThing* getIThing() const override { return this; }
+    kavoro::IThing* getIThing() override { return this; }
     // The element's record: its thing data and its references to other elements, which the
     // remap pass turns back into pointers (raising "Failed pointer index lookup!" for an index
     // that the archive does not hold).
@@ -150,25 +157,32 @@ public:
 
     // The node at end 0 or 1; null for a missing node or an end above 1.
     UDNode* node(unsigned end) const { return end < 2 ? nodes_[end] : nullptr; }
-    // Re-links one end (null empties it) and tells the owner.
-    void setNode(UDNode* node, unsigned end);
-    bool isValid() const { return nodes_[0] && nodes_[1]; }
-    double getLength() const;
+    const IGeomPoint* getNode(unsigned end) const override { return node(end); }
+    IGeomPoint* getNode(unsigned end) override { return node(end); }
+    // Re-links one end (null empties it; a point that is no user node counts as null) and
+    // tells the owner.
+    void setNode(IGeomPoint* node, unsigned end) override;
+    bool isValid() const override { return nodes_[0] && nodes_[1]; }
+    double getLength() const override;
     // The unit vector from end 0 to end 1; zero for a missing end or no length.
-    DVect getDirection() const;
+    DVect getDirection() const override;
     // End 1 minus end 0; zero for a missing end.
-    DVect getVector() const;
+    DVect getVector() const override;
     // The point of the segment nearest to p; zero for a missing end.
-    DVect getClosestPoint(const DVect& p) const;
+    DVect getClosestPoint(const DVect& p) const override;
     DVect getClosest(const DVect& p) const { return getClosestPoint(p); }
     // The box around the end nodes present.
     Cube<double> getExtent() const;
 
     // The next entry of the edge list of the node at end.
-    std::pair<UDEdge*, unsigned> getNextEdge(unsigned end) const { return {nextEdge_[end], nextEnd_[end]}; }
+    std::pair<UDEdge*, unsigned> nextEdge(unsigned end) const { return {nextEdge_[end], nextEnd_[end]}; }
+    std::pair<const IGeomEdge*, unsigned> getNextEdge(unsigned end) const override;
+    std::pair<IGeomEdge*, unsigned> getNextEdge(unsigned end) override;
     // The head of the edge's polygon list: the polygon and the index of its entry.
-    std::pair<UDPoly*, unsigned> getFirstPoly() const { return {firstPoly_, firstPolyIndex_}; }
-    unsigned getNumberOfPolys() const;
+    std::pair<UDPoly*, unsigned> firstPoly() const { return {firstPoly_, firstPolyIndex_}; }
+    std::pair<const IGeomPoly*, unsigned> getFirstPoly() const override;
+    std::pair<IGeomPoly*, unsigned> getFirstPoly() override;
+    unsigned getNumberOfPolys() const override;
 
     GeomBase* owner() const { return owner_; }
     void setBase(GeomBase* owner) { owner_ = owner; }
@@ -217,7 +231,7 @@ struct PolyEdgeEntry {
     bool reversed = false; // true: the polygon runs the edge from end 1 to end 0
 };
 
-class UDPoly : public ThingData, public kavoro::Link<UDPoly>, public CellData<UDPoly> {
+class UDPoly final : public ThingData, public IGeomPoly, public kavoro::Link<UDPoly>, public CellData<UDPoly> {
 public:
     static constexpr kavoro::TType type_ = 1283546058;
     static constexpr kavoro::TType polyType_ = 1283546061;
@@ -235,6 +249,8 @@ public:
 
     kavoro::TType getType() const override { return type_; }
     QString getTypeName() const override { return QStringLiteral("UDPoly"); }
+    const kavoro::IThing* getIThing() const override { return this; }
+    kavoro::IThing* getIThing() override { return this; }
     // The element's record: its thing data and its references to other elements, which the
     // remap pass turns back into pointers (raising "Failed pointer index lookup!" for an index
     // that the archive does not hold).
@@ -248,37 +264,44 @@ public:
     kavoro::IContainer* getContainer() const override { return container_; }
     void setContainer(kavoro::IContainer* container) { container_ = container; }
 
-    unsigned getNumberOfEdges() const { return static_cast<unsigned>(edges_.size()); }
+    unsigned getNumberOfEdges() const override { return static_cast<unsigned>(edges_.size()); }
     UDEdge* edge(unsigned index) const { return index < edges_.size() ? edges_[index].edge : nullptr; }
-    bool isReversed(unsigned index) const { return index < edges_.size() && edges_[index].reversed; }
+    const IGeomEdge* getEdge(unsigned index) const override { return edge(index); }
+    IGeomEdge* getEdge(unsigned index) override { return edge(index); }
+    bool isReversed(unsigned index) const override { return index < edges_.size() && edges_[index].reversed; }
     // The start vertex of entry index (end 1 of a reversed edge, else end 0); null past the end.
     UDNode* node(unsigned index) const;
+    const IGeomPoint* getNode(unsigned index) const override { return node(index); }
+    IGeomPoint* getNode(unsigned index) override { return node(index); }
     // The end vertex of entry index.
     UDNode* endNode(unsigned index) const;
     // The continuation of the polygon list of entry index's edge; index must be below n.
-    std::pair<UDPoly*, unsigned> getNextPoly(unsigned index) const {
+    std::pair<UDPoly*, unsigned> nextPoly(unsigned index) const {
         return {edges_[index].nextPoly, edges_[index].nextIndex};
     }
+    std::pair<const IGeomPoly*, unsigned> getNextPoly(unsigned index) const override;
+    std::pair<IGeomPoly*, unsigned> getNextPoly(unsigned index) override;
     // Appends edge, oriented to continue the chain (a second edge may turn the first).  An edge
     // that does not connect is refused, or with throwOnError appended unoriented.  A null edge
-    // raises "Invalid edge pointer." with throwOnError and is refused otherwise.
-    bool addEdge(UDEdge* edge, bool throwOnError);
+    // raises "Invalid edge pointer." with throwOnError and is refused otherwise; an edge that
+    // is no user edge counts as null.
+    bool addEdge(IGeomEdge* edge, bool throwOnError) override;
     // Takes off the last entry and answers its edge; null for an empty polygon.  No notice.
-    UDEdge* removeLastEdge();
+    UDEdge* removeLastEdge() override;
     // Whether the entries form one closed loop of at least three edges with both ends each.
-    bool isValid() const;
+    bool isValid() const override;
     // Moves the start of the loop by one entry, forward or back.
     void rotateEdges(bool forward);
 
     // The directed vector of entry index; zero past the end.
-    DVect getEdgeVector(unsigned index) const;
-    DVect getCentroid() const;
-    double getArea() const;
-    DVect getNormal() const;
-    bool isPlanar(double tolerance) const;
-    bool isConvex(double tolerance) const;
-    bool isProjectionInside(const DVect& point, DVect* projected, double tolerance) const;
-    DVect getClosestPoint(const DVect& point) const;
+    DVect getEdgeVector(unsigned index) const override;
+    DVect getCentroid() const override;
+    double getArea() const override;
+    DVect getNormal() const override;
+    bool isPlanar(double tolerance) const override;
+    bool isConvex(double tolerance) const override;
+    bool isProjectionInside(const DVect& point, DVect* projected, double tolerance) const override;
+    DVect getClosestPoint(const DVect& point) const override;
     DVect getClosest(const DVect& point) const { return getClosestPoint(point); }
     // The box around the vertices.
     Cube<double> getExtent() const;

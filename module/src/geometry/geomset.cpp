@@ -51,7 +51,25 @@ void GeomSet::onAddRemoved(const kavoro::IThing*, const kavoro::IContainer*) {
     if (NoticeManager::exists()) NoticeManager::instance().tag(getGeometryNotice());
 }
 
+namespace {
+
+UDNode* userNodeOf(const IGeomPoint* point) {
+    return point ? const_cast<UDNode*>(static_cast<const UDNode*>(point->getIThing()->convertToType(UDNode::type_)))
+                 : nullptr;
+}
+
+UDPoly* userPolyOf(IGeomPoly* poly) {
+    return poly ? static_cast<UDPoly*>(poly->getIThing()->convertToType(UDPoly::type_)) : nullptr;
+}
+
+} // namespace
+
+const GeomSet* GeomSet::getNext() const { return getLinkNext(); }
+
+GeomSet* GeomSet::getNext() { return getLinkNext(); }
+
 const void* GeomSet::convertToType(kavoro::TType type) const {
+    if (type == IGeomSet::type_) return static_cast<const IGeomSet*>(this);
     return type == type_ || type == kavoro::ThingID::typeId || type == kavoro::Thing::typeId ||
                    type == kavoro::IThing::typeId
                ? this
@@ -101,7 +119,7 @@ bool GeomSet::linksConsistent() const {
     quint64 entries = 0;
     for (const UDNode& n : nodes_) {
         if (n.firstEnd_ > 1) return false;
-        for (std::pair<UDEdge*, unsigned> at = n.getFirstEdge(); at.first; at = at.first->getNextEdge(at.second)) {
+        for (std::pair<UDEdge*, unsigned> at = n.firstEdge(); at.first; at = at.first->nextEdge(at.second)) {
             if (++entries > ends || at.first->owner_ != this || at.first->nodes_[at.second] != &n) return false;
         }
     }
@@ -115,7 +133,7 @@ bool GeomSet::linksConsistent() const {
     }
     quint64 walked = 0;
     for (const UDEdge& e : edges_) {
-        for (std::pair<UDPoly*, unsigned> at = e.getFirstPoly(); at.first; at = at.first->getNextPoly(at.second)) {
+        for (std::pair<UDPoly*, unsigned> at = e.firstPoly(); at.first; at = at.first->nextPoly(at.second)) {
             if (++walked > uses || at.first->owner_ != this || at.second >= at.first->getNumberOfEdges() ||
                 at.first->edges_[at.second].edge != &e)
                 return false;
@@ -140,15 +158,15 @@ T* GeomSet::enter(C& container, T* element) {
 
 UDNode* GeomSet::createNode(const DVect& position, quint64 id) { return enter(nodes_, new UDNode(position, id, this)); }
 
-UDEdge* GeomSet::createEdge(UDNode* from, UDNode* to, quint64 id) {
-    return enter(edges_, new UDEdge(from, to, id, this));
+UDEdge* GeomSet::createEdge(IGeomPoint* from, IGeomPoint* to, quint64 id) {
+    return enter(edges_, new UDEdge(userNodeOf(from), userNodeOf(to), id, this));
 }
 
 UDPoly* GeomSet::createPoly(quint64 id) { return enter(polys_, new UDPoly(id, this)); }
 
 UDEdge* GeomSet::findEdge(const UDNode* a, const UDNode* b) const {
     if (!a) return nullptr;
-    for (std::pair<UDEdge*, unsigned> at = a->getFirstEdge(); at.first; at = at.first->getNextEdge(at.second)) {
+    for (std::pair<UDEdge*, unsigned> at = a->firstEdge(); at.first; at = at.first->nextEdge(at.second)) {
         const UDNode* x = at.first->node(0);
         const UDNode* y = at.first->node(1);
         if ((x != a && x != b) || (y != a && y != b)) continue;
@@ -157,7 +175,17 @@ UDEdge* GeomSet::findEdge(const UDNode* a, const UDNode* b) const {
     return nullptr;
 }
 
-UDEdge* GeomSet::addNodeToPoly(UDPoly* poly, UDNode* p) {
+const UDEdge* GeomSet::findEdge(const IGeomPoint* a, const IGeomPoint* b) const {
+    return findEdge(static_cast<const UDNode*>(userNodeOf(a)), static_cast<const UDNode*>(userNodeOf(b)));
+}
+
+UDEdge* GeomSet::findEdge(const IGeomPoint* a, const IGeomPoint* b) {
+    return findEdge(static_cast<const UDNode*>(userNodeOf(a)), static_cast<const UDNode*>(userNodeOf(b)));
+}
+
+UDEdge* GeomSet::addNodeToPoly(IGeomPoly* polygon, IGeomPoint* point) {
+    UDPoly* poly = userPolyOf(polygon);
+    UDNode* p = userNodeOf(point);
     if (!poly) return nullptr;
     const unsigned n = poly->getNumberOfEdges();
     UDEdge* e = nullptr;
@@ -194,7 +222,8 @@ UDEdge* GeomSet::addNodeToPoly(UDPoly* poly, UDNode* p) {
     return e;
 }
 
-UDEdge* GeomSet::closePoly(UDPoly* poly) {
+UDEdge* GeomSet::closePoly(IGeomPoly* polygon) {
+    UDPoly* poly = userPolyOf(polygon);
     const unsigned n = poly ? poly->getNumberOfEdges() : 0;
     if (n < 2) throw kavoro::Exception(QStringLiteral("Polygon is too small to close."));
     UDNode* end = poly->endNode(n - 1);
@@ -291,7 +320,7 @@ void GeomSet::nodeChanged(kavoro::IThing* element, const kavoro::IContainer* con
     auto* node = static_cast<UDNode*>(element->convertToType(UDNode::type_));
     if (!node) return;
     nodes_.moved(node);
-    for (std::pair<UDEdge*, unsigned> at = node->getFirstEdge(); at.first; at = at.first->getNextEdge(at.second))
+    for (std::pair<UDEdge*, unsigned> at = node->firstEdge(); at.first; at = at.first->nextEdge(at.second))
         edgeChanged(at.first, &edges_);
 }
 
@@ -300,7 +329,7 @@ void GeomSet::edgeChanged(kavoro::IThing* element, const kavoro::IContainer* con
     auto* edge = static_cast<UDEdge*>(element->convertToType(UDEdge::type_));
     if (!edge) return;
     edges_.moved(edge);
-    for (std::pair<UDPoly*, unsigned> at = edge->getFirstPoly(); at.first; at = at.first->getNextPoly(at.second)) {
+    for (std::pair<UDPoly*, unsigned> at = edge->firstPoly(); at.first; at = at.first->nextPoly(at.second)) {
         polyChanged_.execute(at.first, &polys_);
         polys_.moved(at.first);
     }

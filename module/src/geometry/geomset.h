@@ -7,6 +7,7 @@
 
 #include "container/flexcontainer.h"
 #include "geometry/geomelements.h"
+#include "geometry/igeometry.h"
 
 #include "pelmar005_64/link.h"
 #include "pelmar005_64/signal2.h"
@@ -17,7 +18,11 @@
 
 namespace kavoro3d {
 
-class GeomSet : public kavoro::ThingID, public GeomBase, public kavoro::Link<GeomSet>, public kavoro::Slot {
+class GeomSet : public kavoro::ThingID,
+                public GeomBase,
+                public kavoro::Link<GeomSet>,
+                public IGeomSet,
+                public kavoro::Slot {
 public:
     static constexpr kavoro::TType type_ = 1283546063;
     using NodeContainer = ContainerCellSpaceSimple<UDNode, kavoro::Container<UDNode>>;
@@ -32,6 +37,8 @@ public:
 
     kavoro::TType getType() const override { return type_; }
     QString getTypeName() const override { return QStringLiteral("GeometricSet"); }
+    const kavoro::IThing* getIThing() const override { return static_cast<const kavoro::Thing*>(this); }
+    kavoro::IThing* getIThing() override { return static_cast<kavoro::Thing*>(this); }
     const void* convertToType(kavoro::TType type) const override;
     void* convertToType(kavoro::TType type) override {
         return const_cast<void*>(static_cast<const GeomSet*>(this)->convertToType(type));
@@ -42,6 +49,9 @@ public:
     void archive(kavoro::IArchive& archive) override;
     void setName(const QString& name) { name_ = name; }
     void setContainer(kavoro::IContainer*) {}
+    // The set after this one in its list; null for the last set and for a set in no list.
+    const GeomSet* getNext() const override;
+    GeomSet* getNext() override;
 
     // Destroys every polygon, edge and node and gives back the set's notices.
     void clear();
@@ -61,32 +71,55 @@ public:
     const EdgeContainer& edgeContainer() const { return edges_; }
     PolyContainer& polyContainer() { return polys_; }
     const PolyContainer& polyContainer() const { return polys_; }
+    PolyContainer& polygonContainer() { return polys_; }
+    const PolyContainer& polygonContainer() const { return polys_; }
+    const kavoro::IContainer* getNodeContainer() const override { return &nodes_; }
+    kavoro::IContainer* getNodeContainer() override { return &nodes_; }
+    const kavoro::IContainer* getEdgeContainer() const override { return &edges_; }
+    kavoro::IContainer* getEdgeContainer() override { return &edges_; }
+    const kavoro::IContainer* getPolyContainer() const override { return &polys_; }
+    kavoro::IContainer* getPolyContainer() override { return &polys_; }
 
     // Each creation enters the new element at the end of its container; id 0 takes the
     // container's next id, a taken id raises "Object with ID %1 already exists.".
-    UDNode* createNode(const DVect& position, quint64 id = 0);
+    UDNode* createNode(const DVect& position, quint64 id = 0) override;
     // The edge from one node to the other (the same node twice: a degenerate edge); no check
-    // is made for an edge that joins them already.
-    UDEdge* createEdge(UDNode* from, UDNode* to, quint64 id = 0);
+    // is made for an edge that joins them already.  A point that is no user node counts as a
+    // missing end.
+    UDEdge* createEdge(IGeomPoint* from, IGeomPoint* to, quint64 id = 0) override;
     // A new polygon without edges.
-    UDPoly* createPoly(quint64 id = 0);
+    UDPoly* createPoly(quint64 id = 0) override;
+    UDPoly* createPolygon(quint64 id = 0) { return createPoly(id); }
 
-    UDNode* getFirstNode() const { return nodes_.first(); }
-    UDEdge* getFirstEdge() const { return edges_.first(); }
-    UDPoly* getFirstPoly() const { return polys_.first(); }
-    UDNode* findNodeWithID(quint64 id) const { return nodes_.findWithID(id); }
-    UDEdge* findEdgeWithID(quint64 id) const { return edges_.findWithID(id); }
-    UDPoly* findPolyWithID(quint64 id) const { return polys_.findWithID(id); }
+    const UDNode* getFirstNode() const override { return nodes_.first(); }
+    UDNode* getFirstNode() override { return nodes_.first(); }
+    const UDEdge* getFirstEdge() const override { return edges_.first(); }
+    UDEdge* getFirstEdge() override { return edges_.first(); }
+    const UDPoly* getFirstPoly() const override { return polys_.first(); }
+    UDPoly* getFirstPoly() override { return polys_.first(); }
+    const UDNode* findNodeWithID(quint64 id) const override { return nodes_.findWithID(id); }
+    UDNode* findNodeWithID(quint64 id) override { return nodes_.findWithID(id); }
+    const UDEdge* findEdgeWithID(quint64 id) const override { return edges_.findWithID(id); }
+    UDEdge* findEdgeWithID(quint64 id) override { return edges_.findWithID(id); }
+    const UDPoly* findPolyWithID(quint64 id) const override { return polys_.findWithID(id); }
+    UDPoly* findPolyWithID(quint64 id) override { return polys_.findWithID(id); }
 
     // The edge most recently attached to a that joins a and b (for a == b a degenerate edge at
     // a), or null.
     UDEdge* findEdge(const UDNode* a, const UDNode* b) const;
+    UDEdge* findEdge(const UDNode* a, const UDNode* b) {
+        return static_cast<const GeomSet*>(this)->findEdge(a, b);
+    }
+    const UDEdge* findEdge(const IGeomPoint* a, const IGeomPoint* b) const override;
+    UDEdge* findEdge(const IGeomPoint* a, const IGeomPoint* b) override;
     // Continues the polygon's chain to node, reusing an edge that joins them; answers the edge
     // appended (null when the polygon's single point edge was stretched to the node instead).
-    UDEdge* addNodeToPoly(UDPoly* poly, UDNode* node);
+    UDEdge* addNodeToPoly(IGeomPoly* poly, IGeomPoint* node) override;
+    UDEdge* addPolygonNode(IGeomPoly* poly, IGeomPoint* node) { return addNodeToPoly(poly, node); }
     // Joins the chain's end back to its start; raises "Polygon is too small to close." below
     // two edges and "Polygon is already closed." when the chain ends where it starts.
-    UDEdge* closePoly(UDPoly* poly);
+    UDEdge* closePoly(IGeomPoly* poly) override;
+    UDEdge* closePolygon(IGeomPoly* poly) { return closePoly(poly); }
 
     // Sweeps a valid polygon along direction: answers the cap (the polygon moved by direction)
     // and one four-sided polygon per edge, reusing nodes and edges that exist where the shell
@@ -98,9 +131,10 @@ public:
                            QList<UDNode*>* newNodes = nullptr);
 
     // The element nearest to point, strictly closer than maxDistance; null when none is.
-    UDNode* findClosestNode(const DVect& point, double maxDistance) const;
-    UDEdge* findClosestEdge(const DVect& point, double maxDistance) const;
-    UDPoly* findClosestPoly(const DVect& point, double maxDistance) const;
+    UDNode* findClosestNode(const DVect& point, double maxDistance) const override;
+    UDNode* findNearestNode(const DVect& point, double maxDistance) const { return findClosestNode(point, maxDistance); }
+    UDEdge* findClosestEdge(const DVect& point, double maxDistance) const override;
+    UDPoly* findClosestPoly(const DVect& point, double maxDistance) const override;
 
     // The change hook that elements call with themselves.
     void moved(kavoro::IThing* element) override;
@@ -111,6 +145,9 @@ public:
     ChangeSignal& nodeChangedSignal() { return nodeChanged_; }
     ChangeSignal& edgeChangedSignal() { return edgeChanged_; }
     ChangeSignal& polyChangedSignal() { return polyChanged_; }
+    ChangeSignal* getNodeChangedSignal() override { return &nodeChanged_; }
+    ChangeSignal* getEdgeChangedSignal() override { return &edgeChanged_; }
+    ChangeSignal* getPolyChangedSignal() override { return &polyChanged_; }
 
 private:
     // Whether every incidence list of the restored elements is what their links say, each
