@@ -6,6 +6,7 @@
 #include "pelmar005_64/fileexception.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QString>
 
@@ -63,5 +64,6 @@ private:
 
 extern template class IODeviceError<QFile>;
 extern template class IODeviceError<QTemporaryFile>;
+extern template class IODeviceError<QSaveFile>;
 
 } // namespace kavoro3d
