@@ -42,13 +42,16 @@ QString confinedFileName(Parse& parse, const QString& file, bool read) {
     if (read && info.exists()) {
         resolved = info.canonicalFilePath();
     } else {
+        // A file still to be made: its folder with links resolved, or the name cleaned of its
+        // "." and ".." steps when the folder is missing too.
         const QString folder = QDir(info.absolutePath()).canonicalPath();
-        if (!folder.isEmpty()) resolved = folder + QLatin1Char('/') + info.fileName();
+        resolved = folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + QLatin1Char('/') + info.fileName();
     }
     const QString inputFolder = parse.getStack().currentInputDirectory().canonicalPath();
     const QString workingFolder = QDir::current().canonicalPath();
     if (!liesInside(resolved, inputFolder) && !liesInside(resolved, workingFolder))
-        throw kavoro::Exception(QStringLiteral("File %1 lies outside the working folder: it is not used."), file);
+        throw kavoro::Exception(QStringLiteral("File %1 lies outside the working folder: it is not used."),
+                                QDir(workingFolder).relativeFilePath(resolved));
     if (!read && info.isSymLink())
         throw kavoro::Exception(QStringLiteral("%1 is a symbolic link: the geometry is not written through it."),
                                 file);

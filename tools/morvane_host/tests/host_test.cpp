@@ -116,6 +116,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomedit.dat", "geomedit.out", 0},
         {"geomerrors.dat", "geomerrors.out", 0},
         {"geomstate.dat", "geomstate.out", 0},
+        {"geomfiles.dat", "geomfiles.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -297,6 +298,33 @@ TEST_F(HostTest, AFailedPolygonLeavesTheSetAsItWas) {
     const QByteArray before = readAll(dir.filePath("e1.sav"));
     ASSERT_FALSE(before.isEmpty());
     EXPECT_EQ(readAll(dir.filePath("e2.sav")), before);
+}
+
+// A geometry file name that reaches outside the working folder through a symbolic link, or
+// by an absolute name, is refused for reading and for writing; what lies outside is untouched.
+TEST_F(HostTest, GeometryFilesOutsideTheWorkingFolderAreRefused) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString target = QDir(outside.path()).filePath("kept.geom");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not to be touched\n");
+    }
+    ASSERT_TRUE(QFile::link(target, dir.filePath("link.geom")));
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("away")));
+    const QString lines = QStringLiteral(
+                              "set echo off\ngeometry node (0,0,0)\nexpect error geometry import link.geom\n"
+                              "expect error geometry export link.geom\nexpect error geometry export away/new.geom\n"
+                              "expect error geometry export %1\nexpect error geometry import %2\n")
+                              .arg(QDir(outside.path()).filePath("new.geom"), target);
+    const QString out = run({}, lines.toUtf8());
+    EXPECT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_EQ(out.count("lies outside the working folder: it is not used."), 4) << out.toStdString();
+    EXPECT_TRUE(out.contains("<dir>/link.geom is a symbolic link: the geometry is not written through it."))
+        << out.toStdString();
+    EXPECT_EQ(readAll(target), QByteArray("not to be touched\n"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(outside.path()).filePath("new.geom")));
 }
 
 // The containers of the model state (the host's range and group lists, a plug-in's group list
