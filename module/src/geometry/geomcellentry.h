@@ -4,13 +4,20 @@
 
 #include "geometry/geomelements.h"
 
+#include "ostrel005_64/axes.h"
 #include "pelmar005_64/thing.h"
 
 namespace kavoro3d {
 
-class ProjectionFrame;
+// The frame a projected cell space sees its polygons in: axes whose third is the projection
+// direction, and the slab of local z that every filed box spans.
+struct ProjectionFrame {
+    kavoro::Axes3D axes = kavoro::Axes3D::make(DVect(0, 0, 1), 0.0);
+    double slabMin = 0.0;
+    double slabMax = 0.0;
+};
 
-class GeomCellEntry : public kavoro::Thing {
+class GeomCellEntry : public kavoro::Thing, public CellData<GeomCellEntry> {
 public:
     static constexpr kavoro::TType type_ = kavoro::Thing::typeId;
 
@@ -24,6 +31,18 @@ public:
 
     const UDPoly* poly() const { return poly_; }
     const ProjectionFrame* frame() const { return frame_; }
+    // The box the entry is filed under: x and y over the polygon's vertices in the frame's
+    // coordinates, z over the frame's slab; empty in x and y for a polygon without vertices.
+    Cube<double> getCellExtent() const {
+        Cube<double> box;
+        if (!poly_ || !frame_) return box;
+        UDPoly::Vertices v;
+        poly_->vertices(v);
+        for (const DVect& p : v) box.expandToInclude(frame_->axes.toLocal(p));
+        box[4] = frame_->slabMin;
+        box[5] = frame_->slabMax;
+        return box;
+    }
 
 private:
     const UDPoly* poly_ = nullptr;

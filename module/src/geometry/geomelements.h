@@ -14,6 +14,7 @@
 #include "geometry/cellspace.h"
 #include "geometry/containercellspace.h"
 #include "geometry/igeometry.h"
+#include "geometry/intersection.h"
 
 #include "ostrel005_64/farray.h"
 #include "pelmar005_64/link.h"
@@ -82,6 +83,9 @@ public:
     // Moves the node and tells the owner, which refiles the node, its edges and their polygons.
     void setPosition(const DVect& position) override;
     DVect velocity() const { return DVect(0, 0, 0); }
+    // Where the ray from origin along the unit direction passes the node; a null element when
+    // it passes farther than the tolerance (0: relative to the coordinates).
+    Intersection intersectRay(const DVect& origin, const DVect& direction, double tolerance) const;
 
     // The head of the node's edge list: the edge and the end of it at this node.
     std::pair<UDEdge*, unsigned> firstEdge() const { return {firstEdge_, firstEnd_}; }
@@ -173,6 +177,10 @@ public:
     DVect getClosest(const DVect& p) const { return getClosestPoint(p); }
     // The box around the end nodes present.
     Cube<double> getExtent() const;
+    // Where the ray from origin along the unit direction passes the segment; a null element
+    // when it passes farther than the tolerance (0: relative to the coordinates), runs parallel
+    // to it, or an end is missing.
+    Intersection intersectRay(const DVect& origin, const DVect& direction, double tolerance) const;
 
     // The next entry of the edge list of the node at end.
     std::pair<UDEdge*, unsigned> nextEdge(unsigned end) const { return {nextEdge_[end], nextEnd_[end]}; }
@@ -305,6 +313,20 @@ public:
     DVect getClosest(const DVect& point) const { return getClosestPoint(point); }
     // The box around the vertices.
     Cube<double> getExtent() const;
+
+    // Where the ray from origin along the unit direction meets the polygon: at a vertex, else
+    // on an edge, else inside the face (tolerance 0: 1e-9 of the largest coordinate).  The
+    // flag tells whether the ray passes through the surface there: inside the face always, at
+    // a vertex when the polygons around it cover every direction about the ray, at an edge
+    // when another polygon on it lies across the plane of the edge and the ray.
+    Intersection intersectRay(const DVect& origin, const DVect& direction, double tolerance) const;
+    bool rayCrossesAtNode(const DVect& direction, unsigned index) const;
+    bool rayCrossesAtEdge(const DVect& origin, const DVect& direction, unsigned index) const;
+    // Whether the polygon, as the fan of triangles from its first vertex, comes within dist of
+    // the triangle a-b-c (dist itself included); false below three edges.
+    bool isCloserThanDistToTriangle(const DVect& a, const DVect& b, const DVect& c, const double& dist) const;
+    // Whether the polygon comes within dist of the box.
+    bool isCloserThanDistToExtent(const Cube<double>& box, const double& dist) const;
 
     GeomBase* owner() const { return owner_; }
     void setBase(GeomBase* owner) { owner_ = owner; }

@@ -209,9 +209,4 @@ QString Geometry::getEdgeGroup(const IGeomEdge* edge, unsigned index, unsigned s
     return groupNameAt(edgeGroupNames(edge, slot), index);
 }
 
-quint64 Geometry::assignGroupsByProjection(kavoro::IContainer*, const kavoro::DVect&, const QList<const IGeomSet*>&,
-                                           unsigned, const IRange*) {
-    throw kavoro::Exception(QStringLiteral("Grouping by projection is not available."));
-}
-
 } // namespace kavoro3d
