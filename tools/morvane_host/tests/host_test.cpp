@@ -117,6 +117,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomerrors.dat", "geomerrors.out", 0},
         {"geomstate.dat", "geomstate.out", 0},
         {"geomfiles.dat", "geomfiles.out", 0},
+        {"geomgroup.dat", "geomgroup.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
