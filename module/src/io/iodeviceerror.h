@@ -14,8 +14,14 @@ namespace kavoro3d {
 template <typename T>
 class IODeviceError : public T {
 public:
-    IODeviceError() = default;
-    explicit IODeviceError(const QString& name) : T(name), errorName_(name) {}
+    explicit IODeviceError(QObject* parent = nullptr) : T(parent) {}
+    explicit IODeviceError(const QString& name, QObject* parent = nullptr) : T(name, parent), errorName_(name) {}
+
+    // Names the file of the device and the messages alike.
+    void setFileName(const QString& name) {
+        T::setFileName(name);
+        errorName_ = name;
+    }
 
     // The name the messages carry.
     const QString& getErrorName() const { return errorName_; }
