@@ -9,6 +9,8 @@
 #include "range/grouplist.h"
 #include "range/groupobject.h"
 
+#include "ostrel005_64/exception.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -119,6 +121,30 @@ TEST_F(DXFImport, DamagedDrawingWarnsAndKeepsWhatWasAdded) {
     EXPECT_EQ(output.texts(kavoro::RecordingOutput::Kind::Warning),
               QStringList({"Failed to open file_ " + path("none.dxf") + " in line 0."}));
     EXPECT_EQ(countIn(empty), Counts{});
+}
+
+TEST_F(DXFImport, PositionsTooFarOutAreRefusedBeforeTheirEntityIsMade) {
+    const auto far = [](DXFDataGeomSet& r) { r.addLine({0, 0, 0}, {1e200, 0, 0}); };
+    const auto farFace = [](DXFDataGeomSet& r) { r.addTriangle({0, 0, 0}, {1, 0, 0}, {0, -2e100, 0}); };
+    const auto farVertex = [](DXFDataGeomSet& r) {
+        r.beginLWPolyline();
+        r.setElevation(1e101);
+        r.addVertex2D(0, 0);
+    };
+    const auto farArc = [](DXFDataGeomSet& r) { r.addArc({0, 0, 0}, 1e300, 0, 90); };
+    for (void (*deliver)(DXFDataGeomSet&) : {+far, +farFace, +farVertex, +farArc}) {
+        GeomSet set;
+        DXFDataGeomSet receiver(&set, terminal.get(), true);
+        receiver.addPoint({1, 1, 1});
+        try {
+            deliver(receiver);
+            ADD_FAILURE() << "no error";
+        } catch (const kavoro::Exception& e) {
+            EXPECT_TRUE(e.message().startsWith("DXF position (")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith(") is too far out for a geometric set.")) << e.message().toStdString();
+        }
+        EXPECT_EQ(countIn(set), (Counts{1, 0, 0}));
+    }
 }
 
 TEST_F(DXFImport, ReceiverRulesForArcsFacesAndRepeatedLines) {

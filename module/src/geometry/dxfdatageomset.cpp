@@ -3,6 +3,8 @@
 #include "geometry/geomset.h"
 #include "parse/terminal.h"
 
+#include "ostrel005_64/exception.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -19,6 +21,17 @@ using kavoro::DVect;
 constexpr double dxfMergeFactor = 10.0 * 1.1920928955078125e-7;
 
 double dxfLargestComponent(const DVect& p) { return std::max({std::abs(p.x()), std::abs(p.y()), std::abs(p.z())}); }
+
+// The set's spatial search squares and cubes the extent of its elements: positions beyond
+// this would overflow it.  No drawing of a real model comes near.
+constexpr double dxfLargestCoordinate = 1e100;
+
+// Raises an error for a position the set cannot hold, before anything is made of it.
+void dxfCheckPosition(const DVect& p) {
+    if (!(dxfLargestComponent(p) <= dxfLargestCoordinate))
+        throw kavoro::Exception(QStringLiteral("DXF position (%1,%2,%3) is too far out for a geometric set."), p.x(),
+                                p.y(), p.z());
+}
 
 } // namespace
 
@@ -52,10 +65,13 @@ void DXFDataGeomSet::addGroups(ThingData* object) {
 }
 
 void DXFDataGeomSet::addPoint(const DVect& p) {
+    dxfCheckPosition(p);
     addGroups(findOrCreateNode(p, merge ? containerTolerance() : 0.0));
 }
 
 void DXFDataGeomSet::addLine(const DVect& p1, const DVect& p2) {
+    dxfCheckPosition(p1);
+    dxfCheckPosition(p2);
     const double tolerance = merge ? std::max(dxfLargestComponent(p1), dxfLargestComponent(p2)) * dxfMergeFactor : 0.0;
     UDNode* a = findOrCreateNode(p1, tolerance);
     UDNode* b = findOrCreateNode(p2, tolerance);
@@ -66,6 +82,7 @@ void DXFDataGeomSet::addLine(const DVect& p1, const DVect& p2) {
 }
 
 void DXFDataGeomSet::addFace(const DVect* corners, int n) {
+    for (int i = 0; i < n; ++i) dxfCheckPosition(corners[i]);
     double tolerance = 0.0;
     if (merge)
         for (int i = 0; i < n; ++i) tolerance = std::max(tolerance, dxfLargestComponent(corners[i]) * dxfMergeFactor);
@@ -131,7 +148,10 @@ void DXFDataGeomSet::beginSequence(int newMode) {
 
 void DXFDataGeomSet::beginPolyline() { beginSequence(Polyline); }
 
-void DXFDataGeomSet::addVertex(const DVect& p) { vertices.push_back(p); }
+void DXFDataGeomSet::addVertex(const DVect& p) {
+    dxfCheckPosition(p);
+    vertices.push_back(p);
+}
 
 void DXFDataGeomSet::endPolyline() {
     if ((mode == Polyline || mode == LWPolyline) && !vertices.empty()) {
@@ -250,7 +270,11 @@ void DXFDataGeomSet::beginLWPolyline() { beginSequence(LWPolyline); }
 
 void DXFDataGeomSet::setElevation(const double& z) { elevation = z; }
 
-void DXFDataGeomSet::addVertex2D(const double& x, const double& y) { vertices.emplace_back(x, y, elevation); }
+void DXFDataGeomSet::addVertex2D(const double& x, const double& y) {
+    const DVect p(x, y, elevation);
+    dxfCheckPosition(p);
+    vertices.push_back(p);
+}
 
 void DXFDataGeomSet::endLWPolyline() { endPolyline(); }
 

@@ -4,7 +4,9 @@
 // by edges.  With merging, a point within a small tolerance of an existing node takes that
 // node, and an existing edge between two nodes is used again.  Everything made or used joins
 // the group of its layer (slot 0) and the extra group given by the creator.  The import's
-// progress is shown on the terminal and the reader's problems become terminal warnings.
+// progress is shown on the terminal and the reader's problems become terminal warnings.  A
+// position too far out for the set's spatial search (beyond 1e100) raises an error before
+// anything is made of its entity; what came before stays.
 
 #include "io/progress.h"
 
