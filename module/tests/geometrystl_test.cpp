@@ -347,7 +347,9 @@ TEST_F(GeometryFiles, GeometryFilesGoThroughTheSameOperationsWithTheImportGroup)
     }
     ASSERT_EQ(exportSet(set, path("all.geom"), false, true), "");
     EXPECT_EQ(lastInfo(), "4 nodes, 3 edges, and 1 polygons exported to file.");
-    EXPECT_EQ(import(set, writeFile("d.dxf", "0\nEOF\n"), false), "Format is not yet supported.");
+    // A drawing goes to the DXF reader: one with nothing but the end marker adds nothing.
+    EXPECT_EQ(import(set, writeFile("d.dxf", "0\nEOF\n"), false), "");
+    EXPECT_EQ(lastInfo(), "0 nodes, 0 edges, and 0 polygons added to geometry set " + set->getName() + ".");
 }
 
 } // namespace geometrystl_test

@@ -1,7 +1,9 @@
 // The geometry container's file operations: the format from the file's suffix, the reader or
 // writer of that format, and the report of what an import added.
 #include "geometry/geometry.h"
+#include "geometry/dxfdatageomset.h"
 #include "geometry/importdatageometry.h"
+#include "io/dxfreader.h"
 
 #include "parse/terminal.h"
 #include "range/grouplist.h"
@@ -90,8 +92,30 @@ QString Geometry::importFromFile(IGeomSet* set, const QString& file, Format form
             reportAdded(terminal, *target, before);
             break;
         }
+        case DXF: {
+            const GeomSetCounts before = countsOf(*target);
+            DXFReader reader;
+            DXFDataGeomSet sink(target, &terminal, merge);
+            if (!group.isEmpty()) {
+                sink.groupName = group;
+                sink.groupSlot = slot;
+            }
+            try {
+                // A drawing that ends early keeps what was read before; the reader's problems
+                // have been shown as warnings.
+                reader.importFile(file, &sink);
+            } catch (...) {
+                const GeomSetCounts now = countsOf(*target);
+                if (now.nodes != before.nodes || now.edges != before.edges || now.polys != before.polys)
+                    recordGeometryFile(file);
+                reportAdded(terminal, *target, before);
+                throw;
+            }
+            recordGeometryFile(file);
+            reportAdded(terminal, *target, before);
+            break;
+        }
         default:
-            // DXF drawings have no reader here yet.
             return QStringLiteral("Format is not yet supported.");
         }
     } catch (const kavoro::Exception& e) {

@@ -118,6 +118,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomstate.dat", "geomstate.out", 0},
         {"geomfiles.dat", "geomfiles.out", 0},
         {"geomgroup.dat", "geomgroup.out", 0},
+        {"geomdxf.dat", "geomdxf.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
