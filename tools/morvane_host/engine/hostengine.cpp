@@ -436,8 +436,8 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     // the contacts, whose models the class's list restores.
     kavoro3d::ContactData::instance()->archive(archive);
     model_->archive(archive);
-    // The pieces' objects follow the restored pieces.
-    if (archive.isRemap() && pieceObjects_) pieceObjects_->rebuild();
+    // The pieces' groups, on objects that follow the restored pieces.
+    pieceObjects_->archive(archive);
     // A restore replaces the callbacks; they are bound to the interpreter's functions when
     // its remap pass has restored them.
     if (archive.isRestore()) {

@@ -1,5 +1,7 @@
 #include "hostpieces.h"
 
+#include "ostrel005_64/exception.h"
+
 namespace morvanehost {
 
 kavoro::DVect PieceObject::getLocation() const {
@@ -23,6 +25,24 @@ PieceObjects::~PieceObjects() = default;
 void PieceObjects::rebuild() {
     objects_.clear();
     for (std::size_t i = 0; i < pieces_.size(); ++i) objects_.push_back(new PieceObject(&pieces_, i));
+}
+
+void PieceObjects::archive(kavoro::IArchive& archive) {
+    archive.version(0, "PieceObjects");
+    quint64 count = objects_.getSize();
+    archive & count;
+    if (archive.isRestore()) {
+        rebuild();
+        if (count != objects_.getSize())
+            throw kavoro::Exception(QStringLiteral("Damaged piece record: %1 objects for %2 pieces."),
+                                    QVariant::fromValue(count), QVariant::fromValue(objects_.getSize()));
+    }
+    quint64 expected = 1;
+    for (PieceObject& o : objects_) {
+        o.ThingData::archive(archive);
+        if (o.getID() != expected++)
+            throw kavoro::Exception(QStringLiteral("Damaged piece record %1."), QVariant::fromValue(o.getID()));
+    }
 }
 
 void PieceObjects::onAdded(const kavoro::IThing*, const kavoro::IContainer*) {

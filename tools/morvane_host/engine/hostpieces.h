@@ -9,6 +9,7 @@
 #include "container/flexcontainer.h"
 #include "core/thingdata.h"
 
+#include "pelmar005_64/iarchive.h"
 #include "pelmar005_64/link.h"
 #include "pelmar005_64/signal2.h"
 
@@ -47,8 +48,11 @@ public:
     ~PieceObjects() override;
 
     kavoro::Container<PieceObject>& container() { return objects_; }
-    // One object per piece of the store again, without groups (after a restore).
+    // One object per piece of the store again, without groups.
     void rebuild();
+    // The record "PieceObjects": the objects' groups and extra values, after the pieces'
+    // own record; restoring makes one object per restored piece first.
+    void archive(kavoro::IArchive& archive);
     void onAdded(const kavoro::IThing*, const kavoro::IContainer*);
     void onRemoved(const kavoro::IThing*, const kavoro::IContainer*);
 

@@ -288,7 +288,7 @@ TEST_F(HostTest, TheGeometryTravelsWithTheModelState) {
     run({"geomstate.dat"});
     ASSERT_EQ(exitCode, 0) << errors.toStdString();
     const QByteArray a = readAll(dir.filePath("g1.sav"));
-    for (const char* block : {"GeometryCommand", "CommandPlugin", "GeomSet", "UDNode", "UDEdge", "UDPoly"})
+    for (const char* block : {"GeometryCommand", "CommandPlugin", "GeomSet", "UDNode", "UDEdge", "UDPoly", "PieceObjects"})
         EXPECT_TRUE(a.contains(block)) << block;
 }
 
