@@ -2,7 +2,7 @@
 # Runs one libFuzzer target of the fuzz build (FRAXO_FUZZ) on a scratch copy of its corpus.
 #   scripts/fuzz.sh <target> [seconds] [extra libFuzzer options...]
 # Targets: dataset modelstate dxf merge fracman gridfile cmdline cmdfile modulestate skev tablefile
-#   storestate skevcalls rangephrase geometrystate contactstate moduledxf,
+#   storestate skevcalls rangephrase geometrystate contactstate moduledxf geometrylist,
 # and of the desktop program pagestate project layout dfnxml jointtable msevents.
 # New inputs go to $FRAXO_FUZZ_WORK/<target>/corpus, crashes, hangs and out-of-memory inputs
 # to $FRAXO_FUZZ_WORK/<target>/; the run goes on after each of them (fork mode, one process).
@@ -25,7 +25,7 @@ case $target in
   gridfile) dict=gridfile.dict; maxlen=16384 ;;
   modelstate) dict=""; maxlen=262144 ;;
   cmdline|cmdfile) dict=""; maxlen=4096 ;;
-  modulestate|storestate|skevcalls|geometrystate|contactstate) dict=""; maxlen=8192 ;;
+  modulestate|storestate|skevcalls|geometrystate|contactstate|geometrylist) dict=""; maxlen=8192 ;;
   tablefile) dict=""; maxlen=16384 ;;
   pagestate|project|layout) dict=""; maxlen=65536 ;;
   jointtable|msevents) dict=""; maxlen=16384 ;;

@@ -4,6 +4,7 @@
 #include "geometry/geometry.h"
 #include "geometry/projectedcellspace.h"
 
+#include "console.h"
 #include "container/flexcontainer.h"
 #include "range/grouplist.h"
 #include "range/groupobject.h"
@@ -302,6 +303,43 @@ TEST_F(Projection, TheSpaceFollowsItsSetsAndNumbersSurfaces) {
     space.validate(false);
     set->createPoly(); // no longer watched
     EXPECT_TRUE(space.isValid());
+}
+
+// Progress goes to the terminal: the start with its text, each percentage once, the end; a
+// call refused for too many surfaces reports nothing.
+class ProjectionProgress : public moduletest::ConsoleTest {
+protected:
+    ~ProjectionProgress() override { kavoro3d::GroupObject::clearAll(); }
+    kavoro3d::GroupList groups;
+    Geometry geometry;
+};
+
+TEST_F(ProjectionProgress, EachPercentageIsReportedOnce) {
+    using Kind = kavoro::RecordingOutput::Kind;
+    Probes probes;
+    for (int i = 0; i < 200; ++i) probes.add(new Probe({double(i), 0, 0}));
+    EXPECT_EQ(geometry.assignGroupsByProjection(&probes, {0, 0, 1}, {}, 0, &everything), 200u);
+    std::vector<int> values;
+    QStringList texts;
+    for (const auto& e : output.entries()) {
+        if (e.kind != Kind::Progress) continue;
+        values.push_back(e.value);
+        texts << e.text;
+    }
+    std::vector<int> expected = {-1};
+    for (int p = 0; p < 100; ++p) expected.push_back(p);
+    expected.push_back(101);
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(texts.first(), "Assigning groups...");
+    EXPECT_TRUE(output.progressBalanced());
+
+    output.clear();
+    GeomSet* set = geometry.create("many", 0);
+    for (int k = 0; k < 129; ++k)
+        polygonThrough(*set, {set->createNode({3.0 * k, 0, 0}), set->createNode({3.0 * k + 1, 0, 0}),
+                              set->createNode({3.0 * k, 1, 0})});
+    EXPECT_THROW(geometry.assignGroupsByProjection(&probes, {0, 0, 1}, {set}, 0, &everything), kavoro::Exception);
+    EXPECT_TRUE(output.texts(Kind::Progress).isEmpty());
 }
 
 } // namespace geometry_projection_test

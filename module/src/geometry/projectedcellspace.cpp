@@ -216,13 +216,18 @@ unsigned GeometryProjectedCellSpace::findIntersections(const DVect& point, QSet<
     if (!valid_)
         throw kavoro::Exception(
             QStringLiteral("Projected cell space must be validated before intersections can be tested."));
-    DVect local = transform(point);
+    const DVect local = transform(point);
     const kavoro::IVect counts = getCellCounts();
     const double tol = std::max({counts.x(), counts.y(), counts.z()}) * getCellSize() * 1.1920928955078125e-7;
     const Cube<double> query(local.x() - tol, local.x() + tol, local.y() - tol, local.y() + tol, -tol, tol);
     const DVect dir = projection();
     hits->clear();
     for (Walk w(query, this); !w.atEnd(); w.next()) {
+        // Only a polygon whose projected box covers the point can be crossed by its ray.
+        const Cube<double>& box = w.get()->cellBox();
+        if (local.x() < box.x1() - tol || local.x() > box.x2() + tol || local.y() < box.y1() - tol ||
+            local.y() > box.y2() + tol)
+            continue;
         const UDPoly* p = w.get()->poly();
         Intersection hit = p->intersectRay(point, dir, 0.0);
         if (!hit.element || !hit.flag) continue;
