@@ -221,6 +221,17 @@ TEST_F(GeometryFile, MergingReusesCoincidentNodesAndEdgesAndASecondImportFailsAt
     EXPECT_EQ(twice.edgeContainer().getSize(), 2u);
 }
 
+TEST_F(GeometryFile, APointPolygonGivenItsOwnNodeAgainStaysAPoint) {
+    // With merging the second point is the first node: the polygon is still a point, then
+    // grows to a triangle.
+    const QString file = writeFile("again.geom", "KAVORO GEOMETRY3D\nPOLYS\n1 POINT 0 0 0 0 0 0 1 0 0 0 1 0\n");
+    GeomSet set(1);
+    ASSERT_EQ(importInto(set, file, true), "");
+    EXPECT_EQ(set.nodeContainer().getSize(), 3u);
+    EXPECT_EQ(set.edgeContainer().getSize(), 3u);
+    EXPECT_TRUE(set.getFirstPoly()->isValid());
+}
+
 TEST_F(GeometryFile, DamagedTextFilesNameTheLineAndTheFileAndKeepWhatWasMade) {
     struct Case {
         const char* content;
@@ -239,6 +250,7 @@ TEST_F(GeometryFile, DamagedTextFilesNameTheLineAndTheFileAndKeepWhatWasMade) {
          "Geometry Node 7 not found. at line 5 in file %F. at line 5 in file %F.", 1},
         {"KAVORO GEOMETRY3D\nPOLYS\n1 POINT 0 0 0 1 0 0 1 1\n",
          "Insufficient tokens at line 3 in file %F. at line 3 in file %F.", 2},
+        {"KAVORO GEOMETRY3D\nNODES\n1 0 -1e300 0\n", "Error interpreting token '-1e300' at line 3 in file %F.", 0},
         {"KAVORO GEOMETRY3D\nGROUP x soil\n", "Unable to interpret x as a group slot number at line 2 in file %F.", 0},
         {"KAVORO GEOMETRY3D\nEXTRA 1.5 2\n", "Unable to interpret 1.5 as an extra index at line 2 in file %F.", 0},
         {"KAVORO GEOMETRY3D extra\n", "File %F is not recognized as a GEOMETRY3D import file.", 0},
@@ -332,7 +344,7 @@ TEST_F(GeometryFile, BinaryRecordsSkipStrayTypesAndDamagedOnesFailWithLineZero) 
         {"a record cut short", BinaryFile().node(1, 0).noBlock().byte(0).id(2).bytes(),
          "Unexpected end of file at line 0 in file %F.", 1},
         {"a position that is not finite", BinaryFile().node(1, std::numeric_limits<double>::infinity()).bytes(),
-         "Node 1 has no finite position. at line 0 in file %F.", 0},
+         "Node 1 lies outside the range of coordinates. at line 0 in file %F.", 0},
         {"a two-dimensional file", QByteArray::fromHex("1447710302"), "Unable to read 2D file into 3D version.", 0},
     };
     for (const Case& c : cases) {

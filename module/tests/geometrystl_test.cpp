@@ -252,6 +252,7 @@ TEST_F(GeometryFiles, DamagedTextStlNamesFileAndLineAndKeepsTheFacetsBeforeIt) {
         {"vertex 0 0 0\n", "vertex before loop) on line 9.", 1},
         {"facet\nouter loop\nvertex 0 0\n", "not enough tokens) on line 11.", 1},
         {"facet\nouter loop\nvertex 0 0 x\n", "floating point format error) on line 11.", 1},
+        {"facet\nouter loop\nvertex 0 1e300 0\n", "floating point format error) on line 11.", 1},
         {"\n\nfacet\nouter loop\nvertex 0 0 5\nvertex 1 0 5\n", nullptr, 1}, // ends inside a facet
     };
     int i = 0;

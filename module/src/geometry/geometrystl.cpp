@@ -4,6 +4,7 @@
 #include "geometry/geometry.h"
 
 #include "core/ident.h"
+#include "geometry/importdatageometry.h"
 #include "io/iodeviceerror.h"
 #include "io/iodeviceprogress.h"
 #include "io/progress.h"
@@ -125,7 +126,9 @@ kavoro::DVect readStlTriple(const uchar* at) {
     return kavoro::DVect(f[0], f[1], f[2]);
 }
 
-bool isFinite(const kavoro::DVect& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool isStorable(const kavoro::DVect& v) {
+    return isStorableCoordinate(v.x()) && isStorableCoordinate(v.y()) && isStorableCoordinate(v.z());
+}
 
 // The polygons an STL file holds: those in range and valid.
 bool stlWritten(const UDPoly& poly, const Range* range) { return (!range || range->isIn(&poly)) && poly.isValid(); }
@@ -224,7 +227,7 @@ void Geometry::importSTL(GeomSet* set, const QString& file, bool merge, Terminal
                 for (int i = 0; i < 3; ++i) {
                     bool ok = false;
                     xyz[i] = tokens[i].toDouble(&ok);
-                    if (!ok || !std::isfinite(xyz[i])) fail("floating point format error");
+                    if (!ok || !isStorableCoordinate(xyz[i])) fail("floating point format error");
                 }
                 const kavoro::DVect p(xyz[0], xyz[1], xyz[2]);
                 loop.push_back(p);
@@ -251,7 +254,7 @@ void Geometry::importBinarySTL(GeomSet* set, const QString& file, qint64 size, b
         // A record cut short by the end of the file ends the import like the end itself.
         if (stream.readRawData(reinterpret_cast<char*>(record), stlRecordSize) != stlRecordSize) break;
         const kavoro::DVect v[3] = {readStlTriple(record + 12), readStlTriple(record + 24), readStlTriple(record + 36)};
-        if (!isFinite(v[0]) || !isFinite(v[1]) || !isFinite(v[2]))
+        if (!isStorable(v[0]) || !isStorable(v[1]) || !isStorable(v[2]))
             throw kavoro::Exception(QStringLiteral("STL file %1 holds a vertex that is not a finite number in facet %2."),
                                     file, QString::number(i + 1));
         kavoro::Cube<double> box = emptyBox();

@@ -103,9 +103,20 @@ bool ImportDataGeometry::parse(QStringList& tokens) {
     }
 }
 
+kavoro::DVect ImportDataGeometry::getPosition(QStringList& tokens) const {
+    kavoro::DVect position;
+    for (int i = 0; i < 3; ++i) {
+        const QString token = tokens.isEmpty() ? QString() : tokens.front();
+        position[i] = getDouble(tokens);
+        if (!isStorableCoordinate(position[i]))
+            throw DataException(this, QStringLiteral("Error interpreting token '%1'"), token);
+    }
+    return position;
+}
+
 void ImportDataGeometry::parseNode(QStringList& tokens) {
     const quint64 id = getID(tokens) + nodeOffset_;
-    const kavoro::DVect position = getDVect(tokens);
+    const kavoro::DVect position = getPosition(tokens);
     UDNode* node = merge_ ? target_->findClosestNode(position, mergeTolerance()) : nullptr;
     if (!node) node = target_->createNode(position, id);
     if (!parseGroupExtra(tokens, node))
@@ -136,7 +147,7 @@ void ImportDataGeometry::fillPolygon(UDPoly* poly, QStringList& tokens) {
     } else if (!tokens.isEmpty() && tokens.front() == QLatin1String("POINT")) {
         tokens.removeFirst();
         while (!tokens.isEmpty() && kavoro::isDouble(tokens.front())) {
-            const kavoro::DVect position = getDVect(tokens);
+            const kavoro::DVect position = getPosition(tokens);
             UDNode* node = merge_ ? target_->findClosestNode(position, mergeTolerance()) : nullptr;
             if (!node) node = target_->createNode(position, 0);
             addImportGroup(node);
@@ -195,8 +206,9 @@ bool ImportDataGeometry::readNodeRecord(QDataStream& stream) {
     position.x() = readDouble(stream);
     position.y() = readDouble(stream);
     position.z() = readDouble(stream);
-    if (!std::isfinite(position.x()) || !std::isfinite(position.y()) || !std::isfinite(position.z()))
-        throw DataException(this, QStringLiteral("Node %1 has no finite position."), id);
+    if (!isStorableCoordinate(position.x()) || !isStorableCoordinate(position.y()) ||
+        !isStorableCoordinate(position.z()))
+        throw DataException(this, QStringLiteral("Node %1 lies outside the range of coordinates."), id);
     UDNode* node = target_->createNode(position, id + nodeOffset_);
     const bool result = readGroupExtra(stream, node);
     addImportGroup(node);

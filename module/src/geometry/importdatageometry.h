@@ -16,6 +16,10 @@ class Range;
 class UDNode;
 class UDPoly;
 
+// Whether a coordinate lies within the range that a set's cell space can file: beyond it the
+// box of two nodes (its sides and volume) would overflow.
+inline bool isStorableCoordinate(double value) { return value >= -1e100 && value <= 1e100; }
+
 class ImportDataGeometry : public ImportData {
 public:
     static constexpr quint32 magicNumber_ = 57755412;
@@ -55,6 +59,9 @@ protected:
     void addImportGroup(ThingData* object);
 
 private:
+    // Three coordinates as getDVect reads them; one beyond the storable range is refused as a
+    // token that cannot be interpreted.
+    kavoro::DVect getPosition(QStringList& tokens) const;
     void parseNode(QStringList& tokens);
     void parseEdge(QStringList& tokens);
     void parsePolygon(QStringList& tokens);
