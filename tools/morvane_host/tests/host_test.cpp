@@ -112,6 +112,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"cstate.dat", "cstate.out", 0},
         {"cplugin.dat", "cplugin.out", 0},
         {"cenergy.dat", "cenergy.out", 0},
+        {"initialize.dat", "initialize.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
