@@ -62,7 +62,8 @@ protected:
 TEST_F(DXFImport, TwoLayerDrawingGivesItsElementsGroupedByLayer) {
     // Walls: a point, two lines sharing an end, a triangle over the lines (a TEXT between is
     // skipped).  Roof: a polyface of two triangles sharing a side at z = 1, and a closed
-    // outline over three of its nodes.  Merged, the lines and the triangle share nodes and
+    // outline over three of its nodes, which names no layer and so follows the polyface's.
+    // Merged, the lines and the triangle share nodes and
     // edges, and the outline adds nothing; unmerged, each entity has its own nodes and edges
     // (but the polyface shares its side).
     struct Case {

@@ -42,6 +42,7 @@ void PieceStore::add(const Piece& p, double displacement) {
     radius_.push_back(p.radius);
     fx_.push_back(0.0);
     fy_.push_back(0.0);
+    extra_.emplace_back();
 }
 
 void PieceStore::clearForces() {
@@ -69,6 +70,7 @@ void PieceStore::clear() {
     for (auto* column : {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_, &radius_,
                          &fx_, &fy_})
         column->clear();
+    extra_.clear();
 }
 
 PieceStore::Piece PieceStore::piece(std::size_t i) const {
@@ -124,7 +126,8 @@ double PieceStore::strainEnergy(double stiffness) const {
 }
 
 void PieceStore::archive(kavoro::IArchive& archive) {
-    archive.version(0, "PieceStore");
+    // Version 1 adds the extra values after the columns.
+    const unsigned version = archive.version(1, "PieceStore");
     QDataStream& ds = archive.getDataStream();
     auto columns = {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_, &radius_, &fx_, &fy_};
     if (archive.isSave()) {
@@ -132,6 +135,7 @@ void PieceStore::archive(kavoro::IArchive& archive) {
         ds << quint64(size());
         for (auto* column : columns)
             for (double value : *column) ds << value;
+        for (kavoro3d::SkevExtra& extra : extra_) extra.archive(archive);
     } else if (archive.isRestore()) {
         kavoro::checkRestore(archive);
         quint64 n = 0;
@@ -142,6 +146,12 @@ void PieceStore::archive(kavoro::IArchive& archive) {
             for (double& value : *column) ds >> value;
         }
         kavoro::checkRestore(archive);
+        extra_.clear();
+        extra_.resize(n);
+        if (version >= 1)
+            for (kavoro3d::SkevExtra& extra : extra_) extra.archive(archive);
+    } else {
+        for (kavoro3d::SkevExtra& extra : extra_) extra.archive(archive);
     }
 }
 

@@ -3,12 +3,14 @@
 // process list with its three processes, the pieces, and the spring that moves them.
 
 #include "cycling/cycleentry.h"
+#include "skev/skevparam.h"
 
 #include "pelmar005_64/signal2.h"
 #include "pelmar005_64/thing.h"
 
 #include <QObject>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -68,6 +70,15 @@ public:
     double x(std::size_t i) const { return x_[i]; }
     double y(std::size_t i) const { return y_[i]; }
     double radius(std::size_t i) const { return radius_[i]; }
+    void setTemperature(std::size_t i, double t) { temperature_[i] = t; }
+    void setVelocity(std::size_t i, const kavoro::DVect& v) {
+        vx_[i] = v.x();
+        vy_[i] = v.y();
+        vz_[i] = v.z();
+    }
+    // The extra Skev values of piece i, made through the interpreter when first written.
+    kavoro3d::SkevExtra& extra(std::size_t i) { return extra_[i]; }
+    const kavoro3d::SkevExtra& extra(std::size_t i) const { return extra_[i]; }
     // The forces of the contacts on the pieces (x and y), gathered at force-displacement.
     void clearForces();
     void addForce(std::size_t i, double fx, double fy) {
@@ -89,6 +100,8 @@ public:
 
 private:
     std::vector<double> mass_, x_, y_, z_, vx_, vy_, vz_, restX_, temperature_, heatCapacity_, radius_, fx_, fy_;
+    // Beside the columns: read and written only by commands, never by the cycle.
+    std::deque<kavoro3d::SkevExtra> extra_;
 };
 
 // Moves the pieces on their springs at the equations-of-motion point; its timestep limit is

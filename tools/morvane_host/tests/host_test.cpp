@@ -119,6 +119,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomfiles.dat", "geomfiles.out", 0},
         {"geomgroup.dat", "geomgroup.out", 0},
         {"geomdxf.dat", "geomdxf.out", 0},
+        {"initialize.dat", "initialize.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
