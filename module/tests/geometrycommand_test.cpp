@@ -2,12 +2,14 @@
 // grammar documents, forgotten when a container goes, and its block in the model state.
 #include "command/docmanagerbase.h"
 #include "command/geometrycommand.h"
+#include "geometry/geomset.h"
 #include "range/rangelist.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/statearchive.h"
 
 #include <QBuffer>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,45 @@ TEST(GeometryCommandBlock, AnOldBlockIsReadAndAnUnknownPointerRefused) {
     kavoro::StateArchive again;
     command.archiveModel(again);
     EXPECT_EQ(again.bytes(), bytes);
+}
+
+// The listings' vector field splits the stream's width among the three components, and the
+// polygon area takes three corners for a triangle and the fan about the corners' mean else.
+TEST(GeometryListingPieces, VectorFieldsAndPolygonAreas) {
+    QString text;
+    QTextStream stream(&text);
+    stream.setRealNumberNotation(QTextStream::FixedNotation);
+    stream.setRealNumberPrecision(2);
+    stream.setFieldWidth(28);
+    GeometryCommand::writeVector3(stream, kavoro::DVect(1, -2.5, 30));
+    EXPECT_EQ(stream.fieldWidth(), 0);
+    stream << '|';
+    stream.setFieldWidth(3);
+    GeometryCommand::writeVector3(stream, kavoro::DVect(1, 2, 3));
+    stream.flush();
+    EXPECT_EQ(text, "(    1.00,   -2.50,   30.00)|(1.00,2.00,3.00)");
+
+    kavoro3d::GeomSet set;
+    auto polygon = [&set](std::initializer_list<kavoro::DVect> corners) {
+        kavoro3d::UDPoly* p = set.createPoly(0);
+        for (const kavoro::DVect& c : corners) set.addNodeToPoly(p, set.createNode(c, 0));
+        set.closePoly(p);
+        return p;
+    };
+    struct Case {
+        std::initializer_list<kavoro::DVect> corners;
+        double area;
+    };
+    const Case cases[] = {
+        {{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, 2.0},
+        {{{0, 0, 1}, {3, 0, 1}, {3, 1, 1}, {0, 1, 1}}, 3.0},
+        // An L of three unit squares, seen from its mean.
+        {{{0, 0, 2}, {2, 0, 2}, {2, 1, 2}, {1, 1, 2}, {1, 2, 2}, {0, 2, 2}}, 3.0},
+        // A tilted square of side 2.
+        {{{0, 0, 0}, {2, 0, 0}, {2, 1.2, 1.6}, {0, 1.2, 1.6}}, 4.0},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(GeometryCommand::polygonArea(polygon(c.corners)), c.area, 1e-12);
+    EXPECT_EQ(GeometryCommand::polygonArea(set.createPoly(0)), 0.0);
 }
 
 } // namespace geometrycommand_test
