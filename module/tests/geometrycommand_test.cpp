@@ -36,6 +36,9 @@ TEST(GeometryCommandContainers, AreNamedDocumentedAndForgottenWhenDestroyed) {
     {
         GeometryCommand command;
         EXPECT_EQ(GeometryCommand::instance(), &command);
+        EXPECT_STREQ(command.metaObject()->className(), "didodave::GeometryCommand");
+        EXPECT_EQ(command.qt_metacast("Slot"), static_cast<kavoro::Slot*>(&command));
+        EXPECT_EQ(command.metaObject()->superClass(), &QObject::staticMetaObject);
         // Before the grammar is registered a container waits for it.
         command.registerContainer("Zones", zones.get());
         EXPECT_TRUE(manager.documents.empty());

@@ -35,7 +35,10 @@ class UDPoly;
 
 namespace didodave {
 
-class GeometryCommand : public kavoro3d::CommandPlugin, public kavoro::Slot {
+// The receiver base of the signals, under the name by which the meta-object casts to it.
+using kavoro::Slot;
+
+class GeometryCommand : public kavoro3d::CommandPlugin, public Slot {
     Q_OBJECT
 public:
     static constexpr unsigned version_ = 2;
