@@ -2,7 +2,8 @@
 # Runs one libFuzzer target of the fuzz build (FRAXO_FUZZ) on a scratch copy of its corpus.
 #   scripts/fuzz.sh <target> [seconds] [extra libFuzzer options...]
 # Targets: dataset modelstate dxf merge fracman gridfile cmdline cmdfile modulestate skev tablefile
-#   storestate skevcalls rangephrase geometrystate contactstate geometrylist,
+#   storestate skevcalls rangephrase geometrystate contactstate moduledxf geometrylist
+#   geometrytext geometrybinary stlfile,
 # and of the desktop program pagestate project layout dfnxml jointtable msevents.
 # New inputs go to $FRAXO_FUZZ_WORK/<target>/corpus, crashes, hangs and out-of-memory inputs
 # to $FRAXO_FUZZ_WORK/<target>/; the run goes on after each of them (fork mode, one process).
@@ -20,12 +21,14 @@ program=$build/bin/fuzz_$target
 
 case $target in
   dxf) dict=dxf.dict; maxlen=16384 ;;
+  moduledxf) dict=moduledxf.dict; maxlen=16384 ;;
   fracman) dict=""; maxlen=16384 ;;
   gridfile) dict=gridfile.dict; maxlen=16384 ;;
   modelstate) dict=""; maxlen=262144 ;;
   cmdline|cmdfile) dict=""; maxlen=4096 ;;
   modulestate|storestate|skevcalls|geometrystate|contactstate|geometrylist) dict=""; maxlen=8192 ;;
   tablefile) dict=""; maxlen=16384 ;;
+  geometrytext|geometrybinary|stlfile) dict=""; maxlen=8192 ;;
   pagestate|project|layout) dict=""; maxlen=65536 ;;
   jointtable|msevents) dict=""; maxlen=16384 ;;
   skev|rangephrase) dict=""; maxlen=4096 ;;

@@ -278,7 +278,7 @@ TEST_F(CommandTest, DocumentsReachTheManagerWhenThereIsOne) {
         Manager copy(manager); // a copy is never the manager
         EXPECT_EQ(kavoro3d::DocManagerBase::instance(), &manager);
         // The built-in grammar documents are there and end with the end mark.
-        for (const char* name : {"cmd_geometry.txt", "cmd_group.txt", "cmd_relem_group.txt"}) {
+        for (const char* name : {"cmd_group.txt", "cmd_relem_group.txt"}) {
             const QString resource = QStringLiteral(":/module/doc/") + name;
             Command::addDoc(resource);
             ASSERT_EQ(manager.documents.count(resource), 1u) << name;
@@ -303,6 +303,14 @@ TEST_F(CommandTest, DocumentsReachTheManagerWhenThereIsOne) {
         EXPECT_EQ(bytes.count("\r\n"), 49);
         EXPECT_EQ(bytes.count('\n'), 49);
         EXPECT_TRUE(bytes.endsWith("  [.]"));
+        // The geometry grammar is the help text of its 87 lines, the last one two blanks.
+        const QString geometry = QStringLiteral(":/module/doc/cmd_geometry.txt");
+        Command::addDoc(geometry);
+        ASSERT_EQ(manager.documents.count(geometry), 1u);
+        EXPECT_EQ(manager.documents[geometry].size(), 87);
+        EXPECT_EQ(manager.documents[geometry].first(), "GEOmetry <SEt /str/> (geometry)");
+        EXPECT_EQ(manager.documents[geometry].value(44), "  [8] GRoup (geometrygroup) [ANY] <(range)>");
+        EXPECT_EQ(manager.documents[geometry].last(), "  ");
         EXPECT_EQ(manager.documents[":/module/doc/cmd_group.txt"].first(), "GRoup");
         Command::addDoc("generated", {"LINE one", "% EOF"});
         EXPECT_EQ(manager.documents["generated"], QStringList({"LINE one", "% EOF"}));

@@ -186,6 +186,14 @@ public:
     bool getValueBased() const override { return false; }
     quint64 getSize() const override { return count_; }
     quint64 getNextID() const override { return nextId_; }
+    // Takes the next id back to a value it had before insertions that were undone, so that an
+    // operation taken back leaves the container as it found it.  Refused (false, nothing
+    // changes) while the container holds an id at or above it.
+    bool rewindNextID(quint64 id) {
+        if (id == 0 || id > nextId_ || index_.lower_bound(id) != index_.end()) return false;
+        nextId_ = id;
+        return true;
+    }
     T* remove(IThing* thing) override {
         T* element = toElement(thing);
         return element ? remove(element) : nullptr;

@@ -209,16 +209,4 @@ QString Geometry::getEdgeGroup(const IGeomEdge* edge, unsigned index, unsigned s
     return groupNameAt(edgeGroupNames(edge, slot), index);
 }
 
-// File import and export have no readers or writers yet: every format is refused.
-QString Geometry::importFromFile(IGeomSet*, const QString&, Format, const QString&, unsigned, bool) {
-    return QStringLiteral("Format is not yet supported.");
-}
-
-QString Geometry::exportToFile(const IGeomSet*, const QString&, const IRange*, Format, bool, bool, bool,
-                               const QString&) const {
-    return QStringLiteral("Format is not yet supported.");
-}
-
-QStringList Geometry::getFileFormatMasks() const { return {}; }
-
 } // namespace kavoro3d

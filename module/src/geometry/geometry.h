@@ -15,7 +15,13 @@
 
 #include <map>
 
+class QFileInfo;
+
 namespace kavoro3d {
+
+class Group;
+class Range;
+class Terminal;
 
 class Geometry : public kavoro::Container<GeomSet>, public IGeometry {
 public:
@@ -105,6 +111,19 @@ protected:
     void removed(GeomSet* set) override;
 
 private:
+    // The format that the file's suffix names (in any case); raises "Cannot determine format
+    // from file extension %1." for any other suffix.
+    Format determineFormat(const QFileInfo& file) const;
+    // Reads an STL file, text or binary as its first line tells, into set: a polygon per facet,
+    // vertices merged into existing nodes and edges when merge is set.  A text file's named
+    // solids and the caller's group (null for none) go to the new elements.
+    void importSTL(GeomSet* set, const QString& file, bool merge, Terminal& terminal, const Group* group,
+                   unsigned slot);
+    void importBinarySTL(GeomSet* set, const QString& file, qint64 size, bool merge, Terminal& terminal);
+    // Writes the valid polygons of set in range as fans of triangular facets.
+    void exportSTL(const GeomSet* set, const QString& file, const Range* range, Terminal& terminal) const;
+    void exportBinarySTL(const GeomSet* set, const QString& file, const Range* range, Terminal& terminal) const;
+
     // Orders names by QString::compare under the case rule in force at each comparison.
     struct NameOrder {
         bool operator()(const QString& a, const QString& b) const;

@@ -196,6 +196,8 @@ UDEdge* GeomSet::addNodeToPoly(IGeomPoly* polygon, IGeomPoint* point) {
         UDNode* r = only->node(0);
         UDNode* s = only->node(1);
         if (r == s) {
+            // The same node again leaves the point as it is (its own edge would be found).
+            if (p == r) return nullptr;
             e = findEdge(r, p);
             if (!e) {
                 // The polygon is so far a point: stretch its edge to the new node.

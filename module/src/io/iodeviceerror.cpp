@@ -4,5 +4,6 @@ namespace kavoro3d {
 
 template class IODeviceError<QFile>;
 template class IODeviceError<QTemporaryFile>;
+template class IODeviceError<QSaveFile>;
 
 } // namespace kavoro3d

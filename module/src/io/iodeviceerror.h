@@ -6,6 +6,7 @@
 #include "pelmar005_64/fileexception.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QString>
 
@@ -14,8 +15,14 @@ namespace kavoro3d {
 template <typename T>
 class IODeviceError : public T {
 public:
-    IODeviceError() = default;
-    explicit IODeviceError(const QString& name) : T(name), errorName_(name) {}
+    explicit IODeviceError(QObject* parent = nullptr) : T(parent) {}
+    explicit IODeviceError(const QString& name, QObject* parent = nullptr) : T(name, parent), errorName_(name) {}
+
+    // Names the file of the device and the messages alike.
+    void setFileName(const QString& name) {
+        T::setFileName(name);
+        errorName_ = name;
+    }
 
     // The name the messages carry.
     const QString& getErrorName() const { return errorName_; }
@@ -57,5 +64,6 @@ private:
 
 extern template class IODeviceError<QFile>;
 extern template class IODeviceError<QTemporaryFile>;
+extern template class IODeviceError<QSaveFile>;
 
 } // namespace kavoro3d

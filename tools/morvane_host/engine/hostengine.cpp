@@ -7,6 +7,7 @@
 #include "command/commandlist.h"
 #include "core/domain.h"
 #include "core/globals.h"
+#include "command/geometrycommand.h"
 #include "command/groupcommand.h"
 #include "contact/cmatcommand.h"
 #include "core/ident.h"
@@ -28,6 +29,8 @@
 #include "contact/contactdata.h"
 #include "hostcontacts.h"
 #include "hostthermal.h"
+#include "hostpieces.h"
+#include "geometry/geometry.h"
 #include "contact/contactmodelevents.h"
 #include "contact/contactmodule.h"
 #include "contactmodel/contactmodellinear.h"
@@ -164,6 +167,8 @@ HostKernel::~HostKernel() {
         program_.offer<kavoro::IParticleTraceList>(nullptr);
     }
     contacts_.reset();
+    pieceObjects_.reset();
+    geometry_.reset();
     model_.reset();
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
@@ -236,6 +241,13 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         commands_->add(new kavoro3d::GroupCommand, false);
         // The assignment table command of the library, on the contact classes made below.
         commands_->add(new kavoro3d::CMATCommand, false);
+        // The geometry command of the library, with the pieces as the container that its
+        // group form can project.
+        geometry_ = std::make_unique<kavoro3d::Geometry>();
+        commands_->add(new didodave::GeometryCommand, false);
+        pieceObjects_ = std::make_unique<PieceObjects>(*model_);
+        didodave::GeometryCommand::instance()->registerContainer(QStringLiteral("pieces"),
+                                                                 &pieceObjects_->container());
         for (const QString& line : commands_->loadAll()) {
             if (line.startsWith(QLatin1Char('W')))
                 terminal_->warning(line.mid(1));
@@ -461,6 +473,8 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
     // The contact classes (registered at start in a fixed order) with their tables travel
     // with the contact command, before the contacts, whose models the class's list restores.
     model_->archive(archive);
+    // The pieces' groups, on objects that follow the restored pieces.
+    pieceObjects_->archive(archive);
     // A restore replaces the callbacks; they are bound to the interpreter's functions when
     // its remap pass has restored them.
     if (archive.isRestore()) {

@@ -42,6 +42,7 @@ class Random;
 class Terminal;
 class ContactModule;
 class ContactModelEvents;
+class Geometry;
 }
 
 namespace didodave {
@@ -57,6 +58,7 @@ namespace morvanehost {
 
 class HostModel;
 class HostContactDetect;
+class PieceObjects;
 
 // The console's text device as the terminal's screen.
 class HostScreen : public kavoro::TextODevice {
@@ -153,6 +155,8 @@ public:
     kavoro3d::GroupList& groups() { return *groups_; }
     // The Skev functions called back at cycle points and on events.
     didodave::SkevCallList& callbacks() { return *callbacks_; }
+    // The pieces as model objects.
+    PieceObjects& pieceObjects() { return *pieceObjects_; }
 
     // Saves every block of the model state (settings, macros, globals, domain, commands, the
     // lists of ranges and groups, the Skev interpreter's symbols) into the archive.
@@ -204,6 +208,10 @@ private:
     // and gone before they unload, since the prototypes' code lives in the plug-ins.
     std::unique_ptr<kavoro3d::RangeElementRegistry> elementKinds_;
     std::unique_ptr<kavoro3d::ThingIndexStorage> thingIndices_;
+    // The geometric sets, which the geometry command edits and archives.
+    std::unique_ptr<kavoro3d::Geometry> geometry_;
+    // The pieces as model objects, which the geometry command can give groups.
+    std::unique_ptr<PieceObjects> pieceObjects_;
     IInputEnd* inputEnd_ = nullptr; // the console's, when it tells
     QString stateFile_;
     bool keyboard_ = false;

@@ -43,6 +43,7 @@ void PieceStore::add(const Piece& p, double displacement) {
     radius_.push_back(p.radius);
     fx_.push_back(0.0);
     fy_.push_back(0.0);
+    extra_.emplace_back();
     makeObject(size() - 1);
 }
 
@@ -77,6 +78,7 @@ void PieceStore::clear() {
                          &fx_, &fy_})
         column->clear();
     objects_.clear();
+    extra_.clear();
 }
 
 PieceStore::Piece PieceStore::piece(std::size_t i) const {
@@ -132,7 +134,8 @@ double PieceStore::strainEnergy(double stiffness) const {
 }
 
 void PieceStore::archive(kavoro::IArchive& archive) {
-    archive.version(0, "PieceStore");
+    // Version 1 adds the extra values after the columns.
+    const unsigned version = archive.version(1, "PieceStore");
     QDataStream& ds = archive.getDataStream();
     auto columns = {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_, &radius_, &fx_, &fy_};
     if (archive.isSave()) {
@@ -140,6 +143,7 @@ void PieceStore::archive(kavoro::IArchive& archive) {
         ds << quint64(size());
         for (auto* column : columns)
             for (double value : *column) ds << value;
+        for (kavoro3d::SkevExtra& extra : extra_) extra.archive(archive);
     } else if (archive.isRestore()) {
         kavoro::checkRestore(archive);
         quint64 n = 0;
@@ -150,8 +154,14 @@ void PieceStore::archive(kavoro::IArchive& archive) {
             for (double& value : *column) ds >> value;
         }
         kavoro::checkRestore(archive);
+        extra_.clear();
+        extra_.resize(n);
+        if (version >= 1)
+            for (kavoro3d::SkevExtra& extra : extra_) extra.archive(archive);
         objects_.clear();
         for (std::size_t i = 0; i < size(); ++i) makeObject(i);
+    } else {
+        for (kavoro3d::SkevExtra& extra : extra_) extra.archive(archive);
     }
 }
 

@@ -4,12 +4,14 @@
 
 #include "cycling/cycleentry.h"
 #include "hostpieces.h"
+#include "skev/skevparam.h"
 
 #include "pelmar005_64/signal2.h"
 #include "pelmar005_64/thing.h"
 
 #include <QObject>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -83,6 +85,15 @@ public:
     void addHeat(std::size_t i, double q) {
         if (heatCapacity_[i] > 0.0) temperature_[i] += q / heatCapacity_[i];
     }
+    void setTemperature(std::size_t i, double t) { temperature_[i] = t; }
+    void setVelocity(std::size_t i, const kavoro::DVect& v) {
+        vx_[i] = v.x();
+        vy_[i] = v.y();
+        vz_[i] = v.z();
+    }
+    // The extra Skev values of piece i, made through the interpreter when first written.
+    kavoro3d::SkevExtra& extra(std::size_t i) { return extra_[i]; }
+    const kavoro3d::SkevExtra& extra(std::size_t i) const { return extra_[i]; }
     // The forces of the contacts on the pieces (x and y), gathered at force-displacement.
     void clearForces();
     void addForce(std::size_t i, double fx, double fy) {
@@ -107,6 +118,8 @@ private:
 
     std::vector<double> mass_, x_, y_, z_, vx_, vy_, vz_, restX_, temperature_, heatCapacity_, radius_, fx_, fy_;
     std::vector<std::unique_ptr<HostPiece>> objects_;
+    // Beside the columns: read and written only by commands, never by the cycle.
+    std::deque<kavoro3d::SkevExtra> extra_;
 };
 
 // Moves the pieces on their springs at the equations-of-motion point; its timestep limit is

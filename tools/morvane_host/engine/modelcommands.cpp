@@ -5,6 +5,8 @@
 #include "hostengine.h"
 #include "hostcontacts.h"
 #include "hostthermal.h"
+#include "hostpieceobjects.h"
+#include "hostpieces.h"
 #include "hostmodel.h"
 #include "storecommands.h"
 
@@ -18,12 +20,17 @@
 #include "cycling/cyclelist.h"
 #include "cycling/process.h"
 #include "cycling/processlist.h"
+#include "core/thingdata.h"
+#include "parse/initializedata.h"
 #include "parse/parse.h"
 #include "parse/terminal.h"
 
 #include "ostrel005_64/exception.h"
 
+#include <QTextStream>
+
 #include <limits>
+#include <vector>
 
 namespace morvanehost {
 
@@ -36,6 +43,33 @@ using kavoro3d::Parse;
 constexpr double dmax = std::numeric_limits<double>::max();
 
 QString full(double value) { return QString::number(value, 'g', 17); }
+
+// An extra Skev value as the value initialisation reads it: vectors as the parser's vector
+// types, integers that fit as Int.  Pointers and indices have no row in its table: they are
+// offered as an unsigned 64-bit value, which it refuses.
+QVariant skevToVariant(const kavoro::ISkevParam* p) {
+    if (!p) return QVariant();
+    if (p->isVect2()) return QVariant::fromValue(p->toDVect2());
+    if (p->isVect3()) return QVariant::fromValue(p->toDVect3());
+    if (p->isInt()) {
+        const qint64 i = p->toInt();
+        return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max() ? QVariant(int(i))
+                                                                                          : QVariant(qlonglong(i));
+    }
+    if (p->isReal() || p->isString() || p->isBool()) return p->toQVariant();
+    const QString kind = p->getName();
+    if (kind == QLatin1String("Null")) return QVariant();
+    return QVariant(QMetaType::fromType<qulonglong>());
+}
+
+// A result of the value initialisation into an extra Skev value; an angular vector becomes a
+// plain 3-vector, the interpreter having no angular kind.
+void variantToSkev(kavoro::ISkevParam* p, const QVariant& v) {
+    if (v.metaType() == QMetaType::fromType<kavoro::DVect2>()) p->setDVect2(v.value<kavoro::DVect2>());
+    else if (v.metaType() == QMetaType::fromType<kavoro::DVect>()) p->setDVect3(v.value<kavoro::DVect>());
+    else if (v.metaType() == QMetaType::fromType<kavoro::DAVect>()) p->setDVect3(v.value<kavoro::DAVect>());
+    else p->setQVariant(v);
+}
 
 // A command on the host's model: its state travels with the model's own block.
 class ModelCommand : public EngineCommand {
@@ -108,6 +142,10 @@ class PieceCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
+        if (parse.isKeyword(QStringLiteral("initialize"), nullptr) == IParse::Ok) {
+            initialize(parse);
+            return;
+        }
         PieceStore::Piece piece;
         double displacement = 0.0;
         unsigned which = 0;
@@ -126,6 +164,43 @@ public:
         noMore(parse);
         piece.position[0] = displacement;
         model().addPiece(piece, displacement);
+    }
+
+private:
+    // "piece initialize temperature|velocity|extra <index> <request>": the property of every
+    // piece set from its current value by the request (replace, add or multiply, with
+    // gradients) at the piece's position.  Every result is made before any is stored, so a
+    // refused one changes nothing.
+    void initialize(Parse& parse) {
+        const unsigned which = parse.toKeyword(QStringLiteral("temperature,velocity,extra"));
+        const unsigned index = which == 3 ? parse.toUInt(nullptr, 1, kavoro3d::ThingData::extraLimit_) - 1 : 0;
+        kavoro3d::InitializeData request;
+        switch (which) {
+        case 1: request.parseScalar(parse); break;
+        case 2: request.parseVector(parse); break;
+        default: request.parseData(parse); break;
+        }
+        noMore(parse);
+        PieceStore& pieces = model().pieces();
+        const auto at = [&](std::size_t i) {
+            const PieceStore::Piece p = pieces.piece(i);
+            return kavoro::DVect(p.position[0], p.position[1], p.position[2]);
+        };
+        const std::size_t n = pieces.size();
+        if (which == 1) {
+            for (std::size_t i = 0; i < n; ++i) pieces.setTemperature(i, request.apply(pieces.piece(i).temperature, at(i)));
+        } else if (which == 2) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const PieceStore::Piece p = pieces.piece(i);
+                pieces.setVelocity(i, request.apply(kavoro::DVect(p.velocity[0], p.velocity[1], p.velocity[2]), at(i)));
+            }
+        } else {
+            std::vector<QVariant> results;
+            results.reserve(n);
+            for (std::size_t i = 0; i < n; ++i)
+                results.push_back(request.apply(skevToVariant(pieces.extra(i).value(index)), at(i)));
+            for (std::size_t i = 0; i < n; ++i) variantToSkev(pieces.extra(i).getOrCreate(index), results[i]);
+        }
     }
 };
 
@@ -148,17 +223,18 @@ public:
 };
 
 // "list timestep|process|pieces|energy|cycle|limits|contact|cmodels|information|thermal|stress|
-// volume": what the model holds, in full precision; cmodels names the contact models of the
-// host's contacts, information prints every command's information block, thermal lists the
-// thermal contacts and the pieces' temperatures; stress and volume (below) ask a piece's model
-// object.  Any other list line (and "contact" followed by more words) goes to the list forms of
-// the commands.
+// volume|values|piecegroups": what the model holds, in full precision; cmodels names the contact
+// models of the host's contacts, information prints every command's information block, thermal
+// lists the thermal contacts and the pieces' temperatures; stress and volume (below) ask a
+// piece's model object; values gives each piece's position, temperature, velocity and extra
+// values, piecegroups the groups of each piece's object.  Any other list line (and "contact"
+// followed by more words) goes to the list forms of the commands (such as "list geometry ...").
 class ListCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
-        const QString own = QStringLiteral(
-            "timestep,process,pieces,energy,cycle,limits,contact,cmodels,information,thermal,stress,volume");
+        const QString own = QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels,information,"
+                                           "thermal,stress,volume,values,piecegroups");
         if (!isOwnListing(parse, own)) {
             for (const auto& entry : kavoro3d::CommandList::instance()->entries()) {
                 if (entry.object == this || !entry.object->printCommand(parse)) continue;
@@ -226,6 +302,16 @@ public:
             }
             break;
         }
+        case 14: {
+            // The groups of each piece's object, slot by slot ("None" for an empty slot).
+            const kavoro::Container<PieceObject>& objects = kernel_.pieceObjects().container();
+            for (const PieceObject& o : objects) {
+                QStringList names;
+                for (unsigned slot = 0; slot < o.getGroupSize(); ++slot) names << o.getGroupName(slot);
+                parse.information(QStringLiteral("Piece %1: %2"), o.getID(), names.join(QLatin1Char(' ')));
+            }
+            break;
+        }
         case 8:
             parse.information("Contact models: %1", kavoro3d::ContactData::instance()
                                                         ->cmlist(QStringLiteral("mechanical"))
@@ -253,10 +339,33 @@ public:
                                   full(pieces.temperature(i)), full(pieces.heatCapacity(i)));
             break;
         }
+        case 13: listValues(parse); break;
         }
     }
 
 private:
+    void listValues(Parse& parse) {
+        const PieceStore& pieces = model().pieces();
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const PieceStore::Piece p = pieces.piece(i);
+            QString line = QStringLiteral("Piece %1 at (%2,%3,%4): temperature %5, velocity (%6,%7,%8)")
+                               .arg(i + 1)
+                               .arg(full(p.position[0]), full(p.position[1]), full(p.position[2]), full(p.temperature),
+                                    full(p.velocity[0]), full(p.velocity[1]), full(p.velocity[2]));
+            const kavoro3d::SkevExtra& extra = pieces.extra(i);
+            for (unsigned k = 0; k < extra.size(); ++k) {
+                const kavoro::ISkevParam* value = extra.value(k);
+                if (!value || value->getName() == QLatin1String("Null")) continue;
+                QString text;
+                QTextStream stream(&text);
+                value->print(stream, true);
+                stream.flush();
+                line += QStringLiteral(", extra %1 %2").arg(k + 1).arg(text);
+            }
+            parse.information(line);
+        }
+    }
+
     void bodyListing(Parse& parse, bool stress);
     // The host's own listing: one of its words, "contact" only when nothing follows it.
     static bool isOwnListing(const Parse& parse, const QString& own) {

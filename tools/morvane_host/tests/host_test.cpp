@@ -129,6 +129,14 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"cconserve.dat", "cconserve.out", 0},
         {"slipwork.dat", "slipwork.out", 0},
         {"cenergysum.dat", "cenergysum.out", 0},
+        {"geometry.dat", "geometry.out", 0},
+        {"geomedit.dat", "geomedit.out", 0},
+        {"geomerrors.dat", "geomerrors.out", 0},
+        {"geomstate.dat", "geomstate.out", 0},
+        {"geomfiles.dat", "geomfiles.out", 0},
+        {"geomgroup.dat", "geomgroup.out", 0},
+        {"geomdxf.dat", "geomdxf.out", 0},
+        {"initialize.dat", "initialize.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -493,7 +501,8 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
                           Case{"tables.dat", "t1.sav", "t2.sav"}, Case{"traces.dat", "r1.sav", "r2.sav"},
                           Case{"callbacks.dat", "callbacks.sav", "callbacks2.sav"},
                           Case{"clisting.dat", "clisting1.sav", "clisting2.sav", "ContactCommand"},
-                          Case{"bstate.dat", "b1.sav", "b2.sav"}, Case{"sjstate.dat", "j1.sav", "j2.sav"}}) {
+                          Case{"bstate.dat", "b1.sav", "b2.sav"}, Case{"sjstate.dat", "j1.sav", "j2.sav"},
+                          Case{"geomstate.dat", "g1.sav", "g2.sav"}}) {
         SCOPED_TRACE(c.file);
         run({c.file});
         ASSERT_EQ(exitCode, 0) << errors.toStdString();
@@ -507,6 +516,52 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
         }
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("morvane.sav")));
     }
+}
+
+// The geometry command's block holds the geometric sets with their nodes, edges and polygons.
+TEST_F(HostTest, TheGeometryTravelsWithTheModelState) {
+    run({"geomstate.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray a = readAll(dir.filePath("g1.sav"));
+    for (const char* block : {"GeometryCommand", "CommandPlugin", "GeomSet", "UDNode", "UDEdge", "UDPoly", "PieceObjects"})
+        EXPECT_TRUE(a.contains(block)) << block;
+}
+
+// Polygon commands that fail, each at another step, take back everything they made: the state
+// saved before them and the one saved after them are the same bytes.
+TEST_F(HostTest, AFailedPolygonLeavesTheSetAsItWas) {
+    run({"geomerrors.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray before = readAll(dir.filePath("e1.sav"));
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(readAll(dir.filePath("e2.sav")), before);
+}
+
+// A geometry file name that reaches outside the working folder through a symbolic link, or
+// by an absolute name, is refused for reading and for writing; what lies outside is untouched.
+TEST_F(HostTest, GeometryFilesOutsideTheWorkingFolderAreRefused) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString target = QDir(outside.path()).filePath("kept.geom");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not to be touched\n");
+    }
+    ASSERT_TRUE(QFile::link(target, dir.filePath("link.geom")));
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("away")));
+    const QString lines = QStringLiteral(
+                              "set echo off\ngeometry node (0,0,0)\nexpect error geometry import link.geom\n"
+                              "expect error geometry export link.geom\nexpect error geometry export away/new.geom\n"
+                              "expect error geometry export %1\nexpect error geometry import %2\n")
+                              .arg(QDir(outside.path()).filePath("new.geom"), target);
+    const QString out = run({}, lines.toUtf8());
+    EXPECT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_EQ(out.count("lies outside the working folder: it is not used."), 4) << out.toStdString();
+    EXPECT_TRUE(out.contains("<dir>/link.geom is a symbolic link: the geometry is not written through it."))
+        << out.toStdString();
+    EXPECT_EQ(readAll(target), QByteArray("not to be touched\n"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(outside.path()).filePath("new.geom")));
 }
 
 // The containers of the model state (the host's range and group lists, a plug-in's group list

@@ -1,0 +1,110 @@
+#include "geometrycommand.h"
+
+#include "geometrysupport.h"
+
+#include "parse/parse.h"
+
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/thing.h"
+
+namespace didodave {
+
+namespace gs = geometrysupport;
+
+GeometryCommand* GeometryCommand::global_ = nullptr;
+
+GeometryCommand::GeometryCommand() : containerNames_(new QMap<kavoro::IContainer*, QString>) { global_ = this; }
+
+GeometryCommand::~GeometryCommand() {
+    delete containerNames_;
+    containerNames_ = nullptr;
+    if (global_ == this) global_ = nullptr;
+}
+
+kavoro3d::GeomSet* GeometryCommand::current() { return gs::currentSet(); }
+
+const kavoro3d::GeomSet* GeometryCommand::current() const { return gs::currentSet(); }
+
+bool GeometryCommand::processCommandKeyword(kavoro3d::Parse& parse) {
+    if (!gs::list()) return false;
+    if (parse.isKeyword(QStringLiteral("set"), nullptr) == kavoro::IParse::Ok) {
+        const QString name = parse.toString();
+        gs::list()->setCurrent(gs::findOrMakeSet(name));
+        if (!parse.isToken()) return true;
+    }
+    return processGeometryCommand(parse);
+}
+
+bool GeometryCommand::processGeometryCommand(kavoro3d::Parse& parse) {
+    unsigned which = 0;
+    if (parse.isKeyword(QStringLiteral("copy  ,node  ,edge ,polygon,remove,import,export,group,list"), &which) !=
+        kavoro::IParse::Ok)
+        return false;
+    switch (which) {
+    case 1: copyCommand(parse); break;
+    case 2: nodeCommand(parse); break;
+    case 3: edgeCommand(parse); break;
+    case 4: polygonCommand(parse); break;
+    case 5: removeCommand(parse); break;
+    case 6: importCommand(parse); break;
+    case 7: exportCommand(parse); break;
+    case 8: groupCommand(parse); break;
+    // The listing without its own keyword, which the list command's line carries.
+    default: printListing(parse); break;
+    }
+    return true;
+}
+
+void GeometryCommand::registerContainer(const QString& name, kavoro::IContainer* container) {
+    if (!container) return;
+    containerNames_->insert(container, name);
+    using Signal = kavoro::IContainer::ChangeSignal;
+    using Receiver = kavoro::AutoSlot2<GeometryCommand, &GeometryCommand::onContainerDestroy, Signal>;
+    kavoro::connectNamed(*container->getDestroySignal(),
+                         static_cast<kavoro::ISlot2<const kavoro::IThing*, const kavoro::IContainer*>*>(
+                             new Receiver(this)));
+    if (documented_) addContainerDoc(name);
+}
+
+void GeometryCommand::onContainerDestroy(const kavoro::IThing*, const kavoro::IContainer* container) {
+    containerNames_->remove(const_cast<kavoro::IContainer*>(container));
+}
+
+void GeometryCommand::addDocumentation() const {
+    Command::addDoc(QStringLiteral(":/module/doc/cmd_geometry.txt"));
+    for (auto it = containerNames_->cbegin(); it != containerNames_->cend(); ++it) addContainerDoc(it.value());
+    documented_ = true;
+}
+
+void GeometryCommand::addContainerDoc(const QString& name) const {
+    Command::addDoc(QStringLiteral("GeometryCommandGroup") + name,
+                    QStringList{QStringLiteral("[DEFINE] (geometrygroup) = ") + name});
+}
+
+void GeometryCommand::resetModel() {
+    if (gs::list()) gs::list()->clear();
+}
+
+void GeometryCommand::archiveModel(kavoro::IArchive& archive) {
+    const unsigned version = archive.version(version_, "GeometryCommand");
+    if (version >= 2)
+        CommandPlugin::archiveModel(archive);
+    else
+        Command::archiveModel(archive);
+    if (gs::list()) gs::list()->archive(archive);
+    if (version != 0 || archive.isSave()) return;
+    // The oldest blocks end with the index of a set pointer that is no longer used: it is
+    // read, and checked when the pointers are resolved.
+    if (archive.isRestore()) {
+        kavoro::checkRestore(archive);
+        archive.getDataStream() >> oldSetIndex_;
+        kavoro::checkRestore(archive);
+    } else if (archive.isRemap()) {
+        if (oldSetIndex_ != 0 && !archive.lookupIndex(oldSetIndex_))
+            throw kavoro::Exception(QStringLiteral("Failed pointer index lookup!"));
+        oldSetIndex_ = 0;
+    }
+}
+
+} // namespace didodave
