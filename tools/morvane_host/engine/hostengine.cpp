@@ -29,6 +29,7 @@
 #include "contact/contactdata.h"
 #include "hostcontacts.h"
 #include "hostthermal.h"
+#include "hostpieceobjects.h"
 #include "hostpieces.h"
 #include "geometry/geometry.h"
 #include "contact/contactmodelevents.h"

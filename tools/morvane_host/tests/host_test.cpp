@@ -748,9 +748,9 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call cmat contact cycle expect group hello history list \n"
-                  "               macro new piece plot probe process quit relem restore save \n"
-                  "               set skev solve spring stone table title trace \n"},
+                  "     Keywords: call cmat contact cycle expect geometry group hello \n"
+                  "               history list macro new piece plot probe process quit relem \n"
+                  "               restore save set skev solve spring stone table title trace \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -766,9 +766,9 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "hist_rep log logfile \n               trace_rep \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat contact cycle expect group "
-                              "hello history list \n               macro new piece plot probe process quit relem "
-                              "restore save \n               set skev solve spring stone table title trace \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat contact cycle expect geometry "
+                              "group hello \n               history list macro new piece plot probe process quit "
+                              "relem \n               restore save set skev solve spring stone table title trace \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
