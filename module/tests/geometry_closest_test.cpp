@@ -1,6 +1,7 @@
 // The nearest-element search over a container kept in a cell space, against brute force, for
 // points, segments and triangles, before and after elements move and are refiled through the
 // move notice.
+#include "geometry/geomset.h"
 #include "geometry/closestsearch.h"
 #include "geometry/polygonshape.h"
 
@@ -130,6 +131,20 @@ TEST(ClosestSearch, TheMaximumDistanceIsExclusive) {
     EXPECT_EQ(findClosestInCells(small, {1e12, -3e11, 2}, 1e11), nullptr);
     Store<Point> empty;
     EXPECT_EQ(findClosestInCells(empty, {0, 0, 0}, 1e300), nullptr);
+}
+
+} // namespace geometry_closest_test
+
+namespace geometry_closest_test {
+
+// Far from a grid of one node the distance rounds so that the search cube touches the grid
+// without covering it; the search must still end.
+TEST(ClosestSearch, APointFarFromAGridOfNoSizeIsAnswered) {
+    kavoro3d::GeomSet set(1);
+    kavoro3d::UDNode* only = set.createNode({7.31599e+28, 4.086e+22, 2.65624e+20});
+    const DVect far(8.52829e-33, 1.77277e+28, 3.03505e+32);
+    EXPECT_EQ(set.findClosestNode(far, 9.07324e+32), only);
+    EXPECT_EQ(set.findClosestNode(far, 1e20), nullptr);
 }
 
 } // namespace geometry_closest_test

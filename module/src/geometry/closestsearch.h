@@ -61,6 +61,9 @@ T* findClosestInCells(ContainerCellSpaceSimple<T, C>& container, const DVect& po
         double reach = t + step;
         for (int a = 0; a < 3; ++a)
             reach = std::max({reach, grid[2 * a] - point[a], point[a] - grid[2 * a + 1]});
+        // Far from a grid of no size the distance can round so that the cube never quite
+        // covers it: grow by at least a few parts in 2^23 so that every pass gets further.
+        if (!(reach > t)) reach = t * 1.0000001192092896 + DBL_MIN;
         t = maxDistance > reach ? reach : maxDistance;
     }
 }
