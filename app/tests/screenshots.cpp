@@ -32,6 +32,7 @@
 #include "framework/src/rendertargetdxf.h"
 #include "plendor005_64/range.h"
 #include "framework/src/startupdialog.h"
+#include "framework/src/kavorohelpdialog.h"
 #include "lattice/plotitemspringstate.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
@@ -306,6 +307,12 @@ int takeAll(const QString& folder) {
         shoot(&startup, folder, QStringLiteral("startup-dialog"));
         startup.reject();
     }
+    {
+        didodave::KavoroHelpDialog about(&w);
+        about.show();
+        shoot(&about, folder, QStringLiteral("about-kavoro-dialog"));
+        about.reject();
+    }
     w.waitNotice(true, QStringLiteral("Loading file %1").arg(radial));
     shoot(w.waitDialog(), folder, QStringLiteral("wait-notice"));
     w.waitNotice(false, QString());
@@ -324,7 +331,7 @@ int takeAll(const QString& folder) {
     fraxotest::trigger(w.findChild<QAction*>(QStringLiteral("batchAction")));
     shoot(w.modelManager()->batchDialog(), folder, QStringLiteral("batch-steps-window"));
     {
-        BatchSimulationDlg step(&globalModelData(), &batch.items.back(), false, &w);
+        BatchSimulationDlg step(&globalModelData(), &batch.items.back(), false, SetupPageSwitches{}, &w);
         step.show();
         auto* tabs = step.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
         const char* names[] = {"batch-step-dialog", "batch-step-dialog-pre-process",
