@@ -21,7 +21,8 @@ console_program="$FRAXO_BUILD_DIR/bin/fraxo300_console_screenshots"
 if [ -x "$console_program" ]; then
   xvfb-run -a -s "-screen 0 1600x1000x24" "$console_program" "$out"
 fi
-# A framework window running the host's engine, with its console page after a called file.
+# A framework window running the host's engine, with its console page after a called file
+# and its File menu open.
 engine_program="$FRAXO_BUILD_DIR/bin/fraxo300_engine_screenshots"
 if [ -x "$engine_program" ]; then
   xvfb-run -a -s "-screen 0 1600x1000x24" "$engine_program" "$out"

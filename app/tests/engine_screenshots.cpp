@@ -19,6 +19,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -107,6 +108,15 @@ int main(int argc, char** argv) {
         const QString file = QDir(folder).filePath(QStringLiteral("engine-window-console.png"));
         if (!window.grab().save(file)) ++failures;
         else std::printf("%s\n", qPrintable(file));
+
+        // The File menu with its entries' pictures.
+        QMenu* fileMenu = window.fileMenu();
+        fileMenu->popup(window.mapToGlobal(QPoint(10, 30)));
+        QTest::qWait(300);
+        const QString menuFile = QDir(folder).filePath(QStringLiteral("engine-window-file-menu.png"));
+        if (!fileMenu->isVisible() || !fileMenu->grab().save(menuFile)) ++failures;
+        else std::printf("%s\n", qPrintable(menuFile));
+        fileMenu->hide();
 
         auto* options = new didodave::OptionsDialog(&window);
         options->show();

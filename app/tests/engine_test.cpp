@@ -40,6 +40,9 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMap>
+#include <QIcon>
+#include <QImage>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QPushButton>
@@ -398,6 +401,7 @@ TEST_F(EngineWindowTest, TheEngineRunsOnTheKernelThreadAfterTheHandShakes) {
     GuiKernel* kernel = bridge().kernel();
     EXPECT_TRUE(kernel->isRunning());
     EXPECT_EQ(kernel->objectName(), QStringLiteral("KERN"));
+    EXPECT_EQ(theWindow->thread()->objectName(), QStringLiteral("GUI"));
     EXPECT_TRUE(kernel->started());
     EXPECT_NE(GuiInterface::kernelObject(), nullptr);
     // The release label follows the engine's identity.
@@ -415,6 +419,59 @@ TEST_F(EngineWindowTest, TheEngineRunsOnTheKernelThreadAfterTheHandShakes) {
     // The title names the engine after the program.
     EXPECT_TRUE(theWindow->generateWindowTitle().contains(QStringLiteral(" (64bit) morvanehost")))
         << theWindow->generateWindowTitle().toStdString();
+}
+
+// Every framework entry of the menus that carries a picture shows it, highlighted under the
+// pointer; Quit has none.
+TEST_F(EngineWindowTest, MenuEntriesCarryANormalAndAnActivePicture) {
+    QMap<QString, QAction*> entries;
+    const std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            entries.insert(a->text().isEmpty() ? a->data().toString() : a->text(), a);
+            if (a->menu() != nullptr && a->text() == QLatin1String("&About")) collect(a->menu());
+        }
+    };
+    for (QMenu* menu : {theWindow->fileMenu(), theWindow->toolsMenu(), theWindow->helpMenu()}) collect(menu);
+    QStringList pictured = {QStringLiteral("&New Project..."), QStringLiteral("&Open Project..."),
+                            QStringLiteral("&Save Project"), QStringLiteral("Save Project &As..."),
+                            QStringLiteral("Close Project"), QStringLiteral("New &Item"),
+                            QStringLiteral("O&pen Item..."), QStringLiteral("Save All Items..."),
+                            QStringLiteral("&Options..."), QStringLiteral("Check Modifications ..."),
+                            QStringLiteral("&About"), QStringLiteral("About &Kavoro"), QStringLiteral("About &Qt")};
+    for (QAction* a : theWindow->pageActions()) pictured << a->text();
+    for (const QString& text : pictured) {
+        QAction* a = entries.value(text);
+        ASSERT_NE(a, nullptr) << text.toStdString();
+        const QIcon icon = a->icon();
+        const QImage normal = icon.pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off).toImage();
+        const QImage active = icon.pixmap(QSize(16, 16), QIcon::Active, QIcon::Off).toImage();
+        ASSERT_FALSE(normal.isNull()) << text.toStdString();
+        EXPECT_NE(normal, active) << text.toStdString() << ": the active picture is the highlighted one";
+    }
+    QAction* quit = entries.value(QStringLiteral("&Quit"));
+    ASSERT_NE(quit, nullptr);
+    EXPECT_TRUE(quit->icon().isNull());
+}
+
+// The framework's about box, chosen from the Help menu, names the engine program by its
+// identity and gives the engine and library versions.
+TEST_F(EngineWindowTest, TheFrameworkAboutBoxNamesTheEngineProgram) {
+    QMenu* about = nullptr;
+    for (QAction* a : theWindow->helpMenu()->actions())
+        if (a->menu() != nullptr && a->text() == QLatin1String("&About")) about = a->menu();
+    ASSERT_NE(about, nullptr);
+    ASSERT_FALSE(about->actions().isEmpty());
+    dialogs->clear();
+    about->actions().first()->trigger();
+    ASSERT_EQ(dialogs->asked().size(), 1u) << dialogs->transcript().toStdString();
+    const auto& box = dialogs->asked()[0];
+    EXPECT_EQ(box.title, QStringLiteral("About Morvane"));
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("<h3>Morvane</h3><p></p><h1><p>via morvanehost version 005-000 "
+                                                   "<BR>built using Vostrel version 003-030</p></h1>"
+                                                   "<p>(the command PRINT VERSION gives more details)</p>")))
+        << box.text.toStdString();
+    dialogs->clear();
 }
 
 // The console's file kinds carry the engine's prefix: the files the window opens through the
@@ -543,6 +600,28 @@ TEST_F(EngineWindowTest, TheEnginesPartOfTheProjectComesBackWithIt) {
     didodave::Interface::pushCommand(QStringLiteral("probe title"));
     ASSERT_TRUE(waitFor([this] { return notices.contains(QStringLiteral("title Stage 2 of well 4")); }, 10000))
         << notices.join('|').toStdString();
+    dialogs->clear();
+}
+
+// A new job title leaves the engine's part of the project unsaved, which the window's change
+// query reports; saving the project clears it again.
+TEST_F(EngineWindowTest, TheWindowAsksTheEngineWhetherItsProjectChanged) {
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    theWindow->setWindowModified(false);
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("changes.prj"));
+    ASSERT_TRUE(theWindow->saveProject(project, false)) << dialogs->transcript().toStdString();
+    bool model = true;
+    bool changed = true;
+    theWindow->hasChanges(model, changed);
+    EXPECT_FALSE(changed) << "a project just saved";
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("title \"Changed title\"")), QString());
+    EXPECT_TRUE(theWindow->hasChanges(model, changed));
+    EXPECT_TRUE(changed);
+    EXPECT_FALSE(theWindow->isWindowModified()) << "the change is the engine's, not the window's";
+    ASSERT_TRUE(theWindow->saveProject(project, false)) << dialogs->transcript().toStdString();
+    theWindow->hasChanges(model, changed);
+    EXPECT_FALSE(changed);
     dialogs->clear();
 }
 

@@ -16,6 +16,7 @@
 #include "framework/src/copyappdatadialog.h"
 #include "framework/src/promptdialog.h"
 #include "framework/src/startupdialog.h"
+#include "framework/src/kavorohelpdialog.h"
 #include "gravik005_64/application.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/page.h"
@@ -864,6 +865,26 @@ TEST(AboutBoxes, TheHelpMenuShowsTheProductAndTheVoronoiLibrary) {
     const auto voro = choose(QStringLiteral("About Voro++"));
     EXPECT_EQ(voro.title, QStringLiteral("About Voro++"));
     EXPECT_TRUE(voro.text.contains(QStringLiteral("Voro++"))) << voro.text.toStdString();
+
+    // The framework's picture box, closed with its one button.
+    dialogs().pressInDialog(QStringLiteral("okButton"));
+    const auto kavoro = choose(QStringLiteral("About &Kavoro"));
+    EXPECT_EQ(kavoro.title, QStringLiteral("About Kavoro"));
+    ASSERT_EQ(dialogs().dialogButtons().size(), 1u);
+    EXPECT_EQ(dialogs().dialogButtons().front(), QStringList{QStringLiteral("OK")});
+    didodave::KavoroHelpDialog help(&w);
+    ASSERT_NE(help.pictureLabel(), nullptr);
+    EXPECT_FALSE(help.pictureLabel()->pixmap().isNull()) << "the about picture is compiled in";
+
+    // Without an engine program the framework's own box names no program.
+    dialogs().clear();
+    w.KavoroMainWindow::aboutGui();
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_EQ(dialogs().asked().front().title, QStringLiteral("About Unknown"));
+    EXPECT_TRUE(dialogs().asked().front().text.startsWith(
+        QStringLiteral("<h3>Unknown</h3><p></p><BR>built using Vostrel version 003-030</p></h1>")))
+        << dialogs().asked().front().text.toStdString();
+    EXPECT_FALSE(dialogs().asked().front().text.contains(QStringLiteral("via ")));
     dialogs().clear();
 }
 
@@ -924,6 +945,31 @@ TEST(UpdateCheck, TheAnnouncedBuildIsTheNumberAfterTheSecondDot) {
     // Text after a zero byte is not part of the answer.
     EXPECT_EQ(didodave::KavoroMainWindow::announcedBuild(QByteArray("x\0latest_version_number=3.0.99", 30)),
               std::nullopt);
+}
+
+TEST(UpdateCheck, AsksOnlyOverHttpsAndOnlyWithBothAHostAndAPath) {
+    struct Case {
+        const char* host;
+        const char* path;
+        const char* url;  // empty: no check
+    };
+    const Case cases[] = {
+        {"updates.example.org", "/fraxo/latest.txt", "https://updates.example.org/fraxo/latest.txt"},
+        {"Updates.Example.org", "fraxo/latest.txt", "https://updates.example.org/fraxo/latest.txt"},
+        {"updates.example.org", "/a b", "https://updates.example.org/a%20b"},
+        {"", "/fraxo/latest.txt", ""},
+        {"updates.example.org", "", ""},
+        {"http://updates.example.org", "/fraxo/latest.txt", ""},
+        {"updates.example.org:80", "/fraxo/latest.txt", ""},
+        {"user@updates.example.org", "/fraxo/latest.txt", ""},
+        {"updates.example.org/other", "/fraxo/latest.txt", ""},
+    };
+    for (const Case& c : cases) {
+        const QUrl url = didodave::KavoroMainWindow::updateCheckUrl(QString::fromLatin1(c.host), QString::fromLatin1(c.path));
+        EXPECT_EQ(url.toString(QUrl::FullyEncoded), QString::fromLatin1(c.url)) << c.host << " " << c.path;
+    }
+    // The program passes no path, so its window asks nothing.
+    EXPECT_FALSE(window().updateCheckRunning());
 }
 
 TEST(UpdateCheck, NoServerIsQuietAndANewerBuildAddsTheMarkerOnce) {
@@ -1042,6 +1088,15 @@ TEST(OpenItem, OpensPlotFilesIntoPagesAndRefusesOtherFiles) {
     ASSERT_EQ(dialogs().fileCaptions(), QStringList{QStringLiteral("Open Item")});
     EXPECT_NE(plots->findPlotPage(plot), nullptr) << "the plot file opened through the plot module";
     EXPECT_EQ(didodave::PlotModule::plotPageCount(), pages + 1);
+    // The window's open files: its project, then the plot module's files.
+    const didodave::OpenFileMap files = w.openFiles();
+    const QList<didodave::OpenFileEntry> projects = files.values(w.projectFileName());
+    ASSERT_FALSE(projects.isEmpty());
+    EXPECT_EQ(projects.last().type, QStringLiteral("ProjectFile"));
+    EXPECT_EQ(projects.last().state, w.projectFileName().isEmpty() ? 2 : 1);
+    const QList<didodave::OpenFileEntry> plotted = files.values(plot);
+    ASSERT_EQ(plotted.size(), 1) << "the plot file opened is listed once";
+    EXPECT_EQ(plotted.first().type, QStringLiteral("Plot"));
     ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
     EXPECT_EQ(lastAsked(),
               QStringLiteral("Unable to open %1: it is not of a file type that can be opened as an item.").arg(notes));

@@ -32,6 +32,7 @@
 #include "framework/src/rendertargetdxf.h"
 #include "plendor005_64/range.h"
 #include "framework/src/startupdialog.h"
+#include "framework/src/kavorohelpdialog.h"
 #include "lattice/plotitemspringstate.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
@@ -305,6 +306,12 @@ int takeAll(const QString& folder) {
         startup.show();
         shoot(&startup, folder, QStringLiteral("startup-dialog"));
         startup.reject();
+    }
+    {
+        didodave::KavoroHelpDialog about(&w);
+        about.show();
+        shoot(&about, folder, QStringLiteral("about-kavoro-dialog"));
+        about.reject();
     }
     w.waitNotice(true, QStringLiteral("Loading file %1").arg(radial));
     shoot(w.waitDialog(), folder, QStringLiteral("wait-notice"));

@@ -25,6 +25,10 @@ public:
     virtual bool processNext() = 0;
     // Registers help: a reference (or file name) and its keywords (or the file's lines).
     virtual void addDocumentation(const QString& reference, const QStringList& lines) = 0;
+    // True while the engine's model, or its part of the loading program's project, holds
+    // changes that were not saved.
+    virtual bool isModelChanged() const = 0;
+    virtual bool isProjectChanged() const = 0;
 
 protected:
     virtual ~IEngineKernel() = default;

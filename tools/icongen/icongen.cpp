@@ -9,7 +9,8 @@
 //   build/bin/icongen resources/icons
 // Each picture is a plain pictogram drawn with QPainter on a 16 by 16 grid (16 by 8 for the
 // title-bar buttons) and scaled to the table's size.  Variants share one drawing: "_active"
-// and "_on" use the highlight ink, "_off" grey, everything else the normal ink.  A table entry
+// and "_on" (and "_2", the menu entries' active picture) use the highlight ink, "_off" grey,
+// everything else the normal ink.  A table entry
 // without a drawing stops the program with a message, so no icon is ever left blank.
 
 #include "framework/src/iconresources.h"
@@ -598,6 +599,160 @@ std::map<QString, Draw> drawings() {
         p.drawRect(QRectF(5, 2, 6, 5.3));
         p.drawRect(QRectF(5, 8.7, 6, 5.3));
     };
+    // Menu entries of the main window.  Project entries draw a folder, item entries a page,
+    // page (window) entries a small window; each carries its command's mark.
+    const auto folder = [](QPainter& p, const Ink& ink) {
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(QColor(240, 200, 90));
+        p.drawPolygon(QPolygonF{QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(14.5, 5),
+                                QPointF(14.5, 13.5), QPointF(1.5, 13.5)});
+    };
+    const auto frame = [](QPainter& p, const Ink& ink) {
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 2.5, 13, 11));
+        p.setBrush(ink.accent);
+        p.drawRect(QRectF(1.5, 2.5, 13, 2.5));
+    };
+    const Draw save = d["save"];
+    const Draw print = d["print"];
+    // A smaller copy of another drawing in the lower right corner.
+    const auto corner = [](QPainter& p, State s, const Draw& draw) {
+        p.save();
+        p.translate(6.5, 6.5);
+        p.scale(0.55, 0.55);
+        draw(p, s);
+        p.restore();
+    };
+    const auto pencil = [](QPainter& p, QPointF tip, const QColor& c) {
+        p.setPen(pen(c.darker(140), 0.8));
+        p.setBrush(kOrange);
+        p.drawPolygon(QPolygonF{tip, tip + QPointF(1.2, -3), tip + QPointF(5.5, -7.3), tip + QPointF(7.3, -5.5),
+                                tip + QPointF(3, -1.2)});
+    };
+    d["project_new"] = [folder](QPainter& p, State s) {
+        folder(p, inkFor(s));
+        plus(p, QPointF(10.5, 9.5), 3, kGreen, 2.0);
+    };
+    d["project_open"] = [folder](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        folder(p, ink);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(QColor(250, 225, 140));
+        p.drawPolygon(QPolygonF{QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(13.5, 13.5), QPointF(1.5, 13.5)});
+    };
+    d["project_save"] = [folder, save, corner](QPainter& p, State s) {
+        folder(p, inkFor(s));
+        corner(p, s, save);
+    };
+    d["project_save_as"] = [folder, save, corner, pencil](QPainter& p, State s) {
+        folder(p, inkFor(s));
+        corner(p, s, save);
+        pencil(p, QPointF(2.5, 13), inkFor(s).line);
+    };
+    d["project_close"] = [folder](QPainter& p, State s) {
+        folder(p, inkFor(s));
+        cross(p, QPointF(10.5, 9.5), 2.6, kRed, 2.0);
+    };
+    d["item_new"] = [](QPainter& p, State s) {
+        page(p, inkFor(s));
+        plus(p, QPointF(10.5, 10.5), 3, kGreen, 2.0);
+    };
+    d["item_open"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        page(p, ink);
+        p.setPen(pen(ink.accent, 1.6));
+        p.drawLine(QPointF(8, 13), QPointF(8, 7));
+        arrowHead(p, QPointF(8, 4.5), -90, 3.2, ink.accent);
+    };
+    d["item_save_all"] = [save](QPainter& p, State s) {
+        for (const QPointF at : {QPointF(0, 0), QPointF(5, 5)}) {
+            p.save();
+            p.translate(at);
+            p.scale(0.68, 0.68);
+            save(p, s);
+            p.restore();
+        }
+    };
+    d["window_save"] = [frame, save, corner](QPainter& p, State s) {
+        frame(p, inkFor(s));
+        corner(p, s, save);
+    };
+    d["window_save_as"] = [frame, save, corner, pencil](QPainter& p, State s) {
+        frame(p, inkFor(s));
+        corner(p, s, save);
+        pencil(p, QPointF(2.5, 13), inkFor(s).line);
+    };
+    d["window_rename"] = [frame](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        frame(p, ink);
+        p.setPen(pen(ink.line, 1.0));
+        p.drawLine(QPointF(4, 9), QPointF(9.5, 9));
+        p.setPen(pen(ink.accent, 1.2));
+        p.drawLine(QPointF(11, 6.5), QPointF(11, 11.5));
+        p.drawLine(QPointF(10, 6.5), QPointF(12, 6.5));
+        p.drawLine(QPointF(10, 11.5), QPointF(12, 11.5));
+    };
+    d["window_close"] = [frame](QPainter& p, State s) {
+        frame(p, inkFor(s));
+        cross(p, QPointF(8, 9.2), 2.6, kRed, 2.0);
+    };
+    d["window_print"] = [frame, print, corner](QPainter& p, State s) {
+        frame(p, inkFor(s));
+        corner(p, s, print);
+    };
+    d["window_export"] = [frame](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        frame(p, ink);
+        p.setPen(pen(ink.accent, 1.6));
+        p.drawLine(QPointF(5, 9.2), QPointF(10.5, 9.2));
+        arrowHead(p, QPointF(14, 9.2), 0, 3.2, ink.accent);
+    };
+    d["options"] = [](QPainter& p, State s) { gear(p, inkFor(s), QPointF(8, 8), 6.2); };
+    d["about"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.accent.darker(130), 1.0));
+        p.setBrush(ink.accent);
+        p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+        p.setPen(pen(Qt::white, 2.0));
+        p.drawLine(QPointF(8, 7.2), QPointF(8, 11.8));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(8, 4.6), 1.1, 1.1);
+    };
+    // The about picture: a block of rock as a lattice of nodes and springs, a fracture opened
+    // from a borehole in its middle.
+    d["aboutkavoro"] = [](QPainter& p, State) {
+        p.setPen(pen(QColor(90, 90, 100), 0.12));
+        p.setBrush(QColor(215, 205, 185));
+        p.drawRoundedRect(QRectF(0.6, 0.6, 14.8, 14.8), 0.8, 0.8);
+        const auto node = [](int i) { return 2.0 + 2.0 * i; };
+        // Springs between neighbouring nodes, except those the fracture broke (the horizontal
+        // row of vertical springs crossing the middle, away from the edges).
+        p.setPen(pen(QColor(110, 100, 90), 0.14));
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 7; ++j) {
+                if (i < 6) p.drawLine(QPointF(node(i), node(j)), QPointF(node(i + 1), node(j)));
+                const bool broken = j == 2 && i >= 1 && i <= 5;
+                if (j < 6 && !broken) p.drawLine(QPointF(node(i), node(j)), QPointF(node(i), node(j + 1)));
+            }
+        QPainterPath crack;
+        crack.moveTo(2.6, 7.1);
+        crack.cubicTo(5, 6.6, 6.5, 7.4, 8, 7);
+        crack.cubicTo(9.5, 6.6, 11, 7.4, 13.4, 6.9);
+        crack.cubicTo(11, 7.7, 9.5, 7.3, 8, 7.6);
+        crack.cubicTo(6.5, 7.9, 5, 7.2, 2.6, 7.1);
+        p.setPen(pen(kRed.darker(130), 0.1));
+        p.setBrush(kRed);
+        p.drawPath(crack);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(60, 60, 70));
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 7; ++j) p.drawEllipse(QPointF(node(i), node(j)), 0.32, 0.32);
+        p.setPen(pen(QColor(20, 60, 140), 0.12));
+        p.setBrush(QColor(80, 150, 230));
+        p.drawEllipse(QPointF(8, 7.3), 0.75, 0.75);
+    };
     return d;
 }
 
@@ -610,6 +765,8 @@ std::pair<QString, State> parseName(QString base) {
         State state;
     } suffixes[] = {{"_normal", State::Normal},
                     {"_active", State::Active},
+                    {"_1", State::Normal},
+                    {"_2", State::Active},
                     {"_inactive", State::Normal},
                     {"_on", State::On},
                     {"_off", State::Off}};

@@ -93,6 +93,40 @@ inline constexpr char kUpdateAvailable[] = ":/Icons/updateavailable_normal.png";
 inline constexpr char kModificationsNormal[] = ":/Icons/modifications_normal.png";
 inline constexpr char kModificationsActive[] = ":/Icons/modifications_active.png";
 
+// Main-window menu entries: the picture for the normal mode (_1) and the active one (_2).
+inline constexpr char kProjectNew1[] = ":/Icons/project_new_1.png";
+inline constexpr char kProjectNew2[] = ":/Icons/project_new_2.png";
+inline constexpr char kProjectOpen1[] = ":/Icons/project_open_1.png";
+inline constexpr char kProjectOpen2[] = ":/Icons/project_open_2.png";
+inline constexpr char kProjectSave1[] = ":/Icons/project_save_1.png";
+inline constexpr char kProjectSave2[] = ":/Icons/project_save_2.png";
+inline constexpr char kProjectSaveAs1[] = ":/Icons/project_save_as_1.png";
+inline constexpr char kProjectSaveAs2[] = ":/Icons/project_save_as_2.png";
+inline constexpr char kProjectClose1[] = ":/Icons/project_close_1.png";
+inline constexpr char kProjectClose2[] = ":/Icons/project_close_2.png";
+inline constexpr char kItemNew1[] = ":/Icons/item_new_1.png";
+inline constexpr char kItemNew2[] = ":/Icons/item_new_2.png";
+inline constexpr char kItemOpen1[] = ":/Icons/item_open_1.png";
+inline constexpr char kItemOpen2[] = ":/Icons/item_open_2.png";
+inline constexpr char kItemSaveAll1[] = ":/Icons/item_save_all_1.png";
+inline constexpr char kItemSaveAll2[] = ":/Icons/item_save_all_2.png";
+inline constexpr char kWindowSave1[] = ":/Icons/window_save_1.png";
+inline constexpr char kWindowSave2[] = ":/Icons/window_save_2.png";
+inline constexpr char kWindowSaveAs1[] = ":/Icons/window_save_as_1.png";
+inline constexpr char kWindowSaveAs2[] = ":/Icons/window_save_as_2.png";
+inline constexpr char kWindowRename1[] = ":/Icons/window_rename_1.png";
+inline constexpr char kWindowRename2[] = ":/Icons/window_rename_2.png";
+inline constexpr char kWindowClose1[] = ":/Icons/window_close_1.png";
+inline constexpr char kWindowClose2[] = ":/Icons/window_close_2.png";
+inline constexpr char kWindowPrint1[] = ":/Icons/window_print_1.png";
+inline constexpr char kWindowPrint2[] = ":/Icons/window_print_2.png";
+inline constexpr char kWindowExport1[] = ":/Icons/window_export_1.png";
+inline constexpr char kWindowExport2[] = ":/Icons/window_export_2.png";
+inline constexpr char kOptionsNormal[] = ":/Icons/options_normal.png";
+inline constexpr char kOptionsActive[] = ":/Icons/options_active.png";
+inline constexpr char kAboutNormal[] = ":/Icons/about_normal.png";
+inline constexpr char kAboutActive[] = ":/Icons/about_active.png";
+
 // Pages of the options dialog.
 inline constexpr char kOptionsGenericNormal[] = ":/Icons/options_generic_normal.png";
 inline constexpr char kOptionsGenericActive[] = ":/Icons/options_generic_active.png";
@@ -105,8 +139,11 @@ inline constexpr char kStartup[] = ":/Icons/startup.png";
 inline constexpr char kDisplay[] = ":/Icons/display.png";
 inline constexpr char kMovie[] = ":/Icons/movie.png";
 
+// The picture of the "About Kavoro" box.
+inline constexpr char kAboutKavoro[] = ":/Icons/aboutkavoro.png";
+
 // Every icon with the size it is drawn at: row and tool-bar icons 16 by 16, the title-bar
-// buttons 16 by 8, the options dialog's page icons 32 by 32.
+// buttons 16 by 8, the options dialog's page icons 32 by 32, the about picture 192 by 192.
 inline constexpr IconResource kAll[] = {
     {kAddPlotNormal, 16, 16},       {kAddPlotActive, 16, 16},      {kRegenerateNormal, 16, 16},
     {kRegenerateActive, 16, 16},    {kPrintNormal, 16, 16},        {kPrintActive, 16, 16},
@@ -133,7 +170,39 @@ inline constexpr IconResource kAll[] = {
     {kModificationsActive, 16, 16}, {kOptionsGenericNormal, 32, 32}, {kOptionsGenericActive, 32, 32},
     {kGeneral, 32, 32},             {kTerminal, 32, 32},           {kSkev, 32, 32},
     {kListing, 32, 32},             {kMail, 32, 32},               {kStartup, 32, 32},
-    {kDisplay, 32, 32},             {kMovie, 32, 32},
+    {kDisplay, 32, 32},             {kMovie, 32, 32},              {kAboutKavoro, 192, 192},
+    {kProjectNew1, 16, 16},
+    {kProjectNew2, 16, 16},
+    {kProjectOpen1, 16, 16},
+    {kProjectOpen2, 16, 16},
+    {kProjectSave1, 16, 16},
+    {kProjectSave2, 16, 16},
+    {kProjectSaveAs1, 16, 16},
+    {kProjectSaveAs2, 16, 16},
+    {kProjectClose1, 16, 16},
+    {kProjectClose2, 16, 16},
+    {kItemNew1, 16, 16},
+    {kItemNew2, 16, 16},
+    {kItemOpen1, 16, 16},
+    {kItemOpen2, 16, 16},
+    {kItemSaveAll1, 16, 16},
+    {kItemSaveAll2, 16, 16},
+    {kWindowSave1, 16, 16},
+    {kWindowSave2, 16, 16},
+    {kWindowSaveAs1, 16, 16},
+    {kWindowSaveAs2, 16, 16},
+    {kWindowRename1, 16, 16},
+    {kWindowRename2, 16, 16},
+    {kWindowClose1, 16, 16},
+    {kWindowClose2, 16, 16},
+    {kWindowPrint1, 16, 16},
+    {kWindowPrint2, 16, 16},
+    {kWindowExport1, 16, 16},
+    {kWindowExport2, 16, 16},
+    {kOptionsNormal, 16, 16},
+    {kOptionsActive, 16, 16},
+    {kAboutNormal, 16, 16},
+    {kAboutActive, 16, 16},
 };
 
 } // namespace didodave::icons

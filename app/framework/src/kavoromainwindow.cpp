@@ -5,6 +5,7 @@
 #include "optionsdialog.h"
 #include "optiontabs.h"
 #include "kavorostartupoptionstab.h"
+#include "kavorohelpdialog.h"
 #include "dockstate.h"
 #include "progressfile.h"
 #include "copyappdatadialog.h"
@@ -27,7 +28,11 @@
 #include "ostrel005_64/directories.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/regularfile.h"
+#include "plendor005_64/programaccess.h"
 #include "plendor005_64/saveblock.h"
+#include "pelmar005_64/ienginekernel.h"
+#include "pelmar005_64/iident.h"
+#include "pelmar005_64/iprogram.h"
 
 #include <QAction>
 #include <QThread>
@@ -50,6 +55,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QProgressBar>
 #include <QSaveFile>
@@ -110,6 +116,8 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
     // The hook through which modules add their pages to every options dialog.
     connect(new OptionsDialogHook(this), &OptionsDialogHook::optionsDialog, this, &KavoroMainWindow::optionsDialog);
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
+    // The window's thread is named as the engine's kernel thread is, for debuggers and reports.
+    QThread::currentThread()->setObjectName(QStringLiteral("GUI"));
     if (KavoroApplication* app = KavoroApplication::instance()) {
         app->setCenterWidget(this);
         app->addEventInterceptor(this);
@@ -175,13 +183,21 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
 
     buildMenus();
     setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
-    if (!modificationListPath.isEmpty()) {
-        // The update server is a setting; the path is the program's.
-        QUrl url(QSettings().value(QStringLiteral("update check/server"), QStringLiteral("http://updates.kavoro.invalid"))
-                     .toString());
-        url.setPath(modificationListPath);
-        startUpdateCheck(url);
-    }
+    const QUrl updateUrl =
+        updateCheckUrl(QSettings().value(QStringLiteral("update check/server")).toString(), modificationListPath);
+    if (updateUrl.isValid()) startUpdateCheck(updateUrl);
+}
+
+QUrl KavoroMainWindow::updateCheckUrl(const QString& host, const QString& path) {
+    if (host.isEmpty() || path.isEmpty()) return {};
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    // A plain host name only: a scheme, port, user or path in the setting is refused rather
+    // than followed.
+    url.setHost(host, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.host() != host.toLower()) return {};
+    url.setPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
+    return url.isValid() ? url : QUrl();
 }
 
 std::optional<quint32> KavoroMainWindow::announcedBuild(const QByteArray& answer) {
@@ -255,28 +271,37 @@ KavoroMainWindow::~KavoroMainWindow() {
 
 void KavoroMainWindow::buildMenus() {
     fileMenu_ = menuBar_->addMenu(QStringLiteral("&File"));
-    newProjectAction_ = fileMenu_->addAction(QStringLiteral("&New Project..."), this, &KavoroMainWindow::onFileNew);
-    openProjectAction_ = fileMenu_->addAction(QStringLiteral("&Open Project..."), this, &KavoroMainWindow::onFileOpen);
-    saveProjectAction_ = fileMenu_->addAction(QStringLiteral("&Save Project"), this, &KavoroMainWindow::onFileSave);
+    using icons::normalActive;
+    newProjectAction_ = fileMenu_->addAction(normalActive(icons::kProjectNew1, icons::kProjectNew2),
+                                             QStringLiteral("&New Project..."), this, &KavoroMainWindow::onFileNew);
+    openProjectAction_ = fileMenu_->addAction(normalActive(icons::kProjectOpen1, icons::kProjectOpen2),
+                                              QStringLiteral("&Open Project..."), this, &KavoroMainWindow::onFileOpen);
+    saveProjectAction_ = fileMenu_->addAction(normalActive(icons::kProjectSave1, icons::kProjectSave2),
+                                              QStringLiteral("&Save Project"), this, &KavoroMainWindow::onFileSave);
     saveProjectAsAction_ =
-        fileMenu_->addAction(QStringLiteral("Save Project &As..."), this, &KavoroMainWindow::onFileSaveAs);
-    closeProjectAction_ = fileMenu_->addAction(QStringLiteral("Close Project"), this, &KavoroMainWindow::onFileClose);
+        fileMenu_->addAction(normalActive(icons::kProjectSaveAs1, icons::kProjectSaveAs2),
+                             QStringLiteral("Save Project &As..."), this, &KavoroMainWindow::onFileSaveAs);
+    closeProjectAction_ = fileMenu_->addAction(normalActive(icons::kProjectClose1, icons::kProjectClose2),
+                                               QStringLiteral("Close Project"), this, &KavoroMainWindow::onFileClose);
     fileMenu_->addSeparator();
-    newItemMenu_ = fileMenu_->addMenu(QStringLiteral("New &Item"));
-    openItemAction_ = fileMenu_->addAction(QStringLiteral("O&pen Item..."), this, &KavoroMainWindow::onFileOpenItem);
+    newItemMenu_ = fileMenu_->addMenu(normalActive(icons::kItemNew1, icons::kItemNew2), QStringLiteral("New &Item"));
+    openItemAction_ = fileMenu_->addAction(normalActive(icons::kItemOpen1, icons::kItemOpen2),
+                                           QStringLiteral("O&pen Item..."), this, &KavoroMainWindow::onFileOpenItem);
     openItemAction_->setObjectName(QStringLiteral("openItemAction"));
     openItemAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     openItemAction_->setShortcutContext(Qt::ApplicationShortcut);
     // The window carries it too: its shortcut holds even where a program takes the entry out of
     // its File menu.
     addAction(openItemAction_);
-    saveAllItemsAction_ =
-        fileMenu_->addAction(QStringLiteral("Save All Items..."), this, &KavoroMainWindow::onFileSaveAllItems);
+    saveAllItemsAction_ = fileMenu_->addAction(normalActive(icons::kItemSaveAll1, icons::kItemSaveAll2),
+                                               QStringLiteral("Save All Items..."), this,
+                                               &KavoroMainWindow::onFileSaveAllItems);
     saveAllItemsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     saveAllItemsAction_->setShortcutContext(Qt::ApplicationShortcut);
     fileMenu_->addSeparator();
-    const auto pageAction = [this](const char* text, void (KavoroMainWindow::*slot)(), QKeySequence key) {
-        QAction* action = fileMenu_->addAction(QString::fromLatin1(text), this, slot);
+    const auto pageAction = [this](const char* text, void (KavoroMainWindow::*slot)(), QKeySequence key,
+                                   const char* normal, const char* active) {
+        QAction* action = fileMenu_->addAction(icons::normalActive(normal, active), QString::fromLatin1(text), this, slot);
         action->setData(QString::fromLatin1(text));  // the template; the page's name fills %1
         if (!key.isEmpty()) {
             action->setShortcut(key);
@@ -284,14 +309,20 @@ void KavoroMainWindow::buildMenus() {
         }
         return action;
     };
-    saveContextAction_ = pageAction("Sa&ve %1 (Ctrl+S)", &KavoroMainWindow::onFileSaveContext, {});
+    saveContextAction_ = pageAction("Sa&ve %1 (Ctrl+S)", &KavoroMainWindow::onFileSaveContext, {}, icons::kWindowSave1,
+                                    icons::kWindowSave2);
     saveContextAction_->setShortcutContext(Qt::ApplicationShortcut);
     saveAsContextAction_ = pageAction("Save %1 As...", &KavoroMainWindow::onFileSaveAsContext,
-                                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    renameContextAction_ = pageAction("&Rename %1...", &KavoroMainWindow::onFileRenameContext, {});
-    closeContextAction_ = pageAction("&Close %1", &KavoroMainWindow::onFileCloseContext, QKeySequence(Qt::CTRL | Qt::Key_W));
-    printContextAction_ = pageAction("&Print %1", &KavoroMainWindow::onFilePrintContext, QKeySequence(Qt::CTRL | Qt::Key_P));
-    exportContextAction_ = pageAction("Export %1", &KavoroMainWindow::onFileExportContext, {});
+                                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), icons::kWindowSaveAs1,
+                                      icons::kWindowSaveAs2);
+    renameContextAction_ = pageAction("&Rename %1...", &KavoroMainWindow::onFileRenameContext, {},
+                                      icons::kWindowRename1, icons::kWindowRename2);
+    closeContextAction_ = pageAction("&Close %1", &KavoroMainWindow::onFileCloseContext,
+                                     QKeySequence(Qt::CTRL | Qt::Key_W), icons::kWindowClose1, icons::kWindowClose2);
+    printContextAction_ = pageAction("&Print %1", &KavoroMainWindow::onFilePrintContext,
+                                     QKeySequence(Qt::CTRL | Qt::Key_P), icons::kWindowPrint1, icons::kWindowPrint2);
+    exportContextAction_ = pageAction("Export %1", &KavoroMainWindow::onFileExportContext, {}, icons::kWindowExport1,
+                                      icons::kWindowExport2);
     connect(fileMenu_, &QMenu::aboutToShow, this, &KavoroMainWindow::fileMenuAboutToShow);
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     save->setContext(Qt::ApplicationShortcut);
@@ -302,7 +333,8 @@ void KavoroMainWindow::buildMenus() {
     quitAction_ = fileMenu_->addAction(QStringLiteral("&Quit"), qApp, &QCoreApplication::quit);
 
     toolsMenu_ = menuBar_->addMenu(QStringLiteral("&Tools"));
-    optionsAction_ = toolsMenu_->addAction(QStringLiteral("&Options..."), this, &KavoroMainWindow::tools);
+    optionsAction_ = toolsMenu_->addAction(normalActive(icons::kOptionsNormal, icons::kOptionsActive),
+                                           QStringLiteral("&Options..."), this, &KavoroMainWindow::tools);
     QAction* tips = toolsMenu_->addAction(QStringLiteral("Disable Tooltips"));
     tips->setCheckable(true);
     if (KavoroApplication* app = KavoroApplication::instance()) {
@@ -324,13 +356,15 @@ void KavoroMainWindow::buildMenus() {
     connect(windowsMenu_, &QMenu::aboutToShow, this, &KavoroMainWindow::windowsMenuAboutToShow);
 
     helpMenu_ = menuBar_->addMenu(QStringLiteral("&Help"));
-    helpMenu_->addAction(QStringLiteral("Check Modifications ..."), this, &KavoroMainWindow::onCheckModTriggered);
-    QMenu* about = helpMenu_->addMenu(QStringLiteral("&About"));
+    helpMenu_->addAction(normalActive(icons::kModificationsNormal, icons::kModificationsActive),
+                         QStringLiteral("Check Modifications ..."), this, &KavoroMainWindow::onCheckModTriggered);
+    const QIcon aboutIcon = normalActive(icons::kAboutNormal, icons::kAboutActive);
+    QMenu* about = helpMenu_->addMenu(aboutIcon, QStringLiteral("&About"));
     const QString name = KavoroApplication::instance() != nullptr ? KavoroApplication::instance()->displayName()
                                                                   : QCoreApplication::applicationName();
-    about->addAction(QStringLiteral("&About %1").arg(name), this, &KavoroMainWindow::aboutGui);
-    about->addAction(QStringLiteral("About &Kavoro"), this, &KavoroMainWindow::aboutKavoro);
-    about->addAction(QStringLiteral("About &Qt"), qApp, &QApplication::aboutQt);
+    about->addAction(aboutIcon, QStringLiteral("&About %1").arg(name), this, &KavoroMainWindow::aboutGui);
+    about->addAction(aboutIcon, QStringLiteral("About &Kavoro"), this, &KavoroMainWindow::aboutKavoro);
+    about->addAction(aboutIcon, QStringLiteral("About &Qt"), qApp, &QApplication::aboutQt);
     checkProjectActions();
 }
 
@@ -1153,9 +1187,26 @@ void KavoroMainWindow::restoreLayout() {
 
 // ---- Project actions ----
 
+OpenFileMap KavoroMainWindow::openFiles() const {
+    OpenFileMap files;
+    files.insert(projectFile_, OpenFileEntry{projectFile_, QStringLiteral("ProjectFile"), projectFile_.isEmpty() ? 2 : 1, {}});
+    for (const GuiModule* module : getModuleList()) files.unite(module->openFiles());
+    return files;
+}
+
 bool KavoroMainWindow::hasChanges(bool& modelChanged, bool& projectChanged) {
     modelChanged = false;
     projectChanged = isWindowModified();
+    // An engine's kernel knows whether its model and its part of the project changed.
+    ClaimProgram claim(-1);
+    if (ProgramAccess::instance() != nullptr && claim.claimed()) {
+        if (kavoro::IProgram* program = ProgramAccess::instance()->program()) {
+            if (const kavoro::IEngineKernel* kernel = program->kernel()) {
+                modelChanged = kernel->isModelChanged();
+                if (kernel->isProjectChanged()) projectChanged = true;
+            }
+        }
+    }
     return modelChanged || projectChanged;
 }
 
@@ -1251,13 +1302,41 @@ void KavoroMainWindow::closeEvent(QCloseEvent* event) {
     else QMainWindow::closeEvent(event);
 }
 
-void KavoroMainWindow::aboutGui() {}
+QString KavoroMainWindow::engineProgramName() {
+    QString name = QStringLiteral("Unknown");
+    ClaimProgram claim(-1);
+    if (ProgramAccess::instance() != nullptr && claim.claimed()) {
+        if (kavoro::IProgram* program = ProgramAccess::instance()->program())
+            if (const auto* ident = program->find<kavoro::IIdent>()) name = ident->getName();
+    }
+    return name;
+}
+
+QString KavoroMainWindow::aboutGuiText(const QString& name) const {
+    const auto threeDigits = [](int v) { return QStringLiteral("%1").arg(v, 3, 10, QLatin1Char('0')); };
+    QString text = QStringLiteral("<h3>") + name + QStringLiteral("</h3>") + QStringLiteral("<p></p>");
+    if (GuiInterface::instance() != nullptr) {
+        text += QStringLiteral("<h1><p>via ") + engineName_ +
+                QStringLiteral(" version %1-%2 ").arg(threeDigits(majorVersion_), threeDigits(minorVersion_));
+    }
+    text += QStringLiteral("<BR>built using Vostrel version %1-%2</p></h1>")
+                .arg(threeDigits(vostrelMajorVersion()), threeDigits(vostrelMinorVersion()));
+    text += QStringLiteral("<p>(the command PRINT VERSION gives more details)</p>");
+    text += QStringLiteral("<p>This program and the framework it is built on are licensed software; copying or "
+                           "passing them on is allowed only as the licence grants.</p>"
+                           "<p>For questions, faults and suggestions, use the support address that came with "
+                           "your licence.</p>");
+    return text;
+}
+
+void KavoroMainWindow::aboutGui() {
+    const QString name = engineProgramName();
+    DialogService::instance().about(this, QStringLiteral("About ") + name, aboutGuiText(name));
+}
 
 void KavoroMainWindow::aboutKavoro() {
-    KavoroApplication* app = KavoroApplication::instance();
-    DialogService::instance().about(
-        this, QStringLiteral("About Kavoro"),
-        QStringLiteral("<h2>Kavoro framework</h2><p>%1</p>").arg(app != nullptr ? app->programTitle(true) : QString()));
+    KavoroHelpDialog dialog(this);
+    DialogService::instance().runDialog(&dialog);
 }
 
 } // namespace didodave

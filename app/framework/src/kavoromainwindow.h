@@ -4,6 +4,7 @@
 // and the chain of posted start-up steps.  The product's window derives from it and overrides
 // its virtual operations (icons, plug-ins, user interface, layouts, about box).
 
+#include "gravik005_64/guimodule.h"
 #include "gravik005_64/mainwindow.h"
 
 #include <QElapsedTimer>
@@ -94,6 +95,9 @@ public:
     virtual void restoreLayoutState(QDataStream& stream);
     virtual void applyLayoutPreset(int preset);
     virtual void defaultLayout(QByteArray& state);
+    // The project file first (key and path the project file, type "ProjectFile", state 1 with
+    // a project file and 2 without), then every module's open files in module order.
+    virtual OpenFileMap openFiles() const;
     // True when the window (or an engine model) holds unsaved changes.
     virtual bool hasChanges(bool& modelChanged, bool& projectChanged);
 
@@ -119,6 +123,10 @@ public:
     // The build number that the answer of an update server announces after
     // "latest_version_number=" (the part after the second "."), when the answer holds one.
     static std::optional<quint32> announcedBuild(const QByteArray& answer);
+    // Where the update check asks: the program's path on the host that the setting
+    // "update check/server" names, always over HTTPS; invalid (no check) when either is empty
+    // or the host is not a plain host name.
+    static QUrl updateCheckUrl(const QString& host, const QString& path);
     // Asks url for the latest version; when it announces a build above the program's, a
     // marker "New update available" appears in the menu bar.  No network, no answer or an
     // answer without a version change nothing and report nothing; the request gives up after
@@ -129,6 +137,12 @@ public:
     // True while an update request is under way.
     bool updateCheckRunning() const { return updateReply_ != nullptr; }
     virtual QString modificationsUrl() const { return {}; }
+
+    // ---- About boxes ----
+    // The engine program's name from its identity, "Unknown" without an engine.
+    static QString engineProgramName();
+    // The framework about box's rich text for the program called name.
+    QString aboutGuiText(const QString& name) const;
 
     // ---- Application data ----
     // Appends the ";"-separated names (empty parts dropped) of application folders to copy.

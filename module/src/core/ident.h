@@ -36,7 +36,7 @@ public:
     QString getExtensionPrefix() const override { return extensionPrefix_; }
     CodeType getCodeType() const override { return codeType_; }
 
-    const QString& getName() const { return name_; }
+    QString getName() const override { return name_; }
     // In hundredths: 100 is version 1.00.
     unsigned getMajorVersion() const { return majorVersion_; }
     unsigned getTotalVersion() const { return totalVersion_; }

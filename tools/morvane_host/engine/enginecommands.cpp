@@ -229,6 +229,8 @@ public:
     void run(Parse& parse) override {
         const QString title = parse.toString();
         noMore(parse);
+        // The title belongs to the project: a new one leaves the project with unsaved changes.
+        if (kavoro3d::Settings::instance().getJobTitle() != title) kernel_.setProjectChanged();
         kavoro3d::Settings::instance().setJobTitle(title);
     }
 };

@@ -151,6 +151,8 @@ void HostKernel::archiveProject(kavoro::IArchive& archive) {
     QString title = settings_ ? settings_->getJobTitle() : QString();
     archive & title;
     if (archive.isRestore() && settings_) settings_->setJobTitle(title);
+    // Saved or read back, the engine's part of the project now matches the project file.
+    clearProjectChanged();
 }
 
 HostKernel::HostKernel(HostChannel& channel, kavoro::IProgram& program)

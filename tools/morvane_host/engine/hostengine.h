@@ -130,6 +130,8 @@ public:
     bool processArguments(QStringList* arguments) override;
     bool processNext() override;
     void addDocumentation(const QString& reference, const QStringList& lines) override;
+    bool isModelChanged() const override { return modelChanged(); }
+    bool isProjectChanged() const override { return projectChanged(); }
 
     // Ends the run after the current line.
     void quit() { done_ = true; }
