@@ -599,6 +599,74 @@ TEST(GeomSetArchive, DamagedReferencesAreRefusedAndLeaveNothingToFollow) {
     EXPECT_EQ(describe(*intact.begin()), describe(*set));
 }
 
+// A node restored with a position too far out for the set is refused like a damaged record.
+TEST(GeomSetArchive, ANodeTooFarOutIsRefused) {
+    Sets original;
+    GeomSet* set = original.add(new GeomSet);
+    const double marker = 1234.0625;
+    set->createNode({0, 0, marker});
+    const QByteArray payload = saved(original).mid(8 + 4 + 1 + 8 + 20);
+    for (const double far : {1e300, -HUGE_VAL, std::nan("")}) {
+        SCOPED_TRACE(far);
+        QByteArray damaged = payload;
+        bool replaced = false;
+        for (const bool big : {true, false}) {
+            QByteArray pattern(8, '\0'), value(8, '\0');
+            big ? qToBigEndian(marker, pattern.data()) : qToLittleEndian(marker, pattern.data());
+            big ? qToBigEndian(far, value.data()) : qToLittleEndian(far, value.data());
+            const qsizetype at = damaged.indexOf(pattern);
+            if (at < 0) continue;
+            damaged.replace(at, 8, value);
+            replaced = true;
+        }
+        ASSERT_TRUE(replaced);
+        Sets restored;
+        EXPECT_TRUE(messageOf([&] { restore(restored, sealed(damaged)); }).endsWith(") is too far out for a geometric set."));
+        for (const GeomSet& s : restored) EXPECT_EQ(s.nodeContainer().getSize(), 0u);
+    }
+}
+
+// Positions beyond 1e100 (or not finite) are refused by every operation that would place a node
+// there, before the set changes; the set's searches go on answering afterwards.
+TEST(GeomSet, PositionsTooFarOutAreRefusedAndLeaveTheSetAsItWas) {
+    GeomSet set;
+    UDNode* a = set.createNode({0, 0, 0});
+    UDNode* b = set.createNode({1, 0, 0});
+    UDNode* c = set.createNode({0, 1, 0});
+    UDPoly* triangle = polygonThrough(set, {a, b, c});
+    const double far[] = {1e308, -1.0000000000000002e100, HUGE_VAL, -HUGE_VAL, std::nan("")};
+    struct Operation {
+        const char* name;
+        std::function<void(const DVect&)> run;
+    };
+    const Operation operations[] = {
+        {"createNode", [&](const DVect& p) { set.createNode(p); }},
+        {"setPosition", [&](const DVect& p) { b->setPosition(p); }},
+        {"extrude", [&](const DVect& p) { set.extrude(triangle, p); }},
+    };
+    for (const Operation& op : operations)
+        for (const double v : far)
+            for (int axis = 0; axis < 3; ++axis) {
+                SCOPED_TRACE(testing::Message() << op.name << " " << v << " along " << axis);
+                DVect p(0.25, 0.25, 0.5);
+                p[axis] = v;
+                const QString message = messageOf([&] { op.run(p); });
+                EXPECT_TRUE(message.startsWith("Position (") && message.endsWith(") is too far out for a geometric set."))
+                    << message.toStdString();
+                EXPECT_EQ(set.nodeContainer().getSize(), 3u);
+                EXPECT_EQ(set.edgeContainer().getSize(), 3u);
+                EXPECT_EQ(set.polyContainer().getSize(), 1u);
+                EXPECT_EQ(b->getPosition(), DVect(1, 0, 0));
+                EXPECT_EQ(set.findClosestNode({0.9, 0.1, 0}, 1e300), b);
+                EXPECT_EQ(set.findClosestPoly({0.2, 0.2, 5}, 1e300), triangle);
+            }
+    // The bound itself is a position the set holds and searches.
+    UDNode* edge = set.createNode({1e100, -1e100, 1e100});
+    EXPECT_EQ(set.findClosestNode({1e100, -1e100, 0}, 1e300), edge);
+    EXPECT_EQ(set.findClosestNode({0, 0, 0.1}, 1e300), a);
+    EXPECT_EQ(set.findClosestPoly({-1e100, 1e100, -1e100}, 1e300), triangle);
+}
+
 // Smallest squared distance of any element of the container to p.
 template <typename C>
 double bruteDistance(const C& container, const DVect& p) {

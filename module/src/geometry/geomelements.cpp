@@ -54,6 +54,12 @@ void archivePointer(kavoro::IArchive& archive, T*& pointer) {
 }
 } // namespace
 
+void checkStorablePosition(const DVect& position) {
+    if (!isStorablePosition(position))
+        throw kavoro::Exception(QStringLiteral("Position (%1,%2,%3) is too far out for a geometric set."), position.x(),
+                                position.y(), position.z());
+}
+
 // --- nodes ------------------------------------------------------------------------------
 
 UDNode::UDNode(const DVect& position, quint64 id, GeomBase* owner) : ThingData(id), position_(position), owner_(owner) {}
@@ -101,7 +107,10 @@ void UDNode::archive(kavoro::IArchive& archive) {
         kavoro::archiveThingPointer(archive, this);
         double x = position_.x(), y = position_.y(), z = position_.z();
         archive & x & y & z;
-        if (archive.isRestore()) position_ = DVect(x, y, z);
+        if (archive.isRestore()) {
+            position_ = DVect(x, y, z);
+            checkStorablePosition(position_);
+        }
         archivePointer(archive, firstEdge_);
         archive & firstEnd_;
     } catch (...) {
@@ -112,6 +121,7 @@ void UDNode::archive(kavoro::IArchive& archive) {
 }
 
 void UDNode::setPosition(const DVect& position) {
+    checkStorablePosition(position);
     position_ = position;
     if (!owner_) return;
     tag(owner_->getGeometryNotice());

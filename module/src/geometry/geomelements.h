@@ -28,6 +28,23 @@ namespace kavoro3d {
 class UDEdge;
 class UDPoly;
 
+// The largest coordinate a node of a geometric set may have.  The cell spaces square and cube
+// the sides of the boxes they file and of the grid laid over them: beyond this those figures
+// would overflow.  No real model comes near.
+constexpr double largestSetCoordinate = 1e100;
+
+// Whether every coordinate of position lies within +-largestSetCoordinate (false for one that
+// is not a number or infinite).
+inline bool isStorablePosition(const DVect& position) {
+    return position.x() >= -largestSetCoordinate && position.x() <= largestSetCoordinate &&
+           position.y() >= -largestSetCoordinate && position.y() <= largestSetCoordinate &&
+           position.z() >= -largestSetCoordinate && position.z() <= largestSetCoordinate;
+}
+
+// Raises "Position (x,y,z) is too far out for a geometric set." for a position that is not
+// storable.
+void checkStorablePosition(const DVect& position);
+
 // The owner side of a geometric set that its elements call: moved is the change hook, and
 // the three notices (reserved on first request) tell the rest of the library that the set's
 // geometry, extra values or groups changed.

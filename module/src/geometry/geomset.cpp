@@ -156,7 +156,10 @@ T* GeomSet::enter(C& container, T* element) {
     return owned.release();
 }
 
-UDNode* GeomSet::createNode(const DVect& position, quint64 id) { return enter(nodes_, new UDNode(position, id, this)); }
+UDNode* GeomSet::createNode(const DVect& position, quint64 id) {
+    checkStorablePosition(position);
+    return enter(nodes_, new UDNode(position, id, this));
+}
 
 UDEdge* GeomSet::createEdge(IGeomPoint* from, IGeomPoint* to, quint64 id) {
     return enter(edges_, new UDEdge(userNodeOf(from), userNodeOf(to), id, this));
@@ -241,6 +244,9 @@ QList<UDPoly*> GeomSet::extrude(UDPoly* poly, const DVect& direction, QList<UDEd
                                 QList<UDNode*>* newNodes) {
     constexpr double relative = 1.1920928955078125e-07; // 2^-23
     if (!poly || !poly->isValid()) throw kavoro::Exception(QStringLiteral("Cannot extrude invalid polygon."));
+    // Every node of the cap must be one the set can hold, before anything is made.
+    const unsigned corners = poly->getNumberOfEdges();
+    for (unsigned i = 0; i < corners; ++i) checkStorablePosition(poly->node(i)->getPosition() + direction);
     const double area = poly->getArea();
     if (area * relative > direction.mag2())
         throw kavoro::Exception(QStringLiteral("Extrude direction zero or too small relative to polygon area."));
