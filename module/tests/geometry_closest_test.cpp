@@ -69,7 +69,21 @@ void place(T& e, std::mt19937_64& random, double spread, double size) {
 }
 
 template <typename T>
-void expectNearestAgrees(const char* kind) {
+void expectAnswerAgrees(Store<T>& store, const DVect& p, double maxDistance, int round, int q) {
+    const T* found = findClosestInCells(store, p, maxDistance);
+    const double truth = bruteDistance(store, p);
+    if (truth < maxDistance * maxDistance) {
+        ASSERT_NE(found, nullptr) << "round " << round << " query " << q;
+        EXPECT_EQ((found->getClosest(p) - p).mag2(), truth) << "round " << round << " query " << q;
+    } else {
+        EXPECT_EQ(found, nullptr) << "round " << round << " query " << q;
+    }
+}
+
+// With clustered, that many of the elements are crowded into a small corner cube, so that the
+// cells there are split into child spaces.
+template <typename T>
+void expectNearestAgrees(const char* kind, int clustered = 0) {
     SCOPED_TRACE(kind);
     std::mt19937_64 random(17);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -77,21 +91,27 @@ void expectNearestAgrees(const char* kind) {
     std::vector<T*> all;
     for (int i = 0; i < 10000; ++i) {
         T* e = new T;
-        place(*e, random, 10.0, 0.3);
+        if (i < clustered)
+            place(*e, random, 0.5, 0.01);
+        else
+            place(*e, random, 10.0, 0.3);
         all.push_back(store.add(e));
+    }
+    if (clustered) {
+        store.updateCells();
+        bool split = false;
+        for (int i = 0; i < store.cellSpace().cellCount(); ++i) split = split || store.cellSpace().getChildSpace(i);
+        ASSERT_TRUE(split);
     }
     for (int round = 0; round < 3; ++round) {
         for (int q = 0; q < 300; ++q) {
             const DVect p(u(random) * 12 - 1, u(random) * 12 - 1, u(random) * 12 - 1);
             const double maxDistance = q % 3 == 0 ? 0.2 : (q % 3 == 1 ? 2.0 : 1e300);
-            const T* found = findClosestInCells(store, p, maxDistance);
-            const double truth = bruteDistance(store, p);
-            if (truth < maxDistance * maxDistance) {
-                ASSERT_NE(found, nullptr) << "round " << round << " query " << q;
-                EXPECT_EQ((found->getClosest(p) - p).mag2(), truth) << "round " << round << " query " << q;
-            } else {
-                EXPECT_EQ(found, nullptr) << "round " << round << " query " << q;
-            }
+            expectAnswerAgrees(store, p, maxDistance, round, q);
+            // Every fifth query also from well outside the grid, or very far from it.
+            if (q % 5 == 4)
+                expectAnswerAgrees(store, (p - DVect(5, 5, 5)) * (q % 2 ? 40.0 : 1e7), q % 3 == 1 ? 1e3 : 1e300,
+                                   round, q);
         }
         // Move a tenth of the elements (some far outside the grid) and announce it.
         for (int m = 0; m < 1000; ++m) {
@@ -106,6 +126,11 @@ TEST(ClosestSearch, NearestNodeEdgeAndPolygonAgreeWithBruteForce) {
     expectNearestAgrees<Shape<1, 5001>>("points");
     expectNearestAgrees<Shape<2, 5002>>("segments");
     expectNearestAgrees<Shape<3, 5003>>("triangles");
+}
+
+TEST(ClosestSearch, NearestAgreesWithBruteForceWhereCrowdedCellsAreSplit) {
+    expectNearestAgrees<Shape<1, 5001>>("points", 3000);
+    expectNearestAgrees<Shape<3, 5003>>("triangles", 3000);
 }
 
 TEST(ClosestSearch, TheMaximumDistanceIsExclusive) {
