@@ -211,6 +211,24 @@ TEST_F(GeometryFiles, MergingSharesNodesAndEdgesOfNeighbouringFacets) {
     }
 }
 
+// A binary facet with an infinite or not-a-number vertex ends the import after the facets before it.
+TEST_F(GeometryFiles, BinaryFacetsWithVerticesNotFiniteAreRefused) {
+    const double bad[] = {HUGE_VAL, -HUGE_VAL, std::nan("")};
+    int i = 0;
+    for (const double v : bad)
+        for (int corner = 0; corner < 3; ++corner) {
+            SCOPED_TRACE(testing::Message() << v << " at corner " << corner);
+            std::vector<std::vector<DVect>> facets = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 0, 2}, {1, 0, 2}, {1, 1, 2}}};
+            facets[1][corner][corner] = v;
+            GeomSet* into = geometry.create(QString(), 0);
+            const QString file = writeFile(QStringLiteral("n%1.stl").arg(i++), binaryStl(facets, 2));
+            EXPECT_EQ(import(into, file, true),
+                      "STL file " + file + " holds a vertex that is not a finite number in facet 2.");
+            EXPECT_EQ(into->polyContainer().getSize(), 1u);
+            EXPECT_EQ(into->findClosestPoly({0.5, 0.2, 5}, 1e300), into->getFirstPoly());
+        }
+}
+
 TEST_F(GeometryFiles, SolidsNameGroupsAndTheCallersGroupGoesToNewNodesAndEdgesOfTextFilesOnly) {
     const std::vector<std::vector<DVect>> one = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}};
     ASSERT_EQ(import(set, writeFile("g.stl", textStl(one, "SOLID   my    part")), false, "extra", 2), "");
@@ -253,6 +271,8 @@ TEST_F(GeometryFiles, DamagedTextStlNamesFileAndLineAndKeepsTheFacetsBeforeIt) {
         {"facet\nouter loop\nvertex 0 0\n", "not enough tokens) on line 11.", 1},
         {"facet\nouter loop\nvertex 0 0 x\n", "floating point format error) on line 11.", 1},
         {"facet\nouter loop\nvertex 0 1e300 0\n", "floating point format error) on line 11.", 1},
+        {"facet\nouter loop\nvertex inf 0 0\n", "floating point format error) on line 11.", 1},
+        {"facet\nouter loop\nvertex 0 0 -nan\n", "floating point format error) on line 11.", 1},
         {"\n\nfacet\nouter loop\nvertex 0 0 5\nvertex 1 0 5\n", nullptr, 1}, // ends inside a facet
     };
     int i = 0;
