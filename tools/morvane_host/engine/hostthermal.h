@@ -6,6 +6,7 @@
 
 #include "contact/contact.h"
 #include "contact/icontainercontact.h"
+#include "hostcontactcontainer.h"
 #include "cycling/cycleentry.h"
 
 #include "tamblin005_64/contactmodel.h"
@@ -63,6 +64,7 @@ public:
     QVariant getEndProperty(int, const QString&) const override { return QVariant(); }
     bool getActive() const override { return active(); }
     cmodels3d::ContactModelThermal* getThermalModel() const override { return thermal_; }
+    bool hasModel() const { return thermal_ != nullptr; }
 
     unsigned end1() const { return end1_; }
     unsigned end2() const { return end2_; }
@@ -90,62 +92,15 @@ private:
     kavoro3d::DVect3 position_;
 };
 
-// The typed container of the host's thermal contacts, filed with the contact class "thermal";
-// its iterator is an index.
-class HostThermalContacts : public kavoro::Thing, public kavoro::IContainer, public kavoro3d::IContainerContact {
+// The typed container of the host's thermal contacts, filed with the contact class "thermal".
+class HostThermalContacts : public HostContactContainer<HostThermalContact> {
 public:
     HostThermalContacts();
     ~HostThermalContacts() override;
 
-    // The contact between the two pieces, made with a model from the table; null when the
-    // table gives none (the contact is not kept).
-    HostThermalContact* make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat);
-    HostThermalContact* find(unsigned end1, unsigned end2) const;
-    std::size_t count() const { return contacts_.size(); }
-    HostThermalContact* at(std::size_t i) const { return contacts_[i].get(); }
-    void archiveContacts(kavoro::IArchive& archive, kavoro3d::ContactModelList& list);
-
-    const IThing* getIThing() const override { return this; }
-    IThing* getIThing() override { return this; }
-    QString getName() const override { return typeName(); }
-    bool getValueBased() const override { return false; }
-    quint64 getSize() const override { return contacts_.size(); }
-    quint64 getNextID() const override { return nextId_; }
-    IThing* remove(IThing*) override { return nullptr; }
-    void erase(IThing*) override {}
-    IThing* add(IThing*) override { return nullptr; }
-    void clear() override;
-    void archive(kavoro::IArchive&) override {}
-    const IThing* findWithID(quint64 id) const override;
-    IThing* findWithID(quint64 id) override;
-    quint64 getInstance(quint64) const override { return 0; }
-    const IThing* findWithName(const QString&, Qt::CaseSensitivity) const override { return nullptr; }
-    IThing* findWithName(const QString&, Qt::CaseSensitivity) override { return nullptr; }
-    ChangeSignal* getAddedSignal() const override { return nullptr; }
-    ChangeSignal* getRemovedSignal() const override { return nullptr; }
-    ChangeSignal* getDestroySignal() const override { return nullptr; }
-    IOpaqueIterator* acquire() const override;
-    void release(IOpaqueIterator* it) const override;
-    bool atEnd(IOpaqueIterator* it) const override;
-    const IThing* get(IOpaqueIterator* it) const override;
-    IThing* get(IOpaqueIterator* it) override;
-    bool increment(IOpaqueIterator* it) const override;
-    bool copy(IOpaqueIterator* from, IOpaqueIterator* to) const override;
-
-    kavoro::IContainer* getContainer() const override { return const_cast<HostThermalContacts*>(this); }
-    kavoro::IContainer* getContainer() override { return this; }
     unsigned getContactType() const override { return 2; }
     QString getContactClassName() const override { return QStringLiteral("thermal"); }
-    QString getTypeName() const override { return typeName(); }
-    static QString typeName() { return HostThermalContact::typeName(); }
-    bool amInterestedIn(const QString&) const override { return true; }
-    void setContactClassData(kavoro3d::ContactClassData*) override {}
-
-private:
-    std::vector<std::unique_ptr<HostThermalContact>> contacts_;
-    quint64 nextId_ = 1;
 };
-
 // In the thermal process: makes a thermal contact for every pair of pieces whose surfaces
 // are within the thermal table's largest detection distance (touching, for the built-in
 // models), when cycling starts and at the contact-detection point of every cycle.
