@@ -1,11 +1,14 @@
 #pragma once
-// What the host's typed contact containers share: the container of one kind of host contact
-// between two pieces (its iterator an index, its contacts made with a model from the class's
-// assignment table and archived in order), the copy of a table's model with its settings,
-// and the search for the pairs of pieces close enough to make a contact.
+// What the host's contacts of the mechanical and thermal classes share: the contact between
+// two pieces with its own model of the class's kind, the typed container of such contacts
+// (its iterator an index, its contacts made with a model from the class's assignment table
+// and archived in order), the copy of a table's model with its settings, and the search for
+// the pairs of pieces close enough to make a contact.
 
 #include "contact/cmat.h"
+#include "contact/contact.h"
 #include "contact/icontainercontact.h"
+#include "contactmodel/contactmodellist.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
@@ -19,11 +22,68 @@
 #include <utility>
 #include <vector>
 
-namespace kavoro3d {
-class ContactModelList;
-}
-
 namespace morvanehost {
+
+// A contact between pieces end1 and end2 (0-based indices into the piece store) with its own
+// model; View is the interface of the class's kind of model (mechanical or thermal), and only
+// such a model is kept.  Its normal is the x axis, from end 1 to end 2.
+template <class View>
+class HostPairContact : public kavoro3d::Contact {
+public:
+    HostPairContact(quint64 id, unsigned end1, unsigned end2) : Contact(id), end1_(end1), end2_(end2) { active(true); }
+
+    kavoro::Axes3D getLocalAxes() const override { return {}; }
+    kavoro3d::DVect3 getPosition() const override { return position_; }
+    kavoro3d::DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
+    const kavoro::IThing* getDataOwner() const override { return this; }
+    kavoro::IThing* getDataOwner() override { return this; }
+    const kavoro3d::IContactModel* getModel() const override { return model_.get(); }
+    kavoro3d::IContactModel* getModel() override { return model_.get(); }
+    bool hasModel() const { return view_ != nullptr; }
+
+    unsigned end1() const { return end1_; }
+    unsigned end2() const { return end2_; }
+    // Files the contact with the model objects of its two pieces, which it then answers as its
+    // ends; the contact unlinks itself when it goes.
+    void link(kavoro3d::Piece* first, kavoro3d::Piece* second) {
+        piece1_ = first;
+        piece2_ = second;
+        initialize(first, second, kavoro3d::DVect3(), true);
+    }
+    const kavoro3d::Piece* getEnd1() const override { return piece1_; }
+    kavoro3d::Piece* getEnd1() override { return piece1_; }
+    const kavoro3d::Piece* getEnd2() const override { return piece2_; }
+    kavoro3d::Piece* getEnd2() override { return piece2_; }
+
+protected:
+    // Makes model the contact's (null: none).  A model not of the class's kind is deleted and
+    // refused with an Exception of the given message (%1 the model's name).
+    void adopt(cmodels3d::ContactModel* model, const QString& refusal) {
+        model_.reset(model);
+        view_ = dynamic_cast<View*>(model);
+        if (model_ && !view_) {
+            const QString name = model->getName();
+            model_.reset();
+            throw kavoro::Exception(refusal, name);
+        }
+    }
+    // The model's record through the class's model list: a restore adopts the new model the
+    // list builds from the record, or none (the list warned).
+    void archiveModel(kavoro::IArchive& archive, kavoro3d::ContactModelList& list, const QString& refusal) {
+        cmodels3d::ContactModel* model = list.archiveModel(archive, archive.isSave() ? model_.get() : model_.release(), this);
+        if (archive.isRestore()) {
+            view_ = nullptr;
+            adopt(model, refusal);
+        }
+    }
+
+    unsigned end1_, end2_;
+    kavoro3d::Piece* piece1_ = nullptr; // not owned
+    kavoro3d::Piece* piece2_ = nullptr;
+    std::unique_ptr<cmodels3d::ContactModel> model_;
+    View* view_ = nullptr; // the view of model_
+    kavoro3d::DVect3 position_;
+};
 
 // A new model of the given model's class with its property values and inheritance flags.
 inline cmodels3d::ContactModel* cloneWithSettings(const kavoro3d::IContactModel* model) {

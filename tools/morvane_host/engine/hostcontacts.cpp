@@ -18,17 +18,11 @@
 
 namespace morvanehost {
 
-HostContact::HostContact(quint64 id, unsigned end1, unsigned end2) : Contact(id), end1_(end1), end2_(end2) {
-    active(true);
-}
+HostContact::HostContact(quint64 id, unsigned end1, unsigned end2) : HostPairContact(id, end1, end2) {}
 
 HostContact::~HostContact() { destroy(); }
 
-void HostContact::link(kavoro3d::Piece* first, kavoro3d::Piece* second) {
-    piece1_ = first;
-    piece2_ = second;
-    initialize(first, second, kavoro3d::DVect3(), true);
-}
+QString HostContact::refusal() { return QStringLiteral("Contact model %1 is not a mechanical model."); }
 
 const void* HostContact::convertToType(kavoro::TType type) const {
     if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
@@ -40,18 +34,9 @@ void* HostContact::convertToType(kavoro::TType type) {
     return Contact::convertToType(type);
 }
 
-void HostContact::adopt(cmodels3d::ContactModel* model) {
-    model_.reset(model);
-    mechanical_ = dynamic_cast<cmodels3d::ContactModelMechanical*>(model);
-    if (model_ && !mechanical_) {
-        model_.reset();
-        throw kavoro::Exception(QStringLiteral("Contact model %1 is not a mechanical model."), model->getName());
-    }
-}
-
 kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* model, bool) {
     if (!model) {
-        adopt(nullptr);
+        adopt(nullptr, refusal());
         return nullptr;
     }
     cmodels3d::ContactModel* copy = cloneWithSettings(model);
@@ -70,7 +55,7 @@ kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* mo
         copy->inheritFrom(model_.get(), this);
         guard.release();
     }
-    adopt(copy);
+    adopt(copy, refusal());
     return model_.get();
 }
 
@@ -120,11 +105,7 @@ void HostContact::archive(kavoro::IArchive& archive, kavoro3d::ContactModelList&
         state_.end2[1] = curvature2_;
     }
     // A restore hands back a new model built from the record, or null with a warning.
-    cmodels3d::ContactModel* model = list.archiveModel(archive, archive.isSave() ? model_.get() : model_.release(), this);
-    if (archive.isRestore()) {
-        mechanical_ = nullptr;
-        adopt(model);
-    }
+    archiveModel(archive, list, refusal());
 }
 
 HostContacts::HostContacts() : HostContactContainer("HostContacts", true) {}

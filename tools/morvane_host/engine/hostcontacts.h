@@ -32,9 +32,8 @@ namespace morvanehost {
 class PieceStore;
 using kavoro3d::CycleData;
 
-// A contact between pieces end1 and end2 (0-based indices into the piece store).  Its normal
-// is the x axis, from end 1 to end 2; the pieces meet along x.
-class HostContact : public kavoro3d::Contact, public kavoro3d::IContactMechanical {
+// A mechanical contact between two of the host's pieces, which meet along x.
+class HostContact : public HostPairContact<cmodels3d::ContactModelMechanical>, public kavoro3d::IContactMechanical {
 public:
     HostContact(quint64 id, unsigned end1, unsigned end2);
     ~HostContact() override;
@@ -45,20 +44,12 @@ public:
     static QString typeName() { return QStringLiteral("piece-piece"); }
     const void* convertToType(kavoro::TType type) const override;
     void* convertToType(kavoro::TType type) override;
-    kavoro::Axes3D getLocalAxes() const override { return {}; }
-    kavoro3d::DVect3 getPosition() const override { return position_; }
-    kavoro3d::DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
-    const kavoro::IThing* getDataOwner() const override { return this; }
-    kavoro::IThing* getDataOwner() override { return this; }
     bool isMechanical() const override { return true; }
 
-    const kavoro3d::IContactModel* getModel() const override { return model_.get(); }
-    kavoro3d::IContactModel* getModel() override { return model_.get(); }
     // A copy of the given model (its settings, and the callback ids its name has in the
     // class's model list); the old model goes.
     kavoro3d::IContactModel* setModel(const kavoro3d::IContactModel* model, bool) override;
-    cmodels3d::ContactModelMechanical* mechanicalModel() const { return mechanical_; }
-    bool hasModel() const { return mechanical_ != nullptr; }
+    cmodels3d::ContactModelMechanical* mechanicalModel() const { return view_; }
     // The properties of the contact's model, by the model's names and 1-based indices.
     unsigned getPropertyIndex(const QString& name, Qt::CaseSensitivity cs) const override;
     QString getPropertyName(unsigned index) const override;
@@ -73,15 +64,6 @@ public:
     kavoro3d::DVect3 getForce() const override { return state_.force; }
     kavoro3d::DAVect3 getMoment() const override { return state_.moment; }
 
-    unsigned end1() const { return end1_; }
-    unsigned end2() const { return end2_; }
-    // Files the contact with the model objects of its two pieces, which it then answers as its
-    // ends; the contact unlinks itself when it goes.
-    void link(kavoro3d::Piece* first, kavoro3d::Piece* second);
-    const kavoro3d::Piece* getEnd1() const override { return piece1_; }
-    kavoro3d::Piece* getEnd1() override { return piece1_; }
-    const kavoro3d::Piece* getEnd2() const override { return piece2_; }
-    kavoro3d::Piece* getEnd2() override { return piece2_; }
     cmodels3d::ContactModelMechanicalState& state() { return state_; }
     void setGeometry(const kavoro3d::DVect3& position, double curvature1, double curvature2) {
         position_ = position;
@@ -94,15 +76,10 @@ public:
     void archive(kavoro::IArchive& archive, kavoro3d::ContactModelList& list);
 
 private:
-    void adopt(cmodels3d::ContactModel* model);
+    // The message that refuses a model of another kind.
+    static QString refusal();
 
-    unsigned end1_, end2_;
-    kavoro3d::Piece* piece1_ = nullptr; // not owned
-    kavoro3d::Piece* piece2_ = nullptr;
-    std::unique_ptr<cmodels3d::ContactModel> model_;
-    cmodels3d::ContactModelMechanical* mechanical_ = nullptr; // the view of model_
     cmodels3d::ContactModelMechanicalState state_;
-    kavoro3d::DVect3 position_;
     kavoro3d::DVect3 relative_;
     double curvature1_ = 0.0, curvature2_ = 0.0;
 };

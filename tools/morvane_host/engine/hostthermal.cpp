@@ -16,17 +16,11 @@
 namespace morvanehost {
 
 HostThermalContact::HostThermalContact(quint64 id, unsigned end1, unsigned end2)
-    : Contact(id), end1_(end1), end2_(end2) {
-    active(true);
-}
+    : HostPairContact(id, end1, end2) {}
 
 HostThermalContact::~HostThermalContact() { destroy(); }
 
-void HostThermalContact::link(kavoro3d::Piece* first, kavoro3d::Piece* second) {
-    piece1_ = first;
-    piece2_ = second;
-    initialize(first, second, kavoro3d::DVect3(), true);
-}
+QString HostThermalContact::refusal() { return QStringLiteral("Contact model %1 is not a thermal model."); }
 
 const void* HostThermalContact::convertToType(kavoro::TType type) const {
     if (type == IContactThermal::typeId) return static_cast<const IContactThermal*>(this);
@@ -38,23 +32,13 @@ void* HostThermalContact::convertToType(kavoro::TType type) {
     return const_cast<void*>(std::as_const(*this).convertToType(type));
 }
 
-void HostThermalContact::adopt(cmodels3d::ContactModel* model) {
-    model_.reset(model);
-    thermal_ = dynamic_cast<cmodels3d::ContactModelThermal*>(model);
-    if (model_ && !thermal_) {
-        const QString name = model->getName();
-        model_.reset();
-        throw kavoro::Exception(QStringLiteral("Contact model %1 is not a thermal model."), name);
-    }
-}
-
 kavoro3d::IContactModel* HostThermalContact::setModel(const kavoro3d::IContactModel* model, bool) {
     if (!model) {
-        adopt(nullptr);
+        adopt(nullptr, refusal());
         return nullptr;
     }
     cmodels3d::ContactModel* copy = cloneWithSettings(model);
-    adopt(copy);
+    adopt(copy, refusal());
     return model_.get();
 }
 
@@ -72,11 +56,7 @@ void HostThermalContact::archive(kavoro::IArchive& archive, kavoro3d::ContactMod
     }
     archive & state_.power & state_.length & state_.temperature1 & state_.temperature2 & state_.temperatureIncrement;
     // A restore hands back a new model built from the record, or null with a warning.
-    cmodels3d::ContactModel* model = list.archiveModel(archive, archive.isSave() ? model_.get() : model_.release(), this);
-    if (archive.isRestore()) {
-        thermal_ = nullptr;
-        adopt(model);
-    }
+    archiveModel(archive, list, refusal());
 }
 
 HostThermalContacts::HostThermalContacts() : HostContactContainer("HostThermalContacts", false) {}

@@ -28,8 +28,8 @@ namespace morvanehost {
 class PieceStore;
 using kavoro3d::CycleData;
 
-// A thermal contact between pieces end1 and end2 (0-based indices into the piece store).
-class HostThermalContact : public kavoro3d::Contact, public kavoro3d::IContactThermal {
+// A thermal contact between two of the host's pieces.
+class HostThermalContact : public HostPairContact<cmodels3d::ContactModelThermal>, public kavoro3d::IContactThermal {
 public:
     // Its own kind of contact, so that a piece files it apart from the mechanical contact
     // between the same two pieces.
@@ -45,15 +45,8 @@ public:
     kavoro::TType getType() const override { return typeId; }
     const void* convertToType(kavoro::TType type) const override;
     void* convertToType(kavoro::TType type) override;
-    kavoro::Axes3D getLocalAxes() const override { return {}; }
-    kavoro3d::DVect3 getPosition() const override { return position_; }
-    kavoro3d::DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
-    const kavoro::IThing* getDataOwner() const override { return this; }
-    kavoro::IThing* getDataOwner() override { return this; }
     bool isThermal() const override { return true; }
 
-    const kavoro3d::IContactModel* getModel() const override { return model_.get(); }
-    kavoro3d::IContactModel* getModel() override { return model_.get(); }
     // A copy of the given model's settings; the old model goes.  A model that is not thermal
     // is refused with an Exception.
     kavoro3d::IContactModel* setModel(const kavoro3d::IContactModel* model, bool) override;
@@ -63,33 +56,18 @@ public:
     // The host's pieces carry no properties: a model inheriting from them keeps its own value.
     QVariant getEndProperty(int, const QString&) const override { return QVariant(); }
     bool getActive() const override { return active(); }
-    cmodels3d::ContactModelThermal* getThermalModel() const override { return thermal_; }
-    bool hasModel() const { return thermal_ != nullptr; }
+    cmodels3d::ContactModelThermal* getThermalModel() const override { return view_; }
 
-    unsigned end1() const { return end1_; }
-    unsigned end2() const { return end2_; }
-    // Files the contact with the model objects of its two pieces, which it then answers as its
-    // ends; the contact unlinks itself when it goes.
-    void link(kavoro3d::Piece* first, kavoro3d::Piece* second);
-    const kavoro3d::Piece* getEnd1() const override { return piece1_; }
-    kavoro3d::Piece* getEnd1() override { return piece1_; }
-    const kavoro3d::Piece* getEnd2() const override { return piece2_; }
-    kavoro3d::Piece* getEnd2() override { return piece2_; }
     cmodels3d::ContactModelThermalState& state() { return state_; }
     void setPosition(const kavoro3d::DVect3& position) { position_ = position; }
     // The contact record, its geometry and heat state, and its model through the list.
     void archive(kavoro::IArchive& archive, kavoro3d::ContactModelList& list);
 
 private:
-    void adopt(cmodels3d::ContactModel* model);
+    // The message that refuses a model of another kind.
+    static QString refusal();
 
-    unsigned end1_, end2_;
-    kavoro3d::Piece* piece1_ = nullptr; // not owned
-    kavoro3d::Piece* piece2_ = nullptr;
-    std::unique_ptr<cmodels3d::ContactModel> model_;
-    cmodels3d::ContactModelThermal* thermal_ = nullptr; // the view of model_
     cmodels3d::ContactModelThermalState state_;
-    kavoro3d::DVect3 position_;
 };
 
 // The typed container of the host's thermal contacts, filed with the contact class "thermal".
