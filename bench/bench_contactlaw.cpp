@@ -10,6 +10,8 @@
 //   smoothjoint the smooth-joint law through the model's table, on a closed joint dipping
 //              across the contact normal (global to local axes and back at every call)
 // All run on 1 and 8 threads, each thread taking its share of the contacts.
+#include "mechanicalcontact.h"
+
 #include "contact/contact.h"
 #include "contactmodel/contactmodellinear.h"
 #include "contactmodel/contactmodellinearpbond.h"
@@ -128,29 +130,11 @@ void arrays(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (end - begin));
 }
 
-// The contact the smooth joints read their normal and local axes from: normal along x.
-class BenchContact : public kavoro3d::Contact, public kavoro3d::IContactMechanical {
+// The contact the smooth joints read their normal and local axes from: normal along x,
+// radius 0.01 m at both ends.
+class BenchContact : public modeltest::MechanicalContact {
 public:
-    QString getTypeName() const override { return QStringLiteral("BenchContact"); }
-    kavoro::Axes3D getLocalAxes() const override { return {}; }
-    kavoro3d::DVect3 getPosition() const override { return {}; }
-    kavoro3d::DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
-    const kavoro::IThing* getDataOwner() const override { return this; }
-    kavoro::IThing* getDataOwner() override { return this; }
-    const void* convertToType(kavoro::TType type) const override {
-        if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
-        return Contact::convertToType(type);
-    }
-    void* convertToType(kavoro::TType type) override {
-        if (type == IContactMechanical::typeId) return static_cast<IContactMechanical*>(this);
-        return Contact::convertToType(type);
-    }
-    const kavoro::IThing* getContactThing() const override { return this; }
-    QVariant getEndProperty(int, const QString&) const override { return QVariant(); }
-    double getEndCurvature(int) const override { return 100.0; }
-    double getOverlap() const override { return 0.0; }
-    kavoro3d::DVect3 getForce() const override { return {}; }
-    kavoro3d::DAVect3 getMoment() const override { return {}; }
+    BenchContact() : MechanicalContact(100.0, 100.0) {}
 };
 
 // Bonded and jointed models of the same contacts, made on first use.

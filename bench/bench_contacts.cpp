@@ -127,18 +127,20 @@ void plainPass(Chain& c, kavoro::ThreadPool& threads) {
     const double* y = c.y.data();
     const double* r = c.radius.data();
     const double* m = c.mass.data();
+    // The law of contact i, its force kept in c.force[i].
+    const auto contactLaw = [&](std::size_t i, cmodels3d::ContactModelMechanicalState& s) {
+        const unsigned a = c.end1[i], b = c.end2[i];
+        const kavoro3d::DVect3 rel(x[b] - x[a], y[b] - y[a], 0.0);
+        s.overlap = r[a] + r[b] - rel.x();
+        s.relativeTranslationalIncrement = rel - c.relative[i];
+        c.relative[i] = rel;
+        s.inertialMass = m[a] * m[b] / (m[a] + m[b]);
+        c.models[i]->kavoro3d::ContactModelLinear::computeForces(s, kStep, false);
+        c.force[i] = s.force;
+    };
     const auto law = [&](std::size_t begin, std::size_t end, unsigned) {
         cmodels3d::ContactModelMechanicalState s;
-        for (std::size_t i = begin; i < end; ++i) {
-            const unsigned a = c.end1[i], b = c.end2[i];
-            const kavoro3d::DVect3 rel(x[b] - x[a], y[b] - y[a], 0.0);
-            s.overlap = r[a] + r[b] - rel.x();
-            s.relativeTranslationalIncrement = rel - c.relative[i];
-            c.relative[i] = rel;
-            s.inertialMass = m[a] * m[b] / (m[a] + m[b]);
-            c.models[i]->kavoro3d::ContactModelLinear::computeForces(s, kStep, false);
-            c.force[i] = s.force;
-        }
+        for (std::size_t i = begin; i < end; ++i) contactLaw(i, s);
     };
     std::fill(c.fx.begin(), c.fx.end(), 0.0);
     std::fill(c.fy.begin(), c.fy.end(), 0.0);
@@ -146,14 +148,8 @@ void plainPass(Chain& c, kavoro::ThreadPool& threads) {
         // One thread: each force goes onto the pieces as soon as the law gave it.
         cmodels3d::ContactModelMechanicalState s;
         for (std::size_t i = 0; i < n; ++i) {
+            contactLaw(i, s);
             const unsigned a = c.end1[i], b = c.end2[i];
-            const kavoro3d::DVect3 rel(x[b] - x[a], y[b] - y[a], 0.0);
-            s.overlap = r[a] + r[b] - rel.x();
-            s.relativeTranslationalIncrement = rel - c.relative[i];
-            c.relative[i] = rel;
-            s.inertialMass = m[a] * m[b] / (m[a] + m[b]);
-            c.models[i]->kavoro3d::ContactModelLinear::computeForces(s, kStep, false);
-            c.force[i] = s.force;
             c.fx[b] += s.force.x();
             c.fy[b] += s.force.y();
             c.fx[a] -= s.force.x();

@@ -1,6 +1,8 @@
 // The container of all contacts of a class: counting, walking and finding the contacts of
 // its typed containers, in registration order, and refusing every change.
 
+#include "testcontactcontainer.h"
+
 #include "contact/allcontactcontainer.h"
 #include "contact/contact.h"
 #include "contact/icontact.h"
@@ -30,71 +32,12 @@ public:
     IThing* getDataOwner() override { return this; }
 };
 
-// A typed container over a vector of contacts; its iterator is an index.
-class TypedContainer : public kavoro::Thing, public IContainer, public kavoro3d::IContainerContact {
+// A typed container over a vector of contacts.
+class TypedContainer : public moduletest::TestContactContainer<TestContact> {
 public:
-    TypedContainer(unsigned type, QString name) : type_(type), name_(std::move(name)) {}
-    void addContact(quint64 id, bool active = true) { contacts_.push_back(std::make_unique<TestContact>(id, active)); }
-
-    const IThing* getIThing() const override { return this; }
-    IThing* getIThing() override { return this; }
-    bool getValueBased() const override { return false; }
-    quint64 getSize() const override { return contacts_.size(); }
-    quint64 getNextID() const override { return 0; }
-    IThing* remove(IThing*) override { return nullptr; }
-    void erase(IThing*) override {}
-    IThing* add(IThing*) override { return nullptr; }
-    void clear() override {}
-    void archive(kavoro::IArchive&) override {}
-    const IThing* findWithID(quint64 id) const override {
-        for (const auto& c : contacts_)
-            if (c->getID() == id) return c.get();
-        return nullptr;
-    }
-    IThing* findWithID(quint64 id) override { return const_cast<IThing*>(std::as_const(*this).findWithID(id)); }
-    quint64 getInstance(quint64) const override { return 0; }
-    const IThing* findWithName(const QString&, Qt::CaseSensitivity) const override { return nullptr; }
-    IThing* findWithName(const QString&, Qt::CaseSensitivity) override { return nullptr; }
-    ChangeSignal* getAddedSignal() const override { return nullptr; }
-    ChangeSignal* getRemovedSignal() const override { return nullptr; }
-    ChangeSignal* getDestroySignal() const override { return nullptr; }
-    struct Position : IOpaqueIterator {
-        std::size_t index = 0;
-    };
-    IOpaqueIterator* acquire() const override {
-        ++acquired;
-        return new Position();
-    }
-    void release(IOpaqueIterator* it) const override {
-        --acquired;
-        delete static_cast<Position*>(it);
-    }
-    bool atEnd(IOpaqueIterator* it) const override { return static_cast<Position*>(it)->index >= contacts_.size(); }
-    const IThing* get(IOpaqueIterator* it) const override {
-        const std::size_t i = static_cast<Position*>(it)->index;
-        return i < contacts_.size() ? contacts_[i].get() : nullptr;
-    }
-    IThing* get(IOpaqueIterator* it) override { return const_cast<IThing*>(std::as_const(*this).get(it)); }
-    bool increment(IOpaqueIterator* it) const override { return ++static_cast<Position*>(it)->index < contacts_.size(); }
-    bool copy(IOpaqueIterator* from, IOpaqueIterator* to) const override {
-        static_cast<Position*>(to)->index = static_cast<Position*>(from)->index;
-        return true;
-    }
-
-    IContainer* getContainer() const override { return const_cast<TypedContainer*>(this); }
-    IContainer* getContainer() override { return this; }
-    unsigned getContactType() const override { return type_; }
-    QString getContactClassName() const override { return QStringLiteral("mechanical"); }
-    QString getTypeName() const override { return name_; }
-    bool amInterestedIn(const QString&) const override { return false; }
-    void setContactClassData(kavoro3d::ContactClassData*) override {}
-
-    mutable int acquired = 0;
-
-private:
-    unsigned type_;
-    QString name_;
-    std::vector<std::unique_ptr<TestContact>> contacts_;
+    TypedContainer(unsigned type, QString name)
+        : TestContactContainer(type, QStringLiteral("mechanical"), std::move(name), false) {}
+    void addContact(quint64 id, bool active = true) { contacts.push_back(std::make_unique<TestContact>(id, active)); }
 };
 
 std::vector<quint64> walk(const AllContactContainer& all) {

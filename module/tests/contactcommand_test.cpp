@@ -2,6 +2,7 @@
 // properties of several models at once with their read-only warnings, the line that stays for
 // other commands, the list form's pages, and the cells its tables are made of.
 #include "console.h"
+#include "testcontactcontainer.h"
 
 #include "contact/allcontactcontainer.h"
 #include "contact/contact.h"
@@ -55,60 +56,12 @@ private:
     std::unique_ptr<cmodels3d::ContactModel> model_;
 };
 
-// The typed container of the test contacts; its iterator is an index.
-class CommandedContacts : public kavoro::Thing, public IContainer, public kavoro3d::IContainerContact {
+// The typed container of the test contacts.  The container of all contacts keeps the last
+// typed iterator of a released walk for its next one, so a balanced walk leaves at most 1 open.
+class CommandedContacts : public TestContactContainer<CommandedContact> {
 public:
-    std::vector<std::unique_ptr<CommandedContact>> contacts;
-
-    const IThing* getIThing() const override { return this; }
-    IThing* getIThing() override { return this; }
-    bool getValueBased() const override { return false; }
-    quint64 getSize() const override { return contacts.size(); }
-    quint64 getNextID() const override { return 0; }
-    IThing* remove(IThing*) override { return nullptr; }
-    void erase(IThing*) override {}
-    IThing* add(IThing*) override { return nullptr; }
-    void clear() override {}
-    void archive(kavoro::IArchive&) override {}
-    const IThing* findWithID(quint64) const override { return nullptr; }
-    IThing* findWithID(quint64) override { return nullptr; }
-    quint64 getInstance(quint64) const override { return 0; }
-    const IThing* findWithName(const QString&, Qt::CaseSensitivity) const override { return nullptr; }
-    IThing* findWithName(const QString&, Qt::CaseSensitivity) override { return nullptr; }
-    ChangeSignal* getAddedSignal() const override { return nullptr; }
-    ChangeSignal* getRemovedSignal() const override { return nullptr; }
-    ChangeSignal* getDestroySignal() const override { return nullptr; }
-    struct Position : IOpaqueIterator {
-        std::size_t index = 0;
-    };
-    IOpaqueIterator* acquire() const override {
-        ++open;
-        return new Position();
-    }
-    void release(IOpaqueIterator* it) const override {
-        --open;
-        delete static_cast<Position*>(it);
-    }
-    bool atEnd(IOpaqueIterator* it) const override { return static_cast<Position*>(it)->index >= contacts.size(); }
-    const IThing* get(IOpaqueIterator* it) const override { return contacts[static_cast<Position*>(it)->index].get(); }
-    IThing* get(IOpaqueIterator* it) override { return contacts[static_cast<Position*>(it)->index].get(); }
-    bool increment(IOpaqueIterator* it) const override { return ++static_cast<Position*>(it)->index < contacts.size(); }
-    bool copy(IOpaqueIterator* from, IOpaqueIterator* to) const override {
-        static_cast<Position*>(to)->index = static_cast<Position*>(from)->index;
-        return true;
-    }
-
-    IContainer* getContainer() const override { return const_cast<CommandedContacts*>(this); }
-    IContainer* getContainer() override { return this; }
-    unsigned getContactType() const override { return 1; }
-    QString getContactClassName() const override { return QStringLiteral("test"); }
-    QString getTypeName() const override { return QStringLiteral("CommandedContact"); }
-    bool amInterestedIn(const QString&) const override { return true; }
-    void setContactClassData(kavoro3d::ContactClassData*) override {}
-
-    // Iterators acquired and not yet released.  The container of all contacts keeps the last
-    // typed iterator of a released walk for its next one, so a balanced walk leaves at most 1.
-    mutable int open = 0;
+    CommandedContacts()
+        : TestContactContainer(1, QStringLiteral("test"), QStringLiteral("CommandedContact"), true) {}
 };
 
 // Two contacts of the linear model and one of the contact-bond model, in one class.

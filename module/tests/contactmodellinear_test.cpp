@@ -2,6 +2,8 @@
 // dashpot, its energies and its inheritance from the pieces, checked against values worked
 // out by hand and by the theory of a linear oscillator.
 
+#include "mechanicalcontact.h"
+
 #include "contact/contact.h"
 #include "contactmodel/contactmodellinear.h"
 
@@ -22,49 +24,16 @@ namespace {
 using cmodels3d::ContactModelMechanicalState;
 using kavoro3d::ContactModelLinear;
 using kavoro3d::DVect3;
+using modeltest::raisedEvents;
 
 // A contact between two pieces with properties and curvatures of their own.
-class PairContact : public kavoro3d::Contact, public kavoro3d::IContactMechanical {
-public:
-    QString getTypeName() const override { return QStringLiteral("PairContact"); }
-    kavoro::Axes3D getLocalAxes() const override { return {}; }
-    DVect3 getPosition() const override { return {}; }
-    DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
-    const kavoro::IThing* getDataOwner() const override { return this; }
-    kavoro::IThing* getDataOwner() override { return this; }
-    const void* convertToType(kavoro::TType type) const override {
-        if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
-        return Contact::convertToType(type);
-    }
-    void* convertToType(kavoro::TType type) override {
-        if (type == IContactMechanical::typeId) return static_cast<IContactMechanical*>(this);
-        return Contact::convertToType(type);
-    }
-    const kavoro::IThing* getContactThing() const override { return this; }
-    QVariant getEndProperty(int end, const QString& name) const override {
-        return (end == 1 ? end1 : end2).value(name);
-    }
-    double getEndCurvature(int end) const override { return end == 1 ? curvature1 : curvature2; }
-    double getOverlap() const override { return 0.0; }
-    DVect3 getForce() const override { return DVect3(); }
-    kavoro3d::DAVect3 getMoment() const override { return {}; }
-
-    QMap<QString, QVariant> end1, end2;
-    double curvature1 = 1.0, curvature2 = 1.0;
-};
-
-std::mutex eventsMutex;
-std::vector<std::pair<int, QVariantList>> events;
-void recordEvent(int id, const QVariantList& arguments) {
-    std::lock_guard<std::mutex> lock(eventsMutex);
-    events.emplace_back(id, arguments);
-}
+using PairContact = modeltest::MechanicalContact;
 
 class LinearModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        events.clear();
-        cmodels3d::ContactModel::setEventSink(&recordEvent);
+        modeltest::clearRaisedEvents();
+        cmodels3d::ContactModel::setEventSink(&modeltest::recordRaisedEvent);
     }
     void TearDown() override { cmodels3d::ContactModel::setEventSink(nullptr); }
 
@@ -227,20 +196,20 @@ TEST_F(LinearModel, ShearIsCappedByFrictionAndSlideChangeIsRaisedOnEachChange) {
     EXPECT_NEAR(state.force.y(), 300.0, 1e-9);
     EXPECT_NEAR(state.force.z(), 400.0, 1e-9);
     EXPECT_TRUE(m.isSliding());
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].first, 9);
-    EXPECT_EQ(events[0].second[0].value<kavoro::TPtr<kavoro::IThing>>().pointer,
+    ASSERT_EQ(raisedEvents().size(), 1u);
+    EXPECT_EQ(raisedEvents()[0].first, 9);
+    EXPECT_EQ(raisedEvents()[0].second[0].value<kavoro::TPtr<kavoro::IThing>>().pointer,
               static_cast<kavoro::IThing*>(static_cast<kavoro3d::Contact*>(&contact)));
-    EXPECT_EQ(events[0].second[1].toInt(), 0);
+    EXPECT_EQ(raisedEvents()[0].second[1].toInt(), 0);
     // Still sliding: nothing new.
     m.computeForces(state, 1.0, false);
-    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(raisedEvents().size(), 1u);
     // Back below the limit: raised with 1.
     state.relativeTranslationalIncrement = DVect3(0.0, 3.0e-4, 4.0e-4);
     m.computeForces(state, 1.0, false);
     EXPECT_FALSE(m.isSliding());
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].second[1].toInt(), 1);
+    ASSERT_EQ(raisedEvents().size(), 2u);
+    EXPECT_EQ(raisedEvents()[1].second[1].toInt(), 1);
 
     // Exactly at the limit does not slide.
     ContactModelLinear exact;
@@ -271,7 +240,7 @@ TEST_F(LinearModel, DraggedPairSlipsWithWorkOfFrictionTimesSlip) {
         largest = std::max(largest, std::fabs(state.force.y()));
     }
     EXPECT_NEAR(largest, 0.5 * 1000.0, 1e-9);
-    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(raisedEvents().size(), 1u);
     // The elastic part is fric Fn / ks; the rest slipped.
     const double slip = steps * step - 500.0 / 1.0e6;
     const double work = m.getEnergy(m.isEnergy(QStringLiteral("e_slipwork")));

@@ -1,6 +1,8 @@
 // The linear contact-bond model: bonds installed and broken by gap ranges, their strengths
 // from stresses, and the bond carrying tension and shear until it breaks.
 
+#include "mechanicalcontact.h"
+
 #include "contact/contact.h"
 #include "contactmodel/contactmodellinearcbond.h"
 
@@ -20,46 +22,18 @@ using cmodels3d::ContactModelMechanicalState;
 using kavoro3d::ContactModelLinearCBond;
 using kavoro3d::DVect2;
 using kavoro3d::DVect3;
+using modeltest::raisedValues;
 
-class BondContact : public kavoro3d::Contact, public kavoro3d::IContactMechanical {
+class BondContact : public modeltest::MechanicalContact {
 public:
-    QString getTypeName() const override { return QStringLiteral("BondContact"); }
-    kavoro::Axes3D getLocalAxes() const override { return {}; }
-    DVect3 getPosition() const override { return {}; }
-    DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
-    const kavoro::IThing* getDataOwner() const override { return this; }
-    kavoro::IThing* getDataOwner() override { return this; }
-    const void* convertToType(kavoro::TType type) const override {
-        if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
-        return Contact::convertToType(type);
-    }
-    void* convertToType(kavoro::TType type) override {
-        if (type == IContactMechanical::typeId) return static_cast<IContactMechanical*>(this);
-        return Contact::convertToType(type);
-    }
-    const kavoro::IThing* getContactThing() const override { return this; }
-    QVariant getEndProperty(int, const QString&) const override { return QVariant(); }
-    double getEndCurvature(int end) const override { return end == 1 ? curvature1 : curvature2; }
-    double getOverlap() const override { return overlap; }
-    DVect3 getForce() const override { return {}; }
-    kavoro3d::DAVect3 getMoment() const override { return {}; }
-
-    double overlap = 0.0;
-    double curvature1 = 100.0, curvature2 = 50.0;
+    BondContact() : MechanicalContact(100.0, 50.0) {}
 };
-
-std::mutex bondEventsMutex;
-std::vector<std::pair<int, int>> bondEvents; // (callback id, value)
-void recordBondEvent(int id, const QVariantList& arguments) {
-    std::lock_guard<std::mutex> lock(bondEventsMutex);
-    bondEvents.emplace_back(id, arguments.value(1).toInt());
-}
 
 class LinearCBondModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        bondEvents.clear();
-        cmodels3d::ContactModel::setEventSink(&recordBondEvent);
+        modeltest::clearRaisedEvents();
+        cmodels3d::ContactModel::setEventSink(&modeltest::recordRaisedEvent);
         model.setProperty(1, 1.0e6);
         model.setProperty(2, 1.0e6);
         model.setProperty(3, 0.5);
@@ -86,12 +60,12 @@ TEST_F(LinearCBondModel, TheBondCarriesTensionUpToItsStrength) {
     state.overlap = -99.0e-6; // -99 N
     EXPECT_TRUE(model.computeForces(state, 1.0, false));
     EXPECT_NEAR(state.force.x(), -99.0, 1e-9);
-    EXPECT_TRUE(bondEvents.empty());
+    EXPECT_TRUE(raisedValues().empty());
     state.overlap = -100.0e-6;
     EXPECT_FALSE(model.computeForces(state, 1.0, false));
     EXPECT_EQ(state.force.x(), 0.0); // unbonded in the same step
     EXPECT_EQ(model.getProperty(7).toInt(), 1);
-    EXPECT_EQ(bondEvents, (std::vector<std::pair<int, int>>{{11, 1}}));
+    EXPECT_EQ(raisedValues(), (std::vector<std::pair<int, int>>{{11, 1}}));
     EXPECT_TRUE(model.isOKToDelete());
 }
 
@@ -113,7 +87,7 @@ TEST_F(LinearCBondModel, TheBondHoldsShearWithoutSlidingUntilItsShearStrength) {
     EXPECT_EQ(model.getProperty(7).toInt(), 2);
     EXPECT_NEAR(state.force.y(), 500.0, 1e-9); // then capped by friction, and sliding
     EXPECT_TRUE(model.isSliding());
-    EXPECT_EQ(bondEvents, (std::vector<std::pair<int, int>>{{11, 2}, {22, 0}}));
+    EXPECT_EQ(raisedValues(), (std::vector<std::pair<int, int>>{{11, 2}, {22, 0}}));
 }
 
 TEST_F(LinearCBondModel, BondsAreInstalledAndBrokenByTheGapRange) {

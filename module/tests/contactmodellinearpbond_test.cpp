@@ -2,6 +2,8 @@
 // break by tensile and shear stress, the stiffness methods, the gap ranges of installing and
 // breaking, the dashpot modes and the thermal expansion of an intact bond.
 
+#include "mechanicalcontact.h"
+
 #include "contact/contact.h"
 #include "contactmodel/contactmodellinear.h"
 #include "contactmodel/contactmodellinearpbond.h"
@@ -26,32 +28,13 @@ using kavoro3d::ContactModelLinearPBond;
 using kavoro3d::DAVect3;
 using kavoro3d::DVect2;
 using kavoro3d::DVect3;
+using modeltest::raisedValues;
+using modeltest::thrownMessage;
 
-class PBondContact : public kavoro3d::Contact, public kavoro3d::IContactMechanical {
+// Radius 0.01 m at both ends.
+class PBondContact : public modeltest::MechanicalContact {
 public:
-    QString getTypeName() const override { return QStringLiteral("PBondContact"); }
-    kavoro::Axes3D getLocalAxes() const override { return {}; }
-    DVect3 getPosition() const override { return {}; }
-    DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
-    const kavoro::IThing* getDataOwner() const override { return this; }
-    kavoro::IThing* getDataOwner() override { return this; }
-    const void* convertToType(kavoro::TType type) const override {
-        if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
-        return Contact::convertToType(type);
-    }
-    void* convertToType(kavoro::TType type) override {
-        if (type == IContactMechanical::typeId) return static_cast<IContactMechanical*>(this);
-        return Contact::convertToType(type);
-    }
-    const kavoro::IThing* getContactThing() const override { return this; }
-    QVariant getEndProperty(int, const QString&) const override { return QVariant(); }
-    double getEndCurvature(int end) const override { return end == 1 ? curvature1 : curvature2; }
-    double getOverlap() const override { return overlap; }
-    DVect3 getForce() const override { return {}; }
-    DAVect3 getMoment() const override { return {}; }
-
-    double overlap = 0.0;
-    double curvature1 = 100.0, curvature2 = 100.0; // radius 0.01 m at both ends
+    PBondContact() : MechanicalContact(100.0, 100.0) {}
 };
 
 class PBondThermalContact : public kavoro3d::IContactThermal {
@@ -63,26 +46,10 @@ public:
     cmodels3d::ContactModelThermal* model = nullptr;
 };
 
-std::mutex pbondEventsMutex;
-std::vector<std::pair<int, int>> pbondEvents; // (callback id, value)
-void recordPBondEvent(int id, const QVariantList& arguments) {
-    std::lock_guard<std::mutex> lock(pbondEventsMutex);
-    pbondEvents.emplace_back(id, arguments.value(1).toInt());
-}
-
-QString pbondMessage(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const kavoro::Exception& e) {
-        return e.message();
-    }
-    return QString();
-}
-
 class LinearPBondModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        cmodels3d::ContactModel::setEventSink(&recordPBondEvent);
+        cmodels3d::ContactModel::setEventSink(&modeltest::recordRaisedEvent);
         fresh();
     }
     void TearDown() override { cmodels3d::ContactModel::setEventSink(nullptr); }
@@ -91,7 +58,7 @@ protected:
         model = std::make_unique<ContactModelLinearPBond>();
         model->setEventVal(0, 11); // bond_change
         model->setEventVal(1, 22); // slide_change
-        pbondEvents.clear();
+        modeltest::clearRaisedEvents();
         state = ContactModelMechanicalState();
         state.contact = &contact;
         state.end1[1] = contact.curvature1;
@@ -132,7 +99,7 @@ TEST_F(LinearPBondModel, ABentBondCarriesTheMomentOfItsSectionAndItsEdgeStress) 
     EXPECT_EQ(state.moment.x(), 0.0);
     EXPECT_NEAR(model->getProperty(16).value<DAVect3>().y(), -7.853982e-3, 1e-9);
     EXPECT_NEAR(state.force.x(), 0.0, 1e-12);
-    EXPECT_TRUE(pbondEvents.empty());
+    EXPECT_TRUE(raisedValues().empty());
 }
 
 TEST_F(LinearPBondModel, BendingBreaksTheBondAtTheStepItsEdgeStressReachesTheTensileStrength) {
@@ -158,7 +125,7 @@ TEST_F(LinearPBondModel, BendingBreaksTheBondAtTheStepItsEdgeStressReachesTheTen
         EXPECT_EQ(model->getProperty(16).value<DAVect3>(), DAVect3());
         EXPECT_EQ(model->getProperty(15).value<DVect3>(), DVect3());
         EXPECT_TRUE(model->isOKToDelete());
-        EXPECT_EQ(pbondEvents, (std::vector<std::pair<int, int>>{{11, 1}}));
+        EXPECT_EQ(raisedValues(), (std::vector<std::pair<int, int>>{{11, 1}}));
         model->computeForces(state, 1.0, false);
         EXPECT_EQ(state.moment, DAVect3()) << "a broken bond carries nothing";
     }
@@ -181,8 +148,8 @@ TEST_F(LinearPBondModel, ShearAndTwistBreakTheBondByTheMohrCoulombStrength) {
         state.relativeRotationalIncrement = DAVect3(c.dTwist, 0.0, 0.0);
         model->computeForces(state, 1.0, false);
         EXPECT_EQ(model->getProperty(7).toInt(), c.mode) << c.dUn << " " << c.dUs << " " << c.dTwist;
-        if (c.mode == 2) EXPECT_EQ(pbondEvents, (std::vector<std::pair<int, int>>{{11, 2}}));
-        else EXPECT_TRUE(pbondEvents.empty());
+        if (c.mode == 2) EXPECT_EQ(raisedValues(), (std::vector<std::pair<int, int>>{{11, 2}}));
+        else EXPECT_TRUE(raisedValues().empty());
     }
 }
 
@@ -223,13 +190,13 @@ TEST_F(LinearPBondModel, BondsAreInstalledOnContactsWhoseGapLiesInTheRange) {
         EXPECT_EQ(m.isBonded(), c.bonded) << c.overlap;
         EXPECT_EQ(m.getMethod(3, &contact).value(0).toInt(), c.bonded ? 3 : 0);
     }
-    EXPECT_EQ(pbondMessage([&] { model->setMethod(3, {QVariant(1)}, &contact); }),
+    EXPECT_EQ(thrownMessage([&] { model->setMethod(3, {QVariant(1)}, &contact); }),
               QStringLiteral("Argument 1 not recognized in method pb_install in contact model LinearPBond."));
-    EXPECT_EQ(pbondMessage([&] { model->setMethod(4, {QVariant(QStringLiteral("x"))}, &contact); }),
+    EXPECT_EQ(thrownMessage([&] { model->setMethod(4, {QVariant(QStringLiteral("x"))}, &contact); }),
               QStringLiteral("Argument x not recognized in method pb_break in contact model LinearPBond."));
-    EXPECT_EQ(pbondMessage([&] { model->setMethod(3, {}, &contact); }),
+    EXPECT_EQ(thrownMessage([&] { model->setMethod(3, {}, &contact); }),
               QStringLiteral("Method pb_install takes 1 argument in contact model LinearPBond."));
-    EXPECT_EQ(pbondMessage([&] { model->setMethod(4, {}, &contact); }),
+    EXPECT_EQ(thrownMessage([&] { model->setMethod(4, {}, &contact); }),
               QStringLiteral("Method pb_break takes 1 argument in contact model LinearPBond."));
     EXPECT_FALSE(model->isBonded());
 }
@@ -272,7 +239,7 @@ TEST_F(LinearPBondModel, DeformabilityMethodsDeriveStiffnessesFromTheModulusAndL
         {2, {1.0, -1.0}, "Negative parallel bond stiffness ratio not allowed in contact model LinearPBond."},
     };
     for (const Case& c : errors) {
-        EXPECT_EQ(pbondMessage([&] { model->setMethod(c.method, c.arguments, &contact); }), QString::fromLatin1(c.message));
+        EXPECT_EQ(thrownMessage([&] { model->setMethod(c.method, c.arguments, &contact); }), QString::fromLatin1(c.message));
     }
     EXPECT_DOUBLE_EQ(model->getProperty(1).toDouble(), 2.0e8) << "a refused call changes nothing";
     EXPECT_DOUBLE_EQ(model->getProperty(9).toDouble(), 5.0e9);
@@ -300,10 +267,10 @@ TEST_F(LinearPBondModel, PropertiesKeepTheirRecordsInitialValuesAndRefuseNegativ
                            "pb_ks", "pb_mcf", "pb_ten", "pb_coh", "pb_fa", nullptr, nullptr, "dp_betan", "dp_betas"};
     for (unsigned i = 1; i <= 18; ++i) {
         if (!names[i - 1]) continue;
-        EXPECT_EQ(pbondMessage([&] { model->setProperty(i, -1.0); }),
+        EXPECT_EQ(thrownMessage([&] { model->setProperty(i, -1.0); }),
                   QStringLiteral("Negative %1 not allowed.").arg(QString::fromLatin1(names[i - 1])));
     }
-    EXPECT_EQ(pbondMessage([&] { model->setProperty(19, 4); }),
+    EXPECT_EQ(thrownMessage([&] { model->setProperty(19, 4); }),
               QStringLiteral("The viscous mode dp_mode must be 0, 1, 2, or 3."));
     EXPECT_EQ(model->getProperty(9).toDouble(), 5.0);
 

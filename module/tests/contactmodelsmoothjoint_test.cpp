@@ -2,6 +2,8 @@
 // sliding down a joint under gravity, the opening and closing gap, the bond's tensile and
 // shear breaks and its take-over from a parallel bond.
 
+#include "mechanicalcontact.h"
+
 #include "contact/contact.h"
 #include "contactmodel/contactmodellinear.h"
 #include "contactmodel/contactmodellinearpbond.h"
@@ -26,70 +28,31 @@ using cmodels3d::ContactModelMechanicalState;
 using kavoro3d::ContactModelSmoothJoint;
 using kavoro3d::DAVect3;
 using kavoro3d::DVect3;
+using modeltest::raisedValues;
+using modeltest::thrownMessage;
 
-// A contact whose normal and local axes (e1 the normal) the test sets.
-class JointContact : public kavoro3d::Contact, public kavoro3d::IContactMechanical {
+// A contact whose normal and local axes (e1 the normal) the test sets; radius 0.5 m at both ends.
+class JointContact : public modeltest::MechanicalContact {
 public:
-    QString getTypeName() const override { return QStringLiteral("JointContact"); }
-    kavoro::Axes3D getLocalAxes() const override { return axes; }
-    DVect3 getPosition() const override { return {}; }
-    DVect3 getNormal() const override { return axes.e1(); }
-    const kavoro::IThing* getDataOwner() const override { return this; }
-    kavoro::IThing* getDataOwner() override { return this; }
-    const void* convertToType(kavoro::TType type) const override {
-        if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
-        return Contact::convertToType(type);
-    }
-    void* convertToType(kavoro::TType type) override {
-        if (type == IContactMechanical::typeId) return static_cast<IContactMechanical*>(this);
-        return Contact::convertToType(type);
-    }
-    const kavoro::IThing* getContactThing() const override { return this; }
-    QVariant getEndProperty(int end, const QString& name) const override {
-        return (end == 1 ? end1 : end2).value(name);
-    }
-    double getEndCurvature(int) const override { return curvature; }
-    double getOverlap() const override { return 0.0; }
-    DVect3 getForce() const override { return {}; }
-    DAVect3 getMoment() const override { return {}; }
-
-    kavoro::Axes3D axes; // the global frame: normal along x
-    QMap<QString, QVariant> end1, end2; // the pieces' properties
-    double curvature = 2.0; // radius 0.5 m at both ends
+    JointContact() : MechanicalContact(2.0, 2.0) {}
 };
-
-std::mutex jointEventsMutex;
-std::vector<std::pair<int, int>> jointEvents; // (callback id, value)
-void recordJointEvent(int id, const QVariantList& arguments) {
-    std::lock_guard<std::mutex> lock(jointEventsMutex);
-    jointEvents.emplace_back(id, arguments.value(1).toInt());
-}
-
-QString jointMessage(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const kavoro::Exception& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 class SmoothJointModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        jointEvents.clear();
-        cmodels3d::ContactModel::setEventSink(&recordJointEvent);
+        modeltest::clearRaisedEvents();
+        cmodels3d::ContactModel::setEventSink(&modeltest::recordRaisedEvent);
         model.setEventVal(0, 11); // bond_change
         model.setEventVal(1, 22); // slide_change
         state.contact = &contact;
-        state.end1[1] = state.end2[1] = contact.curvature;
+        state.end1[1] = state.end2[1] = contact.curvature1;
     }
     void TearDown() override { cmodels3d::ContactModel::setEventSink(nullptr); }
     // A joint normal to the contact (dip 90, dip direction 90: (1, 0, 0)), 1 m2 of area.
     void flatJoint(double kn, double ks, double fric) {
         model.setProperty(21, 90.0);
         model.setProperty(22, 90.0);
-        model.setProperty(9, 1.0 / std::sqrt(std::numbers::pi) * contact.curvature);
+        model.setProperty(9, 1.0 / std::sqrt(std::numbers::pi) * contact.curvature1);
         model.setProperty(1, kn);
         model.setProperty(2, ks);
         model.setProperty(3, fric);
@@ -161,7 +124,7 @@ TEST_F(SmoothJointModel, APieceOnAJointHoldsOrSlidesDownItsDipUnderGravity) {
                                   : kavoro::Axes3D({0.0, 0.0, -1.0}, {1.0, 0.0, 0.0}, {0.0, -1.0, 0.0});
         ContactModelMechanicalState s;
         s.contact = &base;
-        s.end1[1] = s.end2[1] = base.curvature;
+        s.end1[1] = s.end2[1] = base.curvature1;
         const double alpha = c.dip * std::numbers::pi / 180.0;
         m.setProperty(1, 1.0e7);
         m.setProperty(2, 1.0e7);
@@ -238,7 +201,7 @@ TEST_F(SmoothJointModel, SlidingDilatesTheJointAndRaisesSlideChangeOnEachChange)
     step(-0.01, 0.0); // fn 10
     step(0.0, 0.004); // trial shear 4 is under the limit 5
     EXPECT_FALSE(model.isSliding());
-    EXPECT_TRUE(jointEvents.empty());
+    EXPECT_TRUE(raisedValues().empty());
     step(0.0, 0.002); // trial 6: slides, dilating by (6 - 5) / ks * tan(45) * kn = 1
     EXPECT_TRUE(model.isSliding());
     EXPECT_NEAR(model.getProperty(11).toDouble(), 11.0, 1e-9);
@@ -246,7 +209,7 @@ TEST_F(SmoothJointModel, SlidingDilatesTheJointAndRaisesSlideChangeOnEachChange)
     step(0.0, 0.001); // still sliding: nothing raised
     step(0.0, -0.004); // back under the limit
     EXPECT_FALSE(model.isSliding());
-    EXPECT_EQ(jointEvents, (std::vector<std::pair<int, int>>{{22, 0}, {22, 1}}));
+    EXPECT_EQ(raisedValues(), (std::vector<std::pair<int, int>>{{22, 0}, {22, 1}}));
 }
 
 TEST_F(SmoothJointModel, ABondBreaksInTensionAtItsStrengthAndInShearAtItsCohesion) {
@@ -262,12 +225,12 @@ TEST_F(SmoothJointModel, ABondBreaksInTensionAtItsStrengthAndInShearAtItsCohesio
         {2.0, 0.3, 0.005, 0.0006, 2}, // under 5 Pa of tension the shear strength is 0.5 Pa
     };
     for (const Case& c : cases) {
-        jointEvents.clear();
+        modeltest::clearRaisedEvents();
         ContactModelSmoothJoint m;
         m.setEventVal(0, 11);
         m.setProperty(21, 90.0);
         m.setProperty(22, 90.0);
-        m.setProperty(9, contact.curvature / std::sqrt(std::numbers::pi));
+        m.setProperty(9, contact.curvature1 / std::sqrt(std::numbers::pi));
         m.setProperty(1, 1.0e3);
         m.setProperty(2, 1.0e3);
         m.setProperty(5, 3);
@@ -284,9 +247,9 @@ TEST_F(SmoothJointModel, ABondBreaksInTensionAtItsStrengthAndInShearAtItsCohesio
         EXPECT_EQ(m.getProperty(5).toInt(), c.mode) << c.dn << " " << c.ds;
         EXPECT_EQ(m.isOKToDelete(), false) << "without large strain a joint stays";
         if (c.mode == 3) {
-            EXPECT_TRUE(jointEvents.empty());
+            EXPECT_TRUE(raisedValues().empty());
         } else {
-            EXPECT_EQ(jointEvents, (std::vector<std::pair<int, int>>{{11, c.mode}}));
+            EXPECT_EQ(raisedValues(), (std::vector<std::pair<int, int>>{{11, c.mode}}));
         }
         if (c.mode == 1) {
             EXPECT_EQ(m.getProperty(11).toDouble(), 0.0);
@@ -320,7 +283,7 @@ TEST_F(SmoothJointModel, PropertiesAreCheckedAndReadOnlyOnesOnlyRestored) {
         {10, QStringLiteral("maybe"), "Large-strain flag must be a boolean."},
     };
     for (const Case& c : errors) {
-        EXPECT_EQ(jointMessage([&] { model.setProperty(c.index, c.value); }), QString::fromLatin1(c.message)) << c.index;
+        EXPECT_EQ(thrownMessage([&] { model.setProperty(c.index, c.value); }), QString::fromLatin1(c.message)) << c.index;
     }
     EXPECT_EQ(model.getProperty(9).toDouble(), 1.0);
     model.setProperty(4, -5.0);

@@ -15,6 +15,8 @@
 #include "pelmar005_64/iarchive.h"
 #include "pelmar005_64/statearchive.h"
 
+#include "modulestatefuzz.h"
+
 #include <QBuffer>
 
 namespace contactfuzz {
@@ -77,19 +79,10 @@ struct Model {
         stone.Piece::archive(a);
     }
     QByteArray save() {
-        kavoro::StateArchive a;
-        archive(a);
-        return a.bytes();
+        return modulestatefuzz::savedBy([this](kavoro::IArchive& a) { archive(a); });
     }
     void restore(const QByteArray& bytes) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        kavoro::StateArchive a(buffer);
-        archive(a);
-        a.remap();
-        archive(a);
-        a.endRemap();
+        modulestatefuzz::restoreBy(bytes, [this](kavoro::IArchive& a) { archive(a); });
     }
 
     kavoro3d::ContactModule module;

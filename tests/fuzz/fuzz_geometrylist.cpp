@@ -41,19 +41,10 @@ struct Model {
         geometry.setCurrent(fan);
     }
     QByteArray save() {
-        kavoro::StateArchive a;
-        geometry.archive(a);
-        return a.bytes();
+        return modulestatefuzz::savedBy([this](kavoro::IArchive& a) { geometry.archive(a); });
     }
     void restore(const QByteArray& bytes) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        kavoro::StateArchive a(buffer);
-        geometry.archive(a);
-        a.remap();
-        geometry.archive(a);
-        a.endRemap();
+        modulestatefuzz::restoreBy(bytes, [this](kavoro::IArchive& a) { geometry.archive(a); });
     }
 
     kavoro3d::Geometry geometry;

@@ -72,19 +72,10 @@ struct Model {
         sets.archive(a);
     }
     QByteArray save() {
-        kavoro::StateArchive a;
-        archive(a);
-        return a.bytes();
+        return modulestatefuzz::savedBy([this](kavoro::IArchive& a) { archive(a); });
     }
     void restore(const QByteArray& bytes) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        kavoro::StateArchive a(buffer);
-        archive(a);
-        a.remap();
-        archive(a);
-        a.endRemap();
+        modulestatefuzz::restoreBy(bytes, [this](kavoro::IArchive& a) { archive(a); });
     }
 
     kavoro::ValueContainer<Entry> entries;

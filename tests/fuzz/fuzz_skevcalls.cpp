@@ -16,10 +16,9 @@
 
 #include "ostrel005_64/dynamic.h"
 #include "ostrel005_64/exception.h"
-#include "pelmar005_64/ikerneloutput.h"
 #include "pelmar005_64/statearchive.h"
-#include "pelmar005_64/textodevice.h"
 
+#include "discardoutput.h"
 #include "fuzzsupport.h"
 #include "modulestatefuzz.h"
 
@@ -32,19 +31,8 @@
 
 namespace {
 
-class DiscardSink : public kavoro::IKernelOutput {
-public:
-    void information(const QString&) override {}
-    void warning(const QString&, unsigned, int, const QString&) override {}
-    void error(const QString&, int, const QString&, bool) override {}
-    void progress(int, const QString&) override {}
-    void waitNotice(bool, const QString&) override {}
-};
-
-class DiscardScreen : public kavoro::TextODevice {
-protected:
-    qint64 writeData(const char*, qint64 size) override { return size; }
-};
+using fraxofuzz::DiscardScreen;
+using fraxofuzz::DiscardSink;
 
 struct Model {
     Model() : terminal(&sink, &screen, nullptr) {

@@ -11,9 +11,8 @@
 #include "skev/skevproxy.h"
 
 #include "ostrel005_64/dynamic.h"
-#include "pelmar005_64/ikerneloutput.h"
-#include "pelmar005_64/textodevice.h"
 
+#include "discardoutput.h"
 #include "fuzzsupport.h"
 
 #include <QCoreApplication>
@@ -25,19 +24,8 @@
 
 namespace geometryfuzz {
 
-class DiscardSink : public kavoro::IKernelOutput {
-public:
-    void information(const QString&) override {}
-    void warning(const QString&, unsigned, int, const QString&) override {}
-    void error(const QString&, int, const QString&, bool) override {}
-    void progress(int, const QString&) override {}
-    void waitNotice(bool, const QString&) override {}
-};
-
-class DiscardScreen : public kavoro::TextODevice {
-protected:
-    qint64 writeData(const char*, qint64 size) override { return size; }
-};
+using fraxofuzz::DiscardScreen;
+using fraxofuzz::DiscardSink;
 
 struct Host {
     Host() : terminal(&sink, &screen, nullptr) {

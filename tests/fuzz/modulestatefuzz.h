@@ -10,6 +10,7 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/statearchive.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QtEndian>
@@ -19,6 +20,28 @@
 #include <cstring>
 
 namespace modulestatefuzz {
+
+// The bytes of a state archive that archive(a) writes.
+template <class Archive>
+QByteArray savedBy(Archive archive) {
+    kavoro::StateArchive a;
+    archive(a);
+    return a.bytes();
+}
+
+// Restores the bytes through archive(a): the records, then the remap pass that ties the
+// restored objects to each other.
+template <class Archive>
+void restoreBy(const QByteArray& bytes, Archive archive) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    kavoro::StateArchive a(buffer);
+    archive(a);
+    a.remap();
+    archive(a);
+    a.endRemap();
+}
 
 inline QByteArray stateFile(const std::uint8_t* data, std::size_t size) {
     static constexpr char kMagic[8] = {'K', 'V', 'S', 'T', 'A', 'T', 'E', '\0'};

@@ -6,6 +6,8 @@
 #include "core/noticemanager.h"
 #include "pelmar005_64/iarchive.h"
 #include "pelmar005_64/statearchive.h"
+
+#include "modulestatefuzz.h"
 #include "store/historylist.h"
 #include "store/particletracelist.h"
 #include "store/tablelist.h"
@@ -86,19 +88,10 @@ struct Model {
         tables.archive(a);
     }
     QByteArray save() {
-        kavoro::StateArchive a;
-        archive(a);
-        return a.bytes();
+        return modulestatefuzz::savedBy([this](kavoro::IArchive& a) { archive(a); });
     }
     void restore(const QByteArray& bytes) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        kavoro::StateArchive a(buffer);
-        archive(a);
-        a.remap();
-        archive(a);
-        a.endRemap();
+        modulestatefuzz::restoreBy(bytes, [this](kavoro::IArchive& a) { archive(a); });
     }
     // The values of the store's records, which the archive copies but the model's bytes
     // alone would not show were they read back wrong.

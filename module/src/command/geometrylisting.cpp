@@ -42,30 +42,28 @@ void listField(QTextStream& s, const T& value, int width) {
     s.setFieldWidth(previous);
 }
 
-void listReal(QTextStream& s, double value, int width, int precision, QTextStream::RealNumberNotation notation) {
+// What write puts out in a field of its own width with the given precision and notation;
+// the stream's settings are restored afterwards.
+template <typename Write>
+void listFormatted(QTextStream& s, int width, int precision, QTextStream::RealNumberNotation notation, Write write) {
     const int previousWidth = s.fieldWidth();
     const int previousPrecision = s.realNumberPrecision();
     const QTextStream::RealNumberNotation previousNotation = s.realNumberNotation();
     s.setFieldWidth(width);
     s.setRealNumberPrecision(precision);
     s.setRealNumberNotation(notation);
-    s << value;
+    write();
     s.setFieldWidth(previousWidth);
     s.setRealNumberPrecision(previousPrecision);
     s.setRealNumberNotation(previousNotation);
 }
 
+void listReal(QTextStream& s, double value, int width, int precision, QTextStream::RealNumberNotation notation) {
+    listFormatted(s, width, precision, notation, [&] { s << value; });
+}
+
 void listVector(QTextStream& s, const DVect& v, int width, int precision, QTextStream::RealNumberNotation notation) {
-    const int previousWidth = s.fieldWidth();
-    const int previousPrecision = s.realNumberPrecision();
-    const QTextStream::RealNumberNotation previousNotation = s.realNumberNotation();
-    s.setFieldWidth(width);
-    s.setRealNumberPrecision(precision);
-    s.setRealNumberNotation(notation);
-    GeometryCommand::writeVector3(s, v);
-    s.setFieldWidth(previousWidth);
-    s.setRealNumberPrecision(previousPrecision);
-    s.setRealNumberNotation(previousNotation);
+    listFormatted(s, width, precision, notation, [&] { GeometryCommand::writeVector3(s, v); });
 }
 
 // The column of a table: its mode (position in the table's keyword list) and the slot or
@@ -90,6 +88,17 @@ ListColumn readListColumn(Parse& parse, kavoro3d::Range& range, const QString& k
     if (column.mode == extraMode && parse.isKeyword(QStringLiteral("index"), nullptr) == IParse::Ok)
         column.index = unsigned(parse.toInt(nullptr, 1, extraLimit) - 1);
     return column;
+}
+
+// A table's heading: its two lines, the titles and their underlines, each as line(underline)
+// writes it.
+template <typename Line>
+void listHeading(Parse& parse, Line line) {
+    const kavoro::TextStream::Header header(parse);
+    for (const bool underline : {false, true}) {
+        line(underline);
+        parse << Qt::endl;
+    }
 }
 
 void groupHeading(Parse& parse, const ListColumn& column, bool underline) {
@@ -273,22 +282,18 @@ void GeometryCommand::listSetNodes(const GeomSet* set, Parse& parse) const {
     const ListColumn column = readListColumn(parse, range, QStringLiteral("information,group,extra,edges"), 2, 3,
                                              std::numeric_limits<int>::max());
     const kavoro::TextStream::Pagination page(parse, QStringLiteral("%1 Nodes").arg(set->getName()));
-    {
-        const kavoro::TextStream::Header header(parse);
-        for (const bool underline : {false, true}) {
-            if (underline)
-                parse << QStringLiteral(" ------- ") << QString(46, QLatin1Char('-')) << ' ';
-            else
-                parse << QStringLiteral("      ID ") << QStringLiteral("Position").leftJustified(46) << ' ';
-            switch (column.mode) {
-            case 2: groupHeading(parse, column, underline); break;
-            case 3: extraHeading(parse, column, underline); break;
-            case 4: parse << (underline ? QString(20, QLatin1Char('-')) : QStringLiteral("Edges")); break;
-            default: parse << (underline ? QStringLiteral("------ ------") : QStringLiteral("Groups Extras")); break;
-            }
-            parse << Qt::endl;
+    listHeading(parse, [&](bool underline) {
+        if (underline)
+            parse << QStringLiteral(" ------- ") << QString(46, QLatin1Char('-')) << ' ';
+        else
+            parse << QStringLiteral("      ID ") << QStringLiteral("Position").leftJustified(46) << ' ';
+        switch (column.mode) {
+        case 2: groupHeading(parse, column, underline); break;
+        case 3: extraHeading(parse, column, underline); break;
+        case 4: parse << (underline ? QString(20, QLatin1Char('-')) : QStringLiteral("Edges")); break;
+        default: parse << (underline ? QStringLiteral("------ ------") : QStringLiteral("Groups Extras")); break;
         }
-    }
+    });
     for (const UDNode& n : set->nodeContainer()) {
         if (!range.isIn(&n)) continue;
         listField(parse, n.getID(), 8);
@@ -313,26 +318,22 @@ void GeometryCommand::listSetEdges(const GeomSet* set, Parse& parse) const {
     const ListColumn column =
         readListColumn(parse, range, QStringLiteral("information,group,extra,polygons"), 2, 3, 128);
     const kavoro::TextStream::Pagination page(parse, QStringLiteral("%1 Edges").arg(set->getName()));
-    {
-        const kavoro::TextStream::Header header(parse);
-        for (const bool underline : {false, true}) {
-            parse << (underline ? QStringLiteral(" ------- ------- ------- ") : QStringLiteral("      ID  Node 1  Node 2 "));
-            switch (column.mode) {
-            case 2: groupHeading(parse, column, underline); break;
-            case 3: extraHeading(parse, column, underline); break;
-            case 4: parse << (underline ? QString(20, QLatin1Char('-')) : QStringLiteral("Polygons")); break;
-            default:
-                if (underline)
-                    parse << QStringLiteral("-------------- ") << QString(28, QLatin1Char('-'))
-                          << QStringLiteral(" ------ ------");
-                else
-                    parse << QStringLiteral("    Length     ") << QStringLiteral("Direction").leftJustified(28)
-                          << QStringLiteral(" Groups Extras");
-                break;
-            }
-            parse << Qt::endl;
+    listHeading(parse, [&](bool underline) {
+        parse << (underline ? QStringLiteral(" ------- ------- ------- ") : QStringLiteral("      ID  Node 1  Node 2 "));
+        switch (column.mode) {
+        case 2: groupHeading(parse, column, underline); break;
+        case 3: extraHeading(parse, column, underline); break;
+        case 4: parse << (underline ? QString(20, QLatin1Char('-')) : QStringLiteral("Polygons")); break;
+        default:
+            if (underline)
+                parse << QStringLiteral("-------------- ") << QString(28, QLatin1Char('-'))
+                      << QStringLiteral(" ------ ------");
+            else
+                parse << QStringLiteral("    Length     ") << QStringLiteral("Direction").leftJustified(28)
+                      << QStringLiteral(" Groups Extras");
+            break;
         }
-    }
+    });
     for (const UDEdge& e : set->edgeContainer()) {
         if (!range.isIn(&e)) continue;
         listField(parse, e.getID(), 8);
@@ -368,23 +369,19 @@ void GeometryCommand::listSetPolygons(const GeomSet* set, Parse& parse) const {
     const ListColumn column = readListColumn(parse, range, QStringLiteral("information,edges,nodes,group,extra"), 4,
                                              5, std::numeric_limits<int>::max());
     const kavoro::TextStream::Pagination page(parse, QStringLiteral("%1 Polys").arg(set->getName()));
-    {
-        const kavoro::TextStream::Header header(parse);
-        for (const bool underline : {false, true}) {
-            parse << (underline ? QStringLiteral(" ------- ----- ") : QStringLiteral("      ID Edges "));
-            switch (column.mode) {
-            case 2: parse << (underline ? QString(40, QLatin1Char('-')) : QStringLiteral("Edge IDs").leftJustified(40)); break;
-            case 3: parse << (underline ? QString(40, QLatin1Char('-')) : QStringLiteral("Node IDs").leftJustified(40)); break;
-            case 4: groupHeading(parse, column, underline); break;
-            case 5: extraHeading(parse, column, underline); break;
-            default:
-                parse << (underline ? QStringLiteral("-------------- ---------------------------- ------ ------")
-                                    : QStringLiteral("      Area               Normal             Groups Extras"));
-                break;
-            }
-            parse << Qt::endl;
+    listHeading(parse, [&](bool underline) {
+        parse << (underline ? QStringLiteral(" ------- ----- ") : QStringLiteral("      ID Edges "));
+        switch (column.mode) {
+        case 2: parse << (underline ? QString(40, QLatin1Char('-')) : QStringLiteral("Edge IDs").leftJustified(40)); break;
+        case 3: parse << (underline ? QString(40, QLatin1Char('-')) : QStringLiteral("Node IDs").leftJustified(40)); break;
+        case 4: groupHeading(parse, column, underline); break;
+        case 5: extraHeading(parse, column, underline); break;
+        default:
+            parse << (underline ? QStringLiteral("-------------- ---------------------------- ------ ------")
+                                : QStringLiteral("      Area               Normal             Groups Extras"));
+            break;
         }
-    }
+    });
     for (const UDPoly& p : set->polyContainer()) {
         if (!range.isIn(&p)) continue;
         listField(parse, p.getID(), 8);

@@ -99,6 +99,33 @@ bool cmatIndex(Parse& parse, unsigned& index) {
     return parse.isUInt(&index, nullptr, 0, cmatIndexMax) == IParse::Ok;
 }
 
+// The words a slot line and the default line share: "model", "property", "method",
+// "inheritance" and "detectiondistance", read into the line's model, settings and distance.
+struct CmatLine {
+    explicit CmatLine(ContactModelList& models)
+        : list(models), modelNames(models.allModels()), propertyNames(models.allProperties(QString(), true)),
+          methodNames(models.allMethods()) {}
+    // Reads the arguments of the keyword word; false, and nothing read, for any other word.
+    bool read(const QString& word, Parse& parse) {
+        if (word == QLatin1String("model")) model = cmatMatched(parse, modelNames);
+        else if (word == QLatin1String("property")) cmatReadProperties(parse, propertyNames, settings);
+        else if (word == QLatin1String("method")) cmatReadMethods(parse, list, methodNames, settings);
+        else if (word == QLatin1String("inheritance")) cmatReadInheritance(parse, propertyNames, settings);
+        else if (word == QLatin1String("detectiondistance"))
+            distance = parse.toDouble(nullptr, 0.0, std::numeric_limits<double>::max());
+        else return false;
+        return true;
+    }
+
+    ContactModelList& list;
+    const QStringList modelNames;
+    const QStringList propertyNames;
+    const QStringList methodNames;
+    QString model;
+    CmatSettings settings;
+    double distance = -1.0;
+};
+
 } // namespace
 
 CMATCommand* CMATCommand::global_ = nullptr;
@@ -165,40 +192,17 @@ void CMATCommand::addOrModifyEntryCommand(ContactModelList* list, Parse& parse, 
     CMAT& cmat = list->cmat();
     Range range(nullptr);
     bool rangeGiven = false;
-    QString modelName;
-    CmatSettings settings;
-    double distance = -1.0;
-    const QStringList modelNames = list->allModels();
-    const QStringList propertyNames = list->allProperties(QString(), true);
-    const QStringList methodNames = list->allMethods();
+    CmatLine line(*list);
+    const QString keywords = QStringLiteral("model,property,method,range,inheritance,detectiondistance");
     unsigned which = 0;
-    while (parse.isKeyword(QStringLiteral("model,property,method,range,inheritance,detectiondistance"), &which,
-                           nullptr) == IParse::Ok) {
-        switch (which) {
-        case 1:
-            modelName = cmatMatched(parse, modelNames);
-            break;
-        case 2:
-            cmatReadProperties(parse, propertyNames, settings);
-            break;
-        case 3:
-            cmatReadMethods(parse, *list, methodNames, settings);
-            break;
-        case 4:
-            RangeListNamed::instance()->parse(&range, parse, QString(), nullptr);
-            rangeGiven = true;
-            break;
-        case 5:
-            cmatReadInheritance(parse, propertyNames, settings);
-            break;
-        case 6:
-            distance = parse.toDouble(nullptr, 0.0, std::numeric_limits<double>::max());
-            break;
-        }
+    while (parse.isKeyword(keywords, &which, nullptr) == IParse::Ok) {
+        if (line.read(keywords.section(QLatin1Char(','), int(which) - 1, int(which) - 1), parse)) continue;
+        RangeListNamed::instance()->parse(&range, parse, QString(), nullptr); // "range"
+        rangeGiven = true;
     }
     cmatNoMore(parse);
-    cmat.addOrModifyEntry(index, &range, modelName, settings.properties, settings.methods, settings.inheritance,
-                          rangeGiven, insert, distance);
+    cmat.addOrModifyEntry(index, &range, line.model, line.settings.properties, line.settings.methods,
+                          line.settings.inheritance, rangeGiven, insert, line.distance);
 }
 
 void CMATCommand::removeCommand(ContactModelList* list, Parse& parse) {
@@ -247,41 +251,18 @@ void CMATCommand::listCommand(ContactModelList* list, Parse& parse) {
 void CMATCommand::modifyDefaultCommand(ContactModelList* list, Parse& parse) {
     CMAT& cmat = list->cmat();
     QString type;
-    QString model;
-    CmatSettings settings;
-    double distance = -1.0;
-    const QStringList modelNames = list->allModels();
-    const QStringList propertyNames = list->allProperties(QString(), true);
-    const QStringList methodNames = list->allMethods();
+    CmatLine line(*list);
+    const QString keywords = QStringLiteral("type,model,property,method,inheritance,detectiondistance");
     unsigned which = 0;
-    while (parse.isKeyword(QStringLiteral("type,model,property,method,inheritance,detectiondistance"), &which,
-                           nullptr) == IParse::Ok) {
-        switch (which) {
-        case 1: {
-            QString text;
-            parse.checkError(parse.isString(&text, nullptr), nullptr);
-            type = text;
-            break;
-        }
-        case 2:
-            model = cmatMatched(parse, modelNames);
-            break;
-        case 3:
-            cmatReadProperties(parse, propertyNames, settings);
-            break;
-        case 4:
-            cmatReadMethods(parse, *list, methodNames, settings);
-            break;
-        case 5:
-            cmatReadInheritance(parse, propertyNames, settings);
-            break;
-        case 6:
-            distance = parse.toDouble(nullptr, 0.0, std::numeric_limits<double>::max());
-            break;
-        }
+    while (parse.isKeyword(keywords, &which, nullptr) == IParse::Ok) {
+        if (line.read(keywords.section(QLatin1Char(','), int(which) - 1, int(which) - 1), parse)) continue;
+        QString text; // "type"
+        parse.checkError(parse.isString(&text, nullptr), nullptr);
+        type = text;
     }
     cmatNoMore(parse);
-    cmat.modifyDefault(type, model, settings.properties, settings.methods, settings.inheritance, distance, &parse);
+    cmat.modifyDefault(type, line.model, line.settings.properties, line.settings.methods, line.settings.inheritance,
+                       line.distance, &parse);
 }
 
 } // namespace kavoro3d

@@ -9,12 +9,6 @@
 
 namespace kavoro3d {
 
-using linearfamily::dampingFactor;
-using linearfamily::isZero;
-using linearfamily::minimumRule;
-using linearfamily::seriesRule;
-using linearfamily::toDVect3;
-
 ContactModelLinear::ContactModelLinear() = default;
 ContactModelLinear::~ContactModelLinear() = default;
 
@@ -23,116 +17,19 @@ QString ContactModelLinear::getProperties() const {
 }
 
 QVariant ContactModelLinear::getProperty(unsigned i, const IContact*) const {
-    const Dashpot none;
-    const Dashpot& dp = dpProps_ ? *dpProps_ : none;
-    switch (i) {
-    case 1: return kn_;
-    case 2: return ks_;
-    case 3: return fric_;
-    case 4: return QVariant::fromValue(lin_F_);
-    case 5: return lin_S_;
-    case 6: return lin_inc_;
-    case 7: return dp.betan;
-    case 8: return dp.betas;
-    case 9: return dp.mode;
-    case 10: return QVariant::fromValue(dp.force);
-    default: return QVariant();
-    }
+    return i <= 6 ? linearProperty(i) : dashpotProperty(i - 7);
 }
 
 bool ContactModelLinear::isPropertyGlobal(unsigned i) const { return i != 4 && i != 10; }
 
-ContactModelLinear::Dashpot& ContactModelLinear::dashpot() {
-    if (!dpProps_) dpProps_ = std::make_unique<Dashpot>();
-    return *dpProps_;
-}
-
 bool ContactModelLinear::setProperty(unsigned i, const QVariant& value, IContact*) {
-    switch (i) {
-    case 1: {
-        const double v = value.toDouble();
-        if (v < 0.0) throw kavoro::Exception(QStringLiteral("Negative kn not allowed."));
-        kn_ = v;
-        return true;
-    }
-    case 2: {
-        const double v = value.toDouble();
-        if (v < 0.0) throw kavoro::Exception(QStringLiteral("Negative ks not allowed."));
-        ks_ = v;
-        return true;
-    }
-    case 3: {
-        const double v = value.toDouble();
-        if (v < 0.0) throw kavoro::Exception(QStringLiteral("Negative fric not allowed."));
-        fric_ = v;
-        return false;
-    }
-    case 4: {
-        bool ok = false;
-        lin_F_ = toDVect3(value, &ok);
-        return false;
-    }
-    case 5: return false; // the sliding state is the law's own
-    case 6: lin_inc_ = value.toBool(); return false;
-    case 7:
-    case 8: {
-        const double v = value.toDouble();
-        if (v < 0.0)
-            throw kavoro::Exception(i == 7 ? QStringLiteral("Negative dp_betan not allowed.")
-                                           : QStringLiteral("Negative dp_betas not allowed."));
-        if (v == 0.0 && !dpProps_) return false;
-        (i == 7 ? dashpot().betan : dashpot().betas) = v;
-        return true;
-    }
-    case 9: {
-        const int v = value.toInt();
-        if (v == 0 && !dpProps_) return false;
-        if (v < 0 || v > 3) throw kavoro::Exception(QStringLiteral("The viscous mode dp_mode must be 0, 1, 2, or 3."));
-        dashpot().mode = v;
-        return false;
-    }
-    case 10: {
-        bool ok = false;
-        const DVect3 v = toDVect3(value, &ok);
-        if (isZero(v) && !dpProps_) return false;
-        dashpot().force = v;
-        return false;
-    }
-    default: return false;
-    }
-}
-
-void ContactModelLinear::setInheriting(unsigned i, bool inheriting) {
-    if (i >= 32) return;
-    if (inheriting) inheritanceField_ |= (1u << i);
-    else inheritanceField_ &= ~(1u << i);
+    return i <= 6 ? setLinearProperty(i, value) : setDashpotProperty(i - 7, value);
 }
 
 void ContactModelLinear::restoreProperty(unsigned i, const QVariant& value, int) {
     if (value.isNull()) return;
-    switch (i) {
-    case 1: kn_ = value.toDouble(); break;
-    case 2: ks_ = value.toDouble(); break;
-    case 3: fric_ = value.toDouble(); break;
-    case 4: lin_F_ = value.value<DVect3>(); break;
-    case 5: lin_S_ = value.toBool(); break;
-    case 6: lin_inc_ = value.toBool(); break;
-    case 7:
-        if (value.toDouble() != 0.0 || dpProps_) dashpot().betan = value.toDouble();
-        break;
-    case 8:
-        if (value.toDouble() != 0.0 || dpProps_) dashpot().betas = value.toDouble();
-        break;
-    case 9:
-        if (value.toInt() != 0 || dpProps_) dashpot().mode = value.toInt();
-        break;
-    case 10: {
-        const DVect3 v = value.value<DVect3>();
-        if (!isZero(v) || dpProps_) dashpot().force = v;
-        break;
-    }
-    default: break;
-    }
+    if (i <= 6) restoreLinearProperty(i, value);
+    else restoreDashpotProperty(i - 7, value);
 }
 
 QString ContactModelLinear::getMethodArguments(unsigned i) const {
@@ -140,55 +37,20 @@ QString ContactModelLinear::getMethodArguments(unsigned i) const {
 }
 
 QVector<QVariant> ContactModelLinear::getMethod(unsigned i, const IContact* contact) const {
-    if (i != 1 || !contact || !contact->mechanical()) return {};
-    const IContactMechanical* m = contact->mechanical();
-    const double length = 1.0 / m->getEndCurvature(1) + 1.0 / m->getEndCurvature(2);
-    return {QVariant(kn_ / length), QVariant(ks_ == 0.0 ? 0.0 : kn_ / ks_)};
+    double length = 0.0;
+    if (i != 1 || !contactLength(contact, &length)) return {};
+    return deformability(length);
 }
 
 bool ContactModelLinear::setMethod(unsigned i, const QVector<QVariant>& arguments, IContact* contact) {
     if (i != 1) return false;
-    const QString name = getName();
-    if (arguments.size() < 2)
-        throw kavoro::Exception(QStringLiteral("Method deformability takes 2 arguments in contact model %1."), name);
-    const double ec = arguments[0].toDouble();
-    const double kratio = arguments[1].toDouble();
-    if (ec < 0.0) throw kavoro::Exception(QStringLiteral("Negative ec not allowed in contact model %1."), name);
-    if (kratio < 0.0)
-        throw kavoro::Exception(QStringLiteral("Negative stiffness ratio not allowed in contact model %1."), name);
+    double ec = 0.0, kratio = 0.0;
+    readDeformability(arguments, getName(), &ec, &kratio);
     // Without a contact there is no length to scale the modulus by: nothing changes.
-    if (!contact || !contact->mechanical()) return false;
-    const IContactMechanical* m = contact->mechanical();
-    const double length = 1.0 / m->getEndCurvature(1) + 1.0 / m->getEndCurvature(2);
-    kn_ = ec * length;
-    ks_ = kratio == 0.0 ? 0.0 : kn_ / kratio;
-    setInheriting(1, false);
-    setInheriting(2, false);
+    double length = 0.0;
+    if (!contactLength(contact, &length)) return false;
+    applyDeformability(ec, kratio, length);
     return true;
-}
-
-double ContactModelLinear::getEnergy(unsigned i) const {
-    if (!energies_) return 0.0;
-    switch (i) {
-    case 1: return energies_->strain;
-    case 2: return energies_->slip;
-    case 3: return energies_->damp;
-    default: return 0.0;
-    }
-}
-
-void ContactModelLinear::setEnergy(unsigned i, double value) {
-    if (!energies_) return;
-    switch (i) {
-    case 1: energies_->strain = value; break;
-    case 2: energies_->slip = value; break;
-    case 3: energies_->damp = value; break;
-    default: break;
-    }
-}
-
-void ContactModelLinear::activateEnergy() {
-    if (!energies_) energies_ = std::make_unique<Energies>();
 }
 
 void ContactModelLinear::copyFrom(const IContactModel* other) {
@@ -249,45 +111,8 @@ void ContactModelLinear::takeOverState(IContactModelMechanical* old, const kavor
     }
 }
 
-bool ContactModelLinear::inheritProperty(unsigned i, const IContactMechanical* contact) {
-    static const char* const names[] = {nullptr, "kn", "ks", "fric"};
-    if (i < 1 || i > 3 || !isInheriting(i) || !contact) return false;
-    const QString name = QString::fromLatin1(names[i]);
-    const QVariant a = contact->getEndProperty(1, name);
-    const QVariant b = contact->getEndProperty(2, name);
-    if (!a.isValid() || !b.isValid()) return false;
-    double* field = i == 1 ? &kn_ : i == 2 ? &ks_ : &fric_;
-    const double before = *field;
-    if (i == 3) *field = minimumRule(a.toDouble(), b.toDouble());
-    else seriesRule(a.toDouble(), b.toDouble(), field);
-    return *field != before;
-}
-
-bool ContactModelLinear::updateInheritedProperty(const QString& name, const IContactMechanical* contact) {
-    const unsigned i = cmodels3d::indexInList(getProperties(), name, Qt::CaseInsensitive);
-    if (i < 1 || i > 3) return false;
-    const bool changed = inheritProperty(i, contact);
-    return changed && i != 3;
-}
-
-void ContactModelLinear::updateEffectiveStiffness() {
-    if (!dpProps_) {
-        effectiveKn_ = kn_;
-        effectiveKs_ = ks_;
-        return;
-    }
-    const double fn = dampingFactor(dpProps_->betan);
-    const double fs = dampingFactor(dpProps_->betas);
-    effectiveKn_ = kn_ / (fn * fn);
-    effectiveKs_ = ks_ / (fs * fs);
-}
-
 bool ContactModelLinear::prepare(cmodels3d::ContactModelMechanicalState& state, double, bool energies) {
-    if (energies) activateEnergy();
-    if (inheritanceField_ & 14u) {
-        for (unsigned i = 1; i <= 3; ++i) inheritProperty(i, state.contact);
-    }
-    updateEffectiveStiffness();
+    prepareLinear(state, energies);
     return isActive(state);
 }
 
@@ -299,54 +124,14 @@ bool ContactModelLinear::computeForces(cmodels3d::ContactModelMechanicalState& s
 
     double fn = lin_inc_ ? lin_F_.x() - kn_ * du.x() : kn_ * state.overlap;
     fn = std::max(fn, 0.0);
-
     double f1 = f1Old - ks_ * du.y();
     double f2 = f2Old - ks_ * du.z();
-    const double shear = std::sqrt(f1 * f1 + f2 * f2);
-    const double limit = fric_ * fn;
-    const kavoro::IThing* thing = nullptr;
-    if (shear > limit) {
-        const double scale = limit / shear;
-        f1 *= scale;
-        f2 *= scale;
-        if (!lin_S_) {
-            if (state.contact) thing = state.contact->getContactThing();
-            raiseEvent(0, thing, {0});
-        }
-        lin_S_ = true;
-    } else if (lin_S_) {
-        if (state.contact) thing = state.contact->getContactThing();
-        raiseEvent(0, thing, {1});
-        lin_S_ = false;
-    }
+    limitShear(fn, f1, f2, 0, state);
 
     lin_F_ = DVect3(fn, f1, f2);
     state.force = lin_F_;
-
-    if (dpProps_) {
-        Dashpot& dp = *dpProps_;
-        const double cn = 2.0 * dp.betan * std::sqrt(state.inertialMass * kn_);
-        const double cs = 2.0 * dp.betas * std::sqrt(state.inertialMass * ks_);
-        dp.force = DVect3(-cn * du.x() / timestep, -cs * du.y() / timestep, -cs * du.z() / timestep);
-        if ((dp.mode == 1 || dp.mode == 3) && fn + dp.force.x() < 0.0) dp.force.x() = -fn;
-        if (lin_S_ && (dp.mode == 2 || dp.mode == 3)) {
-            dp.force.y() = 0.0;
-            dp.force.z() = 0.0;
-        }
-        state.force += dp.force;
-    }
-
-    if (energies && energies_) {
-        Energies& e = *energies_;
-        e.strain = kn_ != 0.0 ? 0.5 * fn * fn / kn_ : 0.0;
-        if (ks_ != 0.0) {
-            e.strain += 0.5 * (f1 * f1 + f2 * f2) / ks_;
-            if (lin_S_)
-                e.slip += 0.5 * ((f1 + f1Old) * ((f1 - f1Old) / ks_ + du.y()) +
-                                 (f2 + f2Old) * ((f2 - f2Old) / ks_ + du.z()));
-        }
-        if (dpProps_) e.damp += du.dot(dpProps_->force);
-    }
+    if (dpProps_) addDashpotForce(state, fn, timestep, true);
+    if (energies && energies_) accumulateEnergies(fn, f1, f2, f1Old, f2Old, du);
 
     state.moment = DAVect3();
     return isActive(state);

@@ -11,8 +11,6 @@
 
 namespace kavoro3d {
 
-using linearfamily::dampingFactor;
-using linearfamily::inheritFromEnds;
 using linearfamily::isZero;
 using linearfamily::toDVect3;
 
@@ -47,17 +45,9 @@ QString ContactModelLinearPBond::getProperties() const {
 }
 
 QVariant ContactModelLinearPBond::getProperty(unsigned i, const IContact*) const {
-    const linearfamily::Dashpot noDashpot;
-    const linearfamily::Dashpot& dp = dpProps_ ? *dpProps_ : noDashpot;
     const Bond noBond;
     const Bond& pb = pbProps_ ? *pbProps_ : noBond;
     switch (i) {
-    case 1: return kn_;
-    case 2: return ks_;
-    case 3: return fric_;
-    case 4: return QVariant::fromValue(lin_F_);
-    case 5: return lin_S_;
-    case 6: return lin_inc_;
     case 7: return pb.bmode;
     case 8: return pb.rmul;
     case 9: return pb.kn;
@@ -68,17 +58,8 @@ QVariant ContactModelLinearPBond::getProperty(unsigned i, const IContact*) const
     case 14: return pb.fa;
     case 15: return QVariant::fromValue(pb.force);
     case 16: return QVariant::fromValue(pb.moment);
-    case 17: return dp.betan;
-    case 18: return dp.betas;
-    case 19: return dp.mode;
-    case 20: return QVariant::fromValue(dp.force);
-    default: return QVariant();
+    default: return i <= 6 ? linearProperty(i) : dashpotProperty(i - 17);
     }
-}
-
-linearfamily::Dashpot& ContactModelLinearPBond::dashpot() {
-    if (!dpProps_) dpProps_ = std::make_unique<linearfamily::Dashpot>();
-    return *dpProps_;
 }
 
 ContactModelLinearPBond::Bond& ContactModelLinearPBond::bond() {
@@ -88,16 +69,7 @@ ContactModelLinearPBond::Bond& ContactModelLinearPBond::bond() {
 
 bool ContactModelLinearPBond::setProperty(unsigned i, const QVariant& value, IContact*) {
     switch (i) {
-    case 1: kn_ = pbondNonNegative(value, "Negative kn not allowed."); return true;
-    case 2: ks_ = pbondNonNegative(value, "Negative ks not allowed."); return true;
-    case 3: fric_ = pbondNonNegative(value, "Negative fric not allowed."); return false;
-    case 4: {
-        bool ok = false;
-        lin_F_ = toDVect3(value, &ok);
-        return false;
-    }
     case 5: lin_S_ = value.toBool(); return false;
-    case 6: lin_inc_ = value.toBool(); return false;
     case 7: return false; // the bond's state belongs to the methods and the law
     case 8:
     case 9:
@@ -122,39 +94,12 @@ bool ContactModelLinearPBond::setProperty(unsigned i, const QVariant& value, ICo
     case 16: {
         bool ok = false;
         const DVect3 v = toDVect3(value, &ok);
-        if (!pbProps_ && std::fabs(v.x()) + std::fabs(v.y()) + std::fabs(v.z()) == 0.0) return false;
+        if (!pbProps_ && isZero(v)) return false;
         (i == 15 ? bond().force : bond().moment) = v;
         return false;
     }
-    case 17:
-    case 18: {
-        const double v = pbondNonNegative(value, i == 17 ? "Negative dp_betan not allowed." : "Negative dp_betas not allowed.");
-        if (v == 0.0 && !dpProps_) return false;
-        (i == 17 ? dashpot().betan : dashpot().betas) = v;
-        return true;
+    default: return i <= 6 ? setLinearProperty(i, value) : setDashpotProperty(i - 17, value);
     }
-    case 19: {
-        const int v = value.toInt();
-        if (v == 0 && !dpProps_) return false;
-        if (v < 0 || v > 3) throw kavoro::Exception(QStringLiteral("The viscous mode dp_mode must be 0, 1, 2, or 3."));
-        dashpot().mode = v;
-        return false;
-    }
-    case 20: {
-        bool ok = false;
-        const DVect3 v = toDVect3(value, &ok);
-        if (!dpProps_ && std::fabs(v.x()) + std::fabs(v.y()) + std::fabs(v.z()) == 0.0) return false;
-        dashpot().force = v;
-        return false;
-    }
-    default: return false;
-    }
-}
-
-void ContactModelLinearPBond::setInheriting(unsigned i, bool inheriting) {
-    if (i >= 32) return;
-    if (inheriting) inheritanceField_ |= (1u << i);
-    else inheritanceField_ &= ~(1u << i);
 }
 
 void ContactModelLinearPBond::restoreProperty(unsigned i, const QVariant& value, int) {
@@ -169,16 +114,6 @@ void ContactModelLinearPBond::restoreProperty(unsigned i, const QVariant& value,
         if (hasRecord || !isZero(v)) make() = v;
     };
     switch (i) {
-    case 1: kn_ = value.toDouble(); break;
-    case 2: ks_ = value.toDouble(); break;
-    case 3: fric_ = value.toDouble(); break;
-    case 4: {
-        bool ok = false;
-        lin_F_ = toDVect3(value, &ok);
-        break;
-    }
-    case 5: lin_S_ = value.toBool(); break;
-    case 6: lin_inc_ = value.toBool(); break;
     case 7:
         if (pbProps_ || value.toInt() != 0) bond().bmode = value.toInt();
         break;
@@ -191,17 +126,10 @@ void ContactModelLinearPBond::restoreProperty(unsigned i, const QVariant& value,
     case 14: scalar(0.0, &Bond::fa); break;
     case 15: vector(pbProps_ != nullptr, [&]() -> DVect3& { return bond().force; }); break;
     case 16: vector(pbProps_ != nullptr, [&]() -> DVect3& { return bond().moment; }); break;
-    case 17:
-        if (dpProps_ || value.toDouble() != 0.0) dashpot().betan = value.toDouble();
+    default:
+        if (i <= 6) restoreLinearProperty(i, value);
+        else restoreDashpotProperty(i - 17, value);
         break;
-    case 18:
-        if (dpProps_ || value.toDouble() != 0.0) dashpot().betas = value.toDouble();
-        break;
-    case 19:
-        if (dpProps_ || value.toInt() != 0) dashpot().mode = value.toInt();
-        break;
-    case 20: vector(dpProps_ != nullptr, [&]() -> DVect3& { return dashpot().force; }); break;
-    default: break;
     }
 }
 
@@ -220,7 +148,7 @@ QVector<QVariant> ContactModelLinearPBond::getMethod(unsigned i, const IContact*
     switch (i) {
     case 1:
         if (!pbondContactLength(contact, &length)) return {};
-        return {QVariant(kn_ / length), QVariant(ks_ == 0.0 ? 0.0 : kn_ / ks_)};
+        return deformability(length);
     case 2:
         if (!pbProps_) return {QVariant(0.0), QVariant(0.0)};
         if (!pbondContactLength(contact, &length)) return {};
@@ -258,21 +186,20 @@ bool ContactModelLinearPBond::setMethod(unsigned i, const QVector<QVariant>& arg
     case 1:
     case 2: {
         const bool bondMethod = i == 2;
-        if (arguments.size() < 2)
-            throw kavoro::Exception(bondMethod ? QStringLiteral("Method pb_deformability takes 2 arguments in contact model %1.")
-                                               : QStringLiteral("Method deformability takes 2 arguments in contact model %1."),
-                                    name);
-        const double ec = arguments[0].toDouble();
-        if (ec < 0.0)
-            throw kavoro::Exception(bondMethod ? QStringLiteral("Negative pb_ec not allowed in contact model %1.")
-                                               : QStringLiteral("Negative ec not allowed in contact model %1."),
-                                    name);
-        const double kratio = arguments[1].toDouble();
-        if (kratio < 0.0)
-            throw kavoro::Exception(
-                bondMethod ? QStringLiteral("Negative parallel bond stiffness ratio not allowed in contact model %1.")
-                           : QStringLiteral("Negative stiffness ratio not allowed in contact model %1."),
-                name);
+        double ec = 0.0, kratio = 0.0;
+        if (!bondMethod) {
+            readDeformability(arguments, name, &ec, &kratio);
+        } else {
+            if (arguments.size() < 2)
+                throw kavoro::Exception(QStringLiteral("Method pb_deformability takes 2 arguments in contact model %1."),
+                                        name);
+            ec = arguments[0].toDouble();
+            if (ec < 0.0) throw kavoro::Exception(QStringLiteral("Negative pb_ec not allowed in contact model %1."), name);
+            kratio = arguments[1].toDouble();
+            if (kratio < 0.0)
+                throw kavoro::Exception(
+                    QStringLiteral("Negative parallel bond stiffness ratio not allowed in contact model %1."), name);
+        }
         double length = 0.0;
         if (!pbondContactLength(contact, &length)) return false;
         if (bondMethod) {
@@ -280,10 +207,7 @@ bool ContactModelLinearPBond::setMethod(unsigned i, const QVector<QVariant>& arg
             pb.kn = ec / length;
             pb.ks = kratio == 0.0 ? 0.0 : pb.kn / kratio;
         } else {
-            kn_ = ec * length;
-            ks_ = kratio == 0.0 ? 0.0 : kn_ / kratio;
-            setInheriting(1, false);
-            setInheriting(2, false);
+            applyDeformability(ec, kratio, length);
         }
         return true;
     }
@@ -302,40 +226,11 @@ bool ContactModelLinearPBond::setMethod(unsigned i, const QVector<QVariant>& arg
     }
 }
 
-double ContactModelLinearPBond::getEnergy(unsigned i) const {
-    if (!energies_) return 0.0;
-    switch (i) {
-    case 1: return energies_->strain;
-    case 2: return energies_->slip;
-    case 3: return energies_->damp;
-    default: return 0.0;
-    }
-}
-
-void ContactModelLinearPBond::setEnergy(unsigned i, double value) {
-    if (!energies_) return;
-    if (i == 1) energies_->strain = value;
-    else if (i == 2) energies_->slip = value;
-    else if (i == 3) energies_->damp = value;
-}
-
-void ContactModelLinearPBond::activateEnergy() {
-    if (!energies_) energies_ = std::make_unique<linearfamily::Energies>();
-}
-
 void ContactModelLinearPBond::copyFrom(const IContactModel* other) {
     if (!other || !other->getName().contains(QStringLiteral("linearpbond"), Qt::CaseInsensitive) || isBonded()) return;
     const auto* from = dynamic_cast<const ContactModelLinearPBond*>(other);
     if (!from) return;
-    kn_ = from->kn_;
-    ks_ = from->ks_;
-    fric_ = from->fric_;
-    if (from->dpProps_) {
-        linearfamily::Dashpot& dp = dashpot();
-        dp.betan = from->dpProps_->betan;
-        dp.betas = from->dpProps_->betas;
-        dp.mode = from->dpProps_->mode;
-    }
+    copyLinearFrom(*from);
     if (from->pbProps_) {
         Bond& pb = bond();
         pb.rmul = from->pbProps_->rmul;
@@ -351,34 +246,7 @@ void ContactModelLinearPBond::takeOverState(IContactModelMechanical* old, const 
     if (!old || isBonded()) return;
     auto* from = dynamic_cast<ContactModelLinearPBond*>(old->getContactModel());
     if (!from || !from->getName().contains(QStringLiteral("linearpbond"), Qt::CaseInsensitive)) return;
-    double cosPhi = 1.0, sinPhi = 0.0;
-    linearfamily::shearTurn(oldAxes, newAxes, &cosPhi, &sinPhi);
-    linearfamily::addTurnedShear(from->lin_F_, cosPhi, sinPhi, lin_F_);
-    from->lin_F_ = DVect3();
-    if (dpProps_ && from->dpProps_) {
-        dpProps_->force.x() += from->dpProps_->force.x();
-        linearfamily::addTurnedShear(from->dpProps_->force, cosPhi, sinPhi, dpProps_->force);
-        from->dpProps_->force = DVect3();
-    }
-    if (from->energies_) {
-        activateEnergy();
-        *energies_ = *from->energies_;
-    }
-}
-
-bool ContactModelLinearPBond::inheritProperty(unsigned i, const IContactMechanical* contact) {
-    static const QString names[] = {QString(), QStringLiteral("kn"), QStringLiteral("ks"), QStringLiteral("fric")};
-    if (i < 1 || i > 3 || !isInheriting(i)) return false;
-    double* field = i == 1 ? &kn_ : i == 2 ? &ks_ : &fric_;
-    const double before = *field;
-    inheritFromEnds(contact, names[i], i != 3, field);
-    return *field != before;
-}
-
-bool ContactModelLinearPBond::updateInheritedProperty(const QString& name, const IContactMechanical* contact) {
-    const unsigned i = cmodels3d::indexInList(getProperties(), name, Qt::CaseInsensitive);
-    if (i < 1 || i > 3) return false;
-    return inheritProperty(i, contact) && i != 3;
+    takeOverLinearState(*from, oldAxes, newAxes);
 }
 
 ContactModelLinearPBond::Section ContactModelLinearPBond::sectionOf(const Bond& pb,
@@ -414,17 +282,7 @@ ContactModelLinearPBond::Section ContactModelLinearPBond::updateBondStiffness(
 }
 
 bool ContactModelLinearPBond::prepare(cmodels3d::ContactModelMechanicalState& state, double, bool energies) {
-    if (energies) activateEnergy();
-    for (unsigned i = 1; i <= 3; ++i) inheritProperty(i, state.contact);
-    if (!dpProps_) {
-        effectiveKn_ = kn_;
-        effectiveKs_ = ks_;
-    } else {
-        const double fn = dampingFactor(dpProps_->betan);
-        const double fs = dampingFactor(dpProps_->betas);
-        effectiveKn_ = kn_ / (fn * fn);
-        effectiveKs_ = ks_ / (fs * fs);
-    }
+    prepareLinear(state, energies);
     if (pbProps_) updateBondStiffness(state);
     return isActive(state);
 }
@@ -441,18 +299,7 @@ bool ContactModelLinearPBond::computeForces(cmodels3d::ContactModelMechanicalSta
     const double fn = std::max(0.0, lin_inc_ ? lin_F_.x() - kn_ * du.x() : kn_ * state.overlap);
     double f1 = f1Old - ks_ * du.y();
     double f2 = f2Old - ks_ * du.z();
-    const double limit = fric_ * fn;
-    const double trial = std::sqrt(f1 * f1 + f2 * f2);
-    if (trial > limit) {
-        const double scale = limit / trial;
-        f1 *= scale;
-        f2 *= scale;
-        if (!lin_S_) raiseEvent(1, thing, {0});
-        lin_S_ = true;
-    } else if (lin_S_) {
-        raiseEvent(1, thing, {1});
-        lin_S_ = false;
-    }
+    limitShear(fn, f1, f2, 1, state);
     lin_F_ = DVect3(fn, f1, f2);
     state.force = lin_F_;
 
@@ -515,17 +362,7 @@ bool ContactModelLinearPBond::computeForces(cmodels3d::ContactModelMechanicalSta
         }
     }
 
-    if (energies && energies_) {
-        linearfamily::Energies& e = *energies_;
-        e.strain = kn_ != 0.0 ? 0.5 * fn * fn / kn_ : 0.0;
-        if (ks_ != 0.0) {
-            e.strain += 0.5 * (f1 * f1 + f2 * f2) / ks_;
-            if (lin_S_)
-                e.slip += 0.5 * ((f1 + f1Old) * ((f1 - f1Old) / ks_ + du.y()) +
-                                 (f2 + f2Old) * ((f2 - f2Old) / ks_ + du.z()));
-        }
-        if (dpProps_) e.damp += du.dot(dpProps_->force);
-    }
+    if (energies && energies_) accumulateEnergies(fn, f1, f2, f1Old, f2Old, du);
     return isActive(state);
 }
 

@@ -13,7 +13,7 @@
 
 namespace kavoro3d {
 
-class ContactModelLinearPBond : public cmodels3d::ContactModelMechanical {
+class ContactModelLinearPBond : public LinearFamilyModel {
 public:
     // The parallel bond: its settings, state and the stiffnesses derived from its cross-section.
     struct Bond {
@@ -44,36 +44,20 @@ public:
     bool isPropertyGlobal(unsigned i) const override { return i != 4 && i != 15 && i != 20; }
     bool setProperty(unsigned i, const QVariant& value, IContact* contact = nullptr) override;
     bool getPropertyReadOnly(unsigned i) const override { return i == 4 || i == 5 || i == 7 || i == 20; }
-    bool isInheritable(unsigned i) const override { return i >= 1 && i <= 3; }
-    bool isInheriting(unsigned i) const override { return i < 32 && (inheritanceField_ & (1u << i)) != 0; }
-    void setInheriting(unsigned i, bool inheriting) override;
     QString getMethods() const override {
         return QStringLiteral("deformability,pb_deformability,pb_install,pb_break");
     }
     QString getMethodArguments(unsigned i) const override;
     QVector<QVariant> getMethod(unsigned i, const IContact* contact = nullptr) const override;
     bool setMethod(unsigned i, const QVector<QVariant>& arguments, IContact* contact = nullptr) override;
-    QString getEnergies() const override { return QStringLiteral("e_strain,e_slipwork,e_dampwork"); }
-    double getEnergy(unsigned i) const override;
-    bool isEnergyAccumulated(unsigned i) const override { return i == 2 || i == 3; }
-    void setEnergy(unsigned i, double value) override;
-    void activateEnergy() override;
-    bool isEnergyActive() const override { return energies_ != nullptr; }
     QString getEvents() const override { return QStringLiteral("bond_change,slide_change"); }
     void copyFrom(const IContactModel* other) override;
     void restoreProperty(unsigned i, const QVariant& value, int archiveVersion) override;
     cmodels3d::ContactModel* clone() const override { return new ContactModelLinearPBond(); }
-    bool isOKToDelete() const override { return !isBonded(); }
-    double getDefaultDetectionDistance() const override { return 0.0; }
 
-    bool isSliding() const override { return lin_S_; }
     bool isBonded() const override { return pbProps_ && pbProps_->bmode == 3; }
     void takeOverState(IContactModelMechanical* old, const kavoro::Axes3D& oldAxes,
                        const kavoro::Axes3D& newAxes) override;
-    bool isActive(const cmodels3d::ContactModelMechanicalState& state) const override {
-        return state.overlap >= 0.0 || isBonded();
-    }
-    bool updateInheritedProperty(const QString& name, const IContactMechanical* contact) override;
     bool prepare(cmodels3d::ContactModelMechanicalState& state, double timestep, bool energies) override;
     bool computeForces(cmodels3d::ContactModelMechanicalState& state, double timestep, bool energies) override;
     // Thermal expansion of an intact bond: length times thexp times the temperature increment,
@@ -96,25 +80,12 @@ private:
     static Section sectionOf(const Bond& bond, const cmodels3d::ContactModelMechanicalState& state);
     // The section for the state, with the derived stiffnesses stored in the bond record.
     Section updateBondStiffness(const cmodels3d::ContactModelMechanicalState& state);
-    linearfamily::Dashpot& dashpot();
     Bond& bond();
-    bool inheritProperty(unsigned i, const IContactMechanical* contact);
     // The contact's gap against the range the argument gives (exactDouble: a single number
     // counts only when its type is exactly a double); throws for any other argument.
     bool gapInRange(const QVariant& range, const IContact* contact, bool exactDouble, const char* method) const;
 
-    quint32 inheritanceField_ = 14; // bits 1, 2, 3: kn, ks, fric follow the pieces
-    double kn_ = 0.0;
-    double ks_ = 0.0;
-    double fric_ = 0.0;
-    DVect3 lin_F_;
-    bool lin_S_ = false;
-    bool lin_inc_ = false;
-    std::unique_ptr<linearfamily::Dashpot> dpProps_;
     std::unique_ptr<Bond> pbProps_;
-    std::unique_ptr<linearfamily::Energies> energies_;
-    double effectiveKn_ = 0.0;
-    double effectiveKs_ = 0.0;
 };
 
 } // namespace kavoro3d

@@ -41,6 +41,24 @@ void recordGeometryFile(const QString& file) {
     if (kavoro::KernelInput::global_) kavoro::KernelInput::global_->addFile(file, QStringLiteral("geometry"));
 }
 
+// Runs an import into set and reports what it added; the file is recorded as read when the
+// import succeeds, and when it fails after adding something (what was read stays).
+template <typename Import>
+void importReported(GeomSet& set, const QString& file, Terminal& terminal, Import import) {
+    const GeomSetCounts before = countsOf(set);
+    try {
+        import();
+    } catch (...) {
+        const GeomSetCounts now = countsOf(set);
+        if (now.nodes != before.nodes || now.edges != before.edges || now.polys != before.polys)
+            recordGeometryFile(file);
+        reportAdded(terminal, set, before);
+        throw;
+    }
+    recordGeometryFile(file);
+    reportAdded(terminal, set, before);
+}
+
 const Group* importGroupNamed(const QString& name) {
     if (name.isEmpty() || !GroupList::instance()) return nullptr;
     return GroupList::instance()->findOrCreateWithName(name, Qt::CaseSensitive);
@@ -78,41 +96,19 @@ QString Geometry::importFromFile(IGeomSet* set, const QString& file, Format form
         }
         case STL: {
             const Group* stlGroup = importGroupNamed(group);
-            const GeomSetCounts before = countsOf(*target);
-            try {
-                importSTL(target, file, merge, terminal, stlGroup, slot);
-            } catch (...) {
-                const GeomSetCounts now = countsOf(*target);
-                if (now.nodes != before.nodes || now.edges != before.edges || now.polys != before.polys)
-                    recordGeometryFile(file);
-                reportAdded(terminal, *target, before);
-                throw;
-            }
-            recordGeometryFile(file);
-            reportAdded(terminal, *target, before);
+            importReported(*target, file, terminal, [&] { importSTL(target, file, merge, terminal, stlGroup, slot); });
             break;
         }
         case DXF: {
-            const GeomSetCounts before = countsOf(*target);
             DXFReader reader;
             DXFDataGeomSet sink(target, &terminal, merge);
             if (!group.isEmpty()) {
                 sink.groupName = group;
                 sink.groupSlot = slot;
             }
-            try {
-                // A drawing that ends early keeps what was read before; the reader's problems
-                // have been shown as warnings.
-                reader.importFile(file, &sink);
-            } catch (...) {
-                const GeomSetCounts now = countsOf(*target);
-                if (now.nodes != before.nodes || now.edges != before.edges || now.polys != before.polys)
-                    recordGeometryFile(file);
-                reportAdded(terminal, *target, before);
-                throw;
-            }
-            recordGeometryFile(file);
-            reportAdded(terminal, *target, before);
+            // A drawing that ends early keeps what was read before; the reader's problems have
+            // been shown as warnings.
+            importReported(*target, file, terminal, [&] { reader.importFile(file, &sink); });
             break;
         }
         default:

@@ -18,17 +18,11 @@
 
 namespace morvanehost {
 
-HostContact::HostContact(quint64 id, unsigned end1, unsigned end2) : Contact(id), end1_(end1), end2_(end2) {
-    active(true);
-}
+HostContact::HostContact(quint64 id, unsigned end1, unsigned end2) : HostPairContact(id, end1, end2) {}
 
 HostContact::~HostContact() { destroy(); }
 
-void HostContact::link(kavoro3d::Piece* first, kavoro3d::Piece* second) {
-    piece1_ = first;
-    piece2_ = second;
-    initialize(first, second, kavoro3d::DVect3(), true);
-}
+QString HostContact::refusal() { return QStringLiteral("Contact model %1 is not a mechanical model."); }
 
 const void* HostContact::convertToType(kavoro::TType type) const {
     if (type == IContactMechanical::typeId) return static_cast<const IContactMechanical*>(this);
@@ -40,27 +34,12 @@ void* HostContact::convertToType(kavoro::TType type) {
     return Contact::convertToType(type);
 }
 
-void HostContact::adopt(cmodels3d::ContactModel* model) {
-    model_.reset(model);
-    mechanical_ = dynamic_cast<cmodels3d::ContactModelMechanical*>(model);
-    if (model_ && !mechanical_) {
-        model_.reset();
-        throw kavoro::Exception(QStringLiteral("Contact model %1 is not a mechanical model."), model->getName());
-    }
-}
-
 kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* model, bool) {
     if (!model) {
-        adopt(nullptr);
+        adopt(nullptr, refusal());
         return nullptr;
     }
-    const cmodels3d::ContactModel* from = model->getContactModel();
-    cmodels3d::ContactModel* copy = from->clone();
-    const QStringList names = from->getProperties().split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (unsigned i = 1; i <= unsigned(names.size()); ++i) {
-        copy->setProperty(i, from->getProperty(i));
-        copy->setInheriting(i, from->isInheriting(i));
-    }
+    cmodels3d::ContactModel* copy = cloneWithSettings(model);
     // The callback ids live with the class's prototype of the model.
     if (kavoro3d::ContactData* data = kavoro3d::ContactData::instance()) {
         if (kavoro3d::ContactModelList* list = data->cmlist(QStringLiteral("mechanical"))) {
@@ -76,7 +55,7 @@ kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* mo
         copy->inheritFrom(model_.get(), this);
         guard.release();
     }
-    adopt(copy);
+    adopt(copy, refusal());
     return model_.get();
 }
 
@@ -126,115 +105,22 @@ void HostContact::archive(kavoro::IArchive& archive, kavoro3d::ContactModelList&
         state_.end2[1] = curvature2_;
     }
     // A restore hands back a new model built from the record, or null with a warning.
-    cmodels3d::ContactModel* model = list.archiveModel(archive, archive.isSave() ? model_.get() : model_.release(), this);
-    if (archive.isRestore()) {
-        mechanical_ = nullptr;
-        adopt(model);
-    }
+    archiveModel(archive, list, refusal());
 }
 
-HostContacts::HostContacts() = default;
+HostContacts::HostContacts() : HostContactContainer("HostContacts", true) {}
 HostContacts::~HostContacts() = default;
 
-HostContact* HostContacts::make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat,
-                                const std::function<void(HostContact&)>& place) {
-    auto contact = std::make_unique<HostContact>(nextId_, end1, end2);
-    if (place) place(*contact);
-    cmat.getModel(contact.get());
-    if (!contact->mechanicalModel()) return nullptr;
-    ++nextId_;
-    contacts_.push_back(std::move(contact));
-    return contacts_.back().get();
-}
-
-HostContact* HostContacts::find(unsigned end1, unsigned end2) const {
-    for (const auto& c : contacts_)
-        if (c->end1() == end1 && c->end2() == end2) return c.get();
-    return nullptr;
-}
-
-void HostContacts::clear() {
-    contacts_.clear();
-    nextId_ = 1;
-}
-
-void HostContacts::archiveContacts(kavoro::IArchive& archive, kavoro3d::ContactModelList& list) {
-    archive.version(0, "HostContacts");
-    QDataStream& ds = archive.getDataStream();
-    if (archive.isSave()) {
-        kavoro::checkSave(archive);
-        ds << quint64(contacts_.size()) << nextId_;
-        for (auto& c : contacts_) c->archive(archive, list);
-    } else if (archive.isRestore()) {
-        kavoro::checkRestore(archive);
-        quint64 n = 0;
-        ds >> n >> nextId_;
-        kavoro::checkCount(archive, n, 64);
-        contacts_.clear();
-        for (quint64 i = 0; i < n; ++i) {
-            auto contact = std::make_unique<HostContact>(0, 0, 0);
-            contact->archive(archive, list);
-            kavoro::checkRestore(archive);
-            // A contact whose model could not be restored is dropped; the archive warned.
-            if (contact->mechanicalModel()) contacts_.push_back(std::move(contact));
-        }
-    } else if (archive.isRemap()) {
-        for (auto& c : contacts_) c->archive(archive, list);
-    }
-}
-
-const kavoro::IThing* HostContacts::findWithID(quint64 id) const {
-    for (const auto& c : contacts_)
-        if (c->getID() == id) return c.get();
-    return nullptr;
-}
-
-kavoro::IThing* HostContacts::findWithID(quint64 id) {
-    return const_cast<kavoro::IThing*>(std::as_const(*this).findWithID(id));
-}
-
-namespace {
-struct Position : kavoro::IContainer::IOpaqueIterator {
-    std::size_t index = 0;
-};
-std::size_t& indexOf(kavoro::IContainer::IOpaqueIterator* it) { return static_cast<Position*>(it)->index; }
-} // namespace
-
-kavoro::IContainer::IOpaqueIterator* HostContacts::acquire() const { return new Position(); }
-void HostContacts::release(IOpaqueIterator* it) const { delete static_cast<Position*>(it); }
-bool HostContacts::atEnd(IOpaqueIterator* it) const { return indexOf(it) >= contacts_.size(); }
-const kavoro::IThing* HostContacts::get(IOpaqueIterator* it) const {
-    const std::size_t i = indexOf(it);
-    return i < contacts_.size() ? contacts_[i].get() : nullptr;
-}
-kavoro::IThing* HostContacts::get(IOpaqueIterator* it) { return const_cast<kavoro::IThing*>(std::as_const(*this).get(it)); }
-bool HostContacts::increment(IOpaqueIterator* it) const { return ++indexOf(it) < contacts_.size(); }
-bool HostContacts::copy(IOpaqueIterator* from, IOpaqueIterator* to) const {
-    indexOf(to) = indexOf(from);
-    return true;
-}
-
 void ContactDetectEntry::detect() {
-    const std::size_t n = pieces_.size();
-    const double reach = cmat_.maxDetectionDistance();
     const double dt = kavoro3d::Globals::instance()->timestep();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (pieces_.radius(i) <= 0.0) continue;
-        for (std::size_t j = i + 1; j < n; ++j) {
-            if (pieces_.radius(j) <= 0.0) continue;
-            const double dx = pieces_.x(j) - pieces_.x(i);
-            const double gap = std::fabs(dx) - pieces_.radius(i) - pieces_.radius(j);
-            if (gap > reach) continue;
-            // End 1 is the piece at the smaller x, so that the normal points along +x.
-            const unsigned a = unsigned(dx >= 0.0 ? i : j), b = unsigned(dx >= 0.0 ? j : i);
-            if (contacts_.find(a, b)) continue;
-            const auto place = [this](HostContact& c) { force_.place(c); };
-            if (HostContact* contact = contacts_.make(a, b, cmat_, place)) {
-                contact->link(pieces_.object(a), pieces_.object(b));
-                force_.prepare(*contact, dt);
-            }
+    forEachPiecePairWithin(pieces_, cmat_.maxDetectionDistance(), [&](unsigned a, unsigned b) {
+        if (contacts_.find(a, b)) return;
+        const auto place = [this](HostContact& c) { force_.place(c); };
+        if (HostContact* contact = contacts_.make(a, b, cmat_, place)) {
+            contact->link(pieces_.object(a), pieces_.object(b));
+            force_.prepare(*contact, dt);
         }
-    }
+    });
 }
 
 void ContactDetectEntry::detection(const CycleData*) { detect(); }

@@ -8,6 +8,7 @@
 #include "contact/contact.h"
 #include "contact/contactmodule.h"
 #include "contact/icontainercontact.h"
+#include "hostcontactcontainer.h"
 #include "cycling/cycleentry.h"
 
 #include "tamblin005_64/contactmodel.h"
@@ -31,9 +32,8 @@ namespace morvanehost {
 class PieceStore;
 using kavoro3d::CycleData;
 
-// A contact between pieces end1 and end2 (0-based indices into the piece store).  Its normal
-// is the x axis, from end 1 to end 2; the pieces meet along x.
-class HostContact : public kavoro3d::Contact, public kavoro3d::IContactMechanical {
+// A mechanical contact between two of the host's pieces, which meet along x.
+class HostContact : public HostPairContact<cmodels3d::ContactModelMechanical>, public kavoro3d::IContactMechanical {
 public:
     HostContact(quint64 id, unsigned end1, unsigned end2);
     ~HostContact() override;
@@ -44,19 +44,12 @@ public:
     static QString typeName() { return QStringLiteral("piece-piece"); }
     const void* convertToType(kavoro::TType type) const override;
     void* convertToType(kavoro::TType type) override;
-    kavoro::Axes3D getLocalAxes() const override { return {}; }
-    kavoro3d::DVect3 getPosition() const override { return position_; }
-    kavoro3d::DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
-    const kavoro::IThing* getDataOwner() const override { return this; }
-    kavoro::IThing* getDataOwner() override { return this; }
     bool isMechanical() const override { return true; }
 
-    const kavoro3d::IContactModel* getModel() const override { return model_.get(); }
-    kavoro3d::IContactModel* getModel() override { return model_.get(); }
     // A copy of the given model (its settings, and the callback ids its name has in the
     // class's model list); the old model goes.
     kavoro3d::IContactModel* setModel(const kavoro3d::IContactModel* model, bool) override;
-    cmodels3d::ContactModelMechanical* mechanicalModel() const { return mechanical_; }
+    cmodels3d::ContactModelMechanical* mechanicalModel() const { return view_; }
     // The properties of the contact's model, by the model's names and 1-based indices.
     unsigned getPropertyIndex(const QString& name, Qt::CaseSensitivity cs) const override;
     QString getPropertyName(unsigned index) const override;
@@ -71,15 +64,6 @@ public:
     kavoro3d::DVect3 getForce() const override { return state_.force; }
     kavoro3d::DAVect3 getMoment() const override { return state_.moment; }
 
-    unsigned end1() const { return end1_; }
-    unsigned end2() const { return end2_; }
-    // Files the contact with the model objects of its two pieces, which it then answers as its
-    // ends; the contact unlinks itself when it goes.
-    void link(kavoro3d::Piece* first, kavoro3d::Piece* second);
-    const kavoro3d::Piece* getEnd1() const override { return piece1_; }
-    kavoro3d::Piece* getEnd1() override { return piece1_; }
-    const kavoro3d::Piece* getEnd2() const override { return piece2_; }
-    kavoro3d::Piece* getEnd2() override { return piece2_; }
     cmodels3d::ContactModelMechanicalState& state() { return state_; }
     void setGeometry(const kavoro3d::DVect3& position, double curvature1, double curvature2) {
         position_ = position;
@@ -92,77 +76,23 @@ public:
     void archive(kavoro::IArchive& archive, kavoro3d::ContactModelList& list);
 
 private:
-    void adopt(cmodels3d::ContactModel* model);
+    // The message that refuses a model of another kind.
+    static QString refusal();
 
-    unsigned end1_, end2_;
-    kavoro3d::Piece* piece1_ = nullptr; // not owned
-    kavoro3d::Piece* piece2_ = nullptr;
-    std::unique_ptr<cmodels3d::ContactModel> model_;
-    cmodels3d::ContactModelMechanical* mechanical_ = nullptr; // the view of model_
     cmodels3d::ContactModelMechanicalState state_;
-    kavoro3d::DVect3 position_;
     kavoro3d::DVect3 relative_;
     double curvature1_ = 0.0, curvature2_ = 0.0;
 };
 
-// The typed container of host contacts; its iterator is an index.
-class HostContacts : public kavoro::Thing, public kavoro::IContainer, public kavoro3d::IContainerContact {
+// The typed container of host contacts, filed with the contact class "mechanical".
+class HostContacts : public HostContactContainer<HostContact> {
 public:
     HostContacts();
     ~HostContacts() override;
 
-    // The contact between the two pieces, made with a model from the table; null when the
-    // table gives none (the contact is not kept).  place, when given, sets the contact's
-    // geometry first, so that the table's ranges and the slot's methods see where it is and
-    // how curved its ends are.
-    HostContact* make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat,
-                      const std::function<void(HostContact&)>& place = {});
-    HostContact* find(unsigned end1, unsigned end2) const;
-    std::size_t count() const { return contacts_.size(); }
-    HostContact* at(std::size_t i) const { return contacts_[i].get(); }
-    void archiveContacts(kavoro::IArchive& archive, kavoro3d::ContactModelList& list);
-
-    const IThing* getIThing() const override { return this; }
-    IThing* getIThing() override { return this; }
-    QString getName() const override { return typeName(); }
-    bool getValueBased() const override { return false; }
-    quint64 getSize() const override { return contacts_.size(); }
-    quint64 getNextID() const override { return nextId_; }
-    IThing* remove(IThing*) override { return nullptr; }
-    void erase(IThing*) override {}
-    IThing* add(IThing*) override { return nullptr; }
-    void clear() override;
-    void archive(kavoro::IArchive&) override {}
-    const IThing* findWithID(quint64 id) const override;
-    IThing* findWithID(quint64 id) override;
-    quint64 getInstance(quint64) const override { return 0; }
-    const IThing* findWithName(const QString&, Qt::CaseSensitivity) const override { return nullptr; }
-    IThing* findWithName(const QString&, Qt::CaseSensitivity) override { return nullptr; }
-    ChangeSignal* getAddedSignal() const override { return nullptr; }
-    ChangeSignal* getRemovedSignal() const override { return nullptr; }
-    ChangeSignal* getDestroySignal() const override { return nullptr; }
-    IOpaqueIterator* acquire() const override;
-    void release(IOpaqueIterator* it) const override;
-    bool atEnd(IOpaqueIterator* it) const override;
-    const IThing* get(IOpaqueIterator* it) const override;
-    IThing* get(IOpaqueIterator* it) override;
-    bool increment(IOpaqueIterator* it) const override;
-    bool copy(IOpaqueIterator* from, IOpaqueIterator* to) const override;
-
-    kavoro::IContainer* getContainer() const override { return const_cast<HostContacts*>(this); }
-    kavoro::IContainer* getContainer() override { return this; }
     unsigned getContactType() const override { return 1; }
     QString getContactClassName() const override { return QStringLiteral("mechanical"); }
-    QString getTypeName() const override { return typeName(); }
-    static QString typeName() { return HostContact::typeName(); }
-    bool amInterestedIn(const QString&) const override { return true; }
-    void setContactClassData(kavoro3d::ContactClassData*) override {}
-
-private:
-    std::vector<std::unique_ptr<HostContact>> contacts_;
-    quint64 nextId_ = 1;
 };
-
 // Makes a contact for every pair of pieces whose surfaces are within the table's largest
 // detection distance (touching, for the built-in models), once when cycling starts and at the
 // contact-detection point of every cycle.

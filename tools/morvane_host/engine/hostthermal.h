@@ -6,6 +6,7 @@
 
 #include "contact/contact.h"
 #include "contact/icontainercontact.h"
+#include "hostcontactcontainer.h"
 #include "cycling/cycleentry.h"
 
 #include "tamblin005_64/contactmodel.h"
@@ -27,8 +28,8 @@ namespace morvanehost {
 class PieceStore;
 using kavoro3d::CycleData;
 
-// A thermal contact between pieces end1 and end2 (0-based indices into the piece store).
-class HostThermalContact : public kavoro3d::Contact, public kavoro3d::IContactThermal {
+// A thermal contact between two of the host's pieces.
+class HostThermalContact : public HostPairContact<cmodels3d::ContactModelThermal>, public kavoro3d::IContactThermal {
 public:
     // Its own kind of contact, so that a piece files it apart from the mechanical contact
     // between the same two pieces.
@@ -44,15 +45,8 @@ public:
     kavoro::TType getType() const override { return typeId; }
     const void* convertToType(kavoro::TType type) const override;
     void* convertToType(kavoro::TType type) override;
-    kavoro::Axes3D getLocalAxes() const override { return {}; }
-    kavoro3d::DVect3 getPosition() const override { return position_; }
-    kavoro3d::DVect3 getNormal() const override { return {1.0, 0.0, 0.0}; }
-    const kavoro::IThing* getDataOwner() const override { return this; }
-    kavoro::IThing* getDataOwner() override { return this; }
     bool isThermal() const override { return true; }
 
-    const kavoro3d::IContactModel* getModel() const override { return model_.get(); }
-    kavoro3d::IContactModel* getModel() override { return model_.get(); }
     // A copy of the given model's settings; the old model goes.  A model that is not thermal
     // is refused with an Exception.
     kavoro3d::IContactModel* setModel(const kavoro3d::IContactModel* model, bool) override;
@@ -62,90 +56,29 @@ public:
     // The host's pieces carry no properties: a model inheriting from them keeps its own value.
     QVariant getEndProperty(int, const QString&) const override { return QVariant(); }
     bool getActive() const override { return active(); }
-    cmodels3d::ContactModelThermal* getThermalModel() const override { return thermal_; }
+    cmodels3d::ContactModelThermal* getThermalModel() const override { return view_; }
 
-    unsigned end1() const { return end1_; }
-    unsigned end2() const { return end2_; }
-    // Files the contact with the model objects of its two pieces, which it then answers as its
-    // ends; the contact unlinks itself when it goes.
-    void link(kavoro3d::Piece* first, kavoro3d::Piece* second);
-    const kavoro3d::Piece* getEnd1() const override { return piece1_; }
-    kavoro3d::Piece* getEnd1() override { return piece1_; }
-    const kavoro3d::Piece* getEnd2() const override { return piece2_; }
-    kavoro3d::Piece* getEnd2() override { return piece2_; }
     cmodels3d::ContactModelThermalState& state() { return state_; }
     void setPosition(const kavoro3d::DVect3& position) { position_ = position; }
     // The contact record, its geometry and heat state, and its model through the list.
     void archive(kavoro::IArchive& archive, kavoro3d::ContactModelList& list);
 
 private:
-    void adopt(cmodels3d::ContactModel* model);
+    // The message that refuses a model of another kind.
+    static QString refusal();
 
-    unsigned end1_, end2_;
-    kavoro3d::Piece* piece1_ = nullptr; // not owned
-    kavoro3d::Piece* piece2_ = nullptr;
-    std::unique_ptr<cmodels3d::ContactModel> model_;
-    cmodels3d::ContactModelThermal* thermal_ = nullptr; // the view of model_
     cmodels3d::ContactModelThermalState state_;
-    kavoro3d::DVect3 position_;
 };
 
-// The typed container of the host's thermal contacts, filed with the contact class "thermal";
-// its iterator is an index.
-class HostThermalContacts : public kavoro::Thing, public kavoro::IContainer, public kavoro3d::IContainerContact {
+// The typed container of the host's thermal contacts, filed with the contact class "thermal".
+class HostThermalContacts : public HostContactContainer<HostThermalContact> {
 public:
     HostThermalContacts();
     ~HostThermalContacts() override;
 
-    // The contact between the two pieces, made with a model from the table; null when the
-    // table gives none (the contact is not kept).
-    HostThermalContact* make(unsigned end1, unsigned end2, kavoro3d::CMAT& cmat);
-    HostThermalContact* find(unsigned end1, unsigned end2) const;
-    std::size_t count() const { return contacts_.size(); }
-    HostThermalContact* at(std::size_t i) const { return contacts_[i].get(); }
-    void archiveContacts(kavoro::IArchive& archive, kavoro3d::ContactModelList& list);
-
-    const IThing* getIThing() const override { return this; }
-    IThing* getIThing() override { return this; }
-    QString getName() const override { return typeName(); }
-    bool getValueBased() const override { return false; }
-    quint64 getSize() const override { return contacts_.size(); }
-    quint64 getNextID() const override { return nextId_; }
-    IThing* remove(IThing*) override { return nullptr; }
-    void erase(IThing*) override {}
-    IThing* add(IThing*) override { return nullptr; }
-    void clear() override;
-    void archive(kavoro::IArchive&) override {}
-    const IThing* findWithID(quint64 id) const override;
-    IThing* findWithID(quint64 id) override;
-    quint64 getInstance(quint64) const override { return 0; }
-    const IThing* findWithName(const QString&, Qt::CaseSensitivity) const override { return nullptr; }
-    IThing* findWithName(const QString&, Qt::CaseSensitivity) override { return nullptr; }
-    ChangeSignal* getAddedSignal() const override { return nullptr; }
-    ChangeSignal* getRemovedSignal() const override { return nullptr; }
-    ChangeSignal* getDestroySignal() const override { return nullptr; }
-    IOpaqueIterator* acquire() const override;
-    void release(IOpaqueIterator* it) const override;
-    bool atEnd(IOpaqueIterator* it) const override;
-    const IThing* get(IOpaqueIterator* it) const override;
-    IThing* get(IOpaqueIterator* it) override;
-    bool increment(IOpaqueIterator* it) const override;
-    bool copy(IOpaqueIterator* from, IOpaqueIterator* to) const override;
-
-    kavoro::IContainer* getContainer() const override { return const_cast<HostThermalContacts*>(this); }
-    kavoro::IContainer* getContainer() override { return this; }
     unsigned getContactType() const override { return 2; }
     QString getContactClassName() const override { return QStringLiteral("thermal"); }
-    QString getTypeName() const override { return typeName(); }
-    static QString typeName() { return HostThermalContact::typeName(); }
-    bool amInterestedIn(const QString&) const override { return true; }
-    void setContactClassData(kavoro3d::ContactClassData*) override {}
-
-private:
-    std::vector<std::unique_ptr<HostThermalContact>> contacts_;
-    quint64 nextId_ = 1;
 };
-
 // In the thermal process: makes a thermal contact for every pair of pieces whose surfaces
 // are within the thermal table's largest detection distance (touching, for the built-in
 // models), when cycling starts and at the contact-detection point of every cycle.
