@@ -119,9 +119,9 @@ void forEachPiecePairWithin(const Pieces& pieces, double reach, Found&& found) {
 template <class C>
 class HostContactContainer : public kavoro::Thing, public kavoro::IContainer, public kavoro3d::IContainerContact {
 public:
-    // archiveName names the container's record; remaps: whether the archive's remap pass
-    // visits the contacts.
-    HostContactContainer(const char* archiveName, bool remaps) : archiveName_(archiveName), remaps_(remaps) {}
+    // archiveName names the container's record.  The archive's remap pass visits every
+    // contact, which ties its restored group slots and extra values to their objects.
+    explicit HostContactContainer(const char* archiveName) : archiveName_(archiveName) {}
 
     // The contact between the two pieces, made with a model from the table; null when the
     // table gives none (the contact is not kept).  place, when given, sets the contact's
@@ -162,7 +162,7 @@ public:
                 // A contact whose model could not be restored is dropped; the archive warned.
                 if (contact->hasModel()) contacts_.push_back(std::move(contact));
             }
-        } else if (archive.isRemap() && remaps_) {
+        } else if (archive.isRemap()) {
             for (auto& c : contacts_) c->archive(archive, list);
         }
     }
@@ -221,7 +221,6 @@ private:
     static std::size_t& indexOf(IOpaqueIterator* it) { return static_cast<Position*>(it)->index; }
 
     const char* archiveName_;
-    bool remaps_;
     std::vector<std::unique_ptr<C>> contacts_;
     quint64 nextId_ = 1;
 };

@@ -108,7 +108,7 @@ void HostContact::archive(kavoro::IArchive& archive, kavoro3d::ContactModelList&
     archiveModel(archive, list, refusal());
 }
 
-HostContacts::HostContacts() : HostContactContainer("HostContacts", true) {}
+HostContacts::HostContacts() : HostContactContainer("HostContacts") {}
 HostContacts::~HostContacts() = default;
 
 void ContactDetectEntry::detect() {

@@ -45,6 +45,8 @@ kavoro3d::IContactModel* HostThermalContact::setModel(const kavoro3d::IContactMo
 void HostThermalContact::archive(kavoro::IArchive& archive, kavoro3d::ContactModelList& list) {
     archive.version(0, "HostThermalContact");
     Contact::archive(archive);
+    // The remap pass only ties the restored group slots and extra values to their objects.
+    if (archive.isRemap()) return;
     archive & end1_ & end2_;
     QDataStream& ds = archive.getDataStream();
     double x = position_.x(), y = position_.y(), z = position_.z();
@@ -59,7 +61,7 @@ void HostThermalContact::archive(kavoro::IArchive& archive, kavoro3d::ContactMod
     archiveModel(archive, list, refusal());
 }
 
-HostThermalContacts::HostThermalContacts() : HostContactContainer("HostThermalContacts", false) {}
+HostThermalContacts::HostThermalContacts() : HostContactContainer("HostThermalContacts") {}
 HostThermalContacts::~HostThermalContacts() = default;
 
 void ThermalDetectEntry::start() {

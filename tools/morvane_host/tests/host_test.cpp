@@ -137,6 +137,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomgroup.dat", "geomgroup.out", 0},
         {"geomdxf.dat", "geomdxf.out", 0},
         {"initialize.dat", "initialize.out", 0},
+        {"thermalgroups.dat", "thermalgroups.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -502,6 +503,7 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
                           Case{"callbacks.dat", "callbacks.sav", "callbacks2.sav"},
                           Case{"clisting.dat", "clisting1.sav", "clisting2.sav", "ContactCommand"},
                           Case{"bstate.dat", "b1.sav", "b2.sav"}, Case{"sjstate.dat", "j1.sav", "j2.sav"},
+                          Case{"thermalgroups.dat", "thermalgroups1.sav", "thermalgroups2.sav"},
                           Case{"geomstate.dat", "g1.sav", "g2.sav"}}) {
         SCOPED_TRACE(c.file);
         run({c.file});
