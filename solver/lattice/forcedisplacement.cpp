@@ -132,6 +132,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
                                 bool gatherInMotion) {
     // The slots are about to be refilled: sums that no motion took go to the nodes first.
     completeForceGather();
+    // The build's searches are done once the lattice steps: its filed springs go until a
+    // search needs them again.
+    releaseSpringCells();
     // Over several processes the breakage is decided once for the whole model.
     const bool decomposed = LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn();
 
