@@ -292,16 +292,18 @@ constexpr std::uint64_t kRowMark = std::uint64_t{1} << 56;
     return _mm_testz_si128(off, _mm_set_epi64x(static_cast<long long>(kMarkMask), -1)) != 0;
 }
 
-// The velocities v and angular velocities w of the nodes n[0] to n[3]: a node keeps its angular
-// velocity right after its velocity (node.cpp checks it), so the six components are read as
-// three pairs, (vx, vy), (vz, wx) and (wy, wz), two nodes to a load.
-[[gnu::always_inline, gnu::target("avx")]] inline void motionOf(const Node* const* n, QuadVect& v, QuadVect& w) {
-    quad::twoAt(&n[0]->velocity().x(), &n[1]->velocity().x(), &n[2]->velocity().x(), &n[3]->velocity().x(), v.x,
-                v.y);
-    quad::twoAt(&n[0]->velocity().z(), &n[1]->velocity().z(), &n[2]->velocity().z(), &n[3]->velocity().z(), v.z,
-                w.x);
-    quad::twoAt(&n[0]->angularVelocity().y(), &n[1]->angularVelocity().y(), &n[2]->angularVelocity().y(),
-                &n[3]->angularVelocity().y(), w.y, w.z);
+// The velocities v and angular velocities w of the copied node states n[0] to n[3]: a copy
+// keeps the angular velocity right after the velocity, so the six components are read as three
+// pairs, (vx, vy), (vz, wx) and (wy, wz), two nodes to a load.
+using RotatingNodeState = IntactSpringArrays::RotatingNodeState;
+static_assert(offsetof(RotatingNodeState, angularVelocity) ==
+              offsetof(RotatingNodeState, velocity) + sizeof(kavoro::DVect));
+[[gnu::always_inline, gnu::target("avx")]] inline void motionOf(const RotatingNodeState* const* n, QuadVect& v,
+                                                              QuadVect& w) {
+    quad::twoAt(&n[0]->velocity.x(), &n[1]->velocity.x(), &n[2]->velocity.x(), &n[3]->velocity.x(), v.x, v.y);
+    quad::twoAt(&n[0]->velocity.z(), &n[1]->velocity.z(), &n[2]->velocity.z(), &n[3]->velocity.z(), v.z, w.x);
+    quad::twoAt(&n[0]->angularVelocity.y(), &n[1]->angularVelocity.y(), &n[2]->angularVelocity.y(),
+                &n[3]->angularVelocity.y(), w.y, w.z);
 }
 
 } // namespace fourlane
@@ -741,9 +743,19 @@ template <bool kMoments, bool kThermal, RowWay kWay>
             const QuadVect p2 = statesAt(states, 1, &State::position);
             d = p1 - p2;
             if (marked()) return false;
-            dv = statesAt(states, 0, &State::velocity) - statesAt(states, 1, &State::velocity);
-            const QuadVect w1 = statesAt(states, 0, &State::angularVelocity);
-            const QuadVect w2 = statesAt(states, 1, &State::angularVelocity);
+            const auto motionAt = [&](std::size_t end, QuadVect& v, QuadVect& w)
+                                      __attribute__((always_inline, target("avx"))) {
+                                          const State* n[4] = {states + ends[end], states + ends[2 + end],
+                                                               states + ends[4 + end], states + ends[6 + end]};
+                                          motionOf(n, v, w);
+                                      };
+            QuadVect v1;
+            QuadVect w1;
+            motionAt(0, v1, w1);
+            QuadVect v2;
+            QuadVect w2;
+            motionAt(1, v2, w2);
+            dv = v1 - v2;
             if (kinds == kNoFacet) {
                 arm1 = d / all(2.0);
                 arm2 = arm1;
