@@ -27,8 +27,8 @@
 // writes the force gather's slots past the cache (0: always; a huge value: never), so that
 // both ways can be timed on one build.  FRAXO_BENCH_GATHER_LANES and FRAXO_BENCH_MOTION_LANES
 // (2 or 4) do the same for the loops of the force gather and of the motion.
-// FRAXO_BENCH_ROTATION=0 steps the nodes without rotation (no moments), the step whose intact
-// springs read the compact copy of the node states; by default they rotate.
+// FRAXO_BENCH_ROTATION=0 steps the nodes without rotation (no moments), whose intact springs
+// read the smaller copy of the node states (no angular velocities); by default they rotate.
 #include "brickblock.h"
 #include "driver/global.h"
 #include "lattice/flatjoint.h"

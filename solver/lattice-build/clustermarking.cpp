@@ -83,11 +83,11 @@ void Lattice::collectCellsAround(std::set<std::int32_t>& cells, double r, const 
     LatticeCellSpace::CellIndex lo = LatticeCellSpace::kUntouchedLo;
     LatticeCellSpace::CellIndex hi = LatticeCellSpace::kUntouchedHi;
     const DVect d(r, r, r);
-    springCells_.cellRangeForBox(a + d, lo, hi);
-    springCells_.cellRangeForBox(a - d, lo, hi);
-    springCells_.cellRangeForBox(b + d, lo, hi);
-    springCells_.cellRangeForBox(b - d, lo, hi);
-    springCells_.forEachCellInRange(lo, hi, cells);
+    springCells().cellRangeForBox(a + d, lo, hi);
+    springCells().cellRangeForBox(a - d, lo, hi);
+    springCells().cellRangeForBox(b + d, lo, hi);
+    springCells().cellRangeForBox(b - d, lo, hi);
+    springCells().forEachCellInRange(lo, hi, cells);
 }
 
 void Lattice::markClusterSpring(Clust& cluster, SpringML& spring, int s1, int s2, ClusterSpringSet& marked,
@@ -124,7 +124,7 @@ void Lattice::markClusterCylinder(Clust& cluster, double r0, double r1, const DV
     std::set<std::int32_t> cells;
     collectCellsAround(cells, std::max(r0, r1), start, end);
     for (const std::int32_t c : cells) {
-        for (SpringML* spring : springCells_.cell(c)) {
+        for (SpringML* spring : springCells().cell(c)) {
             if (!passesJointSetFilter(*spring, selectFluidNodes, jointSets)) continue;
             const int s1 =
                 Util::checkInsideConicalCylinder(nodes_[spring->end1()]->position(), start, end, r0, r1, 0.0);
@@ -140,7 +140,7 @@ void Lattice::markClusterSphere(const std::set<std::int32_t>& cells, Clust& clus
     const DVect& centre = cluster.position();
     const double r = cluster.radius();
     for (const std::int32_t c : cells) {
-        for (SpringML* spring : springCells_.cell(c)) {
+        for (SpringML* spring : springCells().cell(c)) {
             if (spring->connectivityPath() != nullptr) continue;
             if (!passesJointSetFilter(*spring, selectFluidNodes, jointSets)) continue;
             Node* n1 = nodes_[spring->end1()];
@@ -176,19 +176,19 @@ void Lattice::markTunnelExcavation(const ModelData& model, bool globalCoordinate
             DVect corner((i & 1) != 0 ? box.x2() : box.x1(), (i & 2) != 0 ? box.y2() : box.y1(),
                          (i & 4) != 0 ? box.z2() : box.z1());
             worldToModel(corner, model, true);
-            springCells_.cellRangeForBox(corner, lo, hi);
+            springCells().cellRangeForBox(corner, lo, hi);
         }
     } else {
-        springCells_.cellRangeForBox(DVect(box.x1(), box.y1(), box.z1()), lo, hi);
-        springCells_.cellRangeForBox(DVect(box.x2(), box.y2(), box.z2()), lo, hi);
+        springCells().cellRangeForBox(DVect(box.x1(), box.y1(), box.z1()), lo, hi);
+        springCells().cellRangeForBox(DVect(box.x2(), box.y2(), box.z2()), lo, hi);
     }
     std::set<std::int32_t> cells;
-    springCells_.forEachCellInRange(lo, hi, cells);
-    markExcavation(cells, springCells_, nodes_, cluster, tunnel, globalCoordinates ? &model : nullptr);
+    springCells().forEachCellInRange(lo, hi, cells);
+    markExcavation(cells, springCells(), nodes_, cluster, tunnel, globalCoordinates ? &model : nullptr);
 }
 
 void Lattice::markExcavationCells(const std::set<std::int32_t>& cells, Clust& cluster, const PerfTunnelGeo& tunnel) {
-    markExcavation(cells, springCells_, nodes_, cluster, tunnel, nullptr);
+    markExcavation(cells, springCells(), nodes_, cluster, tunnel, nullptr);
 }
 
 } // namespace voduzavavedur

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace voduzavavedur {
 
@@ -81,6 +84,8 @@ void LatticeCellSpace::build(const SpringList& springs, const Bucket& bucket, co
 
 void LatticeCellSpace::buildFromArray(SpringML* const* first, SpringML* const* last, const Bucket& bucket,
                                       const NodeArray& nodes, double margin, bool cancellable) {
+    released_ = false;
+    refilled_ = false;
     takeGrid(bucket, margin);
     reserveFor(first, last, nodes);
     BuildPoll poll(cancellable);
@@ -90,10 +95,34 @@ void LatticeCellSpace::buildFromArray(SpringML* const* first, SpringML* const* l
     }
 }
 
+void LatticeCellSpace::release() {
+    if (cells_.empty() || refilled_) return;
+    // The cells' rooms were made one after the other by the build: let go together, they are
+    // one free stretch, and the allocator gives its pages back to the system.
+    std::vector<std::vector<SpringML*>>().swap(cells_);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    released_ = true;
+}
+
+void LatticeCellSpace::refill(const SpringList& springs, const NodeArray& nodes) {
+    if (!released_) return;
+    released_ = false;
+    refilled_ = true;
+    cells_.resize(static_cast<std::size_t>(n_[0]) * static_cast<std::size_t>(n_[1]) * static_cast<std::size_t>(n_[2]));
+    SpringML* const* first = springs.constData();
+    SpringML* const* last = first + springs.size();
+    reserveFor(first, last, nodes);
+    for (SpringML* const* s = first; s != last; ++s)
+        if (*s != nullptr) file(*s, nodes);
+}
+
 void LatticeCellSpace::reserveFor(SpringML* const* first, SpringML* const* last, const NodeArray& nodes) {
     if (cells_.empty()) return;
     std::vector<std::uint32_t> count(cells_.size(), 0);
-    for (SpringML* const* s = first; s != last; ++s) ++count[cellIndexOf(**s, nodes)];
+    for (SpringML* const* s = first; s != last; ++s)
+        if (*s != nullptr) ++count[cellIndexOf(**s, nodes)];
     for (std::size_t c = 0; c < cells_.size(); ++c) cells_[c].reserve(cells_[c].size() + count[c]);
 }
 

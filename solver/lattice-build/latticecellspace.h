@@ -3,6 +3,13 @@
 // identical to the node bucket's, so that searches for springs near a point, a box or a
 // facet visit only the cells the shape touches.  It refers to springs and nodes and owns
 // neither; a pass that deletes springs rebuilds it.
+//
+// The build's passes search it spring by spring; a running model only now and then (an event
+// around a break, an operation on a borehole).  A space may therefore let its springs go
+// (release) and keep the grid alone, about 9 bytes a spring less; refill files the springs of
+// the list again, in list order (the order the build and the additions since filed them in),
+// by their midpoints as the nodes are then, as the space of a model read from a file is
+// built.  Searches test the springs' current midpoints; the cells only narrow them down.
 
 #include "ostrel005_64/vect.h"
 
@@ -48,7 +55,20 @@ public:
     // Files one more spring; nothing while there are no cells.
     void addSpring(SpringML* spring, const NodeArray& nodes);
     // Drops every cell; addSpring does nothing until the next build.
-    void clear() { cells_.clear(); }
+    void clear() {
+        cells_.clear();
+        released_ = false;
+        refilled_ = false;
+    }
+    // Gives the filed springs' memory back and keeps the grid, unless the space was refilled
+    // since its last build (a model that searches it while it runs keeps it then).  Nothing
+    // for a space without cells.
+    void release();
+    // True while the springs are let go: cellCount() is 0, and refill files them again.
+    bool released() const { return released_; }
+    // Files every spring of springs (ends indexing nodes) in the grid kept by release, in list
+    // order; nothing unless released().
+    void refill(const SpringList& springs, const NodeArray& nodes);
 
     // Widens [lo, hi] by the cells that the cube point ± margin touches, clamped into the grid.
     void cellRangeForBox(const kavoro::DVect& point, CellIndex& lo, CellIndex& hi) const;
@@ -89,6 +109,9 @@ private:
     // Cell (i, j, k) at i + nx (j + ny k); a cell is small (a few dozen springs), so a vector
     // with a linear duplicate check beats any set.
     std::vector<std::vector<SpringML*>> cells_;
+    // See release and refill.
+    bool released_ = false;
+    bool refilled_ = false;
 };
 
 } // namespace voduzavavedur

@@ -290,7 +290,7 @@ bool Lattice::addSeamSprings(Global& global, const ModelData& model) {
     const PassTexts texts{QStringLiteral("Making lattice array: Adding springs in variable-resolution seams .. "),
                           QStringLiteral("addSeamSprings() buffer overflow!"), true};
     int maxCandidates = maxSpringCandidates_;
-    const int added = joinRegionNodes(nodes_, springs_, springCells_, output_, springCounter_, maxCandidates, radii,
+    const int added = joinRegionNodes(nodes_, springs_, springCells(), output_, springCounter_, maxCandidates, radii,
                                       models, spacingScale(global, model), texts);
     maxSpringCandidates_ = maxCandidates;
     springCount_ += added;
@@ -305,7 +305,7 @@ bool Lattice::addVarResSprings(Global& global, const ModelData& model,
     const PassTexts texts{QStringLiteral("Making lattice array: Adding springs in variable-resolution regions.. "),
                           QStringLiteral("addVarResSprings() buffer overflow!"), false};
     int maxCandidates = maxSpringCandidates_;
-    const int added = joinRegionNodes(nodes_, springs_, springCells_, output_, springCounter_, maxCandidates, radii,
+    const int added = joinRegionNodes(nodes_, springs_, springCells(), output_, springCounter_, maxCandidates, radii,
                                       models, spacingScale(global, model), texts);
     maxSpringCandidates_ = maxCandidates;
     springCount_ += added;
@@ -333,7 +333,7 @@ bool Lattice::addRegionSprings(Global& global, const ModelData& model,
     const PassTexts texts{QStringLiteral("Making lattice array: Adding springs in variable-resolution seams .. "),
                           QStringLiteral("addSeamSprings() buffer overflow!"), true};
     int maxCandidates = maxSpringCandidates_;
-    const int added = joinRegionNodes(nodes_, springs_, springCells_, output_, springCounter_, maxCandidates, radii,
+    const int added = joinRegionNodes(nodes_, springs_, springCells(), output_, springCounter_, maxCandidates, radii,
                                       models, spacingScale(global, model), texts);
     maxSpringCandidates_ = maxCandidates;
     springCount_ += added;

@@ -63,7 +63,7 @@ void Lattice::classifyLinerSprings(LinerRecord& record, const std::set<std::int3
     const double outer = boreholeRadius - cementThickness;
     const double bore = boreholeRadius - linerThickness - cementThickness;
     for (const std::int32_t c : cells) {
-        for (SpringML* spring : springCells_.cell(c)) {
+        for (SpringML* spring : springCells().cell(c)) {
             Node* a = nodes_[spring->end1()];
             Node* b = nodes_[spring->end2()];
             const int aR = Util::checkInsideCylinder(a->position(), start, end, wall, 0.0);

@@ -110,7 +110,7 @@ AEBrokenSpring* Lattice::addBrokenSpringEvent(SpringML& spring, const double& re
     event->setRemainingSteps(std::max(grown, kMinimumRemainingSteps));
 
     SpringSet around;
-    springCells_.collectInSphere(nodes_, event->position(), event->radius(), around);
+    springCells().collectInSphere(nodes_, event->position(), event->radius(), around);
     for (SpringML* s : around) {
         AEBrokenSpring* link = s->event();
         const kavoro::DVect mid = midpointOf(nodes_, *s);

@@ -132,6 +132,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
                                 bool gatherInMotion) {
     // The slots are about to be refilled: sums that no motion took go to the nodes first.
     completeForceGather();
+    // The build's searches are done once the lattice steps: its filed springs go until a
+    // search needs them again.
+    releaseSpringCells();
     // Over several processes the breakage is decided once for the whole model.
     const bool decomposed = LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn();
 
@@ -195,9 +198,10 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         plainFlatJointVisits_.clear();
 
     alignSpringChunksWithNodes();
-    // Without moments, the intact springs read their nodes' positions and velocities from a
-    // copy taken here, in the node loops' home ranges, which nothing writes during the loop.
-    if (byArrays && !activeForceGather_->moments()) intactArrays_->refreshNodeStates(nodes_);
+    // The intact springs read their nodes' positions and velocities (with moments, their
+    // angular velocities too) from a copy taken here, in the node loops' home ranges, which
+    // nothing writes during the loop.
+    if (byArrays) intactArrays_->refreshNodeStates(nodes_, activeForceGather_->moments());
     if (brokenLists_.size() != threads) brokenLists_ = std::vector<BrokenSpringList>(threads);
     std::vector<BrokenSpringList>& broken = brokenLists_;
     for (BrokenSpringList& list : broken) list.clear();

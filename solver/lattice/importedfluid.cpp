@@ -45,7 +45,7 @@ Global& runningModel(const char* operation) {
 
 QString Lattice::mapImportedApertures(const std::vector<ImportedFJoint>& elements, const int& crackCounter,
                                       const double& creationTime) {
-    if (springCells_.cellCount() == 0) return kNoSpringCells;
+    if (springCells().cellCount() == 0) return kNoSpringCells;
     const Global& global = runningModel("Mapping imported apertures");
     if (crackCounter >= 0) changeCount_ = crackCounter;
     const double* constants = global.getLatticeConstants();
@@ -94,7 +94,7 @@ QString Lattice::mapImportedApertures(const std::vector<ImportedFJoint>& element
 
 QString Lattice::mapImportedProppantConcentrations(const std::vector<ImportedFJoint>& elements,
                                                    const int& crackCounter, const double& creationTime) {
-    if (springCells_.cellCount() == 0) return kNoSpringCells;
+    if (springCells().cellCount() == 0) return kNoSpringCells;
     const Global& global = runningModel("Mapping imported proppant concentrations");
     if (crackCounter >= 0) changeCount_ = crackCounter;
     const double density = global.getProppantDensity(false);

@@ -17,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 
 namespace voduzavavedur {
@@ -102,41 +103,71 @@ std::size_t IntactSpringArrays::bytes() const {
     return rowOf_.capacity() * sizeof(std::uint32_t) + values_.capacity() * sizeof(Values) +
            keys_.capacity() * sizeof(NodeKey) + shared_.capacity() * sizeof(SharedValues) +
            facets_.capacity() * sizeof(Facet) + states_.capacity() * sizeof(NodeState) +
+           rotatingStates_.capacity() * sizeof(RotatingNodeState) +
            (tables_.capacity() + stepTables_.capacity()) * sizeof(std::uint64_t);
 }
 
-void IntactSpringArrays::refreshNodeStates(NodeArray& nodes) {
-    // Resized only when the node count changes: the steps in between reuse the copy's memory.
-    if (states_.size() != static_cast<std::size_t>(nodes.size())) {
-        states_.resize(static_cast<std::size_t>(nodes.size()));
-        states_.shrink_to_fit();
+namespace {
+
+// Sizes copy for count nodes, keeping its memory from step to step while the count stays, and
+// lets other, the copy of the other kind, go.
+template <class State, class Other>
+void sizeCopy(std::vector<State>& copy, std::vector<Other>& other, std::size_t count) {
+    if (!other.empty()) std::vector<Other>().swap(other);
+    if (copy.size() != count) {
+        copy.resize(count);
+        copy.shrink_to_fit();
     }
-    NodeState* states = states_.data();
-    Node* const* entries = nodes.constData();
-    nodes.runParallel([states, entries](NodeArray::Position first, NodeArray::Position end) {
-        constexpr double kMarked = std::numeric_limits<double>::quiet_NaN();
-        // The node objects lie in the pool's order, not the array's: their lines are asked
-        // for a few nodes ahead.
-        constexpr NodeArray::Position kAhead = 8;
-        for (NodeArray::Position i = first; i < end; ++i) {
-            if (i + kAhead < end)
-                if (const Node* ahead = entries[i + kAhead]) {
-                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + Node::kVisitedFirstByte);
-                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + Node::kVisitedLastByte);
-                }
-            const Node* node = entries[i];
-            NodeState& state = states[i];
-            if (node == nullptr) [[unlikely]] {
-                state.position = kavoro::DVect(kMarked, 0.0, 0.0);
-                state.velocity = kavoro::DVect();
-                continue;
+}
+
+// Fills states[first, end) from the nodes at entries, marking removed cores and null entries
+// with a NaN x (see IntactSpringArrays::NodeState).
+template <class State>
+void copyStates(State* states, Node* const* entries, NodeArray::Position first, NodeArray::Position end) {
+    constexpr double kMarked = std::numeric_limits<double>::quiet_NaN();
+    constexpr bool kAngular = std::is_same_v<State, IntactSpringArrays::RotatingNodeState>;
+    // The node objects lie in the pool's order, not the array's: their lines are asked for a
+    // few nodes ahead.
+    constexpr NodeArray::Position kAhead = 8;
+    for (NodeArray::Position i = first; i < end; ++i) {
+        if (i + kAhead < end)
+            if (const Node* ahead = entries[i + kAhead]) {
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + Node::kVisitedFirstByte);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + Node::kVisitedLastByte);
             }
-            state.position = node->position();
-            state.velocity = node->velocity();
-            if ((node->flags() & nodeflags::kCoreRemoved) != 0) [[unlikely]]
-                state.position.x() = kMarked;
+        const Node* node = entries[i];
+        State& state = states[i];
+        if (node == nullptr) [[unlikely]] {
+            state = State();
+            state.position.x() = kMarked;
+            continue;
         }
-    });
+        state.position = node->position();
+        state.velocity = node->velocity();
+        if constexpr (kAngular) state.angularVelocity = node->angularVelocity();
+        if ((node->flags() & nodeflags::kCoreRemoved) != 0) [[unlikely]]
+            state.position.x() = kMarked;
+    }
+}
+
+} // namespace
+
+void IntactSpringArrays::refreshNodeStates(NodeArray& nodes, bool withMoments) {
+    const auto count = static_cast<std::size_t>(nodes.size());
+    Node* const* entries = nodes.constData();
+    if (withMoments) {
+        sizeCopy(rotatingStates_, states_, count);
+        RotatingNodeState* states = rotatingStates_.data();
+        nodes.runParallel([states, entries](NodeArray::Position first, NodeArray::Position end) {
+            copyStates(states, entries, first, end);
+        });
+    } else {
+        sizeCopy(states_, rotatingStates_, count);
+        NodeState* states = states_.data();
+        nodes.runParallel([states, entries](NodeArray::Position first, NodeArray::Position end) {
+            copyStates(states, entries, first, end);
+        });
+    }
 }
 
 void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base,

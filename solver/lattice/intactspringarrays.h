@@ -155,24 +155,37 @@ public:
     // gone through them all, the steps after it skip the check until a key is written again.
     void countNodeKeysChecked(qsizetype count) { keysChecked_.fetch_add(count, std::memory_order_relaxed); }
 
-    // The kinematic state of a node that a step without moments reads for its intact
-    // springs: a copy of the node's position and velocity taken at the start of the step's
-    // spring loop, in the node array's order, 48 bytes a node against the two lines of the
-    // node object and the pointer to it.  A node whose core is removed, or a null entry,
-    // has a NaN for its position's x, which sends every spring that reaches it the scalar
-    // way (that way reads the node itself and decides from its flags); so does a node that
-    // really is at NaN, and the scalar way computes the same bits from the node.
+    // The kinematic state of a node that a step reads for its intact springs: a copy of the
+    // node's position and velocity (and, in a step with moments, its angular velocity, kept
+    // right after the velocity as in the node) taken at the start of the step's spring loop,
+    // in the node array's order, 48 (72) bytes a node against the two lines of the node object
+    // and the pointer to it.  A node whose core is removed, or a null entry, has a NaN for its
+    // position's x, which sends every spring that reaches it the scalar way (that way reads
+    // the node itself and decides from its flags); so does a node that really is at NaN, and
+    // the scalar way computes the same bits from the node.
     struct NodeState {
         kavoro::DVect position;
         kavoro::DVect velocity;
     };
+    struct RotatingNodeState {
+        kavoro::DVect position;
+        kavoro::DVect velocity;
+        kavoro::DVect angularVelocity;
+    };
     // Copies every node's state in parallel chunks of the node array (its threads' home
-    // ranges); the copy holds until the next refresh, and the step reads it only while
-    // nothing writes the nodes' positions, velocities or flags (its spring loop).
-    void refreshNodeStates(NodeArray& nodes);
-    // The copy of the last refresh (nodeStateCount() entries), null before the first.
+    // ranges), with the angular velocity when withMoments; the copy holds until the next
+    // refresh, and the step reads it only while nothing writes the nodes' positions,
+    // velocities or flags (its spring loop).  Only one kind of copy is kept at a time.
+    void refreshNodeStates(NodeArray& nodes, bool withMoments);
+    // The copies of the last refresh (nodeStateCount() entries), null where that refresh made
+    // the other kind, or before the first.
     const NodeState* nodeStates() const { return states_.empty() ? nullptr : states_.data(); }
-    qsizetype nodeStateCount() const { return static_cast<qsizetype>(states_.size()); }
+    const RotatingNodeState* rotatingNodeStates() const {
+        return rotatingStates_.empty() ? nullptr : rotatingStates_.data();
+    }
+    qsizetype nodeStateCount() const {
+        return static_cast<qsizetype>(states_.empty() ? rotatingStates_.size() : states_.size());
+    }
 
     // True when the step computes its pairs of springs with AVX instructions: by default when
     // the processor and the system support them.  Both ways give the same bits; tests and
@@ -208,6 +221,7 @@ private:
     std::vector<SharedValues> shared_;
     std::vector<Facet> facets_;
     std::vector<NodeState> states_;
+    std::vector<RotatingNodeState> rotatingStates_;
     double strengthFactor_ = 0.0;
     bool valuesByPosition_ = false;
     // The bits of every table value a row depends on, as the arrays were built, and as the

@@ -16,11 +16,12 @@
 // a candidate for breakage) writes nothing and both springs take the scalar way, A before B,
 // so that visits, queued candidates and stores come in spring order as they always did.
 //
-// In a step without moments the pairs and quads read their end nodes' positions and velocities
-// from the step's copy of the node states (IntactSpringArrays::NodeState), taken just before
-// the loop: one compact record a node in the node array's order, read by index, in place of
-// the node's pointer and two lines of the node object; a spring of an end the copy marks
-// (a removed core) takes the scalar way, which reads the node.
+// The pairs and quads read their end nodes' positions and velocities (in a step with moments,
+// their angular velocities too) from the step's copy of the node states
+// (IntactSpringArrays::NodeState, RotatingNodeState), taken just before the loop: one compact
+// record a node in the node array's order, read by index, in place of the node's pointer and
+// two lines of the node object; a spring of an end the copy marks (a removed core) takes the
+// scalar way, which reads the node.
 //
 // On processors with AVX, four neighbouring springs that all keep their rows are computed
 // together in the four lanes of four-double registers, by the same rules; a quad in which any
@@ -291,16 +292,18 @@ constexpr std::uint64_t kRowMark = std::uint64_t{1} << 56;
     return _mm_testz_si128(off, _mm_set_epi64x(static_cast<long long>(kMarkMask), -1)) != 0;
 }
 
-// The velocities v and angular velocities w of the nodes n[0] to n[3]: a node keeps its angular
-// velocity right after its velocity (node.cpp checks it), so the six components are read as
-// three pairs, (vx, vy), (vz, wx) and (wy, wz), two nodes to a load.
-[[gnu::always_inline, gnu::target("avx")]] inline void motionOf(const Node* const* n, QuadVect& v, QuadVect& w) {
-    quad::twoAt(&n[0]->velocity().x(), &n[1]->velocity().x(), &n[2]->velocity().x(), &n[3]->velocity().x(), v.x,
-                v.y);
-    quad::twoAt(&n[0]->velocity().z(), &n[1]->velocity().z(), &n[2]->velocity().z(), &n[3]->velocity().z(), v.z,
-                w.x);
-    quad::twoAt(&n[0]->angularVelocity().y(), &n[1]->angularVelocity().y(), &n[2]->angularVelocity().y(),
-                &n[3]->angularVelocity().y(), w.y, w.z);
+// The velocities v and angular velocities w of the copied node states n[0] to n[3]: a copy
+// keeps the angular velocity right after the velocity, so the six components are read as three
+// pairs, (vx, vy), (vz, wx) and (wy, wz), two nodes to a load.
+using RotatingNodeState = IntactSpringArrays::RotatingNodeState;
+static_assert(offsetof(RotatingNodeState, angularVelocity) ==
+              offsetof(RotatingNodeState, velocity) + sizeof(kavoro::DVect));
+[[gnu::always_inline, gnu::target("avx")]] inline void motionOf(const RotatingNodeState* const* n, QuadVect& v,
+                                                              QuadVect& w) {
+    quad::twoAt(&n[0]->velocity.x(), &n[1]->velocity.x(), &n[2]->velocity.x(), &n[3]->velocity.x(), v.x, v.y);
+    quad::twoAt(&n[0]->velocity.z(), &n[1]->velocity.z(), &n[2]->velocity.z(), &n[3]->velocity.z(), v.z, w.x);
+    quad::twoAt(&n[0]->angularVelocity.y(), &n[1]->angularVelocity.y(), &n[2]->angularVelocity.y(),
+                &n[3]->angularVelocity.y(), w.y, w.z);
 }
 
 } // namespace fourlane
@@ -338,9 +341,11 @@ struct StepSettings {
     double strengthFactor;
     SpringML* const* springs;
     Node* const* nodes;
-    // Without moments, the nodes' positions and velocities as the step's copy holds them (see
-    // IntactSpringArrays::NodeState), indexed as nodes; null with moments.
+    // The nodes' positions and velocities as the step's copy holds them (see
+    // IntactSpringArrays::NodeState), indexed as nodes: without moments states, with them
+    // rotatingStates, which hold the angular velocities too; the other is null.
     const IntactSpringArrays::NodeState* states;
+    const IntactSpringArrays::RotatingNodeState* rotatingStates;
     SpringForceGather* gather;
     double dt;
     double bulkStiffness;
@@ -444,15 +449,13 @@ template <bool kMoments, bool kThermal, RowWay kWay>
          !nodesHoldRow(step.nodes[eB1], step.nodes[eB2], step.keys[rB])))
         return false;
     const Pair zero = both(0.0);
-    // Geometry and relative motion, as the set-up gives them: without moments from the step's
-    // copy of the node states, with them from the nodes.
+    // Geometry and relative motion, as the set-up gives them, from the step's copy of the node
+    // states.
     PairVect p1;
     PairVect p2;
     PairVect dv;
-    const Node* nA1 = nullptr;
-    const Node* nA2 = nullptr;
-    const Node* nB1 = nullptr;
-    const Node* nB2 = nullptr;
+    PairVect w1;
+    PairVect w2;
     if constexpr (!kMoments) {
         const IntactSpringArrays::NodeState* states = step.states;
         p1 = PairVect::of(states[eA1].position, states[eB1].position);
@@ -460,22 +463,19 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         dv = PairVect::of(states[eA1].velocity, states[eB1].velocity) -
              PairVect::of(states[eA2].velocity, states[eB2].velocity);
     } else {
-        nA1 = step.nodes[eA1];
-        nA2 = step.nodes[eA2];
-        nB1 = step.nodes[eB1];
-        nB2 = step.nodes[eB2];
-        // Springs on the boundary of a removed core keep working; the others of such nodes do not.
-        if (((nA1->flags() | nA2->flags() | nB1->flags() | nB2->flags()) & nodeflags::kCoreRemoved) != 0)
-            return false;
-        p1 = PairVect::of(nA1->position(), nB1->position());
-        p2 = PairVect::of(nA2->position(), nB2->position());
-        dv = PairVect::of(nA1->velocity(), nB1->velocity()) - PairVect::of(nA2->velocity(), nB2->velocity());
+        const IntactSpringArrays::RotatingNodeState* states = step.rotatingStates;
+        p1 = PairVect::of(states[eA1].position, states[eB1].position);
+        p2 = PairVect::of(states[eA2].position, states[eB2].position);
+        dv = PairVect::of(states[eA1].velocity, states[eB1].velocity) -
+             PairVect::of(states[eA2].velocity, states[eB2].velocity);
+        w1 = PairVect::of(states[eA1].angularVelocity, states[eB1].angularVelocity);
+        w2 = PairVect::of(states[eA2].angularVelocity, states[eB2].angularVelocity);
     }
     const PairVect d = p1 - p2;
-    // A NaN in the copy marks an end whose core is removed (or a null entry): the scalar way
-    // reads the nodes and decides.
-    if constexpr (!kMoments)
-        if (_mm_movemask_pd(_mm_cmpunord_pd(d.x, d.x)) != 0) return false;
+    // A NaN in the copy marks an end whose core is removed (or a null entry): springs on the
+    // boundary of a removed core keep working, the others of such nodes do not, and the scalar
+    // way reads the nodes and decides.
+    if (_mm_movemask_pd(_mm_cmpunord_pd(d.x, d.x)) != 0) return false;
     const Pair length = d.mag();
     const Pair faceArea = pairAt(step.faceAreaOf(a, rowA), step.faceAreaOf(a + 1, rowB));
     const Pair facet = _mm_cmpneq_pd(faceArea, zero);
@@ -485,8 +485,6 @@ template <bool kMoments, bool kThermal, RowWay kWay>
         PairVect arm1{zero, zero, zero};
         PairVect arm2{zero, zero, zero};
         if (kMoments) {
-            const PairVect w1 = PairVect::of(nA1->angularVelocity(), nB1->angularVelocity());
-            const PairVect w2 = PairVect::of(nA2->angularVelocity(), nB2->angularVelocity());
             if (kinds == kNoFacet) {
                 arm1 = d / both(2.0);
                 arm2 = arm1;
@@ -575,13 +573,11 @@ template <bool kMoments, bool kThermal, RowWay kWay>
                 else
                     return row;
             };
-            // The nodes' spring counts decide; without moments the pair read only the copy so far.
-            if (!kMoments) {
-                nA1 = step.nodes[eA1];
-                nA2 = step.nodes[eA2];
-                nB1 = step.nodes[eB1];
-                nB2 = step.nodes[eB2];
-            }
+            // The nodes' spring counts decide; the pair read only the copy so far.
+            const Node* nA1 = step.nodes[eA1];
+            const Node* nA2 = step.nodes[eA2];
+            const Node* nB1 = step.nodes[eB1];
+            const Node* nB2 = step.nodes[eB2];
             if (overStrength(step, springA, nA1, nA2, valuesOf(a, rA, rowA), (kinds & 1) != 0, normalForceA,
                              pressureForce[0], effectiveNormalForce[0]) ||
                 overStrength(step, springB, nB1, nB2, valuesOf(a + 1, rB, rowB), (kinds & 2) != 0, normalForceB,
@@ -659,16 +655,6 @@ template <bool kMoments, bool kThermal, RowWay kWay>
     };
 
     const Quad zero = all(0.0);
-    // The nodes at end (0 or 1) of the four springs into n, n[k] that of lane k; returns their
-    // flags together.  None may have its core removed (springs on the boundary of a removed core
-    // keep working, the others of such nodes do not): the kernel tests the flags of both ends
-    // once it has read what it needs of the nodes, one end's nodes at a time, before it writes.
-    const auto endNodes = [&](std::size_t end, const Node** n) __attribute__((always_inline, target("avx"))) {
-        forLanes([&](std::size_t k) __attribute__((always_inline, target("avx"))) {
-            n[k] = step.nodes[ends[2 * k + end]];
-        });
-        return n[0]->flags() | n[1]->flags() | n[2]->flags() | n[3]->flags();
-    };
     // Neighbouring fields of a row are read two at a time.
     static_assert(offsetof(Values, stiffness) == offsetof(Values, faceArea) + sizeof(double));
     static_assert(offsetof(Values, tensileStrengthForce) == offsetof(Values, area) + sizeof(double));
@@ -727,78 +713,75 @@ template <bool kMoments, bool kThermal, RowWay kWay>
                                           rowFields(field, first, second);
                                       }
                                   };
-        // Geometry and relative motion, as the set-up gives them.
+        // Geometry and relative motion, as the set-up gives them, from the step's copy of the
+        // node states; a NaN there marks an end whose core is removed (or a null entry), and
+        // the quad takes the pairs' and scalar ways (springs on the boundary of a removed core
+        // keep working, the others of such nodes do not).
         QuadVect d;
         QuadVect dv;
         QuadVect arm1{zero, zero, zero};
         QuadVect arm2{zero, zero, zero};
-        const Node* nodes[4];
-        std::uint64_t endFlags = 0;
+        const auto statesAt = [&](const auto* states, std::size_t end, auto field)
+                                  __attribute__((always_inline, target("avx"))) {
+                                      return QuadVect::of(states[ends[end]].*field, states[ends[2 + end]].*field,
+                                                          states[ends[4 + end]].*field,
+                                                          states[ends[6 + end]].*field);
+                                  };
+        const auto marked = [&]() __attribute__((always_inline, target("avx"))) {
+            return quad::lanes(_mm256_cmp_pd(d.x, d.x, _CMP_UNORD_Q)) != 0;
+        };
         if constexpr (!kMoments) {
-            // From the step's copy of the node states; a NaN there marks an end whose core is
-            // removed (or a null entry), and the quad takes the pairs' and scalar ways.
-            const IntactSpringArrays::NodeState* states = step.states;
-            const auto statesAt = [&](std::size_t end, kavoro::DVect IntactSpringArrays::NodeState::*field)
-                                      __attribute__((always_inline, target("avx"))) {
-                                          return QuadVect::of(states[ends[end]].*field, states[ends[2 + end]].*field,
-                                                              states[ends[4 + end]].*field,
-                                                              states[ends[6 + end]].*field);
-                                      };
-            d = statesAt(0, &IntactSpringArrays::NodeState::position) -
-                statesAt(1, &IntactSpringArrays::NodeState::position);
-            if (quad::lanes(_mm256_cmp_pd(d.x, d.x, _CMP_UNORD_Q)) != 0) return false;
-            dv = statesAt(0, &IntactSpringArrays::NodeState::velocity) -
-                 statesAt(1, &IntactSpringArrays::NodeState::velocity);
-        } else if (kinds == kNoFacet) {
-            endFlags = endNodes(0, nodes);
-            QuadVect v1;
-            QuadVect w1;
-            motionOf(nodes, v1, w1);
-            const QuadVect p1 = QuadVect::ofEach(nodes, &Node::position);
-            endFlags |= endNodes(1, nodes);
-            QuadVect v2;
-            QuadVect w2;
-            motionOf(nodes, v2, w2);
-            dv = v1 - v2;
-            const QuadVect angularSum = w1 + w2;
-            d = p1 - QuadVect::ofEach(nodes, &Node::position);
-            arm1 = d / all(2.0);
-            arm2 = arm1;
-            dv = dv - angularSum.cross(arm1);
+            using State = IntactSpringArrays::NodeState;
+            const State* states = step.states;
+            d = statesAt(states, 0, &State::position) - statesAt(states, 1, &State::position);
+            if (marked()) return false;
+            dv = statesAt(states, 0, &State::velocity) - statesAt(states, 1, &State::velocity);
         } else {
-            // A facet's force acts at its centroid, not at the midpoint of the nodes.
-            const Facet* facets = step.facets + i;
-            endFlags = endNodes(0, nodes);
-            const QuadVect centroid = kWay == RowWay::kByPosition
-                                          ? QuadVect::of(facets[0].contactPoint, facets[1].contactPoint,
-                                                         facets[2].contactPoint, facets[3].contactPoint)
-                                          : QuadVect::ofEach<SpringML>(springs, &SpringML::contactPoint);
-            const QuadVect p1 = QuadVect::ofEach(nodes, &Node::position);
-            const QuadVect facetArm1 = p1 - centroid;
+            using State = IntactSpringArrays::RotatingNodeState;
+            const State* states = step.rotatingStates;
+            const QuadVect p1 = statesAt(states, 0, &State::position);
+            const QuadVect p2 = statesAt(states, 1, &State::position);
+            d = p1 - p2;
+            if (marked()) return false;
+            const auto motionAt = [&](std::size_t end, QuadVect& v, QuadVect& w)
+                                      __attribute__((always_inline, target("avx"))) {
+                                          const State* n[4] = {states + ends[end], states + ends[2 + end],
+                                                               states + ends[4 + end], states + ends[6 + end]};
+                                          motionOf(n, v, w);
+                                      };
             QuadVect v1;
             QuadVect w1;
-            motionOf(nodes, v1, w1);
-            endFlags |= endNodes(1, nodes);
-            const QuadVect p2 = QuadVect::ofEach(nodes, &Node::position);
-            d = p1 - p2;
-            const QuadVect facetArm2 = centroid - p2;
+            motionAt(0, v1, w1);
             QuadVect v2;
             QuadVect w2;
-            motionOf(nodes, v2, w2);
+            motionAt(1, v2, w2);
             dv = v1 - v2;
-            const QuadVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
-            if (kinds == kAllFacets) {
-                arm1 = facetArm1;
-                arm2 = facetArm2;
-                dv = facetDv;
+            if (kinds == kNoFacet) {
+                arm1 = d / all(2.0);
+                arm2 = arm1;
+                dv = dv - (w1 + w2).cross(arm1);
             } else {
-                const QuadVect halfD = d / all(2.0);
-                arm1 = pick(facet, facetArm1, halfD);
-                arm2 = pick(facet, facetArm2, halfD);
-                dv = pick(facet, facetDv, dv - (w1 + w2).cross(halfD));
+                // A facet's force acts at its centroid, not at the midpoint of the nodes.
+                const Facet* facets = step.facets + i;
+                const QuadVect centroid = kWay == RowWay::kByPosition
+                                              ? QuadVect::of(facets[0].contactPoint, facets[1].contactPoint,
+                                                             facets[2].contactPoint, facets[3].contactPoint)
+                                              : QuadVect::ofEach<SpringML>(springs, &SpringML::contactPoint);
+                const QuadVect facetArm1 = p1 - centroid;
+                const QuadVect facetArm2 = centroid - p2;
+                const QuadVect facetDv = dv - (w1.cross(facetArm1) + w2.cross(facetArm2));
+                if (kinds == kAllFacets) {
+                    arm1 = facetArm1;
+                    arm2 = facetArm2;
+                    dv = facetDv;
+                } else {
+                    const QuadVect halfD = d / all(2.0);
+                    arm1 = pick(facet, facetArm1, halfD);
+                    arm2 = pick(facet, facetArm2, halfD);
+                    dv = pick(facet, facetDv, dv - (w1 + w2).cross(halfD));
+                }
             }
         }
-        if ((endFlags & nodeflags::kCoreRemoved) != 0) return false;
         const Quad length = d.mag();
 
         // What depends on the length comes after the motion, which does not: the square root and
@@ -916,7 +899,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
 }
 
 // The fetches ahead of the loop, inlined always (a call that only prefetches would be
-// dropped).  entries and count are the node array's.
+// dropped).  count is the node array's length.
 
 // The lines of the spring at position s: the one a visit of a spring with a row reads, or every
 // line of a spring without one; with kWay kFetched, also its row's values, for rows too many to
@@ -940,42 +923,29 @@ template <RowWay kWay, bool kStreams = true>
     }
 }
 
-// The lines of the node at entry (springprefetch::node), the entry null or not: the addresses
-// are reckoned as integers, and those of a null entry fall on the first page, which is never
-// mapped, so their requests are dropped (a prefetch never faults) and the entry needs no test.
-[[gnu::always_inline]] inline void fetchNodeAt(const Node* entry) {
-    const auto node = reinterpret_cast<std::uintptr_t>(entry);
-    __builtin_prefetch(reinterpret_cast<const void*>(node + Node::kVisitedFirstByte));
-    __builtin_prefetch(reinterpret_cast<const void*>(node + Node::kVisitedLastByte));
-}
-
 // The lines of a node's copied state (which may straddle two).
-[[gnu::always_inline]] inline void fetchStateAt(const IntactSpringArrays::NodeState* state) {
+template <class State>
+[[gnu::always_inline]] inline void fetchStateAt(const State* state) {
     __builtin_prefetch(state);
     __builtin_prefetch(reinterpret_cast<const char*>(state + 1) - 1);
 }
 
 // What a visit of the spring at position s reads beyond the gather's list: its end nodes'
-// lines, and with kWay kAtHand its own (fetchSpringLines).  With rows many (a Voronoi lattice),
-// the spring's lines were asked for a distance before; with rows fetched, the facet block that
-// holds its contact point, which the spring links, is asked for here (by position, the arrays
-// hold a copy of the point).  An end outside the node array is left (fetchNodeAt takes a null
-// entry).  lastEnd1 is end 1 of the spring fetched before: neighbouring springs often share it
-// (the lattice lists a node's springs together), and its node is asked for once.
-template <RowWay kWay, bool kStates>
-[[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, Node* const* entries,
-                                               const IntactSpringArrays::NodeState* states, std::uint64_t count,
-                                               SpringML* const* springs, const std::uint32_t* rowOf,
-                                               const Values* values, std::uint32_t& lastEnd1) {
+// copied states, and with kWay kAtHand its own lines (fetchSpringLines).  With rows many (a
+// Voronoi lattice), the spring's lines were asked for a distance before; with rows fetched,
+// the facet block that holds its contact point, which the spring links, is asked for here (by
+// position, the arrays hold a copy of the point).  An end outside the node array is left.
+// lastEnd1 is end 1 of the spring fetched before: neighbouring springs often share it (the
+// lattice lists a node's springs together), and its state is asked for once.
+template <RowWay kWay, class State>
+[[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, const State* states,
+                                               std::uint64_t count, SpringML* const* springs,
+                                               const std::uint32_t* rowOf, const Values* values,
+                                               std::uint32_t& lastEnd1) {
     const std::uint32_t e1 = ends[2 * s];
     const std::uint32_t e2 = ends[2 * s + 1];
-    if constexpr (kStates) {
-        if (e1 != lastEnd1 && e1 < count) fetchStateAt(states + e1);
-        if (e2 < count) fetchStateAt(states + e2);
-    } else {
-        if (e1 != lastEnd1 && e1 < count) fetchNodeAt(entries[e1]);
-        if (e2 < count) fetchNodeAt(entries[e2]);
-    }
+    if (e1 != lastEnd1 && e1 < count) fetchStateAt(states + e1);
+    if (e2 < count) fetchStateAt(states + e2);
     lastEnd1 = e1;
     if constexpr (kWay == RowWay::kAtHand) {
         fetchSpringLines<kWay>(s, springs, rowOf, values, nullptr);
@@ -984,23 +954,11 @@ template <RowWay kWay, bool kStates>
     }
 }
 
-// The node-array entries of the ends of the spring at position s: the array is too large to
-// stay in the cache, and a miss there would hold up the fetch of the node behind it.  A
-// prefetch never faults, so an end outside the array (the list's mark of no node) needs no
-// test: its request is dropped.  The addresses are reckoned as integers: such an end lies far
-// past the array.
-[[gnu::always_inline]] inline void fetchEndEntries(const std::uint32_t* ends, std::size_t s, Node* const* entries) {
-    const auto base = reinterpret_cast<std::uintptr_t>(entries);
-    __builtin_prefetch(reinterpret_cast<const void*>(base + sizeof(Node*) * ends[2 * s]));
-    __builtin_prefetch(reinterpret_cast<const void*>(base + sizeof(Node*) * ends[2 * s + 1]));
-}
-
-// The arrays the fetches ahead read.
+// The arrays the fetches ahead read; State is the kind of the step's copy of the node states.
+template <class State>
 struct FetchArrays {
     const std::uint32_t* ends;
-    Node* const* entries;
-    // The step's copy of the node states, for a loop that reads it (else null).
-    const IntactSpringArrays::NodeState* states;
+    const State* states;
     std::uint64_t count;
     SpringML* const* springs;
     const std::uint32_t* rowOf;
@@ -1027,28 +985,26 @@ template <class T>
     __builtin_prefetch(firstEnd + kSpan);
 }
 
-// fetchSpring for the kFetchBlock springs from position first on, and fetchEndEntries (and,
-// unless kWay is kAtHand, fetchSpringLines) for those kDistance after them, lastEnd1 end 1 of
+// fetchSpring for the kFetchBlock springs from position first on, and (unless kWay is
+// kAtHand) fetchSpringLines for those kDistance after them, lastEnd1 end 1 of
 // the spring before them; returns end 1 of the last.  Out of line, where the arrays stay in registers:
 // inlined into the loop, whose registers hold the quads' values, the fetches read every
 // array's address back from the stack spring by spring.  The call's result is used, so the
 // call stays, fetches and all.
-template <RowWay kWay, bool kStates>
-[[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays& arrays, std::size_t first, std::uint32_t lastEnd1) {
-    const FetchArrays a = arrays;
+template <RowWay kWay, class State>
+[[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays<State>& arrays, std::size_t first,
+                                           std::uint32_t lastEnd1) {
+    const FetchArrays<State> a = arrays;
     if constexpr (kWay == RowWay::kByPosition) {
         fetchStreamLines(a.facets, first + springprefetch::kDistance);
     }
     // Unrolled by four: the loop's own count and tests would be a fifth of its instructions.
 #pragma GCC unroll 4
     for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
-        // The copy of the node states is read by index: no node-array entry lies on the way.
-        if constexpr (!kStates) fetchEndEntries(a.ends, first + k + springprefetch::kDistance, a.entries);
         if constexpr (kWay != RowWay::kAtHand)
             fetchSpringLines<kWay, false>(first + k + springprefetch::kDistance, a.springs, a.rowOf, a.values,
                                           a.facets);
-        fetchSpring<kWay, kStates>(a.ends, first + k, a.entries, a.states, a.count, a.springs, a.rowOf, a.values,
-                                   lastEnd1);
+        fetchSpring<kWay>(a.ends, first + k, a.states, a.count, a.springs, a.rowOf, a.values, lastEnd1);
     }
     return lastEnd1;
 }
@@ -1056,7 +1012,6 @@ template <RowWay kWay, bool kStates>
 // What the loop over pairs needs beyond the step's settings.
 struct PairLoop {
     const std::uint32_t* rowOf;
-    Node* const* entries;
     std::uint64_t count;
     // The springs at positions i and i + 1 the scalar way, in that order (called with context).
     void (*scalarPair)(void* context, SpringList::Position i);
@@ -1076,25 +1031,29 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
     using springprefetch::kDistance;
     const std::uint32_t* ends = step.ends;
     const std::uint32_t* rowOf = loop.rowOf;
-    Node* const* entries = loop.entries;
     const std::uint64_t count = loop.count;
-    // The spring and its end nodes kDistance ahead, the node-array entries of the ends 2 kDistance
-    // ahead (the ends come from the gather's list, so no spring is read for them); with rows
-    // many, the spring 2 kDistance ahead and its facet block kDistance ahead.
+    // The spring and its end nodes' copied states kDistance ahead (the ends come from the
+    // gather's list, so no spring is read for them); with rows many, the spring 2 kDistance
+    // ahead and its facet block kDistance ahead.
     std::uint32_t lastEnd1 = SpringForceGather::kNoEnd;
-    // Without moments the quads and pairs read the nodes' copied states.
-    constexpr bool kStates = !kMoments;
-    const FetchArrays fetchArrays{ends, entries, step.states, count, step.springs, rowOf, step.values, step.facets};
+    // The quads and pairs read the nodes' copied states, with the angular velocities when the
+    // step has moments.
+    using State = std::conditional_t<kMoments, IntactSpringArrays::RotatingNodeState, IntactSpringArrays::NodeState>;
+    const State* states;
+    if constexpr (kMoments)
+        states = step.rotatingStates;
+    else
+        states = step.states;
+    const FetchArrays<State> fetchArrays{ends, states, count, step.springs, rowOf, step.values, step.facets};
     const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
         if (s + 2 * kDistance < end) {
-            if constexpr (!kStates) fetchEndEntries(ends, static_cast<std::size_t>(s + 2 * kDistance), entries);
             if constexpr (kWay != RowWay::kAtHand)
                 fetchSpringLines<kWay>(static_cast<std::size_t>(s + 2 * kDistance), step.springs, rowOf, step.values,
                                        step.facets);
         }
         if (s + kDistance < end)
-            fetchSpring<kWay, kStates>(ends, static_cast<std::size_t>(s + kDistance), entries, step.states, count,
-                                       step.springs, rowOf, step.values, lastEnd1);
+            fetchSpring<kWay>(ends, static_cast<std::size_t>(s + kDistance), states, count, step.springs, rowOf,
+                              step.values, lastEnd1);
     };
     // The springs at i and i + 1 as a pair, or else each its own way.
     const auto pairOrScalar = [&](SpringList::Position i) __attribute__((always_inline)) {
@@ -1116,7 +1075,7 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
     while (i + 1 < end) {
         const SpringList::Position blockEnd = std::min(end, i + kBlock);
         if (i + kBlock <= fetchesFully) [[likely]] {
-            lastEnd1 = fetchBlock<kWay, kStates>(fetchArrays, static_cast<std::size_t>(i + kDistance), lastEnd1);
+            lastEnd1 = fetchBlock<kWay>(fetchArrays, static_cast<std::size_t>(i + kDistance), lastEnd1);
         } else {
             for (SpringList::Position s = i; s < blockEnd; ++s) fetchAheadInChunk(s);
         }
@@ -1216,9 +1175,10 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     step.springs = springs;
     step.nodes = nodes;
     step.gather = &gather;
-    // The step refreshed the copy of the node states before its spring loop when it has no
-    // moments (Lattice::forceDisplacement).
+    // The step refreshed the copy of the node states of its kind before its spring loop
+    // (Lattice::forceDisplacement).
     step.states = arrays.nodeStates();
+    step.rotatingStates = arrays.rotatingNodeStates();
     step.dt = timestep_;
     step.bulkStiffness = constants[kBulkStiffnessConstant];
     step.minimum = record.looseNodeCriterion;
@@ -1226,7 +1186,8 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     step.streamSlots = gather.streamsSlots() && first % 2 == 0;
     step.moments = gather.moments();
     step.keptSecondMoments = step.moments && gather.keepsSecondMoments();
-    assert(step.moments || (step.states != nullptr && arrays.nodeStateCount() == nodes_.size()));
+    assert((step.moments ? step.rotatingStates != nullptr : step.states != nullptr) &&
+           arrays.nodeStateCount() == nodes_.size());
     step.thermal = stepFlags_.thermalStrainOn;
     step.capping = jointKernelSettings_.strengthCapping;
     step.subLatticeActive = jointKernelSettings_.subLatticeActive;
@@ -1334,7 +1295,6 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     };
     PairLoop loop;
     loop.rowOf = rowOf;
-    loop.entries = nodes;
     loop.count = static_cast<std::uint64_t>(nodes_.size());
     loop.scalarPair = [](void* context, SpringList::Position i) {
         (*static_cast<decltype(scalarPair)*>(context))(i);

@@ -1,4 +1,6 @@
 #include "lattice/lattice.h"
+
+#include "lattice/spinlock.h"
 #include "lattice/springforcegather.h"
 #include "lattice/flatjointarrays.h"
 #include "lattice/intactspringarrays.h"
@@ -128,6 +130,19 @@ void Lattice::clearEvents() {
     brokenSpringEvents_.clear();
     jointSlipEvents_.clear();
     slipEventsBySpring_.clear();
+}
+
+void Lattice::releaseSpringCells() {
+    SpinLockGuard guard(springCellsLock_);
+    springCells_.release();
+    springCellsReleased_.store(springCells_.released(), std::memory_order_release);
+}
+
+void Lattice::refillSpringCells() const {
+    SpinLockGuard guard(springCellsLock_);
+    if (!springCellsReleased_.load(std::memory_order_relaxed)) return;
+    springCells_.refill(springs_, nodes_);
+    springCellsReleased_.store(false, std::memory_order_release);
 }
 
 void Lattice::rebuildSpringIdTable() {

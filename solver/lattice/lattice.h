@@ -308,9 +308,18 @@ public:
     NodeBucket& nodeBucket() { return *nodeBucket_; }
     const NodeBucket& nodeBucket() const { return *nodeBucket_; }
     // The springs filed by midpoint in the node bucket's grid; empty until the spring builders
-    // build it.
-    LatticeCellSpace& springCells() { return springCells_; }
-    const LatticeCellSpace& springCells() const { return springCells_; }
+    // build it.  A lattice lets the filed springs go when it begins to step (releaseSpringCells)
+    // and files them again here, on the first search after that, on any thread.
+    LatticeCellSpace& springCells() {
+        fillSpringCells();
+        return springCells_;
+    }
+    const LatticeCellSpace& springCells() const {
+        fillSpringCells();
+        return springCells_;
+    }
+    // Lets the filed springs go, keeping the grid (LatticeCellSpace::release).
+    void releaseSpringCells();
     // Takes a copy of the brick's records and box as the brick the node array is tiled from.
     void setBrick(const Pbrick& brick);
 
@@ -1234,7 +1243,16 @@ private:
     double timestep_ = 0.0;                         // s
     std::array<PeriodicOperation, 2> periodicOperations_{};
     std::unique_ptr<NodeBucket> nodeBucket_;
-    LatticeCellSpace springCells_;                  // refers to springs_, owns none
+    // Refers to springs_, owns none; filled again by a const search (see springCells), under
+    // springCellsLock_.
+    mutable LatticeCellSpace springCells_;
+    mutable int springCellsLock_ = 0;
+    mutable std::atomic<bool> springCellsReleased_{false};
+    void fillSpringCells() const {
+        if (springCellsReleased_.load(std::memory_order_acquire)) [[unlikely]]
+            refillSpringCells();
+    }
+    void refillSpringCells() const;
     std::array<double, 6> brickBox_{};              // m
     std::vector<JointProp*> jointProps_;            // owned
     kavoro::IKernelOutput* output_ = nullptr;       // not owned

@@ -55,7 +55,8 @@ Node::Node() {
     static_assert(lineOf(offsetof(Node, velocity_)) == 1 && lineOf(offsetof(Node, restartMark_)) == 1);
     static_assert(offsetof(Node, flags_) == kVisitedFirstByte &&
                   offsetof(Node, angularVelocity_) + sizeof(kavoro::DVect) - 1 == kVisitedLastByte);
-    // The intact-spring loop reads the velocity's z with the angular velocity's x as one pair.
+    // The velocity and the angular velocity follow each other, as in the intact-spring loop's
+    // copy of the node states, which reads the velocity's z with the angular velocity's x as one pair.
     static_assert(offsetof(Node, angularVelocity_) == offsetof(Node, velocity_) + sizeof(kavoro::DVect));
     // What every move writes besides: the displacements on line 2; the accumulators after
     // them, up to line 4, which a move from spring sums alone leaves untouched.

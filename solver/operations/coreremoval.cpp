@@ -220,9 +220,9 @@ void Lattice::removeCoreFromBoreholes(ModelData* model) {
                     r = (borehole.radius - segment.linerThickness - segment.linerCementThickness) * inches;
 
                 std::set<std::int32_t> cells;
-                if (springCells_.cellCount() > 0) collectCellsAround(cells, r, start, end);
+                if (springCells().cellCount() > 0) collectCellsAround(cells, r, start, end);
                 for (const std::int32_t cell : cells) {
-                    for (SpringML* s : springCells_.cell(cell)) {
+                    for (SpringML* s : springCells().cell(cell)) {
                         Node* a = nodeAt(s->end1());
                         Node* b = nodeAt(s->end2());
                         if (s->hasFlag(springflags::kInsideLiner)) {

@@ -160,9 +160,9 @@ QString Lattice::applyBuiltInDepletion(const ModelData& model) {
         if (bottom == top) continue;
 
         std::set<std::int32_t> cells;
-        if (springCells_.cellCount() > 0) collectCellsAround(cells, r2, bottom, top);
+        if (springCells().cellCount() > 0) collectCellsAround(cells, r2, bottom, top);
         for (const std::int32_t cell : cells) {
-            for (SpringML* s : springCells_.cell(cell)) {
+            for (SpringML* s : springCells().cell(cell)) {
                 const std::int64_t e1 = s->end1();
                 const std::int64_t e2 = s->end2();
                 if (e1 < 0 || e2 < 0 || e1 >= nodeCount || e2 >= nodeCount) continue;

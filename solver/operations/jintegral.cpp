@@ -57,9 +57,9 @@ double Lattice::computeJIntegral(const double& normalForce, const ISpring& ispri
     if (spring->jIntegralNeighbourhood() == nullptr) {
         // Without filed springs (a cell space not yet built) nothing can be found; an empty
         // neighbourhood kept now would answer 0 at this spring for good.
-        if (springCells_.cellCount() == 0) return 0.0;
+        if (springCells().cellCount() == 0) return 0.0;
         SpringSet found;
-        springCells_.collectInSphere(nodes_, centre, radius, found);
+        springCells().collectInSphere(nodes_, centre, radius, found);
         auto neighbourhood = std::make_unique<JIntegralNeighbourhood>();
         std::unordered_map<std::int64_t, std::size_t> entryOfNode;
         int collected = 0;

@@ -248,8 +248,9 @@ void Lattice::excavate(FluidJoint* network, HistContainer* histories, bool coreM
         FJointGrid& grid = network->grid();
         if (grid.hasCells()) grid.rebuild(grid.origin(), grid.cellSize(), grid.nx(), grid.ny(), grid.nz());
     }
+    // Released cells are rebuilt too, since they were built once.
     const double cellMargin = springCells_.margin();
-    const bool hadCells = springCells_.cellCount() > 0;
+    const bool hadCells = springCells_.cellCount() > 0 || springCells_.released();
     springCells_.clear();
     if (Global::instance != nullptr && Global::instance->lattice() == this) Global::instance->clearExportGrid();
 

@@ -1153,7 +1153,12 @@ TEST(ForceDisplacement, MergedEventsLeaveTheEventList) {
         voduzavavedur::NodeBucket bucket;
         bucket.setUp(0.05, DVect(-1.0, -1.0, -1.0), DVect(2.0, c.gap + 1.0, 1.0));
         t.m.lattice->springCells().build(t.m.lattice->getSprings(), bucket, t.m.lattice->getNodes(), 1.0, false);
+        // Read without the lattice's accessor, which files released springs again.
+        const voduzavavedur::LatticeCellSpace& cells = t.m.lattice->springCells();
         t.m.lattice->forceDisplacement(*t.m.global, false, false, false);
+        // The step let the filed springs go; the events' searches filed them again.
+        EXPECT_EQ(cells.released(), !c.microseismicity);
+        EXPECT_EQ(cells.cellCount() > 0, c.microseismicity);
         ASSERT_TRUE(t.high->broken());
         ASSERT_TRUE(t.low->broken());
         const QList<AE*>& events = t.m.lattice->brokenSpringEvents();

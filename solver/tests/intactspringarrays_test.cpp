@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -346,6 +347,52 @@ std::string describe(const PairWay& way) {
            (way.layout == Layout::kByPosition ? " values by position" : " values by row");
 }
 
+// The copy of the node states a step's intact springs read: of the kind the step's moments ask
+// for (the other let go), holding each node's values bit for bit as the spring loop began, and a
+// NaN x for a node whose core is removed.
+TEST(IntactSpringArrays, StepsCopyTheNodeStatesOfTheirKind) {
+    Model m(true, false);
+    const std::int64_t removed = Model::index(3, 3, 2);
+    m.lattice->getNodes()[removed]->addFlags(nodeflags::kCoreRemoved);
+    const auto sameBits = [](const DVect& a, const DVect& b) {
+        return std::memcmp(&a, &b, sizeof(DVect)) == 0;
+    };
+    for (const bool rotational : {true, false, true}) {
+        SCOPED_TRACE(rotational);
+        m.lattice->setRotationalDof(rotational);
+        m.step();
+        // What the nodes held when the next step's spring loop begins: the motion just moved them.
+        const auto& nodes = m.lattice->getNodes();
+        std::vector<DVect> positions, velocities, spins;
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            positions.push_back(nodes[i]->position());
+            velocities.push_back(nodes[i]->velocity());
+            spins.push_back(nodes[i]->angularVelocity());
+        }
+        m.lattice->forceDisplacement(*m.global, false, false, false);
+        const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
+        ASSERT_NE(arrays, nullptr);
+        ASSERT_EQ(arrays->nodeStateCount(), nodes.size());
+        EXPECT_EQ(arrays->nodeStates() == nullptr, rotational);
+        EXPECT_EQ(arrays->rotatingNodeStates() == nullptr, !rotational);
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            const auto n = static_cast<std::size_t>(i);
+            const DVect position = rotational ? arrays->rotatingNodeStates()[n].position : arrays->nodeStates()[n].position;
+            const DVect velocity = rotational ? arrays->rotatingNodeStates()[n].velocity : arrays->nodeStates()[n].velocity;
+            if (i == removed) {
+                EXPECT_TRUE(std::isnan(position.x()));
+                continue;
+            }
+            EXPECT_TRUE(sameBits(position, positions[n])) << i;
+            EXPECT_TRUE(sameBits(velocity, velocities[n])) << i;
+            if (rotational) {
+                EXPECT_TRUE(sameBits(arrays->rotatingNodeStates()[n].angularVelocity, spins[n])) << i;
+            }
+        }
+        m.lattice->motion(*m.global);
+    }
+}
+
 TEST(IntactSpringArrays, RunsMatchTheGeneralWayBitForBitUnderEveryStepFlag) {
     const Flags table[] = {
         {true, false, false}, {false, false, false}, {true, true, false},
@@ -519,7 +566,7 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
              m.lattice->getSprings().firstChangeHook();
          }},
     };
-    // Without rotation the quads and pairs read the nodes' copied states, with it the nodes.
+    // The quads and pairs read the nodes' copied states, with rotation their angular velocities too.
     for (const Flags flags : {Flags{true, true, false}, Flags{false, true, false}}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << (flags.rotational ? ", rotational" : ""));
@@ -966,7 +1013,7 @@ struct PairModel : ModelBase {
 
 TEST(IntactSpringArrays, PairsAndQuadsThatSplitMatchTheGeneralWayBitForBit) {
     constexpr int kPairSteps = 4;
-    // Without rotation the quads and pairs read the nodes' copied states, with it the nodes.
+    // The quads and pairs read the nodes' copied states, with rotation their angular velocities too.
     for (const auto& [capping, rotational] : {std::pair{false, true}, std::pair{true, true}, std::pair{false, false},
                                              std::pair{true, false}}) {
         SCOPED_TRACE(testing::Message() << "capping " << capping << " rotational " << rotational);

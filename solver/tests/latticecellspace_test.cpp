@@ -182,4 +182,58 @@ TEST_F(CellSpace, EndNodeOutsideTheNodesStopsTheBuild) {
     EXPECT_THROW(space.build(springs, bucket, nodes, 0.2, true), kavoro::Exception);
 }
 
+// Every cell's springs, in filing order.
+std::vector<std::vector<const SpringML*>> contents(const LatticeCellSpace& space) {
+    std::vector<std::vector<const SpringML*>> out;
+    for (std::int32_t c = 0; c < space.cellCount(); ++c) out.emplace_back(space.cell(c).begin(), space.cell(c).end());
+    return out;
+}
+
+TEST_F(CellSpace, ReleasedSpringsAreFiledAgainInTheirOrder) {
+    grid();
+    space.build(springs, bucket, nodes, 0.2, true);
+    const auto built = contents(space);
+    const DVect centre(3.1, 2.9, 3.0);
+    SpringSet before;
+    space.collectInSphere(nodes, centre, 1.7, before);
+    ASSERT_FALSE(before.empty());
+
+    space.release();
+    EXPECT_TRUE(space.released());
+    EXPECT_EQ(space.cellCount(), 0);
+    SpringSet none;
+    space.collectInSphere(nodes, centre, 1.7, none);
+    EXPECT_TRUE(none.empty()) << "a released space holds no springs";
+    EXPECT_DOUBLE_EQ(space.margin(), 0.2) << "the grid stays";
+    space.addSpring(springs[0], nodes);  // ignored while released, as without cells
+
+    space.refill(springs, nodes);
+    EXPECT_FALSE(space.released());
+    EXPECT_EQ(contents(space), built);
+    SpringSet after;
+    space.collectInSphere(nodes, centre, 1.7, after);
+    EXPECT_TRUE(after == before);
+
+    // Refilled, the space is kept: it is being searched.
+    space.release();
+    EXPECT_FALSE(space.released());
+    EXPECT_EQ(contents(space), built);
+    // A build starts over: the next release lets the springs go again, and a clear forgets them.
+    space.build(springs, bucket, nodes, 0.2, false);
+    space.release();
+    EXPECT_TRUE(space.released());
+    space.clear();
+    EXPECT_FALSE(space.released());
+    space.refill(springs, nodes);
+    EXPECT_EQ(space.cellCount(), 0) << "nothing to refill after a clear";
+}
+
+TEST_F(CellSpace, ReleaseWithoutCellsDoesNothing) {
+    grid();
+    space.release();
+    EXPECT_FALSE(space.released());
+    space.refill(springs, nodes);
+    EXPECT_EQ(space.cellCount(), 0);
+}
+
 }  // namespace latticecellspace_test
