@@ -5,12 +5,15 @@
 
 #include "contact/contact.h"
 #include "contactmodel/contactmodellinearcbond.h"
+#include "contactmodel/contactmodellinearpbond.h"
 
 #include "ostrel005_64/exception.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <utility>
@@ -20,6 +23,7 @@ namespace {
 
 using cmodels3d::ContactModelMechanicalState;
 using kavoro3d::ContactModelLinearCBond;
+using kavoro3d::ContactModelLinearPBond;
 using kavoro3d::DVect2;
 using kavoro3d::DVect3;
 using modeltest::raisedValues;
@@ -150,6 +154,73 @@ TEST_F(LinearCBondModel, StrengthsComeFromStressesOverTheSmallerEnd) {
     EXPECT_THROW(model.setProperty(9, -1.0), kavoro::Exception);
     EXPECT_TRUE(model.getPropertyReadOnly(7));
     EXPECT_EQ(model.getProperties().split(QLatin1Char(',')).size(), 13);
+}
+
+// Both bonded models read the gap range of their install and break methods alike: the install
+// method takes a number only when it is held as a double, the break method any value that
+// converts to a number; a text that is no number, another vector or no argument is refused.
+TEST(BondedModelGapRange, InstallAndBreakReadTheirArgumentAlike) {
+    enum Outcome { InRange, OutOfRange, Refused };
+    struct Case {
+        const char* what;
+        QVector<QVariant> arguments;
+        Outcome install;
+        Outcome breaking;
+        const char* shown; // the argument as the refusal shows it
+    } cases[] = {
+        {"double in range", {0.0}, InRange, InRange, ""},
+        {"double below the gap", {-0.01}, OutOfRange, OutOfRange, ""},
+        {"integer", {QVariant(0)}, Refused, InRange, "0"},
+        {"numeric text", {QVariant(QStringLiteral("0.5"))}, Refused, InRange, "0.5"},
+        {"numeric text below the gap", {QVariant(QStringLiteral("-0.01"))}, Refused, OutOfRange, "-0.01"},
+        {"text", {QVariant(QStringLiteral("abc"))}, Refused, Refused, "abc"},
+        {"pair around the gap", {QVariant::fromValue(DVect2(1.0, -1.0))}, InRange, InRange, ""},
+        {"pair above the gap", {QVariant::fromValue(DVect2(0.5, 1.0))}, OutOfRange, OutOfRange, ""},
+        {"three-vector", {QVariant::fromValue(DVect3(0.0, 1.0, 2.0))}, Refused, Refused, ""},
+        {"nothing", {}, Refused, Refused, nullptr},
+    };
+    struct Model {
+        QString name;
+        QString prefix; // of the method names
+        unsigned install;
+        std::function<std::unique_ptr<cmodels3d::ContactModelMechanical>()> make;
+    } models[] = {
+        {QStringLiteral("LinearCBond"), QStringLiteral("cb"), 2,
+         [] { return std::make_unique<ContactModelLinearCBond>(); }},
+        {QStringLiteral("LinearPBond"), QStringLiteral("pb"), 3,
+         [] { return std::make_unique<ContactModelLinearPBond>(); }},
+    };
+    BondContact contact;
+    contact.overlap = 0.001; // gap -0.001
+    for (const Model& m : models) {
+        for (const Case& c : cases) {
+            for (const bool breaking : {false, true}) {
+                const QString method = m.prefix + (breaking ? QStringLiteral("_break") : QStringLiteral("_install"));
+                SCOPED_TRACE((m.name + QLatin1Char(' ') + method + QLatin1Char(' ') + QString::fromLatin1(c.what))
+                                 .toStdString());
+                const std::unique_ptr<cmodels3d::ContactModelMechanical> model = m.make();
+                if (breaking) {
+                    model->setMethod(m.install, {0.0}, &contact);
+                    ASSERT_TRUE(model->isBonded());
+                }
+                const unsigned index = breaking ? 4 : m.install;
+                const Outcome expected = breaking ? c.breaking : c.install;
+                const QString message =
+                    modeltest::thrownMessage([&] { model->setMethod(index, c.arguments, &contact); });
+                if (expected == Refused) {
+                    const QString refusal =
+                        c.shown ? QStringLiteral("Argument %1 not recognized in method %2 in contact model %3.")
+                                      .arg(QString::fromLatin1(c.shown), method, m.name)
+                                : QStringLiteral("Method %1 takes 1 argument in contact model %2.").arg(method, m.name);
+                    EXPECT_EQ(message, refusal);
+                    EXPECT_EQ(model->isBonded(), breaking); // nothing changed
+                } else {
+                    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+                    EXPECT_EQ(model->isBonded(), breaking ? expected == OutOfRange : expected == InRange);
+                }
+            }
+        }
+    }
 }
 
 } // namespace

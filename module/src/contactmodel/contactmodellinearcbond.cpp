@@ -97,25 +97,6 @@ QVector<QVariant> ContactModelLinearCBond::getMethod(unsigned i, const IContact*
     }
 }
 
-bool ContactModelLinearCBond::gapInRange(const QVariant& range, const IContact* contact, bool exactDouble,
-                                         const char* method) {
-    double low = -DBL_MAX, high = 0.0;
-    if (range.metaType() == QMetaType::fromType<DVect2>()) {
-        const DVect2 v = range.value<DVect2>();
-        low = std::min(v.x(), v.y());
-        high = std::max(v.x(), v.y());
-    } else if (exactDouble ? range.typeId() == QMetaType::Double : range.canConvert<double>()) {
-        high = range.toDouble();
-    } else {
-        throw kavoro::Exception(QStringLiteral("Argument %1 not recognized in method %2 in contact model %3."),
-                                range.toString(), QString::fromLatin1(method), QStringLiteral("LinearCBond"));
-    }
-    // Without a contact there is no gap to test: no contact is in the range.
-    if (!contact || !contact->mechanical()) return false;
-    const double gap = -contact->mechanical()->getOverlap();
-    return gap >= low && gap <= high;
-}
-
 bool ContactModelLinearCBond::setMethod(unsigned i, const QVector<QVariant>& arguments, IContact* contact) {
     const QString name = getName();
     switch (i) {
@@ -130,7 +111,7 @@ bool ContactModelLinearCBond::setMethod(unsigned i, const QVector<QVariant>& arg
     case 2:
         if (arguments.isEmpty())
             throw kavoro::Exception(QStringLiteral("Method cb_install takes 1 argument in contact model %1."), name);
-        if (gapInRange(arguments[0], contact, true, "cb_install")) cb_bmode_ = 3;
+        if (linearfamily::bondGapInRange(arguments[0], contact, true, "cb_install", name)) cb_bmode_ = 3;
         return false;
     case 3: {
         if (arguments.size() < 2)
@@ -152,7 +133,7 @@ bool ContactModelLinearCBond::setMethod(unsigned i, const QVector<QVariant>& arg
     case 4:
         if (arguments.isEmpty())
             throw kavoro::Exception(QStringLiteral("Method cb_break takes 1 argument in contact model %1."), name);
-        if (gapInRange(arguments[0], contact, false, "cb_break")) cb_bmode_ = 0;
+        if (linearfamily::bondGapInRange(arguments[0], contact, false, "cb_break", name)) cb_bmode_ = 0;
         return false;
     default: return false;
     }

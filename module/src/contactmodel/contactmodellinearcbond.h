@@ -43,7 +43,6 @@ public:
 private:
     // Whether the contact's gap lies in the range the argument gives (exactDouble: a single
     // number counts only when its type is exactly a double).
-    static bool gapInRange(const QVariant& range, const IContact* contact, bool exactDouble, const char* method);
 
     qint32 cb_bmode_ = 0; // 0 none, 1 broken in tension, 2 broken in shear, 3 bonded
     double cb_tenF_ = 0.0;

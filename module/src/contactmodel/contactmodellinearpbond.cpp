@@ -159,27 +159,6 @@ QVector<QVariant> ContactModelLinearPBond::getMethod(unsigned i, const IContact*
     }
 }
 
-bool ContactModelLinearPBond::gapInRange(const QVariant& range, const IContact* contact, bool exactDouble,
-                                         const char* method) const {
-    double low = -DBL_MAX, high = 0.0;
-    bool number = false;
-    const double value = range.toDouble(&number);
-    if (exactDouble ? range.typeId() == QMetaType::Double : number) {
-        high = value;
-    } else if (range.canConvert<DVect2>()) {
-        const DVect2 v = range.value<DVect2>();
-        low = std::min(v.x(), v.y());
-        high = std::max(v.x(), v.y());
-    } else {
-        throw kavoro::Exception(QStringLiteral("Argument %1 not recognized in method %2 in contact model %3."),
-                                range.toString(), QString::fromLatin1(method), getName());
-    }
-    // Without a contact there is no gap to test: no contact is in the range.
-    if (!contact || !contact->mechanical()) return false;
-    const double gap = -contact->mechanical()->getOverlap();
-    return gap >= low && gap <= high;
-}
-
 bool ContactModelLinearPBond::setMethod(unsigned i, const QVector<QVariant>& arguments, IContact* contact) {
     const QString name = getName();
     switch (i) {
@@ -214,13 +193,14 @@ bool ContactModelLinearPBond::setMethod(unsigned i, const QVector<QVariant>& arg
     case 3:
         if (arguments.isEmpty())
             throw kavoro::Exception(QStringLiteral("Method pb_install takes 1 argument in contact model %1."), name);
-        if (!gapInRange(arguments[0], contact, true, "pb_install")) return false;
+        if (!linearfamily::bondGapInRange(arguments[0], contact, true, "pb_install", name)) return false;
         bond().bmode = 3;
         return true;
     case 4:
         if (arguments.isEmpty())
             throw kavoro::Exception(QStringLiteral("Method pb_break takes 1 argument in contact model %1."), name);
-        if (gapInRange(arguments[0], contact, false, "pb_break") && pbProps_) pbProps_->bmode = 0;
+        if (linearfamily::bondGapInRange(arguments[0], contact, false, "pb_break", name) && pbProps_)
+            pbProps_->bmode = 0;
         return false;
     default: return false;
     }

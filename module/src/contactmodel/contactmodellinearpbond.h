@@ -83,7 +83,6 @@ private:
     Bond& bond();
     // The contact's gap against the range the argument gives (exactDouble: a single number
     // counts only when its type is exactly a double); throws for any other argument.
-    bool gapInRange(const QVariant& range, const IContact* contact, bool exactDouble, const char* method) const;
 
     std::unique_ptr<Bond> pbProps_;
 };

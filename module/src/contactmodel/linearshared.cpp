@@ -6,6 +6,7 @@
 #include "pelmar005_64/tolerance.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace kavoro3d::linearfamily {
@@ -60,6 +61,27 @@ void shearTurn(const kavoro::Axes3D& oldAxes, const kavoro::Axes3D& newAxes, dou
 void addTurnedShear(const DVect3& from, double cosPhi, double sinPhi, DVect3& into) {
     into.y() += cosPhi * from.y() - sinPhi * from.z();
     into.z() += sinPhi * from.y() + cosPhi * from.z();
+}
+
+bool bondGapInRange(const QVariant& range, const IContact* contact, bool exactDouble, const char* method,
+                    const QString& model) {
+    double low = -DBL_MAX, high = 0.0;
+    bool number = false;
+    const double value = range.toDouble(&number);
+    if (exactDouble ? range.typeId() == QMetaType::Double : number) {
+        high = value;
+    } else if (range.canConvert<DVect2>()) {
+        const DVect2 v = range.value<DVect2>();
+        low = std::min(v.x(), v.y());
+        high = std::max(v.x(), v.y());
+    } else {
+        throw kavoro::Exception(QStringLiteral("Argument %1 not recognized in method %2 in contact model %3."),
+                                range.toString(), QString::fromLatin1(method), model);
+    }
+    // Without a contact there is no gap to test: no contact is in the range.
+    if (!contact || !contact->mechanical()) return false;
+    const double gap = -contact->mechanical()->getOverlap();
+    return gap >= low && gap <= high;
 }
 
 bool inheritFromEnds(const IContactMechanical* contact, const QString& name, bool series, double* field) {

@@ -43,6 +43,15 @@ void addTurnedShear(const DVect3& from, double cosPhi, double sinPhi, DVect3& in
 // the minimum rule into field; false, and field unchanged, unless both ends give a value.
 bool inheritFromEnds(const IContactMechanical* contact, const QString& name, bool series, double* field);
 
+// Whether the contact's gap (the negative of its overlap) lies in the range a bonded model's
+// install or break method was given: one number v, the range (-infinity, v], or a "DVect2"
+// (x, y), the range [min(x, y), max(x, y)].  With exactDouble the number must be held as a
+// double; otherwise any value that converts to a number counts ("abc" does not).  Any other
+// argument throws "Argument %1 not recognized in method <method> in contact model <model>.".
+// False without a mechanical contact.
+bool bondGapInRange(const QVariant& range, const IContact* contact, bool exactDouble, const char* method,
+                    const QString& model);
+
 // A variant as a vector of three doubles; (0, 0, 0) and false when it holds none.
 DVect3 toDVect3(const QVariant& value, bool* ok);
 inline bool isZero(const DVect3& v) { return v.x() == 0.0 && v.y() == 0.0 && v.z() == 0.0; }
