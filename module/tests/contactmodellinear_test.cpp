@@ -6,6 +6,7 @@
 
 #include "contact/contact.h"
 #include "contactmodel/contactmodellinear.h"
+#include "contactmodel/contactmodellinearpbond.h"
 
 #include "ostrel005_64/exception.h"
 
@@ -14,8 +15,11 @@
 #include <QMap>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -425,6 +429,60 @@ TEST_F(LinearModel, AReplacingModelTakesOverSettingsAndShearState) {
     const DVect3 g = get(turned, "lin_f").value<DVect3>();
     EXPECT_NEAR(g.y(), 0.0, 1e-12);
     EXPECT_NEAR(std::fabs(g.z()), 1.0, 1e-12);
+}
+
+// A replacing model takes over the shear force of the old one in its own axes: the force
+// stays the same vector in space.  Old axes: normal x, shear axes y and z.  New axes: the
+// normal tilted by beta about z, then turned by alpha about itself, so that the carried old
+// shear components (F1, F2) read (cos a F1 + sin a F2, -sin a F1 + cos a F2) in the new axes.
+TEST(LinearFamilyTakeOver, TheShearForceKeepsItsDirectionWhenTheAxesTurn) {
+    const double degrees = std::numbers::pi / 180.0;
+    struct Case {
+        double alpha, beta; // degrees
+        double f1, f2;      // expected new shear components of the old force (5, 3, 4)
+    } cases[] = {
+        {0.0, 0.0, 3.0, 4.0},
+        {90.0, 0.0, 4.0, -3.0},
+        {-90.0, 0.0, -4.0, 3.0},
+        {180.0, 0.0, -3.0, -4.0},
+        {-180.0, 0.0, -3.0, -4.0},
+        {30.0, 0.0, 3.0 * std::cos(30.0 * degrees) + 4.0 * std::sin(30.0 * degrees),
+         -3.0 * std::sin(30.0 * degrees) + 4.0 * std::cos(30.0 * degrees)},
+        {-125.0, 40.0, 3.0 * std::cos(-125.0 * degrees) + 4.0 * std::sin(-125.0 * degrees),
+         -3.0 * std::sin(-125.0 * degrees) + 4.0 * std::cos(-125.0 * degrees)},
+        {180.0, 40.0, -3.0, -4.0},
+    };
+    struct Model {
+        const char* name;
+        std::function<std::unique_ptr<cmodels3d::ContactModelMechanical>()> make;
+    } models[] = {
+        {"Linear", [] { return std::make_unique<ContactModelLinear>(); }},
+        {"LinearPBond", [] { return std::make_unique<kavoro3d::ContactModelLinearPBond>(); }},
+    };
+    const kavoro::Axes3D oldAxes;
+    for (const Model& m : models) {
+        for (const Case& c : cases) {
+            const double a = c.alpha * degrees, b = c.beta * degrees;
+            const DVect3 n(std::cos(b), std::sin(b), 0.0);
+            const DVect3 tilted(-std::sin(b), std::cos(b), 0.0); // y after the tilt
+            const DVect3 z(0.0, 0.0, 1.0);                        // n x tilted
+            const DVect3 s = tilted * std::cos(a) + z * std::sin(a);
+            const kavoro::Axes3D newAxes(n, s, n.cross(s));
+            const std::unique_ptr<cmodels3d::ContactModelMechanical> old = m.make();
+            const std::unique_ptr<cmodels3d::ContactModelMechanical> replacing = m.make();
+            old->restoreProperty(4, QVariant::fromValue(DVect3(5.0, 3.0, 4.0)), 116);
+            replacing->takeOverState(old.get(), oldAxes, newAxes);
+            const DVect3 f = replacing->getProperty(4).value<DVect3>();
+            const std::string where = std::string(m.name) + " alpha " + std::to_string(c.alpha) + " beta " +
+                                      std::to_string(c.beta);
+            EXPECT_EQ(f.x(), 0.0) << where;
+            EXPECT_NEAR(f.y(), c.f1, 1e-12) << where;
+            EXPECT_NEAR(f.z(), c.f2, 1e-12) << where;
+            // The same vector in space as the old force's shear part.
+            const DVect3 before = tilted * 3.0 + z * 4.0;
+            EXPECT_NEAR((s * f.y() + n.cross(s) * f.z() - before).mag(), 0.0, 1e-12) << where;
+        }
+    }
 }
 
 } // namespace

@@ -29,8 +29,8 @@ double minimumRule(double a, double b) { return std::min(std::max(0.0, a), std::
 double dampingFactor(double beta) { return beta == 0.0 ? 1.0 : std::sqrt(beta * beta + 1.0) - beta; }
 
 void shearTurn(const kavoro::Axes3D& oldAxes, const kavoro::Axes3D& newAxes, double* cosPhi, double* sinPhi) {
-    // The old first shear axis carried into the new contact plane, then its angle to the new
-    // first shear axis.
+    // The old first shear axis carried into the new contact plane by the least turn that
+    // takes the old normal to the new one.
     const DVect3& nOld = oldAxes.e1();
     const DVect3& nNew = newAxes.e1();
     const DVect3& sOld = oldAxes.e2();
@@ -43,19 +43,24 @@ void shearTurn(const kavoro::Axes3D& oldAxes, const kavoro::Axes3D& newAxes, dou
         const double theta = std::acos(c);
         s = sOld * c + a.cross(sOld) * std::sin(theta) + a * ((1.0 - c) * a.dot(sOld));
     }
+    // phi is the angle from the new first shear axis to the carried one, counted positive
+    // about the new normal: s = cos(phi) sNew + sin(phi) (nNew x sNew), and the carried third
+    // axis nNew x s likewise, so that shear components (F1, F2) held along the old axes are
+    // (cos(phi) F1 - sin(phi) F2, sin(phi) F1 + cos(phi) F2) along the new ones.  The sine
+    // comes from the sense of sNew x s about the normal, which also tells a half turn
+    // (cos -1) from no turn.
+    const double c = s.dot(sNew);
+    const double sn = sNew.cross(s).dot(nNew);
+    const double length = std::hypot(c, sn);
     *cosPhi = 1.0;
     *sinPhi = 0.0;
-    DVect3 b = s.cross(sNew);
-    if (!kavoro::checktol(maxAbs(b), 0.0, 1.0, 1000.0)) {
-        b = normalised(b);
-        *cosPhi = std::clamp(s.dot(sNew), -1.0, 1.0);
-        double phi = std::acos(*cosPhi);
-        const bool alongNormal = kavoro::checktol(b.x(), nNew.x(), 1.0, 100.0) &&
-                                 kavoro::checktol(b.y(), nNew.y(), 1.0, 100.0) &&
-                                 kavoro::checktol(b.z(), nNew.z(), 1.0, 100.0);
-        if (!alongNormal) phi = -phi;
-        *sinPhi = std::sin(phi);
+    if (length == 0.0) return; // degenerate axes: keep the components as they are
+    if (kavoro::checktol(sn / length, 0.0, 1.0, 1000.0)) {
+        if (c < 0.0) *cosPhi = -1.0;
+        return;
     }
+    *cosPhi = c / length;
+    *sinPhi = sn / length;
 }
 
 void addTurnedShear(const DVect3& from, double cosPhi, double sinPhi, DVect3& into) {
