@@ -233,117 +233,121 @@ class ListCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
-        const QString own = QStringLiteral("timestep,process,pieces,energy,cycle,limits,contact,cmodels,information,"
-                                           "thermal,stress,volume,values,piecegroups");
-        if (!isOwnListing(parse, own)) {
+        if (!isOwnListing(parse)) {
             for (const auto& entry : kavoro3d::CommandList::instance()->entries()) {
                 if (entry.object == this || !entry.object->printCommand(parse)) continue;
                 noMore(parse);
                 return;
             }
         }
-        const unsigned which = parse.toKeyword(own);
-        if (which == 11 || which == 12) {
-            bodyListing(parse, which == 11);
-            return;
-        }
-        noMore(parse);
-        kavoro3d::ProcessList& list = model().processes();
-        kavoro3d::Terminal& term = parse.getTerm();
-        switch (which) {
-        case 1: parse.information("Timestep %1", full(kavoro3d::Globals::instance()->timestep())); break;
-        case 2:
-            for (const kavoro3d::Process* p : list.allProcesses(false))
-                parse.information("Process %1: cycles %2, age %3, in use %4", p->getName(),
-                                  QVariant::fromValue<qulonglong>(p->cycles()), full(p->age()),
-                                  p->inUse() ? "yes" : "no");
-            break;
-        case 3: {
-            const PieceStore& pieces = model().pieces();
-            for (std::size_t i = 0; i < pieces.size(); ++i) {
-                const PieceStore::Piece p = pieces.piece(i);
-                if (p.radius > 0.0)
-                    parse.information(QStringLiteral("Piece %1: displacement %2, velocity %3, y %4, yvelocity %5")
-                                          .arg(i + 1)
-                                          .arg(full(p.position[0] - pieces.restX(i)), full(p.velocity[0]),
-                                               full(p.position[1]), full(p.velocity[1])));
-                else
-                    parse.information("Piece %1: displacement %2, velocity %3", QVariant::fromValue<qulonglong>(i + 1),
-                                      full(p.position[0] - pieces.restX(i)), full(p.velocity[0]));
-            }
-            break;
-        }
-        case 4:
-            for (kavoro3d::Process* p : list.allProcesses(false))
-                if (p->inUse()) p->printEnergies(term);
-            break;
-        case 5:
-            for (const QString& line : model().cycles().cycleInfo(QStringLiteral("motion"), Qt::CaseSensitive) +
-                                           model().cycles().cycleInfo(QStringLiteral("incrementTime"),
-                                                                      Qt::CaseSensitive))
-                parse.information(line);
-            break;
-        case 6:
-            for (kavoro3d::Process* p : list.allProcesses(false))
-                if (p->inUse()) p->printSolveLimits(term);
-            break;
-        case 7: {
-            const HostContacts& contacts = model().contacts();
-            for (std::size_t i = 0; i < contacts.count(); ++i) {
-                const HostContact& c = *contacts.at(i);
-                const cmodels3d::ContactModelMechanical* m = c.mechanicalModel();
-                parse.information(QStringLiteral("Contact %1: pieces %2-%3, model %4, overlap %5, force %6 %7, sliding %8")
-                                      .arg(c.getID())
-                                      .arg(c.end1() + 1)
-                                      .arg(c.end2() + 1)
-                                      .arg(m->getName(), full(c.getOverlap()), full(c.getForce().x()),
-                                           full(c.getForce().y()), m->isSliding() ? QStringLiteral("yes")
-                                                                                  : QStringLiteral("no")));
-            }
-            break;
-        }
-        case 14: {
-            // The groups of each piece's object, slot by slot ("None" for an empty slot).
-            const kavoro::Container<PieceObject>& objects = kernel_.pieceObjects().container();
-            for (const PieceObject& o : objects) {
-                QStringList names;
-                for (unsigned slot = 0; slot < o.getGroupSize(); ++slot) names << o.getGroupName(slot);
-                parse.information(QStringLiteral("Piece %1: %2"), o.getID(), names.join(QLatin1Char(' ')));
-            }
-            break;
-        }
-        case 8:
-            parse.information("Contact models: %1", kavoro3d::ContactData::instance()
-                                                        ->cmlist(QStringLiteral("mechanical"))
-                                                        ->allModels()
-                                                        .join(QStringLiteral(", ")));
-            break;
-        case 9:
-            for (const auto& entry : kavoro3d::CommandList::instance()->entries()) entry.object->printInformation(term);
-            term.flush();
-            break;
-        case 10: {
-            const HostThermalContacts& contacts = model().thermalContacts();
-            for (std::size_t i = 0; i < contacts.count(); ++i) {
-                HostThermalContact& c = *contacts.at(i);
-                parse.information(QStringLiteral("Thermal contact %1: pieces %2-%3, model %4, length %5, power %6")
-                                      .arg(c.getID())
-                                      .arg(c.end1() + 1)
-                                      .arg(c.end2() + 1)
-                                      .arg(c.getThermalModel()->getName(), full(c.state().length),
-                                           full(c.state().power)));
-            }
-            const PieceStore& pieces = model().pieces();
-            for (std::size_t i = 0; i < pieces.size(); ++i)
-                parse.information("Piece %1: temperature %2, capacity %3", QVariant::fromValue<qulonglong>(i + 1),
-                                  full(pieces.temperature(i)), full(pieces.heatCapacity(i)));
-            break;
-        }
-        case 13: listValues(parse); break;
-        }
+        const Listing& listing = listings[parse.toKeyword(ownWords()) - 1];
+        if (!listing.readsArguments) noMore(parse);
+        (this->*listing.handler)(parse);
     }
 
 private:
+    // One of the host's own listings: its word, whether it reads words of its own after it
+    // (else nothing may follow), whether it is the host's only when nothing follows it (else
+    // the line goes to the list forms of the commands), and what prints it.
+    struct Listing {
+        const char* word;
+        bool readsArguments;
+        bool aloneOnly;
+        void (ListCommand::*handler)(Parse&);
+    };
+    static const Listing listings[];
+
+    // The words of the listings, in their order, as the parser's keyword list.
+    static const QString& ownWords();
+
+    void listTimestep(Parse& parse) {
+        parse.information("Timestep %1", full(kavoro3d::Globals::instance()->timestep()));
+    }
+    void listProcesses(Parse& parse) {
+        for (const kavoro3d::Process* p : model().processes().allProcesses(false))
+            parse.information("Process %1: cycles %2, age %3, in use %4", p->getName(),
+                              QVariant::fromValue<qulonglong>(p->cycles()), full(p->age()), p->inUse() ? "yes" : "no");
+    }
+    void listPieces(Parse& parse) {
+        const PieceStore& pieces = model().pieces();
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const PieceStore::Piece p = pieces.piece(i);
+            if (p.radius > 0.0)
+                parse.information(QStringLiteral("Piece %1: displacement %2, velocity %3, y %4, yvelocity %5")
+                                      .arg(i + 1)
+                                      .arg(full(p.position[0] - pieces.restX(i)), full(p.velocity[0]),
+                                           full(p.position[1]), full(p.velocity[1])));
+            else
+                parse.information("Piece %1: displacement %2, velocity %3", QVariant::fromValue<qulonglong>(i + 1),
+                                  full(p.position[0] - pieces.restX(i)), full(p.velocity[0]));
+        }
+    }
+    void listEnergies(Parse& parse) {
+        for (kavoro3d::Process* p : model().processes().allProcesses(false))
+            if (p->inUse()) p->printEnergies(parse.getTerm());
+    }
+    void listCycle(Parse& parse) {
+        for (const QString& line :
+             model().cycles().cycleInfo(QStringLiteral("motion"), Qt::CaseSensitive) +
+                 model().cycles().cycleInfo(QStringLiteral("incrementTime"), Qt::CaseSensitive))
+            parse.information(line);
+    }
+    void listLimits(Parse& parse) {
+        for (kavoro3d::Process* p : model().processes().allProcesses(false))
+            if (p->inUse()) p->printSolveLimits(parse.getTerm());
+    }
+    void listContacts(Parse& parse) {
+        const HostContacts& contacts = model().contacts();
+        for (std::size_t i = 0; i < contacts.count(); ++i) {
+            const HostContact& c = *contacts.at(i);
+            const cmodels3d::ContactModelMechanical* m = c.mechanicalModel();
+            parse.information(QStringLiteral("Contact %1: pieces %2-%3, model %4, overlap %5, force %6 %7, sliding %8")
+                                  .arg(c.getID())
+                                  .arg(c.end1() + 1)
+                                  .arg(c.end2() + 1)
+                                  .arg(m->getName(), full(c.getOverlap()), full(c.getForce().x()),
+                                       full(c.getForce().y()),
+                                       m->isSliding() ? QStringLiteral("yes") : QStringLiteral("no")));
+        }
+    }
+    void listContactModels(Parse& parse) {
+        parse.information("Contact models: %1", kavoro3d::ContactData::instance()
+                                                    ->cmlist(QStringLiteral("mechanical"))
+                                                    ->allModels()
+                                                    .join(QStringLiteral(", ")));
+    }
+    void listInformation(Parse& parse) {
+        kavoro3d::Terminal& term = parse.getTerm();
+        for (const auto& entry : kavoro3d::CommandList::instance()->entries()) entry.object->printInformation(term);
+        term.flush();
+    }
+    void listThermal(Parse& parse) {
+        const HostThermalContacts& contacts = model().thermalContacts();
+        for (std::size_t i = 0; i < contacts.count(); ++i) {
+            HostThermalContact& c = *contacts.at(i);
+            parse.information(QStringLiteral("Thermal contact %1: pieces %2-%3, model %4, length %5, power %6")
+                                  .arg(c.getID())
+                                  .arg(c.end1() + 1)
+                                  .arg(c.end2() + 1)
+                                  .arg(c.getThermalModel()->getName(), full(c.state().length), full(c.state().power)));
+        }
+        const PieceStore& pieces = model().pieces();
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            parse.information("Piece %1: temperature %2, capacity %3", QVariant::fromValue<qulonglong>(i + 1),
+                              full(pieces.temperature(i)), full(pieces.heatCapacity(i)));
+    }
+    void listStress(Parse& parse) { bodyListing(parse, true); }
+    void listVolume(Parse& parse) { bodyListing(parse, false); }
+    // The groups of each piece's object, slot by slot ("None" for an empty slot).
+    void listPieceGroups(Parse& parse) {
+        const kavoro::Container<PieceObject>& objects = kernel_.pieceObjects().container();
+        for (const PieceObject& o : objects) {
+            QStringList names;
+            for (unsigned slot = 0; slot < o.getGroupSize(); ++slot) names << o.getGroupName(slot);
+            parse.information(QStringLiteral("Piece %1: %2"), o.getID(), names.join(QLatin1Char(' ')));
+        }
+    }
+
     void listValues(Parse& parse) {
         const PieceStore& pieces = model().pieces();
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -367,15 +371,42 @@ private:
     }
 
     void bodyListing(Parse& parse, bool stress);
-    // The host's own listing: one of its words, "contact" only when nothing follows it.
-    static bool isOwnListing(const Parse& parse, const QString& own) {
+    // The host's own listing: one of its words, and nothing after a word that must stand alone.
+    static bool isOwnListing(const Parse& parse) {
         kavoro::IParse::IMark* probe = parse.createMarkCopy();
         unsigned which = 0;
-        const bool found = parse.isKeyword(own, &which, probe) == IParse::Ok && !(which == 7 && parse.isToken(probe));
+        const bool found = parse.isKeyword(ownWords(), &which, probe) == IParse::Ok &&
+                           !(listings[which - 1].aloneOnly && parse.isToken(probe));
         probe->destroy();
         return found;
     }
 };
+
+const ListCommand::Listing ListCommand::listings[] = {
+    {"timestep", false, false, &ListCommand::listTimestep},
+    {"process", false, false, &ListCommand::listProcesses},
+    {"pieces", false, false, &ListCommand::listPieces},
+    {"energy", false, false, &ListCommand::listEnergies},
+    {"cycle", false, false, &ListCommand::listCycle},
+    {"limits", false, false, &ListCommand::listLimits},
+    {"contact", false, true, &ListCommand::listContacts},
+    {"cmodels", false, false, &ListCommand::listContactModels},
+    {"information", false, false, &ListCommand::listInformation},
+    {"thermal", false, false, &ListCommand::listThermal},
+    {"stress", true, false, &ListCommand::listStress},
+    {"volume", true, false, &ListCommand::listVolume},
+    {"values", false, false, &ListCommand::listValues},
+    {"piecegroups", false, false, &ListCommand::listPieceGroups},
+};
+
+const QString& ListCommand::ownWords() {
+    static const QString words = [] {
+        QStringList list;
+        for (const Listing& l : listings) list << QString::fromLatin1(l.word);
+        return list.join(QLatin1Char(','));
+    }();
+    return words;
+}
 
 // "list stress <piece>": the sum over the piece's active mechanical contacts of (contact
 // position - piece centre)_i times the force on the piece_j, not divided by a volume.
