@@ -385,6 +385,10 @@ TEST_F(CMATTest, TheListingsShowEachSlotWithItsRangeModelAndWritableProperties) 
     QStringList cells;
     for (qsizetype k = e; k < e + 10; ++k) cells << lines[k].mid(32);
     for (int k = 0; k < 3; ++k) EXPECT_TRUE(cells[k].startsWith("    OneId ")) << cells[k].toStdString();
+    // An element's cell is as wide as its column, blank-filled, so the model column lines up
+    // with the rows of blank cells.
+    EXPECT_EQ(lines[e].mid(32 + 56, 21), QString(14, ' ') + "Linear ") << lines[e].toStdString();
+    EXPECT_EQ(lines[e + 1].mid(32 + 56, 21), QString(21, ' ')) << lines[e + 1].toStdString();
     for (int k = 3; k < 10; ++k) EXPECT_TRUE(cells[k].startsWith(QString(56, ' ') + QString(21, ' '))) << k;
     EXPECT_TRUE(lines[e].contains(QRegularExpression(" Linear +kn +2e\\+06 +on$"))) << lines[e].toStdString();
     EXPECT_TRUE(lines[e + 1].contains(QRegularExpression(" +ks +0 +off$"))) << lines[e + 1].toStdString();

@@ -527,11 +527,20 @@ void CMAT::listEntries(kavoro::TextStream& stream) const {
                   "-------------------- --------------- --------------- ---------------"
                << Qt::endl;
     }
-    // The range elements cell of element k: the element prints its own cell, a missing one
-    // is blank.
+    // The range elements cell of element k: the element's own text (which begins with its
+    // indent, as in a range listing), cut to the column's 55 characters and filled with blanks
+    // up to them, then the separator; a missing element gives the blank cell.
     const auto elementCell = [&stream](const Range& range, int k) {
         if (const didodave::RangeElement* element = k < range.getNumberOfElements() ? range.getElement(k) : nullptr) {
-            element->print(stream);
+            QString text;
+            {
+                QTextStream cell(&text);
+                element->print(cell);
+            }
+            const int old = stream.fieldWidth();
+            stream.setFieldWidth(0);
+            stream << kavoro::clip(text, 55).leftJustified(55, QLatin1Char(' ')) << ' ';
+            stream.setFieldWidth(old);
             return;
         }
         cmatCell(stream, QStringLiteral(" "), 55);
