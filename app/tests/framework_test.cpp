@@ -51,6 +51,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -278,6 +279,56 @@ TEST(ProjectFile, SaveAsAndCloseMoveTheLogAndSaveIsOfferedOnlyWithAProject) {
     EXPECT_FALSE(w.onFileSaveAs());
     EXPECT_EQ(didodave::GuiSettings::global_->switches().logFile, QDir::current().absoluteFilePath(QStringLiteral("Fraxo.log")));
     didodave::GuiSettings::global_->setSwitches(before);
+}
+
+// The project file type is registered with the desktop under the user's data folder, as a
+// caller reaches the slot (by name); a data folder that cannot be made gives one warning.
+TEST(ProjectFile, RegisteringWithTheDesktopWritesTheFileTypeAndTheProgramEntry) {
+    ZvMainWindow& w = window();
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    const bool hadBefore = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    dialogs().clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(&w, "registerWithDesktop"));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+
+    QFile package(home.filePath(QStringLiteral("mime/packages/fraxo.xml")));
+    ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+    const QByteArray xml = package.readAll();
+    EXPECT_TRUE(xml.contains(R"(<mime-type type="application/x-fraxo-prj">)")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(R"(<glob pattern="*.prj"/>)")) << xml.toStdString();
+    QFile entry(home.filePath(QStringLiteral("applications/fraxo.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(0), QStringLiteral("[Desktop Entry]"));
+    const QString program = QCoreApplication::applicationFilePath();
+    ASSERT_FALSE(program.contains(QLatin1Char(' '))) << "the expected Exec line below is the unquoted form";
+    EXPECT_TRUE(lines.contains(QStringLiteral("Exec=") + program + QStringLiteral(" %f"))) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("MimeType=application/x-fraxo-prj;"))) << lines.join('|').toStdString();
+    if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
+        // The desktop's own tool read the package: its glob list maps the suffix to the type.
+        QFile globs(home.filePath(QStringLiteral("mime/globs2")));
+        ASSERT_TRUE(globs.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(globs.readAll().contains("application/x-fraxo-prj:*.prj"));
+    }
+
+    // The data folder lies below a plain file: nothing can be made there.
+    QFile blocker(home.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("plain/share")).toUtf8());
+    dialogs().clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(&w, "registerWithDesktop"));
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked().front().icon, QMessageBox::Warning);
+    EXPECT_EQ(dialogs().asked().front().text, QStringLiteral("Registration failed!"));
+    // The product's program title, which carries no build number of its own.
+    EXPECT_EQ(dialogs().asked().front().title, QStringLiteral("Fraxo 3.0.38"));
+    if (hadBefore)
+        qputenv("XDG_DATA_HOME", before);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }
 
 // A project whose dock arrangement is damaged opens without its layout, with one warning; a

@@ -21,6 +21,7 @@
 #include "startupdialog.h"
 #include "gravik005_64/application.h"
 
+#include "gravik005_64/desktopregistration.h"
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/guimodule.h"
 #include "gravik005_64/kavorodockwidget.h"
@@ -390,6 +391,15 @@ OptionsTab* KavoroMainWindow::createStartupOptionsTab(QWidget* parent) {
 }
 
 void KavoroMainWindow::optionsDialog(OptionsDialog* dialog) { dialog->addTab(createStartupOptionsTab(dialog)); }
+
+void KavoroMainWindow::registerWithDesktop() {
+    KavoroApplication* app = KavoroApplication::instance();
+    const QStringList suffixes{GuiInterface::fileExtension(QStringLiteral("prj"))};
+    const QString name = app != nullptr ? app->programName() : QString();
+    if (!win32::registerWithDesktop(suffixes, QStringList(), name))
+        warning(this, app != nullptr ? app->programTitle(false) : QCoreApplication::applicationName(),
+                QStringLiteral("Registration failed!"), QMessageBox::Ok);
+}
 
 int KavoroMainWindow::tools() {
     OptionsDialog* dialog = createOptionsDialog();

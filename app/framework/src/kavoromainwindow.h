@@ -180,6 +180,9 @@ public slots:
     int tools();
     // Adds the start-up page to an options dialog being built.
     void optionsDialog(OptionsDialog* dialog);
+    // Makes this program the desktop's handler of project files; a failure is shown in a
+    // warning and changes nothing.
+    void registerWithDesktop();
     // Asks for a folder and copies the application data into it; false when nothing was copied.
     bool copyAppData();
     virtual bool copyAppData(const QDir& dir);

@@ -17,27 +17,41 @@ namespace plotitems::clusters {
 using kavoro::DVect;
 
 PlotitemGlobalCoordinates::PlotitemGlobalCoordinates(QObject* parent)
-    : PlotItem(parent), azimuth_(std::numeric_limits<double>::quiet_NaN()) {
+    : PlotItemAxes(parent), azimuth_(std::numeric_limits<double>::quiet_NaN()) {
     // A changed description (the azimuth among it) comes with updateSketch only.
     if (voduzavavedur::Kernel* k = kernel())
         connect(k, &voduzavavedur::Kernel::updateSketch, this, &PlotItem::requestRegeneration);
 }
 
+didodave::PlotItemAxes::AxisSet PlotitemGlobalCoordinates::compassAxes(double azimuth) {
+    const double a = azimuth * M_PI / 180.0;
+    return {Axis{DVect(-std::sin(a), std::cos(a), 0.0), QColor(200, 0, 0)},
+            Axis{DVect(std::cos(a), std::sin(a), 0.0), QColor(0, 150, 0)}, Axis{DVect(0.0, 0.0, 1.0), QColor(0, 0, 200)}};
+}
+
 void PlotitemGlobalCoordinates::addCompass(didodave::DisplayItem& display, const DVect& origin, double length,
                                            double azimuth) {
-    const double a = azimuth * M_PI / 180.0;
-    const DVect north(-std::sin(a), std::cos(a), 0.0);
-    const DVect east(std::cos(a), std::sin(a), 0.0);
-    didodave::addArrow(display, origin, origin + north * length, QColor(200, 0, 0));
-    didodave::addArrow(display, origin, origin + east * length, QColor(0, 150, 0));
-    didodave::addArrow(display, origin, origin + DVect(0.0, 0.0, length), QColor(0, 0, 200));
+    const AxisSet axes = compassAxes(azimuth);
+    addAxes(display, origin, length, axes);
+    addNorthMark(display, origin, length, axes);
+}
+
+void PlotitemGlobalCoordinates::addMarks(didodave::DisplayItem& display, const DVect& origin, double length,
+                                         const AxisSet& axes) const {
+    addNorthMark(display, origin, length, axes);
+}
+
+void PlotitemGlobalCoordinates::addNorthMark(didodave::DisplayItem& display, const DVect& origin, double length,
+                                             const AxisSet& axes) {
     // An "N" beyond the north arrow's head, upright in the vertical plane through the arrow.
+    const DVect& north = axes[0].direction;
+    const DVect& east = axes[1].direction;
     const DVect base = origin + north * (length * 1.1);
     const DVect across = east * (length * 0.08);
     const DVect up(0.0, 0.0, length * 0.12);
-    display.addLine(base - across, base - across + up, QColor(200, 0, 0));
-    display.addLine(base - across + up, base + across, QColor(200, 0, 0));
-    display.addLine(base + across, base + across + up, QColor(200, 0, 0));
+    display.addLine(base - across, base - across + up, axes[0].color);
+    display.addLine(base - across + up, base + across, axes[0].color);
+    display.addLine(base + across, base + across + up, axes[0].color);
 }
 
 void PlotitemGlobalCoordinates::build(didodave::DisplayItem&) {
@@ -45,16 +59,10 @@ void PlotitemGlobalCoordinates::build(didodave::DisplayItem&) {
     azimuth_ = data != nullptr ? data->azimuth : std::numeric_limits<double>::quiet_NaN();
 }
 
-void PlotitemGlobalCoordinates::renderMore(didodave::RenderTarget& target) {
-    if (std::isnan(azimuth_)) return;
-    // The compass stands at the low corner of what the page shows, a fifth of its size long.
-    kavoro::Cube<double> box = target.getModelExtent();
-    if (box.isEmpty()) box = kavoro::Cube<double>(0.0, 1.0, 0.0, 1.0, 0.0, 1.0);
-    const DVect size = box.size();
-    const double length = std::max({size.x(), size.y(), size.z(), 1e-9}) * 0.2;
-    didodave::DisplayItem compass;
-    addCompass(compass, box.lower(), length, azimuth_);
-    compass.draw(target);
+bool PlotitemGlobalCoordinates::currentAxes(AxisSet& axes) const {
+    if (std::isnan(azimuth_)) return false;
+    axes = compassAxes(azimuth_);
+    return true;
 }
 
 void PlotitemGlobalCoordinates::saveContents(QDataStream& stream) const {

@@ -1,14 +1,14 @@
 #pragma once
 // Compass axes turned by the model azimuth: arrows towards global north, east and up drawn in
-// the model's coordinates at the low corner of what the page shows, so the user sees how the
-// model lies against the geographic directions.  Only the model description's azimuth is read;
+// the model's coordinates at the low corner of what the page shows (as every axes item draws
+// its axes), so the user sees how the model lies against the geographic directions.  Only the model description's azimuth is read;
 // the item follows changes of the description.
 
-#include "plendor005_64/plotitem.h"
+#include "plendor005_64/plotitemaxes.h"
 
 namespace plotitems::clusters {
 
-class PlotitemGlobalCoordinates : public didodave::PlotItem {
+class PlotitemGlobalCoordinates : public didodave::PlotItemAxes {
     Q_OBJECT
 public:
     explicit PlotitemGlobalCoordinates(QObject* parent = nullptr);
@@ -25,15 +25,23 @@ public:
     // The compass: north, east and up arrows of the given length from origin, north turned
     // azimuth degrees anticlockwise from the model's y axis (the model is turned clockwise).
     static void addCompass(didodave::DisplayItem& display, const kavoro::DVect& origin, double length, double azimuth);
+    // North (red), east (green) and up (blue) for that azimuth.
+    static AxisSet compassAxes(double azimuth);
 
 protected:
     void build(didodave::DisplayItem& display) override;
-    void renderMore(didodave::RenderTarget& target) override;
-    bool addsToExtent() const override { return false; }
+    // The compass of the last build's azimuth; none without a model description.
+    bool currentAxes(AxisSet& axes) const override;
+    // An "N" beyond the north arrow's head.
+    void addMarks(didodave::DisplayItem& display, const kavoro::DVect& origin, double length,
+                  const AxisSet& axes) const override;
     void saveContents(QDataStream& stream) const override;
     void restoreContents(QDataStream& stream) override;
 
 private:
+    static void addNorthMark(didodave::DisplayItem& display, const kavoro::DVect& origin, double length,
+                             const AxisSet& axes);
+
     double azimuth_;
 };
 

@@ -40,7 +40,8 @@ public:
     // The resident memory of this process in thousands of bytes; 0 when it cannot be read.
     static quint32 processMemory();
 
-public slots:
+private slots:
+    // A run of that span (s of simulated time) began, or the run ended: the clock starts or stops.
     void onSimulationStart(double time);
     void onSimulationFinished();
 

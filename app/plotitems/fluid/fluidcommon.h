@@ -47,7 +47,6 @@ double arrowScale(double longest, double diagonal);
 // build collects the elements (position, value, id), then draws them in one pass once the
 // value range is known; object i of the display item (and its pick point) is element i.
 class ContourPointsItem : public didodave::PlotItem {
-    Q_OBJECT
 public:
     explicit ContourPointsItem(QObject* parent = nullptr) : PlotItem(parent) {}
 

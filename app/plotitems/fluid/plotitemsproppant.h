@@ -16,7 +16,6 @@ class ISpring;
 namespace plotitems {
 
 class ProppantPointsItem : public ContourPointsItem {
-    Q_OBJECT
 public:
     explicit ProppantPointsItem(QObject* parent = nullptr);
 

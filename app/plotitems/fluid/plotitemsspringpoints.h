@@ -14,7 +14,6 @@ namespace plotitems {
 // The pass over the lattice's springs both items make; value gives a spring's value in the
 // display units of the switch, accept whether its point is drawn.
 class SpringPointsItem : public ContourPointsItem {
-    Q_OBJECT
 public:
     explicit SpringPointsItem(QObject* parent = nullptr) : ContourPointsItem(parent) {}
 

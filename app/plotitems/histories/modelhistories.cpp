@@ -111,7 +111,7 @@ void PlotItemsAccelerationHistory::beginSeries(unsigned count) {
     started_.assign(count, 0);
 }
 
-void PlotItemsAccelerationHistory::transformPoint(unsigned series, HistoryChart::Point* point) {
+void PlotItemsAccelerationHistory::transformPoint(unsigned series, didodave::Chart::Point* point) {
     if (series >= previous_.size()) return;
     // The record's time in seconds (the axis is in minutes in oil-field units); the previous
     // record's time is the base's previous sample.

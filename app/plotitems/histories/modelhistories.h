@@ -97,7 +97,7 @@ public:
 
 protected:
     void beginSeries(unsigned count) override;
-    void transformPoint(unsigned series, HistoryChart::Point* point) override;
+    void transformPoint(unsigned series, didodave::Chart::Point* point) override;
 
 private:
     std::vector<double> previous_;  // the last converted value of every series

@@ -35,8 +35,8 @@ bool isStageHistoryCode(int code) {
 
 } // namespace
 
-PlotItemsHistBase::PlotItemsHistBase(QObject* parent) : PlotItem(parent) {
-    chart_.setXLabel(QStringLiteral("Time (s)"));
+PlotItemsHistBase::PlotItemsHistBase(QObject* parent) : PlotItemChart(parent) {
+    chartData().setXLabel(QStringLiteral("Time (s)"));
     followKernel(this);
     connect(&GroupColors::instance(), &GroupColors::groupColorChanged, this,
             &PlotItemsHistBase::regenerateClusterColors);
@@ -48,7 +48,7 @@ void PlotItemsHistBase::initialize() {
     model_ = modelData();
     if (model_ == nullptr) return;
     oilFieldUnits_ = model_->useFieldUnits;
-    chart_.setXLabel(oilFieldUnits_ ? QStringLiteral("Time (min)") : QStringLiteral("Time (sec)"));
+    chartData().setXLabel(oilFieldUnits_ ? QStringLiteral("Time (min)") : QStringLiteral("Time (sec)"));
     regenerateStageList();
 }
 
@@ -71,17 +71,17 @@ void PlotItemsHistBase::addHistory(quintptr id) {
     const voduzavavedur::History& history = model_->histories[id - 1];
     if (usesStages()) {
         const QString name = model_->clusterDisplayName(history.clusterIndex, 0);
-        const int index = chart_.addSeries(name, id);
+        const int index = chartData().addSeries(name, id);
         const auto stored = model_->clusterColors.constFind(name);
         if (stored != model_->clusterColors.constEnd()) {
-            chart_.setColor(index, QColor(stored->red, stored->green, stored->blue, stored->alpha));
+            chartData().setColor(index, QColor(stored->red, stored->green, stored->blue, stored->alpha));
         } else {
             // The cluster's first series gives the cluster its colour everywhere.
-            GroupColors::instance().setGroupColor(chart_.series(index).color, name);
+            GroupColors::instance().setGroupColor(chart().series(index).color, name);
         }
     } else {
         const QString what = isStageHistoryCode(int(history.type)) ? history.stageName : history.name;
-        chart_.addSeries(QStringLiteral("%1 %2").arg(id).arg(what), id);
+        chartData().addSeries(QStringLiteral("%1 %2").arg(id).arg(what), id);
     }
     rebuildSeriesRows();
     emit changed();
@@ -89,8 +89,8 @@ void PlotItemsHistBase::addHistory(quintptr id) {
 }
 
 void PlotItemsHistBase::removeSeries(int index) {
-    if (index < 0 || index >= chart_.size()) return;
-    chart_.removeSeries(index);
+    if (index < 0 || index >= chart().size()) return;
+    chartData().removeSeries(index);
     rebuildSeriesRows();
     emit changed();
     requestRegeneration();
@@ -107,9 +107,9 @@ void PlotItemsHistBase::setStage(int index) {
 void PlotItemsHistBase::regenerateClusterColors(const QColor& colour, const QString& name) {
     bool recoloured = false;
     // Every series of that name follows (two histories of one cluster are one cluster).
-    for (int i = 0; i < chart_.size(); ++i)
-        if (chart_.series(i).name == name && chart_.series(i).color != colour) {
-            chart_.setColor(i, colour);
+    for (int i = 0; i < chart().size(); ++i)
+        if (chart().series(i).name == name && chart().series(i).color != colour) {
+            chartData().setColor(i, colour);
             recoloured = true;
         }
     if (!recoloured) return;
@@ -128,8 +128,8 @@ void PlotItemsHistBase::build(didodave::DisplayItem&) {
         generate();
     } catch (const std::exception& e) {
         // A page never sees a half-built chart: it shows why there is none.
-        chart_.clear();
-        chart_.setNotice(QString::fromUtf8(e.what()));
+        chartData().clear();
+        chartData().setNotice(QString::fromUtf8(e.what()));
     }
 }
 
@@ -138,21 +138,21 @@ void PlotItemsHistBase::generate() {
     const voduzavavedur::Kernel* k = kernel();
     const voduzavavedur::IGlobal* global = k != nullptr ? k->getGlobal() : nullptr;
     if (global == nullptr) {
-        chart_.clear();
+        chartData().clear();
         return;
     }
     if (!global->allowGuiAcess()) return;
     const voduzavavedur::IHistoryContainer* store = historyRecords(global);
     if (store == nullptr) return;
-    chart_.clear();
+    chartData().clear();
     const qint32 n = store->getRecordSize();
     if (n <= 0) return;
     std::vector<double> buffer(std::size_t(n), 0.0);
-    const int s = chart_.size();
+    const int s = chart().size();
     if (s == 0) return;
     double offset = 0.0;
     if (usesStages() && stage_ != kAll) offset = stageTimes_.value(stage_, 0.0);
-    std::vector<QVector<HistoryChart::Point>> lists(static_cast<std::size_t>(s));
+    std::vector<QVector<didodave::Chart::Point>> lists(static_cast<std::size_t>(s));
     for (auto& list : lists) list.reserve(store->getRecordCount());
     beginSeries(unsigned(s));
     for (qint32 r = 0; r < store->getRecordCount(); ++r) {
@@ -164,27 +164,20 @@ void PlotItemsHistBase::generate() {
         if (t < offset) continue;
         const double x = t - offset;
         for (int j = 0; j < s; ++j) {
-            const quint64 id = chart_.getSeriesID(j);
+            const quint64 id = chart().getSeriesID(j);
             if (id >= quint64(n)) throw kavoro::Exception(QStringLiteral("Invalid history data"));
-            HistoryChart::Point point{x, toOilField(&buffer[std::size_t(id)])};
+            didodave::Chart::Point point{x, toOilField(&buffer[std::size_t(id)])};
             beforePoint(unsigned(j), &point);
             transformPoint(unsigned(j), &point);
             lists[std::size_t(j)].append(point);
         }
         setPreviousSample(buffer.data());
     }
-    for (int j = 0; j < s; ++j) chart_.setPoints(j, std::move(lists[std::size_t(j)]));
-}
-
-void PlotItemsHistBase::renderOverlay(QPainter& painter, const QRect& area) {
-    regenerateIfNeeded();
-    chart_.paint(painter, area);
+    for (int j = 0; j < s; ++j) chartData().setPoints(j, std::move(lists[std::size_t(j)]));
 }
 
 void PlotItemsHistBase::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
-    PlotItem::renderCaption(painter, legend);
-    legend.setAttText(legend.getCaptionAttText());
-    for (int i = 0; i < chart_.size(); ++i) legend.addColor(painter, chart_.series(i).color, chart_.series(i).name, 2);
+    PlotItemChart::renderCaption(painter, legend);
     if (usesStages()) legend.add(painter, QStringLiteral("Current Stage: ") + stage_, 2, true);
 }
 
@@ -209,14 +202,14 @@ void PlotItemsHistBase::addControls(QWidget* content) {
     seriesRows_->setObjectName(QStringLiteral("Series"));
     seriesRows_->setOpen(true);
     rebuildSeriesRows();
-    PlotItem::addControls(content);
+    PlotItemChart::addControls(content);
 }
 
 void PlotItemsHistBase::rebuildSeriesRows() {
     if (seriesRows_.isNull()) return;
     while (seriesRows_->getNumberOfContentItems() > 0) delete seriesRows_->getContentItem(0);
-    for (int i = 0; i < chart_.size(); ++i) {
-        const HistoryChart::Series& s = chart_.series(i);
+    for (int i = 0; i < chart().size(); ++i) {
+        const didodave::Chart::Series& s = chart().series(i);
         auto* row = new didodave::AttributeWidget(s.name);
         row->setObjectName(QStringLiteral("series%1").arg(i));
         didodave::ColorButton* colour = row->addColorTool(s.color);
@@ -228,9 +221,9 @@ void PlotItemsHistBase::rebuildSeriesRows() {
         // The row rebuilds (and is deleted) on these, so the slots run after the click's handler.
         connect(colour, &didodave::ColorButton::colorChanged, this,
                 [this, i](const QColor& c) {
-                    if (i >= chart_.size()) return;
-                    chart_.setColor(i, c);
-                    onSeriesColorChanged(c, chart_.series(i).name);
+                    if (i >= chart().size()) return;
+                    chartData().setColor(i, c);
+                    onSeriesColorChanged(c, chart().series(i).name);
                     emit regenerateRequired();
                 },
                 Qt::QueuedConnection);
@@ -241,7 +234,7 @@ void PlotItemsHistBase::rebuildSeriesRows() {
 void PlotItemsHistBase::saveContents(QDataStream& stream) const {
     {
         didodave::SaveBlock block(stream, QStringLiteral("PlotItemsHistBase"), 4);
-        chart_.save(stream);
+        chart().save(stream);
         stream << stage_ << qint32(stageTimes_.size());
         for (auto it = stageTimes_.cbegin(); it != stageTimes_.cend(); ++it) stream << it.key() << it.value();
     }
@@ -250,12 +243,12 @@ void PlotItemsHistBase::saveContents(QDataStream& stream) const {
 
 void PlotItemsHistBase::restoreContents(QDataStream& stream) {
     const QString what = QStringLiteral("PlotItemsHistBase");
-    HistoryChart chart = chart_;
+    didodave::Chart restored = chart();
     QString stage = stage_;
     QMap<QString, double> times = stageTimes_;
     {
         didodave::RestoreBlock block(stream, what, 4);
-        chart.restore(stream);
+        restored.restore(stream);
         if (block.version() > 3) {
             stage = didodave::readCheckedString(stream, what);
             // Each entry takes at least its name's byte count and its time.
@@ -270,7 +263,7 @@ void PlotItemsHistBase::restoreContents(QDataStream& stream) {
         }
     }
     { didodave::RestoreBlock own(stream, blockName(), 0); }
-    chart_ = std::move(chart);
+    chartData() = std::move(restored);
     stage_ = stage;
     stageTimes_ = times;
     rebuildSeriesRows();

@@ -8,10 +8,9 @@
 // controls ("Stages", "Histories", "Series"); a derived chart only says which histories it
 // offers, how its values convert to oil-field units, its labels and its names.
 
-#include "historychart.h"
 #include "latticeattributewidgethistory.h"
 
-#include "plendor005_64/plotitem.h"
+#include "plendor005_64/plotitemchart.h"
 
 #include <QMap>
 #include <QPointer>
@@ -29,7 +28,7 @@ class ModelData;
 
 namespace plotitems {
 
-class PlotItemsHistBase : public didodave::PlotItem {
+class PlotItemsHistBase : public didodave::PlotItemChart {
     Q_OBJECT
 public:
     explicit PlotItemsHistBase(QObject* parent);
@@ -40,15 +39,11 @@ public:
     // The base is never listed in a menu.
     QStringList treeNames() const override { return {}; }
 
-    // The item's title, then a colour swatch and the name of every series, then (for charts of
-    // clusters) the selected stage.
+    // The chart's caption (title and series), then (for charts of clusters) the selected stage.
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
-    // Paints the chart over the page's view port.
-    void renderOverlay(QPainter& painter, const QRect& area) override;
     // The "Stages" list, the "Histories" list, a "Series" row per series (colour, removal).
     void addControls(QWidget* content) override;
 
-    const HistoryChart& chart() const { return chart_; }
     const QString& stage() const { return stage_; }
     const QMap<QString, double>& stageTimes() const { return stageTimes_; }
     bool oilFieldUnits() const { return oilFieldUnits_; }
@@ -66,24 +61,25 @@ public:
     // cluster names and shared cluster colours.
     virtual bool usesStages() const { return false; }
 
+    // Takes the series at index off the chart.
+    void removeSeries(int index);
+
 public slots:
     // Adds the history of that number (1-based place in the description's list) as a series;
     // numbers outside the list are ignored.
     void addHistory(quintptr id);
-    // Takes the series at index off the chart.
-    void removeSeries(int index);
     void setStage(const QString& s) { stage_ = s; }
-    // Selects entry index of the "Stages" list and regenerates when the stage changed.
-    void setStage(int index);
+    // Selects the entry of that index in the "Stages" list and regenerates when the stage changed.
+    void setStage(int);
     // Rebuilds the stage map ("all" and every stage's start time) for charts of clusters.
     void regenerateStageList();
-    // Recolours the series of that name.
-    void regenerateClusterColors(const QColor& colour, const QString& name);
+    // Recolours the series of the given name with the given colour.
+    void regenerateClusterColors(const QColor&, const QString&);
     // Announces a series' new colour program-wide (every chart showing that name follows).
-    void onSeriesColorChanged(const QColor& colour, const QString& name);
+    void onSeriesColorChanged(const QColor& c, const QString& name);
 
 signals:
-    void stageChanged(int index);
+    void stageChanged(int);
 
 protected:
     // Captures the model description and its units switch, labels the time axis and refills
@@ -92,26 +88,23 @@ protected:
     // Called once per build before the first point with the number of series.
     virtual void beginSeries(unsigned count) {}
     // Called for every point before transformPoint.
-    virtual void beforePoint(unsigned series, HistoryChart::Point* point) {}
+    virtual void beforePoint(unsigned series, didodave::Chart::Point* point) {}
     // May change a point before it is charted.
-    virtual void transformPoint(unsigned series, HistoryChart::Point* point) {}
+    virtual void transformPoint(unsigned series, didodave::Chart::Point* point) {}
     virtual void setPreviousSample(const double* record) { previousSampleTime_ = record[0]; }
     // The name of the derived chart's own block (its class name).
     virtual QString blockName() const = 0;
 
     void build(didodave::DisplayItem& display) override;
-    bool addsToExtent() const override { return false; }
     void saveContents(QDataStream& stream) const override;
     void restoreContents(QDataStream& stream) override;
 
-    HistoryChart& chartData() { return chart_; }
     const voduzavavedur::ModelData* model() const { return model_; }
 
 private:
     void generate();
     void rebuildSeriesRows();
 
-    HistoryChart chart_;
     const voduzavavedur::ModelData* model_ = nullptr;  // the kernel's description, not owned
     double previousSampleTime_ = 0.0;
     bool oilFieldUnits_ = false;

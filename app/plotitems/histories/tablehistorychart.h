@@ -28,7 +28,6 @@ struct HistoryChartRow {
 };
 
 class TableHistoryChart : public PlotItemsHistBase {
-    Q_OBJECT
 public:
     TableHistoryChart(const HistoryChartRow& row, QObject* parent);
     ~TableHistoryChart() override;

@@ -18,7 +18,6 @@ class INode;
 namespace plotitems {
 
 class PlotItemSbNodeField : public didodave::PlotItem {
-    Q_OBJECT
 public:
     // One drawn arrow: the node's index in the grid's node list plus 1 and its vector.
     struct Record {

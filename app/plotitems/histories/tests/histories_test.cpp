@@ -7,7 +7,7 @@
 #include "plotitemtesting.h"
 
 #include "histories/clusterhistories.h"
-#include "histories/historychart.h"
+#include "plendor005_64/chart.h"
 #include "histories/latticeattributewidgethistory.h"
 #include "histories/modelhistories.h"
 #include "histories/plotitemshistbase.h"
@@ -38,7 +38,7 @@
 namespace histories_test {
 
 using namespace plotitemtest;
-using plotitems::HistoryChart;
+using didodave::Chart;
 using plotitems::PlotItemsHistBase;
 using voduzavavedur::History;
 
@@ -191,7 +191,7 @@ TEST_F(HistoryChartTest, SeriesHoldTheRecordedColumnsInEitherUnitSystem) {
         for (const bool field : {false, true}) {
             UnitsSwitch units(field);
             regenerate(*item);
-            const QVector<HistoryChart::Point>& points = item->chart().series(0).points;
+            const QVector<Chart::Point>& points = item->chart().series(0).points;
             ASSERT_EQ(std::size_t(points.size()), rows.size());
             for (const std::size_t r : {std::size_t(0), rows.size() / 2, rows.size() - 1}) {
                 const double t = rows[r][0], v = rows[r][std::size_t(c.number)];
@@ -228,7 +228,7 @@ TEST_F(HistoryChartTest, AccelerationIsTheDifferenceQuotientOfTheVelocityRecords
         const double factor = field ? 3.280839895013123 : 1.0;
         for (int s = 0; s < 2; ++s) {
             const std::size_t column = s == 0 ? VelocityXAtCluster1 : FluidPressureAtCluster1;
-            const QVector<HistoryChart::Point>& points = item->chart().series(s).points;
+            const QVector<Chart::Point>& points = item->chart().series(s).points;
             ASSERT_EQ(std::size_t(points.size()), rows.size());
             EXPECT_EQ(points[0].y, 0.0);
             for (std::size_t r = 1; r < rows.size(); ++r) {
@@ -333,10 +333,10 @@ TEST_F(HistoryChartTest, ChosenStageDropsEarlierRecordsAndStartsTheTimeAxisThere
     EXPECT_EQ(item->stage(), QStringLiteral("Plateau"));
     EXPECT_TRUE(item->needsRegeneration());
     regenerate(*item);
-    QVector<HistoryChart::Point> expected;
+    QVector<Chart::Point> expected;
     for (const auto& row : rows)
         if (row[0] >= start) expected.append({row[0] - start, row[PressureOfCluster1]});
-    const QVector<HistoryChart::Point>& points = item->chart().series(0).points;
+    const QVector<Chart::Point>& points = item->chart().series(0).points;
     ASSERT_EQ(points.size(), expected.size());
     ASSERT_FALSE(points.isEmpty());
     EXPECT_LT(points.size(), qsizetype(rows.size()));
@@ -370,7 +370,7 @@ TEST_F(HistoryChartTest, ClusterSeriesShareOneColourAcrossCharts) {
     EXPECT_EQ(QColor(stored.red, stored.green, stored.blue, stored.alpha), first);
 
     // The other chart's next palette colour differs, yet its series of the cluster takes the stored one.
-    ASSERT_NE(HistoryChart::paletteColor(1), first);
+    ASSERT_NE(Chart::paletteColor(1), first);
     rate->addHistory(FlowRateOfCluster1);
     EXPECT_EQ(rate->chart().series(0).color, first);
 
@@ -385,7 +385,7 @@ TEST_F(HistoryChartTest, ClusterSeriesShareOneColourAcrossCharts) {
     PlotItemsHistBase* stage = chart(QStringLiteral("PlotItemStageVolumeHist"));
     ASSERT_NE(stage, nullptr);
     stage->addHistory(VolumeOfStage1);
-    EXPECT_EQ(stage->chart().series(0).color, HistoryChart::paletteColor(0));
+    EXPECT_EQ(stage->chart().series(0).color, Chart::paletteColor(0));
     EXPECT_FALSE(modelData().clusterColors.contains(stage->chart().series(0).name));
     modelData().clusterColors.clear();
 }
@@ -585,14 +585,14 @@ TEST(HistoryChartAxes, TicksFallOnRoundStepsInsideTheRange) {
         {5.0, 5.0, {}},
     };
     for (const TickCase& c : cases) {
-        const std::vector<double> t = HistoryChart::ticks(c.lo, c.hi, 5);
+        const std::vector<double> t = Chart::ticks(c.lo, c.hi, 5);
         ASSERT_EQ(t.size(), c.expected.size()) << c.lo << " " << c.hi;
         for (std::size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(t[i], c.expected[i], 1e-12) << i;
     }
     // A single value gets a span around it; a range widens to whole steps.
-    EXPECT_EQ(HistoryChart::axisRange(5.0, 5.0), std::make_pair(2.5, 7.5));
-    EXPECT_EQ(HistoryChart::axisRange(0.0, 0.0), std::make_pair(-1.0, 1.0));
-    const auto [lo, hi] = HistoryChart::axisRange(0.13, 0.91);
+    EXPECT_EQ(Chart::axisRange(5.0, 5.0), std::make_pair(2.5, 7.5));
+    EXPECT_EQ(Chart::axisRange(0.0, 0.0), std::make_pair(-1.0, 1.0));
+    const auto [lo, hi] = Chart::axisRange(0.13, 0.91);
     EXPECT_NEAR(lo, 0.0, 1e-12);
     EXPECT_NEAR(hi, 1.0, 1e-12);
 }

@@ -1,6 +1,6 @@
-#include "historychart.h"
+#include "chart.h"
 
-#include "plendor005_64/streamcheck.h"
+#include "streamcheck.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-namespace plotitems {
+namespace didodave {
 
 namespace {
 
@@ -25,36 +25,36 @@ QString tickText(double v, double step) {
 
 } // namespace
 
-int HistoryChart::addSeries(const QString& name, quint64 id) {
+int Chart::addSeries(const QString& name, quint64 id) {
     series_.push_back({name, id, paletteColor(added_++), {}});
     return int(series_.size()) - 1;
 }
 
-void HistoryChart::removeSeries(int index) {
+void Chart::removeSeries(int index) {
     if (index < 0 || index >= size()) return;
     series_.erase(series_.begin() + index);
 }
 
-int HistoryChart::getSeriesIndex(const QString& name) const {
+int Chart::getSeriesIndex(const QString& name) const {
     for (int i = 0; i < size(); ++i)
         if (series_[std::size_t(i)].name == name) return i;
     return -1;
 }
 
-void HistoryChart::setColor(int index, const QColor& color) {
+void Chart::setColor(int index, const QColor& color) {
     if (index >= 0 && index < size()) series_[std::size_t(index)].color = color;
 }
 
-void HistoryChart::setPoints(int index, QVector<Point> points) {
+void Chart::setPoints(int index, QVector<Point> points) {
     if (index >= 0 && index < size()) series_[std::size_t(index)].points = std::move(points);
 }
 
-void HistoryChart::clear() {
+void Chart::clear() {
     for (Series& s : series_) s.points.clear();
     notice_.clear();
 }
 
-QColor HistoryChart::paletteColor(int index) {
+QColor Chart::paletteColor(int index) {
     static const QColor colors[] = {QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44, 160, 44),
                                     QColor(255, 127, 14), QColor(148, 103, 189), QColor(140, 86, 75),
                                     QColor(227, 119, 194), QColor(23, 190, 207), QColor(188, 189, 34),
@@ -63,7 +63,7 @@ QColor HistoryChart::paletteColor(int index) {
     return colors[((index % n) + n) % n];
 }
 
-std::vector<double> HistoryChart::ticks(double lo, double hi, int count) {
+std::vector<double> Chart::ticks(double lo, double hi, int count) {
     std::vector<double> out;
     if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi) || count < 1) return out;
     const double raw = (hi - lo) / count;
@@ -76,7 +76,7 @@ std::vector<double> HistoryChart::ticks(double lo, double hi, int count) {
     return out;
 }
 
-std::pair<double, double> HistoryChart::axisRange(double lo, double hi) {
+std::pair<double, double> Chart::axisRange(double lo, double hi) {
     if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi) return {0.0, 1.0};
     if (hi == lo) {
         const double half = lo == 0.0 ? 1.0 : std::abs(lo) * 0.5;
@@ -88,7 +88,7 @@ std::pair<double, double> HistoryChart::axisRange(double lo, double hi) {
     return {std::floor(lo / step + 1e-9) * step, std::ceil(hi / step - 1e-9) * step};
 }
 
-void HistoryChart::paint(QPainter& painter, const QRect& area) const {
+void Chart::paint(QPainter& painter, const QRect& area) const {
     if (area.width() < 40 || area.height() < 40) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -192,12 +192,12 @@ void HistoryChart::paint(QPainter& painter, const QRect& area) const {
     painter.restore();
 }
 
-void HistoryChart::save(QDataStream& stream) const {
+void Chart::save(QDataStream& stream) const {
     stream << qint32(series_.size());
     for (const Series& s : series_) stream << s.name << quint64(s.id) << quint32(s.color.rgba());
 }
 
-void HistoryChart::restore(QDataStream& stream) {
+void Chart::restore(QDataStream& stream) {
     const QString what = QStringLiteral("History chart series");
     // Each series takes at least its name's byte count, its id and its colour.
     const qint32 count = didodave::readCheckedCount(stream, 16, what);
@@ -215,4 +215,4 @@ void HistoryChart::restore(QDataStream& stream) {
     added_ = int(series_.size());
 }
 
-} // namespace plotitems
+} // namespace didodave

@@ -15,9 +15,9 @@
 
 class QPainter;
 
-namespace plotitems {
+namespace didodave {
 
-class HistoryChart {
+class Chart {
 public:
     struct Point {
         double x = 0.0;
@@ -77,4 +77,4 @@ private:
     QString notice_;
 };
 
-} // namespace plotitems
+} // namespace didodave

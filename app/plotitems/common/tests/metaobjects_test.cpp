@@ -1,0 +1,257 @@
+// The Qt declarations of the plot items and their attribute widget, read back from the
+// meta-objects of the prototypes the program registers: each class's name, its meta-object
+// superclass, and its own signals and slots in declaration order with their normalised
+// signatures, declared parameter names and access.  Connections by signature depend on them.
+#include "plotitemtesting.h"
+
+#include "histories/latticeattributewidgethistory.h"
+
+#include "plendor005_64/plotitem.h"
+#include "plendor005_64/plotitemaxes.h"
+#include "plendor005_64/plotitemchart.h"
+
+#include <QMap>
+#include <QSet>
+#include <QMetaMethod>
+#include <QMetaObject>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace metaobjects_test {
+
+struct Method {
+    const char* signature;  // normalised
+    const char* names;      // declared parameter names, "," between them ("" for unnamed)
+    const char* flags;      // "private" for a private slot; "inline" and "virtual" need no check here
+};
+
+struct Declaration {
+    const char* name;
+    const char* superclass;
+    std::vector<Method> signalList;
+    std::vector<Method> slotList;
+};
+
+// The class's name without the namespaces our sources put it in.
+QByteArray ownName(const QMetaObject* mo) {
+    const QByteArray full(mo->className());
+    const int cut = full.lastIndexOf("::");
+    return cut < 0 ? full : full.mid(cut + 2);
+}
+
+QString describe(const QMetaMethod& m) {
+    QStringList names;
+    for (const QByteArray& n : m.parameterNames()) names << QString::fromLatin1(n);
+    QString text = QString::fromLatin1(m.methodSignature());
+    text += QStringLiteral(" (") + names.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (m.access() == QMetaMethod::Private) text += QStringLiteral(" [private]");
+    if (m.access() == QMetaMethod::Protected) text += QStringLiteral(" [protected]");
+    return text;
+}
+
+QString describe(const Method& m, bool isSignal) {
+    QString text = QString::fromLatin1(m.signature) + QStringLiteral(" (") + QString::fromLatin1(m.names) + QLatin1Char(')');
+    if (!isSignal && QByteArray(m.flags).contains("private"))
+        text += QStringLiteral(" [private]");
+    return text;
+}
+
+TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclarationOrder) {
+    plotitemtest::window();
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    ASSERT_NE(registry, nullptr);
+    // Every meta-object reachable from a registered prototype, by the class's own name.
+    QMap<QByteArray, const QMetaObject*> found;
+    for (const QString& type : registry->typeNames())
+        for (const QMetaObject* mo = registry->find(type)->metaObject(); mo != nullptr; mo = mo->superClass())
+            found.insert(ownName(mo), mo);
+    found.insert(ownName(&plotitems::LatticeAttributeWidgetHistory::staticMetaObject),
+                 &plotitems::LatticeAttributeWidgetHistory::staticMetaObject);
+
+    const std::vector<Declaration> declarations = {
+    {"PlotItemsHistBase", "PlotItem", {{"stageChanged(int)", "", ""}}, {{"addHistory(quintptr)", "id", ""}, {"setStage(QString)", "s", "inline"}, {"setStage(int)", "", ""}, {"regenerateStageList()", "", ""}, {"regenerateClusterColors(QColor,QString)", ",", ""}, {"onSeriesColorChanged(QColor,QString)", "c,name", ""}}},
+    {"LatticeAttributeWidgetHistory", "AttributeWidgetSelection", {}, {{"regenerateList(HistoryType)", "type", ""}}},
+    {"PlotitemCarterLeakoff", "PlotItem", {{"displayTypeChanged(int)", "", ""}, {"usesSameSizeChanged(bool)", "", ""}}, {{"setUsesSameSize(bool)", "", ""}, {"setDisplayType(int)", "", ""}}},
+    {"PlotitemClusterFJoints", "PlotItem", {{"filterByChanged(int)", "", ""}}, {{"setFilterBy(int)", "", ""}}},
+    {"PlotItemFJointUpstream", "PlotItem", {{"useScaleChanged(bool)", "", ""}}, {{"setUseScale(bool)", "", ""}}},
+    {"PlotItemFractureConductivity", "PlotItem", {{"connectedChanged(bool)", "", ""}, {"byClusterChanged(bool)", "", ""}, {"useThisCapChanged(bool)", "", ""}, {"apertureCapChanged(double)", "", ""}, {"useThisCapEnabled(bool)", "", ""}}, {{"setConnected(bool)", "b", ""}, {"setByCluster(bool)", "b", ""}, {"setUseThisCap(bool)", "", ""}, {"setApertureCap(double)", "", ""}, {"setUseThisCapEnabled(bool)", "b", ""}}},
+    {"PlotItemsClusterNodes", "PlotItem", {{"propertyChanged(int)", "", ""}, {"displayActiveClustersChanged(bool)", "", ""}}, {{"setProperty(int)", "i", "virtual"}, {"setDisplayActiveClusters(bool)", "", ""}}},
+    {"PlotItemsClusterPipes", "PlotItem", {{"propertyChanged(int)", "", ""}, {"permeableOnlyChanged(bool)", "", ""}, {"boundaryOnlyChanged(bool)", "", ""}}, {{"setProperty(int)", "", ""}, {"setPermeableOnly(bool)", "b", ""}, {"setBoundaryOnly(bool)", "b", ""}}},
+    {"PlotItemsFlowRate", "PlotItem", {{"propertyChanged(int)", "", ""}}, {{"setProperty(int)", "", ""}}},
+    {"PlotItemsFluidInjectionRate", "PlotItem", {{"usesSameSizeChanged(bool)", "", ""}}, {{"setUsesSameSize(bool)", "", ""}}},
+    {"PlotItemsFluidPressure", "PlotItem", {{"pressureThresholdChanged(double)", "", ""}, {"displayActiveClustersChanged(bool)", "", ""}}, {{"setPressureThreshold(double)", "d", ""}, {"setDisplayActiveClusters(bool)", "", ""}}},
+    {"PlotItemsPipes", "PlotItem", {{"propertyChanged(int)", "", ""}, {"lowerLimitChanged(double)", "", ""}, {"upperLimitChanged(double)", "", ""}, {"permeableOnlyChanged(bool)", "", ""}, {"usesSameRadiusChanged(bool)", "", ""}, {"connectedOnlyChanged(bool)", "", ""}}, {{"setProperty(int)", "", ""}, {"setLowerLimit(double)", "", ""}, {"setUpperLimit(double)", "", ""}, {"setPermeableOnly(bool)", "b", ""}, {"setUsesSameRadius(bool)", "", ""}, {"setConnectedOnly(bool)", "b", ""}}},
+    {"PlotItemsPressureMatrix", "PlotItem", {{"lowerLimitChanged(double)", "", ""}, {"upperLimitChanged(double)", "", ""}}, {{"setLowerLimit(double)", "", ""}, {"setUpperLimit(double)", "", ""}}},
+    {"PlotItemsProppantConcentration", "PlotItem", {{"connectedChanged(bool)", "", ""}, {"capMaxVolFractionChanged(bool)", "", ""}, {"byClusterChanged(bool)", "", ""}, {"displayTypeChanged(int)", "", ""}, {"lowerCreationTimeChanged(double)", "d", ""}, {"upperCreationTimeChanged(double)", "d", ""}, {"cutoffValueChanged(double)", "d", ""}}, {{"setConnected(bool)", "b", ""}, {"setCapMaxVolFraction(bool)", "b", ""}, {"setByCluster(bool)", "b", ""}, {"setDisplayType(int)", "", ""}, {"setLowerCreationTime(double)", "d", ""}, {"setUpperCreationTime(double)", "d", ""}, {"setCutoffValue(double)", "d", ""}}},
+    {"PlotItemsProppantStress", "PlotItem", {{"connectedChanged(bool)", "", ""}, {"byClusterChanged(bool)", "", ""}}, {{"setConnected(bool)", "b", ""}, {"setByCluster(bool)", "b", ""}}},
+    {"PlotItemGap", "PlotItem", {{"gapThresholdChanged(double)", "", ""}, {"usesSameSizeChanged(bool)", "", ""}}, {{"setGapThreshold(double)", "d", ""}, {"setUsesSameSize(bool)", "", ""}}},
+    {"PlotItemGrid", "PlotItem", {{"filenameChanged(QString)", "filename", ""}, {"positionChanged(DVect)", "d", ""}, {"conversionModeChanged(int)", "", ""}}, {{"fileButtonPressed()", "", ""}, {"setFilename(QString)", "txt", ""}, {"setPosition(DVect)", "d", ""}, {"setConversionMode(int)", "", ""}}},
+    {"PlotItemJointProps", "PlotItem", {{"valueTypeChanged(int)", "", ""}}, {{"setValueType(int)", "i", ""}}},
+    {"PlotItemPath", "PlotItem", {{"hasClusterChanged(bool)", "", ""}}, {{"setHasCluster(bool)", "", ""}}},
+    {"PlotItemsAcousticEmission", "PlotItem", {{"colorByChanged(int)", "", ""}, {"emissionTypeChanged(int)", "", ""}, {"minRangeChanged(double)", "", ""}, {"maxRangeChanged(double)", "", ""}}, {{"setColorBy(int)", "", ""}, {"setEmissionType(int)", "", ""}, {"setMaxRange(double)", "d", ""}, {"setMinRange(double)", "d", ""}}},
+    {"PlotItemsAcousticEmissionImported", "PlotItem", {{"colorByChanged(int)", "", ""}}, {{"setColorBy(int)", "", ""}, {"setReferenceDateTime(QDateTime)", "", ""}}},
+    {"PlotItemsJointTrace", "PlotItem", {{"usesColorChanged(bool)", "", ""}, {"propertyChanged(int)", "", ""}}, {{"setUsesColor(bool)", "b", ""}, {"setProperty(int)", "", ""}}},
+    {"PlotItemsMicroCracks", "PlotItem", {{"usesResetCounterChanged(bool)", "b", ""}, {"usesGapChanged(bool)", "b", ""}, {"byLayerChanged(bool)", "", ""}, {"connectedChanged(bool)", "", ""}, {"lowerCreationTimeChanged(double)", "d", ""}, {"upperCreationTimeChanged(double)", "d", ""}, {"groupByChanged(int)", "", ""}, {"jointTypeChanged(int)", "", ""}}, {{"setUsesResetCounter(bool)", "b", ""}, {"setUsesGap(bool)", "b", ""}, {"setByLayer(bool)", "b", ""}, {"setConnected(bool)", "b", ""}, {"setLowerCreationTime(double)", "d", ""}, {"setUpperCreationTime(double)", "d", ""}, {"setGroupBy(int)", "b", ""}, {"setJointType(int)", "", ""}, {"onClusterColorChanged(QColor,int)", "c,index", ""}, {"regenerateClusterColors(QColor,QString)", "c,n", ""}, {"populateColorList()", "", ""}}},
+    {"PlotItemsMicroCracksAverageOrientation", "PlotItem", {{"usesDensityAsRadiusChanged(bool)", "", ""}, {"includeOpenFracturesChanged(bool)", "", ""}}, {{"setUsesDensityAsRadius(bool)", "", ""}, {"setIncludeOpenFractures(bool)", "", ""}}},
+    {"PlotItemsMicroCracksContour", "PlotItemGridContour", {{"includeNaturalFracturesChanged(bool)", "", ""}, {"includeOpenFracturesChanged(bool)", "", ""}, {"useThisCapChanged(bool)", "", ""}, {"apertureCapChanged(double)", "", ""}, {"useThisCapEnabled(bool)", "", ""}}, {{"setIncludeNaturalFractures(bool)", "", ""}, {"setIncludeOpenFractures(bool)", "", ""}, {"setUseThisCap(bool)", "", ""}, {"setApertureCap(double)", "", ""}, {"setUseThisCapEnabled(bool)", "b", ""}}},
+    {"PlotItemsMicroCracksPermTensorField", "PlotItem", {{"includeOpenFracturesChanged(bool)", "", ""}}, {{"setIncludeOpenFractures(bool)", "", ""}}},
+    {"PlotItemsSimulationTime", "PlotItem", {}, {{"onSimulationStart(double)", "time", "private"}, {"onSimulationFinished()", "", "private"}}},
+    {"PlotItemGridContour", "PlotItem", {{"contourByChanged(int)", "", ""}, {"componentChanged(int)", "", ""}, {"componentActive(bool)", "", ""}, {"lowerLimitChanged(double)", "", ""}, {"upperLimitChanged(double)", "", ""}}, {{"setContourBy(int)", "", ""}, {"setComponent(int)", "", ""}, {"setLowerLimit(double)", "", ""}, {"setUpperLimit(double)", "", ""}}},
+    {"AttRange", "Attribute", {{"regenerateRequired()", "", ""}, {"lowerBoundChanged(DVect)", "", ""}, {"upperBoundChanged(DVect)", "", ""}}, {{"setLowerBound(DVect)", "", "virtual"}, {"setUpperBound(DVect)", "", "virtual"}}},
+    {"PlotItemMaterialProp", "PlotItem", {{"contourByChanged(int)", "", ""}}, {{"setContourBy(int)", "", ""}, {"setPlotSeam(bool)", "b", "inline"}, {"setPlotMaterial(bool)", "b", "inline"}, {"setPlotExcavation(bool)", "b", "inline"}}},
+    {"PlotItemMaterialSpacialVar", "PlotItem", {{"contourByChanged(int)", "", ""}}, {{"setContourBy(int)", "", ""}}},
+    {"PlotItemsDisplacementContour", "PlotItem", {{"displacementThresholdChanged(double)", "", ""}, {"componentChanged(int)", "", ""}}, {{"setComponent(int)", "i", ""}, {"setDisplacementThreshold(double)", "d", ""}}},
+    {"PlotItemsDisplacementField", "PlotItem", {{"displacementThresholdChanged(double)", "", ""}, {"dispTypeChanged(int)", "", ""}}, {{"setDisplacementThreshold(double)", "d", ""}, {"setDispType(int)", "i", ""}}},
+    {"PlotItemsJintegral", "PlotItem", {{"radiusChanged(double)", "", ""}, {"minCutoffChanged(double)", "", ""}, {"maxCutoffChanged(double)", "", ""}}, {{"refreshPlot()", "", ""}, {"setRadius(double)", "d", ""}, {"setMinCutoff(double)", "d", ""}, {"setMaxCutoff(double)", "d", ""}}},
+    {"PlotItemSketchModel", "PlotItem", {{"displayResDomainChanged(bool)", "", ""}, {"displayHistoryChanged(bool)", "", ""}}, {{"onClusterColorChanged(QColor,int)", "c,index", ""}, {"regenerateClusterColors(QColor,QString)", "c,n", ""}, {"setDisplayResDomain(bool)", "", ""}, {"setDisplayHistory(bool)", "", ""}}},
+    {"PlotItemsMaterial", "PlotItem", {}, {{"setPlotSeam(bool)", "b", "inline"}, {"setPlotMaterial(bool)", "b", "inline"}, {"setPlotExcavation(bool)", "b", "inline"}}},
+    {"PlotItemSpringForce", "PlotItem", {{"forceTypeChanged(int)", "", ""}, {"hasJointChanged(bool)", "", ""}, {"excludeBrokenSpringsChanged(bool)", "", ""}, {"deltaCurrentStoredChanged(bool)", "", ""}, {"lowerLimitChanged(double)", "", ""}, {"upperLimitChanged(double)", "", ""}}, {{"setForceType(int)", "i", ""}, {"setHasJoint(bool)", "b", ""}, {"setExcludeBrokenSprings(bool)", "b", ""}, {"setDeltaCurrentStored(bool)", "b", ""}, {"setLowerLimit(double)", "", ""}, {"setUpperLimit(double)", "", ""}}},
+    {"PlotItemSpringLength", "PlotItem", {{"minCutoffChanged(double)", "", ""}, {"maxCutoffChanged(double)", "", ""}}, {{"setMinCutoff(double)", "d", ""}, {"setMaxCutoff(double)", "d", ""}}},
+    {"PlotItemStressContour", "PlotItemGridContour", {{"deltaCurrentStoredChanged(bool)", "", ""}}, {{"setDeltaCurrentStored(bool)", "b", ""}}},
+    {"PlotItemStressTensor", "PlotItem", {{"maxValChanged(double)", "", ""}, {"minValChanged(double)", "", ""}, {"deltaCurrentStoredChanged(bool)", "", ""}, {"plotComponentSigma1Changed(bool)", "", ""}, {"plotComponentSigma2Changed(bool)", "", ""}, {"plotComponentSigma3Changed(bool)", "", ""}}, {{"setDeltaCurrentStored(bool)", "b", ""}, {"setMaxVal(double)", "", ""}, {"setMinVal(double)", "", ""}, {"setPlotComponent1(bool)", "b", "inline"}, {"setPlotComponent2(bool)", "b", "inline"}, {"setPlotComponent3(bool)", "b", "inline"}}},
+    {"PlotItemsVelocityField", "PlotItem", {{"velocityThresholdChanged(double)", "", ""}}, {{"setVelocityThreshold(double)", "d", ""}}},
+    {"PlotItemUDM", "PlotItem", {{"variableIndexChanged(int)", "", ""}, {"lowerLimitChanged(double)", "", ""}, {"upperLimitChanged(double)", "", ""}}, {{"setVariableIndex(int)", "", ""}, {"setLowerLimit(double)", "", ""}, {"setUpperLimit(double)", "", ""}}},
+    {"PlotItemSbDisplacementField", "PlotItem", {{"displacementThresholdChanged(double)", "", ""}, {"dispTypeChanged(int)", "", ""}}, {{"setDisplacementThreshold(double)", "d", ""}, {"setDispType(int)", "i", ""}}},
+    {"PlotItemSbGrid", "PlotItem", {{"displayTypeChanged(int)", "", ""}}, {{"setDisplayType(int)", "", ""}}},
+    {"PlotItemSbJointTrace", "PlotItem", {{"usesColorChanged(bool)", "", ""}}, {{"setUsesColor(bool)", "b", ""}}},
+    {"PlotItemSbMaterial", "PlotItem", {{"displayTypeChanged(int)", "", ""}, {"displayActiveChanged(int)", "", ""}}, {{"setPlotSeam(bool)", "b", "inline"}, {"setPlotMaterial(bool)", "b", "inline"}, {"setPlotExcavation(bool)", "b", "inline"}, {"setDisplayType(int)", "", ""}, {"setDisplayActive(int)", "", ""}}},
+    {"PlotItemSbMicroCracks", "PlotItem", {{"jointTypeChanged(int)", "", ""}}, {{"setJointType(int)", "", ""}}},
+    {"PlotItemSbSpringForce", "PlotItem", {{"forceTypeChanged(int)", "", ""}, {"hasJointChanged(bool)", "", ""}, {"excludeBrokenSpringsChanged(bool)", "", ""}, {"deltaCurrentStoredChanged(bool)", "", ""}, {"lowerLimitChanged(double)", "", ""}, {"upperLimitChanged(double)", "", ""}}, {{"setForceType(int)", "i", ""}, {"setHasJoint(bool)", "b", ""}, {"setExcludeBrokenSprings(bool)", "b", ""}, {"setDeltaCurrentStored(bool)", "b", ""}, {"setLowerLimit(double)", "", ""}, {"setUpperLimit(double)", "", ""}, {"setPlotActive(bool)", "b", "inline"}, {"setPlotInactive(bool)", "b", "inline"}}},
+    {"PlotItemSbSpringPressure", "PlotItem", {{"pressureThresholdChanged(double)", "", ""}, {"springStateChanged(int)", "", ""}}, {{"setPressureThreshold(double)", "d", ""}, {"setSpringState(int)", "", ""}}},
+    {"PlotItemSbStressContour", "PlotItemGridContour", {{"deltaCurrentStoredChanged(bool)", "", ""}}, {{"setDeltaCurrentStored(bool)", "b", ""}}},
+    {"PlotItemSbVelocityField", "PlotItem", {{"velocityThresholdChanged(double)", "", ""}}, {{"setVelocityThreshold(double)", "d", ""}}},
+    {"PlotItemsSbMicroCracksContour", "PlotItemGridContour", {{"includeNaturalFracturesChanged(bool)", "", ""}, {"includeOpenFracturesChanged(bool)", "", ""}, {"useThisCapChanged(bool)", "", ""}, {"apertureCapChanged(double)", "", ""}, {"connectivityThresholdChanged(double)", "", ""}, {"useThisCapEnabled(bool)", "", ""}}, {{"setIncludeNaturalFractures(bool)", "", ""}, {"setIncludeOpenFractures(bool)", "", ""}, {"setUseThisCap(bool)", "", ""}, {"setApertureCap(double)", "", ""}, {"setConnectivityThreshold(double)", "", ""}, {"setUseThisCapEnabled(bool)", "b", ""}}},
+    {"PlotItemApertureHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemClusterAverageVelocityHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemClusterPlacedProppantHist", "PlotItemsHistBase", {}, {}},
+    {"PlotItemClusterPressureHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemClusterPressurePresDropHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemClusterTotalCarterLeakoffHist", "PlotItemsHistBase", {}, {}},
+    {"PlotItemClusterVolumeChangeHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemClusterVolumeHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemFluidCycleTimeHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemFluidSubStepCountHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemFluidTimeStepHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemMechCycleTimeHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsAccelerationHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsCalibForceHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsClusterFlowRateHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsCrackHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsDisplacementHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsFlowRateHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsFluidPressureHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotitemShearVolumeHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotitemsInflowHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsMatrixPorePressureHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsMicrocrackAreaHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotitemsOutflowHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsStimulatedAreaHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemStageFEVolChangeHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemStageInjectedProppantHist", "PlotItemsHistBase", {}, {}},
+    {"PlotItemStageInjectedVolumeHist", "PlotItemsHistBase", {}, {}},
+    {"PlotItemStagePlacedProppantHist", "PlotItemsHistBase", {}, {}},
+    {"PlotItemStageRelUnbalVolHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemStageTotalCarterLeakoffHist", "PlotItemsHistBase", {}, {}},
+    {"PlotItemStageUnbalVolHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemStageVolumeHist", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsTemperatureHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsVelocityHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemsViscosityHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemTotalDisplHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotitemTotalVolumeHistory", "PlotItemsHistBase", {}, {}},
+    {"PlotItemBoreholeFlowRate", "PlotItem", {}, {}},
+    {"PlotItemConnectedPipes", "PlotItem", {}, {}},
+    {"PlotItemMatrixFlowRateField", "PlotItem", {}, {}},
+    {"PlotItemsClusterBoundary", "PlotItem", {}, {}},
+    {"PlotItemsClusterSprings", "PlotItem", {}, {}},
+    {"PlotItemsTemperature", "PlotItem", {}, {}},
+    {"PlotItemMatrixContour", "PlotItemGridContour", {}, {}},
+    {"PlotitemGlobalCoordinates", "PlotItem", {}, {}},
+    {"PlotItemsFixity", "PlotItem", {}, {}},
+    {"PlotItemSpringModel", "PlotItem", {}, {}},
+    {"PlotItemSpringState", "PlotItem", {}, {}},
+    {"PlotItemUnbreakableSprings", "PlotItem", {}, {}},
+    };
+    ASSERT_EQ(declarations.size(), 102u);
+    // Items whose settings are reached through their attributes alone: they declare none (or
+    // only some) of the signals and slots above, so only their name and superclass are checked.
+    const QSet<QByteArray> attributeSettings = {
+        "PlotitemCarterLeakoff", "PlotitemClusterFJoints", "PlotItemFJointUpstream", "PlotItemFractureConductivity",
+        "PlotItemsClusterNodes", "PlotItemsClusterPipes", "PlotItemsFlowRate", "PlotItemsFluidInjectionRate",
+        "PlotItemsFluidPressure", "PlotItemsPipes", "PlotItemsPressureMatrix", "PlotItemsProppantConcentration",
+        "PlotItemsProppantStress", "PlotItemGap", "PlotItemGrid", "PlotItemJointProps", "PlotItemPath",
+        "PlotItemsAcousticEmission", "PlotItemsAcousticEmissionImported", "PlotItemsJointTrace", "PlotItemsMicroCracks",
+        "PlotItemsMicroCracksAverageOrientation", "PlotItemsMicroCracksContour", "PlotItemsMicroCracksPermTensorField",
+        "PlotItemGridContour", "PlotItemMaterialProp", "PlotItemMaterialSpacialVar", "PlotItemsDisplacementContour",
+        "PlotItemsDisplacementField", "PlotItemsJintegral", "PlotItemSketchModel", "PlotItemsMaterial",
+        "PlotItemSpringForce", "PlotItemSpringLength", "PlotItemStressContour", "PlotItemStressTensor",
+        "PlotItemsVelocityField", "PlotItemUDM", "PlotItemSbDisplacementField", "PlotItemSbGrid", "PlotItemSbJointTrace",
+        "PlotItemSbMaterial", "PlotItemSbMicroCracks", "PlotItemSbSpringForce", "PlotItemSbSpringPressure",
+        "PlotItemSbStressContour", "PlotItemSbVelocityField", "PlotItemsSbMicroCracksContour"};
+    // Sub-lattice items that share their lattice counterpart's code by deriving from it.
+    const QMap<QByteArray, QByteArray> sharedCode = {{"PlotItemSbSpringForce", "PlotItemSpringForce"},
+                                                     {"PlotItemSbStressContour", "PlotItemStressContour"},
+                                                     {"PlotItemsSbMicroCracksContour", "PlotItemsMicroCracksContour"}};
+    // The range of the J-integral item is a pair of attributes of the item, not an object.
+    const QSet<QByteArray> noObject = {"AttRange"};
+    int checked = 0;
+    for (const Declaration& d : declarations) {
+        SCOPED_TRACE(d.name);
+        const QMetaObject* mo = found.value(QByteArray(d.name), nullptr);
+        if (noObject.contains(d.name)) {
+            EXPECT_EQ(mo, nullptr);
+            continue;
+        }
+        ASSERT_NE(mo, nullptr) << "no registered class has the meta-object " << d.name;
+        ASSERT_NE(mo->superClass(), nullptr);
+        EXPECT_EQ(ownName(mo->superClass()), sharedCode.value(d.name, QByteArray(d.superclass)));
+        if (attributeSettings.contains(d.name)) continue;
+        ++checked;
+        QStringList expected;
+        for (const Method& m : d.signalList) expected << QStringLiteral("signal ") + describe(m, true);
+        for (const Method& m : d.slotList) expected << QStringLiteral("slot ") + describe(m, false);
+        QStringList actual;
+        for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
+            const QMetaMethod m = mo->method(i);
+            if (m.methodType() == QMetaMethod::Signal)
+                actual << QStringLiteral("signal ") + describe(m);
+            else if (m.methodType() == QMetaMethod::Slot)
+                actual << QStringLiteral("slot ") + describe(m);
+            else
+                actual << QStringLiteral("method ") + describe(m);
+        }
+        EXPECT_EQ(actual.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(mo->propertyCount(), mo->propertyOffset()) << "no properties of its own";
+        EXPECT_EQ(mo->enumeratorCount(), mo->enumeratorOffset()) << "no enumerations of its own";
+    }
+    EXPECT_EQ(checked, 102 - attributeSettings.size() - int(noObject.size()));
+}
+
+// The history charts are built on the library's chart base and the global coordinates on its
+// axes base, while their meta-objects go straight from PlotItemsHistBase (or the item) to
+// PlotItem: the bases declare none of their own.
+TEST(PlotItemDeclarations, TheChartAndAxesBasesAddNothingToTheMetaObjects) {
+    plotitemtest::window();
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    ASSERT_NE(registry, nullptr);
+    QSet<QByteArray> charts;  // classes (one class may be registered in several kinds)
+    for (const QString& type : registry->typeNames()) {
+        const didodave::PlotItem* item = registry->find(type);
+        if (!item->inherits("plotitems::PlotItemsHistBase")) continue;
+        charts.insert(item->metaObject()->className());
+        EXPECT_NE(dynamic_cast<const didodave::PlotItemChart*>(item), nullptr) << type.toStdString();
+        EXPECT_NE(dynamic_cast<const didodave::PlotItemTwoDim*>(item), nullptr) << type.toStdString();
+        const QMetaObject* histBase = item->metaObject()->superClass();
+        ASSERT_EQ(ownName(histBase), QByteArray("PlotItemsHistBase")) << type.toStdString();
+        EXPECT_EQ(histBase->superClass(), &didodave::PlotItem::staticMetaObject);
+    }
+    EXPECT_EQ(charts.size(), 38);
+    const didodave::PlotItem* compass = registry->find(QStringLiteral("PlotitemGlobalCoordinates"));
+    ASSERT_NE(compass, nullptr);
+    EXPECT_NE(dynamic_cast<const didodave::PlotItemAxes*>(compass), nullptr);
+    EXPECT_EQ(compass->metaObject()->superClass(), &didodave::PlotItem::staticMetaObject);
+}
+
+} // namespace metaobjects_test

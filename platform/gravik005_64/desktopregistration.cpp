@@ -1,0 +1,154 @@
+#include "desktopregistration.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QXmlStreamWriter>
+
+namespace didodave::win32 {
+
+namespace {
+
+// Lower-case letters and digits of name, other runs of characters as one "-".
+QString programIdentifier(const QString& name) {
+    QString id;
+    for (const QChar c : name.toLower()) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            id += c;
+        else if (!id.isEmpty() && !id.endsWith(QLatin1Char('-')))
+            id += QLatin1Char('-');
+    }
+    while (id.endsWith(QLatin1Char('-'))) id.chop(1);
+    return id;
+}
+
+bool acceptableSuffix(const QString& suffix) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_+-]+$"));
+    return plain.match(suffix).hasMatch();
+}
+
+// Writes bytes to path whole (temporary file, then rename), never through a symbolic link.
+bool writeWhole(const QString& path, const QByteArray& bytes) {
+    if (QFileInfo(path).isSymLink()) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// Runs an installed cache tool on folder; an absent tool is skipped, a failing one ignored
+// (the files are in place, the desktop finds them at its next scan).
+void refreshCache(const QString& tool, const QString& folder) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) return;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, {folder});
+    if (!process.waitForStarted(5000)) return;
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+}
+
+QByteArray mimePackage(const QString& programId, const QString& programLabel, const QStringList& suffixes) {
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("mime-info"));
+    xml.writeDefaultNamespace(QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info"));
+    for (const QString& suffix : suffixes) {
+        xml.writeStartElement(QStringLiteral("mime-type"));
+        xml.writeAttribute(QStringLiteral("type"), desktopMimeType(programId, suffix));
+        xml.writeTextElement(QStringLiteral("comment"),
+                             QStringLiteral("%1 %2 file").arg(programLabel, suffix.toLower()));
+        xml.writeEmptyElement(QStringLiteral("glob"));
+        xml.writeAttribute(QStringLiteral("pattern"), QStringLiteral("*.") + suffix);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+// A desktop entry's string value: no line breaks, backslashes escaped.
+QString entryValue(QString text) {
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+QString desktopMimeType(const QString& programId, const QString& suffix) {
+    return QStringLiteral("application/x-%1-%2").arg(programId, suffix.toLower());
+}
+
+QString desktopExecLine(const QString& programPath) {
+    // A field code marker in the path is written as "%%"; a path with a reserved character is
+    // quoted, with '"', '`', '$' and '\' escaped inside the quotes.  The desktop entry's own
+    // string escaping then doubles the backslashes once more.
+    QString path = programPath;
+    path.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    static const QRegularExpression reserved(QStringLiteral("[\\s\"'\\\\><~|&;$*?#()`]"));
+    if (path.contains(reserved)) {
+        QString quoted;
+        for (const QChar c : path) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                quoted += QLatin1Char('\\');
+            quoted += c;
+        }
+        path = QLatin1Char('"') + quoted + QLatin1Char('"');
+    }
+    return path + QStringLiteral(" %f");
+}
+
+QString desktopDataHome() {
+    const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) return QDir::cleanPath(configured);
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+bool registerWithDesktop(const QStringList& suffixes, const QStringList& foreignSuffixes,
+                         const QString& programName) {
+    if (suffixes.isEmpty() || !foreignSuffixes.isEmpty()) return false;
+    for (const QString& suffix : suffixes)
+        if (!acceptableSuffix(suffix)) return false;
+    const QString label = programName.isEmpty() ? QCoreApplication::applicationName() : programName;
+    const QString id = programIdentifier(label);
+    if (id.isEmpty()) return false;
+
+    const QString home = desktopDataHome();
+    const QString mimeFolder = home + QStringLiteral("/mime");
+    const QString packages = mimeFolder + QStringLiteral("/packages");
+    const QString applications = home + QStringLiteral("/applications");
+    if (!QDir().mkpath(packages) || !QDir().mkpath(applications)) return false;
+
+    QStringList types;
+    for (const QString& suffix : suffixes) types << desktopMimeType(id, suffix);
+    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\n");
+    entry += QStringLiteral("Name=%1\n").arg(entryValue(label));
+    entry += QStringLiteral("Exec=%1\n")
+                 .arg(entryValue(desktopExecLine(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath())));
+    entry += QStringLiteral("Terminal=false\nNoDisplay=true\n");
+    entry += QStringLiteral("MimeType=%1;\n").arg(types.join(QLatin1Char(';')));
+
+    if (!writeWhole(packages + QLatin1Char('/') + id + QStringLiteral(".xml"), mimePackage(id, label, suffixes)))
+        return false;
+    if (!writeWhole(applications + QLatin1Char('/') + id + QStringLiteral(".desktop"), entry.toUtf8())) return false;
+
+    refreshCache(QStringLiteral("update-mime-database"), mimeFolder);
+    refreshCache(QStringLiteral("update-desktop-database"), applications);
+    return true;
+}
+
+} // namespace didodave::win32

@@ -1,0 +1,33 @@
+#pragma once
+// Registration of the program's file types with the desktop, the freedesktop way: a
+// shared-mime-info package that gives each suffix a MIME type, and a desktop entry that names
+// the program as the handler of those types, both under the user's data folder
+// ($XDG_DATA_HOME, by default ~/.local/share).
+
+#include <QString>
+#include <QStringList>
+
+namespace didodave::win32 {
+
+// The MIME type a suffix of the program gets: "application/x-<program>-<suffix>", both parts
+// lower case.
+QString desktopMimeType(const QString& programId, const QString& suffix);
+// The desktop entry's Exec value that starts the program at path with one file: the path quoted
+// as the desktop entry rules require when it holds a reserved character, then " %f".
+QString desktopExecLine(const QString& programPath);
+// The folder the registration writes into: $XDG_DATA_HOME when it is an absolute path, else
+// ~/.local/share.
+QString desktopDataHome();
+
+// Makes the running program the handler of files with the given suffixes (letters, digits,
+// "_", "+" and "-" only; at least one): writes "mime/packages/<program>.xml" and
+// "applications/<program>.desktop" under desktopDataHome(), each replaced whole or not at all,
+// then refreshes the desktop's caches with update-mime-database and update-desktop-database
+// where they are installed.  programName (by default the application's name) gives the
+// program's identifier, its letters and digits in lower case.  The second list, types the
+// program would open without owning them, has no counterpart here and must be empty.  False
+// when anything could not be written or an argument is refused; nothing half-written is left.
+bool registerWithDesktop(const QStringList& suffixes, const QStringList& foreignSuffixes,
+                         const QString& programName = QString());
+
+} // namespace didodave::win32
