@@ -655,6 +655,18 @@ int redRows(const QImage& picture) {
     return first < 0 ? 0 : last - first + 1;
 }
 
+// The first column of a picture that holds a pixel of the block, or -1.
+int firstRedColumn(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    int first = -1;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width() && (first < 0 || x < first); ++x)
+            if (qRed(row[x]) > 160 && qGreen(row[x]) < 90 && qBlue(row[x]) < 90) first = x;
+    }
+    return first;
+}
+
 TEST_F(ClusterItems, SimulationTimeTextFollowsThePrintedPageWidth) {
     ASSERT_TRUE(runExample(kStage));
     auto* item = addAs<PlotItemsSimulationTime>(QStringLiteral("simulationTime"));
@@ -692,6 +704,16 @@ TEST_F(ClusterItems, SimulationTimeTextFollowsThePrintedPageWidth) {
     EXPECT_EQ(redRows(page->renderImage(QSize(2400, 1800))), narrow);
     // After a print the next picture is not sized for a printer any more.
     EXPECT_EQ(redRows(page->renderImage(QSize(2400, 1800))), narrow);
+    // The block starts at 5 % of the print width of the settings (1650 pixels), whatever the
+    // picture's width; a legend on the left pushes it to the legend's right.
+    const int left = firstRedColumn(page->renderImage(QSize(800, 600)));
+    EXPECT_GE(left, 82);
+    EXPECT_LE(left, 92);
+    EXPECT_NEAR(firstRedColumn(page->renderImage(QSize(2400, 1800))), left, 2);
+    page->legend()->setShow(true);
+    page->legend()->setPlacement(didodave::Legend::Left);
+    const QImage withLegend = page->renderImage(QSize(800, 600));
+    EXPECT_GT(firstRedColumn(withLegend), page->legend()->box().right());
 }
 
 TEST(GlobalCoordinates, CompassTurnsWithTheAzimuth) {
