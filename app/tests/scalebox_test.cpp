@@ -722,6 +722,19 @@ TEST_F(ScaleBoxPage, ControlsEditAndFollowTheSettings) {
     EXPECT_EQ(box->gridMajorScale(), 0.25);
     box->setShowGridMajor(false);
     EXPECT_FALSE(scale->isEnabled());
+    // The pen of a hidden grid is not edited; the other grid's pen still is.
+    auto* minor = pane.findChild<didodave::AttributeWidget*>(QStringLiteral("Minor grid"));
+    ASSERT_NE(minor, nullptr);
+    auto* minorWidth = minor->findChild<QSpinBox*>(QStringLiteral("penWidth"));
+    ASSERT_NE(minorWidth, nullptr);
+    for (QWidget* tool : {static_cast<QWidget*>(width), static_cast<QWidget*>(colour), static_cast<QWidget*>(penStyle)})
+        EXPECT_FALSE(tool->isEnabled()) << tool->objectName().toStdString();
+    EXPECT_TRUE(minorWidth->isEnabled());
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox gridscale major on minor off")), QString());
+    EXPECT_TRUE(width->isEnabled());
+    EXPECT_TRUE(colour->isEnabled());
+    EXPECT_FALSE(minorWidth->isEnabled());
+    box->setShowGridMinor(true);
 
     auto* exponent = pane.findChild<didodave::AttributeWidget*>(QStringLiteral("Exponent"));
     ASSERT_NE(exponent, nullptr);

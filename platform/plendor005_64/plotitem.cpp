@@ -254,7 +254,7 @@ kavoro::Cube<double> PlotItem::getExtent() {
 }
 
 void PlotItem::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("PlotItem"), 3);
+    SaveBlock block(stream, QStringLiteral("PlotItem"), 4);
     stream << active_ << label_;
     stream << qint32(attributes().size());
     for (const Attribute* a : attributes()) {
@@ -263,11 +263,12 @@ void PlotItem::save(QDataStream& stream) const {
     }
     stream << bool(range_ != nullptr);
     if (range_ != nullptr) range_->save(stream);
+    stream << showCaption_ << qint32(transparency_) << transparencyActive_;
     saveContents(stream);
 }
 
 void PlotItem::restore(QDataStream& stream) {
-    RestoreBlock block(stream, QStringLiteral("PlotItem"), 3);
+    RestoreBlock block(stream, QStringLiteral("PlotItem"), 4);
     bool active = true;
     stream >> active;
     checkStream(stream, QStringLiteral("PlotItem"));
@@ -306,11 +307,24 @@ void PlotItem::restore(QDataStream& stream) {
             range->restore(stream);
         }
     }
+    // The caption switch and the transparency; a block before version 4 keeps the item's own.
+    bool showCaption = showCaption_;
+    qint32 transparency = transparency_;
+    bool transparencyActive = transparencyActive_;
+    if (block.version() >= 4) {
+        stream >> showCaption >> transparency >> transparencyActive;
+        checkStream(stream, QStringLiteral("PlotItem"));
+        if (transparency < 0 || transparency > 100)
+            throw kavoro::Exception(QStringLiteral("PlotItem transparency %1 is out of range."), int(transparency));
+    }
     restoreContents(stream);
     checkStream(stream, QStringLiteral("PlotItem"));
     if (range && range_ != nullptr) *range_ = *range;
     active_ = active;
     label_ = label;
+    showCaption_ = showCaption;
+    transparency_ = transparency;
+    transparencyActive_ = transparencyActive;
     for (const auto& [a, v] : values) a->setValue(v);
     dirty_ = true;
 }

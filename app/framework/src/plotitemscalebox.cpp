@@ -933,6 +933,11 @@ void PlotItemScaleBox::addControls(QWidget* content) {
         boolTool(row, this, g.shown, g.show);
         row->addStretchTool(1);
         penTools(row, this, g.line, g.setPen);
+        // The grid's pen is edited only while the grid shows.
+        const auto gridShown = g.shown;
+        for (const char* tool : {"penOn", "penWidth", "penColor", "penStyle"})
+            if (auto* w = row->findChild<QWidget*>(QLatin1String(tool), Qt::FindDirectChildrenOnly))
+                enableWhile(this, w, [this, gridShown] { return (this->*gridShown)(); });
         AttributeWidget* scale = addGroup(content, row, QStringLiteral("Scale"),
                                           QStringLiteral("Specifies\\indicates auto or manual grid scaling.  When "
                                                          "unchecked (manual scaling), the interval value may be set by "

@@ -10,6 +10,7 @@
 
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/kavorodockwidget.h"
+#include "plendor005_64/picturecontext.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
 
@@ -448,6 +449,12 @@ void PlotPage::renderDevice(QPainter& painter, const QSize& size) {
     viewPort(size);
     const PlotPageProperties& p = properties_;
     const QRect port = layout_.port.toPainter(size.height());
+    // What the flat drawings may ask of the picture: the print width of the settings, the
+    // legend's box and, within a print, the printer's page.
+    PictureContext context = printContext_ != nullptr ? *printContext_ : PictureContext();
+    if (GlobalPlotPageProperties::global_ != nullptr) context.printImageWidth = GlobalPlotPageProperties::global_->printImageX();
+    if (legend()->show()) context.legendBox = layout_.legend.toPainter(size.height());
+    const PictureContext::Scope scope(context);
     for (PlotItem* item : plotItems())
         if (item != nullptr && item->getActive()) item->renderOverlay(painter, port);
     if (p.jobTitleLine().look.on || p.viewTitleLine().look.on) renderTitles(painter);
@@ -707,12 +714,31 @@ bool PlotPage::writeDXF(const QString& fileName, bool interactive) {
     return false;
 }
 
+QImage PlotPage::printPicture(const QRect& page, int resolution, const QSize& size) {
+    const int width = size.width();
+    if (page.width() <= 0 || page.height() <= 0 || width <= 0) return {};
+    const int height = int(float(width) * float(page.height()) / float(page.width()));
+    // Text that follows the printed page is sized for the printer's page, not the picture's.
+    PictureContext context;
+    context.printerPageWidth = page.width();
+    context.printerResolution = resolution;
+    context.pictureWidth = width;
+    printContext_ = &context;
+    QImage image;
+    try {
+        image = renderImage(QSize(width, height));
+    } catch (...) {
+        printContext_ = nullptr;
+        throw;
+    }
+    printContext_ = nullptr;
+    return image;
+}
+
 void PlotPage::printImage(QPrinter& printer, const QSize& size) {
     WaitCursor wait;
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const int width = size.width();
-    const int height = int(float(width) * float(page.height()) / float(page.width()));
-    const QImage image = renderImage(QSize(width, height));
+    const QImage image = printPicture(page, printer.resolution(), size);
     if (image.isNull()) return;
     QPainter painter(&printer);
     const QRect target(0, 0, page.width() - 1, page.height() - 1);

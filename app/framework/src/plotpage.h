@@ -23,6 +23,7 @@ class QTextStream;
 namespace didodave {
 
 class Parse;
+struct PictureContext;
 
 class PlotPage : public Display, public IPage {
     Q_OBJECT
@@ -170,6 +171,10 @@ public:
     bool writeDXF(const QString& fileName, bool interactive);
     // Prints the page into a configured printer, width pixels wide.
     void printImage(QPrinter& printer, const QSize& size);
+    // The picture printImage lays over a printed page whose printable rectangle is page (in
+    // printer pixels at resolution dots per inch): size's width, the page's aspect; text that
+    // follows the printed page is sized for it.  Null for an empty page or width.
+    QImage printPicture(const QRect& page, int resolution, const QSize& size);
     // The full path of the page's next free movie frame in directory (which ends with a
     // separator when it names a folder).
     QString movieFrameFileName(const QString& directory, const QString& extension) const;
@@ -247,6 +252,7 @@ private:
     PlotPageProperties properties_;
     PortLayout layout_;
     bool paintingWindow_ = false;  // the overlays being painted go to the window
+    const PictureContext* printContext_ = nullptr;  // the printed page while a print is painted
     QDockWidget* dock_ = nullptr;  // the main window owns it
     InteractiveTargetManipulate* manipulate_ = nullptr;  // Qt child
 };

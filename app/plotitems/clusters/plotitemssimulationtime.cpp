@@ -3,7 +3,7 @@
 #include "common/modelread.h"
 
 #include "plendor005_64/attributewidget.h"
-#include "plendor005_64/legendbase.h"
+#include "plendor005_64/picturecontext.h"
 #include "plendor005_64/saveblock.h"
 
 #include "kernel/kernel.h"
@@ -13,6 +13,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
+
 namespace plotitems::clusters {
 
 namespace {
@@ -21,18 +23,19 @@ struct LineSpec {
     const char* name;
     bool on;
     int pointSize;
+    int printSize;  // thousandths of a printed page's reference width
 };
 // Names, switches at construction and font sizes, in attribute order.
 const LineSpec kLines[PlotItemsSimulationTime::LineCount] = {
-    {"Simulation Time", true, 12},
-    {"Elapsed Time", false, 10},
-    {"Time to finish", true, 10},
-    {"Memory", true, 10},
-    {"Number of Nodes", true, 10},
-    {"Number of Springs", true, 10},
-    {"Number of Sub-Lattice Nodes", true, 10},
-    {"Number of Sub-Lattice Springs", true, 10},
-    {"Fluid Time Step", false, 10},
+    {"Simulation Time", true, 12, 16},
+    {"Elapsed Time", false, 10, 12},
+    {"Time to finish", true, 10, 12},
+    {"Memory", true, 10, 12},
+    {"Number of Nodes", true, 10, 12},
+    {"Number of Springs", true, 10, 12},
+    {"Number of Sub-Lattice Nodes", true, 10, 12},
+    {"Number of Sub-Lattice Springs", true, 10, 12},
+    {"Fluid Time Step", false, 10, 12},
 };
 
 // Painting order after the first line: the fluid time step comes before the sub-lattice lines.
@@ -41,14 +44,14 @@ const PlotItemsSimulationTime::Line kOrder[] = {
     PlotItemsSimulationTime::Nodes,       PlotItemsSimulationTime::Springs,      PlotItemsSimulationTime::FluidStep,
     PlotItemsSimulationTime::SubNodes,    PlotItemsSimulationTime::SubSprings};
 
-QFont lineFont(int line) { return QFont(QStringLiteral("Times New Roman"), kLines[line].pointSize, QFont::Bold, false); }
-
 } // namespace
 
 PlotItemsSimulationTime::PlotItemsSimulationTime(QObject* parent) : PlotItem(parent) {
     for (int i = 0; i < LineCount; ++i) switches_[i] = addBool(QString::fromLatin1(kLines[i].name), kLines[i].on);
     for (int i = 0; i < LineCount; ++i)
         colors_[i] = addColor(QString::fromLatin1(kLines[i].name) + QStringLiteral(" colour"), QColor(Qt::black));
+    // The block is painted over the picture whether or not the item writes a caption.
+    setShowCaption(false);
     followKernel(this);
     if (voduzavavedur::Kernel* k = kernel()) {
         connect(k, &voduzavavedur::Kernel::cycleStarted, this, &PlotItemsSimulationTime::onSimulationStart);
@@ -63,7 +66,7 @@ void PlotItemsSimulationTime::onSimulationStart(double time) {
 }
 
 void PlotItemsSimulationTime::onSimulationFinished() {
-    updateElapsed();
+    // The elapsed time keeps the value of the last painting.
     span_ = 0.0;
     clock_.invalidate();
 }
@@ -98,9 +101,10 @@ quint32 PlotItemsSimulationTime::processMemory() {
 
 QStringList PlotItemsSimulationTime::lines() const {
     bool any = false;
+    // The clock is read at every painting, even one that paints nothing.
+    updateElapsed();
     for (const didodave::Attribute* s : switches_) any = any || s->toBool();
     if (!any) return {};
-    updateElapsed();
     const voduzavavedur::ModelData* data = modelData();
     const bool field = data != nullptr && data->useFieldUnits;
     const voduzavavedur::Kernel* k = kernel();
@@ -142,19 +146,30 @@ QStringList PlotItemsSimulationTime::lines() const {
     return out;
 }
 
-void PlotItemsSimulationTime::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+QFont PlotItemsSimulationTime::lineFont(int line) {
+    const QFont own(QStringLiteral("Times New Roman"), kLines[line].pointSize, QFont::Bold, false);
+    const didodave::PictureContext& context = didodave::PictureContext::current();
+    if (!context.printing()) return own;
+    // On a printed page the line is size thousandths of the print's reference width high, in
+    // printer pixels, painted into a picture that is then scaled over the page.
+    QFont printed = own;
+    const double pagePixels = kLines[line].printSize * context.printReferenceWidth() / 1000.0;
+    printed.setPixelSize(qMax(1, int(std::lround(pagePixels * context.pictureScale()))));
+    return printed;
+}
+
+void PlotItemsSimulationTime::renderOverlay(QPainter& painter, const QRect&) {
     const QStringList texts = lines();
     if (texts.isEmpty()) return;
-    // The legend has moved the painter to its box: the box's left edge and width tell whether
-    // the legend occupies the left of the picture.
-    const double legendLeft = painter.transform().dx();
-    const double legendWidth = legend.getSize().width();
+    const didodave::PictureContext& context = didodave::PictureContext::current();
     painter.save();
     painter.resetTransform();
     painter.setClipping(false);
     const double width = painter.window().width();
-    double x = 0.05 * width;
-    if (legendLeft <= x && legendLeft + legendWidth < 0.5 * width) x = legendLeft + legendWidth + 0.02 * width;
+    double x = 0.05 * context.printImageWidth;
+    // A legend on the left of the picture pushes the block to its right.
+    const QRect& legend = context.legendBox;
+    if (!legend.isEmpty() && legend.left() <= x && legend.right() < 0.5 * width) x = legend.right() + 1 + 0.02 * width;
     // The lines that lines() wrote, matched to their attributes in painting order.
     const bool subLattice = kernel() != nullptr && kernel()->isSubLatticeActive();
     QList<int> attributes{SimulationTime};

@@ -27,7 +27,10 @@ public:
 
     void addControls(QWidget* content) override;
     // Paints the text block at the top left of the picture, right of a legend placed there.
-    void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
+    void renderOverlay(QPainter& painter, const QRect& area) override;
+    // The font of a line: its own on the screen and in pictures; on a printed page one that
+    // follows the page's reference width (didodave::PictureContext).
+    static QFont lineFont(int line);
 
     // The texts painted now, in painting order (empty when every line is switched off).
     QStringList lines() const;

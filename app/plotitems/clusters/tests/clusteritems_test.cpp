@@ -17,6 +17,8 @@
 #include "clusters/plotitemsclusterpipes.h"
 #include "clusters/plotitemssimulationtime.h"
 
+#include "framework/src/legend.h"
+#include "framework/src/plotpage.h"
 #include "plendor005_64/attribute.h"
 
 #include "ostrel005_64/exception.h"
@@ -635,6 +637,83 @@ TEST_F(ClusterItems, SimulationTimeLinesFollowTheirSwitchesAndUnits) {
     EXPECT_TRUE(item->lines().contains(QStringLiteral("Time to finish (sec): 0")));
     for (const QString& n : names) setAttribute(*item, n, n != QStringLiteral("Fluid Time Step"));
     snapshot(*page, QStringLiteral("plotitem-simulation-time"));
+}
+
+// The rows of a picture that hold pixels of the simulation-time block (painted in pure red).
+int redRows(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    int first = -1, last = -1;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (qRed(row[x]) > 160 && qGreen(row[x]) < 90 && qBlue(row[x]) < 90) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The first column of a picture that holds a pixel of the block, or -1.
+int firstRedColumn(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    int first = -1;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width() && (first < 0 || x < first); ++x)
+            if (qRed(row[x]) > 160 && qGreen(row[x]) < 90 && qBlue(row[x]) < 90) first = x;
+    }
+    return first;
+}
+
+TEST_F(ClusterItems, SimulationTimeTextFollowsThePrintedPageWidth) {
+    ASSERT_TRUE(runExample(kStage));
+    auto* item = addAs<PlotItemsSimulationTime>(QStringLiteral("simulationTime"));
+    // The two-line block: the simulation time and the number of nodes, both red.
+    for (const didodave::Attribute* a : item->attributes())
+        if (a->kind() == didodave::Attribute::Bool) setAttribute(*item, a->name(), a->name() == QStringLiteral("Number of Nodes"));
+    item->setTextColor(Qt::red);
+    setAttribute(*item, QStringLiteral("Number of Nodes colour"), QColor(Qt::red));
+    // The block is painted whatever the legend and the item's caption say.
+    EXPECT_FALSE(item->showCaption());
+    page->legend()->setShow(false);
+
+    // On a printed page the block's height in page pixels follows the reference width k, the
+    // page width over ceil(sqrt(dpi / 72)): here 1100, 2200, 2640 and 792.
+    const int pictureWidth = 4800;
+    const struct {
+        int pageWidth, dpi;
+        double k;
+    } pages[] = {{3300, 300, 1100.0}, {6600, 300, 2200.0}, {13200, 1200, 2640.0}, {792, 72, 792.0}};
+    double first = 0.0;
+    for (const auto& c : pages) {
+        const QImage picture = page->printPicture(QRect(0, 0, c.pageWidth, c.pageWidth * 3 / 4), c.dpi, QSize(pictureWidth, 0));
+        ASSERT_EQ(picture.width(), pictureWidth);
+        const double onPage = redRows(picture) * double(c.pageWidth) / pictureWidth;
+        ASSERT_GT(onPage, 0.0) << c.pageWidth;
+        // Two lines of 16 and 12 thousandths of k, with the gap between them.
+        EXPECT_GT(onPage, 0.02 * c.k) << c.pageWidth;
+        EXPECT_LT(onPage, 0.05 * c.k) << c.pageWidth;
+        if (first == 0.0) first = onPage / c.k;
+        EXPECT_NEAR(onPage / c.k, first, 0.12 * first) << c.pageWidth << " at " << c.dpi << " dpi";
+    }
+    // In a picture for the screen or a file the lines keep their own fonts at every width.
+    const int narrow = redRows(page->renderImage(QSize(800, 600)));
+    EXPECT_GT(narrow, 0);
+    EXPECT_EQ(redRows(page->renderImage(QSize(2400, 1800))), narrow);
+    // After a print the next picture is not sized for a printer any more.
+    EXPECT_EQ(redRows(page->renderImage(QSize(2400, 1800))), narrow);
+    // The block starts at 5 % of the print width of the settings (1650 pixels), whatever the
+    // picture's width; a legend on the left pushes it to the legend's right.
+    const int left = firstRedColumn(page->renderImage(QSize(800, 600)));
+    EXPECT_GE(left, 82);
+    EXPECT_LE(left, 92);
+    EXPECT_NEAR(firstRedColumn(page->renderImage(QSize(2400, 1800))), left, 2);
+    page->legend()->setShow(true);
+    page->legend()->setPlacement(didodave::Legend::Left);
+    const QImage withLegend = page->renderImage(QSize(800, 600));
+    EXPECT_GT(firstRedColumn(withLegend), page->legend()->box().right());
 }
 
 TEST(GlobalCoordinates, CompassTurnsWithTheAzimuth) {

@@ -1,0 +1,121 @@
+// Every registered plot item carries all of its settings through the two ways the program
+// copies items: the "plot copy" of a page into another, and the plot file written and read
+// again.  Each setting is first moved off its default, so a setting the copy drops shows.
+#include "plotitemtesting.h"
+
+#include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
+#include "plendor005_64/attribute.h"
+
+#include <QDir>
+
+#include <cmath>
+
+using namespace plotitemtest;
+
+namespace {
+
+// A value of the attribute's kind other than the one it holds, inside its range; the held
+// value when the attribute offers no other.
+QVariant otherValue(const didodave::Attribute& a) {
+    const auto inside = [&a](double v, double step) {
+        const double up = v + step;
+        if (up <= a.maximum()) return up;
+        const double down = v - step;
+        return down >= a.minimum() ? down : 0.5 * (a.minimum() + v);
+    };
+    switch (a.kind()) {
+    case didodave::Attribute::Bool: return !a.toBool();
+    case didodave::Attribute::Int: return int(inside(a.toInt(), 1.0));
+    case didodave::Attribute::Double: return inside(a.toDouble(), 0.375 + 0.25 * std::abs(a.toDouble()));
+    case didodave::Attribute::Text: return a.toText() + QStringLiteral(" (edited)");
+    case didodave::Attribute::Choice:
+        return a.choices().size() > 1 ? (a.toInt() + 1) % int(a.choices().size()) : a.toInt();
+    case didodave::Attribute::Color:
+        return QVariant::fromValue(a.toColor() == QColor(12, 34, 56) ? QColor(65, 43, 21) : QColor(12, 34, 56));
+    case didodave::Attribute::Vector: {
+        const kavoro::DVect v = a.toDVect();
+        return QVariant::fromValue(kavoro::DVect(inside(v.x(), 0.5), inside(v.y(), 1.5), inside(v.z(), 2.5)));
+    }
+    }
+    return a.value();
+}
+
+// Every field of an item that a copy must carry, as text, with the field's name.
+QStringList fields(const didodave::PlotItem& item) {
+    QStringList out{QStringLiteral("type %1").arg(item.typeName()), QStringLiteral("label %1").arg(item.label()),
+                    QStringLiteral("active %1").arg(item.getActive()),
+                    QStringLiteral("caption %1").arg(item.showCaption()),
+                    QStringLiteral("transparency %1 %2").arg(item.transparency()).arg(item.transparencyActive())};
+    for (const didodave::Attribute* a : item.attributes()) {
+        QString value;
+        switch (a->kind()) {
+        case didodave::Attribute::Color: value = a->toColor().name(QColor::HexArgb); break;
+        case didodave::Attribute::Vector: {
+            const kavoro::DVect v = a->toDVect();
+            value = QStringLiteral("%1 %2 %3").arg(v.x(), 0, 'g', 17).arg(v.y(), 0, 'g', 17).arg(v.z(), 0, 'g', 17);
+            break;
+        }
+        case didodave::Attribute::Double: value = QString::number(a->toDouble(), 'g', 17); break;
+        default: value = a->value().toString();
+        }
+        out << a->name() + QStringLiteral(" = ") + value;
+    }
+    // The item's own fields and its range, as its block stores them.
+    out << QStringLiteral("block %1").arg(QString::fromLatin1(itemBytes(item).toHex()));
+    return out;
+}
+
+class ItemFrame : public PlotItemTest {};
+
+TEST_F(ItemFrame, EverySettingSurvivesAPageCopyAndThePlotFile) {
+    const QStringList types = didodave::PlotItemRegistry::global_->typeNames();
+    ASSERT_GT(types.size(), 20);
+    int moved = 0;
+    for (const QString& type : types) {
+        didodave::PlotItem* item = add(type);
+        ASSERT_NE(item, nullptr) << type.toStdString();
+        const QStringList defaults = fields(*item);
+        for (didodave::Attribute* a : item->attributes()) {
+            const QVariant before = a->value();
+            a->setValue(otherValue(*a));
+            moved += a->value() != before;
+        }
+        item->setLabel(QStringLiteral("copied %1").arg(type));
+        item->setActive(false);
+        item->setShowCaption(!item->showCaption());
+        item->setTransparency(37);
+        item->setTransparencyActive(true);
+        EXPECT_NE(fields(*item), defaults) << type.toStdString();
+    }
+    // Nearly every setting could be moved off its default.
+    EXPECT_GT(moved, 4 * types.size());
+    QList<QStringList> expected;
+    for (const didodave::PlotItem* item : page->plotItems()) expected << fields(*item);
+    ASSERT_EQ(expected.size(), types.size());
+
+    const auto compare = [&expected](const didodave::PlotPage& copy, const char* how) {
+        const QList<didodave::PlotItem*> items = copy.plotItems();
+        ASSERT_EQ(items.size(), expected.size()) << how;
+        for (int i = 0; i < items.size(); ++i) {
+            const QStringList got = fields(*items[i]);
+            ASSERT_EQ(got.size(), expected[i].size()) << how << ' ' << expected[i].first().toStdString();
+            for (int f = 0; f < got.size(); ++f)
+                EXPECT_EQ(got[f], expected[i][f]) << how << ": " << expected[i].first().toStdString();
+        }
+    };
+    // The page's items copied into another page, as "plot copy ... items" does.
+    didodave::PlotPage* copy = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(copy, nullptr);
+    copy->copyFrom(*page, false, true);
+    compare(*copy, "page copy");
+    // The plot file written and read into a third page.
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("every-item.plt"));
+    ASSERT_TRUE(page->writePlotFile(file));
+    didodave::PlotPage* read = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(read->readPlotFile(file));
+    compare(*read, "plot file");
+}
+
+} // namespace
