@@ -7,6 +7,7 @@
 #include "lattice/node.h"
 #include "lattice/rowends.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
 #include "lattice/springsetup.h"
 #include "lattice/springvisitbody.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <immintrin.h>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -120,9 +122,20 @@ void sizeCopy(std::vector<State>& copy, std::vector<Other>& other, std::size_t c
     }
 }
 
+// Writes v to p past the cache (p on 8 bytes).
+[[gnu::always_inline]] inline void streamDouble(double* p, double v) {
+    _mm_stream_si64(reinterpret_cast<long long*>(p), std::bit_cast<long long>(v));
+}
+[[gnu::always_inline]] inline void streamVect(kavoro::DVect& to, double x, const kavoro::DVect& from) {
+    streamDouble(&to.x(), x);
+    streamDouble(&to.y(), from.y());
+    streamDouble(&to.z(), from.z());
+}
+
 // Fills states[first, end) from the nodes at entries, marking removed cores and null entries
-// with a NaN x (see IntactSpringArrays::NodeState).
-template <class State>
+// with a NaN x (see IntactSpringArrays::NodeState).  With kPastCache the copy is written past
+// the cache, so that its lines are not read from memory first; the caller fences the stores.
+template <class State, bool kPastCache>
 void copyStates(State* states, Node* const* entries, NodeArray::Position first, NodeArray::Position end) {
     constexpr double kMarked = std::numeric_limits<double>::quiet_NaN();
     constexpr bool kAngular = std::is_same_v<State, IntactSpringArrays::RotatingNodeState>;
@@ -137,36 +150,72 @@ void copyStates(State* states, Node* const* entries, NodeArray::Position first, 
             }
         const Node* node = entries[i];
         State& state = states[i];
-        if (node == nullptr) [[unlikely]] {
-            state = State();
-            state.position.x() = kMarked;
-            continue;
+        if constexpr (kPastCache) {
+            if (node == nullptr) [[unlikely]] {
+                const kavoro::DVect zero;
+                streamVect(state.position, kMarked, zero);
+                streamVect(state.velocity, 0.0, zero);
+                if constexpr (kAngular) streamVect(state.angularVelocity, 0.0, zero);
+                continue;
+            }
+            const kavoro::DVect& position = node->position();
+            const bool removed = (node->flags() & nodeflags::kCoreRemoved) != 0;
+            streamVect(state.position, removed ? kMarked : position.x(), position);
+            const kavoro::DVect& velocity = node->velocity();
+            streamVect(state.velocity, velocity.x(), velocity);
+            if constexpr (kAngular) {
+                const kavoro::DVect& spin = node->angularVelocity();
+                streamVect(state.angularVelocity, spin.x(), spin);
+            }
+        } else {
+            if (node == nullptr) [[unlikely]] {
+                state = State();
+                state.position.x() = kMarked;
+                continue;
+            }
+            state.position = node->position();
+            state.velocity = node->velocity();
+            if constexpr (kAngular) state.angularVelocity = node->angularVelocity();
+            if ((node->flags() & nodeflags::kCoreRemoved) != 0) [[unlikely]]
+                state.position.x() = kMarked;
         }
-        state.position = node->position();
-        state.velocity = node->velocity();
-        if constexpr (kAngular) state.angularVelocity = node->angularVelocity();
-        if ((node->flags() & nodeflags::kCoreRemoved) != 0) [[unlikely]]
-            state.position.x() = kMarked;
+    }
+}
+
+// Copies the states of every node in parallel chunks, past the cache with pastCache.
+template <class State>
+void copyAllStates(NodeArray& nodes, State* states, bool pastCache) {
+    Node* const* entries = nodes.constData();
+    if (pastCache) {
+        nodes.runParallel([states, entries](NodeArray::Position first, NodeArray::Position end) {
+            copyStates<State, true>(states, entries, first, end);
+            // The stores past the cache are ordered before the end of the chunk is reported.
+            _mm_sfence();
+        });
+    } else {
+        nodes.runParallel([states, entries](NodeArray::Position first, NodeArray::Position end) {
+            copyStates<State, false>(states, entries, first, end);
+        });
     }
 }
 
 } // namespace
 
-void IntactSpringArrays::refreshNodeStates(NodeArray& nodes, bool withMoments) {
+void IntactSpringArrays::refreshNodeStates(NodeArray& nodes, bool withMoments, bool slotsPastCache,
+                                           int hostProcesses) {
     const auto count = static_cast<std::size_t>(nodes.size());
-    Node* const* entries = nodes.constData();
+    // The spring loop reads the copy together with its rows and ends: what the host's processes
+    // read of these in a step decides whether the copy stays in the cache until it is read.
+    const std::size_t stateBytes = withMoments ? sizeof(RotatingNodeState) : sizeof(NodeState);
+    const std::size_t loopBytes = count * stateBytes + static_cast<std::size_t>(size()) * 3 * sizeof(std::uint32_t);
+    statesPastCache_ = slotsPastCache && loopBytes * static_cast<std::size_t>(std::max(hostProcesses, 1)) >
+                                             SpringForceGather::streamingBytes();
     if (withMoments) {
         sizeCopy(rotatingStates_, states_, count);
-        RotatingNodeState* states = rotatingStates_.data();
-        nodes.runParallel([states, entries](NodeArray::Position first, NodeArray::Position end) {
-            copyStates(states, entries, first, end);
-        });
+        copyAllStates(nodes, rotatingStates_.data(), statesPastCache_);
     } else {
         sizeCopy(states_, rotatingStates_, count);
-        NodeState* states = states_.data();
-        nodes.runParallel([states, entries](NodeArray::Position first, NodeArray::Position end) {
-            copyStates(states, entries, first, end);
-        });
+        copyAllStates(nodes, states_.data(), statesPastCache_);
     }
 }
 

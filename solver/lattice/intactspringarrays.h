@@ -175,8 +175,15 @@ public:
     // Copies every node's state in parallel chunks of the node array (its threads' home
     // ranges), with the angular velocity when withMoments; the copy holds until the next
     // refresh, and the step reads it only while nothing writes the nodes' positions,
-    // velocities or flags (its spring loop).  Only one kind of copy is kept at a time.
-    void refreshNodeStates(NodeArray& nodes, bool withMoments);
+    // velocities or flags (its spring loop).  Only one kind of copy is kept at a time.  When the
+    // step writes its force slots past the cache (slotsPastCache) and what the spring loops of
+    // the host's processes read of the copies, the rows and the ends is more than the gather's
+    // streaming bytes, the copy is written past the cache too: it would not stay there until the
+    // spring loop reads it, and its lines are then not read from memory before they are
+    // written.  Both ways copy the same bits.
+    void refreshNodeStates(NodeArray& nodes, bool withMoments, bool slotsPastCache = false, int hostProcesses = 1);
+    // True when the last refresh wrote the copy past the cache.
+    bool statesPastCache() const { return statesPastCache_; }
     // The copies of the last refresh (nodeStateCount() entries), null where that refresh made
     // the other kind, or before the first.
     const NodeState* nodeStates() const { return states_.empty() ? nullptr : states_.data(); }
@@ -224,6 +231,7 @@ private:
     std::vector<RotatingNodeState> rotatingStates_;
     double strengthFactor_ = 0.0;
     bool valuesByPosition_ = false;
+    bool statesPastCache_ = false;
     // The bits of every table value a row depends on, as the arrays were built, and as the
     // last prepare found them.
     std::vector<std::uint64_t> tables_;

@@ -349,47 +349,67 @@ std::string describe(const PairWay& way) {
 
 // The copy of the node states a step's intact springs read: of the kind the step's moments ask
 // for (the other let go), holding each node's values bit for bit as the spring loop began, and a
-// NaN x for a node whose core is removed.
+// NaN x for a node whose core is removed; written past the cache only when the step's slots go
+// past it and the copy would not stay in the cache, with the same bits either way.
 TEST(IntactSpringArrays, StepsCopyTheNodeStatesOfTheirKind) {
-    Model m(true, false);
-    const std::int64_t removed = Model::index(3, 3, 2);
-    m.lattice->getNodes()[removed]->addFlags(nodeflags::kCoreRemoved);
+    struct Way {
+        unsigned threads;
+        std::size_t streamingBytes;
+        bool pastCache;
+    };
+    const Way ways[] = {
+        {1, 0, false},  // one thread writes its slots through the cache
+        {3, voduzavavedur::SpringForceGather::kDefaultStreamingBytes, false},  // a copy that stays in the cache
+        {3, 0, true},
+    };
     const auto sameBits = [](const DVect& a, const DVect& b) {
         return std::memcmp(&a, &b, sizeof(DVect)) == 0;
     };
-    for (const bool rotational : {true, false, true}) {
-        SCOPED_TRACE(rotational);
-        m.lattice->setRotationalDof(rotational);
-        m.step();
-        // What the nodes held when the next step's spring loop begins: the motion just moved them.
-        const auto& nodes = m.lattice->getNodes();
-        std::vector<DVect> positions, velocities, spins;
-        for (qsizetype i = 0; i < nodes.size(); ++i) {
-            positions.push_back(nodes[i]->position());
-            velocities.push_back(nodes[i]->velocity());
-            spins.push_back(nodes[i]->angularVelocity());
-        }
-        m.lattice->forceDisplacement(*m.global, false, false, false);
-        const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
-        ASSERT_NE(arrays, nullptr);
-        ASSERT_EQ(arrays->nodeStateCount(), nodes.size());
-        EXPECT_EQ(arrays->nodeStates() == nullptr, rotational);
-        EXPECT_EQ(arrays->rotatingNodeStates() == nullptr, !rotational);
-        for (qsizetype i = 0; i < nodes.size(); ++i) {
-            const auto n = static_cast<std::size_t>(i);
-            const DVect position = rotational ? arrays->rotatingNodeStates()[n].position : arrays->nodeStates()[n].position;
-            const DVect velocity = rotational ? arrays->rotatingNodeStates()[n].velocity : arrays->nodeStates()[n].velocity;
-            if (i == removed) {
-                EXPECT_TRUE(std::isnan(position.x()));
-                continue;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(::testing::Message() << way.threads << " threads, streaming bytes " << way.streamingBytes);
+        PoolScope pool(way.threads);
+        PairWayScope pairWay({IntactSpringArrays::avxAvailable(), false, Layout::kChosen});
+        voduzavavedur::SpringForceGather::setStreamingBytes(way.streamingBytes);
+        Model m(true, false);
+        const std::int64_t removed = Model::index(3, 3, 2);
+        m.lattice->getNodes()[removed]->addFlags(nodeflags::kCoreRemoved);
+        for (const bool rotational : {true, false, true}) {
+            SCOPED_TRACE(rotational);
+            m.lattice->setRotationalDof(rotational);
+            m.step();
+            // What the nodes held when the next step's spring loop begins: the motion just moved them.
+            const auto& nodes = m.lattice->getNodes();
+            std::vector<DVect> positions, velocities, spins;
+            for (qsizetype i = 0; i < nodes.size(); ++i) {
+                positions.push_back(nodes[i]->position());
+                velocities.push_back(nodes[i]->velocity());
+                spins.push_back(nodes[i]->angularVelocity());
             }
-            EXPECT_TRUE(sameBits(position, positions[n])) << i;
-            EXPECT_TRUE(sameBits(velocity, velocities[n])) << i;
-            if (rotational) {
-                EXPECT_TRUE(sameBits(arrays->rotatingNodeStates()[n].angularVelocity, spins[n])) << i;
+            m.lattice->forceDisplacement(*m.global, false, false, false);
+            const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
+            ASSERT_NE(arrays, nullptr);
+            EXPECT_EQ(arrays->statesPastCache(), way.pastCache);
+            ASSERT_EQ(arrays->nodeStateCount(), nodes.size());
+            EXPECT_EQ(arrays->nodeStates() == nullptr, rotational);
+            EXPECT_EQ(arrays->rotatingNodeStates() == nullptr, !rotational);
+            for (qsizetype i = 0; i < nodes.size(); ++i) {
+                const auto n = static_cast<std::size_t>(i);
+                const DVect position =
+                    rotational ? arrays->rotatingNodeStates()[n].position : arrays->nodeStates()[n].position;
+                const DVect velocity =
+                    rotational ? arrays->rotatingNodeStates()[n].velocity : arrays->nodeStates()[n].velocity;
+                if (i == removed) {
+                    EXPECT_TRUE(std::isnan(position.x()));
+                    continue;
+                }
+                EXPECT_TRUE(sameBits(position, positions[n])) << i;
+                EXPECT_TRUE(sameBits(velocity, velocities[n])) << i;
+                if (rotational) {
+                    EXPECT_TRUE(sameBits(arrays->rotatingNodeStates()[n].angularVelocity, spins[n])) << i;
+                }
             }
+            m.lattice->motion(*m.global);
         }
-        m.lattice->motion(*m.global);
     }
 }
 
