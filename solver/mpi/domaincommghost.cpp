@@ -539,8 +539,26 @@ void DomainCommGhost::exchangeRecords(const void* send, void* receive, std::size
     const auto* sendBytes = static_cast<const char*>(send);
     auto* receiveBytes = static_cast<char*>(receive);
     kavoro::Timer::start(QStringLiteral("MPI comm time"));
+    struct Stop {
+        ~Stop() { kavoro::Timer::stop(QStringLiteral("MPI comm time")); }
+    } stop;
     requests_.clear();
+    // Every receive is posted before the first send, so that each message can go straight into
+    // its place and the messages of all neighbours travel at once, rather than one neighbour's
+    // after another's.  The receives come first in the requests.
     qint64 offset = 0;
+    for (int r = 0; r < size_; ++r) {
+        const int c = receiveCounts_[static_cast<std::size_t>(r)];
+        if (c == 0) continue;
+        requests_.emplace_back();
+        const int code = MPI_Irecv(receiveBytes + offset * qint64(recordSize), byteCount(c, recordSize, r), MPI_CHAR,
+                                   r, tag, MPI_COMM_WORLD, &requests_.back());
+        // The facade reports a failed receive and ends the job.
+        if (code != MPI_SUCCESS) throw code;
+        offset += c;
+    }
+    const std::size_t receives = requests_.size();
+    offset = 0;
     for (int r = 0; r < size_; ++r) {
         const int c = sendCounts_[static_cast<std::size_t>(r)];
         if (c == 0) continue;
@@ -551,25 +569,21 @@ void DomainCommGhost::exchangeRecords(const void* send, void* receive, std::size
                  "MPI_Isend", context);
         offset += c;
     }
-    offset = 0;
-    for (int r = 0; r < size_; ++r) {
-        const int c = receiveCounts_[static_cast<std::size_t>(r)];
-        if (c == 0) continue;
-        MPI_Status status;
-        status.MPI_ERROR = MPI_SUCCESS;
-        const int code = MPI_Recv(receiveBytes + offset * qint64(recordSize), byteCount(c, recordSize, r), MPI_CHAR, r,
-                                  tag, MPI_COMM_WORLD, &status);
-        // The facade reports a failed receive and ends the job.
-        if (code != MPI_SUCCESS) {
-            kavoro::Timer::stop(QStringLiteral("MPI comm time"));
-            throw code;
+    if (requests_.empty()) return;
+    statuses_.resize(requests_.size());
+    const int code = MPI_Waitall(static_cast<int>(requests_.size()), requests_.data(), statuses_.data());
+    if (code == MPI_SUCCESS) return;
+    // A failed receive is reported as its error code, as the facade expects; a failed send as
+    // the checked call's exception.
+    if (code == MPI_ERR_IN_STATUS) {
+        for (std::size_t k = 0; k < receives; ++k) {
+            const int error = statuses_[k].MPI_ERROR;
+            if (error != MPI_SUCCESS && error != MPI_ERR_PENDING) throw error;
         }
-        offset += c;
+    } else {
+        throw code;
     }
-    if (!requests_.empty())
-        checkMpi(MPI_Waitall(static_cast<int>(requests_.size()), requests_.data(), MPI_STATUSES_IGNORE), "MPI_Waitall",
-                 context);
-    kavoro::Timer::stop(QStringLiteral("MPI comm time"));
+    checkMpi(code, "MPI_Waitall", context);
 }
 
 void DomainCommGhost::communicateNodeSamples() {

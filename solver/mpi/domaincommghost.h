@@ -212,6 +212,7 @@ private:
     std::vector<GhostSampleRecord> sampleSendBuffer_;
     std::vector<GhostSampleRecord> sampleReceiveBuffer_;
     std::vector<MPI_Request> requests_;
+    std::vector<MPI_Status> statuses_;
 };
 
 } // namespace didodave
