@@ -338,8 +338,10 @@ void SpringData::shareJointState(const JointState& values) {
         if (shared == nullptr) {
             shared = new JointState;
             shared->copyValues(values);
-            shared->shares.store(1, std::memory_order_relaxed);
-            table.blocks.insert(shared);
+            if (table.blocks.size() < kSharedJointBlockLimit) {
+                shared->shares.store(1, std::memory_order_relaxed);
+                table.blocks.insert(shared);
+            }
         }
     }
     releaseJointState(jointState_);

@@ -386,6 +386,11 @@ public:
     virtual void setRecordList(SpringRecord* head) = 0;
     virtual SpringRecord* recordList() const = 0;
 
+    // The most sets of joint values kept in the table of shared joint blocks.  Springs given
+    // values that are all different (apertures drawn one by one) would gain nothing from it, so
+    // once it is full further values get blocks of their own, as a write does.
+    static constexpr std::size_t kSharedJointBlockLimit = 4096;
+
     // Marks the spring as crossing joint: stores the joint, first as joint aperture (and its
     // copy), second and third as joint normal and shear stiffness, the joint's tensile
     // strength and cohesion; sets (never clears) the flags of the three options that are
@@ -689,7 +694,7 @@ private:
     // Gives the spring a block of its own with the values of its shared one.
     void unshareJointState();
     // Replaces the spring's joint block by the shared block of values (taken from the table or
-    // entered there).
+    // entered there; a block of the spring's own while the table is full).
     void shareJointState(const JointState& values);
     // Lets go of block: deletes a spring's own, uncounts a shared one (deleted with its last
     // spring).

@@ -418,6 +418,39 @@ TEST(SpringTest, ReadJointValuesJoinTheBlockOfEqualValues) {
     EXPECT_FALSE(read->impermeable());
 }
 
+// Springs of joint values all different fill the table of shared blocks only up to its limit;
+// past it each keeps a block of its own, equal values too, and every value stays its own.
+TEST(SpringTest, SharedJointBlocksStopAtTheirLimit) {
+    JointFixture fixture;
+    const std::size_t slot = springSlot(SpringData::jointBlockBytes());
+    const std::size_t before = Spring::pool().bytesInUse();
+    const std::size_t count = SpringData::kSharedJointBlockLimit + 50;
+    std::vector<SpringMLPtr> springs;
+    for (std::size_t i = 0; i < count; ++i) {
+        springs.emplace_back(new SpringML);
+        springs.back()->setJoint(fixture.joint(), 1e-4 + double(i) * 1e-9, 1e10, 5e9, false, 0.0, true, false);
+    }
+    SpringMLPtr a(new SpringML);
+    SpringMLPtr b(new SpringML);
+    a->setJoint(fixture.joint(), 1.0, 1e10, 5e9, false, 0.0, true, false);
+    b->setJoint(fixture.joint(), 1.0, 1e10, 5e9, false, 0.0, true, false);
+    EXPECT_NE(a->jointBlock(), b->jointBlock());
+    EXPECT_EQ(a->jointAperture(), 1.0);
+    EXPECT_EQ(b->jointAperture(), 1.0);
+    for (std::size_t i = 0; i < count; ++i)
+        ASSERT_EQ(springs[i]->jointAperture(), 1e-4 + double(i) * 1e-9) << i;
+    // Blocks of their own are written in place.
+    const void* own = b->jointBlock();
+    b->setJointCohesion(2.0);
+    EXPECT_EQ(b->jointBlock(), own);
+    EXPECT_EQ(a->jointCohesion(), 1.5e6);
+    EXPECT_EQ(Spring::pool().bytesInUse(), before + (count + 2) * (springSlot(sizeof(SpringML)) + slot));
+    springs.clear();
+    a.reset();
+    b.reset();
+    EXPECT_EQ(Spring::pool().bytesInUse(), before);
+}
+
 // Workers that each write the springs they own, all holding one shared block, leave every
 // spring its own values and the pool as it was once the springs are gone.
 TEST(SpringTest, WorkersUnsharingOneBlockAtOnceKeepEveryValue) {
