@@ -16,7 +16,10 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <bit>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 #include <istream>
 
 namespace voduzavavedur {
@@ -251,7 +254,7 @@ SpringData::SpringData() {
 
 SpringData::~SpringData() {
     delete flatJoint();
-    delete jointState_;
+    releaseJointState(jointState_);
     delete extra_;
 }
 
@@ -262,6 +265,111 @@ void SpringData::Extra::operator delete(void* p, std::size_t size) noexcept { sp
 void* SpringData::JointState::operator new(std::size_t size) { return springMemory.alloc(size); }
 
 void SpringData::JointState::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
+
+void SpringData::JointState::copyValues(const JointState& other) {
+    joint = other.joint;
+    normalStiffness = other.normalStiffness;
+    shearStiffness = other.shearStiffness;
+    tensileStrength = other.tensileStrength;
+    cohesion = other.cohesion;
+    aperture = other.aperture;
+    initialAperture = other.initialAperture;
+    apertureCopy = other.apertureCopy;
+    impermeable = other.impermeable;
+}
+
+bool SpringData::JointState::sameValues(const JointState& other) const {
+    return joint == other.joint && sameBits(normalStiffness, other.normalStiffness) &&
+           sameBits(shearStiffness, other.shearStiffness) && sameBits(tensileStrength, other.tensileStrength) &&
+           sameBits(cohesion, other.cohesion) && sameBits(aperture, other.aperture) &&
+           sameBits(initialAperture, other.initialAperture) && sameBits(apertureCopy, other.apertureCopy) &&
+           impermeable == other.impermeable;
+}
+
+namespace {
+
+// The shared joint blocks by their values.  A block stays in the table while springs hold it;
+// the table's lock guards the set, and a block's count is changed by its springs' owners
+// (atomically: the springs of one block belong to many workers).
+template <class Block>
+struct JointBlockTable {
+    struct Hash {
+        std::size_t operator()(const Block* b) const {
+            std::uint64_t h = std::bit_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(b->joint));
+            for (double v : {b->normalStiffness, b->shearStiffness, b->tensileStrength, b->cohesion, b->aperture,
+                             b->initialAperture, b->apertureCopy})
+                h = (h ^ std::bit_cast<std::uint64_t>(v)) * 0x9e3779b97f4a7c15ull;
+            return static_cast<std::size_t>(h ^ (h >> 29) ^ (b->impermeable ? 1u : 0u));
+        }
+    };
+    struct Equal {
+        bool operator()(const Block* a, const Block* b) const { return a->sameValues(*b); }
+    };
+    std::mutex lock;
+    std::unordered_set<Block*, Hash, Equal> blocks;
+};
+
+template <class Block>
+JointBlockTable<Block>& jointBlockTable() {
+    // Never destroyed, so that springs deleted late in the process still find it.
+    static auto* table = new JointBlockTable<Block>;
+    return *table;
+}
+
+} // namespace
+
+void SpringData::shareJointState(const JointState& values) {
+    auto& table = jointBlockTable<JointState>();
+    JointState* shared = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto found = table.blocks.find(const_cast<JointState*>(&values));
+        if (found != table.blocks.end()) {
+            // A block whose count has fallen to 0 is being deleted by its last spring's owner,
+            // which waits for the lock: it leaves the table for a fresh block of these values.
+            std::uint32_t count = (*found)->shares.load(std::memory_order_relaxed);
+            while (count != 0 && !(*found)->shares.compare_exchange_weak(count, count + 1, std::memory_order_relaxed)) {
+            }
+            if (count != 0)
+                shared = *found;
+            else
+                table.blocks.erase(found);
+        }
+        if (shared == nullptr) {
+            shared = new JointState;
+            shared->copyValues(values);
+            if (table.blocks.size() < kSharedJointBlockLimit) {
+                shared->shares.store(1, std::memory_order_relaxed);
+                table.blocks.insert(shared);
+            }
+        }
+    }
+    releaseJointState(jointState_);
+    jointState_ = shared;
+}
+
+void SpringData::unshareJointState() {
+    auto* own = new JointState;
+    own->copyValues(*jointState_);
+    releaseJointState(jointState_);
+    jointState_ = own;
+}
+
+void SpringData::releaseJointState(JointState* block) {
+    if (block == nullptr) return;
+    if (block->shares.load(std::memory_order_relaxed) == 0) {
+        delete block;
+        return;
+    }
+    if (block->shares.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    auto& table = jointBlockTable<JointState>();
+    {
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto found = table.blocks.find(block);
+        if (found != table.blocks.end() && *found == block) table.blocks.erase(found);
+    }
+    delete block;
+}
 
 QString SpringData::getTypeName() const { return QStringLiteral("SpringData"); }
 
@@ -287,7 +395,7 @@ void* SpringData::convertToType(kavoro::TType type) {
 void SpringData::setJoint(JointProp* joint, const double& first, const double& second, const double& third,
                           bool initialCrackPropagation, const double& aperture, bool impermeable,
                           bool excludeFromSubLattice) {
-    JointState& j = jointState();
+    JointState j;
     setRowCurrent(false);
     j.joint = joint;
     j.aperture = first;
@@ -302,6 +410,7 @@ void SpringData::setJoint(JointProp* joint, const double& first, const double& s
     storeAperture(aperture);
     j.initialAperture = aperture;
     j.impermeable = impermeable;
+    shareJointState(j);
 }
 
 void SpringData::setFlatJoint(FlatJoint* flatJoint) {
@@ -428,7 +537,7 @@ bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>&
                              j.tensileStrength != defaults.tensileStrength || j.cohesion != defaults.cohesion ||
                              j.aperture != defaults.aperture || j.initialAperture != defaults.initialAperture ||
                              j.apertureCopy != defaults.apertureCopy || j.impermeable != defaults.impermeable;
-    if (jointState_ != nullptr || j.joint != nullptr || jointValues) jointState() = j;
+    if (jointState_ != nullptr || j.joint != nullptr || jointValues) shareJointState(j);
     // The event lists are restored after the springs; the id waits here to be relinked.
     if (eventId != 0)
         setEventId(static_cast<std::uint64_t>(eventId));

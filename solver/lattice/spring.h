@@ -386,6 +386,11 @@ public:
     virtual void setRecordList(SpringRecord* head) = 0;
     virtual SpringRecord* recordList() const = 0;
 
+    // The most sets of joint values kept in the table of shared joint blocks.  Springs given
+    // values that are all different (apertures drawn one by one) would gain nothing from it, so
+    // once it is full further values get blocks of their own, as a write does.
+    static constexpr std::size_t kSharedJointBlockLimit = 4096;
+
     // Marks the spring as crossing joint: stores the joint, first as joint aperture (and its
     // copy), second and third as joint normal and shear stiffness, the joint's tensile
     // strength and cohesion; sets (never clears) the flags of the three options that are
@@ -458,29 +463,31 @@ public:
     // setJoint wrote stay (joints removed again inside "Exclude Joint" layers).
     void clearJointRecord() {
         clearRowMark();
-        if (jointState_ != nullptr) jointState_->joint = nullptr;
+        if (jointState_ != nullptr && jointState_->joint != nullptr) jointState().joint = nullptr;
     }
     // Points the spring at another record of the same joint; the spring's joint values stay.
     void setJointRecord(JointProp* joint) {
         clearRowMark();
-        if (jointState_ != nullptr || joint != nullptr) jointState().joint = joint;
+        if (jointState_ != nullptr ? jointState_->joint != joint : joint != nullptr) jointState().joint = joint;
     }
     // The joint values; a spring that never crossed a joint answers the defaults.
     double jointNormalStiffness() const { return jointState_ != nullptr ? jointState_->normalStiffness : 0.0; }
     double jointShearStiffness() const { return jointState_ != nullptr ? jointState_->shearStiffness : 0.0; }
     double jointTensileStrength() const { return jointState_ != nullptr ? jointState_->tensileStrength : 0.0; }
     void setJointTensileStrength(double s) {
-        if (jointState_ != nullptr || s != 0.0) jointState().tensileStrength = s;
+        if (jointState_ != nullptr ? !sameBits(jointState_->tensileStrength, s) : s != 0.0)
+            jointState().tensileStrength = s;
     }
     double jointCohesion() const { return jointState_ != nullptr ? jointState_->cohesion : 0.0; }
     void setJointCohesion(double c) {
-        if (jointState_ != nullptr || c != 0.0) jointState().cohesion = c;
+        if (jointState_ != nullptr ? !sameBits(jointState_->cohesion, c) : c != 0.0) jointState().cohesion = c;
     }
     double jointAperture() const { return jointState_ != nullptr ? jointState_->aperture : 0.0; }
     // Sets the joint aperture (m); a spring without joint values gets a block only for a
     // value other than 0.
     void setJointAperture(double aperture) {
-        if (jointState_ != nullptr || aperture != 0.0) jointState().aperture = aperture;
+        if (jointState_ != nullptr ? !sameBits(jointState_->aperture, aperture) : aperture != 0.0)
+            jointState().aperture = aperture;
     }
     double initialAperture() const { return jointState_ != nullptr ? jointState_->initialAperture : 0.0; }
     double jointApertureCopy() const { return jointState_ != nullptr ? jointState_->apertureCopy : 0.0; }
@@ -646,7 +653,12 @@ private:
     }
 
     // The values of a joint crossing.  Most springs cross no joint, so they are kept in a
-    // block of their own, made by setJoint or by a record that carries them.
+    // block of their own, made by setJoint or by a record that carries them.  The springs of a
+    // joint set mostly hold the same values until their joint opens or slips, so setJoint and
+    // a record's read share one block among all springs whose values are equal bit for bit
+    // (a process-wide table of shared blocks, counted by their springs).  A shared block is
+    // never written: the first write of a spring's value that differs gives the spring a block
+    // of its own first, a copy of the shared one.
     struct JointState {
         static void* operator new(std::size_t size);
         static void operator delete(void* p, std::size_t size) noexcept;
@@ -660,13 +672,34 @@ private:
         double initialAperture = 0.0;  // m
         double apertureCopy = 0.0;     // m
         bool impermeable = true;
+        // The springs that hold a shared block; 0 for a spring's own block, which it writes in
+        // place.  In the padding after the flag.
+        std::atomic<std::uint32_t> shares{0};
+
+        // Every value but the count, from other.
+        void copyValues(const JointState& other);
+        // True when every value but the count has the same bits as other's.
+        bool sameValues(const JointState& other) const;
     };
 
-    // The joint block, made when missing.  Only the worker that owns the spring writes it.
+    // The joint block for a write, made when missing, copied first when shared.  Only the
+    // worker that owns the spring writes it.
     JointState& jointState() {
-        if (jointState_ == nullptr) jointState_ = new JointState;
+        if (jointState_ == nullptr)
+            jointState_ = new JointState;
+        else if (jointState_->shares.load(std::memory_order_relaxed) != 0) [[unlikely]]
+            unshareJointState();
         return *jointState_;
     }
+    // Gives the spring a block of its own with the values of its shared one.
+    void unshareJointState();
+    // Replaces the spring's joint block by the shared block of values (taken from the table or
+    // entered there; a block of the spring's own while the table is full).
+    void shareJointState(const JointState& values);
+    // Lets go of block: deletes a spring's own, uncounts a shared one (deleted with its last
+    // spring).
+    static void releaseJointState(JointState* block);
+    static bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
     // The rest of the visited run (see Spring::visitedBytes): read every step.
     kavoro::DVect force_;            // N

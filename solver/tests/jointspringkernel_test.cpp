@@ -199,6 +199,23 @@ TEST(JointSpringKernel, OpenJointFollowsTheMotionAndFailureIsCountedOnce) {
     EXPECT_EQ(rig.lattice->permeableJointCount(), 1);
 }
 
+// A spring of the same joint set that a visit does not reach keeps its strengths when the
+// visited one, whose joint values it shared, opens.
+TEST(JointSpringKernel, OpeningJointLeavesTheStrengthsOfItsSetAlone) {
+    JointRig rig;
+    std::unique_ptr<SpringML> neighbour(new SpringML);
+    neighbour->setJoint(rig.joint, 0.0, 1.3e10, 4e9, false, 0.0, true, false);
+    ASSERT_EQ(neighbour->jointBlock(), rig.spring->jointBlock());
+    rig.spring->force() = DVect(6e5, 0, 0);
+    rig.visit(DVect(0.1, 0, 0));  // opens to 9.4e-4 m
+    ASSERT_EQ(rig.spring->jointTensileStrength(), 0.0);
+    EXPECT_EQ(rig.spring->jointCohesion(), 0.0);
+    EXPECT_EQ(neighbour->jointTensileStrength(), 2e5);
+    EXPECT_EQ(neighbour->jointCohesion(), 1e6);
+    EXPECT_EQ(neighbour->jointNormalStiffness(), 1.3e10);
+    EXPECT_NE(neighbour->jointBlock(), rig.spring->jointBlock());
+}
+
 TEST(JointSpringKernel, JointNormalFacingAwayFromTheSpringIsTurned) {
     JointRig rig;
     rig.joint->normal = DVect(-1, 0, 0);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -327,6 +328,161 @@ TEST(SpringTest, SetJointCopiesTheJointAndSetsOptionFlags) {
     // The initial-crack flag set before stays although the option is false now.
     EXPECT_EQ(s->getFlags(), springflags::kInitialCrackPropagation | springflags::kImpermeableJoint |
                                  springflags::kExcludeFromSubLattice);
+}
+
+// Springs given equal joint values hold one block between them; a write of a value that
+// differs gives the writer a block of its own and leaves the others' values as they were, and
+// the block goes back to the pool with its last spring.
+TEST(SpringTest, EqualJointValuesShareOneBlockUntilASpringWritesItsOwn) {
+    JointFixture fixture;
+    const std::size_t slot = springSlot(SpringData::jointBlockBytes());
+    struct Case {
+        const char* name;
+        std::function<void(SpringML&)> write;
+        std::function<bool(const SpringML&)> written;  // true for the writer's new value
+    };
+    const Case cases[] = {
+        {"tensile strength", [](SpringML& s) { s.setJointTensileStrength(0.0); },
+         [](const SpringML& s) { return s.jointTensileStrength() == 0.0; }},
+        {"cohesion", [](SpringML& s) { s.setJointCohesion(-0.0); },
+         [](const SpringML& s) { return std::signbit(s.jointCohesion()); }},
+        {"joint aperture", [](SpringML& s) { s.setJointAperture(7e-5); },
+         [](const SpringML& s) { return s.jointAperture() == 7e-5; }},
+        {"joint record", [](SpringML& s) { s.clearJointRecord(); },
+         [](const SpringML& s) { return s.joint() == nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = Spring::pool().bytesInUse();
+        SpringMLPtr a(new SpringML);
+        SpringMLPtr b(new SpringML);
+        SpringMLPtr other(new SpringML);
+        const std::size_t springs = Spring::pool().bytesInUse();
+        a->setJoint(fixture.joint(), 2e-4, 1e10, 5e9, false, 0.0, true, false);
+        b->setJoint(fixture.joint(), 2e-4, 1e10, 5e9, false, 0.0, true, false);
+        other->setJoint(fixture.joint(), 2e-4, 1.5e10, 5e9, false, 0.0, true, false);
+        EXPECT_EQ(a->jointBlock(), b->jointBlock());
+        EXPECT_NE(a->jointBlock(), other->jointBlock());
+        EXPECT_EQ(Spring::pool().bytesInUse(), springs + 2 * slot);
+        // A write of the value a spring holds already keeps the shared block.
+        b->setJointTensileStrength(2.5e6);
+        b->setJointAperture(2e-4);
+        b->setJointRecord(fixture.joint());
+        EXPECT_EQ(a->jointBlock(), b->jointBlock());
+
+        c.write(*b);
+        EXPECT_NE(a->jointBlock(), b->jointBlock());
+        EXPECT_TRUE(c.written(*b));
+        EXPECT_FALSE(c.written(*a));
+        EXPECT_EQ(Spring::pool().bytesInUse(), springs + 3 * slot);
+        for (const SpringML* s : {a.get(), b.get()}) {
+            EXPECT_EQ(s->jointNormalStiffness(), 1e10);
+            EXPECT_EQ(s->jointShearStiffness(), 5e9);
+            EXPECT_EQ(s->jointApertureCopy(), 2e-4);
+            EXPECT_TRUE(s->impermeable());
+        }
+        EXPECT_EQ(a->jointTensileStrength(), 2.5e6);
+        EXPECT_EQ(a->jointCohesion(), 1.5e6);
+        EXPECT_EQ(a->jointAperture(), 2e-4);
+        EXPECT_EQ(a->joint(), fixture.joint());
+        // Its own block is written in place from then on.
+        const void* own = b->jointBlock();
+        b->setJointCohesion(3.0);
+        EXPECT_EQ(b->jointBlock(), own);
+        a.reset();
+        b.reset();
+        other.reset();
+        EXPECT_EQ(Spring::pool().bytesInUse(), before);
+    }
+}
+
+// A record read back holds the block of the springs whose joint values it carries, and a
+// spring whose shared block's last other holder let go keeps its values.
+TEST(SpringTest, ReadJointValuesJoinTheBlockOfEqualValues) {
+    JointFixture fixture;
+    SpringMLPtr a(new SpringML);
+    a->setJoint(fixture.joint(), 2e-4, 1e10, 5e9, false, 3e-5, false, false);
+    const QByteArray bytes = a->packData(true, 0, 1, 12);
+    std::stringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    SpringReadBuffers buffers;
+    SpringMLPtr read(new SpringML);
+    ASSERT_TRUE(read->readData(true, fixture.joints, in, buffers, 12,
+                               [](const QString&) -> ISpringModel* { return nullptr; }));
+    EXPECT_EQ(read->jointBlock(), a->jointBlock());
+    a.reset();
+    SpringMLPtr fresh(new SpringML);
+    fresh->setJoint(fixture.joint(), 2e-4, 1e10, 5e9, false, 3e-5, false, false);
+    EXPECT_EQ(fresh->jointBlock(), read->jointBlock());
+    EXPECT_EQ(read->jointTensileStrength(), 2.5e6);
+    EXPECT_EQ(read->initialAperture(), 3e-5);
+    EXPECT_FALSE(read->impermeable());
+}
+
+// Springs of joint values all different fill the table of shared blocks only up to its limit;
+// past it each keeps a block of its own, equal values too, and every value stays its own.
+TEST(SpringTest, SharedJointBlocksStopAtTheirLimit) {
+    JointFixture fixture;
+    const std::size_t slot = springSlot(SpringData::jointBlockBytes());
+    const std::size_t before = Spring::pool().bytesInUse();
+    const std::size_t count = SpringData::kSharedJointBlockLimit + 50;
+    std::vector<SpringMLPtr> springs;
+    for (std::size_t i = 0; i < count; ++i) {
+        springs.emplace_back(new SpringML);
+        springs.back()->setJoint(fixture.joint(), 1e-4 + double(i) * 1e-9, 1e10, 5e9, false, 0.0, true, false);
+    }
+    SpringMLPtr a(new SpringML);
+    SpringMLPtr b(new SpringML);
+    a->setJoint(fixture.joint(), 1.0, 1e10, 5e9, false, 0.0, true, false);
+    b->setJoint(fixture.joint(), 1.0, 1e10, 5e9, false, 0.0, true, false);
+    EXPECT_NE(a->jointBlock(), b->jointBlock());
+    EXPECT_EQ(a->jointAperture(), 1.0);
+    EXPECT_EQ(b->jointAperture(), 1.0);
+    for (std::size_t i = 0; i < count; ++i)
+        ASSERT_EQ(springs[i]->jointAperture(), 1e-4 + double(i) * 1e-9) << i;
+    // Blocks of their own are written in place.
+    const void* own = b->jointBlock();
+    b->setJointCohesion(2.0);
+    EXPECT_EQ(b->jointBlock(), own);
+    EXPECT_EQ(a->jointCohesion(), 1.5e6);
+    EXPECT_EQ(Spring::pool().bytesInUse(), before + (count + 2) * (springSlot(sizeof(SpringML)) + slot));
+    springs.clear();
+    a.reset();
+    b.reset();
+    EXPECT_EQ(Spring::pool().bytesInUse(), before);
+}
+
+// Workers that each write the springs they own, all holding one shared block, leave every
+// spring its own values and the pool as it was once the springs are gone.
+TEST(SpringTest, WorkersUnsharingOneBlockAtOnceKeepEveryValue) {
+    JointFixture fixture;
+    constexpr int kWorkers = 4;
+    constexpr int kSprings = 2000;
+    const std::size_t before = Spring::pool().bytesInUse();
+    std::vector<SpringMLPtr> springs;
+    for (int i = 0; i < kWorkers * kSprings; ++i) {
+        springs.emplace_back(new SpringML);
+        springs.back()->setJoint(fixture.joint(), 0.0, 1e10, 5e9, false, 0.0, true, false);
+    }
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&springs, w] {
+            for (int i = w; i < kWorkers * kSprings; i += kWorkers) {
+                if (i % 3 == 0) springs[static_cast<std::size_t>(i)]->setJointTensileStrength(double(i));
+                if (i % 5 == 0) springs[static_cast<std::size_t>(i)].reset();
+            }
+        });
+    for (std::thread& t : workers) t.join();
+    for (int i = 0; i < kWorkers * kSprings; ++i) {
+        const SpringML* s = springs[static_cast<std::size_t>(i)].get();
+        if (i % 5 == 0) {
+            EXPECT_EQ(s, nullptr);
+            continue;
+        }
+        ASSERT_EQ(s->jointTensileStrength(), i % 3 == 0 ? double(i) : 2.5e6) << i;
+        EXPECT_EQ(s->jointCohesion(), 1.5e6) << i;
+    }
+    springs.clear();
+    EXPECT_EQ(Spring::pool().bytesInUse(), before);
 }
 
 TEST(SpringTest, ImperialGettersConvertByTheFixedFactors) {
