@@ -11,12 +11,16 @@
 #include "plendor005_64/plotitemchart.h"
 
 #include <QMap>
+#include <QObject>
+#include <QSignalSpy>
+#include <QVariant>
 #include <QSet>
 #include <QMetaMethod>
 #include <QMetaObject>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace metaobjects_test {
@@ -178,10 +182,7 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
     // Items whose settings are reached through their attributes alone: they declare none (or
     // only some) of the signals and slots above, so only their name and superclass are checked.
     const QSet<QByteArray> attributeSettings = {
-        "PlotitemCarterLeakoff", "PlotitemClusterFJoints", "PlotItemFJointUpstream", "PlotItemFractureConductivity",
-        "PlotItemsClusterNodes", "PlotItemsClusterPipes", "PlotItemsFlowRate", "PlotItemsFluidInjectionRate",
-        "PlotItemsFluidPressure", "PlotItemsPipes", "PlotItemsPressureMatrix", "PlotItemsProppantConcentration",
-        "PlotItemsProppantStress", "PlotItemGap", "PlotItemGrid", "PlotItemJointProps", "PlotItemPath",
+        "PlotItemGap", "PlotItemGrid", "PlotItemJointProps", "PlotItemPath",
         "PlotItemsAcousticEmission", "PlotItemsAcousticEmissionImported", "PlotItemsJointTrace", "PlotItemsMicroCracks",
         "PlotItemsMicroCracksAverageOrientation", "PlotItemsMicroCracksContour", "PlotItemsMicroCracksPermTensorField",
         "PlotItemGridContour", "PlotItemMaterialProp", "PlotItemMaterialSpacialVar", "PlotItemsDisplacementContour",
@@ -252,6 +253,126 @@ TEST(PlotItemDeclarations, TheChartAndAxesBasesAddNothingToTheMetaObjects) {
     ASSERT_NE(compass, nullptr);
     EXPECT_NE(dynamic_cast<const didodave::PlotItemAxes*>(compass), nullptr);
     EXPECT_EQ(compass->metaObject()->superClass(), &didodave::PlotItem::staticMetaObject);
+}
+
+// One setter slot of an item: what it sets (an attribute by name, or whether that attribute's
+// row takes edits) and the signal that announces the change.
+struct Setter {
+    const char* type;       // registered type name
+    const char* slot;       // normalised signature
+    const char* signal;     // normalised signature, "" for a slot that announces nothing
+    const char* attribute;  // the attribute the slot sets
+    QVariant value;         // a value different from the item's default
+    bool enabledState = false;
+};
+
+QVariant settingOf(const didodave::Attribute& a, bool enabledState) {
+    return enabledState ? QVariant(a.isEnabled()) : a.value();
+}
+
+// Each setter slot, invoked through the meta-object by its signature as a connection does,
+// sets the item's attribute (so the attribute pane shows it), regenerates the item and emits
+// its signal once with the value, and nothing when the value is already stored; a change made
+// through the attribute, as its editing row makes it, emits the same signal.
+TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
+    plotitemtest::window();
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    ASSERT_NE(registry, nullptr);
+    const std::vector<Setter> setters = {
+        {"PlotitemCarterLeakoff", "setUsesSameSize(bool)", "usesSameSizeChanged(bool)", "Uses same size", false},
+        {"PlotitemCarterLeakoff", "setDisplayType(int)", "displayTypeChanged(int)", "Display type", 1},
+        {"PlotitemClusterFJoints", "setFilterBy(int)", "filterByChanged(int)", "Filter By", 2},
+        {"PlotItemFJointUpstream", "setUseScale(bool)", "useScaleChanged(bool)", "Use scale", false},
+        {"PlotItemFractureConductivity", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
+        {"PlotItemFractureConductivity", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true},
+        {"PlotItemFractureConductivity", "setUseThisCap(bool)", "useThisCapChanged(bool)",
+         "Use this aperture cap for conductivity calculation", true},
+        {"PlotItemFractureConductivity", "setApertureCap(double)", "apertureCapChanged(double)", "Aperture cap", 2.5e-3},
+        {"PlotItemFractureConductivity", "setUseThisCapEnabled(bool)", "useThisCapEnabled(bool)",
+         "Use this aperture cap for conductivity calculation", false, true},
+        {"PlotItemsClusterNodes", "setProperty(int)", "propertyChanged(int)", "Property", 0},
+        {"PlotItemsClusterNodes", "setDisplayActiveClusters(bool)", "displayActiveClustersChanged(bool)",
+         "Active clusters only", true},
+        {"PlotItemsClusterPipes", "setProperty(int)", "propertyChanged(int)", "Property", 2},
+        {"PlotItemsClusterPipes", "setPermeableOnly(bool)", "permeableOnlyChanged(bool)", "Permeable only", true},
+        {"PlotItemsClusterPipes", "setBoundaryOnly(bool)", "boundaryOnlyChanged(bool)", "Boundary pipes", true},
+        {"PlotItemsFlowRate", "setProperty(int)", "propertyChanged(int)", "Rate Property", 1},
+        {"PlotItemsFluidInjectionRate", "setUsesSameSize(bool)", "usesSameSizeChanged(bool)", "Uses same size", false},
+        {"PlotItemsFluidPressure", "setPressureThreshold(double)", "pressureThresholdChanged(double)",
+         "Pressure threshold", 1.5e6},
+        {"PlotItemsFluidPressure", "setDisplayActiveClusters(bool)", "displayActiveClustersChanged(bool)",
+         "Active clusters only", true},
+        {"PlotItemsPipes", "setProperty(int)", "propertyChanged(int)", "Property", 2},
+        {"PlotItemsPipes", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
+        {"PlotItemsPipes", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
+        {"PlotItemsPipes", "setPermeableOnly(bool)", "permeableOnlyChanged(bool)", "Permeable only", true},
+        {"PlotItemsPipes", "setUsesSameRadius(bool)", "usesSameRadiusChanged(bool)", "Uses same radius", true},
+        {"PlotItemsPipes", "setConnectedOnly(bool)", "connectedOnlyChanged(bool)", "Connected only", true},
+        {"PlotItemsPressureMatrix", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
+        {"PlotItemsPressureMatrix", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
+        {"PlotItemsProppantConcentration", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
+        {"PlotItemsProppantConcentration", "setCapMaxVolFraction(bool)", "capMaxVolFractionChanged(bool)",
+         "Capped by Max Vol Fraction", false},
+        {"PlotItemsProppantConcentration", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true},
+        {"PlotItemsProppantConcentration", "setDisplayType(int)", "displayTypeChanged(int)", "Property", 1},
+        {"PlotItemsProppantConcentration", "setLowerCreationTime(double)", "lowerCreationTimeChanged(double)",
+         "Min. Creation Time", 0.25},
+        {"PlotItemsProppantConcentration", "setUpperCreationTime(double)", "upperCreationTimeChanged(double)",
+         "Max. Creation Time", 3.5},
+        {"PlotItemsProppantConcentration", "setCutoffValue(double)", "cutoffValueChanged(double)", "Min. Cutoff value", 0.5},
+        {"PlotItemsProppantStress", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
+        {"PlotItemsProppantStress", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true},
+    };
+    for (const Setter& s : setters) {
+        SCOPED_TRACE(std::string(s.type) + "::" + s.slot);
+        std::unique_ptr<didodave::PlotItem> item(registry->create(QString::fromLatin1(s.type), nullptr));
+        ASSERT_NE(item, nullptr);
+        didodave::Attribute* attribute = item->attribute(QString::fromLatin1(s.attribute));
+        ASSERT_NE(attribute, nullptr);
+        const QMetaObject* mo = item->metaObject();
+        const int slotIndex = mo->indexOfSlot(s.slot);
+        ASSERT_GE(slotIndex, 0);
+        const QMetaMethod slot = mo->method(slotIndex);
+        ASSERT_EQ(slot.parameterCount(), 1);
+        QVariant value = s.value;
+        ASSERT_TRUE(value.convert(slot.parameterMetaType(0)));
+        const QVariant before = settingOf(*attribute, s.enabledState);
+        ASSERT_NE(before, value) << "the value must differ from the default";
+        const bool announces = s.signal[0] != '\0';
+        std::unique_ptr<QSignalSpy> spy;
+        if (announces) {
+            spy = std::make_unique<QSignalSpy>(item.get(), (QByteArray("2") + s.signal).constData());
+            ASSERT_TRUE(spy->isValid());
+        }
+        QSignalSpy regenerations(item.get(), &didodave::PlotItem::regenerateRequired);
+        const auto invoke = [&] {
+            return slot.invoke(item.get(), Qt::DirectConnection, QGenericArgument(slot.parameterTypeName(0), value.constData()));
+        };
+        ASSERT_TRUE(invoke());
+        EXPECT_EQ(settingOf(*attribute, s.enabledState), value);
+        if (!s.enabledState) {
+            EXPECT_GE(regenerations.count(), 1);
+        }
+        if (announces) {
+            ASSERT_EQ(spy->count(), 1);
+            EXPECT_EQ(spy->at(0).at(0), value);
+        }
+        // The same value again: nothing changes, nothing is announced.
+        const int regenerated = regenerations.count();
+        ASSERT_TRUE(invoke());
+        EXPECT_EQ(settingOf(*attribute, s.enabledState), value);
+        EXPECT_EQ(regenerations.count(), regenerated);
+        if (announces) {
+            EXPECT_EQ(spy->count(), 1);
+        }
+        // Back through the attribute, as its editing row does.
+        if (s.enabledState) attribute->setEnabled(before.toBool());
+        else ASSERT_TRUE(attribute->setValue(before));
+        if (announces) {
+            ASSERT_EQ(spy->count(), 2);
+            EXPECT_EQ(spy->at(1).at(0), before);
+        }
+    }
 }
 
 } // namespace metaobjects_test
