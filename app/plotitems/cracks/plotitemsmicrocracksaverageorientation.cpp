@@ -38,7 +38,9 @@ PlotItemsMicroCracksAverageOrientation::PlotItemsMicroCracksAverageOrientation(Q
 
 void PlotItemsMicroCracksAverageOrientation::setUsesDensityAsRadius(bool value) { densityAsRadius_->setValue(value); }
 
-void PlotItemsMicroCracksAverageOrientation::setIncludeOpenFractures(bool value) { includeOpenFractures_->setValue(value); }
+void PlotItemsMicroCracksAverageOrientation::setIncludeOpenFractures(bool value) {
+    includeOpenFractures_->setValue(value);
+}
 
 PlotItemsMicroCracksAverageOrientation::~PlotItemsMicroCracksAverageOrientation() = default;
 

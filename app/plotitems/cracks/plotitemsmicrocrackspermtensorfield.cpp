@@ -38,7 +38,9 @@ PlotItemsMicroCracksPermTensorField::PlotItemsMicroCracksPermTensorField(QObject
     announceSetting(this, includeOpenFractures_, &PlotItemsMicroCracksPermTensorField::includeOpenFracturesChanged);
 }
 
-void PlotItemsMicroCracksPermTensorField::setIncludeOpenFractures(bool value) { includeOpenFractures_->setValue(value); }
+void PlotItemsMicroCracksPermTensorField::setIncludeOpenFractures(bool value) {
+    includeOpenFractures_->setValue(value);
+}
 
 PlotItemsMicroCracksPermTensorField::~PlotItemsMicroCracksPermTensorField() = default;
 

@@ -182,13 +182,9 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
     // Items whose settings are reached through their attributes alone: they declare none (or
     // only some) of the signals and slots above, so only their name and superclass are checked.
     const QSet<QByteArray> attributeSettings = {
-        "PlotItemGridContour", "PlotItemMaterialProp", "PlotItemMaterialSpacialVar", "PlotItemsDisplacementContour",
-        "PlotItemsDisplacementField", "PlotItemsJintegral", "PlotItemSketchModel", "PlotItemsMaterial",
-        "PlotItemSpringForce", "PlotItemSpringLength", "PlotItemStressContour", "PlotItemStressTensor",
-        "PlotItemsVelocityField", "PlotItemUDM", "PlotItemSbDisplacementField", "PlotItemSbGrid",
-        "PlotItemSbJointTrace", "PlotItemSbMaterial", "PlotItemSbMicroCracks", "PlotItemSbSpringForce",
-        "PlotItemSbSpringPressure", "PlotItemSbStressContour", "PlotItemSbVelocityField",
-        "PlotItemsSbMicroCracksContour"};
+        "PlotItemSbDisplacementField", "PlotItemSbGrid", "PlotItemSbJointTrace", "PlotItemSbMaterial",
+        "PlotItemSbMicroCracks", "PlotItemSbSpringForce", "PlotItemSbSpringPressure", "PlotItemSbStressContour",
+        "PlotItemSbVelocityField", "PlotItemsSbMicroCracksContour"};
     // Sub-lattice items that share their lattice counterpart's code by deriving from it.
     const QMap<QByteArray, QByteArray> sharedCode = {{"PlotItemSbSpringForce", "PlotItemSpringForce"},
                                                      {"PlotItemSbStressContour", "PlotItemStressContour"},
@@ -269,9 +265,10 @@ QVariant settingOf(const didodave::Attribute& a, bool enabledState) {
 }
 
 // Each setter slot, invoked through the meta-object by its signature as a connection does,
-// sets the item's attribute (so the attribute pane shows it), regenerates the item and emits
-// its signal once with the value, and nothing when the value is already stored; a change made
-// through the attribute, as its editing row makes it, emits the same signal.
+// sets the item's attribute (so the attribute pane shows it), regenerates the item as a change
+// of the attribute does and emits its signal once with the value, and nothing when the value is
+// already stored; a change made through the attribute, as its editing row makes it, emits the
+// same signal.
 TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
     plotitemtest::window();
     const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
@@ -285,7 +282,8 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         {"PlotItemFractureConductivity", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true},
         {"PlotItemFractureConductivity", "setUseThisCap(bool)", "useThisCapChanged(bool)",
          "Use this aperture cap for conductivity calculation", true},
-        {"PlotItemFractureConductivity", "setApertureCap(double)", "apertureCapChanged(double)", "Aperture cap", 2.5e-3},
+        {"PlotItemFractureConductivity", "setApertureCap(double)", "apertureCapChanged(double)",
+         "Aperture cap", 2.5e-3},
         {"PlotItemFractureConductivity", "setUseThisCapEnabled(bool)", "useThisCapEnabled(bool)",
          "Use this aperture cap for conductivity calculation", false, true},
         {"PlotItemsClusterNodes", "setProperty(int)", "propertyChanged(int)", "Property", 0},
@@ -317,13 +315,15 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
          "Min. Creation Time", 0.25},
         {"PlotItemsProppantConcentration", "setUpperCreationTime(double)", "upperCreationTimeChanged(double)",
          "Max. Creation Time", 3.5},
-        {"PlotItemsProppantConcentration", "setCutoffValue(double)", "cutoffValueChanged(double)", "Min. Cutoff value", 0.5},
+        {"PlotItemsProppantConcentration", "setCutoffValue(double)", "cutoffValueChanged(double)",
+         "Min. Cutoff value", 0.5},
         {"PlotItemsProppantStress", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
         {"PlotItemsProppantStress", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true},
         {"PlotItemGap", "setGapThreshold(double)", "gapThresholdChanged(double)", "Gap threshold", 2e-3},
         {"PlotItemGap", "setUsesSameSize(bool)", "usesSameSizeChanged(bool)", "Uses same size", false},
         {"PlotItemGrid", "setFilename(QString)", "filenameChanged(QString)", "File", QStringLiteral("blocks.grid")},
-        {"PlotItemGrid", "setPosition(DVect)", "positionChanged(DVect)", "Position", QVariant::fromValue(kavoro::DVect(1.0, -2.0, 3.5))},
+        {"PlotItemGrid", "setPosition(DVect)", "positionChanged(DVect)",
+         "Position", QVariant::fromValue(kavoro::DVect(1.0, -2.0, 3.5))},
         {"PlotItemGrid", "setConversionMode(int)", "conversionModeChanged(int)", "Conversion", 1},
         {"PlotItemJointProps", "setValueType(int)", "valueTypeChanged(int)", "Display Value", 1},
         {"PlotItemPath", "setHasCluster(bool)", "hasClusterChanged(bool)", "Has cluster", false},
@@ -338,8 +338,10 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         {"PlotItemsMicroCracks", "setUsesGap(bool)", "usesGapChanged(bool)", "Use gap", true},
         {"PlotItemsMicroCracks", "setByLayer(bool)", "byLayerChanged(bool)", "By layer", true},
         {"PlotItemsMicroCracks", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
-        {"PlotItemsMicroCracks", "setLowerCreationTime(double)", "lowerCreationTimeChanged(double)", "Min. Creation Time", 0.25},
-        {"PlotItemsMicroCracks", "setUpperCreationTime(double)", "upperCreationTimeChanged(double)", "Max. Creation Time", 3.5},
+        {"PlotItemsMicroCracks", "setLowerCreationTime(double)", "lowerCreationTimeChanged(double)",
+         "Min. Creation Time", 0.25},
+        {"PlotItemsMicroCracks", "setUpperCreationTime(double)", "upperCreationTimeChanged(double)",
+         "Max. Creation Time", 3.5},
         {"PlotItemsMicroCracks", "setGroupBy(int)", "groupByChanged(int)", "Group by", 0},
         {"PlotItemsMicroCracks", "setJointType(int)", "jointTypeChanged(int)", "Joint Type", 2},
         {"PlotItemsMicroCracksAverageOrientation", "setUsesDensityAsRadius(bool)", "usesDensityAsRadiusChanged(bool)",
@@ -357,7 +359,57 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
          "Use this aperture cap for conductivity calculation", false, true},
         {"PlotItemsMicroCracksPermTensorField", "setIncludeOpenFractures(bool)", "includeOpenFracturesChanged(bool)",
          "Include Open Fractures", true},
+        {"PlotItemsMicroCracksContour", "setContourBy(int)", "contourByChanged(int)", "Variable Name", 2},
+        {"PlotItemStressContour", "setComponent(int)", "componentChanged(int)", "  Component", 1},
+        {"PlotItemStressContour", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
+        {"PlotItemStressContour", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
+        {"PlotItemStressContour", "setDeltaCurrentStored(bool)", "deltaCurrentStoredChanged(bool)",
+         "Current minus Stored", true},
+        {"PlotItemMaterialProp", "setContourBy(int)", "contourByChanged(int)", "Property Name", 2},
+        {"PlotItemMaterialProp", "setPlotSeam(bool)", "", "Plot Seam", false},
+        {"PlotItemMaterialProp", "setPlotMaterial(bool)", "", "Plot Material", false},
+        {"PlotItemMaterialProp", "setPlotExcavation(bool)", "", "Plot Excavation", false},
+        {"PlotItemMaterialSpacialVar", "setContourBy(int)", "contourByChanged(int)", "Property Name", 2},
+        {"PlotItemsDisplacementContour", "setComponent(int)", "componentChanged(int)", "Component", 1},
+        {"PlotItemsDisplacementContour", "setDisplacementThreshold(double)", "displacementThresholdChanged(double)",
+         "Disp. mag. threshold ", 0.5},
+        {"PlotItemsDisplacementField", "setDisplacementThreshold(double)", "displacementThresholdChanged(double)",
+         "Disp. mag. threshold ", 0.5},
+        {"PlotItemsDisplacementField", "setDispType(int)", "dispTypeChanged(int)", "Displacement Type", 1},
+        {"PlotItemsJintegral", "setRadius(double)", "radiusChanged(double)", "Radius(meters)", 0.5},
+        {"PlotItemsJintegral", "setMinCutoff(double)", "minCutoffChanged(double)", "Cutoff - Minimun", -1.0},
+        {"PlotItemsJintegral", "setMaxCutoff(double)", "maxCutoffChanged(double)", "Cutoff - Maximum", 9.0},
+        {"PlotItemSketchModel", "setDisplayResDomain(bool)", "displayResDomainChanged(bool)",
+         "Display Resolution Domains", false},
+        {"PlotItemSketchModel", "setDisplayHistory(bool)", "displayHistoryChanged(bool)",
+         "Display History Location", false},
+        {"PlotItemsMaterial", "setPlotSeam(bool)", "", "Plot Seam", false},
+        {"PlotItemsMaterial", "setPlotMaterial(bool)", "", "Plot Material", false},
+        {"PlotItemsMaterial", "setPlotExcavation(bool)", "", "Plot Excavation", false},
+        {"PlotItemSpringForce", "setForceType(int)", "forceTypeChanged(int)", "Force", 2},
+        {"PlotItemSpringForce", "setHasJoint(bool)", "hasJointChanged(bool)", "Has Joint", true},
+        {"PlotItemSpringForce", "setExcludeBrokenSprings(bool)", "excludeBrokenSpringsChanged(bool)",
+         "Exclude broken springs", true},
+        {"PlotItemSpringForce", "setDeltaCurrentStored(bool)", "deltaCurrentStoredChanged(bool)",
+         "Current minus Stored", true},
+        {"PlotItemSpringForce", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
+        {"PlotItemSpringForce", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
+        {"PlotItemSpringLength", "setMinCutoff(double)", "minCutoffChanged(double)", "Cutoff - Minimun", 0.1},
+        {"PlotItemSpringLength", "setMaxCutoff(double)", "maxCutoffChanged(double)", "Cutoff - Maximum", 9.0},
+        {"PlotItemStressTensor", "setDeltaCurrentStored(bool)", "deltaCurrentStoredChanged(bool)",
+         "Current minus Stored", true},
+        {"PlotItemStressTensor", "setMaxVal(double)", "maxValChanged(double)", "Maximum", 5.0},
+        {"PlotItemStressTensor", "setMinVal(double)", "minValChanged(double)", "Minimum", -5.0},
+        {"PlotItemStressTensor", "setPlotComponent1(bool)", "plotComponentSigma1Changed(bool)", "Sigma1", false},
+        {"PlotItemStressTensor", "setPlotComponent2(bool)", "plotComponentSigma2Changed(bool)", "Sigma2", false},
+        {"PlotItemStressTensor", "setPlotComponent3(bool)", "plotComponentSigma3Changed(bool)", "Sigma3", false},
+        {"PlotItemsVelocityField", "setVelocityThreshold(double)", "velocityThresholdChanged(double)",
+         "Vel. mag. threshold ", 0.5},
+        {"PlotItemUDM", "setVariableIndex(int)", "variableIndexChanged(int)", "Variable Name", 1},
+        {"PlotItemUDM", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
+        {"PlotItemUDM", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
     };
+    int changes = 0, regenerating = 0;
     for (const Setter& s : setters) {
         SCOPED_TRACE(std::string(s.type) + "::" + s.slot);
         std::unique_ptr<didodave::PlotItem> item(registry->create(QString::fromLatin1(s.type), nullptr));
@@ -381,22 +433,20 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         }
         QSignalSpy regenerations(item.get(), &didodave::PlotItem::regenerateRequired);
         const auto invoke = [&] {
-            return slot.invoke(item.get(), Qt::DirectConnection, QGenericArgument(slot.parameterTypeName(0), value.constData()));
+            return slot.invoke(item.get(), Qt::DirectConnection,
+                               QGenericArgument(slot.parameterTypeName(0), value.constData()));
         };
         ASSERT_TRUE(invoke());
         EXPECT_EQ(settingOf(*attribute, s.enabledState), value);
-        if (!s.enabledState) {
-            EXPECT_GE(regenerations.count(), 1);
-        }
+        const int bySlot = int(regenerations.count());
         if (announces) {
             ASSERT_EQ(spy->count(), 1);
             EXPECT_EQ(spy->at(0).at(0), value);
         }
         // The same value again: nothing changes, nothing is announced.
-        const int regenerated = regenerations.count();
         ASSERT_TRUE(invoke());
         EXPECT_EQ(settingOf(*attribute, s.enabledState), value);
-        EXPECT_EQ(regenerations.count(), regenerated);
+        EXPECT_EQ(regenerations.count(), bySlot);
         if (announces) {
             EXPECT_EQ(spy->count(), 1);
         }
@@ -407,7 +457,17 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
             ASSERT_EQ(spy->count(), 2);
             EXPECT_EQ(spy->at(1).at(0), before);
         }
+        // The slot regenerates the item exactly when a change through the attribute does (the
+        // J-integral's radius and cut-offs wait for its refresh, whichever way they change).
+        const int byAttribute = int(regenerations.count()) - bySlot;
+        EXPECT_EQ(bySlot > 0, byAttribute > 0);
+        if (!s.enabledState) {
+            ++changes;
+            regenerating += bySlot > 0 ? 1 : 0;
+        }
     }
+    // All but the J-integral's three settings redraw the item at once.
+    EXPECT_EQ(regenerating, changes - 3);
 }
 
 } // namespace metaobjects_test
