@@ -160,6 +160,8 @@ QStringList PlotItemMaterialProp::processMouseOver(int objectNumber) const {
 
 void PlotItemMaterialProp::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kMaterialPropBlock, kMaterialPropVersion); }
 
-void PlotItemMaterialProp::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kMaterialPropBlock, kMaterialPropVersion); }
+void PlotItemMaterialProp::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kMaterialPropBlock, kMaterialPropVersion);
+}
 
 } // namespace plotitems

@@ -146,6 +146,8 @@ void PlotItemsJintegral::addControls(QWidget* content) {
 
 void PlotItemsJintegral::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kJintegralBlock, kJintegralVersion); }
 
-void PlotItemsJintegral::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kJintegralBlock, kJintegralVersion); }
+void PlotItemsJintegral::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kJintegralBlock, kJintegralVersion);
+}
 
 } // namespace plotitems

@@ -208,6 +208,8 @@ QStringList PlotItemSpringForce::processMouseOver(int objectNumber) const {
 // The settings travel as attributes; the block marks the item's own part and its version.
 void PlotItemSpringForce::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kSpringForceBlock, kSpringForceVersion); }
 
-void PlotItemSpringForce::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kSpringForceBlock, kSpringForceVersion); }
+void PlotItemSpringForce::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kSpringForceBlock, kSpringForceVersion);
+}
 
 } // namespace plotitems

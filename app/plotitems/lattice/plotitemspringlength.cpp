@@ -100,6 +100,8 @@ QStringList PlotItemSpringLength::processMouseOver(int objectNumber) const {
 
 void PlotItemSpringLength::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kSpringLengthBlock, kSpringLengthVersion); }
 
-void PlotItemSpringLength::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kSpringLengthBlock, kSpringLengthVersion); }
+void PlotItemSpringLength::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kSpringLengthBlock, kSpringLengthVersion);
+}
 
 } // namespace plotitems

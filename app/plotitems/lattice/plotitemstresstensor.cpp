@@ -166,6 +166,8 @@ QStringList PlotItemStressTensor::processMouseOver(int objectNumber) const {
 
 void PlotItemStressTensor::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kStressTensorBlock, kStressTensorVersion); }
 
-void PlotItemStressTensor::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kStressTensorBlock, kStressTensorVersion); }
+void PlotItemStressTensor::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kStressTensorBlock, kStressTensorVersion);
+}
 
 } // namespace plotitems

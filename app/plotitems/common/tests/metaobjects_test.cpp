@@ -4,8 +4,12 @@
 // signatures, declared parameter names and access.  Connections by signature depend on them.
 #include "plotitemtesting.h"
 
+#include "common/modelread.h"
+#include "cracks/plotitemsmicrocracks.h"
 #include "histories/latticeattributewidgethistory.h"
+#include "lattice/sketch/plotitemsketchmodel.h"
 
+#include "plendor005_64/attlist.h"
 #include "plendor005_64/plotitem.h"
 #include "plendor005_64/plotitemaxes.h"
 #include "plendor005_64/plotitemchart.h"
@@ -179,12 +183,6 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
     {"PlotItemUnbreakableSprings", "PlotItem", {}, {}},
     };
     ASSERT_EQ(declarations.size(), 102u);
-    // Items whose settings are reached through their attributes alone: they declare none (or
-    // only some) of the signals and slots above, so only their name and superclass are checked.
-    const QSet<QByteArray> attributeSettings = {
-        "PlotItemSbDisplacementField", "PlotItemSbGrid", "PlotItemSbJointTrace", "PlotItemSbMaterial",
-        "PlotItemSbMicroCracks", "PlotItemSbSpringForce", "PlotItemSbSpringPressure", "PlotItemSbStressContour",
-        "PlotItemSbVelocityField", "PlotItemsSbMicroCracksContour"};
     // Sub-lattice items that share their lattice counterpart's code by deriving from it.
     const QMap<QByteArray, QByteArray> sharedCode = {{"PlotItemSbSpringForce", "PlotItemSpringForce"},
                                                      {"PlotItemSbStressContour", "PlotItemStressContour"},
@@ -202,7 +200,6 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
         ASSERT_NE(mo, nullptr) << "no registered class has the meta-object " << d.name;
         ASSERT_NE(mo->superClass(), nullptr);
         EXPECT_EQ(ownName(mo->superClass()), sharedCode.value(d.name, QByteArray(d.superclass)));
-        if (attributeSettings.contains(d.name)) continue;
         ++checked;
         QStringList expected;
         for (const Method& m : d.signalList) expected << QStringLiteral("signal ") + describe(m, true);
@@ -221,7 +218,7 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
         EXPECT_EQ(mo->propertyCount(), mo->propertyOffset()) << "no properties of its own";
         EXPECT_EQ(mo->enumeratorCount(), mo->enumeratorOffset()) << "no enumerations of its own";
     }
-    EXPECT_EQ(checked, 102 - attributeSettings.size() - int(noObject.size()));
+    EXPECT_EQ(checked, 102 - int(noObject.size()));
 }
 
 // The history charts are built on the library's chart base and the global coordinates on its
@@ -408,6 +405,45 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         {"PlotItemUDM", "setVariableIndex(int)", "variableIndexChanged(int)", "Variable Name", 1},
         {"PlotItemUDM", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
         {"PlotItemUDM", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
+        {"PlotItemSbDisplacementField", "setDisplacementThreshold(double)", "displacementThresholdChanged(double)",
+         "Disp. mag. threshold ", 0.5},
+        {"PlotItemSbDisplacementField", "setDispType(int)", "dispTypeChanged(int)", "Displacement Type", 1},
+        {"PlotItemSbGrid", "setDisplayType(int)", "displayTypeChanged(int)", "Display type", 1},
+        {"PlotItemSbJointTrace", "setUsesColor(bool)", "usesColorChanged(bool)", "Use color", true},
+        {"PlotItemSbMaterial", "setPlotSeam(bool)", "", "Plot Seam", false},
+        {"PlotItemSbMaterial", "setPlotMaterial(bool)", "", "Plot Material", false},
+        {"PlotItemSbMaterial", "setPlotExcavation(bool)", "", "Plot Excavation", false},
+        {"PlotItemSbMaterial", "setDisplayType(int)", "displayTypeChanged(int)", "Type", 1},
+        {"PlotItemSbMaterial", "setDisplayActive(int)", "displayActiveChanged(int)", "Active", 2},
+        {"PlotItemSbMicroCracks", "setJointType(int)", "jointTypeChanged(int)", "Joint Type", 2},
+        {"PlotItemSbSpringForce", "setForceType(int)", "forceTypeChanged(int)", "Force", 2},
+        {"PlotItemSbSpringForce", "setHasJoint(bool)", "hasJointChanged(bool)", "Has Joint", true},
+        {"PlotItemSbSpringForce", "setExcludeBrokenSprings(bool)", "excludeBrokenSpringsChanged(bool)",
+         "Exclude broken springs", true},
+        {"PlotItemSbSpringForce", "setDeltaCurrentStored(bool)", "deltaCurrentStoredChanged(bool)",
+         "Current minus Stored", true},
+        {"PlotItemSbSpringForce", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
+        {"PlotItemSbSpringForce", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
+        {"PlotItemSbSpringForce", "setPlotActive(bool)", "", "Plot Active", false},
+        {"PlotItemSbSpringForce", "setPlotInactive(bool)", "", "Plot Inactive", true},
+        {"PlotItemSbSpringPressure", "setPressureThreshold(double)", "pressureThresholdChanged(double)",
+         "Pressure threshold", 1.5e6},
+        {"PlotItemSbSpringPressure", "setSpringState(int)", "springStateChanged(int)", "Spring State", 1},
+        {"PlotItemSbStressContour", "setDeltaCurrentStored(bool)", "deltaCurrentStoredChanged(bool)",
+         "Current minus Stored", true},
+        {"PlotItemSbVelocityField", "setVelocityThreshold(double)", "velocityThresholdChanged(double)",
+         "Vel. mag. threshold ", 0.5},
+        {"PlotItemsSbMicroCracksContour", "setIncludeNaturalFractures(bool)", "includeNaturalFracturesChanged(bool)",
+         "Include Natural Fractures", true},
+        {"PlotItemsSbMicroCracksContour", "setIncludeOpenFractures(bool)", "includeOpenFracturesChanged(bool)",
+         "Include Open Fractures", true},
+        {"PlotItemsSbMicroCracksContour", "setUseThisCap(bool)", "useThisCapChanged(bool)",
+         "Use this aperture cap for conductivity calculation", true},
+        {"PlotItemsSbMicroCracksContour", "setApertureCap(double)", "apertureCapChanged(double)", "Aperture cap", 0.01},
+        {"PlotItemsSbMicroCracksContour", "setConnectivityThreshold(double)", "connectivityThresholdChanged(double)",
+         "Connectivity Threshold", 0.25},
+        {"PlotItemsSbMicroCracksContour", "setUseThisCapEnabled(bool)", "useThisCapEnabled(bool)",
+         "Use this aperture cap for conductivity calculation", false, true},
     };
     int changes = 0, regenerating = 0;
     for (const Setter& s : setters) {
@@ -468,6 +504,49 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
     }
     // All but the J-integral's three settings redraw the item at once.
     EXPECT_EQ(regenerating, changes - 3);
+}
+
+// The list of group colours of an item with one.
+didodave::AttList* groupColorList(didodave::PlotItem* item) {
+    if (auto* disks = dynamic_cast<plotitems::cracks::PlotItemsMicroCracks*>(item)) return &disks->colorList();
+    if (auto* sketch = dynamic_cast<plotitems::PlotItemSketchModel*>(item)) return &sketch->legendList();
+    return nullptr;
+}
+
+// onClusterColorChanged(QColor,int), called by signature with an entry's new colour, recolours
+// that entry and hands the colour to every other item showing the same group; an index outside
+// the list changes nothing.
+TEST(PlotItemDeclarations, AnEntryColourGivenByIndexReachesTheOtherItemsOfTheGroup) {
+    plotitemtest::window();
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    ASSERT_NE(registry, nullptr);
+    for (const char* type : {"PlotItemsMicroCracks", "PlotItemSketchModel"}) {
+        SCOPED_TRACE(type);
+        std::unique_ptr<didodave::PlotItem> first(registry->create(QString::fromLatin1(type), nullptr));
+        std::unique_ptr<didodave::PlotItem> second(registry->create(QString::fromLatin1(type), nullptr));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        didodave::AttList* mine = groupColorList(first.get());
+        didodave::AttList* theirs = groupColorList(second.get());
+        ASSERT_NE(mine, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        const QString group = QStringLiteral("Cluster 7");
+        const int index = mine->findOrCreateLabel(group, QColor(Qt::red));
+        const int other = theirs->findOrCreateLabel(group, QColor(Qt::red));
+        QSignalSpy broadcasts(&plotitems::GroupColors::instance(), &plotitems::GroupColors::groupColorChanged);
+        const QColor blue(20, 40, 200);
+        ASSERT_TRUE(QMetaObject::invokeMethod(first.get(), "onClusterColorChanged", Qt::DirectConnection,
+                                              Q_ARG(QColor, blue), Q_ARG(int, index)));
+        EXPECT_EQ(mine->getColor(index), blue);
+        EXPECT_EQ(theirs->getColor(other), blue);
+        ASSERT_EQ(broadcasts.count(), 1);
+        EXPECT_EQ(broadcasts.at(0).at(0).value<QColor>(), blue);
+        EXPECT_EQ(broadcasts.at(0).at(1).toString(), group);
+        ASSERT_TRUE(QMetaObject::invokeMethod(first.get(), "onClusterColorChanged", Qt::DirectConnection,
+                                              Q_ARG(QColor, QColor(Qt::green)), Q_ARG(int, mine->count())));
+        EXPECT_EQ(broadcasts.count(), 1);
+        EXPECT_EQ(mine->getColor(index), blue);
+    }
 }
 
 } // namespace metaobjects_test
