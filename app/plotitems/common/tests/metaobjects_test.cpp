@@ -4,6 +4,7 @@
 // signatures, declared parameter names and access.  Connections by signature depend on them.
 #include "plotitemtesting.h"
 
+#include "clusters/plotitemsclusternodes.h"
 #include "common/modelread.h"
 #include "cracks/plotitemsmicrocracks.h"
 #include "histories/latticeattributewidgethistory.h"
@@ -17,6 +18,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QVariant>
 #include <QSet>
 #include <QMetaMethod>
@@ -547,6 +549,32 @@ TEST(PlotItemDeclarations, AnEntryColourGivenByIndexReachesTheOtherItemsOfTheGro
         EXPECT_EQ(broadcasts.count(), 1);
         EXPECT_EQ(mine->getColor(index), blue);
     }
+}
+
+// An item that counts the calls its override of the virtual slot receives.
+class CountingClusterNodes : public plotitems::clusters::PlotItemsClusterNodes {
+public:
+    void setProperty(int i) override {
+        ++calls;
+        last = i;
+        PlotItemsClusterNodes::setProperty(i);
+    }
+    int calls = 0;
+    int last = -1;
+};
+
+// A connection by signature to the cluster nodes' setProperty(int) reaches a subclass's override.
+TEST(PlotItemDeclarations, AConnectionBySignatureReachesTheOverrideOfTheVirtualSlot) {
+    plotitemtest::window();
+    CountingClusterNodes item;
+    QSpinBox box;
+    box.setRange(0, 1);
+    box.setValue(1);
+    ASSERT_TRUE(QObject::connect(&box, SIGNAL(valueChanged(int)), &item, SLOT(setProperty(int))));
+    box.setValue(0);
+    EXPECT_EQ(item.calls, 1);
+    EXPECT_EQ(item.last, 0);
+    EXPECT_EQ(item.property(), 0);
 }
 
 } // namespace metaobjects_test
