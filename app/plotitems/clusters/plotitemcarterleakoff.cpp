@@ -1,5 +1,7 @@
 #include "plotitemcarterleakoff.h"
 
+#include "common/settingsignals.h"
+
 #include "clusteritems.h"
 #include "common/modelread.h"
 
@@ -27,7 +29,13 @@ PlotitemCarterLeakoff::PlotitemCarterLeakoff(QObject* parent)
     map_ = new didodave::AttMap(*this);
     usesSameSize_->setHelp(QStringLiteral("Uses the same marker size to plot markers"));
     followKernel(this);
+    announceSetting(this, displayType_, &PlotitemCarterLeakoff::displayTypeChanged);
+    announceSetting(this, usesSameSize_, &PlotitemCarterLeakoff::usesSameSizeChanged);
 }
+
+void PlotitemCarterLeakoff::setUsesSameSize(bool value) { usesSameSize_->setValue(value); }
+
+void PlotitemCarterLeakoff::setDisplayType(int value) { displayType_->setValue(value); }
 
 int PlotitemCarterLeakoff::displayType() const { return displayType_->toInt(); }
 bool PlotitemCarterLeakoff::usesSameSize() const { return usesSameSize_->toBool(); }

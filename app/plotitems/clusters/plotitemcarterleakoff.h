@@ -46,6 +46,14 @@ private:
     didodave::AttContour contour_;
     didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
+
+public slots:
+    void setUsesSameSize(bool);
+    void setDisplayType(int);
+
+signals:
+    void displayTypeChanged(int);
+    void usesSameSizeChanged(bool);
 };
 
 } // namespace plotitems::clusters

@@ -1,5 +1,7 @@
 #include "plotitemclusterfjoints.h"
 
+#include "common/settingsignals.h"
+
 #include "clusteritems.h"
 #include "common/modelread.h"
 
@@ -25,7 +27,10 @@ PlotitemClusterFJoints::PlotitemClusterFJoints(QObject* parent)
     : PlotItem(parent), filterBy_(addChoice(QStringLiteral("Filter By"), filterNames(), 0)), contour_(*this) {
     map_ = new didodave::AttMap(*this);
     followKernel(this);
+    announceSetting(this, filterBy_, &PlotitemClusterFJoints::filterByChanged);
 }
+
+void PlotitemClusterFJoints::setFilterBy(int value) { filterBy_->setValue(value); }
 
 void PlotitemClusterFJoints::reset() { filterBy_->setValue(0); }
 

@@ -46,6 +46,12 @@ private:
     didodave::AttContour contour_;
     didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
+
+public slots:
+    void setFilterBy(int);
+
+signals:
+    void filterByChanged(int);
 };
 
 } // namespace plotitems::clusters

@@ -1,5 +1,7 @@
 #include "plotitemgrid.h"
 
+#include "common/settingsignals.h"
+
 #include "common/itemconstants.h"
 #include "framework/src/iconset.h"
 
@@ -50,7 +52,14 @@ PlotItemGrid::PlotItemGrid(QObject* parent)
     connect(&grids_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
     connect(&grids_, &didodave::AttList::changed, this, &Entity::changed);
     followKernel(this, true);
+    announceSetting(this, filename_, &PlotItemGrid::filenameChanged);
+    announceSetting(this, position_, &PlotItemGrid::positionChanged);
+    announceSetting(this, conversionMode_, &PlotItemGrid::conversionModeChanged);
 }
+
+void PlotItemGrid::setPosition(const DVect& value) { position_->setValue(QVariant::fromValue(value)); }
+
+void PlotItemGrid::setConversionMode(int value) { conversionMode_->setValue(value); }
 
 QString PlotItemGrid::filename() const { return filename_->toText(); }
 void PlotItemGrid::setFilename(const QString& name) { filename_->setValue(name); }

@@ -25,6 +25,8 @@ namespace plotitems::clusters {
 class PlotItemGrid : public didodave::PlotItem {
     Q_OBJECT
 public:
+    using DVect = kavoro::DVect;
+
     explicit PlotItemGrid(QObject* parent = nullptr);
 
     QString typeName() const override { return QStringLiteral("PlotItemGrid"); }
@@ -48,7 +50,6 @@ public:
     const std::vector<GridPick>& picks() const { return picks_; }
 
     QString filename() const;
-    void setFilename(const QString& name);
     kavoro::DVect position() const;
     int conversionMode() const;
     didodave::AttList& grids() { return grids_; }
@@ -58,10 +59,6 @@ public:
     // Reads the file named by filename into blocks behind a progress dialog; false (after a
     // warning, unless it was cancelled or the name is empty) when no block could be read.
     bool readGridFile();
-
-public slots:
-    // Asks for the external grid file.
-    void fileButtonPressed();
 
 protected:
     void build(didodave::DisplayItem& display) override;
@@ -86,6 +83,18 @@ private:
     QString lastMessage_;  // the last read failure shown, so a failing file is reported once
     std::vector<GridBlock> blocks_;
     std::vector<GridPick> picks_;
+
+public slots:
+    // Asks for the external grid file.
+    void fileButtonPressed();
+    void setFilename(const QString& txt);
+    void setPosition(const DVect& d);
+    void setConversionMode(int);
+
+signals:
+    void filenameChanged(const QString& filename);
+    void positionChanged(const DVect& d);
+    void conversionModeChanged(int);
 };
 
 } // namespace plotitems::clusters

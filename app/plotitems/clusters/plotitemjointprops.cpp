@@ -1,5 +1,7 @@
 #include "plotitemjointprops.h"
 
+#include "common/settingsignals.h"
+
 #include "common/modelread.h"
 
 #include "plendor005_64/legendbase.h"
@@ -24,7 +26,10 @@ PlotItemJointProps::PlotItemJointProps(QObject* parent)
       contour_(*this) {
     valueType_->setHelp(QStringLiteral("Joint property value"));
     followKernel(this);
+    announceSetting(this, valueType_, &PlotItemJointProps::valueTypeChanged);
 }
+
+void PlotItemJointProps::setValueType(int value) { valueType_->setValue(value); }
 
 int PlotItemJointProps::valueType() const { return valueType_->toInt(); }
 

@@ -43,6 +43,12 @@ private:
     didodave::Attribute* valueType_;
     didodave::AttContour contour_;
     std::vector<Record> records_;
+
+public slots:
+    void setValueType(int i);
+
+signals:
+    void valueTypeChanged(int);
 };
 
 } // namespace plotitems::clusters

@@ -1,5 +1,7 @@
 #include "plotitempath.h"
 
+#include "common/settingsignals.h"
+
 #include "common/modelread.h"
 
 #include "plendor005_64/attributewidget.h"
@@ -22,7 +24,10 @@ PlotItemPath::PlotItemPath(QObject* parent)
         emit changed();
     });
     followKernel(this);
+    announceSetting(this, hasCluster_, &PlotItemPath::hasClusterChanged);
 }
+
+void PlotItemPath::setHasCluster(bool value) { hasCluster_->setValue(value); }
 
 bool PlotItemPath::hasCluster() const { return hasCluster_->toBool(); }
 

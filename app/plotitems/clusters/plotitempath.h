@@ -44,6 +44,12 @@ private:
     didodave::AttList paths_;
     std::vector<Record> records_;
     bool building_ = false;
+
+public slots:
+    void setHasCluster(bool);
+
+signals:
+    void hasClusterChanged(bool);
 };
 
 } // namespace plotitems::clusters

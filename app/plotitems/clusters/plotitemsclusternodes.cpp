@@ -1,5 +1,7 @@
 #include "plotitemsclusternodes.h"
 
+#include "common/settingsignals.h"
+
 #include "clusteritems.h"
 #include "common/modelread.h"
 
@@ -30,7 +32,13 @@ PlotItemsClusterNodes::PlotItemsClusterNodes(QObject* parent)
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
     connect(&colors_, &didodave::AttList::changed, this, &Entity::changed);
     followKernel(this);
+    announceSetting(this, property_, &PlotItemsClusterNodes::propertyChanged);
+    announceSetting(this, displayActiveClusters_, &PlotItemsClusterNodes::displayActiveClustersChanged);
 }
+
+void PlotItemsClusterNodes::setProperty(int value) { property_->setValue(value); }
+
+void PlotItemsClusterNodes::setDisplayActiveClusters(bool value) { displayActiveClusters_->setValue(value); }
 
 int PlotItemsClusterNodes::property() const { return property_->toInt(); }
 bool PlotItemsClusterNodes::displayActiveClusters() const { return displayActiveClusters_->toBool(); }

@@ -51,6 +51,14 @@ private:
     didodave::AttList colors_;
     didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
+
+public slots:
+    virtual void setProperty(int i);
+    void setDisplayActiveClusters(bool);
+
+signals:
+    void propertyChanged(int);
+    void displayActiveClustersChanged(bool);
 };
 
 } // namespace plotitems::clusters

@@ -1,5 +1,7 @@
 #include "plotitemsclusterpipes.h"
 
+#include "common/settingsignals.h"
+
 #include "clusteritems.h"
 #include "common/modelread.h"
 
@@ -33,7 +35,16 @@ PlotItemsClusterPipes::PlotItemsClusterPipes(QObject* parent)
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
     connect(&colors_, &didodave::AttList::changed, this, &Entity::changed);
     followKernel(this);
+    announceSetting(this, property_, &PlotItemsClusterPipes::propertyChanged);
+    announceSetting(this, permeableOnly_, &PlotItemsClusterPipes::permeableOnlyChanged);
+    announceSetting(this, boundaryOnly_, &PlotItemsClusterPipes::boundaryOnlyChanged);
 }
+
+void PlotItemsClusterPipes::setProperty(int value) { property_->setValue(value); }
+
+void PlotItemsClusterPipes::setPermeableOnly(bool value) { permeableOnly_->setValue(value); }
+
+void PlotItemsClusterPipes::setBoundaryOnly(bool value) { boundaryOnly_->setValue(value); }
 
 int PlotItemsClusterPipes::property() const { return property_->toInt(); }
 bool PlotItemsClusterPipes::permeableOnly() const { return permeableOnly_->toBool(); }

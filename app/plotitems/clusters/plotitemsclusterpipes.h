@@ -59,6 +59,16 @@ private:
     didodave::AttList colors_;
     didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
+
+public slots:
+    void setProperty(int);
+    void setPermeableOnly(bool b);
+    void setBoundaryOnly(bool b);
+
+signals:
+    void propertyChanged(int);
+    void permeableOnlyChanged(bool);
+    void boundaryOnlyChanged(bool);
 };
 
 } // namespace plotitems::clusters

@@ -1,5 +1,7 @@
 #include "plotitemgap.h"
 
+#include "common/settingsignals.h"
+
 #include "crackmodel.h"
 
 #include "common/modelread.h"
@@ -29,7 +31,13 @@ PlotItemGap::PlotItemGap(QObject* parent)
     map_ = new didodave::AttMap(*this);
     sameSize_->setHelp(QStringLiteral("Uses the same marker size to plot markers"));
     followKernel(this);
+    announceSetting(this, threshold_, &PlotItemGap::gapThresholdChanged);
+    announceSetting(this, sameSize_, &PlotItemGap::usesSameSizeChanged);
 }
+
+void PlotItemGap::setGapThreshold(const double& value) { threshold_->setValue(value); }
+
+void PlotItemGap::setUsesSameSize(bool value) { sameSize_->setValue(value); }
 
 PlotItemGap::~PlotItemGap() = default;
 

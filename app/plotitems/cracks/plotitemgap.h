@@ -44,6 +44,14 @@ private:
     didodave::AttContour contour_;
     didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
+
+public slots:
+    void setGapThreshold(const double& d);
+    void setUsesSameSize(bool);
+
+signals:
+    void gapThresholdChanged(const double&);
+    void usesSameSizeChanged(bool);
 };
 
 } // namespace plotitems::cracks

@@ -1,5 +1,7 @@
 #include "plotitemsacousticemission.h"
 
+#include "common/settingsignals.h"
+
 #include "crackmodel.h"
 
 #include "common/modelread.h"
@@ -32,7 +34,19 @@ PlotItemsAcousticEmission::PlotItemsAcousticEmission(QObject* parent)
     autoScale_->setHelp(QStringLiteral("Sizes the largest sphere to a fortieth of the events' extent"));
     scaleFactor_->setHelp(QStringLiteral("Multiplies the sphere radii when the scale is not automatic"));
     followKernel(this);
+    announceSetting(this, colorBy_, &PlotItemsAcousticEmission::colorByChanged);
+    announceSetting(this, emissionType_, &PlotItemsAcousticEmission::emissionTypeChanged);
+    announceSetting(this, minRange_, &PlotItemsAcousticEmission::minRangeChanged);
+    announceSetting(this, maxRange_, &PlotItemsAcousticEmission::maxRangeChanged);
 }
+
+void PlotItemsAcousticEmission::setColorBy(int value) { colorBy_->setValue(value); }
+
+void PlotItemsAcousticEmission::setEmissionType(int value) { emissionType_->setValue(value); }
+
+void PlotItemsAcousticEmission::setMaxRange(const double& value) { maxRange_->setValue(value); }
+
+void PlotItemsAcousticEmission::setMinRange(const double& value) { minRange_->setValue(value); }
 
 PlotItemsAcousticEmission::~PlotItemsAcousticEmission() = default;
 

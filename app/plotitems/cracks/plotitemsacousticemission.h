@@ -52,6 +52,18 @@ private:
     didodave::AttContour contour_;
     double scale_ = 1.0;
     std::vector<Record> records_;
+
+public slots:
+    void setColorBy(int);
+    void setEmissionType(int);
+    void setMaxRange(const double& d);
+    void setMinRange(const double& d);
+
+signals:
+    void colorByChanged(int);
+    void emissionTypeChanged(int);
+    void minRangeChanged(const double&);
+    void maxRangeChanged(const double&);
 };
 
 } // namespace plotitems::cracks

@@ -1,5 +1,7 @@
 #include "plotitemsacousticemissionimported.h"
 
+#include "common/settingsignals.h"
+
 #include "crackmodel.h"
 
 #include "common/modelread.h"
@@ -45,7 +47,10 @@ PlotItemsAcousticEmissionImported::PlotItemsAcousticEmissionImported(QObject* pa
     autoScale_->setHelp(QStringLiteral("Sizes the largest sphere to a fortieth of the events' extent"));
     scaleFactor_->setHelp(QStringLiteral("Multiplies the sphere radii when the scale is not automatic"));
     followKernel(this);
+    announceSetting(this, colorBy_, &PlotItemsAcousticEmissionImported::colorByChanged);
 }
+
+void PlotItemsAcousticEmissionImported::setColorBy(int value) { colorBy_->setValue(value); }
 
 PlotItemsAcousticEmissionImported::~PlotItemsAcousticEmissionImported() = default;
 

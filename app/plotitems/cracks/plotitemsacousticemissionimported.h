@@ -37,7 +37,6 @@ public:
 
     // The reference the colour by date/time counts from (invalid when the text does not parse).
     QDateTime referenceDateTime() const;
-    void setReferenceDateTime(const QDateTime& dateTime);
     const didodave::AttContour& contour() const { return contour_; }
     double scaleFactor() const { return scale_; }
     // One per sphere: a sequence number from 1, the amplitude and the milliseconds from the
@@ -61,6 +60,13 @@ private:
     didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     double scale_ = 1.0;
     std::vector<Record> records_;
+
+public slots:
+    void setColorBy(int);
+    void setReferenceDateTime(const QDateTime&);
+
+signals:
+    void colorByChanged(int);
 };
 
 } // namespace plotitems::cracks

@@ -1,5 +1,7 @@
 #include "plotitemsjointtrace.h"
 
+#include "common/settingsignals.h"
+
 #include "crackmodel.h"
 
 #include "common/modelread.h"
@@ -27,7 +29,13 @@ PlotItemsJointTrace::PlotItemsJointTrace(QObject* parent)
       labels_(QStringLiteral("Colors"), this) {
     connect(&labels_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
     followKernel(this);
+    announceSetting(this, usesColor_, &PlotItemsJointTrace::usesColorChanged);
+    announceSetting(this, property_, &PlotItemsJointTrace::propertyChanged);
 }
+
+void PlotItemsJointTrace::setUsesColor(bool value) { usesColor_->setValue(value); }
+
+void PlotItemsJointTrace::setProperty(int value) { property_->setValue(value); }
 
 PlotItemsJointTrace::~PlotItemsJointTrace() = default;
 

@@ -53,6 +53,14 @@ private:
     // The property the label list was made for: a change empties the list.
     int listProperty_ = 0;
     std::vector<Record> records_;
+
+public slots:
+    void setUsesColor(bool b);
+    void setProperty(int);
+
+signals:
+    void usesColorChanged(bool);
+    void propertyChanged(int);
 };
 
 } // namespace plotitems::cracks

@@ -1,5 +1,7 @@
 #include "plotitemsmicrocracks.h"
 
+#include "common/settingsignals.h"
+
 #include "crackmodel.h"
 
 #include "common/modelread.h"
@@ -95,7 +97,31 @@ PlotItemsMicroCracks::PlotItemsMicroCracks(QObject* parent)
     // The range restricts the disks to cracks whose centres it selects.
     enableRange();
     followKernel(this);
+    announceSetting(this, usesResetCounter_, &PlotItemsMicroCracks::usesResetCounterChanged);
+    announceSetting(this, usesGap_, &PlotItemsMicroCracks::usesGapChanged);
+    announceSetting(this, byLayer_, &PlotItemsMicroCracks::byLayerChanged);
+    announceSetting(this, connected_, &PlotItemsMicroCracks::connectedChanged);
+    announceSetting(this, lowerCreationTime_, &PlotItemsMicroCracks::lowerCreationTimeChanged);
+    announceSetting(this, upperCreationTime_, &PlotItemsMicroCracks::upperCreationTimeChanged);
+    announceSetting(this, groupBy_, &PlotItemsMicroCracks::groupByChanged);
+    announceSetting(this, jointType_, &PlotItemsMicroCracks::jointTypeChanged);
 }
+
+void PlotItemsMicroCracks::setUsesResetCounter(bool value) { usesResetCounter_->setValue(value); }
+
+void PlotItemsMicroCracks::setUsesGap(bool value) { usesGap_->setValue(value); }
+
+void PlotItemsMicroCracks::setByLayer(bool value) { byLayer_->setValue(value); }
+
+void PlotItemsMicroCracks::setConnected(bool value) { connected_->setValue(value); }
+
+void PlotItemsMicroCracks::setLowerCreationTime(const double& value) { lowerCreationTime_->setValue(value); }
+
+void PlotItemsMicroCracks::setUpperCreationTime(const double& value) { upperCreationTime_->setValue(value); }
+
+void PlotItemsMicroCracks::setGroupBy(int value) { groupBy_->setValue(value); }
+
+void PlotItemsMicroCracks::setJointType(int value) { jointType_->setValue(value); }
 
 PlotItemsMicroCracks::~PlotItemsMicroCracks() = default;
 
@@ -175,6 +201,11 @@ void PlotItemsMicroCracks::onColorListChanged() {
     takeColorSnapshot();
     for (const auto& [color, name] : recoloured) GroupColors::instance().setGroupColor(color, name);
     requestRegeneration();
+}
+
+void PlotItemsMicroCracks::onClusterColorChanged(const QColor& c, int index) {
+    if (index < 0 || index >= colors_.count() || !c.isValid()) return;
+    colors_.setColor(index, c);
 }
 
 void PlotItemsMicroCracks::regenerateClusterColors(const QColor& color, const QString& name) {

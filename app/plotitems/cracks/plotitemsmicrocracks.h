@@ -60,9 +60,6 @@ public:
     };
     const std::vector<Record>& records() const { return records_; }
 
-    // Fills the colour list with the group name of every cluster of the model description and
-    // gives each the colour stored for that name in the description's cluster colours.
-    void populateColorList();
 
 protected:
     void build(didodave::DisplayItem& display) override;
@@ -73,7 +70,6 @@ protected:
 private:
     // A label colour edited here goes to every item; one from another item comes back here.
     void onColorListChanged();
-    void regenerateClusterColors(const QColor& color, const QString& name);
     void takeColorSnapshot();
 
     // The grouping the colour list was made for: a change of any part empties the list.
@@ -101,6 +97,33 @@ private:
     bool fieldUnits_ = false;  // the units switch of the last build, for the hover
     std::vector<Record> records_;
     QList<kavoro::DVect> rangeCandidates_;
+
+public slots:
+    void setUsesResetCounter(bool b);
+    void setUsesGap(bool b);
+    void setByLayer(bool b);
+    void setConnected(bool b);
+    void setLowerCreationTime(const double& d);
+    void setUpperCreationTime(const double& d);
+    void setGroupBy(int b);
+    void setJointType(int);
+    // A label colour edited in the colour list: it goes to every item showing that group.
+    void onClusterColorChanged(const QColor& c, int index);
+    // Takes over a group colour that another item or the window broadcasts.
+    void regenerateClusterColors(const QColor& c, const QString& n);
+    // Fills the colour list with the group name of every cluster of the model description and
+    // gives each the colour stored for that name in the description's cluster colours.
+    void populateColorList();
+
+signals:
+    void usesResetCounterChanged(bool b);
+    void usesGapChanged(bool b);
+    void byLayerChanged(bool);
+    void connectedChanged(bool);
+    void lowerCreationTimeChanged(const double& d);
+    void upperCreationTimeChanged(const double& d);
+    void groupByChanged(int);
+    void jointTypeChanged(int);
 };
 
 } // namespace plotitems::cracks

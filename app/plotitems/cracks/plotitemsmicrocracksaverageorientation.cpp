@@ -1,5 +1,7 @@
 #include "plotitemsmicrocracksaverageorientation.h"
 
+#include "common/settingsignals.h"
+
 #include "crackmodel.h"
 
 #include "common/modelread.h"
@@ -30,6 +32,14 @@ PlotItemsMicroCracksAverageOrientation::PlotItemsMicroCracksAverageOrientation(Q
       contour_(*this) {
     includeOpenFractures_->setHelp(QStringLiteral("Include open fractures"));
     followKernel(this);
+    announceSetting(this, densityAsRadius_, &PlotItemsMicroCracksAverageOrientation::usesDensityAsRadiusChanged);
+    announceSetting(this, includeOpenFractures_, &PlotItemsMicroCracksAverageOrientation::includeOpenFracturesChanged);
+}
+
+void PlotItemsMicroCracksAverageOrientation::setUsesDensityAsRadius(bool value) { densityAsRadius_->setValue(value); }
+
+void PlotItemsMicroCracksAverageOrientation::setIncludeOpenFractures(bool value) {
+    includeOpenFractures_->setValue(value);
 }
 
 PlotItemsMicroCracksAverageOrientation::~PlotItemsMicroCracksAverageOrientation() = default;

@@ -47,6 +47,14 @@ private:
     didodave::Attribute* includeOpenFractures_;
     didodave::AttContour contour_;
     std::vector<Record> records_;
+
+public slots:
+    void setUsesDensityAsRadius(bool);
+    void setIncludeOpenFractures(bool);
+
+signals:
+    void usesDensityAsRadiusChanged(bool);
+    void includeOpenFracturesChanged(bool);
 };
 
 } // namespace plotitems::cracks

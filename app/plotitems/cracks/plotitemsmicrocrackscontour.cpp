@@ -1,5 +1,7 @@
 #include "plotitemsmicrocrackscontour.h"
 
+#include "common/settingsignals.h"
+
 #include "common/aperturecaplink.h"
 
 #include "cracks/crackmodel.h"
@@ -37,7 +39,22 @@ void PlotItemsMicroCracksContour::declareRows() {
     apertureCap_ = addDouble(QStringLiteral("Aperture cap"), 0.0, 0.0, 99.99);
     apertureCap_->setHelp(QStringLiteral("Aperture cap (in) with oil-field units, else (m)"));
     plotitems::linkApertureCap(this, useThisCap_, apertureCap_);
+    announceSetting(this, includeNatural_, &PlotItemsMicroCracksContour::includeNaturalFracturesChanged);
+    announceSetting(this, includeOpen_, &PlotItemsMicroCracksContour::includeOpenFracturesChanged);
+    announceSetting(this, useThisCap_, &PlotItemsMicroCracksContour::useThisCapChanged);
+    announceSetting(this, apertureCap_, &PlotItemsMicroCracksContour::apertureCapChanged);
+    announceEnabled(this, useThisCap_, &PlotItemsMicroCracksContour::useThisCapEnabled);
 }
+
+void PlotItemsMicroCracksContour::setIncludeNaturalFractures(bool value) { includeNatural_->setValue(value); }
+
+void PlotItemsMicroCracksContour::setIncludeOpenFractures(bool value) { includeOpen_->setValue(value); }
+
+void PlotItemsMicroCracksContour::setUseThisCap(bool value) { useThisCap_->setValue(value); }
+
+void PlotItemsMicroCracksContour::setApertureCap(const double& value) { apertureCap_->setValue(value); }
+
+void PlotItemsMicroCracksContour::setUseThisCapEnabled(bool on) { useThisCap_->setEnabled(on); }
 
 PlotItemsMicroCracksContour::~PlotItemsMicroCracksContour() = default;
 

@@ -67,6 +67,20 @@ private:
     didodave::Attribute* includeOpen_;
     didodave::Attribute* useThisCap_;
     didodave::Attribute* apertureCap_;
+
+public slots:
+    void setIncludeNaturalFractures(bool);
+    void setIncludeOpenFractures(bool);
+    void setUseThisCap(bool);
+    void setApertureCap(const double&);
+    void setUseThisCapEnabled(bool b);
+
+signals:
+    void includeNaturalFracturesChanged(bool);
+    void includeOpenFracturesChanged(bool);
+    void useThisCapChanged(bool);
+    void apertureCapChanged(const double&);
+    void useThisCapEnabled(bool);
 };
 
 } // namespace plotitems::cracks

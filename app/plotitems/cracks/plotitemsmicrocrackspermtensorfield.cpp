@@ -1,5 +1,7 @@
 #include "plotitemsmicrocrackspermtensorfield.h"
 
+#include "common/settingsignals.h"
+
 #include "crackmodel.h"
 
 #include "common/modelread.h"
@@ -33,6 +35,11 @@ PlotItemsMicroCracksPermTensorField::PlotItemsMicroCracksPermTensorField(QObject
     autoScale_->setHelp(QStringLiteral("Draws the longest line half as long as a zone edge"));
     scaleFactor_->setHelp(QStringLiteral("Length drawn per unit of permeability per volume when the scale is not automatic"));
     followKernel(this);
+    announceSetting(this, includeOpenFractures_, &PlotItemsMicroCracksPermTensorField::includeOpenFracturesChanged);
+}
+
+void PlotItemsMicroCracksPermTensorField::setIncludeOpenFractures(bool value) {
+    includeOpenFractures_->setValue(value);
 }
 
 PlotItemsMicroCracksPermTensorField::~PlotItemsMicroCracksPermTensorField() = default;

@@ -60,6 +60,12 @@ private:
     didodave::AttContour contour_;
     double scale_ = 1.0;
     std::vector<Record> records_;
+
+public slots:
+    void setIncludeOpenFractures(bool);
+
+signals:
+    void includeOpenFracturesChanged(bool);
 };
 
 } // namespace plotitems::cracks

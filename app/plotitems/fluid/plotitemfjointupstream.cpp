@@ -1,5 +1,7 @@
 #include "plotitemfjointupstream.h"
 
+#include "common/settingsignals.h"
+
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
 #include "modeldata/modeldata.h"
@@ -31,7 +33,10 @@ PlotItemFJointUpstream::PlotItemFJointUpstream(QObject* parent)
         requestRegeneration();
     });
     followKernel(this);
+    announceSetting(this, useScale_, &PlotItemFJointUpstream::useScaleChanged);
 }
+
+void PlotItemFJointUpstream::setUseScale(bool value) { useScale_->setValue(value); }
 
 void PlotItemFJointUpstream::addControls(QWidget* content) {
     PlotItem::addControls(content);

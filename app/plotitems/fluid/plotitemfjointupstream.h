@@ -43,6 +43,12 @@ private:
     std::unique_ptr<didodave::AttContour> contour_;
     didodave::AttList labels_;
     std::vector<Record> records_;
+
+public slots:
+    void setUseScale(bool);
+
+signals:
+    void useScaleChanged(bool);
 };
 
 } // namespace plotitems

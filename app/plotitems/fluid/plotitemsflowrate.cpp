@@ -1,5 +1,7 @@
 #include "plotitemsflowrate.h"
 
+#include "common/settingsignals.h"
+
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
 #include "fluid/ipipe.h"
@@ -36,7 +38,10 @@ PlotItemsFlowRate::PlotItemsFlowRate(QObject* parent) : PlotItem(parent), labels
         requestRegeneration();
     });
     followKernel(this);
+    announceSetting(this, property_, &PlotItemsFlowRate::propertyChanged);
 }
+
+void PlotItemsFlowRate::setProperty(int value) { property_->setValue(value); }
 
 void PlotItemsFlowRate::addControls(QWidget* content) {
     PlotItem::addControls(content);

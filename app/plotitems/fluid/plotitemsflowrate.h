@@ -47,6 +47,12 @@ private:
     didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     didodave::AttList labels_;
     std::vector<Record> records_;
+
+public slots:
+    void setProperty(int);
+
+signals:
+    void propertyChanged(int);
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "plotitemsfluidinjectionrate.h"
 
+#include "common/settingsignals.h"
+
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
 #include "modeldata/modeldata.h"
@@ -24,7 +26,10 @@ PlotItemsFluidInjectionRate::PlotItemsFluidInjectionRate(QObject* parent) : Cont
     addContour();
     setPickType(fluidNodePickType());
     followKernel(this);
+    announceSetting(this, sameSize_, &PlotItemsFluidInjectionRate::usesSameSizeChanged);
 }
+
+void PlotItemsFluidInjectionRate::setUsesSameSize(bool value) { sameSize_->setValue(value); }
 
 void PlotItemsFluidInjectionRate::build(didodave::DisplayItem& display) {
     beginElements();

@@ -31,6 +31,12 @@ protected:
 private:
     didodave::Attribute* sameSize_;  // owned by the item
     std::vector<double> sizes_;
+
+public slots:
+    void setUsesSameSize(bool);
+
+signals:
+    void usesSameSizeChanged(bool);
 };
 
 } // namespace plotitems

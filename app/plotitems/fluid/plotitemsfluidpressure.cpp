@@ -1,5 +1,7 @@
 #include "plotitemsfluidpressure.h"
 
+#include "common/settingsignals.h"
+
 #include "common/itemconstants.h"
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
@@ -26,7 +28,13 @@ PlotItemsFluidPressure::PlotItemsFluidPressure(QObject* parent) : ContourPointsI
     addContour();
     setPickType(fluidNodePickType());
     followKernel(this);
+    announceSetting(this, threshold_, &PlotItemsFluidPressure::pressureThresholdChanged);
+    announceSetting(this, activeClusters_, &PlotItemsFluidPressure::displayActiveClustersChanged);
 }
+
+void PlotItemsFluidPressure::setPressureThreshold(const double& value) { threshold_->setValue(value); }
+
+void PlotItemsFluidPressure::setDisplayActiveClusters(bool value) { activeClusters_->setValue(value); }
 
 void PlotItemsFluidPressure::build(didodave::DisplayItem& display) {
     beginElements();

@@ -29,6 +29,14 @@ protected:
 private:
     didodave::Attribute* threshold_;       // owned by the item: display units (Pa or psi)
     didodave::Attribute* activeClusters_;  // owned by the item
+
+public slots:
+    void setPressureThreshold(const double& d);
+    void setDisplayActiveClusters(bool);
+
+signals:
+    void pressureThresholdChanged(const double&);
+    void displayActiveClustersChanged(bool);
 };
 
 } // namespace plotitems

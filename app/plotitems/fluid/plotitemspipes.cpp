@@ -1,5 +1,7 @@
 #include "plotitemspipes.h"
 
+#include "common/settingsignals.h"
+
 #include "common/itemconstants.h"
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
@@ -74,7 +76,25 @@ PlotItemsPipes::PlotItemsPipes(QObject* parent) : PlotItem(parent), labels_(QStr
         requestRegeneration();
     });
     followKernel(this);
+    announceSetting(this, property_, &PlotItemsPipes::propertyChanged);
+    announceSetting(this, lowerLimit_, &PlotItemsPipes::lowerLimitChanged);
+    announceSetting(this, upperLimit_, &PlotItemsPipes::upperLimitChanged);
+    announceSetting(this, permeableOnly_, &PlotItemsPipes::permeableOnlyChanged);
+    announceSetting(this, sameRadius_, &PlotItemsPipes::usesSameRadiusChanged);
+    announceSetting(this, connectedOnly_, &PlotItemsPipes::connectedOnlyChanged);
 }
+
+void PlotItemsPipes::setProperty(int value) { property_->setValue(value); }
+
+void PlotItemsPipes::setLowerLimit(const double& value) { lowerLimit_->setValue(value); }
+
+void PlotItemsPipes::setUpperLimit(const double& value) { upperLimit_->setValue(value); }
+
+void PlotItemsPipes::setPermeableOnly(bool value) { permeableOnly_->setValue(value); }
+
+void PlotItemsPipes::setUsesSameRadius(bool value) { sameRadius_->setValue(value); }
+
+void PlotItemsPipes::setConnectedOnly(bool value) { connectedOnly_->setValue(value); }
 
 void PlotItemsPipes::addControls(QWidget* content) {
     PlotItem::addControls(content);

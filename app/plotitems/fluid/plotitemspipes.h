@@ -63,6 +63,22 @@ private:
     didodave::AttList labels_;
     std::vector<Record> records_;
     double radiusScale_ = 1.0;
+
+public slots:
+    void setProperty(int);
+    void setLowerLimit(const double&);
+    void setUpperLimit(const double&);
+    void setPermeableOnly(bool b);
+    void setUsesSameRadius(bool);
+    void setConnectedOnly(bool b);
+
+signals:
+    void propertyChanged(int);
+    void lowerLimitChanged(const double&);
+    void upperLimitChanged(const double&);
+    void permeableOnlyChanged(bool);
+    void usesSameRadiusChanged(bool);
+    void connectedOnlyChanged(bool);
 };
 
 } // namespace plotitems

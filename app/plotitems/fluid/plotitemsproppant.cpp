@@ -1,5 +1,7 @@
 #include "plotitemsproppant.h"
 
+#include "common/settingsignals.h"
+
 #include "common/aperturecaplink.h"
 #include "common/itemconstants.h"
 
@@ -81,7 +83,28 @@ PlotItemsProppantConcentration::PlotItemsProppantConcentration(QObject* parent) 
                              QStringLiteral("Proppant concentration,Volume fraction").split(','), 0);
     addContour();
     followKernel(this);
+    announceSetting(this, connected_, &PlotItemsProppantConcentration::connectedChanged);
+    announceSetting(this, capMaxVolFraction_, &PlotItemsProppantConcentration::capMaxVolFractionChanged);
+    announceSetting(this, byCluster_, &PlotItemsProppantConcentration::byClusterChanged);
+    announceSetting(this, displayType_, &PlotItemsProppantConcentration::displayTypeChanged);
+    announceSetting(this, lowerTime_, &PlotItemsProppantConcentration::lowerCreationTimeChanged);
+    announceSetting(this, upperTime_, &PlotItemsProppantConcentration::upperCreationTimeChanged);
+    announceSetting(this, cutoff_, &PlotItemsProppantConcentration::cutoffValueChanged);
 }
+
+void PlotItemsProppantConcentration::setConnected(bool value) { connected_->setValue(value); }
+
+void PlotItemsProppantConcentration::setCapMaxVolFraction(bool value) { capMaxVolFraction_->setValue(value); }
+
+void PlotItemsProppantConcentration::setByCluster(bool value) { byCluster_->setValue(value); }
+
+void PlotItemsProppantConcentration::setDisplayType(int value) { displayType_->setValue(value); }
+
+void PlotItemsProppantConcentration::setLowerCreationTime(const double& value) { lowerTime_->setValue(value); }
+
+void PlotItemsProppantConcentration::setUpperCreationTime(const double& value) { upperTime_->setValue(value); }
+
+void PlotItemsProppantConcentration::setCutoffValue(const double& value) { cutoff_->setValue(value); }
 
 bool PlotItemsProppantConcentration::jointValue(const Pass& pass, const voduzavavedur::IFJoint& joint,
                                                 const voduzavavedur::ISpring* crack, double& value) const {
@@ -149,7 +172,13 @@ PlotItemsProppantStress::PlotItemsProppantStress(QObject* parent) : ProppantPoin
     byCluster_ = addBool(QStringLiteral("By cluster"), false);
     addContour();
     followKernel(this);
+    announceSetting(this, connected_, &PlotItemsProppantStress::connectedChanged);
+    announceSetting(this, byCluster_, &PlotItemsProppantStress::byClusterChanged);
 }
+
+void PlotItemsProppantStress::setConnected(bool value) { connected_->setValue(value); }
+
+void PlotItemsProppantStress::setByCluster(bool value) { byCluster_->setValue(value); }
 
 bool PlotItemsProppantStress::jointValue(const Pass& pass, const voduzavavedur::IFJoint& joint,
                                          const voduzavavedur::ISpring*, double& value) const {
@@ -198,7 +227,22 @@ PlotItemFractureConductivity::PlotItemFractureConductivity(QObject* parent) : Pr
     addContour();
     followKernel(this);
     plotitems::linkApertureCap(this, useThisCap_, apertureCap_);
+    announceSetting(this, connected_, &PlotItemFractureConductivity::connectedChanged);
+    announceSetting(this, byCluster_, &PlotItemFractureConductivity::byClusterChanged);
+    announceSetting(this, useThisCap_, &PlotItemFractureConductivity::useThisCapChanged);
+    announceSetting(this, apertureCap_, &PlotItemFractureConductivity::apertureCapChanged);
+    announceEnabled(this, useThisCap_, &PlotItemFractureConductivity::useThisCapEnabled);
 }
+
+void PlotItemFractureConductivity::setConnected(bool value) { connected_->setValue(value); }
+
+void PlotItemFractureConductivity::setByCluster(bool value) { byCluster_->setValue(value); }
+
+void PlotItemFractureConductivity::setUseThisCap(bool value) { useThisCap_->setValue(value); }
+
+void PlotItemFractureConductivity::setApertureCap(const double& value) { apertureCap_->setValue(value); }
+
+void PlotItemFractureConductivity::setUseThisCapEnabled(bool on) { useThisCap_->setEnabled(on); }
 
 void PlotItemFractureConductivity::build(didodave::DisplayItem& display) {
     // An item whose cap is still 0 takes the fixed aperture cap of the set-up page (of the

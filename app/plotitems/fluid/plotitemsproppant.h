@@ -65,6 +65,24 @@ private:
     didodave::Attribute* lowerTime_;          // owned by the item: s
     didodave::Attribute* upperTime_;          // owned by the item: s
     didodave::Attribute* displayType_;        // owned by the item: 0 concentration, 1 volume fraction
+
+public slots:
+    void setConnected(bool b);
+    void setCapMaxVolFraction(bool b);
+    void setByCluster(bool b);
+    void setDisplayType(int);
+    void setLowerCreationTime(const double& d);
+    void setUpperCreationTime(const double& d);
+    void setCutoffValue(const double& d);
+
+signals:
+    void connectedChanged(bool);
+    void capMaxVolFractionChanged(bool);
+    void byClusterChanged(bool);
+    void displayTypeChanged(int);
+    void lowerCreationTimeChanged(const double& d);
+    void upperCreationTimeChanged(const double& d);
+    void cutoffValueChanged(const double& d);
 };
 
 class PlotItemsProppantStress : public ProppantPointsItem {
@@ -86,6 +104,14 @@ protected:
                     double& value) const override;
     void saveContents(QDataStream& stream) const override;
     void restoreContents(QDataStream& stream) override;
+
+public slots:
+    void setConnected(bool b);
+    void setByCluster(bool b);
+
+signals:
+    void connectedChanged(bool);
+    void byClusterChanged(bool);
 };
 
 class PlotItemFractureConductivity : public ProppantPointsItem {
@@ -112,6 +138,20 @@ protected:
 private:
     didodave::Attribute* useThisCap_;   // owned by the item
     didodave::Attribute* apertureCap_;  // owned by the item: in with oil-field units, else m
+
+public slots:
+    void setConnected(bool b);
+    void setByCluster(bool b);
+    void setUseThisCap(bool);
+    void setApertureCap(const double&);
+    void setUseThisCapEnabled(bool b);
+
+signals:
+    void connectedChanged(bool);
+    void byClusterChanged(bool);
+    void useThisCapChanged(bool);
+    void apertureCapChanged(const double&);
+    void useThisCapEnabled(bool);
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "plotitemsspringpoints.h"
 
+#include "common/settingsignals.h"
+
 #include "common/itemconstants.h"
 #include "driver/iglobal.h"
 #include "lattice/ilattice.h"
@@ -52,7 +54,13 @@ PlotItemsPressureMatrix::PlotItemsPressureMatrix(QObject* parent) : SpringPoints
     upperLimit_ = addDouble(QStringLiteral("Upper Limit"), 1e30, -kHuge, kHuge);
     addContour();
     followKernel(this);
+    announceSetting(this, lowerLimit_, &PlotItemsPressureMatrix::lowerLimitChanged);
+    announceSetting(this, upperLimit_, &PlotItemsPressureMatrix::upperLimitChanged);
 }
+
+void PlotItemsPressureMatrix::setLowerLimit(const double& value) { lowerLimit_->setValue(value); }
+
+void PlotItemsPressureMatrix::setUpperLimit(const double& value) { upperLimit_->setValue(value); }
 
 double PlotItemsPressureMatrix::springValue(const voduzavavedur::ISpring& spring, bool fieldUnits) const {
     return spring.getPorePressure(fieldUnits);

@@ -49,6 +49,14 @@ protected:
 private:
     didodave::Attribute* lowerLimit_;  // owned by the item: display units
     didodave::Attribute* upperLimit_;  // owned by the item
+
+public slots:
+    void setLowerLimit(const double&);
+    void setUpperLimit(const double&);
+
+signals:
+    void lowerLimitChanged(const double&);
+    void upperLimitChanged(const double&);
 };
 
 // The rock's temperature (C, or F) at the middle of every spring.

@@ -1,5 +1,7 @@
 #include "lattice/plotitemgridcontour.h"
 
+#include "common/settingsignals.h"
+
 #include "common/boxsections.h"
 #include "common/modelread.h"
 
@@ -42,7 +44,19 @@ void PlotItemGridContour::declareContourAttributes() {
     contourBy_ = addChoice(kVariableName, variableNames().split(QLatin1Char(',')), 0);
     component_ = addChoice(kComponent, componentNames().split(QLatin1Char(',')), 0);
     contour_ = std::make_unique<didodave::AttContour>(*this);
+    announceSetting(this, contourBy_, &PlotItemGridContour::contourByChanged);
+    announceSetting(this, component_, &PlotItemGridContour::componentChanged);
+    announceSetting(this, lower_, &PlotItemGridContour::lowerLimitChanged);
+    announceSetting(this, upper_, &PlotItemGridContour::upperLimitChanged);
 }
+
+void PlotItemGridContour::setContourBy(int value) { contourBy_->setValue(value); }
+
+void PlotItemGridContour::setComponent(int value) { component_->setValue(value); }
+
+void PlotItemGridContour::setLowerLimit(const double& value) { lower_->setValue(value); }
+
+void PlotItemGridContour::setUpperLimit(const double& value) { upper_->setValue(value); }
 
 int PlotItemGridContour::contourBy() const { return contourBy_->toInt(); }
 int PlotItemGridContour::component() const { return component_->toInt(); }

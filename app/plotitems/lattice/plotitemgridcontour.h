@@ -86,10 +86,6 @@ public:
     bool usesCutPlanes() const override { return true; }
     void addSections(const didodave::CPPlane& plane, didodave::DisplayItem& sections) const override;
 
-signals:
-    // Whether the selected variable has components (after each change of the variable).
-    void componentActive(bool on);
-
 protected:
     // Declares "Lower Limit", "Upper Limit", "Variable Name", "  Component" and the colour
     // contour's attributes; the subclass's constructor calls it after its own attributes.
@@ -114,6 +110,20 @@ private:
     bool unitFlag_ = false;
     ObjectMap<FaceRecord> objects_;
     int zonesDrawn_ = 0;
+
+public slots:
+    void setContourBy(int);
+    void setComponent(int);
+    void setLowerLimit(const double&);
+    void setUpperLimit(const double&);
+
+signals:
+    void contourByChanged(int);
+    void componentChanged(int);
+    // Whether the selected variable has components (after each change of the variable).
+    void componentActive(bool);
+    void lowerLimitChanged(const double&);
+    void upperLimitChanged(const double&);
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "plotitemmaterialprop.h"
 
+#include "common/settingsignals.h"
+
 #include "colortable.h"
 #include "common/itemconstants.h"
 #include "common/modelread.h"
@@ -33,7 +35,10 @@ PlotItemMaterialProp::PlotItemMaterialProp(QObject* parent) : PlotItem(parent) {
     plotExcavation_ = addBool(QStringLiteral("Plot Excavation"), true);
     contour_ = std::make_unique<didodave::AttContour>(*this);
     followKernel(this);
+    announceSetting(this, contourBy_, &PlotItemMaterialProp::contourByChanged);
 }
+
+void PlotItemMaterialProp::setContourBy(int value) { contourBy_->setValue(value); }
 
 PlotItemMaterialProp::~PlotItemMaterialProp() = default;
 
@@ -155,6 +160,8 @@ QStringList PlotItemMaterialProp::processMouseOver(int objectNumber) const {
 
 void PlotItemMaterialProp::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kMaterialPropBlock, kMaterialPropVersion); }
 
-void PlotItemMaterialProp::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kMaterialPropBlock, kMaterialPropVersion); }
+void PlotItemMaterialProp::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kMaterialPropBlock, kMaterialPropVersion);
+}
 
 } // namespace plotitems

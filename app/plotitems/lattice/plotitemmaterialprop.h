@@ -67,6 +67,15 @@ private:
     bool fieldUnits_ = false;  // the switch the last build saw, for the caption
     std::vector<Record> records_;
     std::vector<kavoro::DVect> points_;  // positions, kept between builds for their capacity
+
+public slots:
+    void setContourBy(int);
+    void setPlotSeam(bool b) { plotSeam_->setValue(b); }
+    void setPlotMaterial(bool b) { plotMaterial_->setValue(b); }
+    void setPlotExcavation(bool b) { plotExcavation_->setValue(b); }
+
+signals:
+    void contourByChanged(int);
 };
 
 } // namespace plotitems

@@ -1,4 +1,6 @@
 #include "plotitemmaterialspacialvar.h"
+
+#include "common/settingsignals.h"
 #include "plotitemmaterialprop.h"
 
 #include "colortable.h"
@@ -44,7 +46,10 @@ PlotItemMaterialSpacialVar::PlotItemMaterialSpacialVar(QObject* parent) : PlotIt
     contourBy_ = addChoice(QStringLiteral("Property Name"), propertyTexts(), YoungsModulus);
     contour_ = std::make_unique<didodave::AttContour>(*this);
     followKernel(this);
+    announceSetting(this, contourBy_, &PlotItemMaterialSpacialVar::contourByChanged);
 }
+
+void PlotItemMaterialSpacialVar::setContourBy(int value) { contourBy_->setValue(value); }
 
 PlotItemMaterialSpacialVar::~PlotItemMaterialSpacialVar() = default;
 

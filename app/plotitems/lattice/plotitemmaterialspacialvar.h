@@ -62,6 +62,12 @@ private:
     bool fieldUnits_ = false;  // the switch the last build saw, for the caption
     std::vector<Record> records_;
     std::vector<kavoro::DVect> points_;  // midpoints, kept between builds for their capacity
+
+public slots:
+    void setContourBy(int);
+
+signals:
+    void contourByChanged(int);
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "plotitemsdisplacementcontour.h"
 
+#include "common/settingsignals.h"
+
 #include "colortable.h"
 #include "common/itemconstants.h"
 #include "common/modelread.h"
@@ -33,7 +35,13 @@ PlotItemsDisplacementContour::PlotItemsDisplacementContour(QObject* parent) : Pl
                            QStringLiteral("Magnitude,X direction,Y direction,Z direction").split(QLatin1Char(',')), 0);
     contour_ = std::make_unique<didodave::AttContour>(*this);
     followKernel(this);
+    announceSetting(this, threshold_, &PlotItemsDisplacementContour::displacementThresholdChanged);
+    announceSetting(this, component_, &PlotItemsDisplacementContour::componentChanged);
 }
+
+void PlotItemsDisplacementContour::setComponent(int value) { component_->setValue(value); }
+
+void PlotItemsDisplacementContour::setDisplacementThreshold(const double& value) { threshold_->setValue(value); }
 
 PlotItemsDisplacementContour::~PlotItemsDisplacementContour() = default;
 

@@ -50,6 +50,14 @@ private:
     std::unique_ptr<didodave::AttContour> contour_;
     std::vector<Record> records_;
     std::vector<kavoro::DVect> points_;  // positions, kept between builds for their capacity
+
+public slots:
+    void setComponent(int i);
+    void setDisplacementThreshold(const double& d);
+
+signals:
+    void displacementThresholdChanged(const double&);
+    void componentChanged(int);
 };
 
 } // namespace plotitems

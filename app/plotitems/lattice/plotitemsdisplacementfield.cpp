@@ -1,5 +1,7 @@
 #include "plotitemsdisplacementfield.h"
 
+#include "common/settingsignals.h"
+
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -33,7 +35,13 @@ PlotItemsDisplacementField::PlotItemsDisplacementField(QObject* parent) : PlotIt
                                    "twentieth of the model"));
     contour_ = std::make_unique<didodave::AttContour>(*this);
     followKernel(this);
+    announceSetting(this, threshold_, &PlotItemsDisplacementField::displacementThresholdChanged);
+    announceSetting(this, type_, &PlotItemsDisplacementField::dispTypeChanged);
 }
+
+void PlotItemsDisplacementField::setDisplacementThreshold(const double& value) { threshold_->setValue(value); }
+
+void PlotItemsDisplacementField::setDispType(int value) { type_->setValue(value); }
 
 PlotItemsDisplacementField::~PlotItemsDisplacementField() = default;
 

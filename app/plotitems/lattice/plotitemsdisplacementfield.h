@@ -48,6 +48,14 @@ private:
     std::unique_ptr<didodave::AttContour> contour_;
     std::vector<Record> records_;
     ArrowField arrows_;
+
+public slots:
+    void setDisplacementThreshold(const double& d);
+    void setDispType(int i);
+
+signals:
+    void displacementThresholdChanged(const double&);
+    void dispTypeChanged(int);
 };
 
 } // namespace plotitems

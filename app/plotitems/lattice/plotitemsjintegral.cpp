@@ -1,5 +1,7 @@
 #include "plotitemsjintegral.h"
 
+#include "common/settingsignals.h"
+
 #include "framework/src/iconset.h"
 
 #include "colortable.h"
@@ -37,7 +39,16 @@ PlotItemsJintegral::PlotItemsJintegral(QObject* parent) : PlotItem(parent) {
     range_ = std::make_unique<AttRange>(*this);
     contour_ = std::make_unique<didodave::AttContour>(*this);
     // Deliberately not following the kernel: the evaluation runs on "Refresh" only.
+    announceSetting(this, radius_, &PlotItemsJintegral::radiusChanged);
+    announceSetting(this, minCutoff_, &PlotItemsJintegral::minCutoffChanged);
+    announceSetting(this, maxCutoff_, &PlotItemsJintegral::maxCutoffChanged);
 }
+
+void PlotItemsJintegral::setRadius(const double& value) { radius_->setValue(value); }
+
+void PlotItemsJintegral::setMinCutoff(const double& value) { minCutoff_->setValue(value); }
+
+void PlotItemsJintegral::setMaxCutoff(const double& value) { maxCutoff_->setValue(value); }
 
 PlotItemsJintegral::~PlotItemsJintegral() = default;
 
@@ -135,6 +146,8 @@ void PlotItemsJintegral::addControls(QWidget* content) {
 
 void PlotItemsJintegral::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kJintegralBlock, kJintegralVersion); }
 
-void PlotItemsJintegral::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kJintegralBlock, kJintegralVersion); }
+void PlotItemsJintegral::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kJintegralBlock, kJintegralVersion);
+}
 
 } // namespace plotitems

@@ -67,6 +67,16 @@ private:
     std::vector<Record> records_;
     std::vector<kavoro::DVect> midpoints_;
     double markerSize_ = 0.0;
+
+public slots:
+    void setRadius(const double& d);
+    void setMinCutoff(const double& d);
+    void setMaxCutoff(const double& d);
+
+signals:
+    void radiusChanged(const double&);
+    void minCutoffChanged(const double&);
+    void maxCutoffChanged(const double&);
 };
 
 } // namespace plotitems

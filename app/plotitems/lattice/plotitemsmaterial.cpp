@@ -1,5 +1,7 @@
 #include "plotitemsmaterial.h"
 
+#include "common/settingsignals.h"
+
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"

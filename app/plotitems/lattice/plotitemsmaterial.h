@@ -66,6 +66,11 @@ private:
     didodave::Attribute* plotExcavation_;
     didodave::AttList labels_;
     std::vector<Record> records_;
+
+public slots:
+    void setPlotSeam(bool b) { plotSeam_->setValue(b); }
+    void setPlotMaterial(bool b) { plotMaterial_->setValue(b); }
+    void setPlotExcavation(bool b) { plotExcavation_->setValue(b); }
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "plotitemspringforce.h"
 
+#include "common/settingsignals.h"
+
 #include "colortable.h"
 #include "common/modelread.h"
 #include "plotitemframe.h"
@@ -40,7 +42,25 @@ PlotItemSpringForce::PlotItemSpringForce(QObject* parent) : PlotItem(parent) {
     contour_ = std::make_unique<didodave::AttContour>(*this);
     map_ = new didodave::AttMap(*this);
     followKernel(this);
+    announceSetting(this, forceType_, &PlotItemSpringForce::forceTypeChanged);
+    announceSetting(this, hasJoint_, &PlotItemSpringForce::hasJointChanged);
+    announceSetting(this, excludeBroken_, &PlotItemSpringForce::excludeBrokenSpringsChanged);
+    announceSetting(this, currentMinusStored_, &PlotItemSpringForce::deltaCurrentStoredChanged);
+    announceSetting(this, lowerLimit_, &PlotItemSpringForce::lowerLimitChanged);
+    announceSetting(this, upperLimit_, &PlotItemSpringForce::upperLimitChanged);
 }
+
+void PlotItemSpringForce::setForceType(int value) { forceType_->setValue(value); }
+
+void PlotItemSpringForce::setHasJoint(bool value) { hasJoint_->setValue(value); }
+
+void PlotItemSpringForce::setExcludeBrokenSprings(bool value) { excludeBroken_->setValue(value); }
+
+void PlotItemSpringForce::setDeltaCurrentStored(bool value) { currentMinusStored_->setValue(value); }
+
+void PlotItemSpringForce::setLowerLimit(const double& value) { lowerLimit_->setValue(value); }
+
+void PlotItemSpringForce::setUpperLimit(const double& value) { upperLimit_->setValue(value); }
 
 PlotItemSpringForce::~PlotItemSpringForce() = default;
 
@@ -188,6 +208,8 @@ QStringList PlotItemSpringForce::processMouseOver(int objectNumber) const {
 // The settings travel as attributes; the block marks the item's own part and its version.
 void PlotItemSpringForce::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kSpringForceBlock, kSpringForceVersion); }
 
-void PlotItemSpringForce::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kSpringForceBlock, kSpringForceVersion); }
+void PlotItemSpringForce::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kSpringForceBlock, kSpringForceVersion);
+}
 
 } // namespace plotitems

@@ -101,6 +101,22 @@ private:
     didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
     std::vector<kavoro::DVect> ends_;  // two per record, kept between builds for their capacity
+
+public slots:
+    void setForceType(int i);
+    void setHasJoint(bool b);
+    void setExcludeBrokenSprings(bool b);
+    void setDeltaCurrentStored(bool b);
+    void setLowerLimit(const double&);
+    void setUpperLimit(const double&);
+
+signals:
+    void forceTypeChanged(int);
+    void hasJointChanged(bool);
+    void excludeBrokenSpringsChanged(bool);
+    void deltaCurrentStoredChanged(bool);
+    void lowerLimitChanged(const double&);
+    void upperLimitChanged(const double&);
 };
 
 } // namespace plotitems

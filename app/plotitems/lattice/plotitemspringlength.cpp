@@ -1,5 +1,7 @@
 #include "plotitemspringlength.h"
 
+#include "common/settingsignals.h"
+
 #include "colortable.h"
 #include "common/modelread.h"
 
@@ -30,7 +32,13 @@ PlotItemSpringLength::PlotItemSpringLength(QObject* parent) : PlotItem(parent) {
     maxCutoff_ = addDouble(QStringLiteral("Cutoff - Maximum"), big, -big, big);
     contour_ = std::make_unique<didodave::AttContour>(*this);
     followKernel(this);
+    announceSetting(this, minCutoff_, &PlotItemSpringLength::minCutoffChanged);
+    announceSetting(this, maxCutoff_, &PlotItemSpringLength::maxCutoffChanged);
 }
+
+void PlotItemSpringLength::setMinCutoff(const double& value) { minCutoff_->setValue(value); }
+
+void PlotItemSpringLength::setMaxCutoff(const double& value) { maxCutoff_->setValue(value); }
 
 PlotItemSpringLength::~PlotItemSpringLength() = default;
 
@@ -92,6 +100,8 @@ QStringList PlotItemSpringLength::processMouseOver(int objectNumber) const {
 
 void PlotItemSpringLength::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kSpringLengthBlock, kSpringLengthVersion); }
 
-void PlotItemSpringLength::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kSpringLengthBlock, kSpringLengthVersion); }
+void PlotItemSpringLength::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kSpringLengthBlock, kSpringLengthVersion);
+}
 
 } // namespace plotitems

@@ -49,6 +49,14 @@ private:
     std::unique_ptr<didodave::AttContour> contour_;
     std::vector<Record> records_;
     std::vector<kavoro::DVect> points_;  // midpoints, kept between builds for their capacity
+
+public slots:
+    void setMinCutoff(const double& d);
+    void setMaxCutoff(const double& d);
+
+signals:
+    void minCutoffChanged(const double&);
+    void maxCutoffChanged(const double&);
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "lattice/plotitemstresscontour.h"
 
+#include "common/settingsignals.h"
+
 #include "common/modelread.h"
 
 #include "driver/izone.h"
@@ -16,7 +18,10 @@ PlotItemStressContour::PlotItemStressContour(QObject* parent) : PlotItemGridCont
     delta_ = addBool(QStringLiteral("Current minus Stored"), false);
     delta_->setHelp(QStringLiteral("Plot current minus stored forces"));
     declareContourAttributes();
+    announceSetting(this, delta_, &PlotItemStressContour::deltaCurrentStoredChanged);
 }
+
+void PlotItemStressContour::setDeltaCurrentStored(bool value) { delta_->setValue(value); }
 
 bool PlotItemStressContour::deltaCurrentStored() const { return delta_->toBool(); }
 

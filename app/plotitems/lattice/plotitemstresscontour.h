@@ -39,6 +39,12 @@ public:
 
 private:
     didodave::Attribute* delta_;  // owned by the item
+
+public slots:
+    void setDeltaCurrentStored(bool b);
+
+signals:
+    void deltaCurrentStoredChanged(bool);
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "plotitemstresstensor.h"
 
+#include "common/settingsignals.h"
+
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -42,7 +44,24 @@ PlotItemStressTensor::PlotItemStressTensor(QObject* parent) : PlotItem(parent) {
     contour_ = std::make_unique<didodave::AttContour>(*this, QStringLiteral("Colour "));
     map_ = new didodave::AttMap(*this);
     followKernel(this);
+    announceSetting(this, maximum_, &PlotItemStressTensor::maxValChanged);
+    announceSetting(this, minimum_, &PlotItemStressTensor::minValChanged);
+    announceSetting(this, currentMinusStored_, &PlotItemStressTensor::deltaCurrentStoredChanged);
+    announceSetting(this, sigma_[0], &PlotItemStressTensor::plotComponentSigma1Changed);
+    announceSetting(this, sigma_[1], &PlotItemStressTensor::plotComponentSigma2Changed);
+    announceSetting(this, sigma_[2], &PlotItemStressTensor::plotComponentSigma3Changed);
 }
+
+void PlotItemStressTensor::setPrincipalComponent(int component, bool on) {
+    if (component < 0 || component > 2) return;
+    sigma_[component]->setValue(on);
+}
+
+void PlotItemStressTensor::setDeltaCurrentStored(bool value) { currentMinusStored_->setValue(value); }
+
+void PlotItemStressTensor::setMaxVal(const double& value) { maximum_->setValue(value); }
+
+void PlotItemStressTensor::setMinVal(const double& value) { minimum_->setValue(value); }
 
 PlotItemStressTensor::~PlotItemStressTensor() = default;
 
@@ -147,6 +166,8 @@ QStringList PlotItemStressTensor::processMouseOver(int objectNumber) const {
 
 void PlotItemStressTensor::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kStressTensorBlock, kStressTensorVersion); }
 
-void PlotItemStressTensor::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kStressTensorBlock, kStressTensorVersion); }
+void PlotItemStressTensor::restoreContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kStressTensorBlock, kStressTensorVersion);
+}
 
 } // namespace plotitems

@@ -46,6 +46,8 @@ public:
     double drawScale() const;
     // The shortest edge of the zones of the last build (display length unit; 0 without zones).
     double zoneEdge() const { return zoneEdge_; }
+    // Shows or hides the principal component 0, 1 or 2 ("Sigma1" to "Sigma3").
+    void setPrincipalComponent(int component, bool on);
 
 protected:
     void build(didodave::DisplayItem& display) override;
@@ -63,6 +65,22 @@ private:
     std::vector<Record> records_;
     ArrowField segments_;
     double zoneEdge_ = 0.0;
+
+public slots:
+    void setDeltaCurrentStored(bool b);
+    void setMaxVal(const double&);
+    void setMinVal(const double&);
+    void setPlotComponent1(bool b) { setPrincipalComponent(0, b); }
+    void setPlotComponent2(bool b) { setPrincipalComponent(1, b); }
+    void setPlotComponent3(bool b) { setPrincipalComponent(2, b); }
+
+signals:
+    void maxValChanged(const double&);
+    void minValChanged(const double&);
+    void deltaCurrentStoredChanged(bool);
+    void plotComponentSigma1Changed(bool);
+    void plotComponentSigma2Changed(bool);
+    void plotComponentSigma3Changed(bool);
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "plotitemsvelocityfield.h"
 
+#include "common/settingsignals.h"
+
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -31,7 +33,10 @@ PlotItemsVelocityField::PlotItemsVelocityField(QObject* parent) : PlotItem(paren
                                    "twentieth of the model"));
     contour_ = std::make_unique<didodave::AttContour>(*this);
     followKernel(this);
+    announceSetting(this, threshold_, &PlotItemsVelocityField::velocityThresholdChanged);
 }
+
+void PlotItemsVelocityField::setVelocityThreshold(const double& value) { threshold_->setValue(value); }
 
 PlotItemsVelocityField::~PlotItemsVelocityField() = default;
 

@@ -46,6 +46,12 @@ private:
     std::unique_ptr<didodave::AttContour> contour_;
     std::vector<Record> records_;
     ArrowField arrows_;
+
+public slots:
+    void setVelocityThreshold(const double& d);
+
+signals:
+    void velocityThresholdChanged(const double&);
 };
 
 } // namespace plotitems

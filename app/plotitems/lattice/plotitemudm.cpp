@@ -1,5 +1,7 @@
 #include "plotitemudm.h"
 
+#include "common/settingsignals.h"
+
 #include "colortable.h"
 #include "common/modelread.h"
 
@@ -40,7 +42,16 @@ PlotItemUDM::PlotItemUDM(QObject* parent) : PlotItem(parent) {
     contour_ = std::make_unique<didodave::AttContour>(*this);
     map_ = new didodave::AttMap(*this);
     followKernel(this);
+    announceSetting(this, variable_, &PlotItemUDM::variableIndexChanged);
+    announceSetting(this, lowerLimit_, &PlotItemUDM::lowerLimitChanged);
+    announceSetting(this, upperLimit_, &PlotItemUDM::upperLimitChanged);
 }
+
+void PlotItemUDM::setVariableIndex(int value) { variable_->setValue(value); }
+
+void PlotItemUDM::setLowerLimit(const double& value) { lowerLimit_->setValue(value); }
+
+void PlotItemUDM::setUpperLimit(const double& value) { upperLimit_->setValue(value); }
 
 PlotItemUDM::~PlotItemUDM() = default;
 

@@ -71,6 +71,16 @@ private:
     QMap<int, QString> names_;
     std::vector<Record> records_;
     std::vector<kavoro::DVect> points_;  // midpoints, kept between builds for their capacity
+
+public slots:
+    void setVariableIndex(int);
+    void setLowerLimit(const double&);
+    void setUpperLimit(const double&);
+
+signals:
+    void variableIndexChanged(int);
+    void lowerLimitChanged(const double&);
+    void upperLimitChanged(const double&);
 };
 
 } // namespace plotitems

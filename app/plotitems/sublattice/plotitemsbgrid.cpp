@@ -1,5 +1,7 @@
 #include "plotitemsbgrid.h"
 
+#include "common/settingsignals.h"
+
 #include "common/boxsections.h"
 
 #include "common/modelread.h"
@@ -37,7 +39,10 @@ PlotItemSbGrid::PlotItemSbGrid(QObject* parent) : PlotItem(parent), colors_(QStr
     setTransparencyActive(true);
     setTransparency(75);
     followKernel(this);
+    announceSetting(this, displayType_, &PlotItemSbGrid::displayTypeChanged);
 }
+
+void PlotItemSbGrid::setDisplayType(int value) { displayType_->setValue(value); }
 
 didodave::PlotItem* PlotItemSbGrid::clone(QObject* parent) const { return new PlotItemSbGrid(parent); }
 

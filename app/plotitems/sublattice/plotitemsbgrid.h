@@ -62,6 +62,12 @@ private:
         QColor color;
     };
     std::vector<DrawnZone> drawnZones_;
+
+public slots:
+    void setDisplayType(int);
+
+signals:
+    void displayTypeChanged(int);
 };
 
 } // namespace plotitems

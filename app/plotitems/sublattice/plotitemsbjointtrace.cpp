@@ -1,5 +1,7 @@
 #include "plotitemsbjointtrace.h"
 
+#include "common/settingsignals.h"
+
 #include "sublatticeread.h"
 
 #include "common/modelread.h"
@@ -17,7 +19,10 @@ PlotItemSbJointTrace::PlotItemSbJointTrace(QObject* parent) : PlotItem(parent), 
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
     map_ = new didodave::AttMap(*this);
     followKernel(this);
+    announceSetting(this, usesColor_, &PlotItemSbJointTrace::usesColorChanged);
 }
+
+void PlotItemSbJointTrace::setUsesColor(bool value) { usesColor_->setValue(value); }
 
 didodave::PlotItem* PlotItemSbJointTrace::clone(QObject* parent) const { return new PlotItemSbJointTrace(parent); }
 

@@ -45,6 +45,12 @@ private:
     didodave::Attribute* usesColor_;  // owned by the item
     didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
+
+public slots:
+    void setUsesColor(bool b);
+
+signals:
+    void usesColorChanged(bool);
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "plotitemsbmaterial.h"
 
+#include "common/settingsignals.h"
+
 #include "common/modelread.h"
 #include "lattice/plotitemsmaterial.h"
 
@@ -39,7 +41,13 @@ PlotItemSbMaterial::PlotItemSbMaterial(QObject* parent) : PlotItem(parent), labe
         requestRegeneration();
     });
     followKernel(this);
+    announceSetting(this, displayType_, &PlotItemSbMaterial::displayTypeChanged);
+    announceSetting(this, displayActive_, &PlotItemSbMaterial::displayActiveChanged);
 }
+
+void PlotItemSbMaterial::setDisplayType(int value) { displayType_->setValue(value); }
+
+void PlotItemSbMaterial::setDisplayActive(int value) { displayActive_->setValue(value); }
 
 PlotItemSbMaterial::~PlotItemSbMaterial() = default;
 

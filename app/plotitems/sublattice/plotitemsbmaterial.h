@@ -53,6 +53,17 @@ private:
     didodave::Attribute* plotExcavation_;
     didodave::AttList labels_;
     std::vector<Record> records_;
+
+public slots:
+    void setPlotSeam(bool b) { plotSeam_->setValue(b); }
+    void setPlotMaterial(bool b) { plotMaterial_->setValue(b); }
+    void setPlotExcavation(bool b) { plotExcavation_->setValue(b); }
+    void setDisplayType(int);
+    void setDisplayActive(int);
+
+signals:
+    void displayTypeChanged(int);
+    void displayActiveChanged(int);
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "plotitemsbmicrocracks.h"
 
+#include "common/settingsignals.h"
+
 #include "common/modelread.h"
 #include "driver/iglobal.h"
 #include "kernel/kernel.h"
@@ -31,7 +33,10 @@ PlotItemSbMicroCracks::PlotItemSbMicroCracks(QObject* parent) : PlotItem(parent)
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
     map_ = new didodave::AttMap(*this);
     followKernel(this);
+    announceSetting(this, jointType_, &PlotItemSbMicroCracks::jointTypeChanged);
 }
+
+void PlotItemSbMicroCracks::setJointType(int value) { jointType_->setValue(value); }
 
 void PlotItemSbMicroCracks::reset() { jointType_->setValue(0); }
 

@@ -53,6 +53,12 @@ private:
     didodave::Attribute* jointType_;  // owned by the item: 0 all, 1 flat joints, 2 broken springs
     didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
+
+public slots:
+    void setJointType(int);
+
+signals:
+    void jointTypeChanged(int);
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "plotitemsbmicrocrackscontour.h"
 
+#include "common/settingsignals.h"
+
 #include "common/modelread.h"
 #include "cracks/crackmodel.h"
 
@@ -21,6 +23,39 @@ PlotItemsSbMicroCracksContour::PlotItemsSbMicroCracksContour(QObject* parent)
     : PlotItemsMicroCracksContour(parent, ContourRowsLater{}) {
     threshold_ = addDouble(QStringLiteral("Connectivity Threshold"), 0.5, -1.0, 1.0);
     declareContourAttributes();
+    connect(this, &cracks::PlotItemsMicroCracksContour::includeNaturalFracturesChanged, this,
+            &PlotItemsSbMicroCracksContour::includeNaturalFracturesChanged);
+    connect(this, &cracks::PlotItemsMicroCracksContour::includeOpenFracturesChanged, this,
+            &PlotItemsSbMicroCracksContour::includeOpenFracturesChanged);
+    connect(this, &cracks::PlotItemsMicroCracksContour::useThisCapChanged, this,
+            &PlotItemsSbMicroCracksContour::useThisCapChanged);
+    connect(this, &cracks::PlotItemsMicroCracksContour::apertureCapChanged, this,
+            &PlotItemsSbMicroCracksContour::apertureCapChanged);
+    announceSetting(this, threshold_, &PlotItemsSbMicroCracksContour::connectivityThresholdChanged);
+    connect(this, &cracks::PlotItemsMicroCracksContour::useThisCapEnabled, this,
+            &PlotItemsSbMicroCracksContour::useThisCapEnabled);
+}
+
+void PlotItemsSbMicroCracksContour::setIncludeNaturalFractures(bool value) {
+    cracks::PlotItemsMicroCracksContour::setIncludeNaturalFractures(value);
+}
+
+void PlotItemsSbMicroCracksContour::setIncludeOpenFractures(bool value) {
+    cracks::PlotItemsMicroCracksContour::setIncludeOpenFractures(value);
+}
+
+void PlotItemsSbMicroCracksContour::setUseThisCap(bool value) {
+    cracks::PlotItemsMicroCracksContour::setUseThisCap(value);
+}
+
+void PlotItemsSbMicroCracksContour::setApertureCap(const double& value) {
+    cracks::PlotItemsMicroCracksContour::setApertureCap(value);
+}
+
+void PlotItemsSbMicroCracksContour::setConnectivityThreshold(const double& value) { threshold_->setValue(value); }
+
+void PlotItemsSbMicroCracksContour::setUseThisCapEnabled(bool value) {
+    cracks::PlotItemsMicroCracksContour::setUseThisCapEnabled(value);
 }
 
 double PlotItemsSbMicroCracksContour::connectivityThreshold() const {

@@ -32,6 +32,22 @@ protected:
 
 private:
     didodave::Attribute* threshold_;  // owned by the item
+
+public slots:
+    void setIncludeNaturalFractures(bool);
+    void setIncludeOpenFractures(bool);
+    void setUseThisCap(bool);
+    void setApertureCap(const double&);
+    void setConnectivityThreshold(const double&);
+    void setUseThisCapEnabled(bool b);
+
+signals:
+    void includeNaturalFracturesChanged(bool);
+    void includeOpenFracturesChanged(bool);
+    void useThisCapChanged(bool);
+    void apertureCapChanged(const double&);
+    void connectivityThresholdChanged(const double&);
+    void useThisCapEnabled(bool);
 };
 
 } // namespace plotitems

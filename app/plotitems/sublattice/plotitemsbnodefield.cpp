@@ -1,5 +1,7 @@
 #include "plotitemsbnodefield.h"
 
+#include "common/settingsignals.h"
+
 #include "common/modelread.h"
 #include "kernel/kernel.h"
 #include "lattice/inode.h"
@@ -82,7 +84,13 @@ PlotItemSbDisplacementField::PlotItemSbDisplacementField(QObject* parent)
     : PlotItemSbNodeField(parent, QStringLiteral("Disp. mag. threshold ")) {
     type_ = addChoice(QStringLiteral("Displacement Type"), {QStringLiteral("relative"), QStringLiteral("total")}, 0);
     type_->setHelp(QStringLiteral("Specifies\\indicates total or relative"));
+    announceSetting(this, threshold_, &PlotItemSbDisplacementField::displacementThresholdChanged);
+    announceSetting(this, type_, &PlotItemSbDisplacementField::dispTypeChanged);
 }
+
+void PlotItemSbDisplacementField::setDisplacementThreshold(const double& value) { threshold_->setValue(value); }
+
+void PlotItemSbDisplacementField::setDispType(int value) { type_->setValue(value); }
 
 didodave::PlotItem* PlotItemSbDisplacementField::clone(QObject* parent) const {
     return new PlotItemSbDisplacementField(parent);
@@ -98,7 +106,11 @@ QString PlotItemSbDisplacementField::unitLine(bool fieldUnits) const {
 }
 
 PlotItemSbVelocityField::PlotItemSbVelocityField(QObject* parent)
-    : PlotItemSbNodeField(parent, QStringLiteral("Vel. mag. threshold ")) {}
+    : PlotItemSbNodeField(parent, QStringLiteral("Vel. mag. threshold ")) {
+    announceSetting(this, threshold_, &PlotItemSbVelocityField::velocityThresholdChanged);
+}
+
+void PlotItemSbVelocityField::setVelocityThreshold(const double& value) { threshold_->setValue(value); }
 
 didodave::PlotItem* PlotItemSbVelocityField::clone(QObject* parent) const { return new PlotItemSbVelocityField(parent); }
 

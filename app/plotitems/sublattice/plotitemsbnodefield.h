@@ -41,8 +41,9 @@ protected:
     virtual QString unitLine(bool fieldUnits) const = 0;
     virtual QString hoverWord() const = 0;
 
-private:
     didodave::Attribute* threshold_;  // owned by the item
+
+private:
     didodave::AttContour contour_;
     std::vector<Record> records_;
     double scale_ = 0.0;
@@ -66,6 +67,14 @@ protected:
 
 private:
     didodave::Attribute* type_;  // owned by the item: 0 relative, 1 total
+
+public slots:
+    void setDisplacementThreshold(const double& d);
+    void setDispType(int i);
+
+signals:
+    void displacementThresholdChanged(const double&);
+    void dispTypeChanged(int);
 };
 
 class PlotItemSbVelocityField : public PlotItemSbNodeField {
@@ -83,6 +92,12 @@ protected:
     kavoro::DVect vectorOf(const voduzavavedur::INode& node, bool fieldUnits) const override;
     QString unitLine(bool fieldUnits) const override;
     QString hoverWord() const override { return QStringLiteral("Velocity"); }
+
+public slots:
+    void setVelocityThreshold(const double& d);
+
+signals:
+    void velocityThresholdChanged(const double&);
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "plotitemsbspringforce.h"
 
+#include "common/settingsignals.h"
+
 #include "common/modelread.h"
 
 #include "kernel/kernel.h"
@@ -22,7 +24,27 @@ constexpr qint32 kSbSpringForceVersion = 1;
 PlotItemSbSpringForce::PlotItemSbSpringForce(QObject* parent) : PlotItemSpringForce(parent) {
     plotActive_ = addBool(QStringLiteral("Plot Active"), true);
     plotInactive_ = addBool(QStringLiteral("Plot Inactive"), false);
+    connect(this, &PlotItemSpringForce::forceTypeChanged, this, &PlotItemSbSpringForce::forceTypeChanged);
+    connect(this, &PlotItemSpringForce::hasJointChanged, this, &PlotItemSbSpringForce::hasJointChanged);
+    connect(this, &PlotItemSpringForce::excludeBrokenSpringsChanged, this,
+            &PlotItemSbSpringForce::excludeBrokenSpringsChanged);
+    connect(this, &PlotItemSpringForce::deltaCurrentStoredChanged, this,
+            &PlotItemSbSpringForce::deltaCurrentStoredChanged);
+    connect(this, &PlotItemSpringForce::lowerLimitChanged, this, &PlotItemSbSpringForce::lowerLimitChanged);
+    connect(this, &PlotItemSpringForce::upperLimitChanged, this, &PlotItemSbSpringForce::upperLimitChanged);
 }
+
+void PlotItemSbSpringForce::setForceType(int value) { PlotItemSpringForce::setForceType(value); }
+
+void PlotItemSbSpringForce::setHasJoint(bool value) { PlotItemSpringForce::setHasJoint(value); }
+
+void PlotItemSbSpringForce::setExcludeBrokenSprings(bool value) { PlotItemSpringForce::setExcludeBrokenSprings(value); }
+
+void PlotItemSbSpringForce::setDeltaCurrentStored(bool value) { PlotItemSpringForce::setDeltaCurrentStored(value); }
+
+void PlotItemSbSpringForce::setLowerLimit(const double& value) { PlotItemSpringForce::setLowerLimit(value); }
+
+void PlotItemSbSpringForce::setUpperLimit(const double& value) { PlotItemSpringForce::setUpperLimit(value); }
 
 bool PlotItemSbSpringForce::drawsZone(bool plotActive, bool plotInactive, bool zoneActive) {
     if (plotActive == plotInactive) return true;

@@ -32,6 +32,24 @@ protected:
 private:
     didodave::Attribute* plotActive_;    // owned by the item
     didodave::Attribute* plotInactive_;  // owned by the item
+
+public slots:
+    void setForceType(int i);
+    void setHasJoint(bool b);
+    void setExcludeBrokenSprings(bool b);
+    void setDeltaCurrentStored(bool b);
+    void setLowerLimit(const double&);
+    void setUpperLimit(const double&);
+    void setPlotActive(bool b) { plotActive_->setValue(b); }
+    void setPlotInactive(bool b) { plotInactive_->setValue(b); }
+
+signals:
+    void forceTypeChanged(int);
+    void hasJointChanged(bool);
+    void excludeBrokenSpringsChanged(bool);
+    void deltaCurrentStoredChanged(bool);
+    void lowerLimitChanged(const double&);
+    void upperLimitChanged(const double&);
 };
 
 } // namespace plotitems

@@ -1,5 +1,7 @@
 #include "plotitemsbspringpressure.h"
 
+#include "common/settingsignals.h"
+
 #include "sublatticeread.h"
 
 #include "common/modelread.h"
@@ -28,7 +30,13 @@ PlotItemSbSpringPressure::PlotItemSbSpringPressure(QObject* parent)
       contour_(*this) {
     map_ = new didodave::AttMap(*this);
     followKernel(this);
+    announceSetting(this, threshold_, &PlotItemSbSpringPressure::pressureThresholdChanged);
+    announceSetting(this, state_, &PlotItemSbSpringPressure::springStateChanged);
 }
+
+void PlotItemSbSpringPressure::setPressureThreshold(const double& value) { threshold_->setValue(value); }
+
+void PlotItemSbSpringPressure::setSpringState(int value) { state_->setValue(value); }
 
 didodave::PlotItem* PlotItemSbSpringPressure::clone(QObject* parent) const {
     return new PlotItemSbSpringPressure(parent);

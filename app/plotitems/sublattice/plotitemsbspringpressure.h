@@ -44,6 +44,14 @@ private:
     didodave::AttContour contour_;
     didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
+
+public slots:
+    void setPressureThreshold(const double& d);
+    void setSpringState(int);
+
+signals:
+    void pressureThresholdChanged(const double&);
+    void springStateChanged(int);
 };
 
 } // namespace plotitems

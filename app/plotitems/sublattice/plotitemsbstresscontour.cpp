@@ -1,5 +1,7 @@
 #include "plotitemsbstresscontour.h"
 
+#include "common/settingsignals.h"
+
 #include "plendor005_64/saveblock.h"
 
 namespace plotitems {
@@ -8,6 +10,13 @@ namespace {
 const QString kSbStressContourBlock = QStringLiteral("PlotItemSbStressContour");
 constexpr qint32 kSbStressContourVersion = 0;
 } // namespace
+
+PlotItemSbStressContour::PlotItemSbStressContour(QObject* parent) : PlotItemStressContour(parent) {
+    connect(this, &PlotItemStressContour::deltaCurrentStoredChanged, this,
+            &PlotItemSbStressContour::deltaCurrentStoredChanged);
+}
+
+void PlotItemSbStressContour::setDeltaCurrentStored(bool value) { PlotItemStressContour::setDeltaCurrentStored(value); }
 
 // The setting travels as an attribute; the block marks the item's own part and its version.
 void PlotItemSbStressContour::saveContents(QDataStream& stream) const {

@@ -10,7 +10,7 @@ namespace plotitems {
 class PlotItemSbStressContour : public PlotItemStressContour {
     Q_OBJECT
 public:
-    explicit PlotItemSbStressContour(QObject* parent = nullptr) : PlotItemStressContour(parent) {}
+    explicit PlotItemSbStressContour(QObject* parent = nullptr);
 
     static constexpr const char* kTypeName = "PlotItemSbStressContour";
     QString typeName() const override { return QString::fromLatin1(kTypeName); }
@@ -23,6 +23,12 @@ public:
 protected:
     void saveContents(QDataStream& stream) const override;
     void restoreContents(QDataStream& stream) override;
+
+public slots:
+    void setDeltaCurrentStored(bool b);
+
+signals:
+    void deltaCurrentStoredChanged(bool);
 };
 
 } // namespace plotitems

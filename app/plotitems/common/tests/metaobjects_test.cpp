@@ -4,19 +4,29 @@
 // signatures, declared parameter names and access.  Connections by signature depend on them.
 #include "plotitemtesting.h"
 
+#include "clusters/plotitemsclusternodes.h"
+#include "common/modelread.h"
+#include "cracks/plotitemsmicrocracks.h"
 #include "histories/latticeattributewidgethistory.h"
+#include "lattice/sketch/plotitemsketchmodel.h"
 
+#include "plendor005_64/attlist.h"
 #include "plendor005_64/plotitem.h"
 #include "plendor005_64/plotitemaxes.h"
 #include "plendor005_64/plotitemchart.h"
 
 #include <QMap>
+#include <QObject>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QVariant>
 #include <QSet>
 #include <QMetaMethod>
 #include <QMetaObject>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace metaobjects_test {
@@ -175,21 +185,6 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
     {"PlotItemUnbreakableSprings", "PlotItem", {}, {}},
     };
     ASSERT_EQ(declarations.size(), 102u);
-    // Items whose settings are reached through their attributes alone: they declare none (or
-    // only some) of the signals and slots above, so only their name and superclass are checked.
-    const QSet<QByteArray> attributeSettings = {
-        "PlotitemCarterLeakoff", "PlotitemClusterFJoints", "PlotItemFJointUpstream", "PlotItemFractureConductivity",
-        "PlotItemsClusterNodes", "PlotItemsClusterPipes", "PlotItemsFlowRate", "PlotItemsFluidInjectionRate",
-        "PlotItemsFluidPressure", "PlotItemsPipes", "PlotItemsPressureMatrix", "PlotItemsProppantConcentration",
-        "PlotItemsProppantStress", "PlotItemGap", "PlotItemGrid", "PlotItemJointProps", "PlotItemPath",
-        "PlotItemsAcousticEmission", "PlotItemsAcousticEmissionImported", "PlotItemsJointTrace", "PlotItemsMicroCracks",
-        "PlotItemsMicroCracksAverageOrientation", "PlotItemsMicroCracksContour", "PlotItemsMicroCracksPermTensorField",
-        "PlotItemGridContour", "PlotItemMaterialProp", "PlotItemMaterialSpacialVar", "PlotItemsDisplacementContour",
-        "PlotItemsDisplacementField", "PlotItemsJintegral", "PlotItemSketchModel", "PlotItemsMaterial",
-        "PlotItemSpringForce", "PlotItemSpringLength", "PlotItemStressContour", "PlotItemStressTensor",
-        "PlotItemsVelocityField", "PlotItemUDM", "PlotItemSbDisplacementField", "PlotItemSbGrid", "PlotItemSbJointTrace",
-        "PlotItemSbMaterial", "PlotItemSbMicroCracks", "PlotItemSbSpringForce", "PlotItemSbSpringPressure",
-        "PlotItemSbStressContour", "PlotItemSbVelocityField", "PlotItemsSbMicroCracksContour"};
     // Sub-lattice items that share their lattice counterpart's code by deriving from it.
     const QMap<QByteArray, QByteArray> sharedCode = {{"PlotItemSbSpringForce", "PlotItemSpringForce"},
                                                      {"PlotItemSbStressContour", "PlotItemStressContour"},
@@ -207,7 +202,6 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
         ASSERT_NE(mo, nullptr) << "no registered class has the meta-object " << d.name;
         ASSERT_NE(mo->superClass(), nullptr);
         EXPECT_EQ(ownName(mo->superClass()), sharedCode.value(d.name, QByteArray(d.superclass)));
-        if (attributeSettings.contains(d.name)) continue;
         ++checked;
         QStringList expected;
         for (const Method& m : d.signalList) expected << QStringLiteral("signal ") + describe(m, true);
@@ -226,7 +220,7 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
         EXPECT_EQ(mo->propertyCount(), mo->propertyOffset()) << "no properties of its own";
         EXPECT_EQ(mo->enumeratorCount(), mo->enumeratorOffset()) << "no enumerations of its own";
     }
-    EXPECT_EQ(checked, 102 - attributeSettings.size() - int(noObject.size()));
+    EXPECT_EQ(checked, 102 - int(noObject.size()));
 }
 
 // The history charts are built on the library's chart base and the global coordinates on its
@@ -252,6 +246,335 @@ TEST(PlotItemDeclarations, TheChartAndAxesBasesAddNothingToTheMetaObjects) {
     ASSERT_NE(compass, nullptr);
     EXPECT_NE(dynamic_cast<const didodave::PlotItemAxes*>(compass), nullptr);
     EXPECT_EQ(compass->metaObject()->superClass(), &didodave::PlotItem::staticMetaObject);
+}
+
+// One setter slot of an item: what it sets (an attribute by name, or whether that attribute's
+// row takes edits) and the signal that announces the change.
+struct Setter {
+    const char* type;       // registered type name
+    const char* slot;       // normalised signature
+    const char* signal;     // normalised signature, "" for a slot that announces nothing
+    const char* attribute;  // the attribute the slot sets
+    QVariant value;         // a value different from the item's default
+    bool enabledState = false;
+};
+
+QVariant settingOf(const didodave::Attribute& a, bool enabledState) {
+    return enabledState ? QVariant(a.isEnabled()) : a.value();
+}
+
+// Each setter slot, invoked through the meta-object by its signature as a connection does,
+// sets the item's attribute (so the attribute pane shows it), regenerates the item as a change
+// of the attribute does and emits its signal once with the value, and nothing when the value is
+// already stored; a change made through the attribute, as its editing row makes it, emits the
+// same signal.
+TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
+    plotitemtest::window();
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    ASSERT_NE(registry, nullptr);
+    const std::vector<Setter> setters = {
+        {"PlotitemCarterLeakoff", "setUsesSameSize(bool)", "usesSameSizeChanged(bool)", "Uses same size", false},
+        {"PlotitemCarterLeakoff", "setDisplayType(int)", "displayTypeChanged(int)", "Display type", 1},
+        {"PlotitemClusterFJoints", "setFilterBy(int)", "filterByChanged(int)", "Filter By", 2},
+        {"PlotItemFJointUpstream", "setUseScale(bool)", "useScaleChanged(bool)", "Use scale", false},
+        {"PlotItemFractureConductivity", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
+        {"PlotItemFractureConductivity", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true},
+        {"PlotItemFractureConductivity", "setUseThisCap(bool)", "useThisCapChanged(bool)",
+         "Use this aperture cap for conductivity calculation", true},
+        {"PlotItemFractureConductivity", "setApertureCap(double)", "apertureCapChanged(double)",
+         "Aperture cap", 2.5e-3},
+        {"PlotItemFractureConductivity", "setUseThisCapEnabled(bool)", "useThisCapEnabled(bool)",
+         "Use this aperture cap for conductivity calculation", false, true},
+        {"PlotItemsClusterNodes", "setProperty(int)", "propertyChanged(int)", "Property", 0},
+        {"PlotItemsClusterNodes", "setDisplayActiveClusters(bool)", "displayActiveClustersChanged(bool)",
+         "Active clusters only", true},
+        {"PlotItemsClusterPipes", "setProperty(int)", "propertyChanged(int)", "Property", 2},
+        {"PlotItemsClusterPipes", "setPermeableOnly(bool)", "permeableOnlyChanged(bool)", "Permeable only", true},
+        {"PlotItemsClusterPipes", "setBoundaryOnly(bool)", "boundaryOnlyChanged(bool)", "Boundary pipes", true},
+        {"PlotItemsFlowRate", "setProperty(int)", "propertyChanged(int)", "Rate Property", 1},
+        {"PlotItemsFluidInjectionRate", "setUsesSameSize(bool)", "usesSameSizeChanged(bool)", "Uses same size", false},
+        {"PlotItemsFluidPressure", "setPressureThreshold(double)", "pressureThresholdChanged(double)",
+         "Pressure threshold", 1.5e6},
+        {"PlotItemsFluidPressure", "setDisplayActiveClusters(bool)", "displayActiveClustersChanged(bool)",
+         "Active clusters only", true},
+        {"PlotItemsPipes", "setProperty(int)", "propertyChanged(int)", "Property", 2},
+        {"PlotItemsPipes", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
+        {"PlotItemsPipes", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
+        {"PlotItemsPipes", "setPermeableOnly(bool)", "permeableOnlyChanged(bool)", "Permeable only", true},
+        {"PlotItemsPipes", "setUsesSameRadius(bool)", "usesSameRadiusChanged(bool)", "Uses same radius", true},
+        {"PlotItemsPipes", "setConnectedOnly(bool)", "connectedOnlyChanged(bool)", "Connected only", true},
+        {"PlotItemsPressureMatrix", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
+        {"PlotItemsPressureMatrix", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
+        {"PlotItemsProppantConcentration", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
+        {"PlotItemsProppantConcentration", "setCapMaxVolFraction(bool)", "capMaxVolFractionChanged(bool)",
+         "Capped by Max Vol Fraction", false},
+        {"PlotItemsProppantConcentration", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true},
+        {"PlotItemsProppantConcentration", "setDisplayType(int)", "displayTypeChanged(int)", "Property", 1},
+        {"PlotItemsProppantConcentration", "setLowerCreationTime(double)", "lowerCreationTimeChanged(double)",
+         "Min. Creation Time", 0.25},
+        {"PlotItemsProppantConcentration", "setUpperCreationTime(double)", "upperCreationTimeChanged(double)",
+         "Max. Creation Time", 3.5},
+        {"PlotItemsProppantConcentration", "setCutoffValue(double)", "cutoffValueChanged(double)",
+         "Min. Cutoff value", 0.5},
+        {"PlotItemsProppantStress", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
+        {"PlotItemsProppantStress", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true},
+        {"PlotItemGap", "setGapThreshold(double)", "gapThresholdChanged(double)", "Gap threshold", 2e-3},
+        {"PlotItemGap", "setUsesSameSize(bool)", "usesSameSizeChanged(bool)", "Uses same size", false},
+        {"PlotItemGrid", "setFilename(QString)", "filenameChanged(QString)", "File", QStringLiteral("blocks.grid")},
+        {"PlotItemGrid", "setPosition(DVect)", "positionChanged(DVect)",
+         "Position", QVariant::fromValue(kavoro::DVect(1.0, -2.0, 3.5))},
+        {"PlotItemGrid", "setConversionMode(int)", "conversionModeChanged(int)", "Conversion", 1},
+        {"PlotItemJointProps", "setValueType(int)", "valueTypeChanged(int)", "Display Value", 1},
+        {"PlotItemPath", "setHasCluster(bool)", "hasClusterChanged(bool)", "Has cluster", false},
+        {"PlotItemsAcousticEmission", "setColorBy(int)", "colorByChanged(int)", "ColorBy", 1},
+        {"PlotItemsAcousticEmission", "setEmissionType(int)", "emissionTypeChanged(int)", "Emission Type", 1},
+        {"PlotItemsAcousticEmission", "setMaxRange(double)", "maxRangeChanged(double)", "Max. value", 500.0},
+        {"PlotItemsAcousticEmission", "setMinRange(double)", "minRangeChanged(double)", "Min. value", -500.0},
+        {"PlotItemsAcousticEmissionImported", "setColorBy(int)", "colorByChanged(int)", "ColorBy", 1},
+        {"PlotItemsJointTrace", "setUsesColor(bool)", "usesColorChanged(bool)", "Use color", true},
+        {"PlotItemsJointTrace", "setProperty(int)", "propertyChanged(int)", "Property", 1},
+        {"PlotItemsMicroCracks", "setUsesResetCounter(bool)", "usesResetCounterChanged(bool)", "Use counter", true},
+        {"PlotItemsMicroCracks", "setUsesGap(bool)", "usesGapChanged(bool)", "Use gap", true},
+        {"PlotItemsMicroCracks", "setByLayer(bool)", "byLayerChanged(bool)", "By layer", true},
+        {"PlotItemsMicroCracks", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
+        {"PlotItemsMicroCracks", "setLowerCreationTime(double)", "lowerCreationTimeChanged(double)",
+         "Min. Creation Time", 0.25},
+        {"PlotItemsMicroCracks", "setUpperCreationTime(double)", "upperCreationTimeChanged(double)",
+         "Max. Creation Time", 3.5},
+        {"PlotItemsMicroCracks", "setGroupBy(int)", "groupByChanged(int)", "Group by", 0},
+        {"PlotItemsMicroCracks", "setJointType(int)", "jointTypeChanged(int)", "Joint Type", 2},
+        {"PlotItemsMicroCracksAverageOrientation", "setUsesDensityAsRadius(bool)", "usesDensityAsRadiusChanged(bool)",
+         "Use density as radius", true},
+        {"PlotItemsMicroCracksAverageOrientation", "setIncludeOpenFractures(bool)", "includeOpenFracturesChanged(bool)",
+         "Include Open Fractures", true},
+        {"PlotItemsMicroCracksContour", "setIncludeNaturalFractures(bool)", "includeNaturalFracturesChanged(bool)",
+         "Include Natural Fractures", true},
+        {"PlotItemsMicroCracksContour", "setIncludeOpenFractures(bool)", "includeOpenFracturesChanged(bool)",
+         "Include Open Fractures", true},
+        {"PlotItemsMicroCracksContour", "setUseThisCap(bool)", "useThisCapChanged(bool)",
+         "Use this aperture cap for conductivity calculation", true},
+        {"PlotItemsMicroCracksContour", "setApertureCap(double)", "apertureCapChanged(double)", "Aperture cap", 0.01},
+        {"PlotItemsMicroCracksContour", "setUseThisCapEnabled(bool)", "useThisCapEnabled(bool)",
+         "Use this aperture cap for conductivity calculation", false, true},
+        {"PlotItemsMicroCracksPermTensorField", "setIncludeOpenFractures(bool)", "includeOpenFracturesChanged(bool)",
+         "Include Open Fractures", true},
+        {"PlotItemsMicroCracksContour", "setContourBy(int)", "contourByChanged(int)", "Variable Name", 2},
+        {"PlotItemStressContour", "setComponent(int)", "componentChanged(int)", "  Component", 1},
+        {"PlotItemStressContour", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
+        {"PlotItemStressContour", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
+        {"PlotItemStressContour", "setDeltaCurrentStored(bool)", "deltaCurrentStoredChanged(bool)",
+         "Current minus Stored", true},
+        {"PlotItemMaterialProp", "setContourBy(int)", "contourByChanged(int)", "Property Name", 2},
+        {"PlotItemMaterialProp", "setPlotSeam(bool)", "", "Plot Seam", false},
+        {"PlotItemMaterialProp", "setPlotMaterial(bool)", "", "Plot Material", false},
+        {"PlotItemMaterialProp", "setPlotExcavation(bool)", "", "Plot Excavation", false},
+        {"PlotItemMaterialSpacialVar", "setContourBy(int)", "contourByChanged(int)", "Property Name", 2},
+        {"PlotItemsDisplacementContour", "setComponent(int)", "componentChanged(int)", "Component", 1},
+        {"PlotItemsDisplacementContour", "setDisplacementThreshold(double)", "displacementThresholdChanged(double)",
+         "Disp. mag. threshold ", 0.5},
+        {"PlotItemsDisplacementField", "setDisplacementThreshold(double)", "displacementThresholdChanged(double)",
+         "Disp. mag. threshold ", 0.5},
+        {"PlotItemsDisplacementField", "setDispType(int)", "dispTypeChanged(int)", "Displacement Type", 1},
+        {"PlotItemsJintegral", "setRadius(double)", "radiusChanged(double)", "Radius(meters)", 0.5},
+        {"PlotItemsJintegral", "setMinCutoff(double)", "minCutoffChanged(double)", "Cutoff - Minimun", -1.0},
+        {"PlotItemsJintegral", "setMaxCutoff(double)", "maxCutoffChanged(double)", "Cutoff - Maximum", 9.0},
+        {"PlotItemSketchModel", "setDisplayResDomain(bool)", "displayResDomainChanged(bool)",
+         "Display Resolution Domains", false},
+        {"PlotItemSketchModel", "setDisplayHistory(bool)", "displayHistoryChanged(bool)",
+         "Display History Location", false},
+        {"PlotItemsMaterial", "setPlotSeam(bool)", "", "Plot Seam", false},
+        {"PlotItemsMaterial", "setPlotMaterial(bool)", "", "Plot Material", false},
+        {"PlotItemsMaterial", "setPlotExcavation(bool)", "", "Plot Excavation", false},
+        {"PlotItemSpringForce", "setForceType(int)", "forceTypeChanged(int)", "Force", 2},
+        {"PlotItemSpringForce", "setHasJoint(bool)", "hasJointChanged(bool)", "Has Joint", true},
+        {"PlotItemSpringForce", "setExcludeBrokenSprings(bool)", "excludeBrokenSpringsChanged(bool)",
+         "Exclude broken springs", true},
+        {"PlotItemSpringForce", "setDeltaCurrentStored(bool)", "deltaCurrentStoredChanged(bool)",
+         "Current minus Stored", true},
+        {"PlotItemSpringForce", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
+        {"PlotItemSpringForce", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
+        {"PlotItemSpringLength", "setMinCutoff(double)", "minCutoffChanged(double)", "Cutoff - Minimun", 0.1},
+        {"PlotItemSpringLength", "setMaxCutoff(double)", "maxCutoffChanged(double)", "Cutoff - Maximum", 9.0},
+        {"PlotItemStressTensor", "setDeltaCurrentStored(bool)", "deltaCurrentStoredChanged(bool)",
+         "Current minus Stored", true},
+        {"PlotItemStressTensor", "setMaxVal(double)", "maxValChanged(double)", "Maximum", 5.0},
+        {"PlotItemStressTensor", "setMinVal(double)", "minValChanged(double)", "Minimum", -5.0},
+        {"PlotItemStressTensor", "setPlotComponent1(bool)", "plotComponentSigma1Changed(bool)", "Sigma1", false},
+        {"PlotItemStressTensor", "setPlotComponent2(bool)", "plotComponentSigma2Changed(bool)", "Sigma2", false},
+        {"PlotItemStressTensor", "setPlotComponent3(bool)", "plotComponentSigma3Changed(bool)", "Sigma3", false},
+        {"PlotItemsVelocityField", "setVelocityThreshold(double)", "velocityThresholdChanged(double)",
+         "Vel. mag. threshold ", 0.5},
+        {"PlotItemUDM", "setVariableIndex(int)", "variableIndexChanged(int)", "Variable Name", 1},
+        {"PlotItemUDM", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
+        {"PlotItemUDM", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
+        {"PlotItemSbDisplacementField", "setDisplacementThreshold(double)", "displacementThresholdChanged(double)",
+         "Disp. mag. threshold ", 0.5},
+        {"PlotItemSbDisplacementField", "setDispType(int)", "dispTypeChanged(int)", "Displacement Type", 1},
+        {"PlotItemSbGrid", "setDisplayType(int)", "displayTypeChanged(int)", "Display type", 1},
+        {"PlotItemSbJointTrace", "setUsesColor(bool)", "usesColorChanged(bool)", "Use color", true},
+        {"PlotItemSbMaterial", "setPlotSeam(bool)", "", "Plot Seam", false},
+        {"PlotItemSbMaterial", "setPlotMaterial(bool)", "", "Plot Material", false},
+        {"PlotItemSbMaterial", "setPlotExcavation(bool)", "", "Plot Excavation", false},
+        {"PlotItemSbMaterial", "setDisplayType(int)", "displayTypeChanged(int)", "Type", 1},
+        {"PlotItemSbMaterial", "setDisplayActive(int)", "displayActiveChanged(int)", "Active", 2},
+        {"PlotItemSbMicroCracks", "setJointType(int)", "jointTypeChanged(int)", "Joint Type", 2},
+        {"PlotItemSbSpringForce", "setForceType(int)", "forceTypeChanged(int)", "Force", 2},
+        {"PlotItemSbSpringForce", "setHasJoint(bool)", "hasJointChanged(bool)", "Has Joint", true},
+        {"PlotItemSbSpringForce", "setExcludeBrokenSprings(bool)", "excludeBrokenSpringsChanged(bool)",
+         "Exclude broken springs", true},
+        {"PlotItemSbSpringForce", "setDeltaCurrentStored(bool)", "deltaCurrentStoredChanged(bool)",
+         "Current minus Stored", true},
+        {"PlotItemSbSpringForce", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
+        {"PlotItemSbSpringForce", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
+        {"PlotItemSbSpringForce", "setPlotActive(bool)", "", "Plot Active", false},
+        {"PlotItemSbSpringForce", "setPlotInactive(bool)", "", "Plot Inactive", true},
+        {"PlotItemSbSpringPressure", "setPressureThreshold(double)", "pressureThresholdChanged(double)",
+         "Pressure threshold", 1.5e6},
+        {"PlotItemSbSpringPressure", "setSpringState(int)", "springStateChanged(int)", "Spring State", 1},
+        {"PlotItemSbStressContour", "setDeltaCurrentStored(bool)", "deltaCurrentStoredChanged(bool)",
+         "Current minus Stored", true},
+        {"PlotItemSbVelocityField", "setVelocityThreshold(double)", "velocityThresholdChanged(double)",
+         "Vel. mag. threshold ", 0.5},
+        {"PlotItemsSbMicroCracksContour", "setIncludeNaturalFractures(bool)", "includeNaturalFracturesChanged(bool)",
+         "Include Natural Fractures", true},
+        {"PlotItemsSbMicroCracksContour", "setIncludeOpenFractures(bool)", "includeOpenFracturesChanged(bool)",
+         "Include Open Fractures", true},
+        {"PlotItemsSbMicroCracksContour", "setUseThisCap(bool)", "useThisCapChanged(bool)",
+         "Use this aperture cap for conductivity calculation", true},
+        {"PlotItemsSbMicroCracksContour", "setApertureCap(double)", "apertureCapChanged(double)", "Aperture cap", 0.01},
+        {"PlotItemsSbMicroCracksContour", "setConnectivityThreshold(double)", "connectivityThresholdChanged(double)",
+         "Connectivity Threshold", 0.25},
+        {"PlotItemsSbMicroCracksContour", "setUseThisCapEnabled(bool)", "useThisCapEnabled(bool)",
+         "Use this aperture cap for conductivity calculation", false, true},
+    };
+    int changes = 0, regenerating = 0;
+    for (const Setter& s : setters) {
+        SCOPED_TRACE(std::string(s.type) + "::" + s.slot);
+        std::unique_ptr<didodave::PlotItem> item(registry->create(QString::fromLatin1(s.type), nullptr));
+        ASSERT_NE(item, nullptr);
+        didodave::Attribute* attribute = item->attribute(QString::fromLatin1(s.attribute));
+        ASSERT_NE(attribute, nullptr);
+        const QMetaObject* mo = item->metaObject();
+        const int slotIndex = mo->indexOfSlot(s.slot);
+        ASSERT_GE(slotIndex, 0);
+        const QMetaMethod slot = mo->method(slotIndex);
+        ASSERT_EQ(slot.parameterCount(), 1);
+        QVariant value = s.value;
+        ASSERT_TRUE(value.convert(slot.parameterMetaType(0)));
+        const QVariant before = settingOf(*attribute, s.enabledState);
+        ASSERT_NE(before, value) << "the value must differ from the default";
+        const bool announces = s.signal[0] != '\0';
+        std::unique_ptr<QSignalSpy> spy;
+        if (announces) {
+            spy = std::make_unique<QSignalSpy>(item.get(), (QByteArray("2") + s.signal).constData());
+            ASSERT_TRUE(spy->isValid());
+        }
+        QSignalSpy regenerations(item.get(), &didodave::PlotItem::regenerateRequired);
+        const auto invoke = [&] {
+            return slot.invoke(item.get(), Qt::DirectConnection,
+                               QGenericArgument(slot.parameterTypeName(0), value.constData()));
+        };
+        ASSERT_TRUE(invoke());
+        EXPECT_EQ(settingOf(*attribute, s.enabledState), value);
+        const int bySlot = int(regenerations.count());
+        if (announces) {
+            ASSERT_EQ(spy->count(), 1);
+            EXPECT_EQ(spy->at(0).at(0), value);
+        }
+        // The same value again: nothing changes, nothing is announced.
+        ASSERT_TRUE(invoke());
+        EXPECT_EQ(settingOf(*attribute, s.enabledState), value);
+        EXPECT_EQ(regenerations.count(), bySlot);
+        if (announces) {
+            EXPECT_EQ(spy->count(), 1);
+        }
+        // Back through the attribute, as its editing row does.
+        if (s.enabledState) attribute->setEnabled(before.toBool());
+        else ASSERT_TRUE(attribute->setValue(before));
+        if (announces) {
+            ASSERT_EQ(spy->count(), 2);
+            EXPECT_EQ(spy->at(1).at(0), before);
+        }
+        // The slot regenerates the item exactly when a change through the attribute does (the
+        // J-integral's radius and cut-offs wait for its refresh, whichever way they change).
+        const int byAttribute = int(regenerations.count()) - bySlot;
+        EXPECT_EQ(bySlot > 0, byAttribute > 0);
+        if (!s.enabledState) {
+            ++changes;
+            regenerating += bySlot > 0 ? 1 : 0;
+        }
+    }
+    // All but the J-integral's three settings redraw the item at once.
+    EXPECT_EQ(regenerating, changes - 3);
+}
+
+// The list of group colours of an item with one.
+didodave::AttList* groupColorList(didodave::PlotItem* item) {
+    if (auto* disks = dynamic_cast<plotitems::cracks::PlotItemsMicroCracks*>(item)) return &disks->colorList();
+    if (auto* sketch = dynamic_cast<plotitems::PlotItemSketchModel*>(item)) return &sketch->legendList();
+    return nullptr;
+}
+
+// onClusterColorChanged(QColor,int), called by signature with an entry's new colour, recolours
+// that entry and hands the colour to every other item showing the same group; an index outside
+// the list changes nothing.
+TEST(PlotItemDeclarations, AnEntryColourGivenByIndexReachesTheOtherItemsOfTheGroup) {
+    plotitemtest::window();
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    ASSERT_NE(registry, nullptr);
+    for (const char* type : {"PlotItemsMicroCracks", "PlotItemSketchModel"}) {
+        SCOPED_TRACE(type);
+        std::unique_ptr<didodave::PlotItem> first(registry->create(QString::fromLatin1(type), nullptr));
+        std::unique_ptr<didodave::PlotItem> second(registry->create(QString::fromLatin1(type), nullptr));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        didodave::AttList* mine = groupColorList(first.get());
+        didodave::AttList* theirs = groupColorList(second.get());
+        ASSERT_NE(mine, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        const QString group = QStringLiteral("Cluster 7");
+        const int index = mine->findOrCreateLabel(group, QColor(Qt::red));
+        const int other = theirs->findOrCreateLabel(group, QColor(Qt::red));
+        QSignalSpy broadcasts(&plotitems::GroupColors::instance(), &plotitems::GroupColors::groupColorChanged);
+        const QColor blue(20, 40, 200);
+        ASSERT_TRUE(QMetaObject::invokeMethod(first.get(), "onClusterColorChanged", Qt::DirectConnection,
+                                              Q_ARG(QColor, blue), Q_ARG(int, index)));
+        EXPECT_EQ(mine->getColor(index), blue);
+        EXPECT_EQ(theirs->getColor(other), blue);
+        ASSERT_EQ(broadcasts.count(), 1);
+        EXPECT_EQ(broadcasts.at(0).at(0).value<QColor>(), blue);
+        EXPECT_EQ(broadcasts.at(0).at(1).toString(), group);
+        ASSERT_TRUE(QMetaObject::invokeMethod(first.get(), "onClusterColorChanged", Qt::DirectConnection,
+                                              Q_ARG(QColor, QColor(Qt::green)), Q_ARG(int, mine->count())));
+        EXPECT_EQ(broadcasts.count(), 1);
+        EXPECT_EQ(mine->getColor(index), blue);
+    }
+}
+
+// An item that counts the calls its override of the virtual slot receives.
+class CountingClusterNodes : public plotitems::clusters::PlotItemsClusterNodes {
+public:
+    void setProperty(int i) override {
+        ++calls;
+        last = i;
+        PlotItemsClusterNodes::setProperty(i);
+    }
+    int calls = 0;
+    int last = -1;
+};
+
+// A connection by signature to the cluster nodes' setProperty(int) reaches a subclass's override.
+TEST(PlotItemDeclarations, AConnectionBySignatureReachesTheOverrideOfTheVirtualSlot) {
+    plotitemtest::window();
+    CountingClusterNodes item;
+    QSpinBox box;
+    box.setRange(0, 1);
+    box.setValue(1);
+    ASSERT_TRUE(QObject::connect(&box, SIGNAL(valueChanged(int)), &item, SLOT(setProperty(int))));
+    box.setValue(0);
+    EXPECT_EQ(item.calls, 1);
+    EXPECT_EQ(item.last, 0);
+    EXPECT_EQ(item.property(), 0);
 }
 
 } // namespace metaobjects_test

@@ -1,5 +1,7 @@
 #include "plotitemsketchmodel.h"
 
+#include "common/settingsignals.h"
+
 #include "sketchbuilder.h"
 
 #include "common/modelread.h"
@@ -49,7 +51,13 @@ PlotItemSketchModel::PlotItemSketchModel(QObject* parent)
     setTransparencyActive(true);
     setTransparency(75);
     followKernel(this, true);
+    announceSetting(this, displayResDomain_, &PlotItemSketchModel::displayResDomainChanged);
+    announceSetting(this, displayHistory_, &PlotItemSketchModel::displayHistoryChanged);
 }
+
+void PlotItemSketchModel::setDisplayResDomain(bool value) { displayResDomain_->setValue(value); }
+
+void PlotItemSketchModel::setDisplayHistory(bool value) { displayHistory_->setValue(value); }
 
 PlotItemSketchModel::~PlotItemSketchModel() = default;
 
@@ -79,6 +87,11 @@ void PlotItemSketchModel::onLegendChanged() {
         rememberColors();
     }
     requestRegeneration();
+}
+
+void PlotItemSketchModel::onClusterColorChanged(const QColor& c, int index) {
+    if (index < 0 || index >= legend_.count() || !c.isValid()) return;
+    legend_.setColor(index, c);
 }
 
 void PlotItemSketchModel::regenerateClusterColors(const QColor& color, const QString& name) {

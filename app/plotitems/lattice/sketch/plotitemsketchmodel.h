@@ -49,9 +49,11 @@ public:
     void addControls(QWidget* content) override;
 
 public slots:
+    // An entry colour edited in the legend list: it goes to every item showing that group.
+    void onClusterColorChanged(const QColor& c, int index);
     // Takes over a group colour that the program broadcasts, when this list has that entry and
     // shows it in another colour.
-    void regenerateClusterColors(const QColor& color, const QString& name);
+    void regenerateClusterColors(const QColor& c, const QString& n);
 
 protected:
     void build(didodave::DisplayItem& display) override;
@@ -77,6 +79,14 @@ private:
     bool quietLegend_ = false;               // list changes made by the item itself
     QString lastWarning_;                    // the last message shown, so it is not repeated
     QHash<QString, QList<QPolygonF>> glyphs_;
+
+public slots:
+    void setDisplayResDomain(bool);
+    void setDisplayHistory(bool);
+
+signals:
+    void displayResDomainChanged(bool);
+    void displayHistoryChanged(bool);
 };
 
 } // namespace plotitems

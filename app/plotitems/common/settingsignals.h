@@ -1,0 +1,29 @@
+#pragma once
+// Ties a plot item's change signals to its attributes: the signal is emitted with the new
+// value whenever the attribute takes one, whether through its editing row of the attribute
+// pane or through the item's slot, and not when a value equal to the stored one is set.
+
+#include "plendor005_64/attribute.h"
+
+#include <QObject>
+#include <QVariant>
+
+#include <type_traits>
+
+namespace plotitems {
+
+template <class Item, class Arg>
+void announceSetting(Item* item, didodave::Attribute* setting, void (Item::*signal)(Arg)) {
+    using Value = std::decay_t<Arg>;
+    QObject::connect(setting, &didodave::Attribute::valueChanged, item,
+                     [item, signal](const QVariant& v) { (item->*signal)(v.value<Value>()); });
+}
+
+// The same for whether the attribute's editing row takes edits.
+template <class Item>
+void announceEnabled(Item* item, didodave::Attribute* setting, void (Item::*signal)(bool)) {
+    QObject::connect(setting, &didodave::Attribute::enabledChanged, item,
+                     [item, signal](bool on) { (item->*signal)(on); });
+}
+
+} // namespace plotitems
