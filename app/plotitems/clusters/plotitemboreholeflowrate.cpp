@@ -9,7 +9,8 @@
 #include "modeldata/modeldata.h"
 #include "wellbore/ifboreholecontainer.h"
 
-namespace plotitems::clusters {
+using namespace plotitems;
+using namespace plotitems::clusters;
 
 PlotItemBoreholeFlowRate::PlotItemBoreholeFlowRate(QObject* parent) : PlotItem(parent), contour_(*this) {
     map_ = new didodave::AttMap(*this);
@@ -74,5 +75,3 @@ void PlotItemBoreholeFlowRate::saveContents(QDataStream& stream) const {
 void PlotItemBoreholeFlowRate::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemBoreholeFlowRate"), 0);
 }
-
-} // namespace plotitems::clusters

@@ -8,8 +8,6 @@
 
 #include <vector>
 
-namespace plotitems::clusters {
-
 class PlotItemBoreholeFlowRate : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -43,4 +41,8 @@ private:
     std::vector<Record> records_;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::clusters {
+using ::PlotItemBoreholeFlowRate;
 } // namespace plotitems::clusters

@@ -21,6 +21,11 @@ const QStringList& displayTypeNames() {
 }
 } // namespace
 
+} // namespace plotitems::clusters
+
+using namespace plotitems;
+using namespace plotitems::clusters;
+
 PlotitemCarterLeakoff::PlotitemCarterLeakoff(QObject* parent)
     : PlotItem(parent),
       displayType_(addChoice(QStringLiteral("Display type"), displayTypeNames(), 0)),
@@ -98,5 +103,3 @@ void PlotitemCarterLeakoff::saveContents(QDataStream& stream) const {
 void PlotitemCarterLeakoff::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotitemCarterLeakoff"), 0);
 }
-
-} // namespace plotitems::clusters

@@ -8,8 +8,6 @@
 
 #include <vector>
 
-namespace plotitems::clusters {
-
 class PlotitemCarterLeakoff : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -56,4 +54,8 @@ signals:
     void usesSameSizeChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::clusters {
+using ::PlotitemCarterLeakoff;
 } // namespace plotitems::clusters

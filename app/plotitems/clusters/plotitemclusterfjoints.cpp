@@ -23,6 +23,11 @@ const QStringList& filterNames() {
 }
 } // namespace
 
+} // namespace plotitems::clusters
+
+using namespace plotitems;
+using namespace plotitems::clusters;
+
 PlotitemClusterFJoints::PlotitemClusterFJoints(QObject* parent)
     : PlotItem(parent), filterBy_(addChoice(QStringLiteral("Filter By"), filterNames(), 0)), contour_(*this) {
     map_ = new didodave::AttMap(*this);
@@ -91,5 +96,3 @@ void PlotitemClusterFJoints::saveContents(QDataStream& stream) const {
 void PlotitemClusterFJoints::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotitemClusterFJoints"), 0);
 }
-
-} // namespace plotitems::clusters

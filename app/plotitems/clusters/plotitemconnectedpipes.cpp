@@ -17,6 +17,11 @@ namespace plotitems::clusters {
 
 using kavoro::DVect;
 
+} // namespace plotitems::clusters
+
+using namespace plotitems;
+using namespace plotitems::clusters;
+
 PlotItemConnectedPipes::PlotItemConnectedPipes(QObject* parent) : PlotItem(parent), contour_(*this) {
     map_ = new didodave::AttMap(*this);
     followKernel(this);
@@ -90,5 +95,3 @@ void PlotItemConnectedPipes::saveContents(QDataStream& stream) const {
 void PlotItemConnectedPipes::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemConnectedPipes"), 4);
 }
-
-} // namespace plotitems::clusters

@@ -10,8 +10,6 @@
 #include <array>
 #include <vector>
 
-namespace plotitems::clusters {
-
 class PlotItemConnectedPipes : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -45,4 +43,8 @@ private:
     std::vector<Record> records_;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::clusters {
+using ::PlotItemConnectedPipes;
 } // namespace plotitems::clusters

@@ -16,6 +16,11 @@ namespace plotitems::clusters {
 
 using kavoro::DVect;
 
+} // namespace plotitems::clusters
+
+using namespace plotitems;
+using namespace plotitems::clusters;
+
 PlotitemGlobalCoordinates::PlotitemGlobalCoordinates(QObject* parent)
     : PlotItemAxes(parent), azimuth_(std::numeric_limits<double>::quiet_NaN()) {
     // A changed description (the azimuth among it) comes with updateSketch only.
@@ -72,5 +77,3 @@ void PlotitemGlobalCoordinates::saveContents(QDataStream& stream) const {
 void PlotitemGlobalCoordinates::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotitemGlobalCoordinates"), 0);
 }
-
-} // namespace plotitems::clusters

@@ -6,8 +6,6 @@
 
 #include "plendor005_64/plotitemaxes.h"
 
-namespace plotitems::clusters {
-
 class PlotitemGlobalCoordinates : public didodave::PlotItemAxes {
     Q_OBJECT
 public:
@@ -45,4 +43,8 @@ private:
     double azimuth_;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::clusters {
+using ::PlotitemGlobalCoordinates;
 } // namespace plotitems::clusters

@@ -38,6 +38,11 @@ using kavoro::DVect;
 namespace {
 }
 
+} // namespace plotitems::clusters
+
+using namespace plotitems;
+using namespace plotitems::clusters;
+
 PlotItemGrid::PlotItemGrid(QObject* parent)
     : PlotItem(parent),
       filename_(addText(QStringLiteral("File"), QString())),
@@ -239,5 +244,3 @@ void PlotItemGrid::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemGrid"), 2);
     grids_.restore(stream);
 }
-
-} // namespace plotitems::clusters

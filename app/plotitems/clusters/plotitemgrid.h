@@ -20,8 +20,6 @@ namespace voduzavavedur {
 class IGrid;
 }
 
-namespace plotitems::clusters {
-
 class PlotItemGrid : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -53,7 +51,7 @@ public:
     kavoro::DVect position() const;
     int conversionMode() const;
     didodave::AttList& grids() { return grids_; }
-    const std::vector<GridBlock>& blocks() const { return blocks_; }
+    const std::vector<plotitems::clusters::GridBlock>& blocks() const { return blocks_; }
     bool loaded() const { return loaded_; }
 
     // Reads the file named by filename into blocks behind a progress dialog; false (after a
@@ -81,7 +79,7 @@ private:
     bool loaded_ = false;
     bool readPending_ = false;
     QString lastMessage_;  // the last read failure shown, so a failing file is reported once
-    std::vector<GridBlock> blocks_;
+    std::vector<plotitems::clusters::GridBlock> blocks_;
     std::vector<GridPick> picks_;
 
 public slots:
@@ -97,4 +95,8 @@ signals:
     void conversionModeChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::clusters {
+using ::PlotItemGrid;
 } // namespace plotitems::clusters

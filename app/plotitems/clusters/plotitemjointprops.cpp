@@ -17,6 +17,11 @@ namespace plotitems::clusters {
 
 using kavoro::DVect;
 
+} // namespace plotitems::clusters
+
+using namespace plotitems;
+using namespace plotitems::clusters;
+
 PlotItemJointProps::PlotItemJointProps(QObject* parent)
     : PlotItem(parent),
       valueType_(addChoice(QStringLiteral("Display Value"),
@@ -104,5 +109,3 @@ void PlotItemJointProps::saveContents(QDataStream& stream) const {
 void PlotItemJointProps::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemJointProps"), 0);
 }
-
-} // namespace plotitems::clusters

@@ -8,8 +8,6 @@
 
 #include <vector>
 
-namespace plotitems::clusters {
-
 class PlotItemJointProps : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -51,4 +49,8 @@ signals:
     void valueTypeChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::clusters {
+using ::PlotItemJointProps;
 } // namespace plotitems::clusters

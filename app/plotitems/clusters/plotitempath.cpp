@@ -12,7 +12,8 @@
 #include "lattice/ilattice.h"
 #include "lattice/inode.h"
 
-namespace plotitems::clusters {
+using namespace plotitems;
+using namespace plotitems::clusters;
 
 PlotItemPath::PlotItemPath(QObject* parent)
     : PlotItem(parent), hasCluster_(addBool(QStringLiteral("Has cluster"), true)), paths_(QStringLiteral("Paths"), this) {
@@ -89,5 +90,3 @@ void PlotItemPath::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemPath"), 1);
     paths_.restore(stream);
 }
-
-} // namespace plotitems::clusters

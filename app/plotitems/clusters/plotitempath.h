@@ -8,8 +8,6 @@
 
 #include <vector>
 
-namespace plotitems::clusters {
-
 class PlotItemPath : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -52,4 +50,8 @@ signals:
     void hasClusterChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::clusters {
+using ::PlotItemPath;
 } // namespace plotitems::clusters

@@ -10,7 +10,8 @@
 #include "lattice/ilattice.h"
 #include "lattice/inode.h"
 
-namespace plotitems::clusters {
+using namespace plotitems;
+using namespace plotitems::clusters;
 
 PlotItemsClusterBoundary::PlotItemsClusterBoundary(QObject* parent)
     : PlotItem(parent), colors_(QStringLiteral("Colors"), this) {
@@ -64,5 +65,3 @@ void PlotItemsClusterBoundary::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsClusterBoundary"), 0);
     colors_.restore(stream);
 }
-
-} // namespace plotitems::clusters

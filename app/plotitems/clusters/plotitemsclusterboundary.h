@@ -7,8 +7,6 @@
 #include "plendor005_64/attmap.h"
 #include "plendor005_64/plotitem.h"
 
-namespace plotitems::clusters {
-
 class PlotItemsClusterBoundary : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -37,4 +35,8 @@ private:
     std::vector<int> nodes_;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::clusters {
+using ::PlotItemsClusterBoundary;
 } // namespace plotitems::clusters

@@ -18,7 +18,8 @@
 
 #include <QtDebug>
 
-namespace plotitems::clusters {
+using namespace plotitems;
+using namespace plotitems::clusters;
 
 PlotItemsClusterNodes::PlotItemsClusterNodes(QObject* parent)
     : PlotItem(parent),
@@ -122,5 +123,3 @@ void PlotItemsClusterNodes::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsClusterNodes"), 1);
     colors_.restore(stream);
 }
-
-} // namespace plotitems::clusters

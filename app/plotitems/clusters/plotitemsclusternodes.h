@@ -10,8 +10,6 @@
 
 #include <vector>
 
-namespace plotitems::clusters {
-
 class PlotItemsClusterNodes : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -61,4 +59,8 @@ signals:
     void displayActiveClustersChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::clusters {
+using ::PlotItemsClusterNodes;
 } // namespace plotitems::clusters

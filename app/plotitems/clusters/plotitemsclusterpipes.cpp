@@ -23,6 +23,11 @@ namespace plotitems::clusters {
 
 using kavoro::DVect;
 
+} // namespace plotitems::clusters
+
+using namespace plotitems;
+using namespace plotitems::clusters;
+
 PlotItemsClusterPipes::PlotItemsClusterPipes(QObject* parent)
     : PlotItem(parent),
       permeableOnly_(addBool(QStringLiteral("Permeable only"), false)),
@@ -156,5 +161,3 @@ void PlotItemsClusterPipes::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsClusterPipes"), 2);
     colors_.restore(stream);
 }
-
-} // namespace plotitems::clusters

@@ -13,8 +13,6 @@
 #include <array>
 #include <vector>
 
-namespace plotitems::clusters {
-
 class PlotItemsClusterPipes : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -71,4 +69,8 @@ signals:
     void boundaryOnlyChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::clusters {
+using ::PlotItemsClusterPipes;
 } // namespace plotitems::clusters

@@ -46,6 +46,11 @@ const PlotItemsSimulationTime::Line kOrder[] = {
 
 } // namespace
 
+} // namespace plotitems::clusters
+
+using namespace plotitems;
+using namespace plotitems::clusters;
+
 PlotItemsSimulationTime::PlotItemsSimulationTime(QObject* parent) : PlotItem(parent) {
     for (int i = 0; i < LineCount; ++i) switches_[i] = addBool(QString::fromLatin1(kLines[i].name), kLines[i].on);
     for (int i = 0; i < LineCount; ++i)
@@ -206,5 +211,3 @@ void PlotItemsSimulationTime::saveContents(QDataStream& stream) const {
 void PlotItemsSimulationTime::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsSimulationTime"), 4);
 }
-
-} // namespace plotitems::clusters

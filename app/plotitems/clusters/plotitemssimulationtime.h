@@ -9,8 +9,6 @@
 
 #include <QElapsedTimer>
 
-namespace plotitems::clusters {
-
 class PlotItemsSimulationTime : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -65,4 +63,8 @@ private:
     mutable double elapsed_ = 0.0;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::clusters {
+using ::PlotItemsSimulationTime;
 } // namespace plotitems::clusters

@@ -23,6 +23,11 @@ namespace plotitems::cracks {
 
 using namespace voduzavavedur;
 
+} // namespace plotitems::cracks
+
+using namespace plotitems;
+using namespace plotitems::cracks;
+
 PlotItemGap::PlotItemGap(QObject* parent)
     : PlotItem(parent),
       threshold_(addDouble(QStringLiteral("Gap threshold"), 1e30, -DBL_MAX, DBL_MAX)),
@@ -95,5 +100,3 @@ QStringList PlotItemGap::processMouseOver(int objectNumber) const {
     if (r.key != 0) lines << QStringLiteral("Id = %1, Gap %2").arg(qint64(r.springId) + 1).arg(double(r.aperture), 0, 'e', 3);
     return lines;
 }
-
-} // namespace plotitems::cracks

@@ -8,8 +8,6 @@
 
 #include <vector>
 
-namespace plotitems::cracks {
-
 class PlotItemGap : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -54,4 +52,8 @@ signals:
     void usesSameSizeChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::cracks {
+using ::PlotItemGap;
 } // namespace plotitems::cracks

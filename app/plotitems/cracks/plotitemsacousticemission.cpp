@@ -21,6 +21,11 @@ namespace plotitems::cracks {
 
 using namespace voduzavavedur;
 
+} // namespace plotitems::cracks
+
+using namespace plotitems;
+using namespace plotitems::cracks;
+
 PlotItemsAcousticEmission::PlotItemsAcousticEmission(QObject* parent)
     : PlotItem(parent),
       colorBy_(addChoice(QStringLiteral("ColorBy"), QString::fromLatin1(kColorByChoices).split(QLatin1Char(',')), 0)),
@@ -139,5 +144,3 @@ QStringList PlotItemsAcousticEmission::processMouseOver(int objectNumber) const 
                      .arg(double(r.startTime), 0, 'e', 3);
     return lines;
 }
-
-} // namespace plotitems::cracks

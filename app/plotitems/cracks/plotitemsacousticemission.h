@@ -8,8 +8,6 @@
 
 #include <vector>
 
-namespace plotitems::cracks {
-
 class PlotItemsAcousticEmission : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -66,4 +64,8 @@ signals:
     void maxRangeChanged(const double&);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::cracks {
+using ::PlotItemsAcousticEmission;
 } // namespace plotitems::cracks

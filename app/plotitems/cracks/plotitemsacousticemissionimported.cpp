@@ -34,6 +34,11 @@ QString formatDateTime(const QDateTime& t) {
 
 } // namespace
 
+} // namespace plotitems::cracks
+
+using namespace plotitems;
+using namespace plotitems::cracks;
+
 PlotItemsAcousticEmissionImported::PlotItemsAcousticEmissionImported(QObject* parent)
     : PlotItem(parent),
       reference_(addText(QStringLiteral("Date/Time Reference"),
@@ -144,5 +149,3 @@ QStringList PlotItemsAcousticEmissionImported::processMouseOver(int objectNumber
                      .arg(formatDateTime(referenceDateTime().addMSecs(r.offset)));
     return lines;
 }
-
-} // namespace plotitems::cracks

@@ -12,8 +12,6 @@
 
 #include <vector>
 
-namespace plotitems::cracks {
-
 class PlotItemsAcousticEmissionImported : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -69,4 +67,8 @@ signals:
     void colorByChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::cracks {
+using ::PlotItemsAcousticEmissionImported;
 } // namespace plotitems::cracks

@@ -22,6 +22,11 @@ namespace plotitems::cracks {
 using didodave::Attribute;
 using namespace voduzavavedur;
 
+} // namespace plotitems::cracks
+
+using namespace plotitems;
+using namespace plotitems::cracks;
+
 PlotItemsJointTrace::PlotItemsJointTrace(QObject* parent)
     : PlotItem(parent),
       usesColor_(addBool(QStringLiteral("Use color"), false)),
@@ -135,5 +140,3 @@ void PlotItemsJointTrace::restoreContents(QDataStream& stream) {
     }
     listProperty_ = property;
 }
-
-} // namespace plotitems::cracks

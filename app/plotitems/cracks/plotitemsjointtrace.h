@@ -8,8 +8,6 @@
 
 #include <vector>
 
-namespace plotitems::cracks {
-
 class PlotItemsJointTrace : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -63,4 +61,8 @@ signals:
     void propertyChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::cracks {
+using ::PlotItemsJointTrace;
 } // namespace plotitems::cracks

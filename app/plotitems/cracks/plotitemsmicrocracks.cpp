@@ -66,6 +66,11 @@ bool keptByJointType(int jointType, bool broken, bool flatJoint, int brokenCount
 
 } // namespace
 
+} // namespace plotitems::cracks
+
+using namespace plotitems;
+using namespace plotitems::cracks;
+
 PlotItemsMicroCracks::PlotItemsMicroCracks(QObject* parent)
     : PlotItem(parent),
       byLayer_(addBool(QStringLiteral("By layer"), false)),
@@ -405,5 +410,3 @@ void PlotItemsMicroCracks::restoreContents(QDataStream& stream) {
     listKey_ = key;
     takeColorSnapshot();
 }
-
-} // namespace plotitems::cracks

@@ -20,8 +20,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace plotitems::cracks {
-
 class PlotItemsMicroCracks : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -59,7 +57,6 @@ public:
         std::uint64_t spring = 0;  // the broken spring's identifier
     };
     const std::vector<Record>& records() const { return records_; }
-
 
 protected:
     void build(didodave::DisplayItem& display) override;
@@ -126,4 +123,8 @@ signals:
     void jointTypeChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::cracks {
+using ::PlotItemsMicroCracks;
 } // namespace plotitems::cracks

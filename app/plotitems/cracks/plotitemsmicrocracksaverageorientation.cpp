@@ -25,6 +25,11 @@ namespace plotitems::cracks {
 using kavoro::DVect;
 using namespace voduzavavedur;
 
+} // namespace plotitems::cracks
+
+using namespace plotitems;
+using namespace plotitems::cracks;
+
 PlotItemsMicroCracksAverageOrientation::PlotItemsMicroCracksAverageOrientation(QObject* parent)
     : PlotItem(parent),
       densityAsRadius_(addBool(QStringLiteral("Use density as radius"), false)),
@@ -117,5 +122,3 @@ QStringList PlotItemsMicroCracksAverageOrientation::processMouseOver(int objectN
     lines << kavoro::build(QStringLiteral("Dip (%1) DipDirection (%2)"), dipDD.x() / degree, dipDD.y() / degree);
     return lines;
 }
-
-} // namespace plotitems::cracks

@@ -12,8 +12,6 @@
 
 #include <vector>
 
-namespace plotitems::cracks {
-
 class PlotItemsMicroCracksAverageOrientation : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -57,4 +55,8 @@ signals:
     void includeOpenFracturesChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::cracks {
+using ::PlotItemsMicroCracksAverageOrientation;
 } // namespace plotitems::cracks

@@ -19,6 +19,11 @@ namespace plotitems::cracks {
 
 using namespace voduzavavedur;
 
+} // namespace plotitems::cracks
+
+using namespace plotitems;
+using namespace plotitems::cracks;
+
 PlotItemsMicroCracksContour::PlotItemsMicroCracksContour(QObject* parent) : PlotItemGridContour(parent) {
     declareRows();
     declareContourAttributes();
@@ -151,5 +156,3 @@ double PlotItemsMicroCracksContour::zoneValue(ILattice* lattice, IZone* zone) {
     if (volume == 0.0) return 0.0;
     return valueOf(zoneCracks(lattice, zone), volume);
 }
-
-} // namespace plotitems::cracks

@@ -8,8 +8,6 @@
 
 #include "ostrel005_64/symtensor.h"
 
-namespace plotitems::cracks {
-
 class PlotItemsMicroCracksContour : public PlotItemGridContour {
     Q_OBJECT
 public:
@@ -83,4 +81,8 @@ signals:
     void useThisCapEnabled(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::cracks {
+using ::PlotItemsMicroCracksContour;
 } // namespace plotitems::cracks

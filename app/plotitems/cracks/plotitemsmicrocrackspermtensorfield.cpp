@@ -25,6 +25,11 @@ namespace plotitems::cracks {
 using kavoro::DVect;
 using namespace voduzavavedur;
 
+} // namespace plotitems::cracks
+
+using namespace plotitems;
+using namespace plotitems::cracks;
+
 PlotItemsMicroCracksPermTensorField::PlotItemsMicroCracksPermTensorField(QObject* parent)
     : PlotItem(parent),
       includeOpenFractures_(addBool(QStringLiteral("Include Open Fractures"), false)),
@@ -136,5 +141,3 @@ QStringList PlotItemsMicroCracksPermTensorField::processMouseOver(int objectNumb
     if (r.key != 0) lines << QStringLiteral("Principal permeability:  %1").arg(double(r.value), 0, 'e', 3);
     return lines;
 }
-
-} // namespace plotitems::cracks

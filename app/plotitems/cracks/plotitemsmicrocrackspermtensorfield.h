@@ -16,8 +16,6 @@ class ILattice;
 class IZone;
 } // namespace voduzavavedur
 
-namespace plotitems::cracks {
-
 class PlotItemsMicroCracksPermTensorField : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -68,4 +66,8 @@ signals:
     void includeOpenFracturesChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems::cracks {
+using ::PlotItemsMicroCracksPermTensorField;
 } // namespace plotitems::cracks

@@ -21,6 +21,10 @@ const char* const kFJointUpstreamBlock = "PlotItemFJointUpstream";
 constexpr qint32 kFJointUpstreamVersion = 1;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemFJointUpstream::PlotItemFJointUpstream(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Fluid Joint Upstream")) {
     setLabel(displayName());
@@ -110,5 +114,3 @@ void PlotItemFJointUpstream::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kFJointUpstreamBlock), kFJointUpstreamVersion);
     labels_.restore(stream);
 }
-
-} // namespace plotitems

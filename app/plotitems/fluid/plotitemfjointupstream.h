@@ -8,8 +8,6 @@
 
 #include "plendor005_64/attlist.h"
 
-namespace plotitems {
-
 class PlotItemFJointUpstream : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -51,4 +49,8 @@ signals:
     void useScaleChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemFJointUpstream;
 } // namespace plotitems

@@ -4,7 +4,7 @@
 
 #include "plendor005_64/saveblock.h"
 
-namespace plotitems {
+using namespace plotitems;
 
 PlotItemMatrixContour::PlotItemMatrixContour(QObject* parent) : PlotItemGridContour(parent) {
     setLabel(displayName());
@@ -45,5 +45,3 @@ void PlotItemMatrixContour::saveContents(QDataStream& stream) const {
 void PlotItemMatrixContour::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemMatrixContour"), 1);
 }
-
-} // namespace plotitems

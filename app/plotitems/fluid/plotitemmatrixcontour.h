@@ -5,8 +5,6 @@
 
 #include "lattice/plotitemgridcontour.h"
 
-namespace plotitems {
-
 class PlotItemMatrixContour : public PlotItemGridContour {
     Q_OBJECT
 public:
@@ -33,4 +31,8 @@ protected:
     void restoreContents(QDataStream& stream) override;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemMatrixContour;
 } // namespace plotitems

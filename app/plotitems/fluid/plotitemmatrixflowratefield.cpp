@@ -12,6 +12,10 @@ namespace plotitems {
 
 using kavoro::DVect;
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemMatrixFlowRateField::PlotItemMatrixFlowRateField(QObject* parent) : PlotItem(parent) {
     setLabel(displayName());
     contour_ = std::make_unique<didodave::AttContour>(*this);
@@ -78,5 +82,3 @@ void PlotItemMatrixFlowRateField::saveContents(QDataStream& stream) const {
 void PlotItemMatrixFlowRateField::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemMatrixFlowRateField"), 0);
 }
-
-} // namespace plotitems

@@ -4,8 +4,6 @@
 
 #include "fluidcommon.h"
 
-namespace plotitems {
-
 class PlotItemMatrixFlowRateField : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -36,4 +34,8 @@ private:
     std::vector<Record> records_;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemMatrixFlowRateField;
 } // namespace plotitems

@@ -18,6 +18,10 @@ const char* const kClusterSpringsBlock = "PlotItemsClusterSprings";
 constexpr qint32 kClusterSpringsVersion = 0;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemsClusterSprings::PlotItemsClusterSprings(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Spring Clusters")) {
     setLabel(displayName());
@@ -95,5 +99,3 @@ void PlotItemsClusterSprings::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kClusterSpringsBlock), kClusterSpringsVersion);
     labels_.restore(stream);
 }
-
-} // namespace plotitems

@@ -7,8 +7,6 @@
 
 #include "plendor005_64/attlist.h"
 
-namespace plotitems {
-
 class PlotItemsClusterSprings : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -41,4 +39,8 @@ private:
     std::vector<Record> records_;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsClusterSprings;
 } // namespace plotitems

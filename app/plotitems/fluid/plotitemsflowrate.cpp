@@ -25,6 +25,10 @@ const char* const kFlowRateBlock = "PlotItemsFlowRate";
 constexpr qint32 kFlowRateVersion = 1;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 float PlotItemsFlowRate::Record::length() const { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 PlotItemsFlowRate::PlotItemsFlowRate(QObject* parent) : PlotItem(parent), labels_(QStringLiteral("Flow Rate")) {
@@ -139,5 +143,3 @@ void PlotItemsFlowRate::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kFlowRateBlock), kFlowRateVersion);
     labels_.restore(stream);
 }
-
-} // namespace plotitems

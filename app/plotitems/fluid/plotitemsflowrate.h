@@ -9,8 +9,6 @@
 #include "plendor005_64/attlist.h"
 #include "plendor005_64/attmap.h"
 
-namespace plotitems {
-
 class PlotItemsFlowRate : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -55,4 +53,8 @@ signals:
     void propertyChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsFlowRate;
 } // namespace plotitems

@@ -19,6 +19,10 @@ const char* const kFluidInjectionRateBlock = "PlotItemsFluidInjectionRate";
 constexpr qint32 kFluidInjectionRateVersion = 0;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemsFluidInjectionRate::PlotItemsFluidInjectionRate(QObject* parent) : ContourPointsItem(parent) {
     setLabel(displayName());
     sameSize_ = addBool(QStringLiteral("Uses same size"), true);
@@ -86,5 +90,3 @@ void PlotItemsFluidInjectionRate::saveContents(QDataStream& stream) const {
 void PlotItemsFluidInjectionRate::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kFluidInjectionRateBlock), kFluidInjectionRateVersion);
 }
-
-} // namespace plotitems

@@ -4,9 +4,7 @@
 
 #include "fluidcommon.h"
 
-namespace plotitems {
-
-class PlotItemsFluidInjectionRate : public ContourPointsItem {
+class PlotItemsFluidInjectionRate : public plotitems::ContourPointsItem {
     Q_OBJECT
 public:
     explicit PlotItemsFluidInjectionRate(QObject* parent = nullptr);
@@ -39,4 +37,8 @@ signals:
     void usesSameSizeChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsFluidInjectionRate;
 } // namespace plotitems

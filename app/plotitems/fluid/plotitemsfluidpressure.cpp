@@ -20,6 +20,10 @@ const char* const kFluidPressureBlock = "PlotItemsFluidPressure";
 constexpr qint32 kFluidPressureVersion = 4;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemsFluidPressure::PlotItemsFluidPressure(QObject* parent) : ContourPointsItem(parent) {
     setLabel(displayName());
     threshold_ = addDouble(QStringLiteral("Pressure threshold"), -1e30, -kHuge, kHuge);
@@ -88,5 +92,3 @@ void PlotItemsFluidPressure::saveContents(QDataStream& stream) const {
 void PlotItemsFluidPressure::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kFluidPressureBlock), kFluidPressureVersion);
 }
-
-} // namespace plotitems

@@ -5,9 +5,7 @@
 
 #include "fluidcommon.h"
 
-namespace plotitems {
-
-class PlotItemsFluidPressure : public ContourPointsItem {
+class PlotItemsFluidPressure : public plotitems::ContourPointsItem {
     Q_OBJECT
 public:
     explicit PlotItemsFluidPressure(QObject* parent = nullptr);
@@ -39,4 +37,8 @@ signals:
     void displayActiveClustersChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsFluidPressure;
 } // namespace plotitems

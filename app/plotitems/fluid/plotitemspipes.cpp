@@ -59,6 +59,10 @@ void addTaperedCylinder(didodave::DisplayItem& display, const DVect& a, const DV
 
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemsPipes::PlotItemsPipes(QObject* parent) : PlotItem(parent), labels_(QStringLiteral("Pipes")) {
     setLabel(displayName());
     lowerLimit_ = addDouble(QStringLiteral("Lower Limit"), -1e30, -kHuge, kHuge);
@@ -208,5 +212,3 @@ void PlotItemsPipes::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kPipesBlock), kPipesVersion);
     labels_.restore(stream);
 }
-
-} // namespace plotitems

@@ -10,8 +10,6 @@
 #include "plendor005_64/attlist.h"
 #include "plendor005_64/attmap.h"
 
-namespace plotitems {
-
 class PlotItemsPipes : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -81,4 +79,8 @@ signals:
     void connectedOnlyChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsPipes;
 } // namespace plotitems

@@ -67,6 +67,10 @@ QString ProppantPointsItem::filterText() const {
     return text;
 }
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 // ---- proppant concentration ----
 
 PlotItemsProppantConcentration::PlotItemsProppantConcentration(QObject* parent) : ProppantPointsItem(parent) {
@@ -290,5 +294,3 @@ void PlotItemFractureConductivity::saveContents(QDataStream& stream) const {
 void PlotItemFractureConductivity::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemFractureConductivity"), 2);
 }
-
-} // namespace plotitems

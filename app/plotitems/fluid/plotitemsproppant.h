@@ -39,7 +39,9 @@ protected:
     didodave::Attribute* byCluster_;  // owned by the item
 };
 
-class PlotItemsProppantConcentration : public ProppantPointsItem {
+} // namespace plotitems
+
+class PlotItemsProppantConcentration : public plotitems::ProppantPointsItem {
     Q_OBJECT
 public:
     explicit PlotItemsProppantConcentration(QObject* parent = nullptr);
@@ -85,7 +87,7 @@ signals:
     void cutoffValueChanged(const double& d);
 };
 
-class PlotItemsProppantStress : public ProppantPointsItem {
+class PlotItemsProppantStress : public plotitems::ProppantPointsItem {
     Q_OBJECT
 public:
     explicit PlotItemsProppantStress(QObject* parent = nullptr);
@@ -114,7 +116,7 @@ signals:
     void byClusterChanged(bool);
 };
 
-class PlotItemFractureConductivity : public ProppantPointsItem {
+class PlotItemFractureConductivity : public plotitems::ProppantPointsItem {
     Q_OBJECT
 public:
     explicit PlotItemFractureConductivity(QObject* parent = nullptr);
@@ -154,4 +156,10 @@ signals:
     void useThisCapEnabled(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsProppantConcentration;
+using ::PlotItemsProppantStress;
+using ::PlotItemFractureConductivity;
 } // namespace plotitems

@@ -14,7 +14,6 @@
 
 namespace plotitems {
 
-
 void SpringPointsItem::build(didodave::DisplayItem& display) {
     beginElements();
     display.setPointSize(5.0);
@@ -45,6 +44,10 @@ QStringList SpringPointsItem::hoverLines(int objectNumber, const QString& word) 
         lines << QStringLiteral("%1 %2").arg(word, exponentText(float(recordValue(objectNumber))));
     return lines;
 }
+
+} // namespace plotitems
+
+using namespace plotitems;
 
 // ---- matrix pore pressure ----
 
@@ -110,5 +113,3 @@ void PlotItemsTemperature::saveContents(QDataStream& stream) const {
 void PlotItemsTemperature::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsTemperature"), 0);
 }
-
-} // namespace plotitems

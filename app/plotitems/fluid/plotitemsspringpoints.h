@@ -25,8 +25,10 @@ protected:
     QStringList hoverLines(int objectNumber, const QString& word) const;
 };
 
+} // namespace plotitems
+
 // The rock matrix's pore pressure (Pa, or psi) at the middle of every spring within the limits.
-class PlotItemsPressureMatrix : public SpringPointsItem {
+class PlotItemsPressureMatrix : public plotitems::SpringPointsItem {
     Q_OBJECT
 public:
     explicit PlotItemsPressureMatrix(QObject* parent = nullptr);
@@ -60,7 +62,7 @@ signals:
 };
 
 // The rock's temperature (C, or F) at the middle of every spring.
-class PlotItemsTemperature : public SpringPointsItem {
+class PlotItemsTemperature : public plotitems::SpringPointsItem {
     Q_OBJECT
 public:
     explicit PlotItemsTemperature(QObject* parent = nullptr);
@@ -82,4 +84,9 @@ protected:
     void restoreContents(QDataStream& stream) override;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsPressureMatrix;
+using ::PlotItemsTemperature;
 } // namespace plotitems

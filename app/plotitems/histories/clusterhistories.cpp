@@ -23,6 +23,10 @@ const HistoryChartRow kPlotItemClusterPlacedProppantHist{"PlotItemClusterPlacedP
 
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemClusterAverageVelocityHistory::PlotItemClusterAverageVelocityHistory(QObject* parent) : HistoryChartOf(kPlotItemClusterAverageVelocityHistory, parent) {}
 
 PlotItemClusterPressurePresDropHistory::PlotItemClusterPressurePresDropHistory(QObject* parent) : HistoryChartOf(kPlotItemClusterPressurePresDropHistory, parent) {}
@@ -38,5 +42,3 @@ PlotItemsClusterFlowRateHistory::PlotItemsClusterFlowRateHistory(QObject* parent
 PlotItemClusterPressureHistory::PlotItemClusterPressureHistory(QObject* parent) : HistoryChartOf(kPlotItemClusterPressureHistory, parent) {}
 
 PlotItemClusterPlacedProppantHist::PlotItemClusterPlacedProppantHist(QObject* parent) : HistoryChartOf(kPlotItemClusterPlacedProppantHist, parent) {}
-
-} // namespace plotitems

@@ -27,6 +27,10 @@ QString historyLabel(const voduzavavedur::ModelData& model, const voduzavavedur:
     return history.clusterIndex.isEmpty() ? history.name : model.clusterDisplayName(history.clusterIndex, 0);
 }
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 LatticeAttributeWidgetHistory::LatticeAttributeWidgetHistory(QWidget* parent, HistoryType type)
     : AttributeWidgetSelection(QStringLiteral("Histories"), parent) {
     setObjectName(QStringLiteral("Histories"));
@@ -47,5 +51,3 @@ void LatticeAttributeWidgetHistory::regenerateList(HistoryType type) {
         addItem(stages ? h.stageName : historyLabel(*model, h), quint64(i + 1));
     }
 }
-
-} // namespace plotitems

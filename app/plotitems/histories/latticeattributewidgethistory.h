@@ -27,9 +27,13 @@ bool isStageHistoryList(HistoryType type);
 // cluster key.
 QString historyLabel(const voduzavavedur::ModelData& model, const voduzavavedur::History& history);
 
+} // namespace plotitems
+
 class LatticeAttributeWidgetHistory : public didodave::AttributeWidgetSelection {
     Q_OBJECT
 public:
+    using HistoryType = plotitems::HistoryType;
+
     LatticeAttributeWidgetHistory(QWidget* parent, HistoryType type);
     ~LatticeAttributeWidgetHistory() override;
 
@@ -38,4 +42,8 @@ public slots:
     void regenerateList(HistoryType type);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::LatticeAttributeWidgetHistory;
 } // namespace plotitems

@@ -64,6 +64,10 @@ const HistoryChartRow& stimulatedAreaRow(unsigned type) { return kStimulatedArea
 
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemsFluidPressureHistory::PlotItemsFluidPressureHistory(QObject* parent) : HistoryChartOf(kPlotItemsFluidPressureHistory, parent) {}
 
 PlotItemsFlowRateHistory::PlotItemsFlowRateHistory(QObject* parent) : HistoryChartOf(kPlotItemsFlowRateHistory, parent) {}
@@ -140,5 +144,3 @@ QString PlotItemsStimulatedAreaHistory::typeName() const {
 didodave::PlotItem* PlotItemsStimulatedAreaHistory::clone(QObject* parent) const {
     return new PlotItemsStimulatedAreaHistory(parent, type_);
 }
-
-} // namespace plotitems

@@ -35,6 +35,10 @@ bool isStageHistoryCode(int code) {
 
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemsHistBase::PlotItemsHistBase(QObject* parent) : PlotItemChart(parent) {
     chartData().setXLabel(QStringLiteral("Time (s)"));
     followKernel(this);
@@ -268,5 +272,3 @@ void PlotItemsHistBase::restoreContents(QDataStream& stream) {
     stageTimes_ = times;
     rebuildSeriesRows();
 }
-
-} // namespace plotitems

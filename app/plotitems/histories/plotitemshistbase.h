@@ -26,8 +26,6 @@ namespace voduzavavedur {
 class ModelData;
 }
 
-namespace plotitems {
-
 class PlotItemsHistBase : public didodave::PlotItemChart {
     Q_OBJECT
 public:
@@ -54,7 +52,7 @@ public:
     // True for the history type codes the chart plots.
     virtual bool acceptsHistoryType(int code) const = 0;
     // The list type of the "Histories" list.
-    virtual HistoryType historyListType() const = 0;
+    virtual plotitems::HistoryType historyListType() const = 0;
     // The display value of a recorded SI value (converted while oilFieldUnits is set).
     virtual double toOilField(const double* value) const = 0;
     // True for charts whose series stand for clusters: stage offset, "Current Stage: " line,
@@ -114,4 +112,8 @@ private:
     QPointer<didodave::AttributeWidget> seriesRows_;  // the "Series" row, owned by the control panel
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsHistBase;
 } // namespace plotitems

@@ -23,6 +23,10 @@ const HistoryChartRow kPlotItemStageVolumeHist{"PlotItemStageVolumeHist", "Histo
 
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemStageFEVolChangeHistory::PlotItemStageFEVolChangeHistory(QObject* parent) : HistoryChartOf(kPlotItemStageFEVolChangeHistory, parent) {}
 
 PlotItemStageRelUnbalVolHistory::PlotItemStageRelUnbalVolHistory(QObject* parent) : HistoryChartOf(kPlotItemStageRelUnbalVolHistory, parent) {}
@@ -38,5 +42,3 @@ PlotItemStageInjectedProppantHist::PlotItemStageInjectedProppantHist(QObject* pa
 PlotItemStagePlacedProppantHist::PlotItemStagePlacedProppantHist(QObject* parent) : HistoryChartOf(kPlotItemStagePlacedProppantHist, parent) {}
 
 PlotItemStageVolumeHist::PlotItemStageVolumeHist(QObject* parent) : HistoryChartOf(kPlotItemStageVolumeHist, parent) {}
-
-} // namespace plotitems

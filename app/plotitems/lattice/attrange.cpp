@@ -3,7 +3,7 @@
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/plotitem.h"
 
-namespace plotitems {
+using namespace plotitems;
 
 AttRange::AttRange(didodave::Entity& owner) {
     lower_ = owner.addVector(QStringLiteral("Lower Bound"), kavoro::DVect(-1e12, -1e12, -1e12));
@@ -33,5 +33,3 @@ void AttRange::renderCaption(QPainter& painter, didodave::LegendBase& legend) co
     legend.setAttText(legend.getCaptionAttText());
     for (const QString& line : caption()) legend.add(painter, line, 1, true);
 }
-
-} // namespace plotitems

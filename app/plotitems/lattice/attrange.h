@@ -18,8 +18,6 @@ class Entity;
 class LegendBase;
 }
 
-namespace plotitems {
-
 class AttRange {
 public:
     // Declares the two corner attributes on owner, the box (-1e12, 1e12) on every axis.
@@ -43,4 +41,8 @@ private:
     didodave::Attribute* upper_;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::AttRange;
 } // namespace plotitems

@@ -20,11 +20,12 @@
 #include <limits>
 #include <vector>
 
-namespace plotitems {
+using namespace plotitems;
 
 const int PlotItemGridContour::kFaces[6][4] = {
     {0, 1, 5, 4}, {2, 6, 7, 3}, {1, 3, 7, 5}, {0, 4, 6, 2}, {0, 2, 3, 1}, {4, 5, 7, 6},
 };
+namespace plotitems {
 
 namespace {
 const QString kLowerLimit = QStringLiteral("Lower Limit");
@@ -32,6 +33,7 @@ const QString kUpperLimit = QStringLiteral("Upper Limit");
 const QString kVariableName = QStringLiteral("Variable Name");
 const QString kComponent = QStringLiteral("  Component");
 } // namespace
+} // namespace plotitems
 
 PlotItemGridContour::PlotItemGridContour(QObject* parent) : PlotItem(parent) { followKernel(this); }
 
@@ -200,5 +202,3 @@ QStringList PlotItemGridContour::processMouseOver(int objectNumber) const {
                       formatValue(r->centre.z()));
     return lines;
 }
-
-} // namespace plotitems

@@ -27,8 +27,6 @@ class ILattice;
 class IZone;
 } // namespace voduzavavedur
 
-namespace plotitems {
-
 class PlotItemGridContour : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -66,7 +64,7 @@ public:
         double value = 0.0;
         kavoro::DVect centre;
     };
-    const ObjectMap<FaceRecord>& objectMap() const { return objects_; }
+    const plotitems::ObjectMap<FaceRecord>& objectMap() const { return objects_; }
     // The zones the last build drew.
     int zonesDrawn() const { return zonesDrawn_; }
 
@@ -108,7 +106,7 @@ private:
     };
     std::vector<DrawnZone> drawnZones_;
     bool unitFlag_ = false;
-    ObjectMap<FaceRecord> objects_;
+    plotitems::ObjectMap<FaceRecord> objects_;
     int zonesDrawn_ = 0;
 
 public slots:
@@ -126,4 +124,8 @@ signals:
     void upperLimitChanged(const double&);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemGridContour;
 } // namespace plotitems

@@ -28,6 +28,10 @@ constexpr qint32 kMaterialPropVersion = 1;
 constexpr double kMaterialPropPointSize = 4.0;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemMaterialProp::PlotItemMaterialProp(QObject* parent) : PlotItem(parent) {
     contourBy_ = addChoice(QStringLiteral("Property Name"), propertyTexts(), YoungsModulus);
     plotSeam_ = addBool(QStringLiteral("Plot Seam"), true);
@@ -163,5 +167,3 @@ void PlotItemMaterialProp::saveContents(QDataStream& stream) const { didodave::S
 void PlotItemMaterialProp::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kMaterialPropBlock, kMaterialPropVersion);
 }
-
-} // namespace plotitems

@@ -17,8 +17,6 @@ namespace voduzavavedur {
 class ModelData;
 }
 
-namespace plotitems {
-
 class PlotItemMaterialProp : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -78,4 +76,8 @@ signals:
     void contourByChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemMaterialProp;
 } // namespace plotitems

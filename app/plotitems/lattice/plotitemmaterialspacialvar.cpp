@@ -42,6 +42,10 @@ const RockProperty* findRock(const voduzavavedur::ModelData& data, const QString
 double usedPoissonsRatio(double nu, bool voronoi) { return voronoi ? 0.0 : std::min(std::max(nu, 0.0), 0.499); }
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemMaterialSpacialVar::PlotItemMaterialSpacialVar(QObject* parent) : PlotItem(parent) {
     contourBy_ = addChoice(QStringLiteral("Property Name"), propertyTexts(), YoungsModulus);
     contour_ = std::make_unique<didodave::AttContour>(*this);
@@ -162,5 +166,3 @@ void PlotItemMaterialSpacialVar::saveContents(QDataStream& stream) const {
 void PlotItemMaterialSpacialVar::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kMaterialSpacialVarBlock, kMaterialSpacialVarVersion);
 }
-
-} // namespace plotitems

@@ -18,8 +18,6 @@ class ISpring;
 class ModelData;
 }
 
-namespace plotitems {
-
 class PlotItemMaterialSpacialVar : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -70,4 +68,8 @@ signals:
     void contourByChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemMaterialSpacialVar;
 } // namespace plotitems

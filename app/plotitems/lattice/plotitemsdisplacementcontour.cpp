@@ -28,6 +28,10 @@ constexpr qint32 kDisplacementContourVersion = 2;
 constexpr double kDisplacementContourPointSize = 3.0;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemsDisplacementContour::PlotItemsDisplacementContour(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
     threshold_ = addDouble(QStringLiteral("Disp. mag. threshold "), 1e30, -big, big);
@@ -124,5 +128,3 @@ void PlotItemsDisplacementContour::saveContents(QDataStream& stream) const {
 void PlotItemsDisplacementContour::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kDisplacementContourBlock, kDisplacementContourVersion);
 }
-
-} // namespace plotitems

@@ -12,8 +12,6 @@
 #include <memory>
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemsDisplacementContour : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -60,4 +58,8 @@ signals:
     void componentChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsDisplacementContour;
 } // namespace plotitems

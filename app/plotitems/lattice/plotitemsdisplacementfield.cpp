@@ -25,6 +25,10 @@ const QString kDisplacementFieldBlock = QStringLiteral("PlotItemsDisplacementFie
 constexpr qint32 kDisplacementFieldVersion = 2;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemsDisplacementField::PlotItemsDisplacementField(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
     threshold_ = addDouble(QStringLiteral("Disp. mag. threshold "), 1e30, -big, big);
@@ -110,5 +114,3 @@ void PlotItemsDisplacementField::saveContents(QDataStream& stream) const {
 void PlotItemsDisplacementField::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kDisplacementFieldBlock, kDisplacementFieldVersion);
 }
-
-} // namespace plotitems

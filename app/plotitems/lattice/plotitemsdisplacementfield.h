@@ -12,8 +12,6 @@
 #include <memory>
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemsDisplacementField : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -47,7 +45,7 @@ private:
     didodave::Attribute* scale_;
     std::unique_ptr<didodave::AttContour> contour_;
     std::vector<Record> records_;
-    ArrowField arrows_;
+    plotitems::ArrowField arrows_;
 
 public slots:
     void setDisplacementThreshold(const double& d);
@@ -58,4 +56,8 @@ signals:
     void dispTypeChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsDisplacementField;
 } // namespace plotitems

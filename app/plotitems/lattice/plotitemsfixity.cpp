@@ -21,6 +21,10 @@ constexpr qint32 kFixityVersion = 1;
 constexpr double kFixityPointSize = 5.0;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemsFixity::PlotItemsFixity(QObject* parent) : PlotItem(parent), labels_(QStringLiteral("Fixity"), this) {
     connect(&labels_, &didodave::AttList::changed, this, [this] {
         emit changed();
@@ -97,5 +101,3 @@ void PlotItemsFixity::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kFixityBlock, kFixityVersion);
     labels_.restore(stream);
 }
-
-} // namespace plotitems

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemsFixity : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -44,4 +42,8 @@ private:
     std::vector<QString> records_;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsFixity;
 } // namespace plotitems

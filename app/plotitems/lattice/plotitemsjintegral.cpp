@@ -31,6 +31,10 @@ const QString kJintegralBlock = QStringLiteral("PlotItemsJintegral");
 constexpr qint32 kJintegralVersion = 3;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemsJintegral::PlotItemsJintegral(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
     radius_ = addDouble(QStringLiteral("Radius(meters)"), 0.0, -big, big);
@@ -149,5 +153,3 @@ void PlotItemsJintegral::saveContents(QDataStream& stream) const { didodave::Sav
 void PlotItemsJintegral::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kJintegralBlock, kJintegralVersion);
 }
-
-} // namespace plotitems

@@ -15,8 +15,6 @@
 #include <memory>
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemsJintegral : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -79,4 +77,8 @@ signals:
     void maxCutoffChanged(const double&);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsJintegral;
 } // namespace plotitems

@@ -25,6 +25,10 @@ constexpr qint32 kMaterialVersion = 1;
 constexpr double kMaterialPointSize = 3.0;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 bool PlotItemsMaterial::nodeLabel(std::uint64_t flags, const char* name, const voduzavavedur::ModelData& data,
                                   const Groups& shown, QString& label) {
     if ((flags & kExcavationFlag) != 0) {
@@ -112,5 +116,3 @@ void PlotItemsMaterial::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kMaterialBlock, kMaterialVersion);
     labels_.restore(stream);
 }
-
-} // namespace plotitems

@@ -15,8 +15,6 @@ namespace voduzavavedur {
 class ModelData;
 }
 
-namespace plotitems {
-
 class PlotItemsMaterial : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -73,4 +71,8 @@ public slots:
     void setPlotExcavation(bool b) { plotExcavation_->setValue(b); }
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsMaterial;
 } // namespace plotitems

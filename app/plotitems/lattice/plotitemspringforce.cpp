@@ -27,6 +27,10 @@ const QString kSpringForceBlock = QStringLiteral("PlotItemSpringForce");
 constexpr qint32 kSpringForceVersion = 4;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemSpringForce::PlotItemSpringForce(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
     lowerLimit_ = addDouble(QStringLiteral("Lower Limit"), -1e30, -big, big);
@@ -211,5 +215,3 @@ void PlotItemSpringForce::saveContents(QDataStream& stream) const { didodave::Sa
 void PlotItemSpringForce::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSpringForceBlock, kSpringForceVersion);
 }
-
-} // namespace plotitems

@@ -26,6 +26,8 @@ namespace plotitems {
 
 struct ModelRead;
 
+} // namespace plotitems
+
 class PlotItemSpringForce : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -84,7 +86,7 @@ protected:
     void build(didodave::DisplayItem& display) override;
     // Evaluates the springs of the running model and hands each drawn one to addSpring; the
     // lattice's springs here, a twin's own springs in its override.
-    virtual void collectSprings(const ModelRead& read, const Settings& settings);
+    virtual void collectSprings(const plotitems::ModelRead& read, const Settings& settings);
     // Records one drawn spring (its identifier, its end points and its value).
     void addSpring(const voduzavavedur::ISpring& spring, const Sample& sample);
     void saveContents(QDataStream& stream) const override;
@@ -119,4 +121,8 @@ signals:
     void upperLimitChanged(const double&);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSpringForce;
 } // namespace plotitems

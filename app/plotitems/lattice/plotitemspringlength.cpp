@@ -26,6 +26,10 @@ const QString kSpringLengthBlock = QStringLiteral("PlotItemSpringLength");
 constexpr qint32 kSpringLengthVersion = 1;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemSpringLength::PlotItemSpringLength(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
     minCutoff_ = addDouble(QStringLiteral("Cutoff - Minimun"), 0.0, -big, big);
@@ -103,5 +107,3 @@ void PlotItemSpringLength::saveContents(QDataStream& stream) const { didodave::S
 void PlotItemSpringLength::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSpringLengthBlock, kSpringLengthVersion);
 }
-
-} // namespace plotitems

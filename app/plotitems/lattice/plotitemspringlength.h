@@ -12,8 +12,6 @@
 #include <memory>
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemSpringLength : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -59,4 +57,8 @@ signals:
     void maxCutoffChanged(const double&);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSpringLength;
 } // namespace plotitems

@@ -23,6 +23,10 @@ const QString kSpringModelBlock = QStringLiteral("PlotItemSpringModel");
 constexpr qint32 kSpringModelVersion = 0;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemSpringModel::PlotItemSpringModel(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Spring model"), this) {
     map_ = new didodave::AttMap(*this);
@@ -109,5 +113,3 @@ void PlotItemSpringModel::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSpringModelBlock, kSpringModelVersion);
     labels_.restore(stream);
 }
-
-} // namespace plotitems

@@ -14,8 +14,6 @@ namespace voduzavavedur {
 class ISpring;
 }
 
-namespace plotitems {
-
 class PlotItemSpringModel : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -52,4 +50,8 @@ private:
     std::vector<std::uint64_t> records_;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSpringModel;
 } // namespace plotitems

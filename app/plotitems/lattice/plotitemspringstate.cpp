@@ -31,6 +31,10 @@ constexpr StateText kFlagTexts[] = {
 };
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemSpringState::PlotItemSpringState(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Spring state"), this) {
     map_ = new didodave::AttMap(*this);
@@ -128,5 +132,3 @@ void PlotItemSpringState::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSpringStateBlock, kSpringStateVersion);
     labels_.restore(stream);
 }
-
-} // namespace plotitems

@@ -15,8 +15,6 @@ namespace voduzavavedur {
 class ISpring;
 }
 
-namespace plotitems {
-
 class PlotItemSpringState : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -57,4 +55,8 @@ private:
     std::vector<Record> records_;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSpringState;
 } // namespace plotitems

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-namespace plotitems {
+using namespace plotitems;
 
 PlotItemStressContour::PlotItemStressContour(QObject* parent) : PlotItemGridContour(parent) {
     delta_ = addBool(QStringLiteral("Current minus Stored"), false);
@@ -75,5 +75,3 @@ void PlotItemStressContour::renderCaption(QPainter& painter, didodave::LegendBas
         legend.add(painter, data->useFieldUnits ? QStringLiteral("Stress (psi)") : QStringLiteral("Stress (Pa)"),
                    kUnitCaptionLevel, true);
 }
-
-} // namespace plotitems

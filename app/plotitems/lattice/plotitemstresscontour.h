@@ -7,8 +7,6 @@
 
 #include "ostrel005_64/symtensor.h"
 
-namespace plotitems {
-
 class PlotItemStressContour : public PlotItemGridContour {
     Q_OBJECT
 public:
@@ -47,4 +45,8 @@ signals:
     void deltaCurrentStoredChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemStressContour;
 } // namespace plotitems

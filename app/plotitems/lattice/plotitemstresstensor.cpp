@@ -28,6 +28,10 @@ const QString kStressTensorBlock = QStringLiteral("PlotItemStressTensor");
 constexpr qint32 kStressTensorVersion = 2;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemStressTensor::PlotItemStressTensor(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
     currentMinusStored_ = addBool(QStringLiteral("Current minus Stored"), false);
@@ -169,5 +173,3 @@ void PlotItemStressTensor::saveContents(QDataStream& stream) const { didodave::S
 void PlotItemStressTensor::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kStressTensorBlock, kStressTensorVersion);
 }
-
-} // namespace plotitems

@@ -15,8 +15,6 @@
 #include <memory>
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemStressTensor : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -63,7 +61,7 @@ private:
     std::unique_ptr<didodave::AttContour> contour_;
     didodave::AttMap* map_ = nullptr;  // Qt child of the item: where model positions are drawn
     std::vector<Record> records_;
-    ArrowField segments_;
+    plotitems::ArrowField segments_;
     double zoneEdge_ = 0.0;
 
 public slots:
@@ -83,4 +81,8 @@ signals:
     void plotComponentSigma3Changed(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemStressTensor;
 } // namespace plotitems

@@ -25,6 +25,10 @@ const QString kVelocityFieldBlock = QStringLiteral("PlotItemsVelocityField");
 constexpr qint32 kVelocityFieldVersion = 1;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemsVelocityField::PlotItemsVelocityField(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
     threshold_ = addDouble(QStringLiteral("Vel. mag. threshold "), 1e30, -big, big);
@@ -98,5 +102,3 @@ void PlotItemsVelocityField::saveContents(QDataStream& stream) const {
 void PlotItemsVelocityField::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kVelocityFieldBlock, kVelocityFieldVersion);
 }
-
-} // namespace plotitems

@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemsVelocityField : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -45,7 +43,7 @@ private:
     didodave::Attribute* scale_;
     std::unique_ptr<didodave::AttContour> contour_;
     std::vector<Record> records_;
-    ArrowField arrows_;
+    plotitems::ArrowField arrows_;
 
 public slots:
     void setVelocityThreshold(const double& d);
@@ -54,4 +52,8 @@ signals:
     void velocityThresholdChanged(const double&);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsVelocityField;
 } // namespace plotitems

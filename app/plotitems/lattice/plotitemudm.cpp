@@ -34,6 +34,10 @@ constexpr qint32 kUDMVersion = 1;
 const QString kVariable = QStringLiteral("Variable Name");
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemUDM::PlotItemUDM(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
     lowerLimit_ = addDouble(QStringLiteral("Lower Limit"), -1e30, -big, big);
@@ -170,5 +174,3 @@ void PlotItemUDM::addControls(QWidget* content) {
 void PlotItemUDM::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kUDMBlock, kUDMVersion); }
 
 void PlotItemUDM::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kUDMBlock, kUDMVersion); }
-
-} // namespace plotitems

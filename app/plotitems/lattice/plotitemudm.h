@@ -20,8 +20,6 @@ namespace voduzavavedur {
 class ISpringModel;
 }
 
-namespace plotitems {
-
 class PlotItemUDM : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -83,4 +81,8 @@ signals:
     void upperLimitChanged(const double&);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemUDM;
 } // namespace plotitems

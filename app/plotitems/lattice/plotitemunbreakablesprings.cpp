@@ -25,6 +25,10 @@ constexpr qint32 kUnbreakableSpringsVersion = 0;
 const QString kLabel = QStringLiteral("Unbreakable springs");
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemUnbreakableSprings::PlotItemUnbreakableSprings(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Colors"), this) {
     labels_.findOrCreateLabel(kLabel);
@@ -113,5 +117,3 @@ void PlotItemUnbreakableSprings::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kUnbreakableSpringsBlock, kUnbreakableSpringsVersion);
     labels_.restore(stream);
 }
-
-} // namespace plotitems

@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemUnbreakableSprings : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -52,4 +50,8 @@ private:
     QString error_;
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemUnbreakableSprings;
 } // namespace plotitems

@@ -30,6 +30,10 @@ constexpr int kFaces[6][4] = {{0, 1, 5, 4}, {2, 6, 7, 3}, {1, 3, 7, 5}, {0, 4, 6
 
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemSbGrid::PlotItemSbGrid(QObject* parent) : PlotItem(parent), colors_(QStringLiteral("Colors")) {
     displayType_ = addChoice(QStringLiteral("Display type"), kDisplayTypes, 0);
     active_ = colors_.findOrCreateLabel(QStringLiteral("Active"), QColor(60, 180, 75));
@@ -157,5 +161,3 @@ void PlotItemSbGrid::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kTypeName), 1);
     if (block.version() >= 1) colors_.restore(stream);
 }
-
-} // namespace plotitems

@@ -13,8 +13,6 @@
 
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemSbGrid : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -70,4 +68,8 @@ signals:
     void displayTypeChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSbGrid;
 } // namespace plotitems

@@ -12,7 +12,7 @@
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
 
-namespace plotitems {
+using namespace plotitems;
 
 PlotItemSbJointTrace::PlotItemSbJointTrace(QObject* parent) : PlotItem(parent), colors_(QStringLiteral("Colors")) {
     usesColor_ = addBool(QStringLiteral("Use color"), false);
@@ -83,5 +83,3 @@ void PlotItemSbJointTrace::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kTypeName), 0);
     colors_.restore(stream);
 }
-
-} // namespace plotitems

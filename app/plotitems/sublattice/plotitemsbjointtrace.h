@@ -9,8 +9,6 @@
 
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemSbJointTrace : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -53,4 +51,8 @@ signals:
     void usesColorChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSbJointTrace;
 } // namespace plotitems

@@ -30,6 +30,10 @@ const QStringList kSelections = {QStringLiteral("all"), QStringLiteral("active")
 QString entry(const QStringList& list, int index) { return index >= 0 && index < list.size() ? list[index] : QString(); }
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemSbMaterial::PlotItemSbMaterial(QObject* parent) : PlotItem(parent), labels_(QStringLiteral("Materials"), this) {
     displayActive_ = addChoice(QStringLiteral("Active"), kSelections, AllFaces);
     displayType_ = addChoice(QStringLiteral("Type"), kTypes, Zone);
@@ -146,5 +150,3 @@ void PlotItemSbMaterial::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSbMaterialBlock, kSbMaterialVersion);
     labels_.restore(stream);
 }
-
-} // namespace plotitems

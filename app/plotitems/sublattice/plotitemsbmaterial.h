@@ -10,8 +10,6 @@
 
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemSbMaterial : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -66,4 +64,8 @@ signals:
     void displayActiveChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSbMaterial;
 } // namespace plotitems

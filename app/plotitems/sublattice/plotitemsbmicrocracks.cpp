@@ -28,6 +28,10 @@ const QStringList kJointTypes = QString::fromLatin1("all,flat joints,broken spri
 
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemSbMicroCracks::PlotItemSbMicroCracks(QObject* parent) : PlotItem(parent), colors_(QStringLiteral("Colors")) {
     jointType_ = addChoice(QStringLiteral("Joint Type"), kJointTypes, 0);
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
@@ -146,5 +150,3 @@ void PlotItemSbMicroCracks::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kTypeName), 0);
     colors_.restore(stream);
 }
-
-} // namespace plotitems

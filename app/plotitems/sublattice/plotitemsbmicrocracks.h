@@ -12,8 +12,6 @@
 
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemSbMicroCracks : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -61,4 +59,8 @@ signals:
     void jointTypeChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSbMicroCracks;
 } // namespace plotitems

@@ -19,6 +19,10 @@ const QString kSbMicroCracksContourBlock = QStringLiteral("PlotItemsSbMicroCrack
 constexpr qint32 kSbMicroCracksContourVersion = 2;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemsSbMicroCracksContour::PlotItemsSbMicroCracksContour(QObject* parent)
     : PlotItemsMicroCracksContour(parent, ContourRowsLater{}) {
     threshold_ = addDouble(QStringLiteral("Connectivity Threshold"), 0.5, -1.0, 1.0);
@@ -83,5 +87,3 @@ void PlotItemsSbMicroCracksContour::saveContents(QDataStream& stream) const {
 void PlotItemsSbMicroCracksContour::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSbMicroCracksContourBlock, kSbMicroCracksContourVersion);
 }
-
-} // namespace plotitems

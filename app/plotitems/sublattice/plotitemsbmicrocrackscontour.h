@@ -6,9 +6,7 @@
 
 #include "cracks/plotitemsmicrocrackscontour.h"
 
-namespace plotitems {
-
-class PlotItemsSbMicroCracksContour : public cracks::PlotItemsMicroCracksContour {
+class PlotItemsSbMicroCracksContour : public PlotItemsMicroCracksContour {
     Q_OBJECT
 public:
     explicit PlotItemsSbMicroCracksContour(QObject* parent = nullptr);
@@ -50,4 +48,8 @@ signals:
     void useThisCapEnabled(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemsSbMicroCracksContour;
 } // namespace plotitems

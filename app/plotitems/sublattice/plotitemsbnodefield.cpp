@@ -80,6 +80,10 @@ void PlotItemSbNodeField::renderCaption(QPainter& painter, didodave::LegendBase&
     if (contour_.hasData()) contour_.renderLegend(painter, legend, QString(), 2);
 }
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemSbDisplacementField::PlotItemSbDisplacementField(QObject* parent)
     : PlotItemSbNodeField(parent, QStringLiteral("Disp. mag. threshold ")) {
     type_ = addChoice(QStringLiteral("Displacement Type"), {QStringLiteral("relative"), QStringLiteral("total")}, 0);
@@ -121,5 +125,3 @@ DVect PlotItemSbVelocityField::vectorOf(const voduzavavedur::INode& node, bool f
 QString PlotItemSbVelocityField::unitLine(bool fieldUnits) const {
     return fieldUnits ? QStringLiteral(" (ft/s)") : QStringLiteral(" (m/s)");
 }
-
-} // namespace plotitems

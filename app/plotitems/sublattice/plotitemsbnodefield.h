@@ -49,7 +49,9 @@ private:
     double scale_ = 0.0;
 };
 
-class PlotItemSbDisplacementField : public PlotItemSbNodeField {
+} // namespace plotitems
+
+class PlotItemSbDisplacementField : public plotitems::PlotItemSbNodeField {
     Q_OBJECT
 public:
     explicit PlotItemSbDisplacementField(QObject* parent = nullptr);
@@ -77,7 +79,7 @@ signals:
     void dispTypeChanged(int);
 };
 
-class PlotItemSbVelocityField : public PlotItemSbNodeField {
+class PlotItemSbVelocityField : public plotitems::PlotItemSbNodeField {
     Q_OBJECT
 public:
     explicit PlotItemSbVelocityField(QObject* parent = nullptr);
@@ -100,4 +102,9 @@ signals:
     void velocityThresholdChanged(const double&);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSbDisplacementField;
+using ::PlotItemSbVelocityField;
 } // namespace plotitems

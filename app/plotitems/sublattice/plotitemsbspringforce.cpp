@@ -21,6 +21,10 @@ const QString kSbSpringForceBlock = QStringLiteral("PlotItemSbSpringForce");
 constexpr qint32 kSbSpringForceVersion = 1;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemSbSpringForce::PlotItemSbSpringForce(QObject* parent) : PlotItemSpringForce(parent) {
     plotActive_ = addBool(QStringLiteral("Plot Active"), true);
     plotInactive_ = addBool(QStringLiteral("Plot Inactive"), false);
@@ -87,5 +91,3 @@ void PlotItemSbSpringForce::saveContents(QDataStream& stream) const { didodave::
 void PlotItemSbSpringForce::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSbSpringForceBlock, kSbSpringForceVersion);
 }
-
-} // namespace plotitems

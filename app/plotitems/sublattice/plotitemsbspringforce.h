@@ -6,8 +6,6 @@
 
 #include "lattice/plotitemspringforce.h"
 
-namespace plotitems {
-
 class PlotItemSbSpringForce : public PlotItemSpringForce {
     Q_OBJECT
 public:
@@ -25,7 +23,7 @@ public:
     static bool drawsZone(bool plotActive, bool plotInactive, bool zoneActive);
 
 protected:
-    void collectSprings(const ModelRead& read, const Settings& settings) override;
+    void collectSprings(const plotitems::ModelRead& read, const Settings& settings) override;
     void saveContents(QDataStream& stream) const override;
     void restoreContents(QDataStream& stream) override;
 
@@ -52,4 +50,8 @@ signals:
     void upperLimitChanged(const double&);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSbSpringForce;
 } // namespace plotitems

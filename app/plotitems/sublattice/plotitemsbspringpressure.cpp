@@ -22,6 +22,10 @@ const QStringList kStates = QString::fromLatin1("All,Broken,Intact").split(QLati
 
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemSbSpringPressure::PlotItemSbSpringPressure(QObject* parent)
     : PlotItem(parent),
       threshold_(addDouble(QStringLiteral("Pressure threshold"), -1e30, -std::numeric_limits<double>::max(),
@@ -97,5 +101,3 @@ void PlotItemSbSpringPressure::renderCaption(QPainter& painter, didodave::Legend
     legend.add(painter, part + QStringLiteral(" Pressure (%1)").arg(unit), 2, true);
     if (contour_.hasData()) contour_.renderLegend(painter, legend, unit, 2);
 }
-
-} // namespace plotitems

@@ -9,8 +9,6 @@
 
 #include <vector>
 
-namespace plotitems {
-
 class PlotItemSbSpringPressure : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -54,4 +52,8 @@ signals:
     void springStateChanged(int);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSbSpringPressure;
 } // namespace plotitems

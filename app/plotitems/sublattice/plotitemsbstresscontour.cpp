@@ -11,6 +11,10 @@ const QString kSbStressContourBlock = QStringLiteral("PlotItemSbStressContour");
 constexpr qint32 kSbStressContourVersion = 0;
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemSbStressContour::PlotItemSbStressContour(QObject* parent) : PlotItemStressContour(parent) {
     connect(this, &PlotItemStressContour::deltaCurrentStoredChanged, this,
             &PlotItemSbStressContour::deltaCurrentStoredChanged);
@@ -26,5 +30,3 @@ void PlotItemSbStressContour::saveContents(QDataStream& stream) const {
 void PlotItemSbStressContour::restoreContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSbStressContourBlock, kSbStressContourVersion);
 }
-
-} // namespace plotitems

@@ -5,8 +5,6 @@
 
 #include "lattice/plotitemstresscontour.h"
 
-namespace plotitems {
-
 class PlotItemSbStressContour : public PlotItemStressContour {
     Q_OBJECT
 public:
@@ -31,4 +29,8 @@ signals:
     void deltaCurrentStoredChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSbStressContour;
 } // namespace plotitems

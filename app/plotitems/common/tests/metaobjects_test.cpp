@@ -44,11 +44,11 @@ struct Declaration {
     std::vector<Method> slotList;
 };
 
-// The class's name without the namespaces our sources put it in.
-QByteArray ownName(const QMetaObject* mo) {
-    const QByteArray full(mo->className());
-    const int cut = full.lastIndexOf("::");
-    return cut < 0 ? full : full.mid(cut + 2);
+// The framework's classes a table names as superclasses; they keep the framework's namespace.
+QByteArray qualifiedSuperclass(const QByteArray& name) {
+    static const QMap<QByteArray, QByteArray> framework = {
+        {"PlotItem", "didodave::PlotItem"}, {"AttributeWidgetSelection", "didodave::AttributeWidgetSelection"}};
+    return framework.value(name, name);
 }
 
 QString describe(const QMetaMethod& m) {
@@ -72,12 +72,13 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
     plotitemtest::window();
     const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
     ASSERT_NE(registry, nullptr);
-    // Every meta-object reachable from a registered prototype, by the class's own name.
+    // Every meta-object reachable from a registered prototype, by the name it reports, so a
+    // class is found only when its meta-object names it exactly, without any namespace.
     QMap<QByteArray, const QMetaObject*> found;
     for (const QString& type : registry->typeNames())
         for (const QMetaObject* mo = registry->find(type)->metaObject(); mo != nullptr; mo = mo->superClass())
-            found.insert(ownName(mo), mo);
-    found.insert(ownName(&plotitems::LatticeAttributeWidgetHistory::staticMetaObject),
+            found.insert(QByteArray(mo->className()), mo);
+    found.insert(QByteArray(plotitems::LatticeAttributeWidgetHistory::staticMetaObject.className()),
                  &plotitems::LatticeAttributeWidgetHistory::staticMetaObject);
 
     const std::vector<Declaration> declarations = {
@@ -201,7 +202,8 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
         }
         ASSERT_NE(mo, nullptr) << "no registered class has the meta-object " << d.name;
         ASSERT_NE(mo->superClass(), nullptr);
-        EXPECT_EQ(ownName(mo->superClass()), sharedCode.value(d.name, QByteArray(d.superclass)));
+        EXPECT_EQ(QByteArray(mo->superClass()->className()),
+                  qualifiedSuperclass(sharedCode.value(d.name, QByteArray(d.superclass))));
         ++checked;
         QStringList expected;
         for (const Method& m : d.signalList) expected << QStringLiteral("signal ") + describe(m, true);
@@ -233,12 +235,12 @@ TEST(PlotItemDeclarations, TheChartAndAxesBasesAddNothingToTheMetaObjects) {
     QSet<QByteArray> charts;  // classes (one class may be registered in several kinds)
     for (const QString& type : registry->typeNames()) {
         const didodave::PlotItem* item = registry->find(type);
-        if (!item->inherits("plotitems::PlotItemsHistBase")) continue;
+        if (!item->inherits("PlotItemsHistBase")) continue;
         charts.insert(item->metaObject()->className());
         EXPECT_NE(dynamic_cast<const didodave::PlotItemChart*>(item), nullptr) << type.toStdString();
         EXPECT_NE(dynamic_cast<const didodave::PlotItemTwoDim*>(item), nullptr) << type.toStdString();
         const QMetaObject* histBase = item->metaObject()->superClass();
-        ASSERT_EQ(ownName(histBase), QByteArray("PlotItemsHistBase")) << type.toStdString();
+        ASSERT_STREQ(histBase->className(), "PlotItemsHistBase") << type.toStdString();
         EXPECT_EQ(histBase->superClass(), &didodave::PlotItem::staticMetaObject);
     }
     EXPECT_EQ(charts.size(), 38);

@@ -34,6 +34,10 @@ DVect toDVect(const QVector3D& v) { return {v.x(), v.y(), v.z()}; }
 
 } // namespace
 
+} // namespace plotitems
+
+using namespace plotitems;
+
 PlotItemSketchModel::PlotItemSketchModel(QObject* parent)
     : PlotItem(parent), legend_(QStringLiteral("Elements")) {
     displayResDomain_ = addBool(kResDomainName, true);
@@ -269,5 +273,3 @@ void PlotItemSketchModel::restoreContents(QDataStream& stream) {
     quietLegend_ = false;
     rememberColors();
 }
-
-} // namespace plotitems

@@ -19,8 +19,6 @@
 #include <QPolygonF>
 #include <QString>
 
-namespace plotitems {
-
 class PlotItemSketchModel : public didodave::PlotItem {
     Q_OBJECT
 public:
@@ -39,7 +37,7 @@ public:
     didodave::AttList& legendList() { return legend_; }
     const didodave::AttList& legendList() const { return legend_; }
     // The shapes of the last regeneration, in drawing order (pick numbers are polygon indices).
-    const SketchShapes& shapes() const { return shapes_; }
+    const plotitems::SketchShapes& shapes() const { return shapes_; }
     // Polygons [0, rockFaces()) are the rock box's faces.
     int rockFaces() const { return rockFaces_; }
     bool displayResDomain() const;
@@ -71,7 +69,7 @@ private:
     const QList<QPolygonF>& outline(const QString& text);
 
     didodave::AttList legend_;
-    SketchShapes shapes_;
+    plotitems::SketchShapes shapes_;
     int rockFaces_ = 0;
     didodave::Attribute* displayResDomain_;  // owned by the item
     didodave::Attribute* displayHistory_;    // owned by the item
@@ -89,4 +87,8 @@ signals:
     void displayHistoryChanged(bool);
 };
 
+// These classes are declared outside the namespace so that their meta-objects name them
+// without it; the namespace still names them for the code that uses them.
+namespace plotitems {
+using ::PlotItemSketchModel;
 } // namespace plotitems
