@@ -8,7 +8,18 @@ using namespace plotitems;
 AttRange::AttRange(didodave::Entity& owner) {
     lower_ = owner.addVector(QStringLiteral("Lower Bound"), kavoro::DVect(-1e12, -1e12, -1e12));
     upper_ = owner.addVector(QStringLiteral("Upper Bound"), kavoro::DVect(1e12, 1e12, 1e12));
+    connect(lower_, &didodave::Attribute::valueChanged, this, [this](const QVariant& v) {
+        emit lowerBoundChanged(v.value<kavoro::DVect>());
+        emit regenerateRequired();
+    });
+    connect(upper_, &didodave::Attribute::valueChanged, this, [this](const QVariant& v) {
+        emit upperBoundChanged(v.value<kavoro::DVect>());
+        emit regenerateRequired();
+    });
 }
+
+void AttRange::setLowerBound(const DVect& v) { setLower(v); }
+void AttRange::setUpperBound(const DVect& v) { setUpper(v); }
 
 kavoro::DVect AttRange::lower() const { return lower_->toDVect(); }
 kavoro::DVect AttRange::upper() const { return upper_->toDVect(); }

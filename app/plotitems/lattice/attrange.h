@@ -3,10 +3,13 @@
 // tells whether a point lies inside it (faces included).  The corners are attributes of the
 // owning item ("Lower Bound" and "Upper Bound"), so they are saved, restored, cloned and edited
 // with the item's other settings.  They carry no unit: they are compared with the item's
-// points in the item's length unit.
+// points in the item's length unit.  The range is a Qt object of its own, so that controls and
+// other objects connect to its corners by signature: each corner's change, by its slot or by
+// its attribute's editing row, announces the new corner and that the owner must regenerate.
 
 #include "ostrel005_64/vect.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -18,8 +21,11 @@ class Entity;
 class LegendBase;
 }
 
-class AttRange {
+class AttRange : public QObject {
+    Q_OBJECT
 public:
+    using DVect = kavoro::DVect;
+
     // Declares the two corner attributes on owner, the box (-1e12, 1e12) on every axis.
     explicit AttRange(didodave::Entity& owner);
 
@@ -35,6 +41,15 @@ public:
     // legend lines, since the default box's corners do not fit the legend's width on one.
     QStringList caption() const;
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) const;
+
+signals:
+    void regenerateRequired();
+    void lowerBoundChanged(const DVect&);
+    void upperBoundChanged(const DVect&);
+
+public slots:
+    virtual void setLowerBound(const DVect&);
+    virtual void setUpperBound(const DVect&);
 
 private:
     didodave::Attribute* lower_;  // owned by the entity

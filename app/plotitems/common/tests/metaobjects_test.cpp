@@ -8,6 +8,8 @@
 #include "common/modelread.h"
 #include "cracks/plotitemsmicrocracks.h"
 #include "histories/latticeattributewidgethistory.h"
+#include "lattice/attrange.h"
+#include "lattice/plotitemsjintegral.h"
 #include "lattice/sketch/plotitemsketchmodel.h"
 
 #include "plendor005_64/attlist.h"
@@ -80,6 +82,7 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
             found.insert(QByteArray(mo->className()), mo);
     found.insert(QByteArray(plotitems::LatticeAttributeWidgetHistory::staticMetaObject.className()),
                  &plotitems::LatticeAttributeWidgetHistory::staticMetaObject);
+    found.insert(QByteArray(AttRange::staticMetaObject.className()), &AttRange::staticMetaObject);
 
     const std::vector<Declaration> declarations = {
     {"PlotItemsHistBase", "PlotItem", {{"stageChanged(int)", "", ""}}, {{"addHistory(quintptr)", "id", ""}, {"setStage(QString)", "s", "inline"}, {"setStage(int)", "", ""}, {"regenerateStageList()", "", ""}, {"regenerateClusterColors(QColor,QString)", ",", ""}, {"onSeriesColorChanged(QColor,QString)", "c,name", ""}}},
@@ -187,19 +190,16 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
     };
     ASSERT_EQ(declarations.size(), 102u);
     // Sub-lattice items that share their lattice counterpart's code by deriving from it.
-    const QMap<QByteArray, QByteArray> sharedCode = {{"PlotItemSbSpringForce", "PlotItemSpringForce"},
+    QMap<QByteArray, QByteArray> sharedCode = {{"PlotItemSbSpringForce", "PlotItemSpringForce"},
                                                      {"PlotItemSbStressContour", "PlotItemStressContour"},
                                                      {"PlotItemsSbMicroCracksContour", "PlotItemsMicroCracksContour"}};
-    // The range of the J-integral item is a pair of attributes of the item, not an object.
-    const QSet<QByteArray> noObject = {"AttRange"};
+    // The J-integral item's range stands directly on QObject: our framework's Attribute is one
+    // value of an item, and the range's two corners are two of them.
+    sharedCode.insert("AttRange", "QObject");
     int checked = 0;
     for (const Declaration& d : declarations) {
         SCOPED_TRACE(d.name);
         const QMetaObject* mo = found.value(QByteArray(d.name), nullptr);
-        if (noObject.contains(d.name)) {
-            EXPECT_EQ(mo, nullptr);
-            continue;
-        }
         ASSERT_NE(mo, nullptr) << "no registered class has the meta-object " << d.name;
         ASSERT_NE(mo->superClass(), nullptr);
         EXPECT_EQ(QByteArray(mo->superClass()->className()),
@@ -222,7 +222,7 @@ TEST(PlotItemDeclarations, EveryClassHasItsNameSuperclassSignalsAndSlotsInDeclar
         EXPECT_EQ(mo->propertyCount(), mo->propertyOffset()) << "no properties of its own";
         EXPECT_EQ(mo->enumeratorCount(), mo->enumeratorOffset()) << "no enumerations of its own";
     }
-    EXPECT_EQ(checked, 102 - int(noObject.size()));
+    EXPECT_EQ(checked, 102);
 }
 
 // The history charts are built on the library's chart base and the global coordinates on its
@@ -580,3 +580,53 @@ TEST(PlotItemDeclarations, AConnectionBySignatureReachesTheOverrideOfTheVirtualS
 }
 
 } // namespace metaobjects_test
+
+// The J-integral item's range, reached through its corner slots by signature as a control
+// connected to them would: each corner moves the item's attribute, is announced once with the
+// value and asks for a regeneration; the same corner again does nothing, and the attribute's
+// editing row is announced the same way.
+TEST(PlotItemDeclarations, TheRangeCornersAreSetAndAnnouncedThroughTheirSlots) {
+    plotitemtest::window();
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    ASSERT_NE(registry, nullptr);
+    std::unique_ptr<didodave::PlotItem> item(registry->create(QStringLiteral("PlotItemsJintegral"), nullptr));
+    auto* jintegral = dynamic_cast<PlotItemsJintegral*>(item.get());
+    ASSERT_NE(jintegral, nullptr);
+    AttRange& range = jintegral->range();
+    struct Corner {
+        const char* slot;
+        const char* signal;
+        const char* attribute;
+        kavoro::DVect value;
+    };
+    for (const Corner& c : {Corner{"setLowerBound(DVect)", "lowerBoundChanged(DVect)", "Lower Bound", {-1, -2, -3}},
+                            Corner{"setUpperBound(DVect)", "upperBoundChanged(DVect)", "Upper Bound", {4, 5, 6}}}) {
+        SCOPED_TRACE(c.slot);
+        const int index = range.metaObject()->indexOfSlot(c.slot);
+        ASSERT_GE(index, 0);
+        const QMetaMethod slot = range.metaObject()->method(index);
+        QSignalSpy announced(&range, (QByteArray("2") + c.signal).constData());
+        QSignalSpy regenerations(&range, &AttRange::regenerateRequired);
+        ASSERT_TRUE(announced.isValid());
+        const auto invoke = [&](const kavoro::DVect& v) {
+            return slot.invoke(&range, Qt::DirectConnection, QGenericArgument(slot.parameterTypeName(0), &v));
+        };
+        ASSERT_TRUE(invoke(c.value));
+        didodave::Attribute* attribute = item->attribute(QString::fromLatin1(c.attribute));
+        ASSERT_NE(attribute, nullptr);
+        EXPECT_EQ(attribute->toDVect(), c.value);
+        ASSERT_EQ(announced.count(), 1);
+        EXPECT_EQ(announced.at(0).at(0).value<kavoro::DVect>(), c.value);
+        EXPECT_EQ(regenerations.count(), 1);
+        ASSERT_TRUE(invoke(c.value));
+        EXPECT_EQ(announced.count(), 1);
+        EXPECT_EQ(regenerations.count(), 1);
+        ASSERT_TRUE(attribute->setValue(QVariant::fromValue(kavoro::DVect(0, 0, 0))));
+        ASSERT_EQ(announced.count(), 2);
+        EXPECT_EQ(announced.at(1).at(0).value<kavoro::DVect>(), kavoro::DVect(0, 0, 0));
+        EXPECT_EQ(regenerations.count(), 2);
+    }
+    // The corners the slots set are the ones the item's range test reads.
+    EXPECT_TRUE(range.contains(kavoro::DVect(0, 0, 0)));
+    EXPECT_FALSE(range.contains(kavoro::DVect(1e-3, 0, 0)));
+}
