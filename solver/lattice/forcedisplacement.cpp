@@ -302,10 +302,16 @@ void Lattice::alignSpringChunksWithNodes() {
     // end within a short chunk of each other on every thread.  The spring chunks are cut below.
     constexpr std::uint64_t kNodeChunksPerThread = 16;
     constexpr std::uint64_t kShortestNodeChunk = 32;
+    // The longest chunk of the step's node and spring loops.  Longer than the other loops'
+    // chunks: a thread that takes over a chunk of another thread's range loads data that the
+    // other thread's caches hold from the loop before, and the next loop's home thread then
+    // reads back what it wrote.  Fewer, longer chunks hand out fewer such pieces (on 4 and 8
+    // threads of a 1.3 10^6-spring block the step ran faster with 1000 than with 200).
+    constexpr std::uint64_t kLongestStepChunk = 1000;
     const std::uint64_t threadCount = pool != nullptr ? pool->services().size() + 1 : 1;
     nodes_.setChunkSize(std::clamp<std::uint64_t>(static_cast<std::uint64_t>(nodes_.size()) /
                                                       (threadCount * kNodeChunksPerThread),
-                                                  kShortestNodeChunk, kLoopChunkSize));
+                                                  kShortestNodeChunk, kLongestStepChunk));
     nodes_.homeRangeBounds(pool, nodeRangeBounds_);
     const auto threads = static_cast<int>(nodeRangeBounds_.size()) - 1;
     if (threads < 2 || (springs_.hasChunkLayout() && nodeRangeBounds_ == alignedNodeRangeBounds_)) return;
@@ -327,10 +333,10 @@ void Lattice::alignSpringChunksWithNodes() {
     };
     // Springs come in runs of one home.  A chunk ends where a run of another home reaches
     // kShortest springs (a few springs across a range boundary ride along with the chunk they
-    // are in), and at kLoopChunkSize springs at most, so that a thread that is done can still
+    // are in), and at kLongestStepChunk springs at most, so that a thread that is done can still
     // take over work.  A chunk belongs to the home most of its springs have.
     constexpr SpringList::Position kShortest = 16;
-    const auto longest = static_cast<SpringList::Position>(kLoopChunkSize);
+    const auto longest = static_cast<SpringList::Position>(kLongestStepChunk);
     std::vector<SpringList::Position> bounds{0};
     std::vector<int> homes;
     std::vector<SpringList::Position> tally(static_cast<std::size_t>(threads));
