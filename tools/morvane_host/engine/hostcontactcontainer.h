@@ -67,6 +67,20 @@ protected:
             throw kavoro::Exception(refusal, name);
         }
     }
+    // Makes model the contact's in place of its current one, which is handed first to
+    // takeOver(newView, oldView) so that the new model takes over what it can of it; the old
+    // model goes only after that.  A model not of the class's kind is deleted and refused with
+    // an Exception of the given message (%1 the model's name), and the contact keeps its model;
+    // so does it when takeOver throws.
+    template <class TakeOver>
+    void replace(cmodels3d::ContactModel* model, const QString& refusal, TakeOver&& takeOver) {
+        std::unique_ptr<cmodels3d::ContactModel> next(model);
+        View* view = dynamic_cast<View*>(model);
+        if (!view) throw kavoro::Exception(refusal, model->getName());
+        if (view_) takeOver(*view, *view_);
+        model_ = std::move(next);
+        view_ = view;
+    }
     // The model's record through the class's model list: a restore adopts the new model the
     // list builds from the record, or none (the list warned).
     void archiveModel(kavoro::IArchive& archive, kavoro3d::ContactModelList& list, const QString& refusal) {

@@ -39,7 +39,7 @@ kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* mo
         adopt(nullptr, refusal());
         return nullptr;
     }
-    cmodels3d::ContactModel* copy = cloneWithSettings(model);
+    std::unique_ptr<cmodels3d::ContactModel> copy(cloneWithSettings(model));
     // The callback ids live with the class's prototype of the model.
     if (kavoro3d::ContactData* data = kavoro3d::ContactData::instance()) {
         if (kavoro3d::ContactModelList* list = data->cmlist(QStringLiteral("mechanical"))) {
@@ -49,13 +49,16 @@ kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* mo
             }
         }
     }
-    // A model replacing another takes over what it can of the one it replaces.
-    if (model_) {
-        std::unique_ptr<cmodels3d::ContactModel> guard(copy);
-        copy->inheritFrom(model_.get(), this);
-        guard.release();
-    }
-    adopt(copy, refusal());
+    // A model replacing another inherits what it can of the one it replaces, then takes over
+    // its state (the force it carries, rotated from the old contact axes into the new ones):
+    // the force the old model built up stays with the contact.  The contact keeps its axes
+    // when its model changes.
+    replace(copy.release(), refusal(),
+            [this](cmodels3d::ContactModelMechanical& next, cmodels3d::ContactModelMechanical& old) {
+                next.inheritFrom(&old, this);
+                const kavoro::Axes3D axes = getLocalAxes();
+                next.takeOverState(&old, axes, axes);
+            });
     return model_.get();
 }
 

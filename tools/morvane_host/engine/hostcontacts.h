@@ -47,7 +47,9 @@ public:
     bool isMechanical() const override { return true; }
 
     // A copy of the given model (its settings, and the callback ids its name has in the
-    // class's model list); the old model goes.
+    // class's model list), which inherits from the old model and takes over its state; the
+    // old model goes after that.  A model that is not mechanical is refused with an
+    // Exception, and the contact keeps its model.
     kavoro3d::IContactModel* setModel(const kavoro3d::IContactModel* model, bool) override;
     cmodels3d::ContactModelMechanical* mechanicalModel() const { return view_; }
     // The properties of the contact's model, by the model's names and 1-based indices.

@@ -37,8 +37,9 @@ kavoro3d::IContactModel* HostThermalContact::setModel(const kavoro3d::IContactMo
         adopt(nullptr, refusal());
         return nullptr;
     }
-    cmodels3d::ContactModel* copy = cloneWithSettings(model);
-    adopt(copy, refusal());
+    // A model replacing another takes over that one's state through the thermal interface.
+    replace(cloneWithSettings(model), refusal(),
+            [](cmodels3d::ContactModelThermal& next, cmodels3d::ContactModelThermal& old) { next.takeOverState(&old); });
     return model_.get();
 }
 

@@ -47,8 +47,9 @@ public:
     void* convertToType(kavoro::TType type) override;
     bool isThermal() const override { return true; }
 
-    // A copy of the given model's settings; the old model goes.  A model that is not thermal
-    // is refused with an Exception.
+    // A copy of the given model's settings, which takes over the old model's state; the old
+    // model goes after that.  A model that is not thermal is refused with an Exception, and
+    // the contact keeps its model.
     kavoro3d::IContactModel* setModel(const kavoro3d::IContactModel* model, bool) override;
 
     // IContactThermal

@@ -117,6 +117,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"cmatstate.dat", "cmatstate.out", 0},
         {"ccommand.dat", "ccommand.out", 0},
         {"clisting.dat", "clisting.out", 0},
+        {"creplace.dat", "creplace.out", 0},
         {"pbond.dat", "pbond.out", 0},
         {"pbondstiff.dat", "pbondstiff.out", 0},
         {"pbondbond.dat", "pbondbond.out", 0},
@@ -266,6 +267,69 @@ TEST_F(HostTest, ContactsBetweenPiecesFollowTheLinearLaw) {
     const QList<double> step = numbersAfter(out, "Timestep", 1);
     ASSERT_EQ(step.size(), 1);
     EXPECT_NEAR(step[0], 0.8 * std::sqrt(0.5 * 0.381966 / 1.0e6), 1e-6 * step[0]);
+}
+
+// A contact's model replaced by the table or the contact command hands its load to the new
+// model: the shear part of the linear force and, between two models with a dashpot, the
+// dashpot force move over, and the accumulated energies go on; a parallel bond takes nothing
+// from a linear model, and no model takes anything from the null model.
+TEST_F(HostTest, AReplacedContactModelHandsItsLoadToTheNewOne) {
+    const QString out = run({"creplace.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    // The (normal, shear 1, shear 2) of each row of the property listing of the given name.
+    auto rows = [&](const char* name) {
+        QList<QList<double>> found;
+        const QRegularExpression row(QStringLiteral("^ +piece-piece +1 +%1 +\\(([^,]+),([^,]+),([^)]+)\\)").arg(name),
+                                     QRegularExpression::MultilineOption);
+        for (auto it = row.globalMatch(out); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            found << QList<double>{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()};
+        }
+        return found;
+    };
+    const QList<QList<double>> linear = rows("lin_f"), dashpot = rows("dp_f");
+    ASSERT_EQ(linear.size(), 7) << out.toStdString();
+    ASSERT_EQ(dashpot.size(), 3) << out.toStdString();
+    // Loaded for 100 cycles: pressed (1000 N) and sheared.
+    EXPECT_GT(linear[0][0], 900.0);
+    EXPECT_LT(linear[0][1], -50.0);
+    // The table's model again (both with a dashpot), then a linear model without a dashpot
+    // a cycle later: each takes the shear force but not the normal one.
+    EXPECT_EQ(linear[1], (QList<double>{0.0, linear[0][1], 0.0}));
+    EXPECT_EQ(dashpot[1], dashpot[0]);
+    EXPECT_NE(dashpot[0][1], 0.0);
+    EXPECT_EQ(linear[2][0], 0.0);
+    EXPECT_LT(linear[2][1], linear[1][1]);
+    EXPECT_EQ(dashpot[2], (QList<double>{0.0, 0.0, 0.0}));
+    // A parallel bond from the linear model: nothing; from a parallel bond: the shear force;
+    // the linear model from the parallel bond: the shear force; from the null model: nothing.
+    EXPECT_EQ(linear[3], (QList<double>{0.0, 0.0, 0.0}));
+    EXPECT_LT(linear[4][1], 0.0);
+    EXPECT_EQ(linear[5], linear[4]);
+    EXPECT_EQ(linear[6], (QList<double>{0.0, 0.0, 0.0}));
+    // The contact's shear force a cycle after a replacement by a model without a dashpot: on
+    // from the taken-over force, or from 0 when nothing was taken over.
+    const double increment = -1.0; // about ks times the 1e-6 m dragged in a cycle
+    const QList<double> afterLinear = numbersAfter(out, "Contact 1", 1), afterBond = numbersAfter(out, "Contact 1", 2),
+                        afterNull = numbersAfter(out, "Contact 1", 3);
+    // pieces, overlap, force
+    for (const QList<double>* c : {&afterLinear, &afterBond, &afterNull}) ASSERT_EQ(c->size(), 5);
+    EXPECT_NEAR(afterLinear[4], linear[2][1] + increment, 0.1);
+    EXPECT_NEAR(afterBond[4], increment, 0.1);
+    EXPECT_NEAR(afterNull[4], increment, 0.1);
+    // The damping work goes on from what the old models did; without a dashpot it stays.
+    const QRegularExpression damping(QStringLiteral("^ +e_dampwork +(\\S+) "), QRegularExpression::MultilineOption);
+    QList<double> work;
+    for (auto it = damping.globalMatch(out); it.hasNext();) work << it.next().captured(1).toDouble();
+    ASSERT_EQ(work.size(), 3) << out.toStdString();
+    EXPECT_LT(work[0], 0.0);
+    EXPECT_NEAR(work[1], work[0], 0.02 * std::fabs(work[0]));
+    EXPECT_NE(work[1], work[0]);
+    EXPECT_EQ(work[2], work[1]);
+    // The thermal contact whose model the table gives again heats its piece as before.
+    const QList<double> warmed = numbersAfter(out, "Piece 2", 2);
+    ASSERT_EQ(warmed.size(), 2) << out.toStdString();
+    EXPECT_NEAR(warmed[0], 100.0 - 50.0 * std::pow(0.995, 4), 1e-9);
 }
 
 // The assignment table through the cmat command: each listing of the contacts shows the
