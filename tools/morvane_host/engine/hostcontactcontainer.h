@@ -40,6 +40,14 @@ public:
     const kavoro3d::IContactModel* getModel() const override { return model_.get(); }
     kavoro3d::IContactModel* getModel() override { return model_.get(); }
     bool hasModel() const { return view_ != nullptr; }
+    // The properties of the contact's model, by the model's names and 1-based indices.
+    unsigned getPropertyIndex(const QString& name, Qt::CaseSensitivity cs) const override {
+        return model_ ? model_->isProperty(name, cs) : 0;
+    }
+    QString getPropertyName(unsigned index) const override {
+        return model_ ? model_->getProperties().split(QLatin1Char(','), Qt::SkipEmptyParts).value(qsizetype(index) - 1)
+                      : QString();
+    }
 
     unsigned end1() const { return end1_; }
     unsigned end2() const { return end2_; }

@@ -62,15 +62,6 @@ kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* mo
     return model_.get();
 }
 
-unsigned HostContact::getPropertyIndex(const QString& name, Qt::CaseSensitivity cs) const {
-    return model_ ? model_->isProperty(name, cs) : 0;
-}
-
-QString HostContact::getPropertyName(unsigned index) const {
-    return model_ ? model_->getProperties().split(QLatin1Char(','), Qt::SkipEmptyParts).value(qsizetype(index) - 1)
-                  : QString();
-}
-
 QVariant HostContact::getProperty(const QString& name, Qt::CaseSensitivity cs) const {
     const unsigned i = getPropertyIndex(name, cs);
     return i ? model_->getProperty(i, this) : QVariant();

@@ -53,8 +53,6 @@ public:
     kavoro3d::IContactModel* setModel(const kavoro3d::IContactModel* model, bool) override;
     cmodels3d::ContactModelMechanical* mechanicalModel() const { return view_; }
     // The properties of the contact's model, by the model's names and 1-based indices.
-    unsigned getPropertyIndex(const QString& name, Qt::CaseSensitivity cs) const override;
-    QString getPropertyName(unsigned index) const override;
     QVariant getProperty(const QString& name, Qt::CaseSensitivity cs) const override;
     bool setProperty(const QVariant& value, const QString& name, Qt::CaseSensitivity cs) override;
 
