@@ -249,25 +249,37 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
                 barrierSeconds.push_back(MPI_Wtime() - t1);
             }
             const double t1x = MPI_Wtime();
-            if (comm)
-                comm->communicateNodeForces(lattice->getNodes(), lattice->getClusters(), lattice->pendingForceGather());
+            // As the program's step: the exchange's records travel while the nodes that no
+            // ghost record reaches move, and the ghosts move once it is complete.
+            if (comm) comm->startNodeForces(lattice->getNodes(), lattice->pendingForceGather());
             const double t2 = MPI_Wtime();
             const double c2 = threadSeconds();
-            lattice->motion(g);
+            double finishSeconds = 0.0, finishCpuSeconds = 0.0;
+            if (comm) {
+                lattice->motion(g, comm->firstReceivedNode(), [&] {
+                    const double w0 = MPI_Wtime(), f0 = threadSeconds();
+                    comm->finishNodeForces(lattice->getNodes(), lattice->getClusters());
+                    finishSeconds = MPI_Wtime() - w0;
+                    finishCpuSeconds = threadSeconds() - f0;
+                });
+            } else {
+                lattice->motion(g);
+            }
             const double t3 = MPI_Wtime();
             const double c3 = threadSeconds();
             const double collective = kavoro::Timer::totalDuration(kBreakageCollective) - collective0;
+            // The wait for the exchange's completion in the motion counts as the exchange's.
             seconds[0] += t1 - t0;
-            seconds[1] += t2 - t1;
-            seconds[2] += t3 - t2;
+            seconds[1] += t2 - t1 + finishSeconds;
+            seconds[2] += t3 - t2 - finishSeconds;
             seconds[3] += t3 - t0;
             stepSeconds.push_back(t3 - t0);
-            localSeconds.push_back(t1 - t0 - collective + (t3 - t2));
-            localCpuSeconds.push_back(std::max(0.0, c1 - c0 - collective) + (c3 - c2));
-            waitSeconds.push_back(collective + (t2 - t1));
+            localSeconds.push_back(t1 - t0 - collective + (t3 - t2 - finishSeconds));
+            localCpuSeconds.push_back(std::max(0.0, c1 - c0 - collective) + (c3 - c2 - finishCpuSeconds));
+            waitSeconds.push_back(collective + (t2 - t1) + finishSeconds);
             fdCpuSeconds.push_back(std::max(0.0, c1 - c0 - collective));
-            motionCpuSeconds.push_back(c3 - c2);
-            exchangeSeconds.push_back(t2 - t1x);
+            motionCpuSeconds.push_back(c3 - c2 - finishCpuSeconds);
+            exchangeSeconds.push_back(t2 - t1x + finishSeconds);
         }
         if (ranksReport != nullptr)
             reportRanks(*lattice, domain, benchstats::median(fdCpuSeconds), benchstats::median(motionCpuSeconds),

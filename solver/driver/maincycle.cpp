@@ -303,13 +303,23 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
             lattice_->forceDisplacement(*this, fluid, simplified, values_.thermalActive, true);
         });
         notify(CyclePhase::ForceDisplacement);
+        // The exchange's records travel while the nodes that no ghost record reaches move; the
+        // ghosts move once their owners' sums are in (each node under the same sums as when
+        // the exchange completes first).
         timed(exchangeTimer, [&] {
-            if (facade) facade->mpiCommunicateNodeForces(2000);
+            if (facade) facade->mpiStartNodeForces(2000);
         });
         notify(CyclePhase::NodeForceExchange);
         // Impermeable joints whose springs failed no longer seal their pipes.
         if (fluid && fluidNetwork_) refreshImpermeablePipes(*fluidNetwork_);
-        timed(motionTimer, [&] { lattice_->motion(*this); });
+        timed(motionTimer, [&] {
+            if (!facade) {
+                lattice_->motion(*this);
+                return;
+            }
+            lattice_->motion(*this, facade->mpiFirstReceivedNode(),
+                             [facade] { timed(exchangeTimer, [facade] { facade->mpiFinishNodeForces(2000); }); });
+        });
         notify(CyclePhase::Motion);
         if (fluid && fluidNetwork_ && facade) facade->mpiCommunicateFJPressure(1008);
         if (subLattice_ && subLattice_->active()) {
