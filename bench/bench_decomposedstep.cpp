@@ -2,7 +2,9 @@
 // automatic decomposition: force-displacement (with the breakage collectives), the exchange of
 // the ghost nodes' force sums, and the motion of the nodes (the nodes sum their spring forces
 // in the motion's loop, as the program's step does, except the nodes the exchange sends, whose
-// rows it adds itself, and the ghosts, which take their owners' sums).  The block of the
+// rows it adds itself, and the ghosts, which take their owners' sums).  As in the program's
+// step, the exchange's records travel while the nodes before the ghosts move, and the ghosts
+// move once it is complete; the wait for its completion counts as the exchange's.  The block of the
 // built-in brick fills only the last two thirds of its model box along x (x from -15 to 0 of -22.5 to 0), so
 // that boxes of equal size would not hold equal shares of the springs.  Run it under mpirun
 // with each process pinned to a core of its own, and the one-process reference pinned to one
