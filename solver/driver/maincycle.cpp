@@ -294,6 +294,19 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
         Lattice& lattice;
         ~PendingGather() { lattice.completeForceGather(); }
     } pendingGather{*lattice_};
+    // A failure between the start of the node exchange and its finish in the motion leaves the
+    // exchange complete all the same, so that the next step's exchange can start.
+    struct ExchangeInFlight {
+        LatticeInterface* facade;
+        ~ExchangeInFlight() {
+            if (facade == nullptr) return;
+            try {
+                facade->mpiFinishNodeForces(2000);
+            } catch (...) {
+                // The failure that left the loop is the one reported.
+            }
+        }
+    } exchangeInFlight{facade};
     for (int i = 0;; ++i) {
         timed(fdTimer, [&] {
             // The nodes sum their spring forces in the motion's loop, just before they move;
