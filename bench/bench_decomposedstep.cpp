@@ -2,7 +2,9 @@
 // automatic decomposition: force-displacement (with the breakage collectives), the exchange of
 // the ghost nodes' force sums, and the motion of the nodes (the nodes sum their spring forces
 // in the motion's loop, as the program's step does, except the nodes the exchange sends, whose
-// rows it adds itself, and the ghosts, which take their owners' sums).  The block of the
+// rows it adds itself, and the ghosts, which take their owners' sums).  As in the program's
+// step, the exchange's records travel while the nodes before the ghosts move, and the ghosts
+// move once it is complete; the wait for its completion counts as the exchange's.  The block of the
 // built-in brick fills only the last two thirds of its model box along x (x from -15 to 0 of -22.5 to 0), so
 // that boxes of equal size would not hold equal shares of the springs.  Run it under mpirun
 // with each process pinned to a core of its own, and the one-process reference pinned to one
@@ -249,25 +251,37 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
                 barrierSeconds.push_back(MPI_Wtime() - t1);
             }
             const double t1x = MPI_Wtime();
-            if (comm)
-                comm->communicateNodeForces(lattice->getNodes(), lattice->getClusters(), lattice->pendingForceGather());
+            // As the program's step: the exchange's records travel while the nodes that no
+            // ghost record reaches move, and the ghosts move once it is complete.
+            if (comm) comm->startNodeForces(lattice->getNodes(), lattice->pendingForceGather());
             const double t2 = MPI_Wtime();
             const double c2 = threadSeconds();
-            lattice->motion(g);
+            double finishSeconds = 0.0, finishCpuSeconds = 0.0;
+            if (comm) {
+                lattice->motion(g, comm->firstReceivedNode(), [&] {
+                    const double w0 = MPI_Wtime(), f0 = threadSeconds();
+                    comm->finishNodeForces(lattice->getNodes(), lattice->getClusters());
+                    finishSeconds = MPI_Wtime() - w0;
+                    finishCpuSeconds = threadSeconds() - f0;
+                });
+            } else {
+                lattice->motion(g);
+            }
             const double t3 = MPI_Wtime();
             const double c3 = threadSeconds();
             const double collective = kavoro::Timer::totalDuration(kBreakageCollective) - collective0;
+            // The wait for the exchange's completion in the motion counts as the exchange's.
             seconds[0] += t1 - t0;
-            seconds[1] += t2 - t1;
-            seconds[2] += t3 - t2;
+            seconds[1] += t2 - t1 + finishSeconds;
+            seconds[2] += t3 - t2 - finishSeconds;
             seconds[3] += t3 - t0;
             stepSeconds.push_back(t3 - t0);
-            localSeconds.push_back(t1 - t0 - collective + (t3 - t2));
-            localCpuSeconds.push_back(std::max(0.0, c1 - c0 - collective) + (c3 - c2));
-            waitSeconds.push_back(collective + (t2 - t1));
+            localSeconds.push_back(t1 - t0 - collective + (t3 - t2 - finishSeconds));
+            localCpuSeconds.push_back(std::max(0.0, c1 - c0 - collective) + (c3 - c2 - finishCpuSeconds));
+            waitSeconds.push_back(collective + (t2 - t1) + finishSeconds);
             fdCpuSeconds.push_back(std::max(0.0, c1 - c0 - collective));
-            motionCpuSeconds.push_back(c3 - c2);
-            exchangeSeconds.push_back(t2 - t1x);
+            motionCpuSeconds.push_back(c3 - c2 - finishCpuSeconds);
+            exchangeSeconds.push_back(t2 - t1x + finishSeconds);
         }
         if (ranksReport != nullptr)
             reportRanks(*lattice, domain, benchstats::median(fdCpuSeconds), benchstats::median(motionCpuSeconds),

@@ -294,6 +294,19 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
         Lattice& lattice;
         ~PendingGather() { lattice.completeForceGather(); }
     } pendingGather{*lattice_};
+    // A failure between the start of the node exchange and its finish in the motion leaves the
+    // exchange complete all the same, so that the next step's exchange can start.
+    struct ExchangeInFlight {
+        LatticeInterface* facade;
+        ~ExchangeInFlight() {
+            if (facade == nullptr) return;
+            try {
+                facade->mpiFinishNodeForces(2000);
+            } catch (...) {
+                // The failure that left the loop is the one reported.
+            }
+        }
+    } exchangeInFlight{facade};
     for (int i = 0;; ++i) {
         timed(fdTimer, [&] {
             // The nodes sum their spring forces in the motion's loop, just before they move;
@@ -303,13 +316,23 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
             lattice_->forceDisplacement(*this, fluid, simplified, values_.thermalActive, true);
         });
         notify(CyclePhase::ForceDisplacement);
+        // The exchange's records travel while the nodes that no ghost record reaches move; the
+        // ghosts move once their owners' sums are in (each node under the same sums as when
+        // the exchange completes first).
         timed(exchangeTimer, [&] {
-            if (facade) facade->mpiCommunicateNodeForces(2000);
+            if (facade) facade->mpiStartNodeForces(2000);
         });
         notify(CyclePhase::NodeForceExchange);
         // Impermeable joints whose springs failed no longer seal their pipes.
         if (fluid && fluidNetwork_) refreshImpermeablePipes(*fluidNetwork_);
-        timed(motionTimer, [&] { lattice_->motion(*this); });
+        timed(motionTimer, [&] {
+            if (!facade) {
+                lattice_->motion(*this);
+                return;
+            }
+            lattice_->motion(*this, facade->mpiFirstReceivedNode(),
+                             [facade] { timed(exchangeTimer, [facade] { facade->mpiFinishNodeForces(2000); }); });
+        });
         notify(CyclePhase::Motion);
         if (fluid && fluidNetwork_ && facade) facade->mpiCommunicateFJPressure(1008);
         if (subLattice_ && subLattice_->active()) {

@@ -183,6 +183,12 @@ public:
     // The ghost exchanges; callSite only tells the call sites apart in the failure text.  A
     // failed receive writes a diagnostic line and aborts the whole MPI job.
     void mpiCommunicateNodeForces(int callSite);
+    // The node force exchange in two halves (IDomainInterComm::startNodeForces): the nodes
+    // before mpiFirstReceivedNode() may move between them.  Without a communicator nothing is
+    // exchanged and every node may move.
+    void mpiStartNodeForces(int callSite);
+    void mpiFinishNodeForces(int callSite);
+    long long mpiFirstReceivedNode() const;
     // Rebuilds the communicator's ghost maps from the running model; nothing without a
     // communicator.  Collective.
     void mpiBoundary();

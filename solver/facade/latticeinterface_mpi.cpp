@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace voduzavavedur {
 
@@ -127,6 +128,20 @@ void LatticeInterface::mpiBoundary() {
 void LatticeInterface::mpiCommunicateNodeForces(int callSite) {
     runExchange(&IDomainInterComm::communicateNodeForces, callSite,
                 "DomainCommGhost::communicateNodeForces() MPI_Recv: tag=3335", false);
+}
+
+void LatticeInterface::mpiStartNodeForces(int callSite) {
+    runExchange(&IDomainInterComm::startNodeForces, callSite,
+                "DomainCommGhost::startNodeForces() MPI_Irecv: tag=3335", false);
+}
+
+void LatticeInterface::mpiFinishNodeForces(int callSite) {
+    runExchange(&IDomainInterComm::finishNodeForces, callSite,
+                "DomainCommGhost::finishNodeForces() MPI_Waitall: tag=3335", false);
+}
+
+long long LatticeInterface::mpiFirstReceivedNode() const {
+    return mpiCommunicator_ != nullptr ? mpiCommunicator_->firstReceivedNode() : std::numeric_limits<long long>::max();
 }
 
 void LatticeInterface::mpiCommunicateFJ(int callSite) {

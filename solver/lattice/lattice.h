@@ -681,6 +681,11 @@ public:
     // has its node sums added node by node just before each node moves, in the same loop
     // (over several processes the ghosts' are left out: the exchange gave them their owners').
     void motion(Global& global);
+    // As motion(global), in two passes: the nodes before splitAt move, between() runs, then
+    // the nodes from splitAt on move.  Each node moves once under the same sums as in one
+    // pass, so the split changes no result; it lets an exchange that writes only the nodes
+    // from splitAt on (the ghosts) complete while the nodes before them move.
+    void motion(Global& global, std::int64_t splitAt, const std::function<void()>& between);
     // Adds the node sums that a force-displacement step left to the motion to the nodes now,
     // so that the nodes hold their forces without moving; nothing when none is pending.
     void completeForceGather();

@@ -613,7 +613,9 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
         moveNodesInPairs(nodes, first, end, s, reaction);
 }
 
-void Lattice::motion(Global& global) {
+void Lattice::motion(Global& global) { motion(global, nodes_.size(), {}); }
+
+void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<void()>& between) {
     if (!source_) source_ = std::make_unique<SourcePlane>();
 
     const DriverValues& values = global.values();
@@ -647,7 +649,14 @@ void Lattice::motion(Global& global) {
     // still in the cache when they move.  Every node is summed and moved once whatever the
     // blocks, and the reactions of the blocks add up exactly, so the blocks change no result.
     const SpringForceGather* gather = std::exchange(pendingForceGather_, nullptr);
-    nodes_.runParallel([&s, nodes, &sums, gather](NodeArray::Position first, NodeArray::Position end, int index, int) {
+    // A pass over [lo, hi) runs the loop's usual chunks cut to the range, so that the threads
+    // keep the nodes of their home ranges in either pass.
+    NodeArray::Position lo = 0, hi = nodes_.size();
+    const auto pass = [&s, nodes, &sums, gather, &lo, &hi](NodeArray::Position first, NodeArray::Position end,
+                                                          int index, int) {
+        first = std::max(first, lo);
+        end = std::min(end, hi);
+        if (first >= end) return;
         kavoro::Accumulator& reaction = sums[static_cast<std::size_t>(index)];
         if (gather == nullptr) {
             moveNodeChunk(nodes, first, end, s, reaction);
@@ -670,7 +679,14 @@ void Lattice::motion(Global& global) {
             gather->sumNodes(nodes, block, blockEnd, springSums);
             moveNodesInQuads<true>(nodes, block, blockEnd, s, reaction, springSums);
         }
-    });
+    };
+    const NodeArray::Position split = std::clamp<NodeArray::Position>(splitAt, 0, nodes_.size());
+    hi = split;
+    if (split > 0) nodes_.runParallel(pass);
+    if (between) between();
+    lo = split;
+    hi = nodes_.size();
+    if (split < hi) nodes_.runParallel(pass);
 
     kavoro::Accumulator total;
     for (const kavoro::Accumulator& sum : sums) total.accumulate(sum);

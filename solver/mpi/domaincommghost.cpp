@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <exception>
 
 namespace didodave {
@@ -85,7 +86,15 @@ DomainCommGhost::DomainCommGhost(IMPIDomain* domain) : domain_(domain) {
     resetLists();
 }
 
-DomainCommGhost::~DomainCommGhost() = default;
+DomainCommGhost::~DomainCommGhost() {
+    // The buffers of sends still in flight must outlive them.  Every receiver takes its
+    // message in its own exchange, so the wait ends; after MPI has ended there is nothing left.
+    int initialised = 0, finalised = 0;
+    MPI_Initialized(&initialised);
+    MPI_Finalized(&finalised);
+    if (!pendingSends_.empty() && initialised != 0 && finalised == 0)
+        MPI_Waitall(static_cast<int>(pendingSends_.size()), pendingSends_.data(), MPI_STATUSES_IGNORE);
+}
 
 void DomainCommGhost::registerWithFacade() {
     voduzavavedur::ModelFactory::createGhostCommunicator =
@@ -95,6 +104,7 @@ void DomainCommGhost::registerWithFacade() {
 bool DomainCommGhost::multiProcess() const { return domain_ != nullptr && domain_->isValid() && size_ > 1; }
 
 void DomainCommGhost::resetLists() {
+    completeSends(QStringLiteral("rebuilding the node ghost maps"));
     sendNodes_.clear();
     receiveNodes_.clear();
     sendNodes_.firstChangeHook();
@@ -474,12 +484,37 @@ void DomainCommGhost::communicateNodeForces() {
     communicateNodeForces(lattice->getNodes(), lattice->getClusters(), lattice->pendingForceGather());
 }
 
+void DomainCommGhost::startNodeForces() {
+    if (!multiProcess()) return;
+    const Global* global = Global::instance;
+    voduzavavedur::Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    if (lattice == nullptr) return;
+    startNodeForces(lattice->getNodes(), lattice->pendingForceGather());
+}
+
+void DomainCommGhost::finishNodeForces() {
+    if (!nodeForcesInFlight_) return;
+    const Global* global = Global::instance;
+    voduzavavedur::Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    if (lattice == nullptr)
+        throw kavoro::Exception(QStringLiteral("DomainCommGhost: the lattice of a node exchange in flight is gone"));
+    finishNodeForces(lattice->getNodes(), lattice->getClusters());
+}
+
 void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<ICluster*>& clusters,
                                             voduzavavedur::SpringForceGather* pendingGather) {
+    startNodeForces(nodes, pendingGather);
+    finishNodeForces(nodes, clusters);
+}
+
+void DomainCommGhost::startNodeForces(NodeArray& nodes, voduzavavedur::SpringForceGather* pendingGather) {
     if (!multiProcess()) return;
+    if (nodeForcesInFlight_)
+        throw kavoro::Exception(QStringLiteral("DomainCommGhost: a node exchange started before the last one finished"));
     const QString context = QStringLiteral("exchanging the ghost node forces");
     GhostNodeRecord* sendBuffer = sendBuffer_.data();
-    GhostNodeRecord* receiveBuffer = receiveBuffer_.data();
+    // The last exchange's sends may still read the buffer.
+    completeSends(context);
 
     // The sent nodes take their rows now, and the motion leaves them out: the accumulators
     // then hold what is sent, and each row is summed once.  The ghosts take their owners' sums,
@@ -508,8 +543,15 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
         });
     }
 
-    exchangeRecords(sendBuffer, receiveBuffer, sizeof(GhostNodeRecord), kNodeTag, context);
+    postRecords(sendBuffer, receiveBuffer_.data(), sizeof(GhostNodeRecord), kNodeTag, context);
+    nodeForcesInFlight_ = true;
+}
 
+void DomainCommGhost::finishNodeForces(NodeArray& nodes, const std::vector<ICluster*>& clusters) {
+    if (!nodeForcesInFlight_) return;
+    nodeForcesInFlight_ = false;
+    waitRecords(QStringLiteral("exchanging the ghost node forces"), true);
+    const GhostNodeRecord* receiveBuffer = receiveBuffer_.data();
     if (!receiveNodes_.empty()) {
         receiveNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
             for (IndexList::Position i = first; i < end; ++i) {
@@ -534,15 +576,40 @@ void DomainCommGhost::communicateNodeForces(NodeArray& nodes, const std::vector<
     }
 }
 
+qint64 DomainCommGhost::firstReceivedNode() const {
+    if (!multiProcess() || receiveRuns_.first.empty()) return std::numeric_limits<qint64>::max();
+    return receiveRuns_.first[0];
+}
+
+void DomainCommGhost::completeSends(const QString& context) {
+    if (pendingSends_.empty()) return;
+    const int code = MPI_Waitall(static_cast<int>(pendingSends_.size()), pendingSends_.data(), MPI_STATUSES_IGNORE);
+    pendingSends_.clear();
+    checkMpi(code, "MPI_Waitall", context);
+}
+
 void DomainCommGhost::exchangeRecords(const void* send, void* receive, std::size_t recordSize, int tag,
                                       const QString& context) {
+    // The requests of a node exchange in flight would be lost.
+    if (nodeForcesInFlight_)
+        throw kavoro::Exception(QStringLiteral("DomainCommGhost: %1 while a node exchange is in flight"), context);
+    postRecords(send, receive, recordSize, tag, context);
+    waitRecords(context);
+}
+
+void DomainCommGhost::postRecords(const void* send, void* receive, std::size_t recordSize, int tag,
+                                  const QString& context) {
     const auto* sendBytes = static_cast<const char*>(send);
     auto* receiveBytes = static_cast<char*>(receive);
     kavoro::Timer::start(QStringLiteral("MPI comm time"));
     struct Stop {
         ~Stop() { kavoro::Timer::stop(QStringLiteral("MPI comm time")); }
     } stop;
+    // The send buffers of the last node exchange may be written again only once its sends
+    // are complete.
+    completeSends(context);
     requests_.clear();
+    postedReceives_ = 0;
     // Every receive is posted before the first send, so that each message can go straight into
     // its place and the messages of all neighbours travel at once, rather than one neighbour's
     // after another's.  The receives come first in the requests.
@@ -557,7 +624,7 @@ void DomainCommGhost::exchangeRecords(const void* send, void* receive, std::size
         if (code != MPI_SUCCESS) throw code;
         offset += c;
     }
-    const std::size_t receives = requests_.size();
+    postedReceives_ = requests_.size();
     offset = 0;
     for (int r = 0; r < size_; ++r) {
         const int c = sendCounts_[static_cast<std::size_t>(r)];
@@ -569,14 +636,28 @@ void DomainCommGhost::exchangeRecords(const void* send, void* receive, std::size
                  "MPI_Isend", context);
         offset += c;
     }
+}
+
+void DomainCommGhost::waitRecords(const QString& context, bool leaveSends) {
+    kavoro::Timer::start(QStringLiteral("MPI comm time"));
+    struct Stop {
+        ~Stop() { kavoro::Timer::stop(QStringLiteral("MPI comm time")); }
+    } stop;
+    if (leaveSends) {
+        // A send completes only once its receiver has taken the message, which may be long
+        // after this process has what it needs; the next exchange waits for it.
+        pendingSends_.assign(requests_.begin() + static_cast<std::ptrdiff_t>(postedReceives_), requests_.end());
+        requests_.resize(postedReceives_);
+    }
     if (requests_.empty()) return;
     statuses_.resize(requests_.size());
     const int code = MPI_Waitall(static_cast<int>(requests_.size()), requests_.data(), statuses_.data());
+    requests_.clear();
     if (code == MPI_SUCCESS) return;
     // A failed receive is reported as its error code, as the facade expects; a failed send as
     // the checked call's exception.
     if (code == MPI_ERR_IN_STATUS) {
-        for (std::size_t k = 0; k < receives; ++k) {
+        for (std::size_t k = 0; k < postedReceives_; ++k) {
             const int error = statuses_[k].MPI_ERROR;
             if (error != MPI_SUCCESS && error != MPI_ERR_PENDING) throw error;
         }

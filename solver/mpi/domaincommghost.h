@@ -109,6 +109,20 @@ public:
     void communicateNodeForces(voduzavavedur::NodeArray& nodes, const std::vector<voduzavavedur::ICluster*>& clusters,
                                voduzavavedur::SpringForceGather* pendingGather = nullptr);
 
+    // communicateNodeForces in two halves, so that work which touches no ghost can run while
+    // the records travel: startNodeForces does everything up to the sends and receives, which
+    // it posts and leaves in flight; finishNodeForces waits for them and copies the owners'
+    // states into the ghosts (nothing when no exchange is in flight).  Between the two, the
+    // nodes before firstReceivedNode() may move, and no other exchange of this communicator may
+    // run.  Starting while an exchange is in flight throws kavoro::Exception.  Collective.
+    void startNodeForces() override;
+    void finishNodeForces() override;
+    void startNodeForces(voduzavavedur::NodeArray& nodes, voduzavavedur::SpringForceGather* pendingGather = nullptr);
+    void finishNodeForces(voduzavavedur::NodeArray& nodes, const std::vector<voduzavavedur::ICluster*>& clusters);
+    // The first node position that finishNodeForces writes (the smallest ghost index of the
+    // lists); the largest qint64 when it writes none.
+    qint64 firstReceivedNode() const override;
+
     // The exchange of the diffusion samples on the running model's lattice.  Collective.
     void communicateNodeSamples() override;
     // Copies the owners' temperature and pressure sample sums and counts into the ghosts of
@@ -183,6 +197,13 @@ private:
     // Sends recordSize-byte records from send to every rank of sendCounts_ and receives those
     // of every rank of receiveCounts_ into receive, in the lists' order, under tag.
     void exchangeRecords(const void* send, void* receive, std::size_t recordSize, int tag, const QString& context);
+    // The two halves of exchangeRecords: the receives and sends posted, then waited for.
+    void postRecords(const void* send, void* receive, std::size_t recordSize, int tag, const QString& context);
+    // With leaveSends, only the receives are waited for and the sends are left to the next
+    // exchange (pendingSends_).
+    void waitRecords(const QString& context, bool leaveSends = false);
+    // Waits for the sends that an exchange left in flight.
+    void completeSends(const QString& context);
     void resetLists();
     // The runs of the listed nodes.
     static void buildRuns(const std::vector<qint64>& listed, RowRuns& runs);
@@ -212,6 +233,9 @@ private:
     std::vector<GhostSampleRecord> sampleSendBuffer_;
     std::vector<GhostSampleRecord> sampleReceiveBuffer_;
     std::vector<MPI_Request> requests_;
+    std::size_t postedReceives_ = 0;   // the receives at the front of requests_
+    std::vector<MPI_Request> pendingSends_;  // the last node exchange's sends, not waited for yet
+    bool nodeForcesInFlight_ = false;  // startNodeForces posted records that nobody waited for
     std::vector<MPI_Status> statuses_;
 };
 

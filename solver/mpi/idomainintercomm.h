@@ -19,6 +19,15 @@ public:
 
     // Exchanges the forces of the ghost nodes (message tag 3335).
     virtual void communicateNodeForces() = 0;
+    // The node force exchange in two halves, so that the nodes no ghost record reaches can
+    // move while the records travel: startNodeForces sends the owners' states and leaves the
+    // receives in flight, finishNodeForces waits for them and writes the ghosts.  The nodes
+    // before firstReceivedNode() (a position in the running lattice's node array) are never
+    // written by finishNodeForces.  A communicator that does not split the exchange does all
+    // of it in startNodeForces.  Collective.
+    virtual void startNodeForces() { communicateNodeForces(); }
+    virtual void finishNodeForces() {}
+    virtual long long firstReceivedNode() const { return 0; }
     // Exchanges the fluid joints near the box faces (tag 3435).
     virtual void communicateFJ() = 0;
     // Exchanges the pressures of those fluid joints (tag 3439).

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -266,8 +267,12 @@ TEST_F(Motion, RotationOfLooseAndHeldNodes) {
 
 // Every node is computed by one thread from its own state, and the reaction sum is added in
 // fixed point, so any thread count gives the same bits.
-TEST_F(Motion, SameBitsWithOneAndEightThreads) {
-    auto run = [this](unsigned threads) {
+// The same bits for any thread count, and in two passes split anywhere (the nodes before the
+// split, a pause, then the rest) as in one.
+TEST_F(Motion, SameBitsWithOneAndEightThreadsAndInTwoPasses) {
+    constexpr int kNodes = 20000;
+    // split < 0: one pass.
+    auto run = [this](unsigned threads, std::int64_t split) {
         SetUp();
         PoolScope pool(threads);
         lattice->setRotationalDof(true);
@@ -280,7 +285,7 @@ TEST_F(Motion, SameBitsWithOneAndEightThreads) {
             return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
         };
         std::vector<Node*> nodes;
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < kNodes; ++i) {
             const std::uint64_t flags = i % 7 == 0 ? nodeflags::kFixedVelocityZ : 0;
             nodes.push_back(addNode(DVect(next(), next(), next()), DVect(next(), next(), next()), flags));
             nodes.back()->setIntactSpringCount(i % 9);
@@ -290,7 +295,25 @@ TEST_F(Motion, SameBitsWithOneAndEightThreads) {
                 n->accumulateForce(DVect(next(), next(), next()) * 1e3);
                 n->accumulateMoment(DVect(next(), next(), next()));
             }
-            lattice->motion(*global);
+            if (split < 0) {
+                lattice->motion(*global);
+                continue;
+            }
+            // At the pause every node before the split has moved and none from it on.
+            std::vector<DVect> before;
+            for (const Node* n : nodes) before.push_back(n->position());
+            int pauses = 0;
+            lattice->motion(*global, split, [&] {
+                ++pauses;
+                int movedBefore = 0, movedFrom = 0;
+                for (int i = 0; i < kNodes; ++i) {
+                    const bool moved = nodes[static_cast<std::size_t>(i)]->position() != before[static_cast<std::size_t>(i)];
+                    (i < split ? movedBefore : movedFrom) += moved ? 1 : 0;
+                }
+                EXPECT_EQ(movedBefore, std::min<std::int64_t>(split, kNodes));
+                EXPECT_EQ(movedFrom, 0);
+            });
+            EXPECT_EQ(pauses, 1);
         }
         std::vector<double> out;
         for (const Node* n : nodes)
@@ -299,10 +322,18 @@ TEST_F(Motion, SameBitsWithOneAndEightThreads) {
         out.push_back(lattice->sourcePlane().load);
         return out;
     };
-    const std::vector<double> one = run(1);
-    const std::vector<double> eight = run(8);
-    ASSERT_EQ(one.size(), eight.size());
-    EXPECT_EQ(std::memcmp(one.data(), eight.data(), one.size() * sizeof(double)), 0);
+    const std::vector<double> one = run(1, -1);
+    struct Case {
+        unsigned threads;
+        std::int64_t split;
+    };
+    // Splits inside a chunk, at the start and past the end.
+    for (const Case c : {Case{8, -1}, Case{1, 12345}, Case{8, 12345}, Case{8, 0}, Case{1, kNodes + 5}}) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, split at " << c.split);
+        const std::vector<double> other = run(c.threads, c.split);
+        ASSERT_EQ(one.size(), other.size());
+        EXPECT_EQ(std::memcmp(one.data(), other.data(), one.size() * sizeof(double)), 0);
+    }
     // The run moved the nodes, so the comparison is not between untouched states.
     EXPECT_NE(one[3], 0.0);
 }

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 #include <mpi.h>
 
+#include <limits>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -84,9 +86,12 @@ protected:
 };
 
 TEST_F(NodeGhosts, GhostsTakeTheirOwnersValuesExactly) {
-    // Rank 1 holding no ghost of rank 0 must still answer rank 0's request.
-    for (bool rankOneHoldsA : {true, false}) {
-        SCOPED_TRACE(rankOneHoldsA ? "both ranks hold a ghost" : "only rank 0 holds a ghost");
+    // Rank 1 holding no ghost of rank 0 must still answer rank 0's request; the exchange in
+    // two halves (as the cycle runs it around the motion) must end as the one in one call.
+    for (const auto& [rankOneHoldsA, inTwoHalves] : {std::pair{true, false}, std::pair{false, false},
+                                                    std::pair{true, true}, std::pair{false, true}}) {
+        SCOPED_TRACE(testing::Message() << (rankOneHoldsA ? "both ranks hold a ghost" : "only rank 0 holds a ghost")
+                                        << (inTwoHalves ? ", in two halves" : ", in one call"));
         rebuild(true, rankOneHoldsA);
         DomainCommGhost comm(domain.get());
         buildMaps(comm);
@@ -110,7 +115,19 @@ TEST_F(NodeGhosts, GhostsTakeTheirOwnersValuesExactly) {
         }
         for (NodeArray::Position i = domain->getOwnNodeCount(); i < nodes.size(); ++i)
             nodes[i]->forceAccumulators()[0].accumulate(99.0);
-        comm.communicateNodeForces(nodes, {});
+        if (inTwoHalves) {
+            // Nothing before the ghosts is written, and the ghosts only once the exchange
+            // finishes.
+            const bool holdsGhost = domain->getOwnNodeCount() < nodes.size();
+            EXPECT_EQ(comm.firstReceivedNode(),
+                      holdsGhost ? domain->getOwnNodeCount() : std::numeric_limits<qint64>::max());
+            comm.startNodeForces(nodes);
+            for (NodeArray::Position i = domain->getOwnNodeCount(); i < nodes.size(); ++i)
+                EXPECT_EQ(nodes[i]->forceAccumulators()[0].toDouble(), summed(99.0));
+            comm.finishNodeForces(nodes, {});
+        } else {
+            comm.communicateNodeForces(nodes, {});
+        }
         for (NodeArray::Position i = domain->getOwnNodeCount(); i < nodes.size(); ++i) {
             const int owner = domain->getNodeGlobalID(i) == 100 ? 0 : 1;
             const Node& ghost = *nodes[i];
@@ -182,6 +199,27 @@ TEST_F(NodeGhosts, GhostsEndWithTheirOwnersSumsWhenTheMotionGathers) {
             }
         }
     }
+}
+
+// While a node exchange is in flight its requests must not be lost: another start or another
+// exchange of the communicator is refused on every rank, and the exchange still finishes.
+TEST_F(NodeGhosts, AnExchangeInFlightRefusesAnotherUntilItFinishes) {
+    rebuild(true, true);
+    DomainCommGhost comm(domain.get());
+    buildMaps(comm);
+    // Finishing with nothing in flight does nothing.
+    comm.finishNodeForces(nodes, {});
+    const qint64 ownA = domain->getNodeLocalID(100), ownB = domain->getNodeLocalID(200);
+    Node* owned = rank == 0 ? nodes[ownA] : rank == 1 ? nodes[ownB] : nullptr;
+    if (owned != nullptr) owned->setIntactSpringCount(21 + rank);
+    comm.startNodeForces(nodes);
+    EXPECT_THROW(comm.startNodeForces(nodes), kavoro::Exception);
+    EXPECT_THROW(comm.communicateNodeSamples(nodes), kavoro::Exception);
+    comm.finishNodeForces(nodes, {});
+    for (NodeArray::Position i = domain->getOwnNodeCount(); i < nodes.size(); ++i)
+        EXPECT_EQ(nodes[i]->intactSpringCount(), domain->getNodeGlobalID(i) == 100 ? 21 : 22);
+    // A new exchange may start once it finished.
+    comm.communicateNodeForces(nodes, {});
 }
 
 TEST_F(NodeGhosts, AGhostWithoutOwnerEndsTheMapsOnEveryRank) {
