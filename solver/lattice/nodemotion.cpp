@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include <immintrin.h>
@@ -435,10 +436,28 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
 // and leaves the accumulators' lines untouched: they hold what the restart would put there
 // again, so the move reads copies of them made in registers (the same bits), and skips the
 // restart.
-template <bool kSums>
+//
+// With a State (not void), the move also writes the state every node of the chunk is left with
+// into states (the node array's order), as IntactSpringArrays::refreshNodeStates would copy it
+// before the next step, past the cache with pastCache: null entries and the nodes that do not
+// move included.  The motion's writes of positions and velocities then go uncounted, the
+// caller settling the nodes' motion state once the copy is whole; without one they are counted
+// for the chunk.
+template <bool kSums, class State>
 [[gnu::target("avx")]] void moveNodesInQuads(Node* const* nodes, std::int64_t first, std::int64_t end,
                                              const NodeMotionSettings& s, kavoro::Accumulator& reaction,
-                                             const double* springSums) {
+                                             const double* springSums, State* states = nullptr,
+                                             bool pastCache = false) {
+    constexpr bool kCopy = !std::is_void_v<State>;
+    const auto copyState = [states, pastCache](std::int64_t i, const Node* node) {
+        if constexpr (kCopy) {
+            if (pastCache)
+                IntactSpringArrays::copyNodeState<State, true>(states[i], node);
+            else
+                IntactSpringArrays::copyNodeState<State, false>(states[i], node);
+        }
+    };
+    if constexpr (!kCopy) Node::noteMotionStateWrite();
     const double dt = s.dt;
     const bool sourceActive = s.sourceNodeCount != 0;
     const bool platens = sourceActive && s.platenSwitch != 0.0;
@@ -475,6 +494,7 @@ template <bool kSums>
                 addTerms(nodes[i]->forceAccumulators(), terms);
                 addTerms(nodes[i]->momentAccumulators(), terms + 4);
             }
+            copyState(i, nodes[i]);
             continue;
         }
         const std::uint64_t flags = moving.flags;
@@ -489,7 +509,7 @@ template <bool kSums>
                                (flags & platenFlags) == 0;
         if constexpr (kSums) accumulatorsRead = !restarted;
         kavoro::Accumulator* force = restarted ? nullptr : node->forceAccumulators();
-        double* v = &node->velocity()[0];
+        double* v = &node->movedVelocity()[0];
         Quad f;
         if (!kSums) {
             f = sumsAsQuad(force);
@@ -512,7 +532,7 @@ template <bool kSums>
         }
 
         if (s.positionUpdate) {
-            double* p = &node->position()[0];
+            double* p = &node->movedPosition()[0];
             Quad position = _mm256_add_pd(loadQuad(p), _mm256_mul_pd(dtQuad, newV));
             const Quad outside = _mm256_or_pd(_mm256_cmp_pd(position, boxMin, _CMP_LT_OQ),
                                               _mm256_cmp_pd(position, boxMax, _CMP_GT_OQ));
@@ -539,7 +559,7 @@ template <bool kSums>
 
         if (s.rotationalDof) {
             kavoro::Accumulator* moment = restarted ? nullptr : node->momentAccumulators();
-            double* w = &node->angularVelocity()[0];
+            double* w = &node->movedAngularVelocity()[0];
             if (node->rotationLocked()) {
                 storeThree(w, _mm256_setzero_pd());
             } else {
@@ -569,6 +589,8 @@ template <bool kSums>
         }
         // (The accessors have cleared the mark of a node restarted here.)
         if (kSums && !restarted && (flags & platenFlags) == 0) node->noteRestartedAccumulators(s.restartGeneration);
+        // Read back from the node's lines just written, so the copy holds the node's own bits.
+        copyState(i, node);
     }
     if (anyReaction) reaction.accumulate(chunkReaction);
 }
@@ -608,7 +630,7 @@ void setMotionInQuads(bool on) {
 void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
                    kavoro::Accumulator& reaction) {
     if (motionInQuads())
-        moveNodesInQuads<false>(nodes, first, end, s, reaction, nullptr);
+        moveNodesInQuads<false, void>(nodes, first, end, s, reaction, nullptr);
     else
         moveNodesInPairs(nodes, first, end, s, reaction);
 }
@@ -647,7 +669,14 @@ void Lattice::motion(Global& global) {
     // still in the cache when they move.  Every node is summed and moved once whatever the
     // blocks, and the reactions of the blocks add up exactly, so the blocks change no result.
     const SpringForceGather* gather = std::exchange(pendingForceGather_, nullptr);
-    nodes_.runParallel([&s, nodes, &sums, gather](NodeArray::Position first, NodeArray::Position end, int index, int) {
+    // A motion that takes the sums in four lanes writes the copy of the node states that the
+    // intact springs of the next step read, when the step before kept one: the next step then
+    // skips its copy while nothing else writes the nodes in between.
+    IntactSpringArrays::MotionCopy copy;
+    if (intactArrays_)
+        copy = intactArrays_->beginMotionCopy(nodes_, rotationalDof_, gather != nullptr && motionInQuads());
+    nodes_.runParallel([&s, nodes, &sums, gather, copy](NodeArray::Position first, NodeArray::Position end, int index,
+                                                        int) {
         kavoro::Accumulator& reaction = sums[static_cast<std::size_t>(index)];
         if (gather == nullptr) {
             moveNodeChunk(nodes, first, end, s, reaction);
@@ -668,9 +697,18 @@ void Lattice::motion(Global& global) {
         for (NodeArray::Position block = first; block < end; block += kGatheredBlock) {
             const NodeArray::Position blockEnd = std::min(end, block + kGatheredBlock);
             gather->sumNodes(nodes, block, blockEnd, springSums);
-            moveNodesInQuads<true>(nodes, block, blockEnd, s, reaction, springSums);
+            if (copy.rotatingStates != nullptr)
+                moveNodesInQuads<true>(nodes, block, blockEnd, s, reaction, springSums, copy.rotatingStates,
+                                       copy.pastCache);
+            else if (copy.states != nullptr)
+                moveNodesInQuads<true>(nodes, block, blockEnd, s, reaction, springSums, copy.states, copy.pastCache);
+            else
+                moveNodesInQuads<true, void>(nodes, block, blockEnd, s, reaction, springSums);
         }
+        // The stores past the cache are ordered before the end of the chunk is reported.
+        if (copy.pastCache) _mm_sfence();
     });
+    if (copy) intactArrays_->endMotionCopy(nodes_);
 
     kavoro::Accumulator total;
     for (const kavoro::Accumulator& sum : sums) total.accumulate(sum);
