@@ -94,6 +94,9 @@ constexpr int kRestitutionConstant = 12;
 
 // Nodes ahead of the current one whose lines are fetched into the cache.
 constexpr std::int64_t kNodesAhead = 4;
+// Entries ahead of the current node's in the copy of the node states a motion writes whose
+// lines are fetched for writing.
+constexpr std::int64_t kStatesAhead = 8;
 
 // Nodes that take their spring sums before they move, in a motion that sums them: 48 to
 // 80 kB of the nodes' lines (three or five a node), which stay in the second-level cache
@@ -332,6 +335,31 @@ using Quad = __m256d;
     _mm_storeu_pd(p, _mm256_castpd256_pd128(v));
     _mm_store_sd(p + 2, _mm256_extractf128_pd(v, 1));
 }
+// Stores lanes 0 to 2 at p (on 8 bytes) past the cache; the caller fences.
+[[gnu::target("avx"), gnu::always_inline]] inline void streamThree(double* p, Quad v) {
+    const __m128d low = _mm256_castpd256_pd128(v);
+    auto* to = reinterpret_cast<long long*>(p);
+    _mm_stream_si64(to, _mm_cvtsi128_si64(_mm_castpd_si128(low)));
+    _mm_stream_si64(to + 1, _mm_cvtsi128_si64(_mm_castpd_si128(_mm_unpackhi_pd(low, low))));
+    _mm_stream_si64(to + 2, _mm_cvtsi128_si64(_mm_castpd_si128(_mm256_extractf128_pd(v, 1))));
+}
+// Writes the state of a node the motion moved (never a removed core) into its entry of the
+// copy of the node states, from the values the move stored in the node, lane for lane.
+template <class State>
+[[gnu::target("avx"), gnu::always_inline]] inline void writeMovedState(State& state, Quad position, Quad velocity,
+                                                                      Quad spin, bool pastCache) {
+    if (pastCache) {
+        streamThree(&state.position[0], position);
+        streamThree(&state.velocity[0], velocity);
+        if constexpr (std::is_same_v<State, IntactSpringArrays::RotatingNodeState>)
+            streamThree(&state.angularVelocity[0], spin);
+    } else {
+        storeThree(&state.position[0], position);
+        storeThree(&state.velocity[0], velocity);
+        if constexpr (std::is_same_v<State, IntactSpringArrays::RotatingNodeState>)
+            storeThree(&state.angularVelocity[0], spin);
+    }
+}
 [[gnu::target("avx"), gnu::always_inline]] inline Quad sumsAsQuad(const kavoro::Accumulator* sums) {
     return _mm256_setr_pd(sums[0].toDouble(), sums[1].toDouble(), sums[2].toDouble(), 0.0);
 }
@@ -438,9 +466,10 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
 // restart.
 //
 // With a State (not void), the move also writes the state every node of the chunk is left with
-// into states (the node array's order), as IntactSpringArrays::refreshNodeStates would copy it
-// before the next step, past the cache with pastCache: null entries and the nodes that do not
-// move included.  The motion's writes of positions and velocities then go uncounted, the
+// into states (the node array's order), the bits IntactSpringArrays::refreshNodeStates would
+// copy before the next step, past the cache with pastCache: a moved node's from the registers
+// it stores in the node, null entries and the nodes that do not move from the node as the
+// refresh reads it.  The motion's writes of positions and velocities then go uncounted, the
 // caller settling the nodes' motion state once the copy is whole; without one they are counted
 // for the chunk.
 template <bool kSums, class State>
@@ -483,6 +512,10 @@ template <bool kSums, class State>
     bool accumulatorsRead = true;
 
     for (std::int64_t i = first; i < end; ++i) {
+        // The copy's lines are asked for ahead, for writing (unless written past the cache):
+        // its stores come between the node's, which would otherwise wait for them.
+        if constexpr (kCopy)
+            if (!pastCache && i + kStatesAhead < end) __builtin_prefetch(states + i + kStatesAhead, 1);
         // A motion with spring sums adds to or empties the moments of every node it reads.
         const MovingNode moving =
             nodeToMove(nodes, i, end, s, dt, !kSums || accumulatorsRead, kSums || s.rotationalDof, false);
@@ -531,6 +564,9 @@ template <bool kSums, class State>
             anyReaction = true;
         }
 
+        // The node's position and spin as the move leaves them, for the copy.
+        Quad newPosition;
+        Quad newSpin = _mm256_setzero_pd();
         if (s.positionUpdate) {
             double* p = &node->movedPosition()[0];
             Quad position = _mm256_add_pd(loadQuad(p), _mm256_mul_pd(dtQuad, newV));
@@ -546,6 +582,9 @@ template <bool kSums, class State>
                 newV = _mm256_load_pd(va);
             }
             storeThree(p, position);
+            newPosition = position;
+        } else {
+            newPosition = loadQuad(&node->movedPosition()[0]);
         }
         storeThree(v, newV);
 
@@ -576,7 +615,8 @@ template <bool kSums, class State>
                 } else {
                     m = sumsWithTermsAsQuad(moment, terms + 4);
                 }
-                storeThree(w, _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(m, spin), _mm256_set1_pd(kr))));
+                newSpin = _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(m, spin), _mm256_set1_pd(kr)));
+                storeThree(w, newSpin);
             }
             // A marked node's moments are empty already.
             if (!restarted)
@@ -589,8 +629,7 @@ template <bool kSums, class State>
         }
         // (The accessors have cleared the mark of a node restarted here.)
         if (kSums && !restarted && (flags & platenFlags) == 0) node->noteRestartedAccumulators(s.restartGeneration);
-        // Read back from the node's lines just written, so the copy holds the node's own bits.
-        copyState(i, node);
+        if constexpr (kCopy) writeMovedState(states[i], newPosition, newV, newSpin, pastCache);
     }
     if (anyReaction) reaction.accumulate(chunkReaction);
 }
