@@ -21,6 +21,7 @@
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 namespace voduzavavedur {
 
@@ -122,23 +123,11 @@ void sizeCopy(std::vector<State>& copy, std::vector<Other>& other, std::size_t c
     }
 }
 
-// Writes v to p past the cache (p on 8 bytes).
-[[gnu::always_inline]] inline void streamDouble(double* p, double v) {
-    _mm_stream_si64(reinterpret_cast<long long*>(p), std::bit_cast<long long>(v));
-}
-[[gnu::always_inline]] inline void streamVect(kavoro::DVect& to, double x, const kavoro::DVect& from) {
-    streamDouble(&to.x(), x);
-    streamDouble(&to.y(), from.y());
-    streamDouble(&to.z(), from.z());
-}
-
 // Fills states[first, end) from the nodes at entries, marking removed cores and null entries
 // with a NaN x (see IntactSpringArrays::NodeState).  With kPastCache the copy is written past
 // the cache, so that its lines are not read from memory first; the caller fences the stores.
 template <class State, bool kPastCache>
 void copyStates(State* states, Node* const* entries, NodeArray::Position first, NodeArray::Position end) {
-    constexpr double kMarked = std::numeric_limits<double>::quiet_NaN();
-    constexpr bool kAngular = std::is_same_v<State, IntactSpringArrays::RotatingNodeState>;
     // The node objects lie in the pool's order, not the array's: their lines are asked for a
     // few nodes ahead.
     constexpr NodeArray::Position kAhead = 8;
@@ -148,37 +137,7 @@ void copyStates(State* states, Node* const* entries, NodeArray::Position first, 
                 __builtin_prefetch(reinterpret_cast<const char*>(ahead) + Node::kVisitedFirstByte);
                 __builtin_prefetch(reinterpret_cast<const char*>(ahead) + Node::kVisitedLastByte);
             }
-        const Node* node = entries[i];
-        State& state = states[i];
-        if constexpr (kPastCache) {
-            if (node == nullptr) [[unlikely]] {
-                const kavoro::DVect zero;
-                streamVect(state.position, kMarked, zero);
-                streamVect(state.velocity, 0.0, zero);
-                if constexpr (kAngular) streamVect(state.angularVelocity, 0.0, zero);
-                continue;
-            }
-            const kavoro::DVect& position = node->position();
-            const bool removed = (node->flags() & nodeflags::kCoreRemoved) != 0;
-            streamVect(state.position, removed ? kMarked : position.x(), position);
-            const kavoro::DVect& velocity = node->velocity();
-            streamVect(state.velocity, velocity.x(), velocity);
-            if constexpr (kAngular) {
-                const kavoro::DVect& spin = node->angularVelocity();
-                streamVect(state.angularVelocity, spin.x(), spin);
-            }
-        } else {
-            if (node == nullptr) [[unlikely]] {
-                state = State();
-                state.position.x() = kMarked;
-                continue;
-            }
-            state.position = node->position();
-            state.velocity = node->velocity();
-            if constexpr (kAngular) state.angularVelocity = node->angularVelocity();
-            if ((node->flags() & nodeflags::kCoreRemoved) != 0) [[unlikely]]
-                state.position.x() = kMarked;
-        }
+        IntactSpringArrays::copyNodeState<State, kPastCache>(states[i], entries[i]);
     }
 }
 
@@ -210,6 +169,14 @@ void IntactSpringArrays::refreshNodeStates(NodeArray& nodes, bool withMoments, b
     const std::size_t loopBytes = count * stateBytes + static_cast<std::size_t>(size()) * 3 * sizeof(std::uint32_t);
     statesPastCache_ = slotsPastCache && loopBytes * static_cast<std::size_t>(std::max(hostProcesses, 1)) >
                                              SpringForceGather::streamingBytes();
+    statesRefreshed_ = true;
+    // The motion's copy stands only for the nodes as that motion left them.
+    const std::uint64_t motionEpoch = std::exchange(motionEpoch_, 0);
+    if (motionEpoch != 0 && Node::motionStateEpoch() == motionEpoch && motionNodes_ == nodes.constData() &&
+        motionNodeCount_ == nodes.size() && motionNodeChanges_ == nodes.changeCount() &&
+        motionWithMoments_ == withMoments && nodeStateCount() == nodes.size())
+        return;
+    ++statesCopies_;
     if (withMoments) {
         sizeCopy(rotatingStates_, states_, count);
         copyAllStates(nodes, rotatingStates_.data(), statesPastCache_);
@@ -217,6 +184,27 @@ void IntactSpringArrays::refreshNodeStates(NodeArray& nodes, bool withMoments, b
         sizeCopy(states_, rotatingStates_, count);
         copyAllStates(nodes, states_.data(), statesPastCache_);
     }
+}
+
+IntactSpringArrays::MotionCopy IntactSpringArrays::beginMotionCopy(const NodeArray& nodes, bool withMoments,
+                                                                   bool writes) {
+    motionEpoch_ = 0;
+    MotionCopy copy;
+    if (!std::exchange(statesRefreshed_, false) || !writes || nodeStateCount() != nodes.size()) return copy;
+    if (withMoments)
+        copy.rotatingStates = rotatingStates_.empty() ? nullptr : rotatingStates_.data();
+    else
+        copy.states = states_.empty() ? nullptr : states_.data();
+    copy.pastCache = statesPastCache_;
+    return copy;
+}
+
+void IntactSpringArrays::endMotionCopy(const NodeArray& nodes) {
+    motionEpoch_ = Node::settleMotionStateWrites();
+    motionNodes_ = nodes.constData();
+    motionNodeCount_ = nodes.size();
+    motionNodeChanges_ = nodes.changeCount();
+    motionWithMoments_ = !rotatingStates_.empty();
 }
 
 void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base,

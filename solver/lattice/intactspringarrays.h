@@ -45,11 +45,17 @@
 // and the nodes give, and the step writes each spring's force into the spring as before.
 
 #include "lattice/latticecontainers.h"
+#include "lattice/node.h"
 #include "ostrel005_64/vect.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <vector>
+
+#include <immintrin.h>
 
 namespace voduzavavedur {
 
@@ -172,18 +178,81 @@ public:
         kavoro::DVect velocity;
         kavoro::DVect angularVelocity;
     };
-    // Copies every node's state in parallel chunks of the node array (its threads' home
-    // ranges), with the angular velocity when withMoments; the copy holds until the next
-    // refresh, and the step reads it only while nothing writes the nodes' positions,
-    // velocities or flags (its spring loop).  Only one kind of copy is kept at a time.  When the
-    // step writes its force slots past the cache (slotsPastCache) and what the spring loops of
-    // the host's processes read of the copies, the rows and the ends is more than the gather's
-    // streaming bytes, the copy is written past the cache too: it would not stay there until the
-    // spring loop reads it, and its lines are then not read from memory before they are
-    // written.  Both ways copy the same bits.
+    // Makes the copy current for a step: copies every node's state in parallel chunks of the
+    // node array (its threads' home ranges), with the angular velocity when withMoments, unless
+    // the motion since the last refresh wrote the whole copy as it moved the nodes (see
+    // beginMotionCopy) and nothing may have written a node's position, velocity, angular
+    // velocity or flags since (Node::motionStateEpoch), the node array is the one the motion
+    // moved and reported no change, and the kind of copy is the one asked for.  The copy holds
+    // until the next refresh, and the step reads it only while nothing writes the nodes'
+    // positions, velocities or flags (its spring loop).  Only one kind of copy is kept at a
+    // time.  When the step writes its force slots past the cache (slotsPastCache) and what the
+    // spring loops of the host's processes read of the copies, the rows and the ends is more
+    // than the gather's streaming bytes, the copy is written past the cache too: it would not
+    // stay there until the spring loop reads it, and its lines are then not read from memory
+    // before they are written.  Both ways copy the same bits.
     void refreshNodeStates(NodeArray& nodes, bool withMoments, bool slotsPastCache = false, int hostProcesses = 1);
-    // True when the last refresh wrote the copy past the cache.
+    // True when the last refresh chose to write the copy past the cache (the motion that writes
+    // the copy follows that choice).
     bool statesPastCache() const { return statesPastCache_; }
+    // How many times a refresh copied the states; the others found the motion's copy current.
+    std::uint64_t statesCopies() const { return statesCopies_; }
+
+    // Where a motion writes the copy of the states of the nodes it moves: the kind of copy the
+    // last refresh kept, in the node array's order, past the cache when that refresh chose so
+    // (the motion fences its stores before it reports a chunk done).
+    struct MotionCopy {
+        NodeState* states = nullptr;
+        RotatingNodeState* rotatingStates = nullptr;
+        bool pastCache = false;
+        explicit operator bool() const { return states != nullptr || rotatingStates != nullptr; }
+    };
+    // Called before every motion of nodes (with moments when withMoments): when the motion
+    // writes (it can write every entry of the copy from the states it leaves, null entries and
+    // the nodes it does not move included), the copy to write, or none when no refresh came
+    // since the last motion or the copy is of another kind or length.  Whatever it returns,
+    // the copy is no longer taken as current until endMotionCopy.
+    MotionCopy beginMotionCopy(const NodeArray& nodes, bool withMoments, bool writes);
+    // Told by the motion once it has written every entry of the copy and no loop writes nodes:
+    // the copy stands for the nodes as they are now.
+    void endMotionCopy(const NodeArray& nodes);
+    // Writes the state of the node of an entry (null for none) into state as a refresh does,
+    // with the marks of a removed core and of a null entry; past the cache with kPastCache
+    // (the caller fences).
+    template <class State, bool kPastCache>
+    [[gnu::always_inline]] static void copyNodeState(State& state, const Node* node) {
+        constexpr double kMarked = std::numeric_limits<double>::quiet_NaN();
+        constexpr bool kAngular = std::is_same_v<State, RotatingNodeState>;
+        if constexpr (kPastCache) {
+            if (node == nullptr) [[unlikely]] {
+                const kavoro::DVect zero;
+                streamVect(state.position, kMarked, zero);
+                streamVect(state.velocity, 0.0, zero);
+                if constexpr (kAngular) streamVect(state.angularVelocity, 0.0, zero);
+                return;
+            }
+            const kavoro::DVect& position = node->position();
+            const bool removed = (node->flags() & nodeflags::kCoreRemoved) != 0;
+            streamVect(state.position, removed ? kMarked : position.x(), position);
+            const kavoro::DVect& velocity = node->velocity();
+            streamVect(state.velocity, velocity.x(), velocity);
+            if constexpr (kAngular) {
+                const kavoro::DVect& spin = node->angularVelocity();
+                streamVect(state.angularVelocity, spin.x(), spin);
+            }
+        } else {
+            if (node == nullptr) [[unlikely]] {
+                state = State();
+                state.position.x() = kMarked;
+                return;
+            }
+            state.position = node->position();
+            state.velocity = node->velocity();
+            if constexpr (kAngular) state.angularVelocity = node->angularVelocity();
+            if ((node->flags() & nodeflags::kCoreRemoved) != 0) [[unlikely]]
+                state.position.x() = kMarked;
+        }
+    }
     // The copies of the last refresh (nodeStateCount() entries), null where that refresh made
     // the other kind, or before the first.
     const NodeState* nodeStates() const { return states_.empty() ? nullptr : states_.data(); }
@@ -213,6 +282,16 @@ public:
     std::size_t bytes() const;
 
 private:
+    // Writes v to p past the cache (p on 8 bytes).
+    [[gnu::always_inline]] static void streamDouble(double* p, double v) {
+        _mm_stream_si64(reinterpret_cast<long long*>(p), std::bit_cast<long long>(v));
+    }
+    [[gnu::always_inline]] static void streamVect(kavoro::DVect& to, double x, const kavoro::DVect& from) {
+        streamDouble(&to.x(), x);
+        streamDouble(&to.y(), from.y());
+        streamDouble(&to.z(), from.z());
+    }
+
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
     // Turns the rows just built into shared rows and records by position; false, having
     // changed nothing, when the shared rows would be too many to stay at hand (unless forced).
@@ -232,6 +311,16 @@ private:
     double strengthFactor_ = 0.0;
     bool valuesByPosition_ = false;
     bool statesPastCache_ = false;
+    std::uint64_t statesCopies_ = 0;
+    // True from a refresh to the motion that follows it.
+    bool statesRefreshed_ = false;
+    // What the motion that wrote the copy left: the epoch of the nodes' motion state it settled
+    // (0 while no motion's copy stands), the array it moved and the kind of copy.
+    std::uint64_t motionEpoch_ = 0;
+    const Node* const* motionNodes_ = nullptr;
+    qsizetype motionNodeCount_ = -1;
+    std::uint64_t motionNodeChanges_ = 0;
+    bool motionWithMoments_ = false;
     // The bits of every table value a row depends on, as the arrays were built, and as the
     // last prepare found them.
     std::vector<std::uint64_t> tables_;

@@ -69,10 +69,15 @@ Node::Node() {
         force_[i].seedFromConfig(kavoro::Accumulator::Config::NodalForces);
         moment_[i].seedFromConfig(kavoro::Accumulator::Config::Moment);
     }
+    // A node made may take the place of another in an array whose copy of states was current.
+    noteMotionStateWrite();
 }
 #pragma GCC diagnostic pop
 
-Node::~Node() { delete bookkeeping_; }
+Node::~Node() {
+    noteMotionStateWrite();
+    delete bookkeeping_;
+}
 
 void* Node::Bookkeeping::operator new(std::size_t size) { return nodeMemory.alloc(size); }
 
@@ -125,8 +130,11 @@ kavoro::DVect Node::getTotalDisplacement(bool imperial) const {
 }
 
 void Node::archiveData(Archive& ar) {
-    // A restore writes the accumulators.
-    if (!ar.storing()) restartMark_ = 0;
+    // A restore writes the accumulators and the motion state.
+    if (!ar.storing()) {
+        restartMark_ = 0;
+        noteMotionStateWrite();
+    }
     Archive::archiveVector3(ar, velocity_);
     Archive::archiveVector3(ar, position_);
     Archive::archiveAccumulatorVector3(ar, force_);
@@ -178,6 +186,7 @@ void Node::packData(QByteArray& data) const {
 
 void Node::unpackData(QDataStream& in) {
     restartMark_ = 0;
+    noteMotionStateWrite();
     readVector(in, velocity_);
     readVector(in, position_);
     readAccumulators(in, force_);

@@ -215,22 +215,73 @@ public:
         __builtin_prefetch(reinterpret_cast<const char*>(&totalDisplacement_ + 1) - 1, 1);
     }
 
+    // The writable forms of the position, the velocities and the flags count as writes of the
+    // node's motion state (see motionStateEpoch), whatever the caller then does with them.
     const kavoro::DVect& position() const { return position_; }
-    kavoro::DVect& position() { return position_; }
+    kavoro::DVect& position() {
+        noteMotionStateWrite();
+        return position_;
+    }
     const kavoro::DVect& velocity() const { return velocity_; }
-    kavoro::DVect& velocity() { return velocity_; }
+    kavoro::DVect& velocity() {
+        noteMotionStateWrite();
+        return velocity_;
+    }
     const kavoro::DVect& angularVelocity() const { return angularVelocity_; }
-    kavoro::DVect& angularVelocity() { return angularVelocity_; }
+    kavoro::DVect& angularVelocity() {
+        noteMotionStateWrite();
+        return angularVelocity_;
+    }
+    // The same members for the motion kernel alone, which writes them without counting: the
+    // motion that keeps a copy of what it wrote settles the epoch itself once it is done (see
+    // motionStateEpoch), and one that keeps none calls noteMotionStateWrite for its chunk.
+    kavoro::DVect& movedPosition() { return position_; }
+    kavoro::DVect& movedVelocity() { return velocity_; }
+    kavoro::DVect& movedAngularVelocity() { return angularVelocity_; }
     const kavoro::DVect& displacement() const { return displacement_; }
     kavoro::DVect& displacement() { return displacement_; }
     const kavoro::DVect& totalDisplacement() const { return totalDisplacement_; }
     kavoro::DVect& totalDisplacement() { return totalDisplacement_; }
 
     std::uint64_t flags() const { return flags_; }
-    void setFlags(std::uint64_t flags) { flags_ = flags; }
+    void setFlags(std::uint64_t flags) {
+        noteMotionStateWrite();
+        flags_ = flags;
+    }
     bool hasFlag(std::uint64_t mask) const { return (flags_ & mask) != 0; }
-    void addFlags(std::uint64_t mask) { flags_ |= mask; }
-    void removeFlags(std::uint64_t mask) { flags_ &= ~mask; }
+    void addFlags(std::uint64_t mask) {
+        noteMotionStateWrite();
+        flags_ |= mask;
+    }
+    void removeFlags(std::uint64_t mask) {
+        noteMotionStateWrite();
+        flags_ &= ~mask;
+    }
+
+    // What a copy of nodes' positions, velocities, angular velocities and flags can tell its
+    // freshness by.  Every write that may change one of them in any node of the process (the
+    // writable accessors and flag setters above, restores, unpacked records, nodes made or
+    // deleted) raises a process-wide mark, which costs one load once it is up; settling takes
+    // the mark down and returns an epoch that differs from every earlier one when the mark was
+    // up.  A copy made from the nodes and followed by a settle is current for as long as
+    // motionStateEpoch() still returns the settled epoch: the mark stays down and no other
+    // settle has counted a write since.
+    static void noteMotionStateWrite() {
+        if (!motionStateWritten_.load(std::memory_order_relaxed)) [[unlikely]]
+            motionStateWritten_.store(true, std::memory_order_relaxed);
+    }
+    // Takes the mark down, counting a new epoch when it was up; the current epoch.  Called by
+    // one thread while no loop writes nodes.
+    static std::uint64_t settleMotionStateWrites() {
+        if (motionStateWritten_.exchange(false, std::memory_order_acq_rel))
+            return motionStateEpoch_.fetch_add(1, std::memory_order_acq_rel) + 1;
+        return motionStateEpoch_.load(std::memory_order_acquire);
+    }
+    // The epoch of the last settle, or 0 while a write since it is marked (epochs start at 1).
+    static std::uint64_t motionStateEpoch() {
+        if (motionStateWritten_.load(std::memory_order_acquire)) return 0;
+        return motionStateEpoch_.load(std::memory_order_acquire);
+    }
 
     int materialIndex() const { return materialIndex_; }
     void setMaterialIndex(int index) {
@@ -318,6 +369,9 @@ public:
 private:
     static void noteKeyWrite() { keyWrites_.fetch_add(1, std::memory_order_relaxed); }
     inline static std::atomic<std::uint64_t> keyWrites_{0};
+    // See motionStateEpoch; each on a line of its own, away from the counters that change.
+    alignas(64) inline static std::atomic<bool> motionStateWritten_{true};
+    alignas(64) inline static std::atomic<std::uint64_t> motionStateEpoch_{1};
 
     // The members lie on the node's six cache lines by use (the pool starts every node on a
     // line; see the static_asserts in node.cpp).  A spring visit reads the first two lines

@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include <immintrin.h>
@@ -93,6 +94,9 @@ constexpr int kRestitutionConstant = 12;
 
 // Nodes ahead of the current one whose lines are fetched into the cache.
 constexpr std::int64_t kNodesAhead = 4;
+// Entries ahead of the current node's in the copy of the node states a motion writes whose
+// lines are fetched for writing.
+constexpr std::int64_t kStatesAhead = 8;
 
 // Nodes that take their spring sums before they move, in a motion that sums them: 48 to
 // 80 kB of the nodes' lines (three or five a node), which stay in the second-level cache
@@ -331,6 +335,31 @@ using Quad = __m256d;
     _mm_storeu_pd(p, _mm256_castpd256_pd128(v));
     _mm_store_sd(p + 2, _mm256_extractf128_pd(v, 1));
 }
+// Stores lanes 0 to 2 at p (on 8 bytes) past the cache; the caller fences.
+[[gnu::target("avx"), gnu::always_inline]] inline void streamThree(double* p, Quad v) {
+    const __m128d low = _mm256_castpd256_pd128(v);
+    auto* to = reinterpret_cast<long long*>(p);
+    _mm_stream_si64(to, _mm_cvtsi128_si64(_mm_castpd_si128(low)));
+    _mm_stream_si64(to + 1, _mm_cvtsi128_si64(_mm_castpd_si128(_mm_unpackhi_pd(low, low))));
+    _mm_stream_si64(to + 2, _mm_cvtsi128_si64(_mm_castpd_si128(_mm256_extractf128_pd(v, 1))));
+}
+// Writes the state of a node the motion moved (never a removed core) into its entry of the
+// copy of the node states, from the values the move stored in the node, lane for lane.
+template <class State>
+[[gnu::target("avx"), gnu::always_inline]] inline void writeMovedState(State& state, Quad position, Quad velocity,
+                                                                      Quad spin, bool pastCache) {
+    if (pastCache) {
+        streamThree(&state.position[0], position);
+        streamThree(&state.velocity[0], velocity);
+        if constexpr (std::is_same_v<State, IntactSpringArrays::RotatingNodeState>)
+            streamThree(&state.angularVelocity[0], spin);
+    } else {
+        storeThree(&state.position[0], position);
+        storeThree(&state.velocity[0], velocity);
+        if constexpr (std::is_same_v<State, IntactSpringArrays::RotatingNodeState>)
+            storeThree(&state.angularVelocity[0], spin);
+    }
+}
 [[gnu::target("avx"), gnu::always_inline]] inline Quad sumsAsQuad(const kavoro::Accumulator* sums) {
     return _mm256_setr_pd(sums[0].toDouble(), sums[1].toDouble(), sums[2].toDouble(), 0.0);
 }
@@ -435,10 +464,29 @@ alignas(32) constexpr std::int64_t kFixedLanes[8][4] = {
 // and leaves the accumulators' lines untouched: they hold what the restart would put there
 // again, so the move reads copies of them made in registers (the same bits), and skips the
 // restart.
-template <bool kSums>
+//
+// With a State (not void), the move also writes the state every node of the chunk is left with
+// into states (the node array's order), the bits IntactSpringArrays::refreshNodeStates would
+// copy before the next step, past the cache with pastCache: a moved node's from the registers
+// it stores in the node, null entries and the nodes that do not move from the node as the
+// refresh reads it.  The motion's writes of positions and velocities then go uncounted, the
+// caller settling the nodes' motion state once the copy is whole; without one they are counted
+// for the chunk.
+template <bool kSums, class State>
 [[gnu::target("avx")]] void moveNodesInQuads(Node* const* nodes, std::int64_t first, std::int64_t end,
                                              const NodeMotionSettings& s, kavoro::Accumulator& reaction,
-                                             const double* springSums) {
+                                             const double* springSums, State* states = nullptr,
+                                             bool pastCache = false) {
+    constexpr bool kCopy = !std::is_void_v<State>;
+    const auto copyState = [states, pastCache](std::int64_t i, const Node* node) {
+        if constexpr (kCopy) {
+            if (pastCache)
+                IntactSpringArrays::copyNodeState<State, true>(states[i], node);
+            else
+                IntactSpringArrays::copyNodeState<State, false>(states[i], node);
+        }
+    };
+    if constexpr (!kCopy) Node::noteMotionStateWrite();
     const double dt = s.dt;
     const bool sourceActive = s.sourceNodeCount != 0;
     const bool platens = sourceActive && s.platenSwitch != 0.0;
@@ -464,6 +512,10 @@ template <bool kSums>
     bool accumulatorsRead = true;
 
     for (std::int64_t i = first; i < end; ++i) {
+        // The copy's lines are asked for ahead, for writing (unless written past the cache):
+        // its stores come between the node's, which would otherwise wait for them.
+        if constexpr (kCopy)
+            if (!pastCache && i + kStatesAhead < end) __builtin_prefetch(states + i + kStatesAhead, 1);
         // A motion with spring sums adds to or empties the moments of every node it reads.
         const MovingNode moving =
             nodeToMove(nodes, i, end, s, dt, !kSums || accumulatorsRead, kSums || s.rotationalDof, false);
@@ -475,6 +527,7 @@ template <bool kSums>
                 addTerms(nodes[i]->forceAccumulators(), terms);
                 addTerms(nodes[i]->momentAccumulators(), terms + 4);
             }
+            copyState(i, nodes[i]);
             continue;
         }
         const std::uint64_t flags = moving.flags;
@@ -489,7 +542,7 @@ template <bool kSums>
                                (flags & platenFlags) == 0;
         if constexpr (kSums) accumulatorsRead = !restarted;
         kavoro::Accumulator* force = restarted ? nullptr : node->forceAccumulators();
-        double* v = &node->velocity()[0];
+        double* v = &node->movedVelocity()[0];
         Quad f;
         if (!kSums) {
             f = sumsAsQuad(force);
@@ -511,8 +564,11 @@ template <bool kSums>
             anyReaction = true;
         }
 
+        // The node's position and spin as the move leaves them, for the copy.
+        Quad newPosition;
+        Quad newSpin = _mm256_setzero_pd();
         if (s.positionUpdate) {
-            double* p = &node->position()[0];
+            double* p = &node->movedPosition()[0];
             Quad position = _mm256_add_pd(loadQuad(p), _mm256_mul_pd(dtQuad, newV));
             const Quad outside = _mm256_or_pd(_mm256_cmp_pd(position, boxMin, _CMP_LT_OQ),
                                               _mm256_cmp_pd(position, boxMax, _CMP_GT_OQ));
@@ -526,6 +582,9 @@ template <bool kSums>
                 newV = _mm256_load_pd(va);
             }
             storeThree(p, position);
+            newPosition = position;
+        } else {
+            newPosition = loadQuad(&node->movedPosition()[0]);
         }
         storeThree(v, newV);
 
@@ -539,7 +598,7 @@ template <bool kSums>
 
         if (s.rotationalDof) {
             kavoro::Accumulator* moment = restarted ? nullptr : node->momentAccumulators();
-            double* w = &node->angularVelocity()[0];
+            double* w = &node->movedAngularVelocity()[0];
             if (node->rotationLocked()) {
                 storeThree(w, _mm256_setzero_pd());
             } else {
@@ -556,7 +615,8 @@ template <bool kSums>
                 } else {
                     m = sumsWithTermsAsQuad(moment, terms + 4);
                 }
-                storeThree(w, _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(m, spin), _mm256_set1_pd(kr))));
+                newSpin = _mm256_add_pd(spin, _mm256_mul_pd(dampedForceQuad(m, spin), _mm256_set1_pd(kr)));
+                storeThree(w, newSpin);
             }
             // A marked node's moments are empty already.
             if (!restarted)
@@ -569,6 +629,7 @@ template <bool kSums>
         }
         // (The accessors have cleared the mark of a node restarted here.)
         if (kSums && !restarted && (flags & platenFlags) == 0) node->noteRestartedAccumulators(s.restartGeneration);
+        if constexpr (kCopy) writeMovedState(states[i], newPosition, newV, newSpin, pastCache);
     }
     if (anyReaction) reaction.accumulate(chunkReaction);
 }
@@ -608,7 +669,7 @@ void setMotionInQuads(bool on) {
 void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
                    kavoro::Accumulator& reaction) {
     if (motionInQuads())
-        moveNodesInQuads<false>(nodes, first, end, s, reaction, nullptr);
+        moveNodesInQuads<false, void>(nodes, first, end, s, reaction, nullptr);
     else
         moveNodesInPairs(nodes, first, end, s, reaction);
 }
@@ -649,11 +710,17 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
     // still in the cache when they move.  Every node is summed and moved once whatever the
     // blocks, and the reactions of the blocks add up exactly, so the blocks change no result.
     const SpringForceGather* gather = std::exchange(pendingForceGather_, nullptr);
+    // A motion that takes the sums in four lanes writes the copy of the node states that the
+    // intact springs of the next step read, when the step before kept one: the next step then
+    // skips its copy while nothing else writes the nodes in between.
+    IntactSpringArrays::MotionCopy copy;
+    if (intactArrays_)
+        copy = intactArrays_->beginMotionCopy(nodes_, rotationalDof_, gather != nullptr && motionInQuads());
     // A pass over [lo, hi) runs the loop's usual chunks cut to the range, so that the threads
     // keep the nodes of their home ranges in either pass.
     NodeArray::Position lo = 0, hi = nodes_.size();
-    const auto pass = [&s, nodes, &sums, gather, &lo, &hi](NodeArray::Position first, NodeArray::Position end,
-                                                          int index, int) {
+    const auto pass = [&s, nodes, &sums, gather, copy, &lo, &hi](NodeArray::Position first, NodeArray::Position end,
+                                                                int index, int) {
         first = std::max(first, lo);
         end = std::min(end, hi);
         if (first >= end) return;
@@ -677,9 +744,20 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
         for (NodeArray::Position block = first; block < end; block += kGatheredBlock) {
             const NodeArray::Position blockEnd = std::min(end, block + kGatheredBlock);
             gather->sumNodes(nodes, block, blockEnd, springSums);
-            moveNodesInQuads<true>(nodes, block, blockEnd, s, reaction, springSums);
+            if (copy.rotatingStates != nullptr)
+                moveNodesInQuads<true>(nodes, block, blockEnd, s, reaction, springSums, copy.rotatingStates,
+                                       copy.pastCache);
+            else if (copy.states != nullptr)
+                moveNodesInQuads<true>(nodes, block, blockEnd, s, reaction, springSums, copy.states, copy.pastCache);
+            else
+                moveNodesInQuads<true, void>(nodes, block, blockEnd, s, reaction, springSums);
         }
+        // The stores past the cache are ordered before the end of the chunk is reported.
+        if (copy.pastCache) _mm_sfence();
     };
+    // The nodes from the split on take what between() brings them (over several processes,
+    // the ghosts their owners' sums) before they move; both passes write their nodes' entries
+    // of the copy, so it stands for every node once the second is done.
     const NodeArray::Position split = std::clamp<NodeArray::Position>(splitAt, 0, nodes_.size());
     hi = split;
     if (split > 0) nodes_.runParallel(pass);
@@ -687,6 +765,7 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
     lo = split;
     hi = nodes_.size();
     if (split < hi) nodes_.runParallel(pass);
+    if (copy) intactArrays_->endMotionCopy(nodes_);
 
     kavoro::Accumulator total;
     for (const kavoro::Accumulator& sum : sums) total.accumulate(sum);

@@ -211,12 +211,15 @@ struct Outcome {
     qsizetype intactCount = 0;  // springs with a row when the arrays were first built
     qsizetype rowCount = 0;
     bool valuesByPosition = false;  // as the arrays were first built
+    std::uint64_t statesCopies = 0;  // steps that copied the node states
 };
 
 // Steps a fresh model; change(model, step) runs before each step.  The springs carry a
-// temperature change in every thermal step, which the step consumes.
+// temperature change in every thermal step, which the step consumes.  With gatherInMotion the
+// steps leave their sums to the motion, as the program's cycle does.
 template <class Change>
-Outcome runModel(const Flags& flags, bool arrays, unsigned threads, int steps, Change change) {
+Outcome runModel(const Flags& flags, bool arrays, unsigned threads, int steps, Change change,
+                 bool gatherInMotion = false) {
     PoolScope pool(threads);
     Model m(flags.rotational, flags.capping);
     m.lattice->setIntactSpringArraysEnabled(arrays);
@@ -226,7 +229,7 @@ Outcome runModel(const Flags& flags, bool arrays, unsigned threads, int steps, C
         if (flags.thermal) {
             for (SpringML* s : m.lattice->getSprings()) s->setTemperatureChange(0.5 + 0.01 * (s->id() % 7));
         }
-        m.lattice->forceDisplacement(*m.global, false, false, flags.thermal);
+        m.lattice->forceDisplacement(*m.global, false, false, flags.thermal, gatherInMotion);
         m.lattice->motion(*m.global);
         if (step == 0 && m.lattice->intactSpringArrays() != nullptr) {
             run.intactCount = m.lattice->intactSpringArrays()->intactCount();
@@ -236,6 +239,7 @@ Outcome runModel(const Flags& flags, bool arrays, unsigned threads, int steps, C
     }
     run.state = m.state();
     run.broken = m.brokenCount();
+    if (m.lattice->intactSpringArrays() != nullptr) run.statesCopies = m.lattice->intactSpringArrays()->statesCopies();
     return run;
 }
 
@@ -365,29 +369,45 @@ TEST(IntactSpringArrays, StepsCopyTheNodeStatesOfTheirKind) {
     const auto sameBits = [](const DVect& a, const DVect& b) {
         return std::memcmp(&a, &b, sizeof(DVect)) == 0;
     };
+    // A step that leaves its sums to the motion has the motion (in four lanes) write the copy as
+    // it moves the nodes, and the next step finds it current; a switch of the rotation makes
+    // that step copy again, of the other kind.
     for (const Way& way : ways) {
-        SCOPED_TRACE(::testing::Message() << way.threads << " threads, streaming bytes " << way.streamingBytes);
+      for (const bool inMotion : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << way.threads << " threads, streaming bytes " << way.streamingBytes
+                                          << (inMotion ? ", sums in the motion" : ""));
         PoolScope pool(way.threads);
         PairWayScope pairWay({IntactSpringArrays::avxAvailable(), false, Layout::kChosen});
         voduzavavedur::SpringForceGather::setStreamingBytes(way.streamingBytes);
         Model m(true, false);
         const std::int64_t removed = Model::index(3, 3, 2);
         m.lattice->getNodes()[removed]->addFlags(nodeflags::kCoreRemoved);
+        // A null entry, which no motion moves.
+        const std::int64_t empty = Model::index(5, 1, 3);
+        delete m.lattice->getNodes().elements()[static_cast<std::size_t>(empty)];
+        m.lattice->getNodes().elements()[static_cast<std::size_t>(empty)] = nullptr;
+        m.lattice->getNodes().firstChangeHook();
+        for (auto& spring : m.lattice->getSprings())
+            if (spring->end1() == empty || spring->end2() == empty) spring->addFlags(springflags::kInactive);
         for (const bool rotational : {true, false, true}) {
             SCOPED_TRACE(rotational);
             m.lattice->setRotationalDof(rotational);
-            m.step();
+            m.lattice->forceDisplacement(*m.global, false, false, false, inMotion);
+            m.lattice->motion(*m.global);
+            const std::uint64_t copies = m.lattice->intactSpringArrays()->statesCopies();
             // What the nodes held when the next step's spring loop begins: the motion just moved them.
             const auto& nodes = m.lattice->getNodes();
             std::vector<DVect> positions, velocities, spins;
             for (qsizetype i = 0; i < nodes.size(); ++i) {
-                positions.push_back(nodes[i]->position());
-                velocities.push_back(nodes[i]->velocity());
-                spins.push_back(nodes[i]->angularVelocity());
+                const Node* node = nodes[i];
+                positions.push_back(node != nullptr ? node->position() : DVect());
+                velocities.push_back(node != nullptr ? node->velocity() : DVect());
+                spins.push_back(node != nullptr ? node->angularVelocity() : DVect());
             }
-            m.lattice->forceDisplacement(*m.global, false, false, false);
+            m.lattice->forceDisplacement(*m.global, false, false, false, inMotion);
             const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
             ASSERT_NE(arrays, nullptr);
+            EXPECT_EQ(arrays->statesCopies(), copies + (inMotion ? 0 : 1));
             EXPECT_EQ(arrays->statesPastCache(), way.pastCache);
             ASSERT_EQ(arrays->nodeStateCount(), nodes.size());
             EXPECT_EQ(arrays->nodeStates() == nullptr, rotational);
@@ -398,7 +418,7 @@ TEST(IntactSpringArrays, StepsCopyTheNodeStatesOfTheirKind) {
                     rotational ? arrays->rotatingNodeStates()[n].position : arrays->nodeStates()[n].position;
                 const DVect velocity =
                     rotational ? arrays->rotatingNodeStates()[n].velocity : arrays->nodeStates()[n].velocity;
-                if (i == removed) {
+                if (i == removed || i == empty) {
                     EXPECT_TRUE(std::isnan(position.x()));
                     continue;
                 }
@@ -410,6 +430,7 @@ TEST(IntactSpringArrays, StepsCopyTheNodeStatesOfTheirKind) {
             }
             m.lattice->motion(*m.global);
         }
+      }
     }
 }
 
@@ -523,6 +544,81 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
              node->position() += DVect(0.01, -0.004, 0.007);
              node->velocity() = DVect(0.3, 0.1, -0.2);
          }},
+        {"a node is given a velocity",
+         [](Model& m, int step) {
+             if (step == 5) m.lattice->getNodes()[Model::index(2, 3, 1)]->velocity().y() = 0.2;
+         }},
+        {"a node is given a spin",
+         [](Model& m, int step) {
+             if (step == 5) m.lattice->getNodes()[Model::index(2, 3, 1)]->angularVelocity() = DVect(0.5, -0.3, 0.2);
+         }},
+        {"the free velocities are reset",
+         [](Model& m, int step) {
+             if (step == 5) m.lattice->resetFreeVelocities();
+         }},
+        {"a node's flags are replaced by those of a removed core",
+         [](Model& m, int step) {
+             Node* node = m.lattice->getNodes()[Model::index(1, 2, 3)];
+             if (step == 5) node->setFlags(node->flags() | nodeflags::kCoreRemoved);
+         }},
+        {"a node's record is restored from an earlier step",
+         [](Model& m, int step) {
+             static QByteArray record;
+             Node* node = m.lattice->getNodes()[Model::index(3, 3, 3)];
+             if (step == 2) node->packData(record);
+             if (step != 6) return;
+             QDataStream in(record);
+             in.setVersion(QDataStream::Qt_4_8);
+             in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+             node->unpackData(in);
+         }},
+        {"the rotation is switched off and on again",
+         [](Model& m, int step) {
+             if (step == 5 || step == 8) m.lattice->setRotationalDof(step == 8);
+         }},
+        // Another lattice that steps after the change settles the writes of every node: the
+        // change must still reach this lattice's next step.
+        {"a node is moved and another lattice steps before the next step",
+         [](Model& m, int step) {
+             // Kept until after the next step: its nodes' deletion would count as a write too.
+             static std::unique_ptr<Lattice> other;
+             if (step == 7) other.reset();
+             if (step != 5) return;
+             m.lattice->getNodes()[Model::index(3, 2, 2)]->position().x() += 0.01;
+             other = std::make_unique<Lattice>(nullptr);
+             other->materialParameters().build(m.global->materials(), m.global->getLatticeConstants(), kResolution);
+             other->setTimestep(1e-4);
+             for (int i = 0; i < 3; ++i) {
+                 auto* node = new Node;
+                 node->position() = DVect(kResolution * i, 0.0, 0.0);
+                 node->velocity() = DVect(0.01 * i, 0.0, 0.0);
+                 node->setIntactSpringCount(6);
+                 other->getNodes().append(node);
+             }
+             for (std::uint32_t i = 0; i < 2; ++i) {
+                 auto* spring = new SpringML;
+                 spring->setId(i);
+                 spring->setEnd1(i + 1);
+                 spring->setEnd2(i);
+                 other->getSprings().append(spring);
+             }
+             for (int n = 0; n < 2; ++n) {
+                 other->forceDisplacement(*m.global, false, false, false, true);
+                 other->motion(*m.global);
+             }
+             ASSERT_NE(other->intactSpringArrays(), nullptr);
+             EXPECT_EQ(other->intactSpringArrays()->statesCopies(), 1u);
+         }},
+        {"a node is added",
+         [](Model& m, int step) {
+             if (step != 5) return;
+             auto* node = new Node;
+             node->position() = DVect(0.25, 0.25, 0.25);
+             node->setIntactSpringCount(8);
+             m.lattice->getNodes().append(node);
+             m.lattice->getNodes().firstChangeHook();
+             m.addSpring(5002, Model::index(0, 0, 0), m.lattice->getNodes().size() - 1);
+         }},
         {"a material's strength changes",
          [](Model& m, int step) {
              if (step != 8) return;
@@ -586,19 +682,30 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
              m.lattice->getSprings().firstChangeHook();
          }},
     };
-    // The quads and pairs read the nodes' copied states, with rotation their angular velocities too.
+    // The quads and pairs read the nodes' copied states, with rotation their angular velocities
+    // too; with the sums left to the motion, that copy is the one the motion wrote, unless a
+    // change came after it.
     for (const Flags flags : {Flags{true, true, false}, Flags{false, true, false}}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << (flags.rotational ? ", rotational" : ""));
             const Outcome reference = runModel(flags, false, 2, 20, c.change);
             for (Layout layout : {Layout::kByRow, Layout::kByPosition}) {
-                SCOPED_TRACE(layout == Layout::kByPosition ? "values by position" : "values by row");
-                const LayoutScope scope(layout);
-                const Outcome byArrays = runModel(flags, true, 2, 20, c.change);
-                EXPECT_GT(byArrays.intactCount, 400);
-                EXPECT_EQ(byArrays.valuesByPosition, layout == Layout::kByPosition);
-                EXPECT_EQ(byArrays.broken, reference.broken);
-                EXPECT_TRUE(byArrays.state == reference.state);
+                for (const bool inMotion : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (layout == Layout::kByPosition ? "values by position" : "values by row")
+                                 << (inMotion ? ", sums in the motion" : ""));
+                    const LayoutScope scope(layout);
+                    const Outcome byArrays = runModel(flags, true, 2, 20, c.change, inMotion);
+                    EXPECT_GT(byArrays.intactCount, 400);
+                    EXPECT_EQ(byArrays.valuesByPosition, layout == Layout::kByPosition);
+                    EXPECT_EQ(byArrays.broken, reference.broken);
+                    EXPECT_TRUE(byArrays.state == reference.state);
+                    // Most steps take the motion's copy (those after a change, a rebuild of the
+                    // arrays or a switch of the rotation copy again).
+                    if (inMotion) {
+                        EXPECT_LT(byArrays.statesCopies, 10u);
+                    }
+                }
             }
             // The change must matter, or the case shows nothing.
             EXPECT_FALSE(runModel(flags, true, 2, 20, noChange).state == reference.state);
