@@ -308,6 +308,13 @@ void Lattice::alignSpringChunksWithNodes() {
     // reads back what it wrote.  Fewer, longer chunks hand out fewer such pieces (on 4 and 8
     // threads of a 1.3 10^6-spring block the step ran faster with 1000 than with 200).
     constexpr std::uint64_t kLongestStepChunk = 1000;
+    // A smaller lattice has its spring chunks cut shorter, down to kShortestSpringChunk, so that
+    // each thread still gets about kSpringChunksPerThread of them: with a few chunks of 1000
+    // springs a thread, the threads finish the spring loop up to a whole chunk apart and the
+    // others wait for the last (on 7 threads of a 3.3 10^4-spring block the threads' last
+    // chunks ended about 60 us apart with 1000-spring chunks, 13 us apart with 200).
+    constexpr std::uint64_t kSpringChunksPerThread = 32;
+    constexpr std::uint64_t kShortestSpringChunk = 200;
     const std::uint64_t threadCount = pool != nullptr ? pool->services().size() + 1 : 1;
     nodes_.setChunkSize(std::clamp<std::uint64_t>(static_cast<std::uint64_t>(nodes_.size()) /
                                                       (threadCount * kNodeChunksPerThread),
@@ -333,10 +340,13 @@ void Lattice::alignSpringChunksWithNodes() {
     };
     // Springs come in runs of one home.  A chunk ends where a run of another home reaches
     // kShortest springs (a few springs across a range boundary ride along with the chunk they
-    // are in), and at kLongestStepChunk springs at most, so that a thread that is done can still
-    // take over work.  A chunk belongs to the home most of its springs have.
+    // are in), and at `longest` springs at most, so that a thread that is done can still take
+    // over work.  A chunk belongs to the home most of its springs have.
     constexpr SpringList::Position kShortest = 16;
-    const auto longest = static_cast<SpringList::Position>(kLongestStepChunk);
+    const auto longest = static_cast<SpringList::Position>(
+        std::clamp<std::uint64_t>(static_cast<std::uint64_t>(count) /
+                                      (static_cast<std::uint64_t>(threads) * kSpringChunksPerThread),
+                                  kShortestSpringChunk, kLongestStepChunk));
     std::vector<SpringList::Position> bounds{0};
     std::vector<int> homes;
     std::vector<SpringList::Position> tally(static_cast<std::size_t>(threads));

@@ -721,6 +721,39 @@ TEST(ForceDisplacement, SpringChunksGoToTheThreadOfTheirNodes) {
     EXPECT_FALSE(one.second.empty()) << "no spring broke: the steps compare little";
 }
 
+// The spring chunks are cut shorter on a smaller lattice, so that every thread has a few dozen
+// of them to even out the end of the loop, but never below 200 springs nor above 1000.
+TEST(ForceDisplacement, SpringChunkLengthFollowsTheLatticeSize) {
+    if (kavoro::ThreadPool::currentRunnableProcessors() < 4) GTEST_SKIP() << "needs four processors";
+    struct Case {
+        int chains;    // of 6 springs each
+        unsigned threads;
+        qsizetype longest; // the longest chunk the layout should cut
+    };
+    const Case cases[] = {
+        {200, 2, 200},    // 1200 springs: the shortest chunk
+        {6000, 2, 562},   // 36000 / (2 x 32)
+        {6000, 4, 281},   // 36000 / (4 x 32)
+        {12000, 2, 1000}, // 72000 / (2 x 32) = 1125: the longest chunk
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("chains " + std::to_string(c.chains) + ", threads " + std::to_string(c.threads));
+        PoolScope pool(c.threads);
+        Model m;
+        for (int chain = 0; chain < c.chains; ++chain)
+            for (int i = 0; i <= 6; ++i) m.addNode(DVect(kResolution * i, 0.25 * chain, 0.0));
+        for (int chain = 0; chain < c.chains; ++chain)
+            for (int i = 0; i < 6; ++i) m.addSpring(6u * chain + i, 7 * chain + i, 7 * chain + i + 1);
+        m.step();
+        const auto& springs = m.lattice->getSprings();
+        ASSERT_TRUE(springs.hasChunkLayout());
+        const auto& bounds = springs.chunkBounds();
+        qsizetype longest = 0;
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k) longest = std::max(longest, bounds[k + 1] - bounds[k]);
+        EXPECT_EQ(longest, c.longest);
+    }
+}
+
 TEST(ForceDisplacement, RecentBreaksExpireAfterTheLatencyWindow) {
     // Equal loads 1 m apart: spring 3 breaks first and holds spring 7 back until its entry is
     // older than the window.
