@@ -167,14 +167,19 @@ TEST(ProgramAccessProtocol, ClaimsAreGrantedInWindowsAndTheKernelWaitsForTheirRe
     // Outside a window a claim without time fails and takes its count back.
     EXPECT_FALSE(program.claim(0));
     EXPECT_EQ(program.claimCount(), 0);
-    // A waiting claim is granted at the kernel's next poll.
+    // A waiting claim is granted at the kernel's next poll.  The kernel polls until the claim
+    // is in: on a busy machine the claim may begin to wait only after a first poll.
     didodave::GuiPollster pollster(nullptr, &program);
     const quint64 before = program.pollCount();
+    std::atomic<bool> granted{false};
     KernelSide poller([&] {
-        QThread::msleep(150);
-        pollster.poll(false);
+        while (!granted) {
+            QThread::msleep(50);
+            pollster.poll(false);
+        }
     });
     EXPECT_TRUE(program.claim(~0u));
+    granted = true;
     EXPECT_GT(program.pollCount(), before);
     program.release();
     EXPECT_EQ(poller.join(), QString());
