@@ -11,6 +11,7 @@
 #include "lattice/springkernels.h"
 #include "lattice/springsetup.h"
 #include "lattice/springvisitbody.h"
+#include "pelmar005_64/threadpool.h"
 
 #include <algorithm>
 #include <bit>
@@ -170,6 +171,12 @@ void IntactSpringArrays::refreshNodeStates(NodeArray& nodes, bool withMoments, b
     statesPastCache_ = slotsPastCache && loopBytes * static_cast<std::size_t>(std::max(hostProcesses, 1)) >
                                              SpringForceGather::streamingBytes();
     statesRefreshed_ = true;
+    // On several threads the motion's stores into a copy that stays in the cache cost more than
+    // the copy pass they spare (a copy pass over nodes in the cache is quick, and the motion's
+    // chunks end later): there the step copies for itself.  One thread, or a copy written past
+    // the cache, takes the motion's copy.
+    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
+    motionMayCopy_ = pool == nullptr || pool->services().empty() || statesPastCache_;
     // The motion's copy stands only for the nodes as that motion left them.
     const std::uint64_t motionEpoch = std::exchange(motionEpoch_, 0);
     if (motionEpoch != 0 && Node::motionStateEpoch() == motionEpoch && motionNodes_ == nodes.constData() &&
@@ -190,7 +197,8 @@ IntactSpringArrays::MotionCopy IntactSpringArrays::beginMotionCopy(const NodeArr
                                                                    bool writes) {
     motionEpoch_ = 0;
     MotionCopy copy;
-    if (!std::exchange(statesRefreshed_, false) || !writes || nodeStateCount() != nodes.size()) return copy;
+    if (!std::exchange(statesRefreshed_, false) || !writes || !motionMayCopy_ || nodeStateCount() != nodes.size())
+        return copy;
     if (withMoments)
         copy.rotatingStates = rotatingStates_.empty() ? nullptr : rotatingStates_.data();
     else

@@ -210,7 +210,8 @@ public:
     // Called before every motion of nodes (with moments when withMoments): when the motion
     // writes (it can write every entry of the copy from the states it leaves, null entries and
     // the nodes it does not move included), the copy to write, or none when no refresh came
-    // since the last motion or the copy is of another kind or length.  Whatever it returns,
+    // since the last motion, the copy is of another kind or length, or several threads step a
+    // copy that stays in the cache (see refreshNodeStates).  Whatever it returns,
     // the copy is no longer taken as current until endMotionCopy.
     MotionCopy beginMotionCopy(const NodeArray& nodes, bool withMoments, bool writes);
     // Told by the motion once it has written every entry of the copy and no loop writes nodes:
@@ -314,6 +315,9 @@ private:
     std::uint64_t statesCopies_ = 0;
     // True from a refresh to the motion that follows it.
     bool statesRefreshed_ = false;
+    // Whether the motion after the last refresh writes the copy (one thread, or a copy past
+    // the cache).
+    bool motionMayCopy_ = false;
     // What the motion that wrote the copy left: the epoch of the nodes' motion state it settled
     // (0 while no motion's copy stands), the array it moved and the kind of copy.
     std::uint64_t motionEpoch_ = 0;

@@ -407,7 +407,9 @@ TEST(IntactSpringArrays, StepsCopyTheNodeStatesOfTheirKind) {
             m.lattice->forceDisplacement(*m.global, false, false, false, inMotion);
             const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
             ASSERT_NE(arrays, nullptr);
-            EXPECT_EQ(arrays->statesCopies(), copies + (inMotion ? 0 : 1));
+            // On several threads a copy that stays in the cache is the step's own.
+            const bool motionCopies = inMotion && (way.threads == 1 || way.pastCache);
+            EXPECT_EQ(arrays->statesCopies(), copies + (motionCopies ? 0 : 1));
             EXPECT_EQ(arrays->statesPastCache(), way.pastCache);
             ASSERT_EQ(arrays->nodeStateCount(), nodes.size());
             EXPECT_EQ(arrays->nodeStates() == nullptr, rotational);
@@ -602,6 +604,8 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
                  spring->setEnd2(i);
                  other->getSprings().append(spring);
              }
+             // On one thread, where its motion writes the copy and settles the writes.
+             PoolScope oneThread(1);
              for (int n = 0; n < 2; ++n) {
                  other->forceDisplacement(*m.global, false, false, false, true);
                  other->motion(*m.global);
@@ -695,7 +699,8 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
                                  << (layout == Layout::kByPosition ? "values by position" : "values by row")
                                  << (inMotion ? ", sums in the motion" : ""));
                     const LayoutScope scope(layout);
-                    const Outcome byArrays = runModel(flags, true, 2, 20, c.change, inMotion);
+                    // One thread: the motion writes the copy that the change must make stale.
+                    const Outcome byArrays = runModel(flags, true, inMotion ? 1 : 2, 20, c.change, inMotion);
                     EXPECT_GT(byArrays.intactCount, 400);
                     EXPECT_EQ(byArrays.valuesByPosition, layout == Layout::kByPosition);
                     EXPECT_EQ(byArrays.broken, reference.broken);
