@@ -40,6 +40,10 @@
 //   body(first, end, index, threadCount)
 //   body(first, end)
 // The argument form of runParallel appends its pointer argument to the first two forms.
+//
+// Loops over part of the elements (runParallelRange): the chunks of the table that meet the
+// range, each cut to it, in the ranges of a loop over every element, so that each thread still
+// starts on its own elements and a chunk that holds none of the range is never handed out.
 
 #include "lattice/latticelist.h"
 
@@ -298,8 +302,25 @@ public:
                               std::is_invocable_v<B&, Position, Position>,
                           "the loop body takes (container, first, end, index, threadCount), "
                           "(first, end, index, threadCount) or (first, end)");
-            run(body, parallelAllowed, pool);
+            run(body, parallelAllowed, pool, 0, static_cast<Position>(this->size()));
         }
+    }
+
+    // As runParallel, over the elements [from, to) alone (cut to the container): the bodies
+    // receive the chunks of the usual table that meet the range, cut to it, with the index and
+    // thread count a loop over every element would give them (a chunk number stays that of
+    // the whole table).  An empty range calls nothing.
+    template <class Body>
+    void runParallelRange(Position from, Position to, Body&& body, bool parallelAllowed = true,
+                          kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
+        using B = std::remove_reference_t<Body>;
+        static_assert(std::is_invocable_v<B&, MultiContainer&, Position, Position, int, int> ||
+                          std::is_invocable_v<B&, Position, Position, int, int> ||
+                          std::is_invocable_v<B&, Position, Position>,
+                      "the loop body takes (container, first, end, index, threadCount), "
+                      "(first, end, index, threadCount) or (first, end)");
+        run(body, parallelAllowed, pool, std::max<Position>(from, 0),
+            std::min(to, static_cast<Position>(this->size())));
     }
 
     // As runParallel, with a pointer argument passed to the body after the thread count.
@@ -324,12 +345,13 @@ public:
 private:
     static constexpr std::uint64_t kMinChunks = 20;
 
+    // The loop over the elements [from, to), a range inside the container.
     template <class B>
-    void run(B& body, bool parallelAllowed, kavoro::ThreadPool* pool) {
-        if (this->size() == 0) return;
+    void run(B& body, bool parallelAllowed, kavoro::ThreadPool* pool, Position from, Position to) {
+        if (from >= to) return;
         const std::size_t services = pool != nullptr ? pool->services().size() : 0;
         if (services == 0 || !parallelAllowed) {
-            invoke(body, *this, 0, this->size(), 0, 1);
+            invoke(body, *this, from, to, 0, 1);
             return;
         }
         if (multicontainer_detail::insideRun()) {
@@ -337,15 +359,15 @@ private:
             // runs here, under the index of the current thread so that per-thread slots of
             // the body stay distinct between threads.
             const int index = passChunkIndex_ ? 0 : static_cast<int>(kavoro::ThreadPool::currentThreadIndex());
-            invoke(body, *this, 0, this->size(), index, static_cast<int>(services + 1));
+            invoke(body, *this, from, to, index, static_cast<int>(services + 1));
             return;
         }
         if (static_cast<std::uint64_t>(this->size()) < 2 * minChunkLength_ && !passChunkIndex_) {
             // Too few elements to share: the loop runs here, as thread 0 of the pool's count.
-            invoke(body, *this, 0, this->size(), 0, static_cast<int>(services + 1));
+            invoke(body, *this, from, to, 0, static_cast<int>(services + 1));
             return;
         }
-        runOnPool(body, *pool, services);
+        runOnPool(body, *pool, services, from, to);
     }
 
     template <class B>
@@ -363,12 +385,15 @@ private:
         invoke(*static_cast<B*>(body), c, first, end, index, count);
     }
 
-    // The chunk loop of every thread of a run; call receives (first, end, index, count).  The
-    // thread starts in the range of its index and then empties the others' ranges in turn.
+    // The chunk loop of every thread of a run; call receives (first, end, index, count), the
+    // chunk cut to the run's elements.  The thread starts in the range of its index and then
+    // empties the others' ranges in turn.
     template <class Call>
     void takeChunks(Call&& call, bool passChunkIndex, int index, int threadCount) {
         const int ranges = rangeCount_;
         const Position* bounds = chunkBounds_.data();
+        const Position from = runFrom_;
+        const Position to = runTo_;
         const int* order = rangeOrder_;
         const int home = index % ranges;
         for (int step = 0; step < ranges; ++step) {
@@ -382,13 +407,14 @@ private:
                 const int n = range.next.fetch_add(1, std::memory_order_relaxed);
                 if (n >= end) break;
                 const int k = order != nullptr ? order[n] : n;
-                call(bounds[k], bounds[k + 1], passChunkIndex ? k : index, threadCount);
+                call(std::max(bounds[k], from), std::min(bounds[k + 1], to), passChunkIndex ? k : index, threadCount);
             }
         }
     }
 
-    // Splits the chunks into one range for each of `threads` threads, in thread order.
-    void splitRanges(int chunks, int threads) {
+    // Splits the chunks into one range for each of `threads` threads, in thread order, each
+    // holding only those of the chunks [firstChunk, endChunk) that fall into it.
+    void splitRanges(int chunks, int threads, int firstChunk, int endChunk) {
         if (rangeCapacity_ < threads) {
             ranges_ = std::make_unique<ChunkRange[]>(static_cast<std::size_t>(threads));
             rangeCapacity_ = threads;
@@ -397,10 +423,16 @@ private:
         if (layoutThreads_ == threads) {
             // The layout's ranges: the chunks of each home, in the order of layoutOrder_.
             rangeOrder_ = layoutOrder_.data();
+            // A home's chunks lie in position order, so those of the run are a stretch of them.
+            const int* order = layoutOrder_.data();
             for (int t = 0; t < threads; ++t) {
                 ChunkRange& range = ranges_[static_cast<std::size_t>(t)];
-                range.end = layoutStarts_[static_cast<std::size_t>(t) + 1];
-                range.next.store(layoutStarts_[static_cast<std::size_t>(t)], std::memory_order_relaxed);
+                const int* begin = order + layoutStarts_[static_cast<std::size_t>(t)];
+                const int* end = order + layoutStarts_[static_cast<std::size_t>(t) + 1];
+                begin = std::lower_bound(begin, end, firstChunk);
+                end = std::lower_bound(begin, end, endChunk);
+                range.end = static_cast<int>(end - order);
+                range.next.store(static_cast<int>(begin - order), std::memory_order_relaxed);
             }
             return;
         }
@@ -408,22 +440,35 @@ private:
         for (int t = 0; t < threads; ++t) {
             ChunkRange& range = ranges_[static_cast<std::size_t>(t)];
             const auto begin = static_cast<int>(static_cast<std::int64_t>(chunks) * t / threads);
-            range.end = static_cast<int>(static_cast<std::int64_t>(chunks) * (t + 1) / threads);
-            range.next.store(begin, std::memory_order_relaxed);
+            const auto end = static_cast<int>(static_cast<std::int64_t>(chunks) * (t + 1) / threads);
+            range.end = std::clamp(end, firstChunk, endChunk);
+            range.next.store(std::clamp(begin, firstChunk, range.end), std::memory_order_relaxed);
         }
     }
 
     template <class B>
-    void runOnPool(B& body, kavoro::ThreadPool& pool, std::size_t services) {
+    void runOnPool(B& body, kavoro::ThreadPool& pool, std::size_t services, Position from, Position to) {
         const int threads = static_cast<int>(services + 1);
         const int chunks = buildChunks(threads);
         threadBody_ = const_cast<void*>(static_cast<const void*>(std::addressof(body)));
         // Services beyond what the chunks or the process's processors can keep busy sit the
         // run out: waking them would only cost time.  Their indices stay reserved, so the
         // thread count is unchanged.  The services that run are the first ones, so the
-        // threads of the run have the indices 0 to helpers, one range each.
+        // threads of the run have the indices 0 to helpers, one range each.  A run over part
+        // of the elements splits the table as a run over all of them does.
         const std::size_t helpers = pool.loopHelpers(static_cast<std::size_t>(chunks));
-        splitRanges(chunks, static_cast<int>(helpers) + 1);
+        int firstChunk = 0;
+        int endChunk = chunks;
+        if (from > 0 || to < chunkBounds_.back()) {
+            // The chunk that holds from, and the first that starts at or after to.
+            const auto first = chunkBounds_.begin();
+            const auto last = first + chunks + 1;
+            firstChunk = static_cast<int>(std::upper_bound(first, last, from) - first) - 1;
+            endChunk = static_cast<int>(std::lower_bound(first, last, to) - first);
+        }
+        runFrom_ = from;
+        runTo_ = to;
+        splitRanges(chunks, static_cast<int>(helpers) + 1, firstChunk, endChunk);
         threadObjects_.resize(services);
         const auto& serviceList = pool.services();
         for (std::size_t i = 0; i < services; ++i) {
@@ -507,6 +552,9 @@ private:
     // The chunk numbers of the running loop's ranges in hand-out order (null: chunk n is the
     // n-th), borrowed from layoutOrder_.
     const int* rangeOrder_ = nullptr;
+    // The elements of the running loop, [runFrom_, runTo_).
+    Position runFrom_ = 0;
+    Position runTo_ = 0;
     // A layout's chunks grouped by home, where each home's group starts (threads + 1 values),
     // and its thread count (0: no layout).
     std::vector<int> layoutOrder_;

@@ -716,14 +716,8 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
     IntactSpringArrays::MotionCopy copy;
     if (intactArrays_)
         copy = intactArrays_->beginMotionCopy(nodes_, rotationalDof_, gather != nullptr && motionInQuads());
-    // A pass over [lo, hi) runs the loop's usual chunks cut to the range, so that the threads
-    // keep the nodes of their home ranges in either pass.
-    NodeArray::Position lo = 0, hi = nodes_.size();
-    const auto pass = [&s, nodes, &sums, gather, copy, &lo, &hi](NodeArray::Position first, NodeArray::Position end,
-                                                                int index, int) {
-        first = std::max(first, lo);
-        end = std::min(end, hi);
-        if (first >= end) return;
+    const auto pass = [&s, nodes, &sums, gather, copy](NodeArray::Position first, NodeArray::Position end, int index,
+                                                       int) {
         kavoro::Accumulator& reaction = sums[static_cast<std::size_t>(index)];
         if (gather == nullptr) {
             moveNodeChunk(nodes, first, end, s, reaction);
@@ -757,14 +751,13 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
     };
     // The nodes from the split on take what between() brings them (over several processes,
     // the ghosts their owners' sums) before they move; both passes write their nodes' entries
-    // of the copy, so it stands for every node once the second is done.
+    // of the copy, so it stands for every node once the second is done.  Each pass runs the
+    // loop's usual chunks that meet its nodes, cut to them, so that the threads keep the nodes
+    // of their home ranges in either pass.
     const NodeArray::Position split = std::clamp<NodeArray::Position>(splitAt, 0, nodes_.size());
-    hi = split;
-    if (split > 0) nodes_.runParallel(pass);
+    nodes_.runParallelRange(0, split, pass);
     if (between) between();
-    lo = split;
-    hi = nodes_.size();
-    if (split < hi) nodes_.runParallel(pass);
+    nodes_.runParallelRange(split, nodes_.size(), pass);
     if (copy) intactArrays_->endMotionCopy(nodes_);
 
     kavoro::Accumulator total;

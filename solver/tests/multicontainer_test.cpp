@@ -1,7 +1,8 @@
 // The parallel element loop: every element exactly once on every thread count, each thread
 // starting on its own range of chunks, the chunk layout against hand-worked cuts, the cached
 // chunk table and what drops it, chunk tables given by the owner, the index handed to bodies,
-// serial runs, failures on either side, and a locked shared accumulation.
+// serial runs, failures on either side, a locked shared accumulation, and loops over part of the
+// elements.
 
 #include "lattice/multicontainer.h"
 
@@ -422,6 +423,110 @@ TEST(MultiContainerChunks, HomeRangeBoundsAreWhereTheThreadsStart) {
     ASSERT_TRUE(list.setChunkLayout({0, 2000, 4001}, {1, 0}, 2));
     list.homeRangeBounds(pool.get(), bounds);
     EXPECT_TRUE(bounds.empty());
+}
+
+// A loop over part of the elements visits each of them once and nothing else, in calls that
+// each lie inside one chunk of the table, serially and on several threads, with or without a
+// layout.
+TEST(MultiContainerRange, VisitsEachElementOfTheRangeOnceAndNoOther) {
+    const struct {
+        unsigned threads;
+        int count;
+        Position from, to;
+        bool layout;  // the table is the layout below
+    } cases[] = {
+        {1, 1000, 357, 1000, false},  {1, 1000, 0, 357, false},   {2, 1000, 357, 1000, false},
+        {3, 1000, 357, 1000, false},  {8, 20000, 12345, 20000, false}, {8, 20000, 0, 12345, false},
+        {4, 4000, 1000, 3000, false}, {4, 4000, 3999, 4000, false}, {4, 4000, -5, 10, false},
+        {4, 4000, 3990, 4100, false}, {3, 1000, 200, 705, true},   {3, 1000, 0, 7, true},
+        {2, 1000, 301, 1000, true},   {4, 4000, 700, 700, false},  {4, 4000, 3000, 1000, false},
+    };
+    const std::vector<Position> layoutBounds{0, 7, 300, 301, 450, 700, 710, 1000};
+    const std::vector<int> layoutHomes{2, 0, 2, 1, 0, 1, 2};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(::testing::Message() << tc.threads << " threads, " << tc.count << " elements, [" << tc.from
+                                          << ", " << tc.to << ")" << (tc.layout ? ", layout" : ""));
+        TestPool pool(tc.threads);
+        IntList list;
+        fill(list, tc.count);
+        if (tc.layout) {
+            ASSERT_TRUE(list.setChunkLayout(layoutBounds, layoutHomes, 3));
+        }
+        std::vector<std::atomic<int>> visits(static_cast<std::size_t>(tc.count));
+        std::mutex m;
+        std::vector<std::pair<Position, Position>> calls;
+        list.runParallelRange(
+            tc.from, tc.to,
+            [&](Position first, Position end) {
+                for (Position i = first; i < end; ++i) visits[static_cast<std::size_t>(i)].fetch_add(1);
+                std::lock_guard<std::mutex> lock(m);
+                calls.emplace_back(first, end);
+            },
+            true, pool.get());
+        for (Position i = 0; i < tc.count; ++i) {
+            const int expected = i >= tc.from && i < tc.to ? 1 : 0;
+            ASSERT_EQ(visits[static_cast<std::size_t>(i)].load(), expected) << "element " << i;
+        }
+        if (tc.from >= tc.to) {
+            EXPECT_TRUE(calls.empty());
+            continue;
+        }
+        // On a pool, each call is one chunk of the table that meets the range, cut to it.
+        if (tc.threads == 1) {
+            EXPECT_EQ(calls.size(), 1u);
+            continue;
+        }
+        const std::vector<Position>& bounds = list.chunkBounds();
+        std::size_t meeting = 0;
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k)
+            if (bounds[k] < tc.to && bounds[k + 1] > tc.from) ++meeting;
+        EXPECT_EQ(calls.size(), meeting);
+        for (const auto& [first, end] : calls) {
+            const auto chunk = std::upper_bound(bounds.begin(), bounds.end(), first) - 1;
+            EXPECT_TRUE(first == *chunk || first == tc.from) << first;
+            EXPECT_LE(end, *(chunk + 1)) << first;
+            EXPECT_TRUE(end == *(chunk + 1) || end == tc.to) << first;
+        }
+    }
+}
+
+// In a loop over part of the elements each thread starts on what its home range holds of it,
+// as in a loop over every element (every first chunk waits until all threads have one, so
+// that no thread can take over another's part before it starts).
+TEST(MultiContainerRange, EachThreadStartsOnItsOwnPartOfTheRange) {
+    constexpr unsigned kThreads = 4;
+    TestPool pool(kThreads);
+    IntList even;
+    fill(even, 4000);
+    even.setChunkSize(100);  // 40 chunks, 10 to a thread: homes from 0, 1000, 2000 and 3000
+    IntList layout;
+    fill(layout, 1000);
+    ASSERT_TRUE(layout.setChunkLayout({0, 7, 300, 301, 450, 700, 710, 1000}, {2, 0, 2, 1, 0, 1, 3}, kThreads));
+    if (pool->loopHelpers(7) + 1 < kThreads) GTEST_SKIP() << "needs " << kThreads << " processors";
+    const struct {
+        IntList* list;
+        Position from, to;
+        std::vector<Position> firstOfThread;
+    } cases[] = {
+        {&even, 550, 3250, {550, 1000, 2000, 3000}},
+        {&layout, 200, 720, {200, 301, 300, 710}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(::testing::Message() << "[" << tc.from << ", " << tc.to << ")");
+        std::atomic<unsigned> started{0};
+        std::atomic<bool> timedOut{false};
+        std::vector<Position> firstOfThread(kThreads, -1);
+        tc.list->runParallelRange(
+            tc.from, tc.to,
+            [&](Position first, Position, int index, int) {
+                if (firstOfThread[static_cast<std::size_t>(index)] >= 0) return;
+                firstOfThread[static_cast<std::size_t>(index)] = first;
+                holdUntilAllStarted(started, timedOut, kThreads);
+            },
+            true, pool.get());
+        if (timedOut.load()) GTEST_SKIP() << "a pool thread did not start within 5 s";
+        EXPECT_EQ(firstOfThread, tc.firstOfThread);
+    }
 }
 
 TEST(MultiContainerLoop, PassChunkIndexHandsOutChunkNumbers) {
