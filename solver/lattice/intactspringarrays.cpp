@@ -11,7 +11,6 @@
 #include "lattice/springkernels.h"
 #include "lattice/springsetup.h"
 #include "lattice/springvisitbody.h"
-#include "pelmar005_64/threadpool.h"
 
 #include <algorithm>
 #include <bit>
@@ -161,8 +160,8 @@ void copyAllStates(NodeArray& nodes, State* states, bool pastCache) {
 
 } // namespace
 
-void IntactSpringArrays::refreshNodeStates(NodeArray& nodes, bool withMoments, bool slotsPastCache,
-                                           int hostProcesses) {
+void IntactSpringArrays::refreshNodeStates(NodeArray& nodes, bool withMoments, std::size_t threads,
+                                           bool slotsPastCache, int hostProcesses) {
     const auto count = static_cast<std::size_t>(nodes.size());
     // The spring loop reads the copy together with its rows and ends: what the host's processes
     // read of these in a step decides whether the copy stays in the cache until it is read.
@@ -175,8 +174,7 @@ void IntactSpringArrays::refreshNodeStates(NodeArray& nodes, bool withMoments, b
     // the copy pass they spare (a copy pass over nodes in the cache is quick, and the motion's
     // chunks end later): there the step copies for itself.  One thread, or a copy written past
     // the cache, takes the motion's copy.
-    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
-    motionMayCopy_ = pool == nullptr || pool->services().empty() || statesPastCache_;
+    motionMayCopy_ = threads <= 1 || statesPastCache_;
     // The motion's copy stands only for the nodes as that motion left them.
     const std::uint64_t motionEpoch = std::exchange(motionEpoch_, 0);
     if (motionEpoch != 0 && Node::motionStateEpoch() == motionEpoch && motionNodes_ == nodes.constData() &&

@@ -50,6 +50,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -190,8 +191,10 @@ public:
     // spring loops of the host's processes read of the copies, the rows and the ends is more
     // than the gather's streaming bytes, the copy is written past the cache too: it would not
     // stay there until the spring loop reads it, and its lines are then not read from memory
-    // before they are written.  Both ways copy the same bits.
-    void refreshNodeStates(NodeArray& nodes, bool withMoments, bool slotsPastCache = false, int hostProcesses = 1);
+    // before they are written.  Both ways copy the same bits.  threads is the step's thread
+    // count: on several, a copy that stays in the cache is left to the step (beginMotionCopy).
+    void refreshNodeStates(NodeArray& nodes, bool withMoments, std::size_t threads, bool slotsPastCache = false,
+                           int hostProcesses = 1);
     // True when the last refresh chose to write the copy past the cache (the motion that writes
     // the copy follows that choice).
     bool statesPastCache() const { return statesPastCache_; }
