@@ -9,21 +9,18 @@
 #include "modeldata/modeldata.h"
 #include "wellbore/ifboreholecontainer.h"
 
-using namespace plotitems;
-using namespace plotitems::clusters;
-
 PlotItemBoreholeFlowRate::PlotItemBoreholeFlowRate(QObject* parent) : PlotItem(parent), contour_(*this) {
     map_ = new didodave::AttMap(*this);
-    followKernel(this);
+    plotitems::followKernel(this);
 }
 
 void PlotItemBoreholeFlowRate::build(didodave::DisplayItem& display) {
     records_.clear();
-    ModelRead read;
+    plotitems::ModelRead read;
     if (!read.begin()) return;
-    const voduzavavedur::IFBoreholeContainer* wellbore = runningParts().wellbore;
+    const voduzavavedur::IFBoreholeContainer* wellbore = plotitems::clusters::runningParts().wellbore;
     if (wellbore == nullptr) return;
-    std::vector<ValueMark> marks;
+    std::vector<plotitems::clusters::ValueMark> marks;
     qint64 n = 1;
     // The count is asked again after every wellbore.
     for (int i = 0; i < wellbore->getBoreholeCount(); ++i) {
@@ -46,22 +43,22 @@ void PlotItemBoreholeFlowRate::build(didodave::DisplayItem& display) {
     }
     // The wellbore nodes are few and far apart: they are drawn as large points.
     display.setPointSize(10.0);
-    drawValueMarks(display, contour_, marks, false);
+    plotitems::clusters::drawValueMarks(display, contour_, marks, false);
 }
 
 QStringList PlotItemBoreholeFlowRate::processMouseOver(int objectNumber) const {
     QStringList lines = PlotItem::processMouseOver(objectNumber);
     if (objectNumber >= 0 && objectNumber < int(records_.size()) && records_[objectNumber].sequence != 0)
-        lines << QStringLiteral("Flow Rate %2").arg(hoverNumber(records_[objectNumber].value));
+        lines << QStringLiteral("Flow Rate %2").arg(plotitems::clusters::hoverNumber(records_[objectNumber].value));
     return lines;
 }
 
 void PlotItemBoreholeFlowRate::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
-    const voduzavavedur::ModelData* data = modelData();
+    const voduzavavedur::ModelData* data = plotitems::modelData();
     if (data == nullptr) return;
     legend.setAttText(legend.getCaptionAttText());
-    ModelRead units;
+    plotitems::ModelRead units;
     units.fieldUnits = data->useFieldUnits;
     legend.add(painter, units.unit(QStringLiteral("Injection Rate (m3/s)"), QStringLiteral("Injection Rate (Bbl/min)")),
                2, true);

@@ -23,8 +23,15 @@ const QStringList& displayTypeNames() {
 
 } // namespace plotitems::clusters
 
-using namespace plotitems;
-using namespace plotitems::clusters;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::modelData;
+using plotitems::ModelRead;
+using plotitems::clusters::displayTypeNames;
+using plotitems::clusters::drawValueMarks;
+using plotitems::clusters::hoverNumber;
+using plotitems::clusters::runningParts;
+using plotitems::clusters::ValueMark;
 
 PlotitemCarterLeakoff::PlotitemCarterLeakoff(QObject* parent)
     : PlotItem(parent),

@@ -25,8 +25,15 @@ const QStringList& filterNames() {
 
 } // namespace plotitems::clusters
 
-using namespace plotitems;
-using namespace plotitems::clusters;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::modelData;
+using plotitems::ModelRead;
+using plotitems::clusters::drawValueMarks;
+using plotitems::clusters::filterNames;
+using plotitems::clusters::hoverNumber;
+using plotitems::clusters::runningParts;
+using plotitems::clusters::ValueMark;
 
 PlotitemClusterFJoints::PlotitemClusterFJoints(QObject* parent)
     : PlotItem(parent), filterBy_(addChoice(QStringLiteral("Filter By"), filterNames(), 0)), contour_(*this) {

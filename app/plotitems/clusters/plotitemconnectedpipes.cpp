@@ -19,8 +19,11 @@ using kavoro::DVect;
 
 } // namespace plotitems::clusters
 
-using namespace plotitems;
-using namespace plotitems::clusters;
+using plotitems::followKernel;
+using plotitems::modelData;
+using plotitems::ModelRead;
+using plotitems::clusters::DVect;
+using plotitems::clusters::runningParts;
 
 PlotItemConnectedPipes::PlotItemConnectedPipes(QObject* parent) : PlotItem(parent), contour_(*this) {
     map_ = new didodave::AttMap(*this);

@@ -18,8 +18,9 @@ using kavoro::DVect;
 
 } // namespace plotitems::clusters
 
-using namespace plotitems;
-using namespace plotitems::clusters;
+using plotitems::kernel;
+using plotitems::modelData;
+using plotitems::clusters::DVect;
 
 PlotitemGlobalCoordinates::PlotitemGlobalCoordinates(QObject* parent)
     : PlotItemAxes(parent), azimuth_(std::numeric_limits<double>::quiet_NaN()) {

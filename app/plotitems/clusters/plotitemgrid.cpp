@@ -40,8 +40,21 @@ namespace {
 
 } // namespace plotitems::clusters
 
-using namespace plotitems;
-using namespace plotitems::clusters;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::kernel;
+using plotitems::kFeetPerMetre;
+using plotitems::kHuge;
+using plotitems::modelData;
+using plotitems::ModelRead;
+using plotitems::clusters::countGridLines;
+using plotitems::clusters::DVect;
+using plotitems::clusters::GridBlock;
+using plotitems::clusters::gridConversionFactor;
+using plotitems::clusters::GridReadResult;
+using plotitems::clusters::kGridFaces;
+using plotitems::clusters::openGridFile;
+using plotitems::clusters::runningParts;
 
 PlotItemGrid::PlotItemGrid(QObject* parent)
     : PlotItem(parent),

@@ -19,8 +19,11 @@ using kavoro::DVect;
 
 } // namespace plotitems::clusters
 
-using namespace plotitems;
-using namespace plotitems::clusters;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::modelData;
+using plotitems::ModelRead;
+using plotitems::clusters::DVect;
 
 PlotItemJointProps::PlotItemJointProps(QObject* parent)
     : PlotItem(parent),

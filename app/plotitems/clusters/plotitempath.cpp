@@ -12,8 +12,9 @@
 #include "lattice/ilattice.h"
 #include "lattice/inode.h"
 
-using namespace plotitems;
-using namespace plotitems::clusters;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::ModelRead;
 
 PlotItemPath::PlotItemPath(QObject* parent)
     : PlotItem(parent), hasCluster_(addBool(QStringLiteral("Has cluster"), true)), paths_(QStringLiteral("Paths"), this) {

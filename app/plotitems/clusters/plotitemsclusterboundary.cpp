@@ -10,22 +10,19 @@
 #include "lattice/ilattice.h"
 #include "lattice/inode.h"
 
-using namespace plotitems;
-using namespace plotitems::clusters;
-
 PlotItemsClusterBoundary::PlotItemsClusterBoundary(QObject* parent)
     : PlotItem(parent), colors_(QStringLiteral("Colors"), this) {
     map_ = new didodave::AttMap(*this);
     colors_.addLabel(QStringLiteral("Cluster Boundary Nodes"), QColor(Qt::darkMagenta), true);
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
     connect(&colors_, &didodave::AttList::changed, this, &Entity::changed);
-    followKernel(this);
+    plotitems::followKernel(this);
 }
 
 void PlotItemsClusterBoundary::build(didodave::DisplayItem& display) {
     nodes_.clear();
     if (colors_.count() == 0 || !colors_.getBool(0)) return;
-    ModelRead read;
+    plotitems::ModelRead read;
     if (!read.begin()) return;
     const voduzavavedur::ILattice* lattice = read.global->L();
     if (lattice == nullptr) return;

@@ -18,8 +18,14 @@
 
 #include <QtDebug>
 
-using namespace plotitems;
-using namespace plotitems::clusters;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::modelData;
+using plotitems::ModelRead;
+using plotitems::clusters::drawValueMarks;
+using plotitems::clusters::hoverNumber;
+using plotitems::clusters::runningParts;
+using plotitems::clusters::ValueMark;
 
 PlotItemsClusterNodes::PlotItemsClusterNodes(QObject* parent)
     : PlotItem(parent),

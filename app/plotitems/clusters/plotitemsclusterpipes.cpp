@@ -25,8 +25,13 @@ using kavoro::DVect;
 
 } // namespace plotitems::clusters
 
-using namespace plotitems;
-using namespace plotitems::clusters;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::modelData;
+using plotitems::ModelRead;
+using plotitems::clusters::addCone;
+using plotitems::clusters::DVect;
+using plotitems::clusters::runningParts;
 
 PlotItemsClusterPipes::PlotItemsClusterPipes(QObject* parent)
     : PlotItem(parent),

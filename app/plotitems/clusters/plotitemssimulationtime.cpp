@@ -48,8 +48,11 @@ const PlotItemsSimulationTime::Line kOrder[] = {
 
 } // namespace plotitems::clusters
 
-using namespace plotitems;
-using namespace plotitems::clusters;
+using plotitems::followKernel;
+using plotitems::kernel;
+using plotitems::modelData;
+using plotitems::clusters::kLines;
+using plotitems::clusters::kOrder;
 
 PlotItemsSimulationTime::PlotItemsSimulationTime(QObject* parent) : PlotItem(parent) {
     for (int i = 0; i < LineCount; ++i) switches_[i] = addBool(QString::fromLatin1(kLines[i].name), kLines[i].on);

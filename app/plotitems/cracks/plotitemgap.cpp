@@ -25,8 +25,13 @@ using namespace voduzavavedur;
 
 } // namespace plotitems::cracks
 
-using namespace plotitems;
-using namespace plotitems::cracks;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::ModelRead;
+using plotitems::cracks::springMidpoint;
+using voduzavavedur::ILattice;
+using voduzavavedur::ISpring;
+using voduzavavedur::ModelData;
 
 PlotItemGap::PlotItemGap(QObject* parent)
     : PlotItem(parent),

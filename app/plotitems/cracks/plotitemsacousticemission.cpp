@@ -23,8 +23,12 @@ using namespace voduzavavedur;
 
 } // namespace plotitems::cracks
 
-using namespace plotitems;
-using namespace plotitems::cracks;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::ModelRead;
+using plotitems::cracks::autoScaleFactor;
+using plotitems::cracks::choiceText;
+using voduzavavedur::ILattice;
 
 PlotItemsAcousticEmission::PlotItemsAcousticEmission(QObject* parent)
     : PlotItem(parent),

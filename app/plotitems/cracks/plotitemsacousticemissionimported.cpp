@@ -36,8 +36,14 @@ QString formatDateTime(const QDateTime& t) {
 
 } // namespace plotitems::cracks
 
-using namespace plotitems;
-using namespace plotitems::cracks;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::cracks::autoScaleFactor;
+using plotitems::cracks::choiceText;
+using plotitems::cracks::facade;
+using plotitems::cracks::formatDateTime;
+using voduzavavedur::LatticeInterface;
+using voduzavavedur::MicroseismicEvent;
 
 PlotItemsAcousticEmissionImported::PlotItemsAcousticEmissionImported(QObject* parent)
     : PlotItem(parent),

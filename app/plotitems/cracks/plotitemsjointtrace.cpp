@@ -24,8 +24,13 @@ using namespace voduzavavedur;
 
 } // namespace plotitems::cracks
 
-using namespace plotitems;
-using namespace plotitems::cracks;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::ModelRead;
+using plotitems::cracks::Attribute;
+using plotitems::cracks::springMidpoint;
+using voduzavavedur::ILattice;
+using voduzavavedur::ISpring;
 
 PlotItemsJointTrace::PlotItemsJointTrace(QObject* parent)
     : PlotItem(parent),

@@ -68,8 +68,29 @@ bool keptByJointType(int jointType, bool broken, bool flatJoint, int brokenCount
 
 } // namespace plotitems::cracks
 
-using namespace plotitems;
-using namespace plotitems::cracks;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::GroupColors;
+using plotitems::kernel;
+using plotitems::kFeetPerMetre;
+using plotitems::ModelRead;
+using plotitems::pickOf;
+using plotitems::springPickType;
+using plotitems::cracks::Attribute;
+using plotitems::cracks::brokenContacts;
+using plotitems::cracks::choiceText;
+using plotitems::cracks::DVect;
+using plotitems::cracks::kDefaultLabel;
+using plotitems::cracks::keptByJointType;
+using voduzavavedur::ICluster;
+using voduzavavedur::IFJoint;
+using voduzavavedur::IFlatJoint;
+using voduzavavedur::ILattice;
+using voduzavavedur::INode;
+using voduzavavedur::ISpring;
+using voduzavavedur::Kernel;
+using voduzavavedur::ModelData;
+using voduzavavedur::ZvBorehole;
 
 PlotItemsMicroCracks::PlotItemsMicroCracks(QObject* parent)
     : PlotItem(parent),

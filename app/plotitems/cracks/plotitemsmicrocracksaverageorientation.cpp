@@ -27,8 +27,16 @@ using namespace voduzavavedur;
 
 } // namespace plotitems::cracks
 
-using namespace plotitems;
-using namespace plotitems::cracks;
+using plotitems::announceSetting;
+using plotitems::exportGrid;
+using plotitems::followKernel;
+using plotitems::ModelRead;
+using plotitems::cracks::boxVolume;
+using plotitems::cracks::DVect;
+using voduzavavedur::IGrid;
+using voduzavavedur::ILattice;
+using voduzavavedur::ISpring;
+using voduzavavedur::IZone;
 
 PlotItemsMicroCracksAverageOrientation::PlotItemsMicroCracksAverageOrientation(QObject* parent)
     : PlotItem(parent),

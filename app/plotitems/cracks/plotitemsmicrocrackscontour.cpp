@@ -21,8 +21,14 @@ using namespace voduzavavedur;
 
 } // namespace plotitems::cracks
 
-using namespace plotitems;
-using namespace plotitems::cracks;
+using plotitems::announceEnabled;
+using plotitems::announceSetting;
+using plotitems::kMilliDarcyPerM2;
+using plotitems::cracks::boxVolume;
+using voduzavavedur::ILattice;
+using voduzavavedur::ILatticeZoneQuantities;
+using voduzavavedur::ISpring;
+using voduzavavedur::IZone;
 
 PlotItemsMicroCracksContour::PlotItemsMicroCracksContour(QObject* parent) : PlotItemGridContour(parent) {
     declareRows();

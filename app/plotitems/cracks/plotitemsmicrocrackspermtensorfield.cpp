@@ -27,8 +27,19 @@ using namespace voduzavavedur;
 
 } // namespace plotitems::cracks
 
-using namespace plotitems;
-using namespace plotitems::cracks;
+using plotitems::announceSetting;
+using plotitems::exportGrid;
+using plotitems::followKernel;
+using plotitems::kMilliDarcyPerM2;
+using plotitems::ModelRead;
+using plotitems::cracks::DVect;
+using plotitems::cracks::springMidpoint;
+using plotitems::cracks::zoneVolume;
+using voduzavavedur::IGrid;
+using voduzavavedur::ILattice;
+using voduzavavedur::ISpring;
+using voduzavavedur::IZone;
+using voduzavavedur::ModelData;
 
 PlotItemsMicroCracksPermTensorField::PlotItemsMicroCracksPermTensorField(QObject* parent)
     : PlotItem(parent),

@@ -23,7 +23,16 @@ constexpr qint32 kFJointUpstreamVersion = 1;
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::announceSetting;
+using plotitems::arrowScale;
+using plotitems::DVect;
+using plotitems::extentDiagonal;
+using plotitems::fluidNetwork;
+using plotitems::followKernel;
+using plotitems::kFJointUpstreamBlock;
+using plotitems::kFJointUpstreamVersion;
+using plotitems::modelData;
+using plotitems::ModelRead;
 
 PlotItemFJointUpstream::PlotItemFJointUpstream(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Fluid Joint Upstream")) {

@@ -4,8 +4,6 @@
 
 #include "plendor005_64/saveblock.h"
 
-using namespace plotitems;
-
 PlotItemMatrixContour::PlotItemMatrixContour(QObject* parent) : PlotItemGridContour(parent) {
     setLabel(displayName());
     declareContourAttributes();

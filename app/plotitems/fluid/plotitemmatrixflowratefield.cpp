@@ -14,20 +14,18 @@ using kavoro::DVect;
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 PlotItemMatrixFlowRateField::PlotItemMatrixFlowRateField(QObject* parent) : PlotItem(parent) {
     setLabel(displayName());
     contour_ = std::make_unique<didodave::AttContour>(*this);
-    followKernel(this);
+    plotitems::followKernel(this);
 }
 
 void PlotItemMatrixFlowRateField::build(didodave::DisplayItem& display) {
     records_.clear();
-    ModelRead read;
+    plotitems::ModelRead read;
     if (!read.begin()) return;
     voduzavavedur::ILattice* lattice = read.global->L();
-    const voduzavavedur::IGrid* grid = exportGrid(read.global);
+    const voduzavavedur::IGrid* grid = plotitems::exportGrid(read.global);
     if (lattice == nullptr || grid == nullptr) return;
     const int n = grid->getZoneCount();
     kavoro::Cube<double> box;
@@ -37,21 +35,21 @@ void PlotItemMatrixFlowRateField::build(didodave::DisplayItem& display) {
         const auto* zone = dynamic_cast<const voduzavavedur::IZoneExport*>(grid->getZone(i));
         if (zone == nullptr) continue;
         const kavoro::Cube<double> extent = zone->getExtent();
-        const DVect centre = extent.centre() * (read.fieldUnits ? kFeetPerMetre : 1.0);
-        const DVect v = zone->getMatrixFlowVector(lattice, read.fieldUnits);
+        const plotitems::DVect centre = extent.centre() * (read.fieldUnits ? plotitems::kFeetPerMetre : 1.0);
+        const plotitems::DVect v = zone->getMatrixFlowVector(lattice, read.fieldUnits);
         records_.push_back({centre, v});
         longest = std::max(longest, v.mag());
-        box.expandToInclude(extent.lower() * (read.fieldUnits ? kFeetPerMetre : 1.0));
-        box.expandToInclude(extent.upper() * (read.fieldUnits ? kFeetPerMetre : 1.0));
+        box.expandToInclude(extent.lower() * (read.fieldUnits ? plotitems::kFeetPerMetre : 1.0));
+        box.expandToInclude(extent.upper() * (read.fieldUnits ? plotitems::kFeetPerMetre : 1.0));
     }
     didodave::AttContour& contour = *contour_;
     contour.resetData();
     for (const Record& r : records_) contour.include(r.vector.mag());
-    const double scale = arrowScale(longest, extentDiagonal(box));
+    const double scale = plotitems::arrowScale(longest, plotitems::extentDiagonal(box));
     for (const Record& r : records_) {
         // A line without head along the vector, centred on the zone; a zone without flow
         // shows as a dot, so the field stays visible where the matrix does not flow.
-        const DVect half = r.vector * (0.5 * scale);
+        const plotitems::DVect half = r.vector * (0.5 * scale);
         const QColor color = contour.color(r.vector.mag());
         if (half.mag2() > 0.0)
             display.addLine(r.centre - half, r.centre + half, color);
@@ -71,7 +69,7 @@ QStringList PlotItemMatrixFlowRateField::processMouseOver(int objectNumber) cons
     QStringList lines = PlotItem::processMouseOver(objectNumber);
     if (objectNumber >= 0 && objectNumber < int(records_.size()))
         lines << QStringLiteral("Matrix Flow Rate (mag):  %1")
-                     .arg(exponentText(float(records_[std::size_t(objectNumber)].vector.mag())));
+                     .arg(plotitems::exponentText(float(records_[std::size_t(objectNumber)].vector.mag())));
     return lines;
 }
 

@@ -20,7 +20,10 @@ constexpr qint32 kClusterSpringsVersion = 0;
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::followKernel;
+using plotitems::kClusterSpringsBlock;
+using plotitems::kClusterSpringsVersion;
+using plotitems::ModelRead;
 
 PlotItemsClusterSprings::PlotItemsClusterSprings(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Spring Clusters")) {

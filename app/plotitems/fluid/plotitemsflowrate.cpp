@@ -27,8 +27,6 @@ constexpr qint32 kFlowRateVersion = 1;
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 float PlotItemsFlowRate::Record::length() const { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 PlotItemsFlowRate::PlotItemsFlowRate(QObject* parent) : PlotItem(parent), labels_(QStringLiteral("Flow Rate")) {
@@ -41,8 +39,8 @@ PlotItemsFlowRate::PlotItemsFlowRate(QObject* parent) : PlotItem(parent), labels
         emit changed();
         requestRegeneration();
     });
-    followKernel(this);
-    announceSetting(this, property_, &PlotItemsFlowRate::propertyChanged);
+    plotitems::followKernel(this);
+    plotitems::announceSetting(this, property_, &PlotItemsFlowRate::propertyChanged);
 }
 
 void PlotItemsFlowRate::setProperty(int value) { property_->setValue(value); }
@@ -54,11 +52,11 @@ void PlotItemsFlowRate::addControls(QWidget* content) {
 
 void PlotItemsFlowRate::build(didodave::DisplayItem& display) {
     records_.clear();
-    ModelRead read;
-    if (modelData() == nullptr) return;
+    plotitems::ModelRead read;
+    if (plotitems::modelData() == nullptr) return;
     if (!labels_.getBool(0)) return;
     if (!read.begin()) return;
-    const voduzavavedur::IFJointContainer* network = fluidNetwork(read.global);
+    const voduzavavedur::IFJointContainer* network = plotitems::fluidNetwork(read.global);
     if (network == nullptr) return;
     // Read at every comparison: the container keeps it current.
     const double& largest = network->getMaxFlowRate();
@@ -73,13 +71,13 @@ void PlotItemsFlowRate::build(didodave::DisplayItem& display) {
         const voduzavavedur::IFJoint* j1 = pipe->getFJoint1();
         const voduzavavedur::IFJoint* j2 = pipe->getFJoint2();
         if (j1 == nullptr || j2 == nullptr) continue;
-        const DVect p1 = j1->getPosition(read.fieldUnits), p2 = j2->getPosition(read.fieldUnits);
-        const DVect d = p1 - p2;
+        const plotitems::DVect p1 = j1->getPosition(read.fieldUnits), p2 = j2->getPosition(read.fieldUnits);
+        const plotitems::DVect d = p1 - p2;
         const double length = d.mag();
         if (length == 0.0) continue;
         // Positive rates flow from the second end into the first.
-        const DVect u = d / length;
-        DVect v;
+        const plotitems::DVect u = d / length;
+        plotitems::DVect v;
         if (!shear) {
             v = u * pipe->getFlowRate(read.fieldUnits);
         } else {
@@ -103,11 +101,11 @@ void PlotItemsFlowRate::build(didodave::DisplayItem& display) {
     didodave::AttContour& contour = *contour_;
     contour.resetData();
     for (const Record& r : records_) contour.include(r.length());
-    const double scale = arrowScale(longest, extentDiagonal(box));
+    const double scale = plotitems::arrowScale(longest, plotitems::extentDiagonal(box));
     for (const Record& r : records_) {
-        const DVect v(r.v[0], r.v[1], r.v[2]);
+        const plotitems::DVect v(r.v[0], r.v[1], r.v[2]);
         // Centred on the pipe's middle, pointing along the flow.
-        const DVect half = v * (0.5 * scale);
+        const plotitems::DVect half = v * (0.5 * scale);
         didodave::addArrow(display, r.anchor - half, r.anchor + half, contour.color(r.length()));
         display.addPickPoint(r.anchor);
     }
@@ -119,7 +117,7 @@ void PlotItemsFlowRate::renderCaption(QPainter& painter, didodave::LegendBase& l
     QString unit;
     if (property_->toInt() != 0) {
         unit = QStringLiteral("1/s");
-    } else if (const voduzavavedur::ModelData* data = modelData()) {
+    } else if (const voduzavavedur::ModelData* data = plotitems::modelData()) {
         unit = data->useFieldUnits ? QStringLiteral("Bbl/min") : QStringLiteral("m3/s");
     }
     if (!unit.isEmpty()) legend.add(painter, QStringLiteral("Injection Rate (%1)").arg(unit), 2, true);
@@ -130,16 +128,16 @@ QStringList PlotItemsFlowRate::processMouseOver(int objectNumber) const {
     QStringList lines = PlotItem::processMouseOver(objectNumber);
     if (objectNumber < 0 || objectNumber >= int(records_.size())) return lines;
     const QString word = property_->toInt() != 0 ? QStringLiteral("Shear Rate") : QStringLiteral("Flow Rate");
-    lines << QStringLiteral("%1 %2").arg(word, exponentText(records_[std::size_t(objectNumber)].length()));
+    lines << QStringLiteral("%1 %2").arg(word, plotitems::exponentText(records_[std::size_t(objectNumber)].length()));
     return lines;
 }
 
 void PlotItemsFlowRate::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kFlowRateBlock), kFlowRateVersion);
+    didodave::SaveBlock block(stream, QString::fromLatin1(plotitems::kFlowRateBlock), plotitems::kFlowRateVersion);
     labels_.save(stream);
 }
 
 void PlotItemsFlowRate::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, QString::fromLatin1(kFlowRateBlock), kFlowRateVersion);
+    didodave::RestoreBlock block(stream, QString::fromLatin1(plotitems::kFlowRateBlock), plotitems::kFlowRateVersion);
     labels_.restore(stream);
 }

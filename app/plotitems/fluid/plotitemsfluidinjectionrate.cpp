@@ -21,7 +21,13 @@ constexpr qint32 kFluidInjectionRateVersion = 0;
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::exponentText;
+using plotitems::fluidNetwork;
+using plotitems::fluidNodePickType;
+using plotitems::kFluidInjectionRateBlock;
+using plotitems::kFluidInjectionRateVersion;
+using plotitems::modelData;
+using plotitems::ModelRead;
 
 PlotItemsFluidInjectionRate::PlotItemsFluidInjectionRate(QObject* parent) : ContourPointsItem(parent) {
     setLabel(displayName());

@@ -22,7 +22,14 @@ constexpr qint32 kFluidPressureVersion = 4;
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::exponentText;
+using plotitems::fluidNetwork;
+using plotitems::fluidNodePickType;
+using plotitems::kFluidPressureBlock;
+using plotitems::kFluidPressureVersion;
+using plotitems::kHuge;
+using plotitems::modelData;
+using plotitems::ModelRead;
 
 PlotItemsFluidPressure::PlotItemsFluidPressure(QObject* parent) : ContourPointsItem(parent) {
     setLabel(displayName());

@@ -61,12 +61,10 @@ void addTaperedCylinder(didodave::DisplayItem& display, const DVect& a, const DV
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 PlotItemsPipes::PlotItemsPipes(QObject* parent) : PlotItem(parent), labels_(QStringLiteral("Pipes")) {
     setLabel(displayName());
-    lowerLimit_ = addDouble(QStringLiteral("Lower Limit"), -1e30, -kHuge, kHuge);
-    upperLimit_ = addDouble(QStringLiteral("Upper Limit"), 1e30, -kHuge, kHuge);
+    lowerLimit_ = addDouble(QStringLiteral("Lower Limit"), -1e30, -plotitems::kHuge, plotitems::kHuge);
+    upperLimit_ = addDouble(QStringLiteral("Upper Limit"), 1e30, -plotitems::kHuge, plotitems::kHuge);
     permeableOnly_ = addBool(QStringLiteral("Permeable only"), false);
     connectedOnly_ = addBool(QStringLiteral("Connected only"), false);
     sameRadius_ = addBool(QStringLiteral("Uses same radius"), false);
@@ -79,13 +77,13 @@ PlotItemsPipes::PlotItemsPipes(QObject* parent) : PlotItem(parent), labels_(QStr
         emit changed();
         requestRegeneration();
     });
-    followKernel(this);
-    announceSetting(this, property_, &PlotItemsPipes::propertyChanged);
-    announceSetting(this, lowerLimit_, &PlotItemsPipes::lowerLimitChanged);
-    announceSetting(this, upperLimit_, &PlotItemsPipes::upperLimitChanged);
-    announceSetting(this, permeableOnly_, &PlotItemsPipes::permeableOnlyChanged);
-    announceSetting(this, sameRadius_, &PlotItemsPipes::usesSameRadiusChanged);
-    announceSetting(this, connectedOnly_, &PlotItemsPipes::connectedOnlyChanged);
+    plotitems::followKernel(this);
+    plotitems::announceSetting(this, property_, &PlotItemsPipes::propertyChanged);
+    plotitems::announceSetting(this, lowerLimit_, &PlotItemsPipes::lowerLimitChanged);
+    plotitems::announceSetting(this, upperLimit_, &PlotItemsPipes::upperLimitChanged);
+    plotitems::announceSetting(this, permeableOnly_, &PlotItemsPipes::permeableOnlyChanged);
+    plotitems::announceSetting(this, sameRadius_, &PlotItemsPipes::usesSameRadiusChanged);
+    plotitems::announceSetting(this, connectedOnly_, &PlotItemsPipes::connectedOnlyChanged);
 }
 
 void PlotItemsPipes::setProperty(int value) { property_->setValue(value); }
@@ -111,9 +109,9 @@ void PlotItemsPipes::build(didodave::DisplayItem& display) {
     const bool byMagnitude = property == Aperture || property == Reynolds;
     // Uniform colour under a switched-off label: nothing to show.
     if (!byMagnitude && !labels_.getBool(0)) return;
-    ModelRead read;
+    plotitems::ModelRead read;
     if (!read.begin()) return;
-    const voduzavavedur::IFJointContainer* network = fluidNetwork(read.global);
+    const voduzavavedur::IFJointContainer* network = plotitems::fluidNetwork(read.global);
     if (network == nullptr) return;
     const int n = network->getPipeCount();
     const bool sameRadius = sameRadius_->toBool();
@@ -162,13 +160,13 @@ void PlotItemsPipes::build(didodave::DisplayItem& display) {
     contour.resetData();
     if (byMagnitude)
         for (const Record& r : records_) contour.include(r.value);
-    const double diagonal = extentDiagonal(box);
-    radiusScale_ = largestRadius > 0.0 && diagonal > 0.0 ? kRadiusTarget * diagonal / largestRadius : 1.0;
+    const double diagonal = plotitems::extentDiagonal(box);
+    radiusScale_ = largestRadius > 0.0 && diagonal > 0.0 ? plotitems::kRadiusTarget * diagonal / largestRadius : 1.0;
     const QColor uniform = labels_.getColor(0);
-    display.reserve(0, 0, int(records_.size()) * kSegments);
+    display.reserve(0, 0, int(records_.size()) * plotitems::kSegments);
     for (const Record& r : records_) {
         const QColor color = byMagnitude ? contour.color(r.value) : uniform;
-        addTaperedCylinder(display, r.end1, r.end2, std::fabs(r.radius1) * radiusScale_,
+        plotitems::addTaperedCylinder(display, r.end1, r.end2, std::fabs(r.radius1) * radiusScale_,
                            std::fabs(r.radius2) * radiusScale_, color);
         display.addPickPoint((r.end1 + r.end2) * 0.5);
     }
@@ -178,7 +176,7 @@ void PlotItemsPipes::renderCaption(QPainter& painter, didodave::LegendBase& lege
     PlotItem::renderCaption(painter, legend);
     legend.setAttText(legend.getCaptionAttText());
     const int property = property_->toInt();
-    const voduzavavedur::ModelData* data = modelData();
+    const voduzavavedur::ModelData* data = plotitems::modelData();
     QString unit;
     if (property == Aperture && data != nullptr) {
         unit = data->useFieldUnits ? QStringLiteral("in") : QStringLiteral("m");
@@ -204,11 +202,11 @@ QStringList PlotItemsPipes::processMouseOver(int objectNumber) const {
 }
 
 void PlotItemsPipes::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kPipesBlock), kPipesVersion);
+    didodave::SaveBlock block(stream, QString::fromLatin1(plotitems::kPipesBlock), plotitems::kPipesVersion);
     labels_.save(stream);
 }
 
 void PlotItemsPipes::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, QString::fromLatin1(kPipesBlock), kPipesVersion);
+    didodave::RestoreBlock block(stream, QString::fromLatin1(plotitems::kPipesBlock), plotitems::kPipesVersion);
     labels_.restore(stream);
 }

@@ -69,7 +69,10 @@ QString ProppantPointsItem::filterText() const {
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::exponentText;
+using plotitems::kHuge;
+using plotitems::kPsiPerPa;
+using plotitems::modelData;
 
 // ---- proppant concentration ----
 

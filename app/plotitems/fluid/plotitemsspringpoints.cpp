@@ -47,7 +47,7 @@ QStringList SpringPointsItem::hoverLines(int objectNumber, const QString& word) 
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::kHuge;
 
 // ---- matrix pore pressure ----
 

@@ -25,7 +25,14 @@ const HistoryChartRow kPlotItemClusterPlacedProppantHist{"PlotItemClusterPlacedP
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::kPlotItemClusterAverageVelocityHistory;
+using plotitems::kPlotItemClusterPlacedProppantHist;
+using plotitems::kPlotItemClusterPressureHistory;
+using plotitems::kPlotItemClusterPressurePresDropHistory;
+using plotitems::kPlotItemClusterTotalCarterLeakoffHist;
+using plotitems::kPlotItemClusterVolumeChangeHistory;
+using plotitems::kPlotItemClusterVolumeHistory;
+using plotitems::kPlotItemsClusterFlowRateHistory;
 
 PlotItemClusterAverageVelocityHistory::PlotItemClusterAverageVelocityHistory(QObject* parent) : HistoryChartOf(kPlotItemClusterAverageVelocityHistory, parent) {}
 

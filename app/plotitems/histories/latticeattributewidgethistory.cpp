@@ -29,8 +29,6 @@ QString historyLabel(const voduzavavedur::ModelData& model, const voduzavavedur:
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 LatticeAttributeWidgetHistory::LatticeAttributeWidgetHistory(QWidget* parent, HistoryType type)
     : AttributeWidgetSelection(QStringLiteral("Histories"), parent) {
     setObjectName(QStringLiteral("Histories"));
@@ -41,13 +39,13 @@ LatticeAttributeWidgetHistory::~LatticeAttributeWidgetHistory() = default;
 
 void LatticeAttributeWidgetHistory::regenerateList(HistoryType type) {
     clearItems();
-    const voduzavavedur::ModelData* model = modelData();
+    const voduzavavedur::ModelData* model = plotitems::modelData();
     if (model == nullptr) return;
-    const QVector<int> codes = historyTypeCodes(type);
-    const bool stages = isStageHistoryList(type);
+    const QVector<int> codes = plotitems::historyTypeCodes(type);
+    const bool stages = plotitems::isStageHistoryList(type);
     for (std::size_t i = 0; i < model->histories.size(); ++i) {
         const voduzavavedur::History& h = model->histories[i];
         if (!codes.contains(int(h.type))) continue;
-        addItem(stages ? h.stageName : historyLabel(*model, h), quint64(i + 1));
+        addItem(stages ? h.stageName : plotitems::historyLabel(*model, h), quint64(i + 1));
     }
 }

@@ -66,7 +66,28 @@ const HistoryChartRow& stimulatedAreaRow(unsigned type) { return kStimulatedArea
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::kPlotItemApertureHistory;
+using plotitems::kPlotItemFluidCycleTimeHistory;
+using plotitems::kPlotItemFluidSubStepCountHistory;
+using plotitems::kPlotItemFluidTimeStepHistory;
+using plotitems::kPlotItemMechCycleTimeHistory;
+using plotitems::kPlotItemsAccelerationHistory;
+using plotitems::kPlotItemsCalibForceHistory;
+using plotitems::kPlotItemsCrackHistory;
+using plotitems::kPlotItemsDisplacementHistory;
+using plotitems::kPlotItemsFlowRateHistory;
+using plotitems::kPlotItemsFluidPressureHistory;
+using plotitems::kPlotitemShearVolumeHistory;
+using plotitems::kPlotitemsInflowHistory;
+using plotitems::kPlotItemsMatrixPorePressureHistory;
+using plotitems::kPlotItemsMicrocrackAreaHistory;
+using plotitems::kPlotitemsOutflowHistory;
+using plotitems::kPlotItemsTemperatureHistory;
+using plotitems::kPlotItemsVelocityHistory;
+using plotitems::kPlotItemsViscosityHistory;
+using plotitems::kPlotItemTotalDisplHistory;
+using plotitems::kPlotitemTotalVolumeHistory;
+using plotitems::stimulatedAreaRow;
 
 PlotItemsFluidPressureHistory::PlotItemsFluidPressureHistory(QObject* parent) : HistoryChartOf(kPlotItemsFluidPressureHistory, parent) {}
 

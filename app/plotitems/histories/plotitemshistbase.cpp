@@ -37,19 +37,17 @@ bool isStageHistoryCode(int code) {
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 PlotItemsHistBase::PlotItemsHistBase(QObject* parent) : PlotItemChart(parent) {
     chartData().setXLabel(QStringLiteral("Time (s)"));
-    followKernel(this);
-    connect(&GroupColors::instance(), &GroupColors::groupColorChanged, this,
+    plotitems::followKernel(this);
+    connect(&plotitems::GroupColors::instance(), &plotitems::GroupColors::groupColorChanged, this,
             &PlotItemsHistBase::regenerateClusterColors);
 }
 
 PlotItemsHistBase::~PlotItemsHistBase() = default;
 
 void PlotItemsHistBase::initialize() {
-    model_ = modelData();
+    model_ = plotitems::modelData();
     if (model_ == nullptr) return;
     oilFieldUnits_ = model_->useFieldUnits;
     chartData().setXLabel(oilFieldUnits_ ? QStringLiteral("Time (min)") : QStringLiteral("Time (sec)"));
@@ -59,8 +57,8 @@ void PlotItemsHistBase::initialize() {
 void PlotItemsHistBase::regenerateStageList() {
     if (!usesStages()) return;
     stageTimes_.clear();
-    stageTimes_.insert(kAll, 0.0);
-    const voduzavavedur::ModelData* model = modelData();
+    stageTimes_.insert(plotitems::kAll, 0.0);
+    const voduzavavedur::ModelData* model = plotitems::modelData();
     if (model == nullptr) return;
     // Every injection-rate row that names a stage gives its start time (as the description
     // holds it, so minutes in oil-field units like the time axis); a later row wins.
@@ -70,7 +68,7 @@ void PlotItemsHistBase::regenerateStageList() {
 }
 
 void PlotItemsHistBase::addHistory(quintptr id) {
-    if (model_ == nullptr) model_ = modelData();
+    if (model_ == nullptr) model_ = plotitems::modelData();
     if (model_ == nullptr || model_->histories.empty() || id < 1 || id > model_->histories.size()) return;
     const voduzavavedur::History& history = model_->histories[id - 1];
     if (usesStages()) {
@@ -81,10 +79,10 @@ void PlotItemsHistBase::addHistory(quintptr id) {
             chartData().setColor(index, QColor(stored->red, stored->green, stored->blue, stored->alpha));
         } else {
             // The cluster's first series gives the cluster its colour everywhere.
-            GroupColors::instance().setGroupColor(chart().series(index).color, name);
+            plotitems::GroupColors::instance().setGroupColor(chart().series(index).color, name);
         }
     } else {
-        const QString what = isStageHistoryCode(int(history.type)) ? history.stageName : history.name;
+        const QString what = plotitems::isStageHistoryCode(int(history.type)) ? history.stageName : history.name;
         chartData().addSeries(QStringLiteral("%1 %2").arg(id).arg(what), id);
     }
     rebuildSeriesRows();
@@ -123,7 +121,7 @@ void PlotItemsHistBase::regenerateClusterColors(const QColor& colour, const QStr
 }
 
 void PlotItemsHistBase::onSeriesColorChanged(const QColor& colour, const QString& name) {
-    GroupColors::instance().setGroupColor(colour, name);
+    plotitems::GroupColors::instance().setGroupColor(colour, name);
 }
 
 void PlotItemsHistBase::build(didodave::DisplayItem&) {
@@ -139,14 +137,14 @@ void PlotItemsHistBase::build(didodave::DisplayItem&) {
 
 void PlotItemsHistBase::generate() {
     if (model_ == nullptr || model_->histories.empty()) return;
-    const voduzavavedur::Kernel* k = kernel();
+    const voduzavavedur::Kernel* k = plotitems::kernel();
     const voduzavavedur::IGlobal* global = k != nullptr ? k->getGlobal() : nullptr;
     if (global == nullptr) {
         chartData().clear();
         return;
     }
     if (!global->allowGuiAcess()) return;
-    const voduzavavedur::IHistoryContainer* store = historyRecords(global);
+    const voduzavavedur::IHistoryContainer* store = plotitems::historyRecords(global);
     if (store == nullptr) return;
     chartData().clear();
     const qint32 n = store->getRecordSize();
@@ -155,7 +153,7 @@ void PlotItemsHistBase::generate() {
     const int s = chart().size();
     if (s == 0) return;
     double offset = 0.0;
-    if (usesStages() && stage_ != kAll) offset = stageTimes_.value(stage_, 0.0);
+    if (usesStages() && stage_ != plotitems::kAll) offset = stageTimes_.value(stage_, 0.0);
     std::vector<QVector<didodave::Chart::Point>> lists(static_cast<std::size_t>(s));
     for (auto& list : lists) list.reserve(store->getRecordCount());
     beginSeries(unsigned(s));

@@ -25,7 +25,14 @@ const HistoryChartRow kPlotItemStageVolumeHist{"PlotItemStageVolumeHist", "Histo
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::kPlotItemStageFEVolChangeHistory;
+using plotitems::kPlotItemStageInjectedProppantHist;
+using plotitems::kPlotItemStageInjectedVolumeHist;
+using plotitems::kPlotItemStagePlacedProppantHist;
+using plotitems::kPlotItemStageRelUnbalVolHistory;
+using plotitems::kPlotItemStageTotalCarterLeakoffHist;
+using plotitems::kPlotItemStageUnbalVolHistory;
+using plotitems::kPlotItemStageVolumeHist;
 
 PlotItemStageFEVolChangeHistory::PlotItemStageFEVolChangeHistory(QObject* parent) : HistoryChartOf(kPlotItemStageFEVolChangeHistory, parent) {}
 

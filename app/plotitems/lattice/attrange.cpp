@@ -3,8 +3,6 @@
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/plotitem.h"
 
-using namespace plotitems;
-
 AttRange::AttRange(didodave::Entity& owner) {
     lower_ = owner.addVector(QStringLiteral("Lower Bound"), kavoro::DVect(-1e12, -1e12, -1e12));
     upper_ = owner.addVector(QStringLiteral("Upper Bound"), kavoro::DVect(1e12, 1e12, 1e12));

@@ -20,8 +20,6 @@
 #include <limits>
 #include <vector>
 
-using namespace plotitems;
-
 const int PlotItemGridContour::kFaces[6][4] = {
     {0, 1, 5, 4}, {2, 6, 7, 3}, {1, 3, 7, 5}, {0, 4, 6, 2}, {0, 2, 3, 1}, {4, 5, 7, 6},
 };
@@ -34,6 +32,19 @@ const QString kVariableName = QStringLiteral("Variable Name");
 const QString kComponent = QStringLiteral("  Component");
 } // namespace
 } // namespace plotitems
+
+using plotitems::addBoxSections;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::formatValue;
+using plotitems::kComponent;
+using plotitems::kContourCaptionLevel;
+using plotitems::kernel;
+using plotitems::kLowerLimit;
+using plotitems::kUnitCaptionLevel;
+using plotitems::kUpperLimit;
+using plotitems::kVariableName;
+using plotitems::ModelRead;
 
 PlotItemGridContour::PlotItemGridContour(QObject* parent) : PlotItem(parent) { followKernel(this); }
 

@@ -30,7 +30,18 @@ constexpr double kMaterialPropPointSize = 4.0;
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::announceSetting;
+using plotitems::ColorTable;
+using plotitems::followKernel;
+using plotitems::kContourCaptionLevel;
+using plotitems::kExcavationFlag;
+using plotitems::kLbPerFt3PerKgPerM3;
+using plotitems::kMaterialPropBlock;
+using plotitems::kMaterialPropPointSize;
+using plotitems::kMaterialPropVersion;
+using plotitems::kPsiPerPascal;
+using plotitems::kSeamFlag;
+using plotitems::ModelRead;
 
 PlotItemMaterialProp::PlotItemMaterialProp(QObject* parent) : PlotItem(parent) {
     contourBy_ = addChoice(QStringLiteral("Property Name"), propertyTexts(), YoungsModulus);

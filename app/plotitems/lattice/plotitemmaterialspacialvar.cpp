@@ -44,7 +44,16 @@ double usedPoissonsRatio(double nu, bool voronoi) { return voronoi ? 0.0 : std::
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::announceSetting;
+using plotitems::ColorTable;
+using plotitems::findRock;
+using plotitems::followKernel;
+using plotitems::kContourCaptionLevel;
+using plotitems::kMaterialSpacialVarBlock;
+using plotitems::kMaterialSpacialVarPointSize;
+using plotitems::kMaterialSpacialVarVersion;
+using plotitems::ModelRead;
+using plotitems::usedPoissonsRatio;
 
 PlotItemMaterialSpacialVar::PlotItemMaterialSpacialVar(QObject* parent) : PlotItem(parent) {
     contourBy_ = addChoice(QStringLiteral("Property Name"), propertyTexts(), YoungsModulus);

@@ -30,17 +30,15 @@ constexpr double kDisplacementContourPointSize = 3.0;
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 PlotItemsDisplacementContour::PlotItemsDisplacementContour(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
     threshold_ = addDouble(QStringLiteral("Disp. mag. threshold "), 1e30, -big, big);
     component_ = addChoice(QStringLiteral("Component"),
                            QStringLiteral("Magnitude,X direction,Y direction,Z direction").split(QLatin1Char(',')), 0);
     contour_ = std::make_unique<didodave::AttContour>(*this);
-    followKernel(this);
-    announceSetting(this, threshold_, &PlotItemsDisplacementContour::displacementThresholdChanged);
-    announceSetting(this, component_, &PlotItemsDisplacementContour::componentChanged);
+    plotitems::followKernel(this);
+    plotitems::announceSetting(this, threshold_, &PlotItemsDisplacementContour::displacementThresholdChanged);
+    plotitems::announceSetting(this, component_, &PlotItemsDisplacementContour::componentChanged);
 }
 
 void PlotItemsDisplacementContour::setComponent(int value) { component_->setValue(value); }
@@ -70,8 +68,8 @@ void PlotItemsDisplacementContour::build(didodave::DisplayItem& display) {
     records_.clear();
     points_.clear();
     contour_->resetData();
-    display.setPointSize(kDisplacementContourPointSize);
-    ModelRead read;
+    display.setPointSize(plotitems::kDisplacementContourPointSize);
+    plotitems::ModelRead read;
     if (read.begin()) {
         const ILattice* lattice = read.global->L();
         const int count = lattice != nullptr ? lattice->getNodeCount() : 0;
@@ -82,7 +80,7 @@ void PlotItemsDisplacementContour::build(didodave::DisplayItem& display) {
             if (!read.allowed()) break;
             const INode* node = lattice->getNode(i);
             // Only excavated nodes are left out (cored-out nodes are contoured).
-            if (node == nullptr || (node->getFlags() & kExcavationFlag) != 0) continue;
+            if (node == nullptr || (node->getFlags() & plotitems::kExcavationFlag) != 0) continue;
             const kavoro::DVect d = node->getDisplacement(read.fieldUnits);
             const double magnitude = d.mag();
             if (magnitude > threshold) continue;
@@ -92,7 +90,7 @@ void PlotItemsDisplacementContour::build(didodave::DisplayItem& display) {
             contour_->include(value);
         }
     }
-    const ColorTable colors(*contour_);
+    const plotitems::ColorTable colors(*contour_);
     for (std::size_t i = 0; i < records_.size(); ++i) {
         display.addPoint(points_[i], colors.color(records_[i].value));
         display.addPickPoint(points_[i]);
@@ -103,7 +101,7 @@ void PlotItemsDisplacementContour::renderCaption(QPainter& painter, didodave::Le
     PlotItem::renderCaption(painter, legend);
     QString text = componentTitle(component_->toInt());
     QString unit;
-    if (const auto* data = modelData()) {
+    if (const auto* data = plotitems::modelData()) {
         unit = data->useFieldUnits ? QStringLiteral("in") : QStringLiteral("m");
         text += QStringLiteral(" (") + unit + QStringLiteral(")");
     }
@@ -122,9 +120,9 @@ QStringList PlotItemsDisplacementContour::processMouseOver(int objectNumber) con
 }
 
 void PlotItemsDisplacementContour::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kDisplacementContourBlock, kDisplacementContourVersion);
+    didodave::SaveBlock block(stream, plotitems::kDisplacementContourBlock, plotitems::kDisplacementContourVersion);
 }
 
 void PlotItemsDisplacementContour::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kDisplacementContourBlock, kDisplacementContourVersion);
+    didodave::RestoreBlock block(stream, plotitems::kDisplacementContourBlock, plotitems::kDisplacementContourVersion);
 }

@@ -27,8 +27,6 @@ constexpr qint32 kDisplacementFieldVersion = 2;
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 PlotItemsDisplacementField::PlotItemsDisplacementField(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
     threshold_ = addDouble(QStringLiteral("Disp. mag. threshold "), 1e30, -big, big);
@@ -38,9 +36,9 @@ PlotItemsDisplacementField::PlotItemsDisplacementField(QObject* parent) : PlotIt
     scale_->setHelp(QStringLiteral("Drawn length per unit of displacement; 0 scales the longest arrow to a "
                                    "twentieth of the model"));
     contour_ = std::make_unique<didodave::AttContour>(*this);
-    followKernel(this);
-    announceSetting(this, threshold_, &PlotItemsDisplacementField::displacementThresholdChanged);
-    announceSetting(this, type_, &PlotItemsDisplacementField::dispTypeChanged);
+    plotitems::followKernel(this);
+    plotitems::announceSetting(this, threshold_, &PlotItemsDisplacementField::displacementThresholdChanged);
+    plotitems::announceSetting(this, type_, &PlotItemsDisplacementField::dispTypeChanged);
 }
 
 void PlotItemsDisplacementField::setDisplacementThreshold(const double& value) { threshold_->setValue(value); }
@@ -60,7 +58,7 @@ void PlotItemsDisplacementField::build(didodave::DisplayItem& display) {
     records_.clear();
     arrows_.clear();
     contour_->resetData();
-    ModelRead read;
+    plotitems::ModelRead read;
     if (read.begin()) {
         const ILattice* lattice = read.global->L();
         const int count = lattice != nullptr ? lattice->getNodeCount() : 0;
@@ -86,7 +84,7 @@ void PlotItemsDisplacementField::build(didodave::DisplayItem& display) {
 
 void PlotItemsDisplacementField::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
-    const auto* data = modelData();
+    const auto* data = plotitems::modelData();
     if (data == nullptr) return;
     const QString unit = data->useFieldUnits ? QStringLiteral("in") : QStringLiteral("m");
     legend.setAttText(legend.getCaptionAttText());
@@ -108,9 +106,9 @@ QStringList PlotItemsDisplacementField::processMouseOver(int objectNumber) const
 }
 
 void PlotItemsDisplacementField::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kDisplacementFieldBlock, kDisplacementFieldVersion);
+    didodave::SaveBlock block(stream, plotitems::kDisplacementFieldBlock, plotitems::kDisplacementFieldVersion);
 }
 
 void PlotItemsDisplacementField::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kDisplacementFieldBlock, kDisplacementFieldVersion);
+    didodave::RestoreBlock block(stream, plotitems::kDisplacementFieldBlock, plotitems::kDisplacementFieldVersion);
 }

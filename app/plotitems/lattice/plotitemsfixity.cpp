@@ -23,14 +23,12 @@ constexpr double kFixityPointSize = 5.0;
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 PlotItemsFixity::PlotItemsFixity(QObject* parent) : PlotItem(parent), labels_(QStringLiteral("Fixity"), this) {
     connect(&labels_, &didodave::AttList::changed, this, [this] {
         emit changed();
         requestRegeneration();
     });
-    followKernel(this);
+    plotitems::followKernel(this);
 }
 
 PlotItemsFixity::~PlotItemsFixity() = default;
@@ -50,8 +48,8 @@ QString PlotItemsFixity::fixityLabel(std::uint64_t flags) {
 
 void PlotItemsFixity::build(didodave::DisplayItem& display) {
     records_.clear();
-    display.setPointSize(kFixityPointSize);
-    ModelRead read;
+    display.setPointSize(plotitems::kFixityPointSize);
+    plotitems::ModelRead read;
     if (!read.begin()) return;
     const ILattice* lattice = read.global->L();
     const int count = lattice != nullptr ? lattice->getNodeCount() : 0;
@@ -93,11 +91,11 @@ void PlotItemsFixity::addControls(QWidget* content) {
 }
 
 void PlotItemsFixity::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kFixityBlock, kFixityVersion);
+    didodave::SaveBlock block(stream, plotitems::kFixityBlock, plotitems::kFixityVersion);
     labels_.save(stream);
 }
 
 void PlotItemsFixity::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kFixityBlock, kFixityVersion);
+    didodave::RestoreBlock block(stream, plotitems::kFixityBlock, plotitems::kFixityVersion);
     labels_.restore(stream);
 }

@@ -33,7 +33,11 @@ constexpr qint32 kJintegralVersion = 3;
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::announceSetting;
+using plotitems::ColorTable;
+using plotitems::kJintegralBlock;
+using plotitems::kJintegralVersion;
+using plotitems::ModelRead;
 
 PlotItemsJintegral::PlotItemsJintegral(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();

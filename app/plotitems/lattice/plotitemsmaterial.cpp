@@ -27,8 +27,6 @@ constexpr double kMaterialPointSize = 3.0;
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 bool PlotItemsMaterial::nodeLabel(std::uint64_t flags, const char* name, const voduzavavedur::ModelData& data,
                                   const Groups& shown, QString& label) {
     if ((flags & kExcavationFlag) != 0) {
@@ -50,7 +48,7 @@ PlotItemsMaterial::PlotItemsMaterial(QObject* parent) : PlotItem(parent), labels
         emit changed();
         requestRegeneration();
     });
-    followKernel(this);
+    plotitems::followKernel(this);
 }
 
 PlotItemsMaterial::~PlotItemsMaterial() = default;
@@ -62,8 +60,8 @@ didodave::PlotItem* PlotItemsMaterial::clone(QObject* parent) const { return new
 
 void PlotItemsMaterial::build(didodave::DisplayItem& display) {
     records_.clear();
-    display.setPointSize(kMaterialPointSize);
-    ModelRead read;
+    display.setPointSize(plotitems::kMaterialPointSize);
+    plotitems::ModelRead read;
     if (!read.begin()) return;
     const ILattice* lattice = read.global->L();
     const int count = lattice != nullptr ? lattice->getNodeCount() : 0;
@@ -108,11 +106,11 @@ void PlotItemsMaterial::addControls(QWidget* content) {
 }
 
 void PlotItemsMaterial::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kMaterialBlock, kMaterialVersion);
+    didodave::SaveBlock block(stream, plotitems::kMaterialBlock, plotitems::kMaterialVersion);
     labels_.save(stream);
 }
 
 void PlotItemsMaterial::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kMaterialBlock, kMaterialVersion);
+    didodave::RestoreBlock block(stream, plotitems::kMaterialBlock, plotitems::kMaterialVersion);
     labels_.restore(stream);
 }

@@ -29,7 +29,15 @@ constexpr qint32 kSpringForceVersion = 4;
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::announceSetting;
+using plotitems::ColorTable;
+using plotitems::followKernel;
+using plotitems::kContourCaptionLevel;
+using plotitems::kLbfPerNewton;
+using plotitems::kSpringForceBlock;
+using plotitems::kSpringForceVersion;
+using plotitems::modelData;
+using plotitems::ModelRead;
 
 PlotItemSpringForce::PlotItemSpringForce(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();

@@ -28,7 +28,13 @@ constexpr qint32 kSpringLengthVersion = 1;
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::announceSetting;
+using plotitems::ColorTable;
+using plotitems::followKernel;
+using plotitems::kSpringLengthBlock;
+using plotitems::kSpringLengthVersion;
+using plotitems::modelData;
+using plotitems::ModelRead;
 
 PlotItemSpringLength::PlotItemSpringLength(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();

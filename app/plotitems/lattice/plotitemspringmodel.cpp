@@ -25,8 +25,6 @@ constexpr qint32 kSpringModelVersion = 0;
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 PlotItemSpringModel::PlotItemSpringModel(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Spring model"), this) {
     map_ = new didodave::AttMap(*this);
@@ -34,7 +32,7 @@ PlotItemSpringModel::PlotItemSpringModel(QObject* parent)
         emit changed();
         requestRegeneration();
     });
-    followKernel(this);
+    plotitems::followKernel(this);
 }
 
 PlotItemSpringModel::~PlotItemSpringModel() = default;
@@ -54,7 +52,7 @@ QString PlotItemSpringModel::groupLabel(const ISpring& spring) {
 
 void PlotItemSpringModel::build(didodave::DisplayItem& display) {
     records_.clear();
-    ModelRead read;
+    plotitems::ModelRead read;
     if (!read.begin()) return;
     const ILattice* lattice = read.global->L();
     const int count = lattice != nullptr ? lattice->getSpringCount() : 0;
@@ -94,7 +92,7 @@ QStringList PlotItemSpringModel::processMouseOver(int objectNumber) const {
 didodave::PickObject PlotItemSpringModel::getPickObject(int objectNumber) const {
     if (objectNumber < 0 || objectNumber >= int(records_.size())) return {};
     // The records hold the identifier plus 1, as picks do.
-    return didodave::PickObject{records_[std::size_t(objectNumber)], springPickType()};
+    return didodave::PickObject{records_[std::size_t(objectNumber)], plotitems::springPickType()};
 }
 
 void PlotItemSpringModel::addControls(QWidget* content) {
@@ -105,11 +103,11 @@ void PlotItemSpringModel::addControls(QWidget* content) {
 }
 
 void PlotItemSpringModel::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kSpringModelBlock, kSpringModelVersion);
+    didodave::SaveBlock block(stream, plotitems::kSpringModelBlock, plotitems::kSpringModelVersion);
     labels_.save(stream);
 }
 
 void PlotItemSpringModel::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kSpringModelBlock, kSpringModelVersion);
+    didodave::RestoreBlock block(stream, plotitems::kSpringModelBlock, plotitems::kSpringModelVersion);
     labels_.restore(stream);
 }

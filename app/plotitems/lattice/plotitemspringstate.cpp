@@ -33,8 +33,6 @@ constexpr StateText kFlagTexts[] = {
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 PlotItemSpringState::PlotItemSpringState(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Spring state"), this) {
     map_ = new didodave::AttMap(*this);
@@ -44,7 +42,7 @@ PlotItemSpringState::PlotItemSpringState(QObject* parent)
         emit changed();
         requestRegeneration();
     });
-    followKernel(this);
+    plotitems::followKernel(this);
 }
 
 PlotItemSpringState::~PlotItemSpringState() = default;
@@ -57,7 +55,7 @@ didodave::PlotItem* PlotItemSpringState::clone(QObject* parent) const { return n
 QString PlotItemSpringState::stateLabel(const ISpring& spring) {
     QString label;
     const std::uint32_t flags = spring.getFlags();
-    for (const StateText& t : kFlagTexts)
+    for (const plotitems::StateText& t : plotitems::kFlagTexts)
         if ((flags & t.flag) != 0) label += QLatin1String(t.text);
     if (spring.isJoint()) label += QLatin1String("JOINT ");
     if (spring.isFluidNode()) label += QLatin1String("FLUID-NODE ");
@@ -67,7 +65,7 @@ QString PlotItemSpringState::stateLabel(const ISpring& spring) {
 
 void PlotItemSpringState::build(didodave::DisplayItem& display) {
     records_.clear();
-    ModelRead read;
+    plotitems::ModelRead read;
     if (!read.begin()) return;
     const ILattice* lattice = read.global->L();
     const int count = lattice != nullptr ? lattice->getSpringCount() : 0;
@@ -124,11 +122,11 @@ void PlotItemSpringState::addControls(QWidget* content) {
 
 // The colour list (texts, colours, switches) travels inside the item's block.
 void PlotItemSpringState::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kSpringStateBlock, kSpringStateVersion);
+    didodave::SaveBlock block(stream, plotitems::kSpringStateBlock, plotitems::kSpringStateVersion);
     labels_.save(stream);
 }
 
 void PlotItemSpringState::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kSpringStateBlock, kSpringStateVersion);
+    didodave::RestoreBlock block(stream, plotitems::kSpringStateBlock, plotitems::kSpringStateVersion);
     labels_.restore(stream);
 }

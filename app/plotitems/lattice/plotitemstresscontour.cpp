@@ -12,13 +12,11 @@
 #include <cmath>
 #include <limits>
 
-using namespace plotitems;
-
 PlotItemStressContour::PlotItemStressContour(QObject* parent) : PlotItemGridContour(parent) {
     delta_ = addBool(QStringLiteral("Current minus Stored"), false);
     delta_->setHelp(QStringLiteral("Plot current minus stored forces"));
     declareContourAttributes();
-    announceSetting(this, delta_, &PlotItemStressContour::deltaCurrentStoredChanged);
+    plotitems::announceSetting(this, delta_, &PlotItemStressContour::deltaCurrentStoredChanged);
 }
 
 void PlotItemStressContour::setDeltaCurrentStored(bool value) { delta_->setValue(value); }
@@ -66,12 +64,12 @@ double PlotItemStressContour::zoneValue(voduzavavedur::ILattice* lattice, voduza
     // Stored as xx, yy, zz, xy, xz, yz.
     const double* t = data->getSecondTensor();
     const double value = stressComponent(kavoro::SymTensor(t[0], t[1], t[2], t[3], t[4], t[5]), component());
-    return unitFlag() ? value * kPsiPerPascal : value;
+    return unitFlag() ? value * plotitems::kPsiPerPascal : value;
 }
 
 void PlotItemStressContour::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItemGridContour::renderCaption(painter, legend);
-    if (const voduzavavedur::ModelData* data = modelData())
+    if (const voduzavavedur::ModelData* data = plotitems::modelData())
         legend.add(painter, data->useFieldUnits ? QStringLiteral("Stress (psi)") : QStringLiteral("Stress (Pa)"),
-                   kUnitCaptionLevel, true);
+                   plotitems::kUnitCaptionLevel, true);
 }

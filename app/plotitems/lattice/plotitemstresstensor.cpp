@@ -30,7 +30,15 @@ constexpr qint32 kStressTensorVersion = 2;
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::announceSetting;
+using plotitems::followKernel;
+using plotitems::kernel;
+using plotitems::kFeetPerMetre;
+using plotitems::kPsiPerPascal;
+using plotitems::kStressTensorBlock;
+using plotitems::kStressTensorVersion;
+using plotitems::modelData;
+using plotitems::ModelRead;
 
 PlotItemStressTensor::PlotItemStressTensor(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();

@@ -27,8 +27,6 @@ constexpr qint32 kVelocityFieldVersion = 1;
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 PlotItemsVelocityField::PlotItemsVelocityField(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
     threshold_ = addDouble(QStringLiteral("Vel. mag. threshold "), 1e30, -big, big);
@@ -36,8 +34,8 @@ PlotItemsVelocityField::PlotItemsVelocityField(QObject* parent) : PlotItem(paren
     scale_->setHelp(QStringLiteral("Drawn length per unit of velocity; 0 scales the longest arrow to a "
                                    "twentieth of the model"));
     contour_ = std::make_unique<didodave::AttContour>(*this);
-    followKernel(this);
-    announceSetting(this, threshold_, &PlotItemsVelocityField::velocityThresholdChanged);
+    plotitems::followKernel(this);
+    plotitems::announceSetting(this, threshold_, &PlotItemsVelocityField::velocityThresholdChanged);
 }
 
 void PlotItemsVelocityField::setVelocityThreshold(const double& value) { threshold_->setValue(value); }
@@ -53,7 +51,7 @@ void PlotItemsVelocityField::build(didodave::DisplayItem& display) {
     records_.clear();
     arrows_.clear();
     contour_->resetData();
-    ModelRead read;
+    plotitems::ModelRead read;
     if (read.begin()) {
         const ILattice* lattice = read.global->L();
         const int count = lattice != nullptr ? lattice->getNodeCount() : 0;
@@ -77,7 +75,7 @@ void PlotItemsVelocityField::build(didodave::DisplayItem& display) {
 
 void PlotItemsVelocityField::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
-    const auto* data = modelData();
+    const auto* data = plotitems::modelData();
     if (data == nullptr) return;
     const QString unit = data->useFieldUnits ? QStringLiteral("ft/s") : QStringLiteral("m/s");
     legend.setAttText(legend.getCaptionAttText());
@@ -96,9 +94,9 @@ QStringList PlotItemsVelocityField::processMouseOver(int objectNumber) const {
 }
 
 void PlotItemsVelocityField::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kVelocityFieldBlock, kVelocityFieldVersion);
+    didodave::SaveBlock block(stream, plotitems::kVelocityFieldBlock, plotitems::kVelocityFieldVersion);
 }
 
 void PlotItemsVelocityField::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kVelocityFieldBlock, kVelocityFieldVersion);
+    didodave::RestoreBlock block(stream, plotitems::kVelocityFieldBlock, plotitems::kVelocityFieldVersion);
 }

@@ -36,7 +36,15 @@ const QString kVariable = QStringLiteral("Variable Name");
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::announceSetting;
+using plotitems::ColorTable;
+using plotitems::followKernel;
+using plotitems::kernel;
+using plotitems::kUDMBlock;
+using plotitems::kUDMVersion;
+using plotitems::kVariable;
+using plotitems::modelData;
+using plotitems::ModelRead;
 
 PlotItemUDM::PlotItemUDM(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();

@@ -27,16 +27,14 @@ const QString kLabel = QStringLiteral("Unbreakable springs");
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 PlotItemUnbreakableSprings::PlotItemUnbreakableSprings(QObject* parent)
     : PlotItem(parent), labels_(QStringLiteral("Colors"), this) {
-    labels_.findOrCreateLabel(kLabel);
+    labels_.findOrCreateLabel(plotitems::kLabel);
     connect(&labels_, &didodave::AttList::changed, this, [this] {
         emit changed();
         requestRegeneration();
     });
-    followKernel(this);
+    plotitems::followKernel(this);
 }
 
 PlotItemUnbreakableSprings::~PlotItemUnbreakableSprings() = default;
@@ -51,11 +49,11 @@ didodave::PlotItem* PlotItemUnbreakableSprings::clone(QObject* parent) const {
 void PlotItemUnbreakableSprings::build(didodave::DisplayItem& display) {
     records_.clear();
     error_.clear();
-    ModelRead read;
+    plotitems::ModelRead read;
     if (!read.begin()) return;
     const ILattice* lattice = read.global->L();
     if (lattice == nullptr) return;
-    const int label = labels_.findOrCreateLabel(kLabel);
+    const int label = labels_.findOrCreateLabel(plotitems::kLabel);
     if (!labels_.getBool(label)) return;
     const QColor color = labels_.getColor(label);
     const int count = lattice->getSpringCount();
@@ -109,11 +107,11 @@ void PlotItemUnbreakableSprings::addControls(QWidget* content) {
 }
 
 void PlotItemUnbreakableSprings::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kUnbreakableSpringsBlock, kUnbreakableSpringsVersion);
+    didodave::SaveBlock block(stream, plotitems::kUnbreakableSpringsBlock, plotitems::kUnbreakableSpringsVersion);
     labels_.save(stream);
 }
 
 void PlotItemUnbreakableSprings::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kUnbreakableSpringsBlock, kUnbreakableSpringsVersion);
+    didodave::RestoreBlock block(stream, plotitems::kUnbreakableSpringsBlock, plotitems::kUnbreakableSpringsVersion);
     labels_.restore(stream);
 }

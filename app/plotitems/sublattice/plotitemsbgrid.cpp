@@ -32,7 +32,16 @@ constexpr int kFaces[6][4] = {{0, 1, 5, 4}, {2, 6, 7, 3}, {1, 3, 7, 5}, {0, 4, 6
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::addBoxSections;
+using plotitems::announceSetting;
+using plotitems::DVect;
+using plotitems::followKernel;
+using plotitems::kDisplayTypes;
+using plotitems::kernel;
+using plotitems::kFaces;
+using plotitems::kFeetPerMetre;
+using plotitems::modelData;
+using plotitems::ModelRead;
 
 PlotItemSbGrid::PlotItemSbGrid(QObject* parent) : PlotItem(parent), colors_(QStringLiteral("Colors")) {
     displayType_ = addChoice(QStringLiteral("Display type"), kDisplayTypes, 0);

@@ -12,14 +12,12 @@
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
 
-using namespace plotitems;
-
 PlotItemSbJointTrace::PlotItemSbJointTrace(QObject* parent) : PlotItem(parent), colors_(QStringLiteral("Colors")) {
     usesColor_ = addBool(QStringLiteral("Use color"), false);
     connect(&colors_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
     map_ = new didodave::AttMap(*this);
-    followKernel(this);
-    announceSetting(this, usesColor_, &PlotItemSbJointTrace::usesColorChanged);
+    plotitems::followKernel(this);
+    plotitems::announceSetting(this, usesColor_, &PlotItemSbJointTrace::usesColorChanged);
 }
 
 void PlotItemSbJointTrace::setUsesColor(bool value) { usesColor_->setValue(value); }
@@ -28,9 +26,9 @@ didodave::PlotItem* PlotItemSbJointTrace::clone(QObject* parent) const { return 
 
 void PlotItemSbJointTrace::build(didodave::DisplayItem& display) {
     records_.clear();
-    ModelRead read;
+    plotitems::ModelRead read;
     if (!read.begin()) return;
-    const voduzavavedur::IGrid* grid = kernel()->getSubLatticeGrid();
+    const voduzavavedur::IGrid* grid = plotitems::kernel()->getSubLatticeGrid();
     if (grid == nullptr) return;
     const bool byJointSet = usesColor_->toBool();
     int number = 1;
@@ -45,7 +43,7 @@ void PlotItemSbJointTrace::build(didodave::DisplayItem& display) {
             // A label the user switched off hides its points.
             if (!colors_.getBool(label)) continue;
             kavoro::DVect middle;
-            if (!springMiddle(*zone, *spring, read.fieldUnits, middle)) continue;
+            if (!plotitems::springMiddle(*zone, *spring, read.fieldUnits, middle)) continue;
             middle = map_->transform(middle);
             display.addPoint(middle, colors_.getColor(label));
             display.addPickPoint(middle);

@@ -32,7 +32,16 @@ QString entry(const QStringList& list, int index) { return index >= 0 && index <
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::announceSetting;
+using plotitems::entry;
+using plotitems::followKernel;
+using plotitems::kernel;
+using plotitems::kSbMaterialBlock;
+using plotitems::kSbMaterialPointSize;
+using plotitems::kSbMaterialVersion;
+using plotitems::kSelections;
+using plotitems::kTypes;
+using plotitems::ModelRead;
 
 PlotItemSbMaterial::PlotItemSbMaterial(QObject* parent) : PlotItem(parent), labels_(QStringLiteral("Materials"), this) {
     displayActive_ = addChoice(QStringLiteral("Active"), kSelections, AllFaces);

@@ -30,7 +30,13 @@ const QStringList kJointTypes = QString::fromLatin1("all,flat joints,broken spri
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::announceSetting;
+using plotitems::DVect;
+using plotitems::followKernel;
+using plotitems::kernel;
+using plotitems::kFeetPerMetre;
+using plotitems::kJointTypes;
+using plotitems::ModelRead;
 
 PlotItemSbMicroCracks::PlotItemSbMicroCracks(QObject* parent) : PlotItem(parent), colors_(QStringLiteral("Colors")) {
     jointType_ = addChoice(QStringLiteral("Joint Type"), kJointTypes, 0);

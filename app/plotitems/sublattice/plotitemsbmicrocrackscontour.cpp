@@ -21,45 +21,47 @@ constexpr qint32 kSbMicroCracksContourVersion = 2;
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::announceSetting;
+using plotitems::kSbMicroCracksContourBlock;
+using plotitems::kSbMicroCracksContourVersion;
 
 PlotItemsSbMicroCracksContour::PlotItemsSbMicroCracksContour(QObject* parent)
     : PlotItemsMicroCracksContour(parent, ContourRowsLater{}) {
     threshold_ = addDouble(QStringLiteral("Connectivity Threshold"), 0.5, -1.0, 1.0);
     declareContourAttributes();
-    connect(this, &cracks::PlotItemsMicroCracksContour::includeNaturalFracturesChanged, this,
+    connect(this, &plotitems::cracks::PlotItemsMicroCracksContour::includeNaturalFracturesChanged, this,
             &PlotItemsSbMicroCracksContour::includeNaturalFracturesChanged);
-    connect(this, &cracks::PlotItemsMicroCracksContour::includeOpenFracturesChanged, this,
+    connect(this, &plotitems::cracks::PlotItemsMicroCracksContour::includeOpenFracturesChanged, this,
             &PlotItemsSbMicroCracksContour::includeOpenFracturesChanged);
-    connect(this, &cracks::PlotItemsMicroCracksContour::useThisCapChanged, this,
+    connect(this, &plotitems::cracks::PlotItemsMicroCracksContour::useThisCapChanged, this,
             &PlotItemsSbMicroCracksContour::useThisCapChanged);
-    connect(this, &cracks::PlotItemsMicroCracksContour::apertureCapChanged, this,
+    connect(this, &plotitems::cracks::PlotItemsMicroCracksContour::apertureCapChanged, this,
             &PlotItemsSbMicroCracksContour::apertureCapChanged);
     announceSetting(this, threshold_, &PlotItemsSbMicroCracksContour::connectivityThresholdChanged);
-    connect(this, &cracks::PlotItemsMicroCracksContour::useThisCapEnabled, this,
+    connect(this, &plotitems::cracks::PlotItemsMicroCracksContour::useThisCapEnabled, this,
             &PlotItemsSbMicroCracksContour::useThisCapEnabled);
 }
 
 void PlotItemsSbMicroCracksContour::setIncludeNaturalFractures(bool value) {
-    cracks::PlotItemsMicroCracksContour::setIncludeNaturalFractures(value);
+    plotitems::cracks::PlotItemsMicroCracksContour::setIncludeNaturalFractures(value);
 }
 
 void PlotItemsSbMicroCracksContour::setIncludeOpenFractures(bool value) {
-    cracks::PlotItemsMicroCracksContour::setIncludeOpenFractures(value);
+    plotitems::cracks::PlotItemsMicroCracksContour::setIncludeOpenFractures(value);
 }
 
 void PlotItemsSbMicroCracksContour::setUseThisCap(bool value) {
-    cracks::PlotItemsMicroCracksContour::setUseThisCap(value);
+    plotitems::cracks::PlotItemsMicroCracksContour::setUseThisCap(value);
 }
 
 void PlotItemsSbMicroCracksContour::setApertureCap(const double& value) {
-    cracks::PlotItemsMicroCracksContour::setApertureCap(value);
+    plotitems::cracks::PlotItemsMicroCracksContour::setApertureCap(value);
 }
 
 void PlotItemsSbMicroCracksContour::setConnectivityThreshold(const double& value) { threshold_->setValue(value); }
 
 void PlotItemsSbMicroCracksContour::setUseThisCapEnabled(bool value) {
-    cracks::PlotItemsMicroCracksContour::setUseThisCapEnabled(value);
+    plotitems::cracks::PlotItemsMicroCracksContour::setUseThisCapEnabled(value);
 }
 
 double PlotItemsSbMicroCracksContour::connectivityThreshold() const {
@@ -71,7 +73,7 @@ double PlotItemsSbMicroCracksContour::zoneValue(voduzavavedur::ILattice* lattice
     if (lattice == nullptr || zone == nullptr) return 0.0;
     const int variable = contourBy();
     if (variable < 0 || variable > 3) return 0.0;
-    const double volume = cracks::boxVolume(zone->getExtent());
+    const double volume = plotitems::cracks::boxVolume(zone->getExtent());
     if (volume == 0.0) return 0.0;
     const ZoneCracks z = zoneCracks(lattice, zone);
     // Zones whose cracks are not connected enough to the fluid count as uncracked.

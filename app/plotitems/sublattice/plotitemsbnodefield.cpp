@@ -82,7 +82,7 @@ void PlotItemSbNodeField::renderCaption(QPainter& painter, didodave::LegendBase&
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::DVect;
 
 PlotItemSbDisplacementField::PlotItemSbDisplacementField(QObject* parent)
     : PlotItemSbNodeField(parent, QStringLiteral("Disp. mag. threshold ")) {

@@ -23,7 +23,10 @@ constexpr qint32 kSbSpringForceVersion = 1;
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::kernel;
+using plotitems::kSbSpringForceBlock;
+using plotitems::kSbSpringForceVersion;
+using plotitems::ModelRead;
 
 PlotItemSbSpringForce::PlotItemSbSpringForce(QObject* parent) : PlotItemSpringForce(parent) {
     plotActive_ = addBool(QStringLiteral("Plot Active"), true);

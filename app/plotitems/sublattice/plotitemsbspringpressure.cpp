@@ -24,18 +24,16 @@ const QStringList kStates = QString::fromLatin1("All,Broken,Intact").split(QLati
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 PlotItemSbSpringPressure::PlotItemSbSpringPressure(QObject* parent)
     : PlotItem(parent),
       threshold_(addDouble(QStringLiteral("Pressure threshold"), -1e30, -std::numeric_limits<double>::max(),
                            std::numeric_limits<double>::max())),
-      state_(addChoice(QStringLiteral("Spring State"), kStates, 0)),
+      state_(addChoice(QStringLiteral("Spring State"), plotitems::kStates, 0)),
       contour_(*this) {
     map_ = new didodave::AttMap(*this);
-    followKernel(this);
-    announceSetting(this, threshold_, &PlotItemSbSpringPressure::pressureThresholdChanged);
-    announceSetting(this, state_, &PlotItemSbSpringPressure::springStateChanged);
+    plotitems::followKernel(this);
+    plotitems::announceSetting(this, threshold_, &PlotItemSbSpringPressure::pressureThresholdChanged);
+    plotitems::announceSetting(this, state_, &PlotItemSbSpringPressure::springStateChanged);
 }
 
 void PlotItemSbSpringPressure::setPressureThreshold(const double& value) { threshold_->setValue(value); }
@@ -49,9 +47,9 @@ didodave::PlotItem* PlotItemSbSpringPressure::clone(QObject* parent) const {
 void PlotItemSbSpringPressure::build(didodave::DisplayItem& display) {
     records_.clear();
     contour_.resetData();
-    ModelRead read;
+    plotitems::ModelRead read;
     if (!read.begin()) return;
-    const voduzavavedur::IGrid* grid = kernel()->getSubLatticeGrid();
+    const voduzavavedur::IGrid* grid = plotitems::kernel()->getSubLatticeGrid();
     if (grid == nullptr) return;
     const double threshold = threshold_->toDouble();
     const int state = state_->toInt();
@@ -68,7 +66,7 @@ void PlotItemSbSpringPressure::build(didodave::DisplayItem& display) {
             // Strictly above the threshold; a NaN pressure never is.
             if (!(pressure > threshold)) continue;
             kavoro::DVect middle;
-            if (!springMiddle(*zone, *spring, read.fieldUnits, middle)) continue;
+            if (!plotitems::springMiddle(*zone, *spring, read.fieldUnits, middle)) continue;
             points.push_back(map_->transform(middle));
             records_.push_back({number++, int(spring->getId() + 1), float(pressure)});
             contour_.include(pressure);
@@ -89,7 +87,7 @@ QStringList PlotItemSbSpringPressure::processMouseOver(int objectNumber) const {
 
 void PlotItemSbSpringPressure::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
-    const voduzavavedur::ModelData* model = modelData();
+    const voduzavavedur::ModelData* model = plotitems::modelData();
     if (model == nullptr) return;
     const int state = state_->toInt();
     const QString part = state == 0   ? QStringLiteral("All springs,")

@@ -13,8 +13,6 @@ constexpr qint32 kSbStressContourVersion = 0;
 
 } // namespace plotitems
 
-using namespace plotitems;
-
 PlotItemSbStressContour::PlotItemSbStressContour(QObject* parent) : PlotItemStressContour(parent) {
     connect(this, &PlotItemStressContour::deltaCurrentStoredChanged, this,
             &PlotItemSbStressContour::deltaCurrentStoredChanged);
@@ -24,9 +22,9 @@ void PlotItemSbStressContour::setDeltaCurrentStored(bool value) { PlotItemStress
 
 // The setting travels as an attribute; the block marks the item's own part and its version.
 void PlotItemSbStressContour::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kSbStressContourBlock, kSbStressContourVersion);
+    didodave::SaveBlock block(stream, plotitems::kSbStressContourBlock, plotitems::kSbStressContourVersion);
 }
 
 void PlotItemSbStressContour::restoreContents(QDataStream& stream) {
-    didodave::RestoreBlock block(stream, kSbStressContourBlock, kSbStressContourVersion);
+    didodave::RestoreBlock block(stream, plotitems::kSbStressContourBlock, plotitems::kSbStressContourVersion);
 }

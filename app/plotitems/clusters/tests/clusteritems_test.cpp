@@ -52,7 +52,9 @@
 namespace clusteritems_test {
 
 using namespace plotitemtest;
-using namespace plotitems::clusters;
+using plotitems::clusters::GridBlock;
+using plotitems::clusters::SIToOilField;
+using plotitems::clusters::writeGridBlocks;
 using namespace voduzavavedur;
 
 constexpr Example kStage = Example::HorizontalWellStage;

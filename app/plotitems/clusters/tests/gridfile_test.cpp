@@ -10,7 +10,15 @@
 
 namespace gridfile_test {
 
-using namespace plotitems::clusters;
+using plotitems::clusters::GridBlock;
+using plotitems::clusters::gridConversionFactor;
+using plotitems::clusters::gridLineTokens;
+using plotitems::clusters::GridReadResult;
+using plotitems::clusters::NoConversion;
+using plotitems::clusters::OilFieldToSI;
+using plotitems::clusters::openGridFile;
+using plotitems::clusters::SIToOilField;
+using plotitems::clusters::writeGridBlocks;
 
 GridReadResult readText(const QByteArray& text, std::vector<GridBlock>& blocks) {
     QByteArray bytes = text;

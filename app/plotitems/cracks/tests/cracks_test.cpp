@@ -52,7 +52,7 @@
 namespace cracks_test {
 
 using namespace plotitemtest;
-using namespace plotitems::cracks;
+
 using plotitems::exportGrid;
 using kavoro::DVect;
 using voduzavavedur::ILattice;

@@ -36,7 +36,17 @@ DVect toDVect(const QVector3D& v) { return {v.x(), v.y(), v.z()}; }
 
 } // namespace plotitems
 
-using namespace plotitems;
+using plotitems::announceSetting;
+using plotitems::DVect;
+using plotitems::followKernel;
+using plotitems::GroupColors;
+using plotitems::kHistoryName;
+using plotitems::kNoEntryColor;
+using plotitems::kResDomainName;
+using plotitems::modelData;
+using plotitems::SketchBuilder;
+using plotitems::SketchShapes;
+using plotitems::toDVect;
 
 PlotItemSketchModel::PlotItemSketchModel(QObject* parent)
     : PlotItem(parent), legend_(QStringLiteral("Elements")) {
