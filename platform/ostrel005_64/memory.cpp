@@ -1,5 +1,6 @@
 #include "memory.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -11,6 +12,8 @@ namespace kavoro::memory {
 
 namespace {
 
+std::atomic<bool> hugePages{true};
+
 // A block that large is taken on transparent huge pages (see memory.h).
 void* largeBlock(std::size_t size) {
     if (size > static_cast<std::size_t>(-1) - kHugePageSize) throw std::bad_alloc();
@@ -18,17 +21,22 @@ void* largeBlock(std::size_t size) {
     const std::size_t rounded = (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
     void* p = std::aligned_alloc(kHugePageSize, rounded);
     if (!p) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
     // The whole huge pages of the block, before the first write, so that the first touch
-    // already takes a huge page; the part of one at its end stays on small pages, so that no
-    // more of the rounding than the block uses becomes resident.  Where the system refuses,
-    // the block simply stays on small pages.
-    (void)madvise(p, size / kHugePageSize * kHugePageSize, MADV_HUGEPAGE);
+    // already takes a huge page (or, kept small, never does); the part of one at its end stays
+    // on small pages, so that no more of the rounding than the block uses becomes resident.
+    // Where the system refuses, the block simply stays on the pages the system gives.
+    (void)madvise(p, size / kHugePageSize * kHugePageSize,
+                  hugePages.load(std::memory_order_relaxed) ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
 #endif
     return p;
 }
 
 } // namespace
+
+void setLargeBlocksOnHugePages(bool on) noexcept { hugePages.store(on, std::memory_order_relaxed); }
+
+bool largeBlocksOnHugePages() noexcept { return hugePages.load(std::memory_order_relaxed); }
 
 void* imalloc(std::size_t size) {
     if (size >= kHugeBlockBytes) return largeBlock(size);

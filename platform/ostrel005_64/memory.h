@@ -10,6 +10,16 @@
 // node array's entries); the gather reads its slots all over them, and on small pages most of
 // those reads land on a page whose address translation the processor no longer holds (its
 // entries cover a few MiB of small pages), while on huge pages one entry covers 2 MiB.
+//
+// A process whose loops run on many threads takes its large blocks on small pages instead
+// (setLargeBlocksOnHugePages, which the thread pool of the process sets whenever it is sized).
+// Huge pages are contiguous in the memory the system sees, and under a hypervisor that memory
+// need not be spread over the host's memory controllers the way small pages from all over the
+// guest's memory are: on a 15-core virtual machine the mechanical step of a 1.3 10^6-spring
+// block gained 1.4x from huge pages on one thread and lost 1.7x by them on eight (small pages
+// scaled on to eight threads, huge pages stopped at four), and the 2.15 10^6-spring stage
+// model ran 1.7x faster on eight threads on small pages.  Separate processes, one thread each,
+// kept the gain of huge pages on every core.
 
 #include <cstddef>
 
@@ -20,6 +30,12 @@ inline constexpr std::size_t kHugePageSize = std::size_t(2) << 20;
 // Blocks from this size on are large blocks; the part of a huge page that a block ends in stays
 // on small pages.
 inline constexpr std::size_t kHugeBlockBytes = 4 * kHugePageSize;
+
+// Whether the large blocks allocated from now on are offered as huge pages (true at the start);
+// when not, they are kept on small pages even where the system would give every large mapping
+// huge pages.  Blocks allocated before a change keep their pages.
+void setLargeBlocksOnHugePages(bool on) noexcept;
+bool largeBlocksOnHugePages() noexcept;
 
 // Returns a block of at least size bytes aligned for any scalar type.
 // Throws std::bad_alloc when the memory cannot be had; a size of 0 gives a unique pointer.

@@ -1,5 +1,7 @@
 #include "threadpool.h"
+
 #include "cpurelax.h"
+#include "ostrel005_64/memory.h"
 
 #include <chrono>
 
@@ -152,6 +154,7 @@ unsigned ThreadPool::currentRunnableProcessors() {
 ThreadPool::ThreadPool(QObject* parent, unsigned threads) : QObject(parent) {
     resize(std::max(threads, 1u) - 1);
     global_ = this;
+    choosePages();
 }
 
 ThreadPool::~ThreadPool() {
@@ -169,6 +172,13 @@ void ThreadPool::changeNumberOfThreads(unsigned n) {
     std::lock_guard<std::mutex> lock(controlMutex_);
     waitLocked(0xFFFFFFFFu);
     resize(std::max(n, 1u) - 1);
+    if (global_ == this) choosePages();
+}
+
+void ThreadPool::choosePages() const {
+    // The loops run on no more threads than there are processors for them (loopHelpers).
+    const unsigned loopThreads = std::min(threadCount(), runnableProcessors_);
+    memory::setLargeBlocksOnHugePages(loopThreads <= kMostThreadsOnHugePages);
 }
 
 void ThreadPool::resize(unsigned services) {

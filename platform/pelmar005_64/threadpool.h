@@ -129,6 +129,11 @@ public:
     // it, otherwise the hardware's concurrency; at least 1).
     static unsigned currentRunnableProcessors();
 
+    // The most threads a loop may run on for the large blocks of the process to be taken on
+    // huge pages: the pool of the process chooses the pages of the blocks allocated after it
+    // was sized (see memory::setLargeBlocksOnHugePages).  With more, they stay on small pages.
+    static constexpr unsigned kMostThreadsOnHugePages = 4;
+
     // Sets the number of threads of a loop, the caller included (0 counts as 1).  Waits for a
     // run in progress first.  Services that stay keep their objects.
     void changeNumberOfThreads(unsigned n);
@@ -186,6 +191,8 @@ private:
     }
 
     void resize(unsigned services);
+    // Sets the pages of the process's large blocks for the threads this pool's loops run on.
+    void choosePages() const;
     bool allDone() const;
     bool waitLocked(unsigned timeoutMs);
     // Starts the first `services` services on object, or each on its own object.

@@ -82,6 +82,20 @@ TEST(Memory, LargeBlocksLieOnHugePages) {
         }
         ifree(p);
     }
+    // Kept on small pages, a large block is advised so (a system that gives every large mapping
+    // huge pages would otherwise do so), and the next block after the switch back is huge again.
+    if (transparentHugePages) {
+        setLargeBlocksOnHugePages(false);
+        auto* small = static_cast<unsigned char*>(imalloc(2 * kHugeBlockBytes));
+        setLargeBlocksOnHugePages(true);
+        auto* large = static_cast<unsigned char*>(imalloc(2 * kHugeBlockBytes));
+        std::memset(small, 1, 2 * kHugeBlockBytes);
+        EXPECT_NE(mappingFlags(small).find(" nh "), std::string::npos) << mappingFlags(small);
+        EXPECT_EQ(mappingFlags(small).find(" hg "), std::string::npos) << mappingFlags(small);
+        EXPECT_NE(mappingFlags(large).find(" hg "), std::string::npos) << mappingFlags(large);
+        ifree(small);
+        ifree(large);
+    }
     // A size whose rounding to huge pages would wrap around is refused, not served small.
     const std::size_t huge = std::numeric_limits<std::size_t>::max() - 1;
     EXPECT_THROW(imalloc(huge), std::bad_alloc);

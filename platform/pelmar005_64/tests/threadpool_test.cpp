@@ -495,4 +495,40 @@ TEST(ThreadPool, LoopsWakeNoMoreServicesThanTheProcessHasProcessorsFor) {
     ThreadPool pool(nullptr, 3);
     EXPECT_EQ(pool.loopHelpers(1000), 2u);
 }
+
+// The pool of the process keeps the large blocks on huge pages while its loops run on few
+// threads and on small pages beyond: the threads its loops run on count, not the threads it
+// has, so that a process a launcher bound to one core keeps huge pages.
+TEST(ThreadPool, LargeBlocksTakeHugePagesOnlyForLoopsOnFewThreads) {
+    constexpr unsigned most = ThreadPool::kMostThreadsOnHugePages;
+    if (ThreadPool::currentRunnableProcessors() < int(most) + 1) GTEST_SKIP() << "needs " << most + 1 << " processors";
+    struct Case {
+        unsigned threads;
+        int cpus; // the processors the process may run on while the pool is sized; 0: all
+        bool hugePages;
+    };
+    for (const Case& c : {Case{most + 1, 0, false}, Case{most, 0, true}, Case{16, 1, true}, Case{16, int(most), true},
+                          Case{most + 1, int(most) + 1, false}, Case{1, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads on " << c.cpus << " processors");
+        AffinityLimit limit(c.cpus > 0 ? c.cpus : CPU_SETSIZE);
+        if (c.cpus > 0) {
+            ASSERT_TRUE(limit.applied());
+        }
+        ThreadPool pool(nullptr, c.threads);
+        EXPECT_EQ(kavoro::memory::largeBlocksOnHugePages(), c.hugePages);
+    }
+    // A pool resized decides again; one that is not the process's pool leaves the choice alone.
+    ThreadPool pool(nullptr, 2);
+    EXPECT_TRUE(kavoro::memory::largeBlocksOnHugePages());
+    pool.changeNumberOfThreads(most + 1);
+    EXPECT_FALSE(kavoro::memory::largeBlocksOnHugePages());
+    {
+        ThreadPool newer(nullptr, 1);
+        EXPECT_TRUE(kavoro::memory::largeBlocksOnHugePages());
+        pool.changeNumberOfThreads(most + 2);
+        EXPECT_TRUE(kavoro::memory::largeBlocksOnHugePages());
+    }
+    // The tests after this one start with huge pages again.
+    ThreadPool last(nullptr, 1);
+}
 #endif
