@@ -186,6 +186,38 @@ TEST(ProgramAccessProtocol, ClaimsAreGrantedInWindowsAndTheKernelWaitsForTheirRe
     EXPECT_EQ(program.claimCount(), 0);
 }
 
+// Two claims wait outside a window, one on this thread and one on another; the kernel's next
+// poll opens one, which wakes only one of them.  Both are granted all the same, and the poll
+// ends once both are back.
+TEST(ProgramAccessProtocol, EveryWaitingClaimIsGrantedInTheNextWindow) {
+    GuiProgram program;
+    std::atomic<bool> otherIn{false};
+    std::atomic<bool> otherGranted{false};
+    KernelSide other([&] {
+        otherIn = true;
+        if (!program.claim(~0u)) throw std::runtime_error("claim refused");
+        otherGranted = true;
+        QThread::msleep(20);
+        program.release();
+    });
+    while (!otherIn) QThread::msleep(1);
+    QThread::msleep(50);
+    EXPECT_FALSE(otherGranted);
+    // The poll comes while this thread's claim waits too.
+    didodave::GuiPollster pollster(nullptr, &program);
+    KernelSide poller([&] {
+        QThread::msleep(100);
+        pollster.poll(false);
+    });
+    EXPECT_TRUE(program.claim(~0u));
+    program.release();
+    EXPECT_EQ(other.join(), QString());
+    EXPECT_EQ(poller.join(), QString());
+    EXPECT_TRUE(otherGranted);
+    EXPECT_EQ(program.claimCount(), 0);
+    EXPECT_EQ(program.allowDepth(), 0);
+}
+
 TEST(ProgramAccessProtocol, InterruptIsReportedOnceAndDoneEndsEverything) {
     GuiProgram program;
     program.setInterrupt();

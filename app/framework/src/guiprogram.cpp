@@ -56,7 +56,12 @@ bool GuiProgram::claim(unsigned timeoutMs) {
     unsigned remaining = timeoutMs;
     unsigned slice = std::min(remaining, 50u);
     int elapsed = 0;
-    bool woken = accessGranted_.wait(&mutex_, slice);
+    // Granted once the kernel is inside a window, whether or not this claim was the one its
+    // wake-up reached: one wake-up serves one of several waiting claims, and one that comes
+    // as a wait times out is lost, while the kernel waits at the window's end for every
+    // claim counted to come back.
+    const auto granted = [this] { return allowDepth_ > 0; };
+    bool woken = accessGranted_.wait(&mutex_, slice) || granted();
     try {
         while (!woken) {
             if (done_) {
@@ -78,7 +83,7 @@ bool GuiProgram::claim(unsigned timeoutMs) {
                 throw kavoro::Exception(QStringLiteral("%1 second timeout waiting for access to data!\nThe code may "
                                                        "be occupied in extended computation, or it may have failed."),
                                         30);
-            woken = accessGranted_.wait(&mutex_, slice);
+            woken = accessGranted_.wait(&mutex_, slice) || granted();
         }
     } catch (...) {
         giveBack();
