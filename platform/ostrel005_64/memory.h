@@ -16,10 +16,10 @@
 // Huge pages are contiguous in the memory the system sees, and under a hypervisor that memory
 // need not be spread over the host's memory controllers the way small pages from all over the
 // guest's memory are: on a 15-core virtual machine the mechanical step of a 1.3 10^6-spring
-// block gained 1.4x from huge pages on one thread and lost 1.7x by them on eight (small pages
-// scaled on to eight threads, huge pages stopped at four), and the 2.15 10^6-spring stage
-// model ran 1.7x faster on eight threads on small pages.  Separate processes, one thread each,
-// kept the gain of huge pages on every core.
+// block gained 1.4x from huge pages on one thread and ran 1.5 to 1.9x slower on them on eight
+// (small pages scaled on to eight threads, huge pages stopped at four; at four both ran alike),
+// and the 2.15 10^6-spring stage model on eight threads ran as fast or up to 1.7x faster on
+// small pages.  Separate processes, one thread each, kept the gain of huge pages on every core.
 
 #include <cstddef>
 
