@@ -72,7 +72,6 @@ void FlatJointArrays::build(Lattice& lattice, const Global& global, const Spring
     flatJointCount_ = 0;
     dropped_.store(0, std::memory_order_relaxed);
     rowOf_.assign(static_cast<std::size_t>(springCount), kGeneral);
-    flats_.assign(static_cast<std::size_t>(springCount), nullptr);
     rows_.clear();
     // The arrays index nodes with 32 bits; without a table of pairs no spring has a row.
     if (materialCount == 0 || nodeCount >= qsizetype(kGeneral) || springCount >= qsizetype(kGeneral)) return;
@@ -118,7 +117,6 @@ void FlatJointArrays::build(Lattice& lattice, const Global& global, const Spring
             rows_.push_back(row);
         }
         rowOf_[static_cast<std::size_t>(i)] = found->second;
-        flats_[static_cast<std::size_t>(i)] = spring->flatJoint();
         spring->setFlatJointRowCurrent(true);
         ++flatJointCount_;
     }

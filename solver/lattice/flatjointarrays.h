@@ -25,7 +25,8 @@
 // length, a reported change of the spring list, a rebuilt list of ends or many dropped springs.
 //
 // The spring objects stay the owners of every value: the arrays only cache what the tables
-// and the nodes give, and the flat joints' addresses, which the spring's mark vouches for.
+// and the nodes give.  A visit finds the flat joint through its spring, whose mark vouches for
+// its being the one the row was made for.
 
 #include "lattice/latticecontainers.h"
 #include "ostrel005_64/vect.h"
@@ -77,8 +78,6 @@ public:
 
     // Per spring position: its row, or kGeneral.
     const std::uint32_t* rowIndices() const { return rowOf_.data(); }
-    // Per spring position: its flat joint while it has a row (else null).
-    FlatJoint* const* flatJoints() const { return flats_.data(); }
     // Per spring position: end 1 and end 2, as given to the last prepare.
     const std::uint32_t* ends() const { return ends_; }
     // Per row: its values.
@@ -97,7 +96,6 @@ private:
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
 
     std::vector<std::uint32_t> rowOf_;
-    std::vector<FlatJoint*> flats_;  // borrowed: each spring owns its flat joint
     const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare
     std::vector<Row> rows_;
     // The bits of every table value a row depends on, as the arrays were built, and as the last

@@ -1018,7 +1018,6 @@ namespace {
     SpringForceGather& gather = *activeForceGather_;
     FlatJointArrays& arrays = *flatJointArrays_;
     const std::uint32_t* rowOf = arrays.rowIndices();
-    FlatJoint* const* flats = arrays.flatJoints();
     const std::uint32_t* ends = arrays.ends();
     const FlatJointArrays::Row* rows = arrays.rows();
     SpringML* const* springs = springs_.constData();
@@ -1053,7 +1052,7 @@ namespace {
         }
         for (SpringList::Position i = block; i < blockEnd; ++i) {
             // The end nodes are read a block ahead of the visits.
-            springprefetch::flatJointVisitAhead(springs, flats, ends, i, end, nodeEntries, kBlock);
+            springprefetch::flatJointVisitAhead(springs, ends, i, end, nodeEntries, kBlock);
             const auto s = static_cast<std::size_t>(i);
             const std::uint32_t r = rowOf[s];
             if (r != FlatJointArrays::kGeneral) [[likely]] {
@@ -1061,7 +1060,8 @@ namespace {
                 if (springHoldsFlatJointRow(spring, ends, s)) [[likely]] {
                     record.spring = &spring;
                     record.position = i;
-                    if (arrayFlatJointVisit(record, gather, rows[r], *flats[s], nodes[ends[2 * s]],
+                    // The mark vouches for the flat joint being the one the row was made for.
+                    if (arrayFlatJointVisit(record, gather, rows[r], *spring.flatJoint(), nodes[ends[2 * s]],
                                             nodes[ends[2 * s + 1]], spans[i - block])) {
                         ++visits;
                         continue;

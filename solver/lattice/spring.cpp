@@ -142,8 +142,10 @@ Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {
 }
 #pragma GCC diagnostic pop
 
+static_assert(alignof(FlatJoint) > 1, "a flat joint's address leaves the facet link's tag bit free");
+
 Spring::~Spring() {
-    delete facet_;
+    delete facetValues();
     delete model_;
 }
 

@@ -207,11 +207,17 @@ public:
     bool broken() const { return broken_; }
     void setFaceArea(double area) {
         clearRowMark();
-        if (facet_ != nullptr || !zeroBits(area)) facet().area = area;
+        if (facetValues() != nullptr || !zeroBits(area)) facet().area = area;
     }
     // The face area (m2) by address, as the state block of the spring.
-    const double* getFaceArea() const { return facet_ != nullptr ? &facet_->area : &kZeroArea; }
-    double faceArea() const { return facet_ != nullptr ? facet_->area : 0.0; }
+    const double* getFaceArea() const {
+        const Facet* values = facetValues();
+        return values != nullptr ? &values->area : &kZeroArea;
+    }
+    double faceArea() const {
+        const Facet* values = facetValues();
+        return values != nullptr ? values->area : 0.0;
+    }
     ISpringModel* springModel() const { return model_ != nullptr ? model_->model : nullptr; }
     void setSpringModel(ISpringModel* model) {
         clearRowMark();
@@ -255,8 +261,9 @@ public:
     const double* getStateBlock() const override { return getFaceArea(); }
     void setExtraValue(const double& value) override { setValueG(value); }
 
-    // The facet block itself (null when absent), for asking for its cache line ahead of a visit.
-    const void* facetBlock() const { return facet_; }
+    // The facet block itself, or the flat joint that takes its place (null when there is
+    // neither), for asking for its cache line ahead of a visit.
+    const void* facetBlock() const { return reinterpret_cast<const void*>(facet_ & ~kFlatJointTag); }
 
 protected:
     // Writes part A to out.
@@ -270,16 +277,27 @@ protected:
     static bool zeroBits(const kavoro::DVect& v) { return zeroBits(v.x()) && zeroBits(v.y()) && zeroBits(v.z()); }
 
     // The contact point of a Voronoi spring's facet (m); (0, 0, 0) for the others.
-    const kavoro::DVect& facetContactPoint() const { return facet_ != nullptr ? facet_->contactPoint : kZeroPoint; }
+    const kavoro::DVect& facetContactPoint() const {
+        const Facet* values = facetValues();
+        return values != nullptr ? values->contactPoint : kZeroPoint;
+    }
     void setFacetContactPoint(const kavoro::DVect& point) {
         clearRowMark();
-        if (facet_ != nullptr || !zeroBits(point)) facet().contactPoint = point;
+        if (facetValues() != nullptr || !zeroBits(point)) facet().contactPoint = point;
     }
     // The flat joint (owned by the data classes, which delete it).
-    FlatJoint* contactFlatJoint() const { return facet_ != nullptr ? facet_->flatJoint : nullptr; }
+    FlatJoint* contactFlatJoint() const {
+        if ((facet_ & kFlatJointTag) != 0) return reinterpret_cast<FlatJoint*>(facet_ & ~kFlatJointTag);
+        const Facet* values = facetValues();
+        return values != nullptr ? values->flatJoint : nullptr;
+    }
     void setContactFlatJoint(FlatJoint* flatJoint) {
         clearRowMark();
-        if (facet_ != nullptr || flatJoint != nullptr) facet().flatJoint = flatJoint;
+        if (Facet* values = facetValues()) {
+            values->flatJoint = flatJoint;
+        } else {
+            facet_ = flatJoint != nullptr ? reinterpret_cast<std::uintptr_t>(flatJoint) | kFlatJointTag : 0;
+        }
     }
     // The data object of the spring's model, kept with the model (lattice springs).
     void* storedModelData() const { return model_ != nullptr ? model_->data : nullptr; }
@@ -290,7 +308,10 @@ protected:
 private:
     // Where the spring's ends touch: the facet of a spring built from Voronoi cells, or the
     // contacts of a flat joint.  Plain lattice springs have neither, so the values live in a
-    // block of their own, made on the first value other than +0 or null.
+    // block of their own, made on the first value other than +0 or null.  A spring whose face
+    // area and contact point are +0 but that holds a flat joint (the usual flat-joint spring)
+    // keeps no block: its link holds the flat joint's address with kFlatJointTag set (a flat
+    // joint starts on a cache line, so the bit is free).
     struct Facet {
         static void* operator new(std::size_t size);
         static void operator delete(void* p, std::size_t size) noexcept;
@@ -323,9 +344,18 @@ private:
         void* data = nullptr;           // owned by the model, released with the spring
     };
     // The blocks, made when missing.  Only the worker that owns the spring writes them.
+    static constexpr std::uintptr_t kFlatJointTag = 1;
+    // The facet block, null when the link is empty or holds a flat joint alone.
+    Facet* facetValues() const {
+        return (facet_ & kFlatJointTag) != 0 ? nullptr : reinterpret_cast<Facet*>(facet_);
+    }
+    // The block, made when missing; a flat joint the link held moves into it.
     Facet& facet() {
-        if (facet_ == nullptr) facet_ = new Facet;
-        return *facet_;
+        if (Facet* values = facetValues()) return *values;
+        auto* values = new Facet;
+        values->flatJoint = reinterpret_cast<FlatJoint*>(facet_ & ~kFlatJointTag);
+        facet_ = reinterpret_cast<std::uintptr_t>(values);
+        return *values;
     }
     ModelLink& modelLink() {
         if (model_ == nullptr) model_ = new ModelLink;
@@ -338,7 +368,9 @@ private:
     ModelLink* model_ = nullptr;   // owned; null: no model, no data
     // The visited run starts here (see visitedBytes); the facet's link is read by visits of
     // Voronoi springs, whose force acts at the facet's contact point.
-    Facet* facet_ = nullptr;       // owned; null: face area 0, contact point (0, 0, 0), no flat joint
+    // Owned facet block, or a flat joint's address with kFlatJointTag (see Facet); 0: face area
+    // 0, contact point (0, 0, 0), no flat joint.
+    std::uintptr_t facet_ = 0;
     std::int32_t end1_ = 0;
     std::int32_t end2_ = 0;
     std::uint32_t flags_ = 0;

@@ -153,17 +153,17 @@ template <bool kChecked, bool kFlatJoints = true>
 
 // The fetches ahead of a visit from the flat-joint arrays (Lattice::updateSpringChunkWithFlatJoints)
 // of the spring at position i of springs, in a chunk ending at end: ends (the arrays' list of
-// end indices) and flats (their flat joints by position) are read in order, so the fetches need
-// no spring's fields.  Two distances ahead the spring's visited line, one distance ahead the
-// lines of the flat joint that a ring in lanes reads, half a distance ahead, as the size and
+// end indices) is read in order, so the fetches of the nodes need no spring's fields.  Two
+// distances ahead the spring's visited line, one distance ahead (from the flat-joint link on
+// that line) the lines of the flat joint that a ring in lanes reads, half a distance ahead, as the size and
 // flags that this fetch brought tell, the rest that the contact loop reads: a ring too large
 // for its flat joint, and the flat joint's first line for a ring with a broken contact or a
 // large one.  The end nodes, which the loop reads lead springs before their visits, are asked
 // for one distance and lead ahead, the node-array entries of the ends two distances and lead
 // ahead.  Positions past the chunk's last are taken as the last, whose lines the visit asks for
-// again at no cost; a position without a flat joint in the arrays fetches none.
-[[gnu::always_inline]] inline void flatJointVisitAhead(SpringML* const* springs, FlatJoint* const* flats,
-                                                       const std::uint32_t* ends, SpringList::Position i,
+// again at no cost; a spring without a flat joint fetches none.
+[[gnu::always_inline]] inline void flatJointVisitAhead(SpringML* const* springs, const std::uint32_t* ends,
+                                                       SpringList::Position i,
                                                        SpringList::Position end, const NodeSlots& nodes,
                                                        SpringList::Position lead) {
     const SpringList::Position last = end - 1;
@@ -178,10 +178,8 @@ template <bool kChecked, bool kFlatJoints = true>
     spring(springs[far]);
     endSlots(ends[2 * farEnds], ends[2 * farEnds + 1], nodes);
     springprefetch::ends(ends[2 * nearEnds], ends[2 * nearEnds + 1], nodes);
-    if (const FlatJoint* flat = flats[near]) flatJointLaneLines(flat);
-    // The size and flags are read only while the spring's mark vouches for its flat joint in the
-    // arrays: one replaced since they were built may be gone.
-    if (const FlatJoint* flat = flats[half]; flat && springs[half]->flatJointRowCurrent()) {
+    if (const FlatJoint* flat = springs[near]->flatJoint()) flatJointLaneLines(flat);
+    if (const FlatJoint* flat = springs[half]->flatJoint()) {
         if (flat->contacts.size() > FJcontactRing::kInlineContacts) {
             __builtin_prefetch(flat, 1);
             const char* first = flat->contacts.heapBlock();

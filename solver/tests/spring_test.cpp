@@ -769,6 +769,59 @@ TEST(SpringTest, FlatJointContactsFollowTheStatePart) {
     EXPECT_EQ(s->SpringData::packData(false, 5, 9, 12).size(), 254);
 }
 
+// A spring keeps a flat joint without a facet block until a facet value other than +0 comes;
+// whichever comes first, each value reads back as written, bit for bit (-0.0 too), and the
+// flat joint stays the spring's through the block's making, its replacement and its removal.
+TEST(SpringTest, FlatJointAndFacetValuesKeepTheirValuesInEitherOrder) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (bool flatJointFirst : {true, false}) {
+        SCOPED_TRACE(flatJointFirst ? "flat joint first" : "facet values first");
+        SpringMLPtr s(new SpringML);
+        auto* first = new FlatJoint(4);
+        first->contacts.setForce(2, DVect(1.0, 2.0, 3.0));
+        if (flatJointFirst) {
+            s->setFlatJoint(first);
+            EXPECT_EQ(bits(s->faceArea()), bits(0.0));
+            EXPECT_EQ(bits(*s->getFaceArea()), bits(0.0));
+            EXPECT_EQ(s->contactPoint(), DVect(0.0, 0.0, 0.0));
+            // A +0 write needs no block and changes nothing.
+            s->setFaceArea(0.0);
+            s->setContactPoint(DVect(0.0, 0.0, 0.0));
+            EXPECT_EQ(s->flatJoint(), first);
+        }
+        s->setFaceArea(-0.0);
+        s->setContactPoint(DVect(4.0, 5.0, 6.0));
+        if (!flatJointFirst) s->setFlatJoint(first);
+        EXPECT_EQ(s->flatJoint(), first);
+        EXPECT_EQ(s->flatJoint()->contacts.force(2), DVect(1.0, 2.0, 3.0));
+        EXPECT_EQ(bits(s->faceArea()), bits(-0.0));
+        EXPECT_EQ(bits(*s->getFaceArea()), bits(-0.0));
+        EXPECT_EQ(s->contactPoint(), DVect(4.0, 5.0, 6.0));
+
+        auto* second = new FlatJoint(2);
+        s->setFlatJoint(second);
+        EXPECT_EQ(s->flatJoint(), second);
+        s->setFaceArea(0.25);
+        EXPECT_EQ(s->flatJoint(), second);
+        EXPECT_EQ(s->faceArea(), 0.25);
+        s->setFlatJoint(nullptr);
+        EXPECT_EQ(s->flatJoint(), nullptr);
+        EXPECT_EQ(s->faceArea(), 0.25);
+        EXPECT_EQ(s->contactPoint(), DVect(4.0, 5.0, 6.0));
+    }
+    // A flat joint held without a block, replaced and dropped, leaves the facet values +0.
+    SpringMLPtr s(new SpringML);
+    s->setFlatJoint(new FlatJoint(4));
+    auto* replacement = new FlatJoint(3);
+    s->setFlatJoint(replacement);
+    EXPECT_EQ(s->flatJoint(), replacement);
+    EXPECT_EQ(s->getFlatJoint(), static_cast<const IFlatJoint*>(replacement));
+    s->setFlatJoint(nullptr);
+    EXPECT_EQ(s->flatJoint(), nullptr);
+    EXPECT_EQ(bits(s->faceArea()), bits(0.0));
+    EXPECT_EQ(s->contactPoint(), DVect(0.0, 0.0, 0.0));
+}
+
 TEST(SpringTest, PackThenReadRestoresEveryRecordOfAStream) {
     JointFixture fixture;
     SpringMLPtr a(new SpringML);
