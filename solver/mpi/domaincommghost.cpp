@@ -68,6 +68,24 @@ template <int Write>
     for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, Write);
 }
 
+// Sent nodes whose rows are summed before their records are packed: their accumulators are
+// then still in the first-level cache.
+constexpr qint64 kPackBlock = 32;
+
+// The record of node's state as it travels.
+[[gnu::always_inline]] inline GhostNodeRecord recordOf(const Node& node) {
+    GhostNodeRecord record{};
+    for (int a = 0; a < 3; ++a) {
+        record.force[a] = node.forceAccumulators()[a].toDouble();
+        record.moment[a] = node.momentAccumulators()[a].toDouble();
+    }
+    record.smallValue = node.intactSpringCount();
+    record.pathIndex = node.getPathIndex();
+    const ICluster* cluster = node.getConnectivityPath();
+    record.clusterId = cluster != nullptr ? cluster->getId() : -1;
+    return record;
+}
+
 } // namespace
 
 DomainCommGhost::DomainCommGhost(IMPIDomain* domain) : domain_(domain) {
@@ -118,6 +136,8 @@ void DomainCommGhost::resetLists() {
     requests_.clear();
     buildRuns({}, sendRuns_);
     buildRuns({}, receiveRuns_);
+    packOrder_.clear();
+    runPacks_.assign(1, 0);
 }
 
 void DomainCommGhost::buildRuns(const std::vector<qint64>& listed, RowRuns& runs) {
@@ -142,13 +162,28 @@ void DomainCommGhost::buildRuns(const std::vector<qint64>& listed, RowRuns& runs
     runs.first.firstChangeHook();
 }
 
-void DomainCommGhost::gatherRuns(RowRuns& runs, voduzavavedur::SpringForceGather& gather,
-                                 Node* const* nodes) {
+void DomainCommGhost::gatherAndPackRuns(voduzavavedur::SpringForceGather& gather, Node* const* nodes,
+                                        GhostNodeRecord* sendBuffer) {
+    RowRuns& runs = sendRuns_;
     if (runs.first.empty()) return;
+    const std::pair<qint64, qint64>* packs = packOrder_.data();
     runs.first.runParallel([&](IndexList::Position first, IndexList::Position end) {
         for (IndexList::Position r = first; r < end; ++r) {
             const auto k = static_cast<std::size_t>(r);
-            gather.gatherNodes(nodes, runs.first[k], runs.end[k]);
+            std::size_t pack = runPacks_[k];
+            const std::size_t runPackEnd = runPacks_[k + 1];
+            for (qint64 block = runs.first[k]; block < runs.end[k]; block += kPackBlock) {
+                const qint64 blockEnd = std::min(runs.end[k], block + kPackBlock);
+                // The lines of the record beyond the accumulators, which the sums do not fetch.
+                for (qint64 i = block; i < blockEnd; ++i) {
+                    const Node* node = nodes[i];
+                    __builtin_prefetch(node);
+                    __builtin_prefetch(node->momentAccumulators() + 3);
+                }
+                gather.gatherNodes(nodes, block, blockEnd);
+                for (; pack < runPackEnd && packs[pack].first < blockEnd; ++pack)
+                    sendBuffer[packs[pack].second] = recordOf(*nodes[packs[pack].first]);
+            }
         }
     });
     markRuns(runs, gather);
@@ -460,6 +495,18 @@ void DomainCommGhost::boundary(const NodeArray& nodes, const SpringList& springs
 
     buildRuns(std::vector<qint64>(sendNodes_.begin(), sendNodes_.end()), sendRuns_);
     buildRuns(std::vector<qint64>(receiveNodes_.begin(), receiveNodes_.end()), receiveRuns_);
+    // A node sent to several neighbours has a record for each; the runs are in node order.
+    packOrder_.clear();
+    packOrder_.reserve(sendNodes_.size());
+    for (std::size_t i = 0; i < sendNodes_.size(); ++i) packOrder_.emplace_back(sendNodes_[i], qint64(i));
+    std::sort(packOrder_.begin(), packOrder_.end());
+    runPacks_.assign(1, 0);
+    for (std::size_t k = 0; k < sendRuns_.end.size(); ++k) {
+        const qint64 runEnd = sendRuns_.end[k];
+        runPacks_.push_back(static_cast<std::size_t>(
+            std::lower_bound(packOrder_.begin(), packOrder_.end(), std::make_pair(runEnd, qint64(0))) -
+            packOrder_.begin()));
+    }
     sendBuffer_.resize(sendNodes_.size());
     receiveBuffer_.resize(receiveNodes_.size());
     sampleSendBuffer_.resize(sendNodes_.size());
@@ -520,25 +567,14 @@ void DomainCommGhost::startNodeForces(NodeArray& nodes, voduzavavedur::SpringFor
     // then hold what is sent, and each row is summed once.  The ghosts take their owners' sums,
     // which hold every spring, so the motion leaves their rows out too.
     if (pendingGather != nullptr) {
-        gatherRuns(sendRuns_, *pendingGather, nodes.data());
+        gatherAndPackRuns(*pendingGather, nodes.data(), sendBuffer);
         markRuns(receiveRuns_, *pendingGather);
-    }
-    if (!sendNodes_.empty()) {
+    } else if (!sendNodes_.empty()) {
         sendNodes_.runParallel([&](IndexList::Position first, IndexList::Position end) {
             for (IndexList::Position i = first; i < end; ++i) {
                 if (i + kNodesAhead < end)
                     prefetchRecordLines<0>(nodes[sendNodes_[static_cast<std::size_t>(i + kNodesAhead)]]);
-                const Node& node = *nodes[sendNodes_[static_cast<std::size_t>(i)]];
-                GhostNodeRecord record{};
-                for (int a = 0; a < 3; ++a) {
-                    record.force[a] = node.forceAccumulators()[a].toDouble();
-                    record.moment[a] = node.momentAccumulators()[a].toDouble();
-                }
-                record.smallValue = node.intactSpringCount();
-                record.pathIndex = node.getPathIndex();
-                const ICluster* cluster = node.getConnectivityPath();
-                record.clusterId = cluster != nullptr ? cluster->getId() : -1;
-                sendBuffer[i] = record;
+                sendBuffer[i] = recordOf(*nodes[sendNodes_[static_cast<std::size_t>(i)]]);
             }
         });
     }

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <mpi.h>
@@ -207,10 +208,11 @@ private:
     void resetLists();
     // The runs of the listed nodes.
     static void buildRuns(const std::vector<qint64>& listed, RowRuns& runs);
-    // The pending gather's sums of every node of runs added to its accumulators, and the runs
-    // marked gathered in it.
-    static void gatherRuns(RowRuns& runs, voduzavavedur::SpringForceGather& gather,
-                           voduzavavedur::Node* const* nodes);
+    // The pending gather's sums of every sent node added to its accumulators, a block of a run
+    // at a time, and the block's records packed into sendBuffer while its accumulators are
+    // still in the cache; then the runs marked gathered in it.
+    void gatherAndPackRuns(voduzavavedur::SpringForceGather& gather, voduzavavedur::Node* const* nodes,
+                           GhostNodeRecord* sendBuffer);
     // The runs that the pending gather still sums marked gathered in it, so that it leaves them
     // out.
     static void markRuns(const RowRuns& runs, voduzavavedur::SpringForceGather& gather);
@@ -230,6 +232,10 @@ private:
     // The rows of the sent and of the received nodes in a pending gather, as runs.
     RowRuns sendRuns_;
     RowRuns receiveRuns_;
+    // Every record of sendNodes_ as (node index, record position), in node order, and per run
+    // of sendRuns_ where its records begin (one more entry: the end).
+    std::vector<std::pair<qint64, qint64>> packOrder_;
+    std::vector<std::size_t> runPacks_;
     std::vector<GhostSampleRecord> sampleSendBuffer_;
     std::vector<GhostSampleRecord> sampleReceiveBuffer_;
     std::vector<MPI_Request> requests_;
