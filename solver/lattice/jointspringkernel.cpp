@@ -485,7 +485,7 @@ template <bool kFlatJoints>
     if (gather.moments())
         moment = kavoro::DVect(h.y() * force.z() - h.z() * force.y(), h.z() * force.x() - h.x() * force.z(),
                                h.x() * force.y() - h.y() * force.x());
-    gather.storeOneMoment(position, spring.getNode1Index(), spring.getNode2Index(), force, moment);
+    gather.storeOneMomentInPlace(position, spring.getNode1Index(), spring.getNode2Index(), force, moment);
     return true;
 }
 
