@@ -155,7 +155,8 @@ public:
         put(&force_[3 * s], force);
         if (moments_) {
             put(&moment_[3 * s], moment);
-            sameMomentOnBothEnds(s);
+            // sameMomentOnBothEnds, which GCC leaves out of line here.
+            if (distinctReady_.load(std::memory_order_acquire)) distinct_[s] = 0;
         }
     }
     // As storeListed with one moment for both ends (moment1 and moment2 the same).
@@ -447,7 +448,7 @@ private:
     }
     // While only one moment is kept per spring: the spring at s applies its slot's moment to
     // both ends (it may have stored another for end 2 earlier in the step).
-    [[gnu::always_inline]] void sameMomentOnBothEnds(std::size_t s) {
+    void sameMomentOnBothEnds(std::size_t s) {
         if (distinctReady_.load(std::memory_order_acquire)) distinct_[s] = 0;
     }
     // While only one moment is kept per spring: keeps moment2 as end 2's moment of the spring
