@@ -89,6 +89,22 @@ struct JointStiffnessMemo {
     bool valid = false;  // false: nothing computed yet
     double normalEffective = 0.0;  // N/m, rock spring and joint in series
     double shearEffective = 0.0;   // N/m
+
+    // Every set-up value of the kernel, for the spring's joint block, face area, rock stiffness
+    // and cross-section (bits) as they were worked out from.  A joint block's values change
+    // only where the kernel writes them (a shared block never: its springs get one of their
+    // own first), and a block is let go of only there, so blockValid is cleared at each of
+    // those writes: while it holds, a spring with the same block holds the same values.  The
+    // neighbouring springs of one joint set share one block until their joint opens or slips.
+    const void* block = nullptr;
+    std::uint64_t blockStiffness = 0;
+    std::uint64_t blockArea = 0;
+    std::uint64_t faceArea = 0;
+    bool blockValid = false;  // false: nothing worked out, or a joint block written since
+    double areaOfJoint = 0.0;       // m2
+    double pressureArea = 0.0;      // m2
+    double openingLimit = 0.0;      // N
+    double cohesionLimit = 0.0;     // N
 };
 
 // What the joint kernel reads of a spring's set-up: the general visits pass the record's
@@ -137,53 +153,86 @@ template <bool kRecordForces, bool kPlain>
         target.removeFlags(springflags::kImpermeableJoint);
         if (count != nullptr) count->fetch_add(1, std::memory_order_relaxed);
     };
-    const auto failJoint = [makePermeable](SpringData& target, std::atomic<int>* count) {
+    // A plain visit has no fluid joint, so its set-up values follow from the memo's keys alone.
+    JointStiffnessMemo* const memo = kPlain ? span.memo : nullptr;
+    // Every write of the joint values in a plain visit (and so every letting go of a joint
+    // block) clears the memo's block part.
+    const auto failJoint = [makePermeable](SpringData& target, std::atomic<int>* count, JointStiffnessMemo* written) {
         target.setJointTensileStrength(0.0);
         target.setJointCohesion(0.0);
+        if (written != nullptr) written->blockValid = false;
         makePermeable(target, count);
     };
 
-    const double jointArea = joint.areaFactor > 0.0 ? span.area * joint.areaFactor : span.area;
-    // The pore pressure in the joint pushes on the facet the spring stands for: the area that
-    // the rock's in-situ stress acts on, so that a joint filled at its confining stress is in
-    // balance.  A sliver of a facet counts as the pressure-area share of the joint area, as a
-    // broken facet does: its fluid would otherwise be too stiff for any practical fluid step.
-    // A lattice spring without a facet uses the joint area.
-    const double facet = spring.faceArea() * (joint.areaFactor > 0.0 ? joint.areaFactor : 1.0);
-    const double pressureArea =
-        facet != 0.0 ? std::max(facet, settings.pressureAreaFactor * jointArea) : jointArea;
-
-    // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
-    // its asperities, so only the rock stiffness counts then.
-    const double jointNormalStiffness = spring.jointNormalStiffness();
-    const double ks = spring.jointShearStiffness();
-    const double kj = jointNormalStiffness / kJointStiffnessDivisor;
+    double jointArea;
+    double pressureArea;
+    double kj = 0.0;
     double knEff;
     double ksEff;
-    // A plain visit has no fluid joint, so its stiffnesses follow from the memo's keys alone.
-    JointStiffnessMemo* const memo = kPlain ? span.memo : nullptr;
-    if (memo != nullptr && memo->valid && memo->normalStiffness == std::bit_cast<std::uint64_t>(kn) &&
-        memo->jointArea == std::bit_cast<std::uint64_t>(jointArea) &&
-        memo->jointNormalStiffness == std::bit_cast<std::uint64_t>(jointNormalStiffness) &&
-        memo->jointShearStiffness == std::bit_cast<std::uint64_t>(ks)) {
+    double openingLimit;
+    double cohesionLimit;
+    const double faceArea = spring.faceArea();
+    const void* const block = kPlain ? spring.jointBlock() : nullptr;
+    if (memo != nullptr && memo->blockValid && memo->block == block &&
+        memo->blockStiffness == std::bit_cast<std::uint64_t>(kn) &&
+        memo->blockArea == std::bit_cast<std::uint64_t>(span.area) &&
+        memo->faceArea == std::bit_cast<std::uint64_t>(faceArea)) {
+        jointArea = memo->areaOfJoint;
+        pressureArea = memo->pressureArea;
         knEff = memo->normalEffective;
         ksEff = memo->shearEffective;
+        openingLimit = memo->openingLimit;
+        cohesionLimit = memo->cohesionLimit;
     } else {
-        knEff = (kj > 0.0 && fluid == nullptr) ? kn * kj * jointArea / (kj * jointArea + kn) : kn;
-        ksEff = ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn) : kShearShare * kn;
+        jointArea = joint.areaFactor > 0.0 ? span.area * joint.areaFactor : span.area;
+        // The pore pressure in the joint pushes on the facet the spring stands for: the area
+        // that the rock's in-situ stress acts on, so that a joint filled at its confining
+        // stress is in balance.  A sliver of a facet counts as the pressure-area share of the
+        // joint area, as a broken facet does: its fluid would otherwise be too stiff for any
+        // practical fluid step.  A lattice spring without a facet uses the joint area.
+        const double facet = faceArea * (joint.areaFactor > 0.0 ? joint.areaFactor : 1.0);
+        pressureArea = facet != 0.0 ? std::max(facet, settings.pressureAreaFactor * jointArea) : jointArea;
+
+        // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
+        // its asperities, so only the rock stiffness counts then.
+        const double jointNormalStiffness = spring.jointNormalStiffness();
+        const double ks = spring.jointShearStiffness();
+        kj = jointNormalStiffness / kJointStiffnessDivisor;
+        if (memo != nullptr && memo->valid && memo->normalStiffness == std::bit_cast<std::uint64_t>(kn) &&
+            memo->jointArea == std::bit_cast<std::uint64_t>(jointArea) &&
+            memo->jointNormalStiffness == std::bit_cast<std::uint64_t>(jointNormalStiffness) &&
+            memo->jointShearStiffness == std::bit_cast<std::uint64_t>(ks)) {
+            knEff = memo->normalEffective;
+            ksEff = memo->shearEffective;
+        } else {
+            knEff = (kj > 0.0 && fluid == nullptr) ? kn * kj * jointArea / (kj * jointArea + kn) : kn;
+            ksEff = ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn)
+                             : kShearShare * kn;
+            if (memo != nullptr) {
+                memo->normalStiffness = std::bit_cast<std::uint64_t>(kn);
+                memo->jointArea = std::bit_cast<std::uint64_t>(jointArea);
+                memo->jointNormalStiffness = std::bit_cast<std::uint64_t>(jointNormalStiffness);
+                memo->jointShearStiffness = std::bit_cast<std::uint64_t>(ks);
+                memo->valid = true;
+                memo->normalEffective = knEff;
+                memo->shearEffective = ksEff;
+            }
+        }
+
+        openingLimit = kOpeningFactor * spring.jointCohesion() * jointArea;
+        cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * jointArea;
         if (memo != nullptr) {
-            memo->normalStiffness = std::bit_cast<std::uint64_t>(kn);
-            memo->jointArea = std::bit_cast<std::uint64_t>(jointArea);
-            memo->jointNormalStiffness = std::bit_cast<std::uint64_t>(jointNormalStiffness);
-            memo->jointShearStiffness = std::bit_cast<std::uint64_t>(ks);
-            memo->valid = true;
-            memo->normalEffective = knEff;
-            memo->shearEffective = ksEff;
+            memo->block = block;
+            memo->blockStiffness = std::bit_cast<std::uint64_t>(kn);
+            memo->blockArea = std::bit_cast<std::uint64_t>(span.area);
+            memo->faceArea = std::bit_cast<std::uint64_t>(faceArea);
+            memo->blockValid = true;
+            memo->areaOfJoint = jointArea;
+            memo->pressureArea = pressureArea;
+            memo->openingLimit = openingLimit;
+            memo->cohesionLimit = cohesionLimit;
         }
     }
-
-    const double openingLimit = kOpeningFactor * spring.jointCohesion() * jointArea;
-    const double cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * jointArea;
 
     // The joint plane decides the direction of opening and sliding; keep the spring's sense.
     const kavoro::DVect n = negatedUnlessPositive(joint.normal, joint.normal.dot(span.direction));
@@ -217,7 +266,7 @@ template <bool kRecordForces, bool kPlain>
             const double tension = p * pressureArea + fn;
             if (tension > openingLimit) {
                 w = tension / knEff;
-                failJoint(spring, permeableCount);
+                failJoint(spring, permeableCount, memo);
                 fn = -p * pressureArea;
                 fs = kavoro::DVect();
             }
@@ -265,7 +314,7 @@ template <bool kRecordForces, bool kPlain>
                 if (pressureArea * pressure + fn >= openingLimit) {
                     w = std::max(0.0, (pressureArea * pressure + fn) / kn + w);
                     fn = -pressure * pressureArea;
-                    failJoint(spring, permeableCount);
+                    failJoint(spring, permeableCount, memo);
                 }
             } else {
                 const double f = pressureArea * dp;
@@ -290,7 +339,7 @@ template <bool kRecordForces, bool kPlain>
                 fs = kavoro::DVect();
             } else if (fn + pressureArea * pf > openingLimit) {
                 w = w > 0.0 ? w + opening : (fn + pressureArea * pf) / knEff;
-                failJoint(spring, permeableCount);
+                failJoint(spring, permeableCount, memo);
                 fn = -pf * pressureArea;
                 fs = kavoro::DVect();
             }
@@ -332,6 +381,7 @@ template <bool kRecordForces, bool kPlain>
         makePermeable(spring, permeableCount);
         spring.setJointTensileStrength(0.0);
         spring.setJointCohesion(0.0);
+        if (memo != nullptr) memo->blockValid = false;
         if (event != nullptr) dropEndedEvent(event);
     } else {
         const kavoro::DVect slipVelocity = dv - n * normalRate;
@@ -348,6 +398,7 @@ template <bool kRecordForces, bool kPlain>
                 fs *= frictionLimit / shear;
                 spring.setJointTensileStrength(0.0);
                 spring.setJointCohesion(0.0);
+                if (memo != nullptr) memo->blockValid = false;
             }
             const double slipSpeed = slipVelocity.mag();
             const double slip = dt * slipSpeed;
@@ -485,7 +536,7 @@ template <bool kFlatJoints>
     if (gather.moments())
         moment = kavoro::DVect(h.y() * force.z() - h.z() * force.y(), h.z() * force.x() - h.x() * force.z(),
                                h.x() * force.y() - h.y() * force.x());
-    gather.storeOneMoment(position, spring.getNode1Index(), spring.getNode2Index(), force, moment);
+    gather.storeOneMomentInPlace(position, spring.getNode1Index(), spring.getNode2Index(), force, moment);
     return true;
 }
 
@@ -548,6 +599,7 @@ template <bool kFlatJoints>
                     continue;
                 gather.clearSlot(i);
                 visitFlatJointSpringInGeneral(record, materials, constants, resolution);
+                memo.blockValid = false;
                 continue;
             }
             if (spring->joint() != nullptr) {
@@ -557,10 +609,13 @@ template <bool kFlatJoints>
                 // What visitSpring does with it, without trying the plain visit a second time.
                 gather.clearSlot(i);
                 visitJointSpringInGeneral(record, materials, constants, resolution);
+                // The general ways write joint values without the memo's knowing.
+                memo.blockValid = false;
                 continue;
             }
         }
         visitSpring(record, i, materials, constants, resolution, list);
+        memo.blockValid = false;
     }
 }
 

@@ -140,6 +140,25 @@ public:
         if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) stale_.store(true, std::memory_order_relaxed);
         storeListedOneMoment(i, force, moment);
     }
+    // As storeOneMoment, with every write built into the caller, so that force and moment
+    // stay in the caller's registers: passed by address to the out-of-line write of the kept
+    // second moments they would live on the stack, and the writes here would load them back
+    // whole from the component stores just made there, which waits for those stores.
+    [[gnu::always_inline]] void storeOneMomentInPlace(qsizetype i, std::int64_t end1, std::int64_t end2,
+                                                      const kavoro::DVect& force, const kavoro::DVect& moment) {
+        const auto s = static_cast<std::size_t>(i);
+        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) stale_.store(true, std::memory_order_relaxed);
+        if (twoMoments_) {
+            putKeptInPlace(s, force, moment, moment);
+            return;
+        }
+        put(&force_[3 * s], force);
+        if (moments_) {
+            put(&moment_[3 * s], moment);
+            // sameMomentOnBothEnds, which GCC leaves out of line here.
+            if (distinctReady_.load(std::memory_order_acquire)) distinct_[s] = 0;
+        }
+    }
     // As storeListed with one moment for both ends (moment1 and moment2 the same).
     void storeListedOneMoment(qsizetype i, const kavoro::DVect& force, const kavoro::DVect& moment) {
         const auto s = static_cast<std::size_t>(i);
