@@ -275,6 +275,7 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     if (nodeCount >= qsizetype(kGeneral) || springCount >= qsizetype(kGeneral)) return;
 
     std::unordered_map<RowKey, std::uint32_t, RowKeyHash> rowByKey;
+    qsizetype facetCount = 0;  // springs with a row that are facets
     for (qsizetype i = 0; i < springCount; ++i) {
         SpringML* spring = springs[i];
         if (spring == nullptr || !rowEligible(*spring)) continue;
@@ -327,15 +328,19 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
         rowOf_[static_cast<std::size_t>(i)] = found->second;
         spring->setRowCurrent(true);
         ++intactCount_;
+        if (spring->faceArea() != 0.0) ++facetCount;
     }
     keys_.shrink_to_fit();
 
-    // Many rows, nearly one a spring: the values go by position, 32 bytes a spring position,
-    // beside a few shared rows.
+    // Rows too many to stay at hand are read from memory by the springs that use them, 48 bytes
+    // a row, and each facet among those springs has the line of its facet block read for its
+    // contact point; by position a step reads 32 bytes a spring position in the loop's order,
+    // beside a few shared rows.  The values go by position where that reads fewer bytes.
     const qsizetype rowCount = static_cast<qsizetype>(keys_.size());
     const Layout chosen = layout();
+    const bool fewerBytesByPosition = 48 * rowCount + 64 * facetCount >= 32 * intactCount_;
     if (chosen == Layout::kByPosition ||
-        (chosen == Layout::kChosen && rowCount > kRowsAtHand && 8 * rowCount >= 7 * intactCount_)) {
+        (chosen == Layout::kChosen && rowCount > kRowsAtHand && fewerBytesByPosition)) {
         if (keepByPosition(lattice, global, chosen == Layout::kByPosition)) return;
     }
     values_.shrink_to_fit();

@@ -16,9 +16,10 @@
 // checks of the nodes' keys read them.
 //
 // The values a visit reads are kept by row while the rows are few (they stay in the cache).
-// When the rows are many and nearly as many as the springs with one (a Voronoi lattice, whose
-// facets have a row each, the face area being part of the key), the arrays keep by spring
-// position only what is the facet's own: its face area and a copy of its contact point, one
+// When the rows are too many to stay at hand and a step would read more bytes of them than of
+// a record per spring position (a row is 48 bytes, and a facet with a row of its own has its
+// facet block read too: a Voronoi lattice, whose facets have a row each, the face area being
+// part of the key), the arrays keep by spring position only what is the facet's own: its face area and a copy of its contact point, one
 // record of 32 bytes a spring (two to a line), which the loop reads in the order of its
 // springs, in a stream that is asked for ahead with the springs' own lines, and no facet
 // block.  The rest follows from the end nodes' materials and resolution factors and the

@@ -801,19 +801,20 @@ TEST(IntactSpringArrays, ValuesKeptByPositionAreThoseOfTheSpringsRows) {
     // Kept by position, each spring with a row keeps its face area and a copy of its contact
     // point, and shares a row with the springs of its end nodes' key and kind; the values its
     // visit works with, the strength forces a facet's area scales among them, are those of
-    // its row kept by row, bit for bit.  The arrays choose that way for rows many and nearly
-    // one a spring (every spring a facet of its own area) while the shared rows stay few, and
-    // by row otherwise.
+    // its row kept by row, bit for bit.  The arrays choose that way for rows too many to stay
+    // at hand whose bytes (with the facets' blocks) outweigh a record per position, while the
+    // shared rows stay few, and by row otherwise.
     struct Case {
         const char* name;
-        bool facetsOfTheirOwn;     // every spring a facet with an area of its own
+        int facetEvery;            // every facetEvery-th spring a facet with an area of its own; 0 none
         bool nodesOfTheirOwn;      // every node a resolution factor of its own
         Layout chosen;
     };
     const Case cases[] = {
-        {"rows shared by the springs alike", false, false, Layout::kByRow},
-        {"a row a spring", true, false, Layout::kByPosition},
-        {"a row a spring, too many shared rows to keep at hand", true, true, Layout::kByRow},
+        {"rows shared by the springs alike", 0, false, Layout::kByRow},
+        {"a row a spring", 1, false, Layout::kByPosition},
+        {"a facet of its own in every other spring", 2, false, Layout::kByPosition},
+        {"a row a spring, too many shared rows to keep at hand", 1, true, Layout::kByRow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -830,8 +831,9 @@ TEST(IntactSpringArrays, ValuesKeptByPositionAreThoseOfTheSpringsRows) {
             const LayoutScope scope(layout);
             PoolScope pool(2);
             Model m(true, false);
-            if (c.facetsOfTheirOwn) {
-                for (SpringML* s : m.lattice->getSprings()) s->setFaceArea(0.1 + 1e-4 * s->id());
+            if (c.facetEvery > 0) {
+                for (SpringML* s : m.lattice->getSprings())
+                    if (s->id() % c.facetEvery == 0) s->setFaceArea(0.1 + 1e-4 * s->id());
             }
             if (c.nodesOfTheirOwn) {
                 int k = 0;
@@ -868,7 +870,7 @@ TEST(IntactSpringArrays, ValuesKeptByPositionAreThoseOfTheSpringsRows) {
         EXPECT_EQ(chosen.byPosition, c.chosen == Layout::kByPosition);
         EXPECT_FALSE(byRow.byPosition);
         EXPECT_TRUE(byPosition.byPosition);
-        if (c.facetsOfTheirOwn)
+        if (c.facetEvery > 0)
             EXPECT_GT(byRow.rowCount, IntactSpringArrays::kRowsAtHand);
         else
             EXPECT_LT(4 * byRow.rowCount, static_cast<qsizetype>(byRow.values.size())) << "rows must be shared";
