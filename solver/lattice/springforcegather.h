@@ -23,7 +23,7 @@
 // lie on two or three cache lines far apart.  A step that begins with the moment on end 2 kept
 // for every spring lays each spring's force and moments side by side in one slot instead
 // (force, moment on end 1, moment on end 2: 72 bytes), so that a row's entry touches about two
-// lines, while the slots are few enough to stay in the cache (sideBySideBytes); the first step
+// lines, whether or not the slots stay in the cache (up to sideBySideBytes); the first step
 // that meets two moments keeps the three arrays, since the layout is chosen when the step
 // begins.  The values a slot holds (until a store or clearSlot writes it
 // again, what it last held), and the order of the gather's sums, are the same in either
@@ -246,10 +246,11 @@ public:
     // would not stay in the cache until the gather reads them.
     static constexpr std::size_t kDefaultStreamingBytes = std::size_t(16) << 20;
     // The slot bytes of the host's processes up to which a step that keeps the moment on end 2
-    // lays its slots side by side.  Side by side, slots that stay in the cache take fewer
-    // instructions to gather; slots that go to memory cost the threads that share it more
-    // than three arrays (a lattice of flat joints on eight threads steps a quarter slower).
-    // Process-wide; a setting for tests and measurements.
+    // lays its slots side by side: no limit unless set.  Side by side, slots that stay in the
+    // cache take fewer instructions to gather, and slots that go to memory fewer lines: on
+    // eight threads a whole run of a Voronoi lattice of 2.15 10^6 springs takes 12 % more steps
+    // a second than with three arrays, and a lattice of 1.3 10^6 flat joints steps as fast
+    // either way.  Process-wide; a setting for tests and measurements.
     static std::size_t sideBySideBytes() { return sideBySideBytes_.load(std::memory_order_relaxed); }
     static void setSideBySideBytes(std::size_t bytes) { sideBySideBytes_.store(bytes, std::memory_order_relaxed); }
 
@@ -458,7 +459,7 @@ private:
     void keepSecondMoments();
 
     inline static std::atomic<std::size_t> streamingBytes_{kDefaultStreamingBytes};
-    inline static std::atomic<std::size_t> sideBySideBytes_{kDefaultStreamingBytes};
+    inline static std::atomic<std::size_t> sideBySideBytes_{std::numeric_limits<std::size_t>::max()};
     static std::atomic<bool> avxRows_;
     bool moments_ = false;
     bool streamSlots_ = false;
