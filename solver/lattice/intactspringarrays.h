@@ -16,31 +16,30 @@
 // checks of the nodes' keys read them.
 //
 // The values a visit reads are kept by row while the rows are few (they stay in the cache).
-// When the rows are too many to stay at hand and a step would read more bytes of them than of
-// a record per spring position (a row is 48 bytes, and a facet with a row of its own has its
+// When the rows are too many to stay at hand and a step would read more bytes of them than of a
+// record per spring position (a row is 48 bytes, and a facet with a row of its own has its
 // facet block read too: a Voronoi lattice, whose facets have a row each, the face area being
-// part of the key), the arrays keep by spring position only what is the facet's own: its face area and a copy of its contact point, one
-// record of 32 bytes a spring (two to a line), which the loop reads in the order of its
-// springs, in a stream that is asked for ahead with the springs' own lines, and no facet
-// block.  The rest follows from the end nodes' materials and resolution factors and the
-// spring's kind (facet or lattice spring) alone and is kept in shared rows of that key, few
-// enough to stay at hand: a facet's strength forces are products of its face area with the
-// sums of the two materials' strengths, which the visit forms with the set-up's operations in
-// the set-up's order, so they come out as the set-up's bit for bit (the build compares each
-// spring's and gives one that differs the general way).  The row mark is cleared by a write
-// of the face area or the contact point too; a spring that leaves its row takes the general
-// way, whatever its copies hold.  A spring given a row is
-// marked (SpringML::rowCurrent), and every write of a spring field the row depends on clears
-// the mark; a visit checks the mark, the spring's general-way flags and ends and, on any
-// difference, drops the spring to the general way, so a change made between steps never
-// reaches a step through a stale row.  The end nodes' keys are vouched for once per step: a
-// step checks them spring by spring, dropping those that differ, only when some node's
-// material index or resolution factor was written (Node::keyWrites) or the node array was
-// reported changed since the arrays were built or since the last step that checked every
-// spring; the steps between them skip the check.  The model tables are compared as
-// a whole before each step; a change there, a spring list or node array of another length, a
-// reported change of the spring list, a rebuilt list of ends or many dropped springs rebuild
-// the arrays.
+// part of the key), the arrays keep by spring position only what is the facet's own: its face
+// area and a copy of its contact point, one record of 32 bytes a spring (two to a line), which
+// the loop reads in the order of its springs, in a stream that is asked for ahead with the
+// springs' own lines, and no facet block.  The rest follows from the end nodes' materials and
+// resolution factors and the spring's kind (facet or lattice spring) alone and is kept in
+// shared rows of that key, few enough to stay at hand: a facet's strength forces are products
+// of its face area with the sums of the two materials' strengths, which the visit forms with
+// the set-up's operations in the set-up's order, so they come out as the set-up's bit for bit
+// (the build compares each spring's and gives one that differs the general way).  The row mark
+// is cleared by a write of the face area or the contact point too; a spring that leaves its row
+// takes the general way, whatever its copies hold.  A spring given a row is marked
+// (SpringML::rowCurrent), and every write of a spring field the row depends on clears the mark;
+// a visit checks the mark, the spring's general-way flags and ends and, on any difference,
+// drops the spring to the general way, so a change made between steps never reaches a step
+// through a stale row.  The end nodes' keys are vouched for once per step: a step checks them
+// spring by spring, dropping those that differ, only when some node's material index or
+// resolution factor was written (Node::keyWrites) or the node array was reported changed since
+// the arrays were built or since the last step that checked every spring; the steps between
+// them skip the check.  The model tables are compared as a whole before each step; a change
+// there, a spring list or node array of another length, a reported change of the spring list, a
+// rebuilt list of ends or many dropped springs rebuild the arrays.
 //
 // The spring objects stay the owners of every value: the arrays only cache what the tables
 // and the nodes give, and the step writes each spring's force into the spring as before.
