@@ -264,6 +264,11 @@ public:
     // The facet block itself, or the flat joint that takes its place (null when there is
     // neither), for asking for its cache line ahead of a visit.
     const void* facetBlock() const { return reinterpret_cast<const void*>(facet_ & ~kFlatJointTag); }
+    // The flat joint when the facet link holds it itself (no facet block), else null: found
+    // without a load beyond the spring's visited line, for the fetches ahead of a visit.
+    FlatJoint* linkedFlatJoint() const {
+        return (facet_ & kFlatJointTag) != 0 ? reinterpret_cast<FlatJoint*>(facet_ & ~kFlatJointTag) : nullptr;
+    }
 
 protected:
     // Writes part A to out.
@@ -287,7 +292,7 @@ protected:
     }
     // The flat joint (owned by the data classes, which delete it).
     FlatJoint* contactFlatJoint() const {
-        if ((facet_ & kFlatJointTag) != 0) return reinterpret_cast<FlatJoint*>(facet_ & ~kFlatJointTag);
+        if (FlatJoint* flat = linkedFlatJoint()) return flat;
         const Facet* values = facetValues();
         return values != nullptr ? values->flatJoint : nullptr;
     }
@@ -353,7 +358,7 @@ private:
     Facet& facet() {
         if (Facet* values = facetValues()) return *values;
         auto* values = new Facet;
-        values->flatJoint = reinterpret_cast<FlatJoint*>(facet_ & ~kFlatJointTag);
+        values->flatJoint = linkedFlatJoint();
         facet_ = reinterpret_cast<std::uintptr_t>(values);
         return *values;
     }

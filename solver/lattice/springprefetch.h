@@ -154,11 +154,13 @@ template <bool kChecked, bool kFlatJoints = true>
 // The fetches ahead of a visit from the flat-joint arrays (Lattice::updateSpringChunkWithFlatJoints)
 // of the spring at position i of springs, in a chunk ending at end: ends (the arrays' list of
 // end indices) is read in order, so the fetches of the nodes need no spring's fields.  Two
-// distances ahead the spring's visited line, one distance ahead (from the flat-joint link on
-// that line) the lines of the flat joint that a ring in lanes reads, half a distance ahead, as the size and
-// flags that this fetch brought tell, the rest that the contact loop reads: a ring too large
-// for its flat joint, and the flat joint's first line for a ring with a broken contact or a
-// large one.  The end nodes, which the loop reads lead springs before their visits, are asked
+// distances ahead the spring's visited line; one distance ahead, from the facet link on that
+// line, the lines of the flat joint that a ring in lanes reads, or, for a flat joint kept in a
+// facet block (a facet with an area), that block, whose flat joint's lines are asked for half
+// a distance ahead; half a distance ahead, as the size and flags that these fetches brought
+// tell, the rest that the contact loop reads: a ring too large for its flat joint, and the
+// flat joint's first line for a ring with a broken contact or a large one.  No fetch waits on
+// a line not asked for before.  The end nodes, which the loop reads lead springs before their visits, are asked
 // for one distance and lead ahead, the node-array entries of the ends two distances and lead
 // ahead.  Positions past the chunk's last are taken as the last, whose lines the visit asks for
 // again at no cost; a spring without a flat joint fetches none.
@@ -178,8 +180,13 @@ template <bool kChecked, bool kFlatJoints = true>
     spring(springs[far]);
     endSlots(ends[2 * farEnds], ends[2 * farEnds + 1], nodes);
     springprefetch::ends(ends[2 * nearEnds], ends[2 * nearEnds + 1], nodes);
-    if (const FlatJoint* flat = springs[near]->flatJoint()) flatJointLaneLines(flat);
-    if (const FlatJoint* flat = springs[half]->flatJoint()) {
+    if (const FlatJoint* flat = springs[near]->linkedFlatJoint())
+        flatJointLaneLines(flat);
+    else if (const void* block = springs[near]->facetBlock())
+        __builtin_prefetch(block);
+    const SpringML& halfSpring = *springs[half];
+    if (const FlatJoint* flat = halfSpring.flatJoint()) {
+        if (halfSpring.linkedFlatJoint() == nullptr) flatJointLaneLines(flat);
         if (flat->contacts.size() > FJcontactRing::kInlineContacts) {
             __builtin_prefetch(flat, 1);
             const char* first = flat->contacts.heapBlock();
