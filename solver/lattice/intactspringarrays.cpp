@@ -338,7 +338,9 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     // beside a few shared rows.  The values go by position where that reads fewer bytes.
     const qsizetype rowCount = static_cast<qsizetype>(keys_.size());
     const Layout chosen = layout();
-    const bool fewerBytesByPosition = 48 * rowCount + 64 * facetCount >= 32 * intactCount_;
+    constexpr qsizetype kLine = 64;
+    const bool fewerBytesByPosition = qsizetype(sizeof(Values)) * rowCount + kLine * facetCount >=
+                                      qsizetype(sizeof(Facet)) * intactCount_;
     if (chosen == Layout::kByPosition ||
         (chosen == Layout::kChosen && rowCount > kRowsAtHand && fewerBytesByPosition)) {
         if (keepByPosition(lattice, global, chosen == Layout::kByPosition)) return;
