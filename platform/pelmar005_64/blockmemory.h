@@ -21,11 +21,23 @@
 // at a fixed offset within a line, so that the members a loop reads of each object, at a
 // known offset in it, lie in one line of every object.  Sizes of other lengths are carved as
 // they come.
+//
+// A pool may give every slot a companion: a record of companionBytes kept apart from the
+// slots, found from the slot's address alone (companionOf), without a load from the object.
+// A loop that reads and writes a few members of millions of objects keeps them there, so that
+// the companions of objects carved one after the other lie one after the other, and a pass
+// over them reads and dirties only their bytes rather than a line of each object.  Such a pool
+// carves its slots in segments of kCompanionSegmentSize bytes aligned to their size: a
+// segment starts with the line of its header (where its companions lie and how a slot's offset
+// gives its number), then its slots, then their companions.  Its blocks are one segment, and
+// its large blocks many.  The companion of a slot is its own while the slot is handed out; its
+// bytes are left as they are by alloc and free.
 
 #include "ostrel005_64/memory.h"
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace kavoro {
 
@@ -38,8 +50,12 @@ public:
     // blocks (see above).  With a lineOffset (below kLineSize and a multiple of the granule;
     // others throw std::invalid_argument), a slot whose size is a multiple of kLineSize starts
     // lineOffset bytes past a line boundary; kAnyLineOffset leaves every slot where it falls.
+    // With companionBytes (a power of two from 8 to 64; others throw std::invalid_argument),
+    // every slot has a companion of that many bytes, aligned to its size, and blocks are
+    // segments of kCompanionSegmentSize whatever blockSize asks; such a pool serves no request
+    // larger than a quarter of a segment (alloc throws std::bad_alloc).
     BlockMemory(std::size_t blockSize, const char* name, std::size_t granule = 16, bool largePages = false,
-                std::size_t lineOffset = kAnyLineOffset);
+                std::size_t lineOffset = kAnyLineOffset, std::size_t companionBytes = 0);
 
     // The cache line of the processors the pool serves, and the offset that asks for no place
     // within it.
@@ -53,6 +69,60 @@ public:
     static constexpr std::size_t kLargeBlockSize = 8 * kLargePageSize;
     // Blocks a size class takes at blockSize before it takes large blocks.
     static constexpr std::size_t kNormalBlocks = 8;
+    // The bytes of a segment of a pool with companions, and its alignment.
+    static constexpr std::size_t kCompanionSegmentSize = std::size_t(256) << 10;
+    // The head of a segment of a pool with companions.
+    struct CompanionSegment {
+        void* blockLink;                // the pool's list of blocks (first segment of a block)
+        std::uint32_t firstSlot;        // offset of the first slot from the segment's start
+        std::uint32_t companionOffset;  // offset of the first slot's companion
+        std::uint64_t inverse;          // of the slot size's odd factor, modulo 2^64
+        std::uint32_t shift;            // the slot size's power of two
+        std::uint32_t companionShift;   // log2 of companionBytes
+    };
+    // The companion of a slot that alloc gave (of a pool with companions): a slot's offset in
+    // its segment is a whole number of slot sizes, which a shift and a product by the inverse
+    // of the size's odd factor turn into the slot's number.
+    [[gnu::always_inline]] static void* companionOf(const void* slot) {
+        const auto address = reinterpret_cast<std::uintptr_t>(slot);
+        const std::uintptr_t base = address & ~static_cast<std::uintptr_t>(kCompanionSegmentSize - 1);
+        const auto* segment = reinterpret_cast<const CompanionSegment*>(base);
+        const std::uint64_t number = ((address - base - segment->firstSlot) >> segment->shift) * segment->inverse;
+        return reinterpret_cast<void*>(base + segment->companionOffset + (number << segment->companionShift));
+    }
+
+    // The head of a segment takes its first line.
+    static constexpr std::size_t kCompanionSegmentHeader = kLineSize;
+    // How many slots of slotSize bytes a segment holds, its first slot firstSlot bytes from
+    // its start, with their companions of companionBytes after them, on their own alignment.
+    static constexpr std::size_t slotsPerSegment(std::size_t firstSlot, std::size_t slotSize,
+                                                 std::size_t companionBytes) {
+        std::size_t fitting = (kCompanionSegmentSize - firstSlot) / (slotSize + companionBytes);
+        while (companionsOffset(firstSlot, slotSize, companionBytes, fitting) + fitting * companionBytes >
+               kCompanionSegmentSize)
+            --fitting;
+        return fitting;
+    }
+    // Where in a segment the companions of its count slots start.
+    static constexpr std::size_t companionsOffset(std::size_t firstSlot, std::size_t slotSize,
+                                                  std::size_t companionBytes, std::size_t count) {
+        return (firstSlot + count * slotSize + companionBytes - 1) / companionBytes * companionBytes;
+    }
+    // companionOf for a slot known to be of kSlotSize bytes in a pool of kCompanionBytes
+    // companions whose slots of that size start at the head's end (no line offset asked, or
+    // one that the head's end meets): the same address from constants alone, without the
+    // load of the segment's head.
+    template <std::size_t kSlotSize, std::size_t kCompanionBytes>
+    [[gnu::always_inline]] static void* companionOfSize(const void* slot) {
+        constexpr std::size_t kFirst = kCompanionSegmentHeader;
+        constexpr std::size_t kOffset =
+            companionsOffset(kFirst, kSlotSize, kCompanionBytes, slotsPerSegment(kFirst, kSlotSize, kCompanionBytes));
+        const auto address = reinterpret_cast<std::uintptr_t>(slot);
+        const std::uintptr_t base = address & ~static_cast<std::uintptr_t>(kCompanionSegmentSize - 1);
+        const std::uintptr_t number = (address - base - kFirst) / kSlotSize;
+        return reinterpret_cast<void*>(base + kOffset + number * kCompanionBytes);
+    }
+
     // Returns every block, and with them every object still in the pool.
     ~BlockMemory();
     BlockMemory(const BlockMemory&) = delete;
@@ -67,23 +137,32 @@ public:
     std::size_t granule() const { return granule_; }
     std::size_t blockSize() const { return blockSize_; }
     // The bytes of the objects handed out and not yet released (small requests counted at their
-    // rounded size).
+    // rounded size, with their companions).
     std::size_t bytesInUse() const;
     // The number of blocks taken from the process allocator.
     std::size_t blockCount() const;
     bool largePages() const { return largePages_; }
     std::size_t lineOffset() const { return lineOffset_; }
+    std::size_t companionBytes() const { return companionBytes_; }
 
 private:
     struct SizeClass;
 
     SizeClass& sizeClass(std::size_t index);
+    // Takes a block for a size class from the process allocator and links it into the class's
+    // blocks: a large block once the class holds kNormalBlocks (with large pages), else one of
+    // smallBytes aligned to smallAlignment; its bytes in bytes.  Under the size class's lock.
+    char* takeBlock(SizeClass& c, std::size_t smallBytes, std::size_t smallAlignment, std::size_t& bytes);
+    // Starts the carve of the next segment of a size class with companions, taking a block
+    // when the newest has none left.  Under the size class's lock.
+    void carveSegment(SizeClass& c);
 
     const char* name_;
     std::size_t blockSize_;
     std::size_t granule_;
     bool largePages_;
     std::size_t lineOffset_;
+    std::size_t companionBytes_;
     std::size_t largestSmall_;                     // requests above this go to the process allocator
     std::size_t classCount_;
     std::atomic<SizeClass*>* classes_ = nullptr;   // owned; entries made on first use, owned

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace blockmemory_test {
@@ -210,6 +212,88 @@ TEST(BlockMemory, ASizeClassTakesLargeBlocksAfterItsFirstBlocks) {
         pool.free(other, 80);
         EXPECT_EQ(pool.bytesInUse(), 0u);
     }
+}
+
+// companionOfSize for the slot sizes and companions of the test below, by their values.
+void* companionOfSize(std::size_t slot, std::size_t companion, const void* p) {
+    const auto of = [&](auto s, auto c) {
+        return BlockMemory::companionOfSize<decltype(s)::value, decltype(c)::value>(p);
+    };
+    using C8 = std::integral_constant<std::size_t, 8>;
+    using C32 = std::integral_constant<std::size_t, 32>;
+    using C64 = std::integral_constant<std::size_t, 64>;
+    const auto withSlot = [&](auto s) {
+        return companion == 8 ? of(s, C8()) : companion == 32 ? of(s, C32()) : of(s, C64());
+    };
+    switch (slot) {
+    case 128: return withSlot(std::integral_constant<std::size_t, 128>());
+    case 96: return withSlot(std::integral_constant<std::size_t, 96>());
+    case 40: return withSlot(std::integral_constant<std::size_t, 40>());
+    default: return withSlot(std::integral_constant<std::size_t, 152>());
+    }
+}
+
+TEST(BlockMemory, EverySlotHasACompanionOfItsOwnFoundFromItsAddress) {
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const auto segmentOf = [&](const void* p) { return address(p) / BlockMemory::kCompanionSegmentSize; };
+    // Slot sizes of a power of two, of an odd factor and of an odd size; companions of each
+    // allowed size; segments of small blocks and of a large block.
+    for (const std::size_t slot : {std::size_t(128), std::size_t(96), std::size_t(40), std::size_t(152)}) {
+        for (const std::size_t companion : {std::size_t(8), std::size_t(32), std::size_t(64)}) {
+            SCOPED_TRACE(std::to_string(slot) + " " + std::to_string(companion));
+            BlockMemory pool(4096, "test", 8, true, BlockMemory::kAnyLineOffset, companion);
+            EXPECT_EQ(pool.companionBytes(), companion);
+            EXPECT_EQ(pool.blockSize(), BlockMemory::kCompanionSegmentSize);
+            const std::size_t perSegment = (BlockMemory::kCompanionSegmentSize - 64) / (slot + companion);
+            const std::size_t count = (BlockMemory::kNormalBlocks + 3) * perSegment;
+            std::vector<char*> carved;
+            std::vector<char*> companions;
+            for (std::size_t i = 0; i < count; ++i) {
+                carved.push_back(static_cast<char*>(pool.alloc(slot)));
+                companions.push_back(static_cast<char*>(BlockMemory::companionOf(carved.back())));
+                // The layout worked out from the size alone gives the same companion.
+                ASSERT_EQ(companionOfSize(slot, companion, carved.back()), companions.back()) << i;
+                std::memset(carved.back(), 0x5A, slot);
+                std::memset(companions.back(), static_cast<int>(i & 0xff), companion);
+            }
+            EXPECT_EQ(pool.bytesInUse(), count * (slot + companion));
+            // The first blocks are one segment each, then one large block holds the rest.
+            EXPECT_EQ(pool.blockCount(), BlockMemory::kNormalBlocks + 1);
+            std::size_t segments = 1;
+            for (std::size_t i = 0; i < count; ++i) {
+                const char* c = companions[i];
+                ASSERT_EQ(address(c) % companion, 0u) << i;
+                // In its slot's segment, past every slot of it, and after the companion of the
+                // slot carved before it in the same segment.
+                ASSERT_EQ(segmentOf(c), segmentOf(carved[i])) << i;
+                ASSERT_EQ(segmentOf(c + companion - 1), segmentOf(carved[i])) << i;
+                if (i > 0 && segmentOf(carved[i]) == segmentOf(carved[i - 1])) {
+                    ASSERT_EQ(c - companions[i - 1], static_cast<std::ptrdiff_t>(companion)) << i;
+                    ASSERT_EQ(carved[i] - carved[i - 1], static_cast<std::ptrdiff_t>(slot)) << i;
+                } else if (i > 0) {
+                    ++segments;
+                }
+                ASSERT_GT(address(c), address(carved[i]) + slot - 1) << i;
+                // Nothing written later overwrote it, nor it a slot.
+                ASSERT_EQ(static_cast<unsigned char>(c[companion - 1]), static_cast<unsigned char>(i & 0xff)) << i;
+                ASSERT_EQ(carved[i][slot - 1], 0x5A) << i;
+            }
+            EXPECT_EQ(segments, (count + perSegment - 1) / perSegment);
+            // A freed slot comes back with the same companion.
+            pool.free(carved[7], slot);
+            EXPECT_EQ(pool.alloc(slot), carved[7]);
+            EXPECT_EQ(BlockMemory::companionOf(carved[7]), companions[7]);
+            for (char* p : carved) pool.free(p, slot);
+            EXPECT_EQ(pool.bytesInUse(), 0u);
+        }
+    }
+    for (const std::size_t companion : {std::size_t(4), std::size_t(24), std::size_t(128)})
+        EXPECT_THROW(BlockMemory(4096, "test", 8, false, BlockMemory::kAnyLineOffset, companion),
+                     std::invalid_argument)
+            << companion;
+    // Requests beyond the segment's share have no companion to give.
+    BlockMemory pool(4096, "test", 8, false, BlockMemory::kAnyLineOffset, 32);
+    EXPECT_THROW(pool.alloc(BlockMemory::kCompanionSegmentSize / 2), std::bad_alloc);
 }
 
 TEST(BlockMemory, ThreadsNeverShareASlot) {
