@@ -223,6 +223,11 @@ void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const S
         nodeChangesVouched_ = nodeChangesSeen_;
     }
     keysChecked_.store(0, std::memory_order_relaxed);
+    // The same for the springs' marks, flags and ends, from the epoch settled when it began.
+    if (checkSprings_ && springsChecked_.load(std::memory_order_relaxed) == size()) springsVouched_ = springsSeen_;
+    springsChecked_.store(0, std::memory_order_relaxed);
+    springsSeen_ = Spring::settleRowStateWrites();
+    checkSprings_ = springsSeen_ != springsVouched_;
     keyWritesSeen_ = Node::keyWrites();
     nodeChangesSeen_ = lattice.getNodes().changeCount();
     checkNodeKeys_ = keyWritesSeen_ != keyWritesVouched_ || nodeChangesSeen_ != nodeChangesVouched_;
@@ -263,6 +268,9 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     keyWritesVouched_ = keyWritesSeen_;
     nodeChangesVouched_ = nodeChangesSeen_;
     checkNodeKeys_ = false;
+    // The springs given rows are checked by the first step, which then vouches for them.
+    springsVouched_ = 0;
+    checkSprings_ = true;
     intactCount_ = 0;
     dropped_.store(0, std::memory_order_relaxed);
     rowOf_.assign(static_cast<std::size_t>(springCount), kGeneral);

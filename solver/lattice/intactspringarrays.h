@@ -33,7 +33,11 @@
 // (SpringML::rowCurrent), and every write of a spring field the row depends on clears the mark;
 // a visit checks the mark, the spring's general-way flags and ends and, on any difference,
 // drops the spring to the general way, so a change made between steps never reaches a step
-// through a stale row.  The end nodes' keys are vouched for once per step: a step checks them
+// through a stale row.  Those checks are made only while something may have changed: a step
+// that checked every spring vouches for them until a spring write that may take a spring off
+// its row (Spring::rowStateEpoch) or a reported change of the list, and the steps between skip
+// the checks and read nothing of a spring but its live state (and, with thermal strain, its
+// temperature change).  The end nodes' keys are vouched for once per step: a step checks them
 // spring by spring, dropping those that differ, only when some node's material index or
 // resolution factor was written (Node::keyWrites) or the node array was reported changed since
 // the arrays were built or since the last step that checked every spring; the steps between
@@ -42,7 +46,8 @@
 // rebuilt list of ends or many dropped springs rebuild the arrays.
 //
 // The spring objects stay the owners of every value: the arrays only cache what the tables
-// and the nodes give, and the step writes each spring's force into the spring as before.
+// and the nodes give, and the step writes each spring's force into the spring's live state as
+// every other visit does.
 
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
@@ -161,6 +166,13 @@ public:
     // Counts spring positions a step that checks the nodes' keys went through; once a step has
     // gone through them all, the steps after it skip the check until a key is written again.
     void countNodeKeysChecked(qsizetype count) { keysChecked_.fetch_add(count, std::memory_order_relaxed); }
+    // True when the step after the last prepare must check the mark, general-way flags and
+    // ends of each spring with a row (see above): after a build, and after a spring write that
+    // may take a spring off its row since the last step that checked them all.
+    bool checksSprings() const { return checkSprings_; }
+    // Counts spring positions a step that checks the springs went through; once a step has gone
+    // through them all, the steps after it skip the check until a spring is written again.
+    void countSpringsChecked(qsizetype count) { springsChecked_.fetch_add(count, std::memory_order_relaxed); }
 
     // The kinematic state of a node that a step reads for its intact springs: a copy of the
     // node's position and velocity (and, in a step with moments, its angular velocity, kept
@@ -347,6 +359,12 @@ private:
     std::uint64_t nodeChangesSeen_ = 0;
     bool checkNodeKeys_ = true;
     std::atomic<qsizetype> keysChecked_{0};
+    // The epoch of the springs' row state (Spring::rowStateEpoch) up to which every spring with a
+    // row was found to hold it (0: none), and the one settled at the last prepare.
+    std::uint64_t springsVouched_ = 0;
+    std::uint64_t springsSeen_ = 0;
+    bool checkSprings_ = true;
+    std::atomic<qsizetype> springsChecked_{0};
 };
 
 } // namespace voduzavavedur

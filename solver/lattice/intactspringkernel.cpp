@@ -352,6 +352,9 @@ struct StepSettings {
     int minimum;
     // The end nodes' keys are checked spring by spring (see IntactSpringArrays).
     bool checkNodeKeys;
+    // Each spring's mark, general-way flags and ends are checked (see IntactSpringArrays);
+    // when not, a visit reads the spring's live state alone (without thermal strain).
+    bool checkSprings;
     // The pairs' slots are written past the cache (the gather's slots are too many to stay in
     // it, and the pairs of the chunk start at even positions).
     bool streamSlots;
@@ -438,7 +441,8 @@ template <bool kMoments, bool kThermal, RowWay kWay>
     using Fields = RowFields<kWay>;
     const auto& rowA = step.rowAt<kWay>(rA);
     const auto& rowB = step.rowAt<kWay>(rB);
-    if (!springHoldsRow(springA, listEnds(step.ends, a)) || !springHoldsRow(springB, listEnds(step.ends, a + 1)))
+    if (step.checkSprings &&
+        (!springHoldsRow(springA, listEnds(step.ends, a)) || !springHoldsRow(springB, listEnds(step.ends, a + 1))))
         return false;
     const std::uint32_t eA1 = step.ends[2 * a];
     const std::uint32_t eA2 = step.ends[2 * a + 1];
@@ -645,7 +649,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
     using namespace fourlane;
     SpringML* const* springs = step.springs + i;
     const std::uint32_t* ends = step.ends + 2 * static_cast<std::size_t>(i);
-    if (!quadHoldsRows(springs, ends)) return false;
+    if (step.checkSprings && !quadHoldsRows(springs, ends)) return false;
     ends = readAgain(ends);
     if (step.checkNodeKeys && !quadNodesHoldRows(step, i, r)) return false;
     using Fields = RowFields<kWay>;
@@ -797,14 +801,16 @@ template <bool kMoments, bool kThermal, RowWay kWay>
                 ? stiffness
                 : byKind(kinds, facet, stiffness * (faceArea / length) * all(step.bulkStiffness) / all(2.0), stiffness);
 
-        // The intact kernel.  The spring keeps its pore pressure right after its force (spring.cpp
-        // checks it): the force's z and the pressure are read as one pair.
+        // The intact kernel.  The live state keeps the pore pressure right after the force
+        // (spring.cpp checks it): the force's z and the pressure are read as one pair.
+        SpringData::LiveState* const live[4] = {&springs[0]->liveState(), &springs[1]->liveState(),
+                                                &springs[2]->liveState(), &springs[3]->liveState()};
         QuadVect force;
         Quad porePressure;
-        quad::twoAt(&springs[0]->force().x(), &springs[1]->force().x(), &springs[2]->force().x(),
-                    &springs[3]->force().x(), force.x, force.y);
-        quad::twoAt(&springs[0]->force().z(), &springs[1]->force().z(), &springs[2]->force().z(),
-                    &springs[3]->force().z(), force.z, porePressure);
+        quad::twoAt(&live[0]->force.x(), &live[1]->force.x(), &live[2]->force.x(), &live[3]->force.x(), force.x,
+                    force.y);
+        quad::twoAt(&live[0]->force.z(), &live[1]->force.z(), &live[2]->force.z(), &live[3]->force.z(), force.z,
+                    porePressure);
         Quad normalForce = n.dot(force);
         QuadVect shearForce = force - n * normalForce;
         const Quad shearRatio = byKind(kinds, facet, all(1.0), all(0.1));
@@ -861,7 +867,7 @@ template <bool kMoments, bool kThermal, RowWay kWay>
 
         // The force on end 2 (end 1 takes its negative), with its moments about the ends.
         const QuadVect total = n * normalForce + shearForce;
-        total.storeTo(springs[0]->force(), springs[1]->force(), springs[2]->force(), springs[3]->force());
+        total.storeTo(live[0]->force, live[1]->force, live[2]->force, live[3]->force);
         QuadVect moment1{zero, zero, zero};
         QuadVect moment2{zero, zero, zero};
         if (kMoments) {
@@ -901,21 +907,26 @@ template <bool kMoments, bool kThermal, RowWay kWay>
 // The fetches ahead of the loop, inlined always (a call that only prefetches would be
 // dropped).  count is the node array's length.
 
-// The lines of the spring at position s: the one a visit of a spring with a row reads, or every
-// line of a spring without one; with kWay kFetched, also its row's values, for rows too many to
-// stay at hand, which may straddle two lines; with kWay kByPosition and kStreams, the line of
-// its record by position (the arrays' stream in the loop's order; a block asks for its lines
-// line by line instead, fetchStreamLines).
-template <RowWay kWay, bool kStreams = true>
+// The lines of the spring at position s: those a visit of a spring with a row reads (its live
+// state, and with objects its visited run), or every line of a spring without one; with kWay
+// kFetched, also its row's values, for rows too many to stay at hand, which may straddle two
+// lines; with kWay kByPosition and kStreams, the line of its record by position (the arrays'
+// stream in the loop's order; a block asks for its lines line by line instead,
+// fetchStreamLines).  With kLivesAsked, a spring without objects has its live state asked for
+// with its block's (fetchLiveStates).
+template <RowWay kWay, bool kStreams = true, bool kLivesAsked = false>
 [[gnu::always_inline]] inline void fetchSpringLines(std::size_t s, SpringML* const* springs,
                                                     const std::uint32_t* rowOf, const Values* values,
-                                                    const Facet* facets) {
+                                                    const Facet* facets, bool objects) {
     if constexpr (kWay == RowWay::kByPosition && kStreams) __builtin_prefetch(facets + s);
     const std::uint32_t r = rowOf[s];
     if (r == IntactSpringArrays::kGeneral) [[unlikely]] {
         springprefetch::wholeSpring(springs[s]);
     } else {
-        springprefetch::spring(springs[s]);
+        if (objects)
+            springprefetch::spring(springs[s]);
+        else if (!kLivesAsked)
+            springprefetch::liveState(springs[s]);
         if constexpr (kWay == RowWay::kFetched) {
             __builtin_prefetch(values + r);
             __builtin_prefetch(reinterpret_cast<const char*>(values + r + 1) - 1);
@@ -937,10 +948,10 @@ template <class State>
 // position, the arrays hold a copy of the point).  An end outside the node array is left.
 // lastEnd1 is end 1 of the spring fetched before: neighbouring springs often share it (the
 // lattice lists a node's springs together), and its state is asked for once.
-template <RowWay kWay, class State>
+template <RowWay kWay, class State, bool kLivesAsked = false>
 [[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, const State* states,
                                                std::uint64_t count, SpringML* const* springs,
-                                               const std::uint32_t* rowOf, const Values* values,
+                                               const std::uint32_t* rowOf, const Values* values, bool objects,
                                                std::uint32_t& lastEnd1) {
     const std::uint32_t e1 = ends[2 * s];
     const std::uint32_t e2 = ends[2 * s + 1];
@@ -948,7 +959,7 @@ template <RowWay kWay, class State>
     if (e2 < count) fetchStateAt(states + e2);
     lastEnd1 = e1;
     if constexpr (kWay == RowWay::kAtHand) {
-        fetchSpringLines<kWay>(s, springs, rowOf, values, nullptr);
+        fetchSpringLines<kWay, true, kLivesAsked>(s, springs, rowOf, values, nullptr, objects);
     } else if (kWay == RowWay::kFetched && rowOf[s] != IntactSpringArrays::kGeneral) {
         if (const void* facet = springs[s]->facetBlock()) __builtin_prefetch(facet);
     }
@@ -964,6 +975,8 @@ struct FetchArrays {
     const std::uint32_t* rowOf;
     const Values* values;
     const Facet* facets;
+    // The springs' visited runs are read (see StepSettings::checkSprings).
+    bool objects;
 };
 
 // The springs of a block of the loop over pairs.
@@ -985,6 +998,24 @@ template <class T>
     __builtin_prefetch(firstEnd + kSpan);
 }
 
+// The live states of the kFetchBlock springs from position first on.  The companions of
+// springs made one after the other lie one after the other, so when those of the block's first
+// and last springs lie a block's length apart, the lines between them are asked for a line at a
+// time (fetchStreamLines): two companions found instead of one a spring.  Otherwise each
+// spring's is asked for.
+[[gnu::always_inline]] inline void fetchLiveStates(SpringML* const* springs, std::size_t first) {
+    using LiveState = SpringData::LiveState;
+    constexpr auto kLast = static_cast<std::size_t>(kFetchBlock) - 1;
+    const LiveState* head = &springs[first]->liveState();
+    const auto tail = reinterpret_cast<std::uintptr_t>(&springs[first + kLast]->liveState());
+    if (tail - reinterpret_cast<std::uintptr_t>(head) == kLast * sizeof(LiveState)) [[likely]] {
+        fetchStreamLines(head, 0);
+    } else {
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k <= kLast; ++k) springprefetch::liveState(springs[first + k]);
+    }
+}
+
 // fetchSpring for the kFetchBlock springs from position first on, and (unless kWay is
 // kAtHand) fetchSpringLines for those kDistance after them, lastEnd1 end 1 of
 // the spring before them; returns end 1 of the last.  Out of line, where the arrays stay in registers:
@@ -998,13 +1029,17 @@ template <RowWay kWay, class State>
     if constexpr (kWay == RowWay::kByPosition) {
         fetchStreamLines(a.facets, first + springprefetch::kDistance);
     }
+    // The springs whose lines the block asks for: those it fetches, with rows at hand, else
+    // those a distance after them.
+    if (!a.objects) fetchLiveStates(a.springs, kWay == RowWay::kAtHand ? first : first + springprefetch::kDistance);
     // Unrolled by four: the loop's own count and tests would be a fifth of its instructions.
 #pragma GCC unroll 4
     for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
         if constexpr (kWay != RowWay::kAtHand)
-            fetchSpringLines<kWay, false>(first + k + springprefetch::kDistance, a.springs, a.rowOf, a.values,
-                                          a.facets);
-        fetchSpring<kWay>(a.ends, first + k, a.states, a.count, a.springs, a.rowOf, a.values, lastEnd1);
+            fetchSpringLines<kWay, false, true>(first + k + springprefetch::kDistance, a.springs, a.rowOf, a.values,
+                                                a.facets, a.objects);
+        fetchSpring<kWay, State, true>(a.ends, first + k, a.states, a.count, a.springs, a.rowOf, a.values, a.objects,
+                                       lastEnd1);
     }
     return lastEnd1;
 }
@@ -1044,16 +1079,19 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
         states = step.rotatingStates;
     else
         states = step.states;
-    const FetchArrays<State> fetchArrays{ends, states, count, step.springs, rowOf, step.values, step.facets};
+    // Without thermal strain, springs vouched for are not read beyond their live state (with
+    // rows fetched, a visit finds a facet's contact point through the spring's link).
+    const bool objects = step.checkSprings || kThermal || kWay == RowWay::kFetched;
+    const FetchArrays<State> fetchArrays{ends, states, count, step.springs, rowOf, step.values, step.facets, objects};
     const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
         if (s + 2 * kDistance < end) {
             if constexpr (kWay != RowWay::kAtHand)
                 fetchSpringLines<kWay>(static_cast<std::size_t>(s + 2 * kDistance), step.springs, rowOf, step.values,
-                                       step.facets);
+                                       step.facets, objects);
         }
         if (s + kDistance < end)
             fetchSpring<kWay>(ends, static_cast<std::size_t>(s + kDistance), states, count, step.springs, rowOf,
-                              step.values, lastEnd1);
+                              step.values, objects, lastEnd1);
     };
     // The springs at i and i + 1 as a pair, or else each its own way.
     const auto pairOrScalar = [&](SpringList::Position i) __attribute__((always_inline)) {
@@ -1183,6 +1221,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     step.bulkStiffness = constants[kBulkStiffnessConstant];
     step.minimum = record.looseNodeCriterion;
     step.checkNodeKeys = arrays.checksNodeKeys();
+    step.checkSprings = arrays.checksSprings();
     step.streamSlots = gather.streamsSlots() && first % 2 == 0;
     step.moments = gather.moments();
     step.keptSecondMoments = step.moments && gather.keepsSecondMoments();
@@ -1211,7 +1250,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         const std::uint32_t e2 = ends[2 * static_cast<std::size_t>(i) + 1];
         const Node* n1 = nullptr;
         const Node* n2 = nullptr;
-        if (springHoldsRow(spring, listEnds(ends, static_cast<std::size_t>(i)))) [[likely]] {
+        if (!step.checkSprings || springHoldsRow(spring, listEnds(ends, static_cast<std::size_t>(i)))) [[likely]] {
             n1 = nodes[e1];
             n2 = nodes[e2];
         }
@@ -1306,6 +1345,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     if (i < end) oneSpring(i);
     if (dropped != 0) arrays.countDropped(dropped);
     if (step.checkNodeKeys) arrays.countNodeKeysChecked(end - first);
+    if (step.checkSprings) arrays.countSpringsChecked(end - first);
     // The streamed slots reach memory before the chunk is reported done.
     if (step.streamSlots) _mm_sfence();
 }

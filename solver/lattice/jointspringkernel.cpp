@@ -133,6 +133,8 @@ template <bool kRecordForces, bool kPlain>
     // kPlain: a lattice spring of a step without thermal strain or slip events, with no fluid
     // joint (see plainJointVisit); the branches for what it lacks drop out at compile time.
     SpringData& spring = kPlain ? *record.spring : record.target();
+    // A lattice spring's live state is found from its class's size, without a load.
+    SpringData::LiveState& live = kPlain ? record.spring->liveState() : spring.liveState();
     const JointProp& joint = *spring.joint();
     const JointKernelSettings& settings = jointKernelSettings_;
     const double dt = unitTimeStep ? 1.0 : timestep_;
@@ -237,7 +239,7 @@ template <bool kRecordForces, bool kPlain>
     // The joint plane decides the direction of opening and sliding; keep the spring's sense.
     const kavoro::DVect n = negatedUnlessPositive(joint.normal, joint.normal.dot(span.direction));
     if constexpr (kRecordForces) record.normal = n;
-    const kavoro::DVect& force = spring.force();
+    const kavoro::DVect& force = live.force;
     double fn = n.dot(force);
     kavoro::DVect fs = force - n * fn;
     if constexpr (kRecordForces) record.previousNormalForce = n.dot(spring.previousForce());
@@ -250,7 +252,7 @@ template <bool kRecordForces, bool kPlain>
     const double opening = normalRate * dt;
 
     double w = spring.aperture();
-    double p = spring.porePressure();
+    double p = live.porePressure;
 
     if (fluid == nullptr) {
         fn += forceIncrement;
@@ -344,7 +346,7 @@ template <bool kRecordForces, bool kPlain>
                 fs = kavoro::DVect();
             }
         }
-        spring.setPorePressure(fluid->pressure);
+        live.porePressure = fluid->pressure;
         p = fluid->pressure;
     }
 

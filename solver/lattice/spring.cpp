@@ -19,6 +19,8 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <unordered_set>
 #include <istream>
 
@@ -28,11 +30,18 @@ namespace {
 
 // Created when the library loads, released when it unloads.  Springs and their blocks need
 // no more than 8-byte alignment, so their slots follow each other in steps of 8 bytes.  The
-// bulk of the springs lies on large pages, as the nodes do.  A lattice spring fills whole
-// cache lines, and its slot starts where its visited run falls on a line.
-kavoro::BlockMemory springMemory(256000, "springMemory", 8, true,
-                                 (kavoro::BlockMemory::kLineSize - Spring::kVisitedOffset) %
-                                     kavoro::BlockMemory::kLineSize);
+// bulk of the springs lies on large pages, as the nodes do.  Every spring has a companion
+// that holds its live state (SpringData::LiveState); the pool starts its slots on 32 bytes
+// (the head of a segment is a line), and a lattice spring is a whole number of 32 bytes, so
+// that its visited run lies within a line.
+kavoro::BlockMemory springMemory(kavoro::BlockMemory::kCompanionSegmentSize, "springMemory", 8, true,
+                                 kavoro::BlockMemory::kAnyLineOffset, sizeof(SpringData::LiveState));
+// The blocks that springs link (facets, models, extra values, joint values, mappings).
+kavoro::BlockMemory springBlockMemory(256000, "springBlockMemory", 8, true);
+
+// The slot that Spring::operator new gave last on this thread, which a data spring's
+// constructor takes as its own: a data spring made anywhere else has no companion.
+thread_local const void* newSpringSlot = nullptr;
 
 // The minor version of the lattice block this build writes; records packed without a facade
 // (tools, tests) use it.
@@ -120,9 +129,13 @@ void deleteRecords(SpringRecord* record) {
 // ---------------------------------------------------------------- Spring
 
 static_assert(alignof(SpringML) <= 8, "the spring pool hands out 8-byte aligned slots");
-static_assert(sizeof(SpringML) % kavoro::BlockMemory::kLineSize == 0,
-              "a lattice spring fills whole lines, so that the pool can place its visited run on one");
-static_assert(Spring::kVisitedBytes == kavoro::BlockMemory::kLineSize);
+static_assert(sizeof(SpringML) % Spring::kVisitedBytes == 0 && Spring::kVisitedOffset % Spring::kVisitedBytes == 0,
+              "lattice springs on 32 bytes keep their visited runs within a line");
+static_assert(kavoro::BlockMemory::kLineSize % Spring::kVisitedBytes == 0);
+static_assert(sizeof(SpringData::LiveState) == 32 && alignof(SpringData::LiveState) <= 32,
+              "the live state fills a companion of the spring pool");
+// SpringML::liveState reckons with slots of the class's own size from the segment head's end.
+static_assert(sizeof(SpringML) % 8 == 0, "the pool's granule of 8 bytes leaves a lattice spring's slot its size");
 
 const double Spring::kZeroArea = 0.0;
 const kavoro::DVect Spring::kZeroPoint;
@@ -133,6 +146,8 @@ const kavoro::DVect Spring::kZeroPoint;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {
+    // A spring made where another was may stand at that one's position of a list.
+    noteRowStateWrite();
     static_assert(offsetof(Spring, facet_) == kVisitedOffset);
     static_assert(offsetof(Spring, rowMark_) < kVisitedOffset + kVisitedBytes);
     // The 16 bytes of endsAndMarks.
@@ -145,6 +160,7 @@ Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {
 static_assert(alignof(FlatJoint) > 1, "a flat joint's address leaves the facet link's tag bit free");
 
 Spring::~Spring() {
+    if (rowMark_ == kIntactRowMark) noteRowStateWrite();
     delete facetValues();
     delete model_;
 }
@@ -154,19 +170,25 @@ void Spring::endOutOfRange(std::int64_t node) {
                             static_cast<qint64>(node));
 }
 
-void* Spring::Facet::operator new(std::size_t size) { return springMemory.alloc(size); }
+void* Spring::Facet::operator new(std::size_t size) { return springBlockMemory.alloc(size); }
 
-void Spring::Facet::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
+void Spring::Facet::operator delete(void* p, std::size_t size) noexcept { springBlockMemory.free(p, size); }
 
-void* Spring::ModelLink::operator new(std::size_t size) { return springMemory.alloc(size); }
+void* Spring::ModelLink::operator new(std::size_t size) { return springBlockMemory.alloc(size); }
 
-void Spring::ModelLink::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
+void Spring::ModelLink::operator delete(void* p, std::size_t size) noexcept { springBlockMemory.free(p, size); }
 
-void* Spring::operator new(std::size_t size) { return springMemory.alloc(size); }
+void* Spring::operator new(std::size_t size) {
+    void* slot = springMemory.alloc(size);
+    newSpringSlot = slot;
+    return slot;
+}
 
 void Spring::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
 
 kavoro::BlockMemory& Spring::pool() { return springMemory; }
+
+kavoro::BlockMemory& Spring::blockPool() { return springBlockMemory; }
 
 QString Spring::getTypeName() const { return QStringLiteral("Spring"); }
 
@@ -246,11 +268,16 @@ const kavoro::DVect SpringData::kZeroVector;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 SpringData::SpringData() {
-    static_assert(offsetof(SpringData, force_) == sizeof(Spring), "the run goes on across the classes' boundary");
-    // The intact-spring loop reads the force's z with the pore pressure as one pair.
-    static_assert(offsetof(SpringData, porePressure_) == offsetof(SpringData, force_) + sizeof(kavoro::DVect));
+    static_assert(offsetof(SpringData, temperatureChange_) == sizeof(Spring),
+                  "the run goes on across the classes' boundary");
     static_assert(offsetof(SpringData, temperatureChange_) + sizeof(temperatureChange_) ==
                   kVisitedOffset + kVisitedBytes);
+    // The intact-spring loop reads the force's z with the pore pressure as one pair.
+    static_assert(offsetof(LiveState, porePressure) == offsetof(LiveState, force) + sizeof(kavoro::DVect));
+    if (newSpringSlot != static_cast<const void*>(this)) [[unlikely]]
+        throw std::logic_error("a data spring is made with new, in the spring pool");
+    newSpringSlot = nullptr;
+    new (&liveState()) LiveState;
 }
 #pragma GCC diagnostic pop
 
@@ -260,13 +287,13 @@ SpringData::~SpringData() {
     delete extra_;
 }
 
-void* SpringData::Extra::operator new(std::size_t size) { return springMemory.alloc(size); }
+void* SpringData::Extra::operator new(std::size_t size) { return springBlockMemory.alloc(size); }
 
-void SpringData::Extra::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
+void SpringData::Extra::operator delete(void* p, std::size_t size) noexcept { springBlockMemory.free(p, size); }
 
-void* SpringData::JointState::operator new(std::size_t size) { return springMemory.alloc(size); }
+void* SpringData::JointState::operator new(std::size_t size) { return springBlockMemory.alloc(size); }
 
-void SpringData::JointState::operator delete(void* p, std::size_t size) noexcept { springMemory.free(p, size); }
+void SpringData::JointState::operator delete(void* p, std::size_t size) noexcept { springBlockMemory.free(p, size); }
 
 void SpringData::JointState::copyValues(const JointState& other) {
     joint = other.joint;
@@ -443,7 +470,7 @@ void SpringData::setEventId(std::uint64_t id) {
 const AE* SpringData::getEvent() const { return event(); }
 
 kavoro::DVect SpringData::getForce(bool imperial) const {
-    return imperial::scaled(force_, imperial, imperial::kPoundsForcePerNewton);
+    return imperial::scaled(force(), imperial, imperial::kPoundsForcePerNewton);
 }
 
 kavoro::DVect SpringData::getPreviousForce(bool imperial) const {
@@ -454,7 +481,7 @@ const IJointProp* SpringData::getJointProperties() const { return joint(); }
 
 int SpringData::getJointId() const { return joint() != nullptr ? joint()->jointNumber : 0; }
 
-double SpringData::getPorePressure(bool imperial) const { return imperial::pressure(porePressure_, imperial); }
+double SpringData::getPorePressure(bool imperial) const { return imperial::pressure(porePressure(), imperial); }
 
 kavoro::DVect SpringData::getJointNormal() const { return joint() != nullptr ? joint()->normal : kavoro::DVect(); }
 
@@ -484,21 +511,21 @@ double SpringData::getShearDisplacement(bool imperial, const INode* first, const
 }
 
 void SpringData::writeState(QDataStream& out, int minorVersion, bool withContacts) const {
-    writeVector(out, force_);
+    writeVector(out, force());
     writeVector(out, previousForce());
     writeVector(out, springNormal());
     out << static_cast<qint32>(joint() != nullptr ? joint()->index : -1) << (flatJoint() != nullptr)
         << static_cast<qint64>(eventId());
     out << jointNormalStiffness() << jointShearStiffness() << jointTensileStrength() << jointCohesion()
         << jointAperture() << aperture() << initialAperture() << impermeable() << jointApertureCopy();
-    out << porePressure_ << temperature_ << temperatureChange_ << strainEnergy() << accumulatedSlip() << breakTime();
+    out << porePressure() << temperature_ << temperatureChange_ << strainEnergy() << accumulatedSlip() << breakTime();
     out << youngsModulusFactor() << tensileStrengthFactor() << ucsFactor() << fractureToughnessFactor();
     if (minorVersion >= kFirstMinorVersionWithContactPoint) writeVector(out, contactPoint());
     if (withContacts && flatJoint() != nullptr) flatJoint()->packData(out);
 }
 
 bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>& joints, int minorVersion) {
-    readVector(in, force_);
+    readVector(in, liveState().force);
     kavoro::DVect previousForce;
     kavoro::DVect springNormal;
     readVector(in, previousForce);
@@ -513,7 +540,8 @@ bool SpringData::readStateFields(QDataStream& in, const std::vector<JointProp*>&
         j.initialAperture >> j.impermeable >> j.apertureCopy;
     double strainEnergy = 0.0, accumulatedSlip = 0.0, breakTime = 0.0;
     double factors[4] = {0.0, 0.0, 0.0, 0.0};
-    in >> porePressure_ >> temperature_ >> temperatureChange_ >> strainEnergy >> accumulatedSlip >> breakTime;
+    in >> liveState().porePressure >> temperature_ >> temperatureChange_ >> strainEnergy >> accumulatedSlip >>
+        breakTime;
     in >> factors[0] >> factors[1] >> factors[2] >> factors[3];
     // Values at their defaults leave a spring without the extra block.
     if (extra_ != nullptr || !zeroBits(previousForce)) extra().previousForce = previousForce;

@@ -7,13 +7,19 @@
 //   SpringML    the lattice spring, an element of the lattice's spring list
 //
 // Kernels use the inline accessors, which are plain member reads; ISpring is the view of plot
-// items and exports.  The members that a visit of an intact lattice spring reads and writes
-// every step (facet link, end nodes, flags and marks, force, pore pressure, temperature change)
-// lie side by side in one 64-byte run that starts kVisitedOffset bytes into the object,
-// across the classes' boundary; the spring pool starts that run of every lattice spring on a
-// cache line, so that a visit reads and dirties one line.  The links of the other blocks and the values
-// that only set-up passes, the kernels of broken and joint springs, the fluid network, saving
-// and exports touch lie before and after it or in blocks of their own.
+// items and exports.  What every step reads and writes of a spring, its force and pore
+// pressure (SpringData::LiveState), is kept in the spring's companion in the spring pool
+// (kavoro::BlockMemory::companionOf), found from the spring's address: the companions of
+// springs made one after the other lie one after the other, so that the step of intact rock,
+// once the springs are vouched for (rowStateEpoch), reads and dirties 32 bytes a spring in a
+// stream instead of a line of each object.  Springs therefore live in the pool alone (a data
+// spring made elsewhere throws).  The members that a visit reads besides (facet link, end
+// nodes, flags and marks, temperature change) lie side by side in one 32-byte run that starts
+// kVisitedOffset bytes into the object, across the classes' boundary; a lattice spring's size
+// is a whole number of 32 bytes and the pool starts its slots on 32 bytes, so that the run
+// never straddles two lines.  The links of the other blocks and the values that only set-up
+// passes, the kernels of broken and joint springs, the fluid network, saving and exports touch
+// lie after it or in blocks of their own.
 //
 // Spring records (model-state file and MPI gathers) are big-endian QDataStream bytes in up to
 // four parts that follow each other directly:
@@ -26,6 +32,7 @@
 //      model's name (null without a model) and, with a model, its data size and data bytes
 
 #include "lattice/ispring.h"
+#include "pelmar005_64/blockmemory.h"
 #include "pelmar005_64/thing.h"
 
 #include <QByteArray>
@@ -42,10 +49,6 @@
 
 class AEBrokenSpring;
 class QDataStream;
-
-namespace kavoro {
-class BlockMemory;
-}
 
 namespace voduzavavedur {
 
@@ -127,10 +130,12 @@ public:
     Spring(const Spring&) = delete;
     Spring& operator=(const Spring&) = delete;
 
-    // Springs of every class live in the spring pool.
+    // Springs of every class live in the spring pool, which gives each a companion for the
+    // data classes' live state; the blocks springs link are kept in a pool of their own.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
     static kavoro::BlockMemory& pool();
+    static kavoro::BlockMemory& blockPool();
 
     // ---- IThing ----
     kavoro::TType getType() const override { return typeId; }
@@ -164,12 +169,12 @@ public:
     // joint, fixed normal, fluid joint, variability multipliers).  The step checks the flags'
     // general-way bits and the end nodes itself.
     bool rowCurrent() const { return rowMark_ == kIntactRowMark; }
-    void setRowCurrent(bool current) { rowMark_ = current ? kIntactRowMark : 0; }
+    void setRowCurrent(bool current) { storeRowMark(current ? kIntactRowMark : 0); }
     // The same for the row of the flat-joint arrays (FlatJointArrays), cleared by the same
     // writes.  The mark names the arrays whose row vouches for the spring, so that the arrays
     // of the other kind, which may be built later, take the mark over rather than share it.
     bool flatJointRowCurrent() const { return rowMark_ == kFlatJointRowMark; }
-    void setFlatJointRowCurrent(bool current) { rowMark_ = current ? kFlatJointRowMark : 0; }
+    void setFlatJointRowCurrent(bool current) { storeRowMark(current ? kFlatJointRowMark : 0); }
     // The values of the row mark (the last byte of endsAndMarks()).
     static constexpr std::uint8_t kIntactRowMark = 1;
     static constexpr std::uint8_t kFlatJointRowMark = 2;
@@ -178,11 +183,11 @@ public:
         return static_cast<std::uint32_t>(end1_) == end1 && static_cast<std::uint32_t>(end2_) == end2;
     }
     // The first byte of the run of kVisitedBytes bytes that holds what a visit of the spring
-    // reads and writes (facet link, ends, flags and marks; force, pore pressure and temperature
-    // change of the data classes).
+    // reads besides the live state (facet link, ends, flags and marks; the temperature change of
+    // the data classes).
     const char* visitedBytes() const { return reinterpret_cast<const char*>(&facet_); }
     static constexpr std::size_t kVisitedOffset = 32;
-    static constexpr std::size_t kVisitedBytes = 64;
+    static constexpr std::size_t kVisitedBytes = 32;
     std::int64_t end1() const { return end1_; }
     std::int64_t end2() const { return end2_; }
     // The 16 bytes from end 1 on, for a test of the ends, flags and row mark in one compare:
@@ -204,6 +209,31 @@ public:
     // still hold what a refresh would give them.
     static std::uint64_t fluidStateWrites() { return fluidStateWrites_.load(std::memory_order_relaxed); }
     static void noteFluidStateWrite() { fluidStateWrites_.fetch_add(1, std::memory_order_relaxed); }
+    // What the arrays of intact springs can tell by whether a step must check each spring's
+    // mark, general-way flags and ends.  Every write in the process that may take a spring off
+    // the row its mark vouches for raises a process-wide mark: an intact-row mark cleared or
+    // taken over, flags whose general-way bits change, a spring made, or one deleted while it
+    // held a row mark.  Raising costs one load once the mark is up.  Settling takes the mark
+    // down and returns an epoch that differs from every earlier one when the mark was up, so
+    // that springs found holding their rows by a step that began at a settle still hold them
+    // while rowStateEpoch() returns that epoch.  A spring that moves to another position of the
+    // list is not a write here: the list's owner reports it (SpringList::changeCount).
+    static void noteRowStateWrite() {
+        if (!rowStateWritten_.load(std::memory_order_relaxed)) [[unlikely]]
+            rowStateWritten_.store(true, std::memory_order_relaxed);
+    }
+    // Takes the mark down, counting a new epoch when it was up; the current epoch.  Called by
+    // one thread while no loop writes springs.
+    static std::uint64_t settleRowStateWrites() {
+        if (rowStateWritten_.exchange(false, std::memory_order_acq_rel))
+            return rowStateEpoch_.fetch_add(1, std::memory_order_acq_rel) + 1;
+        return rowStateEpoch_.load(std::memory_order_acquire);
+    }
+    // The epoch of the last settle, or 0 while a write since it is marked (epochs start at 1).
+    static std::uint64_t rowStateEpoch() {
+        if (rowStateWritten_.load(std::memory_order_acquire)) return 0;
+        return rowStateEpoch_.load(std::memory_order_acquire);
+    }
     bool broken() const { return broken_; }
     void setFaceArea(double area) {
         clearRowMark();
@@ -334,12 +364,19 @@ private:
     [[noreturn]] static void endOutOfRange(std::int64_t node);
     // The flag bits of isInactive().
     static constexpr std::uint32_t kInactiveBits = springflags::kInactive | springflags::kSkipMech;
-    // Every write of the flags: counts the write when it changes the inactive bits.
+    // Every write of the flags: counts the write when it changes the inactive bits, marks it
+    // when it changes the general-way bits.  A write of the flags the spring holds already
+    // leaves its line clean (the joint visits set their open bit every step).
     void storeFlags(std::uint32_t flags) {
+        if (flags == flags_) return;
         if (((flags_ ^ flags) & kInactiveBits) != 0) noteFluidStateWrite();
+        if (((flags_ ^ flags) & springflags::kGeneralWay) != 0) noteRowStateWrite();
         flags_ = flags;
     }
     inline static std::atomic<std::uint64_t> fluidStateWrites_{0};
+    // See rowStateEpoch; each on a line of its own, away from the counters that change.
+    alignas(64) inline static std::atomic<bool> rowStateWritten_{true};
+    alignas(64) inline static std::atomic<std::uint64_t> rowStateEpoch_{1};
     // The user-defined spring model and the spring's data object of it; most models have none.
     struct ModelLink {
         static void* operator new(std::size_t size);
@@ -390,7 +427,12 @@ protected:
     // rowCurrent() and flatJointRowCurrent(); in the last byte of padding after the flags.
     std::uint8_t rowMark_ = 0;
     // Every write of what a row depends on or the arrays copy clears the mark.
-    void clearRowMark() { rowMark_ = 0; }
+    void clearRowMark() { storeRowMark(0); }
+    // Every write of the mark: marked (rowStateEpoch) when an intact-row mark goes.
+    void storeRowMark(std::uint8_t mark) {
+        if (rowMark_ == kIntactRowMark && mark != kIntactRowMark) noteRowStateWrite();
+        rowMark_ = mark;
+    }
 };
 
 class SpringData : public Spring {
@@ -448,9 +490,24 @@ public:
     bool readData(bool full, const std::vector<JointProp*>& joints, std::istream& in, SpringReadBuffers& buffers,
                   int minorVersion);
 
+    // What every step reads and writes of the spring, in its companion in the spring pool: the
+    // force on end 2 (N) and the pore pressure (Pa), the force's z and the pressure side by side
+    // for the loops that read them as one pair.
+    struct LiveState {
+        kavoro::DVect force;
+        double porePressure = 0.0;
+    };
+    // Found from the spring's address alone (no load from the object).
+    [[gnu::always_inline]] LiveState& liveState() {
+        return *static_cast<LiveState*>(kavoro::BlockMemory::companionOf(this));
+    }
+    [[gnu::always_inline]] const LiveState& liveState() const {
+        return *static_cast<const LiveState*>(kavoro::BlockMemory::companionOf(this));
+    }
+
     // ---- Kernel access ----
-    const kavoro::DVect& force() const { return force_; }
-    kavoro::DVect& force() { return force_; }
+    const kavoro::DVect& force() const { return liveState().force; }
+    kavoro::DVect& force() { return liveState().force; }
     // The force of the last force store (zero until a store of a non-zero force).
     const kavoro::DVect& previousForce() const { return extra_ != nullptr ? extra_->previousForce : kZeroVector; }
     // Zero unless set: the direction between the end nodes is used.
@@ -461,9 +518,9 @@ public:
     }
     // Opening (m) of a broken spring or an open joint; intact rock keeps 0 and no block.
     double aperture() const { return extra_ != nullptr ? extra_->aperture : 0.0; }
-    double porePressure() const { return porePressure_; }
+    double porePressure() const { return liveState().porePressure; }
     // Where the pore pressure is kept, for loops that ask for its cache line ahead.
-    const double* porePressureAddress() const { return &porePressure_; }
+    const double* porePressureAddress() const { return &liveState().porePressure; }
     double temperature() const { return temperature_; }
     void setTemperature(double t) { temperature_ = t; }
     double temperatureChange() const { return temperatureChange_; }
@@ -564,7 +621,7 @@ public:
     const IJointProp* getJointProperties() const override;
     int getJointId() const override;
     double getPorePressure(bool imperial) const override;
-    void setPorePressure(const double& pressure) override { porePressure_ = pressure; }
+    void setPorePressure(const double& pressure) override { liveState().porePressure = pressure; }
     kavoro::DVect getJointNormal() const override;
     double getTemperature(bool imperial) const override;
     double getStoredValue() const override { return temperatureChange_; }
@@ -572,7 +629,8 @@ public:
     void setAperture(const double& aperture) override { storeAperture(aperture); }
     double getBreakTime() const override { return breakTime(); }
     void storeForce() override {
-        if (extra_ != nullptr || !zeroBits(force_)) extra().previousForce = force_;
+        const kavoro::DVect& current = force();
+        if (extra_ != nullptr || !zeroBits(current)) extra().previousForce = current;
     }
     const IFlatJoint* getFlatJoint() const override;
     std::string getJointName() const override;
@@ -738,9 +796,7 @@ private:
     static void releaseJointState(JointState* block);
     static bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-    // The rest of the visited run (see Spring::visitedBytes): read every step.
-    kavoro::DVect force_;            // N
-    double porePressure_ = 0.0;      // Pa
+    // The rest of the visited run (see Spring::visitedBytes): read by steps with thermal strain.
     double temperatureChange_ = 0.0; // degrees C, consumed by the force application
 
 protected:
@@ -761,6 +817,16 @@ public:
     SpringML();
     // Deletes the record list and hands the model data back to the spring model.
     ~SpringML() override;
+
+    // The live state as SpringData keeps it, found from the address with the pool's layout for
+    // the class's size worked out when built (no load of the segment's head), and what the
+    // kernels read of it.
+    [[gnu::always_inline]] LiveState& liveState();
+    [[gnu::always_inline]] const LiveState& liveState() const;
+    const kavoro::DVect& force() const { return liveState().force; }
+    kavoro::DVect& force() { return liveState().force; }
+    double porePressure() const { return liveState().porePressure; }
+    const double* porePressureAddress() const { return &liveState().porePressure; }
 
     kavoro::TType getType() const override { return typeId; }
     QString getTypeName() const override;
@@ -893,6 +959,15 @@ private:
     std::int32_t counter_ = 1;
     int nearBrokenCount_ = 0;               // atomic increments from sub-lattice kernels
 };
+
+inline SpringData::LiveState& SpringML::liveState() {
+    return *static_cast<LiveState*>(kavoro::BlockMemory::companionOfSize<sizeof(SpringML), sizeof(LiveState)>(this));
+}
+
+inline const SpringData::LiveState& SpringML::liveState() const {
+    return *static_cast<const LiveState*>(
+        kavoro::BlockMemory::companionOfSize<sizeof(SpringML), sizeof(LiveState)>(this));
+}
 
 template <class ModelLookup>
 bool SpringML::readData(bool full, const std::vector<JointProp*>& joints, std::istream& in,

@@ -59,18 +59,29 @@ struct NodeSlots {
     if (static_cast<std::uint64_t>(index2) < nodes.count) __builtin_prefetch(nodes.entries + index2);
 }
 
-// Asks for the cache line of spring that a visit of an intact spring reads and writes: the
-// spring pool starts the visited run of every lattice spring on a line, so the run's first
-// byte names it.
-[[gnu::always_inline]] inline void spring(const SpringML* spring) { __builtin_prefetch(spring->visitedBytes()); }
+// Asks for the line of spring's live state (its companion in the spring pool, which never
+// straddles two lines), for writing: every visit rewrites the force.
+[[gnu::always_inline]] inline void liveState(const SpringML* spring) { __builtin_prefetch(&spring->liveState(), 1); }
+
+// Asks for the cache lines of spring that a visit of an intact spring reads and writes: its
+// visited run, which the pool keeps within a line, so the run's first byte names it, and its
+// live state.
+[[gnu::always_inline]] inline void spring(const SpringML* spring) {
+    __builtin_prefetch(spring->visitedBytes());
+    liveState(spring);
+}
 
 // Asks for every cache line of spring, for the loops that set a spring up from all its
-// fields and links (the general way of the step).
+// fields and links (the general way of the step), and its live state.
 [[gnu::always_inline]] inline void wholeSpring(const SpringML* spring) {
+    // The pool starts a lattice spring on 32 bytes: from its first byte, a request a line
+    // names every line up to its last byte, one request each.
+    static_assert(sizeof(SpringML) % 32 == 0 && (sizeof(SpringML) - 32) % 64 == 0,
+                  "two requests 64 bytes apart cover a spring that starts on 32 bytes");
     const char* first = reinterpret_cast<const char*>(spring);
-    const char* last = first + sizeof(SpringML) - 1;
-    for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
-    __builtin_prefetch(last);
+#pragma GCC unroll 4
+    for (std::size_t line = 0; line < sizeof(SpringML); line += 64) __builtin_prefetch(first + line);
+    liveState(spring);
 }
 
 // The stages of generalVisitAhead below.  kChecked: the chunk may end before a stage's spring,

@@ -55,9 +55,9 @@ double inverseDistanceWeight(double d) { return d > 0.0 ? std::min(1.0 / d, kMax
 
 } // namespace
 
-void* SpringSB::Mapping::operator new(std::size_t size) { return Spring::pool().alloc(size); }
+void* SpringSB::Mapping::operator new(std::size_t size) { return Spring::blockPool().alloc(size); }
 
-void SpringSB::Mapping::operator delete(void* p, std::size_t size) noexcept { Spring::pool().free(p, size); }
+void SpringSB::Mapping::operator delete(void* p, std::size_t size) noexcept { Spring::blockPool().free(p, size); }
 
 SpringSB::SpringSB() { addFlags(springflags::kSubLattice); }
 

@@ -779,17 +779,19 @@ TEST(ForceDisplacement, RecentBreaksExpireAfterTheLatencyWindow) {
 TEST(ForceDisplacement, ExpiryDropsOldEntriesWhereverTheyStandAndOnlyLeadingBreakPositions) {
     Model m;
     Lattice& lattice = *m.lattice;
-    SpringML springs[4];
+    std::unique_ptr<SpringML> made[4];
+    SpringML* springs[4];
+    for (int i = 0; i < 4; ++i) springs[i] = (made[i] = std::make_unique<SpringML>()).get();
     // Entry times out of order: the list keeps insertion order, expiry looks at each.
     const double times[] = {5.0, 1.0, 6.0, 2.0};
-    for (int i = 0; i < 4; ++i) lattice.latencyList().append({times[i], &springs[i]});
+    for (int i = 0; i < 4; ++i) lattice.latencyList().append({times[i], springs[i]});
     // Break positions: an old one behind a young one stays until the young one goes.
     for (double t : {1.0, 6.0, 2.0}) lattice.breakPositions().append({t, DVect()});
 
     lattice.expireLatencyEntries(7.0, 3.0);
     ASSERT_EQ(lattice.latencyList().size(), 2);
-    EXPECT_EQ(lattice.latencyList()[0].spring, &springs[0]);
-    EXPECT_EQ(lattice.latencyList()[1].spring, &springs[2]);
+    EXPECT_EQ(lattice.latencyList()[0].spring, springs[0]);
+    EXPECT_EQ(lattice.latencyList()[1].spring, springs[2]);
     ASSERT_EQ(lattice.breakPositions().size(), 2);
     EXPECT_EQ(lattice.breakPositions()[0].time, 6.0);
     EXPECT_EQ(lattice.breakPositions()[1].time, 2.0);

@@ -963,6 +963,69 @@ TEST(IntactSpringArrays, NodeKeysAreCheckedOnlyInTheStepAfterAKeyWrite) {
     EXPECT_FALSE(arrays->checksNodeKeys());
 }
 
+TEST(IntactSpringArrays, SpringsAreCheckedOnlyInTheStepAfterASpringWrite) {
+    // Steady steps trust every spring with a row to hold it; a step after a write that may take
+    // a spring off its row (a row field, a general-way flag, a spring made or deleted) checks
+    // them all and drops those that left, and the steps after it trust them again.
+    PoolScope pool(2);
+    Model m(true, true);
+    m.step();
+    const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
+    ASSERT_NE(arrays, nullptr);
+    EXPECT_TRUE(arrays->checksSprings()) << "the first step after a build checks the springs";
+    m.step();
+    EXPECT_FALSE(arrays->checksSprings()) << "the checked step vouches for them";
+    m.step();
+    EXPECT_FALSE(arrays->checksSprings());
+
+    voduzavavedur::SpringList& springs = m.lattice->getSprings();
+    const auto withRow = [&](qsizetype from) {
+        for (qsizetype i = from; i < springs.size(); ++i)
+            if (arrays->rowOf(i) != IntactSpringArrays::kGeneral) return i;
+        return qsizetype(-1);
+    };
+    const qsizetype a = withRow(0);
+    ASSERT_GE(a, 0);
+    // Flags outside the general way are no such write; switching a spring off is.
+    springs[a]->addFlags(springflags::kAreaMark1);
+    m.step();
+    EXPECT_FALSE(arrays->checksSprings());
+    EXPECT_NE(arrays->rowOf(a), IntactSpringArrays::kGeneral);
+    springs[a]->addFlags(springflags::kSkipMech);
+    m.step();
+    EXPECT_TRUE(arrays->checksSprings());
+    EXPECT_EQ(arrays->rowOf(a), IntactSpringArrays::kGeneral);
+    m.step();
+    EXPECT_FALSE(arrays->checksSprings());
+
+    // A row field written.
+    const qsizetype b = withRow(a + 1);
+    ASSERT_GE(b, 0);
+    springs[b]->setFaceArea(0.01);
+    m.step();
+    EXPECT_TRUE(arrays->checksSprings());
+    EXPECT_EQ(arrays->rowOf(b), IntactSpringArrays::kGeneral);
+    m.step();
+    EXPECT_FALSE(arrays->checksSprings());
+
+    // A spring made anywhere in the process may stand at another's place; one deleted that
+    // held a row may have stood at one.
+    auto made = std::make_unique<SpringML>();
+    m.step();
+    EXPECT_TRUE(arrays->checksSprings());
+    m.step();
+    EXPECT_FALSE(arrays->checksSprings());
+    made->setRowCurrent(true);
+    m.step();
+    EXPECT_FALSE(arrays->checksSprings());
+    made.reset();
+    m.step();
+    EXPECT_TRUE(arrays->checksSprings());
+    m.step();
+    EXPECT_FALSE(arrays->checksSprings());
+    EXPECT_EQ(arrays->buildCount(), 1);
+}
+
 // Neighbouring springs are stepped two at a time, and with AVX four at a time.  Each pair below
 // joins its own three nodes a-b (spring A) and b-c (spring B), so that one lane of a pair or a
 // quad can leave the common way while the others stay on it: a facet beside a lattice spring, a

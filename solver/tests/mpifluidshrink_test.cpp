@@ -117,7 +117,9 @@ struct FluidFixture {
 
     NodeArray nodes;
     SpringList springs;
-    SpringML outside;
+    // Springs live in the spring pool.
+    std::unique_ptr<SpringML> outsideOwner = std::make_unique<SpringML>();
+    SpringML& outside = *outsideOwner;
     FJointList joints;
     PipeList pipes;
     std::vector<Pipe*> dropped;

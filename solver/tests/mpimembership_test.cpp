@@ -139,7 +139,8 @@ TEST(MPIMembership, SpringsAreOwnOnOneRankAndBoundaryOnEveryRankTheyCross) {
         second.position() = c.p2;
         nodes.append(&first);
         nodes.append(&second);
-        SpringML spring;
+        const auto springOwner = std::make_unique<SpringML>();
+        SpringML& spring = *springOwner;
         spring.setEnd1(0);
         spring.setEnd2(1);
         int computing = 0;
@@ -164,7 +165,8 @@ TEST(MPIMembership, SpringEndsOutsideTheNodeArrayAreErrors) {
     Node only;
     nodes.append(&only);
     nodes.append(nullptr);
-    SpringML spring;
+    const auto springOwner = std::make_unique<SpringML>();
+    SpringML& spring = *springOwner;
     spring.setEnd1(0);
     spring.setEnd2(2);
     EXPECT_THROW(ranks[0]->isIn(spring, nodes, nullptr, nullptr), std::out_of_range);
@@ -176,7 +178,8 @@ TEST(MPIMembership, SpringEndsOutsideTheNodeArrayAreErrors) {
 
 TEST(MPIMembership, ASpringThroughTheDomainNeedsTheRunningLatticeAndALatticeSpring) {
     const auto ranks = everyRank(2, 1);
-    SpringML spring;
+    const auto springOwner = std::make_unique<SpringML>();
+    SpringML& spring = *springOwner;
     spring.addFlags(voduzavavedur::springflags::kSubLattice);
     EXPECT_THROW(ranks[0]->isIn(static_cast<const voduzavavedur::Spring*>(&spring), nullptr, nullptr),
                  kavoro::Exception)

@@ -276,7 +276,8 @@ TEST(SimplifiedLogic, EnabledLogicListsItsParameters) {
 }
 
 TEST(SimplifiedLogic, PressureRampOverFiftySteps) {
-    SpringML spring;
+    const auto springOwner = std::make_unique<SpringML>();
+    SpringML& spring = *springOwner;
     spring.setBreakTime(100.0);
     EXPECT_EQ(rampInValue(150.0, 2.0, spring, 10.0, 4.0), 10.0) << "an intact spring takes the target at once";
     spring.setBroken(true);

@@ -13,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,11 +37,18 @@ struct PoolDeleter {
 using SpringMLPtr = std::unique_ptr<SpringML, PoolDeleter<SpringML>>;
 using SpringPtr = std::unique_ptr<Spring, PoolDeleter<Spring>>;
 
-// The bytes of the spring pool's slot for an object of size bytes.
+// The bytes of the spring pool's slot for a spring of size bytes, with its companion.
 std::size_t springSlot(std::size_t size) {
     const std::size_t granule = Spring::pool().granule();
+    return (size + granule - 1) / granule * granule + Spring::pool().companionBytes();
+}
+// The bytes of the block pool's slot for a block of size bytes.
+std::size_t blockSlot(std::size_t size) {
+    const std::size_t granule = Spring::blockPool().granule();
     return (size + granule - 1) / granule * granule;
 }
+// The bytes of springs and of their blocks.
+std::size_t springBytes() { return Spring::pool().bytesInUse() + Spring::blockPool().bytesInUse(); }
 using NodePtr = std::unique_ptr<Node, PoolDeleter<Node>>;
 
 void expectVector(const DVect& actual, const DVect& expected, double tolerance, const std::string& what) {
@@ -335,7 +345,7 @@ TEST(SpringTest, SetJointCopiesTheJointAndSetsOptionFlags) {
 // the block goes back to the pool with its last spring.
 TEST(SpringTest, EqualJointValuesShareOneBlockUntilASpringWritesItsOwn) {
     JointFixture fixture;
-    const std::size_t slot = springSlot(SpringData::jointBlockBytes());
+    const std::size_t slot = blockSlot(SpringData::jointBlockBytes());
     struct Case {
         const char* name;
         std::function<void(SpringML&)> write;
@@ -353,17 +363,17 @@ TEST(SpringTest, EqualJointValuesShareOneBlockUntilASpringWritesItsOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::size_t before = Spring::pool().bytesInUse();
+        const std::size_t before = Spring::blockPool().bytesInUse();
         SpringMLPtr a(new SpringML);
         SpringMLPtr b(new SpringML);
         SpringMLPtr other(new SpringML);
-        const std::size_t springs = Spring::pool().bytesInUse();
+        const std::size_t springs = Spring::blockPool().bytesInUse();
         a->setJoint(fixture.joint(), 2e-4, 1e10, 5e9, false, 0.0, true, false);
         b->setJoint(fixture.joint(), 2e-4, 1e10, 5e9, false, 0.0, true, false);
         other->setJoint(fixture.joint(), 2e-4, 1.5e10, 5e9, false, 0.0, true, false);
         EXPECT_EQ(a->jointBlock(), b->jointBlock());
         EXPECT_NE(a->jointBlock(), other->jointBlock());
-        EXPECT_EQ(Spring::pool().bytesInUse(), springs + 2 * slot);
+        EXPECT_EQ(Spring::blockPool().bytesInUse(), springs + 2 * slot);
         // A write of the value a spring holds already keeps the shared block.
         b->setJointTensileStrength(2.5e6);
         b->setJointAperture(2e-4);
@@ -374,7 +384,7 @@ TEST(SpringTest, EqualJointValuesShareOneBlockUntilASpringWritesItsOwn) {
         EXPECT_NE(a->jointBlock(), b->jointBlock());
         EXPECT_TRUE(c.written(*b));
         EXPECT_FALSE(c.written(*a));
-        EXPECT_EQ(Spring::pool().bytesInUse(), springs + 3 * slot);
+        EXPECT_EQ(Spring::blockPool().bytesInUse(), springs + 3 * slot);
         for (const SpringML* s : {a.get(), b.get()}) {
             EXPECT_EQ(s->jointNormalStiffness(), 1e10);
             EXPECT_EQ(s->jointShearStiffness(), 5e9);
@@ -392,7 +402,7 @@ TEST(SpringTest, EqualJointValuesShareOneBlockUntilASpringWritesItsOwn) {
         a.reset();
         b.reset();
         other.reset();
-        EXPECT_EQ(Spring::pool().bytesInUse(), before);
+        EXPECT_EQ(Spring::blockPool().bytesInUse(), before);
     }
 }
 
@@ -422,8 +432,8 @@ TEST(SpringTest, ReadJointValuesJoinTheBlockOfEqualValues) {
 // past it each keeps a block of its own, equal values too, and every value stays its own.
 TEST(SpringTest, SharedJointBlocksStopAtTheirLimit) {
     JointFixture fixture;
-    const std::size_t slot = springSlot(SpringData::jointBlockBytes());
-    const std::size_t before = Spring::pool().bytesInUse();
+    const std::size_t slot = blockSlot(SpringData::jointBlockBytes());
+    const std::size_t before = springBytes();
     const std::size_t count = SpringData::kSharedJointBlockLimit + 50;
     std::vector<SpringMLPtr> springs;
     for (std::size_t i = 0; i < count; ++i) {
@@ -444,11 +454,11 @@ TEST(SpringTest, SharedJointBlocksStopAtTheirLimit) {
     b->setJointCohesion(2.0);
     EXPECT_EQ(b->jointBlock(), own);
     EXPECT_EQ(a->jointCohesion(), 1.5e6);
-    EXPECT_EQ(Spring::pool().bytesInUse(), before + (count + 2) * (springSlot(sizeof(SpringML)) + slot));
+    EXPECT_EQ(springBytes(), before + (count + 2) * (springSlot(sizeof(SpringML)) + slot));
     springs.clear();
     a.reset();
     b.reset();
-    EXPECT_EQ(Spring::pool().bytesInUse(), before);
+    EXPECT_EQ(springBytes(), before);
 }
 
 // Workers that each write the springs they own, all holding one shared block, leave every
@@ -457,7 +467,7 @@ TEST(SpringTest, WorkersUnsharingOneBlockAtOnceKeepEveryValue) {
     JointFixture fixture;
     constexpr int kWorkers = 4;
     constexpr int kSprings = 2000;
-    const std::size_t before = Spring::pool().bytesInUse();
+    const std::size_t before = springBytes();
     std::vector<SpringMLPtr> springs;
     for (int i = 0; i < kWorkers * kSprings; ++i) {
         springs.emplace_back(new SpringML);
@@ -482,7 +492,7 @@ TEST(SpringTest, WorkersUnsharingOneBlockAtOnceKeepEveryValue) {
         EXPECT_EQ(s->jointCohesion(), 1.5e6) << i;
     }
     springs.clear();
-    EXPECT_EQ(Spring::pool().bytesInUse(), before);
+    EXPECT_EQ(springBytes(), before);
 }
 
 TEST(SpringTest, ImperialGettersConvertByTheFixedFactors) {
@@ -556,10 +566,10 @@ TEST(SpringTest, RarelyChangedValuesLiveOutsideTheMainBlockOnlyOnceSet) {
     s->setCrackPosition(DVect());
     s->setRecordList(nullptr);
     EXPECT_FALSE(s->hasExtraBlock());
-    const std::size_t before = Spring::pool().bytesInUse();
+    const std::size_t before = springBytes();
     s->setCrackPosition(DVect(1.0, 2.0, 3.0));
     EXPECT_TRUE(s->hasExtraBlock());
-    EXPECT_GT(Spring::pool().bytesInUse(), before);
+    EXPECT_GT(springBytes(), before);
     // Each value is kept separately once the block exists.
     s->setValueG(2.5);
     s->setFlagI(true);
@@ -569,7 +579,7 @@ TEST(SpringTest, RarelyChangedValuesLiveOutsideTheMainBlockOnlyOnceSet) {
     EXPECT_TRUE(s->flagI());
     EXPECT_FALSE(s->isConnected());
     s.reset();
-    EXPECT_EQ(Spring::pool().bytesInUse(), before - springSlot(sizeof(SpringML)));
+    EXPECT_EQ(springBytes(), before - springSlot(sizeof(SpringML)));
 }
 
 // The values a built spring commonly holds (multipliers of 0 and 1, no stored force, no
@@ -658,36 +668,54 @@ TEST(SpringTest, NearBrokenCountIsExactUnderConcurrentIncrements) {
     EXPECT_EQ(s->getModelValue(), kThreads * kIncrements);
 }
 
-// What a visit of an intact lattice spring reads lies in one cache line of every spring the
-// pool makes, its first line of 64 bytes from visitedBytes, however many blocks the springs
-// fill; a spring fills whole lines.
-TEST(SpringTest, AVisitOfEveryPooledSpringReadsOneCacheLine) {
+// What a visit of an intact lattice spring reads of the object lies within one cache line of
+// every spring the pool makes, the 32 bytes from visitedBytes, however many segments the
+// springs fill; its force and pore pressure lie side by side in its own companion, which no
+// other spring's overlaps, within a line as well.
+TEST(SpringTest, AVisitOfEveryPooledSpringReadsOneRunAndItsCompanion) {
     constexpr std::size_t kLine = kavoro::BlockMemory::kLineSize;
-    EXPECT_EQ(sizeof(SpringML) % kLine, 0u);
+    EXPECT_EQ(sizeof(SpringML) % Spring::kVisitedBytes, 0u);
     const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
-    // Far more springs than one block of the pool holds.
+    // Far more springs than one segment of the pool holds.
     const std::size_t count = 3 * Spring::pool().blockSize() / sizeof(SpringML);
     std::vector<SpringMLPtr> springs;
     for (std::size_t i = 0; i < count; ++i) springs.emplace_back(new SpringML);
+    std::set<std::uintptr_t> companions;
     for (std::size_t i = 0; i < count; ++i) {
-        const SpringML& s = *springs[i];
+        SpringML& s = *springs[i];
         const std::uintptr_t first = address(s.visitedBytes());
-        ASSERT_EQ(first % kLine, 0u) << i;
+        ASSERT_EQ(first / kLine, (first + Spring::kVisitedBytes - 1) / kLine) << i;
         ASSERT_EQ(first - address(&s), Spring::kVisitedOffset) << i;
-        const auto inLine = [&](const void* p, std::size_t bytes) {
+        const auto inRun = [&](const void* p, std::size_t bytes) {
             return address(p) >= first && address(p) + bytes <= first + Spring::kVisitedBytes;
         };
-        ASSERT_TRUE(inLine(s.flagsAddress(), sizeof(std::uint32_t))) << i;
-        ASSERT_TRUE(inLine(&s.force(), sizeof(DVect))) << i;
-        ASSERT_TRUE(inLine(s.porePressureAddress(), sizeof(double))) << i;
+        ASSERT_TRUE(inRun(s.flagsAddress(), sizeof(std::uint32_t))) << i;
+        ASSERT_TRUE(inRun(s.endsAndMarks(), 16)) << i;
+        const std::uintptr_t live = address(&s.liveState());
+        ASSERT_EQ(live % sizeof(SpringData::LiveState), 0u) << i;
+        ASSERT_TRUE(live >= address(&s) + sizeof(SpringML) || live + sizeof(SpringData::LiveState) <= address(&s)) << i;
+        ASSERT_EQ(live, address(&static_cast<SpringData&>(s).liveState())) << i;
+        ASSERT_EQ(address(&s.force()), live) << i;
+        ASSERT_EQ(address(s.porePressureAddress()), live + sizeof(DVect)) << i;
+        ASSERT_TRUE(companions.insert(live).second) << i;
+    }
+    // Each spring keeps what was written to its own live state.
+    for (std::size_t i = 0; i < count; ++i) {
+        springs[i]->force() = DVect(double(i), 0.0, -double(i));
+        springs[i]->setPorePressure(double(i) + 0.5);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(springs[i]->force(), DVect(double(i), 0.0, -double(i))) << i;
+        ASSERT_EQ(springs[i]->porePressure(), double(i) + 0.5) << i;
     }
 }
 
 TEST(SpringTest, SpringsComeFromAndReturnToTheSpringPool) {
     kavoro::BlockMemory& pool = Spring::pool();
     EXPECT_STREQ(pool.name(), "springMemory");
-    EXPECT_EQ(pool.blockSize(), 256000u);
+    EXPECT_EQ(pool.blockSize(), kavoro::BlockMemory::kCompanionSegmentSize);
     EXPECT_EQ(pool.granule(), 8u);
+    EXPECT_EQ(pool.companionBytes(), sizeof(SpringData::LiveState));
     const std::size_t before = pool.bytesInUse();
     SpringML* first = new SpringML;
     EXPECT_EQ(pool.bytesInUse() - before, springSlot(sizeof(SpringML)));
@@ -702,6 +730,18 @@ TEST(SpringTest, SpringsComeFromAndReturnToTheSpringPool) {
     delete plain;
     delete second;
     EXPECT_EQ(pool.bytesInUse(), before);
+    // A data spring made outside the pool would have no live state.
+    EXPECT_THROW({ SpringML outside; }, std::logic_error);
+    EXPECT_THROW((std::make_unique<std::array<SpringML, 1>>()), std::logic_error);
+    // A new spring holds no force and no pressure, whatever its slot's companion held before.
+    SpringML* third = new SpringML;
+    third->force() = DVect(1.0, 2.0, 3.0);
+    third->setPorePressure(4.0);
+    delete third;
+    SpringML* fourth = new SpringML;
+    EXPECT_EQ(fourth->force(), DVect());
+    EXPECT_EQ(fourth->porePressure(), 0.0);
+    delete fourth;
 }
 
 TEST(SpringTest, RecordListIsOwnedAndCleared) {

@@ -331,7 +331,8 @@ TEST(SpringComputationsTest, FluidQuantitiesMapOntoTheJoint) {
     }
 
     // A spring without a fluid joint answers 0 for every quantity, 7 included.
-    SpringML spring;
+    const auto springOwner = std::make_unique<SpringML>();
+    SpringML& spring = *springOwner;
     for (int q = 0; q <= 8; ++q) {
         EXPECT_EQ(spring.getFluidQuantity(false, &limit, q), 0.0) << q;
     }

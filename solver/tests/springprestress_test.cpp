@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 
 namespace springprestress_test {
@@ -37,7 +39,9 @@ MaterialRecord material(double bulk, double shear) {
 // Two nodes 0.2 m apart along x (node 1 at the larger x), material 0, at mid elevation -3 m.
 struct Pair {
     Node n1, n2;
-    SpringML spring;
+    // Springs live in the spring pool.
+    std::unique_ptr<SpringML> springOwner = std::make_unique<SpringML>();
+    SpringML& spring = *springOwner;
     Pair() {
         n1.position() = DVect(0.2, 0.0, -3.0);
         n2.position() = DVect(0.0, 0.0, -3.0);

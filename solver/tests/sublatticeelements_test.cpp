@@ -391,7 +391,8 @@ TEST(SubLatticeSprings, ConstructionTypeAndNeutralAnswers) {
 }
 
 TEST(SubLatticeSprings, ConvertToTypeRefusesThePlainSpringId) {
-    SpringSB spring;
+    const auto springOwner = std::make_unique<SpringSB>();
+    SpringSB& spring = *springOwner;
     const void* self = static_cast<const kavoro::Thing*>(&spring);
     struct Case {
         kavoro::TType id;
@@ -414,9 +415,15 @@ TEST(SubLatticeSprings, ConvertToTypeRefusesThePlainSpringId) {
 }
 
 TEST(SubLatticeSprings, DescribeAndLatticeSpringLists) {
-    SpringSB spring;
+    const auto springOwner = std::make_unique<SpringSB>();
+    SpringSB& spring = *springOwner;
     EXPECT_EQ(spring.describe(), QStringLiteral("0, 0, no"));
-    SpringML a, b, c;
+    const auto aOwner = std::make_unique<SpringML>();
+    SpringML& a = *aOwner;
+    const auto bOwner = std::make_unique<SpringML>();
+    SpringML& b = *bOwner;
+    const auto cOwner = std::make_unique<SpringML>();
+    SpringML& c = *cOwner;
     spring.setLatticeSprings({CrossedSpring{&a, {1, 2, 3}}}, {MappedSpring{&b, 0.5}, MappedSpring{&c, 0.25}});
     spring.setOptionByte(true);
     EXPECT_EQ(spring.describe(), QStringLiteral("2, 1, yes"));
@@ -460,13 +467,15 @@ TEST(SubLatticeSprings, ConnectivityPathThroughMappedLatticeSprings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SpringSB spring;
+        const auto springOwner = std::make_unique<SpringSB>();
+        SpringSB& spring = *springOwner;
         QVector<MappedSpring> list;
         for (SpringML* s : c.mapped) list.append(MappedSpring{s, 0.0});
         spring.setLatticeSprings({}, list);
         EXPECT_EQ(spring.isOnConnectivityPath(nodes), c.onPath);
     }
-    SpringSB bad;
+    const auto badOwner = std::make_unique<SpringSB>();
+    SpringSB& bad = *badOwner;
     bad.setLatticeSprings({}, {MappedSpring{outside.get(), 0.0}});
     EXPECT_THROW(bad.isOnConnectivityPath(nodes), std::out_of_range);
 }
@@ -953,7 +962,8 @@ TEST(SubLatticeMembership, NodesAsLatticeNodesAndSpringsByTheTwoPointRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SpringSB spring;
+        const auto springOwner = std::make_unique<SpringSB>();
+        SpringSB& spring = *springOwner;
         spring.setEnd1(c.a);
         spring.setEnd2(c.b);
         EXPECT_EQ(rank0->isIn(spring, nodes, &ranks, c.margin), c.result);
@@ -963,11 +973,13 @@ TEST(SubLatticeMembership, NodesAsLatticeNodesAndSpringsByTheTwoPointRule) {
     // Through the interface the spring's ends are looked up in the running model's sub-lattice
     // grid; without a running model there is none to look in.
     if (Global::instance == nullptr) {
-        SpringSB spring;
+        const auto springOwner = std::make_unique<SpringSB>();
+        SpringSB& spring = *springOwner;
         EXPECT_THROW(domain.isIn(&spring, &ranks, &margin), kavoro::Exception);
     }
 
-    SpringSB outside;
+    const auto outsideOwner = std::make_unique<SpringSB>();
+    SpringSB& outside = *outsideOwner;
     outside.setEnd1(0);
     outside.setEnd2(5);
     try {

@@ -382,7 +382,8 @@ TEST(SubLatticeCaps, FacetsAreHeldBelowTheirToughnessUntilTheSubLatticeHasSettle
         settings.subLatticeLevel = c.level;
         settings.subLatticeActive = c.subLatticeActive;
         settings.simulationTime = 3.5;
-        SpringSB spring;
+        const auto springOwner = std::make_unique<SpringSB>();
+        SpringSB& spring = *springOwner;
         spring.setFaceArea(c.faceArea);
         spring.setPorePressure(10.0);
         if (c.unbreakable) spring.addFlags(springflags::kUnbreakable);
@@ -421,7 +422,18 @@ TEST(SubLatticeCaps, FacetsAreHeldBelowTheirToughnessUntilTheSubLatticeHasSettle
 // matches; else 0.
 TEST(SubLatticeParents, PorePressureFromTheLatticeSpringsItStandsIn) {
     FJoint fluid(1);
-    SpringML dry1, dry2, wet1, wet2, mappedDry, mappedWet;
+    const auto dry1Owner = std::make_unique<SpringML>();
+    SpringML& dry1 = *dry1Owner;
+    const auto dry2Owner = std::make_unique<SpringML>();
+    SpringML& dry2 = *dry2Owner;
+    const auto wet1Owner = std::make_unique<SpringML>();
+    SpringML& wet1 = *wet1Owner;
+    const auto wet2Owner = std::make_unique<SpringML>();
+    SpringML& wet2 = *wet2Owner;
+    const auto mappedDryOwner = std::make_unique<SpringML>();
+    SpringML& mappedDry = *mappedDryOwner;
+    const auto mappedWetOwner = std::make_unique<SpringML>();
+    SpringML& mappedWet = *mappedWetOwner;
     dry1.setPorePressure(10.0);
     dry2.setPorePressure(20.0);
     wet1.setPorePressure(100.0);
@@ -454,7 +466,8 @@ TEST(SubLatticeParents, PorePressureFromTheLatticeSpringsItStandsIn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SpringSB spring;
+        const auto springOwner = std::make_unique<SpringSB>();
+        SpringSB& spring = *springOwner;
         spring.setLatticeSprings(c.crossed, c.mapped);
         EXPECT_DOUBLE_EQ(spring.getParentPorePressure(false), c.intact);
         EXPECT_DOUBLE_EQ(spring.getParentPorePressure(true), c.broken);
@@ -465,9 +478,17 @@ TEST(SubLatticeParents, PorePressureFromTheLatticeSpringsItStandsIn) {
 // A sub-lattice spring that breaks counts itself on the intact mapped springs within a squared
 // distance of 2 x spacing (0.1 m here: below 0.2 m2) of its midpoint.
 TEST(SubLatticeParents, BreakingSpringCountsOnItsNearIntactParents) {
-    SpringML nearIntact, nearBroken, edge, far;
+    const auto nearIntactOwner = std::make_unique<SpringML>();
+    SpringML& nearIntact = *nearIntactOwner;
+    const auto nearBrokenOwner = std::make_unique<SpringML>();
+    SpringML& nearBroken = *nearBrokenOwner;
+    const auto edgeOwner = std::make_unique<SpringML>();
+    SpringML& edge = *edgeOwner;
+    const auto farOwner = std::make_unique<SpringML>();
+    SpringML& far = *farOwner;
     nearBroken.setBroken(true);
-    SpringSB spring;
+    const auto springOwner = std::make_unique<SpringSB>();
+    SpringSB& spring = *springOwner;
     spring.setLatticeSprings({}, {MappedSpring{&nearIntact, 0.01}, MappedSpring{&nearBroken, 0.01},
                                   MappedSpring{&edge, 0.2}, MappedSpring{&far, 0.5}});
     spring.setFaceArea(2.0);

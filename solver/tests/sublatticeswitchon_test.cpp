@@ -241,7 +241,8 @@ TEST(SubLatticeSpringMapping, CrossedAndNearestLatticeSpringsOfASubLatticeSpring
     addSpring(lattice, 6, 7, 4);                // far away: not a candidate
     fileLattice(lattice, DVect(-0.5, -0.5, -0.5), DVect(4, 4, 4));
 
-    SpringSB spring;
+    const auto springOwner = std::make_unique<SpringSB>();
+    SpringSB& spring = *springOwner;
     spring.mapLatticeSprings(DVect(0.125, 0.125, 0.125), DVect(0.375, 0.125, 0.125), lattice, 0.5, 0.2);
     ASSERT_EQ(spring.crossedSprings().size(), 1);
     EXPECT_EQ(spring.crossedSprings()[0].spring, a);
@@ -300,7 +301,8 @@ TEST(SubLatticeSpringMapping, MultipliersAreInverseDistanceMeansOfTheMappedSprin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SpringSB spring;
+        const auto springOwner = std::make_unique<SpringSB>();
+        SpringSB& spring = *springOwner;
         spring.setLatticeSprings({}, c.mapped);
         spring.takeOverMultipliers(DVect(0, 0, 0), nodes);
         EXPECT_NEAR(spring.youngsModulusFactor(), c.expected[0], 1e-12);
