@@ -19,6 +19,8 @@ constexpr std::size_t kMinBlockSize = 1024;
 // bytes keep the slots after it on 16-byte boundaries.
 constexpr std::size_t kBlockHeader = 16;
 constexpr std::size_t kBlockAlignment = 64;
+static_assert(kBlockAlignment % BlockMemory::kLineSize == 0, "a line offset counts from a block's start");
+static_assert(BlockMemory::kLargeBlockSize >= memory::kHugeBlockBytes, "the process allocator puts large blocks on huge pages");
 // A segment of a pool with companions starts with a line that holds its head.
 constexpr std::size_t kSegmentHeader = BlockMemory::kCompanionSegmentHeader;
 static_assert(sizeof(BlockMemory::CompanionSegment) <= kSegmentHeader);
@@ -32,8 +34,6 @@ std::uint64_t inverseOf(std::uint64_t odd) {
     for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
     return x;
 }
-static_assert(kBlockAlignment % BlockMemory::kLineSize == 0, "a line offset counts from a block's start");
-static_assert(BlockMemory::kLargeBlockSize >= memory::kHugeBlockBytes, "the process allocator puts large blocks on huge pages");
 
 } // namespace
 
@@ -179,14 +179,16 @@ void* BlockMemory::alloc(std::size_t size) {
         ++c.slotsInUse;
         return s;
     }
-    if (static_cast<std::size_t>(c.carveEnd - c.carve) < c.slotSize && companionBytes_ != 0) {
-        carveSegment(c);
-    } else if (static_cast<std::size_t>(c.carveEnd - c.carve) < c.slotSize) {
+    if (static_cast<std::size_t>(c.carveEnd - c.carve) < c.slotSize) {
         // The allocator call under the lock is rare (once per block) and keeps the carve simple.
-        std::size_t bytes = 0;
-        char* block = takeBlock(c, blockSize_, kBlockAlignment, bytes);
-        c.carve = block + c.firstSlot;
-        c.carveEnd = block + bytes;
+        if (companionBytes_ != 0) {
+            carveSegment(c);
+        } else {
+            std::size_t bytes = 0;
+            char* block = takeBlock(c, blockSize_, kBlockAlignment, bytes);
+            c.carve = block + c.firstSlot;
+            c.carveEnd = block + bytes;
+        }
     }
     void* p = c.carve;
     c.carve += c.slotSize;
@@ -217,11 +219,9 @@ void BlockMemory::carveSegment(SizeClass& c) {
     c.nextSegment += kCompanionSegmentSize;
     // The block's link, in the first segment's first bytes, stays.
     auto* head = reinterpret_cast<CompanionSegment*>(segment);
-    head->firstSlot = c.segment.firstSlot;
-    head->companionOffset = c.segment.companionOffset;
-    head->inverse = c.segment.inverse;
-    head->shift = c.segment.shift;
-    head->companionShift = c.segment.companionShift;
+    void* const link = head->blockLink;
+    *head = c.segment;
+    head->blockLink = link;
     c.carve = segment + c.firstSlot;
     c.carveEnd = segment + c.slotsEnd;
 }

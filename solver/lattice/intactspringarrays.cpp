@@ -217,20 +217,10 @@ void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const S
                                  const std::uint32_t* ends, std::uint64_t endsBuild) {
     ends_ = ends;
     // A step that checked the nodes of every spring with a row vouches for the keys as they
-    // were when it began.
-    if (checkNodeKeys_ && keysChecked_.load(std::memory_order_relaxed) == size()) {
-        keyWritesVouched_ = keyWritesSeen_;
-        nodeChangesVouched_ = nodeChangesSeen_;
-    }
-    keysChecked_.store(0, std::memory_order_relaxed);
-    // The same for the springs' marks, flags and ends, from the epoch settled when it began.
-    if (checkSprings_ && springsChecked_.load(std::memory_order_relaxed) == size()) springsVouched_ = springsSeen_;
-    springsChecked_.store(0, std::memory_order_relaxed);
-    springsSeen_ = Spring::settleRowStateWrites();
-    checkSprings_ = springsSeen_ != springsVouched_;
-    keyWritesSeen_ = Node::keyWrites();
-    nodeChangesSeen_ = lattice.getNodes().changeCount();
-    checkNodeKeys_ = keyWritesSeen_ != keyWritesVouched_ || nodeChangesSeen_ != nodeChangesVouched_;
+    // were when it began, and one that checked every spring's mark, flags and ends for the
+    // springs' row state as it was settled then.
+    nodeKeys_.begin({Node::keyWrites(), lattice.getNodes().changeCount()}, size());
+    springMarks_.begin(Spring::settleRowStateWrites(), size());
     // Compared in a buffer that the arrays keep, so that a step allocates nothing here.
     tableBits(lattice, global, base, stepTables_);
     const qsizetype springCount = lattice.getSprings().size();
@@ -265,12 +255,9 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     ++buildCount_;
     nodeCount_ = nodeCount;
     // The rows are made from the nodes' keys as they are now.
-    keyWritesVouched_ = keyWritesSeen_;
-    nodeChangesVouched_ = nodeChangesSeen_;
-    checkNodeKeys_ = false;
+    nodeKeys_.vouch();
     // The springs given rows are checked by the first step, which then vouches for them.
-    springsVouched_ = 0;
-    checkSprings_ = true;
+    springMarks_.distrust();
     intactCount_ = 0;
     dropped_.store(0, std::memory_order_relaxed);
     rowOf_.assign(static_cast<std::size_t>(springCount), kGeneral);

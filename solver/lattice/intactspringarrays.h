@@ -35,7 +35,7 @@
 // drops the spring to the general way, so a change made between steps never reaches a step
 // through a stale row.  Those checks are made only while something may have changed: a step
 // that checked every spring vouches for them until a spring write that may take a spring off
-// its row (Spring::rowStateEpoch) or a reported change of the list, and the steps between skip
+// its row (Spring::noteRowStateWrite) or a reported change of the list, and the steps between skip
 // the checks and read nothing of a spring but its live state (and, with thermal strain, its
 // temperature change).  The end nodes' keys are vouched for once per step: a step checks them
 // spring by spring, dropping those that differ, only when some node's material index or
@@ -59,6 +59,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <immintrin.h>
@@ -162,17 +163,17 @@ public:
     void countDropped(qsizetype count) { dropped_.fetch_add(count, std::memory_order_relaxed); }
     // True when the step after the last prepare must check the end nodes' keys of each spring
     // with a row (see above).
-    bool checksNodeKeys() const { return checkNodeKeys_; }
+    bool checksNodeKeys() const { return nodeKeys_.checks(); }
     // Counts spring positions a step that checks the nodes' keys went through; once a step has
     // gone through them all, the steps after it skip the check until a key is written again.
-    void countNodeKeysChecked(qsizetype count) { keysChecked_.fetch_add(count, std::memory_order_relaxed); }
+    void countNodeKeysChecked(qsizetype count) { nodeKeys_.countChecked(count); }
     // True when the step after the last prepare must check the mark, general-way flags and
     // ends of each spring with a row (see above): after a build, and after a spring write that
     // may take a spring off its row since the last step that checked them all.
-    bool checksSprings() const { return checkSprings_; }
+    bool checksSprings() const { return springMarks_.checks(); }
     // Counts spring positions a step that checks the springs went through; once a step has gone
     // through them all, the steps after it skip the check until a spring is written again.
-    void countSpringsChecked(qsizetype count) { springsChecked_.fetch_add(count, std::memory_order_relaxed); }
+    void countSpringsChecked(qsizetype count) { springMarks_.countChecked(count); }
 
     // The kinematic state of a node that a step reads for its intact springs: a copy of the
     // node's position and velocity (and, in a step with moments, its angular velocity, kept
@@ -350,21 +351,43 @@ private:
     qsizetype intactCount_ = 0;
     std::atomic<qsizetype> dropped_{0};
     int buildCount_ = 0;
-    // The key writes and node-array changes up to which every row's nodes were found to hold
-    // it, and those counted at the last prepare, which its step checks against when
-    // checkNodeKeys_.
-    std::uint64_t keyWritesVouched_ = 0;
-    std::uint64_t nodeChangesVouched_ = 0;
-    std::uint64_t keyWritesSeen_ = 0;
-    std::uint64_t nodeChangesSeen_ = 0;
-    bool checkNodeKeys_ = true;
-    std::atomic<qsizetype> keysChecked_{0};
-    // The epoch of the springs' row state (Spring::rowStateEpoch) up to which every spring with a
-    // row was found to hold it (0: none), and the one settled at the last prepare.
-    std::uint64_t springsVouched_ = 0;
-    std::uint64_t springsSeen_ = 0;
-    bool checkSprings_ = true;
-    std::atomic<qsizetype> springsChecked_{0};
+    // What a step that checks every spring position vouches for: the stamp of the writes that
+    // may change it (a count, or counts) as it was when that step began.  begin() starts a step
+    // at the stamp now: the step before it vouches when it went through all positions, and
+    // the new step checks while the stamp differs from the one vouched for.
+    template <class Stamp>
+    class Vouching {
+    public:
+        void begin(const Stamp& now, qsizetype positions) {
+            if (check_ && checked_.load(std::memory_order_relaxed) == positions) vouched_ = seen_;
+            checked_.store(0, std::memory_order_relaxed);
+            seen_ = now;
+            check_ = seen_ != vouched_;
+        }
+        // What the stamp of the step begun stands for holds: its step need not check.
+        void vouch() {
+            vouched_ = seen_;
+            check_ = false;
+        }
+        // Nothing is vouched for: the step begun and those after it check until one has gone
+        // through every position.
+        void distrust() {
+            vouched_ = Stamp();
+            check_ = true;
+        }
+        bool checks() const { return check_; }
+        void countChecked(qsizetype count) { checked_.fetch_add(count, std::memory_order_relaxed); }
+
+    private:
+        Stamp vouched_{};
+        Stamp seen_{};
+        bool check_ = true;
+        std::atomic<qsizetype> checked_{0};
+    };
+    // The rows' end-node keys, by the key writes and node-array changes; the springs' marks,
+    // flags and ends, by the epoch of their row state (Spring::settleRowStateWrites; 0 is none).
+    Vouching<std::pair<std::uint64_t, std::uint64_t>> nodeKeys_;
+    Vouching<std::uint64_t> springMarks_;
 };
 
 } // namespace voduzavavedur

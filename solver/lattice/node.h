@@ -11,6 +11,7 @@
 
 #include "lattice/inode.h"
 #include "lattice/spinlock.h"
+#include "lattice/writeepoch.h"
 #include "pelmar005_64/accumulator.h"
 #include "pelmar005_64/thing.h"
 
@@ -259,29 +260,14 @@ public:
     }
 
     // What a copy of nodes' positions, velocities, angular velocities and flags can tell its
-    // freshness by.  Every write that may change one of them in any node of the process (the
-    // writable accessors and flag setters above, restores, unpacked records, nodes made or
-    // deleted) raises a process-wide mark, which costs one load once it is up; settling takes
-    // the mark down and returns an epoch that differs from every earlier one when the mark was
-    // up.  A copy made from the nodes and followed by a settle is current for as long as
-    // motionStateEpoch() still returns the settled epoch: the mark stays down and no other
-    // settle has counted a write since.
-    static void noteMotionStateWrite() {
-        if (!motionStateWritten_.load(std::memory_order_relaxed)) [[unlikely]]
-            motionStateWritten_.store(true, std::memory_order_relaxed);
-    }
-    // Takes the mark down, counting a new epoch when it was up; the current epoch.  Called by
-    // one thread while no loop writes nodes.
-    static std::uint64_t settleMotionStateWrites() {
-        if (motionStateWritten_.exchange(false, std::memory_order_acq_rel))
-            return motionStateEpoch_.fetch_add(1, std::memory_order_acq_rel) + 1;
-        return motionStateEpoch_.load(std::memory_order_acquire);
-    }
-    // The epoch of the last settle, or 0 while a write since it is marked (epochs start at 1).
-    static std::uint64_t motionStateEpoch() {
-        if (motionStateWritten_.load(std::memory_order_acquire)) return 0;
-        return motionStateEpoch_.load(std::memory_order_acquire);
-    }
+    // freshness by (see WriteEpoch): every write that may change one of them in any node of the
+    // process (the writable accessors and flag setters above, restores, unpacked records, nodes
+    // made or deleted) is noted.  A copy made from the nodes and followed by a settle is current
+    // for as long as motionStateEpoch() still returns the settled epoch.
+    static void noteMotionStateWrite() { motionStateWrites_.note(); }
+    // Called by one thread while no loop writes nodes.
+    static std::uint64_t settleMotionStateWrites() { return motionStateWrites_.settle(); }
+    static std::uint64_t motionStateEpoch() { return motionStateWrites_.epoch(); }
 
     int materialIndex() const { return materialIndex_; }
     void setMaterialIndex(int index) {
@@ -369,9 +355,8 @@ public:
 private:
     static void noteKeyWrite() { keyWrites_.fetch_add(1, std::memory_order_relaxed); }
     inline static std::atomic<std::uint64_t> keyWrites_{0};
-    // See motionStateEpoch; each on a line of its own, away from the counters that change.
-    alignas(64) inline static std::atomic<bool> motionStateWritten_{true};
-    alignas(64) inline static std::atomic<std::uint64_t> motionStateEpoch_{1};
+    // See motionStateEpoch.
+    inline static WriteEpoch motionStateWrites_;
 
     // The members lie on the node's six cache lines by use (the pool starts every node on a
     // line; see the static_asserts in node.cpp).  A spring visit reads the first two lines

@@ -11,7 +11,7 @@
 // pressure (SpringData::LiveState), is kept in the spring's companion in the spring pool
 // (kavoro::BlockMemory::companionOf), found from the spring's address: the companions of
 // springs made one after the other lie one after the other, so that the step of intact rock,
-// once the springs are vouched for (rowStateEpoch), reads and dirties 32 bytes a spring in a
+// once the springs are vouched for (noteRowStateWrite), reads and dirties 32 bytes a spring in a
 // stream instead of a line of each object.  Springs therefore live in the pool alone (a data
 // spring made elsewhere throws).  The members that a visit reads besides (facet link, end
 // nodes, flags and marks, temperature change) lie side by side in one 32-byte run that starts
@@ -32,6 +32,7 @@
 //      model's name (null without a model) and, with a model, its data size and data bytes
 
 #include "lattice/ispring.h"
+#include "lattice/writeepoch.h"
 #include "pelmar005_64/blockmemory.h"
 #include "pelmar005_64/thing.h"
 
@@ -210,30 +211,16 @@ public:
     static std::uint64_t fluidStateWrites() { return fluidStateWrites_.load(std::memory_order_relaxed); }
     static void noteFluidStateWrite() { fluidStateWrites_.fetch_add(1, std::memory_order_relaxed); }
     // What the arrays of intact springs can tell by whether a step must check each spring's
-    // mark, general-way flags and ends.  Every write in the process that may take a spring off
-    // the row its mark vouches for raises a process-wide mark: an intact-row mark cleared or
+    // mark, general-way flags and ends (see WriteEpoch): every write in the process that may
+    // take a spring off the row its mark vouches for is noted (an intact-row mark cleared or
     // taken over, flags whose general-way bits change, a spring made, or one deleted while it
-    // held a row mark.  Raising costs one load once the mark is up.  Settling takes the mark
-    // down and returns an epoch that differs from every earlier one when the mark was up, so
-    // that springs found holding their rows by a step that began at a settle still hold them
-    // while rowStateEpoch() returns that epoch.  A spring that moves to another position of the
-    // list is not a write here: the list's owner reports it (SpringList::changeCount).
-    static void noteRowStateWrite() {
-        if (!rowStateWritten_.load(std::memory_order_relaxed)) [[unlikely]]
-            rowStateWritten_.store(true, std::memory_order_relaxed);
-    }
-    // Takes the mark down, counting a new epoch when it was up; the current epoch.  Called by
-    // one thread while no loop writes springs.
-    static std::uint64_t settleRowStateWrites() {
-        if (rowStateWritten_.exchange(false, std::memory_order_acq_rel))
-            return rowStateEpoch_.fetch_add(1, std::memory_order_acq_rel) + 1;
-        return rowStateEpoch_.load(std::memory_order_acquire);
-    }
-    // The epoch of the last settle, or 0 while a write since it is marked (epochs start at 1).
-    static std::uint64_t rowStateEpoch() {
-        if (rowStateWritten_.load(std::memory_order_acquire)) return 0;
-        return rowStateEpoch_.load(std::memory_order_acquire);
-    }
+    // held a row mark), so that springs found holding their rows by a step that began at a
+    // settle still hold them while later settles return that epoch.  A spring that moves to
+    // another position of the list is not a write here: the list's owner reports it
+    // (SpringList::changeCount).
+    static void noteRowStateWrite() { rowStateWrites_.note(); }
+    // Called by one thread while no loop writes springs.
+    static std::uint64_t settleRowStateWrites() { return rowStateWrites_.settle(); }
     bool broken() const { return broken_; }
     void setFaceArea(double area) {
         clearRowMark();
@@ -374,9 +361,8 @@ private:
         flags_ = flags;
     }
     inline static std::atomic<std::uint64_t> fluidStateWrites_{0};
-    // See rowStateEpoch; each on a line of its own, away from the counters that change.
-    alignas(64) inline static std::atomic<bool> rowStateWritten_{true};
-    alignas(64) inline static std::atomic<std::uint64_t> rowStateEpoch_{1};
+    // See noteRowStateWrite.
+    inline static WriteEpoch rowStateWrites_;
     // The user-defined spring model and the spring's data object of it; most models have none.
     struct ModelLink {
         static void* operator new(std::size_t size);
@@ -428,7 +414,7 @@ protected:
     std::uint8_t rowMark_ = 0;
     // Every write of what a row depends on or the arrays copy clears the mark.
     void clearRowMark() { storeRowMark(0); }
-    // Every write of the mark: marked (rowStateEpoch) when an intact-row mark goes.
+    // Every write of the mark: noted (noteRowStateWrite) when an intact-row mark goes.
     void storeRowMark(std::uint8_t mark) {
         if (rowMark_ == kIntactRowMark && mark != kIntactRowMark) noteRowStateWrite();
         rowMark_ = mark;
