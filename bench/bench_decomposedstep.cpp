@@ -24,9 +24,10 @@
 // medians of their median_step_ms; the one-process figure, which has the whole last-level
 // cache to itself, suffers most from other programs.
 // Argument 0: the automatic decomposition, whose faces follow the springs; argument 1: the same
-// box counts with equal boxes, for comparison; argument 2: as 0, with the force slots kept in
-// the cache (otherwise the processes on one host write them past it once the slots of all of
-// them outgrow it: they share the cache and the memory's bandwidth).  Compare the arguments
+// box counts with equal boxes, for comparison; argument 2: as 0, with the force slots written
+// past the cache (otherwise the processes on one host write them so only once the slots of all
+// of them are several times larger than it, SpringForceGather::kDefaultStreamingBytes: they
+// share the cache and the memory's bandwidth).  Compare the arguments
 // each in a run of its own (--benchmark_filter=Step/2): a case after the first builds its
 // lattice from the slots the one before gave back to the node and spring pools, which may
 // then lie elsewhere in memory than a first build's.  Every process runs the same fixed number
@@ -83,7 +84,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -185,10 +185,10 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
     int size = 1;
     MPI_Comm_size(MPI_COMM_WORLD, &size);
     const bool equalBoxes = state.range(0) == 1;
-    // Argument 2 keeps the force slots in the cache however many processes share the host.
+    // Argument 2 writes the force slots past the cache whatever their size.
     struct StreamingScope {
-        explicit StreamingScope(bool cached) {
-            if (cached) voduzavavedur::SpringForceGather::setStreamingBytes(std::numeric_limits<std::size_t>::max());
+        explicit StreamingScope(bool streamed) {
+            if (streamed) voduzavavedur::SpringForceGather::setStreamingBytes(0);
         }
         ~StreamingScope() {
             voduzavavedur::SpringForceGather::setStreamingBytes(

@@ -11,6 +11,10 @@
 //   FRAXO_WHOLERUN_SECONDS=0.002 valgrind --tool=callgrind build/bin/bench_wholerun
 //   --benchmark_filter='BM_RadialExample/1'
 //
+// FRAXO_BENCH_STREAMING_BYTES, when set, replaces the slot bytes from which the spring loop
+// writes the force gather's slots past the cache (0: always; a huge value: never), as in
+// bench_forcedisplacement, so that both ways can be timed on one build.
+//
 // FRAXO_WHOLERUN_STATE, when set to a directory, has each run save its final model state
 // there (radial-<threads>.sav beside a copy of the dataset), so that the states of two builds,
 // or of two thread counts, can be compared byte for byte.
@@ -21,6 +25,7 @@
 // and "springs" counts the springs of the whole model.  For example, one thread a process:
 //   mpirun -np 2 build/bin/bench_wholerun --benchmark_filter='BM_RadialExample/1'
 #include "facade/latticeinterface.h"
+#include "lattice/springforcegather.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
@@ -33,6 +38,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <mpi.h>
 
@@ -178,6 +184,8 @@ BENCHMARK(BM_StageModel)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond
 // the console program.
 int main(int argc, char** argv) {
     MPI_Init(&argc, &argv);
+    if (const char* bytes = std::getenv("FRAXO_BENCH_STREAMING_BYTES"))
+        voduzavavedur::SpringForceGather::setStreamingBytes(std::strtoull(bytes, nullptr, 10));
     MPI_Comm_rank(MPI_COMM_WORLD, &processRank);
     MPI_Comm_size(MPI_COMM_WORLD, &processCount);
     // Process 0 alone reports.

@@ -242,9 +242,15 @@ public:
     // setting for tests and measurements.
     static std::size_t streamingBytes() { return streamingBytes_.load(std::memory_order_relaxed); }
     static void setStreamingBytes(std::size_t bytes) { streamingBytes_.store(bytes, std::memory_order_relaxed); }
-    // Half the last-level cache of a machine with 32 MiB of it: above this the slots of a step
-    // would not stay in the cache until the gather reads them.
-    static constexpr std::size_t kDefaultStreamingBytes = std::size_t(16) << 20;
+    // Four times the last-level cache of a machine with 32 MiB of it.  Slots a few times larger
+    // than the cache still leave a good part of themselves in it for the gather when they are
+    // written through it, and the stores past the cache cost the spring loop more than those
+    // reads save: on such a machine the intact step of 1.3 10^6 springs (64 MiB of slots) took
+    // about 6 % less processor time on four threads written through the cache, and four
+    // processes of a decomposed step of the same block (their slots 64 MiB together) each took
+    // 8-25 % less.  From about five times the cache on (a whole run of 2.15 10^6 Voronoi springs,
+    // 155 MiB of slots; a block of 10^7 springs) either way runs as fast.
+    static constexpr std::size_t kDefaultStreamingBytes = std::size_t(128) << 20;
     // The slot bytes of the host's processes up to which a step that keeps the moment on end 2
     // lays its slots side by side: no limit unless set.  Side by side, slots that stay in the
     // cache take fewer instructions to gather, and slots that go to memory fewer lines: on
