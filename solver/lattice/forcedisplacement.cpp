@@ -202,8 +202,8 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     // angular velocities too) from a copy taken here, in the node loops' home ranges, which
     // nothing writes during the loop.
     if (byArrays)
-        intactArrays_->refreshNodeStates(nodes_, activeForceGather_->moments(), threads,
-                                         activeForceGather_->streamsSlots(), hostProcesses);
+        intactArrays_->refreshNodeStates(nodes_, activeForceGather_->moments(), activeForceGather_->streamsSlots(),
+                                         hostProcesses);
     if (brokenLists_.size() != threads) brokenLists_ = std::vector<BrokenSpringList>(threads);
     std::vector<BrokenSpringList>& broken = brokenLists_;
     for (BrokenSpringList& list : broken) list.clear();

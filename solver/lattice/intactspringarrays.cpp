@@ -160,8 +160,8 @@ void copyAllStates(NodeArray& nodes, State* states, bool pastCache) {
 
 } // namespace
 
-void IntactSpringArrays::refreshNodeStates(NodeArray& nodes, bool withMoments, std::size_t threads,
-                                           bool slotsPastCache, int hostProcesses) {
+void IntactSpringArrays::refreshNodeStates(NodeArray& nodes, bool withMoments, bool slotsPastCache,
+                                           int hostProcesses) {
     const auto count = static_cast<std::size_t>(nodes.size());
     // The spring loop reads the copy together with its rows and ends: what the host's processes
     // read of these in a step decides whether the copy stays in the cache until it is read.
@@ -170,11 +170,6 @@ void IntactSpringArrays::refreshNodeStates(NodeArray& nodes, bool withMoments, s
     statesPastCache_ = slotsPastCache && loopBytes * static_cast<std::size_t>(std::max(hostProcesses, 1)) >
                                              SpringForceGather::streamingBytes();
     statesRefreshed_ = true;
-    // On several threads the motion's stores into a copy that stays in the cache cost more than
-    // the copy pass they spare (a copy pass over nodes in the cache is quick, and the motion's
-    // chunks end later): there the step copies for itself.  One thread, or a copy written past
-    // the cache, takes the motion's copy.
-    motionMayCopy_ = threads <= 1 || statesPastCache_;
     // The motion's copy stands only for the nodes as that motion left them.
     const std::uint64_t motionEpoch = std::exchange(motionEpoch_, 0);
     if (motionEpoch != 0 && Node::motionStateEpoch() == motionEpoch && motionNodes_ == nodes.constData() &&
@@ -195,7 +190,7 @@ IntactSpringArrays::MotionCopy IntactSpringArrays::beginMotionCopy(const NodeArr
                                                                    bool writes) {
     motionEpoch_ = 0;
     MotionCopy copy;
-    if (!std::exchange(statesRefreshed_, false) || !writes || !motionMayCopy_ || nodeStateCount() != nodes.size())
+    if (!std::exchange(statesRefreshed_, false) || !writes || nodeStateCount() != nodes.size())
         return copy;
     if (withMoments)
         copy.rotatingStates = rotatingStates_.empty() ? nullptr : rotatingStates_.data();

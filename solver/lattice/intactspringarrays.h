@@ -204,10 +204,13 @@ public:
     // spring loops of the host's processes read of the copies, the rows and the ends is more
     // than the gather's streaming bytes, the copy is written past the cache too: it would not
     // stay there until the spring loop reads it, and its lines are then not read from memory
-    // before they are written.  Both ways copy the same bits.  threads is the step's thread
-    // count: on several, a copy that stays in the cache is left to the step (beginMotionCopy).
-    void refreshNodeStates(NodeArray& nodes, bool withMoments, std::size_t threads, bool slotsPastCache = false,
-                           int hostProcesses = 1);
+    // before they are written.  Both ways copy the same bits.
+    //
+    // On several threads too the motion writes the copy as it moves the nodes: the stores of
+    // its chunks cost less than a pass of their own over the node states: on 2, 4 and 8
+    // threads a step of a block of 1.3 10^6 springs, whose copy stays in the cache, took 10-13 %
+    // less time; blocks that stay in the cache whole ran as fast either way.
+    void refreshNodeStates(NodeArray& nodes, bool withMoments, bool slotsPastCache = false, int hostProcesses = 1);
     // True when the last refresh chose to write the copy past the cache (the motion that writes
     // the copy follows that choice).
     bool statesPastCache() const { return statesPastCache_; }
@@ -226,8 +229,7 @@ public:
     // Called before every motion of nodes (with moments when withMoments): when the motion
     // writes (it can write every entry of the copy from the states it leaves, null entries and
     // the nodes it does not move included), the copy to write, or none when no refresh came
-    // since the last motion, the copy is of another kind or length, or several threads step a
-    // copy that stays in the cache (see refreshNodeStates).  Whatever it returns,
+    // since the last motion, or the copy is of another kind or length.  Whatever it returns,
     // the copy is no longer taken as current until endMotionCopy.
     MotionCopy beginMotionCopy(const NodeArray& nodes, bool withMoments, bool writes);
     // Told by the motion once it has written every entry of the copy and no loop writes nodes:
@@ -331,9 +333,6 @@ private:
     std::uint64_t statesCopies_ = 0;
     // True from a refresh to the motion that follows it.
     bool statesRefreshed_ = false;
-    // Whether the motion after the last refresh writes the copy (one thread, or a copy past
-    // the cache).
-    bool motionMayCopy_ = false;
     // What the motion that wrote the copy left: the epoch of the nodes' motion state it settled
     // (0 while no motion's copy stands), the array it moved and the kind of copy.
     std::uint64_t motionEpoch_ = 0;

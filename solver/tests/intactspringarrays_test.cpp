@@ -407,9 +407,7 @@ TEST(IntactSpringArrays, StepsCopyTheNodeStatesOfTheirKind) {
             m.lattice->forceDisplacement(*m.global, false, false, false, inMotion);
             const IntactSpringArrays* arrays = m.lattice->intactSpringArrays();
             ASSERT_NE(arrays, nullptr);
-            // On several threads a copy that stays in the cache is the step's own.
-            const bool motionCopies = inMotion && (way.threads == 1 || way.pastCache);
-            EXPECT_EQ(arrays->statesCopies(), copies + (motionCopies ? 0 : 1));
+            EXPECT_EQ(arrays->statesCopies(), copies + (inMotion ? 0 : 1));
             EXPECT_EQ(arrays->statesPastCache(), way.pastCache);
             ASSERT_EQ(arrays->nodeStateCount(), nodes.size());
             EXPECT_EQ(arrays->nodeStates() == nullptr, rotational);
@@ -699,8 +697,9 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
                                  << (layout == Layout::kByPosition ? "values by position" : "values by row")
                                  << (inMotion ? ", sums in the motion" : ""));
                     const LayoutScope scope(layout);
-                    // One thread: the motion writes the copy that the change must make stale.
-                    const Outcome byArrays = runModel(flags, true, inMotion ? 1 : 2, 20, c.change, inMotion);
+                    // With the sums in the motion, the motion writes the copy that the change
+                    // must make stale.
+                    const Outcome byArrays = runModel(flags, true, 2, 20, c.change, inMotion);
                     EXPECT_GT(byArrays.intactCount, 400);
                     EXPECT_EQ(byArrays.valuesByPosition, layout == Layout::kByPosition);
                     EXPECT_EQ(byArrays.broken, reference.broken);
