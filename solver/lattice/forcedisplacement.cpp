@@ -199,8 +199,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
 
     alignSpringChunksWithNodes();
     // The intact springs read their nodes' positions and velocities (with moments, their
-    // angular velocities too) from a copy taken here, in the node loops' home ranges, which
-    // nothing writes during the loop.
+    // angular velocities too) from a copy that nothing writes during the loop: the one the last
+    // motion wrote as it moved the nodes, while it is current, else one taken here in the node
+    // loops' home ranges.
     if (byArrays)
         intactArrays_->refreshNodeStates(nodes_, activeForceGather_->moments(), activeForceGather_->streamsSlots(),
                                          hostProcesses);

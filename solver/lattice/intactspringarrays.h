@@ -206,8 +206,8 @@ public:
     // stay there until the spring loop reads it, and its lines are then not read from memory
     // before they are written.  Both ways copy the same bits.
     //
-    // On several threads too the motion writes the copy as it moves the nodes: the stores of
-    // its chunks cost less than a pass of their own over the node states: on 2, 4 and 8
+    // On any thread count the motion writes the copy as it moves the nodes, since the stores
+    // of its chunks cost less than a pass of their own over the node states.  On 2, 4 and 8
     // threads a step of a block of 1.3 10^6 springs, whose copy stays in the cache, took 10-13 %
     // less time; blocks that stay in the cache whole ran as fast either way.
     void refreshNodeStates(NodeArray& nodes, bool withMoments, bool slotsPastCache = false, int hostProcesses = 1);
