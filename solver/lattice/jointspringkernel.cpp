@@ -12,6 +12,7 @@
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
+#include "lattice/quadvect.h"
 #include "lattice/shearlimit.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
@@ -125,6 +126,90 @@ JointSpan spanOf(const SpringMechRecord& record) {
     return {record.normalStiffness, record.area, record.relativeVelocity, record.normal};
 }
 
+// What a joint spring's kernel works out before its forces: the joint's area, the area its pore
+// pressure acts on, the series stiffnesses of rock spring and joint and the opening and
+// cohesive shear limits, for the rock spring's stiffness kn (N/m) and cross-section area
+// (m2).  block is the spring's joint block when memo is given (a plain visit), whose memo
+// then gives and takes the values; withFluid for a spring with a fluid joint.
+struct JointValues {
+    double jointArea;      // m2
+    double pressureArea;   // m2
+    double kj = 0.0;       // N/m3, the joint's softened normal stiffness (0 when the memo gave the rest)
+    double knEff;          // N/m
+    double ksEff;          // N/m
+    double openingLimit;   // N
+    double cohesionLimit;  // N
+};
+
+[[gnu::always_inline]] inline JointValues jointValuesOf(const SpringData& spring, const JointProp& joint,
+                                                        const JointKernelSettings& settings, double kn, double area,
+                                                        const void* block, bool withFluid, JointStiffnessMemo* memo) {
+    JointValues v;
+    const double faceArea = spring.faceArea();
+    if (memo != nullptr && memo->blockValid && memo->block == block &&
+        memo->blockStiffness == std::bit_cast<std::uint64_t>(kn) &&
+        memo->blockArea == std::bit_cast<std::uint64_t>(area) &&
+        memo->faceArea == std::bit_cast<std::uint64_t>(faceArea)) {
+        v.jointArea = memo->areaOfJoint;
+        v.pressureArea = memo->pressureArea;
+        v.knEff = memo->normalEffective;
+        v.ksEff = memo->shearEffective;
+        v.openingLimit = memo->openingLimit;
+        v.cohesionLimit = memo->cohesionLimit;
+    } else {
+        v.jointArea = joint.areaFactor > 0.0 ? area * joint.areaFactor : area;
+        // The pore pressure in the joint pushes on the facet the spring stands for: the area
+        // that the rock's in-situ stress acts on, so that a joint filled at its confining
+        // stress is in balance.  A sliver of a facet counts as the pressure-area share of the
+        // joint area, as a broken facet does: its fluid would otherwise be too stiff for any
+        // practical fluid step.  A lattice spring without a facet uses the joint area.
+        const double facet = faceArea * (joint.areaFactor > 0.0 ? joint.areaFactor : 1.0);
+        v.pressureArea = facet != 0.0 ? std::max(facet, settings.pressureAreaFactor * v.jointArea) : v.jointArea;
+
+        // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
+        // its asperities, so only the rock stiffness counts then.
+        const double jointNormalStiffness = spring.jointNormalStiffness();
+        const double ks = spring.jointShearStiffness();
+        v.kj = jointNormalStiffness / kJointStiffnessDivisor;
+        if (memo != nullptr && memo->valid && memo->normalStiffness == std::bit_cast<std::uint64_t>(kn) &&
+            memo->jointArea == std::bit_cast<std::uint64_t>(v.jointArea) &&
+            memo->jointNormalStiffness == std::bit_cast<std::uint64_t>(jointNormalStiffness) &&
+            memo->jointShearStiffness == std::bit_cast<std::uint64_t>(ks)) {
+            v.knEff = memo->normalEffective;
+            v.ksEff = memo->shearEffective;
+        } else {
+            v.knEff = (v.kj > 0.0 && !withFluid) ? kn * v.kj * v.jointArea / (v.kj * v.jointArea + kn) : kn;
+            v.ksEff = ks > 0.0 ? kShearShare * v.jointArea * ks * kn / (ks * v.jointArea + kShearShare * kn)
+                             : kShearShare * kn;
+            if (memo != nullptr) {
+                memo->normalStiffness = std::bit_cast<std::uint64_t>(kn);
+                memo->jointArea = std::bit_cast<std::uint64_t>(v.jointArea);
+                memo->jointNormalStiffness = std::bit_cast<std::uint64_t>(jointNormalStiffness);
+                memo->jointShearStiffness = std::bit_cast<std::uint64_t>(ks);
+                memo->valid = true;
+                memo->normalEffective = v.knEff;
+                memo->shearEffective = v.ksEff;
+            }
+        }
+
+        v.openingLimit = kOpeningFactor * spring.jointCohesion() * v.jointArea;
+        v.cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * v.jointArea;
+        if (memo != nullptr) {
+            memo->block = block;
+            memo->blockStiffness = std::bit_cast<std::uint64_t>(kn);
+            memo->blockArea = std::bit_cast<std::uint64_t>(area);
+            memo->faceArea = std::bit_cast<std::uint64_t>(faceArea);
+            memo->blockValid = true;
+            memo->areaOfJoint = v.jointArea;
+            memo->pressureArea = v.pressureArea;
+            memo->openingLimit = v.openingLimit;
+            memo->cohesionLimit = v.cohesionLimit;
+        }
+    }
+
+    return v;
+}
+
 } // namespace
 
 template <bool kRecordForces, bool kPlain>
@@ -166,75 +251,15 @@ template <bool kRecordForces, bool kPlain>
         makePermeable(target, count);
     };
 
-    double jointArea;
-    double pressureArea;
-    double kj = 0.0;
-    double knEff;
-    double ksEff;
-    double openingLimit;
-    double cohesionLimit;
-    const double faceArea = spring.faceArea();
-    const void* const block = kPlain ? spring.jointBlock() : nullptr;
-    if (memo != nullptr && memo->blockValid && memo->block == block &&
-        memo->blockStiffness == std::bit_cast<std::uint64_t>(kn) &&
-        memo->blockArea == std::bit_cast<std::uint64_t>(span.area) &&
-        memo->faceArea == std::bit_cast<std::uint64_t>(faceArea)) {
-        jointArea = memo->areaOfJoint;
-        pressureArea = memo->pressureArea;
-        knEff = memo->normalEffective;
-        ksEff = memo->shearEffective;
-        openingLimit = memo->openingLimit;
-        cohesionLimit = memo->cohesionLimit;
-    } else {
-        jointArea = joint.areaFactor > 0.0 ? span.area * joint.areaFactor : span.area;
-        // The pore pressure in the joint pushes on the facet the spring stands for: the area
-        // that the rock's in-situ stress acts on, so that a joint filled at its confining
-        // stress is in balance.  A sliver of a facet counts as the pressure-area share of the
-        // joint area, as a broken facet does: its fluid would otherwise be too stiff for any
-        // practical fluid step.  A lattice spring without a facet uses the joint area.
-        const double facet = faceArea * (joint.areaFactor > 0.0 ? joint.areaFactor : 1.0);
-        pressureArea = facet != 0.0 ? std::max(facet, settings.pressureAreaFactor * jointArea) : jointArea;
-
-        // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
-        // its asperities, so only the rock stiffness counts then.
-        const double jointNormalStiffness = spring.jointNormalStiffness();
-        const double ks = spring.jointShearStiffness();
-        kj = jointNormalStiffness / kJointStiffnessDivisor;
-        if (memo != nullptr && memo->valid && memo->normalStiffness == std::bit_cast<std::uint64_t>(kn) &&
-            memo->jointArea == std::bit_cast<std::uint64_t>(jointArea) &&
-            memo->jointNormalStiffness == std::bit_cast<std::uint64_t>(jointNormalStiffness) &&
-            memo->jointShearStiffness == std::bit_cast<std::uint64_t>(ks)) {
-            knEff = memo->normalEffective;
-            ksEff = memo->shearEffective;
-        } else {
-            knEff = (kj > 0.0 && fluid == nullptr) ? kn * kj * jointArea / (kj * jointArea + kn) : kn;
-            ksEff = ks > 0.0 ? kShearShare * jointArea * ks * kn / (ks * jointArea + kShearShare * kn)
-                             : kShearShare * kn;
-            if (memo != nullptr) {
-                memo->normalStiffness = std::bit_cast<std::uint64_t>(kn);
-                memo->jointArea = std::bit_cast<std::uint64_t>(jointArea);
-                memo->jointNormalStiffness = std::bit_cast<std::uint64_t>(jointNormalStiffness);
-                memo->jointShearStiffness = std::bit_cast<std::uint64_t>(ks);
-                memo->valid = true;
-                memo->normalEffective = knEff;
-                memo->shearEffective = ksEff;
-            }
-        }
-
-        openingLimit = kOpeningFactor * spring.jointCohesion() * jointArea;
-        cohesionLimit = kShearCohesionFactor * spring.jointTensileStrength() * jointArea;
-        if (memo != nullptr) {
-            memo->block = block;
-            memo->blockStiffness = std::bit_cast<std::uint64_t>(kn);
-            memo->blockArea = std::bit_cast<std::uint64_t>(span.area);
-            memo->faceArea = std::bit_cast<std::uint64_t>(faceArea);
-            memo->blockValid = true;
-            memo->areaOfJoint = jointArea;
-            memo->pressureArea = pressureArea;
-            memo->openingLimit = openingLimit;
-            memo->cohesionLimit = cohesionLimit;
-        }
-    }
+    const JointValues values = jointValuesOf(spring, joint, settings, kn, span.area, kPlain ? spring.jointBlock() : nullptr,
+                                             fluid != nullptr, memo);
+    const double jointArea = values.jointArea;
+    const double pressureArea = values.pressureArea;
+    const double kj = values.kj;
+    const double knEff = values.knEff;
+    const double ksEff = values.ksEff;
+    const double openingLimit = values.openingLimit;
+    const double cohesionLimit = values.cohesionLimit;
 
     // The joint plane decides the direction of opening and sliding; keep the spring's sense.
     const kavoro::DVect n = negatedUnlessPositive(joint.normal, joint.normal.dot(span.direction));
@@ -450,14 +475,14 @@ bool Lattice::plainJointStep() const {
 }
 
 template <bool kFlatJoints>
-[[gnu::always_inline]] inline bool Lattice::plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
-                                                            const std::vector<MaterialRecord>& materials,
-                                                            JointStiffnessMemo* memo) {
+[[gnu::always_inline]] inline Lattice::PlainJointStart
+Lattice::plainJointChecks(SpringMechRecord& record, SpringForceGather& gather, const std::vector<MaterialRecord>& materials,
+                          JointStiffnessMemo* memo, JointSpan& span, PlainJointEnds& ends) {
     SpringML& spring = *record.spring;
     const qsizetype position = record.position;
     if (spring.isInactive()) {
         gather.clearSlot(position);
-        return true;
+        return PlainJointStart::kDone;
     }
     const Node* n1 = nodes_.constData()[spring.getNode1Index()];
     const Node* n2 = nodes_.constData()[spring.getNode2Index()];
@@ -465,7 +490,7 @@ template <bool kFlatJoints>
     if (!spring.hasFlag(springflags::kCoreBoundary) &&
         (n1->hasFlag(nodeflags::kCoreRemoved) || n2->hasFlag(nodeflags::kCoreRemoved))) {
         gather.clearSlot(position);
-        return true;
+        return PlainJointStart::kDone;
     }
     // A fluid joint and a fixed normal both live in the extra block: without one the spring has
     // neither, and its zero normal need not be squared to tell.  Without kFlatJoints no spring
@@ -473,12 +498,10 @@ template <bool kFlatJoints>
     if (spring.springModel() != nullptr || spring.variabilityFactorPending() ||
         (spring.hasExtraBlock() && (spring.fjoint() != nullptr || spring.springNormal().mag2() > 0.0)) ||
         (kFlatJoints && spring.flatJoint() != nullptr))
-        return false;
+        return PlainJointStart::kRefused;
     // The kernel reads the spring's direction only for its sense against the joint plane, which
     // the span d gives when that sense is beyond doubt (as in the general set-up); the unit
     // vector, the length and the anisotropy correction are left to the general way.
-    const JointProp& joint = *spring.joint();
-    const kavoro::DVect d = n1->position() - n2->position();
     // What follows from the end nodes' materials and resolution factors: the materials'
     // anisotropy and the lattice form of the stiffness and cross-section, as the general set-up
     // has them.
@@ -486,7 +509,6 @@ template <bool kFlatJoints>
     const int material2 = n2->materialIndex();
     const double resolution1 = n1->resolutionFactor();
     const double resolution2 = n2->resolutionFactor();
-    JointSpan span;
     bool bothAnisotropic;
     if (memo != nullptr && memo->nodesValid && memo->material1 == material1 && memo->material2 == material2 &&
         memo->resolution1 == std::bit_cast<std::uint64_t>(resolution1) &&
@@ -515,19 +537,47 @@ template <bool kFlatJoints>
             memo->rockStiffness = span.normalStiffness;
         }
     }
-    if (!springsetup::senseIsClear(record, joint, d, bothAnisotropic)) return false;
-    span.direction = d;
+    // As springsetup::senseIsClear, which refuses these whatever the span.
+    if (record.thermalStrainOn || bothAnisotropic) return PlainJointStart::kRefused;
     span.memo = memo;
+    ends.node1 = n1;
+    ends.node2 = n2;
+    return PlainJointStart::kReady;
+}
+
+template <bool kFlatJoints>
+[[gnu::always_inline]] inline Lattice::PlainJointStart Lattice::plainJointStart(SpringMechRecord& record,
+                                                                               SpringForceGather& gather,
+                                                                               const std::vector<MaterialRecord>& materials,
+                                                                               JointStiffnessMemo* memo, JointSpan& span,
+                                                                               kavoro::DVect& leverArm) {
+    PlainJointEnds ends;
+    const PlainJointStart checked = plainJointChecks<kFlatJoints>(record, gather, materials, memo, span, ends);
+    if (checked != PlainJointStart::kReady) return checked;
+    const Node* n1 = ends.node1;
+    const Node* n2 = ends.node2;
+    const JointProp& joint = *record.spring->joint();
+    const kavoro::DVect d = n1->position() - n2->position();
+    if (!springsetup::senseIsClear(record, joint, d, false)) return PlainJointStart::kRefused;
+    span.direction = d;
 
     // The force acts through the lever arm along the joint normal, the same arm for both ends.
-    const kavoro::DVect h = joint.normal * (d.dot(joint.normal) / 2.0);
+    leverArm = joint.normal * (d.dot(joint.normal) / 2.0);
+    const kavoro::DVect& h = leverArm;
     span.relativeVelocity = n1->velocity() - n2->velocity();
     span.relativeVelocity -= (n1->angularVelocity() + n2->angularVelocity()).cross(h);
 
+    return PlainJointStart::kReady;
+}
+
+[[gnu::always_inline]] inline void Lattice::plainJointFinish(SpringMechRecord& record, SpringForceGather& gather,
+                                                             const JointSpan& span, const kavoro::DVect& h) {
+    SpringML& spring = *record.spring;
+    const qsizetype position = record.position;
     const kavoro::DVect force = jointSpringKernel<false, true>(record, false, span);
     if (spring.isInactive()) {
         gather.clearSlot(position);
-        return true;
+        return;
     }
     // Component by component, from the registers that hold them.
     spring.force().fill(force.x(), force.y(), force.z());
@@ -539,6 +589,23 @@ template <bool kFlatJoints>
         moment = kavoro::DVect(h.y() * force.z() - h.z() * force.y(), h.z() * force.x() - h.x() * force.z(),
                                h.x() * force.y() - h.y() * force.x());
     gather.storeOneMomentInPlace(position, spring.getNode1Index(), spring.getNode2Index(), force, moment);
+}
+
+template <bool kFlatJoints>
+[[gnu::always_inline]] inline bool Lattice::plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
+                                                            const std::vector<MaterialRecord>& materials,
+                                                            JointStiffnessMemo* memo) {
+    JointSpan span;
+    kavoro::DVect h;
+    switch (plainJointStart<kFlatJoints>(record, gather, materials, memo, span, h)) {
+    case PlainJointStart::kRefused:
+        return false;
+    case PlainJointStart::kDone:
+        return true;
+    case PlainJointStart::kReady:
+        break;
+    }
+    plainJointFinish(record, gather, span, h);
     return true;
 }
 
@@ -570,7 +637,155 @@ void Lattice::visitJointSpringInGeneral(SpringMechRecord& record, const std::vec
     storeVisitedForce(*gather, record, force, moment, moment);
 }
 
-template <bool kFlatJoints>
+// Plain joint springs whose visits were checked (plainJointChecks) and whose joints are
+// closed, gathered to have the rest of their visits computed four at a time: lane k of each
+// array belongs to spring k.  What the lanes compute is the plain visit's span and the kernel's
+// way for a closed joint that stays closed and within its shear limit, the arithmetic of
+// plainJointStart and jointSpringKernel term for term and in their order (each lane's
+// operations round as the scalar ones), so a lane gives the visit's bits.
+struct alignas(32) JointLanes {
+    static constexpr int kSize = 4;
+
+    double normalX[kSize], normalY[kSize], normalZ[kSize];  // the joint's normal, as its record has it
+    double friction[kSize];       // the joint's friction coefficient
+    double knEff[kSize];          // N/m
+    double ksEff[kSize];          // N/m
+    double pressureArea[kSize];   // m2
+    double openingLimit[kSize];   // N
+    double cohesionLimit[kSize];  // N
+    // What the lanes leave: the force on end 2 (N) and its moment about the lever arm.
+    double forceX[kSize], forceY[kSize], forceZ[kSize];
+    double momentX[kSize], momentY[kSize], momentZ[kSize];
+    const Node* nodes1[kSize];
+    const Node* nodes2[kSize];
+    SpringML* springs[kSize];
+    qsizetype positions[kSize];
+    int count = 0;
+
+    [[gnu::always_inline]] void add(SpringML* spring, qsizetype position, const Node* node1, const Node* node2,
+                                    const JointProp& joint, const JointValues& values) {
+        const int k = count++;
+        normalX[k] = joint.normal.x();
+        normalY[k] = joint.normal.y();
+        normalZ[k] = joint.normal.z();
+        friction[k] = joint.frictionAngle;
+        knEff[k] = values.knEff;
+        ksEff[k] = values.ksEff;
+        pressureArea[k] = values.pressureArea;
+        openingLimit[k] = values.openingLimit;
+        cohesionLimit[k] = values.cohesionLimit;
+        nodes1[k] = node1;
+        nodes2[k] = node2;
+        springs[k] = spring;
+        positions[k] = position;
+    }
+    // Fills the lanes past count with copies of lane 0, whose results are not used.
+    void padFromFirst() {
+        for (int k = count; k < kSize; ++k) {
+            for (double* a : {normalX, normalY, normalZ, friction, knEff, ksEff, pressureArea, openingLimit,
+                              cohesionLimit})
+                a[k] = a[0];
+            nodes1[k] = nodes1[0];
+            nodes2[k] = nodes2[0];
+            springs[k] = springs[0];
+            positions[k] = positions[0];
+        }
+    }
+};
+
+namespace {
+
+// The four lanes of an array of JointLanes, and of three arrays as the components of vectors.
+[[gnu::always_inline, gnu::target("avx")]] inline quad::Quad laneValues(const double* a) { return _mm256_load_pd(a); }
+[[gnu::always_inline, gnu::target("avx")]] inline quad::QuadVect laneVector(const double* x, const double* y,
+                                                                            const double* z) {
+    return {laneValues(x), laneValues(y), laneValues(z)};
+}
+// std::abs, lane by lane: the sign bits cleared.
+[[gnu::always_inline, gnu::target("avx")]] inline quad::Quad magnitude(quad::Quad v) {
+    return _mm256_andnot_pd(quad::all(-0.0), v);
+}
+
+// The kernels of the four lanes for a step of dt seconds, from each spring's live force and
+// pore pressure.  Returns the lanes (bit k lane k) whose joints stay closed and within their
+// shear limits, whose forces and moments the lanes then hold; the kernel of any other lane
+// takes a branch the lanes leave out, and that spring is left to the scalar kernel, nothing of
+// it written here.
+[[gnu::noinline, gnu::target("avx")]] int closedJointLanes(JointLanes& lanes, double dt) {
+    using quad::Quad;
+    using quad::QuadVect;
+    // The span of each spring and the sense of it against the joint plane, which must be beyond
+    // doubt (springsetup::senseIsClear).
+    const QuadVect jointNormal = laneVector(lanes.normalX, lanes.normalY, lanes.normalZ);
+    const QuadVect d = QuadVect::ofEach(lanes.nodes1, &Node::position) - QuadVect::ofEach(lanes.nodes2, &Node::position);
+    const Quad alongX = jointNormal.x * d.x;
+    const Quad alongY = jointNormal.y * d.y;
+    const Quad alongZ = jointNormal.z * d.z;
+    const Quad size = magnitude(alongX) + magnitude(alongY) + magnitude(alongZ);
+    const Quad clear = quad::andMask(
+        quad::andMask(quad::greater(size, quad::all(springsetup::kClearSenseMin)),
+                      quad::greater(quad::all(springsetup::kClearSenseMax), size)),
+        quad::greater(magnitude(alongX + alongY + alongZ), quad::all(springsetup::kClearSenseShare) * size));
+    // The lever arm along the joint normal and the ends' relative velocity.
+    const QuadVect h = jointNormal * (d.dot(jointNormal) / quad::all(2.0));
+    QuadVect dv = QuadVect::ofEach(lanes.nodes1, &Node::velocity) - QuadVect::ofEach(lanes.nodes2, &Node::velocity);
+    dv = dv - (QuadVect::ofEach(lanes.nodes1, &Node::angularVelocity) +
+               QuadVect::ofEach(lanes.nodes2, &Node::angularVelocity))
+                  .cross(h);
+
+    SpringML* const* springs = lanes.springs;
+    const SpringData::LiveState& live0 = springs[0]->liveState();
+    const SpringData::LiveState& live1 = springs[1]->liveState();
+    const SpringData::LiveState& live2 = springs[2]->liveState();
+    const SpringData::LiveState& live3 = springs[3]->liveState();
+    const QuadVect force = QuadVect::of(live0.force, live1.force, live2.force, live3.force);
+    const Quad p = quad::at(live0.porePressure, live1.porePressure, live2.porePressure, live3.porePressure);
+
+    const Quad knEff = laneValues(lanes.knEff);
+    const Quad pressureArea = laneValues(lanes.pressureArea);
+    const Quad openingLimit = laneValues(lanes.openingLimit);
+    const Quad zero = quad::all(0.0);
+    const Quad step = quad::all(dt);
+
+    // negatedUnlessPositive: the sign bits flipped where the sense is not positive.
+    const Quad sense = jointNormal.dot(d);
+    const Quad flip = quad::andMask(Quad(_mm256_cmp_pd(sense, zero, _CMP_LE_OQ)), quad::all(-0.0));
+    const QuadVect n{Quad(_mm256_xor_pd(jointNormal.x, flip)), Quad(_mm256_xor_pd(jointNormal.y, flip)),
+                     Quad(_mm256_xor_pd(jointNormal.z, flip))};
+    Quad fn = n.dot(force);
+    QuadVect fs = force - n * fn;
+    const Quad normalRate = n.dot(dv);
+    // A plain step has no thermal opening.
+    const Quad forceIncrement = knEff * normalRate * step - knEff * zero;
+    fn = fn + forceIncrement;
+    const Quad tension = p * pressureArea + fn;
+    const Quad opens = quad::greater(tension, openingLimit);
+
+    const QuadVect slipVelocity = dv - n * normalRate;
+    fs = fs + slipVelocity * (laneValues(lanes.ksEff) * step);
+    const Quad frictionLimit = laneValues(lanes.friction) * (-p * pressureArea - fn);
+    const Quad shearLimit = laneValues(lanes.cohesionLimit) + frictionLimit;
+    const Quad shear2 = fs.x * fs.x + fs.y * fs.y + fs.z * fs.z;
+    // shearlimit::clearlyBelow, lane by lane.
+    const Quad below = quad::andMask(
+        quad::andMask(quad::greater(shearLimit, quad::all(shearlimit::kSquarableMin)),
+                      quad::greater(quad::all(shearlimit::kSquarableMax), shearLimit)),
+        quad::greater(shearLimit * shearLimit * quad::all(shearlimit::kClearlyBelowShare), shear2));
+
+    const QuadVect total = n * fn + fs;
+    const QuadVect moment = h.cross(total);
+    _mm256_store_pd(lanes.forceX, total.x);
+    _mm256_store_pd(lanes.forceY, total.y);
+    _mm256_store_pd(lanes.forceZ, total.z);
+    _mm256_store_pd(lanes.momentX, moment.x);
+    _mm256_store_pd(lanes.momentY, moment.y);
+    _mm256_store_pd(lanes.momentZ, moment.z);
+    return quad::lanes(quad::andMask(clear, below)) & ~quad::lanes(opens);
+}
+
+} // namespace
+
+template <bool kFlatJoints, bool kLanes>
 [[gnu::always_inline]] inline void Lattice::jointChunkBody(const Global& global, SpringList::Position first,
                                                            SpringList::Position end, int threadIndex,
                                                            std::vector<BrokenSpringList>& broken) {
@@ -585,6 +800,39 @@ template <bool kFlatJoints>
     const bool flatLanes = kFlatJoints && FlatJoint::contactLanes();
     SpringMechRecord record = springRecordBase(global, threadIndex);
     JointStiffnessMemo memo;
+    // The closed joints waiting for their kernels in lanes.  Every visit writes only its own
+    // spring's state and slot (and counts permeable joints in a sum), so a spring left to the
+    // lanes may be finished after the springs that follow it: each gets the forces its visit in
+    // order would give it.  A lane that leaves the closed way has nothing written and takes
+    // the scalar visit, which finds the same inputs.
+    JointLanes lanes;
+    const double dt = timestep_;
+    const bool moments = gather.moments();
+    const auto finishLanes = [&]() __attribute__((always_inline)) {
+        const int count = lanes.count;
+        lanes.padFromFirst();
+        const int closed = closedJointLanes(lanes, dt);
+        for (int k = 0; k < count; ++k) {
+            SpringML& spring = *lanes.springs[k];
+            const qsizetype position = lanes.positions[k];
+            if ((closed & (1 << k)) == 0) {
+                // The visit in full: plain, or, for a span whose sense is in doubt, general.
+                record.spring = &spring;
+                record.position = position;
+                if (plainJointVisit<kFlatJoints>(record, gather, materials, &memo)) continue;
+                gather.clearSlot(position);
+                visitJointSpringInGeneral(record, materials, constants, resolution);
+                memo.blockValid = false;
+                continue;
+            }
+            const kavoro::DVect force(lanes.forceX[k], lanes.forceY[k], lanes.forceZ[k]);
+            spring.force().fill(force.x(), force.y(), force.z());
+            const kavoro::DVect moment = moments ? kavoro::DVect(lanes.momentX[k], lanes.momentY[k], lanes.momentZ[k])
+                                                 : kavoro::DVect();
+            gather.storeOneMomentInPlace(position, spring.getNode1Index(), spring.getNode2Index(), force, moment);
+        }
+        lanes.count = 0;
+    };
     for (SpringList::Position i = first; i < end; ++i) {
         if constexpr (kFlatJoints)
             springprefetch::generalVisitAhead(springs, i, end, nodeEntries);
@@ -607,7 +855,30 @@ template <bool kFlatJoints>
             if (spring->joint() != nullptr) {
                 record.spring = spring;
                 record.position = i;
-                if (plainJointVisit<kFlatJoints>(record, gather, materials, &memo)) continue;
+                if constexpr (kLanes) {
+                    JointSpan span;
+                    PlainJointEnds ends;
+                    const PlainJointStart start =
+                        plainJointChecks<kFlatJoints>(record, gather, materials, &memo, span, ends);
+                    if (start == PlainJointStart::kDone) continue;
+                    if (start == PlainJointStart::kReady) {
+                        // A closed joint goes to the lanes, with the set-up values its kernel
+                        // would work out first (taking them from the memo, or leaving them
+                        // there, as the kernel does); an open one takes the rest of the
+                        // plain visit here.
+                        if (!(spring->aperture() > 0.0) && !spring->hasFlag(springflags::kJointOpen)) {
+                            const JointProp& joint = *spring->joint();
+                            lanes.add(spring, i, ends.node1, ends.node2, joint,
+                                      jointValuesOf(*spring, joint, jointKernelSettings_, span.normalStiffness,
+                                                    span.area, spring->jointBlock(), false, &memo));
+                            if (lanes.count == JointLanes::kSize) finishLanes();
+                            continue;
+                        }
+                        if (plainJointVisit<kFlatJoints>(record, gather, materials, &memo)) continue;
+                    }
+                } else if (plainJointVisit<kFlatJoints>(record, gather, materials, &memo)) {
+                    continue;
+                }
                 // What visitSpring does with it, without trying the plain visit a second time.
                 gather.clearSlot(i);
                 visitJointSpringInGeneral(record, materials, constants, resolution);
@@ -618,6 +889,9 @@ template <bool kFlatJoints>
         }
         visitSpring(record, i, materials, constants, resolution, list);
         memo.blockValid = false;
+    }
+    if constexpr (kLanes) {
+        if (lanes.count != 0) finishLanes();
     }
 }
 
@@ -635,18 +909,18 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
 void Lattice::jointChunk(const Global& global, SpringList::Position first, SpringList::Position end, int threadIndex,
                          std::vector<BrokenSpringList>& broken, bool flatJoints) {
     if (flatJoints)
-        jointChunkBody<true>(global, first, end, threadIndex, broken);
+        jointChunkBody<true, false>(global, first, end, threadIndex, broken);
     else
-        jointChunkBody<false>(global, first, end, threadIndex, broken);
+        jointChunkBody<false, false>(global, first, end, threadIndex, broken);
 }
 
 // The same bodies, with the visits and kernels they build in, encoded for AVX.
 void Lattice::jointChunkInAvx(const Global& global, SpringList::Position first, SpringList::Position end,
                               int threadIndex, std::vector<BrokenSpringList>& broken, bool flatJoints) {
     if (flatJoints)
-        jointChunkBody<true>(global, first, end, threadIndex, broken);
+        jointChunkBody<true, true>(global, first, end, threadIndex, broken);
     else
-        jointChunkBody<false>(global, first, end, threadIndex, broken);
+        jointChunkBody<false, true>(global, first, end, threadIndex, broken);
 }
 
 } // namespace voduzavavedur

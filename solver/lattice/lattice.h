@@ -1119,9 +1119,34 @@ private:
     template <bool kFlatJoints>
     bool plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
                          const std::vector<MaterialRecord>& materials, JointStiffnessMemo* memo);
+    // plainJointVisit in two halves: the checks and set-up of the visit up to its kernel, which
+    // leave the kernel's span and the lever arm of the joint normal; then the kernel and the
+    // stores.  The start clears the slot of a spring that applies nothing (kDone) and writes
+    // nothing for a spring outside the common case (kRefused).
+    enum class PlainJointStart { kDone, kRefused, kReady };
+    // The checks of plainJointStart before the span: what follows from the spring and its end
+    // nodes' flags, materials and resolution factors (the kernel's stiffness and cross-section
+    // in span), with the end nodes left in ends.  A spring found ready still has the sense of
+    // its span against the joint plane to be checked (springsetup::senseIsClear).
+    struct PlainJointEnds {
+        const Node* node1 = nullptr;
+        const Node* node2 = nullptr;
+    };
+    template <bool kFlatJoints>
+    PlainJointStart plainJointChecks(SpringMechRecord& record, SpringForceGather& gather,
+                                     const std::vector<MaterialRecord>& materials, JointStiffnessMemo* memo,
+                                     JointSpan& span, PlainJointEnds& ends);
+    template <bool kFlatJoints>
+    PlainJointStart plainJointStart(SpringMechRecord& record, SpringForceGather& gather,
+                                    const std::vector<MaterialRecord>& materials, JointStiffnessMemo* memo,
+                                    JointSpan& span, kavoro::DVect& leverArm);
+    void plainJointFinish(SpringMechRecord& record, SpringForceGather& gather, const JointSpan& span,
+                          const kavoro::DVect& leverArm);
     // The body of updateSpringChunkWithJoints, built once as the processor's base instructions
     // give it and once for AVX (jointChunkInAvx), which encodes the same arithmetic with
-    // three operands, one operation for one, so both give the same bits.  Each builds it twice
+    // three operands, one operation for one, and with kLanes computes the spans and kernels of
+    // closed joints four at a time in the lanes of AVX registers, lane by lane the scalar
+    // operations in their order, so both give the same bits.  Each builds it twice
     // more: with the flat-joint visits and fetches (flatJoints), and without them for a process
     // without flat joints (kFlatJoints false), whose visits and arithmetic are otherwise the same.
     void jointChunk(const Global& global, SpringList::Position first, SpringList::Position end, int threadIndex,
@@ -1129,7 +1154,7 @@ private:
     [[gnu::target("avx")]] void jointChunkInAvx(const Global& global, SpringList::Position first,
                                                 SpringList::Position end, int threadIndex,
                                                 std::vector<BrokenSpringList>& broken, bool flatJoints);
-    template <bool kFlatJoints>
+    template <bool kFlatJoints, bool kLanes>
     void jointChunkBody(const Global& global, SpringList::Position first, SpringList::Position end,
                         int threadIndex, std::vector<BrokenSpringList>& broken);
     // The body of setUpSpring and setUpJointSpring; without strengths the record's strengths

@@ -819,9 +819,9 @@ TEST(JointSpringKernel, NeighboursThatDifferInWhatTheirStiffnessesFollowFromKeep
 }
 
 TEST(JointSpringKernel, LoopBuiltForAvxAgreesBitForBitWithTheBaseBuild) {
-    // The joint-spring loop of a step runs its AVX build where the processor has it; the base
-    // build must come to the same bits, step after step, as the block's joints close, open,
-    // fail and slide.
+    // The joint-spring loop of a step runs its AVX build where the processor has it, which
+    // computes closed joints four at a time; the base build must come to the same bits, step
+    // after step, as the block's joints close, open, fail and slide.
     if (!JointKernelSettings::avxLoop()) GTEST_SKIP() << "no AVX build on this processor";
     constexpr int kSteps = 40;
     const std::vector<BlockState> avx = stepJointBlock(kSteps, false);
