@@ -201,7 +201,7 @@ BENCHMARK(BM_ForceDisplacement)
 
 BENCHMARK(BM_MechanicalStep)
     ->Apply([](benchmark::internal::Benchmark* b) {
-        oneAndAllThreads(b, {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {2, 0}, {2, 1}, {2, 2}});
+        oneAndAllThreads(b, {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}});
     })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
