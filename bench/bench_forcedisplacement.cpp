@@ -15,7 +15,9 @@
 //                                            instructions alone; on every core, how they
 //                                            scale apart from the memory's bandwidth); kind 0
 //                                            intact rock, 1 every spring crossing a joint, 2
-//                                            every spring a flat joint
+//                                            every spring a flat joint; fd_ms and motion_ms
+//                                            are the two halves of its step, milliseconds a
+//                                            step
 //
 // bytes_per_spring is the growth of the process's resident size (/proc/self/statm) from
 // before the block was built to after its first step, over the block's springs: nodes,
@@ -45,6 +47,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -154,14 +157,26 @@ void BM_MechanicalStep(benchmark::State& state) {
         if (first) bytesPerSpring[{state.range(1), state.range(2)}] = (after - before) / double(lattice->getSpringCount());
         first = false;
         std::int64_t springs = 0;
+        std::chrono::steady_clock::duration springLoops{};
+        std::chrono::steady_clock::duration motions{};
         for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
             lattice->forceDisplacement(g, false, false, false, true);
+            const auto between = std::chrono::steady_clock::now();
             lattice->motion(g);
+            const auto stop = std::chrono::steady_clock::now();
+            springLoops += between - start;
+            motions += stop - between;
             springs += lattice->getSpringCount();
         }
         state.SetItemsProcessed(springs);
         state.counters["springs"] = lattice->getSpringCount();
         state.counters["broken"] = lattice->getCounter();
+        // The step's two halves, in milliseconds a step: force-displacement, and the motion
+        // with the sums of the spring forces by node.
+        const double steps = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["fd_ms"] = std::chrono::duration<double, std::milli>(springLoops).count() / steps;
+        state.counters["motion_ms"] = std::chrono::duration<double, std::milli>(motions).count() / steps;
         const auto measured = bytesPerSpring.find({state.range(1), state.range(2)});
         if (measured != bytesPerSpring.end()) state.counters["bytes_per_spring"] = measured->second;
         state.counters["nodes"] = lattice->getNodeCount();
