@@ -15,7 +15,8 @@
 //                                            instructions alone; on every core, how they
 //                                            scale apart from the memory's bandwidth); kind 0
 //                                            intact rock, 1 every spring crossing a joint, 2
-//                                            every spring a flat joint; fd_ms and motion_ms
+//                                            every spring a flat joint, 3 the springs across
+//                                            16 planes crossing a joint; fd_ms and motion_ms
 //                                            are the two halves of its step, milliseconds a
 //                                            step
 //
@@ -48,6 +49,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -88,18 +90,38 @@ double residentBytes() {
 }
 
 // Makes every spring of the lattice cross one joint (kind 1) or carry a flat joint of four
-// bonded contacts (kind 2), strong enough that none breaks.
+// bonded contacts (kind 2), strong enough that none breaks; kind 3 gives the joint to the
+// springs that cross one of 16 planes across z evenly spaced through the block, a set of
+// parallel fractures in intact rock.
 void giveJoints(Lattice& lattice, int kind) {
     auto& springs = lattice.getSprings();
-    if (kind == 1) {
+    if (kind == 1 || kind == 3) {
         auto* joint = new JointProp;
         joint->normal = DVect(0, 0, 1);
         joint->frictionAngle = 0.6;
         joint->cohesion = 1e12;
         joint->tensileStrength = 1e12;
         lattice.jointProps().push_back(joint);
-        for (qsizetype i = 0; i < springs.size(); ++i)
-            springs[i]->setJoint(joint, 0.0, 1e10, 4e9, false, 0.0, true, false);
+        const auto& nodes = lattice.getNodes();
+        double low = 0.0;
+        double high = 0.0;
+        for (qsizetype n = 0; n < nodes.size(); ++n) {
+            const double z = nodes[n]->position().z();
+            low = n == 0 ? z : std::min(low, z);
+            high = n == 0 ? z : std::max(high, z);
+        }
+        constexpr int kPlanes = 16;
+        const double spacing = (high - low) / (kPlanes + 1);
+        // The plane below z (0 below the first), so that a spring crosses a plane where its
+        // ends have different ones.
+        const auto planeBelow = [low, spacing](double z) { return static_cast<int>(std::floor((z - low) / spacing)); };
+        for (qsizetype i = 0; i < springs.size(); ++i) {
+            voduzavavedur::SpringML* spring = springs[i];
+            if (kind == 3 && planeBelow(nodes[spring->getNode1Index()]->position().z()) ==
+                                 planeBelow(nodes[spring->getNode2Index()]->position().z()))
+                continue;
+            spring->setJoint(joint, 0.0, 1e10, 4e9, false, 0.0, true, false);
+        }
     } else if (kind == 2) {
         for (qsizetype i = 0; i < springs.size(); ++i) {
             auto* flat = new FlatJoint(4);
@@ -216,7 +238,7 @@ BENCHMARK(BM_ForceDisplacement)
 
 BENCHMARK(BM_MechanicalStep)
     ->Apply([](benchmark::internal::Benchmark* b) {
-        oneAndAllThreads(b, {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}});
+        oneAndAllThreads(b, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}});
     })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -32,6 +32,7 @@
 #include "lattice/doublequad.h"
 #include "lattice/quadvect.h"
 #include "lattice/intactspringarrays.h"
+#include "lattice/jointlanes.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -1168,11 +1169,21 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
                        : arrays.rowCount() > IntactSpringArrays::kRowsAtHand ? RowWay::kFetched
                                                                              : RowWay::kAtHand;
 
+    // The joint springs among those without a row go the plain way with closed joints in
+    // lanes, as in a chunk of joints alone (updateSpringChunkWithJoints).
+    JointLaneChunk jointLanes;
+    beginJointLanes(jointLanes, global);
+
     // One spring the scalar way: the reference of the pairs, and the way of any spring that
     // leaves them.
     const auto oneSpring = [&](SpringList::Position i) {
         const std::uint32_t r = rowOf[i];
         if (r == IntactSpringArrays::kGeneral) {
+            if (jointLanes.on) {
+                if (visitJointInLanes(jointLanes, record, i)) return;
+                // The general ways write joint values without the lanes' memo knowing.
+                jointLanes.memo.blockValid = false;
+            }
             visitSpring(record, i, materials, constants, resolution, list);
             return;
         }
@@ -1192,6 +1203,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
             rowOf[i] = IntactSpringArrays::kGeneral;
             ++dropped;
             visitSpring(record, i, materials, constants, resolution, list);
+            jointLanes.memo.blockValid = false;
             return;
         }
         // Springs on the boundary of a removed core keep working; the others of such nodes do not.
@@ -1275,6 +1287,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         pairLoopFor(IntactSpringArrays::avxPairs(), step.moments, step.thermal, way)(step, loop, first, end);
     // An odd spring at the end: the last of the chunk, so nothing is left to fetch ahead.
     if (i < end) oneSpring(i);
+    if (jointLanes.on) finishJointLanes(jointLanes, record);
     if (dropped != 0) arrays.countDropped(dropped);
     if (step.checkNodeKeys) arrays.countNodeKeysChecked(end - first);
     if (step.checkSprings) arrays.countSpringsChecked(end - first);

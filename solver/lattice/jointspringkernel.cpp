@@ -9,6 +9,7 @@
 #include "fluid/fjoint.h"
 #include "lattice/crackfluid.h"
 #include "lattice/flatjoint.h"
+#include "lattice/jointlanes.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -60,53 +61,6 @@ constexpr double kEventSlipScale = 1e-6;
 
 } // namespace
 
-// The series stiffnesses of rock spring and joint that the last plain visit of a chunk
-// computed, with the values they follow from, bit for bit.  Neighbouring springs of one joint,
-// one material and one node spacing have the same, and a spring whose values match takes the
-// stiffnesses from here instead of dividing for them again: the divisions are the longest
-// chain of the kernel.  The stiffnesses are a function of these values alone, so a spring
-// takes from here the bits it would compute, whatever was written between visits.
-//
-// Likewise the set-up values that follow from the end nodes' materials and resolution factors
-// alone (while the chunk runs, the material tables and the step's factors stay as they are).
-struct JointStiffnessMemo {
-    // The end nodes' material indices and the bits of their resolution factors, as the values
-    // below were worked out from them.
-    std::int32_t material1 = 0;
-    std::int32_t material2 = 0;
-    std::uint64_t resolution1 = 0;
-    std::uint64_t resolution2 = 0;
-    bool nodesValid = false;       // false: nothing worked out yet
-    bool bothAnisotropic = false;  // both end materials are anisotropic
-    double rockStiffness = 0.0;    // N/m, the lattice form of the rock spring's stiffness
-    double area = 0.0;             // m2, its cross-section
-
-    // The bits of the rock spring's stiffness kn, the joint area and the spring's joint normal
-    // and shear stiffnesses, as the stiffnesses below were computed from them.
-    std::uint64_t normalStiffness = 0;
-    std::uint64_t jointArea = 0;
-    std::uint64_t jointNormalStiffness = 0;
-    std::uint64_t jointShearStiffness = 0;
-    bool valid = false;  // false: nothing computed yet
-    double normalEffective = 0.0;  // N/m, rock spring and joint in series
-    double shearEffective = 0.0;   // N/m
-
-    // Every set-up value of the kernel, for the spring's joint block, face area, rock stiffness
-    // and cross-section (bits) as they were worked out from.  A joint block's values change
-    // only where the kernel writes them (a shared block never: its springs get one of their
-    // own first), and a block is let go of only there, so blockValid is cleared at each of
-    // those writes: while it holds, a spring with the same block holds the same values.  The
-    // neighbouring springs of one joint set share one block until their joint opens or slips.
-    const void* block = nullptr;
-    std::uint64_t blockStiffness = 0;
-    std::uint64_t blockArea = 0;
-    std::uint64_t faceArea = 0;
-    bool blockValid = false;  // false: nothing worked out, or a joint block written since
-    double areaOfJoint = 0.0;       // m2
-    double pressureArea = 0.0;      // m2
-    double openingLimit = 0.0;      // N
-    double cohesionLimit = 0.0;     // N
-};
 
 // What the joint kernel reads of a spring's set-up: the general visits pass the record's
 // values, the plain visit its own, which then need not go through the record.
@@ -126,21 +80,10 @@ JointSpan spanOf(const SpringMechRecord& record) {
     return {record.normalStiffness, record.area, record.relativeVelocity, record.normal};
 }
 
-// What a joint spring's kernel works out before its forces: the joint's area, the area its pore
-// pressure acts on, the series stiffnesses of rock spring and joint and the opening and
-// cohesive shear limits, for the rock spring's stiffness kn (N/m) and cross-section area
-// (m2).  block is the spring's joint block when memo is given (a plain visit), whose memo
-// then gives and takes the values; withFluid for a spring with a fluid joint.
-struct JointValues {
-    double jointArea;      // m2
-    double pressureArea;   // m2
-    double kj = 0.0;       // N/m3, the joint's softened normal stiffness (0 when the memo gave the rest)
-    double knEff;          // N/m
-    double ksEff;          // N/m
-    double openingLimit;   // N
-    double cohesionLimit;  // N
-};
 
+// The values of JointValues for the rock spring's stiffness kn (N/m) and cross-section area
+// (m2).  block is the spring's joint block when memo is given (a plain visit), whose memo then
+// gives and takes the values; withFluid for a spring with a fluid joint.
 [[gnu::always_inline]] inline JointValues jointValuesOf(const SpringData& spring, const JointProp& joint,
                                                         const JointKernelSettings& settings, double kn, double area,
                                                         const void* block, bool withFluid, JointStiffnessMemo* memo) {
@@ -637,61 +580,6 @@ void Lattice::visitJointSpringInGeneral(SpringMechRecord& record, const std::vec
     storeVisitedForce(*gather, record, force, moment, moment);
 }
 
-// Plain joint springs whose visits were checked (plainJointChecks) and whose joints are
-// closed, gathered to have the rest of their visits computed four at a time: lane k of each
-// array belongs to spring k.  What the lanes compute is the plain visit's span and the kernel's
-// way for a closed joint that stays closed and within its shear limit, the arithmetic of
-// plainJointStart and jointSpringKernel term for term and in their order (each lane's
-// operations round as the scalar ones), so a lane gives the visit's bits.
-struct alignas(32) JointLanes {
-    static constexpr int kSize = 4;
-
-    double normalX[kSize], normalY[kSize], normalZ[kSize];  // the joint's normal, as its record has it
-    double friction[kSize];       // the joint's friction coefficient
-    double knEff[kSize];          // N/m
-    double ksEff[kSize];          // N/m
-    double pressureArea[kSize];   // m2
-    double openingLimit[kSize];   // N
-    double cohesionLimit[kSize];  // N
-    // What the lanes leave: the force on end 2 (N) and its moment about the lever arm.
-    double forceX[kSize], forceY[kSize], forceZ[kSize];
-    double momentX[kSize], momentY[kSize], momentZ[kSize];
-    const Node* nodes1[kSize];
-    const Node* nodes2[kSize];
-    SpringML* springs[kSize];
-    qsizetype positions[kSize];
-    int count = 0;
-
-    [[gnu::always_inline]] void add(SpringML* spring, qsizetype position, const Node* node1, const Node* node2,
-                                    const JointProp& joint, const JointValues& values) {
-        const int k = count++;
-        normalX[k] = joint.normal.x();
-        normalY[k] = joint.normal.y();
-        normalZ[k] = joint.normal.z();
-        friction[k] = joint.frictionAngle;
-        knEff[k] = values.knEff;
-        ksEff[k] = values.ksEff;
-        pressureArea[k] = values.pressureArea;
-        openingLimit[k] = values.openingLimit;
-        cohesionLimit[k] = values.cohesionLimit;
-        nodes1[k] = node1;
-        nodes2[k] = node2;
-        springs[k] = spring;
-        positions[k] = position;
-    }
-    // Fills the lanes past count with copies of lane 0, whose results are not used.
-    void padFromFirst() {
-        for (int k = count; k < kSize; ++k) {
-            for (double* a : {normalX, normalY, normalZ, friction, knEff, ksEff, pressureArea, openingLimit,
-                              cohesionLimit})
-                a[k] = a[0];
-            nodes1[k] = nodes1[0];
-            nodes2[k] = nodes2[0];
-            springs[k] = springs[0];
-            positions[k] = positions[0];
-        }
-    }
-};
 
 namespace {
 
@@ -799,40 +687,9 @@ template <bool kFlatJoints, bool kLanes>
 
     const bool flatLanes = kFlatJoints && FlatJoint::contactLanes();
     SpringMechRecord record = springRecordBase(global, threadIndex);
-    JointStiffnessMemo memo;
-    // The closed joints waiting for their kernels in lanes.  Every visit writes only its own
-    // spring's state and slot (and counts permeable joints in a sum), so a spring left to the
-    // lanes may be finished after the springs that follow it: each gets the forces its visit in
-    // order would give it.  A lane that leaves the closed way has nothing written and takes
-    // the scalar visit, which finds the same inputs.
-    JointLanes lanes;
-    const double dt = timestep_;
-    const bool moments = gather.moments();
-    const auto finishLanes = [&]() __attribute__((always_inline)) {
-        const int count = lanes.count;
-        lanes.padFromFirst();
-        const int closed = closedJointLanes(lanes, dt);
-        for (int k = 0; k < count; ++k) {
-            SpringML& spring = *lanes.springs[k];
-            const qsizetype position = lanes.positions[k];
-            if ((closed & (1 << k)) == 0) {
-                // The visit in full: plain, or, for a span whose sense is in doubt, general.
-                record.spring = &spring;
-                record.position = position;
-                if (plainJointVisit<kFlatJoints>(record, gather, materials, &memo)) continue;
-                gather.clearSlot(position);
-                visitJointSpringInGeneral(record, materials, constants, resolution);
-                memo.blockValid = false;
-                continue;
-            }
-            const kavoro::DVect force(lanes.forceX[k], lanes.forceY[k], lanes.forceZ[k]);
-            spring.force().fill(force.x(), force.y(), force.z());
-            const kavoro::DVect moment = moments ? kavoro::DVect(lanes.momentX[k], lanes.momentY[k], lanes.momentZ[k])
-                                                 : kavoro::DVect();
-            gather.storeOneMomentInPlace(position, spring.getNode1Index(), spring.getNode2Index(), force, moment);
-        }
-        lanes.count = 0;
-    };
+    JointLaneChunk chunk;
+    beginJointLanes(chunk, global);
+    JointStiffnessMemo& memo = chunk.memo;
     for (SpringList::Position i = first; i < end; ++i) {
         if constexpr (kFlatJoints)
             springprefetch::generalVisitAhead(springs, i, end, nodeEntries);
@@ -856,26 +713,7 @@ template <bool kFlatJoints, bool kLanes>
                 record.spring = spring;
                 record.position = i;
                 if constexpr (kLanes) {
-                    JointSpan span;
-                    PlainJointEnds ends;
-                    const PlainJointStart start =
-                        plainJointChecks<kFlatJoints>(record, gather, materials, &memo, span, ends);
-                    if (start == PlainJointStart::kDone) continue;
-                    if (start == PlainJointStart::kReady) {
-                        // A closed joint goes to the lanes, with the set-up values its kernel
-                        // would work out first (taking them from the memo, or leaving them
-                        // there, as the kernel does); an open one takes the rest of the
-                        // plain visit here.
-                        if (!(spring->aperture() > 0.0) && !spring->hasFlag(springflags::kJointOpen)) {
-                            const JointProp& joint = *spring->joint();
-                            lanes.add(spring, i, ends.node1, ends.node2, joint,
-                                      jointValuesOf(*spring, joint, jointKernelSettings_, span.normalStiffness,
-                                                    span.area, spring->jointBlock(), false, &memo));
-                            if (lanes.count == JointLanes::kSize) finishLanes();
-                            continue;
-                        }
-                        if (plainJointVisit<kFlatJoints>(record, gather, materials, &memo)) continue;
-                    }
+                    if (jointToLanes<kFlatJoints>(chunk, record)) continue;
                 } else if (plainJointVisit<kFlatJoints>(record, gather, materials, &memo)) {
                     continue;
                 }
@@ -890,9 +728,97 @@ template <bool kFlatJoints, bool kLanes>
         visitSpring(record, i, materials, constants, resolution, list);
         memo.blockValid = false;
     }
-    if constexpr (kLanes) {
-        if (lanes.count != 0) finishLanes();
+    if constexpr (kLanes) finishJointLanesOf<kFlatJoints>(chunk, record);
+}
+
+void Lattice::beginJointLanes(JointLaneChunk& chunk, const Global& global) {
+    chunk.lanes.count = 0;
+    chunk.memo = JointStiffnessMemo();
+    chunk.gather = activeForceGather_;
+    chunk.materials = &global.materials();
+    chunk.constants = global.getLatticeConstants();
+    chunk.resolution = global.getResolution();
+    chunk.dt = timestep_;
+    chunk.moments = activeForceGather_ != nullptr && activeForceGather_->moments();
+    chunk.flatJoints = FlatJoint::anyExists();
+    chunk.on = plainJointStep() && JointKernelSettings::avxLoop();
+}
+
+template <bool kFlatJoints>
+[[gnu::always_inline]] inline bool Lattice::jointToLanes(JointLaneChunk& chunk, SpringMechRecord& record) {
+    SpringForceGather& gather = *chunk.gather;
+    JointSpan span;
+    PlainJointEnds ends;
+    const PlainJointStart start = plainJointChecks<kFlatJoints>(record, gather, *chunk.materials, &chunk.memo, span, ends);
+    if (start != PlainJointStart::kReady) return start == PlainJointStart::kDone;
+    // A closed joint goes to the lanes, with the set-up values its kernel would work out first
+    // (taking them from the memo, or leaving them there, as the kernel does); an open one takes
+    // the rest of the plain visit here.
+    SpringML* spring = record.spring;
+    if (!(spring->aperture() > 0.0) && !spring->hasFlag(springflags::kJointOpen)) {
+        const JointProp& joint = *spring->joint();
+        chunk.lanes.add(spring, record.position, ends.node1, ends.node2, joint,
+                        jointValuesOf(*spring, joint, jointKernelSettings_, span.normalStiffness, span.area,
+                                      spring->jointBlock(), false, &chunk.memo));
+        if (chunk.lanes.count == JointLanes::kSize) finishJointLanesOf<kFlatJoints>(chunk, record);
+        return true;
     }
+    return plainJointVisit<kFlatJoints>(record, gather, *chunk.materials, &chunk.memo);
+}
+
+// The closed joints waiting for their kernels in lanes.  Every visit writes only its own
+// spring's state and slot (and counts permeable joints in a sum), so a spring left to the
+// lanes may be finished after the springs that follow it: each gets the forces its visit in
+// order would give it.  A lane that leaves the closed way has nothing written and takes the
+// scalar visit, which finds the same inputs.
+template <bool kFlatJoints>
+[[gnu::always_inline]] inline void Lattice::finishJointLanesOf(JointLaneChunk& chunk, SpringMechRecord& record) {
+    JointLanes& lanes = chunk.lanes;
+    const int count = lanes.count;
+    if (count == 0) return;
+    SpringForceGather& gather = *chunk.gather;
+    lanes.padFromFirst();
+    const int closed = closedJointLanes(lanes, chunk.dt);
+    for (int k = 0; k < count; ++k) {
+        SpringML& spring = *lanes.springs[k];
+        const qsizetype position = lanes.positions[k];
+        if ((closed & (1 << k)) == 0) {
+            // The visit in full: plain, or, for a span whose sense is in doubt, general.
+            record.spring = &spring;
+            record.position = position;
+            if (plainJointVisit<kFlatJoints>(record, gather, *chunk.materials, &chunk.memo)) continue;
+            gather.clearSlot(position);
+            visitJointSpringInGeneral(record, *chunk.materials, chunk.constants, chunk.resolution);
+            chunk.memo.blockValid = false;
+            continue;
+        }
+        const kavoro::DVect force(lanes.forceX[k], lanes.forceY[k], lanes.forceZ[k]);
+        spring.force().fill(force.x(), force.y(), force.z());
+        const kavoro::DVect moment =
+            chunk.moments ? kavoro::DVect(lanes.momentX[k], lanes.momentY[k], lanes.momentZ[k]) : kavoro::DVect();
+        gather.storeOneMomentInPlace(position, spring.getNode1Index(), spring.getNode2Index(), force, moment);
+    }
+    lanes.count = 0;
+}
+
+bool Lattice::visitJointInLanes(JointLaneChunk& chunk, SpringMechRecord& record, SpringList::Position position) {
+    SpringML* spring = springs_.constData()[position];
+    // The springs that visitSpring hands to visitJointSpring, whose plain visit this is.
+    if (spring->hasFlag(springflags::kCoreBoundary | springflags::kInactive | springflags::kSkipMech) ||
+        spring->joint() == nullptr || (chunk.flatJoints && spring->flatJoint() != nullptr))
+        return false;
+    record.spring = spring;
+    record.position = position;
+    if (jointToLanes<true>(chunk, record)) return true;
+    // What visitSpring does with it, without trying the plain visit a second time.
+    chunk.gather->clearSlot(position);
+    visitJointSpringInGeneral(record, *chunk.materials, chunk.constants, chunk.resolution);
+    chunk.memo.blockValid = false;
+    return true;
+}
+
+void Lattice::finishJointLanes(JointLaneChunk& chunk, SpringMechRecord& record) {
+    finishJointLanesOf<true>(chunk, record);
 }
 
 void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Position first, SpringList::Position end,

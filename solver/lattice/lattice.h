@@ -94,6 +94,7 @@ class HistContainer;
 class IFJoint;
 struct SpringMechRecord;
 struct JointSpan;
+struct JointLaneChunk;
 struct JointStiffnessMemo;
 struct FlatJointAssignment;
 struct FlatJointRing;
@@ -1142,6 +1143,24 @@ private:
                                     JointSpan& span, kavoro::DVect& leverArm);
     void plainJointFinish(SpringMechRecord& record, SpringForceGather& gather, const JointSpan& span,
                           const kavoro::DVect& leverArm);
+    // The joint springs of a chunk of a spring loop, visited the plain way with closed joints
+    // computed four at a time in lanes (JointLaneChunk).  beginJointLanes readies chunk for a
+    // chunk of this step, and tells in chunk.on whether its joint springs may go that way
+    // (plainJointStep, on a processor with AVX).  visitJointInLanes visits the spring at
+    // position as visitSpring would, or leaves it to the lanes, when visitSpring would hand it
+    // to visitJointSpring; false, with nothing done, for any other spring.  finishJointLanes
+    // visits the springs left to the lanes; a chunk calls it before it ends.  Only a chunk with
+    // chunk.on may call the two.  record is the loop's record, whose spring and position the
+    // visits set.
+    void beginJointLanes(JointLaneChunk& chunk, const Global& global);
+    bool visitJointInLanes(JointLaneChunk& chunk, SpringMechRecord& record, SpringList::Position position);
+    void finishJointLanes(JointLaneChunk& chunk, SpringMechRecord& record);
+    // The bodies of the two: true when the spring's visit is done or left to the lanes, false,
+    // with nothing written, for a spring the plain visit refuses.
+    template <bool kFlatJoints>
+    bool jointToLanes(JointLaneChunk& chunk, SpringMechRecord& record);
+    template <bool kFlatJoints>
+    void finishJointLanesOf(JointLaneChunk& chunk, SpringMechRecord& record);
     // The body of updateSpringChunkWithJoints, built once as the processor's base instructions
     // give it and once for AVX (jointChunkInAvx), which encodes the same arithmetic with
     // three operands, one operation for one, and with kLanes computes the spans and kernels of

@@ -570,7 +570,9 @@ struct JointBlock {
     std::unique_ptr<Global> global = std::make_unique<Global>(nullptr);
     Lattice* lattice = nullptr;
 
-    JointBlock() {
+    // intactEvery > 0: every intactEvery-th spring crosses no joint, so that the step takes
+    // the intact springs' arrays and meets the joint springs among them.
+    explicit JointBlock(int intactEvery = 0) {
         lattice = rockLattice(*global);
         int index = 0;
         for (int z = 0; z < 2; ++z)
@@ -609,6 +611,10 @@ struct JointBlock {
                 spring->setEnd1(a);
                 spring->setEnd2(b);
                 lattice->getSprings().append(spring);
+                if (intactEvery > 0 && count % intactEvery == 0) {
+                    ++count;
+                    continue;
+                }
                 JointProp* joint = joints[count % 3];
                 const double normalStiffness = count % 3 == 2 && count % 2 == 1 ? 0.0 : 1.3e10;
                 spring->setJoint(joint, 0.0, normalStiffness, 4e9, false, 0.0, true, false);
@@ -638,8 +644,8 @@ struct BlockState {
 };
 
 // The states after each of steps steps of a fresh JointBlock, stepped as a thermal step or not.
-std::vector<BlockState> stepJointBlock(int steps, bool thermal) {
-    JointBlock block;
+std::vector<BlockState> stepJointBlock(int steps, bool thermal, int intactEvery = 0) {
+    JointBlock block(intactEvery);
     std::vector<BlockState> states;
     for (int step = 0; step < steps; ++step) {
         block.lattice->forceDisplacement(*block.global, false, false, thermal);
@@ -845,6 +851,56 @@ TEST(JointSpringKernel, LoopBuiltForAvxAgreesBitForBitWithTheBaseBuild) {
             ASSERT_TRUE(sameBits(a.nodeMoments[n], b.nodeMoments[n])) << "node " << n;
         }
     }
+}
+
+TEST(JointSpringKernel, JointsAmongIntactSpringsAgreeBitForBitWithTheBaseBuildAndTheGeneralStep) {
+    // Among intact springs, which take their arrays, the joint springs go the way of a chunk of
+    // joints alone, closed joints in the lanes of the AVX build.  Step after step, as the
+    // joints close, open, fail and slide, the AVX build must come to the bits of the base
+    // build and of the thermal step, which takes every spring the general way.
+    constexpr int kSteps = 40;
+    constexpr int kIntactEvery = 4;
+    const std::vector<BlockState> plain = stepJointBlock(kSteps, false, kIntactEvery);
+    const std::vector<BlockState> general = stepJointBlock(kSteps, true, kIntactEvery);
+    std::vector<BlockState> base;
+    if (JointKernelSettings::avxLoop()) {
+        JointKernelSettings::setAvxLoop(false);
+        base = stepJointBlock(kSteps, false, kIntactEvery);
+        JointKernelSettings::setAvxLoop(true);
+    }
+    for (const std::vector<BlockState>* other : {&general, static_cast<const std::vector<BlockState>*>(&base)}) {
+        if (other->empty()) continue;
+        ASSERT_EQ(plain.size(), other->size());
+        for (std::size_t step = 0; step < plain.size(); ++step) {
+            SCOPED_TRACE(step);
+            const BlockState& a = plain[step];
+            const BlockState& b = (*other)[step];
+            ASSERT_EQ(a.forces.size(), b.forces.size());
+            for (std::size_t i = 0; i < a.forces.size(); ++i) {
+                ASSERT_TRUE(sameBits(a.forces[i], b.forces[i])) << "spring " << i;
+                ASSERT_TRUE(sameBits(a.apertures[i], b.apertures[i])) << "spring " << i;
+                ASSERT_TRUE(sameBits(a.slips[i], b.slips[i])) << "spring " << i;
+                ASSERT_EQ(a.flags[i], b.flags[i]) << "spring " << i;
+            }
+            for (std::size_t n = 0; n < a.nodeForces.size(); ++n) {
+                ASSERT_TRUE(sameBits(a.nodeForces[n], b.nodeForces[n])) << "node " << n;
+                ASSERT_TRUE(sameBits(a.nodeMoments[n], b.nodeMoments[n])) << "node " << n;
+            }
+            ASSERT_EQ(a.permeableJoints, b.permeableJoints);
+        }
+    }
+    // Both kinds of spring carry load, and joints opened on the way.
+    const BlockState& last = plain.back();
+    int intactLoaded = 0;
+    int jointsOpened = 0;
+    for (std::size_t i = 0; i < last.flags.size(); ++i) {
+        if (i % kIntactEvery == 0)
+            intactLoaded += last.forces[i].mag() > 0.0 ? 1 : 0;
+        else
+            jointsOpened += (last.flags[i] & springflags::kImpermeableJoint) == 0 ? 1 : 0;
+    }
+    EXPECT_GT(intactLoaded, 0);
+    EXPECT_GT(jointsOpened, 0);
 }
 
 TEST(JointSpringKernel, LoopWithoutFlatJointsAgreesBitForBitWithTheOneThatLooksForThem) {
