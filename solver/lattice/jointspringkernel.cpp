@@ -3,6 +3,12 @@
 // limit, slides once the shear force passes cohesion plus friction, dilates while sliding, and
 // keeps no strength once it has opened or slid.  A joint with a fluid joint carries the fluid
 // pressure.  Slip is reported as joint-slip events.
+//
+// Where the processor has AVX, the plain visits of closed joints are gathered four at a time
+// and their spans and kernels computed side by side in the lanes of AVX registers
+// (closedJointLanes), each lane with the scalar operations in their order, so each gives the
+// scalar visit's bits; a lane whose joint opens or reaches its shear limit, or whose span lies
+// too near the joint plane to tell its sense, writes nothing and takes the scalar visit.
 
 #include "driver/global.h"
 #include "facade/aevents.h"
@@ -61,7 +67,6 @@ constexpr double kEventSlipScale = 1e-6;
 
 } // namespace
 
-
 // What the joint kernel reads of a spring's set-up: the general visits pass the record's
 // values, the plain visit its own, which then need not go through the record.
 struct JointSpan {
@@ -79,7 +84,6 @@ namespace {
 JointSpan spanOf(const SpringMechRecord& record) {
     return {record.normalStiffness, record.area, record.relativeVelocity, record.normal};
 }
-
 
 // The values of JointValues for the rock spring's stiffness kn (N/m) and cross-section area
 // (m2).  block is the spring's joint block when memo is given (a plain visit), whose memo then
@@ -579,7 +583,6 @@ void Lattice::visitJointSpringInGeneral(SpringMechRecord& record, const std::vec
     const kavoro::DVect moment = gather->moments() ? record.leverArm.cross(force) : kavoro::DVect();
     storeVisitedForce(*gather, record, force, moment, moment);
 }
-
 
 namespace {
 
