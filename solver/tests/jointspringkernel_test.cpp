@@ -667,6 +667,31 @@ std::vector<BlockState> stepJointBlock(int steps, bool thermal, int intactEvery 
     return states;
 }
 
+// Asserts that two runs of a JointBlock left the same bits step after step: every spring's
+// force, aperture, slip, cohesion and flags, every node's force and moment, and the count of
+// permeable joints.
+void expectSameStates(const std::vector<BlockState>& a, const std::vector<BlockState>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t step = 0; step < a.size(); ++step) {
+        SCOPED_TRACE(step);
+        const BlockState& x = a[step];
+        const BlockState& y = b[step];
+        ASSERT_EQ(x.forces.size(), y.forces.size());
+        for (std::size_t i = 0; i < x.forces.size(); ++i) {
+            ASSERT_TRUE(sameBits(x.forces[i], y.forces[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(x.apertures[i], y.apertures[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(x.slips[i], y.slips[i])) << "spring " << i;
+            ASSERT_TRUE(sameBits(x.cohesions[i], y.cohesions[i])) << "spring " << i;
+            ASSERT_EQ(x.flags[i], y.flags[i]) << "spring " << i;
+        }
+        for (std::size_t n = 0; n < x.nodeForces.size(); ++n) {
+            ASSERT_TRUE(sameBits(x.nodeForces[n], y.nodeForces[n])) << "node " << n;
+            ASSERT_TRUE(sameBits(x.nodeMoments[n], y.nodeMoments[n])) << "node " << n;
+        }
+        ASSERT_EQ(x.permeableJoints, y.permeableJoints);
+    }
+}
+
 TEST(JointSpringKernel, CommonJointVisitAgreesBitForBitWithTheGeneralOne) {
     // A thermal step with no temperature change takes every joint spring the general way (set
     // up with its unit normal and length) and must come to the same bits as the plain step,
@@ -675,26 +700,8 @@ TEST(JointSpringKernel, CommonJointVisitAgreesBitForBitWithTheGeneralOne) {
     constexpr int kSteps = 40;
     const std::vector<BlockState> plain = stepJointBlock(kSteps, false);
     const std::vector<BlockState> general = stepJointBlock(kSteps, true);
-    ASSERT_EQ(plain.size(), general.size());
     ASSERT_GT(plain.front().forces.size(), 60u);
-    for (std::size_t step = 0; step < plain.size(); ++step) {
-        SCOPED_TRACE(step);
-        const BlockState& p = plain[step];
-        const BlockState& g = general[step];
-        ASSERT_EQ(p.forces.size(), g.forces.size());
-        for (std::size_t i = 0; i < p.forces.size(); ++i) {
-            ASSERT_TRUE(sameBits(p.forces[i], g.forces[i])) << "spring " << i;
-            ASSERT_TRUE(sameBits(p.apertures[i], g.apertures[i])) << "spring " << i;
-            ASSERT_TRUE(sameBits(p.slips[i], g.slips[i])) << "spring " << i;
-            ASSERT_TRUE(sameBits(p.cohesions[i], g.cohesions[i])) << "spring " << i;
-            ASSERT_EQ(p.flags[i], g.flags[i]) << "spring " << i;
-        }
-        for (std::size_t n = 0; n < p.nodeForces.size(); ++n) {
-            ASSERT_TRUE(sameBits(p.nodeForces[n], g.nodeForces[n])) << "node " << n;
-            ASSERT_TRUE(sameBits(p.nodeMoments[n], g.nodeMoments[n])) << "node " << n;
-        }
-        ASSERT_EQ(p.permeableJoints, g.permeableJoints);
-    }
+    expectSameStates(plain, general);
     // Every way through the joint kernel was taken.
     const BlockState& last = plain.back();
     int open = 0;
@@ -834,23 +841,7 @@ TEST(JointSpringKernel, LoopBuiltForAvxAgreesBitForBitWithTheBaseBuild) {
     JointKernelSettings::setAvxLoop(false);
     const std::vector<BlockState> base = stepJointBlock(kSteps, false);
     JointKernelSettings::setAvxLoop(true);
-    ASSERT_EQ(avx.size(), base.size());
-    for (std::size_t step = 0; step < avx.size(); ++step) {
-        SCOPED_TRACE(step);
-        const BlockState& a = avx[step];
-        const BlockState& b = base[step];
-        ASSERT_EQ(a.forces.size(), b.forces.size());
-        for (std::size_t i = 0; i < a.forces.size(); ++i) {
-            ASSERT_TRUE(sameBits(a.forces[i], b.forces[i])) << "spring " << i;
-            ASSERT_TRUE(sameBits(a.apertures[i], b.apertures[i])) << "spring " << i;
-            ASSERT_TRUE(sameBits(a.slips[i], b.slips[i])) << "spring " << i;
-            ASSERT_EQ(a.flags[i], b.flags[i]) << "spring " << i;
-        }
-        for (std::size_t n = 0; n < a.nodeForces.size(); ++n) {
-            ASSERT_TRUE(sameBits(a.nodeForces[n], b.nodeForces[n])) << "node " << n;
-            ASSERT_TRUE(sameBits(a.nodeMoments[n], b.nodeMoments[n])) << "node " << n;
-        }
-    }
+    expectSameStates(avx, base);
 }
 
 TEST(JointSpringKernel, JointsAmongIntactSpringsAgreeBitForBitWithTheBaseBuildAndTheGeneralStep) {
@@ -861,33 +852,12 @@ TEST(JointSpringKernel, JointsAmongIntactSpringsAgreeBitForBitWithTheBaseBuildAn
     constexpr int kSteps = 40;
     constexpr int kIntactEvery = 4;
     const std::vector<BlockState> plain = stepJointBlock(kSteps, false, kIntactEvery);
-    const std::vector<BlockState> general = stepJointBlock(kSteps, true, kIntactEvery);
-    std::vector<BlockState> base;
+    expectSameStates(plain, stepJointBlock(kSteps, true, kIntactEvery));
     if (JointKernelSettings::avxLoop()) {
         JointKernelSettings::setAvxLoop(false);
-        base = stepJointBlock(kSteps, false, kIntactEvery);
+        const std::vector<BlockState> base = stepJointBlock(kSteps, false, kIntactEvery);
         JointKernelSettings::setAvxLoop(true);
-    }
-    for (const std::vector<BlockState>* other : {&general, static_cast<const std::vector<BlockState>*>(&base)}) {
-        if (other->empty()) continue;
-        ASSERT_EQ(plain.size(), other->size());
-        for (std::size_t step = 0; step < plain.size(); ++step) {
-            SCOPED_TRACE(step);
-            const BlockState& a = plain[step];
-            const BlockState& b = (*other)[step];
-            ASSERT_EQ(a.forces.size(), b.forces.size());
-            for (std::size_t i = 0; i < a.forces.size(); ++i) {
-                ASSERT_TRUE(sameBits(a.forces[i], b.forces[i])) << "spring " << i;
-                ASSERT_TRUE(sameBits(a.apertures[i], b.apertures[i])) << "spring " << i;
-                ASSERT_TRUE(sameBits(a.slips[i], b.slips[i])) << "spring " << i;
-                ASSERT_EQ(a.flags[i], b.flags[i]) << "spring " << i;
-            }
-            for (std::size_t n = 0; n < a.nodeForces.size(); ++n) {
-                ASSERT_TRUE(sameBits(a.nodeForces[n], b.nodeForces[n])) << "node " << n;
-                ASSERT_TRUE(sameBits(a.nodeMoments[n], b.nodeMoments[n])) << "node " << n;
-            }
-            ASSERT_EQ(a.permeableJoints, b.permeableJoints);
-        }
+        expectSameStates(plain, base);
     }
     // Both kinds of spring carry load, and joints opened on the way.
     const BlockState& last = plain.back();
@@ -917,25 +887,7 @@ TEST(JointSpringKernel, LoopWithoutFlatJointsAgreesBitForBitWithTheOneThatLooksF
         with = stepJointBlock(kSteps, false);
     }
     EXPECT_FALSE(voduzavavedur::FlatJoint::anyExists());
-    ASSERT_EQ(without.size(), with.size());
-    for (std::size_t step = 0; step < without.size(); ++step) {
-        SCOPED_TRACE(step);
-        const BlockState& a = without[step];
-        const BlockState& b = with[step];
-        ASSERT_EQ(a.forces.size(), b.forces.size());
-        for (std::size_t i = 0; i < a.forces.size(); ++i) {
-            ASSERT_TRUE(sameBits(a.forces[i], b.forces[i])) << "spring " << i;
-            ASSERT_TRUE(sameBits(a.apertures[i], b.apertures[i])) << "spring " << i;
-            ASSERT_TRUE(sameBits(a.slips[i], b.slips[i])) << "spring " << i;
-            ASSERT_TRUE(sameBits(a.cohesions[i], b.cohesions[i])) << "spring " << i;
-            ASSERT_EQ(a.flags[i], b.flags[i]) << "spring " << i;
-        }
-        for (std::size_t n = 0; n < a.nodeForces.size(); ++n) {
-            ASSERT_TRUE(sameBits(a.nodeForces[n], b.nodeForces[n])) << "node " << n;
-            ASSERT_TRUE(sameBits(a.nodeMoments[n], b.nodeMoments[n])) << "node " << n;
-        }
-        ASSERT_EQ(a.permeableJoints, b.permeableJoints);
-    }
+    expectSameStates(without, with);
 }
 
 }  // namespace jointspringkernel_test
