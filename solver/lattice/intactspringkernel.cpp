@@ -880,17 +880,26 @@ template <class State>
 // the facet block that holds its contact point, which the spring links, is asked for here (by
 // position, the arrays hold a copy of the point).  An end outside the node array is left.
 // lastEnd1 is end 1 of the spring fetched before: neighbouring springs often share it (the
-// lattice lists a node's springs together), and its state is asked for once.
+// lattice lists a node's springs together), and its state is asked for once.  A spring without
+// a row, which the general way (a joint spring's visit, say) visits from its end nodes
+// themselves, has the lines of those nodes asked for too: the loop reads no other spring's
+// nodes but through their copied states, so a general spring's would come from memory (in a
+// block of 1.3 10^6 springs of which 11 % cross joints, the step took a fifth less time on 1
+// and 8 threads).
 template <RowWay kWay, class State, bool kLivesAsked = false>
 [[gnu::always_inline]] inline void fetchSpring(const std::uint32_t* ends, std::size_t s, const State* states,
                                                std::uint64_t count, SpringML* const* springs,
                                                const std::uint32_t* rowOf, const Values* values, bool objects,
-                                               std::uint32_t& lastEnd1) {
+                                               std::uint32_t& lastEnd1, Node* const* nodes) {
     const std::uint32_t e1 = ends[2 * s];
     const std::uint32_t e2 = ends[2 * s + 1];
     if (e1 != lastEnd1 && e1 < count) fetchStateAt(states + e1);
     if (e2 < count) fetchStateAt(states + e2);
     lastEnd1 = e1;
+    if (rowOf[s] == IntactSpringArrays::kGeneral && e1 < count && e2 < count) [[unlikely]] {
+        if (const Node* n = nodes[e1]) springprefetch::node(n);
+        if (const Node* n = nodes[e2]) springprefetch::node(n);
+    }
     if constexpr (kWay == RowWay::kAtHand) {
         fetchSpringLines<kWay, true, kLivesAsked>(s, springs, rowOf, values, nullptr, objects);
     } else if (kWay == RowWay::kFetched && rowOf[s] != IntactSpringArrays::kGeneral) {
@@ -910,6 +919,8 @@ struct FetchArrays {
     const Facet* facets;
     // The springs' visited runs are read (see StepSettings::checkSprings).
     bool objects;
+    // The node array's entries, whose nodes a spring without a row is visited from.
+    Node* const* nodes;
 };
 
 // The springs of a block of the loop over pairs.
@@ -972,7 +983,7 @@ template <RowWay kWay, class State>
             fetchSpringLines<kWay, false, true>(first + k + springprefetch::kDistance, a.springs, a.rowOf, a.values,
                                                 a.facets, a.objects);
         fetchSpring<kWay, State, true>(a.ends, first + k, a.states, a.count, a.springs, a.rowOf, a.values, a.objects,
-                                       lastEnd1);
+                                       lastEnd1, a.nodes);
     }
     return lastEnd1;
 }
@@ -1015,7 +1026,8 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
     // Without thermal strain, springs vouched for are not read beyond their live state (with
     // rows fetched, a visit finds a facet's contact point through the spring's link).
     const bool objects = step.checkSprings || kThermal || kWay == RowWay::kFetched;
-    const FetchArrays<State> fetchArrays{ends, states, count, step.springs, rowOf, step.values, step.facets, objects};
+    const FetchArrays<State> fetchArrays{ends,        states,      count,   step.springs, rowOf,
+                                         step.values, step.facets, objects, step.nodes};
     const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
         if (s + 2 * kDistance < end) {
             if constexpr (kWay != RowWay::kAtHand)
@@ -1024,7 +1036,7 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
         }
         if (s + kDistance < end)
             fetchSpring<kWay>(ends, static_cast<std::size_t>(s + kDistance), states, count, step.springs, rowOf,
-                              step.values, objects, lastEnd1);
+                              step.values, objects, lastEnd1, step.nodes);
     };
     // The springs at i and i + 1 as a pair, or else each its own way.
     const auto pairOrScalar = [&](SpringList::Position i) __attribute__((always_inline)) {
