@@ -1191,12 +1191,10 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
     const auto oneSpring = [&](SpringList::Position i) {
         const std::uint32_t r = rowOf[i];
         if (r == IntactSpringArrays::kGeneral) {
-            if (jointLanes.on) {
-                if (visitJointInLanes(jointLanes, record, i)) return;
-                // The general ways write joint values without the lanes' memo knowing.
-                jointLanes.memo.blockValid = false;
-            }
+            if (jointLanes.on && visitJointInLanes(jointLanes, record, i)) return;
             visitSpring(record, i, materials, constants, resolution, list);
+            // The general ways write joint values without the lanes' memo knowing.
+            jointLanes.memo.blockValid = false;
             return;
         }
         SpringML& spring = *springs[i];

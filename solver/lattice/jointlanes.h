@@ -82,7 +82,7 @@ struct JointValues {
 // closed, gathered to have the rest of their visits computed four at a time: lane k of each
 // array belongs to spring k.  What the lanes compute is the plain visit's span and the kernel's
 // way for a closed joint that stays closed and within its shear limit, the arithmetic of
-// plainJointStart and jointSpringKernel term for term and in their order (each lane's
+// plainJointSpan and jointSpringKernel term for term and in their order (each lane's
 // operations round as the scalar ones), so a lane gives the visit's bits.
 struct alignas(32) JointLanes {
     static constexpr int kSize = 4;

@@ -492,20 +492,13 @@ Lattice::plainJointChecks(SpringMechRecord& record, SpringForceGather& gather, c
     return PlainJointStart::kReady;
 }
 
-template <bool kFlatJoints>
-[[gnu::always_inline]] inline Lattice::PlainJointStart Lattice::plainJointStart(SpringMechRecord& record,
-                                                                               SpringForceGather& gather,
-                                                                               const std::vector<MaterialRecord>& materials,
-                                                                               JointStiffnessMemo* memo, JointSpan& span,
-                                                                               kavoro::DVect& leverArm) {
-    PlainJointEnds ends;
-    const PlainJointStart checked = plainJointChecks<kFlatJoints>(record, gather, materials, memo, span, ends);
-    if (checked != PlainJointStart::kReady) return checked;
+[[gnu::always_inline]] inline bool Lattice::plainJointSpan(SpringMechRecord& record, const PlainJointEnds& ends,
+                                                           JointSpan& span, kavoro::DVect& leverArm) {
     const Node* n1 = ends.node1;
     const Node* n2 = ends.node2;
     const JointProp& joint = *record.spring->joint();
     const kavoro::DVect d = n1->position() - n2->position();
-    if (!springsetup::senseIsClear(record, joint, d, false)) return PlainJointStart::kRefused;
+    if (!springsetup::senseIsClear(record, joint, d, false)) return false;
     span.direction = d;
 
     // The force acts through the lever arm along the joint normal, the same arm for both ends.
@@ -513,8 +506,7 @@ template <bool kFlatJoints>
     const kavoro::DVect& h = leverArm;
     span.relativeVelocity = n1->velocity() - n2->velocity();
     span.relativeVelocity -= (n1->angularVelocity() + n2->angularVelocity()).cross(h);
-
-    return PlainJointStart::kReady;
+    return true;
 }
 
 [[gnu::always_inline]] inline void Lattice::plainJointFinish(SpringMechRecord& record, SpringForceGather& gather,
@@ -543,15 +535,11 @@ template <bool kFlatJoints>
                                                             const std::vector<MaterialRecord>& materials,
                                                             JointStiffnessMemo* memo) {
     JointSpan span;
+    PlainJointEnds ends;
+    const PlainJointStart start = plainJointChecks<kFlatJoints>(record, gather, materials, memo, span, ends);
+    if (start != PlainJointStart::kReady) return start == PlainJointStart::kDone;
     kavoro::DVect h;
-    switch (plainJointStart<kFlatJoints>(record, gather, materials, memo, span, h)) {
-    case PlainJointStart::kRefused:
-        return false;
-    case PlainJointStart::kDone:
-        return true;
-    case PlainJointStart::kReady:
-        break;
-    }
+    if (!plainJointSpan(record, ends, span, h)) return false;
     plainJointFinish(record, gather, span, h);
     return true;
 }
@@ -715,16 +703,12 @@ template <bool kFlatJoints, bool kLanes>
             if (spring->joint() != nullptr) {
                 record.spring = spring;
                 record.position = i;
-                if constexpr (kLanes) {
-                    if (jointToLanes<kFlatJoints>(chunk, record)) continue;
-                } else if (plainJointVisit<kFlatJoints>(record, gather, materials, &memo)) {
-                    continue;
-                }
-                // What visitSpring does with it, without trying the plain visit a second time.
-                gather.clearSlot(i);
-                visitJointSpringInGeneral(record, materials, constants, resolution);
-                // The general ways write joint values without the memo's knowing.
-                memo.blockValid = false;
+                bool plain;
+                if constexpr (kLanes)
+                    plain = jointToLanes<kFlatJoints>(chunk, record);
+                else
+                    plain = plainJointVisit<kFlatJoints>(record, gather, materials, &memo);
+                if (!plain) refusedJointVisit(chunk, record);
                 continue;
             }
         }
@@ -766,7 +750,10 @@ template <bool kFlatJoints>
         if (chunk.lanes.count == JointLanes::kSize) finishJointLanesOf<kFlatJoints>(chunk, record);
         return true;
     }
-    return plainJointVisit<kFlatJoints>(record, gather, *chunk.materials, &chunk.memo);
+    kavoro::DVect h;
+    if (!plainJointSpan(record, ends, span, h)) return false;
+    plainJointFinish(record, gather, span, h);
+    return true;
 }
 
 // The closed joints waiting for their kernels in lanes.  Every visit writes only its own
@@ -789,10 +776,8 @@ template <bool kFlatJoints>
             // The visit in full: plain, or, for a span whose sense is in doubt, general.
             record.spring = &spring;
             record.position = position;
-            if (plainJointVisit<kFlatJoints>(record, gather, *chunk.materials, &chunk.memo)) continue;
-            gather.clearSlot(position);
-            visitJointSpringInGeneral(record, *chunk.materials, chunk.constants, chunk.resolution);
-            chunk.memo.blockValid = false;
+            if (!plainJointVisit<kFlatJoints>(record, gather, *chunk.materials, &chunk.memo))
+                refusedJointVisit(chunk, record);
             continue;
         }
         const kavoro::DVect force(lanes.forceX[k], lanes.forceY[k], lanes.forceZ[k]);
@@ -812,12 +797,15 @@ bool Lattice::visitJointInLanes(JointLaneChunk& chunk, SpringMechRecord& record,
         return false;
     record.spring = spring;
     record.position = position;
-    if (jointToLanes<true>(chunk, record)) return true;
-    // What visitSpring does with it, without trying the plain visit a second time.
-    chunk.gather->clearSlot(position);
-    visitJointSpringInGeneral(record, *chunk.materials, chunk.constants, chunk.resolution);
-    chunk.memo.blockValid = false;
+    if (!jointToLanes<true>(chunk, record)) refusedJointVisit(chunk, record);
     return true;
+}
+
+void Lattice::refusedJointVisit(JointLaneChunk& chunk, SpringMechRecord& record) {
+    chunk.gather->clearSlot(record.position);
+    visitJointSpringInGeneral(record, *chunk.materials, chunk.constants, chunk.resolution);
+    // The general ways write joint values without the memo's knowing.
+    chunk.memo.blockValid = false;
 }
 
 void Lattice::finishJointLanes(JointLaneChunk& chunk, SpringMechRecord& record) {

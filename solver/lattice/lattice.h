@@ -1120,15 +1120,14 @@ private:
     template <bool kFlatJoints>
     bool plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
                          const std::vector<MaterialRecord>& materials, JointStiffnessMemo* memo);
-    // plainJointVisit in two halves: the checks and set-up of the visit up to its kernel, which
-    // leave the kernel's span and the lever arm of the joint normal; then the kernel and the
-    // stores.  The start clears the slot of a spring that applies nothing (kDone) and writes
-    // nothing for a spring outside the common case (kRefused).
+    // plainJointVisit in three parts.  plainJointChecks: the checks and set-up of the visit
+    // before its span, which leave the kernel's stiffness and cross-section in span and the end
+    // nodes in ends; it clears the slot of a spring that applies nothing (kDone) and writes
+    // nothing for a spring outside the common case (kRefused).  plainJointSpan: the span of a
+    // spring found ready, its relative velocity and the lever arm along the joint normal; false,
+    // with nothing written, when the span's sense against the joint plane is in doubt
+    // (springsetup::senseIsClear).  plainJointFinish: the kernel and the stores.
     enum class PlainJointStart { kDone, kRefused, kReady };
-    // The checks of plainJointStart before the span: what follows from the spring and its end
-    // nodes' flags, materials and resolution factors (the kernel's stiffness and cross-section
-    // in span), with the end nodes left in ends.  A spring found ready still has the sense of
-    // its span against the joint plane to be checked (springsetup::senseIsClear).
     struct PlainJointEnds {
         const Node* node1 = nullptr;
         const Node* node2 = nullptr;
@@ -1137,10 +1136,8 @@ private:
     PlainJointStart plainJointChecks(SpringMechRecord& record, SpringForceGather& gather,
                                      const std::vector<MaterialRecord>& materials, JointStiffnessMemo* memo,
                                      JointSpan& span, PlainJointEnds& ends);
-    template <bool kFlatJoints>
-    PlainJointStart plainJointStart(SpringMechRecord& record, SpringForceGather& gather,
-                                    const std::vector<MaterialRecord>& materials, JointStiffnessMemo* memo,
-                                    JointSpan& span, kavoro::DVect& leverArm);
+    bool plainJointSpan(SpringMechRecord& record, const PlainJointEnds& ends, JointSpan& span,
+                        kavoro::DVect& leverArm);
     void plainJointFinish(SpringMechRecord& record, SpringForceGather& gather, const JointSpan& span,
                           const kavoro::DVect& leverArm);
     // The joint springs of a chunk of a spring loop, visited the plain way with closed joints
@@ -1161,6 +1158,9 @@ private:
     bool jointToLanes(JointLaneChunk& chunk, SpringMechRecord& record);
     template <bool kFlatJoints>
     void finishJointLanesOf(JointLaneChunk& chunk, SpringMechRecord& record);
+    // What visitSpring does with a joint spring that the plain visit refused, without trying
+    // that visit again: the general visit, with the chunk's memo told.
+    void refusedJointVisit(JointLaneChunk& chunk, SpringMechRecord& record);
     // The body of updateSpringChunkWithJoints, built once as the processor's base instructions
     // give it and once for AVX (jointChunkInAvx), which encodes the same arithmetic with
     // three operands, one operation for one, and with kLanes computes the spans and kernels of
