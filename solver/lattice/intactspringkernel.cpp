@@ -46,6 +46,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -316,6 +317,29 @@ struct StepSettings {
         return facets[s].faceArea;
     }
 };
+
+// The positions, velocities and (with moments) angular velocities of end nodes e1 and e2 from
+// the step's copy of the node states; false, with nothing read into them, when the copy marks
+// either end (a removed core or a null entry).
+[[gnu::always_inline]] inline bool copiedEnds(const StepSettings& step, std::uint32_t e1, std::uint32_t e2,
+                                              kavoro::DVect& p1, kavoro::DVect& p2, kavoro::DVect& v1,
+                                              kavoro::DVect& v2, kavoro::DVect& w1, kavoro::DVect& w2) {
+    const auto read = [&](const auto* states) __attribute__((always_inline)) {
+        const auto& a = states[e1];
+        const auto& b = states[e2];
+        if (std::isnan(a.position.x()) || std::isnan(b.position.x())) return false;
+        p1 = a.position;
+        p2 = b.position;
+        v1 = a.velocity;
+        v2 = b.velocity;
+        if constexpr (requires { a.angularVelocity; }) {
+            w1 = a.angularVelocity;
+            w2 = b.angularVelocity;
+        }
+        return true;
+    };
+    return step.moments ? read(step.rotatingStates) : read(step.states);
+}
 
 // The strength decisions of a spring loaded as given: true when it is a candidate for breakage
 // (the caller then visits it the general way); with strengths capped, normalForce may be held
@@ -1216,17 +1240,40 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
             jointLanes.memo.blockValid = false;
             return;
         }
-        // Springs on the boundary of a removed core keep working; the others of such nodes do not.
-        if (((n1->flags() | n2->flags()) & nodeflags::kCoreRemoved) != 0) {
-            gather.clearSlot(i);
-            return;
+        // The ends' positions and motions from the step's copy of the node states, which the
+        // loop asks for ahead, as the quads read them: the node objects, which nothing asks for
+        // ahead, would come from memory (in a block of 1.3 10^6 springs of which 11 % cross
+        // joints, the scalar springs' first reads of their nodes took most of their visits).
+        // A NaN in the copy marks an end whose core is removed (or a null entry): then the
+        // nodes decide and give the values.
+        kavoro::DVect p1;
+        kavoro::DVect p2;
+        kavoro::DVect v1;
+        kavoro::DVect v2;
+        kavoro::DVect w1;
+        kavoro::DVect w2;
+        if (!copiedEnds(step, e1, e2, p1, p2, v1, v2, w1, w2)) {
+            // Springs on the boundary of a removed core keep working; the others of such nodes
+            // do not.
+            if (((n1->flags() | n2->flags()) & nodeflags::kCoreRemoved) != 0) {
+                gather.clearSlot(i);
+                return;
+            }
+            p1 = n1->position();
+            p2 = n2->position();
+            v1 = n1->velocity();
+            v2 = n2->velocity();
+            if (step.moments) {
+                w1 = n1->angularVelocity();
+                w2 = n2->angularVelocity();
+            }
         }
 
         // Geometry and relative motion, as the set-up gives them.
         const double dt = step.dt;
-        const kavoro::DVect d = n1->position() - n2->position();
+        const kavoro::DVect d = p1 - p2;
         const double length = d.mag();
-        kavoro::DVect dv = n1->velocity() - n2->velocity();
+        kavoro::DVect dv = v1 - v2;
         const kavoro::DVect n = length > 0.0 ? d / length : d;
         const bool voronoi = row.faceArea != 0.0;
         const double kn =
@@ -1238,13 +1285,13 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
                 // A facet's force acts at its centroid, not at the midpoint of the nodes.
                 const kavoro::DVect& centroid =
                     step.valuesByPosition ? step.facets[i].contactPoint : spring.contactPoint();
-                arm1 = n1->position() - centroid;
-                arm2 = centroid - n2->position();
-                dv -= n1->angularVelocity().cross(arm1) + n2->angularVelocity().cross(arm2);
+                arm1 = p1 - centroid;
+                arm2 = centroid - p2;
+                dv -= w1.cross(arm1) + w2.cross(arm2);
             } else {
                 arm1 = d / 2.0;
                 arm2 = arm1;
-                dv -= (n1->angularVelocity() + n2->angularVelocity()).cross(arm1);
+                dv -= (w1 + w2).cross(arm1);
             }
         }
 
@@ -1262,7 +1309,14 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         const double pressureForce = (voronoi ? row.faceArea : row.area) * spring.porePressure();
         const double effectiveNormalForce = normalForce + pressureForce;
 
-        if (overStrength(step, spring, n1, n2, row, voronoi, normalForce, pressureForce, effectiveNormalForce)) {
+        // Only a spring over a strength (with the sub-lattice, in tension at all) can break or
+        // be capped, as the quads test it: the others skip the decisions, which read the
+        // spring's flags and the end nodes' counts.
+        const bool nearStrength = effectiveNormalForce > row.tensileStrengthForce ||
+                                  (voronoi && effectiveNormalForce > row.toughnessForce) ||
+                                  (step.subLatticeActive && effectiveNormalForce > 0.0);
+        if (nearStrength &&
+            overStrength(step, spring, n1, n2, row, voronoi, normalForce, pressureForce, effectiveNormalForce)) {
             // A candidate: the general visit records it with its full record.
             visitSpring(record, i, materials, constants, resolution, list);
             return;
