@@ -347,6 +347,13 @@ struct StepSettings {
 inline bool overStrength(const StepSettings& step, const SpringML& spring, const Node* n1, const Node* n2,
                          const Values& row, bool voronoi, double& normalForce, double pressureForce,
                          double effectiveNormalForce) {
+    // Only a spring over a strength (with the sub-lattice, in tension at all) can break or be
+    // capped, as the pairs and quads test it before they call here: the others are decided
+    // before the spring's flags and the end nodes' counts are read, which the scalar way would
+    // otherwise bring from memory for every spring.
+    if (!(effectiveNormalForce > row.tensileStrengthForce || (voronoi && effectiveNormalForce > row.toughnessForce) ||
+          (step.subLatticeActive && effectiveNormalForce > 0.0)))
+        return false;
     if (spring.isUnbreakable()) return false;
     // A node left with too few intact springs would drift free of the lattice.
     const bool endsKeepEnough = n1->intactSpringCount() > step.minimum && n2->intactSpringCount() > step.minimum;
@@ -1309,14 +1316,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         const double pressureForce = (voronoi ? row.faceArea : row.area) * spring.porePressure();
         const double effectiveNormalForce = normalForce + pressureForce;
 
-        // Only a spring over a strength (with the sub-lattice, in tension at all) can break or
-        // be capped, as the quads test it: the others skip the decisions, which read the
-        // spring's flags and the end nodes' counts.
-        const bool nearStrength = effectiveNormalForce > row.tensileStrengthForce ||
-                                  (voronoi && effectiveNormalForce > row.toughnessForce) ||
-                                  (step.subLatticeActive && effectiveNormalForce > 0.0);
-        if (nearStrength &&
-            overStrength(step, spring, n1, n2, row, voronoi, normalForce, pressureForce, effectiveNormalForce)) {
+        if (overStrength(step, spring, n1, n2, row, voronoi, normalForce, pressureForce, effectiveNormalForce)) {
             // A candidate: the general visit records it with its full record.
             visitSpring(record, i, materials, constants, resolution, list);
             return;
