@@ -33,6 +33,14 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# A prefetch for writing (__builtin_prefetch(p, 1)) asks for the line to own it, so that the
+# store after it need not first take the line from the other cores that read it; without
+# PREFETCHW the compiler gives a prefetch for reading instead.  Every x86-64 processor decodes
+# the instruction (older ones take it as a no-op), and it changes no result.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  add_compile_options(-mprfchw)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   # The launcher keeps precompiled headers of the project's own headers out of the cache.
