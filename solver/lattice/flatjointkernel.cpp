@@ -1035,8 +1035,11 @@ namespace {
     // visit would form.
     constexpr SpringList::Position kBlock = 8;
     FlatJointSpan spans[kBlock];
+    const SpringForceGather::SlotArrays slotLines = gather.slotArrays();
     for (SpringList::Position block = first; block < end; block += kBlock) {
         const SpringList::Position blockEnd = std::min(block + kBlock, end);
+        // The slots the next block's visits store into.
+        if (blockEnd + kBlock <= end) slotLines.fetchForStores(static_cast<std::size_t>(blockEnd), kBlock);
         for (SpringList::Position i = block; i < blockEnd; ++i) {
             const auto s = static_cast<std::size_t>(i);
             if (rowOf[s] == FlatJointArrays::kGeneral) continue;

@@ -952,6 +952,8 @@ struct FetchArrays {
     bool objects;
     // The node array's entries, whose nodes a spring without a row is visited from.
     Node* const* nodes;
+    // The slot arrays the visits store into (none while the slots are written past the cache).
+    SpringForceGather::SlotArrays slotLines;
 };
 
 // The springs of a block of the loop over pairs.
@@ -1007,6 +1009,8 @@ template <RowWay kWay, class State>
     // The springs whose lines the block asks for: those it fetches, with rows at hand, else
     // those a distance after them.
     if (!a.objects) fetchLiveStates(a.springs, kWay == RowWay::kAtHand ? first : first + springprefetch::kDistance);
+    // The slots the block's visits store into a distance later.
+    a.slotLines.fetchForStores(first + springprefetch::kDistance, static_cast<std::size_t>(kFetchBlock));
     // Unrolled by four: the loop's own count and tests would be a fifth of its instructions.
 #pragma GCC unroll 4
     for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
@@ -1058,7 +1062,7 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
     // rows fetched, a visit finds a facet's contact point through the spring's link).
     const bool objects = step.checkSprings || kThermal || kWay == RowWay::kFetched;
     const FetchArrays<State> fetchArrays{ends,        states,      count,   step.springs, rowOf,
-                                         step.values, step.facets, objects, step.nodes};
+                                         step.values, step.facets, objects, step.nodes, step.gather->slotArrays()};
     const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
         if (s + 2 * kDistance < end) {
             if constexpr (kWay != RowWay::kAtHand)

@@ -681,7 +681,12 @@ template <bool kFlatJoints, bool kLanes>
     JointLaneChunk chunk;
     beginJointLanes(chunk, global);
     JointStiffnessMemo& memo = chunk.memo;
+    const SpringForceGather::SlotArrays slotLines = gather.slotArrays();
     for (SpringList::Position i = first; i < end; ++i) {
+        // At the start of each run of eight springs, the slots of the eight springs two runs
+        // ahead are asked for to be owned: other threads read those lines in the last gather.
+        if (((i - first) & 7) == 0 && i + 24 <= end)
+            slotLines.fetchForStores(static_cast<std::size_t>(i + 16), 8);
         if constexpr (kFlatJoints)
             springprefetch::generalVisitAhead(springs, i, end, nodeEntries);
         else

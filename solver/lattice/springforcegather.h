@@ -333,6 +333,47 @@ public:
     bool slotsSideBySide() const { return sideBySide_; }
     // Doubles of a slot side by side: the force, the moment on end 1 and that on end 2.
     static constexpr std::size_t kSideDoubles = 9;
+    // The arrays a store of the step writes into, for prefetches ahead of the stores: up to
+    // three arrays, each with the bytes a spring takes there (null past the last); none while
+    // the slots are written past the cache.
+    struct SlotArrays {
+        const char* base[3] = {nullptr, nullptr, nullptr};
+        std::size_t stride[3] = {0, 0, 0};
+
+        // Asks for the lines of the slots of the count springs from position first on, to own
+        // them: the gather of another thread read the slots of springs across its range in
+        // the last step, and a store to such a line would wait for the other caches to give it
+        // up.
+        [[gnu::always_inline]] void fetchForStores(std::size_t first, std::size_t count) const {
+            for (int k = 0; k < 3 && base[k] != nullptr; ++k) {
+                const char* from = base[k] + stride[k] * first;
+                const char* last = from + stride[k] * count - 1;
+                for (const char* line = from; line < last; line += 64) __builtin_prefetch(line, 1);
+                __builtin_prefetch(last, 1);
+            }
+        }
+    };
+    SlotArrays slotArrays() const {
+        SlotArrays a;
+        if (streamSlots_) return a;
+        const auto bytes = [](const std::vector<double>& v) { return reinterpret_cast<const char*>(v.data()); };
+        if (sideBySide_) {
+            a.base[0] = bytes(slots_);
+            a.stride[0] = kSideDoubles * sizeof(double);
+            return a;
+        }
+        a.base[0] = bytes(force_);
+        a.stride[0] = 3 * sizeof(double);
+        if (moments_) {
+            a.base[1] = bytes(moment_);
+            a.stride[1] = 3 * sizeof(double);
+            if (twoMoments_) {
+                a.base[2] = bytes(secondMoment_);
+                a.stride[2] = 3 * sizeof(double);
+            }
+        }
+        return a;
+    }
 
 private:
     // gatherNodes with sums null, else sumNodes.
