@@ -952,8 +952,6 @@ struct FetchArrays {
     bool objects;
     // The node array's entries, whose nodes a spring without a row is visited from.
     Node* const* nodes;
-    // The slot arrays the visits store into (none while the slots are written past the cache).
-    SpringForceGather::SlotArrays slotLines;
 };
 
 // The springs of a block of the loop over pairs.
@@ -995,12 +993,16 @@ template <class T>
 
 // fetchSpring for the kFetchBlock springs from position first on, and (unless kWay is
 // kAtHand) fetchSpringLines for those kDistance after them, lastEnd1 end 1 of
-// the spring before them; returns end 1 of the last.  Out of line, where the arrays stay in registers:
-// inlined into the loop, whose registers hold the quads' values, the fetches read every
-// array's address back from the stack spring by spring.  The call's result is used, so the
-// call stays, fetches and all.
+// the spring before them, and asks for the slots the visits of the springs kDistance after
+// them store into (slotLines); returns end 1 of the last.  Out of line, where the arrays stay
+// in registers: inlined into the loop, whose registers hold the quads' values, the fetches
+// read every array's address back from the stack spring by spring.  The slot arrays come
+// apart from the others: in the copy below, their six fields made the compiler copy the whole
+// set through the stack on every call, which cost more than the fetches gain.  The call's
+// result is used, so the call stays, fetches and all.
 template <RowWay kWay, class State>
-[[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays<State>& arrays, std::size_t first,
+[[gnu::noinline]] std::uint32_t fetchBlock(const FetchArrays<State>& arrays,
+                                           const SpringForceGather::SlotArrays& slotLines, std::size_t first,
                                            std::uint32_t lastEnd1) {
     const FetchArrays<State> a = arrays;
     if constexpr (kWay == RowWay::kByPosition) {
@@ -1010,7 +1012,7 @@ template <RowWay kWay, class State>
     // those a distance after them.
     if (!a.objects) fetchLiveStates(a.springs, kWay == RowWay::kAtHand ? first : first + springprefetch::kDistance);
     // The slots the block's visits store into a distance later.
-    a.slotLines.fetchForStores(first + springprefetch::kDistance, static_cast<std::size_t>(kFetchBlock));
+    slotLines.fetchForStores(first + springprefetch::kDistance, static_cast<std::size_t>(kFetchBlock));
     // Unrolled by four: the loop's own count and tests would be a fifth of its instructions.
 #pragma GCC unroll 4
     for (std::size_t k = 0; k < static_cast<std::size_t>(kFetchBlock); ++k) {
@@ -1062,7 +1064,8 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
     // rows fetched, a visit finds a facet's contact point through the spring's link).
     const bool objects = step.checkSprings || kThermal || kWay == RowWay::kFetched;
     const FetchArrays<State> fetchArrays{ends,        states,      count,   step.springs, rowOf,
-                                         step.values, step.facets, objects, step.nodes, step.gather->slotArrays()};
+                                         step.values, step.facets, objects, step.nodes};
+    const SpringForceGather::SlotArrays slotLines = step.gather->slotArrays();
     const auto fetchAheadInChunk = [&](SpringList::Position s) __attribute__((always_inline)) {
         if (s + 2 * kDistance < end) {
             if constexpr (kWay != RowWay::kAtHand)
@@ -1093,7 +1096,7 @@ template <bool kMoments, bool kThermal, RowWay kWay, bool kQuads>
     while (i + 1 < end) {
         const SpringList::Position blockEnd = std::min(end, i + kBlock);
         if (i + kBlock <= fetchesFully) [[likely]] {
-            lastEnd1 = fetchBlock<kWay>(fetchArrays, static_cast<std::size_t>(i + kDistance), lastEnd1);
+            lastEnd1 = fetchBlock<kWay>(fetchArrays, slotLines, static_cast<std::size_t>(i + kDistance), lastEnd1);
         } else {
             for (SpringList::Position s = i; s < blockEnd; ++s) fetchAheadInChunk(s);
         }

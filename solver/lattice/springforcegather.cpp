@@ -329,6 +329,7 @@ bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& no
     }
     distinct_ = std::vector<std::uint8_t>();
     distinctReady_.store(false, std::memory_order_relaxed);
+    sharedStep_ = threads > 1;
     // Streamed pairs need their slots on 16 bytes, as the allocator gives them.
     const std::size_t slotDoubles = force_.size() + moment_.size() + secondMoment_.size() + slots_.size();
     streamSlots_ = static_cast<std::size_t>(std::max(threads, 1)) * sharers > 1 &&

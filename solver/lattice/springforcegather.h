@@ -335,7 +335,9 @@ public:
     static constexpr std::size_t kSideDoubles = 9;
     // The arrays a store of the step writes into, for prefetches ahead of the stores: up to
     // three arrays, each with the bytes a spring takes there (null past the last); none while
-    // the slots are written past the cache.
+    // the slots are written past the cache, and none on one thread, where no other cache
+    // holds the slots' lines and the fetches would only take the place of those of the
+    // springs' own data.
     struct SlotArrays {
         const char* base[3] = {nullptr, nullptr, nullptr};
         std::size_t stride[3] = {0, 0, 0};
@@ -355,7 +357,7 @@ public:
     };
     SlotArrays slotArrays() const {
         SlotArrays a;
-        if (streamSlots_) return a;
+        if (streamSlots_ || !sharedStep_) return a;
         const auto bytes = [](const std::vector<double>& v) { return reinterpret_cast<const char*>(v.data()); };
         if (sideBySide_) {
             a.base[0] = bytes(slots_);
@@ -510,6 +512,8 @@ private:
     static std::atomic<bool> avxRows_;
     bool moments_ = false;
     bool streamSlots_ = false;
+    // Whether the step's spring loop runs on more than one thread.
+    bool sharedStep_ = false;
     // Apart, the slot arrays hold one double past the last slot (see gatherNodes).
     std::vector<double> force_;              // N, 3 per spring: the force on end 2
     std::vector<double> moment_;             // N m, 3 per spring: end 1 (and end 2); empty without moments
