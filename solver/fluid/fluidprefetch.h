@@ -7,6 +7,7 @@
 // changes: nothing a loop computes depends on these requests.
 
 #include "fluid/fjoint.h"
+#include "lattice/linefetch.h"
 
 #include <QtGlobal>
 
@@ -23,22 +24,8 @@ namespace voduzavavedur::fluidprefetch {
 // arrive, near enough for the lines to stay.
 constexpr qsizetype kDistance = 8;
 
-// Asks for every cache line from first to the last byte of last.
-template <class A, class B>
-[[gnu::always_inline]] inline void span(const A* first, const B* last, int write = 0) {
-    const char* from = reinterpret_cast<const char*>(first);
-    const char* to = reinterpret_cast<const char*>(last + 1) - 1;
-    for (const char* line = from; line < to; line += 64) {
-        if (write != 0)
-            __builtin_prefetch(line, 1);
-        else
-            __builtin_prefetch(line);
-    }
-    if (write != 0)
-        __builtin_prefetch(to, 1);
-    else
-        __builtin_prefetch(to);
-}
+// Asks for every cache line from first to the last byte of last (see linefetch::span).
+using linefetch::span;
 
 // The element kDistance places after i in [i, end), or null when there is none.
 template <class T>

@@ -37,6 +37,7 @@
 
 #include "lattice/doublepair.h"
 #include "lattice/doublequad.h"
+#include "lattice/linefetch.h"
 #include "ostrel005_64/vect.h"
 
 #include <QtGlobal>
@@ -349,9 +350,7 @@ public:
         [[gnu::always_inline]] void fetchForStores(std::size_t first, std::size_t count) const {
             for (int k = 0; k < 3 && base[k] != nullptr; ++k) {
                 const char* from = base[k] + stride[k] * first;
-                const char* last = from + stride[k] * count - 1;
-                for (const char* line = from; line < last; line += 64) __builtin_prefetch(line, 1);
-                __builtin_prefetch(last, 1);
+                linefetch::span(from, from + stride[k] * count - 1, 1);
             }
         }
     };
