@@ -344,9 +344,7 @@ void Lattice::assignSpringModels(const ModelData& model) {
     std::vector<QString> names;
     names.reserve(model.seams.size());
     for (const Seam* seam : model.seams) names.push_back(seam->getSpringModel());
-    springs_.runParallel([this, &names](SpringList::Position first, SpringList::Position end, int, int) {
-        assignSpringModels(first, end, names);
-    });
+    assignSpringModels(0, springs_.size(), names);
 }
 
 void Lattice::assignSpringModels(SpringList::Position first, SpringList::Position end,

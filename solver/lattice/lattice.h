@@ -378,13 +378,15 @@ public:
     bool addVarResSprings(Global& global, const ModelData& model, const std::vector<ResolutionSpecification>& domains);
     bool addRegionSprings(Global& global, const ModelData& model, const std::vector<ResolutionSpecification>& domains);
     // Gives every spring without joint or flat joint whose two end nodes lie in the same seam
-    // the spring model that seam names, with fresh model data, on the global thread pool.  A
-    // seam naming no model leaves its springs as they are; a spring that already runs the
-    // named model keeps it and its data; a name no loaded model carries clears the spring's
-    // model.  Throws kavoro::Exception for a node whose seam index is beyond model's seams.
+    // the spring model that seam names, with fresh model data, on the calling thread: the
+    // models' plug-ins make and take back the data (createSpringData, releaseSpringData), and
+    // nothing asks them to allow calls from several threads at once.  A seam naming no model
+    // leaves its springs as they are; a spring that already runs the named model keeps it and
+    // its data; a name no loaded model carries clears the spring's model.  Throws
+    // kavoro::Exception for a node whose seam index is beyond model's seams.
     void assignSpringModels(const ModelData& model);
-    // The chunk body of assignSpringModels over springs [first, end); names holds the model
-    // name of each seam in seam order.
+    // assignSpringModels over springs [first, end); names holds the model name of each seam in
+    // seam order.
     void assignSpringModels(SpringList::Position first, SpringList::Position end, const std::vector<QString>& names);
     // Marks the nodes inside every seam (seam flag, Carter bit, seam material, layer index)
     // and applies the stress of stressed seams to their springs.  Throws kavoro::Exception

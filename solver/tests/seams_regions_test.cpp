@@ -13,10 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -524,13 +527,19 @@ TEST_F(HandPlacedRegions, FailuresNameTheirCause) {
 }
 
 // A spring model that only hands out distinct data objects and counts what it takes back;
-// two of them under different names tell a change of model from a kept one.
+// two of them under different names tell a change of model from a kept one.  With holdCalls
+// each call stays a while, and a call that begins while another is still running counts as
+// overlapping: a plug-in need not allow calls from several threads at once.
 class CountingModel final : public voduzavavedur::ISpringModel {
 public:
     explicit CountingModel(const wchar_t* name = L"counting") : name_(name) {}
     const wchar_t* getName() const override { return name_; }
-    void* createSpringData() override { return new int(++created); }
+    void* createSpringData() override {
+        const Call call(*this);
+        return new int(++created);
+    }
     void releaseSpringData(void* data) override {
+        const Call call(*this);
         delete static_cast<int*>(data);
         ++released;
     }
@@ -542,9 +551,20 @@ public:
     void archive(std::iostream&, bool) override {}
     int created = 0;
     int released = 0;
+    bool holdCalls = false;
+    std::atomic<int> overlapping{0};
 
 private:
+    struct Call {
+        explicit Call(CountingModel& model) : model_(model) {
+            if (model_.inside_.fetch_add(1) != 0) ++model_.overlapping;
+            if (model_.holdCalls) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ~Call() { model_.inside_.fetch_sub(1); }
+        CountingModel& model_;
+    };
     const wchar_t* name_;
+    std::atomic<int> inside_{0};
 };
 
 TEST_F(HandPlacedRegions, SeamSpringsCarryTheSeamModelAndThePassAlignsTheRest) {
@@ -625,7 +645,10 @@ TEST_F(HandPlacedRegions, SpringModelAssignmentFollowsTheSeamBothEndsShare) {
         lattice->getSprings().append(s);
         springs.push_back(s);
     }
+    counting.holdCalls = other.holdCalls = true;
     lattice->assignSpringModels(model);
+    counting.holdCalls = other.holdCalls = false;
+    EXPECT_EQ(counting.overlapping + other.overlapping, 0) << "the models' calls came one at a time";
     for (std::size_t i = 0; i < springs.size(); ++i) {
         EXPECT_EQ(springs[i]->springModel(), rows[i].expected) << rows[i].name;
         EXPECT_EQ(springs[i]->springModelData() != nullptr, rows[i].expected != nullptr) << rows[i].name;
