@@ -124,8 +124,10 @@ namespace {
 // The ring of count (> 0) contacts of spring between end1 and end2 from the spring's face area
 // and the set-up's values: cross-section area, stiffness kn, the spring's tensile and toughness
 // forces, the shear factor (shearFactorOf), the pressure-area factor of a facet and the thermal
-// strain.
-[[gnu::always_inline]] inline FlatJointRing ringOf(int count, const SpringData& spring, const Node& end1,
+// strain.  Built for the spring's class, so that a lattice spring's pore pressure is read
+// through the pool's layout for its size (SpringML::liveState) rather than the segment's head.
+template <class Spring>
+[[gnu::always_inline]] inline FlatJointRing ringOf(int count, const Spring& spring, const Node& end1,
                                                const Node& end2, const JointKernelSettings& settings, double dt,
                                                double faceArea, double area, double kn,
                                                double tensileStrengthForce, double shearFactor,
@@ -1002,7 +1004,9 @@ namespace {
     }
     const kavoro::DVect force = vectOf(sums.forceOnNode2);
     spring.force() = force;
-    listedFlatJointStore(record, gather, force, vectOf(sums.momentOnNode1), vectOf(sums.momentOnNode2));
+    // The loop found none of the spring's general-way flags set, the inactive ones among them,
+    // and the ring in lanes writes no flag: the slot takes the force and moments.
+    gather.storeListedTwoMoments(record.position, force, vectOf(sums.momentOnNode1), vectOf(sums.momentOnNode2));
     return true;
 }
 

@@ -1211,7 +1211,8 @@ private:
     bool prepareFlatJointArrays(const Global& global, bool allowed);
     // The visit of updateSpringChunkWithFlatJoints of a spring with row of the flat-joint
     // arrays, its flat joint flat, its end nodes n1 and n2 and its span between them
-    // (flatjointkernel.cpp); false, with nothing written, for one it leaves to visitSpring.
+    // (flatjointkernel.cpp), whose mark, ends and general-way flags the loop has checked; false,
+    // with nothing written, for one it leaves to visitSpring.
     [[gnu::target("avx")]] bool arrayFlatJointVisit(SpringMechRecord& record, SpringForceGather& gather,
                                                     const FlatJointRow& row, FlatJoint& flat, Node* n1,
                                                     Node* n2, const FlatJointSpan& span);

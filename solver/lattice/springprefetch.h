@@ -174,13 +174,15 @@ template <bool kChecked, bool kFlatJoints = true>
 // a line not asked for before.  The end nodes, which the loop reads lead springs before their visits, are asked
 // for one distance and lead ahead, the node-array entries of the ends two distances and lead
 // ahead.  Positions past the chunk's last are taken as the last, whose lines the visit asks for
-// again at no cost; a spring without a flat joint fetches none.
-[[gnu::always_inline]] inline void flatJointVisitAhead(SpringML* const* springs, const std::uint32_t* ends,
-                                                       SpringList::Position i,
-                                                       SpringList::Position end, const NodeSlots& nodes,
-                                                       SpringList::Position lead) {
+// again at no cost; a spring without a flat joint fetches none.  Built twice: with kChecked for
+// a position near the chunk's end, whose stages may lie past its last, and without for the rest.
+template <bool kChecked>
+[[gnu::always_inline]] inline void flatJointStagesAhead(SpringML* const* springs, const std::uint32_t* ends,
+                                                        SpringList::Position i, SpringList::Position end,
+                                                        const NodeSlots& nodes, SpringList::Position lead) {
     const SpringList::Position last = end - 1;
     const auto ahead = [i, end, last](SpringList::Position distance) {
+        if constexpr (!kChecked) return static_cast<std::size_t>(i + distance);
         return static_cast<std::size_t>(i + distance < end ? i + distance : last);
     };
     const std::size_t far = ahead(2 * kDistance);
@@ -208,6 +210,16 @@ template <bool kChecked, bool kFlatJoints = true>
             __builtin_prefetch(flat, 1);
         }
     }
+}
+
+// Away from the chunk's end one test covers every stage.
+[[gnu::always_inline]] inline void flatJointVisitAhead(SpringML* const* springs, const std::uint32_t* ends,
+                                                       SpringList::Position i, SpringList::Position end,
+                                                       const NodeSlots& nodes, SpringList::Position lead) {
+    if (i + 2 * kDistance + lead < end) [[likely]]
+        flatJointStagesAhead<false>(springs, ends, i, end, nodes, lead);
+    else
+        flatJointStagesAhead<true>(springs, ends, i, end, nodes, lead);
 }
 
 } // namespace voduzavavedur::springprefetch
