@@ -21,7 +21,7 @@
 //                                            step
 //
 // bytes_per_spring is the growth of the process's resident size (/proc/self/statm) from
-// before the block was built to after its first step, over the block's springs: nodes,
+// before the block was built to after its two untimed steps, over the block's springs: nodes,
 // springs, every index and list the step keeps.  Only the first lattice built in the process
 // shows it (a later one reuses the memory of those before), so select one case alone, e.g.
 // --benchmark_filter=BM_MechanicalStep/1/0/0, for this figure.
@@ -173,8 +173,15 @@ void BM_MechanicalStep(benchmark::State& state) {
         Global g(nullptr);
         Lattice* lattice = buildBlock(g, state.range(1));
         giveJoints(*lattice, static_cast<int>(state.range(2)));
-        lattice->forceDisplacement(g, false, false, false, true);
-        lattice->motion(g);
+        // Two steps before the timed ones: the first builds the step's lists and arrays, and
+        // the first step to meet a spring with two moments (a flat joint) leaves the force
+        // slots of the next step side by side, which that step then lays out and touches for
+        // the first time.  A block timed over a single step (10^7 flat joints on a few
+        // threads) would otherwise show that one step's page faults.
+        for (int warm = 0; warm < 2; ++warm) {
+            lattice->forceDisplacement(g, false, false, false, true);
+            lattice->motion(g);
+        }
         const double after = residentBytes();
         if (first) bytesPerSpring[{state.range(1), state.range(2)}] = (after - before) / double(lattice->getSpringCount());
         first = false;
