@@ -344,11 +344,6 @@ void Lattice::assignSpringModels(const ModelData& model) {
     std::vector<QString> names;
     names.reserve(model.seams.size());
     for (const Seam* seam : model.seams) names.push_back(seam->getSpringModel());
-    assignSpringModels(0, springs_.size(), names);
-}
-
-void Lattice::assignSpringModels(SpringList::Position first, SpringList::Position end,
-                                 const std::vector<QString>& names) {
     const LatticeInterface* facade = LatticeInterface::me_;
     Node* const* node = nodes_.constData();
     SpringML* const* spring = springs_.constData();
@@ -362,7 +357,7 @@ void Lattice::assignSpringModels(SpringList::Position first, SpringList::Positio
                                     QVariant(layer), QVariant(static_cast<qulonglong>(names.size())));
         return layer;
     };
-    for (SpringList::Position i = first; i < end; ++i) {
+    for (SpringList::Position i = 0; i < springs_.size(); ++i) {
         SpringML* s = spring[i];
         if (s == nullptr || s->joint() != nullptr || s->flatJoint() != nullptr) continue;
         const std::int32_t p1 = node[s->end1()]->storedLayerValue();

@@ -385,9 +385,6 @@ public:
     // its data; a name no loaded model carries clears the spring's model.  Throws
     // kavoro::Exception for a node whose seam index is beyond model's seams.
     void assignSpringModels(const ModelData& model);
-    // assignSpringModels over springs [first, end); names holds the model name of each seam in
-    // seam order.
-    void assignSpringModels(SpringList::Position first, SpringList::Position end, const std::vector<QString>& names);
     // Marks the nodes inside every seam (seam flag, Carter bit, seam material, layer index)
     // and applies the stress of stressed seams to their springs.  Throws kavoro::Exception
     // "Unknown seam property name" for a seam material with no material record.
