@@ -22,7 +22,8 @@ std::uint64_t tableBitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
 // True when spring, by its own state, may take its visits from a row of the flat-joint arrays:
 // what the plain flat-joint visit asks of the spring itself, with multipliers drawn.
 bool flatJointRowEligible(const SpringML& spring) {
-    return (spring.flags() & springflags::kGeneralWay) == 0 && !spring.broken() && spring.flatJoint() != nullptr &&
+    return (spring.flags() & (springflags::kGeneralWay | springflags::kUnbreakable)) == 0 && !spring.broken() &&
+           spring.flatJoint() != nullptr &&
            spring.springModel() == nullptr && spring.joint() == nullptr && spring.faceArea() == 0.0 &&
            !(spring.hasExtraBlock() && (spring.fjoint() != nullptr || spring.springNormal().mag2() > 0.0));
 }
@@ -47,6 +48,7 @@ void FlatJointArrays::prepare(Lattice& lattice, const Global& global, const Spri
     // Rebuilding costs about one general visit per spring: worth it once a sixteenth of the
     // springs with rows were dropped (cracks, a reordered list, new joints).
     const qsizetype dropped = dropped_.load(std::memory_order_relaxed);
+    springMarks_.begin(Spring::settleRowStateWrites(), size());
     const bool stale = stepTables_ != tables_ || springs.size() != size() || nodes.size() != nodeCount_ ||
                        endsBuild != endsBuild_ || springs.changeCount() != listChanges_ ||
                        nodes.changeCount() != nodeChanges_ || Node::keyWrites() != keyWrites_ ||
@@ -71,7 +73,10 @@ void FlatJointArrays::build(Lattice& lattice, const Global& global, const Spring
     keyWrites_ = Node::keyWrites();
     flatJointCount_ = 0;
     dropped_.store(0, std::memory_order_relaxed);
+    // The springs given rows are checked by the first step, which then vouches for them.
+    springMarks_.distrust();
     rowOf_.assign(static_cast<std::size_t>(springCount), kGeneral);
+    flats_.assign(static_cast<std::size_t>(springCount), nullptr);
     rows_.clear();
     // The arrays index nodes with 32 bits; without a table of pairs no spring has a row.
     if (materialCount == 0 || nodeCount >= qsizetype(kGeneral) || springCount >= qsizetype(kGeneral)) return;
@@ -117,6 +122,7 @@ void FlatJointArrays::build(Lattice& lattice, const Global& global, const Spring
             rows_.push_back(row);
         }
         rowOf_[static_cast<std::size_t>(i)] = found->second;
+        flats_[static_cast<std::size_t>(i)] = spring->flatJoint();
         spring->setFlatJointRowCurrent(true);
         ++flatJointCount_;
     }

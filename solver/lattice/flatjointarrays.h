@@ -4,31 +4,37 @@
 // For each position of the lattice's spring list the arrays hold either the number of a row of
 // constants (cross-section, stiffness, tensile force and shear factor of the spring's pair of
 // end materials and resolution factors) and the spring's flat joint, or kGeneral: the spring
-// takes the visit of the spring loop (no flat joint, broken, crossing a joint, a facet, a
-// spring model or a fluid joint, a fixed normal, multipliers not drawn, inactive, on a removed
-// core's boundary, of a sub-lattice, or between two anisotropic materials).  A row follows from
-// the end nodes' materials and resolution factors and the step's table of material pairs alone,
-// so springs alike in these share it.  The end node indices are those of the force gather's
-// incidence list, which holds them for every spring already.
+// takes the visit of the spring loop (no flat joint, broken, unbreakable, crossing a joint, a
+// facet, a spring model or a fluid joint, a fixed normal, multipliers not drawn, inactive, on a
+// removed core's boundary, of a sub-lattice, or between two anisotropic materials).  A row
+// follows from the end nodes' materials and resolution factors and the step's table of material
+// pairs alone, so springs alike in these share it.  The end node indices are those of the force
+// gather's incidence list, which holds them for every spring already.
 //
 // A spring given a row is marked (SpringML::flatJointRowCurrent), and every write of a spring
 // field the row or the visit's checks depend on clears the mark (ends, broken state, face area,
 // contact point, spring model, joint record, flat joint, fixed normal, fluid joint,
-// multipliers); a visit checks the mark, the spring's general-way flags and ends, the end
-// nodes' removed-core flags and the ring's size and, on any difference, leaves the spring to
-// the visit of the spring loop, so a change made between steps never reaches a step through a
-// stale row.  The ring itself (its size, broken contacts, forces, arms) and the nodes' motion
-// and intact-spring counts are read live by every visit.  The end nodes' materials and
-// resolution factors are not checked spring by spring: a write of one (Node::keyWrites) or a
-// reported change of the node array rebuilds the arrays before the next step, as do a change
-// of the material-pair table or the record base, a spring list or node array of another
-// length, a reported change of the spring list, a rebuilt list of ends or many dropped springs.
+// multipliers); a visit checks the mark, the spring's general-way and unbreakable flags and
+// ends and, on any difference, leaves the spring to the visit of the spring loop from then on,
+// so a change made between steps never reaches a step through a stale row.  Those checks are
+// made only while something may have changed, as for the intact-rock arrays: a step that
+// checked every spring vouches for them until a spring write that may take a spring off its row
+// (Spring::noteRowStateWrite), and the steps between read nothing of a spring with a row but
+// its live state, taking its flat joint from the arrays.  The end nodes' removed-core flags and
+// the ring's size are checked by every visit.  The ring itself (its size, broken contacts,
+// forces, arms) and the nodes' motion and intact-spring counts are read live by every visit.
+// The end nodes' materials and resolution factors are not checked spring by spring: a write of
+// one (Node::keyWrites) or a reported change of the node array rebuilds the arrays before the
+// next step, as do a change of the material-pair table or the record base, a spring list or
+// node array of another length, a reported change of the spring list, a rebuilt list of ends or
+// many dropped springs.
 //
-// The spring objects stay the owners of every value: the arrays only cache what the tables
-// and the nodes give.  A visit finds the flat joint through its spring, whose mark vouches for
-// its being the one the row was made for.
+// The spring objects stay the owners of every value: the arrays only cache what the tables and
+// the nodes give, and the address of each spring's flat joint, which the spring's mark vouches
+// for (a spring given another flat joint loses its mark).
 
 #include "lattice/latticecontainers.h"
+#include "lattice/vouching.h"
 #include "ostrel005_64/vect.h"
 
 #include <atomic>
@@ -76,14 +82,26 @@ public:
     void prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base, const std::uint32_t* ends,
                  std::uint64_t endsBuild);
 
-    // Per spring position: its row, or kGeneral.
+    // Per spring position: its row, or kGeneral.  A step sets a position whose spring no longer
+    // holds its row to kGeneral.
+    std::uint32_t* rowIndices() { return rowOf_.data(); }
     const std::uint32_t* rowIndices() const { return rowOf_.data(); }
+    // Per spring position: the flat joint of a spring given a row (null for the others).
+    FlatJoint* const* flatJoints() const { return flats_.data(); }
     // Per spring position: end 1 and end 2, as given to the last prepare.
     const std::uint32_t* ends() const { return ends_; }
     // Per row: its values.
     const Row* rows() const { return rows_.data(); }
     // Counts springs a step dropped to the visit of the spring loop; many rebuild the arrays.
     void countDropped(qsizetype count) { dropped_.fetch_add(count, std::memory_order_relaxed); }
+    // True when the step after the last prepare must check the mark, general-way and
+    // unbreakable flags and ends of each spring with a row (see above): after a build, and
+    // after a spring write that may take a spring off its row since the last step that
+    // checked them all.
+    bool checksSprings() const { return springMarks_.checks(); }
+    // Counts spring positions a step that checks the springs went through; once a step has gone
+    // through them all, the steps after it skip the check until a spring is written again.
+    void countSpringsChecked(qsizetype count) { springMarks_.countChecked(count); }
 
     // Number of spring positions covered, of those with a row, and of rows.
     qsizetype size() const { return static_cast<qsizetype>(rowOf_.size()); }
@@ -96,6 +114,7 @@ private:
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
 
     std::vector<std::uint32_t> rowOf_;
+    std::vector<FlatJoint*> flats_;
     const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare
     std::vector<Row> rows_;
     // The bits of every table value a row depends on, as the arrays were built, and as the last
@@ -110,6 +129,9 @@ private:
     qsizetype flatJointCount_ = 0;
     std::atomic<qsizetype> dropped_{0};
     int buildCount_ = 0;
+    // The springs' marks, flags and ends, by the epoch of their row state
+    // (Spring::settleRowStateWrites).
+    Vouching<std::uint64_t> springMarks_;
 };
 
 } // namespace voduzavavedur

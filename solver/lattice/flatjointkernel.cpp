@@ -24,8 +24,9 @@
 // arrays hold (FlatJointArrays) go through a loop of their own (updateSpringChunkWithFlatJoints):
 // the row of their pair of end materials and resolution factors holds what the plain set-up
 // would form of the table, and the arrays hold the flat joints' addresses, so that a visit
-// reads the spring's visited line, its end nodes and its flat joint alone, and tests only what
-// the spring's row mark does not vouch for.  Its values are formed as the plain set-up forms
+// reads the spring's live state, its end nodes and its flat joint alone, and, in a step that
+// checks the springs (after a write that may have taken one off its row), the spring's visited
+// line, to test what its row mark does not vouch for.  Its values are formed as the plain set-up forms
 // them, and its ring goes the way of the plain visit, so it gives the same bits.
 
 #include "driver/global.h"
@@ -121,25 +122,22 @@ namespace {
     return std::max(1.0, kShearStrengthSlope * strengthRatio - 1.0);
 }
 
-// The ring of count (> 0) contacts of spring between end1 and end2 from the spring's face area
-// and the set-up's values: cross-section area, stiffness kn, the spring's tensile and toughness
-// forces, the shear factor (shearFactorOf), the pressure-area factor of a facet and the thermal
-// strain.  Built for the spring's class, so that a lattice spring's pore pressure is read
-// through the pool's layout for its size (SpringML::liveState) rather than the segment's head.
-template <class Spring>
-[[gnu::always_inline]] inline FlatJointRing ringOf(int count, const Spring& spring, const Node& end1,
-                                               const Node& end2, const JointKernelSettings& settings, double dt,
-                                               double faceArea, double area, double kn,
-                                               double tensileStrengthForce, double shearFactor,
-                                               double toughnessForce, double pressureAreaFactor,
-                                               double thermalStrain) {
+// The ring of count (> 0) contacts between end1 and end2 of a spring of pore pressure p, which
+// is unbreakable or not, from the spring's face area and the set-up's values: cross-section
+// area, stiffness kn, the spring's tensile and toughness forces, the shear factor
+// (shearFactorOf), the pressure-area factor of a facet and the thermal strain.
+[[gnu::always_inline]] inline FlatJointRing ringWith(int count, double p, bool unbreakable, const Node& end1,
+                                                 const Node& end2, const JointKernelSettings& settings, double dt,
+                                                 double faceArea, double area, double kn,
+                                                 double tensileStrengthForce, double shearFactor,
+                                                 double toughnessForce, double pressureAreaFactor,
+                                                 double thermalStrain) {
     const double perContact = contactShare(count);
     const bool voronoi = faceArea != 0.0;
     const double pressureArea = voronoi ? area * pressureAreaFactor : area;
-    const double p = spring.porePressure();
     const double tensileLimit = tensileStrengthForce * perContact;
     // Bonds are tested only where the lattice can spare a spring.
-    const bool testsAllowed = !settings.strengthCapping && !spring.hasFlag(springflags::kUnbreakable) &&
+    const bool testsAllowed = !settings.strengthCapping && !unbreakable &&
                               end1.intactSpringCount() > settings.looseNodeCriterion &&
                               end2.intactSpringCount() > settings.looseNodeCriterion;
     // Every member given at once: a ring cleared first and filled after would be cleared by a
@@ -157,6 +155,21 @@ template <class Spring>
                          .kn = kn,
                          .k = dt * kn * perContact,
                          .testsAllowed = testsAllowed};
+}
+
+// ringWith with the pore pressure and the unbreakable flag of spring.  Built for the spring's
+// class, so that a lattice spring's pore pressure is read through the pool's layout for its
+// size (SpringML::liveState) rather than the segment's head.
+template <class Spring>
+[[gnu::always_inline]] inline FlatJointRing ringOf(int count, const Spring& spring, const Node& end1,
+                                               const Node& end2, const JointKernelSettings& settings, double dt,
+                                               double faceArea, double area, double kn,
+                                               double tensileStrengthForce, double shearFactor,
+                                               double toughnessForce, double pressureAreaFactor,
+                                               double thermalStrain) {
+    return ringWith(count, spring.porePressure(), spring.hasFlag(springflags::kUnbreakable), end1, end2, settings,
+                    dt, faceArea, area, kn, tensileStrengthForce, shearFactor, toughnessForce, pressureAreaFactor,
+                    thermalStrain);
 }
 
 // The ring of a visit set up the general way, into record.
@@ -965,12 +978,13 @@ namespace {
 
 // True while spring, at position s of the arrays' list of ends, still takes its visits from
 // its row: the spring's own fields behind the row are vouched for by its mark, which every
-// write of them clears; its general-way flags and its ends are checked here.  The mark keeps
-// the ends those of the build, whose node array has not changed length since (else the arrays
-// were rebuilt), so the ends index the node array.
+// write of them clears; its general-way and unbreakable flags and its ends are checked here.
+// The mark keeps the ends those of the build, whose node array has not changed length since
+// (else the arrays were rebuilt), so the ends index the node array.
 [[gnu::always_inline]] inline bool springHoldsFlatJointRow(const SpringML& spring, const std::uint32_t* ends,
                                                            std::size_t s) {
-    return spring.flatJointRowCurrent() && (spring.flags() & springflags::kGeneralWay) == 0 &&
+    return spring.flatJointRowCurrent() &&
+           (spring.flags() & (springflags::kGeneralWay | springflags::kUnbreakable)) == 0 &&
            spring.endsAre(ends[2 * s], ends[2 * s + 1]);
 }
 
@@ -993,9 +1007,10 @@ namespace {
 
     // The set-up's values that the kernel reads are in the span, in registers or on the stack:
     // the lanes read them from there, and only a ring that leaves them for the kernel puts them
-    // in the record.
-    const FlatJointRing ring = ringOf(count, spring, *n1, *n2, jointKernelSettings_, timestep_, 0.0, row.area,
-                                      row.normalStiffness, row.tensileStrengthForce, row.shearFactor, 0.0, 0.0, 0.0);
+    // in the record.  A spring with a row is not unbreakable (the flag keeps it off the rows).
+    const FlatJointRing ring = ringWith(count, spring.porePressure(), false, *n1, *n2, jointKernelSettings_,
+                                        timestep_, 0.0, row.area, row.normalStiffness, row.tensileStrengthForce,
+                                        row.shearFactor, 0.0, 0.0, 0.0);
     RingSums sums;
     // The spring's mark vouches for its carrying no fluid joint.
     if (!ringWithoutFluidInLanes<false>(flat, span.normal, span.dv, *n1, *n2, ring, rotationalDof_, sums)) {
@@ -1021,7 +1036,12 @@ namespace {
     BrokenSpringList* list = &broken[static_cast<std::size_t>(threadIndex)];
     SpringForceGather& gather = *activeForceGather_;
     FlatJointArrays& arrays = *flatJointArrays_;
-    const std::uint32_t* rowOf = arrays.rowIndices();
+    std::uint32_t* rowOf = arrays.rowIndices();
+    FlatJoint* const* flats = arrays.flatJoints();
+    // Each spring's mark, flags and ends are checked only while a write since the last step
+    // that checked them all may have taken a spring off its row; otherwise a spring with a row
+    // is read for its live state alone.
+    const bool checkSprings = arrays.checksSprings();
     const std::uint32_t* ends = arrays.ends();
     const FlatJointArrays::Row* rows = arrays.rows();
     SpringML* const* springs = springs_.constData();
@@ -1059,21 +1079,26 @@ namespace {
         }
         for (SpringList::Position i = block; i < blockEnd; ++i) {
             // The end nodes are read a block ahead of the visits.
-            springprefetch::flatJointVisitAhead(springs, ends, i, end, nodeEntries, kBlock);
+            if (checkSprings)
+                springprefetch::flatJointVisitAhead(springs, ends, i, end, nodeEntries, kBlock);
+            else
+                springprefetch::vouchedFlatJointVisitAhead(springs, rowOf, flats, ends, i, end, nodeEntries, kBlock);
             const auto s = static_cast<std::size_t>(i);
             const std::uint32_t r = rowOf[s];
             if (r != FlatJointArrays::kGeneral) [[likely]] {
                 SpringML& spring = *springs[i];
-                if (springHoldsFlatJointRow(spring, ends, s)) [[likely]] {
+                if (!checkSprings || springHoldsFlatJointRow(spring, ends, s)) [[likely]] {
                     record.spring = &spring;
                     record.position = i;
                     // The mark vouches for the flat joint being the one the row was made for.
-                    if (arrayFlatJointVisit(record, gather, rows[r], *spring.flatJoint(), nodes[ends[2 * s]],
+                    if (arrayFlatJointVisit(record, gather, rows[r], *flats[s], nodes[ends[2 * s]],
                                             nodes[ends[2 * s + 1]], spans[i - block])) {
                         ++visits;
                         continue;
                     }
                 } else {
+                    // Changed since the arrays were built: the visit of the spring loop from now on.
+                    rowOf[s] = FlatJointArrays::kGeneral;
                     ++dropped;
                 }
             }
@@ -1082,6 +1107,7 @@ namespace {
     }
     flatJointArrayVisits_[static_cast<std::size_t>(threadIndex)].count += visits;
     if (dropped != 0) arrays.countDropped(dropped);
+    if (checkSprings) arrays.countSpringsChecked(end - first);
 }
 
 void Lattice::applyPendingIntactLosses() {

@@ -51,6 +51,7 @@
 
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
+#include "lattice/vouching.h"
 #include "ostrel005_64/vect.h"
 
 #include <atomic>
@@ -350,39 +351,6 @@ private:
     qsizetype intactCount_ = 0;
     std::atomic<qsizetype> dropped_{0};
     int buildCount_ = 0;
-    // What a step that checks every spring position vouches for: the stamp of the writes that
-    // may change it (a count, or counts) as it was when that step began.  begin() starts a step
-    // at the stamp now: the step before it vouches when it went through all positions, and
-    // the new step checks while the stamp differs from the one vouched for.
-    template <class Stamp>
-    class Vouching {
-    public:
-        void begin(const Stamp& now, qsizetype positions) {
-            if (check_ && checked_.load(std::memory_order_relaxed) == positions) vouched_ = seen_;
-            checked_.store(0, std::memory_order_relaxed);
-            seen_ = now;
-            check_ = seen_ != vouched_;
-        }
-        // What the stamp of the step begun stands for holds: its step need not check.
-        void vouch() {
-            vouched_ = seen_;
-            check_ = false;
-        }
-        // Nothing is vouched for: the step begun and those after it check until one has gone
-        // through every position.
-        void distrust() {
-            vouched_ = Stamp();
-            check_ = true;
-        }
-        bool checks() const { return check_; }
-        void countChecked(qsizetype count) { checked_.fetch_add(count, std::memory_order_relaxed); }
-
-    private:
-        Stamp vouched_{};
-        Stamp seen_{};
-        bool check_ = true;
-        std::atomic<qsizetype> checked_{0};
-    };
     // The rows' end-node keys, by the key writes and node-array changes; the springs' marks,
     // flags and ends, by the epoch of their row state (Spring::settleRowStateWrites; 0 is none).
     Vouching<std::pair<std::uint64_t, std::uint64_t>> nodeKeys_;

@@ -160,7 +160,7 @@ Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {
 static_assert(alignof(FlatJoint) > 1, "a flat joint's address leaves the facet link's tag bit free");
 
 Spring::~Spring() {
-    if (rowMark_ == kIntactRowMark) noteRowStateWrite();
+    if (rowMark_ != 0) noteRowStateWrite();
     delete facetValues();
     delete model_;
 }

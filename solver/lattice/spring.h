@@ -210,14 +210,14 @@ public:
     // still hold what a refresh would give them.
     static std::uint64_t fluidStateWrites() { return fluidStateWrites_.load(std::memory_order_relaxed); }
     static void noteFluidStateWrite() { fluidStateWrites_.fetch_add(1, std::memory_order_relaxed); }
-    // What the arrays of intact springs can tell by whether a step must check each spring's
-    // mark, general-way flags and ends (see WriteEpoch): every write in the process that may
-    // take a spring off the row its mark vouches for is noted (an intact-row mark cleared or
-    // taken over, flags whose general-way bits change, a spring made, or one deleted while it
-    // held a row mark), so that springs found holding their rows by a step that began at a
-    // settle still hold them while later settles return that epoch.  A spring that moves to
-    // another position of the list is not a write here: the list's owner reports it
-    // (SpringList::changeCount).
+    // What the arrays of intact and flat-joint springs can tell by whether a step must check
+    // each spring's mark, general-way flags and ends (see WriteEpoch): every write in the
+    // process that may take a spring off the row its mark vouches for is noted (a row mark
+    // cleared or taken over, flags whose general-way or unbreakable bits change, a spring made,
+    // or one deleted while it held a row mark), so that springs found holding their rows by a
+    // step that began at a settle still hold them while later settles return that epoch.  A
+    // spring that moves to another position of the list is not a write here: the list's owner
+    // reports it (SpringList::changeCount).
     static void noteRowStateWrite() { rowStateWrites_.note(); }
     // Called by one thread while no loop writes springs.
     static std::uint64_t settleRowStateWrites() { return rowStateWrites_.settle(); }
@@ -352,12 +352,13 @@ private:
     // The flag bits of isInactive().
     static constexpr std::uint32_t kInactiveBits = springflags::kInactive | springflags::kSkipMech;
     // Every write of the flags: counts the write when it changes the inactive bits, marks it
-    // when it changes the general-way bits.  A write of the flags the spring holds already
+    // when it changes the general-way bits or the unbreakable one, which keeps a spring off the
+    // flat-joint arrays' rows.  A write of the flags the spring holds already
     // leaves its line clean (the joint visits set their open bit every step).
     void storeFlags(std::uint32_t flags) {
         if (flags == flags_) return;
         if (((flags_ ^ flags) & kInactiveBits) != 0) noteFluidStateWrite();
-        if (((flags_ ^ flags) & springflags::kGeneralWay) != 0) noteRowStateWrite();
+        if (((flags_ ^ flags) & (springflags::kGeneralWay | springflags::kUnbreakable)) != 0) noteRowStateWrite();
         flags_ = flags;
     }
     inline static std::atomic<std::uint64_t> fluidStateWrites_{0};
@@ -414,9 +415,9 @@ protected:
     std::uint8_t rowMark_ = 0;
     // Every write of what a row depends on or the arrays copy clears the mark.
     void clearRowMark() { storeRowMark(0); }
-    // Every write of the mark: noted (noteRowStateWrite) when an intact-row mark goes.
+    // Every write of the mark: noted (noteRowStateWrite) when a row mark goes or is taken over.
     void storeRowMark(std::uint8_t mark) {
-        if (rowMark_ == kIntactRowMark && mark != kIntactRowMark) noteRowStateWrite();
+        if (rowMark_ != 0 && mark != rowMark_) noteRowStateWrite();
         rowMark_ = mark;
     }
 };

@@ -3,6 +3,7 @@
 // few springs ahead, so that their latency overlaps the springs before them.
 
 #include "lattice/flatjoint.h"
+#include "lattice/flatjointarrays.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -176,8 +177,14 @@ template <bool kChecked, bool kFlatJoints = true>
 // ahead.  Positions past the chunk's last are taken as the last, whose lines the visit asks for
 // again at no cost; a spring without a flat joint fetches none.  Built twice: with kChecked for
 // a position near the chunk's end, whose stages may lie past its last, and without for the rest.
-template <bool kChecked>
-[[gnu::always_inline]] inline void flatJointStagesAhead(SpringML* const* springs, const std::uint32_t* ends,
+//
+// With kVouched, for a step whose flat-joint arrays vouch for their springs
+// (FlatJointArrays::checksSprings false), a spring with a row (rowOf not kGeneral) is asked for
+// its live state alone, and its flat joint's lines are found from the arrays (flats); a spring
+// of the general way is fetched as above.  Without, rowOf and flats are not read.
+template <bool kChecked, bool kVouched>
+[[gnu::always_inline]] inline void flatJointStagesAhead(SpringML* const* springs, const std::uint32_t* rowOf,
+                                                        FlatJoint* const* flats, const std::uint32_t* ends,
                                                         SpringList::Position i, SpringList::Position end,
                                                         const NodeSlots& nodes, SpringList::Position lead) {
     const SpringList::Position last = end - 1;
@@ -185,30 +192,43 @@ template <bool kChecked>
         if constexpr (!kChecked) return static_cast<std::size_t>(i + distance);
         return static_cast<std::size_t>(i + distance < end ? i + distance : last);
     };
+    const auto hasRow = [rowOf](std::size_t s) { return kVouched && rowOf[s] != FlatJointArrays::kGeneral; };
     const std::size_t far = ahead(2 * kDistance);
     const std::size_t near = ahead(kDistance);
     const std::size_t half = ahead(kDistance / 2);
     const std::size_t farEnds = ahead(2 * kDistance + lead);
     const std::size_t nearEnds = ahead(kDistance + lead);
-    spring(springs[far]);
+    if (hasRow(far))
+        liveState(springs[far]);
+    else
+        spring(springs[far]);
     endSlots(ends[2 * farEnds], ends[2 * farEnds + 1], nodes);
     springprefetch::ends(ends[2 * nearEnds], ends[2 * nearEnds + 1], nodes);
-    if (const FlatJoint* flat = springs[near]->linkedFlatJoint())
+    if (hasRow(near))
+        flatJointLaneLines(flats[near]);
+    else if (const FlatJoint* flat = springs[near]->linkedFlatJoint())
         flatJointLaneLines(flat);
     else if (const void* block = springs[near]->facetBlock())
         __builtin_prefetch(block);
-    const SpringML& halfSpring = *springs[half];
-    if (const FlatJoint* flat = halfSpring.flatJoint()) {
-        if (halfSpring.linkedFlatJoint() == nullptr) flatJointLaneLines(flat);
-        if (flat->contacts.size() > FJcontactRing::kInlineContacts) {
-            __builtin_prefetch(flat, 1);
-            const char* first = flat->contacts.heapBlock();
-            const char* lastLine = first + flat->contacts.heapBlockBytes() - 1;
-            for (const char* line = first; line < lastLine; line += 64) __builtin_prefetch(line, 1);
-            __builtin_prefetch(lastLine, 1);
-        } else if (flat->contacts.anyBroken()) {
-            __builtin_prefetch(flat, 1);
-        }
+    // A spring with a row holds its flat joint in its facet link, whose lines were asked for a
+    // distance ahead.
+    const FlatJoint* flat = nullptr;
+    if (hasRow(half)) {
+        flat = flats[half];
+    } else {
+        const SpringML& halfSpring = *springs[half];
+        flat = halfSpring.flatJoint();
+        if (flat != nullptr && halfSpring.linkedFlatJoint() == nullptr) flatJointLaneLines(flat);
+    }
+    if (flat == nullptr) return;
+    if (flat->contacts.size() > FJcontactRing::kInlineContacts) {
+        __builtin_prefetch(flat, 1);
+        const char* first = flat->contacts.heapBlock();
+        const char* lastLine = first + flat->contacts.heapBlockBytes() - 1;
+        for (const char* line = first; line < lastLine; line += 64) __builtin_prefetch(line, 1);
+        __builtin_prefetch(lastLine, 1);
+    } else if (flat->contacts.anyBroken()) {
+        __builtin_prefetch(flat, 1);
     }
 }
 
@@ -217,9 +237,20 @@ template <bool kChecked>
                                                        SpringList::Position i, SpringList::Position end,
                                                        const NodeSlots& nodes, SpringList::Position lead) {
     if (i + 2 * kDistance + lead < end) [[likely]]
-        flatJointStagesAhead<false>(springs, ends, i, end, nodes, lead);
+        flatJointStagesAhead<false, false>(springs, nullptr, nullptr, ends, i, end, nodes, lead);
     else
-        flatJointStagesAhead<true>(springs, ends, i, end, nodes, lead);
+        flatJointStagesAhead<true, false>(springs, nullptr, nullptr, ends, i, end, nodes, lead);
+}
+
+// flatJointVisitAhead for a step whose flat-joint arrays vouch for their springs.
+[[gnu::always_inline]] inline void vouchedFlatJointVisitAhead(SpringML* const* springs, const std::uint32_t* rowOf,
+                                                              FlatJoint* const* flats, const std::uint32_t* ends,
+                                                              SpringList::Position i, SpringList::Position end,
+                                                              const NodeSlots& nodes, SpringList::Position lead) {
+    if (i + 2 * kDistance + lead < end) [[likely]]
+        flatJointStagesAhead<false, true>(springs, rowOf, flats, ends, i, end, nodes, lead);
+    else
+        flatJointStagesAhead<true, true>(springs, rowOf, flats, ends, i, end, nodes, lead);
 }
 
 } // namespace voduzavavedur::springprefetch

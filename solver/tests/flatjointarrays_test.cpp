@@ -175,6 +175,9 @@ struct StepsRun {
     Outcome outcome;
     qsizetype arrayVisits = 0;
     int builds = 0;
+    // Steps whose arrays vouched for their springs, reading nothing of a spring with a row but
+    // its live state.
+    int vouchedSteps = 0;
 };
 
 // kSprings flat-joint springs, each between two nodes of its own, of either rock and resolution
@@ -201,6 +204,8 @@ StepsRun run(const StepCase& c, unsigned threads, bool arrays) {
         if (n == kSteps / 3 || n == 2 * kSteps / 3) makeChange(c.change, n, global, *lattice);
         lattice->forceDisplacement(global, false, false, false);
         r.arrayVisits += lattice->flatJointArrayVisitCount();
+        if (const FlatJointArrays* a = lattice->flatJointArrays(); a != nullptr && !a->checksSprings())
+            ++r.vouchedSteps;
         lattice->motion(global);
     }
     if (const FlatJointArrays* a = lattice->flatJointArrays()) r.builds = a->buildCount();
@@ -240,9 +245,14 @@ TEST(FlatJointArrays, StepsGiveTheBitsOfTheGeneralVisit) {
             SCOPED_TRACE(threads);
             Ways ways(true, true);
             const StepsRun fromArrays = run(c, threads, true);
-            // Most springs of most steps are visited from the arrays: facets never are, nor
-            // springs that broke through or whose writes left their rows.
-            EXPECT_GT(fromArrays.arrayVisits, qsizetype(kSprings) * kSteps * 3 / 5);
+            // Most springs of most steps are visited from the arrays: facets and unbreakable
+            // springs never are, nor springs that broke through or whose writes left their
+            // rows (half of them made unbreakable from a third of the steps on, say).
+            const qsizetype fifths = c.change == Change::Unbreakable ? 2 : 3;
+            EXPECT_GT(fromArrays.arrayVisits, qsizetype(kSprings) * kSteps * fifths / 5);
+            // A step that checked every spring vouches for the steps after it until a write that
+            // may take a spring off its row (the writes come after a third and two thirds).
+            EXPECT_GT(fromArrays.vouchedSteps, kSteps / 2);
             // The first step builds them; a write of what their rows hold rebuilds them.
             if (c.rebuilds)
                 EXPECT_GE(fromArrays.builds, 3);
@@ -273,26 +283,31 @@ TEST(FlatJointArrays, RowsCoverTheSpringsOfTheCommonCase) {
     lattice->forceDisplacement(global, false, false, false);
     const FlatJointArrays* arrays = lattice->flatJointArrays();
     ASSERT_NE(arrays, nullptr);
-    // Facets (every tenth spring from the eighth) take the general way; the rest have rows, of
-    // the one pair of materials and resolution factors, and keep their marks unless they broke
-    // through in the step.
-    int facets = 0;
+    // Facets (every tenth spring from the eighth) and the unbreakable springs (every
+    // seventeenth from the fourth) take the general way; the rest have rows, of the one pair of
+    // materials and resolution factors, and keep their marks unless they broke through in the
+    // step.
+    int general = 0;
     int brokeThrough = 0;
     for (int s = 0; s < kSprings; ++s) {
-        const bool facet = s % 10 == 7;
+        const bool away = s % 10 == 7 || s % 17 == 3;
         const SpringML& spring = *lattice->getSprings()[s];
-        facets += facet ? 1 : 0;
-        brokeThrough += !facet && spring.broken() ? 1 : 0;
-        EXPECT_EQ(arrays->rowIndices()[s] == FlatJointArrays::kGeneral, facet) << s;
-        EXPECT_EQ(spring.flatJointRowCurrent(), !facet && !spring.broken()) << s;
+        general += away ? 1 : 0;
+        brokeThrough += !away && spring.broken() ? 1 : 0;
+        EXPECT_EQ(arrays->rowIndices()[s] == FlatJointArrays::kGeneral, away) << s;
+        EXPECT_EQ(arrays->flatJoints()[s] == nullptr, away) << s;
+        if (!away) {
+            EXPECT_EQ(arrays->flatJoints()[s], spring.flatJoint()) << s;
+        }
+        EXPECT_EQ(spring.flatJointRowCurrent(), !away && !spring.broken()) << s;
         // The intact arrays' mark is another.
         EXPECT_FALSE(spring.rowCurrent()) << s;
     }
     EXPECT_GT(brokeThrough, 0);
     EXPECT_LT(brokeThrough, kSprings / 10);
-    EXPECT_EQ(arrays->flatJointCount(), kSprings - facets);
+    EXPECT_EQ(arrays->flatJointCount(), kSprings - general);
     EXPECT_EQ(arrays->rowCount(), 1);
-    EXPECT_EQ(lattice->flatJointArrayVisitCount(), kSprings - facets);
+    EXPECT_EQ(lattice->flatJointArrayVisitCount(), kSprings - general);
 }
 
 } // namespace flatjointarrays_test
