@@ -310,4 +310,67 @@ TEST(FlatJointArrays, RowsCoverTheSpringsOfTheCommonCase) {
     EXPECT_EQ(lattice->flatJointArrayVisitCount(), kSprings - general);
 }
 
+// Steady steps trust every spring with a row to hold it; a step after a write that may take a
+// spring off its row (a mark cleared, an unbreakable flag set) checks them all and drops those
+// that left, and the steps after it trust them again.
+TEST(FlatJointArrays, SpringsAreCheckedOnlyInTheStepAfterASpringWrite) {
+    if (!FlatJoint::contactLanes()) GTEST_SKIP() << "the arrays' loop steps rings in AVX lanes";
+    Ways ways(true, true);
+    solvertest::PoolScope pool(2);
+    Global global(nullptr);
+    Lattice* lattice = solvertest::twoRockLattice(global, kResolution);
+    lattice->setRotationalDof(true);
+    // Rings at rest, so that no bond breaks and no step writes a spring.
+    solvertest::addFlatJointRings(
+        *lattice, kSprings, kResolution, kTensileForce, [](Node& node, int, int e) { node.setMaterialIndex(e); },
+        [](SpringML&, FlatJoint& flat, int) {
+            for (std::size_t k = 0; k < flat.contacts.size(); ++k) flat.contacts.setForce(k, DVect());
+        });
+    for (Node* node : lattice->getNodes()) {
+        node->velocity() = DVect();
+        node->angularVelocity() = DVect();
+    }
+    const auto step = [&] {
+        lattice->forceDisplacement(global, false, false, false);
+        lattice->motion(global);
+    };
+    step();
+    const FlatJointArrays* arrays = lattice->flatJointArrays();
+    ASSERT_NE(arrays, nullptr);
+    EXPECT_TRUE(arrays->checksSprings()) << "the first step after a build checks the springs";
+    step();
+    EXPECT_FALSE(arrays->checksSprings()) << "the checked step vouches for them";
+
+    voduzavavedur::SpringList& springs = lattice->getSprings();
+    const auto withRow = [&](qsizetype from) {
+        for (qsizetype i = from; i < springs.size(); ++i)
+            if (arrays->rowIndices()[i] != FlatJointArrays::kGeneral) return i;
+        return qsizetype(-1);
+    };
+    const qsizetype a = withRow(0);
+    ASSERT_GE(a, 0);
+    // A flag no row depends on is no such write; the unbreakable flag is.
+    springs[a]->addFlags(voduzavavedur::springflags::kAreaMark1);
+    step();
+    EXPECT_FALSE(arrays->checksSprings());
+    EXPECT_NE(arrays->rowIndices()[a], FlatJointArrays::kGeneral);
+    springs[a]->addFlags(voduzavavedur::springflags::kUnbreakable);
+    step();
+    EXPECT_TRUE(arrays->checksSprings());
+    EXPECT_EQ(arrays->rowIndices()[a], FlatJointArrays::kGeneral);
+    step();
+    EXPECT_FALSE(arrays->checksSprings());
+
+    // A new flat joint clears the mark that vouches for the arrays' address of the old one.
+    const qsizetype b = withRow(a + 1);
+    ASSERT_GE(b, 0);
+    springs[b]->setFlatJoint(new FlatJoint(4));
+    step();
+    EXPECT_TRUE(arrays->checksSprings());
+    EXPECT_EQ(arrays->rowIndices()[b], FlatJointArrays::kGeneral);
+    step();
+    EXPECT_FALSE(arrays->checksSprings());
+    EXPECT_EQ(arrays->buildCount(), 1);
+}
+
 } // namespace flatjointarrays_test
