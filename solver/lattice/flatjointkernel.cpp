@@ -26,8 +26,8 @@
 // would form of the table, and the arrays hold the flat joints' addresses, so that a visit
 // reads the spring's live state, its end nodes and its flat joint alone, and, in a step that
 // checks the springs (after a write that may have taken one off its row), the spring's visited
-// line, to test what its row mark does not vouch for.  Its values are formed as the plain set-up forms
-// them, and its ring goes the way of the plain visit, so it gives the same bits.
+// line, to test what its row mark does not vouch for.  Its values are formed as the plain
+// set-up forms them, and its ring goes the way of the plain visit, so it gives the same bits.
 
 #include "driver/global.h"
 #include "fluid/fjoint.h"
@@ -1080,9 +1080,9 @@ namespace {
         for (SpringList::Position i = block; i < blockEnd; ++i) {
             // The end nodes are read a block ahead of the visits.
             if (checkSprings)
-                springprefetch::flatJointVisitAhead(springs, ends, i, end, nodeEntries, kBlock);
+                springprefetch::flatJointVisitAhead<false>(springs, rowOf, flats, ends, i, end, nodeEntries, kBlock);
             else
-                springprefetch::vouchedFlatJointVisitAhead(springs, rowOf, flats, ends, i, end, nodeEntries, kBlock);
+                springprefetch::flatJointVisitAhead<true>(springs, rowOf, flats, ends, i, end, nodeEntries, kBlock);
             const auto s = static_cast<std::size_t>(i);
             const std::uint32_t r = rowOf[s];
             if (r != FlatJointArrays::kGeneral) [[likely]] {

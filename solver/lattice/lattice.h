@@ -1208,8 +1208,9 @@ private:
     bool prepareFlatJointArrays(const Global& global, bool allowed);
     // The visit of updateSpringChunkWithFlatJoints of a spring with row of the flat-joint
     // arrays, its flat joint flat, its end nodes n1 and n2 and its span between them
-    // (flatjointkernel.cpp), whose mark, ends and general-way flags the loop has checked; false,
-    // with nothing written, for one it leaves to visitSpring.
+    // (flatjointkernel.cpp), whose mark, ends and general-way and unbreakable flags the loop has
+    // checked or the arrays vouch for; false, with nothing written, for one it leaves to
+    // visitSpring.
     [[gnu::target("avx")]] bool arrayFlatJointVisit(SpringMechRecord& record, SpringForceGather& gather,
                                                     const FlatJointRow& row, FlatJoint& flat, Node* n1,
                                                     Node* n2, const FlatJointSpan& span);

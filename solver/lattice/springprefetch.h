@@ -233,24 +233,15 @@ template <bool kChecked, bool kVouched>
 }
 
 // Away from the chunk's end one test covers every stage.
-[[gnu::always_inline]] inline void flatJointVisitAhead(SpringML* const* springs, const std::uint32_t* ends,
+template <bool kVouched>
+[[gnu::always_inline]] inline void flatJointVisitAhead(SpringML* const* springs, const std::uint32_t* rowOf,
+                                                       FlatJoint* const* flats, const std::uint32_t* ends,
                                                        SpringList::Position i, SpringList::Position end,
                                                        const NodeSlots& nodes, SpringList::Position lead) {
     if (i + 2 * kDistance + lead < end) [[likely]]
-        flatJointStagesAhead<false, false>(springs, nullptr, nullptr, ends, i, end, nodes, lead);
+        flatJointStagesAhead<false, kVouched>(springs, rowOf, flats, ends, i, end, nodes, lead);
     else
-        flatJointStagesAhead<true, false>(springs, nullptr, nullptr, ends, i, end, nodes, lead);
-}
-
-// flatJointVisitAhead for a step whose flat-joint arrays vouch for their springs.
-[[gnu::always_inline]] inline void vouchedFlatJointVisitAhead(SpringML* const* springs, const std::uint32_t* rowOf,
-                                                              FlatJoint* const* flats, const std::uint32_t* ends,
-                                                              SpringList::Position i, SpringList::Position end,
-                                                              const NodeSlots& nodes, SpringList::Position lead) {
-    if (i + 2 * kDistance + lead < end) [[likely]]
-        flatJointStagesAhead<false, true>(springs, rowOf, flats, ends, i, end, nodes, lead);
-    else
-        flatJointStagesAhead<true, true>(springs, rowOf, flats, ends, i, end, nodes, lead);
+        flatJointStagesAhead<true, kVouched>(springs, rowOf, flats, ends, i, end, nodes, lead);
 }
 
 } // namespace voduzavavedur::springprefetch

@@ -268,6 +268,18 @@ TEST(FlatJointArrays, StepsGiveTheBitsOfTheGeneralVisit) {
     }
 }
 
+// kSprings flat-joint springs whose end 1 is of the first rock and end 2 of the second, all of
+// resolution factor 1, with rotations; extra(spring, flatJoint, s) as for addFlatJointRings.
+template <class Extra>
+Lattice* onePairLattice(Global& global, Extra extra) {
+    Lattice* lattice = solvertest::twoRockLattice(global, kResolution);
+    lattice->setRotationalDof(true);
+    solvertest::addFlatJointRings(
+        *lattice, kSprings, kResolution, kTensileForce, [](Node& node, int, int e) { node.setMaterialIndex(e); },
+        extra);
+    return lattice;
+}
+
 // The arrays give a row to every flat-joint spring of the common case, and the step visits
 // each of them from its row.
 TEST(FlatJointArrays, RowsCoverTheSpringsOfTheCommonCase) {
@@ -275,11 +287,7 @@ TEST(FlatJointArrays, RowsCoverTheSpringsOfTheCommonCase) {
     Ways ways(true, true);
     solvertest::PoolScope pool(1);
     Global global(nullptr);
-    Lattice* lattice = solvertest::twoRockLattice(global, kResolution);
-    lattice->setRotationalDof(true);
-    solvertest::addFlatJointRings(
-        *lattice, kSprings, kResolution, kTensileForce, [](Node& node, int, int e) { node.setMaterialIndex(e); },
-        [](SpringML&, FlatJoint&, int) {});
+    Lattice* lattice = onePairLattice(global, [](SpringML&, FlatJoint&, int) {});
     lattice->forceDisplacement(global, false, false, false);
     const FlatJointArrays* arrays = lattice->flatJointArrays();
     ASSERT_NE(arrays, nullptr);
@@ -318,14 +326,10 @@ TEST(FlatJointArrays, SpringsAreCheckedOnlyInTheStepAfterASpringWrite) {
     Ways ways(true, true);
     solvertest::PoolScope pool(2);
     Global global(nullptr);
-    Lattice* lattice = solvertest::twoRockLattice(global, kResolution);
-    lattice->setRotationalDof(true);
     // Rings at rest, so that no bond breaks and no step writes a spring.
-    solvertest::addFlatJointRings(
-        *lattice, kSprings, kResolution, kTensileForce, [](Node& node, int, int e) { node.setMaterialIndex(e); },
-        [](SpringML&, FlatJoint& flat, int) {
-            for (std::size_t k = 0; k < flat.contacts.size(); ++k) flat.contacts.setForce(k, DVect());
-        });
+    Lattice* lattice = onePairLattice(global, [](SpringML&, FlatJoint& flat, int) {
+        for (std::size_t k = 0; k < flat.contacts.size(); ++k) flat.contacts.setForce(k, DVect());
+    });
     for (Node* node : lattice->getNodes()) {
         node->velocity() = DVect();
         node->angularVelocity() = DVect();
