@@ -152,14 +152,25 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     eventsMerged_ = false;
 
     // In the normal accumulation mode springs write their forces into slots that the nodes sum
-    // in a fixed order afterwards, so the spring loop takes no lock; the other modes keep the
-    // exact sums of every term under the node locks.
+    // in a fixed order afterwards (or, on one thread, straight into the nodes' sums in that
+    // order), so the spring loop takes no lock; the other modes keep the exact sums of every
+    // term under the node locks.
     const bool sumByNode = kavoro::Accumulator::config_.mode == kavoro::Accumulator::Config::Normal;
     if (sumByNode && !forceGather_) forceGather_ = std::make_unique<SpringForceGather>();
     // The processes of a decomposed run on this host share its memory bandwidth and cache.
     const int hostProcesses = decomposed ? LatticeInterface::me_->MPIDomain()->getHostProcessCount() : 1;
+    // On one thread of a single process, a step whose intact springs take their arrays adds
+    // the springs' forces straight into the nodes' sums, in the spring loop's order, instead of
+    // writing slots that the nodes read back (see SpringForceGather): copies of such a run on
+    // one host then share the memory's bandwidth and cache with far fewer bytes.  The joint
+    // lanes and the flat-joint arrays keep their slots, which their loops fill faster.  The
+    // arrays of the last step tell whether this one takes them.
+    const bool sumsDirectly = threads == 1 && !decomposed && intactArraysEnabled_ && intactArrays_ != nullptr &&
+                              intactArrays_->intactCount() > 0 && !jointKernelSettings_.sampleStimulatedArea &&
+                              !jointKernelSettings_.trackClusterFractureArea;
     activeForceGather_ = sumByNode && forceGather_->beginStep(springs_, nodes_, rotationalDof_,
-                                                              static_cast<int>(threads), hostProcesses)
+                                                              static_cast<int>(threads), hostProcesses,
+                                                              sumsDirectly)
                              ? forceGather_.get()
                              : nullptr;
     // Whatever leaves the step, later force applications go to the nodes again, and no visit

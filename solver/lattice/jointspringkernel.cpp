@@ -733,7 +733,9 @@ void Lattice::beginJointLanes(JointLaneChunk& chunk, const Global& global) {
     chunk.dt = timestep_;
     chunk.moments = activeForceGather_ != nullptr && activeForceGather_->moments();
     chunk.flatJoints = FlatJoint::anyExists();
-    chunk.on = plainJointStep() && JointKernelSettings::avxLoop();
+    // The lanes store their springs after springs that come later in the list, which a step
+    // that sums the forces directly does not allow.
+    chunk.on = plainJointStep() && JointKernelSettings::avxLoop() && !activeForceGather_->sumsDirectly();
 }
 
 template <bool kFlatJoints>
@@ -822,7 +824,8 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
     // While no flat joint exists in the process no spring holds one, and the body leaves out
     // the flat-joint tests and fetches; flat joints are made only between steps.
     const bool flatJoints = FlatJoint::anyExists();
-    if (JointKernelSettings::avxLoop())
+    // The lanes store out of the list's order, which a step that sums directly does not allow.
+    if (JointKernelSettings::avxLoop() && !activeForceGather_->sumsDirectly())
         jointChunkInAvx(global, first, end, threadIndex, broken, flatJoints);
     else
         jointChunk(global, first, end, threadIndex, broken, flatJoints);

@@ -289,7 +289,7 @@ void SpringForceGather::setAvxRows(bool on) {
 }
 
 bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads,
-                                  int hostProcesses) {
+                                  int hostProcesses, bool direct) {
     const qsizetype springCount = springs.size();
     // Entries hold the slots' byte offsets, 24 times the spring position (72 side by side), and
     // ends must stay below the sentinel.
@@ -302,6 +302,34 @@ bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& no
     // Another lattice, or the same after a change of length, starts again from one moment per
     // spring.
     if (resized || !moments) twoMoments_ = false;
+    dropLateNodes();
+    // One thread of the only process, over a current list in position order: no slots.  A list
+    // found stale (a first step, a change of length) is rebuilt by this step's gather, and the
+    // next step may sum directly.
+    direct_ = direct && threads <= 1 && hostProcesses <= 1 && !resized && !stale() && rowsInPositionOrder_;
+    if (direct_) {
+        moments_ = moments;
+        sharedStep_ = false;
+        streamSlots_ = false;
+        distinct_ = std::vector<std::uint8_t>();
+        distinctReady_.store(false, std::memory_order_relaxed);
+        // The slots' flags (two moments, side by side) stay for a later step with slots, which
+        // makes its arrays anew from them.
+        force_ = std::vector<double>();
+        moment_ = std::vector<double>();
+        secondMoment_ = std::vector<double>();
+        slots_ = std::vector<double>();
+        const qsizetype nodeCount = nodes.size();
+        if (nodeSums_.size() != static_cast<std::size_t>(nodeCount))
+            nodeSums_.assign(static_cast<std::size_t>(nodeCount), NodeSums{});
+        else if (takenSums_.load(std::memory_order_relaxed) < nodeCount) {
+            std::fill(nodeSums_.begin(), nodeSums_.end(), NodeSums{});
+        }
+        takenSums_.store(0, std::memory_order_relaxed);
+        directNodes_ = nodeCount;
+        return true;
+    }
+    nodeSums_ = std::vector<NodeSums>();
     // The moment on end 2 kept from an earlier step puts the slots side by side, when their
     // offsets fit the entries and the slots of the host's processes together stay within
     // sideBySideBytes.
@@ -419,7 +447,7 @@ void SpringForceGather::keepSecondMoments() {
 
 std::size_t SpringForceGather::bytes() const {
     return (force_.capacity() + moment_.capacity() + secondMoment_.capacity() + slots_.capacity()) * sizeof(double) +
-           distinct_.capacity() +
+           distinct_.capacity() + nodeSums_.capacity() * sizeof(NodeSums) + lateMark_.capacity() +
            (ends_.capacity() + rowStart_.capacity() + entries_.capacity()) * sizeof(std::uint32_t);
 }
 
@@ -460,6 +488,11 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
     };
     for (std::size_t r = 0; r + 1 < rowStart_.size(); ++r)
         std::sort(entries_.begin() + rowStart_[r], entries_.begin() + rowStart_[r + 1], before);
+    // Each entry is twice its spring's position, plus 1 for end 2: rows in position order hold
+    // rising entries.
+    rowsInPositionOrder_ = true;
+    for (std::size_t r = 0; r + 1 < rowStart_.size() && rowsInPositionOrder_; ++r)
+        rowsInPositionOrder_ = std::is_sorted(entries_.begin() + rowStart_[r], entries_.begin() + rowStart_[r + 1]);
     // Each entry names its slot's byte offset, plus the end's bits, which the gather then
     // reads without a multiplication or a shift.
     const std::uint32_t halfSlot = static_cast<std::uint32_t>((sideBySide_ ? kSideDoubles : 3) * sizeof(double) / 2);
@@ -481,6 +514,7 @@ void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, cons
 void SpringForceGather::readyGather(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey,
                                     qsizetype nodeCount) {
     if (stale()) rebuild(nodes, springs, orderKey);
+    if (direct_) settleLateNodes();
     if (moments_ && !twoMoments_ && distinctReady_.load(std::memory_order_acquire)) keepSecondMoments();
     summedNodeEnd_ = nodeCount >= 0 ? nodeCount : std::numeric_limits<qsizetype>::max();
     gathered_.clear();
@@ -530,6 +564,10 @@ void SpringForceGather::sumRows(Node* const* nodes, qsizetype first, qsizetype e
 }
 
 void SpringForceGather::sumSummedRows(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const {
+    if (direct_) {
+        takeDirectSums(nodes, first, end, sums);
+        return;
+    }
     const bool avx = avxRows();
     if (sideBySide_) {
         const double* base = slots_.data();
@@ -546,6 +584,95 @@ void SpringForceGather::sumSummedRows(Node* const* nodes, qsizetype first, qsize
         (avx ? gatherRowsAvx<Moments::One> : gatherRows<Moments::One>)(arrays, nodes, first, end, sums);
     else
         (avx ? gatherRowsAvx<Moments::Two> : gatherRows<Moments::Two>)(arrays, nodes, first, end, sums);
+}
+
+void SpringForceGather::takeDirectSums(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const {
+    const std::uint32_t* rowStart = rowStart_.data();
+    for (qsizetype r = first; r < end; ++r) {
+        // As the row sums do: the node a few rows on is asked for, its moved lines for the
+        // motion's sums, else its accumulators.
+        if (r + kRowsAhead < end) {
+            if (const Node* ahead = nodes[r + kRowsAhead]) {
+                if (sums != nullptr)
+                    ahead->prefetchMovedLines();
+                else
+                    prefetchAccumulators<Moments::Two>(ahead);
+            }
+        }
+        NodeSums& taken = nodeSums_[static_cast<std::size_t>(r)];
+        // A node without springs, or a null entry, takes nothing, as in the rows.
+        Node* node = rowStart[r] != rowStart[r + 1] ? nodes[r] : nullptr;
+        if (sums != nullptr) {
+            double* out = sums + kSumDoubles * (r - first);
+            if (node != nullptr)
+                std::copy(taken.v, taken.v + kSumDoubles, out);
+            else
+                std::fill(out, out + kSumDoubles, 0.0);
+        } else if (node != nullptr) {
+            node->accumulateForce(kavoro::DVect(taken.v[0], taken.v[1], taken.v[2]));
+            if (moments_) node->accumulateMoment(kavoro::DVect(taken.v[4], taken.v[5], taken.v[6]));
+        }
+        taken = NodeSums{};
+    }
+    takenSums_.fetch_add(end - first, std::memory_order_relaxed);
+}
+
+void SpringForceGather::deferDirect(std::uint32_t e1, std::uint32_t e2) {
+    if (lateMark_.size() != nodeSums_.size()) lateMark_.assign(nodeSums_.size(), 0);
+    for (const std::uint32_t e : {e1, e2}) {
+        if (e == kNoNode || lateMark_[e] != 0) continue;
+        lateMark_[e] = 1;
+        lateBases_.emplace_back(e, nodeSums_[e]);
+    }
+    lateNodes_ = true;
+}
+
+void SpringForceGather::addAroundLate(std::size_t s, std::uint32_t e1, std::uint32_t e2, const kavoro::DVect& force,
+                                      const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
+    const auto term = [this](std::uint32_t e, std::uint64_t place, double fx, double fy, double fz,
+                             const kavoro::DVect& moment) {
+        if (e == kNoNode) return;
+        if (lateMark_[e] == 0) {
+            addTerm(nodeSums_[e].v, fx, fy, fz, moment);
+            return;
+        }
+        lateTerms_.push_back(LateTerm{e, place, {fx, fy, fz}, {moment.x(), moment.y(), moment.z()}});
+    };
+    term(e1, 2 * std::uint64_t(s), -force.x(), -force.y(), -force.z(), moment1);
+    term(e2, 2 * std::uint64_t(s) + 1, force.x(), force.y(), force.z(), moment2);
+}
+
+void SpringForceGather::settleLateNodes() {
+    if (!lateNodes_) return;
+    std::sort(lateBases_.begin(), lateBases_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(lateTerms_.begin(), lateTerms_.end(), [](const LateTerm& a, const LateTerm& b) {
+        return a.node != b.node ? a.node < b.node : a.place < b.place;
+    });
+    // Every noted term belongs to a node with a kept sum; both lists go by node.
+    auto term = lateTerms_.cbegin();
+    for (const auto& [node, base] : lateBases_) {
+        NodeSums sum = base;
+        for (; term != lateTerms_.cend() && term->node == node; ++term) {
+            sum.v[0] += term->force[0];
+            sum.v[1] += term->force[1];
+            sum.v[2] += term->force[2];
+            if (moments_) {
+                sum.v[4] += term->moment[0];
+                sum.v[5] += term->moment[1];
+                sum.v[6] += term->moment[2];
+            }
+        }
+        nodeSums_[node] = sum;
+    }
+    dropLateNodes();
+}
+
+void SpringForceGather::dropLateNodes() {
+    for (const auto& entry : lateBases_) lateMark_[entry.first] = 0;
+    lateBases_.clear();
+    lateTerms_.clear();
+    lateNodes_ = false;
 }
 
 } // namespace voduzavavedur

@@ -29,6 +29,17 @@
 // again, what it last held), and the order of the gather's sums, are the same in either
 // layout.
 //
+// A step whose spring loop runs on one thread, in position order, over rows that list each
+// node's springs in position order too (the springs' ids rise with their positions, as a
+// lattice built in one process has them) needs no slots: each store adds its force and moments
+// straight to the sums of its two end nodes (sumsDirectly), which then take every term in the
+// row's order, and the gather's readers take those sums instead of summing the rows.  A spring
+// whose force comes later than its turn (a breakage candidate, decided after the loop) is
+// announced by deferStore when it is found: from then on its end nodes also note each term they
+// take, with its place in the row, and once the loop and the breakage decision are done their
+// sums are formed again from what they held before the candidate and those terms in row order.
+// The sums are those the slots would give, bit for bit.
+//
 // Slots that do not fit in the cache would be read from memory before each store writes them
 // and read again by the gather.  Above a size (streamingBytes), and when several threads share
 // the memory, the intact-spring loop writes its springs' slots past the cache instead
@@ -68,10 +79,25 @@ public:
     // this size at the same time.  With moments, the slots also hold moments.  False when the
     // lattice is beyond what the slot indices hold: the caller then adds forces to the nodes
     // itself.
+    // With direct, a step of one thread in one process over a current list whose rows are in
+    // position order sums its stores straight into the nodes' sums (see above); the caller's
+    // spring loop must then store in position order and announce late stores (deferStore).
     bool beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads,
-                   int hostProcesses = 1);
+                   int hostProcesses = 1, bool direct = false);
+    // True when this step's stores go straight into the nodes' sums (see beginStep).
+    bool sumsDirectly() const { return direct_; }
+    // The spring with ends end1 and end2 that the loop passes now stores its force after the
+    // springs after it (a breakage candidate, decided after the loop), or not at all.  Call
+    // before any later spring's store.  Only steps that sum directly need it; in the others
+    // it does nothing.
+    void deferStore(std::int64_t end1, std::int64_t end2) {
+        if (direct_) deferDirect(directEnd(end1), directEnd(end2));
+    }
     // Empties slot i: a spring that applies nothing this step adds nothing.
     void clearSlot(qsizetype i) {
+        // A sum adds nothing for a spring that applies nothing: a sum that starts from +0
+        // never becomes -0, so that a zero term leaves it as it is.
+        if (direct_) return;
         const auto s = static_cast<std::size_t>(i);
         // The moment on end 2 is kept only with moments; the steps of one moment or none test
         // no more than that.
@@ -103,6 +129,10 @@ public:
                const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
         const auto s = static_cast<std::size_t>(i);
         if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) stale_.store(true, std::memory_order_relaxed);
+        if (direct_) {
+            addDirect(s, directEnd(end1), directEnd(end2), force, moment1, moment2);
+            return;
+        }
         storeListed(i, force, moment1, moment2);
     }
     // As store, for a spring whose ends were read from ends() during the step, so they need
@@ -110,6 +140,10 @@ public:
     void storeListed(qsizetype i, const kavoro::DVect& force, const kavoro::DVect& moment1,
                      const kavoro::DVect& moment2) {
         const auto s = static_cast<std::size_t>(i);
+        if (direct_) {
+            addListed(s, force, moment1, moment2);
+            return;
+        }
         if (twoMoments_) {
             putKept(s, force, moment1, moment2);
             return;
@@ -128,6 +162,10 @@ public:
     // for the loops of flat-joint springs, whose steps keep the moment on end 2.
     [[gnu::always_inline]] void storeListedTwoMoments(qsizetype i, const kavoro::DVect& force,
                                                       const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
+        if (direct_) {
+            addListed(static_cast<std::size_t>(i), force, moment1, moment2);
+            return;
+        }
         if (twoMoments_) [[likely]] {
             putKeptInPlace(static_cast<std::size_t>(i), force, moment1, moment2);
             return;
@@ -139,6 +177,10 @@ public:
                         const kavoro::DVect& moment) {
         const auto s = static_cast<std::size_t>(i);
         if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) stale_.store(true, std::memory_order_relaxed);
+        if (direct_) {
+            addDirect(s, directEnd(end1), directEnd(end2), force, moment, moment);
+            return;
+        }
         storeListedOneMoment(i, force, moment);
     }
     // As storeOneMoment, with every write built into the caller, so that force and moment
@@ -149,6 +191,10 @@ public:
                                                       const kavoro::DVect& force, const kavoro::DVect& moment) {
         const auto s = static_cast<std::size_t>(i);
         if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) stale_.store(true, std::memory_order_relaxed);
+        if (direct_) {
+            addDirect(s, directEnd(end1), directEnd(end2), force, moment, moment);
+            return;
+        }
         if (twoMoments_) {
             putKeptInPlace(s, force, moment, moment);
             return;
@@ -163,6 +209,10 @@ public:
     // As storeListed with one moment for both ends (moment1 and moment2 the same).
     void storeListedOneMoment(qsizetype i, const kavoro::DVect& force, const kavoro::DVect& moment) {
         const auto s = static_cast<std::size_t>(i);
+        if (direct_) {
+            addListed(s, force, moment, moment);
+            return;
+        }
         if (twoMoments_) {
             putKept(s, force, moment, moment);
             return;
@@ -181,6 +231,13 @@ public:
     void storeListedPairOneMoment(qsizetype i, bool stream, pair::Pair fx, pair::Pair fy, pair::Pair fz,
                                   pair::Pair mx, pair::Pair my, pair::Pair mz) {
         const auto s = static_cast<std::size_t>(i);
+        if (direct_) {
+            for (std::size_t k = 0; k < 2; ++k) {
+                const kavoro::DVect moment(mx[k], my[k], mz[k]);
+                addListed(s + k, kavoro::DVect(fx[k], fy[k], fz[k]), moment, moment);
+            }
+            return;
+        }
         if (twoMoments_) {
             if (sideBySide_) {
                 putSidePair(&slots_[kSideDoubles * s], stream, fx, fy, fz, mx, my, mz, mx, my, mz);
@@ -204,7 +261,7 @@ public:
                                                                            quad::Quad fy, quad::Quad fz,
                                                                            quad::Quad mx, quad::Quad my,
                                                                            quad::Quad mz) {
-        if (twoMoments_) {
+        if (twoMoments_ || direct_) {
             storeListedQuadKeptMoments(i, stream, fx, fy, fz, mx, my, mz, mx, my, mz);
             return;
         }
@@ -225,6 +282,10 @@ public:
     storeListedQuadKeptMoments(qsizetype i, bool stream, quad::Quad fx, quad::Quad fy, quad::Quad fz, quad::Quad m1x,
                                quad::Quad m1y, quad::Quad m1z, quad::Quad m2x, quad::Quad m2y, quad::Quad m2z) {
         const auto s = static_cast<std::size_t>(i);
+        if (direct_) {
+            addListedQuad(s, fx, fy, fz, m1x, m1y, m1z, m2x, m2y, m2z);
+            return;
+        }
         if (sideBySide_) {
             putSideQuad(&slots_[kSideDoubles * s], stream, fx, fy, fz, m1x, m1y, m1z, m2x, m2y, m2z);
             return;
@@ -377,6 +438,149 @@ public:
     }
 
 private:
+    // A node's sums while the step sums directly, in sumNodes's layout: the force's x, y and z,
+    // a zero, the moment's x, y and z and a zero; a cache line of its own.
+    struct alignas(64) NodeSums {
+        double v[kSumDoubles];
+    };
+    // A term that a node with a late store took after the late spring's turn (see
+    // deferStore): the node, the term's place in its row (twice the spring position, plus 1
+    // for end 2) and the term, the force with the end's sign and the moment.
+    struct LateTerm {
+        std::uint32_t node;
+        std::uint64_t place;
+        double force[3];
+        double moment[3];
+    };
+    // The index of end in the node array of a step that sums directly; kNoEnd outside it.
+    std::uint32_t directEnd(std::int64_t end) const {
+        return end >= 0 && end < directNodes_ ? static_cast<std::uint32_t>(end) : kNoEnd;
+    }
+    // The store of a step that sums directly, into the sums of the spring's listed ends.
+    [[gnu::always_inline]] void addListed(std::size_t s, const kavoro::DVect& force, const kavoro::DVect& moment1,
+                                          const kavoro::DVect& moment2) {
+        addDirect(s, ends_[2 * s], ends_[2 * s + 1], force, moment1, moment2);
+    }
+    // The store of the spring at s with ends e1 and e2 into their sums: end 1 takes the force's
+    // negative (as the gather adds it with its sign bits flipped), each end its own moment.
+    [[gnu::always_inline]] void addDirect(std::size_t s, std::uint32_t e1, std::uint32_t e2,
+                                          const kavoro::DVect& force, const kavoro::DVect& moment1,
+                                          const kavoro::DVect& moment2) {
+        // The sums of the ends of a spring further on are asked for now: the ends' lines are
+        // spread over the node array, and a step would otherwise wait for most first touches.
+        if (const std::size_t ahead = 2 * (s + kSumsAhead); ahead < ends_.size()) [[likely]] {
+            fetchSums(ends_[ahead]);
+            fetchSums(ends_[ahead + 1]);
+        }
+        if (lateNodes_) [[unlikely]] {
+            addAroundLate(s, e1, e2, force, moment1, moment2);
+            return;
+        }
+        if (e1 != kNoEnd) addTerm(nodeSums_[e1].v, -force.x(), -force.y(), -force.z(), moment1);
+        if (e2 != kNoEnd) addTerm(nodeSums_[e2].v, force.x(), force.y(), force.z(), moment2);
+    }
+    // Springs between the one stored and the one whose ends' sums are asked for.
+    static constexpr std::size_t kSumsAhead = 16;
+    [[gnu::always_inline]] void fetchSums(std::uint32_t e) const {
+        if (e != kNoEnd) __builtin_prefetch(&nodeSums_[e], 1);
+    }
+    [[gnu::always_inline]] void addTerm(double* sum, double fx, double fy, double fz, const kavoro::DVect& moment) {
+        sum[0] += fx;
+        sum[1] += fy;
+        sum[2] += fz;
+        if (moments_) {
+            sum[4] += moment.x();
+            sum[5] += moment.y();
+            sum[6] += moment.z();
+        }
+    }
+    // addListed for the four springs from s on (lane k spring s + k).  Neighbouring springs
+    // mostly share end 1: the sums of the first spring's end 1 stay in registers while the four
+    // add to it, in their order, and go back once, instead of each add waiting for the last
+    // one's store.
+    [[gnu::always_inline, gnu::target("avx")]] void addListedQuad(std::size_t s, quad::Quad fx, quad::Quad fy,
+                                                                  quad::Quad fz, quad::Quad m1x, quad::Quad m1y,
+                                                                  quad::Quad m1z, quad::Quad m2x, quad::Quad m2y,
+                                                                  quad::Quad m2z) {
+        if (lateNodes_) [[unlikely]] {
+            for (std::size_t k = 0; k < 4; ++k)
+                addListed(s + k, kavoro::DVect(fx[k], fy[k], fz[k]), kavoro::DVect(m1x[k], m1y[k], m1z[k]),
+                          kavoro::DVect(m2x[k], m2y[k], m2z[k]));
+            return;
+        }
+        if (const std::size_t ahead = 2 * (s + kSumsAhead); ahead + 7 < ends_.size()) [[likely]] {
+            for (std::size_t k = 0; k < 8; ++k) fetchSums(ends_[ahead + k]);
+        }
+        const std::uint32_t* ends = &ends_[2 * s];
+        const std::uint32_t held = ends[0];
+        if (held == kNoEnd) {
+            for (std::size_t k = 0; k < 4; ++k)
+                addDirect(s + k, ends[2 * k], ends[2 * k + 1], kavoro::DVect(fx[k], fy[k], fz[k]),
+                          kavoro::DVect(m1x[k], m1y[k], m1z[k]), kavoro::DVect(m2x[k], m2y[k], m2z[k]));
+            return;
+        }
+        // Each spring's force and moments as (x, y, z, +0), added to a node's sums four lanes at
+        // a time: lane by lane the scalar additions, and lane 3 stays +0 (end 1 subtracts).
+        const auto byLane = [](quad::Quad x, quad::Quad y, quad::Quad z, __m256d out[4])
+            __attribute__((always_inline, target("avx"))) {
+            const __m256d zero = _mm256_setzero_pd();
+            const __m256d xyEven = _mm256_unpacklo_pd(x, y);
+            const __m256d xyOdd = _mm256_unpackhi_pd(x, y);
+            const __m256d zEven = _mm256_unpacklo_pd(z, zero);
+            const __m256d zOdd = _mm256_unpackhi_pd(z, zero);
+            out[0] = _mm256_permute2f128_pd(xyEven, zEven, 0x20);
+            out[1] = _mm256_permute2f128_pd(xyOdd, zOdd, 0x20);
+            out[2] = _mm256_permute2f128_pd(xyEven, zEven, 0x31);
+            out[3] = _mm256_permute2f128_pd(xyOdd, zOdd, 0x31);
+        };
+        const bool moments = moments_;
+        __m256d f[4], a[4], b[4];
+        byLane(fx, fy, fz, f);
+        byLane(m1x, m1y, m1z, a);
+        byLane(m2x, m2y, m2z, b);
+        double* heldSum = nodeSums_[held].v;
+        __m256d hf = _mm256_load_pd(heldSum);
+        __m256d hm = moments ? _mm256_load_pd(heldSum + 4) : _mm256_setzero_pd();
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::uint32_t e1 = ends[2 * k];
+            if (e1 == held) {
+                hf = _mm256_sub_pd(hf, f[k]);
+                if (moments) hm = _mm256_add_pd(hm, a[k]);
+            } else if (e1 != kNoEnd) {
+                double* sum = nodeSums_[e1].v;
+                _mm256_store_pd(sum, _mm256_sub_pd(_mm256_load_pd(sum), f[k]));
+                if (moments) _mm256_store_pd(sum + 4, _mm256_add_pd(_mm256_load_pd(sum + 4), a[k]));
+            }
+            const std::uint32_t e2 = ends[2 * k + 1];
+            if (e2 == held) {
+                hf = _mm256_add_pd(hf, f[k]);
+                if (moments) hm = _mm256_add_pd(hm, b[k]);
+            } else if (e2 != kNoEnd) {
+                double* sum = nodeSums_[e2].v;
+                _mm256_store_pd(sum, _mm256_add_pd(_mm256_load_pd(sum), f[k]));
+                if (moments) _mm256_store_pd(sum + 4, _mm256_add_pd(_mm256_load_pd(sum + 4), b[k]));
+            }
+        }
+        _mm256_store_pd(heldSum, hf);
+        if (moments) _mm256_store_pd(heldSum + 4, hm);
+    }
+    // addDirect once a store is late: a term of a node with a late store is noted rather than
+    // added.  Out of line: only steps with breakage candidates take it.
+    [[gnu::noinline]] void addAroundLate(std::size_t s, std::uint32_t e1, std::uint32_t e2,
+                                         const kavoro::DVect& force, const kavoro::DVect& moment1,
+                                         const kavoro::DVect& moment2);
+    // deferStore's work: the sums ends e1 and e2 hold now are kept, and their later terms noted.
+    void deferDirect(std::uint32_t e1, std::uint32_t e2);
+    // Forms the sums of the nodes with late stores from what they held and their noted terms
+    // in row order, once every store of the step is in.
+    void settleLateNodes();
+    // Forgets the late stores of a step that did not settle them.
+    void dropLateNodes();
+    // gatherNodes (sums null) or sumNodes of a step that sums directly: the nodes' sums are
+    // taken and emptied for the next step.
+    void takeDirectSums(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const;
+
     // gatherNodes with sums null, else sumNodes.
     void sumRows(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const;
     // sumRows of nodes that no readyGather or markGathered left out.
@@ -542,6 +746,25 @@ private:
     qsizetype summedNodeEnd_ = std::numeric_limits<qsizetype>::max();
     // The ranges of nodes markGathered left out, each [first, end), in ascending order.
     std::vector<std::pair<qsizetype, qsizetype>> gathered_;
+
+    // True while the step sums directly (see beginStep); its slot arrays are then empty.
+    bool direct_ = false;
+    // True when every row of the list last built names its springs in position order.
+    bool rowsInPositionOrder_ = false;
+    // The node count of the step that sums directly.
+    qsizetype directNodes_ = 0;
+    // Per node, its sums while the step sums directly; the readers take and empty them, so
+    // they are mutable to the const readers, which take disjoint ranges.
+    mutable std::vector<NodeSums> nodeSums_;
+    // Nodes whose sums were taken since the step began; below the node count, the next step
+    // empties the sums first.
+    mutable std::atomic<qsizetype> takenSums_{0};
+    // True once a store of the step is late; then lateMark_ marks the nodes it reaches, whose
+    // sums at the time lateBases_ keeps and whose later terms lateTerms_ notes.
+    bool lateNodes_ = false;
+    std::vector<std::uint8_t> lateMark_;
+    std::vector<std::pair<std::uint32_t, NodeSums>> lateBases_;
+    std::vector<LateTerm> lateTerms_;
 };
 
 } // namespace voduzavavedur

@@ -118,6 +118,10 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
         if (!breaks) return true;
         if (broken == nullptr) return true;
         broken->push_back(BrokenSpringEntry{record.spring, record});
+        // Its forces go in after the breakage decision, once the springs after it have stored
+        // theirs.
+        if (activeForceGather_ != nullptr && record.position >= 0 && record.spring != nullptr)
+            activeForceGather_->deferStore(record.spring->getNode1Index(), record.spring->getNode2Index());
         return false;
     }
 

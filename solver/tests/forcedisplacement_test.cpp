@@ -14,6 +14,7 @@
 #include "lattice/node.h"
 #include "lattice/nodemotion.h"
 #include "lattice/spring.h"
+#include "lattice/springforcegather.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/threadpool.h"
 #include "wellbore/clust.h"
@@ -272,6 +273,63 @@ TEST(ForceDisplacement, SameResultOnOneAndEightThreads) {
     EXPECT_EQ(one.latency, eight.latency);
     expectSameVectors(one.forces, eight.forces, "force");
     expectSameVectors(one.positions, eight.positions, "position");
+}
+
+// On one thread the steps after the first add the intact springs' forces straight into the
+// nodes' sums, with the forces of the breakage candidates, decided after the loop, put back in
+// their places: the nodes must move as on two threads, whose steps go through the slots, bit
+// for bit, with moments and without.
+TEST(ForceDisplacement, OneThreadSumsDirectlyAsTheSlotsWould) {
+    struct Outcome {
+        std::vector<std::uint64_t> broken;
+        std::vector<DVect> positions;
+        std::vector<DVect> spins;
+        int directSteps = 0;
+    };
+    const auto run = [](unsigned threads, bool rotation) {
+        PoolScope pool(threads);
+        Model m;
+        for (int c = 0; c < 200; ++c) addChain(m, 6, 0.25 * c, 0.1 + 0.001 * (c % 7), 6u * c);
+        for (int c = 0; c < 200; c += 3) m.lattice->getSprings()[6 * c + c % 6]->setPorePressure(2e6);
+        // Every node of a chain also joins the same node of the next chain and the one after
+        // it there, so that a node sums up to six springs and a candidate's force, put in after
+        // the loop, has terms on both sides of it in its nodes' rows.
+        for (int c = 0; c + 1 < 200; ++c)
+            for (int i = 0; i < 7; ++i) {
+                const std::int64_t a = 7 * c + i;
+                const std::int64_t b = 7 * (c + 1) + i;
+                m.addSpring(static_cast<std::uint32_t>(m.lattice->getSprings().size()), b, a);
+                if (i < 6) m.addSpring(static_cast<std::uint32_t>(m.lattice->getSprings().size()), b + 1, a);
+            }
+        // The pulled ends also move sideways, so that the springs turn and the nodes spin.
+        for (voduzavavedur::Node* node : m.lattice->getNodes())
+            if (node->velocity().x() != 0.0) node->velocity() = DVect(node->velocity().x(), 0.02, 0.01);
+        m.lattice->setRotationalDof(rotation);
+        Outcome o;
+        for (int n = 0; n < 600; ++n) {
+            m.lattice->forceDisplacement(*m.global, false, false, false, true);
+            const voduzavavedur::SpringForceGather* gather = m.lattice->pendingForceGather();
+            if (gather != nullptr && gather->sumsDirectly()) ++o.directSteps;
+            m.lattice->motion(*m.global);
+        }
+        o.broken = m.brokenIds();
+        for (const voduzavavedur::Node* node : m.lattice->getNodes()) {
+            o.positions.push_back(node->position());
+            o.spins.push_back(node->angularVelocity());
+        }
+        return o;
+    };
+    for (const bool rotation : {false, true}) {
+        SCOPED_TRACE(rotation ? "with moments" : "without moments");
+        const Outcome one = run(1, rotation);
+        const Outcome two = run(2, rotation);
+        EXPECT_EQ(one.directSteps, 599);
+        EXPECT_EQ(two.directSteps, 0);
+        ASSERT_GE(one.broken.size(), 5u) << "too few breaks to compare";
+        EXPECT_EQ(one.broken, two.broken);
+        expectSameVectors(one.positions, two.positions, "position");
+        expectSameVectors(one.spins, two.spins, "angular velocity");
+    }
 }
 
 // A step may leave the nodes' sums of the spring forces to the motion, which adds them just
