@@ -51,6 +51,20 @@ typedef double Quad __attribute__((vector_size(32)));
 [[gnu::always_inline, gnu::target("avx")]] inline int lanes(Quad mask) { return _mm256_movemask_pd(mask); }
 [[gnu::always_inline, gnu::target("avx")]] inline Quad sqrt(Quad v) { return _mm256_sqrt_pd(v); }
 
+// The components x, y and z of four elements (lane k element k) as four vectors (x, y, z, +0),
+// one an element: out[k] holds element k.
+[[gnu::always_inline, gnu::target("avx")]] inline void byElement(Quad x, Quad y, Quad z, Quad out[4]) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d xyEven = _mm256_unpacklo_pd(x, y);    // x0 y0 x2 y2
+    const __m256d xyOdd = _mm256_unpackhi_pd(x, y);     // x1 y1 x3 y3
+    const __m256d zEven = _mm256_unpacklo_pd(z, zero);  // z0 0 z2 0
+    const __m256d zOdd = _mm256_unpackhi_pd(z, zero);   // z1 0 z3 0
+    out[0] = _mm256_permute2f128_pd(xyEven, zEven, 0x20);
+    out[1] = _mm256_permute2f128_pd(xyOdd, zOdd, 0x20);
+    out[2] = _mm256_permute2f128_pd(xyEven, zEven, 0x31);
+    out[3] = _mm256_permute2f128_pd(xyOdd, zOdd, 0x31);
+}
+
 // Writes the x, y and z of four neighbouring elements (lane k element k) to the twelve doubles
 // at p in element order: x0 y0 z0 x1, y1 z1 x2 y2, z2 x3 y3 z3.  With stream they are written
 // past the cache in 16-byte pieces, which needs p on 16 bytes.

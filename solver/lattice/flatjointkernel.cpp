@@ -213,20 +213,6 @@ struct RingSums {
 // Rings of up to this many contacts go in lanes: two registers' worth.
 constexpr int kLaneContacts = 8;
 
-// The three components x, y, z of four contacts (lane k contact k) as four vectors (x, y, z, 0),
-// one a contact.
-[[gnu::always_inline, gnu::target("avx")]] inline void byContact(Quad x, Quad y, Quad z, Quad out[4]) {
-    const Quad zero = quad::all(0.0);
-    const __m256d xyEven = _mm256_unpacklo_pd(x, y);    // x0 y0 x2 y2
-    const __m256d xyOdd = _mm256_unpackhi_pd(x, y);     // x1 y1 x3 y3
-    const __m256d zEven = _mm256_unpacklo_pd(z, zero);  // z0 0 z2 0
-    const __m256d zOdd = _mm256_unpackhi_pd(z, zero);   // z1 0 z3 0
-    out[0] = _mm256_permute2f128_pd(xyEven, zEven, 0x20);
-    out[1] = _mm256_permute2f128_pd(xyOdd, zOdd, 0x20);
-    out[2] = _mm256_permute2f128_pd(xyEven, zEven, 0x31);
-    out[3] = _mm256_permute2f128_pd(xyOdd, zOdd, 0x31);
-}
-
 // v with the lanes that keep clears (keep's lanes are all ones or all zeros); v itself when
 // full, where keep has every lane.
 [[gnu::always_inline, gnu::target("avx")]] inline Quad kept(Quad v, Quad keep, bool full) {
@@ -287,16 +273,16 @@ constexpr int kLaneContacts = 8;
     fx = kept(fsx + nux * fn, keep, full);
     fy = kept(fsy + nuy * fn, keep, full);
     fz = kept(fsz + nuz * fn, keep, full);
-    byContact(fx, fy, fz, force);
+    quad::byElement(fx, fy, fz, force);
     if (moments) {
         // Summed here rather than kept for the caller, so that they take no registers (nor the
         // stack) beside the forces.
         Quad moment1[4];
         Quad moment2[4];
-        byContact(kept(a1y * fz - a1z * fy, keep, full), kept(a1z * fx - a1x * fz, keep, full),
-                  kept(a1x * fy - a1y * fx, keep, full), moment1);
-        byContact(kept(a2y * fz - a2z * fy, keep, full), kept(a2z * fx - a2x * fz, keep, full),
-                  kept(a2x * fy - a2y * fx, keep, full), moment2);
+        quad::byElement(kept(a1y * fz - a1z * fy, keep, full), kept(a1z * fx - a1x * fz, keep, full),
+                        kept(a1x * fy - a1y * fx, keep, full), moment1);
+        quad::byElement(kept(a2y * fz - a2z * fy, keep, full), kept(a2z * fx - a2x * fz, keep, full),
+                        kept(a2x * fy - a2y * fx, keep, full), moment2);
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
             aboutEnd1 = aboutEnd1 - moment1[i];

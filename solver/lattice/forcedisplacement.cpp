@@ -165,9 +165,12 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     // one host then share the memory's bandwidth and cache with far fewer bytes.  The joint
     // lanes and the flat-joint arrays keep their slots, which their loops fill faster.  The
     // arrays of the last step tell whether this one takes them.
-    const bool sumsDirectly = threads == 1 && !decomposed && intactArraysEnabled_ && intactArrays_ != nullptr &&
-                              intactArrays_->intactCount() > 0 && !jointKernelSettings_.sampleStimulatedArea &&
-                              !jointKernelSettings_.trackClusterFractureArea;
+    // Intact springs update from their arrays when their forces go to the slots or the sums and
+    // no per-spring tally (stimulated area, cluster fracture area) needs the general application.
+    const bool arraysAllowed = intactArraysEnabled_ && !jointKernelSettings_.sampleStimulatedArea &&
+                               !jointKernelSettings_.trackClusterFractureArea;
+    const bool sumsDirectly = threads == 1 && !decomposed && arraysAllowed && intactArrays_ != nullptr &&
+                              intactArrays_->intactCount() > 0;
     activeForceGather_ = sumByNode && forceGather_->beginStep(springs_, nodes_, rotationalDof_,
                                                               static_cast<int>(threads), hostProcesses,
                                                               sumsDirectly)
@@ -185,10 +188,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     } gatherReset{activeForceGather_, flatJointMaterials_};
     flatJointMaterials_ = 0;
 
-    // Intact springs update from their arrays when their forces go to the slots and no per-spring
-    // tally (stimulated area, cluster fracture area) needs the general application.
-    bool byArrays = intactArraysEnabled_ && activeForceGather_ != nullptr &&
-                    !jointKernelSettings_.sampleStimulatedArea && !jointKernelSettings_.trackClusterFractureArea;
+    bool byArrays = arraysAllowed && activeForceGather_ != nullptr;
     if (byArrays) {
         // The arrays take the springs' ends from the gather's incidence list, current from here on.
         activeForceGather_->refresh(nodes_, springs_, [this] { return breakOrderIds(); });

@@ -303,10 +303,10 @@ bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& no
     // spring.
     if (resized || !moments) twoMoments_ = false;
     dropLateNodes();
-    // One thread of the only process, over a current list in position order: no slots.  A list
+    // One thread, over a current list in position order: no slots.  A list
     // found stale (a first step, a change of length) is rebuilt by this step's gather, and the
     // next step may sum directly.
-    direct_ = direct && threads <= 1 && hostProcesses <= 1 && !resized && !stale() && rowsInPositionOrder_;
+    direct_ = direct && threads <= 1 && !resized && !stale() && rowsInPositionOrder_;
     if (direct_) {
         moments_ = moments;
         sharedStep_ = false;
@@ -587,21 +587,12 @@ void SpringForceGather::sumSummedRows(Node* const* nodes, qsizetype first, qsize
 }
 
 void SpringForceGather::takeDirectSums(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const {
-    const std::uint32_t* rowStart = rowStart_.data();
     for (qsizetype r = first; r < end; ++r) {
-        // As the row sums do: the node a few rows on is asked for, its moved lines for the
-        // motion's sums, else its accumulators.
-        if (r + kRowsAhead < end) {
-            if (const Node* ahead = nodes[r + kRowsAhead]) {
-                if (sums != nullptr)
-                    ahead->prefetchMovedLines();
-                else
-                    prefetchAccumulators<Moments::Two>(ahead);
-            }
-        }
+        // As the row sums do, with the same fetches ahead: a node without springs, or a null
+        // entry, takes nothing.
+        std::uint32_t begin, stop;
+        Node* node = rowToSum<Moments::Two>(rowStart_.data(), nodes, r, end, sums != nullptr, begin, stop);
         NodeSums& taken = nodeSums_[static_cast<std::size_t>(r)];
-        // A node without springs, or a null entry, takes nothing, as in the rows.
-        Node* node = rowStart[r] != rowStart[r + 1] ? nodes[r] : nullptr;
         if (sums != nullptr) {
             double* out = sums + kSumDoubles * (r - first);
             if (node != nullptr)
@@ -653,16 +644,9 @@ void SpringForceGather::settleLateNodes() {
     auto term = lateTerms_.cbegin();
     for (const auto& [node, base] : lateBases_) {
         NodeSums sum = base;
-        for (; term != lateTerms_.cend() && term->node == node; ++term) {
-            sum.v[0] += term->force[0];
-            sum.v[1] += term->force[1];
-            sum.v[2] += term->force[2];
-            if (moments_) {
-                sum.v[4] += term->moment[0];
-                sum.v[5] += term->moment[1];
-                sum.v[6] += term->moment[2];
-            }
-        }
+        for (; term != lateTerms_.cend() && term->node == node; ++term)
+            addTerm(sum.v, term->force[0], term->force[1], term->force[2],
+                    kavoro::DVect(term->moment[0], term->moment[1], term->moment[2]));
         nodeSums_[node] = sum;
     }
     dropLateNodes();

@@ -79,9 +79,9 @@ public:
     // this size at the same time.  With moments, the slots also hold moments.  False when the
     // lattice is beyond what the slot indices hold: the caller then adds forces to the nodes
     // itself.
-    // With direct, a step of one thread in one process over a current list whose rows are in
-    // position order sums its stores straight into the nodes' sums (see above); the caller's
-    // spring loop must then store in position order and announce late stores (deferStore).
+    // With direct, a step of one thread over a current list whose rows are in position order
+    // sums its stores straight into the nodes' sums (see above); the caller's spring loop must
+    // then store in position order and announce late stores (deferStore).
     bool beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads,
                    int hostProcesses = 1, bool direct = false);
     // True when this step's stores go straight into the nodes' sums (see beginStep).
@@ -521,23 +521,11 @@ private:
         }
         // Each spring's force and moments as (x, y, z, +0), added to a node's sums four lanes at
         // a time: lane by lane the scalar additions, and lane 3 stays +0 (end 1 subtracts).
-        const auto byLane = [](quad::Quad x, quad::Quad y, quad::Quad z, __m256d out[4])
-            __attribute__((always_inline, target("avx"))) {
-            const __m256d zero = _mm256_setzero_pd();
-            const __m256d xyEven = _mm256_unpacklo_pd(x, y);
-            const __m256d xyOdd = _mm256_unpackhi_pd(x, y);
-            const __m256d zEven = _mm256_unpacklo_pd(z, zero);
-            const __m256d zOdd = _mm256_unpackhi_pd(z, zero);
-            out[0] = _mm256_permute2f128_pd(xyEven, zEven, 0x20);
-            out[1] = _mm256_permute2f128_pd(xyOdd, zOdd, 0x20);
-            out[2] = _mm256_permute2f128_pd(xyEven, zEven, 0x31);
-            out[3] = _mm256_permute2f128_pd(xyOdd, zOdd, 0x31);
-        };
         const bool moments = moments_;
-        __m256d f[4], a[4], b[4];
-        byLane(fx, fy, fz, f);
-        byLane(m1x, m1y, m1z, a);
-        byLane(m2x, m2y, m2z, b);
+        quad::Quad f[4], a[4], b[4];
+        quad::byElement(fx, fy, fz, f);
+        quad::byElement(m1x, m1y, m1z, a);
+        quad::byElement(m2x, m2y, m2z, b);
         double* heldSum = nodeSums_[held].v;
         __m256d hf = _mm256_load_pd(heldSum);
         __m256d hm = moments ? _mm256_load_pd(heldSum + 4) : _mm256_setzero_pd();
