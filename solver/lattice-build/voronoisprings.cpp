@@ -55,15 +55,17 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
     {
         voro::container cells(lo.x(), hi.x(), lo.y(), hi.y(), lo.z(), hi.z(), blocks[0], blocks[1], blocks[2], false,
                               false, false, voronoicells::kInitialBlockMemory);
-        // Particles outside the box are dropped by the container itself.
+        // Particles outside the box are dropped by the container itself.  The cells are taken
+        // in the order of the nodes, so that the springs follow the node numbering.
+        voro::particle_order order;
         for (std::int64_t i = 0; i < n; ++i) {
             const DVect& p = nodes_[i]->position();
-            cells.put(static_cast<int>(i), p.x(), p.y(), p.z());
+            cells.put(order, static_cast<int>(i), p.x(), p.y(), p.z());
         }
         springs_.reserve(springs_.size() + static_cast<SpringList::Position>(double(n) * kSpringsPerNode));
 
         voro::voronoicell_neighbor cell;
-        voro::c_loop_all loop(cells);
+        voro::c_loop_order loop(cells, order);
         voronoicells::CellFaces faces;
         std::int64_t computed = 0;
         int reported = 0;

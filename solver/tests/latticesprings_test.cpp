@@ -315,6 +315,9 @@ TEST_F(VoronoiSprings, IrregularPackingMatchesAnIndependentTessellation) {
     EXPECT_EQ(positionsOf(*lattice), p) << "no node was outside, none may go";
     const auto rows = springsOf(*lattice);
     ASSERT_GT(rows.size(), 4 * p.size());
+    // The springs follow the node numbering, so that a node's springs lie together in the list.
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
+                               [](const SpringRow& a, const SpringRow& b) { return a.end1 < b.end1; }));
 
     // A point of a shared face is as far from both nodes and no nearer to any other node.
     std::map<std::pair<std::int64_t, std::int64_t>, double> areaOf;
