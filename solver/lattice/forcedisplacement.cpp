@@ -152,28 +152,33 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     eventsMerged_ = false;
 
     // In the normal accumulation mode springs write their forces into slots that the nodes sum
-    // in a fixed order afterwards (or, on one thread, straight into the nodes' sums in that
-    // order), so the spring loop takes no lock; the other modes keep the exact sums of every
-    // term under the node locks.
+    // in a fixed order afterwards (or straight into the nodes' sums in that order), so the
+    // spring loop takes no lock; the other modes keep the exact sums of every term under the
+    // node locks.
     const bool sumByNode = kavoro::Accumulator::config_.mode == kavoro::Accumulator::Config::Normal;
     if (sumByNode && !forceGather_) forceGather_ = std::make_unique<SpringForceGather>();
     // The processes of a decomposed run on this host share its memory bandwidth and cache.
     const int hostProcesses = decomposed ? LatticeInterface::me_->MPIDomain()->getHostProcessCount() : 1;
-    // On one thread of a single process, a step whose intact springs take their arrays adds
-    // the springs' forces straight into the nodes' sums, in the spring loop's order, instead of
-    // writing slots that the nodes read back (see SpringForceGather): copies of such a run on
-    // one host then share the memory's bandwidth and cache with far fewer bytes.  The joint
-    // lanes and the flat-joint arrays keep their slots, which their loops fill faster.  The
-    // arrays of the last step tell whether this one takes them.
+    // In a single process, a step whose intact springs take their arrays adds the springs'
+    // forces straight into the nodes' sums, in the spring loop's order, instead of writing
+    // slots that the nodes read back (see SpringForceGather), on one thread or on chunks that
+    // begin on the gather's blocks: the threads, or copies of such a run on one host, then
+    // share the memory's bandwidth and cache with far fewer bytes.  The joint lanes and the
+    // flat-joint arrays keep their slots, which their loops fill faster.  The arrays of the
+    // last step tell whether this one takes them.
     // Intact springs update from their arrays when their forces go to the slots or the sums and
     // no per-spring tally (stimulated area, cluster fracture area) needs the general application.
     const bool arraysAllowed = intactArraysEnabled_ && !jointKernelSettings_.sampleStimulatedArea &&
                                !jointKernelSettings_.trackClusterFractureArea;
-    const bool sumsDirectly = threads == 1 && !decomposed && arraysAllowed && intactArrays_ != nullptr &&
-                              intactArrays_->intactCount() > 0;
+    const bool sumsDirectly =
+        !decomposed && arraysAllowed && intactArrays_ != nullptr && intactArrays_->intactCount() > 0;
+    alignSpringChunksWithNodes();
+    const bool chunkTable = springs_.hasChunkLayout() && !springs_.chunkBounds().empty() &&
+                            springs_.chunkBounds().back() == springs_.size();
     activeForceGather_ = sumByNode && forceGather_->beginStep(springs_, nodes_, rotationalDof_,
                                                               static_cast<int>(threads), hostProcesses,
-                                                              sumsDirectly)
+                                                              sumsDirectly,
+                                                              chunkTable ? &springs_.chunkBounds() : nullptr)
                              ? forceGather_.get()
                              : nullptr;
     // Whatever leaves the step, later force applications go to the nodes again, and no visit
@@ -208,7 +213,6 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     else
         plainFlatJointVisits_.clear();
 
-    alignSpringChunksWithNodes();
     // The intact springs read their nodes' positions and velocities (with moments, their
     // angular velocities too) from a copy that nothing writes during the loop: the one the last
     // motion wrote as it moved the nodes, while it is current, else one taken here in the node
@@ -333,8 +337,19 @@ void Lattice::alignSpringChunksWithNodes() {
                                                   kShortestNodeChunk, kLongestStepChunk));
     nodes_.homeRangeBounds(pool, nodeRangeBounds_);
     const auto threads = static_cast<int>(nodeRangeBounds_.size()) - 1;
-    if (threads < 2 || (springs_.hasChunkLayout() && nodeRangeBounds_ == alignedNodeRangeBounds_)) return;
     const SpringList::Position count = springs_.size();
+    // The chunks begin on the gather's blocks when each thread's share holds the first block,
+    // and kBlockChunksPerThread chunks of a block or more.
+    constexpr std::uint64_t kBlockChunksPerThread = 8;
+    constexpr std::uint64_t kShare =
+        std::max<std::uint64_t>(kBlockChunksPerThread * SpringForceGather::kBlockSpan, SpringForceGather::kFirstBlockIds);
+    const SpringForceGather* gather = forceGather_.get();
+    const bool onBlocks = gather != nullptr && !gather->stale() && gather->blockStarts().size() > 1 &&
+                          static_cast<std::uint64_t>(count) >= static_cast<std::uint64_t>(std::max(threads, 1)) * kShare;
+    const std::uint64_t blocksBuild = onBlocks ? gather->buildCount() : 0;
+    if (threads < 2 || (springs_.hasChunkLayout() && nodeRangeBounds_ == alignedNodeRangeBounds_ &&
+                        blocksBuild == alignedBlocksBuild_))
+        return;
     if (count == 0) return;
     // The thread whose range holds a node; a node index out of the array (a ghost's) counts for
     // the last one.
@@ -362,11 +377,14 @@ void Lattice::alignSpringChunksWithNodes() {
     std::vector<SpringList::Position> bounds{0};
     std::vector<int> homes;
     std::vector<SpringList::Position> tally(static_cast<std::size_t>(threads));
-    const auto close = [&](SpringList::Position end) {
+    const auto homeOfChunk = [&](SpringList::Position from, SpringList::Position end) {
         std::fill(tally.begin(), tally.end(), 0);
-        for (SpringList::Position i = bounds.back(); i < end; ++i)
+        for (SpringList::Position i = from; i < end; ++i)
             if (const int home = homeAt(i); home >= 0) ++tally[static_cast<std::size_t>(home)];
-        homes.push_back(static_cast<int>(std::max_element(tally.begin(), tally.end()) - tally.begin()));
+        return static_cast<int>(std::max_element(tally.begin(), tally.end()) - tally.begin());
+    };
+    const auto close = [&](SpringList::Position end) {
+        homes.push_back(homeOfChunk(bounds.back(), end));
         bounds.push_back(end);
     };
     int chunkHome = std::max(homeAt(0), 0);
@@ -390,7 +408,26 @@ void Lattice::alignSpringChunksWithNodes() {
         }
     }
     close(count);
-    if (springs_.setChunkLayout(std::move(bounds), homes, threads)) alignedNodeRangeBounds_ = nodeRangeBounds_;
+    if (onBlocks) {
+        // Each bound moves to the nearest start of a block, and a chunk left empty goes.
+        const std::vector<qsizetype>& starts = gather->blockStarts();
+        std::vector<SpringList::Position> snapped{0};
+        for (std::size_t c = 1; c + 1 < bounds.size(); ++c) {
+            const auto after = std::lower_bound(starts.begin(), starts.end(), bounds[c]);
+            SpringList::Position bound = after != starts.end() ? *after : count;
+            if (after != starts.begin() && (after == starts.end() || bounds[c] - *(after - 1) < bound - bounds[c]))
+                bound = *(after - 1);
+            if (bound > snapped.back() && bound < count) snapped.push_back(bound);
+        }
+        snapped.push_back(count);
+        homes.clear();
+        for (std::size_t c = 0; c + 1 < snapped.size(); ++c) homes.push_back(homeOfChunk(snapped[c], snapped[c + 1]));
+        bounds = std::move(snapped);
+    }
+    if (springs_.setChunkLayout(std::move(bounds), homes, threads)) {
+        alignedNodeRangeBounds_ = nodeRangeBounds_;
+        alignedBlocksBuild_ = blocksBuild;
+    }
 }
 
 void Lattice::expireLatencyEntries(double time, double window) {

@@ -799,8 +799,10 @@ public:
     // Cuts the node array into chunks short enough for the pool's thread count and gives the
     // spring list a chunk table whose chunks go first to the thread that starts with the end-1
     // nodes of their springs in the node loops, so that a thread's spring loop reads the nodes
-    // its motion step wrote and its force gather reads the slots its spring loop wrote.  Does
-    // nothing while the tables made for the current thread count and node ranges stand.
+    // its motion step wrote and its force gather reads the slots its spring loop wrote.  On a
+    // lattice large enough, the chunks begin on the blocks of the force gather's list (see
+    // SpringForceGather), so that the step may sum its forces without slots.  Does nothing
+    // while the tables made for the current thread count, node ranges and list stand.
     void alignSpringChunksWithNodes();
     // The flat-joint springs that the last force-displacement step visited the plain way
     // (see plainFlatJointVisit).
@@ -1410,6 +1412,9 @@ private:
     // spring list's chunk table was made for.
     std::vector<NodeArray::Position> nodeRangeBounds_;
     std::vector<NodeArray::Position> alignedNodeRangeBounds_;
+    // The force gather's list (its build count) whose blocks the chunk table was made on; 0 for
+    // a table made without them.
+    std::uint64_t alignedBlocksBuild_ = 0;
     std::atomic<int> permeableJointCount_{0};
     std::array<int, 4> stimulatedAreaLocks_{};  // one per total of stimulatedAreas_
     int tensionTallyLock_ = 0;                  // guards microcrackAreaHistoryA_

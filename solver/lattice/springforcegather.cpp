@@ -38,15 +38,18 @@ struct RowSlots {
 };
 
 // An entry of a row names its slot and the end of the spring the row's node is: the slot's
-// byte offset, plus kEndTwo for end 2.  The entry without its end bits is the offset and the
-// end bits index the sign of the end, so an entry is read with two masks and no shift; the
-// whole entry lies within the slot's first cache line, which is all that the fetch ahead
-// needs.
+// byte offset, plus kEndTwo for end 2, plus kNewBlock where the entry's block is not that of
+// the entry before it in the row.  The entry without its low bits is the offset and the end
+// bits index the sign of the end, so an entry is read with two masks and no shift; the whole
+// entry lies within the slot's first cache line, which is all that the fetch ahead needs.
 constexpr std::uint32_t kEndBits = 3;
 constexpr std::uint32_t kEndTwo = 3;
-static_assert(kEndBits < sizeof(double), "the end bits lie below the offset of a slot, which starts on a double");
+constexpr std::uint32_t kNewBlock = 4;
+constexpr std::uint32_t kEntryBits = kEndBits | kNewBlock;
+static_assert(kEntryBits < sizeof(double), "the entry bits lie below the offset of a slot, which starts on a double");
 
-[[gnu::always_inline]] inline std::size_t slotBytes(std::uint32_t e) { return std::size_t(e & ~kEndBits); }
+[[gnu::always_inline]] inline std::size_t slotBytes(std::uint32_t e) { return std::size_t(e & ~kEntryBits); }
+[[gnu::always_inline]] inline bool startsBlock(std::uint32_t e) { return (e & kNewBlock) != 0; }
 [[gnu::always_inline]] inline const double* slotOf(const double* array, std::uint32_t e) {
     return reinterpret_cast<const double*>(reinterpret_cast<const char*>(array) + slotBytes(e));
 }
@@ -153,6 +156,26 @@ template <Moments kMoments>
     }
 }
 
+// Adds the sums of a row's block to the row's total.
+[[gnu::always_inline]] inline void addBlock(PairSums& total, const PairSums& block) {
+    total.fxy += block.fxy;
+    total.fz += block.fz;
+    total.mxy += block.mxy;
+    total.mz += block.mz;
+}
+
+// addEntry within the row's blocks: an entry that starts another block first moves the sums of
+// the block before into the row's total and starts them again from zero.
+template <Moments kMoments>
+[[gnu::always_inline]] inline void addEntryInBlock(PairSums& total, PairSums& sums, std::uint32_t e,
+                                                   const double* force, const MomentOf& momentOf) {
+    if (startsBlock(e)) [[unlikely]] {
+        addBlock(total, sums);
+        sums = PairSums{};
+    }
+    addEntry<kMoments>(sums, e, force, momentOf);
+}
+
 // Sums the slots of rows first .. end and adds the sums to their nodes' accumulators, or with
 // rowSums writes them there instead, kSumDoubles doubles a row from row first on (see
 // SpringForceGather::sumNodes).  A slot's x and y are loaded and added as one pair and z
@@ -172,7 +195,7 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
             if (out != nullptr) std::fill(out, out + kSumDoubles, 0.0);
             continue;
         }
-        PairSums sums;
+        PairSums sums, total;
         const std::uint32_t* entry = entries + begin;
         const std::uint32_t* const pairsEnd = entry + ((stop - begin) & ~1u);
         // Two entries a round, in the row's order; the slots of a node's springs lie apart
@@ -180,13 +203,15 @@ void gatherRows(const RowSlots& arrays, Node* const* nodeData, qsizetype first, 
         for (; entry != pairsEnd; entry += 2) {
             prefetchEntryAhead<kMoments>(entry, force, momentOf);
             prefetchEntryAhead<kMoments>(entry + 1, force, momentOf);
-            addEntry<kMoments>(sums, entry[0], force, momentOf);
-            addEntry<kMoments>(sums, entry[1], force, momentOf);
+            addEntryInBlock<kMoments>(total, sums, entry[0], force, momentOf);
+            addEntryInBlock<kMoments>(total, sums, entry[1], force, momentOf);
         }
         if (((stop - begin) & 1) != 0) {
             prefetchEntryAhead<kMoments>(entry, force, momentOf);
-            addEntry<kMoments>(sums, entry[0], force, momentOf);
+            addEntryInBlock<kMoments>(total, sums, entry[0], force, momentOf);
         }
+        addBlock(total, sums);
+        sums = total;
         if (out != nullptr) {
             const double row[kSumDoubles] = {sums.fxy[0], sums.fxy[1], sums.fz[0], 0.0,
                                              sums.mxy[0], sums.mxy[1], sums.mz[0], 0.0};
@@ -221,6 +246,18 @@ template <Moments kMoments>
             sums.m, _mm256_loadu_pd(slotOf(kMoments != Moments::One ? momentOf.of(e) : momentOf.array[0], e)));
 }
 
+// addEntryAvx within the row's blocks, as addEntryInBlock.
+template <Moments kMoments>
+[[gnu::target("avx"), gnu::always_inline]] inline void addEntryInBlockAvx(QuadSums& total, QuadSums& sums,
+                                                                          std::uint32_t e, const double* force,
+                                                                          const MomentOf& momentOf) {
+    if (startsBlock(e)) [[unlikely]] {
+        total = {_mm256_add_pd(total.f, sums.f), _mm256_add_pd(total.m, sums.m)};
+        sums = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+    }
+    addEntryAvx<kMoments>(sums, e, force, momentOf);
+}
+
 // Lanes 1 to 3 of v in lanes 0 to 2, and a zero in lane 3.
 [[gnu::target("avx"), gnu::always_inline]] inline __m256d lanesDown(__m256d v) {
     return _mm256_shuffle_pd(v, _mm256_permute2f128_pd(v, v, 0x81), 0x5);
@@ -249,18 +286,20 @@ template <Moments kMoments>
             continue;
         }
         QuadSums sums{_mm256_setzero_pd(), _mm256_setzero_pd()};
+        QuadSums total = sums;
         const std::uint32_t* entry = entries + begin;
         const std::uint32_t* const pairsEnd = entry + ((stop - begin) & ~1u);
         for (; entry != pairsEnd; entry += 2) {
             prefetchEntryAhead<kMoments>(entry, force, momentOf);
             prefetchEntryAhead<kMoments>(entry + 1, force, momentOf);
-            addEntryAvx<kMoments>(sums, entry[0], force, momentOf);
-            addEntryAvx<kMoments>(sums, entry[1], force, momentOf);
+            addEntryInBlockAvx<kMoments>(total, sums, entry[0], force, momentOf);
+            addEntryInBlockAvx<kMoments>(total, sums, entry[1], force, momentOf);
         }
         if (((stop - begin) & 1) != 0) {
             prefetchEntryAhead<kMoments>(entry, force, momentOf);
-            addEntryAvx<kMoments>(sums, entry[0], force, momentOf);
+            addEntryInBlockAvx<kMoments>(total, sums, entry[0], force, momentOf);
         }
+        sums = {_mm256_add_pd(total.f, sums.f), _mm256_add_pd(total.m, sums.m)};
         if constexpr (kMoments == Moments::Side) sums.m = lanesDown(sums.m);
         if (out != nullptr) {
             // Lane 3 of a sum holds the next slots' x components: it is cleared.
@@ -289,7 +328,7 @@ void SpringForceGather::setAvxRows(bool on) {
 }
 
 bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads,
-                                  int hostProcesses, bool direct) {
+                                  int hostProcesses, bool direct, const std::vector<qsizetype>* chunkBounds) {
     const qsizetype springCount = springs.size();
     // Entries hold the slots' byte offsets, 24 times the spring position (72 side by side), and
     // ends must stay below the sentinel.
@@ -303,13 +342,24 @@ bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& no
     // spring.
     if (resized || !moments) twoMoments_ = false;
     dropLateNodes();
-    // One thread, over a current list in position order: no slots.  A list
-    // found stale (a first step, a change of length) is rebuilt by this step's gather, and the
-    // next step may sum directly.
-    direct_ = direct && threads <= 1 && !resized && !stale() && rowsInPositionOrder_;
+    strays_.clear();
+    nodeTotals_ = std::vector<NodeSums>();
+    folded_ = false;
+    // One thread, or chunks that each begin on a block, over a current list whose ids rise
+    // with the positions: no slots.  A list found stale (a first step, a change of length) is
+    // rebuilt by this step's gather, and the next step may sum directly.
+    const auto onBlocks = [this, chunkBounds] {
+        if (chunkBounds == nullptr) return false;
+        for (const qsizetype bound : *chunkBounds)
+            if (bound != 0 && bound != static_cast<qsizetype>(ends_.size() / 2) &&
+                !std::binary_search(blockStarts_.begin(), blockStarts_.end(), bound))
+                return false;
+        return true;
+    };
+    direct_ = direct && !resized && !stale() && !blockStarts_.empty() && (threads <= 1 || onBlocks());
     if (direct_) {
         moments_ = moments;
-        sharedStep_ = false;
+        sharedStep_ = threads > 1;
         streamSlots_ = false;
         distinct_ = std::vector<std::uint8_t>();
         distinctReady_.store(false, std::memory_order_relaxed);
@@ -320,16 +370,22 @@ bool SpringForceGather::beginStep(const SpringList& springs, const NodeArray& no
         secondMoment_ = std::vector<double>();
         slots_ = std::vector<double>();
         const qsizetype nodeCount = nodes.size();
-        if (nodeSums_.size() != static_cast<std::size_t>(nodeCount))
-            nodeSums_.assign(static_cast<std::size_t>(nodeCount), NodeSums{});
-        else if (takenSums_.load(std::memory_order_relaxed) < nodeCount) {
-            std::fill(nodeSums_.begin(), nodeSums_.end(), NodeSums{});
-        }
+        if (recordsBuild_ != buildCount_) buildRecords();
+        const std::size_t recordCount = recordStart_.back();
+        if (records_.size() != recordCount)
+            records_.assign(recordCount, NodeSums{});
+        else if (takenSums_.load(std::memory_order_relaxed) < nodeCount)
+            std::fill(records_.begin(), records_.end(), NodeSums{});
         takenSums_.store(0, std::memory_order_relaxed);
-        directNodes_ = nodeCount;
+        // Sized before the loop, whose threads mark their own records.
+        if (lateMark_.size() != recordCount) lateMark_.assign(recordCount, 0);
         return true;
     }
-    nodeSums_ = std::vector<NodeSums>();
+    records_ = std::vector<NodeSums>();
+    recordOf_ = std::vector<std::uint32_t>();
+    recordStart_ = std::vector<std::uint32_t>();
+    lateMark_ = std::vector<std::uint8_t>();
+    recordsBuild_ = 0;
     // The moment on end 2 kept from an earlier step puts the slots side by side, when their
     // offsets fit the entries and the slots of the host's processes together stay within
     // sideBySideBytes.
@@ -409,7 +465,7 @@ void SpringForceGather::changeLayout(bool sideBySide, std::size_t springCount, b
     // The entries name the same slots at the other stride (the end bits stay), those fetched
     // ahead past the last row included, which name spring 0.
     for (std::uint32_t& e : entries_)
-        e = (sideBySide ? 3 * (e & ~kEndBits) : (e & ~kEndBits) / 3) + (e & kEndBits);
+        e = (sideBySide ? 3 * (e & ~kEntryBits) : (e & ~kEntryBits) / 3) + (e & kEntryBits);
 }
 
 void SpringForceGather::storeSecondMoment(std::size_t s, const kavoro::DVect& moment2) {
@@ -447,8 +503,11 @@ void SpringForceGather::keepSecondMoments() {
 
 std::size_t SpringForceGather::bytes() const {
     return (force_.capacity() + moment_.capacity() + secondMoment_.capacity() + slots_.capacity()) * sizeof(double) +
-           distinct_.capacity() + nodeSums_.capacity() * sizeof(NodeSums) + lateMark_.capacity() +
-           (ends_.capacity() + rowStart_.capacity() + entries_.capacity()) * sizeof(std::uint32_t);
+           distinct_.capacity() + (records_.capacity() + nodeTotals_.capacity()) * sizeof(NodeSums) +
+           lateMark_.capacity() + blockStarts_.capacity() * sizeof(qsizetype) +
+           (ends_.capacity() + rowStart_.capacity() + entries_.capacity() + recordStart_.capacity() +
+            recordOf_.capacity()) *
+               sizeof(std::uint32_t);
 }
 
 void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey) {
@@ -488,15 +547,35 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
     };
     for (std::size_t r = 0; r + 1 < rowStart_.size(); ++r)
         std::sort(entries_.begin() + rowStart_[r], entries_.begin() + rowStart_[r + 1], before);
-    // Each entry is twice its spring's position, plus 1 for end 2: rows in position order hold
-    // rising entries.
-    rowsInPositionOrder_ = true;
-    for (std::size_t r = 0; r + 1 < rowStart_.size() && rowsInPositionOrder_; ++r)
-        rowsInPositionOrder_ = std::is_sorted(entries_.begin() + rowStart_[r], entries_.begin() + rowStart_[r + 1]);
-    // Each entry names its slot's byte offset, plus the end's bits, which the gather then
-    // reads without a multiplication or a shift.
+    // The blocks begin where the ids pass into another block, while they rise with the
+    // positions (springs at null places have none).
+    blockStarts_.clear();
+    std::int64_t lastKey = std::numeric_limits<std::int64_t>::min();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (springs[static_cast<qsizetype>(i)] == nullptr) continue;
+        if (keys[i] <= lastKey) {
+            blockStarts_.clear();
+            break;
+        }
+        if (blockStarts_.empty() || blockOfId(keys[i]) != blockOfId(lastKey))
+            blockStarts_.push_back(blockStarts_.empty() ? 0 : static_cast<qsizetype>(i));
+        lastKey = keys[i];
+    }
+    if (blockStarts_.empty() && lastKey == std::numeric_limits<std::int64_t>::min()) blockStarts_.push_back(0);
+    blockStarts_.shrink_to_fit();
+    // Each entry names its slot's byte offset, plus the end's bits and the mark of a new block,
+    // which the gather then reads without a multiplication or a shift.
     const std::uint32_t halfSlot = static_cast<std::uint32_t>((sideBySide_ ? kSideDoubles : 3) * sizeof(double) / 2);
-    for (std::uint32_t& e : entries_) e = halfSlot * (e & ~1u) + ((e & 1) != 0 ? kEndTwo : 0);
+    for (std::size_t r = 0; r + 1 < rowStart_.size(); ++r) {
+        std::int64_t block = 0;
+        for (std::uint32_t k = rowStart_[r]; k < rowStart_[r + 1]; ++k) {
+            std::uint32_t& e = entries_[k];
+            const std::int64_t entryBlock = blockOfId(keys[e >> 1]);
+            const bool newBlock = k != rowStart_[r] && entryBlock != block;
+            block = entryBlock;
+            e = halfSlot * (e & ~1u) + ((e & 1) != 0 ? kEndTwo : 0) + (newBlock ? kNewBlock : 0);
+        }
+    }
     ++buildCount_;
     stale_.store(false, std::memory_order_relaxed);
 }
@@ -513,8 +592,13 @@ void SpringForceGather::gather(NodeArray& nodes, const SpringList& springs, cons
 
 void SpringForceGather::readyGather(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey,
                                     qsizetype nodeCount) {
+    if (direct_) {
+        settleLateNodes();
+        // The records belong to the list they were made for: a list to be built again, or
+        // stray terms, have the nodes' sums formed first.
+        if (stale() || !strays_.empty()) foldRecords();
+    }
     if (stale()) rebuild(nodes, springs, orderKey);
-    if (direct_) settleLateNodes();
     if (moments_ && !twoMoments_ && distinctReady_.load(std::memory_order_acquire)) keepSecondMoments();
     summedNodeEnd_ = nodeCount >= 0 ? nodeCount : std::numeric_limits<qsizetype>::max();
     gathered_.clear();
@@ -586,68 +670,142 @@ void SpringForceGather::sumSummedRows(Node* const* nodes, qsizetype first, qsize
         (avx ? gatherRowsAvx<Moments::Two> : gatherRows<Moments::Two>)(arrays, nodes, first, end, sums);
 }
 
+namespace {
+// Nodes between the one taken and the one whose records are asked for.
+constexpr qsizetype kRecordsAhead = 8;
+} // namespace
+
 void SpringForceGather::takeDirectSums(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const {
+    const std::uint32_t* recordStart = recordStart_.data();
     for (qsizetype r = first; r < end; ++r) {
         // As the row sums do, with the same fetches ahead: a node without springs, or a null
         // entry, takes nothing.
         std::uint32_t begin, stop;
         Node* node = rowToSum<Moments::Two>(rowStart_.data(), nodes, r, end, sums != nullptr, begin, stop);
-        NodeSums& taken = nodeSums_[static_cast<std::size_t>(r)];
+        const auto row = static_cast<std::size_t>(r);
+        // The records of a node further on are asked for now: the spring loop's threads left
+        // them in their caches, and a take would otherwise wait for each.
+        if (r + kRecordsAhead < end && !folded_) {
+            const std::size_t ahead = row + kRecordsAhead;
+            for (std::uint32_t k = recordStart[ahead]; k < recordStart[ahead + 1]; ++k) __builtin_prefetch(&records_[k], 1);
+        }
+        NodeSums total{};
+        if (folded_) {
+            total = nodeTotals_[row];
+        } else {
+            // The blocks' sums in block order, from zero, as the row sums add them.
+            for (std::uint32_t k = recordStart[row]; k < recordStart[row + 1]; ++k) {
+                const NodeSums& record = records_[k];
+                for (std::size_t d = 0; d < kSumDoubles; ++d) total.v[d] += record.v[d];
+            }
+            std::fill(records_.begin() + recordStart[row], records_.begin() + recordStart[row + 1], NodeSums{});
+        }
         if (sums != nullptr) {
             double* out = sums + kSumDoubles * (r - first);
             if (node != nullptr)
-                std::copy(taken.v, taken.v + kSumDoubles, out);
+                std::copy(total.v, total.v + kSumDoubles, out);
             else
                 std::fill(out, out + kSumDoubles, 0.0);
         } else if (node != nullptr) {
-            node->accumulateForce(kavoro::DVect(taken.v[0], taken.v[1], taken.v[2]));
-            if (moments_) node->accumulateMoment(kavoro::DVect(taken.v[4], taken.v[5], taken.v[6]));
+            node->accumulateForce(kavoro::DVect(total.v[0], total.v[1], total.v[2]));
+            if (moments_) node->accumulateMoment(kavoro::DVect(total.v[4], total.v[5], total.v[6]));
         }
-        taken = NodeSums{};
     }
     takenSums_.fetch_add(end - first, std::memory_order_relaxed);
 }
 
-void SpringForceGather::deferDirect(std::uint32_t e1, std::uint32_t e2) {
-    if (lateMark_.size() != nodeSums_.size()) lateMark_.assign(nodeSums_.size(), 0);
-    for (const std::uint32_t e : {e1, e2}) {
-        if (e == kNoNode || lateMark_[e] != 0) continue;
-        lateMark_[e] = 1;
-        lateBases_.emplace_back(e, nodeSums_[e]);
+void SpringForceGather::buildRecords() {
+    const std::size_t nodeCount = rowStart_.size() - 1;
+    const std::size_t springCount = ends_.size() / 2;
+    // The block of each position, from the block starts.
+    std::vector<std::uint32_t> blockOf(springCount);
+    for (std::size_t b = 0; b < blockStarts_.size(); ++b) {
+        const auto from = static_cast<std::size_t>(blockStarts_[b]);
+        const std::size_t to = b + 1 < blockStarts_.size() ? static_cast<std::size_t>(blockStarts_[b + 1]) : springCount;
+        std::fill(blockOf.begin() + from, blockOf.begin() + to, static_cast<std::uint32_t>(b));
     }
-    lateNodes_ = true;
+    // A row's entries go by position, so its blocks come one after the other.
+    const std::uint32_t halfSlot = static_cast<std::uint32_t>((sideBySide_ ? kSideDoubles : 3) * sizeof(double) / 2);
+    const auto endOf = [halfSlot](std::uint32_t e) {
+        return 2 * (slotBytes(e) / (2 * halfSlot)) + ((e & kEndBits) == kEndTwo ? 1 : 0);
+    };
+    recordStart_.assign(nodeCount + 1, 0);
+    recordOf_.assign(ends_.size(), kNoNode);
+    std::uint32_t records = 0;
+    for (std::size_t r = 0; r < nodeCount; ++r) {
+        recordStart_[r] = records;
+        std::uint32_t block = 0;
+        for (std::uint32_t k = rowStart_[r]; k < rowStart_[r + 1]; ++k) {
+            const std::size_t end = endOf(entries_[k]);
+            const std::uint32_t entryBlock = blockOf[end / 2];
+            if (k == rowStart_[r] || entryBlock != block) ++records;
+            block = entryBlock;
+            recordOf_[end] = records - 1;
+        }
+    }
+    recordStart_[nodeCount] = records;
+    recordsBuild_ = buildCount_;
 }
 
-void SpringForceGather::addAroundLate(std::size_t s, std::uint32_t e1, std::uint32_t e2, const kavoro::DVect& force,
+void SpringForceGather::deferDirect(std::size_t s, std::int64_t end1, std::int64_t end2) {
+    // A spring whose ends are not the list's stores as a stray, which needs no deferring.
+    if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) return;
+    const std::lock_guard<std::mutex> guard(lateLock_);
+    for (const std::uint32_t r : {recordOf_[2 * s], recordOf_[2 * s + 1]}) {
+        if (r == kNoNode || lateMark_[r] != 0) continue;
+        lateMark_[r] = 1;
+        lateBases_.emplace_back(r, records_[r]);
+    }
+    lateAny_.store(true, std::memory_order_relaxed);
+}
+
+void SpringForceGather::addAroundLate(std::size_t s, std::uint32_t r1, std::uint32_t r2, const kavoro::DVect& force,
                                       const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
-    const auto term = [this](std::uint32_t e, std::uint64_t place, double fx, double fy, double fz,
+    // Only the thread of a record's block marks it or adds to it, so its mark is read without
+    // the lock.
+    const auto term = [this](std::uint32_t r, std::uint64_t place, double fx, double fy, double fz,
                              const kavoro::DVect& moment) {
-        if (e == kNoNode) return;
-        if (lateMark_[e] == 0) {
-            addTerm(nodeSums_[e].v, fx, fy, fz, moment);
+        if (r == kNoNode) return;
+        if (lateMark_[r] == 0) {
+            addTerm(records_[r].v, fx, fy, fz, moment);
             return;
         }
-        lateTerms_.push_back(LateTerm{e, place, {fx, fy, fz}, {moment.x(), moment.y(), moment.z()}});
+        const std::lock_guard<std::mutex> guard(lateLock_);
+        lateTerms_.push_back(LateTerm{r, place, {fx, fy, fz}, {moment.x(), moment.y(), moment.z()}});
     };
-    term(e1, 2 * std::uint64_t(s), -force.x(), -force.y(), -force.z(), moment1);
-    term(e2, 2 * std::uint64_t(s) + 1, force.x(), force.y(), force.z(), moment2);
+    term(r1, 2 * std::uint64_t(s), -force.x(), -force.y(), -force.z(), moment1);
+    term(r2, 2 * std::uint64_t(s) + 1, force.x(), force.y(), force.z(), moment2);
+}
+
+void SpringForceGather::addStray(std::size_t s, std::int64_t end1, std::int64_t end2, const kavoro::DVect& force,
+                                 const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
+    const auto nodeCount = static_cast<std::int64_t>(rowStart_.size()) - 1;
+    const std::lock_guard<std::mutex> guard(lateLock_);
+    const auto term = [this, nodeCount](std::int64_t node, std::uint64_t place, double fx, double fy, double fz,
+                                        const kavoro::DVect& moment) {
+        if (node < 0 || node >= nodeCount) return;
+        strays_.push_back(StrayTerm{static_cast<std::uint32_t>(node), place, {fx, fy, fz},
+                                    {moment.x(), moment.y(), moment.z()}});
+    };
+    term(end1, 2 * std::uint64_t(s), -force.x(), -force.y(), -force.z(), moment1);
+    term(end2, 2 * std::uint64_t(s) + 1, force.x(), force.y(), force.z(), moment2);
 }
 
 void SpringForceGather::settleLateNodes() {
-    if (!lateNodes_) return;
+    if (!lateAny_.load(std::memory_order_relaxed)) return;
     std::sort(lateBases_.begin(), lateBases_.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     std::sort(lateTerms_.begin(), lateTerms_.end(), [](const LateTerm& a, const LateTerm& b) {
-        return a.node != b.node ? a.node < b.node : a.place < b.place;
+        return a.record != b.record ? a.record < b.record : a.place < b.place;
     });
-    // Every noted term belongs to a node with a kept sum; both lists go by node.
+    // Every noted term belongs to a record with a kept sum; both lists go by record.
     auto term = lateTerms_.cbegin();
-    for (const auto& [node, base] : lateBases_) {
+    for (const auto& [record, base] : lateBases_) {
         NodeSums sum = base;
-        for (; term != lateTerms_.cend() && term->node == node; ++term)
+        for (; term != lateTerms_.cend() && term->record == record; ++term)
             addTerm(sum.v, term->force[0], term->force[1], term->force[2],
                     kavoro::DVect(term->moment[0], term->moment[1], term->moment[2]));
-        nodeSums_[node] = sum;
+        records_[record] = sum;
     }
     dropLateNodes();
 }
@@ -656,7 +814,26 @@ void SpringForceGather::dropLateNodes() {
     for (const auto& entry : lateBases_) lateMark_[entry.first] = 0;
     lateBases_.clear();
     lateTerms_.clear();
-    lateNodes_ = false;
+    lateAny_.store(false, std::memory_order_relaxed);
+}
+
+void SpringForceGather::foldRecords() {
+    const std::size_t nodeCount = recordStart_.size() - 1;
+    nodeTotals_.assign(nodeCount, NodeSums{});
+    for (std::size_t r = 0; r < nodeCount; ++r) {
+        NodeSums& total = nodeTotals_[r];
+        for (std::uint32_t k = recordStart_[r]; k < recordStart_[r + 1]; ++k)
+            for (std::size_t d = 0; d < kSumDoubles; ++d) total.v[d] += records_[k].v[d];
+    }
+    std::sort(strays_.begin(), strays_.end(), [](const StrayTerm& a, const StrayTerm& b) {
+        return a.node != b.node ? a.node < b.node : a.place < b.place;
+    });
+    for (const StrayTerm& t : strays_)
+        addTerm(nodeTotals_[t.node].v, t.force[0], t.force[1], t.force[2],
+                kavoro::DVect(t.moment[0], t.moment[1], t.moment[2]));
+    strays_.clear();
+    std::fill(records_.begin(), records_.end(), NodeSums{});
+    folded_ = true;
 }
 
 } // namespace voduzavavedur

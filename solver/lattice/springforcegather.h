@@ -9,6 +9,13 @@
 // thus fixed by the lattice alone, so the node forces are bit for bit the same for any thread
 // count and any hand-out of chunks.
 //
+// The ids fall into blocks (see blockOfId): those below kFirstBlockIds make one, and the
+// others blocks of kBlockSpan.  A row sums the terms of each block apart, in id order, each
+// from zero, and then those block sums in block order, also from zero: for a row within one
+// block that is the plain sum of its terms (zero plus a sum that never is -0 is that sum).
+// The blocks let a step sum without slots on several threads (see below), as one thread takes
+// a block whole.
+//
 // The incidence list is built from the spring ends it was last given and kept across steps.
 // Every store checks the spring's ends against those; a spring whose ends moved, or a spring
 // list or node array of another length, marks the list stale and the gather rebuilds it first.
@@ -29,16 +36,18 @@
 // again, what it last held), and the order of the gather's sums, are the same in either
 // layout.
 //
-// A step whose spring loop runs on one thread, in position order, over rows that list each
-// node's springs in position order too (the springs' ids rise with their positions, as a
-// lattice built in one process has them) needs no slots: each store adds its force and moments
-// straight to the sums of its two end nodes (sumsDirectly), which then take every term in the
-// row's order, and the gather's readers take those sums instead of summing the rows.  A spring
-// whose force comes later than its turn (a breakage candidate, decided after the loop) is
-// announced by deferStore when it is found: from then on its end nodes also note each term they
-// take, with its place in the row, and once the loop and the breakage decision are done their
-// sums are formed again from what they held before the candidate and those terms in row order.
-// The sums are those the slots would give, bit for bit.
+// A step over springs whose ids rise with their positions (as a lattice built in one process
+// has them), whose spring loop walks each block in position order on one thread (one thread
+// for the whole loop, or chunks that begin on blocks), needs no slots: each node keeps a
+// record of sums per block of its row, and each store adds its force and moments straight to
+// the records of its two ends in its block (sumsDirectly).  Only the thread of a block writes
+// its records, which take their terms in the row's order; the gather's readers sum a node's
+// records in block order instead of the slots.  A spring whose force comes later than its turn
+// (a breakage candidate, decided after the loop) is announced by deferStore when it is found:
+// from then on the records of its ends also note each term they take, with its place in the
+// row, and once the loop and the breakage decision are done those records are formed again
+// from what they held before the candidate and those terms in row order.  The sums are those
+// the slots would give, bit for bit.
 //
 // Slots that do not fit in the cache would be read from memory before each store writes them
 // and read again by the gather.  Above a size (streamingBytes), and when several threads share
@@ -55,6 +64,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -79,20 +89,36 @@ public:
     // this size at the same time.  With moments, the slots also hold moments.  False when the
     // lattice is beyond what the slot indices hold: the caller then adds forces to the nodes
     // itself.
-    // With direct, a step of one thread over a current list whose rows are in position order
-    // sums its stores straight into the nodes' sums (see above); the caller's spring loop must
-    // then store in position order and announce late stores (deferStore).
+    // With direct, a step over a current list whose ids rise with the positions sums its
+    // stores straight into the nodes' records (see above) when it runs on one thread, or when
+    // chunkBounds, the bounds of the chunks its spring loop hands out, begin each chunk on a
+    // block; the caller's spring loop must then store each chunk in position order and
+    // announce late stores (deferStore).
     bool beginStep(const SpringList& springs, const NodeArray& nodes, bool moments, int threads,
-                   int hostProcesses = 1, bool direct = false);
+                   int hostProcesses = 1, bool direct = false,
+                   const std::vector<qsizetype>* chunkBounds = nullptr);
     // True when this step's stores go straight into the nodes' sums (see beginStep).
     bool sumsDirectly() const { return direct_; }
-    // The spring with ends end1 and end2 that the loop passes now stores its force after the
-    // springs after it (a breakage candidate, decided after the loop), or not at all.  Call
-    // before any later spring's store.  Only steps that sum directly need it; in the others
-    // it does nothing.
-    void deferStore(std::int64_t end1, std::int64_t end2) {
-        if (direct_) deferDirect(directEnd(end1), directEnd(end2));
+    // The spring at position i with ends end1 and end2, which the loop passes now, stores its
+    // force after the springs after it (a breakage candidate, decided after the loop), or not
+    // at all.  Call before any later spring of its chunk stores.  Only steps that sum directly
+    // need it; in the others it does nothing.
+    void deferStore(qsizetype i, std::int64_t end1, std::int64_t end2) {
+        if (direct_) deferDirect(static_cast<std::size_t>(i), end1, end2);
     }
+    // The ids of a block share their bits above these: blocks of kBlockSpan ids, but for the
+    // ids below kFirstBlockIds, which make one block.  A lattice of fewer springs sums each
+    // row in one run, and any lattice may keep a first chunk that long.
+    static constexpr int kBlockIdBits = 11;
+    static constexpr std::int64_t kBlockSpan = std::int64_t(1) << kBlockIdBits;
+    static constexpr std::int64_t kFirstBlockIds = std::int64_t(1) << 15;
+    static std::int64_t blockOfId(std::int64_t id) {
+        return std::max(id, kFirstBlockIds - 1) >> kBlockIdBits;
+    }
+    // The positions where the blocks of the list last built begin, rising from 0, while its
+    // ids rise with the positions; else empty.  A chunk of a spring loop that sums directly on
+    // several threads begins at one of them.
+    const std::vector<qsizetype>& blockStarts() const { return blockStarts_; }
     // Empties slot i: a spring that applies nothing this step adds nothing.
     void clearSlot(qsizetype i) {
         // A sum adds nothing for a spring that applies nothing: a sum that starts from +0
@@ -128,10 +154,12 @@ public:
     void store(qsizetype i, std::int64_t end1, std::int64_t end2, const kavoro::DVect& force,
                const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
         const auto s = static_cast<std::size_t>(i);
-        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) stale_.store(true, std::memory_order_relaxed);
-        if (direct_) {
-            addDirect(s, directEnd(end1), directEnd(end2), force, moment1, moment2);
-            return;
+        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) [[unlikely]] {
+            stale_.store(true, std::memory_order_relaxed);
+            if (direct_) {
+                addStray(s, end1, end2, force, moment1, moment2);
+                return;
+            }
         }
         storeListed(i, force, moment1, moment2);
     }
@@ -176,10 +204,12 @@ public:
     void storeOneMoment(qsizetype i, std::int64_t end1, std::int64_t end2, const kavoro::DVect& force,
                         const kavoro::DVect& moment) {
         const auto s = static_cast<std::size_t>(i);
-        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) stale_.store(true, std::memory_order_relaxed);
-        if (direct_) {
-            addDirect(s, directEnd(end1), directEnd(end2), force, moment, moment);
-            return;
+        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) [[unlikely]] {
+            stale_.store(true, std::memory_order_relaxed);
+            if (direct_) {
+                addStray(s, end1, end2, force, moment, moment);
+                return;
+            }
         }
         storeListedOneMoment(i, force, moment);
     }
@@ -190,9 +220,15 @@ public:
     [[gnu::always_inline]] void storeOneMomentInPlace(qsizetype i, std::int64_t end1, std::int64_t end2,
                                                       const kavoro::DVect& force, const kavoro::DVect& moment) {
         const auto s = static_cast<std::size_t>(i);
-        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) stale_.store(true, std::memory_order_relaxed);
+        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) [[unlikely]] {
+            stale_.store(true, std::memory_order_relaxed);
+            if (direct_) {
+                addStray(s, end1, end2, force, moment, moment);
+                return;
+            }
+        }
         if (direct_) {
-            addDirect(s, directEnd(end1), directEnd(end2), force, moment, moment);
+            addListed(s, force, moment, moment);
             return;
         }
         if (twoMoments_) {
@@ -417,7 +453,7 @@ public:
     };
     SlotArrays slotArrays() const {
         SlotArrays a;
-        if (streamSlots_ || !sharedStep_) return a;
+        if (streamSlots_ || !sharedStep_ || direct_) return a;
         const auto bytes = [](const std::vector<double>& v) { return reinterpret_cast<const char*>(v.data()); };
         if (sideBySide_) {
             a.base[0] = bytes(slots_);
@@ -438,51 +474,52 @@ public:
     }
 
 private:
-    // A node's sums while the step sums directly, in sumNodes's layout: the force's x, y and z,
-    // a zero, the moment's x, y and z and a zero; a cache line of its own.
+    // A record of sums while the step sums directly, in sumNodes's layout: the force's x, y and
+    // z, a zero, the moment's x, y and z and a zero; a cache line of its own.
     struct alignas(64) NodeSums {
         double v[kSumDoubles];
     };
-    // A term that a node with a late store took after the late spring's turn (see
-    // deferStore): the node, the term's place in its row (twice the spring position, plus 1
+    // A term that a record with a late store took after the late spring's turn (see
+    // deferStore): the record, the term's place in its row (twice the spring position, plus 1
     // for end 2) and the term, the force with the end's sign and the moment.
     struct LateTerm {
+        std::uint32_t record;
+        std::uint64_t place;
+        double force[3];
+        double moment[3];
+    };
+    // A term of a spring whose ends were not those of the list (see addStray): the node, the
+    // term's place and the term.
+    struct StrayTerm {
         std::uint32_t node;
         std::uint64_t place;
         double force[3];
         double moment[3];
     };
-    // The index of end in the node array of a step that sums directly; kNoEnd outside it.
-    std::uint32_t directEnd(std::int64_t end) const {
-        return end >= 0 && end < directNodes_ ? static_cast<std::uint32_t>(end) : kNoEnd;
-    }
-    // The store of a step that sums directly, into the sums of the spring's listed ends.
+    // The store of a step that sums directly, into the records of the spring's listed ends.
     [[gnu::always_inline]] void addListed(std::size_t s, const kavoro::DVect& force, const kavoro::DVect& moment1,
                                           const kavoro::DVect& moment2) {
-        addDirect(s, ends_[2 * s], ends_[2 * s + 1], force, moment1, moment2);
-    }
-    // The store of the spring at s with ends e1 and e2 into their sums: end 1 takes the force's
-    // negative (as the gather adds it with its sign bits flipped), each end its own moment.
-    [[gnu::always_inline]] void addDirect(std::size_t s, std::uint32_t e1, std::uint32_t e2,
-                                          const kavoro::DVect& force, const kavoro::DVect& moment1,
-                                          const kavoro::DVect& moment2) {
-        // The sums of the ends of a spring further on are asked for now: the ends' lines are
-        // spread over the node array, and a step would otherwise wait for most first touches.
-        if (const std::size_t ahead = 2 * (s + kSumsAhead); ahead < ends_.size()) [[likely]] {
-            fetchSums(ends_[ahead]);
-            fetchSums(ends_[ahead + 1]);
+        // The records of the ends of a spring further on are asked for now: they are spread
+        // over the records of the nodes, and a step would otherwise wait for most first touches.
+        if (const std::size_t ahead = 2 * (s + kSumsAhead); ahead < recordOf_.size()) [[likely]] {
+            fetchSums(recordOf_[ahead]);
+            fetchSums(recordOf_[ahead + 1]);
         }
-        if (lateNodes_) [[unlikely]] {
-            addAroundLate(s, e1, e2, force, moment1, moment2);
+        const std::uint32_t r1 = recordOf_[2 * s];
+        const std::uint32_t r2 = recordOf_[2 * s + 1];
+        if (lateAny_.load(std::memory_order_relaxed)) [[unlikely]] {
+            addAroundLate(s, r1, r2, force, moment1, moment2);
             return;
         }
-        if (e1 != kNoEnd) addTerm(nodeSums_[e1].v, -force.x(), -force.y(), -force.z(), moment1);
-        if (e2 != kNoEnd) addTerm(nodeSums_[e2].v, force.x(), force.y(), force.z(), moment2);
+        // End 1 takes the force's negative (as the gather adds it with its sign bits flipped),
+        // each end its own moment.
+        if (r1 != kNoEnd) addTerm(records_[r1].v, -force.x(), -force.y(), -force.z(), moment1);
+        if (r2 != kNoEnd) addTerm(records_[r2].v, force.x(), force.y(), force.z(), moment2);
     }
-    // Springs between the one stored and the one whose ends' sums are asked for.
+    // Springs between the one stored and the one whose ends' records are asked for.
     static constexpr std::size_t kSumsAhead = 16;
-    [[gnu::always_inline]] void fetchSums(std::uint32_t e) const {
-        if (e != kNoEnd) __builtin_prefetch(&nodeSums_[e], 1);
+    [[gnu::always_inline]] void fetchSums(std::uint32_t r) const {
+        if (r != kNoEnd) __builtin_prefetch(&records_[r], 1);
     }
     [[gnu::always_inline]] void addTerm(double* sum, double fx, double fy, double fz, const kavoro::DVect& moment) {
         sum[0] += fx;
@@ -495,29 +532,23 @@ private:
         }
     }
     // addListed for the four springs from s on (lane k spring s + k).  Neighbouring springs
-    // mostly share end 1: the sums of the first spring's end 1 stay in registers while the four
-    // add to it, in their order, and go back once, instead of each add waiting for the last
-    // one's store.
+    // mostly share end 1, and so the record of end 1: the first spring's stays in registers
+    // while the four add to it, in their order, and goes back once, instead of each add waiting
+    // for the last one's store.
     [[gnu::always_inline, gnu::target("avx")]] void addListedQuad(std::size_t s, quad::Quad fx, quad::Quad fy,
                                                                   quad::Quad fz, quad::Quad m1x, quad::Quad m1y,
                                                                   quad::Quad m1z, quad::Quad m2x, quad::Quad m2y,
                                                                   quad::Quad m2z) {
-        if (lateNodes_) [[unlikely]] {
+        const std::uint32_t* records = &recordOf_[2 * s];
+        const std::uint32_t held = records[0];
+        if (lateAny_.load(std::memory_order_relaxed) || held == kNoEnd) [[unlikely]] {
             for (std::size_t k = 0; k < 4; ++k)
                 addListed(s + k, kavoro::DVect(fx[k], fy[k], fz[k]), kavoro::DVect(m1x[k], m1y[k], m1z[k]),
                           kavoro::DVect(m2x[k], m2y[k], m2z[k]));
             return;
         }
-        if (const std::size_t ahead = 2 * (s + kSumsAhead); ahead + 7 < ends_.size()) [[likely]] {
-            for (std::size_t k = 0; k < 8; ++k) fetchSums(ends_[ahead + k]);
-        }
-        const std::uint32_t* ends = &ends_[2 * s];
-        const std::uint32_t held = ends[0];
-        if (held == kNoEnd) {
-            for (std::size_t k = 0; k < 4; ++k)
-                addDirect(s + k, ends[2 * k], ends[2 * k + 1], kavoro::DVect(fx[k], fy[k], fz[k]),
-                          kavoro::DVect(m1x[k], m1y[k], m1z[k]), kavoro::DVect(m2x[k], m2y[k], m2z[k]));
-            return;
+        if (const std::size_t ahead = 2 * (s + kSumsAhead); ahead + 7 < recordOf_.size()) [[likely]] {
+            for (std::size_t k = 0; k < 8; ++k) fetchSums(recordOf_[ahead + k]);
         }
         // Each spring's force and moments as (x, y, z, +0), added to a node's sums four lanes at
         // a time: lane by lane the scalar additions, and lane 3 stays +0 (end 1 subtracts).
@@ -526,26 +557,26 @@ private:
         quad::byElement(fx, fy, fz, f);
         quad::byElement(m1x, m1y, m1z, a);
         quad::byElement(m2x, m2y, m2z, b);
-        double* heldSum = nodeSums_[held].v;
+        double* heldSum = records_[held].v;
         __m256d hf = _mm256_load_pd(heldSum);
         __m256d hm = moments ? _mm256_load_pd(heldSum + 4) : _mm256_setzero_pd();
 #pragma GCC unroll 4
         for (std::size_t k = 0; k < 4; ++k) {
-            const std::uint32_t e1 = ends[2 * k];
+            const std::uint32_t e1 = records[2 * k];
             if (e1 == held) {
                 hf = _mm256_sub_pd(hf, f[k]);
                 if (moments) hm = _mm256_add_pd(hm, a[k]);
             } else if (e1 != kNoEnd) {
-                double* sum = nodeSums_[e1].v;
+                double* sum = records_[e1].v;
                 _mm256_store_pd(sum, _mm256_sub_pd(_mm256_load_pd(sum), f[k]));
                 if (moments) _mm256_store_pd(sum + 4, _mm256_add_pd(_mm256_load_pd(sum + 4), a[k]));
             }
-            const std::uint32_t e2 = ends[2 * k + 1];
+            const std::uint32_t e2 = records[2 * k + 1];
             if (e2 == held) {
                 hf = _mm256_add_pd(hf, f[k]);
                 if (moments) hm = _mm256_add_pd(hm, b[k]);
             } else if (e2 != kNoEnd) {
-                double* sum = nodeSums_[e2].v;
+                double* sum = records_[e2].v;
                 _mm256_store_pd(sum, _mm256_add_pd(_mm256_load_pd(sum), f[k]));
                 if (moments) _mm256_store_pd(sum + 4, _mm256_add_pd(_mm256_load_pd(sum + 4), b[k]));
             }
@@ -553,20 +584,32 @@ private:
         _mm256_store_pd(heldSum, hf);
         if (moments) _mm256_store_pd(heldSum + 4, hm);
     }
-    // addDirect once a store is late: a term of a node with a late store is noted rather than
-    // added.  Out of line: only steps with breakage candidates take it.
-    [[gnu::noinline]] void addAroundLate(std::size_t s, std::uint32_t e1, std::uint32_t e2,
+    // addListed once a store of the step is late: a term of a record with a late store is
+    // noted rather than added.  Out of line: only steps with breakage candidates take it.
+    [[gnu::noinline]] void addAroundLate(std::size_t s, std::uint32_t r1, std::uint32_t r2,
                                          const kavoro::DVect& force, const kavoro::DVect& moment1,
                                          const kavoro::DVect& moment2);
-    // deferStore's work: the sums ends e1 and e2 hold now are kept, and their later terms noted.
-    void deferDirect(std::uint32_t e1, std::uint32_t e2);
-    // Forms the sums of the nodes with late stores from what they held and their noted terms
-    // in row order, once every store of the step is in.
+    // deferStore's work for the spring at s: the sums the records of its ends hold now are
+    // kept, and their later terms noted.
+    void deferDirect(std::size_t s, std::int64_t end1, std::int64_t end2);
+    // The store of a step that sums directly for a spring at s whose ends end1 and end2 are
+    // not those the list was built from (the list is stale): its terms are noted by node and
+    // go into those nodes' sums after their records (see foldRecords).  Out of line.
+    [[gnu::noinline]] void addStray(std::size_t s, std::int64_t end1, std::int64_t end2, const kavoro::DVect& force,
+                                    const kavoro::DVect& moment1, const kavoro::DVect& moment2);
+    // Forms the records with late stores from what they held and their noted terms in row
+    // order, once every store of the step is in.
     void settleLateNodes();
     // Forgets the late stores of a step that did not settle them.
     void dropLateNodes();
-    // gatherNodes (sums null) or sumNodes of a step that sums directly: the nodes' sums are
-    // taken and emptied for the next step.
+    // Before a stale list is built again in a step that sums directly: each node's records are
+    // summed into nodeTotals_, by the records of the list they were made for, and the stray
+    // terms added after them in their order, so that the readers take those totals.
+    void foldRecords();
+    // Makes recordStart_ and recordOf_ for the list last built.
+    void buildRecords();
+    // gatherNodes (sums null) or sumNodes of a step that sums directly: each node's records
+    // are summed in block order, and emptied for the next step.
     void takeDirectSums(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const;
 
     // gatherNodes with sums null, else sumNodes.
@@ -737,22 +780,33 @@ private:
 
     // True while the step sums directly (see beginStep); its slot arrays are then empty.
     bool direct_ = false;
-    // True when every row of the list last built names its springs in position order.
-    bool rowsInPositionOrder_ = false;
-    // The node count of the step that sums directly.
-    qsizetype directNodes_ = 0;
-    // Per node, its sums while the step sums directly; the readers take and empty them, so
-    // they are mutable to the const readers, which take disjoint ranges.
-    mutable std::vector<NodeSums> nodeSums_;
-    // Nodes whose sums were taken since the step began; below the node count, the next step
-    // empties the sums first.
+    // See blockStarts.
+    std::vector<qsizetype> blockStarts_;
+    // The list the records were made for (its buildCount_), 0 for none.
+    std::uint64_t recordsBuild_ = 0;
+    // Per node, where its records start, one per block of its row in block order; one more
+    // than nodes.
+    std::vector<std::uint32_t> recordStart_;
+    // Per spring end (2 s, plus 1 for end 2), the record its term goes to; kNoEnd for an end
+    // outside the node array.
+    std::vector<std::uint32_t> recordOf_;
+    // The records while the step sums directly; the readers take and empty them, so they are
+    // mutable to the const readers, which take disjoint ranges.
+    mutable std::vector<NodeSums> records_;
+    // Nodes whose records were taken since the step began; below the node count, the next step
+    // empties the records first.
     mutable std::atomic<qsizetype> takenSums_{0};
-    // True once a store of the step is late; then lateMark_ marks the nodes it reaches, whose
-    // sums at the time lateBases_ keeps and whose later terms lateTerms_ notes.
-    bool lateNodes_ = false;
+    // True once a store of the step is late; then lateMark_ marks the records it reaches, whose
+    // sums at the time lateBases_ keeps and whose later terms lateTerms_ notes, under lateLock_.
+    std::atomic<bool> lateAny_{false};
     std::vector<std::uint8_t> lateMark_;
     std::vector<std::pair<std::uint32_t, NodeSums>> lateBases_;
     std::vector<LateTerm> lateTerms_;
+    std::vector<StrayTerm> strays_;
+    std::mutex lateLock_;
+    // Per node, its sums from foldRecords while folded_; else empty.
+    std::vector<NodeSums> nodeTotals_;
+    bool folded_ = false;
 };
 
 } // namespace voduzavavedur

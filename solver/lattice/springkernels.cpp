@@ -121,7 +121,8 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
         // Its forces go in after the breakage decision, once the springs after it have stored
         // theirs.
         if (activeForceGather_ != nullptr && record.position >= 0 && record.spring != nullptr)
-            activeForceGather_->deferStore(record.spring->getNode1Index(), record.spring->getNode2Index());
+            activeForceGather_->deferStore(record.position, record.spring->getNode1Index(),
+                                           record.spring->getNode2Index());
         return false;
     }
 

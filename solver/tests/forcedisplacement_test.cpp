@@ -275,26 +275,32 @@ TEST(ForceDisplacement, SameResultOnOneAndEightThreads) {
     expectSameVectors(one.positions, eight.positions, "position");
 }
 
-// On one thread the steps after the first add the intact springs' forces straight into the
-// nodes' sums, with the forces of the breakage candidates, decided after the loop, put back in
-// their places: the nodes must move as on two threads, whose steps go through the slots, bit
-// for bit, with moments and without.
-TEST(ForceDisplacement, OneThreadSumsDirectlyAsTheSlotsWould) {
+// The steps after the first add the intact springs' forces straight into the nodes' sums, on
+// one thread or, on a lattice large enough, on chunks that begin on the gather's blocks, with
+// the forces of the breakage candidates, decided after the loop, put back in their places: the
+// nodes must move as in steps through the slots, bit for bit, with moments and without.  The
+// cross links come after the chains in the spring list, so that most rows reach over several
+// blocks.
+TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
     struct Outcome {
         std::vector<std::uint64_t> broken;
         std::vector<DVect> positions;
         std::vector<DVect> spins;
         int directSteps = 0;
     };
-    const auto run = [](unsigned threads, bool rotation) {
+    const auto run = [](int chains, unsigned threads, bool rotation, bool arrays) {
         PoolScope pool(threads);
         Model m;
-        for (int c = 0; c < 200; ++c) addChain(m, 6, 0.25 * c, 0.1 + 0.001 * (c % 7), 6u * c);
-        for (int c = 0; c < 200; c += 3) m.lattice->getSprings()[6 * c + c % 6]->setPorePressure(2e6);
+        // The chains after the first 200 are pulled too slowly to break, so that a large
+        // lattice takes no more breakage candidates a step than a small one.
+        for (int c = 0; c < chains; ++c)
+            addChain(m, 6, 0.25 * c, (c < 200 ? 0.1 : 0.01) + 0.001 * (c % 7), 6u * c);
+        for (int c = 0; c < std::min(chains, 200); c += 3)
+            m.lattice->getSprings()[6 * c + c % 6]->setPorePressure(2e6);
         // Every node of a chain also joins the same node of the next chain and the one after
         // it there, so that a node sums up to six springs and a candidate's force, put in after
         // the loop, has terms on both sides of it in its nodes' rows.
-        for (int c = 0; c + 1 < 200; ++c)
+        for (int c = 0; c + 1 < chains; ++c)
             for (int i = 0; i < 7; ++i) {
                 const std::int64_t a = 7 * c + i;
                 const std::int64_t b = 7 * (c + 1) + i;
@@ -305,6 +311,7 @@ TEST(ForceDisplacement, OneThreadSumsDirectlyAsTheSlotsWould) {
         for (voduzavavedur::Node* node : m.lattice->getNodes())
             if (node->velocity().x() != 0.0) node->velocity() = DVect(node->velocity().x(), 0.02, 0.01);
         m.lattice->setRotationalDof(rotation);
+        m.lattice->setIntactSpringArraysEnabled(arrays);
         Outcome o;
         for (int n = 0; n < 600; ++n) {
             m.lattice->forceDisplacement(*m.global, false, false, false, true);
@@ -319,16 +326,32 @@ TEST(ForceDisplacement, OneThreadSumsDirectlyAsTheSlotsWould) {
         }
         return o;
     };
-    for (const bool rotation : {false, true}) {
-        SCOPED_TRACE(rotation ? "with moments" : "without moments");
-        const Outcome one = run(1, rotation);
-        const Outcome two = run(2, rotation);
-        EXPECT_EQ(one.directSteps, 599);
-        EXPECT_EQ(two.directSteps, 0);
-        ASSERT_GE(one.broken.size(), 5u) << "too few breaks to compare";
-        EXPECT_EQ(one.broken, two.broken);
-        expectSameVectors(one.positions, two.positions, "position");
-        expectSameVectors(one.spins, two.spins, "angular velocity");
+    const auto sameOutcome = [](const Outcome& a, const Outcome& b) {
+        EXPECT_EQ(a.broken, b.broken);
+        expectSameVectors(a.positions, b.positions, "position");
+        expectSameVectors(a.spins, b.spins, "angular velocity");
+    };
+    // 200 chains are too few springs for chunks of whole blocks: two threads use the slots;
+    // 3500 chains are enough, and two threads sum directly as one does.  Steps without the
+    // arrays use the slots.
+    struct Size {
+        int chains;
+        int directStepsOnTwo;
+    };
+    for (const Size size : {Size{200, 0}, Size{3500, 599}}) {
+        for (const bool rotation : {false, true}) {
+            SCOPED_TRACE(size.chains);
+            SCOPED_TRACE(rotation ? "with moments" : "without moments");
+            const Outcome viaSlots = run(size.chains, 2, rotation, false);
+            const Outcome one = run(size.chains, 1, rotation, true);
+            const Outcome two = run(size.chains, 2, rotation, true);
+            EXPECT_EQ(viaSlots.directSteps, 0);
+            EXPECT_EQ(one.directSteps, 599);
+            EXPECT_EQ(two.directSteps, size.directStepsOnTwo);
+            ASSERT_GE(viaSlots.broken.size(), 5u) << "too few breaks to compare";
+            sameOutcome(one, viaSlots);
+            sameOutcome(two, viaSlots);
+        }
     }
 }
 

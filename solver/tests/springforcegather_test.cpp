@@ -296,7 +296,8 @@ TEST(SpringForceGather, NodeSumsAgreeWithTheExactSumsOfEveryTerm) {
 
 TEST(SpringForceGather, ForcesFollowSpringsMovedAddedOrSwitchedOff) {
     // Between steps the lattice changes the way removal, repair and core removal change it;
-    // each change must reach the nodes in the very next step.
+    // each change must reach the nodes in the very next step, also in a step on one thread,
+    // which sums into the nodes' records of the list it began with.
     struct Case {
         const char* name;
         void (*change)(Grid&);
@@ -320,16 +321,19 @@ TEST(SpringForceGather, ForcesFollowSpringsMovedAddedOrSwitchedOff) {
          }},
         {"a spring switched off", [](Grid& g) { g.lattice->getSprings()[0]->addFlags(springflags::kInactive); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PoolScope pool(4);
-        Grid g;
-        g.lattice->forceDisplacement(*g.global, false, false, false);
-        c.change(g);
-        g.lattice->getSprings().firstChangeHook();
-        g.clearNodeForces();
-        g.lattice->forceDisplacement(*g.global, false, false, false);
-        expectNodeSums(g);
+    for (const unsigned threads : {1u, 4u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(threads);
+            PoolScope pool(threads);
+            Grid g;
+            g.lattice->forceDisplacement(*g.global, false, false, false);
+            c.change(g);
+            g.lattice->getSprings().firstChangeHook();
+            g.clearNodeForces();
+            g.lattice->forceDisplacement(*g.global, false, false, false);
+            expectNodeSums(g);
+        }
     }
 }
 
@@ -557,9 +561,10 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
     // Terms of very different sizes, so that each component's sum depends on the order of its
     // terms: every node must receive, bit for bit, the double sums of its springs' forces and
     // moments taken one by one in the order of the springs' keys (end 1 before end 2 of a
-    // spring that joins a node to itself), each sum then rounded into the accumulator once;
-    // the sums a caller takes for itself (sumNodes) are those doubles.  In either layout of
-    // the slots, however they were written.
+    // spring that joins a node to itself), block by block of keys, and those of the blocks in
+    // their order, each sum then rounded into the accumulator once; the sums a caller takes
+    // for itself (sumNodes) are those doubles.  In either layout of the slots, however they
+    // were written.
     PoolScope pool(2);
     NodeArray nodes;
     for (int i = 0; i < 4; ++i) nodes.append(new Node);
@@ -586,24 +591,37 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
         spring->setEnd2(terms[i].end2);
         springs.append(spring);
     }
-    const SpringForceGather::OrderKey order = [&terms] {
+    // The keys from 1 on lie in the block after the first, so that rows reach over two blocks.
+    const auto keyOf = [](const Term& t) { return t.key == 0 ? 0 : SpringForceGather::kFirstBlockIds + t.key; };
+    const SpringForceGather::OrderKey order = [&terms, keyOf] {
         std::vector<std::int64_t> keys;
-        for (const Term& t : terms) keys.push_back(t.key);
+        for (const Term& t : terms) keys.push_back(keyOf(t));
         return keys;
     };
     // Each node's sums worked out one term at a time; with list order instead of key order
-    // when byList.
-    const auto expected = [&terms](bool moments, bool twoMoments, bool byList) {
+    // when byList, and without blocks (all terms in one) unless blocked.
+    const auto expected = [&terms, keyOf](bool moments, bool twoMoments, bool byList, bool blocked = true) {
         std::vector<std::size_t> sequence(terms.size());
         for (std::size_t i = 0; i < sequence.size(); ++i) sequence[i] = i;
         if (!byList)
             std::sort(sequence.begin(), sequence.end(),
                       [&terms](std::size_t a, std::size_t b) { return terms[a].key < terms[b].key; });
+        // Per node, the sums of the block it is in, that block, and the sum of the blocks before.
         std::vector<std::array<double, 6>> sums(4, std::array<double, 6>{});
+        std::vector<std::array<double, 6>> before(4, std::array<double, 6>{});
+        std::vector<std::int64_t> blockOf(4, -1);
         for (std::size_t i : sequence) {
             const Term& t = terms[i];
+            const std::int64_t block = blocked ? SpringForceGather::blockOfId(keyOf(t)) : 0;
             for (int end = 0; end < 2; ++end) {
-                auto& sum = sums[static_cast<std::size_t>(end == 0 ? t.end1 : t.end2)];
+                const auto node = static_cast<std::size_t>(end == 0 ? t.end1 : t.end2);
+                auto& sum = sums[node];
+                if (blockOf[node] != block) {
+                    if (blockOf[node] >= 0)
+                        for (std::size_t a = 0; a < 6; ++a) before[node][a] += sum[a];
+                    sum = std::array<double, 6>{};
+                    blockOf[node] = block;
+                }
                 const DVect& m = end == 0 || !twoMoments ? t.moment1 : t.moment2;
                 for (int a = 0; a < 3; ++a) {
                     sum[static_cast<std::size_t>(a)] += end == 0 ? -t.force[a] : t.force[a];
@@ -611,6 +629,8 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
                 }
             }
         }
+        for (std::size_t node = 0; node < sums.size(); ++node)
+            for (std::size_t a = 0; a < 6; ++a) sums[node][a] = before[node][a] + sums[node][a];
         return sums;
     };
     // How the slots are written: one spring at a time, or two neighbours at once through the
@@ -708,12 +728,15 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
             gather.gather(nodes, springs, order);
             EXPECT_EQ(gather.keepsSecondMoments(), c.twoMoments || c.sideBySide);
             const auto want = expected(c.moments, c.twoMoments, false);
-            const auto inListOrder = expected(c.moments, c.twoMoments, true);
+            // Without blocks, in key order and in list order: the terms show their order there.
+            const auto inOneBlock = expected(c.moments, c.twoMoments, false, false);
+            const auto inListOrder = expected(c.moments, c.twoMoments, true, false);
             // The same sums as doubles, kSumDoubles a node: force, a zero, moment, a zero.
             constexpr auto kSumDoubles = static_cast<std::size_t>(SpringForceGather::kSumDoubles);
             std::vector<double> sums(kSumDoubles * static_cast<std::size_t>(nodes.size()), -1.0);
             gather.sumNodes(nodes.data(), 0, nodes.size(), sums.data());
             int orderShows = 0;
+            int blocksShow = 0;
             for (std::size_t n = 0; n < want.size(); ++n) {
                 for (int a = 0; a < 6; ++a) {
                     const Accumulator& got = a < 3 ? nodes[qsizetype(n)]->forceAccumulators()[a]
@@ -723,12 +746,15 @@ TEST(SpringForceGather, RowSumsRoundAsScalarSumsInTheOrderOfTheKeys) {
                     EXPECT_EQ(got, sum) << "node " << n << " component " << a;
                     const double summed = sums[kSumDoubles * n + std::size_t(a < 3 ? a : a + 1)];
                     EXPECT_EQ(summed, want[n][static_cast<std::size_t>(a)]) << "node " << n << " component " << a;
-                    if (want[n][static_cast<std::size_t>(a)] != inListOrder[n][static_cast<std::size_t>(a)]) ++orderShows;
+                    if (inOneBlock[n][static_cast<std::size_t>(a)] != inListOrder[n][static_cast<std::size_t>(a)])
+                        ++orderShows;
+                    if (want[n][static_cast<std::size_t>(a)] != inOneBlock[n][static_cast<std::size_t>(a)]) ++blocksShow;
                 }
                 EXPECT_EQ(sums[kSumDoubles * n + 3], 0.0) << "node " << n;
                 EXPECT_EQ(sums[kSumDoubles * n + 7], 0.0) << "node " << n;
             }
             ASSERT_GT(orderShows, 2) << "the terms do not show the order of the sums";
+            ASSERT_GT(blocksShow, 0) << "the terms do not show the blocks of the sums";
         }
     }
     SpringForceGather::setAvxRows(wideBefore);
