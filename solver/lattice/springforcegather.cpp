@@ -692,13 +692,17 @@ void SpringForceGather::takeDirectSums(Node* const* nodes, qsizetype first, qsiz
         NodeSums total{};
         if (folded_) {
             total = nodeTotals_[row];
+        } else if (const std::uint32_t k = recordStart[row]; recordStart[row + 1] == k + 1) {
+            // A row within one block: its record holds the row's sums.
+            total = records_[k];
+            records_[k] = NodeSums{};
         } else {
             // The blocks' sums in block order, from zero, as the row sums add them.
-            for (std::uint32_t k = recordStart[row]; k < recordStart[row + 1]; ++k) {
-                const NodeSums& record = records_[k];
+            for (std::uint32_t b = k; b < recordStart[row + 1]; ++b) {
+                const NodeSums& record = records_[b];
                 for (std::size_t d = 0; d < kSumDoubles; ++d) total.v[d] += record.v[d];
             }
-            std::fill(records_.begin() + recordStart[row], records_.begin() + recordStart[row + 1], NodeSums{});
+            std::fill(records_.begin() + k, records_.begin() + recordStart[row + 1], NodeSums{});
         }
         if (sums != nullptr) {
             double* out = sums + kSumDoubles * (r - first);
