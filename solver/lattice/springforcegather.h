@@ -433,9 +433,9 @@ public:
     static constexpr std::size_t kSideDoubles = 9;
     // The arrays a store of the step writes into, for prefetches ahead of the stores: up to
     // three arrays, each with the bytes a spring takes there (null past the last); none while
-    // the slots are written past the cache, and none on one thread, where no other cache
-    // holds the slots' lines and the fetches would only take the place of those of the
-    // springs' own data.
+    // the slots are written past the cache or the step sums directly, and none on one thread,
+    // where no other cache holds the slots' lines and the fetches would only take the place of
+    // those of the springs' own data.
     struct SlotArrays {
         const char* base[3] = {nullptr, nullptr, nullptr};
         std::size_t stride[3] = {0, 0, 0};
