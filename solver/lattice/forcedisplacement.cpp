@@ -173,12 +173,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     const bool sumsDirectly =
         !decomposed && arraysAllowed && intactArrays_ != nullptr && intactArrays_->intactCount() > 0;
     alignSpringChunksWithNodes();
-    const bool chunkTable = springs_.hasChunkLayout() && !springs_.chunkBounds().empty() &&
-                            springs_.chunkBounds().back() == springs_.size();
     activeForceGather_ = sumByNode && forceGather_->beginStep(springs_, nodes_, rotationalDof_,
                                                               static_cast<int>(threads), hostProcesses,
-                                                              sumsDirectly,
-                                                              chunkTable ? &springs_.chunkBounds() : nullptr)
+                                                              sumsDirectly, springs_.layoutBounds())
                              ? forceGather_.get()
                              : nullptr;
     // Whatever leaves the step, later force applications go to the nodes again, and no visit
@@ -368,25 +365,14 @@ void Lattice::alignSpringChunksWithNodes() {
     // Springs come in runs of one home.  A chunk ends where a run of another home reaches
     // kShortest springs (a few springs across a range boundary ride along with the chunk they
     // are in), and at `longest` springs at most, so that a thread that is done can still take
-    // over work.  A chunk belongs to the home most of its springs have.
+    // over work.  A chunk belongs to the home most of its springs have, reckoned once the bounds
+    // are final.
     constexpr SpringList::Position kShortest = 16;
     const auto longest = static_cast<SpringList::Position>(
         std::clamp<std::uint64_t>(static_cast<std::uint64_t>(count) /
                                       (static_cast<std::uint64_t>(threads) * kSpringChunksPerThread),
                                   kShortestSpringChunk, kLongestStepChunk));
     std::vector<SpringList::Position> bounds{0};
-    std::vector<int> homes;
-    std::vector<SpringList::Position> tally(static_cast<std::size_t>(threads));
-    const auto homeOfChunk = [&](SpringList::Position from, SpringList::Position end) {
-        std::fill(tally.begin(), tally.end(), 0);
-        for (SpringList::Position i = from; i < end; ++i)
-            if (const int home = homeAt(i); home >= 0) ++tally[static_cast<std::size_t>(home)];
-        return static_cast<int>(std::max_element(tally.begin(), tally.end()) - tally.begin());
-    };
-    const auto close = [&](SpringList::Position end) {
-        homes.push_back(homeOfChunk(bounds.back(), end));
-        bounds.push_back(end);
-    };
     int chunkHome = std::max(homeAt(0), 0);
     int runHome = chunkHome;
     SpringList::Position runStart = 0;
@@ -398,16 +384,16 @@ void Lattice::alignSpringChunksWithNodes() {
             runStart = i;
         }
         if (runHome != chunkHome && i + 1 - runStart >= kShortest) {
-            close(runStart);
+            bounds.push_back(runStart);
             chunkHome = runHome;
         } else if (i - bounds.back() >= longest) {
-            close(i);
+            bounds.push_back(i);
             chunkHome = home;
             runHome = home;
             runStart = i;
         }
     }
-    close(count);
+    bounds.push_back(count);
     if (onBlocks) {
         // Each bound moves to the nearest start of a block, and a chunk left empty goes.
         const std::vector<qsizetype>& starts = gather->blockStarts();
@@ -420,9 +406,15 @@ void Lattice::alignSpringChunksWithNodes() {
             if (bound > snapped.back() && bound < count) snapped.push_back(bound);
         }
         snapped.push_back(count);
-        homes.clear();
-        for (std::size_t c = 0; c + 1 < snapped.size(); ++c) homes.push_back(homeOfChunk(snapped[c], snapped[c + 1]));
         bounds = std::move(snapped);
+    }
+    std::vector<int> homes;
+    std::vector<SpringList::Position> tally(static_cast<std::size_t>(threads));
+    for (std::size_t c = 0; c + 1 < bounds.size(); ++c) {
+        std::fill(tally.begin(), tally.end(), 0);
+        for (SpringList::Position i = bounds[c]; i < bounds[c + 1]; ++i)
+            if (const int home = homeAt(i); home >= 0) ++tally[static_cast<std::size_t>(home)];
+        homes.push_back(static_cast<int>(std::max_element(tally.begin(), tally.end()) - tally.begin()));
     }
     if (springs_.setChunkLayout(std::move(bounds), homes, threads)) {
         alignedNodeRangeBounds_ = nodeRangeBounds_;

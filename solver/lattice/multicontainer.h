@@ -209,6 +209,11 @@ public:
     }
     // Whether the chunk table is one set by setChunkLayout.
     bool hasChunkLayout() const { return layoutThreads_ != 0; }
+    // The bounds of the chunks of a layout that the next loop hands out, whatever its thread
+    // count (see buildChunks); null without a layout, or with one the element count outgrew.
+    const std::vector<Position>* layoutBounds() const {
+        return hasChunkLayout() && !chunkBounds_.empty() && chunkBounds_.back() == this->size() ? &chunkBounds_ : nullptr;
+    }
     // The home thread of chunk c of a layout (0 without one): the home whose group holds it.
     int chunkHome(int c) const {
         for (std::size_t home = 0; home + 1 < layoutStarts_.size(); ++home)

@@ -246,13 +246,18 @@ template <Moments kMoments>
             sums.m, _mm256_loadu_pd(slotOf(kMoments != Moments::One ? momentOf.of(e) : momentOf.array[0], e)));
 }
 
+// Adds the sums of a row's block to the row's total, in four lanes.
+[[gnu::target("avx"), gnu::always_inline]] inline void addBlockAvx(QuadSums& total, const QuadSums& block) {
+    total = {_mm256_add_pd(total.f, block.f), _mm256_add_pd(total.m, block.m)};
+}
+
 // addEntryAvx within the row's blocks, as addEntryInBlock.
 template <Moments kMoments>
 [[gnu::target("avx"), gnu::always_inline]] inline void addEntryInBlockAvx(QuadSums& total, QuadSums& sums,
                                                                           std::uint32_t e, const double* force,
                                                                           const MomentOf& momentOf) {
     if (startsBlock(e)) [[unlikely]] {
-        total = {_mm256_add_pd(total.f, sums.f), _mm256_add_pd(total.m, sums.m)};
+        addBlockAvx(total, sums);
         sums = {_mm256_setzero_pd(), _mm256_setzero_pd()};
     }
     addEntryAvx<kMoments>(sums, e, force, momentOf);
@@ -299,7 +304,8 @@ template <Moments kMoments>
             prefetchEntryAhead<kMoments>(entry, force, momentOf);
             addEntryInBlockAvx<kMoments>(total, sums, entry[0], force, momentOf);
         }
-        sums = {_mm256_add_pd(total.f, sums.f), _mm256_add_pd(total.m, sums.m)};
+        addBlockAvx(total, sums);
+        sums = total;
         if constexpr (kMoments == Moments::Side) sums.m = lanesDown(sums.m);
         if (out != nullptr) {
             // Lane 3 of a sum holds the next slots' x components: it is cleared.
@@ -697,11 +703,7 @@ void SpringForceGather::takeDirectSums(Node* const* nodes, qsizetype first, qsiz
             total = records_[k];
             records_[k] = NodeSums{};
         } else {
-            // The blocks' sums in block order, from zero, as the row sums add them.
-            for (std::uint32_t b = k; b < recordStart[row + 1]; ++b) {
-                const NodeSums& record = records_[b];
-                for (std::size_t d = 0; d < kSumDoubles; ++d) total.v[d] += record.v[d];
-            }
+            total = sumOfRecords(row);
             std::fill(records_.begin() + k, records_.begin() + recordStart[row + 1], NodeSums{});
         }
         if (sums != nullptr) {
@@ -718,17 +720,17 @@ void SpringForceGather::takeDirectSums(Node* const* nodes, qsizetype first, qsiz
     takenSums_.fetch_add(end - first, std::memory_order_relaxed);
 }
 
+SpringForceGather::NodeSums SpringForceGather::sumOfRecords(std::size_t row) const {
+    NodeSums total{};
+    for (std::uint32_t k = recordStart_[row]; k < recordStart_[row + 1]; ++k)
+        for (std::size_t d = 0; d < kSumDoubles; ++d) total.v[d] += records_[k].v[d];
+    return total;
+}
+
 void SpringForceGather::buildRecords() {
     const std::size_t nodeCount = rowStart_.size() - 1;
-    const std::size_t springCount = ends_.size() / 2;
-    // The block of each position, from the block starts.
-    std::vector<std::uint32_t> blockOf(springCount);
-    for (std::size_t b = 0; b < blockStarts_.size(); ++b) {
-        const auto from = static_cast<std::size_t>(blockStarts_[b]);
-        const std::size_t to = b + 1 < blockStarts_.size() ? static_cast<std::size_t>(blockStarts_[b + 1]) : springCount;
-        std::fill(blockOf.begin() + from, blockOf.begin() + to, static_cast<std::uint32_t>(b));
-    }
-    // A row's entries go by position, so its blocks come one after the other.
+    // A row's entries go by position, so its blocks come one after the other, each first entry
+    // but the row's marked.
     const std::uint32_t halfSlot = static_cast<std::uint32_t>((sideBySide_ ? kSideDoubles : 3) * sizeof(double) / 2);
     const auto endOf = [halfSlot](std::uint32_t e) {
         return 2 * (slotBytes(e) / (2 * halfSlot)) + ((e & kEndBits) == kEndTwo ? 1 : 0);
@@ -738,13 +740,9 @@ void SpringForceGather::buildRecords() {
     std::uint32_t records = 0;
     for (std::size_t r = 0; r < nodeCount; ++r) {
         recordStart_[r] = records;
-        std::uint32_t block = 0;
         for (std::uint32_t k = rowStart_[r]; k < rowStart_[r + 1]; ++k) {
-            const std::size_t end = endOf(entries_[k]);
-            const std::uint32_t entryBlock = blockOf[end / 2];
-            if (k == rowStart_[r] || entryBlock != block) ++records;
-            block = entryBlock;
-            recordOf_[end] = records - 1;
+            if (k == rowStart_[r] || startsBlock(entries_[k])) ++records;
+            recordOf_[endOf(entries_[k])] = records - 1;
         }
     }
     recordStart_[nodeCount] = records;
@@ -763,52 +761,56 @@ void SpringForceGather::deferDirect(std::size_t s, std::int64_t end1, std::int64
     lateAny_.store(true, std::memory_order_relaxed);
 }
 
+void SpringForceGather::noteTerms(std::vector<NotedTerm>& terms, std::size_t s, std::uint32_t i1, std::uint32_t i2,
+                                  const kavoro::DVect& force, const kavoro::DVect& moment1,
+                                  const kavoro::DVect& moment2) {
+    if (i1 != kNoNode)
+        terms.push_back(NotedTerm{i1, 2 * std::uint64_t(s), {-force.x(), -force.y(), -force.z()},
+                                  {moment1.x(), moment1.y(), moment1.z()}});
+    if (i2 != kNoNode)
+        terms.push_back(NotedTerm{i2, 2 * std::uint64_t(s) + 1, {force.x(), force.y(), force.z()},
+                                  {moment2.x(), moment2.y(), moment2.z()}});
+}
+
+void SpringForceGather::sortByIndexAndPlace(std::vector<NotedTerm>& terms) {
+    std::sort(terms.begin(), terms.end(), [](const NotedTerm& a, const NotedTerm& b) {
+        return a.index != b.index ? a.index < b.index : a.place < b.place;
+    });
+}
+
 void SpringForceGather::addAroundLate(std::size_t s, std::uint32_t r1, std::uint32_t r2, const kavoro::DVect& force,
                                       const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
     // Only the thread of a record's block marks it or adds to it, so its mark is read without
     // the lock.
-    const auto term = [this](std::uint32_t r, std::uint64_t place, double fx, double fy, double fz,
-                             const kavoro::DVect& moment) {
-        if (r == kNoNode) return;
-        if (lateMark_[r] == 0) {
-            addTerm(records_[r].v, fx, fy, fz, moment);
-            return;
-        }
-        const std::lock_guard<std::mutex> guard(lateLock_);
-        lateTerms_.push_back(LateTerm{r, place, {fx, fy, fz}, {moment.x(), moment.y(), moment.z()}});
-    };
-    term(r1, 2 * std::uint64_t(s), -force.x(), -force.y(), -force.z(), moment1);
-    term(r2, 2 * std::uint64_t(s) + 1, force.x(), force.y(), force.z(), moment2);
+    const bool late1 = r1 != kNoNode && lateMark_[r1] != 0;
+    const bool late2 = r2 != kNoNode && lateMark_[r2] != 0;
+    if (r1 != kNoNode && !late1) addTerm(records_[r1].v, -force.x(), -force.y(), -force.z(), moment1);
+    if (r2 != kNoNode && !late2) addTerm(records_[r2].v, force.x(), force.y(), force.z(), moment2);
+    if (!late1 && !late2) return;
+    const std::lock_guard<std::mutex> guard(lateLock_);
+    noteTerms(lateTerms_, s, late1 ? r1 : kNoNode, late2 ? r2 : kNoNode, force, moment1, moment2);
 }
 
 void SpringForceGather::addStray(std::size_t s, std::int64_t end1, std::int64_t end2, const kavoro::DVect& force,
                                  const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
     const auto nodeCount = static_cast<std::int64_t>(rowStart_.size()) - 1;
-    const std::lock_guard<std::mutex> guard(lateLock_);
-    const auto term = [this, nodeCount](std::int64_t node, std::uint64_t place, double fx, double fy, double fz,
-                                        const kavoro::DVect& moment) {
-        if (node < 0 || node >= nodeCount) return;
-        strays_.push_back(StrayTerm{static_cast<std::uint32_t>(node), place, {fx, fy, fz},
-                                    {moment.x(), moment.y(), moment.z()}});
+    const auto node = [nodeCount](std::int64_t end) {
+        return end >= 0 && end < nodeCount ? static_cast<std::uint32_t>(end) : kNoNode;
     };
-    term(end1, 2 * std::uint64_t(s), -force.x(), -force.y(), -force.z(), moment1);
-    term(end2, 2 * std::uint64_t(s) + 1, force.x(), force.y(), force.z(), moment2);
+    const std::lock_guard<std::mutex> guard(lateLock_);
+    noteTerms(strays_, s, node(end1), node(end2), force, moment1, moment2);
 }
 
 void SpringForceGather::settleLateNodes() {
     if (!lateAny_.load(std::memory_order_relaxed)) return;
     std::sort(lateBases_.begin(), lateBases_.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::sort(lateTerms_.begin(), lateTerms_.end(), [](const LateTerm& a, const LateTerm& b) {
-        return a.record != b.record ? a.record < b.record : a.place < b.place;
-    });
+    sortByIndexAndPlace(lateTerms_);
     // Every noted term belongs to a record with a kept sum; both lists go by record.
     auto term = lateTerms_.cbegin();
     for (const auto& [record, base] : lateBases_) {
         NodeSums sum = base;
-        for (; term != lateTerms_.cend() && term->record == record; ++term)
-            addTerm(sum.v, term->force[0], term->force[1], term->force[2],
-                    kavoro::DVect(term->moment[0], term->moment[1], term->moment[2]));
+        for (; term != lateTerms_.cend() && term->index == record; ++term) addNoted(sum.v, *term);
         records_[record] = sum;
     }
     dropLateNodes();
@@ -823,18 +825,10 @@ void SpringForceGather::dropLateNodes() {
 
 void SpringForceGather::foldRecords() {
     const std::size_t nodeCount = recordStart_.size() - 1;
-    nodeTotals_.assign(nodeCount, NodeSums{});
-    for (std::size_t r = 0; r < nodeCount; ++r) {
-        NodeSums& total = nodeTotals_[r];
-        for (std::uint32_t k = recordStart_[r]; k < recordStart_[r + 1]; ++k)
-            for (std::size_t d = 0; d < kSumDoubles; ++d) total.v[d] += records_[k].v[d];
-    }
-    std::sort(strays_.begin(), strays_.end(), [](const StrayTerm& a, const StrayTerm& b) {
-        return a.node != b.node ? a.node < b.node : a.place < b.place;
-    });
-    for (const StrayTerm& t : strays_)
-        addTerm(nodeTotals_[t.node].v, t.force[0], t.force[1], t.force[2],
-                kavoro::DVect(t.moment[0], t.moment[1], t.moment[2]));
+    nodeTotals_.resize(nodeCount);
+    for (std::size_t r = 0; r < nodeCount; ++r) nodeTotals_[r] = sumOfRecords(r);
+    sortByIndexAndPlace(strays_);
+    for (const NotedTerm& t : strays_) addNoted(nodeTotals_[t.index].v, t);
     strays_.clear();
     std::fill(records_.begin(), records_.end(), NodeSums{});
     folded_ = true;

@@ -154,13 +154,7 @@ public:
     void store(qsizetype i, std::int64_t end1, std::int64_t end2, const kavoro::DVect& force,
                const kavoro::DVect& moment1, const kavoro::DVect& moment2) {
         const auto s = static_cast<std::size_t>(i);
-        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) [[unlikely]] {
-            stale_.store(true, std::memory_order_relaxed);
-            if (direct_) {
-                addStray(s, end1, end2, force, moment1, moment2);
-                return;
-            }
-        }
+        if (takenAsStray(s, end1, end2, force, moment1, moment2)) return;
         storeListed(i, force, moment1, moment2);
     }
     // As store, for a spring whose ends were read from ends() during the step, so they need
@@ -204,13 +198,7 @@ public:
     void storeOneMoment(qsizetype i, std::int64_t end1, std::int64_t end2, const kavoro::DVect& force,
                         const kavoro::DVect& moment) {
         const auto s = static_cast<std::size_t>(i);
-        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) [[unlikely]] {
-            stale_.store(true, std::memory_order_relaxed);
-            if (direct_) {
-                addStray(s, end1, end2, force, moment, moment);
-                return;
-            }
-        }
+        if (takenAsStray(s, end1, end2, force, moment, moment)) return;
         storeListedOneMoment(i, force, moment);
     }
     // As storeOneMoment, with every write built into the caller, so that force and moment
@@ -220,13 +208,7 @@ public:
     [[gnu::always_inline]] void storeOneMomentInPlace(qsizetype i, std::int64_t end1, std::int64_t end2,
                                                       const kavoro::DVect& force, const kavoro::DVect& moment) {
         const auto s = static_cast<std::size_t>(i);
-        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) [[unlikely]] {
-            stale_.store(true, std::memory_order_relaxed);
-            if (direct_) {
-                addStray(s, end1, end2, force, moment, moment);
-                return;
-            }
-        }
+        if (takenAsStray(s, end1, end2, force, moment, moment)) return;
         if (direct_) {
             addListed(s, force, moment, moment);
             return;
@@ -479,23 +461,40 @@ private:
     struct alignas(64) NodeSums {
         double v[kSumDoubles];
     };
-    // A term that a record with a late store took after the late spring's turn (see
-    // deferStore): the record, the term's place in its row (twice the spring position, plus 1
-    // for end 2) and the term, the force with the end's sign and the moment.
-    struct LateTerm {
-        std::uint32_t record;
+    // A term noted to be added later: by a record with a late store, after the late spring's
+    // turn (see deferStore), its index the record's; or of a spring whose ends were not those
+    // of the list (see addStray), its index the node's.  With the term's place in its row
+    // (twice the spring position, plus 1 for end 2) and the term, the force with the end's sign
+    // and the moment.
+    struct NotedTerm {
+        std::uint32_t index;
         std::uint64_t place;
         double force[3];
         double moment[3];
     };
-    // A term of a spring whose ends were not those of the list (see addStray): the node, the
-    // term's place and the term.
-    struct StrayTerm {
-        std::uint32_t node;
-        std::uint64_t place;
-        double force[3];
-        double moment[3];
-    };
+    // Sorts noted terms by index, and those of an index by place.
+    static void sortByIndexAndPlace(std::vector<NotedTerm>& terms);
+    // Adds a noted term to sum, as addTerm.
+    void addNoted(double* sum, const NotedTerm& t) {
+        addTerm(sum, t.force[0], t.force[1], t.force[2], kavoro::DVect(t.moment[0], t.moment[1], t.moment[2]));
+    }
+    // Notes the terms on both ends of the spring at s into terms, at the indices i1 and i2
+    // (kNoEnd for none): end 1 takes the force's negative.
+    static void noteTerms(std::vector<NotedTerm>& terms, std::size_t s, std::uint32_t i1, std::uint32_t i2,
+                          const kavoro::DVect& force, const kavoro::DVect& moment1, const kavoro::DVect& moment2);
+    // True when the spring at s no longer has the ends end1 and end2 of the list: the list is
+    // marked stale, and a step that sums directly takes the spring's terms as strays (see
+    // addStray), so that the caller stores no more.
+    [[gnu::always_inline]] bool takenAsStray(std::size_t s, std::int64_t end1, std::int64_t end2,
+                                             const kavoro::DVect& force, const kavoro::DVect& moment1,
+                                             const kavoro::DVect& moment2) {
+        if (end1 == ends_[2 * s] && end2 == ends_[2 * s + 1]) [[likely]]
+            return false;
+        stale_.store(true, std::memory_order_relaxed);
+        if (!direct_) return false;
+        addStray(s, end1, end2, force, moment1, moment2);
+        return true;
+    }
     // The store of a step that sums directly, into the records of the spring's listed ends.
     [[gnu::always_inline]] void addListed(std::size_t s, const kavoro::DVect& force, const kavoro::DVect& moment1,
                                           const kavoro::DVect& moment2) {
@@ -608,6 +607,8 @@ private:
     void foldRecords();
     // Makes recordStart_ and recordOf_ for the list last built.
     void buildRecords();
+    // The sums of node row's records in block order, from zero, as the row sums add them.
+    NodeSums sumOfRecords(std::size_t row) const;
     // gatherNodes (sums null) or sumNodes of a step that sums directly: each node's records
     // are summed in block order, and emptied for the next step.
     void takeDirectSums(Node* const* nodes, qsizetype first, qsizetype end, double* sums) const;
@@ -801,8 +802,8 @@ private:
     std::atomic<bool> lateAny_{false};
     std::vector<std::uint8_t> lateMark_;
     std::vector<std::pair<std::uint32_t, NodeSums>> lateBases_;
-    std::vector<LateTerm> lateTerms_;
-    std::vector<StrayTerm> strays_;
+    std::vector<NotedTerm> lateTerms_;
+    std::vector<NotedTerm> strays_;
     std::mutex lateLock_;
     // Per node, its sums from foldRecords while folded_; else empty.
     std::vector<NodeSums> nodeTotals_;
