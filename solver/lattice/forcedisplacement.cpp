@@ -159,19 +159,20 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     if (sumByNode && !forceGather_) forceGather_ = std::make_unique<SpringForceGather>();
     // The processes of a decomposed run on this host share its memory bandwidth and cache.
     const int hostProcesses = decomposed ? LatticeInterface::me_->MPIDomain()->getHostProcessCount() : 1;
-    // In a single process, a step whose intact springs take their arrays adds the springs'
-    // forces straight into the nodes' sums, in the spring loop's order, instead of writing
-    // slots that the nodes read back (see SpringForceGather), on one thread or on chunks that
-    // begin on the gather's blocks: the threads, or copies of such a run on one host, then
-    // share the memory's bandwidth and cache with far fewer bytes.  The joint lanes and the
-    // flat-joint arrays keep their slots, which their loops fill faster.  The arrays of the
-    // last step tell whether this one takes them.
+    // In a single process, a step whose intact springs, or else whose flat-joint springs, take
+    // their arrays adds the springs' forces straight into the nodes' sums, in the spring loop's
+    // order, instead of writing slots that the nodes read back (see SpringForceGather), on one
+    // thread or on chunks that begin on the gather's blocks: the threads, or copies of such a
+    // run on one host, then share the memory's bandwidth and cache with far fewer bytes.  The
+    // joint lanes keep their slots, which their loop fills faster.  The arrays of the last step
+    // tell whether this one takes them.
     // Intact springs update from their arrays when their forces go to the slots or the sums and
     // no per-spring tally (stimulated area, cluster fracture area) needs the general application.
     const bool arraysAllowed = intactArraysEnabled_ && !jointKernelSettings_.sampleStimulatedArea &&
                                !jointKernelSettings_.trackClusterFractureArea;
-    const bool sumsDirectly =
-        !decomposed && arraysAllowed && intactArrays_ != nullptr && intactArrays_->intactCount() > 0;
+    const bool sumsDirectly = !decomposed && arraysAllowed &&
+                              ((intactArrays_ != nullptr && intactArrays_->intactCount() > 0) ||
+                               (flatJointArrays_ != nullptr && flatJointArrays_->flatJointCount() > 0));
     alignSpringChunksWithNodes();
     activeForceGather_ = sumByNode && forceGather_->beginStep(springs_, nodes_, rotationalDof_,
                                                               static_cast<int>(threads), hostProcesses,

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -275,51 +276,79 @@ TEST(ForceDisplacement, SameResultOnOneAndEightThreads) {
     expectSameVectors(one.positions, eight.positions, "position");
 }
 
-// The steps after the first add the intact springs' forces straight into the nodes' sums, on
-// one thread or, on a lattice large enough, on chunks that begin on the gather's blocks, with
-// the forces of the breakage candidates, decided after the loop, put back in their places: the
-// nodes must move as in steps through the slots, bit for bit, with moments and without.  The
-// cross links come after the chains in the spring list, so that most rows reach over several
-// blocks.
+// The steps after the first add the springs' forces straight into the nodes' sums, on one
+// thread or, on a lattice large enough, on chunks that begin on the gather's blocks, with the
+// forces of the breakage candidates, decided after the loop, put back in their places: the
+// nodes must move as in steps through the slots, bit for bit, with moments and without, for
+// intact springs and for flat-joint springs (which take arrays of their own).  The cross links
+// come after the chains in the spring list, so that most rows reach over several blocks.
 TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
     struct Outcome {
         std::vector<std::uint64_t> broken;
+        std::vector<int> brokenContacts;
         std::vector<DVect> positions;
         std::vector<DVect> spins;
         int directSteps = 0;
     };
-    const auto run = [](int chains, unsigned threads, bool rotation, bool arrays) {
+    struct Lattice {
+        int chains;
+        bool flatJoints;
+        int steps;
+    };
+    const auto run = [](const Lattice& l, unsigned threads, bool rotation, bool arrays) {
         PoolScope pool(threads);
         Model m;
         // The chains after the first 200 are pulled too slowly to break, so that a large
         // lattice takes no more breakage candidates a step than a small one.
-        for (int c = 0; c < chains; ++c)
+        for (int c = 0; c < l.chains; ++c)
             addChain(m, 6, 0.25 * c, (c < 200 ? 0.1 : 0.01) + 0.001 * (c % 7), 6u * c);
-        for (int c = 0; c < std::min(chains, 200); c += 3)
+        for (int c = 0; c < std::min(l.chains, 200); c += 3)
             m.lattice->getSprings()[6 * c + c % 6]->setPorePressure(2e6);
         // Every node of a chain also joins the same node of the next chain and the one after
         // it there, so that a node sums up to six springs and a candidate's force, put in after
         // the loop, has terms on both sides of it in its nodes' rows.
-        for (int c = 0; c + 1 < chains; ++c)
+        for (int c = 0; c + 1 < l.chains; ++c)
             for (int i = 0; i < 7; ++i) {
                 const std::int64_t a = 7 * c + i;
                 const std::int64_t b = 7 * (c + 1) + i;
                 m.addSpring(static_cast<std::uint32_t>(m.lattice->getSprings().size()), b, a);
                 if (i < 6) m.addSpring(static_cast<std::uint32_t>(m.lattice->getSprings().size()), b + 1, a);
             }
+        // Flat joints of two contacts either side of the chains' axis; every third has a
+        // contact broken already, and the other contact of those in the first 200 chains
+        // carries a tension about its limit, so that contacts break over the first steps.
+        if (l.flatJoints) {
+            const auto& springs = m.lattice->getSprings();
+            for (voduzavavedur::SpringList::Position i = 0; i < springs.size(); ++i) {
+                auto* flat = new voduzavavedur::FlatJoint(2);
+                springs[i]->setFlatJoint(flat);
+                flat->contacts.setArm1(0, DVect(-0.25, 0.1, 0.0));
+                flat->contacts.setArm2(0, DVect(0.25, 0.1, 0.0));
+                flat->contacts.setArm1(1, DVect(-0.25, -0.1, 0.0));
+                flat->contacts.setArm2(1, DVect(0.25, -0.1, 0.0));
+                if (i % 3 == 0) {
+                    flat->contacts.setBroken(0, true);
+                    flat->brokenCount = 1;
+                    if (i < 6 * 200) flat->contacts.setForce(1, DVect(1e5 * double(3 + i % 5), 0.0, 0.0));
+                }
+            }
+        }
         // The pulled ends also move sideways, so that the springs turn and the nodes spin.
         for (voduzavavedur::Node* node : m.lattice->getNodes())
             if (node->velocity().x() != 0.0) node->velocity() = DVect(node->velocity().x(), 0.02, 0.01);
         m.lattice->setRotationalDof(rotation);
         m.lattice->setIntactSpringArraysEnabled(arrays);
+        m.lattice->setFlatJointArraysEnabled(arrays);
         Outcome o;
-        for (int n = 0; n < 600; ++n) {
+        for (int n = 0; n < l.steps; ++n) {
             m.lattice->forceDisplacement(*m.global, false, false, false, true);
             const voduzavavedur::SpringForceGather* gather = m.lattice->pendingForceGather();
             if (gather != nullptr && gather->sumsDirectly()) ++o.directSteps;
             m.lattice->motion(*m.global);
         }
         o.broken = m.brokenIds();
+        for (SpringML* spring : m.lattice->getSprings())
+            if (const voduzavavedur::FlatJoint* flat = spring->flatJoint()) o.brokenContacts.push_back(flat->brokenCount);
         for (const voduzavavedur::Node* node : m.lattice->getNodes()) {
             o.positions.push_back(node->position());
             o.spins.push_back(node->angularVelocity());
@@ -328,6 +357,7 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
     };
     const auto sameOutcome = [](const Outcome& a, const Outcome& b) {
         EXPECT_EQ(a.broken, b.broken);
+        EXPECT_EQ(a.brokenContacts, b.brokenContacts);
         expectSameVectors(a.positions, b.positions, "position");
         expectSameVectors(a.spins, b.spins, "angular velocity");
     };
@@ -335,20 +365,28 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
     // 3500 chains are enough, and two threads sum directly as one does.  Steps without the
     // arrays use the slots.
     struct Size {
-        int chains;
-        int directStepsOnTwo;
+        Lattice lattice;
+        bool directOnTwo;
     };
-    for (const Size size : {Size{200, 0}, Size{3500, 599}}) {
+    for (const Size size : {Size{{200, false, 600}, false}, Size{{3500, false, 600}, true},
+                            Size{{3500, true, 60}, true}}) {
         for (const bool rotation : {false, true}) {
-            SCOPED_TRACE(size.chains);
+            SCOPED_TRACE(size.lattice.chains);
+            SCOPED_TRACE(size.lattice.flatJoints ? "flat joints" : "intact springs");
             SCOPED_TRACE(rotation ? "with moments" : "without moments");
-            const Outcome viaSlots = run(size.chains, 2, rotation, false);
-            const Outcome one = run(size.chains, 1, rotation, true);
-            const Outcome two = run(size.chains, 2, rotation, true);
+            const Outcome viaSlots = run(size.lattice, 2, rotation, false);
+            const Outcome one = run(size.lattice, 1, rotation, true);
+            const Outcome two = run(size.lattice, 2, rotation, true);
+            const int stepsAfterTheFirst = size.lattice.steps - 1;
             EXPECT_EQ(viaSlots.directSteps, 0);
-            EXPECT_EQ(one.directSteps, 599);
-            EXPECT_EQ(two.directSteps, size.directStepsOnTwo);
-            ASSERT_GE(viaSlots.broken.size(), 5u) << "too few breaks to compare";
+            EXPECT_EQ(one.directSteps, stepsAfterTheFirst);
+            EXPECT_EQ(two.directSteps, size.directOnTwo ? stepsAfterTheFirst : 0);
+            if (size.lattice.flatJoints) {
+                const int broken = std::accumulate(viaSlots.brokenContacts.begin(), viaSlots.brokenContacts.end(), 0);
+                ASSERT_GE(broken, int(viaSlots.brokenContacts.size() / 3) + 5) << "too few contacts broke";
+            } else {
+                ASSERT_GE(viaSlots.broken.size(), 5u) << "too few breaks to compare";
+            }
             sameOutcome(one, viaSlots);
             sameOutcome(two, viaSlots);
         }
