@@ -50,6 +50,18 @@ static_assert(kEntryBits < sizeof(double), "the entry bits lie below the offset 
 
 [[gnu::always_inline]] inline std::size_t slotBytes(std::uint32_t e) { return std::size_t(e & ~kEntryBits); }
 [[gnu::always_inline]] inline bool startsBlock(std::uint32_t e) { return (e & kNewBlock) != 0; }
+// Half the bytes of a slot in the layout: an end's code (twice its spring's position, plus 1
+// for end 2) without its low bit, times this, is the byte offset of the spring's slot.
+std::uint32_t halfSlotBytes(bool sideBySide) {
+    return static_cast<std::uint32_t>((sideBySide ? SpringForceGather::kSideDoubles : 3) * sizeof(double) / 2);
+}
+// The entry of the end with code `end`, and the code of the end an entry names.
+std::uint32_t entryOfEnd(std::uint32_t end, std::uint32_t halfSlot, bool newBlock) {
+    return halfSlot * (end & ~1u) + ((end & 1) != 0 ? kEndTwo : 0) + (newBlock ? kNewBlock : 0);
+}
+std::uint32_t endOfEntry(std::uint32_t e, std::uint32_t halfSlot) {
+    return static_cast<std::uint32_t>(2 * (slotBytes(e) / (2 * halfSlot))) + ((e & kEndBits) == kEndTwo ? 1 : 0);
+}
 [[gnu::always_inline]] inline const double* slotOf(const double* array, std::uint32_t e) {
     return reinterpret_cast<const double*>(reinterpret_cast<const char*>(array) + slotBytes(e));
 }
@@ -571,7 +583,7 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
     blockStarts_.shrink_to_fit();
     // Each entry names its slot's byte offset, plus the end's bits and the mark of a new block,
     // which the gather then reads without a multiplication or a shift.
-    const std::uint32_t halfSlot = static_cast<std::uint32_t>((sideBySide_ ? kSideDoubles : 3) * sizeof(double) / 2);
+    const std::uint32_t halfSlot = halfSlotBytes(sideBySide_);
     for (std::size_t r = 0; r + 1 < rowStart_.size(); ++r) {
         std::int64_t block = 0;
         for (std::uint32_t k = rowStart_[r]; k < rowStart_[r + 1]; ++k) {
@@ -579,7 +591,7 @@ void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& spring
             const std::int64_t entryBlock = blockOfId(keys[e >> 1]);
             const bool newBlock = k != rowStart_[r] && entryBlock != block;
             block = entryBlock;
-            e = halfSlot * (e & ~1u) + ((e & 1) != 0 ? kEndTwo : 0) + (newBlock ? kNewBlock : 0);
+            e = entryOfEnd(e, halfSlot, newBlock);
         }
     }
     ++buildCount_;
@@ -731,10 +743,7 @@ void SpringForceGather::buildRecords() {
     const std::size_t nodeCount = rowStart_.size() - 1;
     // A row's entries go by position, so its blocks come one after the other, each first entry
     // but the row's marked.
-    const std::uint32_t halfSlot = static_cast<std::uint32_t>((sideBySide_ ? kSideDoubles : 3) * sizeof(double) / 2);
-    const auto endOf = [halfSlot](std::uint32_t e) {
-        return 2 * (slotBytes(e) / (2 * halfSlot)) + ((e & kEndBits) == kEndTwo ? 1 : 0);
-    };
+    const std::uint32_t halfSlot = halfSlotBytes(sideBySide_);
     recordStart_.assign(nodeCount + 1, 0);
     recordOf_.assign(ends_.size(), kNoNode);
     std::uint32_t records = 0;
@@ -742,7 +751,7 @@ void SpringForceGather::buildRecords() {
         recordStart_[r] = records;
         for (std::uint32_t k = rowStart_[r]; k < rowStart_[r + 1]; ++k) {
             if (k == rowStart_[r] || startsBlock(entries_[k])) ++records;
-            recordOf_[endOf(entries_[k])] = records - 1;
+            recordOf_[endOfEntry(entries_[k], halfSlot)] = records - 1;
         }
     }
     recordStart_[nodeCount] = records;

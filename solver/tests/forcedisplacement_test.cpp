@@ -124,6 +124,18 @@ void addChain(Model& m, int springs, double y, double speed, std::uint32_t first
     for (int i = 0; i < springs; ++i) m.addSpring(firstId + static_cast<std::uint32_t>(i), base + i + 1, base + i);
 }
 
+// Gives spring a flat joint of two bonded contacts either side of an axis along x, whose
+// ends lie kResolution apart; returns it.
+voduzavavedur::FlatJoint* giveTwoContactFlatJoint(SpringML& spring) {
+    auto* flat = new voduzavavedur::FlatJoint(2);
+    spring.setFlatJoint(flat);
+    flat->contacts.setArm1(0, DVect(-0.25, 0.1, 0.0));
+    flat->contacts.setArm2(0, DVect(0.25, 0.1, 0.0));
+    flat->contacts.setArm1(1, DVect(-0.25, -0.1, 0.0));
+    flat->contacts.setArm2(1, DVect(0.25, -0.1, 0.0));
+    return flat;
+}
+
 // Expects got to hold want's vectors, component for component bit for bit; what names them.
 void expectSameVectors(const std::vector<DVect>& want, const std::vector<DVect>& got, const char* what) {
     ASSERT_EQ(want.size(), got.size()) << what;
@@ -320,12 +332,7 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
         if (l.flatJoints) {
             const auto& springs = m.lattice->getSprings();
             for (voduzavavedur::SpringList::Position i = 0; i < springs.size(); ++i) {
-                auto* flat = new voduzavavedur::FlatJoint(2);
-                springs[i]->setFlatJoint(flat);
-                flat->contacts.setArm1(0, DVect(-0.25, 0.1, 0.0));
-                flat->contacts.setArm2(0, DVect(0.25, 0.1, 0.0));
-                flat->contacts.setArm1(1, DVect(-0.25, -0.1, 0.0));
-                flat->contacts.setArm2(1, DVect(0.25, -0.1, 0.0));
+                voduzavavedur::FlatJoint* flat = giveTwoContactFlatJoint(*springs[i]);
                 if (i % 3 == 0) {
                     flat->contacts.setBroken(0, true);
                     flat->brokenCount = 1;
@@ -1217,13 +1224,7 @@ TEST(ForceDisplacement, FlatJointsBreakingAtOneNodeBreakAlikeOnAnyThreadCount) {
         std::vector<DVect> forces;
     };
     const auto flatSpring = [](Model& m, std::uint32_t id, std::int64_t end1, std::int64_t end2, bool loaded) {
-        SpringML* spring = m.addSpring(id, end1, end2);
-        auto* flat = new voduzavavedur::FlatJoint(2);
-        spring->setFlatJoint(flat);
-        flat->contacts.setArm1(0, DVect(-0.25, 0.1, 0.0));
-        flat->contacts.setArm2(0, DVect(0.25, 0.1, 0.0));
-        flat->contacts.setArm1(1, DVect(-0.25, -0.1, 0.0));
-        flat->contacts.setArm2(1, DVect(0.25, -0.1, 0.0));
+        voduzavavedur::FlatJoint* flat = giveTwoContactFlatJoint(*m.addSpring(id, end1, end2));
         if (loaded) {
             // One contact is broken already; the other holds four times its tensile limit.
             flat->contacts.setBroken(0, true);
