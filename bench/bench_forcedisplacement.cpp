@@ -13,7 +13,10 @@
 //                                            springs, 2 a block of about 3.3 10^4 springs
 //                                            that stays in the cache (the figure of the
 //                                            instructions alone; on every core, how they
-//                                            scale apart from the memory's bandwidth); kind 0
+//                                            scale apart from the memory's bandwidth), 3 a
+//                                            block of about 3.8 10^3 springs that stays in
+//                                            the cache with flat joints too (whose springs
+//                                            take about 930 bytes each in block 2); kind 0
 //                                            intact rock, 1 every spring crossing a joint, 2
 //                                            every spring a flat joint, 3 the springs across
 //                                            16 planes crossing a joint; fd_ms and motion_ms
@@ -69,10 +72,14 @@ using voduzavavedur::Lattice;
 namespace {
 
 // A 10 x 10 x 15 m block (about 2.4 10^5 nodes, 1.3 10^6 springs), a 20 x 20 x 28.5 m one
-// (size 1, about 10^7 springs) or a 3 x 3 x 4.5 m one (size 2, about 3.3 10^4 springs),
-// joined by distance, with one material.
+// (size 1, about 10^7 springs), a 3 x 3 x 4.5 m one (size 2, about 3.3 10^4 springs) or a
+// 1.5 x 1.5 x 2.25 m one (size 3, about 3.8 10^3 springs), joined by distance, with one
+// material.
 Lattice* buildBlock(Global& g, long size) {
-    const DVect hi = size == 1 ? DVect(20, 20, 28.5) : (size == 2 ? DVect(3, 3, 4.5) : DVect(10, 10, 15));
+    const DVect hi = size == 1   ? DVect(20, 20, 28.5)
+                     : size == 2 ? DVect(3, 3, 4.5)
+                     : size == 3 ? DVect(1.5, 1.5, 2.25)
+                                 : DVect(10, 10, 15);
     Lattice* lattice = benchblock::buildBrickBlock(g, DVect(0, 0, 0), hi, DVect(1, 1, 1), DVect(1, 1, 1.5));
     if (const char* rotation = std::getenv("FRAXO_BENCH_ROTATION")) lattice->setRotationalDof(std::atoi(rotation) != 0);
     return lattice;
@@ -245,7 +252,7 @@ BENCHMARK(BM_ForceDisplacement)
 
 BENCHMARK(BM_MechanicalStep)
     ->Apply([](benchmark::internal::Benchmark* b) {
-        oneAndAllThreads(b, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}});
+        oneAndAllThreads(b, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}, {3, 0}, {3, 2}});
     })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -985,7 +985,8 @@ namespace {
                                                                                     const FlatJointRow& row,
                                                                                     FlatJoint& flat, Node* n1,
                                                                                     Node* n2,
-                                                                                    const FlatJointSpan& span) {
+                                                                                    const FlatJointSpan& span,
+                                                                                    HeldRecordSums* held) {
     if (n1->hasFlag(nodeflags::kCoreRemoved) || n2->hasFlag(nodeflags::kCoreRemoved)) return false;
     const int count = static_cast<int>(flat.contacts.size());
     if (count == 0) return false;
@@ -1000,14 +1001,22 @@ namespace {
     RingSums sums;
     // The spring's mark vouches for its carrying no fluid joint.
     if (!ringWithoutFluidInLanes<false>(flat, span.normal, span.dv, *n1, *n2, ring, rotationalDof_, sums)) {
+        if (held != nullptr) gather.releaseHeld(*held);
         flatJointRowInGeneral(record, row, span.dv, span.length, span.normal, *n1, *n2, gather);
         return true;
     }
-    const kavoro::DVect force = vectOf(sums.forceOnNode2);
-    spring.force() = force;
+    // The force goes to the spring's live state with the pore pressure the ring read from it,
+    // in one store of the state's aligned 32 bytes (lane 3 of the sum is +0).
+    _mm256_store_pd(&spring.liveState().force.x(),
+                    _mm256_blend_pd(sums.forceOnNode2, _mm256_set1_pd(ring.porePressure), 0x8));
     // The loop found none of the spring's general-way flags set, the inactive ones among them,
-    // and the ring in lanes writes no flag: the slot takes the force and moments.
-    gather.storeListedTwoMoments(record.position, force, vectOf(sums.momentOnNode1), vectOf(sums.momentOnNode2));
+    // and the ring in lanes writes no flag: the slot, or the ends' sums, take the force and
+    // moments.
+    if (held != nullptr)
+        gather.addListedHeld(*held, record.position, sums.forceOnNode2, sums.momentOnNode1, sums.momentOnNode2);
+    else
+        gather.storeListedTwoMoments(record.position, vectOf(sums.forceOnNode2), vectOf(sums.momentOnNode1),
+                                     vectOf(sums.momentOnNode2));
     return true;
 }
 
@@ -1037,6 +1046,11 @@ namespace {
     SpringMechRecord record = springRecordBase(global, threadIndex);
     qsizetype visits = 0;
     qsizetype dropped = 0;
+    // In a step that sums directly, the record of the ends 1 of a run of visits from the arrays
+    // stays in registers (SpringForceGather::addListedHeld); it goes back before any other
+    // store of the chunk, and at its end.
+    HeldRecordSums heldSums;
+    HeldRecordSums* const held = gather.sumsDirectly() ? &heldSums : nullptr;
     // The springs go in blocks: the spans of a block's springs are formed first, side by side,
     // and then its visits.  A span's root and divisions are the longest chain of a visit, which
     // its contacts wait for; formed apart from the visits, the spans of a block overlap one
@@ -1078,7 +1092,7 @@ namespace {
                     record.position = i;
                     // The mark vouches for the flat joint being the one the row was made for.
                     if (arrayFlatJointVisit(record, gather, rows[r], *flats[s], nodes[ends[2 * s]],
-                                            nodes[ends[2 * s + 1]], spans[i - block])) {
+                                            nodes[ends[2 * s + 1]], spans[i - block], held)) {
                         ++visits;
                         continue;
                     }
@@ -1088,9 +1102,11 @@ namespace {
                     ++dropped;
                 }
             }
+            if (held != nullptr) gather.releaseHeld(heldSums);
             visitSpringOutOfLine(record, i, materials, constants, resolution, list);
         }
     }
+    if (held != nullptr) gather.releaseHeld(heldSums);
     flatJointArrayVisits_[static_cast<std::size_t>(threadIndex)].count += visits;
     if (dropped != 0) arrays.countDropped(dropped);
     if (checkSprings) arrays.countSpringsChecked(end - first);

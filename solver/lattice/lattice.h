@@ -75,6 +75,7 @@ class ModelData;
 class Seam;
 class SpringData;
 class SpringForceGather;
+struct HeldRecordSums;
 class IntactSpringArrays;
 class FlatJoint;
 class FlatJointArrays;
@@ -1215,7 +1216,8 @@ private:
     // visitSpring.
     [[gnu::target("avx")]] bool arrayFlatJointVisit(SpringMechRecord& record, SpringForceGather& gather,
                                                     const FlatJointRow& row, FlatJoint& flat, Node* n1,
-                                                    Node* n2, const FlatJointSpan& span);
+                                                    Node* n2, const FlatJointSpan& span,
+                                                    HeldRecordSums* held);
     // The kernel and the store of a visit from the arrays whose ring did not go in lanes, with
     // the visit's relative velocity dv, length and normal, which it puts in record.
     [[gnu::noinline]] void flatJointRowInGeneral(SpringMechRecord& record, const FlatJointRow& row,

@@ -81,6 +81,15 @@ class Node;
 class NodeArray;
 class SpringList;
 
+// The record of a step's direct sums that a loop's stores keep in registers (see
+// SpringForceGather::addListedHeld): its index (none at first, SpringForceGather::kNoEnd) and
+// its force and moment halves.
+struct HeldRecordSums {
+    std::uint32_t record = 0xffffffffu;
+    quad::Quad force{};
+    quad::Quad moment{};
+};
+
 class SpringForceGather {
 public:
     // Readies one slot per spring for a step over springs, whose ends index nodes (null
@@ -193,6 +202,66 @@ public:
             return;
         }
         storeListed(i, force, moment1, moment2);
+    }
+    // As storeListedTwoMoments in a step that sums directly (sumsDirectly()), with the record of
+    // the spring's end 1 kept in held until a store meets another end 1.  Neighbouring springs
+    // mostly share end 1: its record then takes their terms in registers, in their order, as
+    // addListedQuad keeps it over four intact springs, instead of each add waiting for the
+    // store of the one before.  Every record takes the same terms in the same order either
+    // way.  The force and moments come in lanes 0 to 2, with +0 in lane 3, which leaves lane 3
+    // of a sum as it is.  The record held goes back to memory in releaseHeld, which must come
+    // before any other store of the loop (another store, a late one announced among them, reads
+    // and writes the records in memory), and at the end of the loop's chunk.
+    [[gnu::always_inline, gnu::target("avx")]] void addListedHeld(HeldRecordSums& held, qsizetype i,
+                                                                  quad::Quad force, quad::Quad moment1,
+                                                                  quad::Quad moment2) {
+        const auto s = static_cast<std::size_t>(i);
+        if (const std::size_t ahead = 2 * (s + kSumsAhead); ahead < recordOf_.size()) [[likely]] {
+            fetchSums(recordOf_[ahead]);
+            fetchSums(recordOf_[ahead + 1]);
+        }
+        const std::uint32_t r1 = recordOf_[2 * s];
+        const std::uint32_t r2 = recordOf_[2 * s + 1];
+        // Once a store of the step is late, the records go through memory, as addListed takes
+        // them.
+        if (lateAny_.load(std::memory_order_relaxed)) [[unlikely]] {
+            releaseHeld(held);
+            addAroundLate(s, r1, r2, kavoro::DVect(force[0], force[1], force[2]),
+                          kavoro::DVect(moment1[0], moment1[1], moment1[2]),
+                          kavoro::DVect(moment2[0], moment2[1], moment2[2]));
+            return;
+        }
+        const bool moments = moments_;
+        if (r1 != held.record) {
+            releaseHeld(held);
+            if (r1 != kNoEnd) {
+                held.record = r1;
+                held.force = _mm256_load_pd(records_[r1].v);
+                if (moments) held.moment = _mm256_load_pd(records_[r1].v + 4);
+            }
+        }
+        if (r1 != kNoEnd) {
+            held.force = held.force - force;
+            if (moments) held.moment = held.moment + moment1;
+        }
+        if (r2 == kNoEnd) return;
+        // Both ends in one record (a spring whose ends are one node): end 2 adds after end 1.
+        if (r2 == held.record) {
+            held.force = held.force + force;
+            if (moments) held.moment = held.moment + moment2;
+            return;
+        }
+        double* sum = records_[r2].v;
+        _mm256_store_pd(sum, _mm256_load_pd(sum) + force);
+        if (moments) _mm256_store_pd(sum + 4, _mm256_load_pd(sum + 4) + moment2);
+    }
+    // Writes the record held back to memory; held then holds none.
+    [[gnu::always_inline, gnu::target("avx")]] void releaseHeld(HeldRecordSums& held) {
+        if (held.record == kNoEnd) return;
+        double* sum = records_[held.record].v;
+        _mm256_store_pd(sum, held.force);
+        if (moments_) _mm256_store_pd(sum + 4, held.moment);
+        held.record = kNoEnd;
     }
     // As store with one moment for both ends (moment1 and moment2 the same).
     void storeOneMoment(qsizetype i, std::int64_t end1, std::int64_t end2, const kavoro::DVect& force,
@@ -809,5 +878,7 @@ private:
     std::vector<NodeSums> nodeTotals_;
     bool folded_ = false;
 };
+
+static_assert(HeldRecordSums{}.record == SpringForceGather::kNoEnd);
 
 } // namespace voduzavavedur
