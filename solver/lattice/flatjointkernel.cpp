@@ -1048,7 +1048,8 @@ namespace {
     qsizetype dropped = 0;
     // In a step that sums directly, the record of the ends 1 of a run of visits from the arrays
     // stays in registers (SpringForceGather::addListedHeld); it goes back before any other
-    // store of the chunk, and at its end.
+    // store of the chunk, and at its end (in a step through the slots nothing is held, and the
+    // releases do nothing).
     HeldRecordSums heldSums;
     HeldRecordSums* const held = gather.sumsDirectly() ? &heldSums : nullptr;
     // The springs go in blocks: the spans of a block's springs are formed first, side by side,
@@ -1102,11 +1103,11 @@ namespace {
                     ++dropped;
                 }
             }
-            if (held != nullptr) gather.releaseHeld(heldSums);
+            gather.releaseHeld(heldSums);
             visitSpringOutOfLine(record, i, materials, constants, resolution, list);
         }
     }
-    if (held != nullptr) gather.releaseHeld(heldSums);
+    gather.releaseHeld(heldSums);
     flatJointArrayVisits_[static_cast<std::size_t>(threadIndex)].count += visits;
     if (dropped != 0) arrays.countDropped(dropped);
     if (checkSprings) arrays.countSpringsChecked(end - first);

@@ -212,7 +212,8 @@ public:
     // The bounds of the chunks of a layout that the next loop hands out, whatever its thread
     // count (see buildChunks); null without a layout, or with one the element count outgrew.
     const std::vector<Position>* layoutBounds() const {
-        return hasChunkLayout() && !chunkBounds_.empty() && chunkBounds_.back() == this->size() ? &chunkBounds_ : nullptr;
+        const bool current = hasChunkLayout() && !chunkBounds_.empty() && chunkBounds_.back() == this->size();
+        return current ? &chunkBounds_ : nullptr;
     }
     // The home thread of chunk c of a layout (0 without one): the home whose group holds it.
     int chunkHome(int c) const {

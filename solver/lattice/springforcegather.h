@@ -216,10 +216,7 @@ public:
                                                                   quad::Quad force, quad::Quad moment1,
                                                                   quad::Quad moment2) {
         const auto s = static_cast<std::size_t>(i);
-        if (const std::size_t ahead = 2 * (s + kSumsAhead); ahead < recordOf_.size()) [[likely]] {
-            fetchSums(recordOf_[ahead]);
-            fetchSums(recordOf_[ahead + 1]);
-        }
+        fetchSumsAhead(s);
         const std::uint32_t r1 = recordOf_[2 * s];
         const std::uint32_t r2 = recordOf_[2 * s + 1];
         // Once a store of the step is late, the records go through memory, as addListed takes
@@ -231,29 +228,12 @@ public:
                           kavoro::DVect(moment2[0], moment2[1], moment2[2]));
             return;
         }
-        const bool moments = moments_;
         if (r1 != held.record) {
             releaseHeld(held);
-            if (r1 != kNoEnd) {
-                held.record = r1;
-                held.force = _mm256_load_pd(records_[r1].v);
-                if (moments) held.moment = _mm256_load_pd(records_[r1].v + 4);
-            }
+            if (r1 != kNoEnd) holdRecord(held, r1);
         }
-        if (r1 != kNoEnd) {
-            held.force = held.force - force;
-            if (moments) held.moment = held.moment + moment1;
-        }
-        if (r2 == kNoEnd) return;
-        // Both ends in one record (a spring whose ends are one node): end 2 adds after end 1.
-        if (r2 == held.record) {
-            held.force = held.force + force;
-            if (moments) held.moment = held.moment + moment2;
-            return;
-        }
-        double* sum = records_[r2].v;
-        _mm256_store_pd(sum, _mm256_load_pd(sum) + force);
-        if (moments) _mm256_store_pd(sum + 4, _mm256_load_pd(sum + 4) + moment2);
+        addEndTerm(held, r1, true, force, moment1);
+        addEndTerm(held, r2, false, force, moment2);
     }
     // Writes the record held back to memory; held then holds none.
     [[gnu::always_inline, gnu::target("avx")]] void releaseHeld(HeldRecordSums& held) {
@@ -567,12 +547,7 @@ private:
     // The store of a step that sums directly, into the records of the spring's listed ends.
     [[gnu::always_inline]] void addListed(std::size_t s, const kavoro::DVect& force, const kavoro::DVect& moment1,
                                           const kavoro::DVect& moment2) {
-        // The records of the ends of a spring further on are asked for now: they are spread
-        // over the records of the nodes, and a step would otherwise wait for most first touches.
-        if (const std::size_t ahead = 2 * (s + kSumsAhead); ahead < recordOf_.size()) [[likely]] {
-            fetchSums(recordOf_[ahead]);
-            fetchSums(recordOf_[ahead + 1]);
-        }
+        fetchSumsAhead(s);
         const std::uint32_t r1 = recordOf_[2 * s];
         const std::uint32_t r2 = recordOf_[2 * s + 1];
         if (lateAny_.load(std::memory_order_relaxed)) [[unlikely]] {
@@ -588,6 +563,37 @@ private:
     static constexpr std::size_t kSumsAhead = 16;
     [[gnu::always_inline]] void fetchSums(std::uint32_t r) const {
         if (r != kNoEnd) __builtin_prefetch(&records_[r], 1);
+    }
+    // The records of the ends of the spring kSumsAhead after s, asked for now: they are spread
+    // over the records of the nodes, and a step would otherwise wait for most first touches.
+    [[gnu::always_inline]] void fetchSumsAhead(std::size_t s) const {
+        if (const std::size_t ahead = 2 * (s + kSumsAhead); ahead < recordOf_.size()) [[likely]] {
+            fetchSums(recordOf_[ahead]);
+            fetchSums(recordOf_[ahead + 1]);
+        }
+    }
+    // Makes held hold record r (not kNoEnd) as memory has it.
+    [[gnu::always_inline, gnu::target("avx")]] void holdRecord(HeldRecordSums& held, std::uint32_t r) const {
+        held.record = r;
+        held.force = _mm256_load_pd(records_[r].v);
+        if (moments_) held.moment = _mm256_load_pd(records_[r].v + 4);
+    }
+    // Adds an end's term to record r (none for kNoEnd): the force, (x, y, z, +0), taken off for
+    // end 1 and added for end 2, and the moment added; in held's registers when held holds r
+    // (also for end 2 of a spring whose ends share its record), else in memory.
+    [[gnu::always_inline, gnu::target("avx")]] void addEndTerm(HeldRecordSums& held, std::uint32_t r, bool endOne,
+                                                               quad::Quad force, quad::Quad moment) const {
+        if (r == kNoEnd) return;
+        const bool moments = moments_;
+        if (r == held.record) {
+            held.force = endOne ? held.force - force : held.force + force;
+            if (moments) held.moment = held.moment + moment;
+            return;
+        }
+        double* sum = records_[r].v;
+        const quad::Quad was = _mm256_load_pd(sum);
+        _mm256_store_pd(sum, endOne ? was - force : was + force);
+        if (moments) _mm256_store_pd(sum + 4, _mm256_load_pd(sum + 4) + moment);
     }
     [[gnu::always_inline]] void addTerm(double* sum, double fx, double fy, double fz, const kavoro::DVect& moment) {
         sum[0] += fx;
@@ -620,37 +626,18 @@ private:
         }
         // Each spring's force and moments as (x, y, z, +0), added to a node's sums four lanes at
         // a time: lane by lane the scalar additions, and lane 3 stays +0 (end 1 subtracts).
-        const bool moments = moments_;
         quad::Quad f[4], a[4], b[4];
         quad::byElement(fx, fy, fz, f);
         quad::byElement(m1x, m1y, m1z, a);
         quad::byElement(m2x, m2y, m2z, b);
-        double* heldSum = records_[held].v;
-        __m256d hf = _mm256_load_pd(heldSum);
-        __m256d hm = moments ? _mm256_load_pd(heldSum + 4) : _mm256_setzero_pd();
+        HeldRecordSums h;
+        holdRecord(h, held);
 #pragma GCC unroll 4
         for (std::size_t k = 0; k < 4; ++k) {
-            const std::uint32_t e1 = records[2 * k];
-            if (e1 == held) {
-                hf = _mm256_sub_pd(hf, f[k]);
-                if (moments) hm = _mm256_add_pd(hm, a[k]);
-            } else if (e1 != kNoEnd) {
-                double* sum = records_[e1].v;
-                _mm256_store_pd(sum, _mm256_sub_pd(_mm256_load_pd(sum), f[k]));
-                if (moments) _mm256_store_pd(sum + 4, _mm256_add_pd(_mm256_load_pd(sum + 4), a[k]));
-            }
-            const std::uint32_t e2 = records[2 * k + 1];
-            if (e2 == held) {
-                hf = _mm256_add_pd(hf, f[k]);
-                if (moments) hm = _mm256_add_pd(hm, b[k]);
-            } else if (e2 != kNoEnd) {
-                double* sum = records_[e2].v;
-                _mm256_store_pd(sum, _mm256_add_pd(_mm256_load_pd(sum), f[k]));
-                if (moments) _mm256_store_pd(sum + 4, _mm256_add_pd(_mm256_load_pd(sum + 4), b[k]));
-            }
+            addEndTerm(h, records[2 * k], true, f[k], a[k]);
+            addEndTerm(h, records[2 * k + 1], false, f[k], b[k]);
         }
-        _mm256_store_pd(heldSum, hf);
-        if (moments) _mm256_store_pd(heldSum + 4, hm);
+        releaseHeld(h);
     }
     // addListed once a store of the step is late: a term of a record with a late store is
     // noted rather than added.  Out of line: only steps with breakage candidates take it.
