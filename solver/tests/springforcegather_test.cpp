@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace springflags = voduzavavedur::springflags;
@@ -876,6 +877,93 @@ TEST(SpringForceGather, NodesLeftOutOrGatheredAheadTakeTheirRowsOnce) {
         for (SpringML* spring : springs) delete spring;
         for (Node* node : nodes) delete node;
     }
+}
+
+// The calls of a loop that keeps a record in registers, with x, y and z in lanes 0 to 2.
+[[gnu::target("avx")]] void addHeld(SpringForceGather& gather, voduzavavedur::HeldRecordSums& held, qsizetype i,
+                                    const DVect& force, const DVect& moment1, const DVect& moment2) {
+    gather.addListedHeld(held, i, _mm256_setr_pd(force.x(), force.y(), force.z(), 0.0),
+                         _mm256_setr_pd(moment1.x(), moment1.y(), moment1.z(), 0.0),
+                         _mm256_setr_pd(moment2.x(), moment2.y(), moment2.z(), 0.0));
+}
+[[gnu::target("avx")]] void releaseHeld(SpringForceGather& gather, voduzavavedur::HeldRecordSums& held) {
+    gather.releaseHeld(held);
+}
+
+// A loop that keeps the record of its springs' shared end 1 in registers (addListedHeld) may
+// find that another thread announced a late store (a breakage candidate of its own chunk)
+// while it held one: its next store writes the record held back before it takes the records
+// through memory, so that no term held is lost, and the late spring's force, put in after the
+// loop, takes its place in its ends' rows.  A spring whose two ends are one node adds both
+// ends' terms to the record held.  Forces and moments of small integers, whose sums are exact
+// in any order, so that a term lost, added twice or taken for the other end's shows.
+TEST(SpringForceGather, HeldRecordGoesBackWhenAnotherThreadAnnouncesALateStore) {
+    constexpr qsizetype kNodes = 8;
+    // Springs 0 to 3 and 5 share end 1 (node 0), spring 1 at both ends; spring 4, the late
+    // one, ends at neither of their records' nodes.
+    const std::int64_t ends[][2] = {{0, 1}, {0, 0}, {0, 2}, {0, 3}, {4, 5}, {0, 6}, {6, 7}};
+    constexpr qsizetype kSprings = sizeof(ends) / sizeof(ends[0]);
+    constexpr qsizetype kLate = 4;
+    const auto force = [](qsizetype i) { return DVect(double(i + 1), -2.0 * double(i), 3.0 + double(i % 2)); };
+    const auto moment1 = [](qsizetype i) { return DVect(1.0, double(i), -1.0); };
+    const auto moment2 = [](qsizetype i) { return DVect(-2.0, 0.0, double(2 * i)); };
+    NodeArray nodes;
+    SpringList springs;
+    for (qsizetype n = 0; n < kNodes; ++n) nodes.append(new Node);
+    for (qsizetype i = 0; i < kSprings; ++i) {
+        auto* spring = new SpringML;
+        spring->setId(static_cast<std::uint32_t>(i));
+        spring->setEnd1(ends[i][0]);
+        spring->setEnd2(ends[i][1]);
+        springs.append(spring);
+    }
+    const SpringForceGather::OrderKey order = [&springs] {
+        std::vector<std::int64_t> keys;
+        for (qsizetype i = 0; i < springs.size(); ++i) keys.push_back(i);
+        return keys;
+    };
+
+    SpringForceGather gather;
+    // The first step builds the incidence list, through the slots.
+    ASSERT_TRUE(gather.beginStep(springs, nodes, true, 1, 1, true));
+    for (qsizetype i = 0; i < kSprings; ++i)
+        gather.store(i, ends[i][0], ends[i][1], force(i), moment1(i), moment2(i));
+    gather.gather(nodes, springs, order);
+    for (Node* node : nodes) node->clearForceAndMoment();
+
+    ASSERT_TRUE(gather.beginStep(springs, nodes, true, 1, 1, true));
+    gather.refresh(nodes, springs, order);
+    ASSERT_TRUE(gather.sumsDirectly());
+    voduzavavedur::HeldRecordSums held;
+    for (qsizetype i = 0; i < kSprings; ++i) {
+        if (i == kLate) continue;
+        // Node 0's record is held from spring 0 on when the other thread's candidate is found.
+        if (i == 3) {
+            ASSERT_NE(held.record, SpringForceGather::kNoEnd);
+            std::thread other([&] { gather.deferStore(kLate, ends[kLate][0], ends[kLate][1]); });
+            other.join();
+        }
+        addHeld(gather, held, i, force(i), moment1(i), moment2(i));
+    }
+    releaseHeld(gather, held);
+    gather.store(kLate, ends[kLate][0], ends[kLate][1], force(kLate), moment1(kLate), moment2(kLate));
+    gather.gather(nodes, springs, order);
+
+    // End 2 takes a spring's force, end 1 its negative; each end its own moment.
+    std::vector<DVect> wantForce(kNodes), wantMoment(kNodes);
+    for (qsizetype i = 0; i < kSprings; ++i) {
+        const auto a = static_cast<std::size_t>(ends[i][0]), b = static_cast<std::size_t>(ends[i][1]);
+        wantForce[a] -= force(i);
+        wantForce[b] += force(i);
+        wantMoment[a] += moment1(i);
+        wantMoment[b] += moment2(i);
+    }
+    for (qsizetype n = 0; n < kNodes; ++n) {
+        EXPECT_EQ(nodes[n]->forceValue(), wantForce[static_cast<std::size_t>(n)]) << "node " << n;
+        EXPECT_EQ(nodes[n]->momentValue(), wantMoment[static_cast<std::size_t>(n)]) << "node " << n;
+    }
+    for (SpringML* spring : springs) delete spring;
+    for (Node* node : nodes) delete node;
 }
 
 }  // namespace springforcegather_test
