@@ -792,6 +792,36 @@ TEST(SpringForceGather, SlotsGoPastTheCacheOnceTheHostsProcessesTogetherOutgrowI
 // come from their owners and are left out (readyGather's node count), and the nodes sent to
 // neighbours take theirs before the loop (markGathered).  Each node must take its row once
 // whatever the loop's blocks: those left out keep their accumulators and have zero sums.
+// Nodes with nothing set and springs between them, spring i with id i and the ends given;
+// owns both.  Its order key is the spring's position.
+struct ListedSprings {
+    NodeArray nodes;
+    SpringList springs;
+    ListedSprings(qsizetype nodeCount, const std::vector<std::array<std::int64_t, 2>>& ends) {
+        for (qsizetype n = 0; n < nodeCount; ++n) nodes.append(new Node);
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            auto* spring = new SpringML;
+            spring->setId(static_cast<std::uint32_t>(i));
+            spring->setEnd1(ends[i][0]);
+            spring->setEnd2(ends[i][1]);
+            springs.append(spring);
+        }
+    }
+    ~ListedSprings() {
+        for (SpringML* spring : springs) delete spring;
+        for (Node* node : nodes) delete node;
+    }
+    ListedSprings(const ListedSprings&) = delete;
+    ListedSprings& operator=(const ListedSprings&) = delete;
+    SpringForceGather::OrderKey order() const {
+        return [this] {
+            std::vector<std::int64_t> keys;
+            for (qsizetype i = 0; i < springs.size(); ++i) keys.push_back(i);
+            return keys;
+        };
+    }
+};
+
 TEST(SpringForceGather, NodesLeftOutOrGatheredAheadTakeTheirRowsOnce) {
     constexpr qsizetype kNodes = 8;
     // A chain of springs i to i + 1; forces and moments of small integers, whose sums are
@@ -821,27 +851,16 @@ TEST(SpringForceGather, NodesLeftOutOrGatheredAheadTakeTheirRowsOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NodeArray nodes;
-        SpringList springs;
-        for (qsizetype n = 0; n < kNodes; ++n) {
-            nodes.append(new Node);
-            nodes[n]->forceAccumulators()[0].accumulate(preload(n));
-        }
-        for (qsizetype i = 0; i + 1 < kNodes; ++i) {
-            auto* spring = new SpringML;
-            spring->setId(static_cast<std::uint32_t>(i));
-            spring->setEnd1(i);
-            spring->setEnd2(i + 1);
-            springs.append(spring);
-        }
+        std::vector<std::array<std::int64_t, 2>> chain;
+        for (qsizetype i = 0; i + 1 < kNodes; ++i) chain.push_back({i, i + 1});
+        ListedSprings listed(kNodes, chain);
+        NodeArray& nodes = listed.nodes;
+        const SpringList& springs = listed.springs;
+        for (qsizetype n = 0; n < kNodes; ++n) nodes[n]->forceAccumulators()[0].accumulate(preload(n));
         SpringForceGather gather;
         ASSERT_TRUE(gather.beginStep(springs, nodes, true, 1));
         for (qsizetype i = 0; i < springs.size(); ++i) gather.store(i, i, i + 1, force(i), moment(i), moment(i));
-        const SpringForceGather::OrderKey order = [&springs] {
-            std::vector<std::int64_t> keys;
-            for (qsizetype i = 0; i < springs.size(); ++i) keys.push_back(i);
-            return keys;
-        };
+        const SpringForceGather::OrderKey order = listed.order();
         gather.readyGather(nodes, springs, order, c.nodeCount);
         for (const auto& [first, end] : c.ahead) {
             gather.gatherNodes(nodes.data(), first, end);
@@ -874,8 +893,6 @@ TEST(SpringForceGather, NodesLeftOutOrGatheredAheadTakeTheirRowsOnce) {
         gather.readyGather(nodes, springs, order);
         gather.sumNodes(nodes.data(), 0, kNodes, sums.data());
         for (qsizetype n = 0; n < kNodes; ++n) EXPECT_EQ(sums[kSums * std::size_t(n)], row(n, 0)) << "node " << n;
-        for (SpringML* spring : springs) delete spring;
-        for (Node* node : nodes) delete node;
     }
 }
 
@@ -901,27 +918,16 @@ TEST(SpringForceGather, HeldRecordGoesBackWhenAnotherThreadAnnouncesALateStore) 
     constexpr qsizetype kNodes = 8;
     // Springs 0 to 3 and 5 share end 1 (node 0), spring 1 at both ends; spring 4, the late
     // one, ends at neither of their records' nodes.
-    const std::int64_t ends[][2] = {{0, 1}, {0, 0}, {0, 2}, {0, 3}, {4, 5}, {0, 6}, {6, 7}};
-    constexpr qsizetype kSprings = sizeof(ends) / sizeof(ends[0]);
+    const std::vector<std::array<std::int64_t, 2>> ends = {{0, 1}, {0, 0}, {0, 2}, {0, 3}, {4, 5}, {0, 6}, {6, 7}};
+    const auto kSprings = static_cast<qsizetype>(ends.size());
     constexpr qsizetype kLate = 4;
     const auto force = [](qsizetype i) { return DVect(double(i + 1), -2.0 * double(i), 3.0 + double(i % 2)); };
     const auto moment1 = [](qsizetype i) { return DVect(1.0, double(i), -1.0); };
     const auto moment2 = [](qsizetype i) { return DVect(-2.0, 0.0, double(2 * i)); };
-    NodeArray nodes;
-    SpringList springs;
-    for (qsizetype n = 0; n < kNodes; ++n) nodes.append(new Node);
-    for (qsizetype i = 0; i < kSprings; ++i) {
-        auto* spring = new SpringML;
-        spring->setId(static_cast<std::uint32_t>(i));
-        spring->setEnd1(ends[i][0]);
-        spring->setEnd2(ends[i][1]);
-        springs.append(spring);
-    }
-    const SpringForceGather::OrderKey order = [&springs] {
-        std::vector<std::int64_t> keys;
-        for (qsizetype i = 0; i < springs.size(); ++i) keys.push_back(i);
-        return keys;
-    };
+    ListedSprings listed(kNodes, ends);
+    NodeArray& nodes = listed.nodes;
+    const SpringList& springs = listed.springs;
+    const SpringForceGather::OrderKey order = listed.order();
 
     SpringForceGather gather;
     // The first step builds the incidence list, through the slots.
@@ -962,8 +968,6 @@ TEST(SpringForceGather, HeldRecordGoesBackWhenAnotherThreadAnnouncesALateStore) 
         EXPECT_EQ(nodes[n]->forceValue(), wantForce[static_cast<std::size_t>(n)]) << "node " << n;
         EXPECT_EQ(nodes[n]->momentValue(), wantMoment[static_cast<std::size_t>(n)]) << "node " << n;
     }
-    for (SpringML* spring : springs) delete spring;
-    for (Node* node : nodes) delete node;
 }
 
 }  // namespace springforcegather_test
