@@ -20,8 +20,8 @@
 #include <map>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -66,14 +66,55 @@ struct RowKey {
     bool operator==(const RowKey&) const = default;
 };
 
-struct RowKeyHash {
-    std::size_t operator()(const RowKey& k) const {
-        std::uint64_t h = static_cast<std::uint32_t>(k.material1) * 0x9e3779b97f4a7c15ull;
-        for (std::uint64_t v : {std::uint64_t(static_cast<std::uint32_t>(k.material2)), k.resolutionFactor1,
-                                k.resolutionFactor2, k.faceArea})
-            h = (h ^ v) * 0x100000001b3ull + (h >> 29);
-        return static_cast<std::size_t>(h);
+// The rows of a build by their keys: open addressing over a power-of-two table of row numbers,
+// probed linearly from the key's hash, with the keys in the rows' order in a list of their own.
+// A lattice of facets has a row a spring (the face area is part of the key), millions of them;
+// a table of 4-byte entries, at most half full, finds a key within a line or two, where a map
+// of nodes allocated an entry a row and followed a pointer to each.
+class RowsByKey {
+public:
+    // The row of key and false; or, for a key not yet in, the next row number (the count of
+    // keys before it), with key added as that row, and true.
+    std::pair<std::uint32_t, bool> findOrAdd(const RowKey& key) {
+        if (2 * (keys_.size() + 1) > slots_.size()) grow();
+        for (std::size_t at = slotOf(key);; at = (at + 1) & (slots_.size() - 1)) {
+            std::uint32_t& slot = slots_[at];
+            if (slot == kEmpty) {
+                slot = static_cast<std::uint32_t>(keys_.size());
+                keys_.push_back(key);
+                return {slot, true};
+            }
+            if (keys_[slot] == key) return {slot, false};
+        }
     }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xffffffffu;
+
+    // The slot a probe for key starts at: the top bits of the key's fields mixed and multiplied
+    // once more, which every bit of every field reaches.
+    std::size_t slotOf(const RowKey& key) const {
+        std::uint64_t h = static_cast<std::uint32_t>(key.material1) * 0x9e3779b97f4a7c15ull;
+        for (std::uint64_t v : {std::uint64_t(static_cast<std::uint32_t>(key.material2)), key.resolutionFactor1,
+                                key.resolutionFactor2, key.faceArea})
+            h = (h ^ v) * 0x100000001b3ull + (h >> 29);
+        return static_cast<std::size_t>((h * 0x9e3779b97f4a7c15ull) >> shift_);
+    }
+    // Twice the slots, the keys entered again in row order.
+    void grow() {
+        const std::size_t size = std::max<std::size_t>(16, 2 * slots_.size());
+        shift_ = 64 - std::countr_zero(size);
+        slots_.assign(size, kEmpty);
+        for (std::uint32_t row = 0; row < keys_.size(); ++row) {
+            std::size_t at = slotOf(keys_[row]);
+            while (slots_[at] != kEmpty) at = (at + 1) & (size - 1);
+            slots_[at] = row;
+        }
+    }
+
+    std::vector<std::uint32_t> slots_;
+    std::vector<RowKey> keys_;
+    int shift_ = 64;
 };
 
 // True when spring, by its own state, may take its forces from a row.
@@ -264,7 +305,7 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     // The arrays index nodes with 32 bits.
     if (nodeCount >= qsizetype(kGeneral) || springCount >= qsizetype(kGeneral)) return;
 
-    std::unordered_map<RowKey, std::uint32_t, RowKeyHash> rowByKey;
+    RowsByKey rowByKey;
     qsizetype facetCount = 0;  // springs with a row that are facets
     for (qsizetype i = 0; i < springCount; ++i) {
         SpringML* spring = springs[i];
@@ -290,8 +331,8 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
         }
 
         const RowKey key{m1, m2, bits(n1->resolutionFactor()), bits(n2->resolutionFactor()), bits(spring->faceArea())};
-        auto found = rowByKey.find(key);
-        if (found == rowByKey.end()) {
+        const auto [row, added] = rowByKey.findOrAdd(key);
+        if (added) {
             // The set-up's own material part fills the row, so the row holds what a visit would
             // compute, bit for bit; the length and normal only enter a facet's stiffness and the
             // anisotropy, which the visit works out itself or which have no row.
@@ -311,11 +352,10 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
             nodeKey.material2 = m2;
             nodeKey.resolutionFactor1 = n1->resolutionFactor();
             nodeKey.resolutionFactor2 = n2->resolutionFactor();
-            found = rowByKey.emplace(key, static_cast<std::uint32_t>(keys_.size())).first;
             keys_.push_back(nodeKey);
             values_.push_back(values);
         }
-        rowOf_[static_cast<std::size_t>(i)] = found->second;
+        rowOf_[static_cast<std::size_t>(i)] = row;
         spring->setRowCurrent(true);
         ++intactCount_;
         if (spring->faceArea() != 0.0) ++facetCount;
