@@ -788,10 +788,6 @@ TEST(SpringForceGather, SlotsGoPastTheCacheOnceTheHostsProcessesTogetherOutgrowI
     SpringForceGather::setStreamingBytes(SpringForceGather::kDefaultStreamingBytes);
 }
 
-// A decomposed step sums some nodes' rows apart from the loop over all nodes: the ghosts'
-// come from their owners and are left out (readyGather's node count), and the nodes sent to
-// neighbours take theirs before the loop (markGathered).  Each node must take its row once
-// whatever the loop's blocks: those left out keep their accumulators and have zero sums.
 // Nodes with nothing set and springs between them, spring i with id i and the ends given;
 // owns both.  Its order key is the spring's position.
 struct ListedSprings {
@@ -822,6 +818,10 @@ struct ListedSprings {
     }
 };
 
+// A decomposed step sums some nodes' rows apart from the loop over all nodes: the ghosts'
+// come from their owners and are left out (readyGather's node count), and the nodes sent to
+// neighbours take theirs before the loop (markGathered).  Each node must take its row once
+// whatever the loop's blocks: those left out keep their accumulators and have zero sums.
 TEST(SpringForceGather, NodesLeftOutOrGatheredAheadTakeTheirRowsOnce) {
     constexpr qsizetype kNodes = 8;
     // A chain of springs i to i + 1; forces and moments of small integers, whose sums are
