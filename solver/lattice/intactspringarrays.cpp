@@ -11,8 +11,10 @@
 #include "lattice/springkernels.h"
 #include "lattice/springsetup.h"
 #include "lattice/springvisitbody.h"
+#include "pelmar005_64/threadpool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <immintrin.h>
@@ -66,6 +68,12 @@ struct RowKey {
     bool operator==(const RowKey&) const = default;
 };
 
+// The slot that a probe for hash starts at in a table of 2^(64 - shift) slots: the top bits of
+// the hash multiplied once more.
+std::size_t slotOfHash(std::uint64_t hash, int shift) {
+    return static_cast<std::size_t>((hash * 0x9e3779b97f4a7c15ull) >> shift);
+}
+
 // The rows of a build by their keys: open addressing over a power-of-two table of row numbers,
 // probed linearly from the key's hash, with the keys in the rows' order in a list of their own.
 // A lattice of facets has a row a spring (the face area is part of the key), millions of them;
@@ -77,7 +85,7 @@ public:
     // keys before it), with key added as that row, and true.
     std::pair<std::uint32_t, bool> findOrAdd(const RowKey& key) {
         if (2 * (keys_.size() + 1) > slots_.size()) grow();
-        for (std::size_t at = slotOf(key);; at = (at + 1) & (slots_.size() - 1)) {
+        for (std::size_t at = slotAt(hashOf(key));; at = (at + 1) & (slots_.size() - 1)) {
             std::uint32_t& slot = slots_[at];
             if (slot == kEmpty) {
                 slot = static_cast<std::uint32_t>(keys_.size());
@@ -88,25 +96,25 @@ public:
         }
     }
 
-private:
-    static constexpr std::uint32_t kEmpty = 0xffffffffu;
-
-    // The slot a probe for key starts at: the top bits of the key's fields mixed and multiplied
-    // once more, which every bit of every field reaches.
-    std::size_t slotOf(const RowKey& key) const {
+    // The key's fields mixed, which every bit of every field reaches.
+    static std::uint64_t hashOf(const RowKey& key) {
         std::uint64_t h = static_cast<std::uint32_t>(key.material1) * 0x9e3779b97f4a7c15ull;
         for (std::uint64_t v : {std::uint64_t(static_cast<std::uint32_t>(key.material2)), key.resolutionFactor1,
                                 key.resolutionFactor2, key.faceArea})
             h = (h ^ v) * 0x100000001b3ull + (h >> 29);
-        return static_cast<std::size_t>((h * 0x9e3779b97f4a7c15ull) >> shift_);
+        return h;
     }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xffffffffu;
+    std::size_t slotAt(std::uint64_t hash) const { return slotOfHash(hash, shift_); }
     // Twice the slots, the keys entered again in row order.
     void grow() {
         const std::size_t size = std::max<std::size_t>(16, 2 * slots_.size());
         shift_ = 64 - std::countr_zero(size);
         slots_.assign(size, kEmpty);
         for (std::uint32_t row = 0; row < keys_.size(); ++row) {
-            std::size_t at = slotOf(keys_[row]);
+            std::size_t at = slotAt(hashOf(keys_[row]));
             while (slots_[at] != kEmpty) at = (at + 1) & (size - 1);
             slots_[at] = row;
         }
@@ -114,6 +122,54 @@ private:
 
     std::vector<std::uint32_t> slots_;
     std::vector<RowKey> keys_;
+    int shift_ = 64;
+};
+
+// The first spring position of each hash among those entered, by open addressing over a
+// power-of-two table, at most half full, probed linearly.
+class FirstByHash {
+public:
+    // The position entered first with hash: the one before, or position for a new hash.
+    std::uint32_t findOrAdd(std::uint64_t hash, std::uint32_t position) {
+        if (2 * (count_ + 1) > positions_.size()) grow();
+        for (std::size_t at = slotAt(hash);; at = (at + 1) & (positions_.size() - 1)) {
+            if (positions_[at] == kEmpty) {
+                positions_[at] = position;
+                hashes_[at] = hash;
+                ++count_;
+                return position;
+            }
+            if (hashes_[at] == hash) return positions_[at];
+        }
+    }
+    // Which of parts a hash goes to: bits other than those the table's slots take.
+    static std::size_t partOf(std::uint64_t hash, std::size_t parts) {
+        return static_cast<std::size_t>(((hash * 0xd6e8feb86659fd93ull) >> 32) % parts);
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xffffffffu;
+    std::size_t slotAt(std::uint64_t hash) const { return slotOfHash(hash, shift_); }
+    // Twice the slots, the entries entered again.
+    void grow() {
+        const std::size_t size = std::max<std::size_t>(64, 2 * positions_.size());
+        std::vector<std::uint32_t> positions(size, kEmpty);
+        std::vector<std::uint64_t> hashes(size);
+        positions.swap(positions_);
+        hashes.swap(hashes_);
+        shift_ = 64 - std::countr_zero(size);
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            if (positions[k] == kEmpty) continue;
+            std::size_t at = slotAt(hashes[k]);
+            while (positions_[at] != kEmpty) at = (at + 1) & (size - 1);
+            positions_[at] = positions[k];
+            hashes_[at] = hashes[k];
+        }
+    }
+
+    std::vector<std::uint32_t> positions_;
+    std::vector<std::uint64_t> hashes_;
+    std::size_t count_ = 0;
     int shift_ = 64;
 };
 
@@ -276,6 +332,218 @@ void IntactSpringArrays::prepare(Lattice& lattice, const Global& global, const S
     build(lattice, global, base);
 }
 
+struct IntactSpringArrays::RowMaker {
+    Lattice& lattice;
+    const SpringList& springs;
+    const NodeArray& nodes;
+    const std::vector<MaterialRecord>& materials;
+    const LatticeMaterialParameters& parameters;
+    const double* constants;
+    double resolution;
+    const SpringMechRecord& base;
+    const std::uint32_t* ends;
+    std::int32_t materialCount;
+
+    // The key of the row the spring at position i may take, and its end nodes; false for a
+    // spring that takes none.  With draw, multipliers not yet drawn are drawn as the spring's
+    // first visit would (the set-up leaves them undrawn where that visit would, at a removed
+    // core, and the spring then takes none); without, such a spring takes none.  A draw writes
+    // the spring alone and follows from the spring's id, so springs may draw on any thread.
+    bool key(qsizetype i, bool draw, RowKey& key, RowEnds& at) const {
+        SpringML* spring = springs[i];
+        if (spring == nullptr || !rowEligible(*spring)) return false;
+        at = rowEnds(*spring, i, ends, nodes, materialCount);
+        if (!at) return false;
+        const std::int32_t m1 = at.node1->materialIndex();
+        const std::int32_t m2 = at.node2->materialIndex();
+        // Between two anisotropic materials the stiffness depends on the spring's direction.
+        if (materials[static_cast<std::size_t>(m1)].anisotropic && materials[static_cast<std::size_t>(m2)].anisotropic)
+            return false;
+        if (!multipliersDrawn(*spring)) {
+            if (!draw) return false;
+            SpringMechRecord scratch = base;
+            scratch.spring = spring;
+            scratch.position = i;
+            (void)lattice.setUpSpring(scratch, materials, constants, resolution);
+            if (!multipliersDrawn(*spring)) return false;
+        }
+        key = RowKey{m1, m2, bits(at.node1->resolutionFactor()), bits(at.node2->resolutionFactor()),
+                     bits(spring->faceArea())};
+        return true;
+    }
+
+    // The values and node key of the row that the spring at position i, with end nodes at,
+    // makes.  The set-up's own material part fills the row, so the row holds what a visit would
+    // compute, bit for bit; the length and normal only enter a facet's stiffness and the
+    // anisotropy, which the visit works out itself or which have no row.
+    void make(qsizetype i, const RowEnds& at, Values& values, NodeKey& nodeKey) const {
+        const SpringML& spring = *springs[i];
+        const Node& n1 = *at.node1;
+        const Node& n2 = *at.node2;
+        const MaterialRecord& a = materials[static_cast<std::size_t>(n1.materialIndex())];
+        const MaterialRecord& b = materials[static_cast<std::size_t>(n2.materialIndex())];
+        SpringMechRecord scratch = base;
+        scratch.length = 1.0;
+        scratch.normal = kavoro::DVect(1.0, 0.0, 0.0);
+        setUpSpringMaterial(parameters, scratch, spring, n1, n2, materials, constants, resolution);
+        values = Values{};
+        values.faceArea = spring.faceArea();
+        values.stiffness = spring.faceArea() != 0.0 ? a.youngsModulus + b.youngsModulus : scratch.normalStiffness;
+        values.area = scratch.area;
+        values.tensileStrengthForce = scratch.tensileStrengthForce;
+        values.toughnessForce = scratch.toughnessForce;
+        values.thermalExpansion = scratch.thermalExpansion;
+        nodeKey = NodeKey{};
+        nodeKey.material1 = n1.materialIndex();
+        nodeKey.material2 = n2.materialIndex();
+        nodeKey.resolutionFactor1 = n1.resolutionFactor();
+        nodeKey.resolutionFactor2 = n2.resolutionFactor();
+    }
+};
+
+void IntactSpringArrays::numberRowsInOrder(const RowMaker& maker, qsizetype& facets) {
+    const auto springCount = static_cast<qsizetype>(rowOf_.size());
+    RowsByKey rowByKey;
+    for (qsizetype i = 0; i < springCount; ++i) {
+        RowKey key;
+        RowEnds at;
+        if (!maker.key(i, true, key, at)) continue;
+        const auto [row, added] = rowByKey.findOrAdd(key);
+        if (added) maker.make(i, at, values_.emplace_back(), keys_.emplace_back());
+        SpringML* spring = maker.springs[i];
+        rowOf_[static_cast<std::size_t>(i)] = row;
+        spring->setRowCurrent(true);
+        ++intactCount_;
+        if (spring->faceArea() != 0.0) ++facets;
+    }
+}
+
+bool IntactSpringArrays::numberRowsInParallel(const RowMaker& maker, unsigned threads, qsizetype& facets) {
+    // A pass that fails leaves every spring on the general way, none with a row half made.
+    try {
+        return numberRowsInPasses(maker, threads, facets);
+    } catch (...) {
+        rowOf_.assign(rowOf_.size(), kGeneral);
+        values_.clear();
+        keys_.clear();
+        intactCount_ = 0;
+        throw;
+    }
+}
+
+bool IntactSpringArrays::numberRowsInPasses(const RowMaker& maker, unsigned threads, qsizetype& facets) {
+    const std::size_t n = rowOf_.size();
+    // The row number a spring holds between the passes while its key is known and its row not.
+    constexpr std::uint32_t kKeyed = kGeneral - 1;
+    // The passes' threads take the arrays' addresses and the settings by value: read through
+    // the objects, which lie beside what the calling thread writes, each would wait for a line
+    // that moves between the threads.
+    std::uint32_t* const rowOf = rowOf_.data();
+    const std::uint64_t hashMask = rowHashMask();
+    // Each spring's key, hashed, or none (the multipliers drawn on the way).
+    std::vector<std::uint64_t> hashArray(n);
+    std::uint64_t* const hashes = hashArray.data();
+    kavoro::parallelFor(n, 0, [&maker, rowOf, hashes, hashMask](std::size_t first, std::size_t end, unsigned) {
+        for (std::size_t i = first; i < end; ++i) {
+            RowKey key;
+            RowEnds at;
+            if (!maker.key(static_cast<qsizetype>(i), true, key, at)) continue;
+            hashes[i] = RowsByKey::hashOf(key) & hashMask;
+            rowOf[i] = kKeyed;
+        }
+    });
+    // Each spring's first spring of the same hash, the hashes shared out among parts by their
+    // bits, each part taking its springs in order.
+    std::vector<std::uint32_t> firstArray(n, kGeneral);
+    std::uint32_t* const firstOf = firstArray.data();
+    const std::size_t parts = 2 * static_cast<std::size_t>(threads);
+    kavoro::parallelFor(parts, 1, [n, parts, rowOf, hashes, firstOf](std::size_t firstPart, std::size_t endPart,
+                                                                     unsigned) {
+        for (std::size_t part = firstPart; part < endPart; ++part) {
+            FirstByHash firsts;
+            for (std::size_t i = 0; i < n; ++i)
+                if (rowOf[i] == kKeyed && FirstByHash::partOf(hashes[i], parts) == part)
+                    firstOf[i] = firsts.findOrAdd(hashes[i], static_cast<std::uint32_t>(i));
+        }
+    });
+    std::vector<std::uint64_t>().swap(hashArray);
+    // Springs of one hash share one key, unless two keys' hashes collide: then the springs go
+    // in order.  Each chunk of positions counts the first springs of its keys (the chunks only
+    // share out the work: the rows do not depend on them).
+    const std::size_t chunk = std::clamp<std::size_t>(n / (8 * std::size_t(threads)), 256, std::size_t(1) << 14);
+    const std::size_t chunks = (n + chunk - 1) / chunk;
+    std::vector<std::uint32_t> rowStartArray(chunks + 1, 0);
+    std::uint32_t* const rowStart = rowStartArray.data();
+    std::atomic<bool> collided{false};
+    kavoro::parallelFor(chunks, 1, [&maker, &collided, n, chunk, rowOf, firstOf, rowStart](
+                                       std::size_t firstChunk, std::size_t endChunk, unsigned) {
+        bool differ = false;
+        for (std::size_t c = firstChunk; c < endChunk; ++c) {
+            std::uint32_t count = 0;
+            for (std::size_t i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i) {
+                if (rowOf[i] != kKeyed) continue;
+                if (firstOf[i] == i) {
+                    ++count;
+                    continue;
+                }
+                RowKey key, firstKey;
+                RowEnds at, firstAt;
+                if (!maker.key(static_cast<qsizetype>(i), false, key, at) ||
+                    !maker.key(static_cast<qsizetype>(firstOf[i]), false, firstKey, firstAt) || !(key == firstKey))
+                    differ = true;
+            }
+            rowStart[c + 1] = count;
+        }
+        if (differ) collided.store(true, std::memory_order_relaxed);
+    });
+    if (collided.load(std::memory_order_relaxed)) {
+        rowOf_.assign(n, kGeneral);
+        return false;
+    }
+    // The rows numbered in the order of their first springs, as one spring after the other
+    // would number them, and made from those springs.
+    for (std::size_t c = 0; c < chunks; ++c) rowStart[c + 1] += rowStart[c];
+    values_.resize(rowStart[chunks]);
+    keys_.resize(rowStart[chunks]);
+    Values* const values = values_.data();
+    NodeKey* const nodeKeys = keys_.data();
+    kavoro::parallelFor(chunks, 1, [&maker, n, chunk, rowOf, firstOf, rowStart, values, nodeKeys](
+                                       std::size_t firstChunk, std::size_t endChunk, unsigned) {
+        for (std::size_t c = firstChunk; c < endChunk; ++c) {
+            std::uint32_t row = rowStart[c];
+            for (std::size_t i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i) {
+                if (rowOf[i] != kKeyed || firstOf[i] != i) continue;
+                const auto position = static_cast<qsizetype>(i);
+                const RowEnds at =
+                    rowEnds(*maker.springs[position], position, maker.ends, maker.nodes, maker.materialCount);
+                maker.make(position, at, values[row], nodeKeys[row]);
+                rowOf[i] = row++;
+            }
+        }
+    });
+    // The other springs take the rows of their first springs.
+    std::atomic<qsizetype> intact{0}, facetRows{0};
+    kavoro::parallelFor(chunks, 1, [&maker, &intact, &facetRows, n, chunk, rowOf, firstOf](
+                                       std::size_t firstChunk, std::size_t endChunk, unsigned) {
+        qsizetype chunkIntact = 0, chunkFacets = 0;
+        for (std::size_t c = firstChunk; c < endChunk; ++c) {
+            for (std::size_t i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i) {
+                if (rowOf[i] == kGeneral) continue;
+                if (rowOf[i] == kKeyed) rowOf[i] = rowOf[firstOf[i]];
+                SpringML* spring = maker.springs[static_cast<qsizetype>(i)];
+                spring->setRowCurrent(true);
+                ++chunkIntact;
+                if (spring->faceArea() != 0.0) ++chunkFacets;
+            }
+        }
+        intact.fetch_add(chunkIntact, std::memory_order_relaxed);
+        facetRows.fetch_add(chunkFacets, std::memory_order_relaxed);
+    });
+    intactCount_ = intact.load(std::memory_order_relaxed);
+    facets = facetRows.load(std::memory_order_relaxed);
+    return true;
+}
+
 void IntactSpringArrays::build(Lattice& lattice, const Global& global, const SpringMechRecord& base) {
     const SpringList& springs = lattice.getSprings();
     const NodeArray& nodes = lattice.getNodes();
@@ -305,61 +573,15 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     // The arrays index nodes with 32 bits.
     if (nodeCount >= qsizetype(kGeneral) || springCount >= qsizetype(kGeneral)) return;
 
-    RowsByKey rowByKey;
+    const RowMaker maker{lattice,    springs, nodes, materials,      parameters,
+                         constants,  resolution, base, ends_,         materialCount};
     qsizetype facetCount = 0;  // springs with a row that are facets
-    for (qsizetype i = 0; i < springCount; ++i) {
-        SpringML* spring = springs[i];
-        if (spring == nullptr || !rowEligible(*spring)) continue;
-        const RowEnds at = rowEnds(*spring, i, ends_, nodes, materialCount);
-        if (!at) continue;
-        const Node* n1 = at.node1;
-        const Node* n2 = at.node2;
-        const std::int32_t m1 = n1->materialIndex();
-        const std::int32_t m2 = n2->materialIndex();
-        const MaterialRecord& a = materials[static_cast<std::size_t>(m1)];
-        const MaterialRecord& b = materials[static_cast<std::size_t>(m2)];
-        // Between two anisotropic materials the stiffness depends on the spring's direction.
-        if (a.anisotropic && b.anisotropic) continue;
-        if (!multipliersDrawn(*spring)) {
-            // Drawn as the spring's first visit would; the set-up leaves them undrawn where that
-            // visit would (a removed core), and the spring then stays on the general way.
-            SpringMechRecord scratch = base;
-            scratch.spring = spring;
-            scratch.position = i;
-            (void)lattice.setUpSpring(scratch, materials, constants, resolution);
-            if (!multipliersDrawn(*spring)) continue;
-        }
-
-        const RowKey key{m1, m2, bits(n1->resolutionFactor()), bits(n2->resolutionFactor()), bits(spring->faceArea())};
-        const auto [row, added] = rowByKey.findOrAdd(key);
-        if (added) {
-            // The set-up's own material part fills the row, so the row holds what a visit would
-            // compute, bit for bit; the length and normal only enter a facet's stiffness and the
-            // anisotropy, which the visit works out itself or which have no row.
-            SpringMechRecord scratch = base;
-            scratch.length = 1.0;
-            scratch.normal = kavoro::DVect(1.0, 0.0, 0.0);
-            setUpSpringMaterial(parameters, scratch, *spring, *n1, *n2, materials, constants, resolution);
-            Values values;
-            values.faceArea = spring->faceArea();
-            values.stiffness = spring->faceArea() != 0.0 ? a.youngsModulus + b.youngsModulus : scratch.normalStiffness;
-            values.area = scratch.area;
-            values.tensileStrengthForce = scratch.tensileStrengthForce;
-            values.toughnessForce = scratch.toughnessForce;
-            values.thermalExpansion = scratch.thermalExpansion;
-            NodeKey nodeKey;
-            nodeKey.material1 = m1;
-            nodeKey.material2 = m2;
-            nodeKey.resolutionFactor1 = n1->resolutionFactor();
-            nodeKey.resolutionFactor2 = n2->resolutionFactor();
-            keys_.push_back(nodeKey);
-            values_.push_back(values);
-        }
-        rowOf_[static_cast<std::size_t>(i)] = row;
-        spring->setRowCurrent(true);
-        ++intactCount_;
-        if (spring->faceArea() != 0.0) ++facetCount;
-    }
+    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
+    const unsigned threads = pool != nullptr ? pool->threadCount() : 1;
+    if (threads >= 2 && springCount >= springsNumberedInParallel() && numberRowsInParallel(maker, threads, facetCount))
+        ++parallelBuilds_;
+    else
+        numberRowsInOrder(maker, facetCount);
     keys_.shrink_to_fit();
 
     // Rows too many to stay at hand are read from memory by the springs that use them, 48 bytes
@@ -409,14 +631,23 @@ bool IntactSpringArrays::keepByPosition(Lattice& lattice, const Global& global, 
     std::vector<std::uint32_t> sharedOf(keys_.size());
     std::vector<NodeKey> sharedKeys;
     std::vector<SharedValues> shared;
+    // Rows side by side mostly share their shared row: the last key's is tried first.
+    SharedKey lastKey;
+    std::uint32_t lastShared = kGeneral;
     for (std::size_t r = 0; r < keys_.size(); ++r) {
         const NodeKey& key = keys_[r];
         const Values& values = values_[r];
         const bool facet = values.faceArea != 0.0;
-        const auto [found, added] = sharedByKey.try_emplace(
-            SharedKey{key.material1, key.material2, bits(key.resolutionFactor1), bits(key.resolutionFactor2), facet},
-            static_cast<std::uint32_t>(shared.size()));
+        const SharedKey sharedKey{key.material1, key.material2, bits(key.resolutionFactor1),
+                                  bits(key.resolutionFactor2), facet};
+        if (lastShared != kGeneral && sharedKey == lastKey) {
+            sharedOf[r] = lastShared;
+            continue;
+        }
+        const auto [found, added] = sharedByKey.try_emplace(sharedKey, static_cast<std::uint32_t>(shared.size()));
         sharedOf[r] = found->second;
+        lastKey = sharedKey;
+        lastShared = found->second;
         if (!added) continue;
         // Rows beyond those at hand would be read from memory spring by spring.
         if (!forced && static_cast<qsizetype>(shared.size()) == kRowsAtHand) return false;
@@ -446,27 +677,35 @@ bool IntactSpringArrays::keepByPosition(Lattice& lattice, const Global& global, 
     valuesByPosition_ = true;
     const std::vector<Values> rows = std::move(values_);
     values_.clear();
-    for (std::size_t i = 0; i < rowOf_.size(); ++i) {
-        const std::uint32_t r = rowOf_[i];
-        if (r == kGeneral) continue;
-        SpringML* spring = springs[static_cast<qsizetype>(i)];
-        facets_[i].faceArea = rows[r].faceArea;
-        facets_[i].contactPoint = spring->contactPoint();
-        // A spring keeps its shared row only where the visit's values are the set-up's, bit for bit.
-        const Values derived = valuesOf(static_cast<qsizetype>(i), sharedOf[r]);
-        const Values& made = rows[r];
-        if (bits(derived.faceArea) != bits(made.faceArea) || bits(derived.stiffness) != bits(made.stiffness) ||
-            bits(derived.area) != bits(made.area) ||
-            bits(derived.tensileStrengthForce) != bits(made.tensileStrengthForce) ||
-            bits(derived.toughnessForce) != bits(made.toughnessForce) ||
-            bits(derived.thermalExpansion) != bits(made.thermalExpansion)) {
-            rowOf_[i] = kGeneral;
-            spring->setRowCurrent(false);
-            --intactCount_;
-            continue;
+    // Each spring position on its own, in parallel chunks.
+    std::atomic<qsizetype> dropped{0};
+    kavoro::parallelFor(rowOf_.size(), 0, [&](std::size_t first, std::size_t end, unsigned) {
+        qsizetype chunkDropped = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            const std::uint32_t r = rowOf_[i];
+            if (r == kGeneral) continue;
+            SpringML* spring = springs[static_cast<qsizetype>(i)];
+            facets_[i].faceArea = rows[r].faceArea;
+            facets_[i].contactPoint = spring->contactPoint();
+            // A spring keeps its shared row only where the visit's values are the set-up's, bit
+            // for bit.
+            const Values derived = valuesOf(static_cast<qsizetype>(i), sharedOf[r]);
+            const Values& made = rows[r];
+            if (bits(derived.faceArea) != bits(made.faceArea) || bits(derived.stiffness) != bits(made.stiffness) ||
+                bits(derived.area) != bits(made.area) ||
+                bits(derived.tensileStrengthForce) != bits(made.tensileStrengthForce) ||
+                bits(derived.toughnessForce) != bits(made.toughnessForce) ||
+                bits(derived.thermalExpansion) != bits(made.thermalExpansion)) {
+                rowOf_[i] = kGeneral;
+                spring->setRowCurrent(false);
+                ++chunkDropped;
+                continue;
+            }
+            rowOf_[i] = sharedOf[r];
         }
-        rowOf_[i] = sharedOf[r];
-    }
+        dropped.fetch_add(chunkDropped, std::memory_order_relaxed);
+    });
+    intactCount_ -= dropped.load(std::memory_order_relaxed);
     keys_ = std::move(sharedKeys);
     keys_.shrink_to_fit();
     return true;

@@ -133,6 +133,19 @@ public:
     // Rows up to this many stay at hand in the cache through a step: their values are kept by
     // row and not fetched ahead.
     static constexpr qsizetype kRowsAtHand = 256;
+    // A build of springsNumberedInParallel() springs or more, on a pool of several threads,
+    // gives the springs their rows in parallel passes; the rows and their numbers are those of
+    // one spring after the other.  Process-wide; the setting is for tests and measurements.
+    static constexpr qsizetype kDefaultSpringsNumberedInParallel = qsizetype(1) << 15;
+    static qsizetype springsNumberedInParallel() { return springsNumberedInParallel_.load(std::memory_order_relaxed); }
+    static void setSpringsNumberedInParallel(qsizetype count) {
+        springsNumberedInParallel_.store(count, std::memory_order_relaxed);
+    }
+    // The bits of the keys' hashes that the parallel passes group springs by: all of them, or
+    // for tests fewer, which make different keys collide; the passes find that out and leave
+    // the springs to the build in order.  Process-wide.
+    static std::uint64_t rowHashMask() { return rowHashMask_.load(std::memory_order_relaxed); }
+    static void setRowHashMask(std::uint64_t mask) { rowHashMask_.store(mask, std::memory_order_relaxed); }
 
     // Makes the arrays ready for a step of lattice under global's tables: rebuilds them when
     // they are missing or stale (see above).  base is the step's record base (stiffness factor
@@ -217,6 +230,8 @@ public:
     bool statesPastCache() const { return statesPastCache_; }
     // How many times a refresh copied the states; the others found the motion's copy current.
     std::uint64_t statesCopies() const { return statesCopies_; }
+    // Builds whose springs took their rows in parallel passes.
+    std::uint64_t parallelBuilds() const { return parallelBuilds_; }
 
     // Where a motion writes the copy of the states of the nodes it moves: the kind of copy the
     // last refresh kept, in the node array's order, past the cache when that refresh chose so
@@ -313,12 +328,23 @@ private:
     }
 
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
+    // What the build reads to form a spring's key and its row's values (intactspringarrays.cpp).
+    struct RowMaker;
+    // Gives each spring that may take a row the row of its key, the rows numbered in the order
+    // of their first springs, and marks it: one spring after the other, or in parallel passes
+    // (false, with every spring back on the general way, on keys whose hashes collide).
+    // Counts the facets with rows into facets.
+    void numberRowsInOrder(const RowMaker& maker, qsizetype& facets);
+    bool numberRowsInParallel(const RowMaker& maker, unsigned threads, qsizetype& facets);
+    bool numberRowsInPasses(const RowMaker& maker, unsigned threads, qsizetype& facets);
     // Turns the rows just built into shared rows and records by position; false, having
     // changed nothing, when the shared rows would be too many to stay at hand (unless forced).
     bool keepByPosition(Lattice& lattice, const Global& global, bool forced);
 
     static std::atomic<bool> avxPairs_;
     static std::atomic<Layout> layout_;
+    inline static std::atomic<std::uint64_t> rowHashMask_{~std::uint64_t(0)};
+    inline static std::atomic<qsizetype> springsNumberedInParallel_{kDefaultSpringsNumberedInParallel};
 
     std::vector<std::uint32_t> rowOf_;
     const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare
@@ -332,6 +358,7 @@ private:
     bool valuesByPosition_ = false;
     bool statesPastCache_ = false;
     std::uint64_t statesCopies_ = 0;
+    std::uint64_t parallelBuilds_ = 0;
     // True from a refresh to the motion that follows it.
     bool statesRefreshed_ = false;
     // What the motion that wrote the copy left: the epoch of the nodes' motion state it settled

@@ -796,6 +796,72 @@ std::vector<std::uint64_t> valueBits(const IntactSpringArrays& arrays, qsizetype
     return out;
 }
 
+TEST(IntactSpringArrays, RowsNumberedInParallelAreThoseOfTheBuildInOrder) {
+    // On several threads a build takes its springs' rows in parallel passes (here from any
+    // size): the same rows as one spring after the other, numbered in the order of their first
+    // springs, with the same values.  Hashes cut to three bits make different keys collide,
+    // which the passes find out: the springs then take their rows in order.  Every third
+    // spring is a facet of an area of its own, and the others share rows.
+    struct Built {
+        std::vector<std::uint32_t> rowOf;
+        std::vector<std::vector<std::uint64_t>> values;
+        qsizetype intact = 0;
+        std::uint64_t parallelBuilds = 0;
+    };
+    const auto build = [](unsigned threads, std::uint64_t hashMask) {
+        struct Settings {
+            explicit Settings(std::uint64_t mask) {
+                IntactSpringArrays::setSpringsNumberedInParallel(0);
+                IntactSpringArrays::setRowHashMask(mask);
+            }
+            ~Settings() {
+                IntactSpringArrays::setSpringsNumberedInParallel(IntactSpringArrays::kDefaultSpringsNumberedInParallel);
+                IntactSpringArrays::setRowHashMask(~std::uint64_t(0));
+            }
+        } settings(hashMask);
+        const LayoutScope layout(Layout::kByRow);
+        PoolScope pool(threads);
+        Model m(true, false);
+        for (SpringML* s : m.lattice->getSprings())
+            if (s->id() % 3 == 0) s->setFaceArea(0.1 + 1e-4 * s->id());
+        m.lattice->forceDisplacement(*m.global, false, false, false);
+        const IntactSpringArrays& arrays = *m.lattice->intactSpringArrays();
+        Built out;
+        for (qsizetype i = 0; i < arrays.size(); ++i) {
+            out.rowOf.push_back(arrays.rowOf(i));
+            if (arrays.rowOf(i) != IntactSpringArrays::kGeneral) out.values.push_back(valueBits(arrays, i));
+        }
+        out.intact = arrays.intactCount();
+        out.parallelBuilds = arrays.parallelBuilds();
+        return out;
+    };
+    const Built inOrder = build(1, ~std::uint64_t(0));
+    EXPECT_EQ(inOrder.parallelBuilds, 0u);
+    ASSERT_GT(inOrder.intact, 100);
+    // Rows in the order of their first springs: each spring's row is one seen before or the next.
+    std::uint32_t next = 0;
+    for (const std::uint32_t r : inOrder.rowOf) {
+        if (r == IntactSpringArrays::kGeneral) continue;
+        ASSERT_LE(r, next);
+        if (r == next) ++next;
+    }
+    ASSERT_GT(next, 100u) << "facets make rows of their own";
+    ASSERT_LT(next + 100, static_cast<std::uint32_t>(inOrder.intact)) << "the other springs share rows";
+    struct Case {
+        const char* name;
+        std::uint64_t hashMask;
+        std::uint64_t parallelBuilds;
+    };
+    for (const Case c : {Case{"hashes whole", ~std::uint64_t(0), 1}, Case{"hashes of three bits", 7, 0}}) {
+        SCOPED_TRACE(c.name);
+        const Built parallel = build(4, c.hashMask);
+        EXPECT_EQ(parallel.parallelBuilds, c.parallelBuilds);
+        EXPECT_EQ(parallel.rowOf, inOrder.rowOf);
+        EXPECT_EQ(parallel.values, inOrder.values);
+        EXPECT_EQ(parallel.intact, inOrder.intact);
+    }
+}
+
 TEST(IntactSpringArrays, ValuesKeptByPositionAreThoseOfTheSpringsRows) {
     // Kept by position, each spring with a row keeps its face area and a copy of its contact
     // point, and shares a row with the springs of its end nodes' key and kind; the values its
