@@ -2,13 +2,16 @@
 
 #include "driver/global.h"
 #include "lattice/flatjoint.h"
+#include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/rowends.h"
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
+#include "pelmar005_64/threadpool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <map>
 #include <tuple>
@@ -81,49 +84,143 @@ void FlatJointArrays::build(Lattice& lattice, const Global& global, const Spring
     // The arrays index nodes with 32 bits; without a table of pairs no spring has a row.
     if (materialCount == 0 || nodeCount >= qsizetype(kGeneral) || springCount >= qsizetype(kGeneral)) return;
 
-    // The rows by key: the end materials and the bits of the end resolution factors.
-    std::map<std::tuple<std::int32_t, std::int32_t, std::uint64_t, std::uint64_t>, std::uint32_t> rowByKey;
-    for (qsizetype i = 0; i < springCount; ++i) {
+    // The key of the spring at position i: its end materials and the bits of its end
+    // resolution factors; false for a spring that takes no row.  Multipliers not yet drawn are
+    // drawn as the spring's first visit would (the set-up leaves them undrawn where that visit
+    // would, at a removed core, and the spring then stays on the general way); a draw writes
+    // the spring alone and follows from its id, so springs may draw on any thread.
+    using Key = std::tuple<std::int32_t, std::int32_t, std::uint64_t, std::uint64_t>;
+    // The step's table entry of the pair of end materials m1 and m2.
+    const auto pairOf = [&lattice, materialCount](std::int32_t m1, std::int32_t m2) -> const Lattice::FlatJointPair& {
+        return lattice.flatJointPairs_[static_cast<std::size_t>(m1) * static_cast<std::size_t>(materialCount) +
+                                       static_cast<std::size_t>(m2)];
+    };
+    const auto keyAt = [&lattice, &global, &base, &springs, &nodes, &pairOf, materialCount, this](qsizetype i, Key& key) {
         SpringML* spring = springs[i];
-        if (spring == nullptr || !flatJointRowEligible(*spring)) continue;
+        if (spring == nullptr || !flatJointRowEligible(*spring)) return false;
         const RowEnds at = rowEnds(*spring, i, ends_, nodes, materialCount);
-        if (!at) continue;
-        const Node* n1 = at.node1;
-        const Node* n2 = at.node2;
-        const std::int32_t m1 = n1->materialIndex();
-        const std::int32_t m2 = n2->materialIndex();
-        const Lattice::FlatJointPair& pair =
-            lattice.flatJointPairs_[static_cast<std::size_t>(m1) * static_cast<std::size_t>(materialCount) +
-                                    static_cast<std::size_t>(m2)];
-        if (!pair.plain) continue;
+        if (!at) return false;
+        const std::int32_t m1 = at.node1->materialIndex();
+        const std::int32_t m2 = at.node2->materialIndex();
+        if (!pairOf(m1, m2).plain) return false;
         if (spring->variabilityFactorPending()) {
-            // Drawn as the spring's first visit would; the set-up leaves them undrawn where that
-            // visit would (a removed core), and the spring then stays on the general way.
             SpringMechRecord scratch = base;
             scratch.spring = spring;
             scratch.position = i;
             (void)lattice.setUpSpring(scratch, global.materials(), global.getLatticeConstants(),
                                       global.getResolution());
-            if (spring->variabilityFactorPending()) continue;
+            if (spring->variabilityFactorPending()) return false;
         }
-
-        const auto key = std::make_tuple(m1, m2, tableBitsOf(n1->resolutionFactor()),
-                                         tableBitsOf(n2->resolutionFactor()));
-        auto found = rowByKey.find(key);
-        if (found == rowByKey.end()) {
-            // The plain set-up's values (Lattice::plainFlatJointSetUp), in its operations.
-            const double o = (n1->resolutionFactor() + n2->resolutionFactor()) / 2.0;
-            Row row;
-            row.area = base.areaScale * o * o;
-            row.normalStiffness = pair.stiffnessSum * base.halfStiffnessFactor * o;
-            row.tensileStrengthForce = pair.tensileSum * o * o / 2.0;
-            row.shearFactor = pair.shearFactor;
-            found = rowByKey.emplace(key, static_cast<std::uint32_t>(rows_.size())).first;
-            rows_.push_back(row);
-        }
-        rowOf_[static_cast<std::size_t>(i)] = found->second;
+        key = Key{m1, m2, tableBitsOf(at.node1->resolutionFactor()), tableBitsOf(at.node2->resolutionFactor())};
+        return true;
+    };
+    // The row the spring at position i makes: the plain set-up's values
+    // (Lattice::plainFlatJointSetUp), in its operations.
+    const auto rowMadeBy = [&base, &springs, &nodes, &pairOf, materialCount, this](qsizetype i) {
+        const RowEnds at = rowEnds(*springs[i], i, ends_, nodes, materialCount);
+        const Lattice::FlatJointPair& pair = pairOf(at.node1->materialIndex(), at.node2->materialIndex());
+        const double o = (at.node1->resolutionFactor() + at.node2->resolutionFactor()) / 2.0;
+        Row row;
+        row.area = base.areaScale * o * o;
+        row.normalStiffness = pair.stiffnessSum * base.halfStiffnessFactor * o;
+        row.tensileStrengthForce = pair.tensileSum * o * o / 2.0;
+        row.shearFactor = pair.shearFactor;
+        return row;
+    };
+    // The spring at position i takes row r.
+    const auto takeRow = [this, &springs](qsizetype i, std::uint32_t r) {
+        SpringML* spring = springs[i];
+        rowOf_[static_cast<std::size_t>(i)] = r;
         flats_[static_cast<std::size_t>(i)] = spring->flatJoint();
         spring->setFlatJointRowCurrent(true);
+    };
+
+    // The rows by key, numbered in the order of their first springs, each made by its first.
+    std::map<Key, std::uint32_t> rowByKey;
+    const auto rowOfKey = [&](const Key& key, qsizetype first) {
+        const auto [found, added] = rowByKey.try_emplace(key, static_cast<std::uint32_t>(rows_.size()));
+        if (added) rows_.push_back(rowMadeBy(first));
+        return found->second;
+    };
+
+    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
+    const unsigned threads = pool != nullptr ? pool->threadCount() : 1;
+    if (threads >= 2 && springCount >= IntactSpringArrays::springsNumberedInParallel()) {
+        // In parallel chunks of positions, each with the few keys its springs have, in the
+        // order of their first springs there; the chunks' keys in chunk order then number the
+        // rows as one spring after the other would.  A chunk of more keys than kChunkKeys (end
+        // nodes of many resolution factors) leaves the springs to the build in order.
+        constexpr std::size_t kChunkKeys = 64;
+        const auto n = static_cast<std::size_t>(springCount);
+        const std::size_t chunk = std::clamp<std::size_t>(n / (8 * std::size_t(threads)), 256, std::size_t(1) << 14);
+        const std::size_t chunks = (n + chunk - 1) / chunk;
+        std::vector<std::vector<std::pair<Key, qsizetype>>> chunkKeys(chunks);
+        std::uint32_t* const rowOf = rowOf_.data();
+        std::atomic<bool> many{false};
+        // A chunk that fails leaves every spring on the general way, none with a row half made.
+        struct Undo {
+            FlatJointArrays& arrays;
+            bool armed = true;
+            ~Undo() {
+                if (!armed) return;
+                arrays.rowOf_.assign(arrays.rowOf_.size(), kGeneral);
+                arrays.flats_.assign(arrays.flats_.size(), nullptr);
+                arrays.rows_.clear();
+                arrays.flatJointCount_ = 0;
+            }
+        } undo{*this};
+        kavoro::parallelFor(chunks, 1, [&keyAt, &chunkKeys, &many, n, chunk, rowOf](
+                                           std::size_t firstChunk, std::size_t endChunk, unsigned) {
+            for (std::size_t c = firstChunk; c < endChunk && !many.load(std::memory_order_relaxed); ++c) {
+                std::vector<std::pair<Key, qsizetype>>& keys = chunkKeys[c];
+                // Neighbours mostly share their key: the last one found is tried first.
+                std::size_t last = 0;
+                for (std::size_t i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i) {
+                    Key key;
+                    if (!keyAt(static_cast<qsizetype>(i), key)) continue;
+                    if (last >= keys.size() || keys[last].first != key) {
+                        last = static_cast<std::size_t>(
+                            std::find_if(keys.begin(), keys.end(), [&key](const auto& k) { return k.first == key; }) -
+                            keys.begin());
+                        if (last == keys.size()) {
+                            if (keys.size() == kChunkKeys) {
+                                many.store(true, std::memory_order_relaxed);
+                                return;
+                            }
+                            keys.emplace_back(key, static_cast<qsizetype>(i));
+                        }
+                    }
+                    // The key's place among the chunk's, until the rows are numbered.
+                    rowOf[i] = static_cast<std::uint32_t>(last);
+                }
+            }
+        });
+        if (!many.load(std::memory_order_relaxed)) {
+            std::vector<std::vector<std::uint32_t>> rowsOfChunk(chunks);
+            for (std::size_t c = 0; c < chunks; ++c)
+                for (const auto& [key, first] : chunkKeys[c]) rowsOfChunk[c].push_back(rowOfKey(key, first));
+            std::atomic<qsizetype> count{0};
+            kavoro::parallelFor(chunks, 1, [&rowsOfChunk, &takeRow, &count, n, chunk, rowOf](
+                                               std::size_t firstChunk, std::size_t endChunk, unsigned) {
+                qsizetype taken = 0;
+                for (std::size_t c = firstChunk; c < endChunk; ++c)
+                    for (std::size_t i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i) {
+                        if (rowOf[i] == kGeneral) continue;
+                        takeRow(static_cast<qsizetype>(i), rowsOfChunk[c][rowOf[i]]);
+                        ++taken;
+                    }
+                count.fetch_add(taken, std::memory_order_relaxed);
+            });
+            flatJointCount_ = count.load(std::memory_order_relaxed);
+            ++parallelBuilds_;
+            undo.armed = false;
+            return;
+        }
+    }
+    for (qsizetype i = 0; i < springCount; ++i) {
+        Key key;
+        if (!keyAt(i, key)) continue;
+        takeRow(i, rowOfKey(key, i));
         ++flatJointCount_;
     }
 }

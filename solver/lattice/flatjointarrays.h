@@ -109,6 +109,8 @@ public:
     qsizetype rowCount() const { return static_cast<qsizetype>(rows_.size()); }
     // How many times the arrays were built.
     int buildCount() const { return buildCount_; }
+    // Builds whose springs took their rows in parallel chunks.
+    std::uint64_t parallelBuilds() const { return parallelBuilds_; }
 
 private:
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
@@ -129,6 +131,7 @@ private:
     qsizetype flatJointCount_ = 0;
     std::atomic<qsizetype> dropped_{0};
     int buildCount_ = 0;
+    std::uint64_t parallelBuilds_ = 0;
     // The springs' marks, flags and ends, by the epoch of their row state
     // (Spring::settleRowStateWrites).
     Vouching<std::uint64_t> springMarks_;

@@ -11,12 +11,14 @@
 #include "driver/materialtable.h"
 #include "lattice/flatjoint.h"
 #include "lattice/flatjointarrays.h"
+#include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -375,6 +377,77 @@ TEST(FlatJointArrays, SpringsAreCheckedOnlyInTheStepAfterASpringWrite) {
     step();
     EXPECT_FALSE(arrays->checksSprings());
     EXPECT_EQ(arrays->buildCount(), 1);
+}
+
+// On several threads the arrays give their springs rows in parallel chunks (here from any
+// size): the same rows, numbered and made as one spring after the other would.  End nodes of
+// so many resolution factors that a chunk holds more keys than it keeps leave the springs to
+// the build in order, with the same rows.
+TEST(FlatJointArrays, RowsNumberedInParallelAreThoseOfTheBuildInOrder) {
+    if (!FlatJoint::contactLanes()) GTEST_SKIP() << "the arrays' loop steps rings in AVX lanes";
+    constexpr int kManySprings = 2000;
+    struct Built {
+        std::vector<std::uint32_t> rowOf;
+        std::vector<bool> withFlatJoint;
+        std::vector<std::vector<std::uint64_t>> rows;
+        qsizetype count = 0;
+        std::uint64_t parallelBuilds = 0;
+    };
+    const auto build = [](unsigned threads, int factors) {
+        struct AnySize {
+            AnySize() { voduzavavedur::IntactSpringArrays::setSpringsNumberedInParallel(0); }
+            ~AnySize() {
+                voduzavavedur::IntactSpringArrays::setSpringsNumberedInParallel(
+                    voduzavavedur::IntactSpringArrays::kDefaultSpringsNumberedInParallel);
+            }
+        } anySize;
+        Ways ways(true, true);
+        solvertest::PoolScope pool(threads);
+        Global global(nullptr);
+        Lattice* lattice = solvertest::twoRockLattice(global, kResolution);
+        lattice->setRotationalDof(true);
+        solvertest::addFlatJointRings(
+            *lattice, kManySprings, kResolution, kTensileForce,
+            [factors](Node& node, int s, int e) {
+                node.setMaterialIndex(e);
+                node.setResolutionFactor(1.0 + 0.01 * ((2 * s + e) % factors));
+            },
+            [](SpringML&, FlatJoint&, int) {});
+        lattice->forceDisplacement(global, false, false, false);
+        const FlatJointArrays& arrays = *lattice->flatJointArrays();
+        Built out;
+        for (qsizetype s = 0; s < arrays.size(); ++s) {
+            out.rowOf.push_back(arrays.rowIndices()[s]);
+            out.withFlatJoint.push_back(arrays.flatJoints()[s] != nullptr);
+        }
+        for (qsizetype r = 0; r < arrays.rowCount(); ++r) {
+            const FlatJointArrays::Row& row = arrays.rows()[r];
+            out.rows.push_back({std::bit_cast<std::uint64_t>(row.area), std::bit_cast<std::uint64_t>(row.normalStiffness),
+                                std::bit_cast<std::uint64_t>(row.tensileStrengthForce),
+                                std::bit_cast<std::uint64_t>(row.shearFactor)});
+        }
+        out.count = arrays.flatJointCount();
+        out.parallelBuilds = arrays.parallelBuilds();
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int factors;                  // resolution factors of the end nodes
+        std::uint64_t parallelBuilds; // of the build on four threads
+    };
+    for (const Case c : {Case{"three factors", 3, 1}, Case{"a factor a node", 2 * kManySprings, 0}}) {
+        SCOPED_TRACE(c.name);
+        const Built inOrder = build(1, c.factors);
+        EXPECT_EQ(inOrder.parallelBuilds, 0u);
+        ASSERT_GT(inOrder.count, kManySprings / 2);
+        ASSERT_GE(inOrder.rows.size(), 3u);
+        const Built parallel = build(4, c.factors);
+        EXPECT_EQ(parallel.parallelBuilds, c.parallelBuilds);
+        EXPECT_EQ(parallel.rowOf, inOrder.rowOf);
+        EXPECT_EQ(parallel.withFlatJoint, inOrder.withFlatJoint);
+        EXPECT_EQ(parallel.rows, inOrder.rows);
+        EXPECT_EQ(parallel.count, inOrder.count);
+    }
 }
 
 } // namespace flatjointarrays_test
