@@ -2,13 +2,12 @@
 
 #include "driver/global.h"
 #include "lattice/flatjoint.h"
-#include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
+#include "lattice/rowbuild.h"
 #include "lattice/rowends.h"
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
-#include "pelmar005_64/threadpool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -143,16 +142,14 @@ void FlatJointArrays::build(Lattice& lattice, const Global& global, const Spring
         return found->second;
     };
 
-    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
-    const unsigned threads = pool != nullptr ? pool->threadCount() : 1;
-    if (threads >= 2 && springCount >= IntactSpringArrays::springsNumberedInParallel()) {
+    if (const unsigned threads = rowbuild::threadsFor(springCount); threads >= 2) {
         // In parallel chunks of positions, each with the few keys its springs have, in the
         // order of their first springs there; the chunks' keys in chunk order then number the
         // rows as one spring after the other would.  A chunk of more keys than kChunkKeys (end
         // nodes of many resolution factors) leaves the springs to the build in order.
         constexpr std::size_t kChunkKeys = 64;
         const auto n = static_cast<std::size_t>(springCount);
-        const std::size_t chunk = std::clamp<std::size_t>(n / (8 * std::size_t(threads)), 256, std::size_t(1) << 14);
+        const std::size_t chunk = rowbuild::chunkLength(n, threads);
         const std::size_t chunks = (n + chunk - 1) / chunk;
         std::vector<std::vector<std::pair<Key, qsizetype>>> chunkKeys(chunks);
         std::uint32_t* const rowOf = rowOf_.data();
@@ -169,30 +166,29 @@ void FlatJointArrays::build(Lattice& lattice, const Global& global, const Spring
                 arrays.flatJointCount_ = 0;
             }
         } undo{*this};
-        kavoro::parallelFor(chunks, 1, [&keyAt, &chunkKeys, &many, n, chunk, rowOf](
-                                           std::size_t firstChunk, std::size_t endChunk, unsigned) {
-            for (std::size_t c = firstChunk; c < endChunk && !many.load(std::memory_order_relaxed); ++c) {
-                std::vector<std::pair<Key, qsizetype>>& keys = chunkKeys[c];
-                // Neighbours mostly share their key: the last one found is tried first.
-                std::size_t last = 0;
-                for (std::size_t i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i) {
-                    Key key;
-                    if (!keyAt(static_cast<qsizetype>(i), key)) continue;
-                    if (last >= keys.size() || keys[last].first != key) {
-                        last = static_cast<std::size_t>(
-                            std::find_if(keys.begin(), keys.end(), [&key](const auto& k) { return k.first == key; }) -
-                            keys.begin());
-                        if (last == keys.size()) {
-                            if (keys.size() == kChunkKeys) {
-                                many.store(true, std::memory_order_relaxed);
-                                return;
-                            }
-                            keys.emplace_back(key, static_cast<qsizetype>(i));
+        kavoro::parallelFor(n, chunk, [&keyAt, &chunkKeys, &many, chunk, rowOf](std::size_t first, std::size_t end,
+                                                                              unsigned) {
+            if (many.load(std::memory_order_relaxed)) return;
+            std::vector<std::pair<Key, qsizetype>>& keys = chunkKeys[first / chunk];
+            // Neighbours mostly share their key: the last one found is tried first.
+            std::size_t last = 0;
+            for (std::size_t i = first; i < end; ++i) {
+                Key key;
+                if (!keyAt(static_cast<qsizetype>(i), key)) continue;
+                if (last >= keys.size() || keys[last].first != key) {
+                    last = static_cast<std::size_t>(
+                        std::find_if(keys.begin(), keys.end(), [&key](const auto& k) { return k.first == key; }) -
+                        keys.begin());
+                    if (last == keys.size()) {
+                        if (keys.size() == kChunkKeys) {
+                            many.store(true, std::memory_order_relaxed);
+                            return;
                         }
+                        keys.emplace_back(key, static_cast<qsizetype>(i));
                     }
-                    // The key's place among the chunk's, until the rows are numbered.
-                    rowOf[i] = static_cast<std::uint32_t>(last);
                 }
+                // The key's place among the chunk's, until the rows are numbered.
+                rowOf[i] = static_cast<std::uint32_t>(last);
             }
         });
         if (!many.load(std::memory_order_relaxed)) {
@@ -200,15 +196,15 @@ void FlatJointArrays::build(Lattice& lattice, const Global& global, const Spring
             for (std::size_t c = 0; c < chunks; ++c)
                 for (const auto& [key, first] : chunkKeys[c]) rowsOfChunk[c].push_back(rowOfKey(key, first));
             std::atomic<qsizetype> count{0};
-            kavoro::parallelFor(chunks, 1, [&rowsOfChunk, &takeRow, &count, n, chunk, rowOf](
-                                               std::size_t firstChunk, std::size_t endChunk, unsigned) {
+            kavoro::parallelFor(n, chunk, [&rowsOfChunk, &takeRow, &count, chunk, rowOf](std::size_t first,
+                                                                                       std::size_t end, unsigned) {
+                const std::vector<std::uint32_t>& rows = rowsOfChunk[first / chunk];
                 qsizetype taken = 0;
-                for (std::size_t c = firstChunk; c < endChunk; ++c)
-                    for (std::size_t i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i) {
-                        if (rowOf[i] == kGeneral) continue;
-                        takeRow(static_cast<qsizetype>(i), rowsOfChunk[c][rowOf[i]]);
-                        ++taken;
-                    }
+                for (std::size_t i = first; i < end; ++i) {
+                    if (rowOf[i] == kGeneral) continue;
+                    takeRow(static_cast<qsizetype>(i), rows[rowOf[i]]);
+                    ++taken;
+                }
                 count.fetch_add(taken, std::memory_order_relaxed);
             });
             flatJointCount_ = count.load(std::memory_order_relaxed);

@@ -5,13 +5,13 @@
 #include "driver/materialtable.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
+#include "lattice/rowbuild.h"
 #include "lattice/rowends.h"
 #include "lattice/spring.h"
 #include "lattice/springforcegather.h"
 #include "lattice/springkernels.h"
 #include "lattice/springsetup.h"
 #include "lattice/springvisitbody.h"
-#include "pelmar005_64/threadpool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -457,43 +457,38 @@ bool IntactSpringArrays::numberRowsInPasses(const RowMaker& maker, unsigned thre
     std::vector<std::uint32_t> firstArray(n, kGeneral);
     std::uint32_t* const firstOf = firstArray.data();
     const std::size_t parts = 2 * static_cast<std::size_t>(threads);
-    kavoro::parallelFor(parts, 1, [n, parts, rowOf, hashes, firstOf](std::size_t firstPart, std::size_t endPart,
-                                                                     unsigned) {
-        for (std::size_t part = firstPart; part < endPart; ++part) {
-            FirstByHash firsts;
-            for (std::size_t i = 0; i < n; ++i)
-                if (rowOf[i] == kKeyed && FirstByHash::partOf(hashes[i], parts) == part)
-                    firstOf[i] = firsts.findOrAdd(hashes[i], static_cast<std::uint32_t>(i));
-        }
+    kavoro::parallelFor(parts, 1, [n, parts, rowOf, hashes, firstOf](std::size_t part, std::size_t, unsigned) {
+        FirstByHash firsts;
+        for (std::size_t i = 0; i < n; ++i)
+            if (rowOf[i] == kKeyed && FirstByHash::partOf(hashes[i], parts) == part)
+                firstOf[i] = firsts.findOrAdd(hashes[i], static_cast<std::uint32_t>(i));
     });
     std::vector<std::uint64_t>().swap(hashArray);
     // Springs of one hash share one key, unless two keys' hashes collide: then the springs go
     // in order.  Each chunk of positions counts the first springs of its keys (the chunks only
     // share out the work: the rows do not depend on them).
-    const std::size_t chunk = std::clamp<std::size_t>(n / (8 * std::size_t(threads)), 256, std::size_t(1) << 14);
+    const std::size_t chunk = rowbuild::chunkLength(n, threads);
     const std::size_t chunks = (n + chunk - 1) / chunk;
     std::vector<std::uint32_t> rowStartArray(chunks + 1, 0);
     std::uint32_t* const rowStart = rowStartArray.data();
     std::atomic<bool> collided{false};
-    kavoro::parallelFor(chunks, 1, [&maker, &collided, n, chunk, rowOf, firstOf, rowStart](
-                                       std::size_t firstChunk, std::size_t endChunk, unsigned) {
+    kavoro::parallelFor(n, chunk, [&maker, &collided, chunk, rowOf, firstOf, rowStart](std::size_t first,
+                                                                                      std::size_t end, unsigned) {
+        std::uint32_t count = 0;
         bool differ = false;
-        for (std::size_t c = firstChunk; c < endChunk; ++c) {
-            std::uint32_t count = 0;
-            for (std::size_t i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i) {
-                if (rowOf[i] != kKeyed) continue;
-                if (firstOf[i] == i) {
-                    ++count;
-                    continue;
-                }
-                RowKey key, firstKey;
-                RowEnds at, firstAt;
-                if (!maker.key(static_cast<qsizetype>(i), false, key, at) ||
-                    !maker.key(static_cast<qsizetype>(firstOf[i]), false, firstKey, firstAt) || !(key == firstKey))
-                    differ = true;
+        for (std::size_t i = first; i < end; ++i) {
+            if (rowOf[i] != kKeyed) continue;
+            if (firstOf[i] == i) {
+                ++count;
+                continue;
             }
-            rowStart[c + 1] = count;
+            RowKey key, firstKey;
+            RowEnds at, firstAt;
+            if (!maker.key(static_cast<qsizetype>(i), false, key, at) ||
+                !maker.key(static_cast<qsizetype>(firstOf[i]), false, firstKey, firstAt) || !(key == firstKey))
+                differ = true;
         }
+        rowStart[first / chunk + 1] = count;
         if (differ) collided.store(true, std::memory_order_relaxed);
     });
     if (collided.load(std::memory_order_relaxed)) {
@@ -507,34 +502,29 @@ bool IntactSpringArrays::numberRowsInPasses(const RowMaker& maker, unsigned thre
     keys_.resize(rowStart[chunks]);
     Values* const values = values_.data();
     NodeKey* const nodeKeys = keys_.data();
-    kavoro::parallelFor(chunks, 1, [&maker, n, chunk, rowOf, firstOf, rowStart, values, nodeKeys](
-                                       std::size_t firstChunk, std::size_t endChunk, unsigned) {
-        for (std::size_t c = firstChunk; c < endChunk; ++c) {
-            std::uint32_t row = rowStart[c];
-            for (std::size_t i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i) {
-                if (rowOf[i] != kKeyed || firstOf[i] != i) continue;
-                const auto position = static_cast<qsizetype>(i);
-                const RowEnds at =
-                    rowEnds(*maker.springs[position], position, maker.ends, maker.nodes, maker.materialCount);
-                maker.make(position, at, values[row], nodeKeys[row]);
-                rowOf[i] = row++;
-            }
+    kavoro::parallelFor(n, chunk, [&maker, chunk, rowOf, firstOf, rowStart, values, nodeKeys](std::size_t first,
+                                                                                             std::size_t end, unsigned) {
+        std::uint32_t row = rowStart[first / chunk];
+        for (std::size_t i = first; i < end; ++i) {
+            if (rowOf[i] != kKeyed || firstOf[i] != i) continue;
+            const auto position = static_cast<qsizetype>(i);
+            const RowEnds at = rowEnds(*maker.springs[position], position, maker.ends, maker.nodes, maker.materialCount);
+            maker.make(position, at, values[row], nodeKeys[row]);
+            rowOf[i] = row++;
         }
     });
     // The other springs take the rows of their first springs.
     std::atomic<qsizetype> intact{0}, facetRows{0};
-    kavoro::parallelFor(chunks, 1, [&maker, &intact, &facetRows, n, chunk, rowOf, firstOf](
-                                       std::size_t firstChunk, std::size_t endChunk, unsigned) {
+    kavoro::parallelFor(n, chunk, [&maker, &intact, &facetRows, rowOf, firstOf](std::size_t first, std::size_t end,
+                                                                               unsigned) {
         qsizetype chunkIntact = 0, chunkFacets = 0;
-        for (std::size_t c = firstChunk; c < endChunk; ++c) {
-            for (std::size_t i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i) {
-                if (rowOf[i] == kGeneral) continue;
-                if (rowOf[i] == kKeyed) rowOf[i] = rowOf[firstOf[i]];
-                SpringML* spring = maker.springs[static_cast<qsizetype>(i)];
-                spring->setRowCurrent(true);
-                ++chunkIntact;
-                if (spring->faceArea() != 0.0) ++chunkFacets;
-            }
+        for (std::size_t i = first; i < end; ++i) {
+            if (rowOf[i] == kGeneral) continue;
+            if (rowOf[i] == kKeyed) rowOf[i] = rowOf[firstOf[i]];
+            SpringML* spring = maker.springs[static_cast<qsizetype>(i)];
+            spring->setRowCurrent(true);
+            ++chunkIntact;
+            if (spring->faceArea() != 0.0) ++chunkFacets;
         }
         intact.fetch_add(chunkIntact, std::memory_order_relaxed);
         facetRows.fetch_add(chunkFacets, std::memory_order_relaxed);
@@ -576,9 +566,8 @@ void IntactSpringArrays::build(Lattice& lattice, const Global& global, const Spr
     const RowMaker maker{lattice,    springs, nodes, materials,      parameters,
                          constants,  resolution, base, ends_,         materialCount};
     qsizetype facetCount = 0;  // springs with a row that are facets
-    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
-    const unsigned threads = pool != nullptr ? pool->threadCount() : 1;
-    if (threads >= 2 && springCount >= springsNumberedInParallel() && numberRowsInParallel(maker, threads, facetCount))
+    const unsigned threads = rowbuild::threadsFor(springCount);
+    if (threads >= 2 && numberRowsInParallel(maker, threads, facetCount))
         ++parallelBuilds_;
     else
         numberRowsInOrder(maker, facetCount);

@@ -133,15 +133,7 @@ public:
     // Rows up to this many stay at hand in the cache through a step: their values are kept by
     // row and not fetched ahead.
     static constexpr qsizetype kRowsAtHand = 256;
-    // A build of springsNumberedInParallel() springs or more, on a pool of several threads,
-    // gives the springs their rows in parallel passes; the rows and their numbers are those of
-    // one spring after the other.  Process-wide; the setting is for tests and measurements.
-    static constexpr qsizetype kDefaultSpringsNumberedInParallel = qsizetype(1) << 15;
-    static qsizetype springsNumberedInParallel() { return springsNumberedInParallel_.load(std::memory_order_relaxed); }
-    static void setSpringsNumberedInParallel(qsizetype count) {
-        springsNumberedInParallel_.store(count, std::memory_order_relaxed);
-    }
-    // The bits of the keys' hashes that the parallel passes group springs by: all of them, or
+    // The bits of the keys' hashes that the parallel passes (see rowbuild.h) group springs by: all of them, or
     // for tests fewer, which make different keys collide; the passes find that out and leave
     // the springs to the build in order.  Process-wide.
     static std::uint64_t rowHashMask() { return rowHashMask_.load(std::memory_order_relaxed); }
@@ -344,7 +336,6 @@ private:
     static std::atomic<bool> avxPairs_;
     static std::atomic<Layout> layout_;
     inline static std::atomic<std::uint64_t> rowHashMask_{~std::uint64_t(0)};
-    inline static std::atomic<qsizetype> springsNumberedInParallel_{kDefaultSpringsNumberedInParallel};
 
     std::vector<std::uint32_t> rowOf_;
     const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare

@@ -11,7 +11,7 @@
 #include "driver/materialtable.h"
 #include "lattice/flatjoint.h"
 #include "lattice/flatjointarrays.h"
-#include "lattice/intactspringarrays.h"
+#include "lattice/rowbuild.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -395,11 +395,8 @@ TEST(FlatJointArrays, RowsNumberedInParallelAreThoseOfTheBuildInOrder) {
     };
     const auto build = [](unsigned threads, int factors) {
         struct AnySize {
-            AnySize() { voduzavavedur::IntactSpringArrays::setSpringsNumberedInParallel(0); }
-            ~AnySize() {
-                voduzavavedur::IntactSpringArrays::setSpringsNumberedInParallel(
-                    voduzavavedur::IntactSpringArrays::kDefaultSpringsNumberedInParallel);
-            }
+            AnySize() { voduzavavedur::rowbuild::setParallelSprings(0); }
+            ~AnySize() { voduzavavedur::rowbuild::setParallelSprings(voduzavavedur::rowbuild::kDefaultParallelSprings); }
         } anySize;
         Ways ways(true, true);
         solvertest::PoolScope pool(threads);

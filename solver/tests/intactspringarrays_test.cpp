@@ -9,6 +9,7 @@
 #include "driver/materialtable.h"
 #include "lattice/flatjoint.h"
 #include "lattice/intactspringarrays.h"
+#include "lattice/rowbuild.h"
 #include "lattice/ispringmodel.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
@@ -811,11 +812,11 @@ TEST(IntactSpringArrays, RowsNumberedInParallelAreThoseOfTheBuildInOrder) {
     const auto build = [](unsigned threads, std::uint64_t hashMask) {
         struct Settings {
             explicit Settings(std::uint64_t mask) {
-                IntactSpringArrays::setSpringsNumberedInParallel(0);
+                voduzavavedur::rowbuild::setParallelSprings(0);
                 IntactSpringArrays::setRowHashMask(mask);
             }
             ~Settings() {
-                IntactSpringArrays::setSpringsNumberedInParallel(IntactSpringArrays::kDefaultSpringsNumberedInParallel);
+                voduzavavedur::rowbuild::setParallelSprings(voduzavavedur::rowbuild::kDefaultParallelSprings);
                 IntactSpringArrays::setRowHashMask(~std::uint64_t(0));
             }
         } settings(hashMask);
