@@ -60,8 +60,7 @@ double multiplier(double cv1, double cv2, const std::string& name, quint64 key, 
 
 namespace springsetup {
 
-void drawVariabilityFactors(SpringData& spring, const MaterialRecord& m1, const MaterialRecord& m2) {
-    const quint64 key = static_cast<quint64>(spring.id());
+void drawVariabilityFactors(SpringData& spring, const MaterialRecord& m1, const MaterialRecord& m2, quint64 key) {
     const std::string& name = m1.variabilityDistribution;
     double e = spring.youngsModulusFactor();
     double t = spring.tensileStrengthFactor();

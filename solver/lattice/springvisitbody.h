@@ -27,8 +27,9 @@ inline constexpr int kStrengthFactor = 15;
 inline constexpr int kToughnessFactor = 16;
 
 // Draws the variability multipliers of spring that are still 0 from the deviations of the end
-// materials m1 and m2 (m1's distribution), keyed by spring id.
-void drawVariabilityFactors(SpringData& spring, const MaterialRecord& m1, const MaterialRecord& m2);
+// materials m1 and m2 (m1's distribution), keyed by key: the spring's id in the whole model
+// (Lattice::breakOrderId), so that a decomposed run draws what one process draws.
+void drawVariabilityFactors(SpringData& spring, const MaterialRecord& m1, const MaterialRecord& m2, quint64 key);
 
 // The anisotropic correction of a stiffness or strength for a spring at cosine q to the
 // anisotropy axis, with ratio the anisotropic-to-isotropic ratio of that property.
@@ -165,9 +166,15 @@ template <bool kStrengths>
         record.node2 = n2;
     }
 
-    // Drawn once per spring and saved with it; a multiplier already set is never redrawn.
-    if (spring.variabilityFactorPending()) [[unlikely]]
-        springsetup::drawVariabilityFactors(spring, m1, m2);
+    // Drawn once per spring and saved with it; a multiplier already set is never redrawn.  The
+    // draw follows from the spring's id in the whole model, which a decomposed run keeps as the
+    // spring's global id while it numbers its springs by their places in the rank's list (a
+    // spring without a global id draws from its own).
+    if (spring.variabilityFactorPending()) [[unlikely]] {
+        const std::int64_t wholeModelId = breakOrderId(spring);
+        springsetup::drawVariabilityFactors(spring, m1, m2,
+                                            wholeModelId >= 0 ? static_cast<quint64>(wholeModelId) : spring.getId());
+    }
 
     const kavoro::DVect d = n1->position() - n2->position();
     record.relativeVelocity = n1->velocity() - n2->velocity();

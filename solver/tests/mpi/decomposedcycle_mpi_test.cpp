@@ -32,12 +32,14 @@ using voduzavavedur::ModelData;
 
 constexpr double kSide = 4.0;
 
-// What a run leaves: node positions and velocities by global node id and broken flags by
-// global spring id.
+// What a run leaves: node positions and velocities by global node id and broken flags and
+// the stiffness and strength multipliers by global spring id.
 struct Outcome {
     std::vector<kavoro::DVect> positions;
     std::vector<kavoro::DVect> velocities;
     std::vector<int> broken;
+    std::vector<double> stiffnessFactors;
+    std::vector<double> strengthFactors;
     std::vector<bool> held;  // decomposed: which nodes this rank holds
     int steps = 0;
 };
@@ -46,10 +48,17 @@ struct Outcome {
 // pulls its +x face apart over two cycles (the ghost maps are rebuilt at the second).  With a
 // boxLength, the block is decomposed automatically inside a model box that long along x (and
 // as wide and high as the block), whose faces then follow the springs.
-Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny, double boxLength = 0.0) {
+// With variability, the rock's stiffness and strength vary from spring to spring.
+Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny, double boxLength = 0.0,
+                  bool variability = false) {
     ModelData model;
     smallblock::describe(model, kSide, 50.0, true);
     model.springFailureLatencyRadiusMultiplier = latencyRadius;
+    if (variability) {
+        voduzavavedur::RockProperty& rock = model.rockProperties[model.material];
+        rock.youngsModulusSpatialStdDev = 0.2 * rock.youngsModulus;
+        rock.tensileStrengthSpatialStdDev = 0.2 * rock.tensileStrength;
+    }
     kavoro::RecordingOutput out;
     Outcome outcome;
     {
@@ -84,6 +93,8 @@ Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny
         outcome.velocities.assign(static_cast<std::size_t>(nodeCount), kavoro::DVect());
         outcome.held.assign(static_cast<std::size_t>(nodeCount), false);
         outcome.broken.assign(static_cast<std::size_t>(springCount), -1);
+        outcome.stiffnessFactors.assign(static_cast<std::size_t>(springCount), -1.0);
+        outcome.strengthFactors.assign(static_cast<std::size_t>(springCount), -1.0);
         const auto& nodes = g.lattice()->getNodes();
         for (std::int64_t i = 0; i < nodes.size(); ++i) {
             const qint64 id = domain ? domain->getNodeGlobalID(i) : i;
@@ -95,6 +106,8 @@ Outcome pullBlock(LatticeInterface& facade, double latencyRadius, int nx, int ny
         for (std::int64_t i = 0; i < springs.size(); ++i) {
             const qint64 id = domain ? domain->getSpringGlobalID(i) : static_cast<qint64>(springs[i]->getId());
             outcome.broken[static_cast<std::size_t>(id)] = springs[i]->broken() ? 1 : 0;
+            outcome.stiffnessFactors[static_cast<std::size_t>(id)] = springs[i]->youngsModulusFactor();
+            outcome.strengthFactors[static_cast<std::size_t>(id)] = springs[i]->tensileStrengthFactor();
         }
     }
     facade.deleteMpi();
@@ -120,10 +133,15 @@ void expectAsOneProcess(const Outcome& alone, const Outcome& split) {
     }
     EXPECT_EQ(mismatched, 0);
     EXPECT_GT(moving, 0);
-    int wrong = 0;
-    for (std::size_t i = 0; i < alone.broken.size(); ++i)
-        if (split.broken[i] >= 0 && split.broken[i] != alone.broken[i]) ++wrong;
+    int wrong = 0, factors = 0;
+    for (std::size_t i = 0; i < alone.broken.size(); ++i) {
+        if (split.broken[i] < 0) continue;
+        if (split.broken[i] != alone.broken[i]) ++wrong;
+        if (split.stiffnessFactors[i] != alone.stiffnessFactors[i] || split.strengthFactors[i] != alone.strengthFactors[i])
+            ++factors;
+    }
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(factors, 0) << "springs whose multipliers differ from one process's";
 }
 
 class DecomposedCycle : public mpitest::DecomposedRun {};
@@ -156,6 +174,17 @@ TEST_F(DecomposedCycle, PulledBlockMatchesOneProcess) {
             if (alone.broken[i] >= 0 && heldSomewhere[i] == 0) ++orphans;
         EXPECT_EQ(orphans, 0);
     }
+}
+
+// Multipliers drawn spring by spring: each spring draws from its global id, so the decomposed
+// run gives every spring the multipliers one process gives it.
+TEST_F(DecomposedCycle, VaryingRockMatchesOneProcess) {
+    const Outcome alone = pullBlock(facade, 0.0, 1, 1, 0.0, true);
+    const Outcome split = pullBlock(facade, 0.0, nx, ny, 0.0, true);
+    int varied = 0;
+    for (double f : alone.stiffnessFactors) varied += f > 0.0 && f != 1.0 ? 1 : 0;
+    EXPECT_GT(varied, 100) << "the multipliers must vary for the comparison to mean anything";
+    expectAsOneProcess(alone, split);
 }
 
 // Processes of one thread each on one host share its memory, so a decomposed step writes its
