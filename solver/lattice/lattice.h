@@ -834,8 +834,10 @@ public:
     // and no change when an end node keeps no more intact springs than the loose node
     // criterion.
     bool breakSpring(SpringMechRecord& record);
-    // The id that orders breakage candidates of equal load: the spring's global id while an MPI
-    // domain is active, else its id (breakexchange.cpp).
+    // The spring's id in the whole model: its global id while an MPI domain is active (-1 for a
+    // spring without one), else its id (breakexchange.cpp).  It orders breakage candidates of
+    // equal load and keys the draw of a spring's variability multipliers, so that a decomposed
+    // run orders and draws as one process.
     std::int64_t breakOrderId(const SpringML& spring) const;
     // breakOrderId of every spring, by its place in the spring list.  Under MPI the ids come
     // from one pass over the decomposition's spring id map where it offers one, which costs far
