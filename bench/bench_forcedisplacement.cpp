@@ -21,7 +21,9 @@
 //                                            every spring a flat joint, 3 the springs across
 //                                            16 planes crossing a joint; fd_ms and motion_ms
 //                                            are the two halves of its step, milliseconds a
-//                                            step
+//                                            step; first_fd_ms the force-displacement of
+//                                            the untimed first step, which builds the
+//                                            step's lists and arrays
 //
 // bytes_per_spring is the growth of the process's resident size (/proc/self/statm) from
 // before the block was built to after its two untimed steps, over the block's springs: nodes,
@@ -185,8 +187,11 @@ void BM_MechanicalStep(benchmark::State& state) {
         // slots of the next step side by side, which that step then lays out and touches for
         // the first time.  A block timed over a single step (10^7 flat joints on a few
         // threads) would otherwise show that one step's page faults.
+        std::chrono::steady_clock::duration firstStep{};
         for (int warm = 0; warm < 2; ++warm) {
+            const auto start = std::chrono::steady_clock::now();
             lattice->forceDisplacement(g, false, false, false, true);
+            if (warm == 0) firstStep = std::chrono::steady_clock::now() - start;
             lattice->motion(g);
         }
         const double after = residentBytes();
@@ -213,6 +218,8 @@ void BM_MechanicalStep(benchmark::State& state) {
         const double steps = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
         state.counters["fd_ms"] = std::chrono::duration<double, std::milli>(springLoops).count() / steps;
         state.counters["motion_ms"] = std::chrono::duration<double, std::milli>(motions).count() / steps;
+        // The spring loop of the first step, which also builds the lists and the arrays.
+        state.counters["first_fd_ms"] = std::chrono::duration<double, std::milli>(firstStep).count();
         const auto measured = bytesPerSpring.find({state.range(1), state.range(2)});
         if (measured != bytesPerSpring.end()) state.counters["bytes_per_spring"] = measured->second;
         state.counters["nodes"] = lattice->getNodeCount();

@@ -45,6 +45,7 @@
 #include <QToolButton>
 #include <QDir>
 #include <QImage>
+#include <QPixmap>
 #include <QStackedWidget>
 #include <QRegularExpression>
 #include <QFontDialog>
@@ -138,10 +139,14 @@ protected:
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
-    // Whether the icon shows the picture of that resource.
+    // Whether the icon shows the picture of that resource.  The picture goes through a pixmap
+    // as the icon's does: a pixmap keeps its pixels premultiplied by their alpha, and the
+    // conversions' rounding of faint pixels differs between processors.
     static bool sameIcon(const QIcon& icon, const char* resource) {
         const QImage shown = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage expected = QImage(QString::fromLatin1(resource)).scaled(16, 16).convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = QPixmap::fromImage(QImage(QString::fromLatin1(resource)).scaled(16, 16))
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
         return !icon.isNull() && shown == expected;
     }
 

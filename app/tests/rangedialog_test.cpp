@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -371,8 +372,10 @@ TEST_F(RangeEditor, TheListsFunnelOpensTheEditorAndShowsWhetherTheRangeHoldsElem
     const auto funnel = [row] {
         return row->icon(PlotItemList::RangeColumn).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
     };
+    // Through a pixmap, as the icon's picture goes: a pixmap keeps its pixels premultiplied by
+    // their alpha, and the rounding of faint pixels on the way back differs between processors.
     const auto picture = [](const char* resource) {
-        return QImage(QString::fromLatin1(resource)).convertToFormat(QImage::Format_ARGB32);
+        return QPixmap::fromImage(QImage(QString::fromLatin1(resource))).toImage().convertToFormat(QImage::Format_ARGB32);
     };
     EXPECT_EQ(funnel(), picture(":/Icons/range_normal_16x16.png"));
     // A click on the funnel opens the item's range editor.

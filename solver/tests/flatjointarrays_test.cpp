@@ -11,7 +11,6 @@
 #include "driver/materialtable.h"
 #include "lattice/flatjoint.h"
 #include "lattice/flatjointarrays.h"
-#include "lattice/rowbuild.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -394,10 +393,7 @@ TEST(FlatJointArrays, RowsNumberedInParallelAreThoseOfTheBuildInOrder) {
         std::uint64_t parallelBuilds = 0;
     };
     const auto build = [](unsigned threads, int factors) {
-        struct AnySize {
-            AnySize() { voduzavavedur::rowbuild::setParallelSprings(0); }
-            ~AnySize() { voduzavavedur::rowbuild::setParallelSprings(voduzavavedur::rowbuild::kDefaultParallelSprings); }
-        } anySize;
+        const solvertest::ParallelRowsScope anySize;
         Ways ways(true, true);
         solvertest::PoolScope pool(threads);
         Global global(nullptr);

@@ -9,7 +9,6 @@
 #include "driver/materialtable.h"
 #include "lattice/flatjoint.h"
 #include "lattice/intactspringarrays.h"
-#include "lattice/rowbuild.h"
 #include "lattice/ispringmodel.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
@@ -810,16 +809,11 @@ TEST(IntactSpringArrays, RowsNumberedInParallelAreThoseOfTheBuildInOrder) {
         std::uint64_t parallelBuilds = 0;
     };
     const auto build = [](unsigned threads, std::uint64_t hashMask) {
-        struct Settings {
-            explicit Settings(std::uint64_t mask) {
-                voduzavavedur::rowbuild::setParallelSprings(0);
-                IntactSpringArrays::setRowHashMask(mask);
-            }
-            ~Settings() {
-                voduzavavedur::rowbuild::setParallelSprings(voduzavavedur::rowbuild::kDefaultParallelSprings);
-                IntactSpringArrays::setRowHashMask(~std::uint64_t(0));
-            }
-        } settings(hashMask);
+        const solvertest::ParallelRowsScope anySize;
+        struct HashMaskScope {
+            explicit HashMaskScope(std::uint64_t mask) { IntactSpringArrays::setRowHashMask(mask); }
+            ~HashMaskScope() { IntactSpringArrays::setRowHashMask(~std::uint64_t(0)); }
+        } hashes(hashMask);
         const LayoutScope layout(Layout::kByRow);
         PoolScope pool(threads);
         Model m(true, false);
