@@ -45,7 +45,6 @@
 #include <QToolButton>
 #include <QDir>
 #include <QImage>
-#include <QPixmap>
 #include <QStackedWidget>
 #include <QRegularExpression>
 #include <QFontDialog>
@@ -139,15 +138,10 @@ protected:
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
-    // Whether the icon shows the picture of that resource.  The picture goes through a pixmap
-    // as the icon's does: a pixmap keeps its pixels premultiplied by their alpha, and the
-    // conversions' rounding of faint pixels differs between processors.
+    // Whether the icon shows the picture of that resource.
     static bool sameIcon(const QIcon& icon, const char* resource) {
         const QImage shown = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage expected = QPixmap::fromImage(QImage(QString::fromLatin1(resource)).scaled(16, 16))
-                                    .toImage()
-                                    .convertToFormat(QImage::Format_ARGB32);
-        return !icon.isNull() && shown == expected;
+        return !icon.isNull() && shown == fraxotest::resourcePicture(resource, QSize(16, 16));
     }
 
     // Double-clicks the menu's leaf with that text.

@@ -54,6 +54,16 @@ QString copyRadialExample(const QString& dir, const QString& name = QStringLiter
 // The bytes of the file at path, empty when it cannot be read.
 QByteArray readAll(const QString& path);
 
+// The picture of an image resource, scaled to size when size is valid, in ARGB32 as an icon's
+// pixmap gives it back.  It goes through a pixmap as an icon's picture does: a pixmap keeps its
+// pixels premultiplied by their alpha, and the rounding of faint pixels on the way back differs
+// between processors, so a picture read straight from the file may differ in its last bit.
+inline QImage resourcePicture(const char* resource, QSize size = QSize()) {
+    QImage image(QString::fromLatin1(resource));
+    if (size.isValid()) image = image.scaled(size);
+    return QPixmap::fromImage(image).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 // Damaged copies of a sound dock arrangement (QMainWindow::saveState): a dock area outside the
 // four, which the window's restoreState crashes on; tool-bar lines past the end without number,
 // which it loops over for minutes; and the arrangement cut in half.  Empty when good holds no

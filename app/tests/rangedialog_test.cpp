@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -372,12 +371,7 @@ TEST_F(RangeEditor, TheListsFunnelOpensTheEditorAndShowsWhetherTheRangeHoldsElem
     const auto funnel = [row] {
         return row->icon(PlotItemList::RangeColumn).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
     };
-    // Through a pixmap, as the icon's picture goes: a pixmap keeps its pixels premultiplied by
-    // their alpha, and the rounding of faint pixels on the way back differs between processors.
-    const auto picture = [](const char* resource) {
-        return QPixmap::fromImage(QImage(QString::fromLatin1(resource))).toImage().convertToFormat(QImage::Format_ARGB32);
-    };
-    EXPECT_EQ(funnel(), picture(":/Icons/range_normal_16x16.png"));
+    EXPECT_EQ(funnel(), fraxotest::resourcePicture(":/Icons/range_normal_16x16.png"));
     // A click on the funnel opens the item's range editor.
     const QRect cell = list->visualRect(list->indexFromItem(row, PlotItemList::RangeColumn));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
@@ -386,9 +380,9 @@ TEST_F(RangeEditor, TheListsFunnelOpensTheEditorAndShowsWhetherTheRangeHoldsElem
     // An element in the range fills the funnel; taking it away empties it again.
     addFromMenu(dialog, QStringLiteral("Box"));
     ASSERT_EQ(item->getRange()->getNumberOfElements(), 1);
-    EXPECT_EQ(funnel(), picture(":/Icons/range_on.png"));
+    EXPECT_EQ(funnel(), fraxotest::resourcePicture(":/Icons/range_on.png"));
     item->getRange()->clearElements();
-    EXPECT_EQ(funnel(), picture(":/Icons/range_normal_16x16.png"));
+    EXPECT_EQ(funnel(), fraxotest::resourcePicture(":/Icons/range_normal_16x16.png"));
 }
 
 TEST_F(RangeEditor, BoxEditedThroughItsFieldsAndAcceptedRestrictsTheItem) {
