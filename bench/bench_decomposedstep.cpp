@@ -242,7 +242,9 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
             const double c0 = threadSeconds();
             const double t0 = MPI_Wtime();
             // The nodes sum their forces in the motion's loop, as the program's step does; the
-            // exchange adds the rows of the nodes it sends from the pending gather.
+            // exchange adds the rows of the nodes it sends from the pending gather.  In one
+            // process the spring loop may move the nodes as it goes, as in the program's step.
+            if (!comm) lattice->offerMotionToSpringLoop();
             lattice->forceDisplacement(g, false, false, false, true);
             const double t1 = MPI_Wtime();
             const double c1 = threadSeconds();

@@ -37,6 +37,9 @@
 // (2 or 4) do the same for the loops of the force gather and of the motion.
 // FRAXO_BENCH_ROTATION=0 steps the nodes without rotation (no moments), whose intact springs
 // read the smaller copy of the node states (no angular velocities); by default they rotate.
+// FRAXO_BENCH_LOOP_MOTION=0 keeps the motion of a step on one thread out of its spring loop
+// (by default the loop moves each node once it is done with its springs, as the program's
+// dry steps do), so that both ways can be timed on one build.
 #include "brickblock.h"
 #include "driver/global.h"
 #include "lattice/flatjoint.h"
@@ -190,6 +193,8 @@ void BM_MechanicalStep(benchmark::State& state) {
         std::chrono::steady_clock::duration firstStep{};
         for (int warm = 0; warm < 2; ++warm) {
             const auto start = std::chrono::steady_clock::now();
+            // As the program's step of a dry run: the motion follows at once.
+            lattice->offerMotionToSpringLoop();
             lattice->forceDisplacement(g, false, false, false, true);
             if (warm == 0) firstStep = std::chrono::steady_clock::now() - start;
             lattice->motion(g);
@@ -202,6 +207,7 @@ void BM_MechanicalStep(benchmark::State& state) {
         std::chrono::steady_clock::duration motions{};
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
+            lattice->offerMotionToSpringLoop();
             lattice->forceDisplacement(g, false, false, false, true);
             const auto between = std::chrono::steady_clock::now();
             lattice->motion(g);
@@ -275,6 +281,8 @@ int main(int argc, char** argv) {
         voduzavavedur::SpringForceGather::setAvxRows(std::strtol(lanes, nullptr, 10) == 4);
     if (const char* lanes = std::getenv("FRAXO_BENCH_MOTION_LANES"))
         voduzavavedur::setMotionInQuads(std::strtol(lanes, nullptr, 10) == 4);
+    if (const char* inLoop = std::getenv("FRAXO_BENCH_LOOP_MOTION"))
+        voduzavavedur::setMotionInSpringLoop(std::strtol(inLoop, nullptr, 10) != 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -307,7 +307,13 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
             }
         }
     } exchangeInFlight{facade};
+    // In a dry step of one process that nobody watches phase by phase and without a sub-lattice,
+    // nothing between the force-displacement step and the motion reads or writes the nodes:
+    // the spring loop may move them as it goes.
+    const bool motionInLoop = !fluid && observer_ == nullptr && !(subLattice_ && subLattice_->active()) &&
+                              (facade == nullptr || !facade->mpiOn());
     for (int i = 0;; ++i) {
+        if (motionInLoop) lattice_->offerMotionToSpringLoop();
         timed(fdTimer, [&] {
             // The nodes sum their spring forces in the motion's loop, just before they move;
             // over several processes the node exchange between the two reads the sums it sends

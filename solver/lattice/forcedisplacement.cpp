@@ -9,6 +9,7 @@
 #include "lattice/flatjoint.h"
 #include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
+#include "lattice/loopmotion.h"
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
@@ -132,6 +133,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
                                 bool gatherInMotion) {
     // The slots are about to be refilled: sums that no motion took go to the nodes first.
     completeForceGather();
+    const bool offeredMotion = std::exchange(motionOffered_, false);
+    // Whether a spring's end changed since the gather's list was last taken from the springs.
+    const std::uint64_t endsEpoch = Spring::settleEndWrites();
     // The build's searches are done once the lattice steps: its filed springs go until a
     // search needs them again.
     releaseSpringCells();
@@ -234,8 +238,25 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         // own, and joint springs their own way.
         const bool withFlatJoints = prepareFlatJointArrays(global, !byArrays);
         const bool withJoints = !byArrays && !withFlatJoints && plainJointStep();
-        springs_.runParallel([this, &global, &broken, byArrays, withFlatJoints, withJoints](
+        // On one thread, a step offered the motion that sums straight into the nodes' records
+        // moves each node once the loop is done with its springs (see loopmotion.h), while the
+        // list of ends is that of the springs.  What reads nodes after the loop must find the
+        // same whatever moved: the positions (read by the latency rule and by the joints of
+        // new cracks) do not move, and no events are kept.
+        const bool loopMotion = offeredMotion && byArrays && threads == 1 && gatherInMotion && motionInSpringLoop() &&
+                                !decomposed && !motionControls_.positionUpdate && !global.microseismicityActive() &&
+                                activeForceGather_->endsEpoch() != 0 &&
+                                activeForceGather_->endsEpoch() == endsEpoch && beginLoopMotion(global);
+        springs_.runParallel([this, &global, &broken, byArrays, withFlatJoints, withJoints, loopMotion](
                                  SpringList::Position first, SpringList::Position end, int index, int) {
+            if (loopMotion) {
+                for (SpringList::Position span = first; span < end; span += SpringLoopMotion::kSpan) {
+                    const SpringList::Position spanEnd = std::min(end, span + SpringLoopMotion::kSpan);
+                    updateSpringChunkByArrays(global, span, spanEnd, index, broken);
+                    loopMotionUpTo(spanEnd);
+                }
+                return;
+            }
             if (byArrays)
                 updateSpringChunkByArrays(global, first, end, index, broken);
             else if (withFlatJoints)

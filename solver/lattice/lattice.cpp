@@ -1,4 +1,5 @@
 #include "lattice/lattice.h"
+#include "lattice/loopmotion.h"
 
 #include "lattice/spinlock.h"
 #include "lattice/springforcegather.h"

@@ -75,6 +75,7 @@ class ModelData;
 class Seam;
 class SpringData;
 class SpringForceGather;
+struct SpringLoopMotion;
 struct HeldRecordSums;
 class IntactSpringArrays;
 class FlatJoint;
@@ -687,6 +688,12 @@ public:
     // pass, so the split changes no result; it lets an exchange that writes only the nodes
     // from splitAt on (the ghosts) complete while the nodes before them move.
     void motion(Global& global, std::int64_t splitAt, const std::function<void()>& between);
+    // Offers the next force-displacement step the motion of its nodes, which it may then run
+    // in its spring loop (see loopmotion.h): the caller runs motion() right after that step,
+    // and nothing in between reads or writes the nodes.  The step takes the offer.
+    void offerMotionToSpringLoop() { motionOffered_ = true; }
+    // The nodes that spring loops moved as they went, in all.
+    std::int64_t nodesMovedInSpringLoop() const { return nodesMovedInSpringLoop_; }
     // Adds the node sums that a force-displacement step left to the motion to the nodes now,
     // so that the nodes hold their forces without moving; nothing when none is pending.
     void completeForceGather();
@@ -1102,6 +1109,18 @@ protected:
 private:
     // applyPlatenVelocity at time t (s).
     void applyPlatenVelocityAt(const SourcePlane& platen, double t);
+    // The settings of a motion step, its restart generation counted (Lattice::motion).
+    NodeMotionSettings motionSettings(Global& global);
+    // Readies the motion of a step's spring loop (see loopmotion.h) over the active gather,
+    // which sums directly, with this step's settings; false, with nothing readied, when the
+    // copy of the node states or the motion in four lanes is not there to take it.
+    bool beginLoopMotion(Global& global);
+    // Moves the nodes whose rows end before spring position end, unless the step holds, or
+    // holds from now on: a breakage candidate, a late or stray term or a queued loss of intact
+    // springs found by the loop so far.
+    void loopMotionUpTo(std::int64_t end);
+    // Moves the nodes of order from next on whose rows end before end, in runs of neighbours.
+    void moveLoopNodes(SpringLoopMotion& loop, const SpringForceGather& gather, std::int64_t end);
     // The bodies of updateJointSpring and updateFlatJointSpring, built into both the kernels
     // and the visits above.  The joint kernel returns the spring's force (normal force along
     // the normal plus the shear force); the flat-joint kernel leaves its forces in the record,
@@ -1380,6 +1399,11 @@ private:
     SpringForceGather* activeForceGather_ = nullptr;
     // forceGather_ when the last force-displacement step left its node sums to the motion.
     SpringForceGather* pendingForceGather_ = nullptr;
+    // The motion that a step's spring loop runs as it goes (nodemotion.cpp), kept across steps
+    // for its order of nodes; null until a step first runs one.
+    std::unique_ptr<SpringLoopMotion> loopMotion_;
+    bool motionOffered_ = false;
+    std::int64_t nodesMovedInSpringLoop_ = 0;
     // The intact springs' rows and end nodes, kept across steps; null until the first step
     // that uses them.
     std::unique_ptr<IntactSpringArrays> intactArrays_;

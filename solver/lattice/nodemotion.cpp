@@ -4,8 +4,10 @@
 #include "lattice/doublepair.h"
 #include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
+#include "lattice/loopmotion.h"
 #include "lattice/node.h"
 #include "lattice/springforcegather.h"
+#include "lattice/springkernels.h"
 #include "ostrel005_64/farray.h"
 #include "pelmar005_64/accumulator.h"
 #include "pelmar005_64/threadpool.h"
@@ -15,6 +17,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <numeric>
 #include <type_traits>
 #include <utility>
 
@@ -25,6 +29,7 @@ namespace voduzavavedur {
 namespace {
 
 std::atomic<bool> motionInQuads_{IntactSpringArrays::avxAvailable()};
+std::atomic<bool> motionInSpringLoop_{true};
 
 using pair::Mask;
 using pair::Pair;
@@ -662,6 +667,10 @@ std::uint8_t RestartRecord::generationFor(double gravity, const LatticeMaterialP
 
 bool motionInQuads() { return motionInQuads_.load(std::memory_order_relaxed); }
 
+bool motionInSpringLoop() { return motionInSpringLoop_.load(std::memory_order_relaxed); }
+
+void setMotionInSpringLoop(bool on) { motionInSpringLoop_.store(on, std::memory_order_relaxed); }
+
 void setMotionInQuads(bool on) {
     motionInQuads_.store(on && IntactSpringArrays::avxAvailable(), std::memory_order_relaxed);
 }
@@ -676,9 +685,8 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
 
 void Lattice::motion(Global& global) { motion(global, nodes_.size(), {}); }
 
-void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<void()>& between) {
+NodeMotionSettings Lattice::motionSettings(Global& global) {
     if (!source_) source_ = std::make_unique<SourcePlane>();
-
     const DriverValues& values = global.values();
     NodeMotionSettings s;
     s.dt = timestep_;
@@ -697,6 +705,109 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
     s.materials = materialParameters_.count() > 0 ? &materialParameters_.row(0) : nullptr;
     s.restartGeneration = restartRecord_.generationFor(s.sourceNodeCount != 0 ? 0.0 : s.gravity, materialParameters_,
                                                        nodes_.data(), nodes_.size());
+    return s;
+}
+
+bool Lattice::beginLoopMotion(Global& global) {
+    SpringForceGather* gather = activeForceGather_;
+    if (gather == nullptr || !gather->sumsDirectly() || !gather->sumsEveryRow(nodes_.size()) || !motionInQuads() ||
+        !intactArrays_)
+        return false;
+    // The copy the motion writes (the one this step's loop reads): a node's entry is written
+    // once the loop is done with it.  Without one the motion goes its own way after the loop.
+    const IntactSpringArrays::MotionCopy copy = intactArrays_->beginMotionCopy(nodes_, rotationalDof_, true);
+    if (!copy) return false;
+    if (!loopMotion_) loopMotion_ = std::make_unique<SpringLoopMotion>();
+    SpringLoopMotion& loop = *loopMotion_;
+    const auto nodeCount = static_cast<std::int64_t>(nodes_.size());
+    if (loop.build != gather->buildCount() || loop.nodeCount != nodeCount) {
+        // The last spring of each row by the list's ends, and the nodes in that order (those
+        // of the same last spring, and those without springs, in node order).
+        const std::uint32_t* ends = gather->ends();
+        const auto springCount = static_cast<std::uint32_t>(springs_.size());
+        loop.rowEnd.assign(static_cast<std::size_t>(nodeCount), 0);
+        for (std::uint32_t i = 0; i < springCount; ++i)
+            for (int e = 0; e < 2; ++e)
+                if (const std::uint32_t node = ends[2 * std::size_t(i) + e]; node < static_cast<std::uint64_t>(nodeCount))
+                    loop.rowEnd[node] = i + 1;
+        loop.order.resize(static_cast<std::size_t>(nodeCount));
+        std::iota(loop.order.begin(), loop.order.end(), std::uint32_t(0));
+        std::stable_sort(loop.order.begin(), loop.order.end(),
+                         [&loop](std::uint32_t a, std::uint32_t b) { return loop.rowEnd[a] < loop.rowEnd[b]; });
+        loop.build = gather->buildCount();
+        loop.nodeCount = nodeCount;
+    }
+    loop.settings = motionSettings(global);
+    loop.copy = copy;
+    loop.reaction = kavoro::Accumulator();
+    loop.next = 0;
+    loop.active = true;
+    loop.holding = false;
+    return true;
+}
+
+void Lattice::moveLoopNodes(SpringLoopMotion& loop, const SpringForceGather& gather, std::int64_t end) {
+    Node* const* nodes = nodes_.data();
+    const std::size_t count = loop.order.size();
+    // A node is done with once its row ends at or before end.
+    const auto done = [&loop, end](std::uint32_t node) {
+        return static_cast<std::int64_t>(loop.rowEnd[node]) <= end;
+    };
+    while (loop.next < count && done(loop.order[loop.next])) {
+        // A run of neighbours in the node array, whose rows and entries of the copy lie side
+        // by side, as a block of the motion's.
+        const std::int64_t first = loop.order[loop.next++];
+        std::int64_t last = first + 1;
+        while (loop.next < count && loop.order[loop.next] == last && last - first < SpringLoopMotion::kRun &&
+               done(loop.order[loop.next])) {
+            ++last;
+            ++loop.next;
+        }
+        gather.sumNodes(nodes, first, last, loop.sums);
+        if (loop.copy.rotatingStates != nullptr)
+            moveNodesInQuads<true>(nodes, first, last, loop.settings, loop.reaction, loop.sums,
+                                   loop.copy.rotatingStates, loop.copy.pastCache);
+        else
+            moveNodesInQuads<true>(nodes, first, last, loop.settings, loop.reaction, loop.sums, loop.copy.states,
+                                   loop.copy.pastCache);
+    }
+}
+
+void Lattice::loopMotionUpTo(std::int64_t end) {
+    SpringLoopMotion& loop = *loopMotion_;
+    if (loop.holding) return;
+    // What the loop leaves to the breakage decision or to the gather's later sums (a candidate,
+    // a late or a stray term, a queued loss of intact springs) changes the sums or the
+    // intact-spring counts of nodes the loop has not moved yet: from then on the step's nodes
+    // wait for the motion.
+    bool hold = activeForceGather_->holdsLateTerms();
+    for (const BrokenSpringList& list : brokenLists_) hold = hold || !list.empty();
+    for (const std::vector<Node*>& queue : pendingIntactLosses_) hold = hold || !queue.empty();
+    for (const std::vector<PendingCrackJoint>& queue : pendingCrackJoints_) hold = hold || !queue.empty();
+    if (hold) {
+        loop.holding = true;
+        return;
+    }
+    const std::size_t before = loop.next;
+    moveLoopNodes(loop, *activeForceGather_, end);
+    nodesMovedInSpringLoop_ += static_cast<std::int64_t>(loop.next - before);
+}
+
+void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<void()>& between) {
+    if (loopMotion_ && loopMotion_->active) {
+        // The spring loop moved its nodes as it went: the others move now, in the same order,
+        // their sums complete once the breakage decision is done.
+        SpringLoopMotion& loop = *loopMotion_;
+        loop.active = false;
+        if (const SpringForceGather* gather = std::exchange(pendingForceGather_, nullptr))
+            moveLoopNodes(loop, *gather, std::numeric_limits<std::int64_t>::max());
+        if (loop.copy.pastCache) _mm_sfence();
+        intactArrays_->endMotionCopy(nodes_);
+        if (source_->nodeCount != 0) source_->load = 0.5 * loop.reaction.toDouble();
+        if (between) between();
+        return;
+    }
+    const NodeMotionSettings s = motionSettings(global);
 
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     const std::size_t threads = (pool != nullptr ? pool->services().size() : 0) + 1;
@@ -766,6 +877,9 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
 }
 
 void Lattice::completeForceGather() {
+    // The nodes the spring loop moved have taken their sums; the others take theirs below
+    // without moving.
+    if (loopMotion_) loopMotion_->active = false;
     if (SpringForceGather* gather = std::exchange(pendingForceGather_, nullptr)) {
         Node* const* nodes = nodes_.data();
         nodes_.runParallel([gather, nodes](NodeArray::Position first, NodeArray::Position end) {

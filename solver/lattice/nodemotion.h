@@ -88,6 +88,12 @@ inline constexpr double kLocalDamping = 0.7;
 bool motionInQuads();
 void setMotionInQuads(bool on);
 
+// True when a force-displacement step offered the motion may run it in its spring loop (see
+// loopmotion.h); the nodes move the same bit for bit either way.  Process-wide, on by default;
+// the setting is for tests and measurements.
+bool motionInSpringLoop();
+void setMotionInSpringLoop(bool on);
+
 // Moves nodes[first, end) once (null entries are skipped) and adds to reaction |Fz| of every
 // visited node whose z velocity is fixed.  Each node is touched only by this call.
 void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,

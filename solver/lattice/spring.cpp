@@ -146,8 +146,10 @@ const kavoro::DVect Spring::kZeroPoint;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 Spring::Spring() : kavoro::ThingID(static_cast<quint64>(std::int64_t(-1))) {
-    // A spring made where another was may stand at that one's position of a list.
+    // A spring made where another was may stand at that one's position of a list, with ends
+    // of its own.
     noteRowStateWrite();
+    noteEndWrite();
     static_assert(offsetof(Spring, facet_) == kVisitedOffset);
     static_assert(offsetof(Spring, rowMark_) < kVisitedOffset + kVisitedBytes);
     // The 16 bytes of endsAndMarks.

@@ -157,13 +157,25 @@ public:
     std::int64_t id() const { return static_cast<std::int64_t>(ThingID::getID()); }
     // End node indices are kept in 32 bits; an index outside them throws kavoro::Exception.
     void setEnd1(std::int64_t node) {
-        end1_ = narrowEnd(node);
+        const std::int32_t end = narrowEnd(node);
+        if (end != end1_) noteEndWrite();
+        end1_ = end;
         clearRowMark();
     }
     void setEnd2(std::int64_t node) {
-        end2_ = narrowEnd(node);
+        const std::int32_t end = narrowEnd(node);
+        if (end != end2_) noteEndWrite();
+        end2_ = end;
         clearRowMark();
     }
+    // What a list of the springs' ends can tell its freshness by (see WriteEpoch): every change
+    // of a spring's end in the process is noted, so that a list taken from the springs while
+    // endWriteEpoch() returned an epoch still holds their ends for as long as later settles
+    // return it.  The spring loop leaves a node's motion to its last spring by such a list.
+    static void noteEndWrite() { endWrites_.note(); }
+    // Called by one thread while no loop writes springs.
+    static std::uint64_t settleEndWrites() { return endWrites_.settle(); }
+    static std::uint64_t endWriteEpoch() { return endWrites_.epoch(); }
     // True while the intact-rock arrays' row still describes the spring: set by the arrays
     // when they give it a row, cleared by every write of what a row depends on or the arrays
     // copy (ends, broken state, face area, contact point, spring model, joint record, flat
@@ -364,6 +376,8 @@ private:
     inline static std::atomic<std::uint64_t> fluidStateWrites_{0};
     // See noteRowStateWrite.
     inline static WriteEpoch rowStateWrites_;
+    // See noteEndWrite.
+    inline static WriteEpoch endWrites_;
     // The user-defined spring model and the spring's data object of it; most models have none.
     struct ModelLink {
         static void* operator new(std::size_t size);

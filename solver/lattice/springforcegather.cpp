@@ -529,6 +529,7 @@ std::size_t SpringForceGather::bytes() const {
 }
 
 void SpringForceGather::rebuild(const NodeArray& nodes, const SpringList& springs, const OrderKey& orderKey) {
+    endsEpoch_ = Spring::endWriteEpoch();
     const qsizetype springCount = springs.size();
     const qsizetype nodeCount = nodes.size();
     const auto n = static_cast<std::size_t>(springCount);

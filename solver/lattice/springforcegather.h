@@ -420,6 +420,9 @@ public:
     // The nodes below this one are summed; those from it on the last readyGather left out (the
     // largest qsizetype when it left out none).
     qsizetype summedNodeEnd() const { return summedNodeEnd_; }
+    // True while the gather sums the rows of all of nodeCount nodes itself (none taking its
+    // sums from elsewhere, as the nodes of a decomposed step's exchange do).
+    bool sumsEveryRow(qsizetype nodeCount) const { return summedNodeEnd_ >= nodeCount && gathered_.empty(); }
     // Leaves nodes [first, end) out of every gatherNodes and sumNodes until the next
     // readyGather: the caller has given them their sums already, with gatherNodes for a node
     // that needs its sums before the loop that sums the rest, or from elsewhere (in the node
@@ -441,6 +444,12 @@ public:
 
     // True when the incidence list will be rebuilt by the next gather.
     bool stale() const { return stale_.load(std::memory_order_relaxed); }
+    // The springs' end writes epoch (Spring::endWriteEpoch) when the list was last built: while
+    // a settle still returns it, every spring's ends are the list's (0: not known to be).
+    std::uint64_t endsEpoch() const { return endsEpoch_; }
+    // True once a store of this step took a place beside its records (a late or a stray term),
+    // whose sums are then formed after the loop.
+    bool holdsLateTerms() const { return lateAny_.load(std::memory_order_relaxed) || !strays_.empty(); }
     // How many times the incidence list was built.
     std::uint64_t buildCount() const { return buildCount_; }
     // Bytes held by the slots and the incidence list.
@@ -830,6 +839,7 @@ private:
     std::vector<std::uint32_t> entries_;
     std::atomic<bool> stale_{true};
     std::uint64_t buildCount_ = 0;
+    std::uint64_t endsEpoch_ = 0;
     // See summedNodeEnd.
     qsizetype summedNodeEnd_ = std::numeric_limits<qsizetype>::max();
     // The ranges of nodes markGathered left out, each [first, end), in ascending order.

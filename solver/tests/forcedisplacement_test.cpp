@@ -301,13 +301,16 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
         std::vector<DVect> positions;
         std::vector<DVect> spins;
         int directSteps = 0;
+        std::int64_t movedInLoop = 0;
+        std::int64_t nodeSteps = 0;
     };
     struct Lattice {
         int chains;
         bool flatJoints;
         int steps;
     };
-    const auto run = [](const Lattice& l, unsigned threads, bool rotation, bool arrays) {
+    // With offered, each step is offered the motion, which its spring loop may then run.
+    const auto run = [](const Lattice& l, unsigned threads, bool rotation, bool arrays, bool offered = false) {
         PoolScope pool(threads);
         Model m;
         // The chains after the first 200 are pulled too slowly to break, so that a large
@@ -348,11 +351,14 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
         m.lattice->setFlatJointArraysEnabled(arrays);
         Outcome o;
         for (int n = 0; n < l.steps; ++n) {
+            if (offered) m.lattice->offerMotionToSpringLoop();
             m.lattice->forceDisplacement(*m.global, false, false, false, true);
             const voduzavavedur::SpringForceGather* gather = m.lattice->pendingForceGather();
             if (gather != nullptr && gather->sumsDirectly()) ++o.directSteps;
             m.lattice->motion(*m.global);
         }
+        o.movedInLoop = m.lattice->nodesMovedInSpringLoop();
+        o.nodeSteps = std::int64_t(l.steps - 1) * m.lattice->getNodes().size();
         o.broken = m.brokenIds();
         for (SpringML* spring : m.lattice->getSprings())
             if (const voduzavavedur::FlatJoint* flat = spring->flatJoint()) o.brokenContacts.push_back(flat->brokenCount);
@@ -384,6 +390,16 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
             const Outcome viaSlots = run(size.lattice, 2, rotation, false);
             const Outcome one = run(size.lattice, 1, rotation, true);
             const Outcome two = run(size.lattice, 2, rotation, true);
+            // Offered the motion, a step on one thread moves the nodes in its spring loop, but
+            // for those left after a breakage candidate or a late term (the intact springs'
+            // loop alone does it).
+            const Outcome inLoop = run(size.lattice, 1, rotation, true, true);
+            EXPECT_EQ(one.movedInLoop, 0);
+            if (size.lattice.flatJoints)
+                EXPECT_EQ(inLoop.movedInLoop, 0);
+            else
+                EXPECT_GT(inLoop.movedInLoop, 0);
+            EXPECT_LT(inLoop.movedInLoop, inLoop.nodeSteps) << "no step held its nodes for the breakage decision";
             const int stepsAfterTheFirst = size.lattice.steps - 1;
             EXPECT_EQ(viaSlots.directSteps, 0);
             EXPECT_EQ(one.directSteps, stepsAfterTheFirst);
@@ -396,6 +412,7 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
             }
             sameOutcome(one, viaSlots);
             sameOutcome(two, viaSlots);
+            sameOutcome(inLoop, viaSlots);
         }
     }
 }

@@ -678,6 +678,7 @@ TEST(CalibrationCycle, PulledConfinedBlockGivesTheSameBitsOnAnyThreadCount) {
     struct Outcome {
         std::vector<double> records;  // time, force, cracks of each record
         std::vector<double> nodes;    // x and z velocity and y displacement of each node
+        std::int64_t movedInLoop = 0;  // nodes the spring loops moved
     };
     const auto runWith = [](unsigned threads) {
         solvertest::PoolScope pool(threads);
@@ -712,12 +713,17 @@ TEST(CalibrationCycle, PulledConfinedBlockGivesTheSameBitsOnAnyThreadCount) {
             o.nodes.push_back(n->velocity().z());
             o.nodes.push_back(n->getDisplacement(false).y());
         }
+        o.movedInLoop = g.lattice()->nodesMovedInSpringLoop();
         return o;
     };
+    // On one thread the dry cycle's spring loops move the nodes as they go, on four the motion
+    // does.
     const Outcome serial = runWith(0);
     ASSERT_GE(serial.records.size(), 3u);
     EXPECT_GT(serial.records.back(), 0.0) << "no spring broke";
+    EXPECT_GT(serial.movedInLoop, 0);
     const Outcome parallel = runWith(4);
+    EXPECT_EQ(parallel.movedInLoop, 0);
     EXPECT_EQ(parallel.records, serial.records);
     EXPECT_EQ(parallel.nodes, serial.nodes);
 }
