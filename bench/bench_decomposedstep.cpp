@@ -57,7 +57,9 @@
 // spring loop's and the motion's processor time and the exchange's wall time (reportRanks
 // below).  With FRAXO_BENCH_RANKS=barrier the processes meet before each exchange, so that
 // its time is its own work rather than the wait for the slowest; the step's figures then no
-// longer show the undisturbed step.
+// longer show the undisturbed step.  FRAXO_BENCH_LOOP_MOTION=0 keeps the motion of the one
+// process's step out of its spring loop (by default that loop moves each node once it is done
+// with its springs, as in the program's dry steps of one process).
 #include "benchstats.h"
 #include "brickblock.h"
 #include "driver/global.h"
@@ -65,6 +67,7 @@
 #include "lattice/intactspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
+#include "lattice/nodemotion.h"
 #include "lattice/spring.h"
 #include "lattice/springforcegather.h"
 #include "mpi/decomposemodel.h"
@@ -202,8 +205,9 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         voduzavavedur::LatticeInterface& facade = *shared;
         facade.setNoThreads(1);
         Global g(nullptr);
+        // The nodes keep their positions, as in the program's steps (no run moves them), and
+        // as in bench_forcedisplacement's step of one process.
         Lattice* lattice = buildBlock(g);
-        lattice->motionControls().positionUpdate = true;
         const qint64 totalSprings = lattice->getSprings().size();
         didodave::MPIDomainSimple* domain = nullptr;
         didodave::DomainCommGhost* comm = nullptr;
@@ -242,9 +246,10 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
             const double c0 = threadSeconds();
             const double t0 = MPI_Wtime();
             // The nodes sum their forces in the motion's loop, as the program's step does; the
-            // exchange adds the rows of the nodes it sends from the pending gather.  In one
-            // process the spring loop may move the nodes as it goes, as in the program's step.
-            if (!comm) lattice->offerMotionToSpringLoop();
+            // exchange adds the rows of the nodes it sends from the pending gather.  As the
+            // program's dry step, the step is offered the motion, which one process then runs
+            // in its spring loop.
+            lattice->offerMotionToSpringLoop();
             lattice->forceDisplacement(g, false, false, false, true);
             const double t1 = MPI_Wtime();
             const double c1 = threadSeconds();
@@ -337,4 +342,8 @@ BENCHMARK(BM_DecomposedMechanicalStep)
 
 } // namespace
 
-int main(int argc, char** argv) { return benchmpi::runOnEveryProcess(argc, argv); }
+int main(int argc, char** argv) {
+    if (const char* inLoop = std::getenv("FRAXO_BENCH_LOOP_MOTION"))
+        voduzavavedur::setMotionInSpringLoop(std::strtol(inLoop, nullptr, 10) != 0);
+    return benchmpi::runOnEveryProcess(argc, argv);
+}
