@@ -3,13 +3,13 @@
 //
 // A node's sums are complete once the loop has passed the last spring of its row.  When the
 // step sums straight into the nodes' records (SpringForceGather::sumsDirectly), the loop moves
-// such nodes every kLoopMotionSpan springs, while their records and the copy of their states
-// are still in the cache, instead of in a pass of its own after the breakage decision, which
-// would bring them back from memory.  Each node moves once under the sums it would have in the
-// motion, by the motion's own kernel, so the step's result is bit for bit the same; the nodes
-// the loop has not moved (all of them after a breakage candidate, a late or stray term or a
-// queued loss of intact springs appears, since those change sums or counts after the loop)
-// move in Lattice::motion as before.  The caller offers the step this (offerMotionToSpringLoop)
+// such nodes every kSpan springs, while their records and the copy of their states are still
+// in the cache, instead of in a pass of its own after the breakage decision, which would bring
+// them back from memory.  Each node moves once under the sums it would have in the motion, by
+// the motion's own kernel, so the step's result is bit for bit the same.  From a breakage
+// candidate, a late or stray term or a queued loss of intact springs on (which change sums or
+// counts after the loop) the loop moves no more nodes; those it has not moved move in
+// Lattice::motion as before.  The caller offers the step this (offerMotionToSpringLoop)
 // only when nothing between the two reads or writes the nodes.
 
 #include "lattice/intactspringarrays.h"
