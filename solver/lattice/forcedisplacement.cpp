@@ -245,7 +245,6 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         // new cracks) do not move, and no events are kept.
         const bool loopMotion = offeredMotion && byArrays && threads == 1 && gatherInMotion && motionInSpringLoop() &&
                                 !decomposed && !motionControls_.positionUpdate && !global.microseismicityActive() &&
-                                activeForceGather_->endsEpoch() != 0 &&
                                 activeForceGather_->endsEpoch() == endsEpoch && beginLoopMotion(global);
         springs_.runParallel([this, &global, &broken, byArrays, withFlatJoints, withJoints, loopMotion](
                                  SpringList::Position first, SpringList::Position end, int index, int) {

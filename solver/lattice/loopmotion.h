@@ -14,7 +14,6 @@
 
 #include "lattice/intactspringarrays.h"
 #include "lattice/nodemotion.h"
-#include "lattice/springforcegather.h"
 #include "pelmar005_64/accumulator.h"
 
 #include <cstdint>
@@ -26,8 +25,6 @@ struct SpringLoopMotion {
     // Springs between two rounds of moves: the records of their nodes stay in the second-level
     // cache from the spring that completes them to the node's move.
     static constexpr std::int64_t kSpan = 2048;
-    // Nodes moved at a time, as the motion's blocks.
-    static constexpr std::int64_t kRun = 256;
 
     NodeMotionSettings settings;
     IntactSpringArrays::MotionCopy copy;
@@ -45,7 +42,6 @@ struct SpringLoopMotion {
     // The step moves nodes in its spring loop; the moves stop for the step once it holds.
     bool active = false;
     bool holding = false;
-    alignas(32) double sums[SpringForceGather::kSumDoubles * kRun];
 };
 
 } // namespace voduzavavedur

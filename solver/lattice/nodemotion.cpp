@@ -683,6 +683,22 @@ void moveNodeChunk(Node* const* nodes, std::int64_t first, std::int64_t end, con
         moveNodesInPairs(nodes, first, end, s, reaction);
 }
 
+namespace {
+
+// Moves nodes[first, end) in four lanes under their spring sums (kSumDoubles a node from
+// sums), writing their entries of copy when the motion writes one.
+void moveUnderSums(Node* const* nodes, std::int64_t first, std::int64_t end, const NodeMotionSettings& s,
+                   kavoro::Accumulator& reaction, const double* sums, const IntactSpringArrays::MotionCopy& copy) {
+    if (copy.rotatingStates != nullptr)
+        moveNodesInQuads<true>(nodes, first, end, s, reaction, sums, copy.rotatingStates, copy.pastCache);
+    else if (copy.states != nullptr)
+        moveNodesInQuads<true>(nodes, first, end, s, reaction, sums, copy.states, copy.pastCache);
+    else
+        moveNodesInQuads<true, void>(nodes, first, end, s, reaction, sums);
+}
+
+} // namespace
+
 void Lattice::motion(Global& global) { motion(global, nodes_.size(), {}); }
 
 NodeMotionSettings Lattice::motionSettings(Global& global) {
@@ -753,23 +769,19 @@ void Lattice::moveLoopNodes(SpringLoopMotion& loop, const SpringForceGather& gat
     const auto done = [&loop, end](std::uint32_t node) {
         return static_cast<std::int64_t>(loop.rowEnd[node]) <= end;
     };
+    alignas(32) double sums[SpringForceGather::kSumDoubles * kGatheredBlock];
     while (loop.next < count && done(loop.order[loop.next])) {
         // A run of neighbours in the node array, whose rows and entries of the copy lie side
-        // by side, as a block of the motion's.
+        // by side, of a block of the motion's at most.
         const std::int64_t first = loop.order[loop.next++];
         std::int64_t last = first + 1;
-        while (loop.next < count && loop.order[loop.next] == last && last - first < SpringLoopMotion::kRun &&
+        while (loop.next < count && loop.order[loop.next] == last && last - first < kGatheredBlock &&
                done(loop.order[loop.next])) {
             ++last;
             ++loop.next;
         }
-        gather.sumNodes(nodes, first, last, loop.sums);
-        if (loop.copy.rotatingStates != nullptr)
-            moveNodesInQuads<true>(nodes, first, last, loop.settings, loop.reaction, loop.sums,
-                                   loop.copy.rotatingStates, loop.copy.pastCache);
-        else
-            moveNodesInQuads<true>(nodes, first, last, loop.settings, loop.reaction, loop.sums, loop.copy.states,
-                                   loop.copy.pastCache);
+        gather.sumNodes(nodes, first, last, sums);
+        moveUnderSums(nodes, first, last, loop.settings, loop.reaction, sums, loop.copy);
     }
 }
 
@@ -849,13 +861,7 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
         for (NodeArray::Position block = first; block < end; block += kGatheredBlock) {
             const NodeArray::Position blockEnd = std::min(end, block + kGatheredBlock);
             gather->sumNodes(nodes, block, blockEnd, springSums);
-            if (copy.rotatingStates != nullptr)
-                moveNodesInQuads<true>(nodes, block, blockEnd, s, reaction, springSums, copy.rotatingStates,
-                                       copy.pastCache);
-            else if (copy.states != nullptr)
-                moveNodesInQuads<true>(nodes, block, blockEnd, s, reaction, springSums, copy.states, copy.pastCache);
-            else
-                moveNodesInQuads<true, void>(nodes, block, blockEnd, s, reaction, springSums);
+            moveUnderSums(nodes, block, blockEnd, s, reaction, springSums, copy);
         }
         // The stores past the cache are ordered before the end of the chunk is reported.
         if (copy.pastCache) _mm_sfence();
