@@ -168,15 +168,18 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     // order, instead of writing slots that the nodes read back (see SpringForceGather), on one
     // thread or on chunks that begin on the gather's blocks: the threads, or copies of such a
     // run on one host, then share the memory's bandwidth and cache with far fewer bytes.  The
-    // joint lanes keep their slots, which their loop fills faster.  The arrays of the last step
-    // tell whether this one takes them.
+    // arrays of the last step tell whether this one takes them.  The joint springs' plain
+    // visits sum so on several threads; alone, a thread fills the slots faster than it adds to
+    // the records (on a block of 1.3 10^6 joint springs the step on one thread took about 5 %
+    // longer summing directly, and on eight threads about 5 % less).
     // Intact springs update from their arrays when their forces go to the slots or the sums and
     // no per-spring tally (stimulated area, cluster fracture area) needs the general application.
     const bool arraysAllowed = intactArraysEnabled_ && !jointKernelSettings_.sampleStimulatedArea &&
                                !jointKernelSettings_.trackClusterFractureArea;
     const bool sumsDirectly = !decomposed && arraysAllowed &&
                               ((intactArrays_ != nullptr && intactArrays_->intactCount() > 0) ||
-                               (flatJointArrays_ != nullptr && flatJointArrays_->flatJointCount() > 0));
+                               (flatJointArrays_ != nullptr && flatJointArrays_->flatJointCount() > 0) ||
+                               (threads > 1 && plainJointSettings()));
     alignSpringChunksWithNodes();
     activeForceGather_ = sumByNode && forceGather_->beginStep(springs_, nodes_, rotationalDof_,
                                                               static_cast<int>(threads), hostProcesses,

@@ -148,6 +148,7 @@ struct JointLaneChunk {
     bool moments = false;       // the gather's slots take moments
     bool flatJoints = false;    // some flat joint exists (FlatJoint::anyExists)
     bool on = false;            // the step's joint springs may go the plain way, in lanes
+    bool inOrder = false;       // the step sums directly: the lanes finish before other stores
 };
 
 } // namespace voduzavavedur

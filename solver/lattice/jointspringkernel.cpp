@@ -415,10 +415,11 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
     (void)jointSpringKernel<true, false>(record, unitTimeStep, spanOf(record));
 }
 
-bool Lattice::plainJointStep() const {
-    return activeForceGather_ != nullptr && !jointKernelSettings_.sampleStimulatedArea &&
-           !jointKernelSettings_.trackClusterFractureArea && !stepFlags_.thermalStrainOn &&
-           !jointKernelSettings_.microseismicityActive && rotationalDof_;
+bool Lattice::plainJointStep() const { return activeForceGather_ != nullptr && plainJointSettings(); }
+
+bool Lattice::plainJointSettings() const {
+    return !jointKernelSettings_.sampleStimulatedArea && !jointKernelSettings_.trackClusterFractureArea &&
+           !stepFlags_.thermalStrainOn && !jointKernelSettings_.microseismicityActive && rotationalDof_;
 }
 
 template <bool kFlatJoints>
@@ -585,6 +586,30 @@ namespace {
     return _mm256_andnot_pd(quad::all(-0.0), v);
 }
 
+// The closed lanes [first, end) of a step that sums directly, in lane order: each spring's
+// force goes to its object, and its terms straight into the records of its ends, with the
+// record of end 1, mostly shared by neighbours, kept in registers from one to the next and
+// written back before the return.
+[[gnu::noinline, gnu::target("avx")]] void addClosedJointLanes(const JointLanes& lanes, SpringForceGather& gather,
+                                                             bool moments, int first, int end) {
+    using quad::Quad;
+    Quad force[4], moment[4];
+    quad::byElement(_mm256_load_pd(lanes.forceX), _mm256_load_pd(lanes.forceY), _mm256_load_pd(lanes.forceZ), force);
+    if (moments)
+        quad::byElement(_mm256_load_pd(lanes.momentX), _mm256_load_pd(lanes.momentY), _mm256_load_pd(lanes.momentZ),
+                        moment);
+    else
+        moment[0] = moment[1] = moment[2] = moment[3] = _mm256_setzero_pd();
+    HeldRecordSums held;
+    for (int k = first; k < end; ++k) {
+        SpringML& spring = *lanes.springs[k];
+        spring.force().fill(lanes.forceX[k], lanes.forceY[k], lanes.forceZ[k]);
+        gather.addOneMomentHeld(held, lanes.positions[k], spring.getNode1Index(), spring.getNode2Index(), force[k],
+                                moment[k]);
+    }
+    gather.releaseHeld(held);
+}
+
 // The kernels of the four lanes for a step of dt seconds, from each spring's live force and
 // pore pressure.  Returns the lanes (bit k lane k) whose joints stay closed and within their
 // shear limits, whose forces and moments the lanes then hold; the kernel of any other lane
@@ -679,7 +704,7 @@ template <bool kFlatJoints, bool kLanes>
     const bool flatLanes = kFlatJoints && FlatJoint::contactLanes();
     SpringMechRecord record = springRecordBase(global, threadIndex);
     JointLaneChunk chunk;
-    beginJointLanes(chunk, global);
+    beginJointLanes(chunk, global, true);
     JointStiffnessMemo& memo = chunk.memo;
     const SpringForceGather::SlotArrays slotLines = gather.slotArrays();
     for (SpringList::Position i = first; i < end; ++i) {
@@ -698,6 +723,7 @@ template <bool kFlatJoints, bool kLanes>
             if (kFlatJoints && spring->flatJoint() != nullptr) {
                 record.spring = spring;
                 record.position = i;
+                if constexpr (kLanes) finishJointLanesBefore<kFlatJoints>(chunk, record);
                 if (flatLanes ? plainFlatJointVisitInLanes(record, gather) : plainFlatJointVisit(record, gather))
                     continue;
                 gather.clearSlot(i);
@@ -717,13 +743,17 @@ template <bool kFlatJoints, bool kLanes>
                 continue;
             }
         }
+        // Where stores go in the list's order, the springs in the lanes store first.
+        if constexpr (kLanes) {
+            if (chunk.inOrder && chunk.lanes.count > 0) finishJointLanesOf<kFlatJoints>(chunk, record);
+        }
         visitSpring(record, i, materials, constants, resolution, list);
         memo.blockValid = false;
     }
     if constexpr (kLanes) finishJointLanesOf<kFlatJoints>(chunk, record);
 }
 
-void Lattice::beginJointLanes(JointLaneChunk& chunk, const Global& global) {
+void Lattice::beginJointLanes(JointLaneChunk& chunk, const Global& global, bool inOrder) {
     chunk.lanes.count = 0;
     chunk.memo = JointStiffnessMemo();
     chunk.gather = activeForceGather_;
@@ -734,22 +764,42 @@ void Lattice::beginJointLanes(JointLaneChunk& chunk, const Global& global) {
     chunk.moments = activeForceGather_ != nullptr && activeForceGather_->moments();
     chunk.flatJoints = FlatJoint::anyExists();
     // The lanes store their springs after springs that come later in the list, which a step
-    // that sums the forces directly does not allow.
-    chunk.on = plainJointStep() && JointKernelSettings::avxLoop() && !activeForceGather_->sumsDirectly();
+    // that sums the forces directly allows only where the lanes are finished before any other
+    // store of the chunk.
+    chunk.inOrder = activeForceGather_->sumsDirectly();
+    chunk.on = plainJointStep() && JointKernelSettings::avxLoop() && (inOrder || !chunk.inOrder);
+}
+
+template <bool kFlatJoints>
+[[gnu::always_inline]] inline void Lattice::finishJointLanesBefore(JointLaneChunk& chunk, SpringMechRecord& record) {
+    if (!chunk.inOrder || chunk.lanes.count == 0) return;
+    SpringML* const spring = record.spring;
+    const qsizetype position = record.position;
+    finishJointLanesOf<kFlatJoints>(chunk, record);
+    record.spring = spring;
+    record.position = position;
 }
 
 template <bool kFlatJoints>
 [[gnu::always_inline]] inline bool Lattice::jointToLanes(JointLaneChunk& chunk, SpringMechRecord& record) {
     SpringForceGather& gather = *chunk.gather;
+    SpringML* spring = record.spring;
+    const bool closed = !(spring->aperture() > 0.0) && !spring->hasFlag(springflags::kJointOpen);
+    // An open joint stores here, after the springs in the lanes where stores go in order; the
+    // checks below may change the memo, which the lanes' own visits then take as they find it.
+    if (!closed) finishJointLanesBefore<kFlatJoints>(chunk, record);
     JointSpan span;
     PlainJointEnds ends;
     const PlainJointStart start = plainJointChecks<kFlatJoints>(record, gather, *chunk.materials, &chunk.memo, span, ends);
-    if (start != PlainJointStart::kReady) return start == PlainJointStart::kDone;
+    if (start != PlainJointStart::kReady) {
+        // The caller visits a refused spring the general way, which stores.
+        if (start == PlainJointStart::kRefused) finishJointLanesBefore<kFlatJoints>(chunk, record);
+        return start == PlainJointStart::kDone;
+    }
     // A closed joint goes to the lanes, with the set-up values its kernel would work out first
     // (taking them from the memo, or leaving them there, as the kernel does); an open one takes
     // the rest of the plain visit here.
-    SpringML* spring = record.spring;
-    if (!(spring->aperture() > 0.0) && !spring->hasFlag(springflags::kJointOpen)) {
+    if (closed) {
         const JointProp& joint = *spring->joint();
         chunk.lanes.add(spring, record.position, ends.node1, ends.node2, joint,
                         jointValuesOf(*spring, joint, jointKernelSettings_, span.normalStiffness, span.area,
@@ -767,7 +817,9 @@ template <bool kFlatJoints>
 // spring's state and slot (and counts permeable joints in a sum), so a spring left to the
 // lanes may be finished after the springs that follow it: each gets the forces its visit in
 // order would give it.  A lane that leaves the closed way has nothing written and takes the
-// scalar visit, which finds the same inputs.
+// scalar visit, which finds the same inputs.  Where the step sums directly, each node's record
+// must take its terms in the list's order: the chunk then finishes the lanes before any later
+// spring stores (finishJointLanesBefore), and the lanes store in their order.
 template <bool kFlatJoints>
 [[gnu::always_inline]] inline void Lattice::finishJointLanesOf(JointLaneChunk& chunk, SpringMechRecord& record) {
     JointLanes& lanes = chunk.lanes;
@@ -776,7 +828,7 @@ template <bool kFlatJoints>
     SpringForceGather& gather = *chunk.gather;
     lanes.padFromFirst();
     const int closed = closedJointLanes(lanes, chunk.dt);
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count;) {
         SpringML& spring = *lanes.springs[k];
         const qsizetype position = lanes.positions[k];
         if ((closed & (1 << k)) == 0) {
@@ -785,6 +837,15 @@ template <bool kFlatJoints>
             record.position = position;
             if (!plainJointVisit<kFlatJoints>(record, gather, *chunk.materials, &chunk.memo))
                 refusedJointVisit(chunk, record);
+            ++k;
+            continue;
+        }
+        if (chunk.inOrder) {
+            // The run of closed lanes from k on at once, into the nodes' records.
+            int end = k + 1;
+            while (end < count && (closed & (1 << end)) != 0) ++end;
+            addClosedJointLanes(lanes, gather, chunk.moments, k, end);
+            k = end;
             continue;
         }
         const kavoro::DVect force(lanes.forceX[k], lanes.forceY[k], lanes.forceZ[k]);
@@ -792,6 +853,7 @@ template <bool kFlatJoints>
         const kavoro::DVect moment =
             chunk.moments ? kavoro::DVect(lanes.momentX[k], lanes.momentY[k], lanes.momentZ[k]) : kavoro::DVect();
         gather.storeOneMomentInPlace(position, spring.getNode1Index(), spring.getNode2Index(), force, moment);
+        ++k;
     }
     lanes.count = 0;
 }
@@ -824,8 +886,8 @@ void Lattice::updateSpringChunkWithJoints(const Global& global, SpringList::Posi
     // While no flat joint exists in the process no spring holds one, and the body leaves out
     // the flat-joint tests and fetches; flat joints are made only between steps.
     const bool flatJoints = FlatJoint::anyExists();
-    // The lanes store out of the list's order, which a step that sums directly does not allow.
-    if (JointKernelSettings::avxLoop() && !activeForceGather_->sumsDirectly())
+    // The lanes of a chunk alone of joints keep the list's order where the step sums directly.
+    if (JointKernelSettings::avxLoop())
         jointChunkInAvx(global, first, end, threadIndex, broken, flatJoints);
     else
         jointChunk(global, first, end, threadIndex, broken, flatJoints);

@@ -796,8 +796,12 @@ public:
                                                                 SpringList::Position end, int threadIndex,
                                                                 std::vector<BrokenSpringList>& broken);
     // True when the joint springs of this step may take plainJointVisit: their forces go to
-    // the gather's slots, the nodes rotate, and neither thermal strain nor slip events are on.
+    // the gather (its slots, or the nodes' records where it sums directly), the nodes rotate,
+    // and neither thermal strain nor slip events are on.
     bool plainJointStep() const;
+    // plainJointStep but for the gather: what the step's settings allow, known before the
+    // gather begins the step.
+    bool plainJointSettings() const;
     // One visit of the spring at position in the general way: set-up, the kernel of its kind
     // and the application of its forces (a candidate for breakage goes to broken instead).
     // record holds the step's base values; materials, constants and resolution are the model's.
@@ -1171,8 +1175,10 @@ private:
     // to visitJointSpring; false, with nothing done, for any other spring.  finishJointLanes
     // visits the springs left to the lanes; a chunk calls it before it ends.  Only a chunk with
     // chunk.on may call the two.  record is the loop's record, whose spring and position the
-    // visits set.
-    void beginJointLanes(JointLaneChunk& chunk, const Global& global);
+    // visits set.  With inOrder, a step that sums directly takes the lanes too: the chunk's
+    // body then finishes the lanes before any spring stores the other way
+    // (finishJointLanesBefore), so that every store comes in the list's order.
+    void beginJointLanes(JointLaneChunk& chunk, const Global& global, bool inOrder = false);
     bool visitJointInLanes(JointLaneChunk& chunk, SpringMechRecord& record, SpringList::Position position);
     void finishJointLanes(JointLaneChunk& chunk, SpringMechRecord& record);
     // The bodies of the two: true when the spring's visit is done or left to the lanes, false,
@@ -1181,6 +1187,11 @@ private:
     bool jointToLanes(JointLaneChunk& chunk, SpringMechRecord& record);
     template <bool kFlatJoints>
     void finishJointLanesOf(JointLaneChunk& chunk, SpringMechRecord& record);
+    // In a chunk whose stores go in the list's order (JointLaneChunk::inOrder), the springs
+    // waiting in the lanes, finished before the spring of record stores; record keeps that
+    // spring and its position.
+    template <bool kFlatJoints>
+    void finishJointLanesBefore(JointLaneChunk& chunk, SpringMechRecord& record);
     // What visitSpring does with a joint spring that the plain visit refused, without trying
     // that visit again: the general visit, with the chunk's memo told.
     void refusedJointVisit(JointLaneChunk& chunk, SpringMechRecord& record);

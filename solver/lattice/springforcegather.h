@@ -235,6 +235,22 @@ public:
         addEndTerm(held, r1, true, force, moment1);
         addEndTerm(held, r2, false, force, moment2);
     }
+    // As storeOneMomentInPlace in a step that sums directly, with the record of end 1 held as
+    // addListedHeld holds it: force and moment (the same on both ends) in lanes 0 to 2, +0 in
+    // lane 3.  A spring whose ends are not those of the list goes as a stray, with held
+    // released first.
+    [[gnu::always_inline, gnu::target("avx")]] void addOneMomentHeld(HeldRecordSums& held, qsizetype i,
+                                                                     std::int64_t end1, std::int64_t end2,
+                                                                     quad::Quad force, quad::Quad moment) {
+        const auto s = static_cast<std::size_t>(i);
+        if (end1 != ends_[2 * s] || end2 != ends_[2 * s + 1]) [[unlikely]] {
+            releaseHeld(held);
+            const kavoro::DVect m(moment[0], moment[1], moment[2]);
+            (void)takenAsStray(s, end1, end2, kavoro::DVect(force[0], force[1], force[2]), m, m);
+            return;
+        }
+        addListedHeld(held, i, force, moment, moment);
+    }
     // Writes the record held back to memory; held then holds none.
     [[gnu::always_inline, gnu::target("avx")]] void releaseHeld(HeldRecordSums& held) {
         if (held.record == kNoEnd) return;

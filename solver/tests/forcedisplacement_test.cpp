@@ -292,21 +292,25 @@ TEST(ForceDisplacement, SameResultOnOneAndEightThreads) {
 // thread or, on a lattice large enough, on chunks that begin on the gather's blocks, with the
 // forces of the breakage candidates, decided after the loop, put back in their places: the
 // nodes must move as in steps through the slots, bit for bit, with moments and without, for
-// intact springs and for flat-joint springs (which take arrays of their own).  The cross links
-// come after the chains in the spring list, so that most rows reach over several blocks.
+// intact springs, for flat-joint springs (which take arrays of their own) and for joint
+// springs (whose closed joints go four at a time, among open joints and springs whose sense
+// against the joint is in doubt, which store at once).  The cross links come after the chains
+// in the spring list, so that most rows reach over several blocks.
 TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
     struct Outcome {
         std::vector<std::uint64_t> broken;
         std::vector<int> brokenContacts;
         std::vector<DVect> positions;
         std::vector<DVect> spins;
+        int openJoints = 0;
         int directSteps = 0;
         std::int64_t movedInLoop = 0;
         std::int64_t nodeSteps = 0;
     };
+    enum class Kind { kIntact, kFlatJoints, kJoints };
     struct Lattice {
         int chains;
-        bool flatJoints;
+        Kind kind;
         int steps;
     };
     // With offered, each step is offered the motion, which its spring loop may then run.
@@ -332,7 +336,7 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
         // Flat joints of two contacts either side of the chains' axis; every third has a
         // contact broken already, and the other contact of those in the first 200 chains
         // carries a tension about its limit, so that contacts break over the first steps.
-        if (l.flatJoints) {
+        if (l.kind == Kind::kFlatJoints) {
             const auto& springs = m.lattice->getSprings();
             for (voduzavavedur::SpringList::Position i = 0; i < springs.size(); ++i) {
                 voduzavavedur::FlatJoint* flat = giveTwoContactFlatJoint(*springs[i]);
@@ -340,6 +344,29 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
                     flat->contacts.setBroken(0, true);
                     flat->brokenCount = 1;
                     if (i < 6 * 200) flat->contacts.setForce(1, DVect(1e5 * double(3 + i % 5), 0.0, 0.0));
+                }
+            }
+        }
+        // Every spring crosses one joint across the chains, which the pulled chains open: the
+        // cross links lie in its plane, and their sense against it is in doubt.  Every fourth
+        // joint starts open, and every fourth other one has a fixed normal along its span (the
+        // plain visit refuses it, and the general one stores its force at once), so that
+        // springs that store at once come between closed joints everywhere.
+        if (l.kind == Kind::kJoints) {
+            auto* joint = new voduzavavedur::JointProp;
+            joint->normal = DVect(1.0, 0.0, 0.0);
+            joint->frictionAngle = 0.6;
+            joint->cohesion = 0.0;
+            joint->tensileStrength = 0.0;
+            m.lattice->jointProps().push_back(joint);
+            const auto& springs = m.lattice->getSprings();
+            const auto& nodes = m.lattice->getNodes();
+            for (voduzavavedur::SpringList::Position i = 0; i < springs.size(); ++i) {
+                SpringML* spring = springs[i];
+                spring->setJoint(joint, 0.0, 1e10, 4e9, false, i % 4 == 1 ? 1e-5 : 0.0, true, false);
+                if (i % 4 == 3) {
+                    const DVect span = nodes[spring->getNode1Index()]->position() - nodes[spring->getNode2Index()]->position();
+                    spring->setSpringNormal(span / span.mag());
                 }
             }
         }
@@ -360,8 +387,10 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
         o.movedInLoop = m.lattice->nodesMovedInSpringLoop();
         o.nodeSteps = std::int64_t(l.steps - 1) * m.lattice->getNodes().size();
         o.broken = m.brokenIds();
-        for (SpringML* spring : m.lattice->getSprings())
+        for (SpringML* spring : m.lattice->getSprings()) {
             if (const voduzavavedur::FlatJoint* flat = spring->flatJoint()) o.brokenContacts.push_back(flat->brokenCount);
+            if (spring->joint() != nullptr && spring->aperture() > 0.0) ++o.openJoints;
+        }
         for (const voduzavavedur::Node* node : m.lattice->getNodes()) {
             o.positions.push_back(node->position());
             o.spins.push_back(node->angularVelocity());
@@ -376,16 +405,18 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
     };
     // 200 chains are too few springs for chunks of whole blocks: two threads use the slots;
     // 3500 chains are enough, and two threads sum directly as one does.  Steps without the
-    // arrays use the slots.
+    // arrays use the slots; so do joint springs on one thread, and without moments (they then
+    // take the general visit) on any.
     struct Size {
         Lattice lattice;
         bool directOnTwo;
     };
-    for (const Size size : {Size{{200, false, 600}, false}, Size{{3500, false, 600}, true},
-                            Size{{3500, true, 60}, true}}) {
+    for (const Size size : {Size{{200, Kind::kIntact, 600}, false}, Size{{3500, Kind::kIntact, 600}, true},
+                            Size{{3500, Kind::kFlatJoints, 60}, true}, Size{{3500, Kind::kJoints, 60}, true}}) {
         for (const bool rotation : {false, true}) {
+            const Kind kind = size.lattice.kind;
             SCOPED_TRACE(size.lattice.chains);
-            SCOPED_TRACE(size.lattice.flatJoints ? "flat joints" : "intact springs");
+            SCOPED_TRACE(kind == Kind::kIntact ? "intact springs" : kind == Kind::kFlatJoints ? "flat joints" : "joints");
             SCOPED_TRACE(rotation ? "with moments" : "without moments");
             const Outcome viaSlots = run(size.lattice, 2, rotation, false);
             const Outcome one = run(size.lattice, 1, rotation, true);
@@ -394,19 +425,24 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
             // for those left after a breakage candidate or a late term (the intact springs'
             // loop alone does it).
             const Outcome inLoop = run(size.lattice, 1, rotation, true, true);
-            EXPECT_EQ(one.movedInLoop, 0);
-            if (size.lattice.flatJoints)
-                EXPECT_EQ(inLoop.movedInLoop, 0);
-            else
-                EXPECT_GT(inLoop.movedInLoop, 0);
-            EXPECT_LT(inLoop.movedInLoop, inLoop.nodeSteps) << "no step held its nodes for the breakage decision";
             const int stepsAfterTheFirst = size.lattice.steps - 1;
+            const bool joints = kind == Kind::kJoints;
+            EXPECT_EQ(one.movedInLoop, 0);
+            if (kind == Kind::kIntact) {
+                EXPECT_GT(inLoop.movedInLoop, 0);
+                EXPECT_LT(inLoop.movedInLoop, inLoop.nodeSteps) << "no step held its nodes for the breakage decision";
+            } else {
+                EXPECT_EQ(inLoop.movedInLoop, 0);
+            }
             EXPECT_EQ(viaSlots.directSteps, 0);
-            EXPECT_EQ(one.directSteps, stepsAfterTheFirst);
-            EXPECT_EQ(two.directSteps, size.directOnTwo ? stepsAfterTheFirst : 0);
-            if (size.lattice.flatJoints) {
+            EXPECT_EQ(one.directSteps, joints ? 0 : stepsAfterTheFirst);
+            EXPECT_EQ(two.directSteps, size.directOnTwo && (!joints || rotation) ? stepsAfterTheFirst : 0);
+            if (kind == Kind::kFlatJoints) {
                 const int broken = std::accumulate(viaSlots.brokenContacts.begin(), viaSlots.brokenContacts.end(), 0);
                 ASSERT_GE(broken, int(viaSlots.brokenContacts.size() / 3) + 5) << "too few contacts broke";
+            } else if (kind == Kind::kJoints) {
+                ASSERT_GE(viaSlots.openJoints, 1000) << "too few joints opened";
+                ASSERT_LE(viaSlots.openJoints, 40000) << "too few joints stayed closed";
             } else {
                 ASSERT_GE(viaSlots.broken.size(), 5u) << "too few breaks to compare";
             }
