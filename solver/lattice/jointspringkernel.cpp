@@ -744,9 +744,7 @@ template <bool kFlatJoints, bool kLanes>
             }
         }
         // Where stores go in the list's order, the springs in the lanes store first.
-        if constexpr (kLanes) {
-            if (chunk.inOrder && chunk.lanes.count > 0) finishJointLanesOf<kFlatJoints>(chunk, record);
-        }
+        if constexpr (kLanes) finishJointLanesBefore<kFlatJoints>(chunk, record);
         visitSpring(record, i, materials, constants, resolution, list);
         memo.blockValid = false;
     }
@@ -772,7 +770,14 @@ void Lattice::beginJointLanes(JointLaneChunk& chunk, const Global& global, bool 
 
 template <bool kFlatJoints>
 [[gnu::always_inline]] inline void Lattice::finishJointLanesBefore(JointLaneChunk& chunk, SpringMechRecord& record) {
-    if (!chunk.inOrder || chunk.lanes.count == 0) return;
+    if (chunk.inOrder && chunk.lanes.count > 0) [[unlikely]]
+        finishJointLanesOutOfLine<kFlatJoints>(chunk, record);
+}
+
+// Out of line: the loop body would otherwise hold a copy of the lanes' visits at each of its
+// few places that finish them early, and lose more to the instruction cache than it saves.
+template <bool kFlatJoints>
+[[gnu::noinline]] void Lattice::finishJointLanesOutOfLine(JointLaneChunk& chunk, SpringMechRecord& record) {
     SpringML* const spring = record.spring;
     const qsizetype position = record.position;
     finishJointLanesOf<kFlatJoints>(chunk, record);

@@ -1192,6 +1192,8 @@ private:
     // spring and its position.
     template <bool kFlatJoints>
     void finishJointLanesBefore(JointLaneChunk& chunk, SpringMechRecord& record);
+    template <bool kFlatJoints>
+    void finishJointLanesOutOfLine(JointLaneChunk& chunk, SpringMechRecord& record);
     // What visitSpring does with a joint spring that the plain visit refused, without trying
     // that visit again: the general visit, with the chunk's memo told.
     void refusedJointVisit(JointLaneChunk& chunk, SpringMechRecord& record);
