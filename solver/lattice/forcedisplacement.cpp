@@ -170,8 +170,8 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     // run on one host, then share the memory's bandwidth and cache with far fewer bytes.  The
     // arrays of the last step tell whether this one takes them.  The joint springs' plain
     // visits sum so on several threads; alone, a thread fills the slots faster than it adds to
-    // the records (on a block of 1.3 10^6 joint springs the step on one thread took about 5 %
-    // longer summing directly, and on eight threads about 5 % less).
+    // the records (on a block of 1.3 10^6 joint springs the step on one thread took about 2 %
+    // longer summing directly, and on eight threads about 10 % less).
     // Intact springs update from their arrays when their forces go to the slots or the sums and
     // no per-spring tally (stimulated area, cluster fracture area) needs the general application.
     const bool arraysAllowed = intactArraysEnabled_ && !jointKernelSettings_.sampleStimulatedArea &&
