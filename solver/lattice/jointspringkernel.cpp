@@ -751,7 +751,7 @@ template <bool kFlatJoints, bool kLanes>
     if constexpr (kLanes) finishJointLanesOf<kFlatJoints>(chunk, record);
 }
 
-void Lattice::beginJointLanes(JointLaneChunk& chunk, const Global& global, bool inOrder) {
+void Lattice::beginJointLanes(JointLaneChunk& chunk, const Global& global, bool finishesEarly) {
     chunk.lanes.count = 0;
     chunk.memo = JointStiffnessMemo();
     chunk.gather = activeForceGather_;
@@ -765,7 +765,7 @@ void Lattice::beginJointLanes(JointLaneChunk& chunk, const Global& global, bool 
     // that sums the forces directly allows only where the lanes are finished before any other
     // store of the chunk.
     chunk.inOrder = activeForceGather_->sumsDirectly();
-    chunk.on = plainJointStep() && JointKernelSettings::avxLoop() && (inOrder || !chunk.inOrder);
+    chunk.on = plainJointStep() && JointKernelSettings::avxLoop() && (finishesEarly || !chunk.inOrder);
 }
 
 template <bool kFlatJoints>

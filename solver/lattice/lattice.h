@@ -1175,10 +1175,10 @@ private:
     // to visitJointSpring; false, with nothing done, for any other spring.  finishJointLanes
     // visits the springs left to the lanes; a chunk calls it before it ends.  Only a chunk with
     // chunk.on may call the two.  record is the loop's record, whose spring and position the
-    // visits set.  With inOrder, a step that sums directly takes the lanes too: the chunk's
-    // body then finishes the lanes before any spring stores the other way
+    // visits set.  With finishesEarly, a step that sums directly takes the lanes too: the
+    // caller's body then finishes the lanes before any spring stores the other way
     // (finishJointLanesBefore), so that every store comes in the list's order.
-    void beginJointLanes(JointLaneChunk& chunk, const Global& global, bool inOrder = false);
+    void beginJointLanes(JointLaneChunk& chunk, const Global& global, bool finishesEarly = false);
     bool visitJointInLanes(JointLaneChunk& chunk, SpringMechRecord& record, SpringList::Position position);
     void finishJointLanes(JointLaneChunk& chunk, SpringMechRecord& record);
     // The bodies of the two: true when the spring's visit is done or left to the lanes, false,
@@ -1187,9 +1187,9 @@ private:
     bool jointToLanes(JointLaneChunk& chunk, SpringMechRecord& record);
     template <bool kFlatJoints>
     void finishJointLanesOf(JointLaneChunk& chunk, SpringMechRecord& record);
-    // In a chunk whose stores go in the list's order (JointLaneChunk::inOrder), the springs
-    // waiting in the lanes, finished before the spring of record stores; record keeps that
-    // spring and its position.
+    // In a chunk whose stores go in the list's order (JointLaneChunk::inOrder), finishes the
+    // springs waiting in the lanes before the next spring stores, out of line
+    // (finishJointLanesOutOfLine); record's spring and position stay as they were.
     template <bool kFlatJoints>
     void finishJointLanesBefore(JointLaneChunk& chunk, SpringMechRecord& record);
     template <bool kFlatJoints>
