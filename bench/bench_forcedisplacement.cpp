@@ -87,6 +87,8 @@ Lattice* buildBlock(Global& g, long size) {
                                  : DVect(10, 10, 15);
     Lattice* lattice = benchblock::buildBrickBlock(g, DVect(0, 0, 0), hi, DVect(1, 1, 1), DVect(1, 1, 1.5));
     if (const char* rotation = std::getenv("FRAXO_BENCH_ROTATION")) lattice->setRotationalDof(std::atoi(rotation) != 0);
+    // FRAXO_BENCH_JOINT_ARRAYS=0 steps the joint springs without their arrays.
+    if (const char* arrays = std::getenv("FRAXO_BENCH_JOINT_ARRAYS")) lattice->setJointArraysEnabled(std::atoi(arrays) != 0);
     return lattice;
 }
 

@@ -34,10 +34,9 @@
 // for (a spring given another flat joint loses its mark).
 
 #include "lattice/latticecontainers.h"
-#include "lattice/vouching.h"
+#include "lattice/rowarrays.h"
 #include "ostrel005_64/vect.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -65,11 +64,8 @@ struct FlatJointSpan {
     kavoro::DVect normal;  // zero for coincident ends
 };
 
-class FlatJointArrays {
+class FlatJointArrays : public rowbuild::RowArrays<FlatJointRow> {
 public:
-    // The row number of a spring that takes the visit of the spring loop.
-    static constexpr std::uint32_t kGeneral = 0xffffffffu;
-
     using Row = FlatJointRow;
 
     // Makes the arrays ready for a step of lattice under global's tables, with lattice's table
@@ -78,63 +74,20 @@ public:
     // end 1 and end 2 of every spring position, current for the step (the force gather's
     // incidence list), and stays the arrays' end indices during it; endsBuild counts the builds
     // of that list.  Springs whose variability multipliers were never drawn get them drawn
-    // here, as their first visit would.
+    // here, as their first visit would.  A step that checks the springs (checksSprings) checks
+    // the mark, the general-way and unbreakable flags and the ends of each spring with a row.
     void prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base, const std::uint32_t* ends,
                  std::uint64_t endsBuild);
 
-    // Per spring position: its row, or kGeneral.  A step sets a position whose spring no longer
-    // holds its row to kGeneral.
-    std::uint32_t* rowIndices() { return rowOf_.data(); }
-    const std::uint32_t* rowIndices() const { return rowOf_.data(); }
     // Per spring position: the flat joint of a spring given a row (null for the others).
     FlatJoint* const* flatJoints() const { return flats_.data(); }
-    // Per spring position: end 1 and end 2, as given to the last prepare.
-    const std::uint32_t* ends() const { return ends_; }
-    // Per row: its values.
-    const Row* rows() const { return rows_.data(); }
-    // Counts springs a step dropped to the visit of the spring loop; many rebuild the arrays.
-    void countDropped(qsizetype count) { dropped_.fetch_add(count, std::memory_order_relaxed); }
-    // True when the step after the last prepare must check the mark, general-way and
-    // unbreakable flags and ends of each spring with a row (see above): after a build, and
-    // after a spring write that may take a spring off its row since the last step that
-    // checked them all.
-    bool checksSprings() const { return springMarks_.checks(); }
-    // Counts spring positions a step that checks the springs went through; once a step has gone
-    // through them all, the steps after it skip the check until a spring is written again.
-    void countSpringsChecked(qsizetype count) { springMarks_.countChecked(count); }
-
-    // Number of spring positions covered, of those with a row, and of rows.
-    qsizetype size() const { return static_cast<qsizetype>(rowOf_.size()); }
-    qsizetype flatJointCount() const { return flatJointCount_; }
-    qsizetype rowCount() const { return static_cast<qsizetype>(rows_.size()); }
-    // How many times the arrays were built.
-    int buildCount() const { return buildCount_; }
-    // Builds whose springs took their rows in parallel chunks.
-    std::uint64_t parallelBuilds() const { return parallelBuilds_; }
+    // Number of spring positions with a row.
+    qsizetype flatJointCount() const { return rowedCount(); }
 
 private:
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
 
-    std::vector<std::uint32_t> rowOf_;
     std::vector<FlatJoint*> flats_;
-    const std::uint32_t* ends_ = nullptr;  // borrowed from the caller of prepare
-    std::vector<Row> rows_;
-    // The bits of every table value a row depends on, as the arrays were built, and as the last
-    // prepare found them.
-    std::vector<std::uint64_t> tables_;
-    std::vector<std::uint64_t> stepTables_;
-    qsizetype nodeCount_ = -1;
-    std::uint64_t endsBuild_ = 0;
-    std::uint64_t listChanges_ = 0;
-    std::uint64_t nodeChanges_ = 0;
-    std::uint64_t keyWrites_ = 0;
-    qsizetype flatJointCount_ = 0;
-    std::atomic<qsizetype> dropped_{0};
-    int buildCount_ = 0;
-    std::uint64_t parallelBuilds_ = 0;
-    // The springs' marks, flags and ends, by the epoch of their row state
-    // (Spring::settleRowStateWrites).
-    Vouching<std::uint64_t> springMarks_;
 };
 
 } // namespace voduzavavedur

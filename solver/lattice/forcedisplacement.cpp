@@ -241,6 +241,13 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         // own, and joint springs their own way.
         const bool withFlatJoints = prepareFlatJointArrays(global, !byArrays);
         const bool withJoints = !byArrays && !withFlatJoints && plainJointStep();
+        // The joint springs of such a step take their rows where they have them; the loop alone
+        // reads them.
+        struct JointArraysInLoop {
+            JointSpringArrays*& arrays;
+            ~JointArraysInLoop() { arrays = nullptr; }
+        } jointArraysInLoop{stepJointArrays_};
+        stepJointArrays_ = withJoints ? prepareJointArrays(global, threads) : nullptr;
         // On one thread, a step offered the motion that sums straight into the nodes' records
         // moves each node once the loop is done with its springs (see loopmotion.h), while the
         // list of ends is that of the springs.  What reads nodes after the loop must find the

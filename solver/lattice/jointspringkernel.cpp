@@ -9,6 +9,8 @@
 // (closedJointLanes), each lane with the scalar operations in their order, so each gives the
 // scalar visit's bits; a lane whose joint opens or reaches its shear limit, or whose span lies
 // too near the joint plane to tell its sense, writes nothing and takes the scalar visit.
+// In a step of joint springs alone, a spring of the common case takes the checks and set-up of
+// its plain visit from its row of the joint arrays (JointSpringArrays).
 
 #include "driver/global.h"
 #include "facade/aevents.h"
@@ -17,6 +19,7 @@
 #include "lattice/flatjoint.h"
 #include "lattice/jointlanes.h"
 #include "lattice/jointprop.h"
+#include "lattice/jointspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/quadvect.h"
@@ -425,9 +428,29 @@ bool Lattice::plainJointSettings() const {
 template <bool kFlatJoints>
 [[gnu::always_inline]] inline Lattice::PlainJointStart
 Lattice::plainJointChecks(SpringMechRecord& record, SpringForceGather& gather, const std::vector<MaterialRecord>& materials,
-                          JointStiffnessMemo* memo, JointSpan& span, PlainJointEnds& ends) {
+                          JointStiffnessMemo* memo, JointSpan& span, PlainJointEnds& ends, const JointSpringRow* row) {
     SpringML& spring = *record.spring;
     const qsizetype position = record.position;
+    if (row != nullptr) {
+        // The spring's mark vouches for what the checks below ask of the spring itself, and the
+        // row holds what follows from its end nodes' materials and resolution factors; the
+        // ends are those of the list the row was made with (see JointSpringArrays).  The end
+        // nodes' removed-core flags are read live.
+        const auto s = static_cast<std::size_t>(position);
+        const std::uint32_t* listEnds = gather.ends();
+        const Node* n1 = nodes_.constData()[listEnds[2 * s]];
+        const Node* n2 = nodes_.constData()[listEnds[2 * s + 1]];
+        if (n1->hasFlag(nodeflags::kCoreRemoved) || n2->hasFlag(nodeflags::kCoreRemoved)) {
+            gather.clearSlot(position);
+            return PlainJointStart::kDone;
+        }
+        span.area = row->area;
+        span.normalStiffness = row->normalStiffness;
+        span.memo = memo;
+        ends.node1 = n1;
+        ends.node2 = n2;
+        return PlainJointStart::kReady;
+    }
     if (spring.isInactive()) {
         gather.clearSlot(position);
         return PlainJointStart::kDone;
@@ -534,10 +557,10 @@ Lattice::plainJointChecks(SpringMechRecord& record, SpringForceGather& gather, c
 template <bool kFlatJoints>
 [[gnu::always_inline]] inline bool Lattice::plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
                                                             const std::vector<MaterialRecord>& materials,
-                                                            JointStiffnessMemo* memo) {
+                                                            JointStiffnessMemo* memo, const JointSpringRow* row) {
     JointSpan span;
     PlainJointEnds ends;
-    const PlainJointStart start = plainJointChecks<kFlatJoints>(record, gather, materials, memo, span, ends);
+    const PlainJointStart start = plainJointChecks<kFlatJoints>(record, gather, materials, memo, span, ends, row);
     if (start != PlainJointStart::kReady) return start == PlainJointStart::kDone;
     kavoro::DVect h;
     if (!plainJointSpan(record, ends, span, h)) return false;
@@ -687,6 +710,15 @@ namespace {
     return quad::lanes(quad::andMask(clear, below)) & ~quad::lanes(opens);
 }
 
+// True while spring, at position s of the joint arrays' list of ends, still takes its visits
+// from its row: the spring's own fields behind the row are vouched for by its mark, which every
+// write of them clears; its general-way flags and its ends are checked here.
+[[gnu::always_inline]] inline bool springHoldsJointRow(const SpringML& spring, const std::uint32_t* ends,
+                                                       std::size_t s) {
+    return spring.jointRowCurrent() && (spring.flags() & springflags::kGeneralWay) == 0 &&
+           spring.endsAre(ends[2 * s], ends[2 * s + 1]);
+}
+
 } // namespace
 
 template <bool kFlatJoints, bool kLanes>
@@ -707,6 +739,16 @@ template <bool kFlatJoints, bool kLanes>
     beginJointLanes(chunk, global, true);
     JointStiffnessMemo& memo = chunk.memo;
     const SpringForceGather::SlotArrays slotLines = gather.slotArrays();
+    // The step's joint arrays, when it visits from them: a spring with a row takes it in place
+    // of the plain visit's checks.  Each spring's mark, flags and ends are checked only while a
+    // write since the last step that checked them all may have taken a spring off its row.
+    JointSpringArrays* const arrays = stepJointArrays_;
+    std::uint32_t* const rowOf = arrays != nullptr ? arrays->rowIndices() : nullptr;
+    const JointSpringRow* const rows = arrays != nullptr ? arrays->rows() : nullptr;
+    const std::uint32_t* const listEnds = arrays != nullptr ? arrays->ends() : nullptr;
+    const bool checkSprings = arrays != nullptr && arrays->checksSprings();
+    qsizetype rowVisits = 0;
+    qsizetype dropped = 0;
     for (SpringList::Position i = first; i < end; ++i) {
         // At the start of each run of eight springs, the slots of the eight springs two runs
         // ahead are asked for to be owned: other threads read those lines in the last gather.
@@ -734,11 +776,25 @@ template <bool kFlatJoints, bool kLanes>
             if (spring->joint() != nullptr) {
                 record.spring = spring;
                 record.position = i;
+                const JointSpringRow* row = nullptr;
+                if (rowOf != nullptr) {
+                    const auto s = static_cast<std::size_t>(i);
+                    if (const std::uint32_t r = rowOf[s]; r != JointSpringArrays::kGeneral) {
+                        if (!checkSprings || springHoldsJointRow(*spring, listEnds, s)) [[likely]] {
+                            row = &rows[r];
+                            ++rowVisits;
+                        } else {
+                            // Changed since the arrays were built: the checks from now on.
+                            rowOf[s] = JointSpringArrays::kGeneral;
+                            ++dropped;
+                        }
+                    }
+                }
                 bool plain;
                 if constexpr (kLanes)
-                    plain = jointToLanes<kFlatJoints>(chunk, record);
+                    plain = jointToLanes<kFlatJoints>(chunk, record, row);
                 else
-                    plain = plainJointVisit<kFlatJoints>(record, gather, materials, &memo);
+                    plain = plainJointVisit<kFlatJoints>(record, gather, materials, &memo, row);
                 if (!plain) refusedJointVisit(chunk, record);
                 continue;
             }
@@ -749,6 +805,28 @@ template <bool kFlatJoints, bool kLanes>
         memo.blockValid = false;
     }
     if constexpr (kLanes) finishJointLanesOf<kFlatJoints>(chunk, record);
+    if (arrays != nullptr) {
+        jointArrayVisits_[static_cast<std::size_t>(threadIndex)].count += rowVisits;
+        if (dropped != 0) arrays->countDropped(dropped);
+        if (checkSprings) arrays->countSpringsChecked(end - first);
+    }
+}
+
+JointSpringArrays* Lattice::prepareJointArrays(const Global& global, std::size_t threads) {
+    jointArrayVisits_.assign(threads, ThreadCount());
+    if (!jointArraysEnabled_ || activeForceGather_ == nullptr) return nullptr;
+    // The arrays take the springs' ends from the gather's incidence list, current from here on.
+    activeForceGather_->refresh(nodes_, springs_, [this] { return breakOrderIds(); });
+    if (!jointArrays_) jointArrays_ = std::make_unique<JointSpringArrays>();
+    jointArrays_->prepare(*this, global, springRecordBase(global, 0), activeForceGather_->ends(),
+                          activeForceGather_->buildCount());
+    return jointArrays_->jointCount() > 0 ? jointArrays_.get() : nullptr;
+}
+
+qsizetype Lattice::jointArrayVisitCount() const {
+    qsizetype count = 0;
+    for (const ThreadCount& thread : jointArrayVisits_) count += thread.count;
+    return count;
 }
 
 void Lattice::beginJointLanes(JointLaneChunk& chunk, const Global& global, bool finishesEarly) {
@@ -786,7 +864,8 @@ template <bool kFlatJoints>
 }
 
 template <bool kFlatJoints>
-[[gnu::always_inline]] inline bool Lattice::jointToLanes(JointLaneChunk& chunk, SpringMechRecord& record) {
+[[gnu::always_inline]] inline bool Lattice::jointToLanes(JointLaneChunk& chunk, SpringMechRecord& record,
+                                                         const JointSpringRow* row) {
     SpringForceGather& gather = *chunk.gather;
     SpringML* spring = record.spring;
     const bool closed = !(spring->aperture() > 0.0) && !spring->hasFlag(springflags::kJointOpen);
@@ -795,7 +874,8 @@ template <bool kFlatJoints>
     if (!closed) finishJointLanesBefore<kFlatJoints>(chunk, record);
     JointSpan span;
     PlainJointEnds ends;
-    const PlainJointStart start = plainJointChecks<kFlatJoints>(record, gather, *chunk.materials, &chunk.memo, span, ends);
+    const PlainJointStart start =
+        plainJointChecks<kFlatJoints>(record, gather, *chunk.materials, &chunk.memo, span, ends, row);
     if (start != PlainJointStart::kReady) {
         // The caller visits a refused spring the general way, which stores.
         if (start == PlainJointStart::kRefused) finishJointLanesBefore<kFlatJoints>(chunk, record);

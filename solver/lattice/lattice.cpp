@@ -4,6 +4,7 @@
 #include "lattice/spinlock.h"
 #include "lattice/springforcegather.h"
 #include "lattice/flatjointarrays.h"
+#include "lattice/jointspringarrays.h"
 #include "lattice/intactspringarrays.h"
 #include "lattice/springkernels.h"
 #include "mpi/mpicheck.h"

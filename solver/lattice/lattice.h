@@ -80,6 +80,8 @@ struct HeldRecordSums;
 class IntactSpringArrays;
 class FlatJoint;
 class FlatJointArrays;
+class JointSpringArrays;
+struct JointSpringRow;
 struct FlatJointRow;
 struct FlatJointSpan;
 struct RegionFill;
@@ -834,6 +836,14 @@ public:
     const FlatJointArrays* flatJointArrays() const { return flatJointArrays_.get(); }
     // The flat-joint springs that the last force-displacement step visited from their arrays.
     qsizetype flatJointArrayVisitCount() const;
+    // Whether a step of joint springs alone may visit them from their arrays (on by default;
+    // off, every visit takes the plain visit's checks).  The results are the same either way.
+    void setJointArraysEnabled(bool on) { jointArraysEnabled_ = on; }
+    bool jointArraysEnabled() const { return jointArraysEnabled_; }
+    // The joint-spring arrays of the last step that used them, or null.
+    const JointSpringArrays* jointSpringArrays() const { return jointArrays_.get(); }
+    // The joint springs that the last force-displacement step visited from their rows.
+    qsizetype jointArrayVisitCount() const;
     // True when no other recently broken spring lies within the exclusion radius of spring's
     // midpoint (or the latency rule is off); the spring is then recorded as recently broken.
     bool checkBreakageLatency(Global& global, SpringML& spring);
@@ -1144,9 +1154,13 @@ private:
     // of the chunk's last plain visit, and takes this one's.  Without kFlatJoints the caller
     // knows that no spring holds a flat joint (FlatJoint::anyExists() is false), and the
     // visit does not look for one.
+    // row, when given, is the spring's row of the step's joint arrays (JointSpringArrays),
+    // which stands for the checks and the set-up from the end nodes' materials; the end nodes
+    // then come from the gather's list of ends.
     template <bool kFlatJoints>
     bool plainJointVisit(SpringMechRecord& record, SpringForceGather& gather,
-                         const std::vector<MaterialRecord>& materials, JointStiffnessMemo* memo);
+                         const std::vector<MaterialRecord>& materials, JointStiffnessMemo* memo,
+                         const JointSpringRow* row = nullptr);
     // plainJointVisit in three parts.  plainJointChecks: the checks and set-up of the visit
     // before its span, which leave the kernel's stiffness and cross-section in span and the end
     // nodes in ends; it clears the slot of a spring that applies nothing (kDone) and writes
@@ -1162,7 +1176,7 @@ private:
     template <bool kFlatJoints>
     PlainJointStart plainJointChecks(SpringMechRecord& record, SpringForceGather& gather,
                                      const std::vector<MaterialRecord>& materials, JointStiffnessMemo* memo,
-                                     JointSpan& span, PlainJointEnds& ends);
+                                     JointSpan& span, PlainJointEnds& ends, const JointSpringRow* row);
     bool plainJointSpan(SpringMechRecord& record, const PlainJointEnds& ends, JointSpan& span,
                         kavoro::DVect& leverArm);
     void plainJointFinish(SpringMechRecord& record, SpringForceGather& gather, const JointSpan& span,
@@ -1184,7 +1198,7 @@ private:
     // The bodies of the two: true when the spring's visit is done or left to the lanes, false,
     // with nothing written, for a spring the plain visit refuses.
     template <bool kFlatJoints>
-    bool jointToLanes(JointLaneChunk& chunk, SpringMechRecord& record);
+    bool jointToLanes(JointLaneChunk& chunk, SpringMechRecord& record, const JointSpringRow* row = nullptr);
     template <bool kFlatJoints>
     void finishJointLanesOf(JointLaneChunk& chunk, SpringMechRecord& record);
     // In a chunk whose stores go in the list's order (JointLaneChunk::inOrder), finishes the
@@ -1243,6 +1257,9 @@ private:
     // open (after prepareFlatJointPairs), makes the arrays ready for it: true when its spring
     // loop may be updateSpringChunkWithFlatJoints.
     bool prepareFlatJointArrays(const Global& global, bool allowed);
+    // Readies the joint arrays for a step of joint springs alone on threads threads; the arrays
+    // the step's chunks visit from, or null when they take none.
+    JointSpringArrays* prepareJointArrays(const Global& global, std::size_t threads);
     // The visit of updateSpringChunkWithFlatJoints of a spring with row of the flat-joint
     // arrays, its flat joint flat, its end nodes n1 and n2 and its span between them
     // (flatjointkernel.cpp), whose mark, ends and general-way and unbreakable flags the loop has
@@ -1446,6 +1463,13 @@ private:
     friend class FlatJointArrays;
     std::unique_ptr<FlatJointArrays> flatJointArrays_;
     bool flatJointArraysEnabled_ = true;
+    // The joint springs' rows, kept across steps; null until the first step that uses them.
+    // stepJointArrays_ is set for the spring loop of a step that visits from them.
+    std::unique_ptr<JointSpringArrays> jointArrays_;
+    JointSpringArrays* stepJointArrays_ = nullptr;
+    bool jointArraysEnabled_ = true;
+    // The visits from the joint arrays of the last step, counted as the flat joints'.
+    std::vector<ThreadCount> jointArrayVisits_;
     // One list a thread of the spring loop's candidates for breakage, kept from step to step so
     // that a step neither allocates nor clears their inline room.
     std::vector<BrokenSpringList> brokenLists_;

@@ -1,9 +1,13 @@
 #pragma once
-// The end nodes from which the step's arrays (intact rock, flat joints) may make a spring's row.
+// The end nodes from which the step's arrays (intact rock, flat joints, joints) may make a
+// spring's row, and the variability multipliers a row needs drawn.
 
+#include "driver/global.h"
+#include "lattice/lattice.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "lattice/springkernels.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +38,21 @@ inline RowEnds rowEnds(const SpringML& spring, qsizetype position, const std::ui
     const std::int32_t m2 = n2->materialIndex();
     if (m1 < 0 || m1 >= materialCount || m2 < 0 || m2 >= materialCount) return {};
     return {n1, n2};
+}
+
+// True when spring, at position of the step's list, has its variability multipliers drawn:
+// those not yet drawn are drawn as the spring's first visit would, set up from base under
+// global's tables (the set-up leaves them undrawn where that visit would, at a removed core,
+// and the spring then stays on the general way).  A draw writes the spring alone and follows
+// from its id, so springs may draw on any thread.
+inline bool multipliersDrawn(Lattice& lattice, const Global& global, const SpringMechRecord& base, SpringML& spring,
+                             qsizetype position) {
+    if (!spring.variabilityFactorPending()) return true;
+    SpringMechRecord scratch = base;
+    scratch.spring = &spring;
+    scratch.position = position;
+    (void)lattice.setUpSpring(scratch, global.materials(), global.getLatticeConstants(), global.getResolution());
+    return !spring.variabilityFactorPending();
 }
 
 } // namespace voduzavavedur

@@ -188,9 +188,13 @@ public:
     // of the other kind, which may be built later, take the mark over rather than share it.
     bool flatJointRowCurrent() const { return rowMark_ == kFlatJointRowMark; }
     void setFlatJointRowCurrent(bool current) { storeRowMark(current ? kFlatJointRowMark : 0); }
+    // And for the row of the joint-spring arrays (JointSpringArrays).
+    bool jointRowCurrent() const { return rowMark_ == kJointRowMark; }
+    void setJointRowCurrent(bool current) { storeRowMark(current ? kJointRowMark : 0); }
     // The values of the row mark (the last byte of endsAndMarks()).
     static constexpr std::uint8_t kIntactRowMark = 1;
     static constexpr std::uint8_t kFlatJointRowMark = 2;
+    static constexpr std::uint8_t kJointRowMark = 3;
     // True when the spring's ends, read as 32-bit indices, are end1 and end2.
     bool endsAre(std::uint32_t end1, std::uint32_t end2) const {
         return static_cast<std::uint32_t>(end1_) == end1 && static_cast<std::uint32_t>(end2_) == end2;
@@ -205,7 +209,7 @@ public:
     std::int64_t end2() const { return end2_; }
     // The 16 bytes from end 1 on, for a test of the ends, flags and row mark in one compare:
     // end 1 and end 2 (4 bytes each, end 1 first), then the flags (4 bytes), the broken,
-    // option and factor bytes and the row mark (0, kIntactRowMark or kFlatJointRowMark) in the
+    // option and factor bytes and the row mark (0 or one of the k...RowMark values) in the
     // last byte.
     const char* endsAndMarks() const { return reinterpret_cast<const char*>(&end1_); }
     void setFlags(std::uint32_t flags) { storeFlags(flags); }
@@ -424,8 +428,9 @@ protected:
     // Two bits per spatial-variability multiplier of the data classes, kept here in the
     // padding after the flags (see SpringData::kFactorZero).
     std::uint8_t factorCodes_ = 0;
-    // Which arrays' row vouches for the spring (0, kIntactRowMark or kFlatJointRowMark): see
-    // rowCurrent() and flatJointRowCurrent(); in the last byte of padding after the flags.
+    // Which arrays' row vouches for the spring (0, kIntactRowMark, kFlatJointRowMark or
+    // kJointRowMark): see rowCurrent(), flatJointRowCurrent() and jointRowCurrent(); in the last
+    // byte of padding after the flags.
     std::uint8_t rowMark_ = 0;
     // Every write of what a row depends on or the arrays copy clears the mark.
     void clearRowMark() { storeRowMark(0); }

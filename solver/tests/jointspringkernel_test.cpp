@@ -2,6 +2,7 @@
 // through the relative velocity of its record, checked against the joint's formulas worked out
 // by hand.
 
+#include "poolscope.h"
 #include "rocklattice.h"
 #include "driver/global.h"
 #include "driver/materialtable.h"
@@ -10,6 +11,7 @@
 #include "lattice/flatjoint.h"
 #include "lattice/jointkernelsettings.h"
 #include "lattice/jointprop.h"
+#include "lattice/jointspringarrays.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -36,6 +38,7 @@ using voduzavavedur::FJoint;
 using voduzavavedur::Global;
 using voduzavavedur::JointKernelSettings;
 using voduzavavedur::JointProp;
+using voduzavavedur::JointSpringArrays;
 using voduzavavedur::Lattice;
 using voduzavavedur::Node;
 using voduzavavedur::SpringMechRecord;
@@ -643,26 +646,31 @@ struct BlockState {
     int permeableJoints = 0;
 };
 
+// What a step of lattice left.
+BlockState stateOf(const Lattice& lattice) {
+    BlockState state;
+    for (const SpringML* spring : lattice.getSprings()) {
+        state.forces.push_back(spring->force());
+        state.apertures.push_back(spring->aperture());
+        state.slips.push_back(spring->accumulatedSlip());
+        state.cohesions.push_back(spring->jointCohesion());
+        state.flags.push_back(spring->flags());
+    }
+    for (const Node* node : lattice.getNodes()) {
+        state.nodeForces.push_back(node->forceValue());
+        state.nodeMoments.push_back(node->momentValue());
+    }
+    state.permeableJoints = lattice.permeableJointCount();
+    return state;
+}
+
 // The states after each of steps steps of a fresh JointBlock, stepped as a thermal step or not.
 std::vector<BlockState> stepJointBlock(int steps, bool thermal, int intactEvery = 0) {
     JointBlock block(intactEvery);
     std::vector<BlockState> states;
     for (int step = 0; step < steps; ++step) {
         block.lattice->forceDisplacement(*block.global, false, false, thermal);
-        BlockState state;
-        for (const SpringML* spring : block.lattice->getSprings()) {
-            state.forces.push_back(spring->force());
-            state.apertures.push_back(spring->aperture());
-            state.slips.push_back(spring->accumulatedSlip());
-            state.cohesions.push_back(spring->jointCohesion());
-            state.flags.push_back(spring->flags());
-        }
-        for (const Node* node : block.lattice->getNodes()) {
-            state.nodeForces.push_back(node->forceValue());
-            state.nodeMoments.push_back(node->momentValue());
-        }
-        state.permeableJoints = block.lattice->permeableJointCount();
-        states.push_back(std::move(state));
+        states.push_back(stateOf(*block.lattice));
     }
     return states;
 }
@@ -888,6 +896,187 @@ TEST(JointSpringKernel, LoopWithoutFlatJointsAgreesBitForBitWithTheOneThatLooksF
     }
     EXPECT_FALSE(voduzavavedur::FlatJoint::anyExists());
     expectSameStates(without, with);
+}
+
+// A write between the steps of a JointBlock: to the end nodes' keys or the material table,
+// which the rows follow from, or to what the plain visit's checks ask of the springs and nodes.
+using BlockWrite = void (*)(JointBlock&);
+
+// The steps of a JointBlock with write made after a third and after two thirds of them, with
+// the joint arrays on or off, and what the arrays did.
+struct ArraysRun {
+    std::vector<BlockState> states;
+    qsizetype rowVisits = 0;
+    int vouchedSteps = 0;  // steps that trusted the springs' marks without checking them
+    int builds = 0;
+};
+ArraysRun stepWithWrites(int steps, BlockWrite write, bool arrays) {
+    JointBlock block;
+    block.lattice->setJointArraysEnabled(arrays);
+    ArraysRun run;
+    for (int step = 0; step < steps; ++step) {
+        if (step == steps / 3 || step == 2 * steps / 3) write(block);
+        block.lattice->forceDisplacement(*block.global, false, false, false);
+        run.rowVisits += block.lattice->jointArrayVisitCount();
+        if (const JointSpringArrays* a = block.lattice->jointSpringArrays(); a != nullptr && !a->checksSprings())
+            ++run.vouchedSteps;
+        run.states.push_back(stateOf(*block.lattice));
+    }
+    if (const JointSpringArrays* a = block.lattice->jointSpringArrays()) run.builds = a->buildCount();
+    return run;
+}
+
+TEST(JointSpringArrays, VisitsFromRowsGiveTheBitsOfThePlainChecksWhateverIsWrittenBetweenSteps) {
+    // A step of joint springs alone visits the springs of the common case from rows, which stand
+    // for the plain visit's checks and its set-up from the end nodes; with the arrays off every
+    // visit takes the checks.  Each case writes between steps something a row or a check
+    // depends on; step after step, as the joints close, open, fail and slide, both must come to
+    // the same bits, on one thread and on four.
+    struct Case {
+        const char* name;
+        BlockWrite write;
+        bool rebuilds;  // the write makes the arrays build again
+    };
+    const Case cases[] = {
+        {"nothing", [](JointBlock&) {}, false},
+        {"end nodes change resolution factor",
+         [](JointBlock& b) {
+             for (int n = 0; n < b.lattice->getNodes().size(); n += 4)
+                 b.lattice->getNodes()[n]->setResolutionFactor(b.lattice->getNodes()[n]->resolutionFactor() * 1.05);
+         },
+         true},
+        {"the rock's lattice stiffness changes",
+         [](JointBlock& b) {
+             voduzavavedur::MaterialRecord rock = b.global->materials().front();
+             rock.youngsModulus *= 1.5;
+             b.global->setMaterials({rock});
+             b.lattice->materialParameters().build(b.global->materials(), b.global->getLatticeConstants(), 0.5);
+         },
+         true},
+        {"springs made inactive",
+         [](JointBlock& b) {
+             for (int i = 1; i < b.lattice->getSprings().size(); i += 5)
+                 b.lattice->getSprings()[i]->addFlags(voduzavavedur::springflags::kInactive);
+         },
+         false},
+        {"springs get fixed normals",
+         [](JointBlock& b) {
+             for (int i = 2; i < b.lattice->getSprings().size(); i += 7)
+                 b.lattice->getSprings()[i]->setSpringNormal(DVect(0, 0, 1));
+         },
+         false},
+        {"springs cross another joint",
+         [](JointBlock& b) {
+             voduzavavedur::SpringList& springs = b.lattice->getSprings();
+             for (int i = 0; i < springs.size(); i += 6) springs[i]->setJointRecord(b.lattice->jointProps()[1]);
+         },
+         false},
+        {"springs lose their joint",
+         [](JointBlock& b) {
+             for (int i = 3; i < b.lattice->getSprings().size(); i += 8) b.lattice->getSprings()[i]->clearJointRecord();
+         },
+         false},
+        {"an end node's core is removed",
+         [](JointBlock& b) { b.lattice->getNodes()[4]->addFlags(voduzavavedur::nodeflags::kCoreRemoved); }, false},
+    };
+    constexpr int kSteps = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            solvertest::PoolScope pool(threads);
+            const ArraysRun checked = stepWithWrites(kSteps, c.write, false);
+            const ArraysRun fromRows = stepWithWrites(kSteps, c.write, true);
+            EXPECT_EQ(checked.rowVisits, 0);
+            expectSameStates(fromRows.states, checked.states);
+            // Most visits of most steps come from rows: every spring of the block has one until
+            // a write takes it off.
+            const qsizetype springs = static_cast<qsizetype>(fromRows.states.front().forces.size());
+            EXPECT_GT(fromRows.rowVisits, springs * kSteps * 3 / 5);
+            // A step that checked every spring vouches for the steps after it until a write that
+            // may take a spring off its row.
+            EXPECT_GT(fromRows.vouchedSteps, kSteps / 3);
+            if (c.rebuilds)
+                EXPECT_GE(fromRows.builds, 3);
+            else
+                EXPECT_GE(fromRows.builds, 1);
+        }
+    }
+}
+
+TEST(JointSpringArrays, RowsAreVouchedForUntilASpringWriteAndDroppedWhereTheWriteLeftThem) {
+    // A block at rest, so that no step writes a spring: its joint springs all take rows, one a
+    // pair of end resolution factors, and the step after the one that checked them trusts them
+    // all.  A flag no row depends on is no write to check for; an inactive flag and a fixed
+    // normal are, and the springs they reach leave their rows for good.
+    solvertest::PoolScope pool(2);
+    JointBlock block;
+    for (Node* node : block.lattice->getNodes()) {
+        node->velocity() = DVect();
+        node->angularVelocity() = DVect();
+    }
+    Lattice& lattice = *block.lattice;
+    const auto step = [&] { lattice.forceDisplacement(*block.global, false, false, false); };
+    step();
+    const JointSpringArrays* arrays = lattice.jointSpringArrays();
+    ASSERT_NE(arrays, nullptr);
+    voduzavavedur::SpringList& springs = lattice.getSprings();
+    EXPECT_EQ(arrays->jointCount(), springs.size());
+    EXPECT_EQ(lattice.jointArrayVisitCount(), springs.size());
+    // The resolution factors of the block's nodes are 1, 1.13, 1.26 and 1.39: a row for each
+    // ordered pair of them that some spring joins.
+    EXPECT_GT(arrays->rowCount(), 4);
+    EXPECT_LE(arrays->rowCount(), 16);
+    for (const SpringML* spring : springs) EXPECT_TRUE(spring->jointRowCurrent());
+    EXPECT_TRUE(arrays->checksSprings()) << "the first step after a build checks the springs";
+    step();
+    EXPECT_FALSE(arrays->checksSprings()) << "the checked step vouches for them";
+
+    springs[5]->addFlags(voduzavavedur::springflags::kAreaMark1);
+    step();
+    EXPECT_FALSE(arrays->checksSprings());
+    EXPECT_NE(arrays->rowIndices()[5], JointSpringArrays::kGeneral);
+
+    // An inactive spring is not visited at all; a fixed normal takes the spring to the general
+    // way, off its row for good.
+    springs[5]->addFlags(voduzavavedur::springflags::kInactive);
+    springs[9]->setSpringNormal(DVect(0, 1, 0));
+    step();
+    EXPECT_TRUE(arrays->checksSprings());
+    EXPECT_EQ(arrays->rowIndices()[9], JointSpringArrays::kGeneral);
+    EXPECT_FALSE(springs[9]->jointRowCurrent());
+    EXPECT_EQ(lattice.jointArrayVisitCount(), springs.size() - 2);
+    step();
+    EXPECT_FALSE(arrays->checksSprings());
+    // Active again, the spring takes its row once the step after the write has checked it.
+    springs[5]->removeFlags(voduzavavedur::springflags::kInactive);
+    step();
+    EXPECT_TRUE(arrays->checksSprings());
+    EXPECT_EQ(lattice.jointArrayVisitCount(), springs.size() - 1);
+    EXPECT_EQ(arrays->buildCount(), 1);
+}
+
+TEST(JointSpringArrays, RowsNumberedInParallelAreThoseOfTheBuildInOrder) {
+    // On several threads the rows are given in parallel chunks (here from any size), numbered
+    // and made as one spring after the other would.
+    const auto build = [](unsigned threads) {
+        const solvertest::ParallelRowsScope anySize;
+        solvertest::PoolScope pool(threads);
+        JointBlock block;
+        block.lattice->forceDisplacement(*block.global, false, false, false);
+        const JointSpringArrays& arrays = *block.lattice->jointSpringArrays();
+        std::vector<std::uint64_t> out(arrays.rowIndices(), arrays.rowIndices() + arrays.size());
+        for (qsizetype r = 0; r < arrays.rowCount(); ++r) {
+            out.push_back(std::bit_cast<std::uint64_t>(arrays.rows()[r].area));
+            out.push_back(std::bit_cast<std::uint64_t>(arrays.rows()[r].normalStiffness));
+        }
+        return std::make_pair(out, arrays.parallelBuilds());
+    };
+    const auto [inOrder, inOrderParallel] = build(1);
+    const auto [parallel, parallelBuilds] = build(4);
+    EXPECT_EQ(inOrderParallel, 0u);
+    EXPECT_EQ(parallelBuilds, 1u);
+    EXPECT_EQ(parallel, inOrder);
 }
 
 }  // namespace jointspringkernel_test
