@@ -27,8 +27,8 @@ bool jointRowEligible(const SpringML& spring) {
 
 // The materials a row may be made for: those of both tables.
 std::int32_t materialCountOf(const Lattice& lattice, const Global& global) {
-    return static_cast<std::int32_t>(
-        std::min<std::size_t>(static_cast<std::size_t>(lattice.materialParameters().count()), global.materials().size()));
+    const auto rows = static_cast<std::size_t>(lattice.materialParameters().count());
+    return static_cast<std::int32_t>(std::min(rows, global.materials().size()));
 }
 
 } // namespace
@@ -38,8 +38,9 @@ void JointSpringArrays::prepare(Lattice& lattice, const Global& global, const Sp
     beginTables(ends, base);
     const std::int32_t materialCount = materialCountOf(lattice, global);
     stepTables_.push_back(static_cast<std::uint64_t>(materialCount));
+    const LatticeMaterialParameters& parameters = lattice.materialParameters();
     for (std::int32_t m = 0; m < materialCount; ++m) {
-        stepTables_.push_back(tableBitsOf(lattice.materialParameters().row(m)[LatticeMaterialParameters::NormalStiffness]));
+        stepTables_.push_back(tableBitsOf(parameters.row(m)[LatticeMaterialParameters::NormalStiffness]));
         stepTables_.push_back(global.materials()[static_cast<std::size_t>(m)].anisotropic ? 1 : 0);
     }
     if (stale(lattice.getSprings(), lattice.getNodes(), endsBuild)) build(lattice, global, base);
