@@ -6,10 +6,10 @@
 // springs' marks, flags and ends by the epoch of their row state).
 
 #include "lattice/latticecontainers.h"
-#include "lattice/springkernels.h"
 #include "lattice/node.h"
 #include "lattice/rowbuild.h"
 #include "lattice/spring.h"
+#include "lattice/springkernels.h"
 #include "lattice/vouching.h"
 
 #include <algorithm>
