@@ -1220,9 +1220,12 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
                                                                              : RowWay::kAtHand;
 
     // The joint springs among those without a row go the plain way with closed joints in
-    // lanes, as in a chunk of joints alone (updateSpringChunkWithJoints).
+    // lanes, as in a chunk of joints alone (updateSpringChunkWithJoints).  Where the lanes are
+    // off (a step that sums directly), they take the plain visit one at a time, with the
+    // chunk's memo of the series stiffnesses.
     JointLaneChunk jointLanes;
     beginJointLanes(jointLanes, global);
+    const bool jointsWithMemo = !jointLanes.on && plainJointStep();
 
     // One spring the scalar way: the reference of the pairs, and the way of any spring that
     // leaves them.
@@ -1230,6 +1233,7 @@ void Lattice::updateSpringChunkByArrays(const Global& global, SpringList::Positi
         const std::uint32_t r = rowOf[i];
         if (r == IntactSpringArrays::kGeneral) {
             if (jointLanes.on && visitJointInLanes(jointLanes, record, i)) return;
+            if (jointsWithMemo && visitJointWithMemo(jointLanes, record, i)) return;
             visitSpring(record, i, materials, constants, resolution, list);
             // The general ways write joint values without the lanes' memo knowing.
             jointLanes.memo.blockValid = false;

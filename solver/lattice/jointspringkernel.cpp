@@ -943,15 +943,36 @@ template <bool kFlatJoints>
     lanes.count = 0;
 }
 
-bool Lattice::visitJointInLanes(JointLaneChunk& chunk, SpringMechRecord& record, SpringList::Position position) {
-    SpringML* spring = springs_.constData()[position];
-    // The springs that visitSpring hands to visitJointSpring, whose plain visit this is.
+namespace {
+
+// The spring at position of springs when visitSpring would hand it to visitJointSpring, whose
+// plain visit the chunk's visits are; else null.
+[[gnu::always_inline]] inline SpringML* plainJointAt(const JointLaneChunk& chunk, SpringML* const* springs,
+                                                     SpringList::Position position) {
+    SpringML* spring = springs[position];
     if (spring->hasFlag(springflags::kCoreBoundary | springflags::kInactive | springflags::kSkipMech) ||
         spring->joint() == nullptr || (chunk.flatJoints && spring->flatJoint() != nullptr))
-        return false;
+        return nullptr;
+    return spring;
+}
+
+} // namespace
+
+bool Lattice::visitJointInLanes(JointLaneChunk& chunk, SpringMechRecord& record, SpringList::Position position) {
+    SpringML* spring = plainJointAt(chunk, springs_.constData(), position);
+    if (spring == nullptr) return false;
     record.spring = spring;
     record.position = position;
     if (!jointToLanes<true>(chunk, record)) refusedJointVisit(chunk, record);
+    return true;
+}
+
+bool Lattice::visitJointWithMemo(JointLaneChunk& chunk, SpringMechRecord& record, SpringList::Position position) {
+    SpringML* spring = plainJointAt(chunk, springs_.constData(), position);
+    if (spring == nullptr) return false;
+    record.spring = spring;
+    record.position = position;
+    if (!plainJointVisit<true>(record, *chunk.gather, *chunk.materials, &chunk.memo)) refusedJointVisit(chunk, record);
     return true;
 }
 

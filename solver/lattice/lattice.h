@@ -1194,6 +1194,9 @@ private:
     // (finishJointLanesBefore), so that every store comes in the list's order.
     void beginJointLanes(JointLaneChunk& chunk, const Global& global, bool finishesEarly = false);
     bool visitJointInLanes(JointLaneChunk& chunk, SpringMechRecord& record, SpringList::Position position);
+    // visitJointInLanes for a chunk whose lanes are off (chunk.on false) in a plain joint step
+    // (plainJointStep): the spring's plain visit at once, with the chunk's memo.
+    bool visitJointWithMemo(JointLaneChunk& chunk, SpringMechRecord& record, SpringList::Position position);
     void finishJointLanes(JointLaneChunk& chunk, SpringMechRecord& record);
     // The bodies of the two: true when the spring's visit is done or left to the lanes, false,
     // with nothing written, for a spring the plain visit refuses.

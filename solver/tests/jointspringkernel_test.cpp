@@ -853,8 +853,9 @@ TEST(JointSpringKernel, LoopBuiltForAvxAgreesBitForBitWithTheBaseBuild) {
 }
 
 TEST(JointSpringKernel, JointsAmongIntactSpringsAgreeBitForBitWithTheBaseBuildAndTheGeneralStep) {
-    // Among intact springs, which take their arrays, the joint springs go the way of a chunk of
-    // joints alone, closed joints in the lanes of the AVX build.  Step after step, as the
+    // Among intact springs, which take their arrays, the joint springs take their plain visits
+    // with the chunk's memo of series stiffnesses (in a step through the slots, as in a chunk of
+    // joints alone, closed joints in the lanes of the AVX build).  Step after step, as the
     // joints close, open, fail and slide, the AVX build must come to the bits of the base
     // build and of the thermal step, which takes every spring the general way.
     constexpr int kSteps = 40;
