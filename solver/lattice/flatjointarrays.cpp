@@ -41,16 +41,12 @@ void FlatJointArrays::build(Lattice& lattice, const Global& global, const Spring
     const SpringList& springs = lattice.getSprings();
     const NodeArray& nodes = lattice.getNodes();
     const qsizetype springCount = springs.size();
-    const qsizetype nodeCount = nodes.size();
     const auto materialCount = static_cast<std::int32_t>(lattice.flatJointMaterials_);
 
-    noteBuild(springs, nodes);
-    rowed_ = 0;
-    rowOf_.assign(static_cast<std::size_t>(springCount), kGeneral);
+    const bool indexable = startBuild(springs, nodes);
     flats_.assign(static_cast<std::size_t>(springCount), nullptr);
-    rows_.clear();
-    // The arrays index nodes with 32 bits; without a table of pairs no spring has a row.
-    if (materialCount == 0 || nodeCount >= qsizetype(kGeneral) || springCount >= qsizetype(kGeneral)) return;
+    // Without a table of pairs no spring has a row.
+    if (!indexable || materialCount == 0) return;
 
     // The key of the spring at position i: its end materials and the bits of its end
     // resolution factors; false for a spring that takes no row.  Multipliers not yet drawn are

@@ -50,17 +50,11 @@ void JointSpringArrays::build(Lattice& lattice, const Global& global, const Spri
     const SpringList& springs = lattice.getSprings();
     const NodeArray& nodes = lattice.getNodes();
     const qsizetype springCount = springs.size();
-    const qsizetype nodeCount = nodes.size();
     const std::int32_t materialCount = materialCountOf(lattice, global);
     const LatticeMaterialParameters& parameters = lattice.materialParameters();
     const std::vector<MaterialRecord>& materials = global.materials();
 
-    noteBuild(springs, nodes);
-    rowed_ = 0;
-    rowOf_.assign(static_cast<std::size_t>(springCount), kGeneral);
-    rows_.clear();
-    // The arrays index nodes with 32 bits.
-    if (materialCount == 0 || nodeCount >= qsizetype(kGeneral) || springCount >= qsizetype(kGeneral)) return;
+    if (!startBuild(springs, nodes) || materialCount == 0) return;
 
     // The key of the spring at position i: its end materials and the bits of its end
     // resolution factors; false for a spring that takes no row.  Multipliers not yet drawn are

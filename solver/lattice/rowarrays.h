@@ -112,8 +112,17 @@ public:
     using Freshness::parallelBuilds;
 
 protected:
-    using Freshness::noteBuild;
     using Freshness::noteParallelBuild;
+    // Starts a build for springs over nodes: every position without a row, no rows.  False
+    // when the list or the array is too long for the rows' 32-bit indices, and no spring may
+    // then take a row.
+    bool startBuild(const SpringList& springs, const NodeArray& nodes) {
+        noteBuild(springs, nodes);
+        rowed_ = 0;
+        rowOf_.assign(static_cast<std::size_t>(springs.size()), kGeneral);
+        rows_.clear();
+        return nodes.size() < qsizetype(kGeneral) && springs.size() < qsizetype(kGeneral);
+    }
     static std::uint64_t tableBitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
     // Starts the table bits of a prepare for ends with those of base (area scale, stiffness
     // factor); the caller adds its own before stale().
