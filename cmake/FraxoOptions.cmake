@@ -85,6 +85,40 @@ option(FRAXO_UNITY_TESTS "Compile each test program's sources in batches (unity 
 set(FRAXO_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
 set(FRAXO_TEST_PCH <gtest/gtest.h> <QString> <QStringList> <QList> <QVector> <QMap> <QByteArray>
     <vector> <string> <map> <set> <memory> <functional> <algorithm> <cmath> <sstream>)
+
+# A compiled header from GCC is a dump of the compiler's memory, well over 100 MB for the
+# headers above; one for each test program took 6 GB of a fresh build.  Test programs that
+# precompile the same list of headers therefore share one compiled header, made by an object
+# library of its own that takes the usage requirements of the first such program's libraries
+# (the holder compiles nothing else).  The definitions the programs add of their own
+# (FRAXO_CONS_PROGRAM, QT_TESTCASE_BUILDDIR and the like) appear in none of these headers, so
+# GCC takes the shared header for each of them; were one not valid, -Winvalid-pch would say so
+# and the compiler would read the headers instead.  Clang checks the command line's
+# definitions strictly, so under clang each program keeps a compiled header of its own.
+function(fraxo_test_pch target extra_pch libs)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_precompile_headers(${target} PRIVATE ${FRAXO_TEST_PCH} ${extra_pch})
+    return()
+  endif()
+  string(SHA1 key "${FRAXO_TEST_PCH};${extra_pch}")
+  string(SUBSTRING "${key}" 0 12 key)
+  get_property(holder GLOBAL PROPERTY FRAXO_TEST_PCH_HOLDER_${key})
+  if(NOT holder)
+    set(holder fraxo_test_pch_${key})
+    add_library(${holder} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pchholder.cpp)
+    if(extra_pch)
+      target_link_libraries(${holder} PRIVATE ${libs} GTest::gtest)
+    else()
+      target_link_libraries(${holder} PRIVATE Qt6::Core GTest::gtest)
+    endif()
+    target_compile_definitions(${holder} PRIVATE FRAXO_TESTING=1)
+    target_compile_options(${holder} PRIVATE $<$<CONFIG:Release>:-O1>)
+    target_precompile_headers(${holder} PRIVATE ${FRAXO_TEST_PCH} ${extra_pch})
+    set_property(GLOBAL PROPERTY FRAXO_TEST_PCH_HOLDER_${key} ${holder})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
 function(fraxo_add_test)
   cmake_parse_arguments(T "XVFB" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;NP;PCH" ${ARGN})
   if(NOT T_LABEL)
@@ -96,7 +130,7 @@ function(fraxo_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
   target_compile_definitions(${T_NAME} PRIVATE FRAXO_TESTING=1)
-  target_precompile_headers(${T_NAME} PRIVATE ${FRAXO_TEST_PCH} ${T_PCH})
+  fraxo_test_pch(${T_NAME} "${T_PCH}" "${T_LIBS}")
   # The test programs' own code (fixtures, checks, the calls into the libraries) is not where
   # a test spends its time: -O1 compiles it in two thirds of the time of -O2, while the
   # libraries it drives keep -O2.
