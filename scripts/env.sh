@@ -11,7 +11,9 @@ if [ -z "${CCACHE_DIR:-}" ]; then
     export CCACHE_DIR="$HOME/.ccache"
   fi
 fi
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-4G}"
+# A build's worth of objects and compiled headers fits in 2 GB; more only takes the disk that a
+# fresh build needs.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-2G}"
 # Without these ccache refuses every compilation that uses a precompiled header.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 mkdir -p "$CCACHE_DIR" 2>/dev/null || true
