@@ -89,12 +89,14 @@ set(FRAXO_TEST_PCH <gtest/gtest.h> <QString> <QStringList> <QList> <QVector> <QM
 # A compiled header from GCC is a dump of the compiler's memory, well over 100 MB for the
 # headers above; one for each test program took 6 GB of a fresh build.  Test programs that
 # precompile the same list of headers therefore share one compiled header, made by an object
-# library of its own that takes the usage requirements of the first such program's libraries
-# (the holder compiles nothing else).  The definitions the programs add of their own
+# library of its own that compiles nothing else: it takes the usage requirements of Qt's core
+# and GoogleTest for the common list, and those of the first program's libraries for a list
+# with headers of a library under test.  The definitions the programs add of their own
 # (FRAXO_CONS_PROGRAM, QT_TESTCASE_BUILDDIR and the like) appear in none of these headers, so
 # GCC takes the shared header for each of them; were one not valid, -Winvalid-pch would say so
-# and the compiler would read the headers instead.  Clang checks the command line's
-# definitions strictly, so under clang each program keeps a compiled header of its own.
+# and the compiler would read the headers instead.  Under another compiler (clang, in the
+# fuzz build) each program keeps a compiled header of its own, as only GCC's acceptance of
+# the programs' differing definitions is known here.
 function(fraxo_test_pch target extra_pch libs)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_precompile_headers(${target} PRIVATE ${FRAXO_TEST_PCH} ${extra_pch})
@@ -105,7 +107,7 @@ function(fraxo_test_pch target extra_pch libs)
   get_property(holder GLOBAL PROPERTY FRAXO_TEST_PCH_HOLDER_${key})
   if(NOT holder)
     set(holder fraxo_test_pch_${key})
-    add_library(${holder} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pchholder.cpp)
+    add_library(${holder} OBJECT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pchholder.cpp)
     if(extra_pch)
       target_link_libraries(${holder} PRIVATE ${libs} GTest::gtest)
     else()
