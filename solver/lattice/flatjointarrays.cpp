@@ -9,7 +9,6 @@
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
 
-#include <tuple>
 
 namespace voduzavavedur {
 
@@ -53,13 +52,13 @@ void FlatJointArrays::build(Lattice& lattice, const Global& global, const Spring
     // drawn as the spring's first visit would (the set-up leaves them undrawn where that visit
     // would, at a removed core, and the spring then stays on the general way); a draw writes
     // the spring alone and follows from its id, so springs may draw on any thread.
-    using Key = std::tuple<std::int32_t, std::int32_t, std::uint64_t, std::uint64_t>;
     // The step's table entry of the pair of end materials m1 and m2.
     const auto pairOf = [&lattice, materialCount](std::int32_t m1, std::int32_t m2) -> const Lattice::FlatJointPair& {
         return lattice.flatJointPairs_[static_cast<std::size_t>(m1) * static_cast<std::size_t>(materialCount) +
                                        static_cast<std::size_t>(m2)];
     };
-    const auto keyAt = [&lattice, &global, &base, &springs, &nodes, &pairOf, materialCount, this](qsizetype i, Key& key) {
+    const auto keyAt = [&lattice, &global, &base, &springs, &nodes, &pairOf, materialCount, this](qsizetype i,
+                                                                                                EndKey& key) {
         SpringML* spring = springs[i];
         if (spring == nullptr || !flatJointRowEligible(*spring)) return false;
         const RowEnds at = rowEnds(*spring, i, ends_, nodes, materialCount);
@@ -68,7 +67,7 @@ void FlatJointArrays::build(Lattice& lattice, const Global& global, const Spring
         const std::int32_t m2 = at.node2->materialIndex();
         if (!pairOf(m1, m2).plain) return false;
         if (!multipliersDrawn(lattice, global, base, *spring, i)) return false;
-        key = Key{m1, m2, tableBitsOf(at.node1->resolutionFactor()), tableBitsOf(at.node2->resolutionFactor())};
+        key = endKeyOf(*at.node1, *at.node2);
         return true;
     };
     // The row the spring at position i makes: the plain set-up's values
@@ -93,7 +92,7 @@ void FlatJointArrays::build(Lattice& lattice, const Global& global, const Spring
     };
 
     // A build that fails leaves every spring on the general way.
-    numberRowsByKey<Key>(springCount, keyAt, rowMadeBy, takeRow, [this] { flats_.assign(flats_.size(), nullptr); });
+    numberRowsByKey(springCount, keyAt, rowMadeBy, takeRow, [this] { flats_.assign(flats_.size(), nullptr); });
 }
 
 } // namespace voduzavavedur

@@ -11,7 +11,6 @@
 #include "lattice/springkernels.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace voduzavavedur {
 
@@ -60,9 +59,8 @@ void JointSpringArrays::build(Lattice& lattice, const Global& global, const Spri
     // resolution factors; false for a spring that takes no row.  Multipliers not yet drawn are
     // drawn as the spring's first visit would (a draw writes the spring alone and follows from
     // its id, so springs may draw on any thread).
-    using Key = std::tuple<std::int32_t, std::int32_t, std::uint64_t, std::uint64_t>;
     const auto keyAt = [&lattice, &global, &base, &springs, &nodes, &materials, materialCount, this](qsizetype i,
-                                                                                                    Key& key) {
+                                                                                                    EndKey& key) {
         SpringML* spring = springs[i];
         if (spring == nullptr || !jointRowEligible(*spring)) return false;
         const RowEnds at = rowEnds(*spring, i, ends_, nodes, materialCount);
@@ -73,7 +71,7 @@ void JointSpringArrays::build(Lattice& lattice, const Global& global, const Spri
         if (materials[static_cast<std::size_t>(m1)].anisotropic && materials[static_cast<std::size_t>(m2)].anisotropic)
             return false;
         if (!multipliersDrawn(lattice, global, base, *spring, i)) return false;
-        key = Key{m1, m2, tableBitsOf(at.node1->resolutionFactor()), tableBitsOf(at.node2->resolutionFactor())};
+        key = endKeyOf(*at.node1, *at.node2);
         return true;
     };
     // The row the spring at position i makes: the plain visit's values
@@ -96,7 +94,7 @@ void JointSpringArrays::build(Lattice& lattice, const Global& global, const Spri
         springs[i]->setJointRowCurrent(true);
     };
     // A build that fails leaves every spring to the checks.
-    numberRowsByKey<Key>(springCount, keyAt, rowMadeBy, takeRow, [] {});
+    numberRowsByKey(springCount, keyAt, rowMadeBy, takeRow, [] {});
 }
 
 } // namespace voduzavavedur

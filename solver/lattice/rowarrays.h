@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace voduzavavedur::rowbuild {
@@ -124,6 +125,13 @@ protected:
         return nodes.size() < qsizetype(kGeneral) && springs.size() < qsizetype(kGeneral);
     }
     static std::uint64_t tableBitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
+    // The key of the row a spring between n1 and n2 makes: their materials and the bits of
+    // their resolution factors.
+    using EndKey = std::tuple<std::int32_t, std::int32_t, std::uint64_t, std::uint64_t>;
+    static EndKey endKeyOf(const Node& n1, const Node& n2) {
+        return {n1.materialIndex(), n2.materialIndex(), tableBitsOf(n1.resolutionFactor()),
+                tableBitsOf(n2.resolutionFactor())};
+    }
     // Starts the table bits of a prepare for ends with those of base (area scale, stiffness
     // factor); the caller adds its own before stale().
     void beginTables(const std::uint32_t* ends, const SpringMechRecord& base) {
@@ -133,26 +141,30 @@ protected:
         stepTables_.push_back(tableBitsOf(base.areaScale));
         stepTables_.push_back(tableBitsOf(base.halfStiffnessFactor));
     }
-    // Gives the springCount positions their rows by key (numberRows), the rows numbered in the
-    // order of their first positions, each made by rowMadeBy(first); a build that fails leaves
-    // every position without a row, as extraReset leaves the caller's own arrays.
-    template <class Key, class KeyAt, class RowMadeBy, class TakeRow, class ExtraReset>
+    // Gives the springCount positions their rows by their EndKey (numberRowsOf; keyAt(i, key)
+    // false for a position without a row), the rows numbered in the order of their first
+    // positions, each made by rowMadeBy(first).  A build that fails leaves every position
+    // without a row, none half made, and extraReset the caller's own arrays so, before the
+    // failure goes on.
+    template <class KeyAt, class RowMadeBy, class TakeRow, class ExtraReset>
     void numberRowsByKey(qsizetype springCount, const KeyAt& keyAt, const RowMadeBy& rowMadeBy, const TakeRow& takeRow,
                          const ExtraReset& extraReset) {
-        std::map<Key, std::uint32_t> rowByKey;
-        const auto rowOfKey = [&](const Key& key, qsizetype first) {
+        std::map<EndKey, std::uint32_t> rowByKey;
+        const auto rowOfKey = [&](const EndKey& key, qsizetype first) {
             const auto [found, added] = rowByKey.try_emplace(key, static_cast<std::uint32_t>(rows_.size()));
             if (added) rows_.push_back(rowMadeBy(first));
             return found->second;
         };
-        const auto reset = [this, &extraReset] {
+        bool parallel = false;
+        try {
+            rowed_ = numberRowsOf<EndKey>(static_cast<std::size_t>(springCount), threadsFor(springCount),
+                                          rowOf_.data(), kGeneral, keyAt, rowOfKey, takeRow, parallel);
+        } catch (...) {
             rowOf_.assign(rowOf_.size(), kGeneral);
             rows_.clear();
             extraReset();
-        };
-        bool parallel = false;
-        rowed_ = numberRows<Key>(static_cast<std::size_t>(springCount), threadsFor(springCount), rowOf_.data(),
-                                 kGeneral, keyAt, rowOfKey, takeRow, reset, parallel);
+            throw;
+        }
         if (parallel) noteParallelBuild();
     }
     // Starts the step (Freshness::beginStep): true when the rows must be built again.

@@ -113,17 +113,4 @@ qsizetype numberRowsOf(std::size_t n, unsigned threads, std::uint32_t* rowOf, st
     return count;
 }
 
-// numberRowsOf for a build that fails and then calls reset, which leaves every position without
-// a row, none half made, before the failure goes on.
-template <class Key, class KeyAt, class RowOfKey, class TakeRow, class Reset>
-qsizetype numberRows(std::size_t n, unsigned threads, std::uint32_t* rowOf, std::uint32_t none, const KeyAt& keyAt,
-                     const RowOfKey& rowOfKey, const TakeRow& takeRow, const Reset& reset, bool& parallel) {
-    try {
-        return numberRowsOf<Key>(n, threads, rowOf, none, keyAt, rowOfKey, takeRow, parallel);
-    } catch (...) {
-        reset();
-        throw;
-    }
-}
-
 } // namespace voduzavavedur::rowbuild
