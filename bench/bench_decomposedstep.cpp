@@ -31,7 +31,7 @@
 // each in a run of its own (--benchmark_filter=Step/2): a case after the first builds its
 // lattice from the slots the one before gave back to the node and spring pools, which may
 // then lie elsewhere in memory than a first build's.  Every process runs the same fixed number
-// of steps (the phases are collective); rank 0 reports the slowest process's mean per step and the smallest and largest
+// of steps (the phases are collective; 20, or FRAXO_BENCH_STEPS, see stepCount); rank 0 reports the slowest process's mean per step and the smallest and largest
 // count of springs a process computes (its own and those across its box faces, which both
 // sides compute).  The mean holds the first step, which builds the
 // step's arrays, and every step in which another program on the machine held up one process
@@ -98,7 +98,17 @@ namespace {
 
 constexpr double kBlockLength = 15.0, kWidth = 10.0, kHeight = 10.0;
 constexpr double kBoxLength = 22.5;
-constexpr int kSteps = 20;
+// The steps of a case: 20, or FRAXO_BENCH_STEPS (1 to 100000) when set, the same for every
+// process (export it before mpirun, or pass it with -x), for medians that hold on a noisy
+// machine.
+int stepCount() {
+    static const int steps = [] {
+        const char* value = std::getenv("FRAXO_BENCH_STEPS");
+        const long n = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+        return n >= 1 && n <= 100000 ? static_cast<int>(n) : 20;
+    }();
+    return steps;
+}
 
 // The program's timer of the breakage collective.
 const QString kBreakageCollective = QStringLiteral("MPI comm Breaking springs");
@@ -237,10 +247,10 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         // times the exchange alone (and the step no longer shows the undisturbed figures).
         const char* ranksReport = std::getenv("FRAXO_BENCH_RANKS");
         const bool separateExchange = ranksReport != nullptr && std::string_view(ranksReport) == "barrier";
-        stepSeconds.reserve(kSteps);
-        localSeconds.reserve(kSteps);
-        localCpuSeconds.reserve(kSteps);
-        waitSeconds.reserve(kSteps);
+        stepSeconds.reserve(static_cast<std::size_t>(stepCount()));
+        localSeconds.reserve(static_cast<std::size_t>(stepCount()));
+        localCpuSeconds.reserve(static_cast<std::size_t>(stepCount()));
+        waitSeconds.reserve(static_cast<std::size_t>(stepCount()));
         for (auto _ : state) {
             const double collective0 = kavoro::Timer::totalDuration(kBreakageCollective);
             const double c0 = threadSeconds();
@@ -336,7 +346,7 @@ BENCHMARK(BM_DecomposedMechanicalStep)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
-    ->Iterations(kSteps)
+    ->Iterations(stepCount())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
