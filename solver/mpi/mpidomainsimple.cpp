@@ -326,27 +326,48 @@ void MPIDomainSimple::balanceFaces(const std::vector<SpringSpan>& springs, doubl
         std::sort(lows.begin(), lows.end());
         std::sort(highs.begin(), highs.end());
         const std::size_t total = lows.size();
-        // The faces that give every slab but the last `share` springs, each face halfway
+        // Springs whose low end lies below x, and those whose high end does; their difference
+        // is the number of springs across a face at x.
+        const auto lowsBelow = [&](double x) {
+            return static_cast<std::size_t>(std::lower_bound(lows.begin(), lows.end(), x) - lows.begin());
+        };
+        const auto highsBelow = [&](double x) {
+            return static_cast<std::size_t>(std::lower_bound(highs.begin(), highs.end(), x) - highs.begin());
+        };
+        const auto faceCost = [&](double x) { return kFaceSpringCost * double(lowsBelow(x) - highsBelow(x)); };
+        // The faces that give every slab but the last a cost of `share`, each face halfway
         // between the low ends on either side of it so that a lattice plane does not sit on a
-        // face; returns what the last slab holds.  A slab from face a on holds the springs
-        // whose low end lies below its upper face less those that end below a.
+        // face; returns what the last slab costs.  A slab from face a on holds the springs
+        // whose low end lies below its upper face less those that end below a, and costs that
+        // and the cost of its inner faces.  The upper face follows from the cost of the lower
+        // one and the springs across the upper face where the slab's springs alone would put
+        // it, once more where that cost puts it, and so on: the springs across a face change
+        // little with its place.
         const auto place = [&](std::size_t share, std::vector<double>& out) {
             double a = lo;
+            double lowerCost = 0.0;
             for (int i = 1; i < n; ++i) {
-                const auto below = static_cast<std::size_t>(std::lower_bound(highs.begin(), highs.end(), a) -
-                                                             highs.begin());
-                const std::size_t m = std::clamp<std::size_t>(below + share, 1, total - 1);
-                a = std::max(a, 0.5 * (lows[m - 1] + lows[m]));
+                const std::size_t below = highsBelow(a);
+                const auto faceAfter = [&](double cost) {
+                    const auto springsLeft = static_cast<std::size_t>(std::max(1.0, double(share) - cost));
+                    const std::size_t m = std::clamp<std::size_t>(below + springsLeft, 1, total - 1);
+                    return std::max(a, 0.5 * (lows[m - 1] + lows[m]));
+                };
+                double b = faceAfter(lowerCost);
+                for (int pass = 0; pass < 3; ++pass) b = faceAfter(lowerCost + faceCost(b));
+                a = b;
+                lowerCost = faceCost(a);
                 out[std::size_t(i)] = a;
             }
-            return total - static_cast<std::size_t>(std::lower_bound(highs.begin(), highs.end(), a) - highs.begin());
+            return double(total - highsBelow(a)) + lowerCost;
         };
-        // The smallest share the last slab does not exceed: the largest slab is then as small
-        // as the springs allow.
-        std::size_t low = 1, high = total;
+        // The smallest share the last slab does not exceed: the costliest slab is then as cheap
+        // as the springs allow.  No slab costs more than every spring across two faces.
+        std::size_t low = 1;
+        std::size_t high = total + static_cast<std::size_t>(std::ceil(2.0 * kFaceSpringCost * double(total)));
         while (low < high) {
             const std::size_t share = low + (high - low) / 2;
-            if (place(share, f) <= share)
+            if (place(share, f) <= double(share))
                 high = share;
             else
                 low = share + 1;
@@ -363,7 +384,7 @@ void MPIDomainSimple::balanceFaces(const std::vector<SpringSpan>& springs, doubl
         if (counts[axis] < 2) continue;
         QStringList values;
         for (double v : faces_[axis]) values << number(v);
-        qDebug().noquote() << QStringLiteral(" faces along %1 placed by spring count: %2")
+        qDebug().noquote() << QStringLiteral(" faces along %1 placed by the springs and their exchange: %2")
                                   .arg(QLatin1Char("xyz"[axis]))
                                   .arg(values.join(QLatin1Char(' ')));
     }

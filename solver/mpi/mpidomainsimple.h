@@ -1,10 +1,11 @@
 #pragma once
 // The rectangular decomposition: the model box cut into nx x ny x nz boxes, one for each
 // process of the world communicator.  The boxes start equal; an automatic decomposition then
-// moves its faces along each axis so that every slab holds about the same number of springs.  Box (ix, iy, iz) belongs to rank
-// ix + nx*(iy + ny*iz).  Every point of the closed global box belongs to exactly one rank:
-// a point on a face between two boxes to the box on the upper side, a point on an upper face
-// of the global box to the last box along that axis.
+// moves its faces along each axis so that every slab costs its process about the same: its
+// springs, and the exchange that each spring across one of its faces brings.  Box
+// (ix, iy, iz) belongs to rank ix + nx*(iy + ny*iz).  Every point of the closed global box
+// belongs to exactly one rank: a point on a face between two boxes to the box on the upper
+// side, a point on an upper face of the global box to the last box along that axis.
 
 #include "mpi/impidomain.h"
 
@@ -113,16 +114,24 @@ public:
     // the springs (balanceFaces).
     bool isAutomatic() const { return valid_ && automatic_; }
     // Places the inner faces of an automatic decomposition so that each slab along each axis
-    // holds about the same number of the springs (those of the whole model, the same on every
-    // process, so that every process places the same faces without talking to the others).  A
-    // slab holds, and its process computes, every spring whose span along the axis reaches
-    // into it: the springs across a face count on both sides, so that a slab between two faces
-    // is narrower than one at the end.  Only the springs whose midpoint lies within the global
-    // box along the axis count.  Every slab stays at least minWidth wide, so that a ghost margin
+    // costs about the same (from the springs of the whole model, the same on every process, so
+    // that every process places the same faces without talking to the others).  A slab holds,
+    // and its process computes, every spring whose span along the axis reaches into it: the
+    // springs across a face count on both sides.  Each of those also costs both processes
+    // kFaceSpringCost springs' worth more: the ends it gives the exchange to send or to take
+    // and, as ghosts, to move.  A slab between two faces is therefore narrower than one at the
+    // end, and holds fewer springs.  Only the springs whose midpoint lies within the global box
+    // along the axis count.  Every slab stays at least minWidth wide, so that a ghost margin
     // and any spring shorter than minWidth reach only the neighbouring boxes.  When there are
     // no springs or the slabs cannot be that wide, the faces stay equal.  An explicit
     // decomposition keeps its equal boxes.  Call before any element is classified.
     void balanceFaces(const std::vector<SpringSpan>& springs, double minWidth);
+    // What a spring across a face costs each of its two processes beyond its own computation,
+    // in springs computed: the sums of its end on this side that the exchange gathers and
+    // sends, the sums of its end on the other side that it takes, and that ghost's motion.
+    // Measured on a block of 1.3 10^6 springs over four processes, whose middle slabs spent
+    // about 0.5 ms a step more than the end slabs on their second face (1 thread a process).
+    static constexpr double kFaceSpringCost = 2.5;
     // The faces along axis (0 x, 1 y, 2 z), from the global lower bound to the upper one.
     const std::vector<double>& faces(int axis) const { return faces_[static_cast<std::size_t>(axis)]; }
     void getNeighborRanks(RankList& ranks) const override;

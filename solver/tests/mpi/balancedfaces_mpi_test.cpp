@@ -1,6 +1,7 @@
 // The automatic decomposition of a model whose springs fill only one end of the model box: its
-// faces must follow the springs so that every process computes about the same number of them,
-// both when a model built whole is cut and when every process restores a model-state file.
+// faces must follow the springs so that every process's slab costs about the same (its springs
+// and the exchange of those across its faces), both when a model built whole is cut and when
+// every process restores a model-state file.
 
 #include "../smallblock.h"
 
@@ -34,7 +35,7 @@ using voduzavavedur::ModelData;
 // as long along x, so that all springs lie in its last part.
 constexpr double kSide = 5.0;
 constexpr double kBoxLengths = 3.0;
-// The springs the processes compute may differ by this fraction of an even share.
+// The costs of the processes' slabs may differ by this fraction of an even share.
 constexpr double kTolerance = 0.02;
 
 // The midpoints of the springs a lattice holds.
@@ -67,34 +68,66 @@ protected:
     }
 
     // Per rank, gathered on every process: the springs it computes after the lattice was cut
-    // (its own and those across its box faces, which its neighbours compute too), and those
-    // whose midpoint lies in its box, which every spring has in exactly one.
+    // (its own and those across its box faces, which its neighbours compute too), of those the
+    // ones across its faces (an end node that another rank owns), those whose midpoint lies in
+    // its box, which every spring has in exactly one, and its box's index along x.
     struct Shares {
         std::vector<long long> computed;
+        std::vector<long long> across;
         std::vector<long long> byMidpoint;
+        std::vector<long long> boxAlongX;
     };
     Shares sharesPerRank(const Global& g, const MPIDomainSimple& domain) {
-        long long mine[2] = {domain.getLocalSpringCount(), 0};
-        for (const kavoro::DVect& p : midpointsOf(*g.lattice()))
-            if (domain.getRankOfPoint(p) == domain.getRank()) ++mine[1];
-        std::vector<long long> all(2 * static_cast<std::size_t>(size), 0);
-        EXPECT_EQ(MPI_Allgather(mine, 2, MPI_LONG_LONG, all.data(), 2, MPI_LONG_LONG, MPI_COMM_WORLD), MPI_SUCCESS);
+        const voduzavavedur::Lattice& lattice = *g.lattice();
+        const long long computed = domain.getLocalSpringCount();
+        const qint64 own = domain.getOwnNodeCount();
+        long long mine[4] = {computed, 0, 0, domain.boxIndices().x()};
+        for (long long i = 0; i < computed; ++i) {
+            const voduzavavedur::SpringML* spring = lattice.getSprings()[static_cast<voduzavavedur::SpringList::Position>(i)];
+            if (spring->end1() >= own || spring->end2() >= own) ++mine[1];
+        }
+        for (const kavoro::DVect& p : midpointsOf(lattice))
+            if (domain.getRankOfPoint(p) == domain.getRank()) ++mine[2];
+        std::vector<long long> all(4 * static_cast<std::size_t>(size), 0);
+        EXPECT_EQ(MPI_Allgather(mine, 4, MPI_LONG_LONG, all.data(), 4, MPI_LONG_LONG, MPI_COMM_WORLD), MPI_SUCCESS);
         Shares shares;
         for (int r = 0; r < size; ++r) {
-            shares.computed.push_back(all[2 * std::size_t(r)]);
-            shares.byMidpoint.push_back(all[2 * std::size_t(r) + 1]);
+            const long long* of = &all[4 * std::size_t(r)];
+            shares.computed.push_back(of[0]);
+            shares.across.push_back(of[1]);
+            shares.byMidpoint.push_back(of[2]);
+            shares.boxAlongX.push_back(of[3]);
         }
         return shares;
     }
 
-    void expectEvenShares(const Shares& shares, long long total) {
+    // Every rank's cost (its springs, and the exchange its springs across faces bring) within
+    // the tolerance of the others'; with slabs along x alone, those between two faces compute
+    // fewer springs than those at the ends.
+    void expectEvenShares(const Shares& shares, long long total, const MPIDomainSimple& domain) {
         long long sum = 0;
         for (long long n : shares.byMidpoint) sum += n;
         EXPECT_EQ(sum, total) << "every spring lies in exactly one box";
-        const auto [fewest, most] = std::minmax_element(shares.computed.begin(), shares.computed.end());
-        EXPECT_GE(*fewest, total / size) << "the springs across the faces come on top of an even share";
-        EXPECT_LE(double(*most - *fewest), kTolerance * double(total) / double(size))
-            << "fewest " << *fewest << ", most " << *most;
+        std::vector<double> costs;
+        for (int r = 0; r < size; ++r)
+            costs.push_back(double(shares.computed[std::size_t(r)]) +
+                            MPIDomainSimple::kFaceSpringCost * double(shares.across[std::size_t(r)]));
+        const auto [cheapest, costliest] = std::minmax_element(costs.begin(), costs.end());
+        EXPECT_GE(*cheapest, double(total) / size) << "the springs across the faces come on top of an even share";
+        EXPECT_LE(*costliest - *cheapest, kTolerance * double(total) / double(size))
+            << "cheapest " << *cheapest << ", costliest " << *costliest;
+        const kavoro::IVect boxes = domain.boxCounts();
+        if (boxes.x() < 3 || boxes.y() != 1 || boxes.z() != 1) return;
+        long long endFewest = total, middleMost = 0;
+        for (int r = 0; r < size; ++r) {
+            const long long x = shares.boxAlongX[std::size_t(r)];
+            const long long n = shares.computed[std::size_t(r)];
+            if (x == 0 || x == boxes.x() - 1)
+                endFewest = std::min(endFewest, n);
+            else
+                middleMost = std::max(middleMost, n);
+        }
+        EXPECT_LT(middleMost, endFewest) << "a slab between two faces pays for both";
     }
 
     ModelData model;
@@ -119,7 +152,7 @@ TEST_F(BalancedFaces, EqualBoxesWouldLeaveProcessesIdle) {
 }
 
 // A model built whole on every process and cut by the automatic decomposition.
-TEST_F(BalancedFaces, CutOfABuiltModelSharesTheSpringsEvenly) {
+TEST_F(BalancedFaces, CutOfABuiltModelSharesTheCostEvenly) {
     Global g{&out};
     build(g);
     const long long total = static_cast<long long>(g.lattice()->getSprings().size());
@@ -130,7 +163,7 @@ TEST_F(BalancedFaces, CutOfABuiltModelSharesTheSpringsEvenly) {
     facade.setMPIDomain(domain);
     facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));
     didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{0.0, false, 0.0});
-    expectEvenShares(sharesPerRank(g, *domain), total);
+    expectEvenShares(sharesPerRank(g, *domain), total, *domain);
     // The faces moved into the block, and no slab is narrower than twice a spring.
     const std::vector<double>& faces = domain->faces(0);
     EXPECT_GT(faces[1], -kSide);
@@ -165,7 +198,7 @@ TEST_F(BalancedFaces, StepsOfACutModelKeepTheirIntactSpringArrays) {
 
 // A model-state file of the model restored by every process into its box, as the console
 // program runs a model over several processes.
-TEST_F(BalancedFaces, RestoreOnEveryProcessSharesTheSpringsEvenly) {
+TEST_F(BalancedFaces, RestoreOnEveryProcessSharesTheCostEvenly) {
     std::string file;
     long long total = 0;
     {
@@ -181,7 +214,7 @@ TEST_F(BalancedFaces, RestoreOnEveryProcessSharesTheSpringsEvenly) {
     Global g{&out};
     mpitest::restoreModel(g, model, file);
     EXPECT_LT(static_cast<long long>(g.lattice()->getSprings().size()), total) << "each process keeps its share";
-    expectEvenShares(sharesPerRank(g, *domain), total);
+    expectEvenShares(sharesPerRank(g, *domain), total, *domain);
 }
 
 }  // namespace balancedfaces_mpi_test

@@ -149,7 +149,7 @@ class DecomposedCycle : public mpitest::DecomposedRun {};
 TEST_F(DecomposedCycle, PulledBlockMatchesOneProcess) {
     // Without and with the latency rule: the decomposed rule must measure what one process
     // measures, the distance to the recently broken springs' midpoints as they are now.  The
-    // last case cuts the block by faces placed by spring count, inside a model box three
+    // last case cuts the block by faces placed by the springs, inside a model box three
     // times its length, so that the boxes are of unequal size.
     struct Case {
         double latency;
