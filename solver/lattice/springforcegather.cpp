@@ -734,9 +734,21 @@ void SpringForceGather::takeDirectSums(Node* const* nodes, qsizetype first, qsiz
 }
 
 SpringForceGather::NodeSums SpringForceGather::sumOfRecords(std::size_t row) const {
-    NodeSums total{};
-    for (std::uint32_t k = recordStart_[row]; k < recordStart_[row + 1]; ++k)
-        for (std::size_t d = 0; d < kSumDoubles; ++d) total.v[d] += records_[k].v[d];
+    // The sums in four pairs, which stay in registers from record to record: added in the
+    // value returned, each record's adds would wait for the stores of the one before.  Each
+    // lane adds its component record after record from +0, as a loop over the doubles would.
+    static_assert(kSumDoubles == 8);
+    pair::Pair sum[4] = {};
+    const NodeSums* record = records_.data() + recordStart_[row];
+    const NodeSums* const last = records_.data() + recordStart_[row + 1];
+    for (; record != last; ++record) {
+        sum[0] += pair::load(record->v);
+        sum[1] += pair::load(record->v + 2);
+        sum[2] += pair::load(record->v + 4);
+        sum[3] += pair::load(record->v + 6);
+    }
+    NodeSums total;
+    for (int k = 0; k < 4; ++k) pair::store(total.v + 2 * k, sum[k]);
     return total;
 }
 
