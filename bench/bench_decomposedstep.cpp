@@ -23,7 +23,8 @@
 // use.  On a shared machine run the two commands in turn, several rounds, and compare the
 // medians of their median_step_ms; the one-process figure, which has the whole last-level
 // cache to itself, suffers most from other programs.
-// Argument 0: the automatic decomposition, whose faces follow the springs; argument 1: the same
+// Argument 0: the automatic decomposition, whose faces follow the springs and the exchange
+// their faces bring (MPIDomainSimple::balanceFaces); argument 1: the same
 // box counts with equal boxes, for comparison; argument 2: as 0, with the force slots written
 // past the cache (otherwise the processes on one host write them so only once the slots of all
 // of them are several times larger than it, SpringForceGather::kDefaultStreamingBytes: they

@@ -9,7 +9,6 @@
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
 
-
 namespace voduzavavedur {
 
 namespace {
