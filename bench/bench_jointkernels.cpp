@@ -28,7 +28,7 @@ void buildRow(Lattice& lattice) {
     lattice.setTimestep(1e-6);
     for (int i = 0; i <= kSprings; ++i) {
         auto* node = new Node;
-        node->position() = DVect(0.5 * i, 0, 0);
+        node->writablePosition() = DVect(0.5 * i, 0, 0);
         node->setIntactSpringCount(12);
         lattice.getNodes().append(node);
     }

@@ -43,7 +43,7 @@ void BM_MatrixPressurePass(benchmark::State& state) {
             for (int j = 0; j < kSide; ++j)
                 for (int i = 0; i < kSide; ++i) {
                     Node* node = new Node;
-                    node->position() = DVect(i, j, -k) * 0.5;
+                    node->writablePosition() = DVect(i, j, -k) * 0.5;
                     lattice->getNodes().append(node);
                 }
         std::int64_t springs = 0;

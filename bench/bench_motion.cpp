@@ -40,7 +40,7 @@ void BM_Motion(benchmark::State& state) {
         lattice->motionControls().positionUpdate = true;
         for (int i = 0; i < kNodes; ++i) {
             Node* node = new Node;
-            node->position() = DVect(i % 128, (i / 128) % 128, i / 16384) * 0.5;
+            node->writablePosition() = DVect(i % 128, (i / 128) % 128, i / 16384) * 0.5;
             node->setIntactSpringCount(12);
             lattice->getNodes().append(node);
         }

@@ -34,7 +34,7 @@ std::int64_t fillCube(Lattice& lattice, const DVect& offset, bool breakSome) {
         for (int j = 0; j < kSide; ++j)
             for (int i = 0; i < kSide; ++i) {
                 auto* node = new Node;
-                node->position() = DVect(i, j, k) * kSpacing + offset;
+                node->writablePosition() = DVect(i, j, k) * kSpacing + offset;
                 node->setIntactSpringCount(kIntactSprings);
                 lattice.getNodes().append(node);
                 lattice.nodeBucket().addItem(static_cast<std::int32_t>(index(i, j, k)), node->position());

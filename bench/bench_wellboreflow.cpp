@@ -30,7 +30,7 @@ FJoint* addJoint(Lattice& lattice, FluidJoint& net, const DVect& at, std::uint32
     const auto first = static_cast<std::int64_t>(lattice.getNodes().size());
     for (double dz : {0.1, -0.1}) {
         auto* node = new Node;
-        node->position() = at + DVect(0.0, 0.0, dz);
+        node->writablePosition() = at + DVect(0.0, 0.0, dz);
         lattice.getNodes().append(node);
     }
     auto* spring = new SpringML;

@@ -52,7 +52,7 @@ void fill(voduzavavedur::Lattice& lattice, voduzavavedur::FluidJoint& net, int e
                 const DVect c(spacing * i, spacing * j, spacing * k);
                 for (const double dz : {0.1, -0.1}) {
                     auto* n = new voduzavavedur::Node;
-                    n->position() = c + DVect(0.0, 0.0, dz);
+                    n->writablePosition() = c + DVect(0.0, 0.0, dz);
                     lattice.getNodes().append(n);
                 }
                 auto* spring = new voduzavavedur::SpringML;

@@ -64,7 +64,7 @@ protected:
 
     void addNode(const DVect& p, const DVect& u, const DVect& v) {
         auto* node = new NodeSB;
-        node->position() = p;
+        node->writablePosition() = p;
         node->displacement() = u;
         node->velocity() = v;
         sub.gridSB().addNode(node);

@@ -164,7 +164,7 @@ int Lattice::fillRegion(Global& global, const DVect& lo, const DVect& hi, const 
                     quint64 flags = 0;
                     if (global.isExcluded(pos, flags, fill.resolutionFactor, fill.domain)) continue;
                     auto* node = new Node;
-                    node->position() = pos;
+                    node->writablePosition() = pos;
                     node->setFlags(flags);
                     node->setMaterialIndex(fill.material);
                     node->setStoredLayerValue(fill.regionIndex);

@@ -25,7 +25,7 @@ bool flatJointRowEligible(const SpringML& spring) {
 } // namespace
 
 void FlatJointArrays::prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base,
-                              const std::uint32_t* ends, std::uint64_t endsBuild) {
+                              const std::uint32_t* ends, std::uint64_t endsBuild, bool keepGeometry) {
     beginTables(ends, base);
     stepTables_.push_back(static_cast<std::uint64_t>(lattice.flatJointMaterials_));
     for (const Lattice::FlatJointPair& pair : lattice.flatJointPairs_) {
@@ -33,6 +33,15 @@ void FlatJointArrays::prepare(Lattice& lattice, const Global& global, const Spri
         stepTables_.push_back(pair.plain ? 1 : 0);
     }
     if (stale(lattice.getSprings(), lattice.getNodes(), endsBuild)) build(lattice, global, base);
+    stepEpoch_ = Node::settlePositionWrites();
+    geometryKept_ = keepGeometry && geometryEpoch_ == stepEpoch_ && geometryBuild_ == buildCount() &&
+                    geometry_.size() == rowOf_.size();
+    if (geometryKept_) return;
+    geometryEpoch_ = 0;
+    if (keepGeometry)
+        geometry_.resize(rowOf_.size());
+    else
+        geometry_ = std::vector<FlatJointGeometry>();
 }
 
 void FlatJointArrays::build(Lattice& lattice, const Global& global, const SpringMechRecord& base) {

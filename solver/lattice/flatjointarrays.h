@@ -22,7 +22,9 @@
 // (Spring::noteRowStateWrite), and the steps between read nothing of a spring with a row but
 // its live state, taking its flat joint from the arrays.  The end nodes' removed-core flags and
 // the ring's size are checked by every visit.  The ring itself (its size, broken contacts,
-// forces, arms) and the nodes' motion and intact-spring counts are read live by every visit.
+// forces, arms) and the nodes' velocities, spins and intact-spring counts are read live by
+// every visit; the ends' positions only by the steps that form the spans' geometry anew (see
+// keptGeometry).
 // The end nodes' materials and resolution factors are not checked spring by spring: a write of
 // one (Node::keyWrites) or a reported change of the node array rebuilds the arrays before the
 // next step, as do a change of the material-pair table or the record base, a spring list or
@@ -64,6 +66,12 @@ struct FlatJointSpan {
     kavoro::DVect normal;  // zero for coincident ends
 };
 
+// The length and unit vector of a flat-joint spring's span, as FlatJointSpan holds them.
+struct alignas(32) FlatJointGeometry {
+    kavoro::DVect normal;  // zero for coincident ends
+    double length = 0.0;   // m
+};
+
 class FlatJointArrays : public rowbuild::RowArrays<FlatJointRow> {
 public:
     using Row = FlatJointRow;
@@ -76,18 +84,42 @@ public:
     // of that list.  Springs whose variability multipliers were never drawn get them drawn
     // here, as their first visit would.  A step that checks the springs (checksSprings) checks
     // the mark, the general-way and unbreakable flags and the ends of each spring with a row.
+    // With keepGeometry the step keeps its spans' geometry for the next (see keptGeometry);
+    // without, it neither reads nor forms one, and any kept is let go.
     void prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base, const std::uint32_t* ends,
-                 std::uint64_t endsBuild);
+                 std::uint64_t endsBuild, bool keepGeometry);
 
     // Per spring position: the flat joint of a spring given a row (null for the others).
     FlatJoint* const* flatJoints() const { return flats_.data(); }
     // Number of spring positions with a row.
     qsizetype flatJointCount() const { return rowedCount(); }
 
+    // The steps of a run leave the nodes' positions where they are, so the length and unit
+    // vector of a span, its root and quotients, are those of the step before.  Per spring
+    // position, the spans' geometry as the step that formed it found the ends: read by the
+    // step prepared when it holds for every spring with a row (keptGeometry, else null), which
+    // then reads only its ends' velocities; else formed and written by it (geometryToForm),
+    // and kept for the steps after it once its loop went through every position
+    // (noteGeometryFormed).  It holds while no node position was written (Node::
+    // settlePositionWrites gives the same epoch) and the rows were not built again.  A step
+    // prepared without keepGeometry has neither (both null).
+    const FlatJointGeometry* keptGeometry() const { return geometryKept_ ? geometry_.data() : nullptr; }
+    FlatJointGeometry* geometryToForm() { return geometryKept_ || geometry_.empty() ? nullptr : geometry_.data(); }
+    void noteGeometryFormed() {
+        if (geometry_.empty()) return;
+        geometryEpoch_ = stepEpoch_;
+        geometryBuild_ = buildCount();
+    }
+
 private:
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
 
     std::vector<FlatJoint*> flats_;
+    std::vector<FlatJointGeometry> geometry_;
+    std::uint64_t stepEpoch_ = 0;      // the position epoch of the step prepared
+    std::uint64_t geometryEpoch_ = 0;  // that of the geometry formed, 0 for none
+    int geometryBuild_ = -1;           // the build it was formed for
+    bool geometryKept_ = false;        // the step prepared reads it
 };
 
 } // namespace voduzavavedur

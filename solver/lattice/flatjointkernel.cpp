@@ -904,7 +904,7 @@ bool Lattice::plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& g
     return true;
 }
 
-bool Lattice::prepareFlatJointArrays(const Global& global, bool allowed) {
+bool Lattice::prepareFlatJointArrays(const Global& global, bool allowed, std::size_t threads) {
     flatJointArrayVisits_.assign(plainFlatJointVisits_.size(), ThreadCount());
     if (!allowed || !flatJointArraysEnabled_ || flatJointMaterials_ == 0 || activeForceGather_ == nullptr ||
         !FlatJoint::contactLanes())
@@ -912,8 +912,11 @@ bool Lattice::prepareFlatJointArrays(const Global& global, bool allowed) {
     // The arrays take the springs' ends from the gather's incidence list, current from here on.
     activeForceGather_->refresh(nodes_, springs_, [this] { return breakOrderIds(); });
     if (!flatJointArrays_) flatJointArrays_ = std::make_unique<FlatJointArrays>();
+    // Several threads share the memory's bandwidth, which the geometry's 32 bytes a spring
+    // would take from them: on 8 threads the step was no faster with it.  One thread is bound
+    // by the span's root and quotients instead (about 8 % of its step).
     flatJointArrays_->prepare(*this, global, springRecordBase(global, 0), activeForceGather_->ends(),
-                              activeForceGather_->buildCount());
+                              activeForceGather_->buildCount(), threads == 1);
     return flatJointArrays_->flatJointCount() > 0;
 }
 
@@ -1057,9 +1060,14 @@ namespace {
     // its contacts wait for; formed apart from the visits, the spans of a block overlap one
     // another instead of each stalling its own visit.  The spans read only the end nodes'
     // positions and velocities, which no visit writes, so a span formed ahead is the one the
-    // visit would form.
+    // visit would form.  Where the arrays kept the spans' lengths and normals from the step
+    // before (the positions unchanged since), only the velocities are read, and no root or
+    // quotient taken; a step that forms them writes them for the next.  They are the bits
+    // spanBetween gives the same positions.
     constexpr SpringList::Position kBlock = 8;
     FlatJointSpan spans[kBlock];
+    const FlatJointGeometry* keptGeometry = arrays.keptGeometry();
+    FlatJointGeometry* formedGeometry = arrays.geometryToForm();
     const SpringForceGather::SlotArrays slotLines = gather.slotArrays();
     for (SpringList::Position block = first; block < end; block += kBlock) {
         const SpringList::Position blockEnd = std::min(block + kBlock, end);
@@ -1076,7 +1084,16 @@ namespace {
             if (e1 >= nodeEntries.count || e2 >= nodeEntries.count) continue;
             const Node* n1 = nodes[e1];
             const Node* n2 = nodes[e2];
-            if (n1 != nullptr && n2 != nullptr) spans[i - block] = spanBetween(*n1, *n2);
+            if (n1 == nullptr || n2 == nullptr) continue;
+            FlatJointSpan& span = spans[i - block];
+            if (keptGeometry != nullptr) {
+                span.dv = n1->velocity() - n2->velocity();
+                span.length = keptGeometry[s].length;
+                span.normal = keptGeometry[s].normal;
+            } else {
+                span = spanBetween(*n1, *n2);
+                if (formedGeometry != nullptr) formedGeometry[s] = FlatJointGeometry{span.normal, span.length};
+            }
         }
         for (SpringList::Position i = block; i < blockEnd; ++i) {
             // The end nodes are read a block ahead of the visits.

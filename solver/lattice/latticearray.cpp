@@ -160,7 +160,7 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
                 !within(pos.z(), boxMin.z(), boxMax.z()))
                 flags |= kOutsideModelBox;
             auto* node = new Node;
-            node->position() = pos;
+            node->writablePosition() = pos;
             node->setFlags(flags);
             node->setMaterialIndex(material);
             nodes_.append(node);

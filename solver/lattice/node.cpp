@@ -71,11 +71,13 @@ Node::Node() {
     }
     // A node made may take the place of another in an array whose copy of states was current.
     noteMotionStateWrite();
+    notePositionWrite();
 }
 #pragma GCC diagnostic pop
 
 Node::~Node() {
     noteMotionStateWrite();
+    notePositionWrite();
     delete bookkeeping_;
 }
 
@@ -134,6 +136,7 @@ void Node::archiveData(Archive& ar) {
     if (!ar.storing()) {
         restartMark_ = 0;
         noteMotionStateWrite();
+        notePositionWrite();
     }
     Archive::archiveVector3(ar, velocity_);
     Archive::archiveVector3(ar, position_);
@@ -187,6 +190,7 @@ void Node::packData(QByteArray& data) const {
 void Node::unpackData(QDataStream& in) {
     restartMark_ = 0;
     noteMotionStateWrite();
+    notePositionWrite();
     readVector(in, velocity_);
     readVector(in, position_);
     readAccumulators(in, force_);

@@ -219,8 +219,11 @@ public:
     // The writable forms of the position, the velocities and the flags count as writes of the
     // node's motion state (see motionStateEpoch), whatever the caller then does with them.
     const kavoro::DVect& position() const { return position_; }
-    kavoro::DVect& position() {
+    // The position to write; reads go through position(), so that a read is never taken for a
+    // write of the position.
+    kavoro::DVect& writablePosition() {
         noteMotionStateWrite();
+        notePositionWrite();
         return position_;
     }
     const kavoro::DVect& velocity() const { return velocity_; }
@@ -235,7 +238,8 @@ public:
     }
     // The same members for the motion kernel alone, which writes them without counting: the
     // motion that keeps a copy of what it wrote settles the epoch itself once it is done (see
-    // motionStateEpoch), and one that keeps none calls noteMotionStateWrite for its chunk.
+    // motionStateEpoch), and one that keeps none calls noteMotionStateWrite for its chunk.  A
+    // motion that moves positions calls notePositionWrite for its chunk.
     kavoro::DVect& movedPosition() { return position_; }
     kavoro::DVect& movedVelocity() { return velocity_; }
     kavoro::DVect& movedAngularVelocity() { return angularVelocity_; }
@@ -268,6 +272,14 @@ public:
     // Called by one thread while no loop writes nodes.
     static std::uint64_t settleMotionStateWrites() { return motionStateWrites_.settle(); }
     static std::uint64_t motionStateEpoch() { return motionStateWrites_.epoch(); }
+    // The same for the positions alone, which the steps of a run leave where they are (its
+    // motion moves none): what is made from positions holds from one step to the next for as
+    // long as settlePositionWrites() returns the epoch it was made at.  Noted by the writable
+    // position, the motion that moves positions, restores, unpacked records, and nodes made or
+    // deleted.
+    static void notePositionWrite() { positionWrites_.note(); }
+    // Called by one thread while no loop writes nodes.
+    static std::uint64_t settlePositionWrites() { return positionWrites_.settle(); }
 
     int materialIndex() const { return materialIndex_; }
     void setMaterialIndex(int index) {
@@ -355,8 +367,9 @@ public:
 private:
     static void noteKeyWrite() { keyWrites_.fetch_add(1, std::memory_order_relaxed); }
     inline static std::atomic<std::uint64_t> keyWrites_{0};
-    // See motionStateEpoch.
+    // See motionStateEpoch and settlePositionWrites.
     inline static WriteEpoch motionStateWrites_;
+    inline static WriteEpoch positionWrites_;
 
     // The members lie on the node's six cache lines by use (the pool starts every node on a
     // line; see the static_asserts in node.cpp).  A spring visit reads the first two lines

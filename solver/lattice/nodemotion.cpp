@@ -275,7 +275,7 @@ void moveNodesInPairs(Node* const* nodes, std::int64_t first, std::int64_t end, 
         }
 
         if (s.positionUpdate) {
-            double* p = &node->position()[0];
+            double* p = &node->writablePosition()[0];
             Pair pxy = pair::load(p) + dtPair * newXY;
             Pair pz = pair::loadOne(p + 2) + dtPair * newZ;
             const Mask outside = (pxy < boxMinXY) | (pxy > boxMaxXY) | (pz < boxMinZ) | (pz > boxMaxZ);
@@ -492,6 +492,7 @@ template <bool kSums, class State>
         }
     };
     if constexpr (!kCopy) Node::noteMotionStateWrite();
+    if (s.positionUpdate) Node::notePositionWrite();
     const double dt = s.dt;
     const bool sourceActive = s.sourceNodeCount != 0;
     const bool platens = sourceActive && s.platenSwitch != 0.0;

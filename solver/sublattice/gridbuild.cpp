@@ -132,7 +132,7 @@ void GridSB::makeModel(const SBNodeSource& source) {
                     const int zone = findZone(p);
                     if (zone < 0 || zone >= static_cast<int>(zones_.size())) continue;
                     auto* node = new NodeSB;
-                    node->position() = p;
+                    node->writablePosition() = p;
                     node->setMaterialIndex(source.material);
                     node->setResolutionFactor(factor);
                     nodes_.append(node);

@@ -289,7 +289,7 @@ void SBLattice::motion(Global& global) {
             force[2].accumulate(-g * massScale * rho * s * s * s);
 
             const DVect step = v * dt;
-            node->position() += step;
+            node->writablePosition() += step;
             node->displacement() += step;
             node->totalDisplacement() += step;
 

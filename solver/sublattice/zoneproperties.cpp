@@ -109,7 +109,7 @@ void interpolateSBNodesFromLattice(const Lattice* lattice, const std::vector<Nod
         node->velocity() = velocity / w;
         node->displacement() = displacement / w;
         node->totalDisplacement() = total / w;
-        node->position() = place + node->totalDisplacement();
+        node->writablePosition() = place + node->totalDisplacement();
     }
 }
 

@@ -49,7 +49,7 @@ struct Scene {
         const auto first = static_cast<std::int64_t>(nodes.size());
         for (double dx : {-0.25, 0.25}) {
             auto* node = new Node;
-            node->position() = midpoint + DVect(dx, 0.0, 0.0);
+            node->writablePosition() = midpoint + DVect(dx, 0.0, 0.0);
             node->setResolutionFactor(1.0);
             nodes.append(node);
         }
@@ -253,7 +253,7 @@ TEST(BrokenSpringEvent, SameEventsOnOneAndEightThreads) {
             const auto base = static_cast<std::int64_t>(lattice->getNodes().size());
             for (int i = 0; i <= 6; ++i) {
                 auto* node = new Node;
-                node->position() = DVect(kRes * i, 0.25 * c, 0.0);
+                node->writablePosition() = DVect(kRes * i, 0.25 * c, 0.0);
                 node->setResolutionFactor(1.0);
                 node->setIntactSpringCount(6);
                 if (i == 0 || i == 6)

@@ -35,7 +35,7 @@ struct MembershipRig {
     MembershipRig() {
         for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
             auto* node = new Node;
-            node->position() = at;
+            node->writablePosition() = at;
             lattice.getNodes().append(node);
         }
         n1 = lattice.getNodes()[0];

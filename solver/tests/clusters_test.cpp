@@ -38,7 +38,7 @@ public:
 
     std::int64_t addNode(const DVect& p) {
         auto* node = new Node;
-        node->position() = p;
+        node->writablePosition() = p;
         lattice.getNodes().append(node);
         return lattice.getNodes().size() - 1;
     }

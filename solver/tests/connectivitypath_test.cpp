@@ -61,7 +61,7 @@ struct Chain {
         lattice = global->createLattice();
         for (std::size_t i = 0; i <= states.size(); ++i) {
             auto* node = new Node;
-            node->position() = DVect(double(i) * kResolution, 0.0, 0.0);
+            node->writablePosition() = DVect(double(i) * kResolution, 0.0, 0.0);
             node->setResolutionFactor(1.0);
             lattice->getNodes().append(node);
             nodes.push_back(node);

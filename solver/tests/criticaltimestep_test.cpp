@@ -51,7 +51,7 @@ Lattice* makeLattice(Global& g, const std::vector<NodeSpec>& nodes, const std::v
     mu = lattice->materialParameters().row(0)[LatticeMaterialParameters::NodeMass];
     for (const NodeSpec& n : nodes) {
         auto* node = new Node;
-        node->position() = DVect(n.x, 0, 0);
+        node->writablePosition() = DVect(n.x, 0, 0);
         node->setResolutionFactor(n.resolutionFactor);
         node->setFlags(n.flags);
         lattice->getNodes().append(node);

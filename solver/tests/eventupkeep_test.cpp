@@ -92,7 +92,7 @@ AESlipJoint* slipEvent(Lattice& lattice, const DVect& midpoint, double start, do
     const auto first = static_cast<std::int64_t>(nodes.size());
     for (double dx : {-0.25, 0.25}) {
         auto* node = new Node;
-        node->position() = midpoint + DVect(dx, 0.0, 0.0);
+        node->writablePosition() = midpoint + DVect(dx, 0.0, 0.0);
         nodes.append(node);
     }
     auto* spring = new SpringML;

@@ -45,7 +45,7 @@ struct FlatRig {
         lattice.setTimestep(1e-3);
         for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
             auto* node = new Node;
-            node->position() = at;
+            node->writablePosition() = at;
             node->setIntactSpringCount(intactSprings);
             lattice.getNodes().append(node);
         }
@@ -287,7 +287,7 @@ struct AssignRig {
     AssignRig(const DVect& x1, const DVect& x2, std::int32_t layer1, std::int32_t layer2) {
         for (const auto& [at, layer] : {std::pair{x1, layer1}, std::pair{x2, layer2}}) {
             auto* node = new Node;
-            node->position() = at;
+            node->writablePosition() = at;
             node->setStoredLayerValue(layer);
             lattice.getNodes().append(node);
         }

@@ -81,6 +81,7 @@ enum class Change {
     Unbreakable,      // the unbreakable flag of some springs is toggled
     CoreRemoved,      // some end nodes are marked as of a removed core, and cleared again
     Timestep,         // the step's length changes
+    NodesMoved,       // some end nodes move (the spans' geometry kept from step to step)
 };
 
 struct StepCase {
@@ -88,6 +89,7 @@ struct StepCase {
     Change change;
     bool rebuilds;          // the change rebuilds the arrays
     bool rotations = true;  // the nodes rotate, and the step sums moments
+    bool moves = false;     // the motion moves the nodes' positions too
 };
 
 void makeChange(Change change, int n, Global& global, Lattice& lattice) {
@@ -167,6 +169,10 @@ void makeChange(Change change, int n, Global& global, Lattice& lattice) {
     case Change::Timestep:
         lattice.setTimestep(first ? 1.5e-4 : 0.75e-4);
         break;
+    case Change::NodesMoved:
+        for (int s = first ? 0 : 1; s < kSprings; s += 3)
+            nodes[2 * s + s % 2]->writablePosition() += DVect(0.02, first ? -0.01 : 0.015, 0.005 * (s % 5));
+        break;
     }
 }
 
@@ -179,6 +185,8 @@ struct StepsRun {
     // Steps whose arrays vouched for their springs, reading nothing of a spring with a row but
     // its live state.
     int vouchedSteps = 0;
+    // Steps that read their spans' lengths and normals from the step before.
+    int keptGeometrySteps = 0;
 };
 
 // kSprings flat-joint springs, each between two nodes of its own, of either rock and resolution
@@ -191,6 +199,7 @@ StepsRun run(const StepCase& c, unsigned threads, bool arrays) {
     Lattice* lattice = solvertest::twoRockLattice(global, kResolution);
     lattice->setRotationalDof(c.rotations);
     lattice->setFlatJointArraysEnabled(arrays);
+    lattice->motionControls().positionUpdate = c.moves;
 
     solvertest::addFlatJointRings(
         *lattice, kSprings, kResolution, kTensileForce,
@@ -207,6 +216,8 @@ StepsRun run(const StepCase& c, unsigned threads, bool arrays) {
         r.arrayVisits += lattice->flatJointArrayVisitCount();
         if (const FlatJointArrays* a = lattice->flatJointArrays(); a != nullptr && !a->checksSprings())
             ++r.vouchedSteps;
+        if (const FlatJointArrays* a = lattice->flatJointArrays(); a != nullptr && a->keptGeometry() != nullptr)
+            ++r.keptGeometrySteps;
         lattice->motion(global);
     }
     if (const FlatJointArrays* a = lattice->flatJointArrays()) r.builds = a->buildCount();
@@ -230,6 +241,8 @@ TEST(FlatJointArrays, StepsGiveTheBitsOfTheGeneralVisit) {
         {"the unbreakable flag toggles", Change::Unbreakable, false},
         {"ends of a removed core", Change::CoreRemoved, false},
         {"the step's length changes", Change::Timestep, false},
+        {"end nodes move", Change::NodesMoved, false},
+        {"the motion moves the nodes", Change::None, false, true, true},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,6 +272,11 @@ TEST(FlatJointArrays, StepsGiveTheBitsOfTheGeneralVisit) {
                 EXPECT_GE(fromArrays.builds, 3);
             else
                 EXPECT_GE(fromArrays.builds, 1);
+            // On one thread each build, and each step after a node moved, forms the spans anew,
+            // and the other steps take their lengths and normals from the step before; several
+            // threads form them every step.
+            const int moves = c.moves ? kSteps - 1 : c.change == Change::NodesMoved ? 2 : 0;
+            EXPECT_EQ(fromArrays.keptGeometrySteps, threads == 1 ? kSteps - fromArrays.builds - moves : 0);
             EXPECT_EQ(fromArrays.outcome.brokenContacts, general.outcome.brokenContacts);
             ASSERT_EQ(fromArrays.outcome.bits.size(), general.outcome.bits.size());
             std::size_t differing = 0;

@@ -36,7 +36,7 @@ void addFlatJointRings(voduzavavedur::Lattice& lattice, int springs, double reso
         const DVect half = axis * (resolution / 2.0);
         for (int e = 0; e < 2; ++e) {
             auto* node = new voduzavavedur::Node;
-            node->position() = e == 0 ? middle + half : middle - half;
+            node->writablePosition() = e == 0 ? middle + half : middle - half;
             node->setIntactSpringCount(10);
             nodeKeys(*node, s, e);
             lattice.getNodes().append(node);

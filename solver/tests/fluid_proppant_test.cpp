@@ -371,7 +371,7 @@ TEST(FluidProppant, JointSpringKernelUpdatesTheBedStressOfItsFluidJoint) {
     lattice->setTimestep(1e-3);
     for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
         auto* node = new voduzavavedur::Node;
-        node->position() = at;
+        node->writablePosition() = at;
         node->setIntactSpringCount(6);
         lattice->getNodes().append(node);
     }
@@ -418,7 +418,7 @@ TEST(FluidProppant, FlatJointKernelUpdatesTheProppantStateOfItsFluidJoint) {
     lattice.setTimestep(1e-3);
     for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
         auto* node = new voduzavavedur::Node;
-        node->position() = at;
+        node->writablePosition() = at;
         node->setIntactSpringCount(6);
         lattice.getNodes().append(node);
     }

@@ -61,7 +61,7 @@ struct FluidModel {
 
     voduzavavedur::Node* addNode(const kavoro::DVect& at, double resolutionFactor = 1.0) {
         auto* node = new voduzavavedur::Node;
-        node->position() = at;
+        node->writablePosition() = at;
         node->setResolutionFactor(resolutionFactor);
         node->setIntactSpringCount(6);
         lattice->getNodes().append(node);

@@ -83,7 +83,7 @@ struct Model {
     }
     Node* addNode(const DVect& at, int intactSprings = 6) {
         auto* node = new Node;
-        node->position() = at;
+        node->writablePosition() = at;
         node->setResolutionFactor(1.0);
         node->setIntactSpringCount(intactSprings);
         lattice->getNodes().append(node);

@@ -61,7 +61,7 @@ public:
     // Adds a node at p (m); returns its index.
     int addNode(const kavoro::DVect& p) {
         nodes_.push_back(std::make_unique<voduzavavedur::Node>());
-        nodes_.back()->position() = p;
+        nodes_.back()->writablePosition() = p;
         return static_cast<int>(nodes_.size()) - 1;
     }
     // Adds a spring between two node indices; the lattice keeps it.

@@ -52,7 +52,7 @@ struct Chain {
         lattice->materialParameters().assign({row});
         for (int i = 0; i <= count; ++i) {
             auto* node = new Node;
-            node->position() = DVect(kSpacing * i, 0.0, 0.0);
+            node->writablePosition() = DVect(kSpacing * i, 0.0, 0.0);
             lattice->getNodes().append(node);
         }
         for (int i = 0; i < count; ++i) {

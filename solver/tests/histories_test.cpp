@@ -528,7 +528,7 @@ TEST(DriverHistories, SetUpAndSampleOverTheModelDriver) {
     // Two springs along x with midpoints (1, 0, 0) and (3, 0, 0).
     for (double x : {0.5, 1.5, 2.5, 3.5}) {
         auto* node = new Node;
-        node->position() = DVect(x, 0.0, 0.0);
+        node->writablePosition() = DVect(x, 0.0, 0.0);
         lattice->getNodes().append(node);
     }
     for (int s = 0; s < 2; ++s) {

@@ -122,7 +122,7 @@ struct Model : ModelBase {
             for (int y = 0; y < kY; ++y)
                 for (int x = 0; x < kX; ++x) {
                     auto* node = new Node;
-                    node->position() = DVect(x, y, z) * kResolution;
+                    node->writablePosition() = DVect(x, y, z) * kResolution;
                     node->velocity() = DVect(0.02 * x + 1e-3 * std::sin(1.0 + x * y), 1e-3 * std::cos(2.0 * z + y),
                                              0.015 * z + 1e-3 * std::sin(0.3 * x + z));
                     node->angularVelocity() = DVect(std::cos(x + 2.0 * z), 0.5, std::sin(y * z + 1.0)) * 1e-3;
@@ -541,7 +541,7 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
          [](Model& m, int step) {
              if (step != 5) return;
              Node* node = m.lattice->getNodes()[Model::index(3, 2, 2)];
-             node->position() += DVect(0.01, -0.004, 0.007);
+             node->writablePosition() += DVect(0.01, -0.004, 0.007);
              node->velocity() = DVect(0.3, 0.1, -0.2);
          }},
         {"a node is given a velocity",
@@ -584,13 +584,13 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
              static std::unique_ptr<Lattice> other;
              if (step == 7) other.reset();
              if (step != 5) return;
-             m.lattice->getNodes()[Model::index(3, 2, 2)]->position().x() += 0.01;
+             m.lattice->getNodes()[Model::index(3, 2, 2)]->writablePosition().x() += 0.01;
              other = std::make_unique<Lattice>(nullptr);
              other->materialParameters().build(m.global->materials(), m.global->getLatticeConstants(), kResolution);
              other->setTimestep(1e-4);
              for (int i = 0; i < 3; ++i) {
                  auto* node = new Node;
-                 node->position() = DVect(kResolution * i, 0.0, 0.0);
+                 node->writablePosition() = DVect(kResolution * i, 0.0, 0.0);
                  node->velocity() = DVect(0.01 * i, 0.0, 0.0);
                  node->setIntactSpringCount(6);
                  other->getNodes().append(node);
@@ -615,7 +615,7 @@ TEST(IntactSpringArrays, ChangesBetweenStepsReachTheNextStep) {
          [](Model& m, int step) {
              if (step != 5) return;
              auto* node = new Node;
-             node->position() = DVect(0.25, 0.25, 0.25);
+             node->writablePosition() = DVect(0.25, 0.25, 0.25);
              node->setIntactSpringCount(8);
              m.lattice->getNodes().append(node);
              m.lattice->getNodes().firstChangeHook();
@@ -1197,7 +1197,7 @@ struct PairModel : ModelBase {
 
     std::int64_t addNode(int k, int which, const DVect& position) {
         auto* node = new Node;
-        node->position() = position;
+        node->writablePosition() = position;
         node->velocity() = DVect(0.02 * which + 1e-3 * std::sin(1.0 + k), 1e-3 * std::cos(2.0 * k + which),
                                  -0.015 * which + 1e-3 * std::sin(0.3 * k));
         node->angularVelocity() = DVect(std::cos(k + 2.0 * which), 0.5, std::sin(k * which + 1.0)) * 1e-3;

@@ -81,7 +81,7 @@ protected:
         lattice->nodeBucket().setUp(0.05, lo, hi);
         for (std::size_t i = 0; i < points.size(); ++i) {
             auto* node = new voduzavavedur::Node;
-            node->position() = points[i];
+            node->writablePosition() = points[i];
             lattice->getNodes().append(node);
             lattice->nodeBucket().addItem(static_cast<std::int32_t>(i), points[i]);
         }

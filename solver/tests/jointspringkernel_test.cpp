@@ -72,7 +72,7 @@ struct JointRig {
         lattice->setTimestep(kDt);
         for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
             auto* node = new Node;
-            node->position() = at;
+            node->writablePosition() = at;
             node->setIntactSpringCount(6);
             lattice->getNodes().append(node);
         }
@@ -333,7 +333,7 @@ SpringML* buildClosingPair(Global& global, bool flat) {
     Lattice* lattice = rockLattice(global);
     for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
         auto* node = new Node;
-        node->position() = at;
+        node->writablePosition() = at;
         node->setIntactSpringCount(6);
         lattice->getNodes().append(node);
     }
@@ -453,7 +453,7 @@ struct SteppedJoint {
         lattice->setTimestep(1e-4);
         for (const DVect& at : {DVect(0.5, 0, 0), DVect(0, 0, 0)}) {
             auto* node = new Node;
-            node->position() = at;
+            node->writablePosition() = at;
             node->setIntactSpringCount(6);
             lattice->getNodes().append(node);
         }
@@ -582,7 +582,7 @@ struct JointBlock {
             for (int y = 0; y < 3; ++y)
                 for (int x = 0; x < 3; ++x, ++index) {
                     auto* node = new Node;
-                    node->position() = DVect(0.5 * x, 0.5 * y, 0.5 * z);
+                    node->writablePosition() = DVect(0.5 * x, 0.5 * y, 0.5 * z);
                     node->velocity() = DVect(0.3 * ((index * 7) % 5 - 2), 0.2 * ((index * 3) % 4 - 1.5),
                                              0.25 * ((index * 5) % 3 - 1));
                     node->angularVelocity() = DVect(0.1 * (index % 3 - 1), 0.05 * (index % 2), -0.07);
@@ -762,8 +762,8 @@ struct JointRow {
         for (int k = 0; k < kSprings; ++k) {
             auto* end1 = new Node;
             auto* end2 = new Node;
-            end1->position() = DVect(0.5, 2.0 * k, 0);
-            end2->position() = DVect(0, 2.0 * k, 0);
+            end1->writablePosition() = DVect(0.5, 2.0 * k, 0);
+            end2->writablePosition() = DVect(0, 2.0 * k, 0);
             end1->velocity() = DVect(-1, 0.5, 0);
             end1->setIntactSpringCount(6);
             end2->setIntactSpringCount(6);

@@ -40,7 +40,7 @@ public:
 
 Node* newNode(const DVect& position, std::uint64_t flags = 0) {
     auto* node = new Node;
-    node->position() = position;
+    node->writablePosition() = position;
     node->setFlags(flags);
     return node;
 }

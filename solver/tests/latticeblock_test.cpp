@@ -141,7 +141,7 @@ protected:
                 for (int i = 0; i < kSide; ++i) {
                     auto* node = new Node;
                     const int n = static_cast<int>(l.getNodes().size());
-                    node->position() = DVect(i, j, k) * kResolution + DVect(1e-3 * (n % 5), 0.0, 0.0);
+                    node->writablePosition() = DVect(i, j, k) * kResolution + DVect(1e-3 * (n % 5), 0.0, 0.0);
                     node->velocity() = DVect(n * 1e-3, -n * 2e-3, 0.25);
                     node->angularVelocity() = DVect(0.0, n * 1e-4, 0.0);
                     node->displacement() = DVect(1e-6 * n, 0.0, -1e-6);

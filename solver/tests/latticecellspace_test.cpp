@@ -39,7 +39,7 @@ protected:
     }
     std::int64_t addNode(const DVect& p) {
         auto* node = new Node;
-        node->position() = p;
+        node->writablePosition() = p;
         nodes.append(node);
         return nodes.size() - 1;
     }

@@ -56,7 +56,7 @@ struct QueryRig {
     }
     int addNode(const DVect& p, double resolutionFactor = 1.0) {
         auto* node = new Node;
-        node->position() = p;
+        node->writablePosition() = p;
         node->setResolutionFactor(resolutionFactor);
         lattice->getNodes().append(node);
         return static_cast<int>(lattice->getNodes().size()) - 1;

@@ -184,7 +184,7 @@ TEST_F(LatticeSprings, DistanceEdgesExcavationAndCoincidentNodes) {
         lattice->nodeBucket().setUp(1.0, DVect(-1, -1, -1), DVect(4, 4, 4));
         for (std::size_t i = 0; i < c.points.size(); ++i) {
             auto* node = new Node;
-            node->position() = c.points[i];
+            node->writablePosition() = c.points[i];
             node->setFlags(c.flags[i]);
             lattice->getNodes().append(node);
             lattice->nodeBucket().addItem(std::int32_t(i), c.points[i]);

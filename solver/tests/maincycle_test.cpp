@@ -133,7 +133,7 @@ protected:
         grid.buildZones(centre - kavoro::DVect(0.5, 0.5, 0.5), 1.0, 1.0, 1.0, 1, 1, 1);
         const auto add = [&grid](const kavoro::DVect& p) {
             auto* node = new voduzavavedur::NodeSB;
-            node->position() = p;
+            node->writablePosition() = p;
             node->setResolutionFactor(0.2);
             return grid.addNode(node);
         };

@@ -54,7 +54,7 @@ struct Column {
     }
     Node* node(const DVect& at) {
         auto* n = new Node;
-        n->position() = at;
+        n->writablePosition() = at;
         lattice->getNodes().append(n);
         return n;
     }

@@ -295,7 +295,7 @@ TEST(ModelRecreationFromAnInitialState, FacetSpringsTakeTheForceOfTheCarriedDisp
     old->nodeBucket().setUp(0.125, DVect(-2.0), DVect(2.0));
     for (const DVect& p : {DVect(0.0), DVect(1.0, 0.0, 0.0)}) {
         auto* node = new Node;
-        node->position() = p;
+        node->writablePosition() = p;
         node->totalDisplacement() = DVect(p.x() * 1e-4, 0.0, 0.0);
         old->getNodes().append(node);
         old->nodeBucket().addItem(static_cast<std::int32_t>(old->getNodes().size() - 1), p);
@@ -315,7 +315,7 @@ TEST(ModelRecreationFromAnInitialState, FacetSpringsTakeTheForceOfTheCarriedDisp
         Lattice* lattice = fresh.createLattice();
         for (const DVect& p : {DVect(0.0), DVect(1.0, 0.0, 0.0)}) {
             auto* node = new Node;
-            node->position() = p;
+            node->writablePosition() = p;
             lattice->getNodes().append(node);
         }
         auto* facet = new SpringML;

@@ -58,7 +58,7 @@ protected:
 
     Node* addNode(const DVect& position = DVect(), const DVect& velocity = DVect(), std::uint64_t flags = 0) {
         Node* node = new Node;
-        node->position() = position;
+        node->writablePosition() = position;
         node->velocity() = velocity;
         node->setFlags(flags);
         // Enough intact springs that the node is not loose.

@@ -64,7 +64,7 @@ struct FluidFixture {
         // 1 inside rank 1's box.
         for (double x : {-0.55, -0.45, -0.4, -0.3}) {
             auto* node = new Node;
-            node->position() = DVect(x, 0.0, -0.5);
+            node->writablePosition() = DVect(x, 0.0, -0.5);
             nodes.append(node);
         }
         for (int s = 0; s < 2; ++s) {

@@ -78,7 +78,7 @@ TEST(MPIMembership, NodesOnFacesEdgesAndCornersHaveExactlyOneOwner) {
         SCOPED_TRACE(c.name);
         const auto ranks = everyRank(c.nx, c.ny);
         Node node;
-        node.position() = c.p;
+        node.writablePosition() = c.p;
         const INode* asInterface = &node;
         const double margin = 0.1;
         int owners = 0;
@@ -135,8 +135,8 @@ TEST(MPIMembership, SpringsAreOwnOnOneRankAndBoundaryOnEveryRankTheyCross) {
         NodeArray nodes;
         Node first;
         Node second;
-        first.position() = c.p1;
-        second.position() = c.p2;
+        first.writablePosition() = c.p1;
+        second.writablePosition() = c.p2;
         nodes.append(&first);
         nodes.append(&second);
         const auto springOwner = std::make_unique<SpringML>();

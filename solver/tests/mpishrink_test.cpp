@@ -62,7 +62,7 @@ public:
     explicit ChainLattice(const char* springNames) {
         for (double x : kX) {
             auto* node = new Node;
-            node->position() = DVect(x, 0.0, -0.5);
+            node->writablePosition() = DVect(x, 0.0, -0.5);
             nodes.append(node);
             original.push_back(node);
         }
@@ -418,7 +418,7 @@ TEST(MPIRenumber, UnknownOrOutsideElementsFailAndLeaveTheSpringMapsAlone) {
         SCOPED_TRACE(c.name);
         const auto domain = rankOfTwo(0);
         ChainLattice lattice("ABCD");
-        lattice.nodes[0]->position() = DVect(c.nodeX, 0.0, -0.5);
+        lattice.nodes[0]->writablePosition() = DVect(c.nodeX, 0.0, -0.5);
         domain->setNodeGlobalID(c.nodeKey, 42);
         domain->setSpringGlobalID(c.springKey, 77);
         try {
@@ -433,8 +433,8 @@ TEST(MPIRenumber, UnknownOrOutsideElementsFailAndLeaveTheSpringMapsAlone) {
     // A spring whose midpoint leaves the global box.
     const auto domain = rankOfTwo(0);
     ChainLattice lattice("C");
-    lattice.nodes[0]->position() = DVect(-1.5, 0.0, -0.5);
-    lattice.nodes[1]->position() = DVect(-1.2, 0.0, -0.5);
+    lattice.nodes[0]->writablePosition() = DVect(-1.5, 0.0, -0.5);
+    lattice.nodes[1]->writablePosition() = DVect(-1.2, 0.0, -0.5);
     domain->setSpringGlobalID(0, 77);
     EXPECT_THROW(domain->renumberLattice(lattice.nodes, lattice.springs), kavoro::Exception);
     EXPECT_EQ(domain->getSpringGlobalID(0), 77);

@@ -26,7 +26,7 @@ constexpr double kNone = std::numeric_limits<double>::max();
 
 Node* addNode(Lattice& lattice, const DVect& at) {
     auto* node = new Node;
-    node->position() = at;
+    node->writablePosition() = at;
     lattice.getNodes().append(node);
     return node;
 }

@@ -48,7 +48,7 @@ void expectVector(const DVect& actual, const DVect& expected, double tolerance, 
 // Distinct values in every saved member, so that a swapped or skipped field shows.
 void fill(Node& n) {
     n.velocity() = DVect(1.5, -2.25, 3.125);
-    n.position() = DVect(10.0, 20.5, -30.75);
+    n.writablePosition() = DVect(10.0, 20.5, -30.75);
     n.accumulateForce(DVect(100.0, -200.0, 0.5));
     n.setFlags(0x8000000440000001ull);
     n.setMaterialIndex(7);
@@ -144,7 +144,7 @@ TEST(NodeTest, TypeIdentityAndConversions) {
         EXPECT_EQ(static_cast<const Node&>(*n).convertToType(r.id), r.expected) << r.id;
     }
     EXPECT_EQ(n->getThing(), static_cast<kavoro::IThing*>(n.get()));
-    n->position() = DVect(1.0, 2.0, 3.0);
+    n->writablePosition() = DVect(1.0, 2.0, 3.0);
     EXPECT_EQ(n->getLocation(), DVect(1.0, 2.0, 3.0));
 }
 
@@ -191,7 +191,7 @@ TEST(NodeTest, ImperialGettersConvertByTheFixedFactors) {
     NodePtr n(new Node);
     n->accumulateForce(DVect(10.0, 0.0, -4.0));
     n->velocity() = DVect(2.0, -1.0, 0.0);
-    n->position() = DVect(0.3048, 3.048, -1.0);
+    n->writablePosition() = DVect(0.3048, 3.048, -1.0);
     n->displacement() = DVect(0.0254, 0.127, 1.0);
     n->totalDisplacement() = DVect(-0.0508, 0.0, 0.5);
     // lbf = N x 0.2248089

@@ -93,7 +93,7 @@ struct Fixture {
     explicit Fixture(const std::vector<double>& xs, const std::vector<int>& noId = {}) {
         for (std::size_t i = 0; i < xs.size(); ++i) {
             auto* node = new NodeSB;
-            node->position() = DVect(xs[i], 0.0, 0.0);
+            node->writablePosition() = DVect(xs[i], 0.0, 0.0);
             node->setRemoteMark(true);
             nodes.append(node);
             if (std::find(noId.begin(), noId.end(), int(i)) == noId.end())

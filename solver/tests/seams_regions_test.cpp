@@ -445,7 +445,7 @@ protected:
 public:
     std::int64_t add(const DVect& p, std::int32_t layer) {
         auto* node = new Node;
-        node->position() = p;
+        node->writablePosition() = p;
         node->setStoredLayerValue(layer);
         lattice->getNodes().append(node);
         return lattice->getNodes().size() - 1;

@@ -515,8 +515,8 @@ TEST(SpringTest, ImperialGettersConvertByTheFixedFactors) {
 TEST(SpringTest, ShearDisplacementIsTheRelativeMotionAcrossThePlane) {
     NodePtr first(new Node);
     NodePtr second(new Node);
-    first->position() = DVect(2.0, 0.0, 0.0);
-    second->position() = DVect(0.0, 0.0, 0.0);
+    first->writablePosition() = DVect(2.0, 0.0, 0.0);
+    second->writablePosition() = DVect(0.0, 0.0, 0.0);
     JointFixture fixture;
     fixture.joint()->normal = DVect(0.0, 1.0, 0.0);
     const struct {

@@ -85,7 +85,7 @@ struct Pair {
     }
     Node* addNode(const DVect& at, double factor, int material) {
         auto* node = new Node;
-        node->position() = at;
+        node->writablePosition() = at;
         node->setResolutionFactor(factor);
         node->setMaterialIndex(material);
         lattice->getNodes().append(node);
@@ -208,7 +208,7 @@ TEST(SpringComputationsTest, MatrixFlowFollowsTheMeanPressuresAndPermeabilities)
     {
         // Anisotropic pair along d = (-0.6, -0.8, 0): Kxx dx^2 + Kyy dy^2 + 2 Kxy dx dy.
         Pair p;
-        p.n2->position() = DVect(0.3, 0.4, 0.0);
+        p.n2->writablePosition() = DVect(0.3, 0.4, 0.0);
         p.n1->addPressureSample(2e6);
         p.n2->addPressureSample(1e6);
         P::Row r0 = p.lattice->materialParameters().row(0);
@@ -226,7 +226,7 @@ TEST(SpringComputationsTest, MatrixFlowFollowsTheMeanPressuresAndPermeabilities)
     }
     {
         Pair p;
-        p.n2->position() = p.n1->position();
+        p.n2->writablePosition() = p.n1->position();
         p.n1->addPressureSample(2e6);
         EXPECT_EQ(p.spring->getMatrixFlowRateSI(*p.lattice, cf), 0.0);
     }

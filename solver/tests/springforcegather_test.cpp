@@ -102,7 +102,7 @@ struct Grid {
             for (int y = 0; y < kY; ++y)
                 for (int x = 0; x < kX; ++x) {
                     auto* node = new Node;
-                    node->position() = DVect(x, y, z) * kResolution;
+                    node->writablePosition() = DVect(x, y, z) * kResolution;
                     node->velocity() = DVect(std::sin(1.0 + x * y), std::cos(2.0 * z + y), std::sin(0.3 * x + z)) * 1e-3;
                     node->angularVelocity() = DVect(std::cos(x + 2.0 * z), 0.5, std::sin(y * z + 1.0)) * 1e-3;
                     node->setIntactSpringCount(12);

@@ -65,7 +65,7 @@ struct TwoNodes {
     }
     Node* addNode(const DVect& at, int intactSprings) {
         auto* node = new Node;
-        node->position() = at;
+        node->writablePosition() = at;
         node->setIntactSpringCount(intactSprings);
         lattice->getNodes().append(node);
         return node;

@@ -43,8 +43,8 @@ struct Pair {
     std::unique_ptr<SpringML> springOwner = std::make_unique<SpringML>();
     SpringML& spring = *springOwner;
     Pair() {
-        n1.position() = DVect(0.2, 0.0, -3.0);
-        n2.position() = DVect(0.0, 0.0, -3.0);
+        n1.writablePosition() = DVect(0.2, 0.0, -3.0);
+        n2.writablePosition() = DVect(0.0, 0.0, -3.0);
         spring.setEnd1(0);
         spring.setEnd2(1);
     }
@@ -91,8 +91,8 @@ TEST_F(Prestress, SeamForceIsTakenAtTheSeamReferenceAndKeptFromTheModelField) {
     // (mid z = -3 m) sees szz - g (-3 + 1) = szz + 2 g along z.  A vertical spring makes
     // that the only stress it feels: E = szz' - nu (sxx + syy).
     Pair p;
-    p.n1.position() = DVect(0.0, 0.0, -2.9);
-    p.n2.position() = DVect(0.0, 0.0, -3.1);
+    p.n1.writablePosition() = DVect(0.0, 0.0, -2.9);
+    p.n2.writablePosition() = DVect(0.0, 0.0, -3.1);
     p.n1.setStoredLayerValue(4);
     const InSituStress graded{SymTensor(-4e6, -2e6, -1e6), SymTensor(0.0, 0.0, 1e4)};
     applySeamStressToSpring(p.spring, p.n1, p.n2, context, -1.0, 4, graded);
@@ -145,7 +145,7 @@ TEST(BulkModulusReset, OnlyJointAndFluidSpringsTakeTheLatticeTerm) {
 
     for (int i = 0; i < 4; ++i) {
         auto* n = new Node;
-        n->position() = DVect(i, 0, 0);
+        n->writablePosition() = DVect(i, 0, 0);
         n->setMaterialIndex(i % 2);
         n->setResolutionFactor(i < 2 ? 1.0 : 0.5);
         lattice->getNodes().append(n);

@@ -68,7 +68,7 @@ struct Pair {
     }
     Node* addNode(const DVect& at, double resolutionFactor, int material) {
         auto* node = new Node;
-        node->position() = at;
+        node->writablePosition() = at;
         node->setResolutionFactor(resolutionFactor);
         node->setMaterialIndex(material);
         node->setIntactSpringCount(6);
@@ -432,7 +432,7 @@ TEST(SpringSetUp, PulledSpringThroughKernelToNodes) {
     std::vector<Node*> nodes;
     for (const DVect& at : {DVect(1, 0, 0), DVect(0, 0, 0)}) {
         auto* node = new Node;
-        node->position() = at;
+        node->writablePosition() = at;
         node->setIntactSpringCount(6);
         lattice->getNodes().append(node);
         nodes.push_back(node);

@@ -81,7 +81,7 @@ public:
 
     static Node* addNode(Lattice& l, const DVect& at, int intactSprings, double factor = 1.0) {
         auto* node = new Node;
-        node->position() = at;
+        node->writablePosition() = at;
         node->setIntactSpringCount(intactSprings);
         node->setResolutionFactor(factor);
         l.getNodes().append(node);

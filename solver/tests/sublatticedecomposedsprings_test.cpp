@@ -46,7 +46,7 @@ TEST(SubLatticeDecomposedSprings, OnlyPairsWithAnEndInTheBoxGetSprings) {
     // Node 0 is this rank's, nodes 1 and 2 the other rank's; 0-1 and 1-2 are neighbours.
     for (double x : {-1.2, -0.8, -0.6}) {
         auto* node = new NodeSB;
-        node->position() = DVect(x, 0.0, -0.5);
+        node->writablePosition() = DVect(x, 0.0, -0.5);
         grid.addNode(node);
     }
     grid.connections().resize(3);

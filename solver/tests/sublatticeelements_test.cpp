@@ -210,9 +210,9 @@ TEST(SubLatticeFaces, SidesNodesAndFailures) {
     GridSB grid;
     grid.buildZones(DVect(0.0, 0.0, 0.0), 1.0, 1.0, 1.0, 2, 1, 1);
     auto* n0 = new NodeSB;
-    n0->position() = DVect(1.0, 0.2, 0.3);
+    n0->writablePosition() = DVect(1.0, 0.2, 0.3);
     auto* n1 = new NodeSB;
-    n1->position() = DVect(1.0, 0.8, 0.9);
+    n1->writablePosition() = DVect(1.0, 0.8, 0.9);
     EXPECT_EQ(grid.addNode(n0), 0);
     EXPECT_EQ(grid.addNode(n1), 1);
 
@@ -289,7 +289,7 @@ TEST(SubLatticeFaces, ArchiveRoundTripKeepsCornersBoxAndSides) {
     GridSB grid;
     grid.buildZones(DVect(0.0, 0.0, 0.0), 1.0, 1.0, 1.0, 2, 1, 1);
     auto* node = new NodeSB;
-    node->position() = DVect(1.0, 0.5, 0.25);
+    node->writablePosition() = DVect(1.0, 0.5, 0.25);
     grid.addNode(node);
     Face& face = *zoneAt(grid, 0).face(3);
     face.setSideActive(true, zoneAt(grid, 1));
@@ -326,7 +326,7 @@ TEST(SubLatticeNodes, NewNodeFlagsAndPackedAuxValue) {
     EXPECT_FALSE(node.remoteMark());
     EXPECT_TRUE(node.neighbors().isEmpty());
 
-    node.position() = DVect(1.5, -2.0, 3.25);
+    node.writablePosition() = DVect(1.5, -2.0, 3.25);
     node.setAuxValue(0.625);
     node.setRemoteMark(true);
     node.neighbors().append(NeighboringNode(12, 0.5));
@@ -714,7 +714,7 @@ TEST(SubLatticeContainers, ParallelZonePassesRegisterFaceNodesWithoutLosingAny) 
     grid.buildZones(DVect(-1.0, -2.0, 0.0), 0.5, 1.0, 2.0, 4, 3, 5);
     for (ZoneSB* zone : grid.zones()) {
         auto* node = new NodeSB;
-        node->position() = zone->getExtent().centre();
+        node->writablePosition() = zone->getExtent().centre();
         zone->nodeIndices().append(grid.addNode(node));
     }
     grid.zones().forEachZone([](ZoneVector& v, ZoneVector::Position p, int, int) {
@@ -931,7 +931,7 @@ TEST(SubLatticeMembership, NodesAsLatticeNodesAndSpringsByTheTwoPointRule) {
                                DVect(-0.3, 0.0, -0.5), DVect(-0.42, 0.2, -0.4)};
     for (const DVect& p : positions) {
         owned.emplace_back(new NodeSB);
-        owned.back()->position() = p;
+        owned.back()->writablePosition() = p;
         nodes.append(owned.back().get());
     }
 

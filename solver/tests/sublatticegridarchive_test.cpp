@@ -58,7 +58,7 @@ protected:
         const DVect at[3] = {{0.25, 0.5, 0.5}, {0.75, 0.5, 0.5}, {1.5, 0.5, 0.5}};
         for (int i = 0; i < 3; ++i) {
             auto* node = new NodeSB;
-            node->position() = at[i];
+            node->writablePosition() = at[i];
             node->setAuxValue(10.0 + i);
             grid.addNode(node);
         }

@@ -59,7 +59,7 @@ protected:
         grid.buildZones(centre - DVect(0.5, 0.5, 0.5), 1.0, 1.0, 1.0, 1, 1, 1);
         const auto add = [&grid](const DVect& p) {
             auto* node = new NodeSB;
-            node->position() = p;
+            node->writablePosition() = p;
             node->setResolutionFactor(0.2);
             return grid.addNode(node);
         };
@@ -86,7 +86,7 @@ protected:
         for (std::int64_t i = 0; i < nodes.size(); ++i) {
             Node& n = *nodes[i];
             const DVect u = field(n.position() - n.totalDisplacement());
-            n.position() += u - n.totalDisplacement();
+            n.writablePosition() += u - n.totalDisplacement();
             n.totalDisplacement() = u;
         }
     }

@@ -87,7 +87,7 @@ struct Rig {
 
     int add(const DVect& p) {
         auto* node = new NodeSB;
-        node->position() = p;
+        node->writablePosition() = p;
         return sub.gridSB().addNode(node);
     }
     NodeSB& node(int i) { return *static_cast<NodeSB*>(sub.gridSB().nodes()[i]); }
@@ -113,13 +113,13 @@ struct Rig {
     SpringSB& spring(int zoneIndex, int i) { return *static_cast<SpringSB*>(zone(zoneIndex).getSprings()[i]); }
     int addMain(const DVect& p) {
         auto* node = new Node;
-        node->position() = p;
+        node->writablePosition() = p;
         mainNodes.append(node);
         return static_cast<int>(mainNodes.size() - 1);
     }
     // Moves a sub-lattice node by u from its reference position.
     void displace(int i, const DVect& u) {
-        node(i).position() += u;
+        node(i).writablePosition() += u;
         node(i).totalDisplacement() += u;
     }
 };

@@ -47,7 +47,7 @@ struct HandGrid {
         grid.buildZones(DVect(-2.0, -0.5, -1.0), 1.0, 1.0, 1.0, 2, 1, 1);
         for (double x : kX) {
             auto* node = new NodeSB;
-            node->position() = DVect(x, 0.0, -0.5);
+            node->writablePosition() = DVect(x, 0.0, -0.5);
             grid.addNode(node);
         }
         for (int i = 0; i < static_cast<int>(std::size(kX)); ++i) domain->setNodeSBGlobalID(i, 10 + i);

@@ -92,7 +92,7 @@ struct RequestFixture {
         const auto first = static_cast<std::int64_t>(nodes.size());
         for (const DVect& p : {a, b}) {
             auto* node = new Node;
-            node->position() = p;
+            node->writablePosition() = p;
             nodes.append(node);
         }
         auto spring = std::make_unique<SpringML>();
@@ -198,7 +198,7 @@ struct ActivationFixture {
     }
     int add(const DVect& p) {
         auto* node = new NodeSB;
-        node->position() = p;
+        node->writablePosition() = p;
         return sub.gridSB().addNode(node);
     }
     ZoneSB& zone(int i) { return *sub.gridSB().zones()[i]; }

@@ -72,7 +72,7 @@ Pbrick cubicBrick() {
 
 Node* addNode(Lattice& lattice, const DVect& at) {
     auto* node = new Node;  // the lattice owns it
-    node->position() = at;
+    node->writablePosition() = at;
     lattice.getNodes().append(node);
     return node;
 }
@@ -197,7 +197,7 @@ TEST(SubLatticeInterpolation, NodesTakeInverseDistanceMeansOfTheirLinkedNodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NodeSB node;
-        node.position() = DVect(0.4, 0.3, 0.2);
+        node.writablePosition() = DVect(0.4, 0.3, 0.2);
         node.velocity() = node.displacement() = node.totalDisplacement() = untouched;
         for (const NeighboringNode& link : c.links) node.neighbors().append(link);
         interpolateSBNodesFromLattice(&lattice, {&node});
@@ -269,7 +269,7 @@ TEST(SubLatticeSpringMapping, MultipliersAreInverseDistanceMeansOfTheMappedSprin
     for (double d : {0.0, 0.25, 0.5, 1.0})
         for (double dx : {-0.1, 0.1}) {
             owned.push_back(std::make_unique<Node>());
-            owned.back()->position() = DVect(dx, d, 0);
+            owned.back()->writablePosition() = DVect(dx, d, 0);
             nodes.append(owned.back().get());
         }
     std::vector<std::unique_ptr<SpringML>> parents;

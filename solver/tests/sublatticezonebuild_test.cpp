@@ -287,7 +287,7 @@ TEST(SubLatticeGraph, TwoNodesShareTheWholeBisectorSquare) {
     grid.buildZones(DVect(0, 0, 0), 2.0, 2.0, 2.0, 1, 1, 1);
     for (const DVect& p : {DVect(0.5, 1, 1), DVect(1.5, 1, 1)}) {
         auto* node = new NodeSB;
-        node->position() = p;
+        node->writablePosition() = p;
         grid.addNode(node);
     }
     // Nodes added by hand have no lists yet: the graph makes one per node.
@@ -614,10 +614,10 @@ TEST(SubLatticeZoneLinks, NearestMainNodePerOctantNearestFirstAndSeamMarks) {
     GridSB grid;
     grid.buildZones(DVect(0, 0, 0), 1.0, 1.0, 1.0, 1, 1, 1);
     auto* sub = new NodeSB;
-    sub->position() = DVect(0.5, 0.5, 0.5);
+    sub->writablePosition() = DVect(0.5, 0.5, 0.5);
     grid.addNode(sub);
     auto* lonely = new NodeSB;  // far from every main node: no links
-    lonely->position() = DVect(0.95, 0.05, 0.95);
+    lonely->writablePosition() = DVect(0.95, 0.05, 0.95);
     grid.addNode(lonely);
     ZoneSB& zone = zoneAt(grid, 0);
     zone.nodeIndices() = {0, 1};
@@ -633,7 +633,7 @@ TEST(SubLatticeZoneLinks, NearestMainNodePerOctantNearestFirstAndSeamMarks) {
     std::vector<std::unique_ptr<Node>> owned;
     for (const DVect& p : at) {
         owned.push_back(std::make_unique<Node>());
-        owned.back()->position() = p;
+        owned.back()->writablePosition() = p;
         mainNodes.append(owned.back().get());
     }
     NodeBucket bucket;
@@ -681,7 +681,7 @@ TEST_F(CubicSubLattice, ActiveZonesComeBackFromTheModelStateFileWithTheirLinksAn
         for (int j = 0; j < 2; ++j)
             for (int i = 0; i < 3; ++i) {
                 owned.push_back(std::make_unique<Node>());
-                owned.back()->position() = DVect(0.25 + 0.5 * i, 0.25 + 0.5 * j, 0.25 + 0.5 * k);
+                owned.back()->writablePosition() = DVect(0.25 + 0.5 * i, 0.25 + 0.5 * j, 0.25 + 0.5 * k);
                 bucket.addItem(static_cast<std::int32_t>(mainNodes.size()), owned.back()->position());
                 mainNodes.append(owned.back().get());
             }
@@ -792,7 +792,7 @@ TEST(SubLatticeModelState, ActiveSubLatticeBlockRestoresItsGridLinkedToTheMainLa
         for (int j = 0; j < 2; ++j)
             for (int i = 0; i < 3; ++i) {
                 auto* node = new Node;
-                node->position() = DVect(0.25 + 0.5 * i, 0.25 + 0.5 * j, 0.25 + 0.5 * k);
+                node->writablePosition() = DVect(0.25 + 0.5 * i, 0.25 + 0.5 * j, 0.25 + 0.5 * k);
                 main->nodeBucket().addItem(static_cast<std::int32_t>(main->getNodes().size()), node->position());
                 main->getNodes().append(node);
             }

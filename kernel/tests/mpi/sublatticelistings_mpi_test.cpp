@@ -59,7 +59,7 @@ protected:
         for (int i = 0; i < kNodes; ++i) {
             const int k = place(i, reverse);
             auto* node = new NodeSB;
-            node->position() = DVect(0.5 * k, 0.5, 0.25 + 0.05 * k);
+            node->writablePosition() = DVect(0.5 * k, 0.5, 0.25 + 0.05 * k);
             node->displacement() = DVect(0.001 * k, 0.0, -0.002);
             grid.addNode(node);
         }

@@ -92,7 +92,7 @@ struct RankLattice {
 void restore(const ModelLattice& model, MPIDomainSimple& domain, RankLattice& rank, double margin) {
     for (std::size_t n = 0; n < model.positions.size(); ++n) {
         auto* node = new Node;
-        node->position() = model.positions[n];
+        node->writablePosition() = model.positions[n];
         rank.nodes.append(node);
         domain.setNodeGlobalID(qint64(n), qint64(n));
     }

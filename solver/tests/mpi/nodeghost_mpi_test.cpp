@@ -43,7 +43,7 @@ protected:
     }
     void addNode(double x, qint64 id) {
         auto* node = new Node;
-        node->position() = kavoro::DVect(-size + x, 0.0, -0.5);
+        node->writablePosition() = kavoro::DVect(-size + x, 0.0, -0.5);
         domain->setNodeGlobalID(nodes.size(), id);
         nodes.append(node);
     }

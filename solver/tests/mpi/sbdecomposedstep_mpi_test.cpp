@@ -111,7 +111,7 @@ struct Model {
         grid.buildZones(DVect(block.face - 1.0, -0.5, -1.0), 1.0, 1.0, 1.0, 2, 1, 1);
         for (int id : ids) {
             auto* node = new NodeSB;
-            node->position() = block.positions[std::size_t(id)];
+            node->writablePosition() = block.positions[std::size_t(id)];
             node->velocity() = block.startVelocity(id);
             const int local = grid.addNode(node);
             localOf[id] = local;

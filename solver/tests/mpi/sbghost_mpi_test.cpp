@@ -84,7 +84,7 @@ protected:
         if (rank == 1) std::reverse(ids.begin(), ids.end());
         for (qint64 id : ids) {
             auto* node = new NodeSB;
-            node->position() = DVect(face + kOffsets.at(id), 0.0, -0.5);
+            node->writablePosition() = DVect(face + kOffsets.at(id), 0.0, -0.5);
             const int local = grid.addNode(node);
             domain->setNodeSBGlobalID(local, id);
         }

@@ -82,7 +82,7 @@ void build(GridSB& grid, ModelData& model, int size) {
         for (int j = 0; j < n[1]; ++j)
             for (int i = 0; i < n[0]; ++i) {
                 auto* node = new NodeSB;
-                node->position() = DVect(x0 + (i + 0.5) * kSpacing + jitter(draws),
+                node->writablePosition() = DVect(x0 + (i + 0.5) * kSpacing + jitter(draws),
                                          -0.5 + (j + 0.5) * kSpacing + jitter(draws),
                                          -1.0 + (k + 0.5) * kSpacing + jitter(draws));
                 node->setAuxValue(0.001 * i + j + 100.0 * k);

@@ -42,7 +42,7 @@ struct OneFacet {
         grid.buildZones(DVect(0.0, 0.0, 0.0), 1.0, 1.0, 1.0, 1, 1, 1);
         for (double x : {0.45, 0.55}) {
             auto* node = new voduzavavedur::NodeSB;
-            node->position() = DVect(x, 0.5, 0.5);
+            node->writablePosition() = DVect(x, 0.5, 0.5);
             grid.addNode(node);
         }
         grid.connections().resize(2);
