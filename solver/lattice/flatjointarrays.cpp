@@ -34,11 +34,13 @@ void FlatJointArrays::prepare(Lattice& lattice, const Global& global, const Spri
     }
     if (stale(lattice.getSprings(), lattice.getNodes(), endsBuild)) build(lattice, global, base);
     stepEpoch_ = Node::settlePositionWrites();
-    geometryKept_ = keepGeometry && geometryEpoch_ == stepEpoch_ && geometryBuild_ == buildCount() &&
+    // Arrays without a row (a lattice without flat joints) keep none.
+    const bool keeps = keepGeometry && rowedCount() > 0;
+    geometryKept_ = keeps && geometryEpoch_ == stepEpoch_ && geometryBuild_ == buildCount() &&
                     geometry_.size() == rowOf_.size();
     if (geometryKept_) return;
     geometryEpoch_ = 0;
-    if (keepGeometry)
+    if (keeps)
         geometry_.resize(rowOf_.size());
     else
         geometry_ = std::vector<FlatJointGeometry>();
