@@ -906,8 +906,10 @@ bool Lattice::plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& g
 
 bool Lattice::prepareFlatJointArrays(const Global& global, bool allowed, std::size_t threads) {
     flatJointArrayVisits_.assign(plainFlatJointVisits_.size(), ThreadCount());
+    // Without a flat joint in the process no spring would take a row: a lattice of joint
+    // springs, say, makes no arrays of positions and flat joints for nothing.
     if (!allowed || !flatJointArraysEnabled_ || flatJointMaterials_ == 0 || activeForceGather_ == nullptr ||
-        !FlatJoint::contactLanes())
+        !FlatJoint::contactLanes() || !FlatJoint::anyExists())
         return false;
     // The arrays take the springs' ends from the gather's incidence list, current from here on.
     activeForceGather_->refresh(nodes_, springs_, [this] { return breakOrderIds(); });

@@ -1021,6 +1021,9 @@ TEST(JointSpringArrays, RowsAreVouchedForUntilASpringWriteAndDroppedWhereTheWrit
     step();
     const JointSpringArrays* arrays = lattice.jointSpringArrays();
     ASSERT_NE(arrays, nullptr);
+    // With no flat joint in the process, the step makes no flat-joint arrays beside them.
+    ASSERT_FALSE(voduzavavedur::FlatJoint::anyExists());
+    EXPECT_EQ(lattice.flatJointArrays(), nullptr);
     voduzavavedur::SpringList& springs = lattice.getSprings();
     EXPECT_EQ(arrays->jointCount(), springs.size());
     EXPECT_EQ(lattice.jointArrayVisitCount(), springs.size());
