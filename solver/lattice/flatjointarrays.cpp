@@ -36,8 +36,7 @@ void FlatJointArrays::prepare(Lattice& lattice, const Global& global, const Spri
     stepEpoch_ = Node::settlePositionWrites();
     // Arrays without a row (a lattice without flat joints) keep none.
     const bool keeps = keepGeometry && rowedCount() > 0;
-    geometryKept_ = keeps && geometryEpoch_ == stepEpoch_ && geometryBuild_ == buildCount() &&
-                    geometry_.size() == rowOf_.size();
+    geometryKept_ = keeps && geometryEpoch_ == stepEpoch_ && geometryBuild_ == buildCount();
     if (geometryKept_) return;
     geometryEpoch_ = 0;
     if (keeps)
