@@ -318,12 +318,21 @@ void DomainCommGhost::boundaryFluid(voduzavavedur::FluidJoint* network) {
             for (voduzavavedur::FJoint* joint : network->fjoints()) fjcomm_->checkBoundaryFJoint(joint);
             for (voduzavavedur::Pipe* pipe : network->pipes()) fjcomm_->checkBoundaryPipe(pipe);
         }
-        fjcomm_->updateSendMultiMap(joints);
-        fjcomm_->updatReceiveMultiMap(joints);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!everyRankSucceeded(failure.isEmpty(), context)) {
+    bool built = everyRankSucceeded(failure.isEmpty(), context);
+    if (built) {
+        // Collective, and fails on every rank or none: each rank learns which joints its
+        // neighbours send it.
+        try {
+            fjcomm_->updateMultiMaps(joints);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+            built = false;
+        }
+    }
+    if (!built) {
         // No half-built maps: the next exchange sends and expects nothing.
         fjcomm_->clear();
         fjcomm_->updateMultiMaps(noJoints);

@@ -16,8 +16,10 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <limits>
 #include <stdexcept>
 
 namespace didodave {
@@ -225,14 +227,105 @@ void FJointCommGhost::updateSendMultiMap(const FJointList& joints) {
     pressureSend_.assign(sendList_.size(), FJointPressureRecord{});
 }
 
+bool FJointCommGhost::shareSentIds(bool mine) {
+    if (domain_ == nullptr || !domain_->isValid() || size_ < 2) return mine;
+    const QString context = QStringLiteral("agreeing on the ghost fluid joints");
+    const auto n = static_cast<std::size_t>(size_);
+    std::vector<std::vector<qint64>> ids(n);
+    for (const auto& [key, local] : sendMap_) ids[static_cast<std::size_t>(key.first)].push_back(key.second);
+    sentIds_.resize(n);
+    senderIds_.resize(n);
+    // Only lists that changed travel: a neighbour is told the new length plus one, or 0; -1
+    // tells every process that this one could not build its list, and nothing travels.
+    std::vector<int> announce(n, mine ? 0 : -1), incoming(n, 0);
+    for (std::size_t r = 0; r < n && mine; ++r)
+        if (ids[r] != sentIds_[r]) announce[r] = static_cast<int>(ids[r].size()) + 1;
+    checkMpi(MPI_Alltoall(announce.data(), 1, MPI_INT, incoming.data(), 1, MPI_INT, MPI_COMM_WORLD), "MPI_Alltoall",
+             context);
+    if (!mine || std::find(incoming.begin(), incoming.end(), -1) != incoming.end()) return false;
+    std::vector<MPI_Request> requests;
+    for (std::size_t r = 0; r < n; ++r) {
+        if (incoming[r] == 0) continue;
+        senderIds_[r].assign(static_cast<std::size_t>(incoming[r] - 1), -1);
+        requests.emplace_back();
+        checkMpi(MPI_Irecv(senderIds_[r].data(), incoming[r] - 1, MPI_LONG_LONG_INT, static_cast<int>(r), kIdsTag,
+                           MPI_COMM_WORLD, &requests.back()),
+                 "MPI_Irecv", context);
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+        if (announce[r] == 0) continue;
+        sentIds_[r] = std::move(ids[r]);
+        requests.emplace_back();
+        checkMpi(MPI_Isend(sentIds_[r].data(), announce[r] - 1, MPI_LONG_LONG_INT, static_cast<int>(r), kIdsTag,
+                           MPI_COMM_WORLD, &requests.back()),
+                 "MPI_Isend", context);
+    }
+    if (!requests.empty())
+        checkMpi(MPI_Waitall(static_cast<int>(requests.size()), requests.data(), MPI_STATUSES_IGNORE), "MPI_Waitall",
+                 context);
+    return true;
+}
+
 void FJointCommGhost::updatReceiveMultiMap(const FJointList& joints) {
-    buildWorkList(receiveMap_, receiveList_, receiveCounts_, joints);
-    jointReceive_.assign(receiveList_.size(), FJointRecord{});
-    pressureReceive_.assign(receiveList_.size(), FJointPressureRecord{});
+    receiveList_.clear();
+    std::fill(receiveCounts_.begin(), receiveCounts_.end(), 0);
+    alignmentError_.clear();
+    qint32 slot = 0;
+    for (int r = 0; r < size_; ++r) {
+        const Key first(r, std::numeric_limits<qint64>::min());
+        const auto registered = [&] {
+            qint64 count = 0;
+            for (auto it = receiveMap_.lower_bound(first); it != receiveMap_.end() && it->first.first == r; ++it) ++count;
+            return count;
+        }();
+        // The records arrive in the order of the sender's list.  A joint this process does not
+        // hold takes its slot and is dropped: a crack the neighbour's own springs opened near
+        // the face is not made on this side.
+        static const std::vector<qint64> none;
+        const std::vector<qint64>& sent =
+            static_cast<std::size_t>(r) < senderIds_.size() ? senderIds_[static_cast<std::size_t>(r)] : none;
+        qint64 held = 0, matched = 0;
+        for (qint64 g : sent) {
+            const qint32 k = slot++;
+            if (auto it = receiveMap_.find(Key(r, g)); it != receiveMap_.end()) {
+                const qint64 local = it->second;
+                if (local < 0 || local >= joints.size() || joints[local] == nullptr) {
+                    // Reported by the next exchange, on every process.
+                    if (alignmentError_.isEmpty())
+                        alignmentError_ =
+                            QStringLiteral("registered fluid joint %1 is not in the list of rank %2").arg(local).arg(rank_);
+                    continue;
+                }
+                receiveList_.push_back(RankPointerCounter{r, k, joints[local]});
+                ++matched;
+                ++held;
+            } else if (domain_->getFJointLocalID(g) >= 0) {
+                ++held;
+            }
+        }
+        receiveCounts_[static_cast<std::size_t>(r)] = static_cast<int>(sent.size());
+        if (alignmentError_.isEmpty() && (held != matched || matched != registered))
+            alignmentError_ = QStringLiteral("rank %1 sends %2 fluid joints, rank %3 expects %4")
+                                  .arg(r)
+                                  .arg(held)
+                                  .arg(rank_)
+                                  .arg(registered);
+    }
+    receiveList_.firstChangeHook();
+    jointReceive_.assign(static_cast<std::size_t>(slot), FJointRecord{});
+    pressureReceive_.assign(static_cast<std::size_t>(slot), FJointPressureRecord{});
 }
 
 void FJointCommGhost::updateMultiMaps(const FJointList& joints) {
-    updateSendMultiMap(joints);
+    QString failure;
+    try {
+        updateSendMultiMap(joints);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    const bool everyone = shareSentIds(failure.isEmpty());
+    if (!failure.isEmpty()) throw kavoro::Exception(failure);
+    if (!everyone) throw kavoro::Exception(QStringLiteral("The fluid-joint maps failed on another rank"));
     updatReceiveMultiMap(joints);
 }
 
@@ -257,7 +350,7 @@ void FJointCommGhost::exchange(const char* sendBytes, char* receiveBytes, std::s
     announced.assign(static_cast<std::size_t>(size_), 0);
     checkMpi(MPI_Alltoall(sendCounts_.data(), 1, MPI_INT, announced.data(), 1, MPI_INT, MPI_COMM_WORLD), "MPI_Alltoall",
              context);
-    QString mismatch;
+    QString mismatch = alignmentError_;
     for (int r = 0; r < size_ && mismatch.isEmpty(); ++r)
         if (announced[static_cast<std::size_t>(r)] != receiveCounts_[static_cast<std::size_t>(r)])
             mismatch = QStringLiteral("rank %1 sends %2 fluid joints, rank %3 expects %4")

@@ -3,8 +3,10 @@
 //
 // A process registers, per neighbour rank, which of its own fluid joints the neighbour holds
 // as ghosts (send side) and which of its joints are ghosts of the neighbour's (receive side),
-// by local id.  The lists are then ordered by global id on both sides, so record k that a
-// process sends to a neighbour is record k the neighbour expects, and no id travels.  Each
+// by local id.  The send lists are ordered by global id; when one changes, its ids travel
+// once, and the neighbour lays out its receive buffer by them, so record k that a process
+// sends is placed on the right ghost, and one the neighbour does not hold (a crack opened on
+// the sender's own side of the face, within the sub-lattice margin) is dropped.  Each
 // exchange first agrees on every pair's record count through one all-to-all, so a neighbour
 // relation known to one side only ends the exchange on every process with a message instead
 // of leaving a receive waiting; fluid-joint records and pressure records are always built from
@@ -13,7 +15,8 @@
 // Which joints travel follows from their carrying springs and their pipes
 // (checkBoundaryFJoint, checkBoundaryPipe): a joint is sent by the process whose box holds its
 // position to every process that computes its spring or a pipe to it.  Both sides classify
-// from the same positions, so both register the same joints for each other.
+// from the same positions, so both register the same joints for each other wherever both
+// hold them.
 
 #include "lattice/multicontainer.h"
 
@@ -117,13 +120,14 @@ public:
     // Null does nothing.
     void checkBoundaryPipe(voduzavavedur::Pipe* pipe);
 
-    // Rebuild the send, respectively receive, work list and buffers from the registrations
-    // (ascending rank, then global id); joints is the list the local ids index.  Both must run
-    // after registrations change and before the next exchange.  kavoro::Exception for a local
-    // id outside joints.
-    void updateSendMultiMap(const voduzavavedur::FJointList& joints);
-    void updatReceiveMultiMap(const voduzavavedur::FJointList& joints);
-    // Both updates.
+    // Rebuilds the send and receive work lists and buffers from the registrations (ascending
+    // rank, then global id); joints is the list the local ids index.  Must run after
+    // registrations change and before the next exchange.  Collective: every process sends each
+    // neighbour the global ids of its send list when that list changed, and lays out its
+    // receive buffer by the lists it was sent.  A sent joint this process does not hold takes
+    // a slot and is dropped; a registered one that is not sent, or a sent one that is held
+    // but not registered, ends the next exchange on every process.  A local id outside joints
+    // on the send side throws kavoro::Exception on every process.
     void updateMultiMaps(const voduzavavedur::FJointList& joints);
 
     // Records registered on each side.
@@ -147,7 +151,16 @@ private:
     using Key = std::pair<int, qint64>;  // (rank, global id)
     using WorkList = voduzavavedur::MultiContainer<RankPointerCounter, std::vector<RankPointerCounter>>;
 
+    static constexpr int kIdsTag = 3441;
+
     bool checkRegistration(const char* operation, int rank, qint64 localId, qint64& global);
+    void updateSendMultiMap(const voduzavavedur::FJointList& joints);
+    // Sends every neighbour whose list changed the global ids of its send list and takes the
+    // lists sent here.  mine false tells every process that this one failed; the result is
+    // false on every process when any failed, and then nothing travels.
+    bool shareSentIds(bool mine);
+    // The receive list in the order of the lists the neighbours sent.
+    void updatReceiveMultiMap(const voduzavavedur::FJointList& joints);
     // One work list in map order with its per-rank counts.
     void buildWorkList(const std::map<Key, qint64>& map, WorkList& list, std::vector<int>& counts,
                        const voduzavavedur::FJointList& joints);
@@ -167,6 +180,11 @@ private:
     WorkList receiveList_;
     std::vector<int> sendCounts_;     // per rank, as of the last update
     std::vector<int> receiveCounts_;  // per rank, as of the last update
+    // Per rank: the global ids this process last sent it, and those it last sent here.
+    std::vector<std::vector<qint64>> sentIds_;
+    std::vector<std::vector<qint64>> senderIds_;
+    // What the last update found amiss in the receive side; reported by the next exchange.
+    QString alignmentError_;
     std::vector<FJointRecord> jointSend_, jointReceive_;
     std::vector<FJointPressureRecord> pressureSend_, pressureReceive_;
     // Scratch of every exchange, kept so that a step's exchanges allocate nothing.

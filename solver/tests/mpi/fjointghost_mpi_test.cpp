@@ -1,8 +1,9 @@
 // The fluid-joint ghost exchange between ranks 0 and 1: records land on the ghosts of the same
 // global ids whatever the local order, accumulators are replaced by the owner's, the upstream
 // link resolves to the right joint (the first of the list included), a withdrawn joint leaves
-// both record kinds, pipes across a box face register their ends on both sides, and maps that
-// disagree end the exchange on every rank.
+// both record kinds, a joint the receiver does not hold is dropped without shifting the rest,
+// pipes across a box face register their ends on both sides, and maps that disagree end the
+// exchange on every rank.
 
 #include "fluid/fjoint.h"
 #include "fluid/fluidlists.h"
@@ -205,6 +206,46 @@ TEST(FJointBoundaryPipes, PipesAcrossAFaceRegisterBothEndsOnBothSides) {
         EXPECT_EQ(joints[0]->pressure, 1e6);
     }
     for (FJoint* j : joints) delete j;
+}
+
+TEST_F(FJointGhosts, AJointTheNeighbourDoesNotHoldIsDroppedAndTheRestLandOnTheirGhosts) {
+    // Rank 0 also owns joint 9, which rank 1 never made (a crack of rank 0's own springs); it
+    // sorts between 7 and 12, so every record after it would land one ghost off.
+    if (rank == 0) {
+        auto* extra = new FJoint(joints.size());
+        domain->setFJointGlobalID(joints.size(), 9);
+        joints.add(extra);
+    }
+    FJointCommGhost comm(domain.get());
+    for (qint64 id : {7, 9, 12, 50}) {
+        if (rank == 0) comm.addToBoundarySendMap(1, domain->getFJointLocalID(id));
+        if (rank == 1 && id != 9) comm.addToBoundaryReceiveMap(0, domain->getFJointLocalID(id));
+    }
+    comm.updateMultiMaps(joints);
+    const auto sendPressures = [&](double base, std::vector<qint64> received) {
+        if (rank == 0)
+            for (qint64 id : {7, 9, 12, 50}) byId(id)->pressure = base + double(id);
+        comm.communicatePressure(joints, {});
+        if (rank == 1)
+            for (qint64 id : received) EXPECT_EQ(byId(id)->pressure, base + double(id)) << id;
+    };
+    sendPressures(1e6, {7, 12, 50});
+    if (rank == 0) {
+        byId(12)->pipeCount = 4;
+        byId(50)->pipeCount = 2;
+    }
+    comm.communicate();
+    if (rank == 1) {
+        EXPECT_EQ(byId(12)->pipeCount, 4);
+        EXPECT_EQ(byId(50)->pipeCount, 2);
+    }
+    // The sender's list changes: the new one travels and the slots follow it.
+    if (rank == 0) comm.removeFromBoundaryMaps(domain->getFJointLocalID(7));
+    if (rank == 1) comm.removeFromBoundaryMaps(domain->getFJointLocalID(7));
+    comm.updateMultiMaps(joints);
+    if (rank == 1) byId(7)->pressure = -1.0;
+    sendPressures(2e6, {12, 50});
+    if (rank == 1) EXPECT_EQ(byId(7)->pressure, -1.0) << "no longer received";
 }
 
 TEST_F(FJointGhosts, MapsThatDisagreeEndTheExchangeOnEveryRank) {
