@@ -4,7 +4,10 @@
 
 #include <mpi.h>
 
+#include "ostrel005_64/exception.h"
+
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <type_traits>
 
@@ -83,5 +86,48 @@ bool everyRankSucceeded(bool mine, const QString& context) {
 }
 
 void barrier(const QString& context) { checkMpi(MPI_Barrier(MPI_COMM_WORLD), "MPI_Barrier", context); }
+
+namespace {
+
+template <class Item>
+std::vector<Item> allGatheredAs(const std::vector<Item>& mine, MPI_Datatype type, const QString& context,
+                                std::vector<int>* offsetsOut) {
+    int size = 0;
+    checkMpi(MPI_Comm_size(MPI_COMM_WORLD, &size), "MPI_Comm_size", context);
+    // Each rank's count is below INT_MAX, or the rank says so with -1.
+    const int count = mine.size() <= static_cast<std::size_t>(INT_MAX) ? static_cast<int>(mine.size()) : -1;
+    std::vector<int> counts(static_cast<std::size_t>(size), 0);
+    checkMpi(MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD), "MPI_Allgather", context);
+    std::vector<int> offsets(static_cast<std::size_t>(size) + 1, 0);
+    long long total = 0;
+    bool fits = true;
+    for (int r = 0; r < size; ++r) {
+        offsets[static_cast<std::size_t>(r)] = static_cast<int>(std::min<long long>(total, INT_MAX));
+        const int c = counts[static_cast<std::size_t>(r)];
+        fits = fits && c >= 0;
+        total += std::max(c, 0);
+    }
+    fits = fits && total <= INT_MAX;
+    if (!fits) throw kavoro::Exception(QStringLiteral("Too many items to gather while %1").arg(context));
+    offsets.back() = static_cast<int>(total);
+    std::vector<Item> all(static_cast<std::size_t>(total));
+    if (total > 0)
+        checkMpi(MPI_Allgatherv(mine.data(), count, type, all.data(), counts.data(), offsets.data(), type,
+                                MPI_COMM_WORLD),
+                 "MPI_Allgatherv", context);
+    if (offsetsOut != nullptr) *offsetsOut = std::move(offsets);
+    return all;
+}
+
+} // namespace
+
+std::vector<int> allGathered(const std::vector<int>& mine, const QString& context, std::vector<int>* offsets) {
+    return allGatheredAs(mine, MPI_INT, context, offsets);
+}
+
+std::vector<qint64> allGathered(const std::vector<qint64>& mine, const QString& context, std::vector<int>* offsets) {
+    static_assert(sizeof(qint64) == sizeof(long long));
+    return allGatheredAs(mine, MPI_LONG_LONG_INT, context, offsets);
+}
 
 } // namespace didodave

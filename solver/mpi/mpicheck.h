@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <vector>
+
 namespace didodave {
 
 // Receives the full failure text and the MPI error code of a failed call; must not return
@@ -36,5 +38,14 @@ bool everyRankSucceeded(bool mine, const QString& context);
 
 // Waits until every rank of the world communicator has arrived.  Collective.
 void barrier(const QString& context);
+
+// Every rank's items, concatenated in rank order, on every rank of the world communicator;
+// offsets, when given, receives where each rank's items begin (size + 1 entries, the last the
+// total).  Collective.  Throws kavoro::Exception on every rank when the total would not fit
+// an int.
+std::vector<int> allGathered(const std::vector<int>& mine, const QString& context,
+                             std::vector<int>* offsets = nullptr);
+std::vector<qint64> allGathered(const std::vector<qint64>& mine, const QString& context,
+                                std::vector<int>* offsets = nullptr);
 
 } // namespace didodave

@@ -124,8 +124,6 @@ void SBLattice::rebuildJointPropMap() {
 
 void SBLattice::agreeJointPropsAcrossRanks(const std::vector<JointProp*>& mainJoints) {
     const QString context = QStringLiteral("agreeing on the sub-lattice joint properties");
-    int size = 0;
-    didodave::checkMpi(MPI_Comm_size(MPI_COMM_WORLD, &size), "MPI_Comm_size", context);
     using Key = std::pair<int, int>;
     std::vector<int> mine;
     mine.reserve(2 * jointProps().size());
@@ -133,20 +131,7 @@ void SBLattice::agreeJointPropsAcrossRanks(const std::vector<JointProp*>& mainJo
         mine.push_back(joint->jointNumber);
         mine.push_back(static_cast<int>(joint->jointId));
     }
-    const int count = static_cast<int>(mine.size());
-    std::vector<int> counts(static_cast<std::size_t>(size), 0);
-    didodave::checkMpi(MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD), "MPI_Allgather",
-                       context);
-    std::vector<int> offsets(static_cast<std::size_t>(size), 0);
-    long long total = 0;
-    for (int r = 0; r < size; ++r) {
-        offsets[static_cast<std::size_t>(r)] = static_cast<int>(total);
-        total += counts[static_cast<std::size_t>(r)];
-    }
-    std::vector<int> all(static_cast<std::size_t>(total), 0);
-    didodave::checkMpi(MPI_Allgatherv(mine.data(), count, MPI_INT, all.data(), counts.data(), offsets.data(), MPI_INT,
-                                      MPI_COMM_WORLD),
-                       "MPI_Allgatherv", context);
+    const std::vector<int> all = didodave::allGathered(mine, context);
 
     // Every key once, in key order; the record objects this process already has stay.
     std::map<Key, JointProp*> merged;

@@ -207,6 +207,16 @@ public:
     // and those with an end node out of the mechanics are skipped.
     void forceDisplacement(Global& global);
     void forceDisplacement();
+    // A spring of this process that broke in the force pass and counted itself near its
+    // mapped lattice springs (SpringSB::countBrokenNearParents).  Safe from several threads.
+    void noteCountedBreak(const SpringSB& spring, double spacing);
+    // In a distributed run, after the force pass: a lattice spring at a box face is computed on
+    // both sides, but the sub-lattice springs near it may break on one side only, where they
+    // are computed.  Every process tells every other the breaks it noted, as (end-node global
+    // ids, lattice spring global id); each one counts those it did not note itself on the
+    // lattice springs it holds, once per break, so that both sides of a face spring hold the
+    // same count and decide its breakage alike.  Collective; the notes are cleared.
+    void shareCountedBreaks(Global& global);
     // Updates spring between a and b with the main lattice's kernels, time step and kernel
     // settings of global and adds its force (and, with rotations, moments) to the nodes'
     // sums under their locks.  Nothing for an inactive spring or an end node out of the
@@ -246,6 +256,13 @@ private:
     QMap<QPair<int, int>, JointProp*> jointPropMap_;
     kavoro::IKernelOutput* output_;  // not owned; may be null
     std::function<void(SpringSB&, NodeSB&, NodeSB&)> initialSpringUpdate_;
+    // The breaks noted in the current force pass, under their lock.
+    struct CountedBreak {
+        const SpringSB* spring;
+        double spacing;
+    };
+    std::vector<CountedBreak> countedBreaks_;
+    int countedBreaksLock_ = 0;
 };
 
 // The running model's sub-lattice time-step update: the sub-lattice's critical step

@@ -23,7 +23,9 @@
 #include "lattice/spinlock.h"
 #include "lattice/springkernels.h"
 #include "lattice/springsetup.h"
+#include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
+#include "ostrel005_64/exception.h"
 #include "pelmar005_64/threadpool.h"
 #include "pelmar005_64/timer.h"
 #include "sublattice/face.h"
@@ -34,7 +36,11 @@
 #include "sublattice/zonesb.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <set>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -250,6 +256,60 @@ void SBLattice::forceDisplacement(Global& global) {
             updateOneSpring(pass, *spring, *a, *b, kVelocityMode);
         }
     });
+    if (mpi) shareCountedBreaks(global);
+}
+
+void SBLattice::noteCountedBreak(const SpringSB& spring, double spacing) {
+    SpinLockGuard guard(countedBreaksLock_);
+    countedBreaks_.push_back(CountedBreak{&spring, spacing});
+}
+
+void SBLattice::shareCountedBreaks(Global& global) {
+    std::vector<CountedBreak> notes;
+    notes.swap(countedBreaks_);
+    IMPIDomain* domain = LatticeInterface::activeDomain();
+    Lattice* lattice = global.lattice();
+    if (domain == nullptr || lattice == nullptr) return;
+    const QString context = QStringLiteral("sharing the sub-lattice breaks near lattice springs");
+
+    // A break is known by its spring's end nodes, which every process holding the spring
+    // names alike; (a, b, lattice spring) in threes.
+    using Break = std::pair<qint64, qint64>;
+    std::set<Break> noted;
+    std::vector<qint64> mine;
+    for (const CountedBreak& note : notes) {
+        qint64 a = domain->getNodeSBGlobalID(note.spring->end1());
+        qint64 b = domain->getNodeSBGlobalID(note.spring->end2());
+        if (a < 0 || b < 0) continue;  // a node no other process can name
+        if (a > b) std::swap(a, b);
+        if (!noted.insert(Break(a, b)).second) continue;
+        note.spring->forEachNearParent(note.spacing, [&](const SpringML& parent) {
+            const qint64 g = domain->getSpringGlobalID(static_cast<qint64>(parent.getId()));
+            if (g < 0) return;
+            mine.insert(mine.end(), {a, b, g});
+        });
+    }
+
+    std::vector<int> offsets;
+    const std::vector<qint64> all = didodave::allGathered(mine, context, &offsets);
+    if (all.empty()) return;
+
+    // Two processes that both compute a spring across their face both report its break.
+    std::set<std::array<qint64, 3>> others;
+    const int rank = domain->getRank();
+    for (int r = 0; r + 1 < static_cast<int>(offsets.size()); ++r) {
+        if (r == rank) continue;
+        const auto end = static_cast<std::size_t>(offsets[static_cast<std::size_t>(r) + 1]);
+        for (auto k = static_cast<std::size_t>(offsets[static_cast<std::size_t>(r)]); k + 2 < end; k += 3)
+            if (noted.count(Break(all[k], all[k + 1])) == 0) others.insert({all[k], all[k + 1], all[k + 2]});
+    }
+    SpringList& springs = lattice->getSprings();
+    for (const auto& [a, b, g] : others) {
+        const qint64 local = domain->getSpringLocalID(g);
+        if (local < 0 || local >= springs.size()) continue;  // not held here
+        SpringML* spring = springs[static_cast<SpringList::Position>(local)];
+        if (spring != nullptr && !spring->broken()) spring->incrementNearBrokenCount();
+    }
 }
 
 void SBLattice::forceDisplacement() {

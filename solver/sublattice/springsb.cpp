@@ -1,6 +1,7 @@
 #include "sublattice/springsb.h"
 
 #include "driver/global.h"
+#include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
 #include "sublattice/sblattice.h"
 #include "geometry/util.h"
@@ -225,10 +226,10 @@ double SpringSB::getParentPorePressure(bool withFluidJoint) const {
 }
 
 void SpringSB::countBrokenNearParents(double spacing) const {
-    const double reach = 0.5 * spacing * 4.0;
-    for (const MappedSpring& entry : mappedSprings())
-        if (entry.spring != nullptr && !entry.spring->broken() && entry.value < reach)
-            entry.spring->incrementNearBrokenCount();
+    forEachNearParent(spacing, [](SpringML& parent) { parent.incrementNearBrokenCount(); });
+    if (LatticeInterface::distributed())
+        if (SBLattice* sub = Global::instance != nullptr ? Global::instance->subLattice() : nullptr)
+            sub->noteCountedBreak(*this, spacing);
 }
 
 } // namespace voduzavavedur

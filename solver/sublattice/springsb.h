@@ -104,8 +104,17 @@ public:
     double getParentPorePressure(bool withFluidJoint) const;
     // When this spring breaks: every intact mapped spring whose squared distance from this
     // spring's midpoint is below 2 x spacing (the sub-lattice spacing, m; compared as it is)
-    // counts one more broken sub-lattice spring near it.  Safe from several threads.
+    // counts one more broken sub-lattice spring near it.  Safe from several threads.  In a
+    // distributed run the break is also noted with the running sub-lattice, which tells the
+    // other processes holding those springs (SBLattice::shareCountedBreaks).
     void countBrokenNearParents(double spacing) const;
+    // Calls visit(SpringML&) for each mapped spring countBrokenNearParents counts.
+    template <class Visit>
+    void forEachNearParent(double spacing, Visit visit) const {
+        const double reach = 0.5 * spacing * 4.0;
+        for (const MappedSpring& entry : mappedSprings())
+            if (entry.spring != nullptr && !entry.spring->broken() && entry.value < reach) visit(*entry.spring);
+    }
 
     // ---- MPI ----
     // 1 marks a spring another rank computes (any non-zero argument sets it); the sub-lattice
