@@ -23,8 +23,9 @@
 // use.  On a shared machine run the two commands in turn, several rounds, and compare the
 // medians of their median_step_ms; the one-process figure, which has the whole last-level
 // cache to itself, suffers most from other programs.
-// Argument 0: the automatic decomposition, whose faces follow the springs and the exchange
-// their faces bring (MPIDomainSimple::balanceFaces); argument 1: the same
+// Argument 0: the automatic decomposition, whose box counts and faces follow the springs and
+// the exchange their faces bring (MPIDomainSimple::balanceFaces: 2 x 2 x 1 for four processes,
+// where the model box alone, a third of it empty, would give 4 x 1 x 1); argument 1: the same
 // box counts with equal boxes, for comparison; argument 2: as 0, with the force slots written
 // past the cache (otherwise the processes on one host write them so only once the slots of all
 // of them are several times larger than it, SpringForceGather::kDefaultStreamingBytes: they
@@ -225,6 +226,12 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         if (size > 1) {
             domain = new didodave::MPIDomainSimple(kBoxLength, kWidth, kHeight);
             if (equalBoxes) {
+                // The counts the automatic decomposition takes once it has seen the springs.
+                std::vector<didodave::SpringSpan> spans;
+                const auto& nodes = lattice->getNodes();
+                for (const voduzavavedur::SpringML* s : lattice->getSprings())
+                    spans.push_back({nodes[s->end1()]->position(), nodes[s->end2()]->position()});
+                domain->balanceFaces(spans, 0.0);
                 const kavoro::IVect counts = domain->boxCounts();
                 delete domain;
                 domain = new didodave::MPIDomainSimple(counts.x(), counts.y(), counts.z(), kBoxLength, kWidth, kHeight);

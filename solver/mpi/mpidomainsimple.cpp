@@ -241,10 +241,18 @@ void MPIDomainSimple::initDecomposition(int nx, int ny, int nz, const kavoro::DV
     rank_ = rank;
     size_ = size;
     hostProcesses_ = std::clamp(query.place.hostProcesses, 1, size);
+    layEqualBoxes();
+    cx_ = (xmax_ - xmin_) / N_;
+    cy_ = (ymax_ - ymin_) / N_;
+    cz_ = (zmax_ - zmin_) / N_;
+    valid_ = true;
+}
+
+void MPIDomainSimple::layEqualBoxes() {
     // Equal boxes; the last face is the global bound itself.
     const double lower[3] = {xmin_, ymin_, zmin_};
     const double upper[3] = {xmax_, ymax_, zmax_};
-    const int counts[3] = {nx, ny, nz};
+    const int counts[3] = {nx_, ny_, nz_};
     double* steps[3] = {&dx_, &dy_, &dz_};
     for (std::size_t axis = 0; axis < 3; ++axis) {
         const double step = (upper[axis] - lower[axis]) / counts[axis];
@@ -255,13 +263,55 @@ void MPIDomainSimple::initDecomposition(int nx, int ny, int nz, const kavoro::DV
         f.back() = upper[axis];
     }
     narrowest_ = std::min(dx_, std::min(dy_, dz_));
-    cx_ = (xmax_ - xmin_) / N_;
-    cy_ = (ymax_ - ymin_) / N_;
-    cz_ = (zmax_ - zmin_) / N_;
-    iz_ = rank / (nx * ny);
-    iy_ = (rank % (nx * ny)) / nx;
-    ix_ = rank - nx * iy_ - nx * ny * iz_;
-    valid_ = true;
+    iz_ = rank_ / (nx_ * ny_);
+    iy_ = (rank_ % (nx_ * ny_)) / nx_;
+    ix_ = rank_ - nx_ * iy_ - nx_ * ny_ * iz_;
+}
+
+void MPIDomainSimple::chooseCountsBySprings(const std::vector<SpringSpan>& springs, double minWidth) {
+    const double lower[3] = {xmin_, ymin_, zmin_};
+    const double upper[3] = {xmax_, ymax_, zmax_};
+    double low[3], high[3];
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        low[axis] = upper[axis];
+        high[axis] = lower[axis];
+    }
+    for (const SpringSpan& s : springs) {
+        bool inside = true;
+        for (std::size_t axis = 0; axis < 3 && inside; ++axis) {
+            const double middle = 0.5 * (s.end1[axis] + s.end2[axis]);
+            inside = middle >= lower[axis] && middle <= upper[axis];
+        }
+        if (!inside) continue;
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], std::min(s.end1[axis], s.end2[axis]));
+            high[axis] = std::max(high[axis], std::max(s.end1[axis], s.end2[axis]));
+        }
+    }
+    double extent[3];
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        extent[axis] = std::min(high[axis], upper[axis]) - std::max(low[axis], lower[axis]);
+        // Springs in a plane (or none within the box) give no volume to cut: the counts stay.
+        if (!(extent[axis] >= kTinyLength)) return;
+    }
+    QList<Factorization> candidates;
+    listFactorizations(size_, candidates);
+    const int index = selectFactorization(candidates, extent[0], extent[1], extent[2]);
+    if (index < 0) return;
+    const Factorization& chosen = candidates[index];
+    if (chosen[0] == nx_ && chosen[1] == ny_ && chosen[2] == nz_) return;
+    // Equal boxes of the global box for counts chosen by a part of it would leave processes
+    // idle: only counts whose faces can follow the springs along every axis they cut are taken.
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        if (chosen[axis] >= 2 && !(minWidth >= 0.0 && double(chosen[axis]) * minWidth <= upper[axis] - lower[axis]))
+            return;
+    nx_ = chosen[0];
+    ny_ = chosen[1];
+    nz_ = chosen[2];
+    layEqualBoxes();
+    if (rank_ == 0)
+        qDebug() << " auto-domain decomposition follows the springs (nx X ny X nz): ( " << nx_ << " X " << ny_
+                 << " X " << nz_ << " ) on Rank=" << rank_;
 }
 
 void MPIDomainSimple::agreeOnValidity() {
@@ -298,6 +348,7 @@ void MPIDomainSimple::measureSlabs() {
 
 void MPIDomainSimple::balanceFaces(const std::vector<SpringSpan>& springs, double minWidth) {
     if (!valid_ || !automatic_ || springs.empty()) return;
+    chooseCountsBySprings(springs, minWidth);
     const int counts[3] = {nx_, ny_, nz_};
     std::array<std::vector<double>, 3> placed = faces_;
     // Per spring along the axis: the low and the high end, each sorted.

@@ -115,7 +115,11 @@ public:
     bool isAutomatic() const { return valid_ && automatic_; }
     // Places the inner faces of an automatic decomposition so that each slab along each axis
     // costs about the same (from the springs of the whole model, the same on every process, so
-    // that every process places the same faces without talking to the others).  A slab holds,
+    // that every process places the same faces without talking to the others).  First it takes
+    // the box counts that the constructor's rule (the smallest half surface of a box) gives for
+    // the extent of the springs instead of the global box: where the springs fill only part of
+    // that box, its empty part would count in the surfaces, while the faces that follow the
+    // springs divide the springs' extent alone.  A slab holds,
     // and its process computes, every spring whose span along the axis reaches into it: the
     // springs across a face count on both sides.  Each of those also costs both processes
     // kFaceSpringCost springs' worth more: the ends it gives the exchange to send or to take
@@ -123,8 +127,9 @@ public:
     // end, and holds fewer springs.  Only the springs whose midpoint lies within the global box
     // along the axis count.  Every slab stays at least minWidth wide, so that a ghost margin
     // and any spring shorter than minWidth reach only the neighbouring boxes.  When there are
-    // no springs or the slabs cannot be that wide, the faces stay equal.  An explicit
-    // decomposition keeps its equal boxes.  Call before any element is classified.
+    // no springs or the slabs cannot be that wide, the faces stay equal (and the counts those
+    // of the global box).  An explicit decomposition keeps its counts and its equal boxes.
+    // Call before any element is classified.
     void balanceFaces(const std::vector<SpringSpan>& springs, double minWidth);
     // What a spring across a face costs each of its two processes beyond its own computation,
     // in springs computed: the sums of its end on this side that the exchange gathers and
@@ -427,6 +432,13 @@ private:
     // Rank 0 of a valid decomposition tells how it was cut.
     void reportAutomatic(const QList<Factorization>& candidates) const;
     void reportExplicit() const;
+    // Equal boxes for the box counts, and this rank's box indices among them.
+    void layEqualBoxes();
+    // The box counts that the surface rule of the constructor gives for the extent of the
+    // springs whose midpoint lies in the global box, in place of the global box's own (see
+    // balanceFaces), and the equal boxes of those counts.  The counts stay where each axis
+    // they would cut cannot hold slabs minWidth wide.
+    void chooseCountsBySprings(const std::vector<SpringSpan>& springs, double minWidth);
     // Whether this rank owns a box next to (not equal to) box r.
     bool isNeighbour(int r) const;
     // Lower face of box i along axis (0 x, 1 y, 2 z); face n is the global upper bound.

@@ -117,6 +117,74 @@ TEST(MPIDomainAutomatic, ChoosesTheSmallestCutSurface) {
     }
 }
 
+// Springs 0.1 long between the points of a grid of spacing 0.1 in the box from lo to hi, along
+// every axis whose extent is not 0.
+std::vector<didodave::SpringSpan> gridSprings(const DVect& lo, const DVect& hi) {
+    constexpr double h = 0.1;
+    int n[3];
+    for (int axis = 0; axis < 3; ++axis) n[axis] = static_cast<int>(std::lround((hi[axis] - lo[axis]) / h));
+    std::vector<didodave::SpringSpan> springs;
+    for (int i = 0; i <= n[0]; ++i)
+        for (int j = 0; j <= n[1]; ++j)
+            for (int k = 0; k <= n[2]; ++k) {
+                const DVect p = lo + DVect(i * h, j * h, k * h);
+                if (i < n[0]) springs.push_back({p, p + DVect(h, 0, 0)});
+                if (j < n[1]) springs.push_back({p, p + DVect(0, h, 0)});
+                if (k < n[2]) springs.push_back({p, p + DVect(0, 0, h)});
+            }
+    return springs;
+}
+
+// The box counts of an automatic decomposition whose faces follow the springs are those its
+// rule gives for the springs' extent, and every rank's box indices are among those counts.  The
+// model box is 3 x 1 x 1, from (-3, -0.5, -1) to (0, 0.5, 0), which alone gives slabs along x.
+TEST(MPIDomainAutomatic, FacesThatFollowTheSpringsTakeTheCountsOfTheirExtent) {
+    const DebugCapture quiet;
+    const DVect lo(-3, -0.5, -1), hi(0, 0.5, 0);
+    const auto endCube = gridSprings(DVect(-1, -0.5, -1), hi);
+    const auto wholeBox = gridSprings(lo, hi);
+    const auto plane = gridSprings(DVect(-1, -0.5, -0.5), DVect(0, 0.5, -0.5));
+    struct Case {
+        const char* what;
+        int processes;
+        bool automatic;
+        const std::vector<didodave::SpringSpan>* springs;
+        double minWidth;
+        Triple expected;
+    };
+    const Case cases[] = {
+        {"a cube at the end of the box", 2, true, &endCube, 0.2, {1, 1, 2}},
+        {"a cube at the end of the box", 4, true, &endCube, 0.2, {1, 2, 2}},
+        {"springs that fill the box", 4, true, &wholeBox, 0.2, {4, 1, 1}},
+        // Two slabs 0.6 wide do not fit in the width of 1, four along the length of 3 do.
+        {"counts whose slabs would be too narrow", 4, true, &endCube, 0.6, {4, 1, 1}},
+        {"springs in a plane", 4, true, &plane, 0.2, {4, 1, 1}},
+        {"an explicit decomposition", 4, false, &endCube, 0.2, {4, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << c.processes << " processes");
+        for (int rank = 0; rank < c.processes; ++rank) {
+            SCOPED_TRACE(testing::Message() << "rank " << rank);
+            const auto made = c.automatic
+                                  ? std::make_unique<MPIDomainSimple>(ProcessPlace{rank, c.processes}, 3.0, 1.0, 1.0)
+                                  : std::make_unique<MPIDomainSimple>(ProcessPlace{rank, c.processes}, 4, 1, 1, 3.0, 1.0, 1.0);
+            MPIDomainSimple& domain = *made;
+            ASSERT_TRUE(domain.isValid());
+            domain.balanceFaces(*c.springs, c.minWidth);
+            ASSERT_EQ(domain.boxCounts(), kavoro::IVect(c.expected[0], c.expected[1], c.expected[2]));
+            const kavoro::IVect at = domain.boxIndices();
+            EXPECT_EQ(domain.rankOf(at.x(), at.y(), at.z()), rank);
+            // The faces of every axis still run from the global box's lower bound to its upper one.
+            for (int axis = 0; axis < 3; ++axis) {
+                const std::vector<double>& f = domain.faces(axis);
+                ASSERT_EQ(f.size(), std::size_t(c.expected[std::size_t(axis)]) + 1);
+                EXPECT_EQ(f.front(), lo[axis]);
+                EXPECT_EQ(f.back(), hi[axis]);
+            }
+        }
+    }
+}
+
 TEST(MPIDomainSetUp, InvalidSetUpsReportTheFirstFailedCheck) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {

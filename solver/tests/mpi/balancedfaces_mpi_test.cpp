@@ -31,9 +31,11 @@ using voduzavavedur::Global;
 using voduzavavedur::LatticeInterface;
 using voduzavavedur::ModelData;
 
-// The block is a cube of this side; the model box the decomposition cuts is kBoxLengths times
-// as long along x, so that all springs lie in its last part.
-constexpr double kSide = 5.0;
+// The block is kLength long along x and kSide wide and high, long enough that the processes'
+// boxes are slabs along x; the model box the decomposition cuts is kBoxLengths times as long
+// along x, so that all springs lie in its last part.
+constexpr double kLength = 6.0;
+constexpr double kSide = 2.5;
 constexpr double kBoxLengths = 3.0;
 // The costs of the processes' slabs may differ by this fraction of an even share.
 constexpr double kTolerance = 0.02;
@@ -61,9 +63,12 @@ std::vector<long long> ownersOf(const MPIDomainSimple& domain, const std::vector
 
 class BalancedFaces : public mpitest::DecomposedRun {
 protected:
-    // Builds the block whole (no decomposition yet) into g.
-    void build(Global& g) {
+    // Builds the block, length long along x and width wide along y, whole (no decomposition
+    // yet) into g.
+    void build(Global& g, double length = kLength, double width = kSide) {
         smallblock::describe(model, kSide, 25.0, true);
+        model.length = length;
+        model.width = width;
         ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
     }
 
@@ -140,12 +145,12 @@ TEST_F(BalancedFaces, EqualBoxesWouldLeaveProcessesIdle) {
     Global g{&out};
     build(g);
     const std::vector<kavoro::DVect> points = midpointsOf(*g.lattice());
-    const MPIDomainSimple automatic(didodave::ProcessPlace{0, size}, kBoxLengths * kSide, kSide, kSide);
+    const MPIDomainSimple automatic(didodave::ProcessPlace{0, size}, kBoxLengths * kLength, kSide, kSide);
     ASSERT_TRUE(automatic.isValid());
     const kavoro::IVect counts = automatic.boxCounts();
     EXPECT_GE(counts.x(), 2) << "the long box is cut along x";
     const MPIDomainSimple equal(didodave::ProcessPlace{0, size}, counts.x(), counts.y(), counts.z(),
-                                kBoxLengths * kSide, kSide, kSide);
+                                kBoxLengths * kLength, kSide, kSide);
     const std::vector<long long> shares = ownersOf(equal, points, size);
     EXPECT_EQ(*std::min_element(shares.begin(), shares.end()), 0);
     EXPECT_GT(double(*std::max_element(shares.begin(), shares.end())), 0.5 * double(points.size()));
@@ -157,19 +162,36 @@ TEST_F(BalancedFaces, CutOfABuiltModelSharesTheCostEvenly) {
     build(g);
     const long long total = static_cast<long long>(g.lattice()->getSprings().size());
     ASSERT_GT(total, 10000);
-    auto* domain = new MPIDomainSimple(kBoxLengths * kSide, kSide, kSide);
+    auto* domain = new MPIDomainSimple(kBoxLengths * kLength, kSide, kSide);
     ASSERT_TRUE(domain->isValid());
     ASSERT_TRUE(domain->isAutomatic());
     facade.setMPIDomain(domain);
     facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));
     didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{0.0, false, 0.0});
+    EXPECT_EQ(domain->boxCounts(), kavoro::IVect(size, 1, 1)) << "the long block is cut into slabs along x";
     expectEvenShares(sharesPerRank(g, *domain), total, *domain);
     // The faces moved into the block, and no slab is narrower than twice a spring.
     const std::vector<double>& faces = domain->faces(0);
-    EXPECT_GT(faces[1], -kSide);
+    EXPECT_GT(faces[1], -kLength);
     EXPECT_GT(domain->getMinBoxEdge(), 0.0);
-    EXPECT_EQ(faces.front(), -kBoxLengths * kSide);
+    EXPECT_EQ(faces.front(), -kBoxLengths * kLength);
     EXPECT_EQ(faces.back(), 0.0);
+}
+
+// A block long along y at the end of a box long along x: the boxes divide the springs'
+// extent, so they are slabs along y, where the box's empty part alone would have cut x.
+TEST_F(BalancedFaces, BoxCountsFollowTheSpringsNotTheEmptyPartOfTheModelBox) {
+    Global g{&out};
+    build(g, kSide, kLength);
+    const long long total = static_cast<long long>(g.lattice()->getSprings().size());
+    auto* domain = new MPIDomainSimple(kBoxLengths * kSide, kLength, kSide);
+    ASSERT_TRUE(domain->isAutomatic());
+    ASSERT_GE(domain->boxCounts().x(), 2) << "the model box alone is cut along x";
+    facade.setMPIDomain(domain);
+    facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));
+    didodave::decomposeBuiltModel(*domain, g, didodave::ShrinkMargins{0.0, false, 0.0});
+    EXPECT_EQ(domain->boxCounts(), kavoro::IVect(1, size, 1));
+    expectEvenShares(sharesPerRank(g, *domain), total, *domain);
 }
 
 // The mechanical steps of the cut model, as the cycle runs them, update the intact springs
@@ -177,7 +199,7 @@ TEST_F(BalancedFaces, CutOfABuiltModelSharesTheCostEvenly) {
 TEST_F(BalancedFaces, StepsOfACutModelKeepTheirIntactSpringArrays) {
     Global g{&out};
     build(g);
-    auto* domain = new MPIDomainSimple(kBoxLengths * kSide, kSide, kSide);
+    auto* domain = new MPIDomainSimple(kBoxLengths * kLength, kSide, kSide);
     facade.setMPIDomain(domain);
     auto* comm = new didodave::DomainCommGhost(domain);
     facade.setMPIDomainCommunicator(comm);
@@ -207,7 +229,7 @@ TEST_F(BalancedFaces, RestoreOnEveryProcessSharesTheCostEvenly) {
         total = static_cast<long long>(g.lattice()->getSprings().size());
         file = mpitest::saveModel(g, model, true);
     }
-    auto* domain = new MPIDomainSimple(kBoxLengths * kSide, kSide, kSide);
+    auto* domain = new MPIDomainSimple(kBoxLengths * kLength, kSide, kSide);
     ASSERT_TRUE(domain->isAutomatic());
     facade.setMPIDomain(domain);
     facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));

@@ -1058,8 +1058,12 @@ TEST_F(ConsoleSlowTest, RunsWithOneAndFourThreadsSaveTheSameFiles) {
     expectTheSameStageFiles(folder, {"1", "4"});
 }
 
-// The sub-lattice example on two MPI processes (the box divided automatically) against the run
-// in one process.  The sub-lattice report of the distributed run speaks for the whole model:
+// The sub-lattice example on two MPI processes (the box divided automatically, across y, so
+// that the face runs through the sub-lattice zone and the crack) against the run in one
+// process.  Springs at the face are computed on both sides while the sub-lattice springs near
+// them break on one side only, and cracks near the face are made on one side only: both must
+// leave the two processes agreeing.  The sub-lattice report of the distributed run speaks for
+// the whole model:
 // the same zones switched on and the same springs made, each counted once over the
 // processes.  The fluid-element listing (gathered from both processes, 6 digits) holds the
 // joints of the flaw and of every broken spring at the same places with the same volumes, so
@@ -1126,6 +1130,7 @@ TEST_F(ConsoleSlowTest, SubLatticeExampleOnTwoMpiProcessesMatchesTheOneProcessRu
     const auto [one, two, oneSeconds, twoSeconds] =
         runAloneAndOnTwoProcesses(alone.filePath("pumping.xml"), path("pumping.xml"), 300000);
     EXPECT_EQ(two.out.count("--- Model decomposed over 2 MPI processes."), 1) << two.out.toStdString();
+    EXPECT_TRUE((two.out + two.err).contains("(nx X ny X nz): (  1  X  2  X  1  )")) << two.err.toStdString();
 
     const Report a = reportOf(one);
     const Report b = reportOf(two);
