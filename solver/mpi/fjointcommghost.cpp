@@ -56,6 +56,8 @@ FJointCommGhost::FJointCommGhost(voduzavavedur::IMPIDomain* domain) : domain_(do
     size_ = domain->getSize();
     sendCounts_.assign(static_cast<std::size_t>(size_), 0);
     receiveCounts_.assign(static_cast<std::size_t>(size_), 0);
+    sentIds_.resize(static_cast<std::size_t>(size_));
+    senderIds_.resize(static_cast<std::size_t>(size_));
 }
 
 void FJointCommGhost::clear() {
@@ -231,19 +233,37 @@ bool FJointCommGhost::shareSentIds(bool mine) {
     if (domain_ == nullptr || !domain_->isValid() || size_ < 2) return mine;
     const QString context = QStringLiteral("agreeing on the ghost fluid joints");
     const auto n = static_cast<std::size_t>(size_);
-    std::vector<std::vector<qint64>> ids(n);
-    for (const auto& [key, local] : sendMap_) ids[static_cast<std::size_t>(key.first)].push_back(key.second);
-    sentIds_.resize(n);
-    senderIds_.resize(n);
     // Only lists that changed travel: a neighbour is told the new length plus one, or 0; -1
-    // tells every process that this one could not build its list, and nothing travels.
-    std::vector<int> announce(n, mine ? 0 : -1), incoming(n, 0);
-    for (std::size_t r = 0; r < n && mine; ++r)
-        if (ids[r] != sentIds_[r]) announce[r] = static_cast<int>(ids[r].size()) + 1;
+    // tells every process that this one could not build its list, and nothing travels.  The
+    // map runs by rank, then global id, so each list is compared in place with the last one
+    // sent, and nothing is built for a list that stays.
+    std::vector<int>& announce = announce_;
+    std::vector<int>& incoming = incoming_;
+    announce.assign(n, mine ? 0 : -1);
+    incoming.assign(n, 0);
+    auto entry = sendMap_.begin();
+    for (std::size_t r = 0; r < n && mine; ++r) {
+        const std::vector<qint64>& last = sentIds_[r];
+        const auto first = entry;
+        std::size_t k = 0;
+        bool same = !resendAll_;
+        for (; entry != sendMap_.end() && entry->first.first == static_cast<int>(r); ++entry, ++k)
+            same = same && k < last.size() && last[k] == entry->first.second;
+        if (same && k == last.size()) continue;
+        announce[r] = static_cast<int>(k) + 1;
+        sentIds_[r].clear();
+        for (auto e = first; e != entry; ++e) sentIds_[r].push_back(e->first.second);
+    }
     checkMpi(MPI_Alltoall(announce.data(), 1, MPI_INT, incoming.data(), 1, MPI_INT, MPI_COMM_WORLD), "MPI_Alltoall",
              context);
-    if (!mine || std::find(incoming.begin(), incoming.end(), -1) != incoming.end()) return false;
-    std::vector<MPI_Request> requests;
+    if (!mine || std::find(incoming.begin(), incoming.end(), -1) != incoming.end()) {
+        // The lists taken above did not travel: the next agreement sends every one.
+        if (mine) resendAll_ = true;
+        return false;
+    }
+    resendAll_ = false;
+    std::vector<MPI_Request>& requests = requests_;
+    requests.clear();
     for (std::size_t r = 0; r < n; ++r) {
         if (incoming[r] == 0) continue;
         senderIds_[r].assign(static_cast<std::size_t>(incoming[r] - 1), -1);
@@ -254,7 +274,6 @@ bool FJointCommGhost::shareSentIds(bool mine) {
     }
     for (std::size_t r = 0; r < n; ++r) {
         if (announce[r] == 0) continue;
-        sentIds_[r] = std::move(ids[r]);
         requests.emplace_back();
         checkMpi(MPI_Isend(sentIds_[r].data(), announce[r] - 1, MPI_LONG_LONG_INT, static_cast<int>(r), kIdsTag,
                            MPI_COMM_WORLD, &requests.back()),
@@ -281,9 +300,7 @@ void FJointCommGhost::updatReceiveMultiMap(const FJointList& joints) {
         // The records arrive in the order of the sender's list.  A joint this process does not
         // hold takes its slot and is dropped: a crack the neighbour's own springs opened near
         // the face is not made on this side.
-        static const std::vector<qint64> none;
-        const std::vector<qint64>& sent =
-            static_cast<std::size_t>(r) < senderIds_.size() ? senderIds_[static_cast<std::size_t>(r)] : none;
+        const std::vector<qint64>& sent = senderIds_[static_cast<std::size_t>(r)];
         qint64 held = 0, matched = 0;
         for (qint64 g : sent) {
             const qint32 k = slot++;

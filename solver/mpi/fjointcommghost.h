@@ -189,6 +189,8 @@ private:
     std::vector<FJointPressureRecord> pressureSend_, pressureReceive_;
     // Scratch of every exchange, kept so that a step's exchanges allocate nothing.
     std::vector<int> announced_;
+    std::vector<int> announce_, incoming_;  // of the id lists' agreement
+    bool resendAll_ = false;                // an agreement failed after the lists were taken
     std::vector<MPI_Request> requests_;
 };
 

@@ -303,8 +303,7 @@ void MPIDomainSimple::chooseCountsBySprings(const std::vector<SpringSpan>& sprin
     // Equal boxes of the global box for counts chosen by a part of it would leave processes
     // idle: only counts whose faces can follow the springs along every axis they cut are taken.
     for (std::size_t axis = 0; axis < 3; ++axis)
-        if (chosen[axis] >= 2 && !(minWidth >= 0.0 && double(chosen[axis]) * minWidth <= upper[axis] - lower[axis]))
-            return;
+        if (chosen[axis] >= 2 && !slabsFit(chosen[axis], minWidth, upper[axis] - lower[axis])) return;
     nx_ = chosen[0];
     ny_ = chosen[1];
     nz_ = chosen[2];
@@ -362,7 +361,7 @@ void MPIDomainSimple::balanceFaces(const std::vector<SpringSpan>& springs, doubl
         const double lo = f.front();
         const double hi = f.back();
         // Too narrow a box for the slabs: the equal faces stay.
-        if (!(minWidth >= 0.0) || double(n) * minWidth > hi - lo) continue;
+        if (!slabsFit(n, minWidth, hi - lo)) continue;
         lows.clear();
         highs.clear();
         for (const SpringSpan& s : springs) {

@@ -432,6 +432,10 @@ private:
     // Rank 0 of a valid decomposition tells how it was cut.
     void reportAutomatic(const QList<Factorization>& candidates) const;
     void reportExplicit() const;
+    // Whether n slabs minWidth wide (not negative) fit in width.
+    static bool slabsFit(int n, double minWidth, double width) {
+        return minWidth >= 0.0 && double(n) * minWidth <= width;
+    }
     // Equal boxes for the box counts, and this rank's box indices among them.
     void layEqualBoxes();
     // The box counts that the surface rule of the constructor gives for the extent of the

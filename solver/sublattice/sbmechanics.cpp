@@ -25,7 +25,6 @@
 #include "lattice/springsetup.h"
 #include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
-#include "ostrel005_64/exception.h"
 #include "pelmar005_64/threadpool.h"
 #include "pelmar005_64/timer.h"
 #include "sublattice/face.h"
@@ -37,7 +36,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <set>
 #include <utility>

@@ -60,29 +60,10 @@ void SBLattice::shareZoneRequests(const std::vector<int>& requested) {
     static const QString mpiTimer = QStringLiteral("SB MPI comm time");
     const QString context = QStringLiteral("sharing the sub-lattice zone requests");
     kavoro::TimerScope whole(commTimer);
-    int size = 0;
-    didodave::checkMpi(MPI_Comm_size(MPI_COMM_WORLD, &size), "MPI_Comm_size", context);
-    const int mine = static_cast<int>(requested.size());
-    std::vector<int> counts(static_cast<std::size_t>(size), 0);
+    std::vector<int> all;
     {
         kavoro::TimerScope messages(mpiTimer);
-        didodave::checkMpi(MPI_Allgather(&mine, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD),
-                           "MPI_Allgather", context);
-    }
-    std::vector<int> offsets(static_cast<std::size_t>(size), 0);
-    long long total = 0;
-    for (int r = 0; r < size; ++r) {
-        offsets[static_cast<std::size_t>(r)] = static_cast<int>(total);
-        total += counts[static_cast<std::size_t>(r)];
-    }
-    // No process requests more zones than the grid has, so the total fits.
-    if (total <= 0 || total > static_cast<long long>(grid_->zones().size()) * size) return;
-    std::vector<int> all(static_cast<std::size_t>(total), -1);
-    {
-        kavoro::TimerScope messages(mpiTimer);
-        didodave::checkMpi(MPI_Allgatherv(requested.data(), mine, MPI_INT, all.data(), counts.data(), offsets.data(),
-                                          MPI_INT, MPI_COMM_WORLD),
-                           "MPI_Allgatherv", context);
+        all = didodave::allGathered(requested, context);
     }
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());

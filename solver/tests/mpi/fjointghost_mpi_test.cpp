@@ -226,8 +226,9 @@ TEST_F(FJointGhosts, AJointTheNeighbourDoesNotHoldIsDroppedAndTheRestLandOnTheir
         if (rank == 0)
             for (qint64 id : {7, 9, 12, 50}) byId(id)->pressure = base + double(id);
         comm.communicatePressure(joints, {});
-        if (rank == 1)
+        if (rank == 1) {
             for (qint64 id : received) EXPECT_EQ(byId(id)->pressure, base + double(id)) << id;
+        }
     };
     sendPressures(1e6, {7, 12, 50});
     if (rank == 0) {
@@ -240,12 +241,13 @@ TEST_F(FJointGhosts, AJointTheNeighbourDoesNotHoldIsDroppedAndTheRestLandOnTheir
         EXPECT_EQ(byId(50)->pipeCount, 2);
     }
     // The sender's list changes: the new one travels and the slots follow it.
-    if (rank == 0) comm.removeFromBoundaryMaps(domain->getFJointLocalID(7));
-    if (rank == 1) comm.removeFromBoundaryMaps(domain->getFJointLocalID(7));
+    if (rank <= 1) comm.removeFromBoundaryMaps(domain->getFJointLocalID(7));
     comm.updateMultiMaps(joints);
     if (rank == 1) byId(7)->pressure = -1.0;
     sendPressures(2e6, {12, 50});
-    if (rank == 1) EXPECT_EQ(byId(7)->pressure, -1.0) << "no longer received";
+    if (rank == 1) {
+        EXPECT_EQ(byId(7)->pressure, -1.0) << "no longer received";
+    }
 }
 
 TEST_F(FJointGhosts, MapsThatDisagreeEndTheExchangeOnEveryRank) {
