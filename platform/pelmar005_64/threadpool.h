@@ -167,13 +167,9 @@ public:
     // The index of the current thread in the run it takes part in (0 outside any run).
     static unsigned currentThreadIndex();
 
-private:
-    friend class ThreadService;
-
-    template <class F>
-    class ChunkLoop;
-
-    // Marks the current thread as taking part in a run with the given index.
+    // Marks the current thread as taking part in a run with the given index: a loop started
+    // under it runs on the current thread.  Also for work the caller of a run does beside its
+    // share of the run's chunks, whose loops must not start the pool that runs them.
     class RunScope {
     public:
         explicit RunScope(unsigned index);
@@ -184,6 +180,12 @@ private:
     private:
         int previous_;
     };
+
+private:
+    friend class ThreadService;
+
+    template <class F>
+    class ChunkLoop;
 
     static bool insideRun();
     static std::size_t chunkCount(std::size_t count, std::size_t chunk) {

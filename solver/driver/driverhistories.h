@@ -89,6 +89,7 @@ public:
     void setUp(ModelData& data);
     // Takes a record at the sampling steps (the main cycle, after every step).
     void sample(std::uint32_t step) { container_->sample(step); }
+    bool samples(std::uint32_t step) const { return container_->samples(step); }
     // One fluid step's share for the accumulating histories (after every borehole step).
     void accumulateAll() { container_->accumulateAll(); }
     // The history block of the model-state file; after a restore call resolveAll.

@@ -45,9 +45,13 @@ bool HistContainer::computeStageSums(Hist_base& history) {
     return true;
 }
 
-void HistContainer::sample(std::uint32_t step) {
+bool HistContainer::samples(std::uint32_t step) const {
     const int interval = std::max(1, model_->samplingInterval());
-    if (step != 1 && step % static_cast<std::uint32_t>(interval) != 0) return;
+    return step == 1 || step % static_cast<std::uint32_t>(interval) == 0;
+}
+
+void HistContainer::sample(std::uint32_t step) {
+    if (!samples(step)) return;
 
     model_->updateClusterPressures();
     const IMPIDomain* domain = model_->mpiDomain();

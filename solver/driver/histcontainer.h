@@ -54,6 +54,9 @@ public:
     // cost a division and nothing else.  Under an active MPI domain the values are gathered
     // to process 0 (collective: every process calls it with the same steps).
     void sample(std::uint32_t step);
+    // True when sample(step) takes a record (and reads and writes the model); false when it
+    // does nothing at all.
+    bool samples(std::uint32_t step) const;
     // Lets every history add one fluid step's share, until a step finds none that does.
     void accumulateAll();
     // Resolves every history (after a restore).

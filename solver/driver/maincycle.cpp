@@ -16,6 +16,7 @@
 #include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
+#include "pelmar005_64/threadpool.h"
 #include "pelmar005_64/timer.h"
 #include "sublattice/sblattice.h"
 #include "wellbore/clust.h"
@@ -25,11 +26,14 @@
 #include "wellbore/simplifiedlogic.h"
 #include "wellbore/simplifiedstep.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include <mpi.h>
 
@@ -186,6 +190,14 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     // The lattice owns its calibration record for the whole call; null when it has none.
     const SourcePlane* platen = lattice_->sourcePlaneIfAny();
     const double referenceStep = fluidNetwork_ ? referenceFluidStep(fluidSteps) : 0.0;
+    // Whether this call's steps may do the next step's fluid step beside their motion; each
+    // step checks what may change between steps (fluidStepAheadAllowed).
+    fluidAhead_ = FluidStepAhead{};
+    const bool fluidAheadPossible = fluidSteps && !simplifiedSteps && mechanical && !thermal && !matrixFlow;
+    fluidAhead_.endTime = endTime;
+    fluidAhead_.referenceStep = referenceStep;
+    fluidAhead_.wellbore = wellbore;
+    fluidAhead_.mechanical = mechanical;
     synchroniseTimeSteps();
     {
         ProgressReporter reporter(QStringLiteral("Cycling..."), span, output_);
@@ -210,9 +222,16 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
                 values_.timeStepRatioSquared = 1.0;
             } else {
                 timed(fluidTimer, [&] {
-                    // Without a wellbore the clusters inject straight into their fluid joints.
-                    if (!wellbore) fluidNetwork_->applyClusterConditions();
-                    fluidTime = simplifiedSteps ? runSimplifiedStep() : runFullFlowStep(referenceStep, mechanical);
+                    if (fluidAhead_.taken) {
+                        // The step before did this step's fluid step beside its motion.
+                        fluidAhead_.taken = false;
+                        if (fluidAhead_.failure) std::rethrow_exception(std::exchange(fluidAhead_.failure, nullptr));
+                        fluidTime = fluidAhead_.fluidTime;
+                    } else {
+                        // Without a wellbore the clusters inject straight into their fluid joints.
+                        if (!wellbore) fluidNetwork_->applyClusterConditions();
+                        fluidTime = simplifiedSteps ? runSimplifiedStep() : runFullFlowStep(referenceStep, mechanical);
+                    }
                     if (!(fluidTime > 0.0) || !std::isfinite(fluidTime))
                         throw kavoro::Exception("The fluid network gives no usable fluid time step: cycling would "
                                                 "not advance the time");
@@ -237,6 +256,8 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
                 // Breaks older than the latency window no longer hold back the springs near them.
                 lattice_->expireLatencyEntries(values_.simulationTime,
                                                values_.latencyTimeStepMultiplier * values_.timeStep);
+                fluidAhead_.allowed =
+                    fluidAheadPossible && fluidStepAheadAllowed(platen != nullptr && platen->nodeCount != 0);
                 runMechanicalPart(fluidSteps, simplifiedSteps, fluidTime);
             }
             values_.simulationTime += values_.timeStep;
@@ -255,7 +276,8 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
             histories_->sample(values_.stepCount);
             notify(CyclePhase::HistorySample);
             notify(CyclePhase::StepEnd);
-            running = LatticeInterface::pollGuiEvents() && endTime > values_.simulationTime;
+            // A step that did the next one's fluid step polled before it (runMechanicalPart).
+            running = (fluidAhead_.taken || LatticeInterface::pollGuiEvents()) && endTime > values_.simulationTime;
         }
         histories_->sample(values_.stepCount);
         printTimingReport(facade ? facade->MPIDomain() : nullptr);
@@ -331,13 +353,23 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
         notify(CyclePhase::NodeForceExchange);
         // Impermeable joints whose springs failed no longer seal their pipes.
         if (fluid && fluidNetwork_) refreshImpermeablePipes(*fluidNetwork_);
+        // The next step's fluid step may run beside the motion (see fluidStepAheadAllowed):
+        // the poll that ends this step, which lets events in, comes before it, since a cancel
+        // must find the network as this step leaves it.
+        std::function<void()> beside;
+        if (std::exchange(fluidAhead_.allowed, false)) {
+            const double nextTime = values_.simulationTime + values_.timeStep;
+            if (LatticeInterface::pollGuiEvents() && fluidAhead_.endTime > nextTime)
+                beside = [this, nextTime] { runFluidStepAhead(nextTime); };
+        }
         timed(motionTimer, [&] {
             if (!facade) {
-                lattice_->motion(*this);
+                lattice_->motion(*this, lattice_->getNodes().size(), {}, beside);
                 return;
             }
-            lattice_->motion(*this, facade->mpiFirstReceivedNode(),
-                             [facade] { timed(exchangeTimer, [facade] { facade->mpiFinishNodeForces(2000); }); });
+            lattice_->motion(
+                *this, facade->mpiFirstReceivedNode(),
+                [facade] { timed(exchangeTimer, [facade] { facade->mpiFinishNodeForces(2000); }); }, beside);
         });
         notify(CyclePhase::Motion);
         if (fluid && fluidNetwork_ && facade) facade->mpiCommunicateFJPressure(1008);
@@ -580,6 +612,43 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
                            << " FTimeStep=" << QString::number(net.fTimeStep(), 'E', 15);
     values_.fluidStepMilliseconds = static_cast<double>(clock.elapsed());
     return total;
+}
+
+bool Global::fluidStepAheadAllowed(bool platen) const {
+    const LatticeInterface* facade = LatticeInterface::me_;
+    const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
+    const QCoreApplication* application = QCoreApplication::instance();
+    return fluidNetwork_ && !platen && !values_.thermalActive && !values_.microseismicityActive &&
+           observer_ == nullptr && (facade == nullptr || !facade->mpiOn()) &&
+           !(subLattice_ && subLattice_->active()) && pool != nullptr && !pool->services().empty() &&
+           (application == nullptr || !application->inherits("QGuiApplication")) &&
+           !histories_->samples(values_.stepCount) && !fluidNetwork_->fjoints().sharesLoops() &&
+           !fluidNetwork_->pipes().sharesLoops();
+}
+
+void Global::runFluidStepAhead(double nextTime) {
+    static const QString fluidTimer = QStringLiteral("Fluid time");
+    struct Restore {
+        DriverValues& values;
+        unsigned int stepCount;
+        double simulationTime;
+        ~Restore() {
+            values.stepCount = stepCount;
+            values.simulationTime = simulationTime;
+        }
+    } restore{values_, values_.stepCount, values_.simulationTime};
+    ++values_.stepCount;
+    values_.simulationTime = nextTime;
+    try {
+        timed(fluidTimer, [&] {
+            if (!fluidAhead_.wellbore) fluidNetwork_->applyClusterConditions();
+            fluidAhead_.fluidTime = runFullFlowStep(fluidAhead_.referenceStep, fluidAhead_.mechanical);
+        });
+    } catch (...) {
+        fluidAhead_.failure = std::current_exception();
+    }
+    fluidAhead_.taken = true;
+    ++fluidStepsAhead_;
 }
 
 void Global::runBoreholeSubStep(double t, double dt) {

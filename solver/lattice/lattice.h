@@ -690,6 +690,12 @@ public:
     // pass, so the split changes no result; it lets an exchange that writes only the nodes
     // from splitAt on (the ghosts) complete while the nodes before them move.
     void motion(Global& global, std::int64_t splitAt, const std::function<void()>& between);
+    // As motion(global, splitAt, between), with beside() done by the calling thread while the
+    // pool's services move the nodes before splitAt (see MultiContainer::runParallelRangeBeside):
+    // beside must neither read nor write the nodes, the force gather or anything else the motion
+    // reads or writes.  Without a pool to move them meanwhile, it runs after that pass.
+    void motion(Global& global, std::int64_t splitAt, const std::function<void()>& between,
+                const std::function<void()>& beside);
     // Offers the next force-displacement step the motion of its nodes, which it may then run
     // in its spring loop (see loopmotion.h): the caller runs motion() right after that step,
     // and nothing in between reads or writes the nodes.  The step takes the offer.

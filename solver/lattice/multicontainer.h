@@ -52,6 +52,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <exception>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -329,6 +331,27 @@ public:
             std::min(to, static_cast<Position>(this->size())));
     }
 
+    // As runParallelRange, with work of the calling thread's own beside the loop: the services
+    // start on the chunks, the calling thread does beside() and then takes the chunks the
+    // services left.  beside must not write what the bodies read or write, nor read what they
+    // write; a loop it starts runs on the calling thread (inside the run).  Where the loop
+    // does not go to the pool (no services, too few elements, inside a run, an empty range)
+    // the loop runs first and beside after it, as the two calls in turn would.  A failure of
+    // beside is rethrown once the loop is done and the pool's failures were rethrown.
+    template <class Body>
+    void runParallelRangeBeside(Position from, Position to, Body&& body, const std::function<void()>& beside,
+                                kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
+        using B = std::remove_reference_t<Body>;
+        static_assert(std::is_invocable_v<B&, MultiContainer&, Position, Position, int, int> ||
+                          std::is_invocable_v<B&, Position, Position, int, int> ||
+                          std::is_invocable_v<B&, Position, Position>,
+                      "the loop body takes (container, first, end, index, threadCount), "
+                      "(first, end, index, threadCount) or (first, end)");
+        const bool besideTaken = run(body, true, pool, std::max<Position>(from, 0),
+                                     std::min(to, static_cast<Position>(this->size())), beside ? &beside : nullptr);
+        if (!besideTaken && beside) beside();
+    }
+
     // As runParallel, with a pointer argument passed to the body after the thread count.
     template <class Body, class Arg>
     void runParallel(Body&& body, Arg* argument, bool parallelAllowed = true,
@@ -351,14 +374,16 @@ public:
 private:
     static constexpr std::uint64_t kMinChunks = 20;
 
-    // The loop over the elements [from, to), a range inside the container.
+    // The loop over the elements [from, to), a range inside the container.  With beside, true
+    // when the run called it (only a run on the pool does, see runParallelRangeBeside).
     template <class B>
-    void run(B& body, bool parallelAllowed, kavoro::ThreadPool* pool, Position from, Position to) {
-        if (from >= to) return;
+    bool run(B& body, bool parallelAllowed, kavoro::ThreadPool* pool, Position from, Position to,
+             const std::function<void()>* beside = nullptr) {
+        if (from >= to) return false;
         const std::size_t services = pool != nullptr ? pool->services().size() : 0;
         if (services == 0 || !parallelAllowed) {
             invoke(body, *this, from, to, 0, 1);
-            return;
+            return false;
         }
         if (multicontainer_detail::insideRun()) {
             // A loop started by a loop body: the pool is busy with the outer loop, so this one
@@ -366,14 +391,14 @@ private:
             // the body stay distinct between threads.
             const int index = passChunkIndex_ ? 0 : static_cast<int>(kavoro::ThreadPool::currentThreadIndex());
             invoke(body, *this, from, to, index, static_cast<int>(services + 1));
-            return;
+            return false;
         }
         if (static_cast<std::uint64_t>(this->size()) < 2 * minChunkLength_ && !passChunkIndex_) {
             // Too few elements to share: the loop runs here, as thread 0 of the pool's count.
             invoke(body, *this, from, to, 0, static_cast<int>(services + 1));
-            return;
+            return false;
         }
-        runOnPool(body, *pool, services, from, to);
+        return runOnPool(body, *pool, services, from, to, beside);
     }
 
     template <class B>
@@ -453,7 +478,8 @@ private:
     }
 
     template <class B>
-    void runOnPool(B& body, kavoro::ThreadPool& pool, std::size_t services, Position from, Position to) {
+    bool runOnPool(B& body, kavoro::ThreadPool& pool, std::size_t services, Position from, Position to,
+                   const std::function<void()>* beside) {
         const int threads = static_cast<int>(services + 1);
         const int chunks = buildChunks(threads);
         threadBody_ = const_cast<void*>(static_cast<const void*>(std::addressof(body)));
@@ -486,6 +512,18 @@ private:
         }
         multicontainer_detail::DrivingScope driving;
         if (helpers > 0) pool.startAll();
+        // The caller's own work goes first while the services take their chunks, and its loops
+        // run here; without services to take the chunks meanwhile it is left to the caller.
+        std::exception_ptr besideFailure;
+        const bool besideHere = beside != nullptr && helpers > 0;
+        if (besideHere) {
+            try {
+                kavoro::ThreadPool::RunScope scope(0);
+                (*beside)();
+            } catch (...) {
+                besideFailure = std::current_exception();
+            }
+        }
         auto direct = [&](Position first, Position end, int index, int count) { invoke(body, *this, first, end, index, count); };
         try {
             takeChunks(direct, passChunkIndex_, 0, threads);
@@ -502,6 +540,8 @@ private:
         }
         threadBody_ = nullptr;
         if (helpers > 0) pool.checkForErrors();
+        if (besideFailure) std::rethrow_exception(besideFailure);
+        return besideHere;
     }
 
     void dropChunks() {

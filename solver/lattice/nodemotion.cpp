@@ -807,6 +807,11 @@ void Lattice::loopMotionUpTo(std::int64_t end) {
 }
 
 void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<void()>& between) {
+    motion(global, splitAt, between, {});
+}
+
+void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<void()>& between,
+                     const std::function<void()>& beside) {
     if (loopMotion_ && loopMotion_->active) {
         // The spring loop moved its nodes as it went: the others move now, in the same order,
         // their sums complete once the breakage decision is done.
@@ -817,6 +822,7 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
         if (loop.copy.pastCache) _mm_sfence();
         intactArrays_->endMotionCopy(nodes_);
         if (source_->nodeCount != 0) source_->load = 0.5 * loop.reaction.toDouble();
+        if (beside) beside();
         if (between) between();
         return;
     }
@@ -873,7 +879,10 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
     // loop's usual chunks that meet its nodes, cut to them, so that the threads keep the nodes
     // of their home ranges in either pass.
     const NodeArray::Position split = std::clamp<NodeArray::Position>(splitAt, 0, nodes_.size());
-    nodes_.runParallelRange(0, split, pass);
+    if (beside)
+        nodes_.runParallelRangeBeside(0, split, pass, beside);
+    else
+        nodes_.runParallelRange(0, split, pass);
     if (between) between();
     nodes_.runParallelRange(split, nodes_.size(), pass);
     if (copy) intactArrays_->endMotionCopy(nodes_);

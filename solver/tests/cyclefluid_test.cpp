@@ -3,6 +3,7 @@
 // volume stays accounted for.
 
 #include "facadetesting.h"
+#include "poolscope.h"
 #include "injectionblock.h"
 #include "recordingoutput.h"
 #include "smallblock.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 #include <numbers>
 
@@ -70,6 +72,13 @@ private:
     const FluidJoint& net_;
     double factor_;
     double before_ = 0.0;
+};
+
+// An observer that only counts the phases it is told of.
+class PhaseLog final : public voduzavavedur::ICycleObserver {
+public:
+    void phaseDone(CyclePhase, unsigned int) override { ++phases; }
+    int phases = 0;
 };
 
 class CycleFluid : public ::testing::Test {
@@ -354,6 +363,91 @@ TEST_F(CycleFluid, InjectedFluidCoolsTheRockAsHeatAndFluidRunTogether) {
         if (s->fjoint() == nullptr && s->temperature() < rock - 1e-6) ++cooled;
     }
     EXPECT_GT(cooled, 0);
+}
+
+// On several threads a step whose history sample does nothing has the calling thread do the
+// next step's fluid step while the pool moves the nodes.  The crack, whose joints join a
+// cluster and leak off at a rate that follows the time, grows as on one thread, bit for bit;
+// the steps that take a history record, the last step of each call and every step of an
+// observed cycle keep the plain order.
+TEST(CycleFluidAhead, TheNextFluidStepBesideTheMotionGivesTheBitsOfOneThread) {
+    constexpr unsigned kSamplingInterval = 7;
+    struct Outcome {
+        std::vector<double> values;  // time, then each node's position and velocity, each joint's state
+        std::uint64_t ahead = 0;     // fluid steps done beside the motion
+        std::uint64_t expected = 0;  // steps with a step after them in their call and no record taken
+        double leakedOff = 0.0;      // m3, over the joints
+    };
+    // The facade first: made, it would install a pool of its own over the scope's.
+    facadetest::facade().setCanceled(false);
+    const auto runWith = [](unsigned threads, bool observed) {
+        solvertest::PoolScope pool(threads);
+        facadetest::facade().setHistSamplingInterval(static_cast<int>(kSamplingInterval));
+        Outcome o;
+        ModelData model;
+        injectionblock::describe(model);
+        model.carterLeakOffOption = true;
+        model.fluidProperties["Water"].carterLeakOffCoefficient = 1e-6;    // m/s^0.5
+        model.fluidProperties["Water"].carterSpurtLossCoefficient = 1e-4;  // m
+        RecordingOutput out;
+        Global g{&out};
+        EXPECT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+        if (!g.hasFluidNetwork()) return o;
+        g.values().allowApertureChange = true;
+        FJoint* injector = injectionblock::openCentralCrack(g, 1e-4);
+        if (injector == nullptr) return o;
+        // Every node lies on the cluster's first step, so that each joint the crack makes
+        // joins it at once (a path spread inside the threads' spring chunks would reach as far
+        // as their timing lets it).
+        voduzavavedur::Clust* cluster =
+            g.lattice()->addCluster(nullptr, kavoro::DVect(), 0.1, {}, 0, false, 1, 0.01, 1.0, 0.0,
+                                    voduzavavedur::Clust::CasedCluster, 0, kavoro::DVect(), kavoro::DVect(), QString());
+        cluster->setActiveFlag(true);
+        for (voduzavavedur::Node* n : g.lattice()->getNodes()) {
+            n->setConnectivityPath(cluster, static_cast<std::uint64_t>(cluster->getId()));
+            n->setPathIndex(1);
+        }
+        const double dtm = g.values().mechanicalTimeStep;
+        g.setFluidMaxTimestep(dtm);
+        PhaseLog log;
+        if (observed) g.setCycleObserver(&log);
+        injector->injectionRate = 1e-5;
+        for (int call = 0; call < 4; ++call) {
+            g.cycle(100.0 * dtm, 1.0, false, true, false, true, false, false, false);
+            for (unsigned step = 2; step < g.stepCount(); ++step)
+                if (step % kSamplingInterval != 0) ++o.expected;
+        }
+        g.setCycleObserver(nullptr);
+        facadetest::facade().setHistSamplingInterval(2000);
+        o.ahead = g.fluidStepsAhead();
+        o.values.push_back(g.values().simulationTime);
+        for (const voduzavavedur::Node* n : g.lattice()->getNodes()) {
+            if (n == nullptr) continue;
+            for (int k = 0; k < 3; ++k) {
+                o.values.push_back(n->position()[k]);
+                o.values.push_back(n->velocity()[k]);
+            }
+        }
+        for (const FJoint* j : g.fluidNetwork()->fjoints()) {
+            o.values.push_back(j->pressure);
+            o.values.push_back(j->aperture);
+            o.values.push_back(j->volume);
+            o.values.push_back(j->leakoffVolume);
+            o.leakedOff += j->leakoffVolume;
+        }
+        return o;
+    };
+    const Outcome serial = runWith(0, false);
+    ASSERT_GT(serial.values.size(), 1u);
+    EXPECT_EQ(serial.ahead, 0u);
+    EXPECT_GT(serial.leakedOff, 0.0);
+    const Outcome parallel = runWith(4, false);
+    EXPECT_GT(parallel.expected, 0u);
+    EXPECT_EQ(parallel.ahead, parallel.expected);
+    EXPECT_EQ(parallel.values, serial.values);
+    const Outcome watched = runWith(4, true);
+    EXPECT_EQ(watched.ahead, 0u);
+    EXPECT_EQ(watched.values, serial.values);
 }
 
 TEST(CycleFluidWithoutNetwork, RunsMechanicsOnly) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -873,6 +874,103 @@ TEST(MultiContainerLoop, LoopStartedInsideABodyRunsOnThatThread) {
         },
         true, pool.get());
     for (auto& v : innerVisits) ASSERT_EQ(v.load(), 20);
+}
+
+// The caller's own work beside a loop: the services take the chunks while the caller does it,
+// its own loops (a container's and the pool's) run on the caller without starting the pool
+// that is busy, and the caller takes the chunks left only afterwards.  A failure of that work
+// arrives once every element was visited, and the pool is usable after it.
+TEST(MultiContainerBeside, TheServicesTakeTheChunksWhileTheCallerDoesItsOwnWork) {
+    TestPool pool(4);
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "beside fails" : "beside succeeds");
+        IntList list;
+        fill(list, 1000); // 20 chunks
+        IntList inner;
+        fill(inner, 1000);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<std::atomic<int>> visits(1000);
+        std::atomic<bool> serviceVisited{false};
+        std::atomic<bool> besideDone{false};
+        std::atomic<int> callerChunksBeforeBesideEnded{0};
+        int besideCalls = 0;
+        std::atomic<int> innerOffCaller{0};
+        std::atomic<int> innerVisits{0};
+        const std::function<void()> beside = [&] {
+            ++besideCalls;
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_TRUE(awaitFlag(serviceVisited)) << "no service took a chunk while the caller worked";
+            inner.runParallel(
+                [&](Position first, Position end) {
+                    if (std::this_thread::get_id() != caller) innerOffCaller.fetch_add(1);
+                    innerVisits.fetch_add(int(end - first));
+                },
+                true, pool.get());
+            kavoro::parallelFor(1000, 10, [&](std::size_t first, std::size_t end, unsigned) {
+                if (std::this_thread::get_id() != caller) innerOffCaller.fetch_add(1);
+                innerVisits.fetch_add(int(end - first));
+            });
+            besideDone.store(true);
+            if (fails) throw std::runtime_error("beside");
+        };
+        const auto run = [&] {
+            list.runParallelRangeBeside(
+                0, list.size(),
+                [&](Position first, Position end, int, int) {
+                    if (std::this_thread::get_id() == caller) {
+                        if (!besideDone.load()) callerChunksBeforeBesideEnded.fetch_add(1);
+                    } else {
+                        serviceVisited.store(true);
+                    }
+                    for (Position i = first; i < end; ++i) visits[std::size_t(i)].fetch_add(1);
+                },
+                beside, pool.get());
+        };
+        if (fails)
+            expectStdFailure(run, "beside");
+        else
+            run();
+        EXPECT_EQ(besideCalls, 1);
+        EXPECT_EQ(callerChunksBeforeBesideEnded.load(), 0);
+        EXPECT_EQ(innerOffCaller.load(), 0);
+        EXPECT_EQ(innerVisits.load(), 2000);
+        for (std::size_t i = 0; i < visits.size(); ++i) ASSERT_EQ(visits[i].load(), 1) << "element " << i;
+        runAndCheckOnce(list, pool.get());
+    }
+}
+
+// Where the loop does not go to the pool, it runs first on the caller and the caller's work
+// follows it, once, as the two calls in turn would.
+TEST(MultiContainerBeside, ALoopThatStaysOnTheCallerRunsBeforeTheCallersWork) {
+    TestPool workers(4);
+    TestPool lone(1);
+    const struct {
+        const char* name;
+        ThreadPool* pool;
+        int elements;
+        Position from, to;
+    } cases[] = {{"no pool", nullptr, 1000, 0, 1000},
+                 {"pool without services", lone.get(), 1000, 0, 1000},
+                 {"fewer elements than two shortest chunks", workers.get(), 150, 0, 150},
+                 {"empty range", workers.get(), 1000, 500, 500}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        IntList list;
+        list.setMinChunkLength(100);
+        fill(list, tc.elements);
+        std::vector<std::string> order;
+        list.runParallelRangeBeside(
+            tc.from, tc.to,
+            [&](Position first, Position end) {
+                EXPECT_EQ(first, tc.from);
+                EXPECT_EQ(end, tc.to);
+                order.push_back("loop");
+            },
+            [&] { order.push_back("beside"); }, tc.pool);
+        const std::vector<std::string> expected =
+            tc.from < tc.to ? std::vector<std::string>{"loop", "beside"} : std::vector<std::string>{"beside"};
+        EXPECT_EQ(order, expected);
+    }
 }
 
 TEST(MultiContainerLoop, CopiesAndTakeOversKeepTheCutAndRunOnTheirOwnElements) {
