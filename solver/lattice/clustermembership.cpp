@@ -4,9 +4,12 @@
 // shorter distance and its cluster spread across it, and the spring's fluid joint is given the
 // cluster of its end nodes.
 //
-// Runs inside the parallel spring chunks: two springs that share a node may update it at the
-// same time.  Every store is made under that node's lock; the reads at the start are not, so a
-// concurrent update may work from a stale value, which the next step repairs.
+// The lattice's spring loop on several threads notes the updates of its visits and makes
+// them after the loop in spring order (replayVisitMemberships), so that the links spread as on
+// one thread.  The sub-lattice's spring chunks update at once: two springs that share a node
+// may update it at the same time.  Every store is made under that node's lock; the reads at the
+// start are not, so a concurrent update may work from a stale value, which the next step
+// repairs.
 
 #include "fluid/fjoint.h"
 #include "lattice/lattice.h"
@@ -14,6 +17,9 @@
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "wellbore/clust.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -100,6 +106,51 @@ void Lattice::updateClusterMembership(SpringML& spring, bool coupled) {
         fluid->setCluster(l1);
     } else if (l2 != nullptr) {
         fluid->setCluster(l2);
+    }
+}
+
+void Lattice::clusterMembershipAtVisit(const SpringMechRecord& record, SpringML& spring) {
+    if (notesVisitMemberships_ && record.position >= 0) {
+        visitMemberships_[static_cast<std::size_t>(record.threadIndex)].push_back({record.position, &spring, false});
+        return;
+    }
+    updateClusterMembership(spring, record.fluidCoupled);
+}
+
+void Lattice::crackAreaAtVisit(const SpringMechRecord& record, SpringML& spring) {
+    if (notesVisitMemberships_ && record.position >= 0) {
+        // Only the spring's own flags are read here; whether it has a cluster waits for the links.
+        const bool counted = spring.broken() ? spring.hasFlag(springflags::kTensionAreaTallied)
+                                             : spring.joint() == nullptr || spring.hasFlag(springflags::kJointAreaTallied);
+        if (!counted)
+            visitMemberships_[static_cast<std::size_t>(record.threadIndex)].push_back({record.position, &spring, true});
+        return;
+    }
+    tallyCrackArea(spring);
+}
+
+void Lattice::replayVisitMemberships() {
+    notesVisitMemberships_ = false;
+    std::size_t count = 0;
+    for (const std::vector<VisitMembership>& list : visitMemberships_) count += list.size();
+    if (count == 0) return;
+    std::vector<VisitMembership>& all = visitMembershipOrder_;
+    all.clear();
+    all.reserve(count);
+    for (std::vector<VisitMembership>& list : visitMemberships_) {
+        all.insert(all.end(), list.begin(), list.end());
+        list.clear();
+    }
+    // A visit makes its links before its tally, and a spring is visited by one thread, whose
+    // notes of it keep their order.
+    std::stable_sort(all.begin(), all.end(), [](const VisitMembership& a, const VisitMembership& b) {
+        return a.position != b.position ? a.position < b.position : !a.tally && b.tally;
+    });
+    for (const VisitMembership& note : all) {
+        if (note.tally)
+            tallyCrackArea(*note.spring);
+        else
+            updateClusterMembership(*note.spring, true);
     }
 }
 

@@ -548,7 +548,7 @@ template <bool kEndOneForce>
             }
         } else {
             if (!membershipDone && latticeSpring != nullptr && !spring.isSubLatticeSpring()) {
-                updateClusterMembership(*latticeSpring, record.fluidCoupled);
+                clusterMembershipAtVisit(record, *latticeSpring);
                 membershipDone = true;
             }
             const double dn = vn * k - thermalStrain * kn;

@@ -256,6 +256,19 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         const bool loopMotion = offeredMotion && byArrays && threads == 1 && gatherInMotion && motionInSpringLoop() &&
                                 !decomposed && !motionControls_.positionUpdate && !global.microseismicityActive() &&
                                 activeForceGather_->endsEpoch() == endsEpoch && beginLoopMotion(global);
+        // On several threads the visits of a lattice with clusters note the links they carry and
+        // the tallies that read them; they are made after the loop in spring order, as on one
+        // thread, whichever thread reached a spring first.  A loop that fails drops its notes.
+        notesVisitMemberships_ = threads > 1 && !clusters_.empty();
+        if (notesVisitMemberships_ && visitMemberships_.size() != threads) visitMemberships_.resize(threads);
+        struct NotesDropped {
+            Lattice& lattice;
+            ~NotesDropped() {
+                if (!lattice.notesVisitMemberships_) return;
+                lattice.notesVisitMemberships_ = false;
+                for (std::vector<VisitMembership>& list : lattice.visitMemberships_) list.clear();
+            }
+        } notesDropped{*this};
         springs_.runParallel([this, &global, &broken, byArrays, withFlatJoints, withJoints, loopMotion](
                                  SpringList::Position first, SpringList::Position end, int index, int) {
             if (loopMotion) {
@@ -275,6 +288,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
             else
                 updateSpringChunk(global, first, end, index, broken);
         });
+        if (notesVisitMemberships_) replayVisitMemberships();
         // Every position went through the loop: the spans it formed hold for the next step.
         if (withFlatJoints) flatJointArrays_->noteGeometryFormed();
     }

@@ -249,8 +249,7 @@ template <bool kRecordForces, bool kPlain>
             }
         }
     } else if constexpr (!kPlain) {
-        if (!spring.hasFlag(springflags::kImpermeableJoint))
-            updateClusterMembership(*latticeSpring, record.fluidCoupled);
+        if (!spring.hasFlag(springflags::kImpermeableJoint)) clusterMembershipAtVisit(record, *latticeSpring);
 
         const bool freePressure = fluid->state;
         if ((!record.fluidCoupled || record.simplifiedFluidLogic || fluid->group != nullptr || !freePressure) &&

@@ -992,6 +992,18 @@ public:
     void updateClusterMembership(SpringML& spring, bool coupled);
     // updateClusterMembership (coupled) for every broken or permeable joint spring of [first, end).
     void updateClusterMembershipChunk(SpringList::Position first, SpringList::Position end);
+    // The visit of record's spring carries the cluster links across spring (the visited spring
+    // or, for a sub-lattice spring, its lattice spring): at once, or in a spring loop on several
+    // threads with clusters, noted for replayVisitMemberships.  A link one thread carries may
+    // be read by another thread's visit of a neighbour in the same loop, so that how far the
+    // links would spread in a step would follow the threads' timing.
+    void clusterMembershipAtVisit(const SpringMechRecord& record, SpringML& spring);
+    // The fracture-area tally of record's spring (tallyCrackArea) at the end of its visit: at
+    // once, or noted with the links (it reads the cluster of the spring's fluid joint).
+    void crackAreaAtVisit(const SpringMechRecord& record, SpringML& spring);
+    // After the spring loop: the noted links and tallies in spring-list order, as one thread
+    // that visits the springs in that order makes them, and no note is kept.
+    void replayVisitMemberships();
     // Adds spring's broken or slipped area to the per-layer stimulated areas, once per total.
     // Throws kavoro::Exception for a slipped or broken spring without fluid joint.
     void accumulateStimulatedAreaForces(SpringML& spring);
@@ -1397,6 +1409,17 @@ private:
         double pressure = 0.0;
     };
     std::vector<std::vector<PendingCrackJoint>> pendingCrackJoints_;
+    // The cluster links and tallies the visits of a spring loop on several threads leave to
+    // replayVisitMemberships, one list per thread of the loop: the spring's list position, the
+    // spring, and whether it is a tally (after its links at that position).
+    struct VisitMembership {
+        qsizetype position = -1;
+        SpringML* spring = nullptr;
+        bool tally = false;
+    };
+    std::vector<std::vector<VisitMembership>> visitMemberships_;
+    std::vector<VisitMembership> visitMembershipOrder_;  // the replay's scratch
+    bool notesVisitMemberships_ = false;  // the spring loop in progress notes them
     // The end nodes of flat-joint springs that broke through in the spring loop, one queue per
     // thread of the loop: they lose their intact spring after the loop, so that every spring of
     // the loop reads the counts the step began with, whichever thread reaches it first.  Kept

@@ -133,8 +133,7 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
 
     // Broken spring without a fluid joint: a crack that carries no shear and opens against
     // its pore pressure.  It connects its end nodes hydraulically.
-    if (record.spring != nullptr && !spring.isSubLatticeSpring())
-        updateClusterMembership(*record.spring, record.fluidCoupled);
+    if (record.spring != nullptr && !spring.isSubLatticeSpring()) clusterMembershipAtVisit(record, *record.spring);
     record.shearForce = kavoro::DVect();
     if (subSpring != nullptr && settings.subLatticeExists) spring.setPorePressure(subSpring->getParentPorePressure(true));
     double aperture = spring.aperture();
@@ -196,7 +195,7 @@ void Lattice::updateCrackWithFluidJoint(SpringMechRecord& record, FJoint& fluid,
     const JointKernelSettings& settings = jointKernelSettings_;
     const double kn = record.normalStiffness;
     const double opening = dt * record.normal.dot(record.relativeVelocity);
-    if (!spring.isSubLatticeSpring()) updateClusterMembership(spring, record.fluidCoupled);
+    if (!spring.isSubLatticeSpring()) clusterMembershipAtVisit(record, spring);
 
     // In a coupled full-flow step the network moves the aperture of a joint outside a pressure
     // group itself (from the fluid it takes in); the spring's motion moves it otherwise.
@@ -330,7 +329,7 @@ void Lattice::applySpringForces(SpringMechRecord& record) {
     }
     if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
     if (jointKernelSettings_.sampleStimulatedArea) accumulateStimulatedAreaForces(spring);
-    if (jointKernelSettings_.trackClusterFractureArea) tallyCrackArea(spring);
+    if (jointKernelSettings_.trackClusterFractureArea) crackAreaAtVisit(record, spring);
 }
 
 } // namespace voduzavavedur

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 #include <numbers>
 
@@ -365,89 +366,122 @@ TEST_F(CycleFluid, InjectedFluidCoolsTheRockAsHeatAndFluidRunTogether) {
     EXPECT_GT(cooled, 0);
 }
 
+// What a run of the leaking injection below leaves: the time, each node's position and
+// velocity and each joint's state, with the fluid steps done beside the motion.
+struct InjectionOutcome {
+    std::vector<double> values;
+    std::uint64_t ahead = 0;     // fluid steps done beside the motion
+    std::uint64_t expected = 0;  // steps with a step after them in their call and no record taken
+    double leakedOff = 0.0;      // m3, over the joints
+    int clusterJoints = 0;       // joints of the cluster at the end
+};
+
+constexpr unsigned kInjectionSampling = 7;  // the history sampling interval of the runs
+
+// Four calls of 100 mechanical steps of the injection block on a pool of `threads` threads (0:
+// none), with a history record every kInjectionSampling steps and a cycle observer when
+// observed.  The crack's joints leak off (at a rate that follows the time) once they are in the
+// cluster: every node lies on the cluster's first step, or, with spreading, the crack's end
+// nodes alone, so that the links spread over the springs that break.  The facade must exist
+// before (made, it would install a pool of its own).
+InjectionOutcome runLeakingInjection(unsigned threads, bool observed, bool spreading) {
+    solvertest::PoolScope pool(threads);
+    facadetest::facade().setHistSamplingInterval(static_cast<int>(kInjectionSampling));
+    InjectionOutcome o;
+    ModelData model;
+    injectionblock::describe(model);
+    model.carterLeakOffOption = true;
+    model.fluidProperties["Water"].carterLeakOffCoefficient = 1e-6;    // m/s^0.5
+    model.fluidProperties["Water"].carterSpurtLossCoefficient = 1e-4;  // m
+    RecordingOutput out;
+    Global g{&out};
+    EXPECT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+    if (!g.hasFluidNetwork()) return o;
+    g.values().allowApertureChange = true;
+    FJoint* injector = injectionblock::openCentralCrack(g, 1e-4);
+    if (injector == nullptr) return o;
+    voduzavavedur::Clust* cluster =
+        g.lattice()->addCluster(nullptr, kavoro::DVect(), 0.1, {}, 0, false, 1, 0.01, 1.0, 0.0,
+                                voduzavavedur::Clust::CasedCluster, 0, kavoro::DVect(), kavoro::DVect(), QString());
+    cluster->setActiveFlag(true);
+    auto& nodes = g.lattice()->getNodes();
+    const auto link = [cluster](voduzavavedur::Node& n) {
+        n.setConnectivityPath(cluster, static_cast<std::uint64_t>(cluster->getId()));
+        n.setPathIndex(1);
+    };
+    if (spreading) {
+        for (std::int64_t n : {injector->spring->end1(), injector->spring->end2()})
+            link(*nodes[static_cast<std::size_t>(n)]);
+    } else {
+        for (voduzavavedur::Node* n : nodes) link(*n);
+    }
+    const double dtm = g.values().mechanicalTimeStep;
+    g.setFluidMaxTimestep(dtm);
+    PhaseLog log;
+    if (observed) g.setCycleObserver(&log);
+    injector->injectionRate = 1e-5;
+    for (int call = 0; call < 4; ++call) {
+        g.cycle(100.0 * dtm, 1.0, false, true, false, true, false, false, false);
+        for (unsigned step = 2; step < g.stepCount(); ++step)
+            if (step % kInjectionSampling != 0) ++o.expected;
+    }
+    g.setCycleObserver(nullptr);
+    facadetest::facade().setHistSamplingInterval(2000);
+    o.ahead = g.fluidStepsAhead();
+    o.values.push_back(g.values().simulationTime);
+    for (const voduzavavedur::Node* n : nodes) {
+        if (n == nullptr) continue;
+        for (int k = 0; k < 3; ++k) {
+            o.values.push_back(n->position()[k]);
+            o.values.push_back(n->velocity()[k]);
+        }
+    }
+    for (const FJoint* j : g.fluidNetwork()->fjoints()) {
+        o.values.push_back(j->pressure);
+        o.values.push_back(j->aperture);
+        o.values.push_back(j->volume);
+        o.values.push_back(j->leakoffVolume);
+        o.leakedOff += j->leakoffVolume;
+        if (j->cluster == cluster) ++o.clusterJoints;
+    }
+    return o;
+}
+
 // On several threads a step whose history sample does nothing has the calling thread do the
-// next step's fluid step while the pool moves the nodes.  The crack, whose joints join a
-// cluster and leak off at a rate that follows the time, grows as on one thread, bit for bit;
-// the steps that take a history record, the last step of each call and every step of an
-// observed cycle keep the plain order.
-TEST(CycleFluidAhead, TheNextFluidStepBesideTheMotionGivesTheBitsOfOneThread) {
-    constexpr unsigned kSamplingInterval = 7;
-    struct Outcome {
-        std::vector<double> values;  // time, then each node's position and velocity, each joint's state
-        std::uint64_t ahead = 0;     // fluid steps done beside the motion
-        std::uint64_t expected = 0;  // steps with a step after them in their call and no record taken
-        double leakedOff = 0.0;      // m3, over the joints
-    };
-    // The facade first: made, it would install a pool of its own over the scope's.
+// next step's fluid step while the pool moves the nodes.  The crack grows as on one thread, bit
+// for bit; the steps that take a history record, the last step of each call and every step of
+// an observed cycle keep the plain order.
+TEST(CycleFluidThreads, TheNextFluidStepBesideTheMotionGivesTheBitsOfOneThread) {
     facadetest::facade().setCanceled(false);
-    const auto runWith = [](unsigned threads, bool observed) {
-        solvertest::PoolScope pool(threads);
-        facadetest::facade().setHistSamplingInterval(static_cast<int>(kSamplingInterval));
-        Outcome o;
-        ModelData model;
-        injectionblock::describe(model);
-        model.carterLeakOffOption = true;
-        model.fluidProperties["Water"].carterLeakOffCoefficient = 1e-6;    // m/s^0.5
-        model.fluidProperties["Water"].carterSpurtLossCoefficient = 1e-4;  // m
-        RecordingOutput out;
-        Global g{&out};
-        EXPECT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
-        if (!g.hasFluidNetwork()) return o;
-        g.values().allowApertureChange = true;
-        FJoint* injector = injectionblock::openCentralCrack(g, 1e-4);
-        if (injector == nullptr) return o;
-        // Every node lies on the cluster's first step, so that each joint the crack makes
-        // joins it at once (a path spread inside the threads' spring chunks would reach as far
-        // as their timing lets it).
-        voduzavavedur::Clust* cluster =
-            g.lattice()->addCluster(nullptr, kavoro::DVect(), 0.1, {}, 0, false, 1, 0.01, 1.0, 0.0,
-                                    voduzavavedur::Clust::CasedCluster, 0, kavoro::DVect(), kavoro::DVect(), QString());
-        cluster->setActiveFlag(true);
-        for (voduzavavedur::Node* n : g.lattice()->getNodes()) {
-            n->setConnectivityPath(cluster, static_cast<std::uint64_t>(cluster->getId()));
-            n->setPathIndex(1);
-        }
-        const double dtm = g.values().mechanicalTimeStep;
-        g.setFluidMaxTimestep(dtm);
-        PhaseLog log;
-        if (observed) g.setCycleObserver(&log);
-        injector->injectionRate = 1e-5;
-        for (int call = 0; call < 4; ++call) {
-            g.cycle(100.0 * dtm, 1.0, false, true, false, true, false, false, false);
-            for (unsigned step = 2; step < g.stepCount(); ++step)
-                if (step % kSamplingInterval != 0) ++o.expected;
-        }
-        g.setCycleObserver(nullptr);
-        facadetest::facade().setHistSamplingInterval(2000);
-        o.ahead = g.fluidStepsAhead();
-        o.values.push_back(g.values().simulationTime);
-        for (const voduzavavedur::Node* n : g.lattice()->getNodes()) {
-            if (n == nullptr) continue;
-            for (int k = 0; k < 3; ++k) {
-                o.values.push_back(n->position()[k]);
-                o.values.push_back(n->velocity()[k]);
-            }
-        }
-        for (const FJoint* j : g.fluidNetwork()->fjoints()) {
-            o.values.push_back(j->pressure);
-            o.values.push_back(j->aperture);
-            o.values.push_back(j->volume);
-            o.values.push_back(j->leakoffVolume);
-            o.leakedOff += j->leakoffVolume;
-        }
-        return o;
-    };
-    const Outcome serial = runWith(0, false);
+    const InjectionOutcome serial = runLeakingInjection(0, false, false);
     ASSERT_GT(serial.values.size(), 1u);
     EXPECT_EQ(serial.ahead, 0u);
     EXPECT_GT(serial.leakedOff, 0.0);
-    const Outcome parallel = runWith(4, false);
+    const InjectionOutcome parallel = runLeakingInjection(4, false, false);
     EXPECT_GT(parallel.expected, 0u);
     EXPECT_EQ(parallel.ahead, parallel.expected);
     EXPECT_EQ(parallel.values, serial.values);
-    const Outcome watched = runWith(4, true);
+    const InjectionOutcome watched = runLeakingInjection(4, true, false);
     EXPECT_EQ(watched.ahead, 0u);
     EXPECT_EQ(watched.values, serial.values);
+}
+
+// The links to the cluster spread over the springs that break, inside the spring loop.  On
+// several threads a visit would find a neighbour's link carried or not as the threads' timing
+// had it, and the joints would start leaking off in other steps: the runs give the bits of one
+// thread, every time.
+TEST(CycleFluidThreads, ClusterLinksSpreadAsOnOneThread) {
+    facadetest::facade().setCanceled(false);
+    const InjectionOutcome serial = runLeakingInjection(0, false, true);
+    ASSERT_GT(serial.values.size(), 1u);
+    EXPECT_GT(serial.clusterJoints, 2) << "the links did not spread";
+    EXPECT_GT(serial.leakedOff, 0.0);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const InjectionOutcome parallel = runLeakingInjection(4, run == 0, true);
+        EXPECT_EQ(parallel.clusterJoints, serial.clusterJoints);
+        EXPECT_EQ(parallel.values, serial.values);
+    }
 }
 
 TEST(CycleFluidWithoutNetwork, RunsMechanicsOnly) {
