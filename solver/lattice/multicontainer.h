@@ -41,6 +41,10 @@
 //   body(first, end)
 // The argument form of runParallel appends its pointer argument to the first two forms.
 //
+// The caller's own work beside a loop (runParallelRangeBeside): the services start on the
+// chunks while the calling thread does work that shares nothing with them, and then it takes
+// the chunks left: the caller's serial work and the loop run at the same time.
+//
 // Loops over part of the elements (runParallelRange): the chunks of the table that meet the
 // range, each cut to it, in the ranges of a loop over every element, so that each thread still
 // starts on its own elements and a chunk that holds none of the range is never handed out.
@@ -52,9 +56,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <utility>

@@ -1,10 +1,10 @@
 // Cycles with fluid flow through the fracture network: a point injection into a small block
 // pressurises the crack around it until springs break and the network grows, and the fluid
-// volume stays accounted for.
+// volume stays accounted for; on several threads the run gives the bits of one thread.
 
 #include "facadetesting.h"
-#include "poolscope.h"
 #include "injectionblock.h"
+#include "poolscope.h"
 #include "recordingoutput.h"
 #include "smallblock.h"
 
