@@ -18,7 +18,7 @@
 
 #include <array>
 #include <cstdint>
-#include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -618,7 +618,8 @@ private:
     // One step's mechanical part (fluidTime: the fluid time of the step, s); with the
     // simplified logic the mechanics repeat until its volume balance holds, and the logic
     // finishes the step.  False when the user cancelled inside it.
-    bool runMechanicalPart(bool fluid, bool simplified, double fluidTime);
+    // beside, when set, is done by the calling thread while the pool moves the nodes.
+    bool runMechanicalPart(bool fluid, bool simplified, double fluidTime, const std::function<void()>& beside);
     // Hands the run parameters a run may have changed to the fluid network's settings.
     void refreshFlowSettings();
     // The fluid network's preparation at the start of a cycle with fluid flow, and, the first
@@ -630,19 +631,19 @@ private:
     double referenceFluidStep(bool fluidSteps);
     // One full-flow fluid step with its sub-steps; returns the fluid time it covers (s).
     double runFullFlowStep(double referenceStep, bool mechanical);
-    // True when the step in progress may have the calling thread do the next step's fluid step
-    // while the pool's services move the nodes (runMechanicalPart): nothing between this
-    // step's motion and the next step's fluid step reads or writes what either of them does.
-    // That holds for a full-flow step with mechanics and none of thermal, matrix flow,
-    // micro-seismicity, a platen, a cycle observer, the desktop program's readers, several
-    // processes or an active sub-lattice, in a step that takes no history record and whose
-    // network is small enough that its loops run on the calling thread anyway (so that they
-    // lose nothing inside the motion's run); platen tells whether the call has one.
-    bool fluidStepAheadAllowed(bool platen) const;
-    // The next step's cluster conditions and full-flow step, as that step would run them,
-    // ahead of it: the step count and start time they read are the next step's while they
-    // run.  Their fluid time, or their failure, waits in fluidAhead_ for that step.
-    void runFluidStepAhead(double nextTime);
+    // True when the step in progress of a call that may (a full-flow call with mechanics and
+    // neither thermal, matrix flow nor a platen) may have the calling thread do the next
+    // step's fluid step while the pool's services move the nodes (runMechanicalPart): nothing
+    // between this step's motion and the next step's fluid step reads or writes what either of
+    // them does.  That holds without micro-seismicity, a cycle observer, the desktop program's
+    // readers, several processes or an active sub-lattice, in a step that takes no history
+    // record and whose network is small enough that its loops run on the calling thread
+    // anyway (so that they lose nothing inside the motion's run).
+    bool fluidStepAheadAllowed() const;
+    // The next step's cluster conditions (without a wellbore) and full-flow step, as that step
+    // would run them, ahead of it: the step count and start time they read are the next
+    // step's while they run.  Returns its fluid time (s).
+    double runFluidStepAhead(double nextTime, double referenceStep, bool mechanical, bool wellbore);
     // Matrix pore-pressure sub-steps (diffusioncycle.cpp) until the matrix-flow clock
     // reaches time, each at most ten fluid steps dt long; false when the user cancelled.
     bool runMatrixFlowSubSteps(double time, double dt);
@@ -691,19 +692,7 @@ private:
     BuildState buildState_ = BuildState::NotBuilt;
     ICycleObserver* observer_ = nullptr;               // not owned
     bool cycleMatrixFlow_ = false;                     // the matrix-flow option of the running cycle call
-    // The next step's fluid step done beside this step's motion (runFluidStepAhead).
-    struct FluidStepAhead {
-        bool allowed = false;        // the step in progress may do it (fluidStepAheadAllowed)
-        double endTime = 0.0;        // s, the end of the running cycle call
-        double referenceStep = 0.0;  // the call's reference fluid step
-        bool wellbore = false;       // the wellbore carries the pumped fluid to the clusters
-        bool mechanical = false;     // the call's mechanical option
-        bool taken = false;          // done: the next step takes its result
-        double fluidTime = 0.0;      // s, the fluid time it gave
-        std::exception_ptr failure;  // what it threw, rethrown by the next step
-    };
-    FluidStepAhead fluidAhead_;
-    std::uint64_t fluidStepsAhead_ = 0;
+    std::uint64_t fluidStepsAhead_ = 0;                // see fluidStepsAhead
     // MPI datatype of a fixed 128-character name exchanged between processes; made only
     // while MPI runs.
     struct NameType;

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -192,12 +193,15 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     const double referenceStep = fluidNetwork_ ? referenceFluidStep(fluidSteps) : 0.0;
     // Whether this call's steps may do the next step's fluid step beside their motion; each
     // step checks what may change between steps (fluidStepAheadAllowed).
-    fluidAhead_ = FluidStepAhead{};
-    const bool fluidAheadPossible = fluidSteps && !simplifiedSteps && mechanical && !thermal && !matrixFlow;
-    fluidAhead_.endTime = endTime;
-    fluidAhead_.referenceStep = referenceStep;
-    fluidAhead_.wellbore = wellbore;
-    fluidAhead_.mechanical = mechanical;
+    const bool fluidAheadPossible = fluidSteps && !simplifiedSteps && mechanical && !thermal && !matrixFlow &&
+                                    !(platen != nullptr && platen->nodeCount != 0);
+    // The next step's fluid step when this step did it: its fluid time, or its failure, which
+    // the next step rethrows where it would have thrown it.
+    struct {
+        bool taken = false;
+        double fluidTime = 0.0;
+        std::exception_ptr failure;
+    } ahead;
     synchroniseTimeSteps();
     {
         ProgressReporter reporter(QStringLiteral("Cycling..."), span, output_);
@@ -222,11 +226,11 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
                 values_.timeStepRatioSquared = 1.0;
             } else {
                 timed(fluidTimer, [&] {
-                    if (fluidAhead_.taken) {
+                    if (ahead.taken) {
                         // The step before did this step's fluid step beside its motion.
-                        fluidAhead_.taken = false;
-                        if (fluidAhead_.failure) std::rethrow_exception(std::exchange(fluidAhead_.failure, nullptr));
-                        fluidTime = fluidAhead_.fluidTime;
+                        ahead.taken = false;
+                        if (ahead.failure) std::rethrow_exception(std::exchange(ahead.failure, nullptr));
+                        fluidTime = ahead.fluidTime;
                     } else {
                         // Without a wellbore the clusters inject straight into their fluid joints.
                         if (!wellbore) fluidNetwork_->applyClusterConditions();
@@ -256,9 +260,23 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
                 // Breaks older than the latency window no longer hold back the springs near them.
                 lattice_->expireLatencyEntries(values_.simulationTime,
                                                values_.latencyTimeStepMultiplier * values_.timeStep);
-                fluidAhead_.allowed =
-                    fluidAheadPossible && fluidStepAheadAllowed(platen != nullptr && platen->nodeCount != 0);
-                runMechanicalPart(fluidSteps, simplifiedSteps, fluidTime);
+                // The next step's fluid step may run beside this step's motion.  The poll that
+                // ends this step, which lets events in, then comes first, since a cancel must
+                // find the network as this step leaves it.
+                std::function<void()> beside;
+                if (fluidAheadPossible && fluidStepAheadAllowed()) {
+                    const double nextTime = values_.simulationTime + values_.timeStep;
+                    if (LatticeInterface::pollGuiEvents() && endTime > nextTime)
+                        beside = [&, nextTime] {
+                            ahead.taken = true;
+                            try {
+                                ahead.fluidTime = runFluidStepAhead(nextTime, referenceStep, mechanical, wellbore);
+                            } catch (...) {
+                                ahead.failure = std::current_exception();
+                            }
+                        };
+                }
+                runMechanicalPart(fluidSteps, simplifiedSteps, fluidTime, beside);
             }
             values_.simulationTime += values_.timeStep;
             notify(CyclePhase::TimeAdvance);
@@ -276,8 +294,8 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
             histories_->sample(values_.stepCount);
             notify(CyclePhase::HistorySample);
             notify(CyclePhase::StepEnd);
-            // A step that did the next one's fluid step polled before it (runMechanicalPart).
-            running = (fluidAhead_.taken || LatticeInterface::pollGuiEvents()) && endTime > values_.simulationTime;
+            // A step that did the next one's fluid step polled before it.
+            running = (ahead.taken || LatticeInterface::pollGuiEvents()) && endTime > values_.simulationTime;
         }
         histories_->sample(values_.stepCount);
         printTimingReport(facade ? facade->MPIDomain() : nullptr);
@@ -293,7 +311,7 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     if (facade) facade->emitCycleCompleted();
 }
 
-bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
+bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime, const std::function<void()>& beside) {
     static const QString fdTimer = QStringLiteral("FD time");
     static const QString exchangeTimer = QStringLiteral("Node forces comm time");
     static const QString motionTimer = QStringLiteral("MOT time");
@@ -353,15 +371,6 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime) {
         notify(CyclePhase::NodeForceExchange);
         // Impermeable joints whose springs failed no longer seal their pipes.
         if (fluid && fluidNetwork_) refreshImpermeablePipes(*fluidNetwork_);
-        // The next step's fluid step may run beside the motion (see fluidStepAheadAllowed):
-        // the poll that ends this step, which lets events in, comes before it, since a cancel
-        // must find the network as this step leaves it.
-        std::function<void()> beside;
-        if (std::exchange(fluidAhead_.allowed, false)) {
-            const double nextTime = values_.simulationTime + values_.timeStep;
-            if (LatticeInterface::pollGuiEvents() && fluidAhead_.endTime > nextTime)
-                beside = [this, nextTime] { runFluidStepAhead(nextTime); };
-        }
         timed(motionTimer, [&] {
             if (!facade) {
                 lattice_->motion(*this, lattice_->getNodes().size(), {}, beside);
@@ -614,19 +623,18 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
     return total;
 }
 
-bool Global::fluidStepAheadAllowed(bool platen) const {
+bool Global::fluidStepAheadAllowed() const {
     const LatticeInterface* facade = LatticeInterface::me_;
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     const QCoreApplication* application = QCoreApplication::instance();
-    return fluidNetwork_ && !platen && !values_.thermalActive && !values_.microseismicityActive &&
-           observer_ == nullptr && (facade == nullptr || !facade->mpiOn()) &&
-           !(subLattice_ && subLattice_->active()) && pool != nullptr && !pool->services().empty() &&
-           (application == nullptr || !application->inherits("QGuiApplication")) &&
+    return fluidNetwork_ && !values_.thermalActive && !values_.microseismicityActive && observer_ == nullptr &&
+           (facade == nullptr || !facade->mpiOn()) && !(subLattice_ && subLattice_->active()) && pool != nullptr &&
+           !pool->services().empty() && (application == nullptr || !application->inherits("QGuiApplication")) &&
            !histories_->samples(values_.stepCount) && !fluidNetwork_->fjoints().sharesLoops() &&
            !fluidNetwork_->pipes().sharesLoops();
 }
 
-void Global::runFluidStepAhead(double nextTime) {
+double Global::runFluidStepAhead(double nextTime, double referenceStep, bool mechanical, bool wellbore) {
     static const QString fluidTimer = QStringLiteral("Fluid time");
     struct Restore {
         DriverValues& values;
@@ -639,16 +647,13 @@ void Global::runFluidStepAhead(double nextTime) {
     } restore{values_, values_.stepCount, values_.simulationTime};
     ++values_.stepCount;
     values_.simulationTime = nextTime;
-    try {
-        timed(fluidTimer, [&] {
-            if (!fluidAhead_.wellbore) fluidNetwork_->applyClusterConditions();
-            fluidAhead_.fluidTime = runFullFlowStep(fluidAhead_.referenceStep, fluidAhead_.mechanical);
-        });
-    } catch (...) {
-        fluidAhead_.failure = std::current_exception();
-    }
-    fluidAhead_.taken = true;
     ++fluidStepsAhead_;
+    double fluidTime = 0.0;
+    timed(fluidTimer, [&] {
+        if (!wellbore) fluidNetwork_->applyClusterConditions();
+        fluidTime = runFullFlowStep(referenceStep, mechanical);
+    });
+    return fluidTime;
 }
 
 void Global::runBoreholeSubStep(double t, double dt) {

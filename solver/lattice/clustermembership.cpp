@@ -120,9 +120,7 @@ void Lattice::clusterMembershipAtVisit(const SpringMechRecord& record, SpringML&
 void Lattice::crackAreaAtVisit(const SpringMechRecord& record, SpringML& spring) {
     if (notesVisitMemberships_ && record.position >= 0) {
         // Only the spring's own flags are read here; whether it has a cluster waits for the links.
-        const bool counted = spring.broken() ? spring.hasFlag(springflags::kTensionAreaTallied)
-                                             : spring.joint() == nullptr || spring.hasFlag(springflags::kJointAreaTallied);
-        if (!counted)
+        if (!crackAreaTallyDone(spring))
             visitMemberships_[static_cast<std::size_t>(record.threadIndex)].push_back({record.position, &spring, true});
         return;
     }
@@ -141,9 +139,9 @@ void Lattice::replayVisitMemberships() {
         all.insert(all.end(), list.begin(), list.end());
         list.clear();
     }
-    // A visit makes its links before its tally, and a spring is visited by one thread, whose
-    // notes of it keep their order.
-    std::stable_sort(all.begin(), all.end(), [](const VisitMembership& a, const VisitMembership& b) {
+    // A visit makes its links before its tally; two notes of one kind at one position are the
+    // same update of the same spring, so their order does not matter.
+    std::sort(all.begin(), all.end(), [](const VisitMembership& a, const VisitMembership& b) {
         return a.position != b.position ? a.position < b.position : !a.tally && b.tally;
     });
     for (const VisitMembership& note : all) {

@@ -1016,6 +1016,8 @@ public:
     // without a fluid joint in a cluster that has a tally.  Safe from several threads as long
     // as each spring is handled by one thread.
     void tallyCrackArea(SpringML& spring);
+    // True when spring has nothing left to tally: intact without a joint, or counted already.
+    static bool crackAreaTallyDone(const SpringML& spring);
     // Sizes the tallies for seamCount seams (seamCount + 1 layer bins): with stimulatedArea
     // the four per-layer stimulated areas become zeros; with fractureArea every cluster gets
     // zeroed fracture-area tallies and the springs of the fluid joints this process owns are

@@ -309,11 +309,6 @@ public:
             auto* function = &body;
             runParallel(function, parallelAllowed, pool);
         } else {
-            static_assert(std::is_invocable_v<B&, MultiContainer&, Position, Position, int, int> ||
-                              std::is_invocable_v<B&, Position, Position, int, int> ||
-                              std::is_invocable_v<B&, Position, Position>,
-                          "the loop body takes (container, first, end, index, threadCount), "
-                          "(first, end, index, threadCount) or (first, end)");
             run(body, parallelAllowed, pool, 0, static_cast<Position>(this->size()));
         }
     }
@@ -325,12 +320,6 @@ public:
     template <class Body>
     void runParallelRange(Position from, Position to, Body&& body, bool parallelAllowed = true,
                           kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
-        using B = std::remove_reference_t<Body>;
-        static_assert(std::is_invocable_v<B&, MultiContainer&, Position, Position, int, int> ||
-                          std::is_invocable_v<B&, Position, Position, int, int> ||
-                          std::is_invocable_v<B&, Position, Position>,
-                      "the loop body takes (container, first, end, index, threadCount), "
-                      "(first, end, index, threadCount) or (first, end)");
         run(body, parallelAllowed, pool, std::max<Position>(from, 0),
             std::min(to, static_cast<Position>(this->size())));
     }
@@ -345,12 +334,6 @@ public:
     template <class Body>
     void runParallelRangeBeside(Position from, Position to, Body&& body, const std::function<void()>& beside,
                                 kavoro::ThreadPool* pool = kavoro::ThreadPool::global_) {
-        using B = std::remove_reference_t<Body>;
-        static_assert(std::is_invocable_v<B&, MultiContainer&, Position, Position, int, int> ||
-                          std::is_invocable_v<B&, Position, Position, int, int> ||
-                          std::is_invocable_v<B&, Position, Position>,
-                      "the loop body takes (container, first, end, index, threadCount), "
-                      "(first, end, index, threadCount) or (first, end)");
         const bool besideTaken = run(body, true, pool, std::max<Position>(from, 0),
                                      std::min(to, static_cast<Position>(this->size())), beside ? &beside : nullptr);
         if (!besideTaken && beside) beside();
@@ -383,6 +366,11 @@ private:
     template <class B>
     bool run(B& body, bool parallelAllowed, kavoro::ThreadPool* pool, Position from, Position to,
              const std::function<void()>* beside = nullptr) {
+        static_assert(std::is_invocable_v<B&, MultiContainer&, Position, Position, int, int> ||
+                          std::is_invocable_v<B&, Position, Position, int, int> ||
+                          std::is_invocable_v<B&, Position, Position>,
+                      "the loop body takes (container, first, end, index, threadCount), "
+                      "(first, end, index, threadCount) or (first, end)");
         if (from >= to) return false;
         const std::size_t services = pool != nullptr ? pool->services().size() : 0;
         if (services == 0 || !parallelAllowed) {

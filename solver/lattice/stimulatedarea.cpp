@@ -116,14 +116,17 @@ void Lattice::accumulateStimulatedAreaForces(SpringML& spring) {
     }
 }
 
+bool Lattice::crackAreaTallyDone(const SpringML& spring) {
+    return spring.broken() ? spring.hasFlag(springflags::kTensionAreaTallied)
+                           : spring.joint() == nullptr || spring.hasFlag(springflags::kJointAreaTallied);
+}
+
 void Lattice::tallyCrackArea(SpringML& spring) {
     if (!jointKernelSettings_.trackClusterFractureArea) return;
+    // The cheap tests first: most springs are intact and jointless, or counted already.
+    if (crackAreaTallyDone(spring)) return;
     const bool broken = spring.broken();
     const JointProp* joint = spring.joint();
-    // The cheap tests first: most springs are intact and jointless, or counted already.
-    if (broken ? spring.hasFlag(springflags::kTensionAreaTallied)
-               : joint == nullptr || spring.hasFlag(springflags::kJointAreaTallied))
-        return;
     const FJoint* fluid = spring.fjoint();
     if (fluid == nullptr || fluid->cluster == nullptr) return;
     const LatticeInterface* facade = LatticeInterface::me_;
