@@ -631,14 +631,16 @@ private:
     double referenceFluidStep(bool fluidSteps);
     // One full-flow fluid step with its sub-steps; returns the fluid time it covers (s).
     double runFullFlowStep(double referenceStep, bool mechanical);
-    // True when the step in progress of a call that may (a full-flow call with mechanics and
-    // neither thermal, matrix flow nor a platen) may have the calling thread do the next
-    // step's fluid step while the pool's services move the nodes (runMechanicalPart): nothing
-    // between this step's motion and the next step's fluid step reads or writes what either of
-    // them does.  That holds without micro-seismicity, a cycle observer, the desktop program's
-    // readers, several processes or an active sub-lattice, in a step that takes no history
-    // record and whose network is small enough that its loops run on the calling thread
-    // anyway (so that they lose nothing inside the motion's run).
+    // Whether the steps of a cycle call may have the calling thread do the next step's fluid
+    // step while the pool's services move the nodes (runMechanicalPart): nothing between one
+    // step's motion and the next step's fluid step reads or writes what either of them does.
+    // For the call (with full flow and mechanics, and neither thermal, matrix flow nor a
+    // platen): a pool with services, and no cycle observer, desktop program (whose readers
+    // come in at the poll) or several processes.
+    bool fluidStepAheadPossible() const;
+    // For the step in progress of such a call: no thermal, micro-seismicity or active
+    // sub-lattice, no history record taken, and a network small enough that its loops run
+    // on the calling thread anyway (so that they lose nothing inside the motion's run).
     bool fluidStepAheadAllowed() const;
     // The next step's cluster conditions (without a wellbore) and full-flow step, as that step
     // would run them, ahead of it: the step count and start time they read are the next

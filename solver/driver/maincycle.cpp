@@ -194,7 +194,7 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     // Whether this call's steps may do the next step's fluid step beside their motion; each
     // step checks what may change between steps (fluidStepAheadAllowed).
     const bool fluidAheadPossible = fluidSteps && !simplifiedSteps && mechanical && !thermal && !matrixFlow &&
-                                    !(platen != nullptr && platen->nodeCount != 0);
+                                    !(platen != nullptr && platen->nodeCount != 0) && fluidStepAheadPossible();
     // The next step's fluid step when this step did it: its fluid time, or its failure, which
     // the next step rethrows where it would have thrown it.
     struct {
@@ -623,15 +623,18 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
     return total;
 }
 
-bool Global::fluidStepAheadAllowed() const {
+bool Global::fluidStepAheadPossible() const {
     const LatticeInterface* facade = LatticeInterface::me_;
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     const QCoreApplication* application = QCoreApplication::instance();
-    return fluidNetwork_ && !values_.thermalActive && !values_.microseismicityActive && observer_ == nullptr &&
-           (facade == nullptr || !facade->mpiOn()) && !(subLattice_ && subLattice_->active()) && pool != nullptr &&
-           !pool->services().empty() && (application == nullptr || !application->inherits("QGuiApplication")) &&
-           !histories_->samples(values_.stepCount) && !fluidNetwork_->fjoints().sharesLoops() &&
-           !fluidNetwork_->pipes().sharesLoops();
+    return observer_ == nullptr && (facade == nullptr || !facade->mpiOn()) && pool != nullptr &&
+           !pool->services().empty() && (application == nullptr || !application->inherits("QGuiApplication"));
+}
+
+bool Global::fluidStepAheadAllowed() const {
+    return fluidNetwork_ && !values_.thermalActive && !values_.microseismicityActive &&
+           !(subLattice_ && subLattice_->active()) && !histories_->samples(values_.stepCount) &&
+           !fluidNetwork_->fjoints().sharesLoops() && !fluidNetwork_->pipes().sharesLoops();
 }
 
 double Global::runFluidStepAhead(double nextTime, double referenceStep, bool mechanical, bool wellbore) {

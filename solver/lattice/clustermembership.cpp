@@ -54,8 +54,7 @@ void storeLink(Node& node, ICluster* cluster) {
 
 } // namespace
 
-void Lattice::updateClusterMembership(SpringML& spring, bool coupled) {
-    (void)coupled;  // only the sub-lattice's grid counters, which this lattice does not keep, read it
+void Lattice::updateClusterMembership(SpringML& spring) {
     Node& n1 = *nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())];
     Node& n2 = *nodes_[static_cast<NodeArray::Position>(spring.getNode2Index())];
     // Qualified calls: the node type is known here, no dispatch is needed.
@@ -114,7 +113,7 @@ void Lattice::clusterMembershipAtVisit(const SpringMechRecord& record, SpringML&
         visitMemberships_[static_cast<std::size_t>(record.threadIndex)].push_back({record.position, &spring, false});
         return;
     }
-    updateClusterMembership(spring, record.fluidCoupled);
+    updateClusterMembership(spring);
 }
 
 void Lattice::crackAreaAtVisit(const SpringMechRecord& record, SpringML& spring) {
@@ -148,7 +147,7 @@ void Lattice::replayVisitMemberships() {
         if (note.tally)
             tallyCrackArea(*note.spring);
         else
-            updateClusterMembership(*note.spring, true);
+            updateClusterMembership(*note.spring);
     }
 }
 
@@ -157,7 +156,7 @@ void Lattice::updateClusterMembershipChunk(SpringList::Position first, SpringLis
         SpringML* spring = springs_[i];
         if (spring->broken() ||
             (spring->joint() != nullptr && !spring->hasFlag(springflags::kImpermeableJoint)))
-            updateClusterMembership(*spring, true);
+            updateClusterMembership(*spring);
     }
 }
 

@@ -989,8 +989,8 @@ public:
     void runFlatJointPropertyPass(const ModelData& model, double resolution);
     // Carries the cluster link and the distance in broken-spring steps across spring from the
     // better connected end node to the other, and gives the spring's fluid joint a cluster.
-    void updateClusterMembership(SpringML& spring, bool coupled);
-    // updateClusterMembership (coupled) for every broken or permeable joint spring of [first, end).
+    void updateClusterMembership(SpringML& spring);
+    // updateClusterMembership for every broken or permeable joint spring of [first, end).
     void updateClusterMembershipChunk(SpringList::Position first, SpringList::Position end);
     // The visit of record's spring carries the cluster links across spring (the visited spring
     // or, for a sub-lattice spring, its lattice spring): at once, or in a spring loop on several

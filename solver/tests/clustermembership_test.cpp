@@ -94,7 +94,7 @@ TEST(ClusterMembership, PathIndicesAndLinksSpreadFromTheNearerNode) {
         rig.b->setActiveFlag(c.activeB);
         rig.link(rig.n1, c.link1 ? rig.a : nullptr, c.index1);
         rig.link(rig.n2, c.link2 ? rig.b : nullptr, c.index2);
-        rig.lattice.updateClusterMembership(*rig.spring, false);
+        rig.lattice.updateClusterMembership(*rig.spring);
         EXPECT_EQ(rig.n1->getPathIndex(), c.new1);
         EXPECT_EQ(rig.n2->getPathIndex(), c.new2);
         const auto name = [&rig](const ICluster* cl) { return cl == rig.a ? 'A' : cl == rig.b ? 'B' : '-'; };
@@ -107,21 +107,21 @@ TEST(ClusterMembership, ClusterReachesTheFluidJointAcrossTheBrokenSpring) {
     MembershipRig rig;
     FJoint& fluid = rig.attachFluidJoint();
     rig.link(rig.n1, rig.a, 1);
-    rig.lattice.updateClusterMembership(*rig.spring, true);
+    rig.lattice.updateClusterMembership(*rig.spring);
     EXPECT_EQ(rig.n2->getPathIndex(), 2);
     EXPECT_EQ(rig.n2->getConnectivityPath(), rig.a);
     EXPECT_EQ(fluid.getCluster(), rig.a);
 
     // The joint keeps its cluster while either end node still links to it.
     rig.link(rig.n2, rig.b, 1);
-    rig.lattice.updateClusterMembership(*rig.spring, true);
+    rig.lattice.updateClusterMembership(*rig.spring);
     EXPECT_EQ(fluid.getCluster(), rig.a);
 
     // Once neither does, it takes the cluster of the nearer node: node 1 follows node 2 to
     // B at index 2, node 2 (index 1) is the nearer.
     rig.link(rig.n1, rig.b, 5);
     rig.link(rig.n2, rig.b, 1);
-    rig.lattice.updateClusterMembership(*rig.spring, true);
+    rig.lattice.updateClusterMembership(*rig.spring);
     EXPECT_EQ(rig.n1->getPathIndex(), 2);
     EXPECT_EQ(fluid.getCluster(), rig.b);
 }
@@ -134,7 +134,7 @@ TEST(ClusterMembership, ActiveClusterIsPreferredForTheFluidJoint) {
     rig.b->setActiveFlag(false);
     rig.link(rig.n1, rig.a, 5);
     rig.link(rig.n2, rig.b, 1);
-    rig.lattice.updateClusterMembership(*rig.spring, true);
+    rig.lattice.updateClusterMembership(*rig.spring);
     EXPECT_EQ(fluid.getCluster(), rig.a);
 
     // Both active: the nearer node's cluster.
@@ -142,7 +142,7 @@ TEST(ClusterMembership, ActiveClusterIsPreferredForTheFluidJoint) {
     FJoint& second = both.attachFluidJoint();
     both.link(both.n1, both.a, 5);
     both.link(both.n2, both.b, 4);
-    both.lattice.updateClusterMembership(*both.spring, true);
+    both.lattice.updateClusterMembership(*both.spring);
     EXPECT_EQ(second.getCluster(), both.b);
 }
 
@@ -161,7 +161,7 @@ TEST(ClusterMembership, ClusterWithAllPerforationsPluggedConnectsNothing) {
     MembershipRig rig;
     rig.a->ballsPlugged = rig.a->perforationCount();
     rig.link(rig.n1, rig.a, 1);
-    rig.lattice.updateClusterMembership(*rig.spring, true);
+    rig.lattice.updateClusterMembership(*rig.spring);
     EXPECT_EQ(rig.n2->getPathIndex(), 0);
 }
 
