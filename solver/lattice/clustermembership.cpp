@@ -6,10 +6,9 @@
 //
 // The lattice's spring loop on several threads notes the updates of its visits and makes
 // them after the loop in spring order (replayVisitMemberships), so that the links spread as on
-// one thread.  The sub-lattice's spring chunks update at once: two springs that share a node
-// may update it at the same time.  Every store is made under that node's lock; the reads at the
-// start are not, so a concurrent update may work from a stale value, which the next step
-// repairs.
+// one thread; a loop on one thread, and the passes outside the loops, update at once.  The
+// sub-lattice's visits carry no lattice spring and update no link, so no two updates run at
+// the same time.  Every store is still made under the node's lock.
 
 #include "fluid/fjoint.h"
 #include "lattice/lattice.h"
