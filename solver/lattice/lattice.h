@@ -688,14 +688,13 @@ public:
     // As motion(global), in two passes: the nodes before splitAt move, between() runs, then
     // the nodes from splitAt on move.  Each node moves once under the same sums as in one
     // pass, so the split changes no result; it lets an exchange that writes only the nodes
-    // from splitAt on (the ghosts) complete while the nodes before them move.
-    void motion(Global& global, std::int64_t splitAt, const std::function<void()>& between);
-    // As motion(global, splitAt, between), with beside() done by the calling thread while the
-    // pool's services move the nodes before splitAt (see MultiContainer::runParallelRangeBeside):
-    // beside must neither read nor write the nodes, the force gather or anything else the motion
-    // reads or writes.  Without a pool to move them meanwhile, it runs after that pass.
+    // from splitAt on (the ghosts) complete while the nodes before them move.  beside, when
+    // set, is done by the calling thread while the pool's services move the nodes before
+    // splitAt (see MultiContainer::runParallelRangeBeside): it must neither read nor write the
+    // nodes, the force gather or anything else the motion reads or writes.  Without a pool to
+    // move them meanwhile, it runs after that pass.
     void motion(Global& global, std::int64_t splitAt, const std::function<void()>& between,
-                const std::function<void()>& beside);
+                const std::function<void()>& beside = {});
     // Offers the next force-displacement step the motion of its nodes, which it may then run
     // in its spring loop (see loopmotion.h): the caller runs motion() right after that step,
     // and nothing in between reads or writes the nodes.  The step takes the offer.
@@ -992,11 +991,11 @@ public:
     void updateClusterMembership(SpringML& spring);
     // updateClusterMembership for every broken or permeable joint spring of [first, end).
     void updateClusterMembershipChunk(SpringList::Position first, SpringList::Position end);
-    // The visit of record's spring carries the cluster links across spring (the visited spring
-    // or, for a sub-lattice spring, its lattice spring): at once, or in a spring loop on several
-    // threads with clusters, noted for replayVisitMemberships.  A link one thread carries may
-    // be read by another thread's visit of a neighbour in the same loop, so that how far the
-    // links would spread in a step would follow the threads' timing.
+    // The visit of record's lattice spring carries the cluster links across spring (a
+    // sub-lattice visit carries no lattice spring, and no link): at once, or in a spring loop
+    // on several threads with clusters, noted for replayVisitMemberships.  A link one thread
+    // carries may be read by another thread's visit of a neighbour in the same loop, so that
+    // how far the links would spread in a step would follow the threads' timing.
     void clusterMembershipAtVisit(const SpringMechRecord& record, SpringML& spring);
     // The fracture-area tally of record's spring (tallyCrackArea) at the end of its visit: at
     // once, or noted with the links (it reads the cluster of the spring's fluid joint).

@@ -806,10 +806,6 @@ void Lattice::loopMotionUpTo(std::int64_t end) {
     nodesMovedInSpringLoop_ += static_cast<std::int64_t>(loop.next - before);
 }
 
-void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<void()>& between) {
-    motion(global, splitAt, between, {});
-}
-
 void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<void()>& between,
                      const std::function<void()>& beside) {
     if (loopMotion_ && loopMotion_->active) {
@@ -879,10 +875,7 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
     // loop's usual chunks that meet its nodes, cut to them, so that the threads keep the nodes
     // of their home ranges in either pass.
     const NodeArray::Position split = std::clamp<NodeArray::Position>(splitAt, 0, nodes_.size());
-    if (beside)
-        nodes_.runParallelRangeBeside(0, split, pass, beside);
-    else
-        nodes_.runParallelRange(0, split, pass);
+    nodes_.runParallelRangeBeside(0, split, pass, beside);
     if (between) between();
     nodes_.runParallelRange(split, nodes_.size(), pass);
     if (copy) intactArrays_->endMotionCopy(nodes_);
