@@ -248,6 +248,22 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
             ~JointArraysInLoop() { arrays = nullptr; }
         } jointArraysInLoop{stepJointArrays_};
         stepJointArrays_ = withJoints ? prepareJointArrays(global, threads) : nullptr;
+        // The lanes of such a step's closed joints read their ends' positions and velocities
+        // from the copy of the node states the intact springs read, which the motion keeps as
+        // it moves the nodes, in the place of the nodes' two lines each.
+        struct JointStatesInLoop {
+            bool& on;
+            ~JointStatesInLoop() { on = false; }
+        } jointStatesInLoop{stepJointStates_};
+        // Only where the joint arrays list the springs' ends and no flat joint exists, whose
+        // loop's fetches ahead ask for the copy's entries.
+        if (withJoints && stepJointArrays_ != nullptr && !FlatJoint::anyExists() && intactArrays_ &&
+            activeForceGather_->moments() && JointKernelSettings::avxLoop()) {
+            intactArrays_->refreshNodeStates(nodes_, true, activeForceGather_->streamsSlots(), hostProcesses);
+            stepJointStates_ = intactArrays_->rotatingNodeStates() != nullptr &&
+                               intactArrays_->nodeStateCount() == nodes_.size();
+        }
+        jointLanesReadNodeStates_ = stepJointStates_;
         // On one thread, a step offered the motion that sums straight into the nodes' records
         // moves each node once the loop is done with its springs (see loopmotion.h), while the
         // list of ends is that of the springs.  What reads nodes after the loop must find the

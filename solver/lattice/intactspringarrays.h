@@ -181,7 +181,8 @@ public:
     // through them all, the steps after it skip the check until a spring is written again.
     void countSpringsChecked(qsizetype count) { springMarks_.countChecked(count); }
 
-    // The kinematic state of a node that a step reads for its intact springs: a copy of the
+    // The kinematic state of a node that a step reads for its intact springs (and a step of
+    // joint springs alone for the lanes of its closed joints, Lattice::jointToLanes): a copy of the
     // node's position and velocity (and, in a step with moments, its angular velocity, kept
     // right after the velocity as in the node) taken at the start of the step's spring loop,
     // in the node array's order, 48 (72) bytes a node against the two lines of the node object

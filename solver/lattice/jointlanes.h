@@ -3,6 +3,7 @@
 // of the last plain visit, and the closed joints gathered to have their kernels computed four
 // at a time in the lanes of AVX registers.
 
+#include "lattice/intactspringarrays.h"
 #include "lattice/jointprop.h"
 #include "lattice/latticecontainers.h"
 #include "ostrel005_64/vect.h"
@@ -97,8 +98,13 @@ struct alignas(32) JointLanes {
     // What the lanes leave: the force on end 2 (N) and its moment about the lever arm.
     double forceX[kSize], forceY[kSize], forceZ[kSize];
     double momentX[kSize], momentY[kSize], momentZ[kSize];
+    // The end nodes, or in a chunk that reads the copy of the node states
+    // (JointLaneChunk::states), their entries of it.
+    using NodeState = IntactSpringArrays::RotatingNodeState;
     const Node* nodes1[kSize];
     const Node* nodes2[kSize];
+    const NodeState* states1[kSize];
+    const NodeState* states2[kSize];
     SpringML* springs[kSize];
     qsizetype positions[kSize];
     int count = 0;
@@ -120,6 +126,14 @@ struct alignas(32) JointLanes {
         springs[k] = spring;
         positions[k] = position;
     }
+    // add for a chunk that reads the copy of the node states: the ends' entries of it.
+    [[gnu::always_inline]] void addFromStates(SpringML* spring, qsizetype position, const NodeState* state1,
+                                              const NodeState* state2, const JointProp& joint,
+                                              const JointValues& values) {
+        states1[count] = state1;
+        states2[count] = state2;
+        add(spring, position, nullptr, nullptr, joint, values);
+    }
     // Fills the lanes past count with copies of lane 0, whose results are not used.
     void padFromFirst() {
         for (int k = count; k < kSize; ++k) {
@@ -128,6 +142,8 @@ struct alignas(32) JointLanes {
                 a[k] = a[0];
             nodes1[k] = nodes1[0];
             nodes2[k] = nodes2[0];
+            states1[k] = states1[0];
+            states2[k] = states2[0];
             springs[k] = springs[0];
             positions[k] = positions[0];
         }
@@ -149,6 +165,10 @@ struct JointLaneChunk {
     bool flatJoints = false;    // some flat joint exists (FlatJoint::anyExists)
     bool on = false;            // the step's joint springs may go the plain way, in lanes
     bool inOrder = false;       // the step sums directly: the lanes finish before other stores
+    // The copy of the node states the lanes read their ends from (the one the intact springs
+    // read, IntactSpringArrays::rotatingNodeStates), current for the step's spring loop; null:
+    // the lanes read the nodes.
+    const JointLanes::NodeState* states = nullptr;
 };
 
 } // namespace voduzavavedur

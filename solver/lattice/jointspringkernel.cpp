@@ -10,7 +10,10 @@
 // scalar visit's bits; a lane whose joint opens or reaches its shear limit, or whose span lies
 // too near the joint plane to tell its sense, writes nothing and takes the scalar visit.
 // In a step of joint springs alone, a spring of the common case takes the checks and set-up of
-// its plain visit from its row of the joint arrays (JointSpringArrays).
+// its plain visit from its row of the joint arrays (JointSpringArrays), and the lanes read the
+// ends' positions and velocities from the copy of the node states that the intact springs read
+// (IntactSpringArrays::refreshNodeStates): 72 bytes a node in the node array's order instead of
+// two lines of each node object and the pointer to it.
 
 #include "driver/global.h"
 #include "facade/aevents.h"
@@ -448,6 +451,8 @@ Lattice::plainJointChecks(SpringMechRecord& record, SpringForceGather& gather, c
         span.memo = memo;
         ends.node1 = n1;
         ends.node2 = n2;
+        ends.end1 = listEnds[2 * s];
+        ends.end2 = listEnds[2 * s + 1];
         return PlainJointStart::kReady;
     }
     if (spring.isInactive()) {
@@ -512,6 +517,8 @@ Lattice::plainJointChecks(SpringMechRecord& record, SpringForceGather& gather, c
     span.memo = memo;
     ends.node1 = n1;
     ends.node2 = n2;
+    ends.end1 = spring.getNode1Index();
+    ends.end2 = spring.getNode2Index();
     return PlainJointStart::kReady;
 }
 
@@ -637,13 +644,33 @@ namespace {
 // shear limits, whose forces and moments the lanes then hold; the kernel of any other lane
 // takes a branch the lanes leave out, and that spring is left to the scalar kernel, nothing of
 // it written here.
+template <bool kStates>
 [[gnu::noinline, gnu::target("avx")]] int closedJointLanes(JointLanes& lanes, double dt) {
     using quad::Quad;
     using quad::QuadVect;
+    using State = JointLanes::NodeState;
+    // The ends' positions, velocities and angular velocities, from the nodes or from the copy of
+    // their states.
+    QuadVect x1, x2, v1, v2, w1, w2;
+    if constexpr (kStates) {
+        x1 = QuadVect::ofEach(lanes.states1, &State::position);
+        x2 = QuadVect::ofEach(lanes.states2, &State::position);
+        v1 = QuadVect::ofEach(lanes.states1, &State::velocity);
+        v2 = QuadVect::ofEach(lanes.states2, &State::velocity);
+        w1 = QuadVect::ofEach(lanes.states1, &State::angularVelocity);
+        w2 = QuadVect::ofEach(lanes.states2, &State::angularVelocity);
+    } else {
+        x1 = QuadVect::ofEach(lanes.nodes1, &Node::position);
+        x2 = QuadVect::ofEach(lanes.nodes2, &Node::position);
+        v1 = QuadVect::ofEach(lanes.nodes1, &Node::velocity);
+        v2 = QuadVect::ofEach(lanes.nodes2, &Node::velocity);
+        w1 = QuadVect::ofEach(lanes.nodes1, &Node::angularVelocity);
+        w2 = QuadVect::ofEach(lanes.nodes2, &Node::angularVelocity);
+    }
     // The span of each spring and the sense of it against the joint plane, which must be beyond
     // doubt (springsetup::senseIsClear).
     const QuadVect jointNormal = laneVector(lanes.normalX, lanes.normalY, lanes.normalZ);
-    const QuadVect d = QuadVect::ofEach(lanes.nodes1, &Node::position) - QuadVect::ofEach(lanes.nodes2, &Node::position);
+    const QuadVect d = x1 - x2;
     const Quad alongX = jointNormal.x * d.x;
     const Quad alongY = jointNormal.y * d.y;
     const Quad alongZ = jointNormal.z * d.z;
@@ -654,10 +681,8 @@ namespace {
         quad::greater(magnitude(alongX + alongY + alongZ), quad::all(springsetup::kClearSenseShare) * size));
     // The lever arm along the joint normal and the ends' relative velocity.
     const QuadVect h = jointNormal * (d.dot(jointNormal) / quad::all(2.0));
-    QuadVect dv = QuadVect::ofEach(lanes.nodes1, &Node::velocity) - QuadVect::ofEach(lanes.nodes2, &Node::velocity);
-    dv = dv - (QuadVect::ofEach(lanes.nodes1, &Node::angularVelocity) +
-               QuadVect::ofEach(lanes.nodes2, &Node::angularVelocity))
-                  .cross(h);
+    QuadVect dv = v1 - v2;
+    dv = dv - (w1 + w2).cross(h);
 
     SpringML* const* springs = lanes.springs;
     const SpringData::LiveState& live0 = springs[0]->liveState();
@@ -736,6 +761,10 @@ template <bool kFlatJoints, bool kLanes>
     SpringMechRecord record = springRecordBase(global, threadIndex);
     JointLaneChunk chunk;
     beginJointLanes(chunk, global, true);
+    // The lanes read their ends from the copy of the node states when the step made it current
+    // (where the joint arrays list the springs' ends and no flat joint exists, whose fetches
+    // ahead then ask for the copy's entries).
+    if (!kFlatJoints && stepJointStates_) chunk.states = intactArrays_->rotatingNodeStates();
     JointStiffnessMemo& memo = chunk.memo;
     const SpringForceGather::SlotArrays slotLines = gather.slotArrays();
     // The step's joint arrays, when it visits from them: a spring with a row takes it in place
@@ -753,10 +782,13 @@ template <bool kFlatJoints, bool kLanes>
         // ahead are asked for to be owned: other threads read those lines in the last gather.
         if (((i - first) & 7) == 0 && i + 24 <= end)
             slotLines.fetchForStores(static_cast<std::size_t>(i + 16), 8);
-        if constexpr (kFlatJoints)
+        if (chunk.states != nullptr) {
+            springprefetch::jointVisitAheadFromStates(springs, rowOf, listEnds, chunk.states, i, end, nodeEntries);
+        } else if constexpr (kFlatJoints) {
             springprefetch::generalVisitAhead(springs, i, end, nodeEntries);
-        else
+        } else {
             springprefetch::visitAheadWithoutFlatJoints(springs, i, end, nodeEntries);
+        }
         // A joint or flat-joint spring that visitSpring would hand to visitJointSpring or
         // visitFlatJointSpring, in the common case.
         SpringML* spring = springs[i];
@@ -868,6 +900,21 @@ template <bool kFlatJoints>
     SpringForceGather& gather = *chunk.gather;
     SpringML* spring = record.spring;
     const bool closed = !(spring->aperture() > 0.0) && !spring->hasFlag(springflags::kJointOpen);
+    if (closed && row != nullptr && chunk.states != nullptr) {
+        // A closed joint with a row whose lanes read the copy of the node states: the row and
+        // the list's ends give what the checks would, and the nodes themselves are not read.
+        // A removed core at an end marks the end's entry, which sends the lane to the scalar
+        // visit, and that visit decides from the nodes' flags.
+        const auto s = static_cast<std::size_t>(record.position);
+        const std::uint32_t* listEnds = gather.ends();
+        const JointProp& joint = *spring->joint();
+        chunk.lanes.addFromStates(spring, record.position, chunk.states + listEnds[2 * s],
+                                  chunk.states + listEnds[2 * s + 1], joint,
+                                  jointValuesOf(*spring, joint, jointKernelSettings_, row->normalStiffness, row->area,
+                                                spring->jointBlock(), false, &chunk.memo));
+        if (chunk.lanes.count == JointLanes::kSize) finishJointLanesOf<kFlatJoints>(chunk, record);
+        return true;
+    }
     // An open joint stores here, after the springs in the lanes where stores go in order; the
     // checks below may change the memo, which the lanes' own visits then take as they find it.
     if (!closed) finishJointLanesBefore<kFlatJoints>(chunk, record);
@@ -885,9 +932,13 @@ template <bool kFlatJoints>
     // the rest of the plain visit here.
     if (closed) {
         const JointProp& joint = *spring->joint();
-        chunk.lanes.add(spring, record.position, ends.node1, ends.node2, joint,
-                        jointValuesOf(*spring, joint, jointKernelSettings_, span.normalStiffness, span.area,
-                                      spring->jointBlock(), false, &chunk.memo));
+        const JointValues values = jointValuesOf(*spring, joint, jointKernelSettings_, span.normalStiffness, span.area,
+                                                 spring->jointBlock(), false, &chunk.memo);
+        if (chunk.states != nullptr)
+            chunk.lanes.addFromStates(spring, record.position, chunk.states + ends.end1, chunk.states + ends.end2,
+                                      joint, values);
+        else
+            chunk.lanes.add(spring, record.position, ends.node1, ends.node2, joint, values);
         if (chunk.lanes.count == JointLanes::kSize) finishJointLanesOf<kFlatJoints>(chunk, record);
         return true;
     }
@@ -911,7 +962,8 @@ template <bool kFlatJoints>
     if (count == 0) return;
     SpringForceGather& gather = *chunk.gather;
     lanes.padFromFirst();
-    const int closed = closedJointLanes(lanes, chunk.dt);
+    const int closed = chunk.states != nullptr ? closedJointLanes<true>(lanes, chunk.dt)
+                                               : closedJointLanes<false>(lanes, chunk.dt);
     for (int k = 0; k < count;) {
         SpringML& spring = *lanes.springs[k];
         const qsizetype position = lanes.positions[k];

@@ -841,6 +841,10 @@ public:
     const FlatJointArrays* flatJointArrays() const { return flatJointArrays_.get(); }
     // The flat-joint springs that the last force-displacement step visited from their arrays.
     qsizetype flatJointArrayVisitCount() const;
+    // Whether the lanes of the last step's joint springs read their ends from the copy of the
+    // node states (see IntactSpringArrays::refreshNodeStates) rather than from the nodes: in a
+    // step of joint springs alone, with the joint arrays and the intact springs' arrays on.
+    bool jointLanesReadNodeStates() const { return jointLanesReadNodeStates_; }
     // Whether a step of joint springs alone may visit them from their arrays (on by default;
     // off, every visit takes the plain visit's checks).  The results are the same either way.
     void setJointArraysEnabled(bool on) { jointArraysEnabled_ = on; }
@@ -1191,6 +1195,8 @@ private:
     struct PlainJointEnds {
         const Node* node1 = nullptr;
         const Node* node2 = nullptr;
+        std::int64_t end1 = 0;  // their indices
+        std::int64_t end2 = 0;
     };
     template <bool kFlatJoints>
     PlainJointStart plainJointChecks(SpringMechRecord& record, SpringForceGather& gather,
@@ -1501,6 +1507,11 @@ private:
     // stepJointArrays_ is set for the spring loop of a step that visits from them.
     std::unique_ptr<JointSpringArrays> jointArrays_;
     JointSpringArrays* stepJointArrays_ = nullptr;
+    // While a step of joint springs alone runs its loop: its lanes read their ends from the copy
+    // of the node states the intact springs read, refreshed for the step; and whether the last
+    // step's did.
+    bool stepJointStates_ = false;
+    bool jointLanesReadNodeStates_ = false;
     bool jointArraysEnabled_ = true;
     // The visits from the joint arrays of the last step, counted as the flat joints'.
     std::vector<ThreadCount> jointArrayVisits_;

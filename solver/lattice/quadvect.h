@@ -47,6 +47,12 @@ struct QuadVect {
                                                                       const kavoro::DVect& (T::*field)() const) {
         return of((items[0]->*field)(), (items[1]->*field)(), (items[2]->*field)(), (items[3]->*field)());
     }
+    // The vector member field of each of items[0] to items[3].
+    template <class T>
+    [[gnu::always_inline, gnu::target("avx")]] static QuadVect ofEach(const T* const* items,
+                                                                      const kavoro::DVect T::*field) {
+        return of(items[0]->*field, items[1]->*field, items[2]->*field, items[3]->*field);
+    }
     [[gnu::always_inline, gnu::target("avx")]] QuadVect operator+(const QuadVect& o) const {
         return {x + o.x, y + o.y, z + o.z};
     }

@@ -4,6 +4,8 @@
 
 #include "lattice/flatjoint.h"
 #include "lattice/flatjointarrays.h"
+#include "lattice/intactspringarrays.h"
+#include "lattice/jointspringarrays.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -151,6 +153,62 @@ template <bool kChecked, bool kFlatJoints = true>
         visitStagesAhead<false, false>(springs, i, end, nodes);
     else
         visitStagesAhead<true, false>(springs, i, end, nodes);
+}
+
+// Asks for the lines of a node's entry of the copy of the node states (which may straddle two).
+[[gnu::always_inline]] inline void nodeState(const IntactSpringArrays::RotatingNodeState* state) {
+    const char* first = reinterpret_cast<const char*>(state);
+    __builtin_prefetch(first);
+    __builtin_prefetch(first + sizeof(IntactSpringArrays::RotatingNodeState) - 1);
+}
+
+// The fetches ahead of a visit in a chunk of joint springs without flat joints whose lanes read
+// their ends from the copy of the node states (states), at position i of springs in a chunk
+// ending at end: three distances ahead the spring; a distance ahead its joint block and, for a
+// spring with a row of the joint arrays (rowOf, ends their list of ends), its ends' entries of
+// the copy, which its visit reads in the place of the nodes.  A spring without a row is checked
+// from its end nodes, whose array entries are asked for two distances ahead and their lines a
+// distance ahead, with their entries of the copy, which its lanes read.
+template <bool kChecked>
+[[gnu::always_inline]] inline void jointStagesFromStates(SpringML* const* springs, const std::uint32_t* rowOf,
+                                                         const std::uint32_t* ends,
+                                                         const IntactSpringArrays::RotatingNodeState* states,
+                                                         SpringList::Position i, SpringList::Position end,
+                                                         const NodeSlots& nodes) {
+    if (!kChecked || i + 3 * kDistance < end) wholeSpring(springs[i + 3 * kDistance]);
+    if (!kChecked || i + 2 * kDistance < end) {
+        const auto s = static_cast<std::size_t>(i + 2 * kDistance);
+        if (rowOf[s] == JointSpringArrays::kGeneral) endSlots(springs[s]->end1(), springs[s]->end2(), nodes);
+    }
+    if (!kChecked || i + kDistance < end) {
+        const auto s = static_cast<std::size_t>(i + kDistance);
+        const SpringML& ahead = *springs[s];
+        if (rowOf[s] != JointSpringArrays::kGeneral) {
+            nodeState(states + ends[2 * s]);
+            nodeState(states + ends[2 * s + 1]);
+        } else {
+            springprefetch::ends(ahead.end1(), ahead.end2(), nodes);
+            if (static_cast<std::uint64_t>(ahead.end1()) < nodes.count) nodeState(states + ahead.end1());
+            if (static_cast<std::uint64_t>(ahead.end2()) < nodes.count) nodeState(states + ahead.end2());
+        }
+        if (const char* block = reinterpret_cast<const char*>(ahead.jointBlock())) {
+            const char* last = block + SpringML::jointBlockBytes() - 1;
+            for (const char* line = block; line < last; line += 64) __builtin_prefetch(line);
+            __builtin_prefetch(last);
+        }
+    }
+}
+
+// Away from the chunk's end one test covers every stage.
+[[gnu::always_inline]] inline void jointVisitAheadFromStates(SpringML* const* springs, const std::uint32_t* rowOf,
+                                                             const std::uint32_t* ends,
+                                                             const IntactSpringArrays::RotatingNodeState* states,
+                                                             SpringList::Position i, SpringList::Position end,
+                                                             const NodeSlots& nodes) {
+    if (i + 3 * kDistance < end) [[likely]]
+        jointStagesFromStates<false>(springs, rowOf, ends, states, i, end, nodes);
+    else
+        jointStagesFromStates<true>(springs, rowOf, ends, states, i, end, nodes);
 }
 
 // Asks for the lines of flat, a flat joint with the ring it holds, that a visit of its ring in

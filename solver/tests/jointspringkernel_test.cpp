@@ -910,14 +910,19 @@ struct ArraysRun {
     qsizetype rowVisits = 0;
     int vouchedSteps = 0;  // steps that trusted the springs' marks without checking them
     int builds = 0;
+    int nodeStateSteps = 0;  // steps whose lanes read the copy of the node states
 };
-ArraysRun stepWithWrites(int steps, BlockWrite write, bool arrays) {
+// With nodeStates false the intact springs' arrays are off, and no copy of the node states is
+// kept for the joint springs' lanes to read.
+ArraysRun stepWithWrites(int steps, BlockWrite write, bool arrays, bool nodeStates = true) {
     JointBlock block;
     block.lattice->setJointArraysEnabled(arrays);
+    block.lattice->setIntactSpringArraysEnabled(nodeStates);
     ArraysRun run;
     for (int step = 0; step < steps; ++step) {
         if (step == steps / 3 || step == 2 * steps / 3) write(block);
         block.lattice->forceDisplacement(*block.global, false, false, false);
+        if (block.lattice->jointLanesReadNodeStates()) ++run.nodeStateSteps;
         run.rowVisits += block.lattice->jointArrayVisitCount();
         if (const JointSpringArrays* a = block.lattice->jointSpringArrays(); a != nullptr && !a->checksSprings())
             ++run.vouchedSteps;
@@ -988,8 +993,16 @@ TEST(JointSpringArrays, VisitsFromRowsGiveTheBitsOfThePlainChecksWhateverIsWritt
             solvertest::PoolScope pool(threads);
             const ArraysRun checked = stepWithWrites(kSteps, c.write, false);
             const ArraysRun fromRows = stepWithWrites(kSteps, c.write, true);
+            // The rows' lanes read their ends from the copy of the node states, which needs the
+            // intact springs' arrays; without them they read the nodes.
+            const ArraysRun fromNodes = stepWithWrites(kSteps, c.write, true, false);
             EXPECT_EQ(checked.rowVisits, 0);
+            EXPECT_EQ(checked.nodeStateSteps, 0);
+            EXPECT_EQ(fromRows.nodeStateSteps, kSteps);
+            EXPECT_EQ(fromNodes.nodeStateSteps, 0);
+            EXPECT_GT(fromNodes.rowVisits, 0);
             expectSameStates(fromRows.states, checked.states);
+            expectSameStates(fromNodes.states, checked.states);
             // Most visits of most steps come from rows: every spring of the block has one until
             // a write takes it off.
             const qsizetype springs = static_cast<qsizetype>(fromRows.states.front().forces.size());
