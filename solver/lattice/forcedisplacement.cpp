@@ -242,21 +242,20 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         const bool withFlatJoints = prepareFlatJointArrays(global, !byArrays, threads);
         const bool withJoints = !byArrays && !withFlatJoints && plainJointStep();
         // The joint springs of such a step take their rows where they have them; the loop alone
-        // reads them.
+        // reads them, and the copy of the node states below.
         struct JointArraysInLoop {
-            JointSpringArrays*& arrays;
-            ~JointArraysInLoop() { arrays = nullptr; }
-        } jointArraysInLoop{stepJointArrays_};
+            Lattice& lattice;
+            ~JointArraysInLoop() {
+                lattice.stepJointArrays_ = nullptr;
+                lattice.stepJointStates_ = false;
+            }
+        } jointArraysInLoop{*this};
         stepJointArrays_ = withJoints ? prepareJointArrays(global, threads) : nullptr;
         // The lanes of such a step's closed joints read their ends' positions and velocities
         // from the copy of the node states the intact springs read, which the motion keeps as
-        // it moves the nodes, in the place of the nodes' two lines each.
-        struct JointStatesInLoop {
-            bool& on;
-            ~JointStatesInLoop() { on = false; }
-        } jointStatesInLoop{stepJointStates_};
-        // Only where the joint arrays list the springs' ends and no flat joint exists, whose
-        // loop's fetches ahead ask for the copy's entries.
+        // it moves the nodes, in the place of the nodes' two lines each: where the joint arrays
+        // list the springs' ends and no flat joint exists, whose loop's fetches ahead then ask
+        // for the copy's entries.
         if (withJoints && stepJointArrays_ != nullptr && !FlatJoint::anyExists() && intactArrays_ &&
             activeForceGather_->moments() && JointKernelSettings::avxLoop()) {
             intactArrays_->refreshNodeStates(nodes_, true, activeForceGather_->streamsSlots(), hostProcesses);

@@ -639,6 +639,22 @@ namespace {
     gather.releaseHeld(held);
 }
 
+// The positions, velocities and angular velocities of the four lanes' ends 1 and 2.
+struct LaneEnds {
+    quad::QuadVect x1, x2, v1, v2, w1, w2;
+};
+// Of ends1 and ends2 (nodes, or entries of the copy of the node states), by their fields
+// (accessors or members) position, velocity and angularVelocity.
+template <class End, class Field>
+[[gnu::always_inline, gnu::target("avx")]] inline LaneEnds laneEnds(const End* const* ends1, const End* const* ends2,
+                                                                   Field position, Field velocity,
+                                                                   Field angularVelocity) {
+    using quad::QuadVect;
+    return {QuadVect::ofEach(ends1, position),        QuadVect::ofEach(ends2, position),
+            QuadVect::ofEach(ends1, velocity),        QuadVect::ofEach(ends2, velocity),
+            QuadVect::ofEach(ends1, angularVelocity), QuadVect::ofEach(ends2, angularVelocity)};
+}
+
 // The kernels of the four lanes for a step of dt seconds, from each spring's live force and
 // pore pressure.  Returns the lanes (bit k lane k) whose joints stay closed and within their
 // shear limits, whose forces and moments the lanes then hold; the kernel of any other lane
@@ -651,26 +667,15 @@ template <bool kStates>
     using State = JointLanes::NodeState;
     // The ends' positions, velocities and angular velocities, from the nodes or from the copy of
     // their states.
-    QuadVect x1, x2, v1, v2, w1, w2;
-    if constexpr (kStates) {
-        x1 = QuadVect::ofEach(lanes.states1, &State::position);
-        x2 = QuadVect::ofEach(lanes.states2, &State::position);
-        v1 = QuadVect::ofEach(lanes.states1, &State::velocity);
-        v2 = QuadVect::ofEach(lanes.states2, &State::velocity);
-        w1 = QuadVect::ofEach(lanes.states1, &State::angularVelocity);
-        w2 = QuadVect::ofEach(lanes.states2, &State::angularVelocity);
-    } else {
-        x1 = QuadVect::ofEach(lanes.nodes1, &Node::position);
-        x2 = QuadVect::ofEach(lanes.nodes2, &Node::position);
-        v1 = QuadVect::ofEach(lanes.nodes1, &Node::velocity);
-        v2 = QuadVect::ofEach(lanes.nodes2, &Node::velocity);
-        w1 = QuadVect::ofEach(lanes.nodes1, &Node::angularVelocity);
-        w2 = QuadVect::ofEach(lanes.nodes2, &Node::angularVelocity);
-    }
+    LaneEnds e;
+    if constexpr (kStates)
+        e = laneEnds(lanes.states1, lanes.states2, &State::position, &State::velocity, &State::angularVelocity);
+    else
+        e = laneEnds(lanes.nodes1, lanes.nodes2, &Node::position, &Node::velocity, &Node::angularVelocity);
     // The span of each spring and the sense of it against the joint plane, which must be beyond
     // doubt (springsetup::senseIsClear).
     const QuadVect jointNormal = laneVector(lanes.normalX, lanes.normalY, lanes.normalZ);
-    const QuadVect d = x1 - x2;
+    const QuadVect d = e.x1 - e.x2;
     const Quad alongX = jointNormal.x * d.x;
     const Quad alongY = jointNormal.y * d.y;
     const Quad alongZ = jointNormal.z * d.z;
@@ -681,8 +686,8 @@ template <bool kStates>
         quad::greater(magnitude(alongX + alongY + alongZ), quad::all(springsetup::kClearSenseShare) * size));
     // The lever arm along the joint normal and the ends' relative velocity.
     const QuadVect h = jointNormal * (d.dot(jointNormal) / quad::all(2.0));
-    QuadVect dv = v1 - v2;
-    dv = dv - (w1 + w2).cross(h);
+    QuadVect dv = e.v1 - e.v2;
+    dv = dv - (e.w1 + e.w2).cross(h);
 
     SpringML* const* springs = lanes.springs;
     const SpringData::LiveState& live0 = springs[0]->liveState();
@@ -904,7 +909,8 @@ template <bool kFlatJoints>
         // A closed joint with a row whose lanes read the copy of the node states: the row and
         // the list's ends give what the checks would, and the nodes themselves are not read.
         // A removed core at an end marks the end's entry, which sends the lane to the scalar
-        // visit, and that visit decides from the nodes' flags.
+        // visit, and that visit decides from the nodes' flags.  Apart from the way below, whose
+        // span and ends this visit would only fill to read back (a step 8 % slower with them).
         const auto s = static_cast<std::size_t>(record.position);
         const std::uint32_t* listEnds = gather.ends();
         const JointProp& joint = *spring->joint();

@@ -74,6 +74,15 @@ struct NodeSlots {
     liveState(spring);
 }
 
+// Asks for the lines of spring's joint block, when it has one.
+[[gnu::always_inline]] inline void jointBlock(const SpringML& spring) {
+    const char* block = reinterpret_cast<const char*>(spring.jointBlock());
+    if (block == nullptr) return;
+    const char* last = block + SpringML::jointBlockBytes() - 1;
+    for (const char* line = block; line < last; line += 64) __builtin_prefetch(line);
+    __builtin_prefetch(last);
+}
+
 // Asks for every cache line of spring, for the loops that set a spring up from all its
 // fields and links (the general way of the step), and its live state.
 [[gnu::always_inline]] inline void wholeSpring(const SpringML* spring) {
@@ -110,11 +119,7 @@ template <bool kChecked, bool kFlatJoints = true>
 #pragma GCC unroll 8
             for (std::size_t line = 0; line < sizeof(FlatJoint); line += 64) __builtin_prefetch(first + line, 1);
         }
-        if (const char* block = static_cast<const char*>(ahead.jointBlock())) {
-            const char* last = block + SpringML::jointBlockBytes() - 1;
-            for (const char* line = block; line < last; line += 64) __builtin_prefetch(line);
-            __builtin_prefetch(last);
-        }
+        jointBlock(ahead);
     }
     if (kFlatJoints && (!kChecked || i + kDistance / 2 < end)) {
         // A ring too large for its flat joint, in a block of its own.
@@ -191,11 +196,7 @@ template <bool kChecked>
             if (static_cast<std::uint64_t>(ahead.end1()) < nodes.count) nodeState(states + ahead.end1());
             if (static_cast<std::uint64_t>(ahead.end2()) < nodes.count) nodeState(states + ahead.end2());
         }
-        if (const char* block = reinterpret_cast<const char*>(ahead.jointBlock())) {
-            const char* last = block + SpringML::jointBlockBytes() - 1;
-            for (const char* line = block; line < last; line += 64) __builtin_prefetch(line);
-            __builtin_prefetch(last);
-        }
+        jointBlock(ahead);
     }
 }
 
