@@ -138,12 +138,11 @@ void giveJoints(Lattice& lattice, int kind) {
         }
     } else if (kind == 2) {
         for (qsizetype i = 0; i < springs.size(); ++i) {
+            // Arms (-0.1, y, 0) and (0.1, y, 0), as a disc about the span's middle.
             auto* flat = new FlatJoint(4);
-            for (int c = 0; c < 4; ++c) {
-                const double y = c < 2 ? 0.02 : -0.02;
-                flat->contacts.setArm1(static_cast<std::size_t>(c), DVect(-0.1, y, 0));
-                flat->contacts.setArm2(static_cast<std::size_t>(c), DVect(0.1, y, 0));
-            }
+            flat->contacts.setDisc(DVect(0.1, 0, 0));
+            for (int c = 0; c < 4; ++c)
+                flat->contacts.setOffset(static_cast<std::size_t>(c), DVect(0, c < 2 ? 0.02 : -0.02, 0));
             springs[i]->setFlatJoint(flat);
         }
     }

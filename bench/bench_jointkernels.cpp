@@ -85,11 +85,11 @@ void BM_FlatJointKernel(benchmark::State& state) {
     buildRow(lattice);
     auto& springs = lattice.getSprings();
     for (int i = 0; i < kSprings; ++i) {
+        // Arms (-0.25, y, 0) and (0.25, y, 0), as a disc about the span's middle.
         auto* flat = new FlatJoint(4);
+        flat->contacts.setDisc(DVect(0.25, 0, 0));
         for (int c = 0; c < 4; ++c) {
-            const double y = c < 2 ? 0.1 : -0.1;
-            flat->contacts.setArm1(static_cast<std::size_t>(c), DVect(-0.25, y, 0));
-            flat->contacts.setArm2(static_cast<std::size_t>(c), DVect(0.25, y, 0));
+            flat->contacts.setOffset(static_cast<std::size_t>(c), DVect(0, c < 2 ? 0.1 : -0.1, 0));
             flat->contacts.setBroken(static_cast<std::size_t>(c), (i & 1) != 0);
         }
         if ((i & 1) != 0) flat->brokenCount = 4;

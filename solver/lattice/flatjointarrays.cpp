@@ -25,7 +25,7 @@ bool flatJointRowEligible(const SpringML& spring) {
 } // namespace
 
 void FlatJointArrays::prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base,
-                              const std::uint32_t* ends, std::uint64_t endsBuild, bool keepGeometry) {
+                              const std::uint32_t* ends, std::uint64_t endsBuild) {
     beginTables(ends, base);
     stepTables_.push_back(static_cast<std::uint64_t>(lattice.flatJointMaterials_));
     for (const Lattice::FlatJointPair& pair : lattice.flatJointPairs_) {
@@ -35,14 +35,10 @@ void FlatJointArrays::prepare(Lattice& lattice, const Global& global, const Spri
     if (stale(lattice.getSprings(), lattice.getNodes(), endsBuild)) build(lattice, global, base);
     stepEpoch_ = Node::settlePositionWrites();
     // Arrays without a row (a lattice without flat joints) keep none.
-    const bool keeps = keepGeometry && rowedCount() > 0;
+    const bool keeps = rowedCount() > 0;
     geometryKept_ = keeps && geometryEpoch_ == stepEpoch_ && geometryBuild_ == buildCount();
-    if (geometryKept_) return;
-    geometryEpoch_ = 0;
-    if (keeps)
-        geometry_.resize(rowOf_.size());
-    else
-        geometry_ = std::vector<FlatJointGeometry>();
+    formsGeometry_ = keeps && !geometryKept_;
+    if (!geometryKept_) geometryEpoch_ = 0;
 }
 
 void FlatJointArrays::build(Lattice& lattice, const Global& global, const SpringMechRecord& base) {

@@ -66,12 +66,6 @@ struct FlatJointSpan {
     kavoro::DVect normal;  // zero for coincident ends
 };
 
-// The length and unit vector of a flat-joint spring's span, as FlatJointSpan holds them.
-struct alignas(32) FlatJointGeometry {
-    kavoro::DVect normal;  // zero for coincident ends
-    double length = 0.0;   // m
-};
-
 class FlatJointArrays : public rowbuild::RowArrays<FlatJointRow> {
 public:
     using Row = FlatJointRow;
@@ -84,10 +78,9 @@ public:
     // of that list.  Springs whose variability multipliers were never drawn get them drawn
     // here, as their first visit would.  A step that checks the springs (checksSprings) checks
     // the mark, the general-way and unbreakable flags and the ends of each spring with a row.
-    // With keepGeometry the step keeps its spans' geometry for the next (see keptGeometry);
-    // without, it neither reads nor forms one, and any kept is let go.
+    // The step keeps its spans' geometry for the next (see geometryKept).
     void prepare(Lattice& lattice, const Global& global, const SpringMechRecord& base, const std::uint32_t* ends,
-                 std::uint64_t endsBuild, bool keepGeometry);
+                 std::uint64_t endsBuild);
 
     // Per spring position: the flat joint of a spring given a row (null for the others).
     FlatJoint* const* flatJoints() const { return flats_.data(); }
@@ -95,18 +88,17 @@ public:
     qsizetype flatJointCount() const { return rowedCount(); }
 
     // The steps of a run leave the nodes' positions where they are, so the length and unit
-    // vector of a span, its root and quotients, are those of the step before.  Per spring
-    // position, the spans' geometry as the step that formed it found the ends: read by the
-    // step prepared when it holds for every spring with a row (keptGeometry, else null), which
-    // then reads only its ends' velocities; else formed and written by it (geometryToForm),
-    // and kept for the steps after it once its loop went through every position
-    // (noteGeometryFormed).  It holds while no node position was written (Node::
-    // settlePositionWrites gives the same epoch) and the rows were not built again.  A step
-    // prepared without keepGeometry has neither (both null).
-    const FlatJointGeometry* keptGeometry() const { return geometryKept_ ? geometry_.data() : nullptr; }
-    FlatJointGeometry* geometryToForm() { return geometryKept_ || geometry_.empty() ? nullptr : geometry_.data(); }
+    // vector of a span, its root and quotients, are those of the step before.  Each flat joint
+    // with a row keeps its span's geometry as the step that formed it found the ends
+    // (FlatJoint::spanGeometry): read by the step prepared when it holds for every spring with
+    // a row (geometryKept), which then reads only its ends' velocities; else formed and written
+    // by it (formsGeometry), and kept for the steps after it once its loop went through every
+    // position (noteGeometryFormed).  It holds while no node position was written (Node::
+    // settlePositionWrites gives the same epoch) and the rows were not built again.
+    bool geometryKept() const { return geometryKept_; }
+    bool formsGeometry() const { return formsGeometry_; }
     void noteGeometryFormed() {
-        if (geometry_.empty()) return;
+        if (!formsGeometry_) return;
         geometryEpoch_ = stepEpoch_;
         geometryBuild_ = buildCount();
     }
@@ -115,11 +107,11 @@ private:
     void build(Lattice& lattice, const Global& global, const SpringMechRecord& base);
 
     std::vector<FlatJoint*> flats_;
-    std::vector<FlatJointGeometry> geometry_;
     std::uint64_t stepEpoch_ = 0;      // the position epoch of the step prepared
     std::uint64_t geometryEpoch_ = 0;  // that of the geometry formed, 0 for none
     int geometryBuild_ = -1;           // the build it was formed for
     bool geometryKept_ = false;        // the step prepared reads it
+    bool formsGeometry_ = false;       // the step prepared forms and writes it
 };
 
 } // namespace voduzavavedur

@@ -118,12 +118,13 @@ void Lattice::assignFlatJointProperties(SpringList::Position first, SpringList::
                        (end1.resolutionFactor() + end2.resolutionFactor());
         flat->friction = std::tan(0.5 * (friction1 + friction2) * std::numbers::pi / 180.0);
         flat->brokenCount = 0;
-        const kavoro::DVect half = span * 0.5;
+        // The contact points on a disc about the span's middle: arm 1 is offset - half, arm 2
+        // offset + half.
+        flat->contacts.setDisc(span * 0.5);
         for (int c = 0; c < count; ++c) {
             const double theta = 2.0 * std::numbers::pi * c / count;
             const kavoro::DVect offset = (t * std::cos(theta) + u * std::sin(theta)) * flat->radius;
-            flat->contacts.setArm1(static_cast<std::size_t>(c), offset - half);
-            flat->contacts.setArm2(static_cast<std::size_t>(c), offset + half);
+            flat->contacts.setOffset(static_cast<std::size_t>(c), offset);
         }
         spring.setFlatJoint(flat);
     }

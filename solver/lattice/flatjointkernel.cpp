@@ -219,25 +219,53 @@ constexpr int kLaneContacts = 8;
     return full ? v : quad::andMask(v, keep);
 }
 
-// The inGroup (1 to 4) contacts of group g (its lanes past them belong to no contact) as the
-// contact loop steps a bonded one, with the spring's normal nu and its ends' relative velocity dv: their forces by component in fx, fy and fz (lane k contact k)
-// and by contact in force[k] = (x, y, z, 0) and, with moments, the moments of those forces about
-// the ends, arm1 x force and arm2 x force, taken off aboutEnd1 and added to aboutEnd2 in contact
-// order; lanes past the last contact give +0.  False when a contact would break (or its shear
-// lies too near its limit for the squares to tell), with the forces and sums then of no use.
-[[gnu::always_inline, gnu::target("avx")]] inline bool stepContactGroup(const FJcontactGroup& g, int inGroup,
+// The arms of the four contacts of a group, by component.
+struct GroupArms {
+    Quad a1x, a1y, a1z;
+    Quad a2x, a2y, a2z;
+};
+
+// The arms of group g (group index of contacts) as FJcontactRing::arm1 and arm2 give them: a
+// disc's formed from its offsets and half span in the same operations, a ring's in pairs loaded.
+// A disc's lanes past its last contact hold the half span alone; their forces are cleared.
+[[gnu::always_inline, gnu::target("avx")]] inline GroupArms groupArms(const FJcontactRing& contacts,
+                                                                      const FJcontactGroup& g, std::size_t index) {
+    const Quad ax = _mm256_load_pd(g.armX), ay = _mm256_load_pd(g.armY), az = _mm256_load_pd(g.armZ);
+    if (const FJarmGroup* second = contacts.secondArms()) [[unlikely]] {
+        const FJarmGroup& s = second[index];
+        return GroupArms{ax, ay, az, _mm256_load_pd(s.x), _mm256_load_pd(s.y), _mm256_load_pd(s.z)};
+    }
+    const kavoro::DVect& h = contacts.halfSpan();
+    const Quad hx = quad::all(h.x()), hy = quad::all(h.y()), hz = quad::all(h.z());
+    return GroupArms{ax - hx, ay - hy, az - hz, ax + hx, ay + hy, az + hz};
+}
+
+// The lanes of a group of inGroup (1 to 4) contacts as a mask of all ones or all zeros a lane,
+// and whether the group is full (every lane a contact's).
+[[gnu::always_inline, gnu::target("avx")]] inline Quad usedLanes(int inGroup, bool& full) {
+    const int used = inGroup >= 4 ? 0xf : (1 << inGroup) - 1;
+    full = used == 0xf;
+    return _mm256_castsi256_pd(_mm256_set_epi64x(used & 8 ? -1 : 0, used & 4 ? -1 : 0, used & 2 ? -1 : 0, -1));
+}
+
+// The inGroup (1 to 4) contacts of group g with their arms (its lanes past them belong to no
+// contact) as the contact loop steps a bonded one, with the spring's normal nu and its ends'
+// relative velocity dv: their forces by component in fx, fy and fz (lane k contact k) and by
+// contact in force[k] = (x, y, z, 0); lanes past the last contact give +0.  False when a
+// contact would break (or its shear lies too near its limit for the squares to tell), with the
+// forces then of no use.
+[[gnu::always_inline, gnu::target("avx")]] inline bool stepContactGroup(const FJcontactGroup& g,
+                                                                        const GroupArms& arms, int inGroup,
                                                                         const kavoro::DVect& nu,
                                                                         const kavoro::DVect& dv,
                                                                         const kavoro::DVect& omega1,
                                                                         const kavoro::DVect& omega2,
-                                                                        const FlatJointRing& ring, bool moments,
-                                                                        Quad& fx, Quad& fy, Quad& fz,
-                                                                        Quad force[4], Quad& aboutEnd1,
-                                                                        Quad& aboutEnd2) {
+                                                                        const FlatJointRing& ring, Quad& fx,
+                                                                        Quad& fy, Quad& fz, Quad force[4]) {
     using quad::all;
+    const Quad a1x = arms.a1x, a1y = arms.a1y, a1z = arms.a1z;
+    const Quad a2x = arms.a2x, a2y = arms.a2y, a2z = arms.a2z;
     // A component of the group's four contacts to a register, each with one load.
-    const Quad a1x = _mm256_load_pd(g.arm1X), a1y = _mm256_load_pd(g.arm1Y), a1z = _mm256_load_pd(g.arm1Z);
-    const Quad a2x = _mm256_load_pd(g.arm2X), a2y = _mm256_load_pd(g.arm2Y), a2z = _mm256_load_pd(g.arm2Z);
     const Quad px = _mm256_load_pd(g.forceX), py = _mm256_load_pd(g.forceY), pz = _mm256_load_pd(g.forceZ);
 
     const Quad nux = all(nu.x()), nuy = all(nu.y()), nuz = all(nu.z());
@@ -267,29 +295,34 @@ constexpr int kLaneContacts = 8;
     }
     // The lanes past the last contact are cleared to +0, which leaves the sums as they are; a
     // group of four contacts keeps every lane.
-    const bool full = used == 0xf;
-    const __m256i usedBits = _mm256_set_epi64x(used & 8 ? -1 : 0, used & 4 ? -1 : 0, used & 2 ? -1 : 0, -1);
-    const Quad keep = _mm256_castsi256_pd(usedBits);
+    bool full = false;
+    const Quad keep = usedLanes(inGroup, full);
     fx = kept(fsx + nux * fn, keep, full);
     fy = kept(fsy + nuy * fn, keep, full);
     fz = kept(fsz + nuz * fn, keep, full);
     quad::byElement(fx, fy, fz, force);
-    if (moments) {
-        // Summed here rather than kept for the caller, so that they take no registers (nor the
-        // stack) beside the forces.
-        Quad moment1[4];
-        Quad moment2[4];
-        quad::byElement(kept(a1y * fz - a1z * fy, keep, full), kept(a1z * fx - a1x * fz, keep, full),
-                        kept(a1x * fy - a1y * fx, keep, full), moment1);
-        quad::byElement(kept(a2y * fz - a2z * fy, keep, full), kept(a2z * fx - a2x * fz, keep, full),
-                        kept(a2x * fy - a2y * fx, keep, full), moment2);
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i) {
-            aboutEnd1 = aboutEnd1 - moment1[i];
-            aboutEnd2 = aboutEnd2 + moment2[i];
-        }
-    }
     return true;
+}
+
+// The moments about the ends of the forces fx, fy and fz of the inGroup (1 to 4) contacts of a
+// group with arms, arm1 x force and arm2 x force, taken off aboutEnd1 and added to aboutEnd2 in
+// contact order; lanes past the last contact give +0.
+[[gnu::always_inline, gnu::target("avx")]] inline void addGroupMoments(const GroupArms& arms, int inGroup, Quad fx,
+                                                                       Quad fy, Quad fz, Quad& aboutEnd1,
+                                                                       Quad& aboutEnd2) {
+    bool full = false;
+    const Quad keep = usedLanes(inGroup, full);
+    Quad moment1[4];
+    Quad moment2[4];
+    quad::byElement(kept(arms.a1y * fz - arms.a1z * fy, keep, full), kept(arms.a1z * fx - arms.a1x * fz, keep, full),
+                    kept(arms.a1x * fy - arms.a1y * fx, keep, full), moment1);
+    quad::byElement(kept(arms.a2y * fz - arms.a2z * fy, keep, full), kept(arms.a2z * fx - arms.a2x * fz, keep, full),
+                    kept(arms.a2x * fy - arms.a2y * fx, keep, full), moment2);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        aboutEnd1 = aboutEnd1 - moment1[i];
+        aboutEnd2 = aboutEnd2 + moment2[i];
+    }
 }
 
 // The count contacts of contacts stepped in its kGroups groups of four lanes (count past
@@ -326,8 +359,8 @@ template <int kGroups, bool kEndOneForce>
 #pragma GCC unroll 2
     for (int g = 0; g < kGroups; ++g) {
         const int inGroup = std::min(count - 4 * g, 4);
-        if (!stepContactGroup(groups[g], inGroup, nu, dv, omega1, omega2, ring, moments, fx[g], fy[g], fz[g],
-                              force + 4 * g, aboutEnd1, aboutEnd2))
+        if (!stepContactGroup(groups[g], groupArms(contacts, groups[g], static_cast<std::size_t>(g)), inGroup, nu,
+                              dv, omega1, omega2, ring, fx[g], fy[g], fz[g], force + 4 * g))
             return false;
     }
 
@@ -337,6 +370,15 @@ template <int kGroups, bool kEndOneForce>
         _mm256_store_pd(groups[g].forceX, fx[g]);
         _mm256_store_pd(groups[g].forceY, fy[g]);
         _mm256_store_pd(groups[g].forceZ, fz[g]);
+    }
+    // The moments after the stores, with the arms formed again: the stores may write any
+    // memory as far as the compiler knows, so it reads the ring's arms anew rather than
+    // keeping six registers of them from the contacts' velocities through their forces.
+    if (moments) {
+#pragma GCC unroll 2
+        for (int g = 0; g < kGroups; ++g)
+            addGroupMoments(groupArms(contacts, groups[g], static_cast<std::size_t>(g)), std::min(count - 4 * g, 4),
+                            fx[g], fy[g], fz[g], aboutEnd1, aboutEnd2);
     }
     // The sums in contact order from +0, as the loop takes them.
     Quad onNode1 = quad::all(0.0);
@@ -904,7 +946,7 @@ bool Lattice::plainFlatJointVisit(SpringMechRecord& record, SpringForceGather& g
     return true;
 }
 
-bool Lattice::prepareFlatJointArrays(const Global& global, bool allowed, std::size_t threads) {
+bool Lattice::prepareFlatJointArrays(const Global& global, bool allowed) {
     flatJointArrayVisits_.assign(plainFlatJointVisits_.size(), ThreadCount());
     // Without a flat joint in the process no spring would take a row: a lattice of joint
     // springs, say, makes no arrays of positions and flat joints for nothing.
@@ -914,11 +956,8 @@ bool Lattice::prepareFlatJointArrays(const Global& global, bool allowed, std::si
     // The arrays take the springs' ends from the gather's incidence list, current from here on.
     activeForceGather_->refresh(nodes_, springs_, [this] { return breakOrderIds(); });
     if (!flatJointArrays_) flatJointArrays_ = std::make_unique<FlatJointArrays>();
-    // Several threads share the memory's bandwidth, which the geometry's 32 bytes a spring
-    // would take from them: on 8 threads the step was no faster with it.  One thread is bound
-    // by the span's root and quotients instead (about 8 % of its step).
     flatJointArrays_->prepare(*this, global, springRecordBase(global, 0), activeForceGather_->ends(),
-                              activeForceGather_->buildCount(), threads == 1);
+                              activeForceGather_->buildCount());
     return flatJointArrays_->flatJointCount() > 0;
 }
 
@@ -1068,8 +1107,8 @@ namespace {
     // spanBetween gives the same positions.
     constexpr SpringList::Position kBlock = 8;
     FlatJointSpan spans[kBlock];
-    const FlatJointGeometry* keptGeometry = arrays.keptGeometry();
-    FlatJointGeometry* formedGeometry = arrays.geometryToForm();
+    const bool keptGeometry = arrays.geometryKept();
+    const bool formsGeometry = arrays.formsGeometry();
     const SpringForceGather::SlotArrays slotLines = gather.slotArrays();
     for (SpringList::Position block = first; block < end; block += kBlock) {
         const SpringList::Position blockEnd = std::min(block + kBlock, end);
@@ -1078,6 +1117,9 @@ namespace {
         for (SpringList::Position i = block; i < blockEnd; ++i) {
             const auto s = static_cast<std::size_t>(i);
             if (rowOf[s] == FlatJointArrays::kGeneral) continue;
+            // A spring's flat joint, which holds its span's geometry, is the row's while the
+            // spring holds its row; a spring taken off it may have lost it.
+            if (checkSprings && !springHoldsFlatJointRow(*springs[i], ends, s)) continue;
             // The ends of a spring whose row is no longer current are checked before they are
             // read (the visit then leaves the span): they may lie outside the node array or
             // name a node that is gone.
@@ -1088,13 +1130,14 @@ namespace {
             const Node* n2 = nodes[e2];
             if (n1 == nullptr || n2 == nullptr) continue;
             FlatJointSpan& span = spans[i - block];
-            if (keptGeometry != nullptr) {
+            if (keptGeometry) {
+                const FlatJointGeometry& kept = flats[s]->spanGeometry;
                 span.dv = n1->velocity() - n2->velocity();
-                span.length = keptGeometry[s].length;
-                span.normal = keptGeometry[s].normal;
+                span.length = kept.length;
+                span.normal = kept.normal;
             } else {
                 span = spanBetween(*n1, *n2);
-                if (formedGeometry != nullptr) formedGeometry[s] = FlatJointGeometry{span.normal, span.length};
+                if (formsGeometry) flats[s]->spanGeometry = FlatJointGeometry{span.normal, span.length};
             }
         }
         for (SpringList::Position i = block; i < blockEnd; ++i) {

@@ -239,7 +239,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         } lossesApplied{*this};
         // Without intact springs to take the arrays, flat-joint springs may take arrays of their
         // own, and joint springs their own way.
-        const bool withFlatJoints = prepareFlatJointArrays(global, !byArrays, threads);
+        const bool withFlatJoints = prepareFlatJointArrays(global, !byArrays);
         const bool withJoints = !byArrays && !withFlatJoints && plainJointStep();
         // The joint springs of such a step take their rows where they have them; the loop alone
         // reads them, and the copy of the node states below.

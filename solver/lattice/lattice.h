@@ -1283,9 +1283,9 @@ private:
     // Clears the counts of the visits from the flat-joint arrays and, when allowed (the step's
     // intact springs take no arrays of their own), the step's plain flat-joint visits are open
     // (after prepareFlatJointPairs) and some flat joint exists, makes the arrays ready for it:
-    // true when its spring loop may be updateSpringChunkWithFlatJoints.  A loop on one thread
-    // keeps its spans' geometry from step to step (FlatJointArrays::keptGeometry).
-    bool prepareFlatJointArrays(const Global& global, bool allowed, std::size_t threads);
+    // true when its spring loop may be updateSpringChunkWithFlatJoints, which keeps its spans'
+    // geometry from step to step (FlatJointArrays::geometryKept).
+    bool prepareFlatJointArrays(const Global& global, bool allowed);
     // Readies the joint arrays for a step of joint springs alone on threads threads; the arrays
     // the step's chunks visit from, or null when they take none.
     JointSpringArrays* prepareJointArrays(const Global& global, std::size_t threads);

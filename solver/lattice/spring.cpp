@@ -628,6 +628,8 @@ bool SpringData::readData(bool full, const std::vector<JointProp*>& joints, std:
         contact.readData(*block);
         flatJoint->contacts.setContact(i, contact);
     }
+    // The record holds both arms of each contact; those of a disc are kept as one again.
+    flatJoint->contacts.settleArms();
     flatJoint->recountBroken();
     return true;
 }

@@ -122,9 +122,9 @@ template <bool kChecked, bool kFlatJoints = true>
         jointBlock(ahead);
     }
     if (kFlatJoints && (!kChecked || i + kDistance / 2 < end)) {
-        // A ring too large for its flat joint, in a block of its own.
+        // A ring in a block of its own (a large one, or one whose arms are in pairs).
         if (const FlatJoint* flat = springs[i + kDistance / 2]->flatJoint();
-            flat && flat->contacts.size() > FJcontactRing::kInlineContacts) {
+            flat && flat->contacts.onHeap()) {
             const char* first = flat->contacts.heapBlock();
             const char* last = first + flat->contacts.heapBlockBytes() - 1;
             for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, 1);
@@ -229,8 +229,9 @@ template <bool kChecked>
 // line, the lines of the flat joint that a ring in lanes reads, or, for a flat joint kept in a
 // facet block (a facet with an area), that block, whose flat joint's lines are asked for half
 // a distance ahead; half a distance ahead, as the size and flags that these fetches brought
-// tell, the rest that the contact loop reads: a ring too large for its flat joint, and the
-// flat joint's first line for a ring with a broken contact or a large one.  No fetch waits on
+// tell, the rest that the contact loop reads: a ring in a block of its own (a large one, or one
+// whose arms are in pairs), and the flat joint's first line for a ring with a broken contact or
+// one in such a block.  No fetch waits on
 // a line not asked for before.  The end nodes, which the loop reads lead springs before their visits, are asked
 // for one distance and lead ahead, the node-array entries of the ends two distances and lead
 // ahead.  Positions past the chunk's last are taken as the last, whose lines the visit asks for
@@ -257,10 +258,13 @@ template <bool kChecked, bool kVouched>
     const std::size_t half = ahead(kDistance / 2);
     const std::size_t farEnds = ahead(2 * kDistance + lead);
     const std::size_t nearEnds = ahead(kDistance + lead);
-    if (hasRow(far))
+    if (hasRow(far)) {
         liveState(springs[far]);
-    else
+        // The line of the span's kept geometry, which the loop reads a block before the visit.
+        __builtin_prefetch(&flats[far]->spanGeometry);
+    } else {
         spring(springs[far]);
+    }
     endSlots(ends[2 * farEnds], ends[2 * farEnds + 1], nodes);
     springprefetch::ends(ends[2 * nearEnds], ends[2 * nearEnds + 1], nodes);
     if (hasRow(near))
@@ -280,7 +284,7 @@ template <bool kChecked, bool kVouched>
         if (flat != nullptr && halfSpring.linkedFlatJoint() == nullptr) flatJointLaneLines(flat);
     }
     if (flat == nullptr) return;
-    if (flat->contacts.size() > FJcontactRing::kInlineContacts) {
+    if (flat->contacts.onHeap()) {
         __builtin_prefetch(flat, 1);
         const char* first = flat->contacts.heapBlock();
         const char* lastLine = first + flat->contacts.heapBlockBytes() - 1;

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -406,6 +408,83 @@ TEST(FlatJoint, RingsInsideAndOutsideTheFlatJointKeepTheirContacts) {
     }
 }
 
+// The same bits, -0 and +0 apart.
+bool sameBits(const DVect& a, const DVect& b) {
+    for (std::size_t c = 0; c < 3; ++c)
+        if (std::bit_cast<std::uint64_t>(a[c]) != std::bit_cast<std::uint64_t>(b[c])) return false;
+    return true;
+}
+
+// A disc gives each contact the arms offset - half span and offset + half span, inside its
+// flat joint up to four contacts.  A write of one arm turns it into pairs and keeps every other
+// value; settleArms turns pairs back into a disc where one gives the same bits, and leaves
+// arms that no disc gives (or not numbers) as they are.
+TEST(FlatJoint, ArmsAsADiscOrInPairs) {
+    const DVect half(0.31, -0.0, 1e-3);
+    const auto offsetOf = [](int k) { return DVect(0.1 * std::cos(0.7 * k), -0.0, 0.3 * std::sin(1.3 * k) + 1e-17); };
+    for (int count : {1, 3, 4, 5, 9}) {
+        SCOPED_TRACE(count);
+        std::unique_ptr<FlatJoint> flat(new FlatJoint(count));
+        voduzavavedur::FJcontactRing& ring = flat->contacts;
+        ring.setDisc(half);
+        for (int k = 0; k < count; ++k) {
+            const auto i = std::size_t(k);
+            ring.setOffset(i, offsetOf(k));
+            ring.setGap(i, 0.5 * k);
+            ring.setForce(i, DVect(k, -2.0 * k, 3.0));
+            ring.setBroken(i, k % 2 == 1);
+        }
+        EXPECT_FALSE(ring.armsInPairs());
+        EXPECT_EQ(ring.onHeap(), count > 4);
+        const auto expectRing = [&](const char* when, int changed, const DVect& arm2) {
+            SCOPED_TRACE(when);
+            for (int k = 0; k < count; ++k) {
+                const auto i = std::size_t(k);
+                EXPECT_TRUE(sameBits(ring.arm1(i), offsetOf(k) - half)) << k;
+                EXPECT_TRUE(sameBits(ring.arm2(i), k == changed ? arm2 : offsetOf(k) + half)) << k;
+                EXPECT_EQ(ring.gap(i), 0.5 * k);
+                EXPECT_EQ(ring.force(i), DVect(k, -2.0 * k, 3.0));
+                EXPECT_EQ(ring.broken(i), k % 2 == 1);
+            }
+        };
+        expectRing("as a disc", -1, DVect());
+
+        // Both arms written back as they are: pairs, the same bits, and a disc again.
+        ring.setArm1(0, ring.arm1(0));
+        EXPECT_TRUE(ring.armsInPairs());
+        EXPECT_TRUE(ring.onHeap());
+        expectRing("in pairs", -1, DVect());
+        EXPECT_TRUE(ring.settleArms());
+        EXPECT_FALSE(ring.armsInPairs());
+        EXPECT_EQ(ring.onHeap(), count > 4);
+        expectRing("settled", -1, DVect());
+
+        // An arm 2 of its own: no disc of more contacts gives it, and either form keeps it.
+        const DVect own(0.25, 7.0, -0.5);
+        ring.setArm2(0, own);
+        const bool settled = ring.settleArms();
+        if (count > 1) {
+            EXPECT_FALSE(settled);
+        }
+        EXPECT_EQ(ring.armsInPairs(), !settled);
+        EXPECT_TRUE(sameBits(ring.arm1(0), offsetOf(0) - half));
+        EXPECT_TRUE(sameBits(ring.arm2(0), own));
+
+        // An arm that is not a number keeps its bits in either form.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        ring.setArm1(count - 1, DVect(nan, 1.0, 2.0));
+        ring.settleArms();
+        EXPECT_TRUE(std::isnan(ring.arm1(std::size_t(count - 1)).x()));
+        EXPECT_EQ(ring.arm1(std::size_t(count - 1)).y(), 1.0);
+
+        // A disc again from any form, the gaps, forces and flags kept.
+        ring.setDisc(half);
+        for (int k = 0; k < count; ++k) ring.setOffset(std::size_t(k), offsetOf(k));
+        EXPECT_FALSE(ring.armsInPairs());
+        expectRing("a disc set again", -1, DVect());
+    }
+}
+
 TEST(FlatJointAssignment, WhichSpringsGetAFlatJointAndItsValues) {
     constexpr double kDeg = std::numbers::pi / 180.0;
     struct Case {
@@ -483,6 +562,34 @@ TEST(FlatJointAssignment, ContactsLieOnARingAcrossTheSpring) {
             EXPECT_NEAR(flat.contacts.arm1(0).x() + 0.5, 0.0, 1e-12);
         }
     }
+}
+
+// The assignment makes its rings as discs, and a spring record carries one there and back as a
+// disc of the same bits, over springs of many lengths and directions and rings of 3, 4 and 5.
+TEST(FlatJointAssignment, RingsComeBackFromTheirRecordsAsDiscs) {
+    const auto fromPool = [](SpringML* p) { delete p; };
+    int discs = 0;
+    for (int n = 0; n < 300; ++n) {
+        SCOPED_TRACE(n);
+        const DVect x1(1.0 + std::sin(0.37 * n), 0.8 * std::cos(1.1 * n), std::sin(2.3 * n) * 3.0);
+        const DVect x2(0.1 * n, -0.05 * n, 1e-3 * n);
+        AssignRig rig(x1 + x2, x2, n % 3 == 1 ? 2 : n % 3, 0);
+        rig.lattice.assignFlatJoints(description(n % 3 == 1));
+        const FlatJoint* flat = rig.spring->flatJoint();
+        ASSERT_NE(flat, nullptr);
+        EXPECT_FALSE(flat->contacts.armsInPairs());
+        const QByteArray record = rig.spring->packData(true, 0, 1, 12);
+        std::stringstream file;
+        file.write(record.constData(), record.size());
+        voduzavavedur::SpringReadBuffers buffers;
+        const auto noModels = [](const QString&) -> voduzavavedur::ISpringModel* { return nullptr; };
+        std::unique_ptr<SpringML, decltype(fromPool)> restored(new SpringML, fromPool);
+        ASSERT_TRUE(restored->readData(true, {}, file, buffers, 12, noModels));
+        ASSERT_NE(restored->flatJoint(), nullptr);
+        discs += restored->flatJoint()->contacts.armsInPairs() ? 0 : 1;
+        EXPECT_EQ(restored->packData(true, 0, 1, 12), record);
+    }
+    EXPECT_EQ(discs, 300);
 }
 
 TEST(FlatJointAssignment, PropertyIndexBeyondTheRecordsIsRefused) {

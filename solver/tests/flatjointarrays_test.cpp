@@ -216,7 +216,7 @@ StepsRun run(const StepCase& c, unsigned threads, bool arrays) {
         r.arrayVisits += lattice->flatJointArrayVisitCount();
         if (const FlatJointArrays* a = lattice->flatJointArrays(); a != nullptr && !a->checksSprings())
             ++r.vouchedSteps;
-        if (const FlatJointArrays* a = lattice->flatJointArrays(); a != nullptr && a->keptGeometry() != nullptr)
+        if (const FlatJointArrays* a = lattice->flatJointArrays(); a != nullptr && a->geometryKept())
             ++r.keptGeometrySteps;
         lattice->motion(global);
     }
@@ -272,11 +272,10 @@ TEST(FlatJointArrays, StepsGiveTheBitsOfTheGeneralVisit) {
                 EXPECT_GE(fromArrays.builds, 3);
             else
                 EXPECT_GE(fromArrays.builds, 1);
-            // On one thread each build, and each step after a node moved, forms the spans anew,
-            // and the other steps take their lengths and normals from the step before; several
-            // threads form them every step.
+            // Each build, and each step after a node moved, forms the spans anew, and the other
+            // steps take their lengths and normals from the step before.
             const int moves = c.moves ? kSteps - 1 : c.change == Change::NodesMoved ? 2 : 0;
-            EXPECT_EQ(fromArrays.keptGeometrySteps, threads == 1 ? kSteps - fromArrays.builds - moves : 0);
+            EXPECT_EQ(fromArrays.keptGeometrySteps, kSteps - fromArrays.builds - moves);
             EXPECT_EQ(fromArrays.outcome.brokenContacts, general.outcome.brokenContacts);
             ASSERT_EQ(fromArrays.outcome.bits.size(), general.outcome.bits.size());
             std::size_t differing = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The flat-joint springs of the flat-joint kernel tests: springs flat-joint springs appended
 // to lattice, each between two nodes of its own, rings of 1 to 9 contacts at varied directions,
-// openings, shears and spins, some with a broken contact, pore pressure, a facet or no bond
-// test.  The contacts' forces range from compression to near their share of tensileForce.
+// openings, shears and spins, their arms as a disc or in pairs, some with a broken contact, pore
+// pressure, a facet or no bond test.  The contacts' forces range from compression to near their share of tensileForce.
 // nodeKeys(node, s, e) sets end e's material index and resolution factor of spring s, and
 // extra(spring, flatJoint, s) whatever a test adds to spring s.  FlatJointOutcome holds what
 // steps of such a lattice leave, as bits.  FlatJointWays, twoRocks and twoRockLattice are the
@@ -60,12 +60,20 @@ void addFlatJointRings(voduzavavedur::Lattice& lattice, int springs, double reso
         auto* flat = new voduzavavedur::FlatJoint(count);
         const DVect u = across / across.mag();
         const DVect w = axis.cross(u);
+        // Most rings keep their arms as a disc, as the assignment makes them; every third the
+        // same arms in pairs.
+        const bool inPairs = s % 3 == 2;
+        if (!inPairs) flat->contacts.setDisc(half);
         for (int k = 0; k < count; ++k) {
             const double angle = 2.0 * std::numbers::pi * k / count;
             const DVect offset = (u * std::cos(angle) + w * std::sin(angle)) * 0.1;
             const auto c = static_cast<std::size_t>(k);
-            flat->contacts.setArm1(c, offset - half);
-            flat->contacts.setArm2(c, offset + half);
+            if (inPairs) {
+                flat->contacts.setArm1(c, offset - half);
+                flat->contacts.setArm2(c, offset + half);
+            } else {
+                flat->contacts.setOffset(c, offset);
+            }
             flat->contacts.setForce(c, axis * (tensileForce / count * (0.15 * ((s + k) % 7) - 0.05)) +
                                            u * (tensileForce / count * 0.05 * (k % 3)));
         }
