@@ -477,6 +477,21 @@ TEST(FlatJoint, ArmsAsADiscOrInPairs) {
         EXPECT_TRUE(std::isnan(ring.arm1(std::size_t(count - 1)).x()));
         EXPECT_EQ(ring.arm1(std::size_t(count - 1)).y(), 1.0);
 
+        // Arms of the extremes of doubles keep their bits too, whichever form they settle in.
+        const double extremes[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::max(),
+                                   std::numeric_limits<double>::denorm_min(), -0.0, 1e308, -1e-300};
+        for (int k = 0; k < count; ++k) {
+            const double e = extremes[std::size_t(k) % std::size(extremes)];
+            ring.setArm1(std::size_t(k), DVect(e, -e, 0.5 * e));
+            ring.setArm2(std::size_t(k), DVect(-e, e, e));
+        }
+        ring.settleArms();
+        for (int k = 0; k < count; ++k) {
+            const double e = extremes[std::size_t(k) % std::size(extremes)];
+            EXPECT_TRUE(sameBits(ring.arm1(std::size_t(k)), DVect(e, -e, 0.5 * e))) << k;
+            EXPECT_TRUE(sameBits(ring.arm2(std::size_t(k)), DVect(-e, e, e))) << k;
+        }
+
         // A disc again from any form, the gaps, forces and flags kept.
         ring.setDisc(half);
         for (int k = 0; k < count; ++k) ring.setOffset(std::size_t(k), offsetOf(k));
