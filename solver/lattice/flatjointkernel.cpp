@@ -1117,18 +1117,18 @@ namespace {
         for (SpringList::Position i = block; i < blockEnd; ++i) {
             const auto s = static_cast<std::size_t>(i);
             if (rowOf[s] == FlatJointArrays::kGeneral) continue;
-            // A spring's flat joint, which holds its span's geometry, is the row's while the
-            // spring holds its row; a spring taken off it may have lost it.
-            if (checkSprings && !springHoldsFlatJointRow(*springs[i], ends, s)) continue;
-            // The ends of a spring whose row is no longer current are checked before they are
-            // read (the visit then leaves the span): they may lie outside the node array or
-            // name a node that is gone.
-            const std::uint64_t e1 = ends[2 * s];
-            const std::uint64_t e2 = ends[2 * s + 1];
-            if (e1 >= nodeEntries.count || e2 >= nodeEntries.count) continue;
-            const Node* n1 = nodes[e1];
-            const Node* n2 = nodes[e2];
-            if (n1 == nullptr || n2 == nullptr) continue;
+            // A step that checks its springs checks them here, before a span reads a spring's
+            // ends and flat joint: a spring changed since the arrays were built takes the visit
+            // of the spring loop from now on (its ends may lie outside the node array, and its
+            // flat joint, which holds the span's geometry, may be gone).  Those left hold their
+            // rows, whose ends index the node array (see springHoldsFlatJointRow).
+            if (checkSprings && !springHoldsFlatJointRow(*springs[i], ends, s)) {
+                rowOf[s] = FlatJointArrays::kGeneral;
+                ++dropped;
+                continue;
+            }
+            const Node* n1 = nodes[ends[2 * s]];
+            const Node* n2 = nodes[ends[2 * s + 1]];
             FlatJointSpan& span = spans[i - block];
             if (keptGeometry) {
                 const FlatJointGeometry& kept = flats[s]->spanGeometry;
@@ -1149,20 +1149,14 @@ namespace {
             const auto s = static_cast<std::size_t>(i);
             const std::uint32_t r = rowOf[s];
             if (r != FlatJointArrays::kGeneral) [[likely]] {
-                SpringML& spring = *springs[i];
-                if (!checkSprings || springHoldsFlatJointRow(spring, ends, s)) [[likely]] {
-                    record.spring = &spring;
-                    record.position = i;
-                    // The mark vouches for the flat joint being the one the row was made for.
-                    if (arrayFlatJointVisit(record, gather, rows[r], *flats[s], nodes[ends[2 * s]],
-                                            nodes[ends[2 * s + 1]], spans[i - block], held)) {
-                        ++visits;
-                        continue;
-                    }
-                } else {
-                    // Changed since the arrays were built: the visit of the spring loop from now on.
-                    rowOf[s] = FlatJointArrays::kGeneral;
-                    ++dropped;
+                record.spring = springs[i];
+                record.position = i;
+                // The mark, checked with the spans where the step checks, vouches for the flat
+                // joint being the one the row was made for.
+                if (arrayFlatJointVisit(record, gather, rows[r], *flats[s], nodes[ends[2 * s]], nodes[ends[2 * s + 1]],
+                                        spans[i - block], held)) {
+                    ++visits;
+                    continue;
                 }
             }
             gather.releaseHeld(heldSums);
