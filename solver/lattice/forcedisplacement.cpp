@@ -169,9 +169,10 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     // thread or on chunks that begin on the gather's blocks: the threads, or copies of such a
     // run on one host, then share the memory's bandwidth and cache with far fewer bytes.  The
     // arrays of the last step tell whether this one takes them.  The joint springs' plain
-    // visits sum so on several threads; alone, a thread fills the slots faster than it adds to
-    // the records (on a block of 1.3 10^6 joint springs the step on one thread took about 2 %
-    // longer summing directly, and on eight threads about 10 % less).
+    // visits sum so too, on any thread count: on a block of 1.3 10^6 joint springs the step on
+    // one thread took about 5 % longer summing directly than through the slots, and on eight
+    // threads about 10 % less, and through the slots the process kept some 22 bytes a spring
+    // more (301 against 278 in all).
     // Intact springs update from their arrays when their forces go to the slots or the sums and
     // no per-spring tally (stimulated area, cluster fracture area) needs the general application.
     const bool arraysAllowed = intactArraysEnabled_ && !jointKernelSettings_.sampleStimulatedArea &&
@@ -179,7 +180,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     const bool sumsDirectly = !decomposed && arraysAllowed &&
                               ((intactArrays_ != nullptr && intactArrays_->intactCount() > 0) ||
                                (flatJointArrays_ != nullptr && flatJointArrays_->flatJointCount() > 0) ||
-                               (threads > 1 && plainJointSettings()));
+                               plainJointSettings());
     alignSpringChunksWithNodes();
     activeForceGather_ = sumByNode && forceGather_->beginStep(springs_, nodes_, rotationalDof_,
                                                               static_cast<int>(threads), hostProcesses,

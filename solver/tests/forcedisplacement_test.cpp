@@ -405,8 +405,8 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
     };
     // 200 chains are too few springs for chunks of whole blocks: two threads use the slots;
     // 3500 chains are enough, and two threads sum directly as one does.  Steps without the
-    // arrays use the slots; so do joint springs on one thread, and without moments (they then
-    // take the general visit) on any.
+    // arrays use the slots; so do joint springs without moments (they then take the general
+    // visit) on any thread count.
     struct Size {
         Lattice lattice;
         bool directOnTwo;
@@ -435,7 +435,7 @@ TEST(ForceDisplacement, DirectSumsMoveTheNodesAsTheSlotsWould) {
                 EXPECT_EQ(inLoop.movedInLoop, 0);
             }
             EXPECT_EQ(viaSlots.directSteps, 0);
-            EXPECT_EQ(one.directSteps, joints ? 0 : stepsAfterTheFirst);
+            EXPECT_EQ(one.directSteps, !joints || rotation ? stepsAfterTheFirst : 0);
             EXPECT_EQ(two.directSteps, size.directOnTwo && (!joints || rotation) ? stepsAfterTheFirst : 0);
             if (kind == Kind::kFlatJoints) {
                 const int broken = std::accumulate(viaSlots.brokenContacts.begin(), viaSlots.brokenContacts.end(), 0);
