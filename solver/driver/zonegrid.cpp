@@ -261,14 +261,28 @@ void Grid::clear() {
     counts_[0] = counts_[1] = counts_[2] = 0;
 }
 
-void Grid::buildZones(double length, double width, double height, double zoneSize) {
-    clear();
+void Grid::buildZones(double length, double width, double height, double zoneSize, double mostZones) {
     const double extent[3] = {length, width, height};
+    int counts[3] = {1, 1, 1};
+    double zones = 1.0;
     for (int a = 0; a < 3; ++a) {
         const double cells = zoneSize > 0.0 ? std::floor(extent[a] / zoneSize) : 1.0;
-        counts_[a] = cells >= 1.0 && cells < static_cast<double>(std::numeric_limits<int>::max())
-                         ? static_cast<int>(cells)
-                         : 1;
+        counts[a] = cells >= 1.0 && cells < static_cast<double>(std::numeric_limits<int>::max())
+                        ? static_cast<int>(cells)
+                        : 1;
+        zones *= counts[a];
+    }
+    // Refused before anything is cleared, so that the grid built before stays.
+    if (zones > std::min(mostZones, kMostZones))
+        throw kavoro::Exception(
+            QStringLiteral("The zone grid over the %1 x %2 x %3 m model box would hold %4 zones of edge %5 m, more "
+                           "than the %6 it may hold")
+                .arg(QString::number(length, 'g', 6), QString::number(width, 'g', 6), QString::number(height, 'g', 6),
+                     QString::number(zones, 'g', 6), QString::number(zoneSize, 'g', 6),
+                     QString::number(std::min(mostZones, kMostZones), 'g', 6)));
+    clear();
+    for (int a = 0; a < 3; ++a) {
+        counts_[a] = counts[a];
         size_[a] = extent[a] / counts_[a];
     }
     origin_ = kavoro::DVect(-length, -width / 2.0, -height);
@@ -284,10 +298,12 @@ void Grid::buildZones(double length, double width, double height, double zoneSiz
 
 void Grid::build(IGlobal* model, ModelData* data, const double& zoneSize, bool mapSprings, bool withNodes) {
     const bool field = data->useFieldUnits;
+    const ILattice* lattice = model != nullptr ? model->L() : nullptr;
+    const double nodes = lattice != nullptr ? double(std::max(lattice->getNodeCount(), 0)) : 0.0;
     buildZones(field ? units::Length.toSI(data->length) : data->length,
                field ? units::Length.toSI(data->width) : data->width,
-               field ? units::Length.toSI(data->height) : data->height, zoneSize);
-    const ILattice* lattice = model != nullptr ? model->L() : nullptr;
+               field ? units::Length.toSI(data->height) : data->height, zoneSize,
+               std::max(kLeastZoneCap, kZonesPerNode * nodes));
     if (lattice == nullptr) return;
     if (mapSprings) {
         const int n = lattice->getSpringCount();

@@ -144,14 +144,26 @@ public:
     // Rebuilds the grid over the model box of data ("length", "width", "height"; feet with
     // field units) with zones of edge zoneSize (m), then maps model's springs (mapSprings)
     // and nodes (mapNodes).  Throws kavoro::Exception when a spring end or node lies outside
-    // the grid; the zones and mappings made until then stay.
+    // the grid, the zones and mappings made until then staying, and when the zones would be
+    // more than model's lattice may have (kZonesPerNode), the grid then staying as it was.
     void build(IGlobal* model, ModelData* data, const double& zoneSize, bool mapSprings, bool mapNodes) override;
     void clear() override;
 
     // ---- Building ----
+    // The most zones a grid holds: its zones are counted and indexed in ints.
+    static constexpr double kMostZones = 2147483647.0;
+    // A grid built over a lattice holds at most kZonesPerNode zones a node of it, or
+    // kLeastZoneCap for a lattice of few nodes: more would leave most zones without a node,
+    // and a zone edge far below the lattice's spacing (a damaged resolution, a mistyped edge)
+    // would otherwise take the memory of the machine.
+    static constexpr double kZonesPerNode = 64.0;
+    static constexpr double kLeastZoneCap = 4e6;
+
     // Cuts the box of length L (x from -L to 0), width W (y from -W/2 to W/2) and height H
     // (z from -H to 0), all m, into zones of edge about zoneSize; at least one zone per axis.
-    void buildZones(double length, double width, double height, double zoneSize);
+    // Throws kavoro::Exception, leaving the grid as it was, when that makes more than
+    // mostZones (or kMostZones) zones.
+    void buildZones(double length, double width, double height, double zoneSize, double mostZones = kMostZones);
     // Maps one spring of lattice to the zone(s) of its end nodes.  Throws kavoro::Exception
     // "Spring location 1 (2) is outside the zone grid!" for an end outside the grid and
     // "Spring location is outside the zone grid!" for a midpoint outside it.

@@ -179,6 +179,30 @@ TEST(ZoneGrid, ElementsOutsideTheGridAreRefused) {
     for (int z = 1; z < g.getZoneCount(); ++z) EXPECT_TRUE(g.zone(z).getNodes().empty());
 }
 
+// A zone edge far below the model's spacing (a damaged model state's resolution, a mistyped
+// edge) would make a grid of more zones than the machine holds: it is refused with the count,
+// before the grid built before is cleared.
+TEST(ZoneGrid, GridsOfTooManyZonesAreRefusedAndTheGridBeforeStays) {
+    Grid g;
+    buildModelGrid(g);
+    expectThrowsText([&] { g.buildZones(2.0, 2.0, 2.0, 1.0, 7.0); },
+                     "The zone grid over the 2 x 2 x 2 m model box would hold 8 zones of edge 1 m, more than the 7 it "
+                     "may hold");
+    EXPECT_EQ(g.getZoneCount(), 6);
+    EXPECT_EQ(g.counts()[0], 3);
+    g.buildZones(2.0, 2.0, 2.0, 1.0, 8.0);
+    EXPECT_EQ(g.getZoneCount(), 8);
+
+    // Without a lattice, a grid over the model box holds at most kLeastZoneCap zones: 200^3
+    // zones of 3 mm over a 0.6 m cube are too many.
+    ModelData data;
+    data.length = data.width = data.height = 0.6;
+    expectThrowsText([&] { g.build(nullptr, &data, 0.003, false, true); },
+                     "The zone grid over the 0.6 x 0.6 x 0.6 m model box would hold 8e+06 zones of edge 0.003 m, more "
+                     "than the 4e+06 it may hold");
+    EXPECT_EQ(g.getZoneCount(), 8);
+}
+
 TEST(ZoneGrid, ExportGridUsesTheGridEdgeAndTakesSubLatticeSpringsFromTheirZones) {
     ModelData data;
     data.useFieldUnits = true;

@@ -1,7 +1,9 @@
 // Writes the seed inputs of the model-state fuzz target: the fixed dataset of that target is
 // built and run through the kernel, and the model state is saved at three points (built and
-// cycled mechanically, after pumping, and as a results file).  Each seed is the saved state
-// without the dataset's 20-byte fingerprint, which the target does not read.
+// cycled mechanically, after pumping, and as a results file), then built again with the
+// flat-joint model on (rings of five contacts, so that the records of its springs hold their
+// contacts) and saved once cycled mechanically.  Each seed is the saved state without the
+// dataset's 20-byte fingerprint, which the target does not read.
 //
 //   fuzz_make_state_seeds <output folder> [dataset, by default the target's fixed one]
 
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <initializer_list>
 
 #include <mpi.h>
 
@@ -48,13 +51,6 @@ int saveSeeds(const char* folder, const QString& dataset) {
     }
     Kernel kernel;
     kernel.logActive(false);
-    ModelData model;
-    BatchSimulation batch;
-    const DataFileReport report = kernel.loadXmlFile(xml, &model, batch, nullptr, false);
-    if (report.failed()) {
-        std::fprintf(stderr, "%s\n", qPrintable(report.errors.join(QLatin1Char('\n'))));
-        return 1;
-    }
     const QString sav = Kernel::modelStatePath(xml);
     struct Stage {
         const char* name;
@@ -62,21 +58,44 @@ int saveSeeds(const char* folder, const QString& dataset) {
         bool fluid;
         bool resultsFile;
     };
-    for (const Stage& stage : {Stage{"mechanical.state", 1e-5, false, false}, Stage{"pumped.state", 1e-4, true, false},
-                               Stage{"results.state", 1e-5, true, true}}) {
-        const QString failure =
-            kernel.run(&model, false, stage.time, true, false, stage.fluid, false, false, false, {});
-        if (!failure.isEmpty()) {
-            std::fprintf(stderr, "%s: %s\n", stage.name, qPrintable(failure));
-            return 1;
+    // Loads the dataset afresh, lets withModel change its description, then runs and saves the
+    // stages one after the other on the model it builds.
+    const auto saveStages = [&](const auto& withModel, std::initializer_list<Stage> stages) {
+        kernel.resetModel();
+        ModelData model;
+        BatchSimulation batch;
+        const DataFileReport report = kernel.loadXmlFile(xml, &model, batch, nullptr, false);
+        if (report.failed()) {
+            std::fprintf(stderr, "%s\n", qPrintable(report.errors.join(QLatin1Char('\n'))));
+            return false;
         }
-        if (!kernel.saveModel(xml, &model, stage.resultsFile) ||
-            !copyState(sav, target.filePath(QString::fromLatin1(stage.name)))) {
-            std::fprintf(stderr, "%s: the state was not saved\n", stage.name);
-            return 1;
+        withModel(model);
+        for (const Stage& stage : stages) {
+            const QString failure =
+                kernel.run(&model, false, stage.time, true, false, stage.fluid, false, false, false, {});
+            if (!failure.isEmpty()) {
+                std::fprintf(stderr, "%s: %s\n", stage.name, qPrintable(failure));
+                return false;
+            }
+            if (!kernel.saveModel(xml, &model, stage.resultsFile) ||
+                !copyState(sav, target.filePath(QString::fromLatin1(stage.name)))) {
+                std::fprintf(stderr, "%s: the state was not saved\n", stage.name);
+                return false;
+            }
+            std::printf("%s: %lld bytes\n", stage.name, static_cast<long long>(QFile(sav).size() - kDigestBytes));
         }
-        std::printf("%s: %lld bytes\n", stage.name, static_cast<long long>(QFile(sav).size() - kDigestBytes));
-    }
+        return true;
+    };
+    if (!saveStages([](ModelData&) {}, {Stage{"mechanical.state", 1e-5, false, false},
+                                        Stage{"pumped.state", 1e-4, true, false},
+                                        Stage{"results.state", 1e-5, true, true}}))
+        return 1;
+    const auto withFlatJoints = [](ModelData& model) {
+        model.flatJointModelActive = true;
+        model.flatJointContactPoints = 5;
+        model.flatJointRadiusMultiplier = 0.5;
+    };
+    if (!saveStages(withFlatJoints, {Stage{"flatjoint.state", 1e-5, false, false}})) return 1;
     return 0;
 }
 
