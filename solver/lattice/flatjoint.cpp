@@ -195,14 +195,8 @@ void FJcontactRing::reform(bool inPairs, const kavoro::DVect* arm1, const kavoro
         setGap(i, gaps[i]);
         setForce(i, forces[i]);
         setBroken(i, flags[i] != 0);
-        setVectorAt(i, &FJcontactGroup::armX, &FJcontactGroup::armY, &FJcontactGroup::armZ, arm1[i]);
-        if (inPairs) {
-            FJarmGroup& g = secondArms()[i / FJcontactGroup::kContacts];
-            const std::size_t k = lane(i);
-            g.x[k] = arm2[i].x();
-            g.y[k] = arm2[i].y();
-            g.z[k] = arm2[i].z();
-        }
+        setArmArrays(i, arm1[i]);
+        if (inPairs) setSecondArm(i, arm2[i]);
     }
 }
 
@@ -215,16 +209,12 @@ void FJcontactRing::setArm1(std::size_t i, const kavoro::DVect& arm) {
         }
         reform(true, arms1.data(), arms2.data(), kavoro::DVect());
     }
-    setVectorAt(i, &FJcontactGroup::armX, &FJcontactGroup::armY, &FJcontactGroup::armZ, arm);
+    setArmArrays(i, arm);
 }
 
 void FJcontactRing::setArm2(std::size_t i, const kavoro::DVect& arm) {
     if (!inPairs_) setArm1(i, arm1(i));
-    FJarmGroup& g = secondArms()[i / FJcontactGroup::kContacts];
-    const std::size_t k = lane(i);
-    g.x[k] = arm.x();
-    g.y[k] = arm.y();
-    g.z[k] = arm.z();
+    setSecondArm(i, arm);
 }
 
 void FJcontactRing::setDisc(const kavoro::DVect& halfSpan) {

@@ -135,9 +135,7 @@ public:
     // and flags; setOffset then places each contact.
     void setDisc(const kavoro::DVect& halfSpan);
     // The offset of contact i of a disc from the middle of its span.
-    void setOffset(std::size_t i, const kavoro::DVect& offset) {
-        setVectorAt(i, &FJcontactGroup::armX, &FJcontactGroup::armY, &FJcontactGroup::armZ, offset);
-    }
+    void setOffset(std::size_t i, const kavoro::DVect& offset) { setArmArrays(i, offset); }
     // Turns a ring in pairs into a disc when one gives every arm bit for bit; true when the ring
     // is a disc after it.
     bool settleArms();
@@ -187,6 +185,18 @@ private:
         (g.*x)[k] = v.x();
         (g.*y)[k] = v.y();
         (g.*z)[k] = v.z();
+    }
+    // The group's arm arrays of contact i (a disc's offset, or arm 1 in pairs), and arm 2 of
+    // contact i of a ring in pairs.
+    void setArmArrays(std::size_t i, const kavoro::DVect& v) {
+        setVectorAt(i, &FJcontactGroup::armX, &FJcontactGroup::armY, &FJcontactGroup::armZ, v);
+    }
+    void setSecondArm(std::size_t i, const kavoro::DVect& arm) {
+        FJarmGroup& g = secondArms()[i / FJcontactGroup::kContacts];
+        const std::size_t k = lane(i);
+        g.x[k] = arm.x();
+        g.y[k] = arm.y();
+        g.z[k] = arm.z();
     }
     FJcontactGroup& group(std::size_t i) { return groups()[i / FJcontactGroup::kContacts]; }
     const FJcontactGroup& group(std::size_t i) const { return groups()[i / FJcontactGroup::kContacts]; }

@@ -240,10 +240,13 @@ struct GroupArms {
     return GroupArms{ax - hx, ay - hy, az - hz, ax + hx, ay + hy, az + hz};
 }
 
+// The lanes of a group of inGroup (1 to 4) contacts as bits, lane k bit k.
+constexpr int usedLaneBits(int inGroup) { return inGroup >= 4 ? 0xf : (1 << inGroup) - 1; }
+
 // The lanes of a group of inGroup (1 to 4) contacts as a mask of all ones or all zeros a lane,
 // and whether the group is full (every lane a contact's).
 [[gnu::always_inline, gnu::target("avx")]] inline Quad usedLanes(int inGroup, bool& full) {
-    const int used = inGroup >= 4 ? 0xf : (1 << inGroup) - 1;
+    const int used = usedLaneBits(inGroup);
     full = used == 0xf;
     return _mm256_castsi256_pd(_mm256_set_epi64x(used & 8 ? -1 : 0, used & 4 ? -1 : 0, used & 2 ? -1 : 0, -1));
 }
@@ -282,7 +285,6 @@ struct GroupArms {
     const Quad fsx = (px - nux * presentNormal) + (vx - nux * vn) * k;
     const Quad fsy = (py - nuy * presentNormal) + (vy - nuy * vn) * k;
     const Quad fsz = (pz - nuz * presentNormal) + (vz - nuz * vn) * k;
-    const int used = inGroup >= 4 ? 0xf : (1 << inGroup) - 1;
     if (ring.testsAllowed) {
         const Quad load = all(ring.poreForce) + fn;
         Quad breaks = quad::greater(load, all(ring.tensileLimit));
@@ -291,7 +293,7 @@ struct GroupArms {
         const Quad shear2 = fsx * fsx + fsy * fsy + fsz * fsz;
         const Quad clear = all(ring.shearLimit * ring.shearLimit * shearlimit::kClearlyBelowShare);
         breaks = quad::orMask(breaks, _mm256_cmp_pd(shear2, clear, _CMP_NLT_UQ));
-        if ((quad::lanes(breaks) & used) != 0) return false;
+        if ((quad::lanes(breaks) & usedLaneBits(inGroup)) != 0) return false;
     }
     // The lanes past the last contact are cleared to +0, which leaves the sums as they are; a
     // group of four contacts keeps every lane.

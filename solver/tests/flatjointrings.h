@@ -2,7 +2,8 @@
 // The flat-joint springs of the flat-joint kernel tests: springs flat-joint springs appended
 // to lattice, each between two nodes of its own, rings of 1 to 9 contacts at varied directions,
 // openings, shears and spins, their arms as a disc or in pairs, some with a broken contact, pore
-// pressure, a facet or no bond test.  The contacts' forces range from compression to near their share of tensileForce.
+// pressure, a facet or no bond test.  The contacts' forces range from compression to near their
+// share of tensileForce.
 // nodeKeys(node, s, e) sets end e's material index and resolution factor of spring s, and
 // extra(spring, flatJoint, s) whatever a test adds to spring s.  FlatJointOutcome holds what
 // steps of such a lattice leave, as bits.  FlatJointWays, twoRocks and twoRockLattice are the
