@@ -43,9 +43,44 @@ private:
     qint32 value_;
 };
 
+// An extension whose record cannot be restored: its restore throws, as a damaged record's does.
+class Fragile : public Tag {
+public:
+    Fragile() : Tag("fragile", 99) {}
+    void archive(kavoro::IArchive& archive) override {
+        if (archive.isRestore()) throw kavoro::Exception(QStringLiteral("Damaged fragile record."));
+        Tag::archive(archive);
+    }
+    IExtension* create() const override { return new Fragile; }
+};
+
 qint32 valueAt(const ExtensionArray& array, unsigned offset) {
     const auto* tag = static_cast<const Tag*>(array.get(offset, "any"));
     return tag ? tag->value() : -1;
+}
+
+// The bytes of a state archive holding the array.
+QByteArray saved(ExtensionArray& array) {
+    kavoro::StateArchive save;
+    array.archive(save);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    save.finish(buffer);
+    return bytes;
+}
+
+// Restores bytes (from saved) into array: the message of the failure, or empty.
+QString restoreInto(ExtensionArray& array, QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        kavoro::StateArchive restore(buffer);
+        array.archive(restore);
+    } catch (const kavoro::Exception& e) {
+        return e.message();
+    }
+    return QString();
 }
 
 class ExtensionRegistryTest : public ::testing::Test {
@@ -109,20 +144,13 @@ TEST_F(ExtensionRegistryTest, ArraysAreRestoredByNameAtTheirSavedPositions) {
         array.set(1, new Tag("wear", 11), "wear");
         array.set(3, new Tag("heat", 33), "heat");
         array.set(4, nullptr, "heat"); // a trailing empty position
-        kavoro::StateArchive save;
-        array.archive(save);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        save.finish(buffer);
+        bytes = saved(array);
     }
     EXPECT_EQ(destroyed, (std::vector<int>{11, 33}));
     destroyed.clear();
 
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    kavoro::StateArchive restore(buffer);
     ExtensionArray array;
-    array.archive(restore);
+    EXPECT_EQ(restoreInto(array, bytes), QString());
     EXPECT_EQ(array.count(), 4u); // ends at its last extension
     EXPECT_EQ(array.get(0, "x"), nullptr);
     EXPECT_EQ(valueAt(array, 1), 11);
@@ -139,25 +167,32 @@ TEST_F(ExtensionRegistryTest, RestoringAnUnknownNameFailsAndKeepsWhatCameBefore)
         ExtensionArray array;
         array.set(0, new Tag("heat", 1), "heat");
         array.set(1, new Tag("gone", 2), "gone");
-        kavoro::StateArchive save;
-        array.archive(save);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        save.finish(buffer);
+        bytes = saved(array);
     }
     registry.reset();
     registry.registerExtension(new Tag("heat", 0), QStringLiteral("Ball"), QStringLiteral("heat"));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    kavoro::StateArchive restore(buffer);
     ExtensionArray array;
-    try {
-        array.archive(restore);
-        ADD_FAILURE() << "restored an unknown extension";
-    } catch (const kavoro::Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Failed to create extension gone."));
-    }
+    EXPECT_EQ(restoreInto(array, bytes), QStringLiteral("Failed to create extension gone."));
     EXPECT_EQ(valueAt(array, 0), 1);
+}
+
+TEST_F(ExtensionRegistryTest, AnExtensionWhoseRecordFailsIsDestroyedAndThePositionsBeforeItStay) {
+    registry.registerExtension(new Tag("heat", 0), QStringLiteral("Ball"), QStringLiteral("heat"));
+    registry.registerExtension(new Fragile, QStringLiteral("Ball"), QStringLiteral("fragile"));
+    QByteArray bytes;
+    {
+        ExtensionArray array;
+        array.set(0, new Tag("heat", 1), "heat");
+        array.set(1, new Fragile, "fragile");
+        bytes = saved(array);
+    }
+    destroyed.clear();
+    ExtensionArray array;
+    EXPECT_EQ(restoreInto(array, bytes), QStringLiteral("Damaged fragile record."));
+    // The extension made for the damaged record is gone, not placed and not left behind.
+    EXPECT_EQ(destroyed, std::vector<int>{99});
+    EXPECT_EQ(valueAt(array, 0), 1);
+    EXPECT_EQ(array.get(1, "fragile"), nullptr);
 }
 
 } // namespace

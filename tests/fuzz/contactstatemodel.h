@@ -2,7 +2,9 @@
 // The contact part of a module state, as the contact fuzz target restores it and its seed
 // writer saves it: the contact class registry with the classes "mechanical" and "thermal"
 // (each with the built-in models and an assignment table), an extension array, and a piece
-// with properties.
+// with properties.  The registry and the piece are restored in place; the extension array,
+// whose restore adds to the positions it has, is restored into a new one, as its owner
+// restores it.
 
 #include "contact/cmat.h"
 #include "contact/contactdata.h"
@@ -18,6 +20,8 @@
 #include "modulestatefuzz.h"
 
 #include <QBuffer>
+
+#include <memory>
 
 namespace contactfuzz {
 
@@ -69,25 +73,26 @@ struct Model {
         }
         auto* counter = new Counter;
         counter->value = 7 + variant;
-        extensions.set(unsigned(variant), counter, "counter");
+        extensions->set(unsigned(variant), counter, "counter");
         stone.setProperty(QStringLiteral("kn"), 1.0e6);
         stone.setProperty(QStringLiteral("name"), QStringLiteral("s%1").arg(variant));
     }
     void archive(kavoro::IArchive& a) {
         kavoro3d::ContactData::instance()->archive(a);
-        extensions.archive(a);
+        extensions->archive(a);
         stone.Piece::archive(a);
     }
     QByteArray save() {
         return modulestatefuzz::savedBy([this](kavoro::IArchive& a) { archive(a); });
     }
     void restore(const QByteArray& bytes) {
+        extensions = std::make_unique<kavoro3d::ExtensionArray>();
         modulestatefuzz::restoreBy(bytes, [this](kavoro::IArchive& a) { archive(a); });
     }
 
     kavoro3d::ContactModule module;
     kavoro3d::ExtensionRegistry registry;
-    kavoro3d::ExtensionArray extensions;
+    std::unique_ptr<kavoro3d::ExtensionArray> extensions = std::make_unique<kavoro3d::ExtensionArray>();
     Stone stone;
 };
 

@@ -137,7 +137,14 @@ void ExtensionArray::archive(kavoro::IArchive& archive) {
             ExtensionRegistry* registry = ExtensionRegistry::instance();
             IExtension* extension = registry ? registry->createByName(name) : nullptr;
             if (!extension) throw kavoro::Exception(QStringLiteral("Failed to create extension %1."), name);
-            extension->archive(archive);
+            // An extension whose own record is damaged goes, and the positions restored before
+            // it stay.
+            try {
+                extension->archive(archive);
+            } catch (...) {
+                extension->destroy();
+                throw;
+            }
             if (unsigned(i) >= count_) grow(unsigned(i) + 1);
             if (items_[i]) items_[i]->destroy();
             items_[i] = extension;
