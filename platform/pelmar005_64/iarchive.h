@@ -58,6 +58,10 @@ void checkRestore(IArchive& archive);
 // Called before a routine reads count items of at least bytesEach bytes each: raises Exception
 // when fewer bytes than that are left, so that a damaged count never sizes an allocation.
 void checkCount(IArchive& archive, quint64 count, quint64 bytesEach);
+// Called before a QVariant is read from the data stream: raises Exception when a count in the
+// variant (of a list, a map, a string list) asks for more items than the bytes left can hold,
+// or when its lists nest deeper than any saved value does.
+void checkVariant(IArchive& archive);
 
 // Writes the value when saving, overwrites it when restoring, leaves it when remapping.
 IArchive& operator&(IArchive& archive, double& value);

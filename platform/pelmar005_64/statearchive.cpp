@@ -32,6 +32,98 @@ void pinStream(QDataStream& stream) {
     throw Exception(QStringLiteral("State archive truncated or damaged."));
 }
 
+// A walk over a variant's record as the archive's stream form writes it (the form of Qt 4.8,
+// little-endian): a 32-bit type id, a null flag byte, then the value.  It tests every count of a
+// list, map or string list that it meets against the bytes left, so that a damaged count never
+// sizes the list that the stream's reader reserves, and it refuses lists nested deeper than any
+// state holds, which the reader would follow until the stack ran out.  Values of the other
+// types of fixed or prefixed length are stepped over, so that the items after them are tested
+// too; a value of any other type ends the walk and is left to the stream.
+class VariantWalk {
+public:
+    enum class Result { Sized, Unsized, Damaged };
+
+    VariantWalk(const char* at, const char* end) : at_(at), end_(end) {}
+
+    Result variant(int depth) {
+        if (depth > kMostDepth) return Result::Damaged;
+        quint32 type = 0;
+        if (!word(type) || !skip(1)) return Result::Damaged;
+        switch (type) {
+        case kInvalid:  // followed by an empty string in this form
+        case kString:
+            return string() ? Result::Sized : Result::Damaged;
+        case kBool:
+            return skip(1) ? Result::Sized : Result::Damaged;
+        case kChar:
+            return skip(2) ? Result::Sized : Result::Damaged;
+        case kInt:
+        case kUInt:
+            return skip(4) ? Result::Sized : Result::Damaged;
+        case kLongLong:
+        case kULongLong:
+        case kDouble:
+            return skip(8) ? Result::Sized : Result::Damaged;
+        case kByteArray:
+            return string() ? Result::Sized : Result::Damaged;
+        case kStringList: {
+            quint32 n = 0;
+            if (!count(n, 4)) return Result::Damaged;
+            for (quint32 i = 0; i < n; ++i)
+                if (!string()) return Result::Damaged;
+            return Result::Sized;
+        }
+        case kList:
+        case kMap:
+        case kHash: {
+            const bool keyed = type != kList;
+            quint32 n = 0;
+            if (!count(n, keyed ? 4 + 5 : 5)) return Result::Damaged;
+            for (quint32 i = 0; i < n; ++i) {
+                if (keyed && !string()) return Result::Damaged;
+                const Result item = variant(depth + 1);
+                if (item != Result::Sized) return item;
+            }
+            return Result::Sized;
+        }
+        default:
+            return Result::Unsized;
+        }
+    }
+
+private:
+    // The type ids of the stream form.
+    static constexpr quint32 kInvalid = 0, kBool = 1, kInt = 2, kUInt = 3, kLongLong = 4, kULongLong = 5,
+                             kDouble = 6, kChar = 7, kMap = 8, kList = 9, kString = 10, kStringList = 11,
+                             kByteArray = 12, kHash = 28;
+    // Deeper than any saved value: a property holds a list of numbers at most.
+    static constexpr int kMostDepth = 32;
+
+    quint64 left() const { return quint64(end_ - at_); }
+    bool skip(quint64 n) {
+        if (n > left()) return false;
+        at_ += n;
+        return true;
+    }
+    bool word(quint32& value) {
+        if (left() < 4) return false;
+        value = qFromLittleEndian<quint32>(at_);
+        at_ += 4;
+        return true;
+    }
+    // A count of items of at least bytesEach bytes each that the bytes left can hold.
+    bool count(quint32& n, quint64 bytesEach) { return word(n) && n <= left() / bytesEach; }
+    // A string or byte array: its byte length (all ones for a null one), then its bytes.
+    bool string() {
+        quint32 bytes = 0;
+        if (!word(bytes)) return false;
+        return bytes == kNullString || skip(bytes);
+    }
+
+    const char* at_;
+    const char* end_;
+};
+
 } // namespace
 
 StateArchive::StateArchive() : pass_(Pass::Save) {
@@ -221,6 +313,16 @@ void checkCount(IArchive& archive, quint64 count, quint64 bytesEach) {
     const quint64 left = device ? quint64(qMax<qint64>(0, device->bytesAvailable())) : 0;
     if (bytesEach == 0) bytesEach = 1;
     if (count > left / bytesEach) damaged();
+}
+
+void checkVariant(IArchive& archive) {
+    checkRestore(archive);
+    const auto* buffer = qobject_cast<const QBuffer*>(archive.getDataStream().device());
+    if (buffer == nullptr) return;
+    const QByteArray& bytes = buffer->data();
+    const qint64 at = qBound<qint64>(0, buffer->pos(), bytes.size());
+    VariantWalk walk(bytes.constData() + at, bytes.constData() + bytes.size());
+    if (walk.variant(0) == VariantWalk::Result::Damaged) damaged();
 }
 
 namespace {

@@ -302,7 +302,7 @@ void archiveVariant(kavoro::IArchive& archive, QVariant& value) {
         kavoro::checkSave(archive);
         ds << value;
     } else if (archive.isRestore()) {
-        kavoro::checkRestore(archive);
+        kavoro::checkVariant(archive);
         ds >> value;
     }
 }

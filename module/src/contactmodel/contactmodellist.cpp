@@ -307,7 +307,7 @@ cmodels3d::ContactModel* ContactModelList::archiveModel(kavoro::IArchive& archiv
     for (Saved& s : saved) {
         kavoro::checkRestore(archive);
         ds >> s.name;
-        kavoro::checkRestore(archive);
+        kavoro::checkVariant(archive);
         ds >> s.value;
         kavoro::checkRestore(archive);
         ds >> s.inheriting;

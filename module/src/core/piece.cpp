@@ -176,7 +176,7 @@ void Piece::archive(kavoro::IArchive& archive) {
             QVariant value;
             kavoro::checkRestore(archive);
             ds >> name;
-            kavoro::checkRestore(archive);
+            kavoro::checkVariant(archive);
             ds >> value;
             if (!properties_.contains(name)) properties_.insert(name, value);
         }

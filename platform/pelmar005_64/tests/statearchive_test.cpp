@@ -4,6 +4,9 @@
 #include "ostrel005_64/orientation.h"
 
 #include <QBuffer>
+#include <QDate>
+#include <QStringList>
+#include <QVariant>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -318,6 +321,71 @@ TEST(StateArchive, SixtyFourTravelsInTheHeaderAndAFailedWriteRaises) {
     QBuffer readOnly;
     readOnly.open(QIODevice::ReadOnly);
     EXPECT_FALSE(failure([&] { out.finish(readOnly); }).isEmpty());
+}
+
+// One variant read back, after checkVariant, from an archive whose payload write wrote; with
+// read false, only checkVariant runs.
+QVariant variantFrom(const std::function<void(QDataStream&)>& write, bool read = true) {
+    QBuffer buffer;
+    buffer.setData(withPayload(write));
+    buffer.open(QIODevice::ReadOnly);
+    StateArchive a(buffer);
+    checkVariant(a);
+    QVariant value;
+    if (!read) return value;
+    a.getDataStream() >> value;
+    checkRestore(a);
+    return value;
+}
+
+// The variants a state keeps read back as they were written; a count that asks for more items
+// than the archive holds, at any depth, or lists nested beyond any saved value, are refused by
+// checkVariant, before the stream's reader reserves them.
+TEST(StateArchive, VariantsAreReadUnlessTheirCountsExceedTheArchive) {
+    const QVariant kept[] = {
+        QVariant(2.5),
+        QVariant(QStringLiteral("kn")),
+        QVariant(QVariantList{1.0, 2.0, 3.0}),
+        QVariant(QVariantList{QVariantList{QVariantList{qint64(7)}, true}, QString()}),
+        QVariant(QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QVariantList{2.0}}}),
+        QVariant(QStringList{QStringLiteral("x"), QStringLiteral("y")}),
+        QVariant(),
+        // A value the walk does not size ends it; the stream reads the rest.
+        QVariant(QVariantList{QDate(2026, 12, 31), 1.0}),
+    };
+    for (const QVariant& value : kept)
+        EXPECT_EQ(variantFrom([&](QDataStream& s) { s << value; }), value) << value.typeName();
+
+    // The record of a variant: its type id and null flag; for a collection, then its count.
+    const auto head = [](QDataStream& s, quint32 type) { s << type << qint8(0); };
+    const auto open = [&](QDataStream& s, quint32 type, quint32 count) {
+        head(s, type);
+        s << count;
+    };
+    constexpr quint32 kDouble = 6, kMap = 8, kList = 9, kStringList = 11;
+    const auto number = [&](QDataStream& s) {
+        head(s, kDouble);
+        s << 1.0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QDataStream&)> write;
+    };
+    const Case damaged[] = {
+        {"a list of 2^31 - 1 numbers", [&](QDataStream& s) { open(s, kList, 0x7fffffff); number(s); }},
+        {"such a list inside a list", [&](QDataStream& s) { open(s, kList, 1); open(s, kList, 0x40000000); }},
+        {"such a list after a number",
+         [&](QDataStream& s) { open(s, kList, 2); number(s); open(s, kList, 0x7fffffff); }},
+        {"a string list of 2^31 - 1 strings", [&](QDataStream& s) { open(s, kStringList, 0x7fffffff); }},
+        {"a map of 2^28 entries", [&](QDataStream& s) { open(s, kMap, 0x10000000); }},
+        {"lists nested 40 deep",
+         [&](QDataStream& s) {
+             for (int depth = 0; depth < 40; ++depth) open(s, kList, 1);
+             number(s);
+         }},
+    };
+    for (const Case& c : damaged)
+        EXPECT_EQ(failure([&] { variantFrom(c.write, false); }), "State archive truncated or damaged.") << c.what;
 }
 
 } // namespace statearchive_test
