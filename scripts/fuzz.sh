@@ -37,13 +37,19 @@ esac
 mkdir -p "$work/$target/corpus"
 # Undefined behaviour is reported with the stack that led to it.
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# A malloc that the system refuses gives null, as it does outside the fuzz build, where the
+# readers turn it into an error (the stream readers of the Qt containers, for one, reserve what
+# a damaged count asks and stop at the end of the input).  The memory a run takes is bounded by
+# what it uses (-rss_limit_mb), not by the size of a block it merely reserves; a refused
+# operator new is still reported.
+export ASAN_OPTIONS="allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 # Leaks are reported except those of lsan.supp: what the MPI runtime's threads and the font
 # configuration keep until the process ends (the targets tell the leak checker to ignore what
 # MPI_Init itself allocates).  The fast unwinder stays: the slow one deadlocks in the software
 # OpenGL driver's code generator, which the window targets run.
 export LSAN_OPTIONS="suppressions=$FRAXO_ROOT/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 options=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
-         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$maxlen"
+         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1048576 -max_len="$maxlen"
          -artifact_prefix="$work/$target/")
 [ -n "$dict" ] && options+=(-dict="$FRAXO_ROOT/tests/fuzz/$dict")
 cd "$work/$target"
