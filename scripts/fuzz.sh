@@ -49,7 +49,8 @@ export ASAN_OPTIONS="allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 # OpenGL driver's code generator, which the window targets run.
 export LSAN_OPTIONS="suppressions=$FRAXO_ROOT/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 options=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
-         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1048576 -max_len="$maxlen"
+         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1048576
+         -max_len="$maxlen"
          -artifact_prefix="$work/$target/")
 [ -n "$dict" ] && options+=(-dict="$FRAXO_ROOT/tests/fuzz/$dict")
 cd "$work/$target"

@@ -52,6 +52,7 @@ public:
         switch (type) {
         case kInvalid:  // followed by an empty string in this form
         case kString:
+        case kByteArray:
             return string() ? Result::Sized : Result::Damaged;
         case kBool:
             return skip(1) ? Result::Sized : Result::Damaged;
@@ -64,8 +65,6 @@ public:
         case kULongLong:
         case kDouble:
             return skip(8) ? Result::Sized : Result::Damaged;
-        case kByteArray:
-            return string() ? Result::Sized : Result::Damaged;
         case kStringList: {
             quint32 n = 0;
             if (!count(n, 4)) return Result::Damaged;

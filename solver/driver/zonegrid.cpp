@@ -273,13 +273,14 @@ void Grid::buildZones(double length, double width, double height, double zoneSiz
         zones *= counts[a];
     }
     // Refused before anything is cleared, so that the grid built before stays.
-    if (zones > std::min(mostZones, kMostZones))
+    const double cap = std::min(mostZones, kMostZones);
+    if (zones > cap)
         throw kavoro::Exception(
             QStringLiteral("The zone grid over the %1 x %2 x %3 m model box would hold %4 zones of edge %5 m, more "
                            "than the %6 it may hold")
                 .arg(QString::number(length, 'g', 6), QString::number(width, 'g', 6), QString::number(height, 'g', 6),
                      QString::number(zones, 'g', 6), QString::number(zoneSize, 'g', 6),
-                     QString::number(std::min(mostZones, kMostZones), 'g', 6)));
+                     QString::number(cap, 'g', 6)));
     clear();
     for (int a = 0; a < 3; ++a) {
         counts_[a] = counts[a];
