@@ -60,7 +60,11 @@ public:
         if (!parse.isToken()) parse.checkError(IParse::Missing);
         const QString token = parse.getToken();
         std::unique_ptr<kavoro3d::ParticleTrace> trace(list.parse(parse, 0));
-        if (!trace) throw kavoro::Exception(QStringLiteral("%1 is no trace type."), token);
+        if (!trace) {
+            // A help word here lists the words and the trace types that may come.
+            if (parse.isHelp()) parse.checkError(IParse::BadConversion);
+            throw kavoro::Exception(QStringLiteral("%1 is no trace type."), token);
+        }
         QString label;
         quint64 id = 0;
         while (parse.isKeyword(QStringLiteral("id,label"), &which) == IParse::Ok) {
@@ -98,7 +102,11 @@ public:
         if (!parse.isToken()) parse.checkError(IParse::Missing);
         const QString token = parse.getToken();
         std::unique_ptr<History> history(list.parse(parse, 0));
-        if (!history) throw kavoro::Exception(QStringLiteral("%1 is no history type."), token);
+        if (!history) {
+            // A help word here lists the words and the history types that may come.
+            if (parse.isHelp()) parse.checkError(IParse::BadConversion);
+            throw kavoro::Exception(QStringLiteral("%1 is no history type."), token);
+        }
         QString label;
         quint64 id = 0;
         while (parse.isKeyword(QStringLiteral("id,label"), &which) == IParse::Ok) {
