@@ -622,6 +622,22 @@ TEST_F(EngineWindowTest, AnEnginePromptIsAnsweredInTheWindow) {
     dialogs->clear();
 }
 
+// Once the engine runs, the window registers the plot command's help with it: the engine's
+// documents hold it under "Plot".
+TEST_F(EngineWindowTest, TheWindowsPlotHelpIsAmongTheEnginesDocuments) {
+    record();
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    didodave::Interface::pushCommand(QStringLiteral("document plot"));
+    const auto plotHelp = [this] {
+        for (const QString& n : notices)
+            if (n.contains(QStringLiteral("PLot [keyword]\n")) && n.contains(QStringLiteral("\nPLot COPy VIew /id/")))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(plotHelp, 10000)) << notices.join('|').toStdString();
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+}
+
 // The engine keeps its job title in the window's project: saved with the project and given
 // back when the project is opened, through the program's archive hook.
 TEST_F(EngineWindowTest, TheEnginesPartOfTheProjectComesBackWithIt) {

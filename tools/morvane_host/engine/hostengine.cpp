@@ -362,14 +362,34 @@ bool HostKernel::readCommand() {
 void HostKernel::execute() {
     if (parse_->getNumTokens() == 0) return;
     const int start = parse_->getTokenIndex();
-    for (const auto& entry : commands_->entries()) {
-        if (entry.object->processCommand(*parse_) == kavoro3d::Command::Processed) return;
-        // A command that took its keyword and refused the rest: the word it stopped at (or
-        // the end of the line) is the bad one, and no other command reads the line.
-        if (parse_->getTokenIndex() != start) break;
+    // The command that took the line's keyword, whose documents help on it shows.
+    const kavoro3d::Command* taker = nullptr;
+    try {
+        for (const auto& entry : commands_->entries()) {
+            taker = entry.object;
+            if (entry.object->processCommand(*parse_) == kavoro3d::Command::Processed) return;
+            // A command that took its keyword and refused the rest: the word it stopped at (or
+            // the end of the line) is the bad one, and no other command reads the line.
+            if (parse_->getTokenIndex() != start) break;
+            taker = nullptr;
+        }
+        // No command takes the line: its first word is the bad one.
+        parse_->checkError(parse_->isToken() ? kavoro::IParse::BadConversion : kavoro::IParse::Missing);
+    } catch (const kavoro::Exception& e) {
+        if (!taker || e.pattern() != QLatin1String("help %1")) throw;
+        throw kavoro::Exception(QStringLiteral("help %1"), helpWithDocuments(e, *taker));
     }
-    // No command takes the line: its first word is the bad one.
-    parse_->checkError(parse_->isToken() ? kavoro::IParse::BadConversion : kavoro::IParse::Missing);
+}
+
+QString HostKernel::helpWithDocuments(const kavoro::Exception& help, const kavoro3d::Command& command) {
+    QString text = help.message().mid(5);
+    kavoro::IParse::IMark* second = parse_->createMark(1);
+    const bool right = parse_->isHelp(second);
+    second->destroy();
+    if (!right) return text;
+    for (const HostDocs::Document& d : docs_.capture([&] { command.addDocumentation(); }))
+        for (const QString& line : d.lines) text += QLatin1Char('\n') + line;
+    return text;
 }
 
 QString HostKernel::describe(const std::exception& error, bool interrupted) const {

@@ -139,11 +139,31 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomdxf.dat", "geomdxf.out", 0},
         {"initialize.dat", "initialize.out", 0},
         {"thermalgroups.dat", "thermalgroups.out", 0},
+        {"docs.dat", "docs.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
         EXPECT_EQ(exitCode, c.exitCode) << c.file;
     }
+}
+
+// "document all file" writes every document that "document" lists, each opened by a line
+// with its name: a command's grammar, the help of a history type and of a range element kind.
+TEST_F(HostTest, EveryDocumentIsWrittenAsText) {
+    const QString out = run({"docs.dat"});
+    const QString text = QString::fromUtf8(readAll(dir.filePath("documents.txt")));
+    EXPECT_TRUE(text.startsWith("[DOCUMENT] ")) << text.left(200).toStdString();
+    for (const char* document :
+         {"[DOCUMENT] :/module/doc/cmd_group.txt\nGRoup [ANY]\n  [+] CReate /string/ <Owner /string/>\n",
+          "[DOCUMENT] History kinetic energy\nenergy kinetic|strain|total: the energy of all pieces\n",
+          "[DOCUMENT] RangeElement Group\n[DEFINE] (range_elem) = GRoup /string/ <[ANY]>\n  [+] SLOT [ONE]\n"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(document))) << document;
+    const qsizetype from = out.indexOf("Morvane> document\n");
+    ASSERT_GE(from, 0);
+    const QStringList names = out.mid(from).section("Morvane> ", 1, 1).split('\n', Qt::SkipEmptyParts).mid(1);
+    EXPECT_GT(names.size(), 5);
+    EXPECT_EQ(text.count("[DOCUMENT] "), names.size());
+    for (const QString& name : names) EXPECT_TRUE(text.contains("[DOCUMENT] " + name + "\n")) << name.toStdString();
 }
 
 // A state whose contacts and default slot hold a plug-in model, restored by a copy of the
@@ -814,9 +834,10 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call cmat contact cycle expect geometry group hello \n"
-                  "               history list macro new piece plot probe process quit relem \n"
-                  "               restore save set skev solve spring stone table title trace \n"},
+                  "     Keywords: call cmat contact cycle document expect geometry group \n"
+                  "               hello history list macro new piece plot probe process quit \n"
+                  "               relem restore save set skev solve spring stone table title \n"
+                  "               trace \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -832,9 +853,10 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "hist_rep log logfile \n               trace_rep \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat contact cycle expect geometry "
-                              "group hello \n               history list macro new piece plot probe process quit "
-                              "relem \n               restore save set skev solve spring stone table title trace \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat contact cycle document expect "
+                              "geometry group \n               hello history list macro new piece plot probe process "
+                              "quit \n               relem restore save set skev solve spring stone table title \n"
+                              "               trace \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
