@@ -293,6 +293,54 @@ TEST(ConsoleDevice, HandsOutputOverAndQueuesCommandsWithTheirCompletion) {
     EXPECT_EQ(engine.join(), QStringLiteral("quit"));
 }
 
+// Paginated output pauses each time a page is full.  The header recorded at the listing's
+// start opens every following page and counts towards its lines; Escape at a pause, or an
+// interrupt while paginating, ends the listing with "Execution interrupted.".
+TEST(ConsoleDevice, PaginatedOutputPausesPageByPageWithItsHeader) {
+    const QByteArray lines = "L1\nL2\nL3\nL4\nL5\nL6\nL7\nL8\nL9\nL10\n";
+    const struct {
+        const char* what;
+        int escapeAt;    // the pause answered with Escape (0: none)
+        bool interrupt;  // an interrupt asked for before the listing
+        QStringList pages;
+        QString error;
+    } cases[] = {
+        {"whole listing", 0, false,
+         {"H1\nH2\nL1\nL2\nL3\n", "H1\nH2\nL4\nL5\nL6\n", "H1\nH2\nL7\nL8\nL9\n", "H1\nH2\nL10\n"}, QString()},
+        {"escape at the second pause", 2, false,
+         {"H1\nH2\nL1\nL2\nL3\n", "H1\nH2\nL4\nL5\nL6\n", ""}, QStringLiteral("Execution interrupted.")},
+        {"interrupt", 0, true, {"H1\nH2\n"}, QStringLiteral("Execution interrupted.")},
+    };
+    for (const auto& c : cases) {
+        GuiProgram program;
+        GuiTextIO io(&program, nullptr);
+        io.setMoveListing(false);
+        io.setPageLength(3);  // 5 lines a page
+        QStringList pages{QString()};
+        int pauses = 0;
+        QObject::connect(&io, &GuiTextIO::outputSignal, &io, [&](const QString& s) {
+            pages.last() += s;
+            io.outputResponse();
+        });
+        QObject::connect(&io, &GuiTextIO::paginationWaitSignal, &io, [&] {
+            pages << QString();
+            io.paginationResponse(++pauses == c.escapeAt);
+        });
+        KernelSide listing([&] {
+            io.setLocalPaginationOn(QStringLiteral("listing"));
+            io.setRecordHeader(true);
+            io.write("H1\nH2\n");
+            io.setRecordHeader(false);
+            if (c.interrupt) program.setInterrupt();
+            io.write(lines);
+            io.setLocalPaginationOff();
+        });
+        EXPECT_EQ(listing.join(), c.error) << c.what;
+        EXPECT_EQ(pages, c.pages) << c.what;
+        io.setMoveListing(true);  // the setting the device writes back
+    }
+}
+
 // ---- The plot and GUI command channel ----
 
 TEST(KernelCommandChannel, PlotCommandsCarryTheReceiversErrorBack) {
