@@ -107,7 +107,7 @@ HostContacts::~HostContacts() = default;
 
 void ContactDetectEntry::detect() {
     const double dt = kavoro3d::Globals::instance()->timestep();
-    forEachPiecePairWithin(pieces_, cmat_.maxDetectionDistance(), [&](unsigned a, unsigned b) {
+    sweep_.forEachPairWithin(pieces_, cmat_.maxDetectionDistance(), [&](unsigned a, unsigned b) {
         if (contacts_.find(a, b)) return;
         const auto place = [this](HostContact& c) { force_.place(c); };
         if (HostContact* contact = contacts_.make(a, b, cmat_, place)) {

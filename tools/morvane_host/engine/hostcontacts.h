@@ -9,6 +9,7 @@
 #include "contact/contactmodule.h"
 #include "contact/icontainercontact.h"
 #include "hostcontactcontainer.h"
+#include "piecepairsweep.h"
 #include "cycling/cycleentry.h"
 
 #include "tamblin005_64/contactmodel.h"
@@ -115,6 +116,7 @@ private:
     HostContacts& contacts_;
     kavoro3d::CMAT& cmat_;
     ContactForceEntry& force_;
+    PiecePairSweep sweep_;
 };
 
 // At the force-displacement point: each contact's geometry and relative motion from its

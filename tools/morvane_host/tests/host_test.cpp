@@ -11,10 +11,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "../engine/piecepairsweep.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <csignal>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -1106,5 +1112,57 @@ TEST_F(HostTest, TheCyclingStatusOfTheLastCycleIsLogged) {
         << log.toStdString();
 }
 
-} // namespace
+// The detection's sweep finds the pairs of pieces that a test of every pair finds, in the same
+// order and with the same orientation (so contacts get the same ids as before): pieces of
+// random radii in a short row, some level with each other, some without a surface, some with
+// lower ends alike, detected with and without a reach.
+TEST(PiecePairSweep, FindsThePairsOfATestOfEveryPairInItsOrder) {
+    struct Pieces {
+        std::vector<double> xs, radii;
+        std::size_t size() const { return xs.size(); }
+        double x(std::size_t i) const { return xs[i]; }
+        double radius(std::size_t i) const { return radii[i]; }
+    };
+    using Pairs = std::vector<std::pair<unsigned, unsigned>>;
+    const auto everyPair = [](const Pieces& p, double reach) {
+        Pairs out;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            if (p.radius(i) <= 0.0) continue;
+            for (std::size_t j = i + 1; j < p.size(); ++j) {
+                if (p.radius(j) <= 0.0) continue;
+                const double dx = p.x(j) - p.x(i);
+                if (std::fabs(dx) - p.radius(i) - p.radius(j) > reach) continue;
+                out.emplace_back(unsigned(dx >= 0.0 ? i : j), unsigned(dx >= 0.0 ? j : i));
+            }
+        }
+        return out;
+    };
+    morvanehost::PiecePairSweep sweep;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> place(0.0, 12.0), size(0.05, 1.2);
+    std::size_t total = 0;
+    for (int round = 0; round < 200; ++round) {
+        Pieces p;
+        const int n = 2 + round % 40;
+        for (int i = 0; i < n; ++i) {
+            // Every fifth piece level with the one before, every seventh without a surface.
+            p.xs.push_back(i % 5 == 4 ? p.xs.back() : std::round(place(random) * 4.0) / 4.0);
+            p.radii.push_back(i % 7 == 6 ? 0.0 : std::round(size(random) * 8.0) / 8.0);
+        }
+        for (const double reach : {0.0, 0.3}) {
+            Pairs found;
+            sweep.forEachPairWithin(p, reach, [&](unsigned a, unsigned b) { found.emplace_back(a, b); });
+            EXPECT_EQ(found, everyPair(p, reach)) << "round " << round << " reach " << reach;
+            total += found.size();
+        }
+    }
+    EXPECT_GT(total, 1000u);  // the rows are crowded enough to test the order
+    // A piece at no finite place touches nothing, where the test of every pair found it beside
+    // every piece.
+    Pieces lost{{0.0, std::numeric_limits<double>::quiet_NaN(), 0.9}, {0.5, 0.5, 0.5}};
+    Pairs found;
+    sweep.forEachPairWithin(lost, 0.0, [&](unsigned a, unsigned b) { found.emplace_back(a, b); });
+    EXPECT_EQ(found, (Pairs{{0u, 2u}}));
+}
 
+} // namespace
