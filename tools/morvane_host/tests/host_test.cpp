@@ -146,6 +146,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"initialize.dat", "initialize.out", 0},
         {"thermalgroups.dat", "thermalgroups.out", 0},
         {"docs.dat", "docs.out", 0},
+        {"domain.dat", "domain.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -840,10 +841,10 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call cmat contact cycle document expect geometry group \n"
-                  "               hello history list macro new piece plot probe process quit \n"
-                  "               relem restore save set skev solve spring stone table title \n"
-                  "               trace \n"},
+                  "     Keywords: call cmat contact cycle document domain expect geometry \n"
+                  "               group hello history list macro new piece plot probe \n"
+                  "               process quit relem restore save set skev solve spring \n"
+                  "               stone table title trace \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -859,10 +860,10 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "hist_rep log logfile \n               trace_rep \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat contact cycle document expect "
-                              "geometry group \n               hello history list macro new piece plot probe process "
-                              "quit \n               relem restore save set skev solve spring stone table title \n"
-                              "               trace \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat contact cycle document domain "
+                              "expect geometry \n               group hello history list macro new piece plot probe \n"
+                              "               process quit relem restore save set skev solve spring \n"
+                              "               stone table title trace \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
