@@ -147,6 +147,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"thermalgroups.dat", "thermalgroups.out", 0},
         {"docs.dat", "docs.out", 0},
         {"domain.dat", "domain.out", 0},
+        {"cmatnew.dat", "cmatnew.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
