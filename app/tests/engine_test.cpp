@@ -31,6 +31,7 @@
 #include "pelmar005_64/iprogram.h"
 #include "store/ihistory.h"
 #include "store/iparticletrace.h"
+#include "store/itable.h"
 
 #include <gtest/gtest.h>
 
@@ -684,6 +685,22 @@ TEST_F(EngineWindowTest, TheWindowsPlotHelpIsAmongTheEnginesDocuments) {
     };
     ASSERT_TRUE(waitFor(plotHelp, 10000)) << notices.join('|').toStdString();
     ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+}
+
+// The engine offers its tables by their list's type name: the window finds the table a command
+// made, with its points, and reads its values.
+TEST_F(EngineWindowTest, TheWindowFindsTheEnginesTables) {
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("table 4 add 0 0 2 10")), QString());
+    didodave::ClaimProgram claim(-1);
+    ASSERT_TRUE(claim.claimed());
+    const auto* tables = bridge().program()->program()->find<kavoro::ITableList>();
+    ASSERT_NE(tables, nullptr);
+    const kavoro::ITable* table = tables->lookupWithID(4);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getSize(), 2);
+    EXPECT_EQ(table->getValue(0.5), 2.5);
+    EXPECT_EQ(tables->lookupWithID(5), nullptr);
 }
 
 // The engine keeps its job title in the window's project: saved with the project and given

@@ -43,6 +43,7 @@
 #include "skev/skevproxy.h"
 #include "store/historylist.h"
 #include "store/particletracelist.h"
+#include "store/tablelist.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
@@ -168,6 +169,7 @@ HostKernel::~HostKernel() {
     if (model_) {
         program_.offer<kavoro::IHistoryList>(nullptr);
         program_.offer<kavoro::IParticleTraceList>(nullptr);
+        program_.offer<kavoro::ITableList>(nullptr);
     }
     contacts_.reset();
     pieceObjects_.reset();
@@ -239,6 +241,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         // The sampling steps of the histories and traces, which the GUI's options read.
         program_.offer<kavoro::IHistoryList>(&model_->histories());
         program_.offer<kavoro::IParticleTraceList>(&model_->traces());
+        // The tables, which the loading program finds by their list's type name.
+        program_.offer<kavoro::ITableList>(&model_->tables());
         addModelCommands(*commands_, *this);
         // The group command of the library, on the group list made above.
         commands_->add(new kavoro3d::GroupCommand, false);

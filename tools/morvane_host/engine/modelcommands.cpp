@@ -13,6 +13,8 @@
 #include "contact/cmat.h"
 #include "contact/contactdata.h"
 #include "contactmodel/contactmodellist.h"
+#include "geometry/geometry.h"
+#include "geometry/geomset.h"
 #include "geometry/sphere.h"
 
 #include "command/commandlist.h"
@@ -264,12 +266,12 @@ public:
 };
 
 // "list timestep|process|pieces|energy|cycle|limits|contact|cmodels|information|thermal|stress|
-// volume|values|piecegroups|domain": what the model holds, in full precision; cmodels names the contact
+// volume|values|piecegroups|domain|geomgroups": what the model holds, in full precision; cmodels names the contact
 // models of the host's contacts, information prints every command's information block, thermal
 // lists the thermal contacts and the pieces' temperatures; stress and volume (below) ask a
 // piece's model object; values gives each piece's position, temperature, velocity and extra
 // values, piecegroups the groups of each piece's object, domain the domain's box, conditions
-// and groups.  Any other list line (and "contact"
+// and groups, geomgroups (below) the groups of a geometric node or edge.  Any other list line (and "contact"
 // followed by more words) goes to the list forms of the commands (such as "list geometry ...").
 class ListCommand : public ModelCommand {
 public:
@@ -390,6 +392,38 @@ private:
         }
     }
 
+    // "list geomgroups <set> node|edge <id> [slot <n>]": the groups of a geometric node (with
+    // those of its edges and of their polygons) or edge (with those of its polygons), in the
+    // slot given (numbered from 1) or in every slot, sorted by name.
+    void listGeometryGroups(Parse& parse) {
+        const QString setName = parse.toString();
+        const unsigned kind = parse.toKeyword(QStringLiteral("node,edge"));
+        const quint64 id = parse.toUPtr(nullptr, 1, std::numeric_limits<quint64>::max());
+        unsigned slot = ~0u;
+        if (parse.isKeyword(QStringLiteral("slot"), nullptr) == IParse::Ok)
+            slot = parse.toUInt(nullptr, 1, kavoro3d::GroupObject::slotLimit) - 1;
+        noMore(parse);
+        const kavoro3d::Geometry& geometry = *kavoro3d::Geometry::instance();
+        const kavoro3d::GeomSet* set = geometry.lookupWithName(setName);
+        if (!set) throw kavoro::Exception(QStringLiteral("No geometric set %1."), setName);
+        QStringList names;
+        if (kind == 1) {
+            const kavoro3d::IGeomPoint* node = set->findNodeWithID(id);
+            if (!node) throw kavoro::Exception(QStringLiteral("Set %1 has no node %2."), setName, id);
+            for (unsigned i = 0; i < geometry.getNumberOfPointGroups(node, slot); ++i)
+                names << geometry.getPointGroup(node, i, slot);
+        } else {
+            const kavoro3d::IGeomEdge* edge = set->findEdgeWithID(id);
+            if (!edge) throw kavoro::Exception(QStringLiteral("Set %1 has no edge %2."), setName, id);
+            for (unsigned i = 0; i < geometry.getNumberOfEdgeGroups(edge, slot); ++i)
+                names << geometry.getEdgeGroup(edge, i, slot);
+        }
+        names.sort();
+        parse.information(QStringLiteral("%1 %2 of %3: %4"), kind == 1 ? "Node" : "Edge",
+                          QVariant::fromValue<qulonglong>(id), setName,
+                          names.isEmpty() ? QStringLiteral("no groups") : names.join(QLatin1Char(' ')));
+    }
+
     void listDomain(Parse& parse) {
         const kavoro3d::Domain& domain = *kavoro3d::Domain::instance();
         const kavoro3d::DExtent& e = domain.extent();
@@ -459,6 +493,7 @@ const ListCommand::Listing ListCommand::listings[] = {
     {"values", false, false, &ListCommand::listValues},
     {"piecegroups", false, false, &ListCommand::listPieceGroups},
     {"domain", false, false, &ListCommand::listDomain},
+    {"geomgroups", true, false, &ListCommand::listGeometryGroups},
 };
 
 const QString& ListCommand::ownWords() {

@@ -148,6 +148,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"docs.dat", "docs.out", 0},
         {"domain.dat", "domain.out", 0},
         {"cmatnew.dat", "cmatnew.out", 0},
+        {"geomgroups.dat", "geomgroups.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
