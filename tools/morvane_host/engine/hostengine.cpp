@@ -31,6 +31,7 @@
 #include "hostthermal.h"
 #include "hostpieceobjects.h"
 #include "hostpieces.h"
+#include "hostskevlibrary.h"
 #include "geometry/geometry.h"
 #include "contact/contactmodelevents.h"
 #include "contact/contactmodule.h"
@@ -174,6 +175,8 @@ HostKernel::~HostKernel() {
     contacts_.reset();
     pieceObjects_.reset();
     geometry_.reset();
+    // The library of piece functions reads the pieces.
+    if (model_) kavoro3d::SkevProxy::unregisterLibrary(PieceSkevLibrary::libraryName());
     model_.reset();
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
@@ -244,6 +247,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         // The tables, which the loading program finds by their list's type name.
         program_.offer<kavoro::ITableList>(&model_->tables());
         addModelCommands(*commands_, *this);
+        // Scripts read the pieces through the host's library of functions.
+        kavoro3d::SkevProxy::registerLibrary(new PieceSkevLibrary(model_->pieces()));
         // The group command of the library, on the group list made above.
         commands_->add(new kavoro3d::GroupCommand, false);
         // The assignment table command of the library, on the contact classes made below.

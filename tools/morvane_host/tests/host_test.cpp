@@ -149,6 +149,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"domain.dat", "domain.out", 0},
         {"cmatnew.dat", "cmatnew.out", 0},
         {"geomgroups.dat", "geomgroups.out", 0},
+        {"skevpieces.dat", "skevpieces.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
