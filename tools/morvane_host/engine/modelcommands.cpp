@@ -149,6 +149,10 @@ public:
             initialize(parse);
             return;
         }
+        if (parse.isKeyword(QStringLiteral("property"), nullptr) == IParse::Ok) {
+            property(parse);
+            return;
+        }
         PieceStore::Piece piece;
         double displacement = 0.0;
         unsigned which = 0;
@@ -170,6 +174,19 @@ public:
     }
 
 private:
+    // "piece property <n> <name> <value>": a property of piece n's model object (a piece with a
+    // radius), which the models of its contacts inherit from.
+    void property(Parse& parse) {
+        PieceStore& pieces = model().pieces();
+        const unsigned n = parse.toUInt(nullptr, 1, unsigned(std::max<std::size_t>(pieces.size(), 1)));
+        const QString name = parse.toString();
+        const QVariant value = parse.toVariant();
+        noMore(parse);
+        HostPiece* object = n <= pieces.size() ? pieces.object(n - 1) : nullptr;
+        if (!object) throw kavoro::Exception(QStringLiteral("Piece %1 has no surface to carry properties."), n);
+        object->setProperty(name, value);
+    }
+
     // "piece initialize temperature|velocity|extra <index> <request>": the property of every
     // piece set from its current value by the request (replace, add or multiply, with
     // gradients) at the piece's position.  Every result is made before any is stored, so a

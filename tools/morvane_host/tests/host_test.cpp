@@ -150,6 +150,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"cmatnew.dat", "cmatnew.out", 0},
         {"geomgroups.dat", "geomgroups.out", 0},
         {"skevpieces.dat", "skevpieces.out", 0},
+        {"pinherit.dat", "pinherit.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
