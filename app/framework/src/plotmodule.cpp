@@ -22,6 +22,7 @@
 #include "plendor005_64/range.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
+#include "plendor005_64/utility.h"
 
 #include "ostrel005_64/exception.h"
 #include "gravik005_64/parse.h"
@@ -111,9 +112,19 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
     // The mode actions and the tools' actions: exactly one of them is checked at a time.
     modeGroup_ = new QActionGroup(this);
     // An engine's plot command arrives through the bridge's PLOT channel, on the GUI thread.
-    if (GuiInterface* engine = GuiInterface::instance())
+    if (GuiInterface* engine = GuiInterface::instance()) {
         connect(engine->communication(), &GuiKernelCommunication::plotCommandSignal, this,
                 &PlotModule::enginePlotCommand, Qt::DirectConnection);
+        // Once the engine runs, it holds the plot command's help among its documents.
+        connect(engine, &GuiInterface::startupSignal, this, &PlotModule::kernelStartup);
+    }
+}
+
+void PlotModule::kernelStartup() {
+    QStringList lines;
+    if (PlotPage* page = currentPlotPage()) lines << page->commandHelp();
+    lines << utility::getFileContents(QStringLiteral(":/doc/cmd_plot_gui.txt"));
+    if (GuiInterface* engine = GuiInterface::instance()) engine->addDocumentation(QStringLiteral("Plot"), lines);
 }
 
 PlotModule::~PlotModule() {

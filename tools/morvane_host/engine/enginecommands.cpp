@@ -5,6 +5,7 @@
 
 #include "command/commandlist.h"
 #include "core/domain.h"
+#include "core/thingdata.h"
 #include "core/globals.h"
 #include "core/ident.h"
 #include "core/settings.h"
@@ -50,6 +51,11 @@ public:
             didodave::InputStack& stack = parse.getStack();
             if (project ? Command::checkModelAndProject(stack) : Command::checkModel(stack)) return;
         }
+        // The domain, a model object, leaves its groups and extra values before the groups go.
+        struct Blank : kavoro3d::ThingData {
+            QString getTypeName() const override { return QString(); }
+        } blank;
+        kavoro3d::Domain::instance()->copyData(&blank);
         kavoro3d::CommandList& list = *kavoro3d::CommandList::instance();
         if (project) {
             for (const auto& e : list.entries()) e.object->preResetProject();

@@ -119,23 +119,6 @@ inline cmodels3d::ContactModel* cloneWithSettings(const kavoro3d::IContactModel*
     return copy;
 }
 
-// Calls found(a, b) for every pair of pieces of positive radius whose surfaces are within
-// reach, a being the piece at the smaller x so that the pair's normal points along +x.
-template <class Pieces, class Found>
-void forEachPiecePairWithin(const Pieces& pieces, double reach, Found&& found) {
-    const std::size_t n = pieces.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (pieces.radius(i) <= 0.0) continue;
-        for (std::size_t j = i + 1; j < n; ++j) {
-            if (pieces.radius(j) <= 0.0) continue;
-            const double dx = pieces.x(j) - pieces.x(i);
-            const double gap = std::fabs(dx) - pieces.radius(i) - pieces.radius(j);
-            if (gap > reach) continue;
-            found(unsigned(dx >= 0.0 ? i : j), unsigned(dx >= 0.0 ? j : i));
-        }
-    }
-}
-
 // The typed container of host contacts of class C.  C is made from (id, end1, end2), answers
 // end1(), end2(), hasModel() and typeName(), and archives itself with a model list.
 template <class C>

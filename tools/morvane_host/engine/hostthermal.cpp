@@ -71,7 +71,7 @@ void ThermalDetectEntry::start() {
 
 void ThermalDetectEntry::detect() {
     const double dt = kavoro3d::Globals::instance()->timestep();
-    forEachPiecePairWithin(pieces_, cmat_.maxDetectionDistance(), [&](unsigned a, unsigned b) {
+    sweep_.forEachPairWithin(pieces_, cmat_.maxDetectionDistance(), [&](unsigned a, unsigned b) {
         if (contacts_.find(a, b)) return;
         if (HostThermalContact* contact = contacts_.make(a, b, cmat_)) {
             contact->link(pieces_.object(a), pieces_.object(b));

@@ -7,6 +7,7 @@
 #include "contact/contact.h"
 #include "contact/icontainercontact.h"
 #include "hostcontactcontainer.h"
+#include "piecepairsweep.h"
 #include "cycling/cycleentry.h"
 
 #include "tamblin005_64/contactmodel.h"
@@ -102,6 +103,7 @@ private:
     HostThermalContacts& contacts_;
     kavoro3d::CMAT& cmat_;
     HeatFlowEntry& flow_;
+    PiecePairSweep sweep_;
 };
 
 // In the thermal process, at the force-displacement point: every active contact's model gives

@@ -11,10 +11,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "../engine/piecepairsweep.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <csignal>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -139,11 +145,36 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomdxf.dat", "geomdxf.out", 0},
         {"initialize.dat", "initialize.out", 0},
         {"thermalgroups.dat", "thermalgroups.out", 0},
+        {"docs.dat", "docs.out", 0},
+        {"domain.dat", "domain.out", 0},
+        {"cmatnew.dat", "cmatnew.out", 0},
+        {"geomgroups.dat", "geomgroups.out", 0},
+        {"skevpieces.dat", "skevpieces.out", 0},
+        {"pinherit.dat", "pinherit.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
         EXPECT_EQ(exitCode, c.exitCode) << c.file;
     }
+}
+
+// "document all file" writes every document that "document" lists, each opened by a line
+// with its name: a command's grammar, the help of a history type and of a range element kind.
+TEST_F(HostTest, EveryDocumentIsWrittenAsText) {
+    const QString out = run({"docs.dat"});
+    const QString text = QString::fromUtf8(readAll(dir.filePath("documents.txt")));
+    EXPECT_TRUE(text.startsWith("[DOCUMENT] ")) << text.left(200).toStdString();
+    for (const char* document :
+         {"[DOCUMENT] :/module/doc/cmd_group.txt\nGRoup [ANY]\n  [+] CReate /string/ <Owner /string/>\n",
+          "[DOCUMENT] History kinetic energy\nenergy kinetic|strain|total: the energy of all pieces\n",
+          "[DOCUMENT] RangeElement Group\n[DEFINE] (range_elem) = GRoup /string/ <[ANY]>\n  [+] SLOT [ONE]\n"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(document))) << document;
+    const qsizetype from = out.indexOf("Morvane> document\n");
+    ASSERT_GE(from, 0);
+    const QStringList names = out.mid(from).section("Morvane> ", 1, 1).split('\n', Qt::SkipEmptyParts).mid(1);
+    EXPECT_GT(names.size(), 5);
+    EXPECT_EQ(text.count("[DOCUMENT] "), names.size());
+    for (const QString& name : names) EXPECT_TRUE(text.contains("[DOCUMENT] " + name + "\n")) << name.toStdString();
 }
 
 // A state whose contacts and default slot hold a plug-in model, restored by a copy of the
@@ -814,9 +845,10 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call cmat contact cycle expect geometry group hello \n"
-                  "               history list macro new piece plot probe process quit relem \n"
-                  "               restore save set skev solve spring stone table title trace \n"},
+                  "     Keywords: call cmat contact cycle document domain expect geometry \n"
+                  "               group hello history list macro new piece plot probe \n"
+                  "               process quit relem restore save set skev solve spring \n"
+                  "               stone table title trace \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -832,9 +864,10 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "hist_rep log logfile \n               trace_rep \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat contact cycle expect geometry "
-                              "group hello \n               history list macro new piece plot probe process quit "
-                              "relem \n               restore save set skev solve spring stone table title trace \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat contact cycle document domain "
+                              "expect geometry \n               group hello history list macro new piece plot probe \n"
+                              "               process quit relem restore save set skev solve spring \n"
+                              "               stone table title trace \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
 }
@@ -1084,5 +1117,57 @@ TEST_F(HostTest, TheCyclingStatusOfTheLastCycleIsLogged) {
         << log.toStdString();
 }
 
-} // namespace
+// The detection's sweep finds the pairs of pieces that a test of every pair finds, in the same
+// order and with the same orientation (so contacts get the same ids as before): pieces of
+// random radii in a short row, some level with each other, some without a surface, some with
+// lower ends alike, detected with and without a reach.
+TEST(PiecePairSweep, FindsThePairsOfATestOfEveryPairInItsOrder) {
+    struct Pieces {
+        std::vector<double> xs, radii;
+        std::size_t size() const { return xs.size(); }
+        double x(std::size_t i) const { return xs[i]; }
+        double radius(std::size_t i) const { return radii[i]; }
+    };
+    using Pairs = std::vector<std::pair<unsigned, unsigned>>;
+    const auto everyPair = [](const Pieces& p, double reach) {
+        Pairs out;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            if (p.radius(i) <= 0.0) continue;
+            for (std::size_t j = i + 1; j < p.size(); ++j) {
+                if (p.radius(j) <= 0.0) continue;
+                const double dx = p.x(j) - p.x(i);
+                if (std::fabs(dx) - p.radius(i) - p.radius(j) > reach) continue;
+                out.emplace_back(unsigned(dx >= 0.0 ? i : j), unsigned(dx >= 0.0 ? j : i));
+            }
+        }
+        return out;
+    };
+    morvanehost::PiecePairSweep sweep;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> place(0.0, 12.0), size(0.05, 1.2);
+    std::size_t total = 0;
+    for (int round = 0; round < 200; ++round) {
+        Pieces p;
+        const int n = 2 + round % 40;
+        for (int i = 0; i < n; ++i) {
+            // Every fifth piece level with the one before, every seventh without a surface.
+            p.xs.push_back(i % 5 == 4 ? p.xs.back() : std::round(place(random) * 4.0) / 4.0);
+            p.radii.push_back(i % 7 == 6 ? 0.0 : std::round(size(random) * 8.0) / 8.0);
+        }
+        for (const double reach : {0.0, 0.3}) {
+            Pairs found;
+            sweep.forEachPairWithin(p, reach, [&](unsigned a, unsigned b) { found.emplace_back(a, b); });
+            EXPECT_EQ(found, everyPair(p, reach)) << "round " << round << " reach " << reach;
+            total += found.size();
+        }
+    }
+    EXPECT_GT(total, 1000u);  // the rows are crowded enough to test the order
+    // A piece at no finite place touches nothing, where the test of every pair found it beside
+    // every piece.
+    Pieces lost{{0.0, std::numeric_limits<double>::quiet_NaN(), 0.9}, {0.5, 0.5, 0.5}};
+    Pairs found;
+    sweep.forEachPairWithin(lost, 0.0, [&](unsigned a, unsigned b) { found.emplace_back(a, b); });
+    EXPECT_EQ(found, (Pairs{{0u, 2u}}));
+}
 
+} // namespace
