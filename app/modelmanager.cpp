@@ -78,6 +78,12 @@ private:
 
 QString lastDirectory() { return QSettings().value(QStringLiteral("ZvGui/path")).toString(); }
 
+// The reader's messages about a dataset, after the file they are about: the reader itself
+// names only the format ("Fraxo V1.0 File: Parse error at line ...").
+QString readingFailure(const QString& path, const QStringList& messages) {
+    return QStringLiteral("Error reading config file: %1\n").arg(path + QLatin1Char('\n') + messages.join(QLatin1Char('\n')));
+}
+
 void setLastDirectory(QString& lastPath, const QString& file) {
     lastPath = QFileInfo(file).absolutePath();
     QSettings().setValue(QStringLiteral("ZvGui/path"), lastPath);
@@ -227,9 +233,7 @@ bool ModelManager::loadDatasetFile(const QString& path, bool reportOpenFailure, 
         const voduzavavedur::DataFileReport trial =
             voduzavavedur::loadDataFile(bytes, path, nullptr, &scratch, scratchBatch, &scratchStudy);
         if (trial.failed()) {
-            didodave::warning(dialogParent_, QStringLiteral("Error"),
-                              QStringLiteral("Error reading config file: %1\n")
-                                  .arg(trial.messages().join(QLatin1Char('\n'))));
+            didodave::warning(dialogParent_, QStringLiteral("Error"), readingFailure(path, trial.messages()));
             return false;
         }
     }
@@ -268,8 +272,7 @@ void ModelManager::loadXml(QIODevice& source, const QString& name) {
     const voduzavavedur::DataFileReport report =
         kernel()->loadXmlFile(source, name, &globalModelData(), batch_, studyData_.get(), false);
     if (!report.messages().isEmpty())
-        didodave::warning(nullptr, QStringLiteral("Error"),
-                          QStringLiteral("Error reading config file: %1\n").arg(report.messages().join(QLatin1Char('\n'))));
+        didodave::warning(nullptr, QStringLiteral("Error"), readingFailure(name, report.messages()));
     emit resetGui();
     emit stepCountChanged(static_cast<int>(kernel()->stepCount()));
 }
@@ -452,6 +455,7 @@ void ModelManager::onResetModel() {
     kernel()->resetModel();
     clearExcavationStates(globalModelData(), 0);
     emit enableSimulationVariables(true);
+    emit modelReset();
 }
 
 void ModelManager::recordAVI(bool checked) {
@@ -484,8 +488,10 @@ void ModelManager::startSimulation() {
     voduzavavedur::ModelData& model = globalModelData();
     const bool simplifiedAllowed =
         model.fluidSettings.baseFluidType.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0;
-    RunModelDlg::proposeTimeFor(currentDatasetPath, model);
-    RunModelDlg dialog(&model, simplifiedAllowed, dialogParent_);
+    // The time is a duration: a model that has run is continued for it.
+    const double elapsed = k->getGlobal() != nullptr ? k->simulationTime() : 0.0;
+    RunModelDlg::proposeFor(currentDatasetPath, model, elapsed);
+    RunModelDlg dialog(&model, simplifiedAllowed, dialogParent_, elapsed);
     if (dialog.exec() != QDialog::Accepted) {
         endStart();
         return;

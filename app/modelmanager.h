@@ -242,6 +242,8 @@ signals:
     void datasetPathChanged(const QString& path);
     // The dataset has come to hold unsaved edits (true) or no longer does (false).
     void datasetChangedState(bool changed);
+    // Reset model deleted the running model.
+    void modelReset();
     // The running model's step count after a dataset was read.
     void stepCountChanged(int steps);
     // The model's histories, joint sets and seams, resolution domains or stage list changed.

@@ -52,19 +52,6 @@ using voduzavavedur::Kernel;
 
 ZvMainWindow* ZvMainWindow::global_ = nullptr;
 
-namespace {
-
-// Commands whose dialogs and operations this version does not have yet stay visible, disabled,
-// and say so; the run-state switching leaves them disabled.
-void markNotAvailable(QAction* action) {
-    action->setEnabled(false);
-    action->setProperty("notAvailable", true);
-    action->setToolTip(action->text().remove(QLatin1Char('&')) + QStringLiteral(" (not available in this version)"));
-}
-
-bool notAvailable(const QAction* action) { return action->property("notAvailable").toBool(); }
-
-} // namespace
 voduzavavedur::ModelData* ZvMainWindow::modelData_ = nullptr;
 
 ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
@@ -134,6 +121,10 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     settings.endGroup();
 
     connect(kernel_, &Kernel::updatePlot, this, &ZvMainWindow::onStepCountChanged);
+    connect(kernel_, &Kernel::cycleStarted, this, [this] {
+        runCycling_ = true;
+        runStep_ = 0;
+    });
     setLayout(0);
     fillToolBarOnce();
     refreshSummary();
@@ -241,9 +232,6 @@ void ZvMainWindow::adjustFrameworkMenus() {
         a->setToolTip(tip);
         a->setWhatsThis(tip);
         connect(a, &QAction::triggered, this, signal);
-        if (signal != &ZvMainWindow::batchSimulate && signal != &ZvMainWindow::activateZone &&
-            signal != &ZvMainWindow::testSubConnectivity && signal != &ZvMainWindow::emitInvokeParamStudyDlg)
-            markNotAvailable(a);
     };
     toolsMenu()->addSeparator();
     addTool(QStringLiteral("Batch simulation..."), QStringLiteral("Runs a batch simulation"), &ZvMainWindow::batchSimulate);
@@ -263,18 +251,16 @@ void ZvMainWindow::adjustFrameworkMenus() {
     const struct {
         const char* text;
         void (ZvMainWindow::*signal)();
-        bool available;
-    } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves, true},
-                   {"&Cluster Design...", &ZvMainWindow::emitEditClusterDesign, true},
-                   {"&Fluid...", &ZvMainWindow::emitEditFluid, true},
-                   {"&Materials...", &ZvMainWindow::emitEditRock, true},
-                   {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule, true},
-                   {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign, true},
-                   {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign, true}};
+    } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves},
+                   {"&Cluster Design...", &ZvMainWindow::emitEditClusterDesign},
+                   {"&Fluid...", &ZvMainWindow::emitEditFluid},
+                   {"&Materials...", &ZvMainWindow::emitEditRock},
+                   {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule},
+                   {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign},
+                   {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign}};
     for (const auto& e : entries) {
         QAction* a = resources->addAction(QString::fromLatin1(e.text));
         connect(a, &QAction::triggered, this, e.signal);
-        if (!e.available) markNotAvailable(a);
     }
 
     for (QAction* a : helpMenu()->actions())
@@ -423,13 +409,6 @@ void ZvMainWindow::createMenus() {
     importMenu->addSeparator();
     connect(importMenu->addAction(QStringLiteral("Microseismic events")), &QAction::triggered, this,
             &ZvMainWindow::importMicroseismicEvents);
-    for (QAction* a : importMenu->actions())
-        if (!a->isSeparator() && a->text() != QLatin1String("Microseismic events") &&
-            a->text() != QLatin1String("DFN from a file in &FRACMAN format") &&
-            a->text() != QLatin1String("DFN from a file in &XML format") &&
-            a->text() != QLatin1String("DFN and Seams from a D&XF file") &&
-            a->text() != QLatin1String("DFN from a file in &CSV (Kavoro-SKEV) format"))
-            markNotAvailable(a);
     file->addSeparator();
     // Quit goes through the window's close, so that a running model is never left behind.
     file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
@@ -510,7 +489,7 @@ void ZvMainWindow::setLayout(int layout) {
 void ZvMainWindow::setSimulationRunning(bool running) {
     simulationRunning_ = running;
     const auto set = [](QAction* a, bool on) {
-        if (a != nullptr && !notAvailable(a)) a->setEnabled(on);
+        if (a != nullptr) a->setEnabled(on);
     };
     set(resetModelAction, !running);
     set(startSimulationAction, !running);
@@ -525,12 +504,14 @@ void ZvMainWindow::enableModelActions(bool enable) {
     for (QAction* a : {resetLatticeAction, resetModelAction, newDatasetAction, loadDatasetAction, saveDatasetAction,
                        saveDatasetAsAction, startSimulationAction, loadStateAction, saveStateAction,
                        saveResultFileAction})
-        if (a != nullptr && !notAvailable(a)) a->setEnabled(enable);
+        if (a != nullptr) a->setEnabled(enable);
 }
 
 void ZvMainWindow::onStartSimulation() {
     setSimulationRunning(true);
     lastStep_ = 0;
+    runCycling_ = false;
+    runStep_ = 0;
     stopRequested_ = false;
     emit startSimulation();
     refreshSummary();
@@ -594,6 +575,7 @@ void ZvMainWindow::onStepCountChanged(int stepCount) {
     // The first step of a new model shows it whole.
     if (lastStep_ == 0 && stepCount > 0) fitPlotPagesToModel();
     lastStep_ = stepCount;
+    if (runCycling_) runStep_ = stepCount;
     // The current plot page's legend prints the step its picture shows.
     if (didodave::PlotPage* page = didodave::PlotModule::currentPlotPage(); page != nullptr && page->legend() != nullptr)
         page->legend()->setStep(static_cast<quint64>(stepCount));
@@ -619,10 +601,11 @@ void ZvMainWindow::refreshSummary() {
                                                          : currentDatasetPath.toHtmlEscaped();
     QString model;
     if (modelManager_->isRunning()) {
-        model = lastStep_ > 0 ? QStringLiteral("running, step %1").arg(lastStep_)
-                              : QStringLiteral("running (the model is being prepared)");
+        model = runCycling_ ? QStringLiteral("running, step %1").arg(runStep_)
+                            : QStringLiteral("running (the model is being prepared)");
     } else if (kernel_ != nullptr && kernel_->getGlobal() != nullptr) {
-        model = QStringLiteral("%1 s simulated in %2 steps; %3 nodes, %4 springs")
+        // The solver counts the steps of each run; the time is the model's whole.
+        model = QStringLiteral("%1 s simulated, %2 steps in its last run; %3 nodes, %4 springs")
                     .arg(kernel_->simulationTime(), 0, 'g', 6)
                     .arg(kernel_->stepCount())
                     .arg(kernel_->getNNodes())
@@ -774,6 +757,11 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
         w->showModifiedMark();
     });
     connect(m, &ModelManager::stepCountChanged, w, &ZvMainWindow::onStepCountChanged);
+    // The results of the last run went with the model.
+    connect(m, &ModelManager::modelReset, w, [w] {
+        w->lastRun_.clear();
+        w->refreshSummary();
+    });
     connect(m, &ModelManager::historyPageChanged, w, &ZvMainWindow::onUpdateHistoryPage);
     connect(m, &ModelManager::jointPageChanged, w, &ZvMainWindow::onUpdateJointPage);
     connect(m, &ModelManager::resolutionPageChanged, w, &ZvMainWindow::onUpdateResolutionSpecPage);

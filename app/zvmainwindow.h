@@ -255,4 +255,8 @@ private:
     void showModifiedMark() { setWindowModified(datasetModified_); }
     bool stopRequested_ = false;  // Stop was pressed during the run in progress
     QString lastRun_;             // how the last run ended, for the summary
+    // The summary's step of the run in progress: counted only once the run cycles, since the
+    // counts announced before are of the model's previous run.
+    bool runCycling_ = false;
+    int runStep_ = 0;
 };

@@ -68,6 +68,9 @@
 #include <QTreeWidget>
 
 #include <QDockWidget>
+#include <QDialogButtonBox>
+#include <QCheckBox>
+#include <QRegularExpression>
 #include <QDoubleSpinBox>
 #include <gtest/gtest.h>
 
@@ -615,7 +618,9 @@ TEST(Datasets, AFileThatIsNoDatasetIsReportedOnceAndKeepsTheOpenDatasetAndItsNam
         dialogs().clear();
         openDataset(bad);
         ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
-        EXPECT_TRUE(dialogs().asked().front().text.startsWith(QStringLiteral("Error reading config file: ")))
+        // The message names the file, then what the reader found.
+        EXPECT_TRUE(dialogs().asked().front().text.startsWith(QStringLiteral("Error reading config file: ") + bad +
+                                                              QStringLiteral("\nFraxo V1.0 File: ")))
             << dialogs().transcript().toStdString();
         EXPECT_EQ(currentDatasetPath, radial);
         EXPECT_EQ(window().windowTitle(), title);
@@ -1001,6 +1006,148 @@ TEST(SingleRun, TheRunDialogProposesThePumpingEndAndOffersTheSimplifiedRegimeFor
     EXPECT_FALSE(start(-1.0).simplifiedOffered);
     baseFluid->setCurrentIndex(baseFluid->findText(QStringLiteral("NONE")));
     EXPECT_TRUE(start(-1.0).simplifiedOffered);
+    RunModelDlg::resetRemembered();
+}
+
+// The run dialog's switches belong to the dataset they were set for: fluid switched off for
+// one dataset is on again for the next, and kept for the first when it comes back.  A run of a
+// dataset that pumps, with its fluid off, asks first; No keeps the dialog open.
+TEST(SingleRun, EachDatasetStartsFromItsOwnSwitchesAndAPumpingRunWithoutFluidAsksFirst) {
+    RunModelDlg::resetRemembered();
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    const QString stage = dir.filePath(QStringLiteral("stage.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage));
+    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
+
+    // Opens the dialog from Start, reads the fluid box, clicks it when asked to, presses OK
+    // (with the answer queued for the question) or Cancel.
+    struct Shown {
+        bool fluidChecked = false;
+        bool openAfterOk = false;
+    };
+    const auto start = [&w](bool clickFluid, bool pressOk) {
+        auto shown = std::make_shared<Shown>();
+        whenModal<RunModelDlg>([shown, clickFluid, pressOk](RunModelDlg& d) {
+            auto* fluid = d.findChild<QCheckBox*>(QStringLiteral("fluidActiveChk"));
+            shown->fluidChecked = fluid->isChecked();
+            if (clickFluid) QTest::mouseClick(fluid, Qt::LeftButton, Qt::NoModifier, QPoint(5, fluid->height() / 2));
+            auto* box = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            if (pressOk) {
+                QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                shown->openAfterOk = d.isVisible();
+            }
+            if (d.isVisible()) QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        trigger(w.startSimulationAction);
+        return *shown;
+    };
+
+    openDataset(radial);
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::No);
+    Shown shown = start(true, true);
+    EXPECT_TRUE(shown.fluidChecked) << "the radial example runs with its fluid";
+    EXPECT_TRUE(shown.openAfterOk) << "No to the question keeps the dialog";
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Fluid is off"));
+    EXPECT_TRUE(dialogs().asked()[0].text.contains(QStringLiteral("the dataset pumps until 0.01 s")))
+        << dialogs().transcript().toStdString();
+    EXPECT_FALSE(w.modelManager()->isRunning());
+    EXPECT_EQ(w.kernel()->getGlobal(), nullptr) << "nothing ran";
+    EXPECT_FALSE(start(false, false).fluidChecked) << "the same dataset keeps its switch";
+
+    openDataset(stage);
+    EXPECT_TRUE(start(false, false).fluidChecked) << "another dataset starts from its own settings";
+    openDataset(radial);
+    EXPECT_TRUE(start(false, false).fluidChecked) << "opened again, a dataset starts afresh";
+
+    // With the fluid on, OK asks nothing.
+    dialogs().clear();
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    fraxotest::answerRunDialog(0.0001);
+    trigger(w.startSimulationAction);
+    const bool ended = waitFor([&] { return finished; }, 120000);
+    QObject::disconnect(c);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    RunModelDlg::resetRemembered();
+}
+
+// The run time is a duration: a model that has run is continued for it, and the dialog says
+// so.  After a run the dialog offers what is left of the pumping; the summary tells the
+// model's whole time apart from the steps of its last run, counts a continuation's steps from
+// its own first step, and Reset model empties it.
+TEST(SingleRun, AContinuationOffersWhatIsLeftOfThePumpingAndTheSummaryFollowsTheModel) {
+    RunModelDlg::resetRemembered();
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    Kernel& kernel = *w.kernel();
+    auto* summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"));
+    ASSERT_NE(summary, nullptr);
+    std::vector<QString> results;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString& r) { results.push_back(r); });
+
+    QString meaning;
+    whenModal<RunModelDlg>([&meaning](RunModelDlg& d) {
+        meaning = d.findChild<QLabel*>(QStringLiteral("timeMeaningLbl"))->text();
+        d.reject();
+    });
+    trigger(w.startSimulationAction);
+    EXPECT_EQ(meaning, QStringLiteral("The time is how long the run lasts: the model is built and runs for it."));
+
+    fraxotest::answerRunDialog(0.002);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 1; }, 120000));
+    const double first = kernel.simulationTime();
+    const unsigned long firstSteps = kernel.stepCount();
+    ASSERT_GE(first, 0.002);
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("%1 s simulated, %2 steps in its last run")
+                                             .arg(QString::number(first, 'g', 6))
+                                             .arg(firstSteps)))
+        << summary->text().toStdString();
+
+    // The next Start offers the rest of the radial example's 0.01 s of pumping.
+    double offered = -1.0;
+    whenModal<RunModelDlg>([&](RunModelDlg& d) {
+        offered = d.findChild<QDoubleSpinBox*>(QStringLiteral("timeDsb"))->value();
+        meaning = d.findChild<QLabel*>(QStringLiteral("timeMeaningLbl"))->text();
+        d.reject();
+    });
+    trigger(w.startSimulationAction);
+    EXPECT_NEAR(offered, 0.01 - first, 1e-5);
+    EXPECT_EQ(meaning, QStringLiteral("The time is how long the run lasts: the model has run %1 s and goes on to %2 s.")
+                           .arg(QString::number(first, 'g', 6), QString::number(first + offered, 'g', 6)));
+
+    // A short continuation: the steps the summary shows while it runs are its own.
+    std::vector<QString> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { seen.push_back(summary->text()); });
+    watch.start(5);
+    fraxotest::answerRunDialog(0.0002);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }, 120000));
+    watch.stop();
+    QObject::disconnect(c);
+    EXPECT_GE(kernel.simulationTime(), (first + 0.0002) * (1.0 - 1e-12)) << "the time is a duration";
+    EXPECT_LT(kernel.simulationTime(), (first + 0.0002) * 1.01);
+    const unsigned long ownSteps = kernel.stepCount();
+    ASSERT_LT(ownSteps, firstSteps) << "the continuation is shorter than the first run";
+    static const QRegularExpression running(QStringLiteral("running, step (\\d+)"));
+    for (const QString& text : seen)
+        if (const QRegularExpressionMatch m = running.match(text); m.hasMatch())
+            EXPECT_LE(m.captured(1).toULong(), ownSteps) << text.toStdString();
+
+    dialogs().answerNext(QMessageBox::Yes);
+    trigger(w.resetModelAction);
+    ASSERT_EQ(kernel.getGlobal(), nullptr);
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("none (Start simulation builds it)"))) << summary->text().toStdString();
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("none yet"))) << summary->text().toStdString();
     RunModelDlg::resetRemembered();
 }
 
