@@ -340,11 +340,13 @@ void ModelManager::saveDataset() {
     else if (saveFiles(true, false)) setDatasetChanged(false);
 }
 
-void ModelManager::saveDatasetAs(bool withPageState) {
+void ModelManager::saveDatasetAs(bool withPageState) { saveDatasetAsFrom(lastDirectory(), withPageState); }
+
+bool ModelManager::saveDatasetAsFrom(const QString& start, bool withPageState) {
     lastPath_ = lastDirectory();
     QString file =
-        didodave::DialogService::instance().saveFileName(dialogParent_, QStringLiteral("Save As"), lastPath_, kDatasetFilter);
-    if (file.isEmpty()) return;
+        didodave::DialogService::instance().saveFileName(dialogParent_, QStringLiteral("Save As"), start, kDatasetFilter);
+    if (file.isEmpty()) return false;
     // A name typed without an extension gets the dataset's, so the open dialog lists the file.
     // The file dialog asked about the name as typed: a dataset of the completed name is
     // replaced only when the user agrees.
@@ -355,13 +357,29 @@ void ModelManager::saveDatasetAs(bool withPageState) {
                 QMessageBox::Warning, dialogParent_, QStringLiteral("Save As"),
                 QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName()),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-            return;
+            return false;
     }
+    return saveDatasetTo(file, withPageState);
+}
+
+bool ModelManager::saveDatasetTo(const QString& file, bool withPageState) {
+    // A dataset written over a model state or a page state would replace a file of another
+    // kind, which its own dataset then no longer finds.
+    const QString suffix = QFileInfo(file).suffix();
+    for (const char* companion : {"sav", "prj"})
+        if (suffix.compare(QLatin1String(companion), Qt::CaseInsensitive) == 0) {
+            didodave::warning(dialogParent_, QStringLiteral("Save As"),
+                              QStringLiteral("%1 is the name of a model state or page state file, which a dataset "
+                                             "keeps beside it.\nA dataset is saved as a .xml file.")
+                                  .arg(QFileInfo(file).fileName()));
+            return false;
+        }
     currentDatasetPath = file;
     setLastDirectory(lastPath_, file);
     const bool written = saveFiles(withPageState, false);
     emit datasetPathChanged(currentDatasetPath);
     if (written) setDatasetChanged(false);
+    return written;
 }
 
 void ModelManager::saveResultFile() {
@@ -431,6 +449,8 @@ void ModelManager::savePageState() {
     if (!file.commit())
         didodave::critical(dialogParent_, QStringLiteral("Failure"),
                            QStringLiteral("Failed writing page state '%1'. Error: %2").arg(path, file.errorString()));
+    else
+        emit pageStateSaved();
 }
 
 void ModelManager::discardRunningModel() {

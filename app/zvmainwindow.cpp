@@ -132,8 +132,10 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
 
 ZvMainWindow::~ZvMainWindow() {
     stopKernelThread();
-    // A save that the user asks for here still finds the kernel and the set-up page.
-    zv_->askToSaveChanges();
+    // A save that the user asks for here still finds the kernel and the set-up page.  The
+    // question on closing has covered the dataset unless it changed since.
+    if (closingAnswered_) zv_->setAnswered();
+    else zv_->askToSaveChanges();
     // The kernel reports its teardown through the model manager's sink, which therefore goes
     // after it.
     delete kernel_;
@@ -534,8 +536,37 @@ void ZvMainWindow::setModified(bool modified) { projectModified_ = modified; }
 
 bool ZvMainWindow::hasChanges(bool& modelChanged, bool& projectChanged) {
     modelChanged = false;
-    projectChanged = projectModified_;
+    projectChanged = projectModified_ || datasetModified_;
     return projectChanged;
+}
+
+namespace {
+// The dataset a project file stands for: a dataset itself, or the dataset whose page state the
+// file is ("<name>.prj" beside "<name>.xml", or beside "<name>" for a dataset named with an
+// extension of its own); empty for a project file of no dataset.
+QString datasetOfProject(const QString& path) {
+    const QFileInfo info(path);
+    if (info.suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0) return info.absoluteFilePath();
+    if (info.suffix().compare(QLatin1String("prj"), Qt::CaseInsensitive) != 0) return {};
+    const QString base = info.absoluteFilePath().chopped(4);
+    for (const QString& candidate : {base + QStringLiteral(".xml"), base + QStringLiteral(".XML"), base})
+        if (candidate != base || !QFileInfo(base).suffix().isEmpty())
+            if (QFileInfo(candidate).isFile()) return candidate;
+    return {};
+}
+} // namespace
+
+void ZvMainWindow::onFileNew() {
+    if (modelManager_ == nullptr || querySaveChanges()) return;
+    emit newDataset();
+    modelManager_->saveDatasetAsFrom(QSettings().value(QStringLiteral("ZvGui/path")).toString(), true);
+}
+
+bool ZvMainWindow::saveChangesAs() {
+    if (modelManager_ == nullptr) return false;
+    return modelManager_->saveDatasetAsFrom(
+        currentDatasetPath.isEmpty() ? QSettings().value(QStringLiteral("ZvGui/path")).toString() : currentDatasetPath,
+        true);
 }
 
 QString ZvMainWindow::openProjectFilter() const {
@@ -543,11 +574,9 @@ QString ZvMainWindow::openProjectFilter() const {
 }
 
 bool ZvMainWindow::openProject(const QString& path) {
-    if (QFileInfo(path).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0)
-        return didodave::KavoroMainWindow::openProject(path);
-    if (modelManager_ == nullptr || !modelManager_->openDataset(QFileInfo(path).absoluteFilePath(), true)) return false;
-    QSettings().setValue(QStringLiteral("project/last project"), QFileInfo(path).absoluteFilePath());
-    return true;
+    const QString dataset = datasetOfProject(path);
+    if (dataset.isEmpty()) return didodave::KavoroMainWindow::openProject(path);
+    return modelManager_ != nullptr && modelManager_->openDataset(dataset, true);
 }
 
 void ZvMainWindow::updateWindowTitle(const QString& fileName) {
@@ -632,6 +661,8 @@ void ZvMainWindow::closeEvent(QCloseEvent* event) {
     emit closeBatchSimulationDlg();
     emit stopSimulation();
     KavoroMainWindow::closeEvent(event);
+    // The question on closing covered the dataset as it is now.
+    closingAnswered_ = event->isAccepted();
 }
 
 void ZvMainWindow::aboutGui() {
@@ -754,6 +785,7 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
     connect(m, &ModelManager::datasetPathChanged, w, &ZvMainWindow::updateWindowTitle);
     connect(m, &ModelManager::datasetChangedState, w, [w](bool changed) {
         w->datasetModified_ = changed;
+        if (changed) w->closingAnswered_ = false;
         w->showModifiedMark();
     });
     connect(m, &ModelManager::stepCountChanged, w, &ZvMainWindow::onStepCountChanged);
@@ -789,7 +821,19 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
         return page;
     });
     m->setPageStateStore([w](QDataStream& stream) { w->saveWindowState(stream, false); },
-                         [w](QDataStream& stream) { w->restoreWindowState(stream); });
+                         [w](QDataStream& stream) {
+                             w->restoreWindowState(stream);
+                             w->setModified(false);
+                         });
+    // The pages are saved with the dataset; the dataset is the project that opens again, and
+    // its folder is the project's: new plot files go there.
+    connect(m, &ModelManager::pageStateSaved, w, [w] { w->setModified(false); });
+    connect(m, &ModelManager::datasetPathChanged, w, [](const QString& path) {
+        const QFileInfo dataset(path);
+        if (!dataset.isFile()) return;
+        QSettings().setValue(QStringLiteral("project/last project"), dataset.absoluteFilePath());
+        QDir::setCurrent(dataset.absolutePath());
+    });
 }
 
 void ZvMainWindow::onUpdateResolutionSpecPage() {

@@ -4,6 +4,7 @@
 #include "guitesting.h"
 
 #include "framework/src/plotmodule.h"
+#include "framework/src/kavoroapplication.h"
 #include "framework/src/legend.h"
 #include "framework/src/plotpage.h"
 #include "gravik005_64/kavorodockwidget.h"
@@ -68,6 +69,8 @@
 #include <QTreeWidget>
 
 #include <QDockWidget>
+#include <QCloseEvent>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QCheckBox>
 #include <QRegularExpression>
@@ -412,7 +415,8 @@ TEST(Datasets, OpenSaveAsAndReopenKeepTheDatasetAndWriteItsPageState) {
 }
 
 // Open Project, which the start-up dialog's "Open Existing Project" runs, lists the datasets
-// of a folder and opens one as Load dataset does, remembering it for "Open Last Project"; a
+// of a folder and opens one as Load dataset does, remembering it for "Open Last Project" as
+// every dataset opened or saved under a name is remembered; a
 // dataset saved under a name without an extension gets ".xml", so that dialog lists it.
 TEST(Datasets, OpenProjectOpensADatasetAndSaveAsAddsTheDatasetExtension) {
     QTemporaryDir dir;
@@ -478,7 +482,168 @@ TEST(Datasets, OpenProjectOpensADatasetAndSaveAsAddsTheDatasetExtension) {
     trigger(openProject);
     EXPECT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
     EXPECT_EQ(currentDatasetPath, kept);
+    EXPECT_EQ(QSettings().value(QStringLiteral("project/last project")).toString(), kept)
+        << "the last dataset saved under a name is the last project";
+}
+
+// The bytes QDataStream writes for a text: its UTF-16 code units, high byte first.
+QByteArray streamed(const QString& text) {
+    QByteArray bytes;
+    for (const QChar c : text) bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+    return bytes;
+}
+
+// The first bytes of a project file of the framework, which a page state does not have.
+const QByteArray kProjectMagic = QByteArray::fromHex("12477123");
+
+QAction* actionNamed(const QString& text) {
+    for (QAction* a : window().findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+// Runs a start-up choice as the start-up dialog gives it: 1 open the last project, 2 open an
+// existing one, 3 create a new one.
+void startupChoice(int choice) {
+    auto* app = didodave::KavoroApplication::instance();
+    const int kept = app->startupProjectChoice;
+    app->startupProjectChoice = choice;
+    window().chooseStartupProject(false);
+    app->startupProjectChoice = kept;
+}
+
+// Asks the window to close as the window system does; whether it agreed.  The window stays.
+bool closeAsked() {
+    QCloseEvent close;
+    QApplication::sendEvent(&window(), &close);
+    return close.isAccepted();
+}
+
+didodave::PlotPage* onlyOwnPage() {
+    didodave::PlotPage* found = nullptr;
+    for (didodave::PlotPage* page : didodave::PlotPage::registry())
+        if (!page->isBase()) {
+            EXPECT_EQ(found, nullptr) << "more than one page of the user's";
+            found = page;
+        }
+    return found;
+}
+
+// The dataset with its pages is the program's project: Save dataset stores the pages beside it
+// (their plot files in its folder, named relative to it), the closing question saves the
+// dataset itself, and "Open Last Project", "Open Existing Project" (with the page state or the
+// dataset chosen) and "Create New Project" of the start-up dialog all open or make a dataset
+// with its pages; a dataset is never written over a page state.
+TEST(Projects, WhatWasSavedReopensByEveryRoadAndNoFileReplacesOneOfAnotherKind) {
+    QTemporaryDir dir;
+    const QString folderA = dir.filePath(QStringLiteral("a"));
+    ASSERT_TRUE(QDir().mkpath(folderA));
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(folderA));
+    QAction* newPlot = actionNamed(QStringLiteral("New Plot"));
+    ASSERT_NE(newPlot, nullptr);
+    newPlot->trigger();
+    didodave::PlotPage* page = onlyOwnPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(QFileInfo(page->fileName()).absolutePath(), folderA) << "a new page's file goes beside the dataset";
+    const QString plotName = QFileInfo(page->fileName()).fileName();
+
+    dialogs().clear();
+    trigger(w.saveDatasetAction);
+    const QString prj = dir.filePath(QStringLiteral("a/radial.prj"));
+    const QByteArray pageState = readAll(prj);
+    ASSERT_FALSE(pageState.isEmpty());
+    EXPECT_FALSE(pageState.startsWith(kProjectMagic));
+    EXPECT_TRUE(pageState.contains(streamed(plotName)));
+    EXPECT_FALSE(pageState.contains(streamed(folderA))) << "the page state names its plot file relative to it";
+    EXPECT_TRUE(closeAsked()) << "nothing unsaved";
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+
+    // Open Last Project, after another dataset was started, brings the dataset and its page back.
+    delete page->dock();
+    trigger(w.newDatasetAction);
+    ASSERT_TRUE(waitFor([] { return onlyOwnPage() == nullptr; }, 5000));
+    dialogs().clear();
+    startupChoice(1);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(currentDatasetPath, dir.filePath(QStringLiteral("a/radial.xml")));
+    ASSERT_NE(onlyOwnPage(), nullptr);
+    EXPECT_EQ(onlyOwnPage()->fileName(), dir.filePath(QStringLiteral("a/")) + plotName);
+
+    // The folder moved, Open Existing Project with the page state opens the dataset with its page.
+    const QString folderB = dir.filePath(QStringLiteral("b"));
+    trigger(w.newDatasetAction);
+    ASSERT_TRUE(QDir().rename(folderA, folderB));
+    dialogs().clear();
+    dialogs().answerFile(dir.filePath(QStringLiteral("b/radial.prj")));
+    startupChoice(2);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    const QString radial = dir.filePath(QStringLiteral("b/radial.xml"));
+    EXPECT_EQ(currentDatasetPath, radial);
+    ASSERT_NE(onlyOwnPage(), nullptr);
+    EXPECT_EQ(onlyOwnPage()->fileName(), dir.filePath(QStringLiteral("b/")) + plotName);
     EXPECT_EQ(QSettings().value(QStringLiteral("project/last project")).toString(), radial);
+
+    // An edit: the closing question's Cancel keeps the window, its "Save As..." saves the
+    // dataset from its own name; the page state stays a page state.
+    auto* length = w.setupPage()->findChild<QLineEdit*>(QStringLiteral("rockLengthEdt"));
+    ASSERT_NE(length, nullptr);
+    w.setupPage()->findChild<QTabWidget*>(QStringLiteral("mainTab"))->setCurrentIndex(0);
+    length->setFocus();
+    length->selectAll();
+    QTest::keyClicks(length, QStringLiteral("4"));
+    ASSERT_TRUE(w.modelManager()->isChanged());
+    dialogs().clear();
+    dialogs().answerChoice(2);
+    EXPECT_FALSE(closeAsked());
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+    const QByteArray before = readAll(radial);
+    dialogs().clear();
+    dialogs().answerChoice(0);
+    dialogs().answerFile(radial);
+    EXPECT_TRUE(closeAsked());
+    ASSERT_EQ(dialogs().fileStarts().size(), 1u);
+    EXPECT_EQ(dialogs().fileStarts()[0], radial);
+    EXPECT_EQ(dialogs().fileFilters()[0], QStringLiteral("Fraxo v3.0 (*.xml)"));
+    EXPECT_FALSE(w.modelManager()->isChanged());
+    EXPECT_NE(readAll(radial), before);
+    voduzavavedur::ModelData saved;
+    voduzavavedur::BatchSimulation batch;
+    ASSERT_FALSE(voduzavavedur::loadDataFile(radial, nullptr, &saved, batch, nullptr).failed());
+    EXPECT_DOUBLE_EQ(saved.length, 4.0);
+    EXPECT_FALSE(readAll(dir.filePath(QStringLiteral("b/radial.prj"))).startsWith(kProjectMagic));
+
+    // A dataset is not saved over a page state or a model state.
+    const QByteArray keptState = readAll(dir.filePath(QStringLiteral("b/radial.prj")));
+    for (const char* name : {"b/radial.prj", "b/radial.SAV"}) {
+        dialogs().clear();
+        dialogs().answerFile(dir.filePath(QLatin1String(name)));
+        trigger(w.saveDatasetAsAction);
+        ASSERT_EQ(dialogs().asked().size(), 1u) << name;
+        EXPECT_TRUE(dialogs().asked()[0].text.contains(QStringLiteral("is the name of a model state or page state file")));
+        EXPECT_EQ(currentDatasetPath, radial);
+    }
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("b/radial.prj"))), keptState);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("b/radial.SAV"))));
+
+    // Create New Project writes the dataset of the name given with its page state, and Open
+    // Last Project opens it.
+    dialogs().clear();
+    dialogs().answerFile(dir.filePath(QStringLiteral("fresh")));
+    startupChoice(3);
+    const QString fresh = dir.filePath(QStringLiteral("fresh.xml"));
+    EXPECT_EQ(currentDatasetPath, fresh);
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_FALSE(readAll(dir.filePath(QStringLiteral("fresh.prj"))).startsWith(kProjectMagic));
+    trigger(w.newDatasetAction);
+    dialogs().clear();
+    startupChoice(1);
+    EXPECT_EQ(currentDatasetPath, fresh);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    // The page goes with the test's folder.
+    w.plotModule()->basePage()->setActive();
+    if (didodave::PlotPage* own = onlyOwnPage()) delete own->dock();
 }
 
 TEST(Datasets, AnUnreadableDatasetIsReportedAndLeavesTheOpenOneAlone) {
