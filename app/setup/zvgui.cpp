@@ -1014,11 +1014,18 @@ void ZvGui::storeSolutionOptions() {
         }
         if (!errors.isEmpty()) didodave::warning(this, QStringLiteral("Invalid SubLattice Extent"), errors.join('\n'));
     }
+    // An empty box is stored as the default box its fields show.
     const kavoro::DCube& extent = m.subgridExtent;
+    const bool empty = extent == kavoro::DCube();
     double bounds[6] = {extent.x1(), extent.x2(), extent.y1(), extent.y2(), extent.z1(), extent.z2()};
     for (int i = 0; i < 3; ++i) {
-        store(bounds[2 * i], bottoms[i]);
-        store(bounds[2 * i + 1], tops[i]);
+        if (empty) {
+            bounds[2 * i] = bottoms[i]->value();
+            bounds[2 * i + 1] = tops[i]->value();
+        } else {
+            store(bounds[2 * i], bottoms[i]);
+            store(bounds[2 * i + 1], tops[i]);
+        }
     }
     m.subgridExtent = kavoro::DCube(bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5]);
     store(m.gravity, ui_->gravityDsb);

@@ -119,6 +119,14 @@ void openDataset(const QString& path) {
     trigger(window().loadDatasetAction);
 }
 
+// Copies the shipped stage example into dir and returns the copy's path (empty when it fails).
+QString copyStageExample(const QString& dir) {
+    const QString stage = QDir(dir).filePath(QStringLiteral("stage.xml"));
+    if (!QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage)) return {};
+    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
+    return stage;
+}
+
 TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
     ZvMainWindow& w = window();
     EXPECT_EQ(w.startupStepCounter(), 25);
@@ -725,9 +733,8 @@ QStringList groupNames(int stageFlag) {
 // the groups of the open dataset: opening another dataset replaces the labels of the first.
 TEST(Datasets, OpeningAnotherDatasetGivesTheMicroCrackColoursItsOwnGroups) {
     QTemporaryDir dir;
-    const QString stage = dir.filePath(QStringLiteral("stage.xml"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage));
-    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
+    const QString stage = copyStageExample(dir.path());
+    ASSERT_FALSE(stage.isEmpty());
     const QString radial = fraxotest::copyRadialExample(dir.path());
     openDataset(stage);
     ASSERT_EQ(currentDatasetPath, stage);
@@ -1121,9 +1128,8 @@ TEST(SingleRun, TheRunDialogProposesThePumpingEndAndOffersTheSimplifiedRegimeFor
     QTemporaryDir dir;
     ZvMainWindow& w = window();
     const QString radial = fraxotest::copyRadialExample(dir.path());
-    const QString stage = dir.filePath(QStringLiteral("stage.xml"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage));
-    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
+    const QString stage = copyStageExample(dir.path());
+    ASSERT_FALSE(stage.isEmpty());
 
     struct Shown {
         double time = -1.0;
@@ -1175,16 +1181,16 @@ TEST(SingleRun, TheRunDialogProposesThePumpingEndAndOffersTheSimplifiedRegimeFor
 }
 
 // The run dialog's switches belong to the dataset they were set for: fluid switched off for
-// one dataset is on again for the next, and kept for the first when it comes back.  A run of a
-// dataset that pumps, with its fluid off, asks first; No keeps the dialog open.
+// one dataset stays off for it, is on for the next, and on again for the first when it is
+// opened after another.  A run of a dataset that pumps, with its fluid off, asks first; No
+// keeps the dialog open.
 TEST(SingleRun, EachDatasetStartsFromItsOwnSwitchesAndAPumpingRunWithoutFluidAsksFirst) {
     RunModelDlg::resetRemembered();
     QTemporaryDir dir;
     ZvMainWindow& w = window();
     const QString radial = fraxotest::copyRadialExample(dir.path());
-    const QString stage = dir.filePath(QStringLiteral("stage.xml"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage));
-    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
+    const QString stage = copyStageExample(dir.path());
+    ASSERT_FALSE(stage.isEmpty());
 
     // Opens the dialog from Start, reads the fluid box, clicks it when asked to, presses OK
     // (with the answer queued for the question) or Cancel.
