@@ -37,8 +37,9 @@ protected:
         store.sync();
     }
 
-    // Runs the program in the test's folder with the arguments, input fed to standard input.
-    // Answers standard output with the folder written as <dir> and the program's as <bin>.
+    // Runs the program in the test's folder with the arguments, input fed to standard input,
+    // the tests' own plug-ins named to it.  Answers standard output with the folder written as
+    // <dir>, the program's as <bin> and the tests' plug-in folder as <plugins>.
     QString run(const QStringList& arguments, const QByteArray& input = QByteArray()) {
         QProcess process;
         start(process, arguments);
@@ -53,6 +54,8 @@ protected:
         env.insert("HOME", dir.path());
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         env.remove("MORVANE_SETTING");
+        if (withTestPlugins) env.insert("FRAXO_TEST_PLUGINS", QStringLiteral(MORVANE_TEST_PLUGINS));
+        else env.remove("FRAXO_TEST_PLUGINS");
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
         process.start(QStringLiteral(MORVANE_CONS_PROGRAM), arguments);
@@ -64,6 +67,7 @@ protected:
         errors = QString::fromUtf8(process.readAllStandardError());
         QString out = QString::fromUtf8(process.readAllStandardOutput());
         out.replace(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath(), "<bin>");
+        out.replace(QStringLiteral(MORVANE_TEST_PLUGINS), "<plugins>");
         out.replace(QDir(dir.path()).canonicalPath(), "<dir>");
         out.replace(dir.path(), "<dir>");
         return out;
@@ -74,6 +78,7 @@ protected:
     QTemporaryDir dir;
     int exitCode = -1;
     QString errors;
+    bool withTestPlugins = true;
 };
 
 // Each command file runs to its transcript: the road of a line through the input stack, the
@@ -157,11 +162,13 @@ TEST_F(HostTest, RestoringWithoutAPluginModelWarnsAndKeepsTheRest) {
     ASSERT_TRUE(bare.mkpath("plugins/commands"));
     for (const char* name : {"morvane_cons", "libmorvanehost_5.so", "libskev_5.so"})
         ASSERT_TRUE(QFile::copy(bin.filePath(name), bare.filePath(name))) << name;
-    const QDir commands(bin.filePath("plugins/commands"));
+    // The test command plug-ins beside the copy, but no contact models anywhere.
+    const QDir commands(QStringLiteral(MORVANE_TEST_PLUGINS "/commands"));
     for (const QFileInfo& file : commands.entryInfoList(QDir::Files))
         ASSERT_TRUE(QFile::copy(file.absoluteFilePath(), bare.filePath("plugins/commands/" + file.fileName())));
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("FRAXO_TEST_PLUGINS");
     env.insert("HOME", dir.path());
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     process.setProcessEnvironment(env);
@@ -869,20 +876,34 @@ TEST_F(HostTest, TheLogHoldsWhatWasPrintedBetweenItsBlocks) {
     EXPECT_GT(log.indexOf("* Logging ended at "), log.indexOf("Hello logged"));
 }
 
-// Plug-ins load from plugins/commands beside the program by their plain names: the test
-// command answers its keyword, and a library there that is no plug-in is refused by name.
-TEST_F(HostTest, CommandPlugInsLoadFromTheProgramsFolderOnly) {
+// Plug-ins load from plugins/commands beside the program, and from the tests' own folder that
+// the tests name, by their plain names: the test command answers its keyword, and a library
+// there that is no plug-in is refused by name.
+TEST_F(HostTest, CommandPlugInsLoadFromThePluginFoldersOnly) {
     const QString out = run({}, "hello plug-in\n");
-    EXPECT_TRUE(out.startsWith("<bin>/plugins/commands/libcommandbogus_5.so is not a plug-in of type command.\n"
+    EXPECT_TRUE(out.startsWith("<plugins>/commands/libcommandbogus_5.so is not a plug-in of type command.\n"
                                "command plugin Hello loaded.\n"))
         << out.toStdString();
     EXPECT_TRUE(out.contains("Hello plug-in\n"));
     // A library named like a plug-in in the working folder is not looked at.
-    QFile::copy(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath() + "/plugins/commands/libcommandhello_5.so",
+    QFile::copy(QStringLiteral(MORVANE_TEST_PLUGINS "/commands/libcommandhello_5.so"),
                 dir.filePath("libcommandother_5.so"));
     // hello, the probe of the Skev tests, the range element kinds and the stones, and the
     // contact model of the plug-in folder (its second library names a built-in model)
     EXPECT_EQ(run({}, "hello\n").count("loaded."), 6);
+}
+
+// A run that the tests do not point at their plug-ins loads what the product ships and nothing
+// else: no plug-in report, and help names none of the test commands or contact models.
+TEST_F(HostTest, APlainRunLoadsNoTestPlugIn) {
+    withTestPlugins = false;
+    const QString out = run({}, "help\nlist cmodels\n");
+    EXPECT_EQ(exitCode, 0) << errors.toStdString();
+    EXPECT_FALSE(out.contains("plugin")) << out.toStdString();
+    EXPECT_TRUE(out.contains("cmat")) << out.toStdString();
+    for (const char* test : {"hello", "probe", "relem", "stone", "TestSpring", "Notice level"})
+        EXPECT_FALSE(out.contains(QLatin1String(test), Qt::CaseInsensitive)) << test << "\n" << out.toStdString();
+    EXPECT_TRUE(out.contains("Contact models: Linear, LinearCBond, LinearPBond, Null, SmoothJoint\n")) << out.toStdString();
 }
 
 // SIGINT stops a long command file at the next interrupt check, naming where input stood.
