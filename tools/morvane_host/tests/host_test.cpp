@@ -1105,5 +1105,55 @@ TEST_F(HostTest, TheCyclingStatusOfTheLastCycleIsLogged) {
         << log.toStdString();
 }
 
-} // namespace
+// The annotated command files of examples/module-host run, as a user runs them on a copy, with
+// only what the product ships, to the values their comments work out by hand.
+TEST_F(HostTest, TheAnnotatedExamplesShowWhatTheirCommentsSay) {
+    withTestPlugins = false;
+    const QDir examples(QStringLiteral(FRAXO_EXAMPLES_DIR "/module-host"));
+    // The examples take the place of the test files of the same names.
+    for (const QFileInfo& file : examples.entryInfoList(QDir::Files)) {
+        QFile::remove(dir.filePath(file.fileName()));
+        ASSERT_TRUE(QFile::copy(file.absoluteFilePath(), dir.filePath(file.fileName()))) << file.fileName().toStdString();
+    }
+    const auto runExample = [&](const char* name) {
+        const QString out = run({QLatin1String(name)});
+        EXPECT_EQ(exitCode, 0) << name << "\n" << out.toStdString() << errors.toStdString();
+        EXPECT_FALSE(out.contains("plugin")) << out.toStdString();
+        return out;
+    };
 
+    // Elastic collision: peak overlap v / omega = 1 / sqrt(1e6 / 0.5) m, force kn times that;
+    // afterwards each ball moves away at 0.5 m/s.
+    const QString collision = runExample("collision.dat");
+    const QList<double> peak = numbersAfter(collision, "Contact 1:", 0);
+    ASSERT_GE(peak.size(), 5) << collision.toStdString();
+    EXPECT_NEAR(peak[2], 1.0 / std::sqrt(2e6), 1e-6);
+    EXPECT_NEAR(peak[3], 1e6 / std::sqrt(2e6), 1.0);
+    EXPECT_TRUE(collision.contains(QRegularExpression("Contact 1: .*overlap -.*force 0 0"))) << collision.toStdString();
+    EXPECT_NEAR(numbersAfter(collision, "Piece 1:", 0).value(1), -0.5, 1e-4);
+    EXPECT_NEAR(numbersAfter(collision, "Piece 2:", 0).value(1), 0.5, 1e-4);
+
+    // Two capacities joined by 10 K/W: the heat 350 J stays, the difference falls as exp(-t/12 s).
+    const QString thermal = runExample("thermal-pipes.dat");
+    for (int at : {0, 1}) {
+        const double hot = numbersAfter(thermal, "Piece 1:", at).value(0);
+        const double cold = numbersAfter(thermal, "Piece 2:", at).value(0);
+        EXPECT_NEAR(2 * hot + 3 * cold, 350.0, 1e-9) << at;
+        EXPECT_NEAR(hot - cold, 50.0 * std::exp(at == 0 ? -1.0 : -5.0), 0.002 * 50.0 * std::exp(at == 0 ? -1.0 : -5.0) + 1e-3)
+            << at;
+    }
+
+    // Four shared corners, six edges, four triangles; the inside piece meets the one surface
+    // once, the outside one not at all; the written copy reads back whole.
+    const QString geometry = runExample("geometry-import.dat");
+    EXPECT_TRUE(geometry.contains("4 nodes, 6 edges, and 4 polygons added to geometry set solid.\n")) << geometry.toStdString();
+    EXPECT_TRUE(geometry.contains("Piece 1: (1,1)\nPiece 2: No Intersections\n")) << geometry.toStdString();
+    EXPECT_TRUE(geometry.contains("4 nodes, 6 edges, and 4 polygons added to geometry set copy.\n")) << geometry.toStdString();
+
+    // Three pieces counted while the callback is in place, the fourth not; 25 cycles counted.
+    const QString callback = runExample("skev-callback.dat");
+    EXPECT_EQ(callback.count("pieces added:\t3\n"), 2) << callback.toStdString();
+    EXPECT_TRUE(callback.contains("Morvane> skev print(cycles)\n25\n")) << callback.toStdString();
+}
+
+} // namespace
