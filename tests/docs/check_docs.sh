@@ -11,16 +11,7 @@
 # test Guides.EveryMenuPathTheyNameIsInTheWindowsMenus.
 #
 #   tests/docs/check_docs.sh <build folder>
-set -uo pipefail
-build=$(cd "${1:?usage: check_docs.sh <build folder>}" && pwd)
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "$*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh" "$@"
 guides=("$root/README.md")
 while IFS= read -r f; do guides+=("$f"); done < <(find "$root/docs" -name '*.md' | sort)
 rel() { echo "${1#$root/}"; }
@@ -114,8 +105,4 @@ for guide in "${guides[@]}"; do
 done >"$scratch/files"
 [ -s "$scratch/files" ] && fail "$(cat "$scratch/files")"
 
-if [ $failures -gt 0 ]; then
-  echo "$failures check(s) of the guides failed"
-  exit 1
-fi
-echo "The guides name only what the programs and the tree have."
+finish "The guides name only what the programs and the tree have."

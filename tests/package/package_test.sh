@@ -6,16 +6,7 @@
 # X server until its main window shows.
 #
 #   tests/package/package_test.sh <build folder>
-set -uo pipefail
-build=$(cd "${1:?usage: package_test.sh <build folder>}" && pwd)
-source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh" "$@"
 # What the installed programs see: nothing of the build's or the tests' own.
 run_clean() {
   env -u LD_LIBRARY_PATH -u FRAXO_TEST_PLUGINS HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
@@ -23,12 +14,12 @@ run_clean() {
 }
 mkdir -p "$scratch/home"
 
-package=$(FRAXO_BUILD_DIR="$build" "$source_root/scripts/package.sh") || { echo "FAILED: no package"; exit 1; }
+package=$(FRAXO_BUILD_DIR="$build" "$root/scripts/package.sh") || { echo "FAILED: no package"; exit 1; }
 echo "package: $package"
-root="$scratch/root"
-dpkg-deb -x "$package" "$root" || { echo "FAILED: dpkg-deb -x $package"; exit 1; }
+unpacked="$scratch/root"
+dpkg-deb -x "$package" "$unpacked" || { echo "FAILED: dpkg-deb -x $package"; exit 1; }
 dpkg-deb -f "$package" Depends | grep -q "libqt6widgets6" || fail "the package declares no Qt dependency"
-programs="$root/usr/lib/fraxo"
+programs="$unpacked/usr/lib/fraxo"
 
 # Every program and library finds its libraries through its run path.
 for file in "$programs"/*; do
@@ -47,21 +38,21 @@ shipped=$(find "$programs/plugins" -type f)
 
 # The desktop entry starts the installed program, shows the installed icon and names the file
 # type of the installed package.
-entry="$root/usr/share/applications/fraxo.desktop"
+entry="$unpacked/usr/share/applications/fraxo.desktop"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = "/usr/bin/fraxo300 %f" ] || fail "Exec line: $exec_line"
-[ -x "$root/usr/bin/fraxo300" ] || fail "no program /usr/bin/fraxo300"
+[ -x "$unpacked/usr/bin/fraxo300" ] || fail "no program /usr/bin/fraxo300"
 icon=$(sed -n 's/^Icon=//p' "$entry")
-[ -f "$root/usr/share/icons/hicolor/256x256/apps/$icon.png" ] || fail "no icon $icon"
+[ -f "$unpacked/usr/share/icons/hicolor/256x256/apps/$icon.png" ] || fail "no icon $icon"
 type=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$entry")
-grep -q "<mime-type type=\"$type\">" "$root/usr/share/mime/packages/fraxo.xml" || fail "no file type $type"
-grep -q '<glob pattern="\*.prj"/>' "$root/usr/share/mime/packages/fraxo.xml" || fail "no glob for project files"
+grep -q "<mime-type type=\"$type\">" "$unpacked/usr/share/mime/packages/fraxo.xml" || fail "no file type $type"
+grep -q '<glob pattern="\*.prj"/>' "$unpacked/usr/share/mime/packages/fraxo.xml" || fail "no glob for project files"
 grep -q "^NoDisplay" "$entry" && fail "the menu entry is hidden"
 
 # The console program on the radial example, from a copy, as the example's README says.
 mkdir -p "$scratch/radial"
-cp "$root/usr/share/fraxo/examples/radial-point-injection/radial.xml" "$scratch/radial/"
-(cd "$scratch/radial" && run_clean "$root/usr/bin/fraxo_cons_3.0" -in radial.xml -procs 2 -hist 100) \
+cp "$unpacked/usr/share/fraxo/examples/radial-point-injection/radial.xml" "$scratch/radial/"
+(cd "$scratch/radial" && run_clean "$unpacked/usr/bin/fraxo_cons_3.0" -in radial.xml -procs 2 -hist 100) \
   >"$scratch/radial.log" 2>&1
 status=$?
 [ $status -eq 0 ] || { tail -n 20 "$scratch/radial.log"; fail "fraxo_cons_3.0 ended with status $status"; }
@@ -69,8 +60,8 @@ status=$?
 [ -s "$scratch/radial/radial_results.sav" ] || fail "fraxo_cons_3.0 wrote no radial_results.sav"
 
 # The module host on an example command file: no plug-in message, the collision's contact.
-cp -r "$root/usr/share/fraxo/examples/module-host" "$scratch/module-host"
-out=$(cd "$scratch/module-host" && run_clean "$root/usr/bin/morvane_cons" collision.dat 2>&1)
+cp -r "$unpacked/usr/share/fraxo/examples/module-host" "$scratch/module-host"
+out=$(cd "$scratch/module-host" && run_clean "$unpacked/usr/bin/morvane_cons" collision.dat 2>&1)
 status=$?
 [ $status -eq 0 ] || { echo "$out" | tail -n 20; fail "morvane_cons ended with status $status"; }
 echo "$out" | grep -qi "plugin" && fail "morvane_cons reported plug-ins: $(echo "$out" | grep -i plugin)"
@@ -112,11 +103,7 @@ wait "$pid" 2>/dev/null
 [ -n "$shown" ]
 SCRIPT
 chmod +x "$scratch/window.sh"
-run_clean xvfb-run -a -s "-screen 0 1600x1000x24" "$scratch/window.sh" "$root/usr/bin/fraxo300" "$shot" \
+run_clean xvfb-run -a -s "-screen 0 1600x1000x24" "$scratch/window.sh" "$unpacked/usr/bin/fraxo300" "$shot" \
   || { cat "$build/package-test/fraxo300.log" 2>/dev/null | tail -n 20; fail "fraxo300 showed no main window"; }
 
-if [ $failures -gt 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "The installed programs ran from $package."
+finish "The installed programs ran from $package."
