@@ -5,6 +5,7 @@
 // signals for the model manager; its slots switch the actions with the run state and forward
 // the kernel's and the output sink's reports to the status bar.
 
+#include "framework/src/iconresources.h"
 #include "framework/src/kavoromainwindow.h"
 
 #include <QColor>
@@ -114,8 +115,8 @@ public:
     bool initializeUserInterface() override;
     // The product's commands fill the module tool bar once; a page's activation changes nothing.
     void onPageActivated(didodave::IPage* page) override;
-    QString windowIconFile() const override { return QStringLiteral(":/gui/zv.png"); }
-    QString largeIconFile() const override { return QStringLiteral(":/gui/zv256.png"); }
+    QString windowIconFile() const override { return QString::fromLatin1(didodave::icons::kProgramIcon); }
+    QString largeIconFile() const override { return QString::fromLatin1(didodave::icons::kProgramIconLarge); }
     QStringList loadPlugins() override;
     void defaultLayout(QByteArray& state) override;
     void applyLayoutPreset(int preset) override;

@@ -43,8 +43,9 @@ protected:
         store.sync();
     }
 
-    // Runs the program in the test's folder with the arguments, input fed to standard input.
-    // Answers standard output with the folder written as <dir> and the program's as <bin>.
+    // Runs the program in the test's folder with the arguments, input fed to standard input,
+    // the tests' own plug-ins named to it.  Answers standard output with the folder written as
+    // <dir>, the program's as <bin> and the tests' plug-in folder as <plugins>.
     QString run(const QStringList& arguments, const QByteArray& input = QByteArray()) {
         QProcess process;
         start(process, arguments);
@@ -59,6 +60,8 @@ protected:
         env.insert("HOME", dir.path());
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         env.remove("MORVANE_SETTING");
+        if (withTestPlugins) env.insert("FRAXO_TEST_PLUGINS", QStringLiteral(MORVANE_TEST_PLUGINS));
+        else env.remove("FRAXO_TEST_PLUGINS");
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
         process.start(QStringLiteral(MORVANE_CONS_PROGRAM), arguments);
@@ -70,6 +73,7 @@ protected:
         errors = QString::fromUtf8(process.readAllStandardError());
         QString out = QString::fromUtf8(process.readAllStandardOutput());
         out.replace(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath(), "<bin>");
+        out.replace(QStringLiteral(MORVANE_TEST_PLUGINS), "<plugins>");
         out.replace(QDir(dir.path()).canonicalPath(), "<dir>");
         out.replace(dir.path(), "<dir>");
         return out;
@@ -80,6 +84,7 @@ protected:
     QTemporaryDir dir;
     int exitCode = -1;
     QString errors;
+    bool withTestPlugins = true;
 };
 
 // Each command file runs to its transcript: the road of a line through the input stack, the
@@ -188,11 +193,13 @@ TEST_F(HostTest, RestoringWithoutAPluginModelWarnsAndKeepsTheRest) {
     ASSERT_TRUE(bare.mkpath("plugins/commands"));
     for (const char* name : {"morvane_cons", "libmorvanehost_5.so", "libskev_5.so"})
         ASSERT_TRUE(QFile::copy(bin.filePath(name), bare.filePath(name))) << name;
-    const QDir commands(bin.filePath("plugins/commands"));
+    // The test command plug-ins beside the copy, but no contact models anywhere.
+    const QDir commands(QStringLiteral(MORVANE_TEST_PLUGINS "/commands"));
     for (const QFileInfo& file : commands.entryInfoList(QDir::Files))
         ASSERT_TRUE(QFile::copy(file.absoluteFilePath(), bare.filePath("plugins/commands/" + file.fileName())));
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("FRAXO_TEST_PLUGINS");
     env.insert("HOME", dir.path());
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     process.setProcessEnvironment(env);
@@ -902,20 +909,34 @@ TEST_F(HostTest, TheLogHoldsWhatWasPrintedBetweenItsBlocks) {
     EXPECT_GT(log.indexOf("* Logging ended at "), log.indexOf("Hello logged"));
 }
 
-// Plug-ins load from plugins/commands beside the program by their plain names: the test
-// command answers its keyword, and a library there that is no plug-in is refused by name.
-TEST_F(HostTest, CommandPlugInsLoadFromTheProgramsFolderOnly) {
+// Plug-ins load from plugins/commands beside the program, and from the tests' own folder that
+// the tests name, by their plain names: the test command answers its keyword, and a library
+// there that is no plug-in is refused by name.
+TEST_F(HostTest, CommandPlugInsLoadFromThePluginFoldersOnly) {
     const QString out = run({}, "hello plug-in\n");
-    EXPECT_TRUE(out.startsWith("<bin>/plugins/commands/libcommandbogus_5.so is not a plug-in of type command.\n"
+    EXPECT_TRUE(out.startsWith("<plugins>/commands/libcommandbogus_5.so is not a plug-in of type command.\n"
                                "command plugin Hello loaded.\n"))
         << out.toStdString();
     EXPECT_TRUE(out.contains("Hello plug-in\n"));
     // A library named like a plug-in in the working folder is not looked at.
-    QFile::copy(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath() + "/plugins/commands/libcommandhello_5.so",
+    QFile::copy(QStringLiteral(MORVANE_TEST_PLUGINS "/commands/libcommandhello_5.so"),
                 dir.filePath("libcommandother_5.so"));
     // hello, the probe of the Skev tests, the range element kinds and the stones, and the
     // contact model of the plug-in folder (its second library names a built-in model)
     EXPECT_EQ(run({}, "hello\n").count("loaded."), 6);
+}
+
+// A run that the tests do not point at their plug-ins loads what the product ships and nothing
+// else: no plug-in report, and help names none of the test commands or contact models.
+TEST_F(HostTest, APlainRunLoadsNoTestPlugIn) {
+    withTestPlugins = false;
+    const QString out = run({}, "help\nlist cmodels\n");
+    EXPECT_EQ(exitCode, 0) << errors.toStdString();
+    EXPECT_FALSE(out.contains("plugin")) << out.toStdString();
+    EXPECT_TRUE(out.contains("cmat")) << out.toStdString();
+    for (const char* test : {"hello", "probe", "relem", "stone", "TestSpring", "Notice level"})
+        EXPECT_FALSE(out.contains(QLatin1String(test), Qt::CaseInsensitive)) << test << "\n" << out.toStdString();
+    EXPECT_TRUE(out.contains("Contact models: Linear, LinearCBond, LinearPBond, Null, SmoothJoint\n")) << out.toStdString();
 }
 
 // SIGINT stops a long command file at the next interrupt check, naming where input stood.
@@ -1168,6 +1189,57 @@ TEST(PiecePairSweep, FindsThePairsOfATestOfEveryPairInItsOrder) {
     Pairs found;
     sweep.forEachPairWithin(lost, 0.0, [&](unsigned a, unsigned b) { found.emplace_back(a, b); });
     EXPECT_EQ(found, (Pairs{{0u, 2u}}));
+}
+
+// The annotated command files of examples/module-host run, as a user runs them on a copy, with
+// only what the product ships, to the values their comments work out by hand.
+TEST_F(HostTest, TheAnnotatedExamplesShowWhatTheirCommentsSay) {
+    withTestPlugins = false;
+    const QDir examples(QStringLiteral(FRAXO_EXAMPLES_DIR "/module-host"));
+    // The examples take the place of the test files of the same names.
+    for (const QFileInfo& file : examples.entryInfoList(QDir::Files)) {
+        QFile::remove(dir.filePath(file.fileName()));
+        ASSERT_TRUE(QFile::copy(file.absoluteFilePath(), dir.filePath(file.fileName()))) << file.fileName().toStdString();
+    }
+    const auto runExample = [&](const char* name) {
+        const QString out = run({QLatin1String(name)});
+        EXPECT_EQ(exitCode, 0) << name << "\n" << out.toStdString() << errors.toStdString();
+        EXPECT_FALSE(out.contains("plugin")) << out.toStdString();
+        return out;
+    };
+
+    // Elastic collision: peak overlap v / omega = 1 / sqrt(1e6 / 0.5) m, force kn times that;
+    // afterwards each ball moves away at 0.5 m/s.
+    const QString collision = runExample("collision.dat");
+    const QList<double> peak = numbersAfter(collision, "Contact 1:", 0);
+    ASSERT_GE(peak.size(), 5) << collision.toStdString();
+    EXPECT_NEAR(peak[2], 1.0 / std::sqrt(2e6), 1e-6);
+    EXPECT_NEAR(peak[3], 1e6 / std::sqrt(2e6), 1.0);
+    EXPECT_TRUE(collision.contains(QRegularExpression("Contact 1: .*overlap -.*force 0 0"))) << collision.toStdString();
+    EXPECT_NEAR(numbersAfter(collision, "Piece 1:", 0).value(1), -0.5, 1e-4);
+    EXPECT_NEAR(numbersAfter(collision, "Piece 2:", 0).value(1), 0.5, 1e-4);
+
+    // Two capacities joined by 10 K/W: the heat 350 J stays, the difference falls as exp(-t/12 s).
+    const QString thermal = runExample("thermal-pipes.dat");
+    for (int at : {0, 1}) {
+        const double hot = numbersAfter(thermal, "Piece 1:", at).value(0);
+        const double cold = numbersAfter(thermal, "Piece 2:", at).value(0);
+        EXPECT_NEAR(2 * hot + 3 * cold, 350.0, 1e-9) << at;
+        EXPECT_NEAR(hot - cold, 50.0 * std::exp(at == 0 ? -1.0 : -5.0), 0.002 * 50.0 * std::exp(at == 0 ? -1.0 : -5.0) + 1e-3)
+            << at;
+    }
+
+    // Four shared corners, six edges, four triangles; the inside piece meets the one surface
+    // once, the outside one not at all; the written copy reads back whole.
+    const QString geometry = runExample("geometry-import.dat");
+    EXPECT_TRUE(geometry.contains("4 nodes, 6 edges, and 4 polygons added to geometry set solid.\n")) << geometry.toStdString();
+    EXPECT_TRUE(geometry.contains("Piece 1: (1,1)\nPiece 2: No Intersections\n")) << geometry.toStdString();
+    EXPECT_TRUE(geometry.contains("4 nodes, 6 edges, and 4 polygons added to geometry set copy.\n")) << geometry.toStdString();
+
+    // Three pieces counted while the callback is in place, the fourth not; 25 cycles counted.
+    const QString callback = runExample("skev-callback.dat");
+    EXPECT_EQ(callback.count("pieces added:\t3\n"), 2) << callback.toStdString();
+    EXPECT_TRUE(callback.contains("Morvane> skev print(cycles)\n25\n")) << callback.toStdString();
 }
 
 } // namespace
