@@ -143,6 +143,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomfiles.dat", "geomfiles.out", 0},
         {"geomgroup.dat", "geomgroup.out", 0},
         {"geomdxf.dat", "geomdxf.out", 0},
+        {"geomexport.dat", "geomexport.out", 0},
         {"initialize.dat", "initialize.out", 0},
         {"thermalgroups.dat", "thermalgroups.out", 0},
         {"docs.dat", "docs.out", 0},
