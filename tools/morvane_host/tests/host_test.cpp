@@ -144,6 +144,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomgroup.dat", "geomgroup.out", 0},
         {"geomdxf.dat", "geomdxf.out", 0},
         {"geomexport.dat", "geomexport.out", 0},
+        {"extensions.dat", "extensions.out", 0},
         {"initialize.dat", "initialize.out", 0},
         {"thermalgroups.dat", "thermalgroups.out", 0},
         {"docs.dat", "docs.out", 0},
@@ -600,7 +601,8 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
                           Case{"clisting.dat", "clisting1.sav", "clisting2.sav", "ContactCommand"},
                           Case{"bstate.dat", "b1.sav", "b2.sav"}, Case{"sjstate.dat", "j1.sav", "j2.sav"},
                           Case{"thermalgroups.dat", "thermalgroups1.sav", "thermalgroups2.sav"},
-                          Case{"geomstate.dat", "g1.sav", "g2.sav"}}) {
+                          Case{"geomstate.dat", "g1.sav", "g2.sav"},
+                          Case{"extensions.dat", "x1.sav", "x2.sav", "ExtensionArray"}}) {
         SCOPED_TRACE(c.file);
         run({c.file});
         ASSERT_EQ(exitCode, 0) << errors.toStdString();
