@@ -230,10 +230,11 @@ void HostModel::enableContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList&
 
 void HostModel::enableThermalContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList& list) {
     thermalList_ = &list;
-    heatFlow_ = std::make_unique<HeatFlowEntry>(pieces_, *thermal_);
+    heatFlow_ = std::make_unique<HeatFlowEntry>(pieces_, *thermal_, *contacts_);
     thermalDetect_ = std::make_unique<ThermalDetectEntry>(pieces_, *thermal_, cmat, *heatFlow_);
     cycles_->addCall(thermalDetect_.get(), "detection", kavoro3d::CycleList::contactDetection_, false);
     cycles_->addCall(heatFlow_.get(), "heatFlow", kavoro3d::CycleList::forceDisplacement_, false);
+    cycles_->addCall(heatFlow_.get(), "thermalCoupling", kavoro3d::CycleList::contactCoupling_, false);
     kavoro3d::Process* thermal = processes_->process(QStringLiteral("thermal"));
     thermal->addCycleEntry(thermalDetect_.get());
     thermal->addCycleEntry(heatFlow_.get());
