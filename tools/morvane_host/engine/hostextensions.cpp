@@ -11,40 +11,39 @@ namespace morvanehost {
 
 namespace {
 
-// A piece's label: a text of the user's.
-class LabelExtension : public PieceExtension {
+// An extension holding one value of type V, which the archive takes as it is; Self names its
+// type (name()) and its record (block()).
+template <class Self, class V>
+class ValueExtension : public PieceExtension {
 public:
-    static QString name() { return QStringLiteral("label"); }
     void destroy() override { delete this; }
     void archive(kavoro::IArchive& archive) override {
-        archive.version(0, "PieceLabel");
-        archive & label_;
+        archive.version(0, Self::block());
+        archive & value_;
     }
-    QString getName() const override { return name(); }
-    IExtension* create() const override { return new LabelExtension; }
-    void read(kavoro3d::Parse& parse) override { label_ = parse.toString(); }
-    QString text() const override { return QLatin1Char('"') + label_ + QLatin1Char('"'); }
+    QString getName() const override { return Self::name(); }
+    IExtension* create() const override { return new Self; }
 
-private:
-    QString label_;
+protected:
+    V value_{};
+};
+
+// A piece's label: a text of the user's.
+class LabelExtension : public ValueExtension<LabelExtension, QString> {
+public:
+    static QString name() { return QStringLiteral("label"); }
+    static const char* block() { return "PieceLabel"; }
+    void read(kavoro3d::Parse& parse) override { value_ = parse.toString(); }
+    QString text() const override { return QLatin1Char('"') + value_ + QLatin1Char('"'); }
 };
 
 // A piece's tag: a whole number of the user's.
-class TagExtension : public PieceExtension {
+class TagExtension : public ValueExtension<TagExtension, qint32> {
 public:
     static QString name() { return QStringLiteral("tag"); }
-    void destroy() override { delete this; }
-    void archive(kavoro::IArchive& archive) override {
-        archive.version(0, "PieceTag");
-        archive & tag_;
-    }
-    QString getName() const override { return name(); }
-    IExtension* create() const override { return new TagExtension; }
-    void read(kavoro3d::Parse& parse) override { tag_ = parse.toInt(); }
-    QString text() const override { return QString::number(tag_); }
-
-private:
-    qint32 tag_ = 0;
+    static const char* block() { return "PieceTag"; }
+    void read(kavoro3d::Parse& parse) override { value_ = parse.toInt(); }
+    QString text() const override { return QString::number(value_); }
 };
 
 // A prototype in the process allocator's memory, which the registry releases without
