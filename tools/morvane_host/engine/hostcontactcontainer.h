@@ -16,6 +16,7 @@
 
 #include "tamblin005_64/contactmodel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -138,11 +139,21 @@ public:
         if (!contact->hasModel()) return nullptr;
         ++nextId_;
         contacts_.push_back(std::move(contact));
+        if (indexed_) file(contacts_.back().get());
         return contacts_.back().get();
     }
+    // The contact from end1 to end2 (in that order), or null.  It looks only at the contacts
+    // of the lower-numbered piece, so a detection's look-up of each pair it finds costs the
+    // few contacts of a piece rather than all contacts.
     C* find(unsigned end1, unsigned end2) const {
-        for (const auto& c : contacts_)
-            if (c->end1() == end1 && c->end2() == end2) return c.get();
+        if (!indexed_) {
+            for (const auto& c : contacts_) file(c.get());
+            indexed_ = true;
+        }
+        const unsigned lower = std::min(end1, end2);
+        if (lower >= byLowerEnd_.size()) return nullptr;
+        for (C* c : byLowerEnd_[lower])
+            if (c->end1() == end1 && c->end2() == end2) return c;
         return nullptr;
     }
     std::size_t count() const { return contacts_.size(); }
@@ -167,6 +178,9 @@ public:
                 // A contact whose model could not be restored is dropped; the archive warned.
                 if (contact->hasModel()) contacts_.push_back(std::move(contact));
             }
+            // Indexed at the first look-up, once the model has checked the contacts' pieces.
+            byLowerEnd_.clear();
+            indexed_ = false;
         } else if (archive.isRemap()) {
             for (auto& c : contacts_) c->archive(archive, list);
         }
@@ -183,6 +197,8 @@ public:
     IThing* add(IThing*) override { return nullptr; }
     void clear() override {
         contacts_.clear();
+        byLowerEnd_.clear();
+        indexed_ = true;
         nextId_ = 1;
     }
     void archive(kavoro::IArchive&) override {}
@@ -224,9 +240,18 @@ private:
         std::size_t index = 0;
     };
     static std::size_t& indexOf(IOpaqueIterator* it) { return static_cast<Position*>(it)->index; }
+    void file(C* contact) const {
+        const unsigned lower = std::min(contact->end1(), contact->end2());
+        if (lower >= byLowerEnd_.size()) byLowerEnd_.resize(std::size_t(lower) + 1);
+        byLowerEnd_[lower].push_back(contact);
+    }
 
     const char* archiveName_;
     std::vector<std::unique_ptr<C>> contacts_;
+    // The contacts (not owned) by the lower of their pieces' numbers, each in order of making;
+    // a restore leaves it to be made again.
+    mutable std::vector<std::vector<C*>> byLowerEnd_;
+    mutable bool indexed_ = true;
     quint64 nextId_ = 1;
 };
 

@@ -28,6 +28,7 @@
 #include "cycling/processkinds.h"
 #include "contact/contactdata.h"
 #include "hostcontacts.h"
+#include "hostextensions.h"
 #include "hostthermal.h"
 #include "hostpieceobjects.h"
 #include "hostpieces.h"
@@ -178,6 +179,7 @@ HostKernel::~HostKernel() {
     // The library of piece functions reads the pieces.
     if (model_) kavoro3d::SkevProxy::unregisterLibrary(PieceSkevLibrary::libraryName());
     model_.reset();
+    extensions_.reset();
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
     if (settings_) program_.offer<kavoro::IProjectArchive>(nullptr);
@@ -234,6 +236,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         elementKinds_->add(new kavoro3d::RangeElementGroup(&program_, nullptr));
         thingIndices_ = std::make_unique<kavoro3d::ThingIndexStorage>();
         addEngineCommands(*commands_, *this);
+        extensions_ = std::make_unique<kavoro3d::ExtensionRegistry>();
+        pieceExtensions_ = registerPieceExtensions(*extensions_);
         model_ = std::make_unique<HostModel>();
         // The call list, once the interpreter and the cycle list exist, with the host's pieces
         // as a container whose changes scripts can follow (no container of the library: the

@@ -35,6 +35,7 @@ class ITextIO;
 
 namespace kavoro3d {
 class Command;
+class ExtensionRegistry;
 class CommandList;
 class GroupList;
 class RangeList;
@@ -164,6 +165,8 @@ public:
     PieceObjects& pieceObjects() { return *pieceObjects_; }
     // The documents registered with the host, the loading program's among them.
     HostDocs& docs() { return docs_; }
+    // The names of the extension types of the pieces, in the order of their offsets.
+    const QStringList& pieceExtensions() const { return pieceExtensions_; }
 
     // Saves every block of the model state (settings, macros, globals, domain, commands, the
     // lists of ranges and groups, the Skev interpreter's symbols) into the archive.
@@ -208,6 +211,10 @@ private:
     std::unique_ptr<kavoro3d::GroupList> groups_;
     std::unique_ptr<kavoro3d::SkevProxy> skev_;
     std::unique_ptr<kavoro3d::Parse> parse_;
+    // The extension types that the pieces' extension arrays hold; made before the pieces and
+    // gone after them.
+    std::unique_ptr<kavoro3d::ExtensionRegistry> extensions_;
+    QStringList pieceExtensions_;
     std::unique_ptr<HostModel> model_;
     std::unique_ptr<didodave::SkevCallList> callbacks_;
     // The contact classes with their model lists, and the link that hands the events of the

@@ -4,6 +4,7 @@
 
 #include "hostengine.h"
 #include "hostcontacts.h"
+#include "hostextensions.h"
 #include "hostthermal.h"
 #include "hostpieceobjects.h"
 #include "hostpieces.h"
@@ -33,6 +34,7 @@
 #include <QTextStream>
 
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace morvanehost {
@@ -153,6 +155,10 @@ public:
             property(parse);
             return;
         }
+        if (parse.isKeyword(QStringLiteral("extension"), nullptr) == IParse::Ok) {
+            extension(parse);
+            return;
+        }
         PieceStore::Piece piece;
         double displacement = 0.0;
         unsigned which = 0;
@@ -185,6 +191,27 @@ private:
         HostPiece* object = n <= pieces.size() ? pieces.object(n - 1) : nullptr;
         if (!object) throw kavoro::Exception(QStringLiteral("Piece %1 has no surface to carry properties."), n);
         object->setProperty(name, value);
+    }
+
+    // "piece extension <n> label|tag <value>": piece n's extension of that type (a label is a
+    // text, a tag an integer), in place of the one it had.
+    void extension(Parse& parse) {
+        PieceStore& pieces = model().pieces();
+        const unsigned n = parse.toUInt(nullptr, 1, unsigned(std::max<std::size_t>(pieces.size(), 1)));
+        const QStringList& types = kernel_.pieceExtensions();
+        const QString type = types[qsizetype(parse.toKeyword(types.join(QLatin1Char(',')))) - 1];
+        const kavoro3d::ExtensionRegistry& registry = *kavoro3d::ExtensionRegistry::instance();
+        const auto dispose = [](kavoro3d::IExtension* e) {
+            if (e) e->destroy();
+        };
+        std::unique_ptr<kavoro3d::IExtension, decltype(dispose)> made(registry.createByName(type), dispose);
+        auto* extension = dynamic_cast<PieceExtension*>(made.get());
+        if (!extension) throw kavoro::Exception(QStringLiteral("Extension %1 cannot be set from a command."), type);
+        extension->read(parse);
+        noMore(parse);
+        if (n > pieces.size()) throw kavoro::Exception(QStringLiteral("There is no piece %1."), n);
+        const QByteArray name = type.toLatin1();
+        dispose(pieces.extensions(n - 1).set(unsigned(registry.offsetByName(type)), made.release(), name.constData()));
     }
 
     // "piece initialize temperature|velocity|extra <index> <request>": the property of every
@@ -283,12 +310,13 @@ public:
 };
 
 // "list timestep|process|pieces|energy|cycle|limits|contact|cmodels|information|thermal|stress|
-// volume|values|piecegroups|domain|geomgroups": what the model holds, in full precision; cmodels names the contact
+// volume|values|piecegroups|domain|geomgroups|extensions": what the model holds, in full precision; cmodels names the contact
 // models of the host's contacts, information prints every command's information block, thermal
 // lists the thermal contacts and the pieces' temperatures; stress and volume (below) ask a
 // piece's model object; values gives each piece's position, temperature, velocity and extra
 // values, piecegroups the groups of each piece's object, domain the domain's box, conditions
-// and groups, geomgroups (below) the groups of a geometric node or edge.  Any other list line (and "contact"
+// and groups, geomgroups (below) the groups of a geometric node or edge, extensions each piece's
+// extensions.  Any other list line (and "contact"
 // followed by more words) goes to the list forms of the commands (such as "list geometry ...").
 class ListCommand : public ModelCommand {
 public:
@@ -460,6 +488,23 @@ private:
         parse.information(QStringLiteral("Groups %1"), groups.isEmpty() ? QStringLiteral("none") : groups.join(QLatin1Char(' ')));
     }
 
+    // Each piece's extensions in the order of their offsets, or "no extensions".
+    void listExtensions(Parse& parse) {
+        const PieceStore& pieces = model().pieces();
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const kavoro3d::ExtensionArray& extensions = pieces.extensions(i);
+            QStringList shown;
+            for (unsigned k = 0; k < extensions.count(); ++k) {
+                const kavoro3d::IExtension* e = extensions.get(k, nullptr);
+                if (!e) continue;
+                const auto* own = dynamic_cast<const PieceExtension*>(e);
+                shown << (own ? e->getName() + QLatin1Char(' ') + own->text() : e->getName());
+            }
+            parse.information(QStringLiteral("Piece %1: %2"), QVariant::fromValue<qulonglong>(i + 1),
+                              shown.isEmpty() ? QStringLiteral("no extensions") : shown.join(QStringLiteral(", ")));
+        }
+    }
+
     void listValues(Parse& parse) {
         const PieceStore& pieces = model().pieces();
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -511,6 +556,7 @@ const ListCommand::Listing ListCommand::listings[] = {
     {"piecegroups", false, false, &ListCommand::listPieceGroups},
     {"domain", false, false, &ListCommand::listDomain},
     {"geomgroups", true, false, &ListCommand::listGeometryGroups},
+    {"extensions", false, false, &ListCommand::listExtensions},
 };
 
 const QString& ListCommand::ownWords() {

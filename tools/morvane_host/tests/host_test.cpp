@@ -148,6 +148,9 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomfiles.dat", "geomfiles.out", 0},
         {"geomgroup.dat", "geomgroup.out", 0},
         {"geomdxf.dat", "geomdxf.out", 0},
+        {"geomexport.dat", "geomexport.out", 0},
+        {"extensions.dat", "extensions.out", 0},
+        {"pcouple.dat", "pcouple.out", 0},
         {"initialize.dat", "initialize.out", 0},
         {"thermalgroups.dat", "thermalgroups.out", 0},
         {"docs.dat", "docs.out", 0},
@@ -551,6 +554,32 @@ TEST_F(HostTest, HeatFlowsThroughThermalPipes) {
     EXPECT_NEAR(step[0], 0.5 * c1 / (1.0 / 10.0), 1e-12 * step[0]);
 }
 
+// A parallel bond between two pieces that a thermal pipe joins too takes up the pipe
+// temperature's change of each step: pb_kn A L thexp dT more compression, with A = pi R^2 of the
+// bond radius R = 0.5 and the pipe length L = 1.  The pipe (set to 75) reads 100 - 25 q^(n-1)
+// in step n, q = 0.975 the warming piece's factor, so the bond's force after n steps is
+// pb_kn A L thexp 25 (1 - q^(n-1)); the force of each step pushes the pieces at the next, so
+// after four steps the heavy second piece moves at dt/m times the forces of the first three.
+// A broken bond takes nothing more.
+TEST_F(HostTest, AParallelBondExpandsWithTheThermalPipeOfItsPieces) {
+    const QString out = run({"pcouple.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const double knA = 1.0e6 * M_PI * 0.25, expansion = 1.0 * 1.0e-5, q = 0.975, dt = 0.5, mass = 1.0e30;
+    const auto bond = [&](int steps) { return knA * expansion * 25.0 * (1.0 - std::pow(q, steps - 1)); };
+    // The contact line: pieces (two numbers), overlap, force (normal, shear).
+    const QList<double> bonded = numbersAfter(out, "Contact 1", 0), broken = numbersAfter(out, "Contact 1", 1);
+    ASSERT_EQ(bonded.size(), 5) << out.toStdString();
+    ASSERT_EQ(broken.size(), 5) << out.toStdString();
+    EXPECT_NEAR(bonded[3], bond(4), 1e-12 * bond(4));
+    EXPECT_EQ(broken[3], 0.0);
+    // The piece lines: displacement, velocity, y, velocity across.
+    const QList<double> first = numbersAfter(out, "Piece 1", 0), second = numbersAfter(out, "Piece 2", 0);
+    ASSERT_GE(second.size(), 2);
+    const double pushed = dt / mass * (bond(1) + bond(2) + bond(3));
+    EXPECT_NEAR(second[1], pushed, 1e-12 * pushed);
+    EXPECT_EQ(first[1], -second[1]);
+}
+
 // The host's pieces as the module's model objects: a piece's stress sums its contact's
 // (position - centre) times the force on it, -(0.5 - 0.0005) * 1000 N along x for both pieces of
 // a pair pressed by 1000 N; its ball's volume inside a sphere is the ball's 4/3 pi r^3 inside a
@@ -606,7 +635,8 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
                           Case{"clisting.dat", "clisting1.sav", "clisting2.sav", "ContactCommand"},
                           Case{"bstate.dat", "b1.sav", "b2.sav"}, Case{"sjstate.dat", "j1.sav", "j2.sav"},
                           Case{"thermalgroups.dat", "thermalgroups1.sav", "thermalgroups2.sav"},
-                          Case{"geomstate.dat", "g1.sav", "g2.sav"}}) {
+                          Case{"geomstate.dat", "g1.sav", "g2.sav"},
+                          Case{"extensions.dat", "x1.sav", "x2.sav", "ExtensionArray"}}) {
         SCOPED_TRACE(c.file);
         run({c.file});
         ASSERT_EQ(exitCode, 0) << errors.toStdString();
