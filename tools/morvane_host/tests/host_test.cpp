@@ -766,7 +766,7 @@ TEST_F(HostTest, RefusedSkevValuesGiveTheirMessages) {
         {"probe int 0 100 a(2 3)", "SKEV array indices must be separated by a ','.\n"},
         {"probe int 0 100 a(5,1)", "Parameter 6 (5) falls outside of allowed range.\nExpected tokens:\n"
                                    "     integer between 1 and 4\n"},
-        {"probe param (1,2,3", "Error in vector syntax at parameter number 5 (3).\n"},
+        {"probe param (1,2,3", "Error in vector specification syntax at parameter number 5 (3).\n"},
         {"skev io.open('file.txt', 'w')", "SKEV symbol 'io' is not defined.\n"},
         {"skev os.execute('touch file.txt')", "SKEV symbol 'os' is not defined.\n"},
     };
