@@ -173,6 +173,8 @@ HostKernel::~HostKernel() {
     pieceObjects_.reset();
     geometry_.reset();
     model_.reset();
+    // The interpreter outlives the parser, which is where its print writes.
+    if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->setOutput(nullptr);
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
     if (settings_) program_.offer<kavoro::IProjectArchive>(nullptr);
