@@ -39,6 +39,7 @@
 #include "pelmar005_64/itextinput.h"
 #include "pelmar005_64/itextoutput.h"
 #include "pelmar005_64/kernelinput.h"
+#include "pelmar005_64/signal2.h"
 #include "pelmar005_64/thing.h"
 
 #include <QRegularExpression>
@@ -74,6 +75,9 @@ QString realText(double d) { return QString::number(d, 'g', 15); }
 // elements of arrays); they count against the scripts' memory limit.
 std::size_t heldBytes = 0;
 std::size_t textBytes(const QString& text) { return std::size_t(text.size()) * sizeof(QChar); }
+// The number of Skev values that are pointers: while there are none, an object that goes
+// away needs no search.
+std::size_t heldPointers = 0;
 
 class Array;
 Array* findArray(quint64 serial);
@@ -87,7 +91,10 @@ public:
         assign(other);
         return *this;
     }
-    ~Value() { heldBytes -= textBytes(s_); }
+    ~Value() {
+        heldBytes -= textBytes(s_);
+        if (kind_ == Kind::Pointer) --heldPointers;
+    }
 
     Kind kind() const { return kind_; }
     qint64 intValue() const { return i_; }
@@ -239,7 +246,9 @@ public:
     void assign(const ISkevParam& other) override {
         if (&other == this) return;
         const Value& o = static_cast<const Value&>(other);
+        if (kind_ == Kind::Pointer) --heldPointers;
         kind_ = o.kind_;
+        if (kind_ == Kind::Pointer) ++heldPointers;
         b_ = o.b_;
         i_ = o.i_;
         v_[0] = o.v_[0];
@@ -268,7 +277,9 @@ private:
         return Exception(QStringLiteral("Cannot convert SKEV %1 to %2."), getName(), QString::fromLatin1(what));
     }
     void reset(Kind kind) {
+        if (kind_ == Kind::Pointer) --heldPointers;
         kind_ = kind;
+        if (kind_ == Kind::Pointer) ++heldPointers;
         setText(QString());
         p_ = nullptr;
         pending_ = 0;
@@ -619,10 +630,18 @@ public:
         checkContext_ = context;
     }
     void objectDestroyed(const IThing* thing) override {
+        if (heldPointers == 0) return;
         for (auto& [name, s] : symbols_) s->value.forget(thing);
         for (auto& [serial, a] : arrays_)
             for (Value& v : a->elements()) v.forget(thing);
     }
+    void registerContainer(IContainer* container) override;
+    // The container's destroy signal reported it: it is no longer walked.
+    void forgetContainer(const IContainer* container) {
+        containers_.erase(std::remove(containers_.begin(), containers_.end(), container), containers_.end());
+    }
+    // Pushes a table of pointer values to the objects of the containers of that type name.
+    void pushObjects(const QString& typeName);
     void archive(IArchive& archive) override;
     QObject* getQObject() override { return &notifier_; }
     void destroy() override { delete this; }
@@ -724,9 +743,40 @@ private:
     std::exception_ptr interruption_;
     quint64 generation_ = 0;
     SkevNotifier notifier_;
+    // The registered containers (not owned) in the order of registration, and the receiver
+    // of their signals, which disconnects from them when it goes.
+    std::vector<IContainer*> containers_;
+    std::unique_ptr<Slot> watch_;
 };
 
 Array* findArray(quint64 serial) { return currentInterp ? currentInterp->arrayBySerial(serial) : nullptr; }
+
+// The receiver of the registered containers' signals.
+class ContainerWatch final : public Slot {
+public:
+    explicit ContainerWatch(Interp& interp) : interp_(interp) {}
+    void removed(const IThing* thing, const IContainer*) {
+        if (thing) interp_.objectDestroyed(thing);
+    }
+    void destroyed(const IThing*, const IContainer* container) { interp_.forgetContainer(container); }
+
+private:
+    Interp& interp_;
+};
+
+void Interp::registerContainer(IContainer* container) {
+    if (!container || std::find(containers_.begin(), containers_.end(), container) != containers_.end()) return;
+    containers_.push_back(container);
+    if (!watch_) watch_ = std::make_unique<ContainerWatch>(*this);
+    auto* watch = static_cast<ContainerWatch*>(watch_.get());
+    using S = IContainer::ChangeSignal;
+    if (S* removed = container->getRemovedSignal())
+        connectNamed(*removed, static_cast<ISlot2<const IThing*, const IContainer*>*>(
+                                   new AutoSlot2<ContainerWatch, &ContainerWatch::removed, S>(watch)));
+    if (S* destroyed = container->getDestroySignal())
+        connectNamed(*destroyed, static_cast<ISlot2<const IThing*, const IContainer*>*>(
+                                     new AutoSlot2<ContainerWatch, &ContainerWatch::destroyed, S>(watch)));
+}
 
 void Symbol::execute() const { interp_->run(this); }
 
@@ -1046,9 +1096,94 @@ Value* elementAt(lua_State* L, int first, int last) {
     if (!v) throw Exception(QStringLiteral("SKEV array index outside of the array."));
     return v;
 }
+// A field of the object a pointer value that is no array points to: its id, type name, name,
+// location or group names.
+void pushObjectField(lua_State* L, const IThing* thing) {
+    std::size_t n = 0;
+    const char* key = lua_tolstring(L, 2, &n);
+    const QString field = QString::fromUtf8(key, qsizetype(n));
+    if (!thing) throw Exception(QStringLiteral("A null SKEV pointer has no field %1."), field);
+    QString text;
+    if (field == QLatin1String("id")) {
+        lua_pushinteger(L, lua_Integer(thing->getID()));
+        return;
+    }
+    if (field == QLatin1String("location")) {
+        const DVect l = thing->getLocation();
+        const double c[3] = {l.x(), l.y(), l.z()};
+        pushVec(L, 3, c);
+        return;
+    }
+    if (field == QLatin1String("type"))
+        text = thing->getTypeName();
+    else if (field == QLatin1String("name"))
+        text = thing->getName();
+    else if (field == QLatin1String("groups"))
+        text = thing->getGroupName(IThing::anySlot);
+    else
+        throw Exception(QStringLiteral("A SKEV pointer to an object has no field %1."), field);
+    const QByteArray b = text.toUtf8();
+    lua_pushlstring(L, b.constData(), std::size_t(b.size()));
+}
+
 int ptrIndex(lua_State* L) {
     return guarded(L, [L] {
+        const auto* u = static_cast<PtrUD*>(luaL_testudata(L, 1, ptrMeta));
+        if (u && !u->serial && lua_type(L, 2) == LUA_TSTRING) {
+            pushObjectField(L, ptrTarget(L, 1));
+            return 1;
+        }
         interpOf(L)->pushValue(*elementAt(L, 2, 2));
+        return 1;
+    });
+}
+
+void Interp::pushObjects(const QString& typeName) {
+    std::size_t n = 0;
+    for (const IContainer* c : containers_)
+        if (c->getIThing()->getTypeName() == typeName) n += c->getSize();
+    // A pointer value and its slot in the table.
+    requireRoom(n * 64, "a table of objects");
+    lua_createtable(L_, int(std::min<std::size_t>(n, std::size_t(maxArrayElements))), 0);
+    lua_Integer k = 0;
+    for (IContainer* c : containers_) {
+        if (c->getIThing()->getTypeName() != typeName) continue;
+        IContainer::IOpaqueIterator* it = c->acquire();
+        for (; !c->atEnd(it); c->increment(it)) {
+            if (IThing* thing = c->get(it)) {
+                pushPtr(L_, thing);
+                lua_rawseti(L_, -2, ++k);
+            }
+        }
+        c->release(it);
+    }
+}
+
+// objects(type): the objects of the registered containers of that type name, as a sequence
+// of pointer values.
+int luaObjects(lua_State* L) {
+    return guarded(L, [L] {
+        if (lua_type(L, 1) != LUA_TSTRING) throw Exception(QStringLiteral("objects needs the type name of a container."));
+        std::size_t n = 0;
+        const char* name = lua_tolstring(L, 1, &n);
+        interpOf(L)->pushObjects(QString::fromUtf8(name, qsizetype(n)));
+        return 1;
+    });
+}
+
+// extra(p, i): extra value i (1 to 128) of the object p points to; nil when it has none.
+int luaExtra(lua_State* L) {
+    return guarded(L, [L] {
+        const IThing* thing = ptrTarget(L, 1);
+        if (!thing) throw Exception(QStringLiteral("extra needs a pointer to an object, not a null pointer."));
+        if (!lua_isinteger(L, 2) || lua_tointeger(L, 2) < 1 || lua_tointeger(L, 2) > 128)
+            throw Exception(QStringLiteral("extra needs the index of an extra value from 1 to 128."));
+        const ISkevParam* value = thing->getExtra(unsigned(lua_tointeger(L, 2) - 1));
+        // Extra values are values of this interpreter.
+        if (value)
+            interpOf(L)->pushValue(*static_cast<const Value*>(value));
+        else
+            lua_pushnil(L);
         return 1;
     });
 }
@@ -1446,9 +1581,9 @@ void Interp::openLibraries() {
         lua_setfield(L, stdTable, name);
     }
     lua_pop(L, 1);
-    static const luaL_Reg own[] = {{"print", luaPrint}, {"load", luaLoad},   {"vec2", luaVec2},
-                                   {"vec3", luaVec3},   {"index", luaIndex}, {"array", luaArray},
-                                   {nullptr, nullptr}};
+    static const luaL_Reg own[] = {{"print", luaPrint},     {"load", luaLoad},   {"vec2", luaVec2},
+                                   {"vec3", luaVec3},       {"index", luaIndex}, {"array", luaArray},
+                                   {"objects", luaObjects}, {"extra", luaExtra}, {nullptr, nullptr}};
     luaL_setfuncs(L, own, 0);
     std_ = luaL_ref(L, LUA_REGISTRYINDEX);
 
@@ -1494,6 +1629,7 @@ Interp::Interp() {
 }
 
 Interp::~Interp() {
+    watch_.reset();
     for (auto& [name, lib] : libraries_) lib->destroy();
     lua_close(L_);
     if (currentInterp == this) currentInterp = nullptr;

@@ -12,6 +12,7 @@
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/signal2.h"
 #include "pelmar005_64/thing.h"
 
 #include "tamblin005_64/contactmodel.h"
@@ -176,7 +177,7 @@ public:
             quint64 n = 0;
             ds >> n >> nextId_;
             kavoro::checkCount(archive, n, 64);
-            contacts_.clear();
+            dropAll();
             for (quint64 i = 0; i < n; ++i) {
                 auto contact = std::make_unique<C>(0, 0, 0);
                 contact->archive(archive, list);
@@ -199,7 +200,7 @@ public:
     void erase(IThing*) override {}
     IThing* add(IThing*) override { return nullptr; }
     void clear() override {
-        contacts_.clear();
+        dropAll();
         nextId_ = 1;
     }
     void archive(kavoro::IArchive&) override {}
@@ -213,7 +214,7 @@ public:
     const IThing* findWithName(const QString&, Qt::CaseSensitivity) const override { return nullptr; }
     IThing* findWithName(const QString&, Qt::CaseSensitivity) override { return nullptr; }
     ChangeSignal* getAddedSignal() const override { return nullptr; }
-    ChangeSignal* getRemovedSignal() const override { return nullptr; }
+    ChangeSignal* getRemovedSignal() const override { return &removed_; }
     ChangeSignal* getDestroySignal() const override { return nullptr; }
     IOpaqueIterator* acquire() const override { return new Position(); }
     void release(IOpaqueIterator* it) const override { delete static_cast<Position*>(it); }
@@ -240,9 +241,16 @@ private:
     struct Position : IOpaqueIterator {
         std::size_t index = 0;
     };
+    // Every contact leaves, each announced before it goes.
+    void dropAll() {
+        for (const auto& c : contacts_) removed_.execute(c.get(), this);
+        contacts_.clear();
+    }
     static std::size_t& indexOf(IOpaqueIterator* it) { return static_cast<Position*>(it)->index; }
 
     const char* archiveName_;
+    // Emitted before a contact leaves: the Skev interpreter forgets pointer values to it.
+    mutable ChangeSignal removed_;
     std::vector<std::unique_ptr<C>> contacts_;
     quint64 nextId_ = 1;
 };

@@ -91,6 +91,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"expect.dat", "expect.out", 1},
         {"project.dat", "project.out", 0},
         {"skev.dat", "skev.out", 0},
+        {"skevcontacts.dat", "skevcontacts.out", 0},
         {"model.dat", "model.out", 0},
         {"relem.dat", "relem.out", 0},
         {"relemrange.dat", "relemrange.out", 0},
