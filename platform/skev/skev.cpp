@@ -1508,14 +1508,15 @@ void setMeta(lua_State* L, const char* name, const luaL_Reg* functions) {
     lua_pop(L, 1);
 }
 
-// In place of the table at the top of the stack, a userdata that answers the table's fields
-// and takes none: a script cannot keep anything in a library.
-void makeReadOnlyFace(lua_State* L) {
+// In place of the value at the top of the stack, a userdata whose fields are looked up there
+// (a table or a function) and set through newIndex: being no table, it takes no raw fields,
+// so a script cannot keep anything in it.
+void makeFace(lua_State* L, lua_CFunction newIndex) {
     lua_newuserdatauv(L, 0, 0);
     lua_newtable(L);
     lua_pushvalue(L, -3);
     lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, readOnly);
+    lua_pushcfunction(L, newIndex);
     lua_setfield(L, -2, "__newindex");
     protectMeta(L);
     lua_setmetatable(L, -2);
@@ -1577,7 +1578,7 @@ void Interp::openLibraries() {
     }
     for (const char* name : {"math", "string", "table", "utf8"}) {
         lua_getfield(L, -1, name);
-        makeReadOnlyFace(L);
+        makeFace(L, readOnly);
         lua_setfield(L, stdTable, name);
     }
     lua_pop(L, 1);
@@ -1604,16 +1605,9 @@ void Interp::openLibraries() {
                                          {nullptr, nullptr}};
     setMeta(L, intrinsicMeta, intrinsic);
 
-    // The one environment of every chunk: a userdata whose metamethods reach Skev; being no
-    // table, it takes no raw fields.
-    lua_newuserdatauv(L, 0, 0);
-    lua_newtable(L);
+    // The one environment of every chunk, whose metamethods reach Skev.
     lua_pushcfunction(L, envIndexThunk);
-    lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, envNewIndexThunk);
-    lua_setfield(L, -2, "__newindex");
-    protectMeta(L);
-    lua_setmetatable(L, -2);
+    makeFace(L, envNewIndexThunk);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, "skev.env");
     env_ = luaL_ref(L, LUA_REGISTRYINDEX);

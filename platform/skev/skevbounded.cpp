@@ -13,6 +13,7 @@ extern "C" {
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 namespace kavoro::skevbounded {
 namespace {
@@ -566,20 +567,9 @@ void plainTable(lua_State* L, int arg, const char* function) {
     if (lua_getmetatable(L, arg)) luaL_error(L, "table.%s takes only tables without a metatable", function);
 }
 
-int tabInsert(lua_State* L) {
-    plainTable(L, 1, "insert");
-    return callOriginal(L);
-}
-int tabRemove(lua_State* L) {
-    plainTable(L, 1, "remove");
-    return callOriginal(L);
-}
-int tabSort(lua_State* L) {
-    plainTable(L, 1, "sort");
-    return callOriginal(L);
-}
-int tabConcat(lua_State* L) {
-    plainTable(L, 1, "concat");
+// A table function (upvalue 1, named by upvalue 2) that loops over its table's length.
+int tabPlain(lua_State* L) {
+    plainTable(L, 1, lua_tostring(L, lua_upvalueindex(2)));
     return callOriginal(L);
 }
 int tabMove(lua_State* L) {
@@ -613,17 +603,15 @@ void install(lua_State* L, int stringTable, int tableTable, StopCheck check) {
         lua_pushcfunction(L, f->func);
         lua_setfield(L, stringTable, f->name);
     }
-    // The others call the original function when the arguments are bounded.
+    // The others call the original function (with its name) when the arguments are bounded.
     auto wrap = [L](int table, const char* name, lua_CFunction function) {
         lua_getfield(L, table, name);
-        lua_pushcclosure(L, function, 1);
+        lua_pushstring(L, name);
+        lua_pushcclosure(L, function, 2);
         lua_setfield(L, table, name);
     };
     wrap(stringTable, "rep", strRep);
-    wrap(tableTable, "insert", tabInsert);
-    wrap(tableTable, "remove", tabRemove);
-    wrap(tableTable, "sort", tabSort);
-    wrap(tableTable, "concat", tabConcat);
+    for (const char* name : {"insert", "remove", "sort", "concat"}) wrap(tableTable, name, tabPlain);
     wrap(tableTable, "move", tabMove);
 }
 
