@@ -460,7 +460,7 @@ TEST_F(SkevGlueTest, ParametersReadAsVectorsNumbersSymbolsOrText) {
     }
     command("(1,2,3");
     EXPECT_EQ(messageOf([&] { kavoro3d::toParam(parse, nullptr)->destroy(); }),
-              "Error in vector syntax at parameter number 3 (3).");
+              "Error in vector specification syntax at parameter number 3 (3).");
     command("");
     kavoro::ISkevParam* v = skev()->createParam(0, 0);
     v->setInt(9);

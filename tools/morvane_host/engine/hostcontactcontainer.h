@@ -12,6 +12,7 @@
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/signal2.h"
 #include "pelmar005_64/thing.h"
 
 #include "tamblin005_64/contactmodel.h"
@@ -170,7 +171,7 @@ public:
             quint64 n = 0;
             ds >> n >> nextId_;
             kavoro::checkCount(archive, n, 64);
-            contacts_.clear();
+            dropAll();
             for (quint64 i = 0; i < n; ++i) {
                 auto contact = std::make_unique<C>(0, 0, 0);
                 contact->archive(archive, list);
@@ -196,7 +197,7 @@ public:
     void erase(IThing*) override {}
     IThing* add(IThing*) override { return nullptr; }
     void clear() override {
-        contacts_.clear();
+        dropAll();
         byLowerEnd_.clear();
         indexed_ = true;
         nextId_ = 1;
@@ -212,7 +213,7 @@ public:
     const IThing* findWithName(const QString&, Qt::CaseSensitivity) const override { return nullptr; }
     IThing* findWithName(const QString&, Qt::CaseSensitivity) override { return nullptr; }
     ChangeSignal* getAddedSignal() const override { return nullptr; }
-    ChangeSignal* getRemovedSignal() const override { return nullptr; }
+    ChangeSignal* getRemovedSignal() const override { return &removed_; }
     ChangeSignal* getDestroySignal() const override { return nullptr; }
     IOpaqueIterator* acquire() const override { return new Position(); }
     void release(IOpaqueIterator* it) const override { delete static_cast<Position*>(it); }
@@ -239,6 +240,11 @@ private:
     struct Position : IOpaqueIterator {
         std::size_t index = 0;
     };
+    // Every contact leaves, each announced before it goes.
+    void dropAll() {
+        for (const auto& c : contacts_) removed_.execute(c.get(), this);
+        contacts_.clear();
+    }
     static std::size_t& indexOf(IOpaqueIterator* it) { return static_cast<Position*>(it)->index; }
     void file(C* contact) const {
         const unsigned lower = std::min(contact->end1(), contact->end2());
@@ -247,6 +253,8 @@ private:
     }
 
     const char* archiveName_;
+    // Emitted before a contact leaves: the Skev interpreter forgets pointer values to it.
+    mutable ChangeSignal removed_;
     std::vector<std::unique_ptr<C>> contacts_;
     // The contacts (not owned) by the lower of their pieces' numbers, each in order of making;
     // a restore leaves it to be made again.

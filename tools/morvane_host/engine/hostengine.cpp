@@ -180,6 +180,8 @@ HostKernel::~HostKernel() {
     if (model_) kavoro3d::SkevProxy::unregisterLibrary(PieceSkevLibrary::libraryName());
     model_.reset();
     extensions_.reset();
+    // The interpreter outlives the parser, which is where its print writes.
+    if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->setOutput(nullptr);
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
     if (settings_) program_.offer<kavoro::IProjectArchive>(nullptr);

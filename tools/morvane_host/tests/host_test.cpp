@@ -102,6 +102,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"expect.dat", "expect.out", 1},
         {"project.dat", "project.out", 0},
         {"skev.dat", "skev.out", 0},
+        {"skevcontacts.dat", "skevcontacts.out", 0},
         {"model.dat", "model.out", 0},
         {"relem.dat", "relem.out", 0},
         {"relemrange.dat", "relemrange.out", 0},
@@ -834,9 +835,24 @@ TEST_F(HostTest, RefusedSkevValuesGiveTheirMessages) {
         {"probe int 0 100 a(2 3)", "SKEV array indices must be separated by a ','.\n"},
         {"probe int 0 100 a(5,1)", "Parameter 6 (5) falls outside of allowed range.\nExpected tokens:\n"
                                    "     integer between 1 and 4\n"},
-        {"probe param (1,2,3", "Error in vector syntax at parameter number 5 (3).\n"},
+        {"probe param (1,2,3", "Error in vector specification syntax at parameter number 5 (3).\n"},
         {"skev io.open('file.txt', 'w')", "SKEV symbol 'io' is not defined.\n"},
         {"skev os.execute('touch file.txt')", "SKEV symbol 'os' is not defined.\n"},
+        // The metatables of values are not handed out, so no metamethod meets a value of
+        // another kind than its own, nor an address a script chose.
+        {"skev x = getmetatable(f).__call(index(0x414141414140, 0), 1)",
+         "attempt to call a nil value (field '__call')\n"},
+        {"skev x = getmetatable(vec2(1, 2)).__len({})", "attempt to call a nil value (field '__len')\n"},
+        {"skev x = string.format('%p', {})", "SKEV scripts get no addresses: string.format takes no '%p'\n"},
+        {"skev x = error(setmetatable({}, {__tostring = function() error('again') end}))",
+         "(error object is not a string)\n"},
+        // Nothing a script keeps outlives a restore, and no finalizer outlives the host.
+        {"skev rawset(_ENV, 'keep', f)", "bad argument #1 to 'rawset' (table expected, got userdata)\n"},
+        {"skev string.keep = f", "The SKEV libraries and environment take no raw fields\n"},
+        {"skev x = setmetatable({}, {__gc = function() print('late') end})", "SKEV tables take no __gc finalizer\n"},
+        // A Skev value's copy of a text counts against the scripts' memory.
+        {"skev x = string.rep('a', 1e8)",
+         "The SKEV scripts' memory limit of 256 MB cannot hold a text of 200000000 bytes.\n"},
     };
     for (const Case& c : cases) {
         const QString out = run({}, "set echo off\n" + setup + c.line + "\n");
@@ -907,6 +923,35 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
                               "               stone table title trace \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
+}
+
+// A help word at each place of the skev command lists what may come there.
+TEST_F(HostTest, HelpWordsListWhatTheSkevCommandTakes) {
+    struct Case {
+        const char* line;
+        const char* help;
+    };
+    const Case cases[] = {
+        {"skev ?", "     SKEV statement\n     Keywords: callback define \n"},
+        {"skev define ?", "     SKEV function name\n"},
+        {"skev define f ?", "     SKEV argument name\n"},
+        {"skev callback ?", "     Keywords: add events list remove \n"},
+        {"skev callback add ?", "     Keywords: bond_change group_added group_removed piece_added \n"
+                                "               piece_removed slide_change \n"},
+        {"skev callback remove ?", "     Keywords: at bond_change group_added group_removed piece_added \n"
+                                   "               piece_removed slide_change \n"},
+        {"skev callback add piece_added ?", "     SKEV Symbol\n"},
+        {"skev callback remove at ?", "     cycle point\n"},
+        {"skev callback remove at 10 ?", "     SKEV Symbol\n"},
+    };
+    QByteArray input = "set echo off\n";
+    for (const Case& c : cases) input += QByteArray(c.line) + "\nhello next\n";
+    const QString out = run({}, input);
+    for (const Case& c : cases)
+        EXPECT_TRUE(out.contains("Expected tokens:\n" + QString::fromUtf8(c.help) + "Hello next\n")) << c.line;
+    // A help word is no error, and asks nothing of the interpreter.
+    EXPECT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_FALSE(out.contains("Unable to compile")) << out.toStdString();
 }
 
 // Typed input announces errors the same way: the announced one is shown and is no failure, one
@@ -1019,6 +1064,35 @@ TEST_F(HostTest, AnInterruptStopsAnEndlessSkevLoop) {
     EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
     EXPECT_TRUE(out.contains("Processing interrupted.")) << out.right(300).toStdString();
     EXPECT_FALSE(out.contains("Hello after"));
+}
+
+// SIGINT stops a script that would not end by itself: an endless loop, an xpcall whose message
+// handler loops after the stop, a pattern that backtracks without end, an error object whose
+// text never comes.  Typed input goes on after the stop, with the model as it was.
+TEST_F(HostTest, AnInterruptStopsScriptsThatWouldNotEnd) {
+    const char* const scripts[] = {
+        "skev spins = 0 while true do spins = spins + 1 end",
+        "skev xpcall(function() while true do end end, function(e) while true do end end)",
+        "skev x = string.find(string.rep('a', 5000), string.rep('a-', 12) .. 'b')",
+        "skev x = error(setmetatable({}, {__tostring = function() while true do end end}))",
+    };
+    for (const char* script : scripts) {
+        QProcess process;
+        start(process, {});
+        process.write(QByteArray("set echo off\npiece mass 1 displacement 0.5\n") + script +
+                      "\nlist pieces\nhello after\n");
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForReadyRead(30000));
+        QThread::msleep(300);
+        ::kill(pid_t(process.processId()), SIGINT);
+        ASSERT_TRUE(process.waitForFinished(60000)) << script;
+        const QString out = finish(process);
+        EXPECT_EQ(exitCode, 2) << script << "\n" << out.right(300).toStdString();
+        const qsizetype stop = out.indexOf("Processing interrupted. Input stood at the console.\n");
+        EXPECT_GE(stop, 0) << script << "\n" << out.right(300).toStdString();
+        EXPECT_GT(out.indexOf("Piece 1: displacement 0.5,"), stop) << script << "\n" << out.right(300).toStdString();
+        EXPECT_TRUE(out.endsWith("Hello after\n")) << script << "\n" << out.right(300).toStdString();
+    }
 }
 
 // The lines "Piece 1: displacement x, velocity v" and "Process mechanical: cycles n, age t"
