@@ -28,6 +28,7 @@
 #include "gravik005_64/projectpage.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
+#include "pelmar005_64/threadpool.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -104,7 +105,8 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     summary_->setTextFormat(Qt::RichText);
     // A few lines at the top of the centre: the plot pages below it are what the user looks
     // at, so they take the rest of the height.
-    summary_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // A long path is cut at the right rather than widen the window past a small screen.
+    summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
     setCentralWidget(summary_);
 
     modelData_ = &globalModelData();
@@ -129,6 +131,8 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     refreshInterval_ = settings.value(QStringLiteral("Plot items refresh interval"), 2000).toInt();
     refreshType_ = settings.value(QStringLiteral("Plot items update refresh type"), 0).toInt();
     autoSave_ = settings.value(QStringLiteral("Auto save model after simulation"), false).toBool();
+    // Without a stored count the solver takes every processor the process may run on.
+    noThreads_ = int(kavoro::ThreadPool::currentRunnableProcessors());
     setNoThreads(settings.value(QStringLiteral("Number of threads"), noThreads_).toInt());
     histSamplingInterval_ = settings.value(QStringLiteral("History sampling interval (cycles)"), histSamplingInterval_).toInt();
     settings.endGroup();

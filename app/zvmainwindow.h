@@ -225,7 +225,7 @@ private:
 
     bool selfAcknowledge_;
     bool autoSave_ = false;
-    int noThreads_ = 12;
+    int noThreads_ = 1;  // the processors the process may run on, or the stored count
     int histSamplingInterval_ = 500;
     QString filesPath_;
     int refreshInterval_ = 2000;
