@@ -569,7 +569,9 @@ TEST(Datasets, OpeningAnotherDatasetGivesTheMicroCrackColoursItsOwnGroups) {
         didodave::PlotItemRegistry::global_->create(QStringLiteral("PlotItemsMicroCracks"), nullptr));
     ASSERT_NE(cracks, nullptr);
     base->addPlotItem(cracks);
-    // Grouped by cluster, then by stage (the item's default): the list follows the grouping.
+    // Connected cracks grouped by cluster, then by stage (the item's default): the list follows
+    // the grouping.
+    cracks->attribute(QStringLiteral("Connected"))->setValue(true);
     for (int groupBy : {1, 2}) {
         cracks->attribute(QStringLiteral("Group by"))->setValue(groupBy);
         QStringList shown;
@@ -585,6 +587,11 @@ TEST(Datasets, OpeningAnotherDatasetGivesTheMicroCrackColoursItsOwnGroups) {
     for (int i = 0; i < cracks->colorList().count(); ++i) shown << cracks->colorList().text(i);
     EXPECT_EQ(shown, groupNames(1));
     EXPECT_NE(shown, stageGroups);
+    // Not drawn by group, the cracks of a dataset without a model have no label yet: the legend
+    // shows no group swatch that no crack is drawn in.
+    cracks->attribute(QStringLiteral("Connected"))->setValue(false);
+    openDataset(stage);
+    EXPECT_EQ(cracks->colorList().count(), 0);
     base->removePlotItem(cracks);
 }
 
