@@ -523,6 +523,7 @@ void ModelManager::runKernel(const RunRequest& request, std::function<void(const
         options = Options{o.refreshInterval, o.refreshType, o.threads, o.sampling};
     }
     running_ = true;
+    emit simulationRunningChanged(true);
     voduzavavedur::ModelData* model = &globalModelData();
     QMetaObject::invokeMethod(
         runner_,

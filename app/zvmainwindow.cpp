@@ -4,6 +4,8 @@
 #include "plotitems.h"
 #include "common/aperturecaplink.h"
 #include "common/modelread.h"
+#include "cracks/plotitemsmicrocracks.h"
+#include "lattice/sketch/plotitemsketchmodel.h"
 
 #include "appglobals.h"
 #include "modelinterface.h"
@@ -533,8 +535,12 @@ void ZvMainWindow::enableModelActions(bool enable) {
 }
 
 void ZvMainWindow::onStartSimulation() {
-    setSimulationRunning(true);
+    // The actions switch to the running state when the run begins (the model manager says so),
+    // not while the run dialog is open: until it is accepted nothing runs.
     lastStep_ = 0;
+    // A run that builds the model brings it into view once it has steps; a continuation
+    // leaves the view as the user has it.
+    fitOnFirstStep_ = kernel_ == nullptr || kernel_->getGlobal() == nullptr;
     stopRequested_ = false;
     emit startSimulation();
     refreshSummary();
@@ -585,18 +591,49 @@ void ZvMainWindow::fitPlotPagesToModel() {
     for (didodave::PlotPage* page : didodave::PlotPage::registry()) page->fitViewToModel();
 }
 
+void ZvMainWindow::giveBasePageItsFirstItems() {
+    didodave::PlotPage* base = plotModule_ != nullptr ? plotModule_->basePage() : nullptr;
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    if (base == nullptr || registry == nullptr || !base->plotItems().isEmpty()) return;
+    // The model as it is set up, and the cracks as they grow while it runs.
+    for (const char* type : {PlotItemSketchModel::kTypeName, PlotItemsMicroCracks::kTypeName}) {
+        const didodave::PlotItem* prototype = registry->find(QString::fromLatin1(type));
+        if (prototype == nullptr) continue;
+        didodave::PlotItem* item = prototype->safeClone(nullptr);
+        if (item == nullptr) continue;
+        if (item->label().isEmpty()) item->setLabel(item->displayName());
+        base->addPlotItem(item);
+    }
+    // Seen at a slant: straight from the front a vertical fracture shows as a line.
+    if (base->fitViewToModel()) {
+        base->getView().rotate(25.0, -40.0);
+        emit base->contentsChanged();
+    }
+}
+
 void ZvMainWindow::onDatasetLoaded() {
     // How the previous dataset's last run ended says nothing about this one, nor do the
     // groups its items labelled.
     lastRun_.clear();
     plotitems::GroupColors::instance().announceNewDataset();
+    // Nothing here is the user's change of the pages: the project stays as modified as it was.
+    const bool pagesModified = plotModule_ != nullptr && plotModule_->isModified();
+    const bool projectModified = projectModified_;
     fitPlotPagesToModel();
+    // An empty Base page shows the dataset and its cracks; a page state read after this
+    // replaces what it holds.
+    giveBasePageItsFirstItems();
+    if (plotModule_ != nullptr && !pagesModified) plotModule_->markBaseUnchanged();
+    projectModified_ = projectModified;
     refreshSummary();
 }
 
 void ZvMainWindow::onStepCountChanged(int stepCount) {
-    // The first step of a new model shows it whole.
-    if (lastStep_ == 0 && stepCount > 0) fitPlotPagesToModel();
+    // The first step of a new model shows it whole, from the direction the user chose.
+    if (fitOnFirstStep_ && stepCount > 0) {
+        fitOnFirstStep_ = false;
+        for (didodave::PlotPage* page : didodave::PlotPage::registry()) page->fitViewToModel(true);
+    }
     lastStep_ = stepCount;
     // The current plot page's legend prints the step its picture shows.
     if (didodave::PlotPage* page = didodave::PlotModule::currentPlotPage(); page != nullptr && page->legend() != nullptr)

@@ -241,6 +241,8 @@ private:
     std::unique_ptr<plotitems::KernelModelReadGuard> modelReadGuard_;
     // Asks every plot page to look at the whole model once its items have something to show.
     void fitPlotPagesToModel();
+    // An empty Base page gets the sketch of the model and its micro cracks, seen at a slant.
+    void giveBasePageItsFirstItems();
 
     Zv* zv_ = nullptr;                         // owned; owns the model manager
     ModelManager* modelManager_ = nullptr;     // the facade's
@@ -254,5 +256,6 @@ private:
     bool datasetModified_ = false;
     void showModifiedMark() { setWindowModified(datasetModified_); }
     bool stopRequested_ = false;  // Stop was pressed during the run in progress
+    bool fitOnFirstStep_ = false; // the run in progress builds its model: fit the pages to it
     QString lastRun_;             // how the last run ended, for the summary
 };

@@ -457,6 +457,12 @@ void PlotModule::clearModule() {
     setInternalModified(false);
 }
 
+void PlotModule::markBaseUnchanged() {
+    if (PlotPage* base = basePage()) base->setModified(false);
+    internalModified_ = false;
+    onModifyChanged();
+}
+
 void PlotModule::saveProjectState(QDataStream& stream, bool) {
     SaveBlock block(stream, QStringLiteral("PlotModule"), 3);
     defaultProperties_->save(stream);
