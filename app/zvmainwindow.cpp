@@ -480,6 +480,13 @@ bool ZvMainWindow::initializeUserInterface() {
         if (setupDock != nullptr) setupDock->raise();
     }
     plotModule_->setupModule(newItemMenu());
+    // The Control Panel joins the set-up page's column on the left, as a tab behind it: the
+    // plot pages then have the rest of the window's width, which is where a user looks.
+    if (auto* setupDock = findChild<QDockWidget*>(QStringLiteral("modelSetupDock")))
+        if (auto* panelDock = findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"))) {
+            tabifyDockWidget(setupDock, panelDock);
+            setupDock->raise();
+        }
     createActions();
     createMenus();
     updateWindowTitle(QString());

@@ -419,12 +419,13 @@ TEST_F(PlotPages, WindowShowsTheItemAndDraggingTurnsTheView) {
 
     saveProject();
     ASSERT_FALSE(module->isModified());
-    // A drag of 360 pixels to the right turns the model half a turn about the vertical axis.
+    // A drag across the page's width turns the model half a turn about the vertical axis: four
+    // fifths of it turns the square's side well past the middle.
     const QPoint start(20, 20);
     QMouseEvent press(QEvent::MouseButtonPress, start, page->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(page, &press);
     for (int step = 1; step <= 4; ++step) {
-        const QPoint p = start + QPoint(90 * step, 0);
+        const QPoint p = start + QPoint(page->width() / 5 * step, 0);
         QMouseEvent move(QEvent::MouseMove, p, page->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(page, &move);
     }
