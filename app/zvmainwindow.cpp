@@ -49,6 +49,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 
 using voduzavavedur::Kernel;
@@ -128,6 +129,7 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     createSetupPage();
 
     QSettings settings;
+    sizeSetupOnShow_ = !settings.contains(QStringLiteral("Main Window/dock state"));
     settings.beginGroup(QStringLiteral("startup"));
     filesPath_ = settings.value(QStringLiteral("Path for Fraxo files"), QDir::currentPath()).toString();
     refreshInterval_ = settings.value(QStringLiteral("Plot items refresh interval"), 2000).toInt();
@@ -685,6 +687,20 @@ void ZvMainWindow::refreshSummary() {
                                      "<tr><td><b>Threads</b></td><td>%4</td></tr></table>")
                           .arg(dataset, model, lastRun_.isEmpty() ? QStringLiteral("none yet") : lastRun_)
                           .arg(noThreads_));
+}
+
+void ZvMainWindow::showEvent(QShowEvent* event) {
+    KavoroMainWindow::showEvent(event);
+    if (!sizeSetupOnShow_) return;
+    sizeSetupOnShow_ = false;
+    // After the window manager has given the window its size (a maximized window is shown
+    // small first): the docks keep the widths they had when the window was small.
+    QTimer::singleShot(200, this, [this] {
+        auto* dock = findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
+        if (dock == nullptr || setupPage_ == nullptr) return;
+        const int wanted = std::min(setupPage_->sizeHint().width(), width() / 2);
+        if (dock->width() < wanted) resizeDocks({dock}, {wanted}, Qt::Horizontal);
+    });
 }
 
 void ZvMainWindow::closeEvent(QCloseEvent* event) {

@@ -211,6 +211,9 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // At a first start (no stored dock arrangement) the set-up page gets its tabs' width once
+    // the window is shown at its size.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void adjustFrameworkMenus();
@@ -257,5 +260,6 @@ private:
     void showModifiedMark() { setWindowModified(datasetModified_); }
     bool stopRequested_ = false;  // Stop was pressed during the run in progress
     bool fitOnFirstStep_ = false; // the run in progress builds its model: fit the pages to it
+    bool sizeSetupOnShow_ = false; // no stored dock arrangement: the set-up page takes its width
     QString lastRun_;             // how the last run ended, for the summary
 };
