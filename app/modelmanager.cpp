@@ -29,6 +29,7 @@
 #include "sublattice/igrid.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
+#include "pelmar005_64/threadpool.h"
 #include "modeldata/perftunnel.h"
 #include "ostrel005_64/regularfile.h"
 #include "ostrel005_64/orientation.h"
@@ -50,7 +51,6 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QSettings>
-#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -309,7 +309,7 @@ void ModelManager::loadModelState(const QString& path) {
     int threads = 6;
     if (runOptions_) threads = runOptions_().threads;
     else threads = std::max(6, QSettings().value(QStringLiteral("startup/Number of threads"),
-                                                  QThread::idealThreadCount()).toInt());
+                                                  int(kavoro::ThreadPool::currentRunnableProcessors())).toInt());
     k->setNoThreads(threads);
     const QString failure = k->restoreModel(path, &globalModelData());
     if (!failure.isEmpty()) {
@@ -549,6 +549,7 @@ void ModelManager::runKernel(const RunRequest& request, std::function<void(const
         options = Options{o.refreshInterval, o.refreshType, o.threads, o.sampling};
     }
     running_ = true;
+    emit simulationRunningChanged(true);
     voduzavavedur::ModelData* model = &globalModelData();
     QMetaObject::invokeMethod(
         runner_,

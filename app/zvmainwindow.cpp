@@ -4,6 +4,8 @@
 #include "plotitems.h"
 #include "common/aperturecaplink.h"
 #include "common/modelread.h"
+#include "cracks/plotitemsmicrocracks.h"
+#include "lattice/sketch/plotitemsketchmodel.h"
 
 #include "appglobals.h"
 #include "modelinterface.h"
@@ -28,6 +30,7 @@
 #include "gravik005_64/projectpage.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
+#include "pelmar005_64/threadpool.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,6 +49,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 
 using voduzavavedur::Kernel;
@@ -91,7 +95,8 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     summary_->setTextFormat(Qt::RichText);
     // A few lines at the top of the centre: the plot pages below it are what the user looks
     // at, so they take the rest of the height.
-    summary_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // A long path is cut at the right rather than widen the window past a small screen.
+    summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
     setCentralWidget(summary_);
 
     modelData_ = &globalModelData();
@@ -111,11 +116,14 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     createSetupPage();
 
     QSettings settings;
+    sizeSetupOnShow_ = !settings.contains(QStringLiteral("Main Window/dock state"));
     settings.beginGroup(QStringLiteral("startup"));
     filesPath_ = settings.value(QStringLiteral("Path for Fraxo files"), QDir::currentPath()).toString();
     refreshInterval_ = settings.value(QStringLiteral("Plot items refresh interval"), 2000).toInt();
     refreshType_ = settings.value(QStringLiteral("Plot items update refresh type"), 0).toInt();
     autoSave_ = settings.value(QStringLiteral("Auto save model after simulation"), false).toBool();
+    // Without a stored count the solver takes every processor the process may run on.
+    noThreads_ = int(kavoro::ThreadPool::currentRunnableProcessors());
     setNoThreads(settings.value(QStringLiteral("Number of threads"), noThreads_).toInt());
     histSamplingInterval_ = settings.value(QStringLiteral("History sampling interval (cycles)"), histSamplingInterval_).toInt();
     settings.endGroup();
@@ -455,6 +463,13 @@ bool ZvMainWindow::initializeUserInterface() {
         if (setupDock != nullptr) setupDock->raise();
     }
     plotModule_->setupModule(newItemMenu());
+    // The Control Panel joins the set-up page's column on the left, as a tab behind it: the
+    // plot pages then have the rest of the window's width, which is where a user looks.
+    if (auto* setupDock = findChild<QDockWidget*>(QStringLiteral("modelSetupDock")))
+        if (auto* panelDock = findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"))) {
+            tabifyDockWidget(setupDock, panelDock);
+            setupDock->raise();
+        }
     createActions();
     createMenus();
     updateWindowTitle(QString());
@@ -510,10 +525,14 @@ void ZvMainWindow::enableModelActions(bool enable) {
 }
 
 void ZvMainWindow::onStartSimulation() {
-    setSimulationRunning(true);
+    // The actions switch to the running state when the run begins (the model manager says so),
+    // not while the run dialog is open: until it is accepted nothing runs.
     lastStep_ = 0;
     runCycling_ = false;
     runStep_ = 0;
+    // A run that builds the model brings it into view once it has steps; a continuation
+    // leaves the view as the user has it.
+    fitOnFirstStep_ = kernel_ == nullptr || kernel_->getGlobal() == nullptr;
     stopRequested_ = false;
     emit startSimulation();
     refreshSummary();
@@ -591,18 +610,49 @@ void ZvMainWindow::fitPlotPagesToModel() {
     for (didodave::PlotPage* page : didodave::PlotPage::registry()) page->fitViewToModel();
 }
 
+void ZvMainWindow::giveBasePageItsFirstItems() {
+    didodave::PlotPage* base = plotModule_ != nullptr ? plotModule_->basePage() : nullptr;
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    if (base == nullptr || registry == nullptr || !base->plotItems().isEmpty()) return;
+    // The model as it is set up, and the cracks as they grow while it runs.
+    for (const char* type : {PlotItemSketchModel::kTypeName, PlotItemsMicroCracks::kTypeName}) {
+        const didodave::PlotItem* prototype = registry->find(QString::fromLatin1(type));
+        if (prototype == nullptr) continue;
+        didodave::PlotItem* item = prototype->safeClone(nullptr);
+        if (item == nullptr) continue;
+        if (item->label().isEmpty()) item->setLabel(item->displayName());
+        base->addPlotItem(item);
+    }
+    // Seen at a slant: straight from the front a vertical fracture shows as a line.
+    if (base->fitViewToModel()) {
+        base->getView().rotate(25.0, -40.0);
+        emit base->contentsChanged();
+    }
+}
+
 void ZvMainWindow::onDatasetLoaded() {
     // How the previous dataset's last run ended says nothing about this one, nor do the
     // groups its items labelled.
     lastRun_.clear();
     plotitems::GroupColors::instance().announceNewDataset();
+    // Nothing here is the user's change of the pages: the project stays as modified as it was.
+    const bool pagesModified = plotModule_ != nullptr && plotModule_->isModified();
+    const bool projectModified = projectModified_;
     fitPlotPagesToModel();
+    // An empty Base page shows the dataset and its cracks; a page state read after this
+    // replaces what it holds.
+    giveBasePageItsFirstItems();
+    if (plotModule_ != nullptr && !pagesModified) plotModule_->markBaseUnchanged();
+    projectModified_ = projectModified;
     refreshSummary();
 }
 
 void ZvMainWindow::onStepCountChanged(int stepCount) {
-    // The first step of a new model shows it whole.
-    if (lastStep_ == 0 && stepCount > 0) fitPlotPagesToModel();
+    // The first step of a new model shows it whole, from the direction the user chose.
+    if (fitOnFirstStep_ && stepCount > 0) {
+        fitOnFirstStep_ = false;
+        for (didodave::PlotPage* page : didodave::PlotPage::registry()) page->fitViewToModel(true);
+    }
     lastStep_ = stepCount;
     if (runCycling_) runStep_ = stepCount;
     // The current plot page's legend prints the step its picture shows.
@@ -649,6 +699,20 @@ void ZvMainWindow::refreshSummary() {
                                      "<tr><td><b>Threads</b></td><td>%4</td></tr></table>")
                           .arg(dataset, model, lastRun_.isEmpty() ? QStringLiteral("none yet") : lastRun_)
                           .arg(noThreads_));
+}
+
+void ZvMainWindow::showEvent(QShowEvent* event) {
+    KavoroMainWindow::showEvent(event);
+    if (!sizeSetupOnShow_) return;
+    sizeSetupOnShow_ = false;
+    // After the window manager has given the window its size (a maximized window is shown
+    // small first): the docks keep the widths they had when the window was small.
+    QTimer::singleShot(200, this, [this] {
+        auto* dock = findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
+        if (dock == nullptr || setupPage_ == nullptr) return;
+        const int wanted = std::min(setupPage_->sizeHint().width(), width() / 2);
+        if (dock->width() < wanted) resizeDocks({dock}, {wanted}, Qt::Horizontal);
+    });
 }
 
 void ZvMainWindow::closeEvent(QCloseEvent* event) {

@@ -219,6 +219,9 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // At a first start (no stored dock arrangement) the set-up page gets its tabs' width once
+    // the window is shown at its size.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void adjustFrameworkMenus();
@@ -233,7 +236,7 @@ private:
 
     bool selfAcknowledge_;
     bool autoSave_ = false;
-    int noThreads_ = 12;
+    int noThreads_ = 1;  // the processors the process may run on, or the stored count
     int histSamplingInterval_ = 500;
     QString filesPath_;
     int refreshInterval_ = 2000;
@@ -249,6 +252,8 @@ private:
     std::unique_ptr<plotitems::KernelModelReadGuard> modelReadGuard_;
     // Asks every plot page to look at the whole model once its items have something to show.
     void fitPlotPagesToModel();
+    // An empty Base page gets the sketch of the model and its micro cracks, seen at a slant.
+    void giveBasePageItsFirstItems();
 
     Zv* zv_ = nullptr;                         // owned; owns the model manager
     ModelManager* modelManager_ = nullptr;     // the facade's
@@ -263,6 +268,8 @@ private:
     void showModifiedMark() { setWindowModified(datasetModified_); }
     bool closingAnswered_ = false;  // the question on closing was answered for the dataset as it is
     bool stopRequested_ = false;  // Stop was pressed during the run in progress
+    bool fitOnFirstStep_ = false; // the run in progress builds its model: fit the pages to it
+    bool sizeSetupOnShow_ = false; // no stored dock arrangement: the set-up page takes its width
     QString lastRun_;             // how the last run ended, for the summary
     // The summary's step of the run in progress: counted only once the run cycles, since the
     // counts announced before are of the model's previous run.

@@ -26,6 +26,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <QScrollBar>
+#include <QAbstractScrollArea>
 
 #include <cmath>
 #include <functional>
@@ -364,6 +366,46 @@ TEST_F(ControlPanel, AnEditInARowChangesTheItemAndRegeneratesIt) {
     EXPECT_EQ(row(QStringLiteral("Scale"))->title(), QStringLiteral("Scale (m)"));
     scale->setEnabled(true);
     EXPECT_TRUE(row(QStringLiteral("Scale"))->isEnabled());
+}
+
+// A wheel turned over a list the user has not clicked into scrolls the attribute rows and leaves
+// the choice as it was; once clicked into, the list takes the wheel.
+TEST_F(ControlPanel, AWheelOverAClosedListScrollsTheRowsAndLeavesTheChoice) {
+    auto* dock = qobject_cast<QDockWidget*>(module->controlPanel()->parentWidget());
+    ASSERT_NE(dock, nullptr);
+    dock->raise();
+    // A short panel, so that the rows of the item do not all fit.
+    dock->setFloating(true);
+    dock->resize(420, 420);
+    const didodave::PlotItem* prototype = didodave::PlotItemRegistry::global_->find(QStringLiteral("PlotItemsMicroCracks"));
+    ASSERT_NE(prototype, nullptr);
+    didodave::PlotItem* cracks = module->addPlotItem(prototype, 0);
+    ASSERT_NE(cracks, nullptr);
+    ASSERT_TRUE(fraxotest::waitFor([&] { return row(QStringLiteral("Joint Type")) != nullptr; }, 5000));
+    auto* list = row(QStringLiteral("Joint Type"))->findChild<QComboBox*>();
+    ASSERT_NE(list, nullptr);
+    QAbstractScrollArea* rows = nullptr;
+    for (QWidget* w = list->parentWidget(); w != nullptr && rows == nullptr; w = w->parentWidget())
+        rows = qobject_cast<QAbstractScrollArea*>(w);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(fraxotest::waitFor([&] { return rows->verticalScrollBar()->maximum() > 0; }, 5000));
+    rows->verticalScrollBar()->setValue(0);
+    const auto wheelDown = [list] {
+        const QPointF at(list->width() / 2.0, list->height() / 2.0);
+        QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &wheel);
+    };
+    wheelDown();
+    EXPECT_GT(rows->verticalScrollBar()->value(), 0) << "the rows scrolled";
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_EQ(cracks->attribute(QStringLiteral("Joint Type"))->toInt(), 0);
+    list->window()->activateWindow();
+    list->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(fraxotest::waitFor([list] { return list->hasFocus(); }, 5000));
+    wheelDown();
+    EXPECT_EQ(cracks->attribute(QStringLiteral("Joint Type"))->toInt(), 1);
+    dock->setFloating(false);
 }
 
 TEST_F(ControlPanel, AttributesAndCutPlanesTravelThroughThePlotFile) {

@@ -131,7 +131,8 @@ int runGuiTests(int argc, char** argv) {
     return runWithApplication(argc, argv, [] { return RUN_ALL_TESTS(); });
 }
 
-int runWithApplication(int argc, char** argv, const std::function<int()>& body) {
+int runWithApplication(int argc, char** argv, const std::function<int()>& body,
+                       const std::function<void(QSettings&)>& preset) {
     int provided = 0;
     MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SERIALIZED, &provided);
     MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
@@ -150,10 +151,14 @@ int runWithApplication(int argc, char** argv, const std::function<int()>& body) 
             // A clean store of settings: start with nothing to open and two solver threads.
             QSettings settings;
             settings.clear();
-            settings.setValue(QStringLiteral("startup/project"), 4);
-            settings.setValue(QStringLiteral("startup/Number of threads"), 2);
-            settings.setValue(QStringLiteral("Main Window/maximized"), false);
-            settings.setValue(QStringLiteral("Main Window/size"), QSize(1200, 800));
+            if (preset) {
+                preset(settings);
+            } else {
+                settings.setValue(QStringLiteral("startup/project"), 4);
+                settings.setValue(QStringLiteral("startup/Number of threads"), 2);
+                settings.setValue(QStringLiteral("Main Window/maximized"), false);
+                settings.setValue(QStringLiteral("Main Window/size"), QSize(1200, 800));
+            }
         }
         app.setApplicationInfo(QStringLiteral("Fraxo"), 3, 0, ZvApplication::kBuildNumber);
         app.setVersionNumbers(3, 0);

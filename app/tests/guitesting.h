@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSet>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -145,9 +146,12 @@ inline bool shoot(QWidget* widget, const QString& folder, const QString& name) {
     return false;
 }
 
-// A program's main around body: MPI, test-mode settings (nothing to open at start, two solver
-// threads), the application and the dialog service; the window is deleted after body.
-int runWithApplication(int argc, char** argv, const std::function<int()>& body);
+// A program's main around body: MPI, test-mode settings, the application and the dialog
+// service; the window is deleted after body.  The settings store starts empty and then holds
+// what preset writes, or without a preset: nothing to open at start, two solver threads and a
+// window of 1200 x 800 that is not maximized.
+int runWithApplication(int argc, char** argv, const std::function<int()>& body,
+                       const std::function<void(QSettings&)>& preset = {});
 // The test program's main: the tests inside runWithApplication.
 int runGuiTests(int argc, char** argv);
 

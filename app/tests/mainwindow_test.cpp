@@ -744,7 +744,9 @@ TEST(Datasets, OpeningAnotherDatasetGivesTheMicroCrackColoursItsOwnGroups) {
         didodave::PlotItemRegistry::global_->create(QStringLiteral("PlotItemsMicroCracks"), nullptr));
     ASSERT_NE(cracks, nullptr);
     base->addPlotItem(cracks);
-    // Grouped by cluster, then by stage (the item's default): the list follows the grouping.
+    // Connected cracks grouped by cluster, then by stage (the item's default): the list follows
+    // the grouping.
+    cracks->attribute(QStringLiteral("Connected"))->setValue(true);
     for (int groupBy : {1, 2}) {
         cracks->attribute(QStringLiteral("Group by"))->setValue(groupBy);
         QStringList shown;
@@ -760,6 +762,11 @@ TEST(Datasets, OpeningAnotherDatasetGivesTheMicroCrackColoursItsOwnGroups) {
     for (int i = 0; i < cracks->colorList().count(); ++i) shown << cracks->colorList().text(i);
     EXPECT_EQ(shown, groupNames(1));
     EXPECT_NE(shown, stageGroups);
+    // Not drawn by group, the cracks of a dataset without a model have no label yet: the legend
+    // shows no group swatch that no crack is drawn in.
+    cracks->attribute(QStringLiteral("Connected"))->setValue(false);
+    openDataset(stage);
+    EXPECT_EQ(cracks->colorList().count(), 0);
     base->removePlotItem(cracks);
 }
 
@@ -942,10 +949,20 @@ TEST(SimulationSequences, BuildMakesBatchStepsAndInjectionRatesAfterItsQuestion)
     dialogs().clear();
 }
 
+// While the run dialog is open nothing runs: the tool bar still offers Start, not Stop.
 TEST(SingleRun, CancelledRunDialogRunsNothingAndEndsTheRunningState) {
     ZvMainWindow& w = window();
-    fraxotest::answerRunDialog(1.0, false);
+    bool startWhileAsked = false, stopWhileAsked = true, runningWhileAsked = true;
+    whenModal<RunModelDlg>([&](RunModelDlg& dialog) {
+        startWhileAsked = w.startSimulationAction->isEnabled();
+        stopWhileAsked = w.stopSimulationAction->isEnabled();
+        runningWhileAsked = w.simulationRunning();
+        dialog.reject();
+    });
     trigger(w.startSimulationAction);
+    EXPECT_TRUE(startWhileAsked);
+    EXPECT_FALSE(stopWhileAsked);
+    EXPECT_FALSE(runningWhileAsked);
     EXPECT_FALSE(w.modelManager()->isRunning());
     EXPECT_TRUE(w.startSimulationAction->isEnabled());
     EXPECT_FALSE(w.stopSimulationAction->isEnabled());
@@ -1074,6 +1091,72 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     EXPECT_TRUE(askedContains(QStringLiteral("XML file was altered. Unable to set the model")))
         << dialogs().transcript().toStdString();
     EXPECT_EQ(kernel.getGlobal(), nullptr);
+}
+
+// A user who opens the radial example and presses Start sees the model and its cracks on the
+// Base page, whose first view looks at a slant; the direction the user then turns the view to
+// stays through the first run (which fits the new model into the view) and a continuation.
+TEST(SingleRun, ADatasetShowsItsModelAndCracksAndStartKeepsTheViewTheUserTurned) {
+    ZvMainWindow& w = window();
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    ASSERT_NE(base, nullptr);
+    for (didodave::PlotItem* item : QList<didodave::PlotItem*>(base->plotItems())) base->removePlotItem(item);
+    if (w.kernel()->getGlobal() != nullptr) {
+        dialogs().answerNext(QMessageBox::Yes);
+        trigger(w.resetModelAction);
+    }
+    QTemporaryDir dir;
+    bool modelChanged = false, projectWasChanged = false;
+    w.hasChanges(modelChanged, projectWasChanged);
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    const auto itemOf = [base](const char* type) -> didodave::PlotItem* {
+        for (didodave::PlotItem* item : base->plotItems())
+            if (item->typeName() == QLatin1String(type)) return item;
+        return nullptr;
+    };
+    didodave::PlotItem* sketch = itemOf("PlotItemSketchModel");
+    didodave::PlotItem* cracks = itemOf("PlotItemsMicroCracks");
+    ASSERT_NE(sketch, nullptr);
+    ASSERT_NE(cracks, nullptr);
+    EXPECT_EQ(base->plotItems().size(), 2);
+    bool projectChanged = true;
+    w.hasChanges(modelChanged, projectChanged);
+    EXPECT_EQ(projectChanged, projectWasChanged) << "the program's own items are no change of the user's";
+    sketch->regenerateIfNeeded();
+    cracks->regenerateIfNeeded();
+    EXPECT_GT(sketch->displayItem().primitiveCount(), 0) << "the model as it is set up";
+    EXPECT_EQ(cracks->displayItem().primitiveCount(), 0) << "no model has run";
+    EXPECT_FALSE(qFuzzyCompare(base->getView().rotation(), QQuaternion())) << "not straight from the front";
+
+    // The user turns the view with the mouse.
+    base->dock()->raise();
+    ASSERT_TRUE(waitFor([base] { return base->isVisible() && base->width() > 100; }, 10000));
+    const QPoint start(base->width() / 2, base->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, start, base->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(base, &press);
+    const QPoint end = start + QPoint(base->width() / 6, base->height() / 8);
+    QMouseEvent move(QEvent::MouseMove, end, base->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(base, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, base->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(base, &release);
+    const QQuaternion turned = base->getView().rotation();
+
+    fraxotest::answerRunDialog(0.01);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(waitFor([&] { return w.modelManager()->isRunning(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !w.modelManager()->isRunning(); }, 600000));
+    cracks->regenerateIfNeeded();
+    EXPECT_GT(cracks->displayItem().primitiveCount(), 0) << "the cracks of the run";
+    EXPECT_TRUE(qFuzzyCompare(base->getView().rotation(), turned));
+    const didodave::View afterFirst = base->getView();
+
+    fraxotest::answerRunDialog(0.001);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(waitFor([&] { return w.modelManager()->isRunning(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !w.modelManager()->isRunning(); }, 600000));
+    EXPECT_TRUE(base->getView() == afterFirst) << "a continuation leaves the view alone";
 }
 
 // With picking on, the pointer over a drawn object of a plot item on the running model shows

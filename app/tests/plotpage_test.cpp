@@ -11,6 +11,7 @@
 #include "widgetinput.h"
 
 #include "framework/src/kavoroapplication.h"
+#include "framework/src/controlpanel.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpageproperties.h"
 #include "framework/src/rendertargetdxf.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QTabBar>
 #include <QMenu>
 #include <QDir>
 #include <QElapsedTimer>
@@ -385,6 +387,42 @@ bool shownAndSettled(PlotPage* page) {
         10000);
 }
 
+// The page whose tab the user brings to the front is the current page: the control panel lists
+// its items and an item added next lands on it, with no click into the page first.
+TEST_F(PlotPages, TheTabBroughtToTheFrontIsTheCurrentPageOfTheControlPanelAndOfNewItems) {
+    PlotPage* base = module->basePage();
+    PlotPage* other = module->createPlotPage(0, path(QStringLiteral("Other.plt")), false);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(fraxotest::waitFor([other] { return other->isVisible(); }, 5000));
+    EXPECT_EQ(PlotModule::currentPlotPage(), other);
+    QTabBar* tabs = nullptr;
+    int baseTab = -1;
+    for (QTabBar* bar : fraxotest::window().findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isVisible() && bar->tabText(i) == QLatin1String("Base")) {
+                tabs = bar;
+                baseTab = i;
+            }
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(baseTab).center());
+    ASSERT_TRUE(fraxotest::waitFor([base] { return base->isVisible(); }, 5000));
+    EXPECT_TRUE(fraxotest::waitFor([base] { return PlotModule::currentPlotPage() == base; }, 5000));
+    didodave::PlotItemList* baseList = module->controlPanel()->itemPane()->listOf(base);
+    ASSERT_NE(baseList, nullptr);
+    EXPECT_TRUE(fraxotest::waitFor([baseList] { return baseList->isVisible(); }, 5000));
+    const didodave::PlotItem* squares = didodave::PlotItemRegistry::global_->find(QString::fromLatin1(TestSquares::kTypeName));
+    ASSERT_NE(module->addPlotItem(squares, 0), nullptr);
+    EXPECT_EQ(base->plotItems().size(), 1);
+    EXPECT_TRUE(other->plotItems().isEmpty());
+    // The pages closed while another was current, as a project or dataset being read closes
+    // them: the Base page takes the new items.
+    other->setActive();
+    module->clearModule();
+    EXPECT_EQ(PlotModule::currentPlotPage(), base);
+    ASSERT_NE(module->addPlotItem(squares, 0), nullptr);
+    EXPECT_EQ(base->plotItems().size(), 1);
+}
+
 TEST_F(PlotPages, WindowShowsTheItemAndDraggingTurnsTheView) {
     PlotPage* page = redSquarePage();
     page->dock()->resize(500, 400);
@@ -419,12 +457,13 @@ TEST_F(PlotPages, WindowShowsTheItemAndDraggingTurnsTheView) {
 
     saveProject();
     ASSERT_FALSE(module->isModified());
-    // A drag of 360 pixels to the right turns the model half a turn about the vertical axis.
+    // A drag across the page's width turns the model half a turn about the vertical axis: four
+    // fifths of it turns the square's side well past the middle.
     const QPoint start(20, 20);
     QMouseEvent press(QEvent::MouseButtonPress, start, page->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(page, &press);
     for (int step = 1; step <= 4; ++step) {
-        const QPoint p = start + QPoint(90 * step, 0);
+        const QPoint p = start + QPoint(page->width() / 5 * step, 0);
         QMouseEvent move(QEvent::MouseMove, p, page->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(page, &move);
     }

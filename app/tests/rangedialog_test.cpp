@@ -23,6 +23,7 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -349,11 +350,14 @@ TEST_F(RangeEditor, OpensFromTheListWithPreviewOverTheControlPanel) {
     EXPECT_FALSE(dialog->resetButton()->isEnabled());
     EXPECT_NE(rowNamed(dialog->elementMenu(), 1, QStringLiteral("Box")), nullptr);
     EXPECT_NE(rowNamed(dialog->elementMenu(), 1, QStringLiteral("Sphere")), nullptr);
-    // A second request replaces the first editor.
+    // A second request replaces the first editor; it shows even when the user had brought the
+    // set-up page's tab in front of the panel.
+    if (auto* setup = fraxotest::window().findChild<QDockWidget*>(QStringLiteral("modelSetupDock"))) setup->raise();
     QPointer<RangeDialog> first(dialog);
     RangeDialog* second = openFromList();
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(module->controlPanel()->topWidget(), second);
+    EXPECT_TRUE(fraxotest::waitFor([second] { return second->isVisible(); }, 5000));
     // Closing it brings the list back and takes the preview off the page.
     QTest::mouseClick(second->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

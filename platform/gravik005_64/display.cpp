@@ -208,12 +208,13 @@ kavoro::Cube<double> Display::modelExtent() const {
     return box;
 }
 
-bool Display::fitViewToModel() {
+bool Display::fitViewToModel(bool keepDirection) {
     if (displayTargetActive()) return false;
     const ModelReadClaim claim;
     const kavoro::Cube<double> box = modelExtent();
     if (box.isEmpty()) return false;
-    view_.reset(box);
+    if (keepDirection) view_.fitTo(box);
+    else view_.reset(box);
     pickingOutOfDate();
     emit contentsChanged();
     update();

@@ -123,8 +123,9 @@ public:
     // reset values (PlotItem::reset).
     void resetView(bool resetItems = false);
     // Looks at the whole model from the front when the active items have something to show
-    // (builds them for their extent); whether it did.  Without a model the view stays.
-    bool fitViewToModel();
+    // (builds them for their extent); whether it did.  Without a model the view stays.  With
+    // keepDirection the view keeps the direction the user turned it to.
+    bool fitViewToModel(bool keepDirection = false);
 
     // Draws the three-dimensional view (background and items) into the current context.  A
     // target in sketch mode that draws on screen gets each active item's box outline instead.

@@ -43,6 +43,20 @@ AttContour::AttContour(Entity& owner, const QString& prefix) {
     minimum_ = owner.addDouble(prefix + QStringLiteral("Minimum"), 0.0, -big, big);
     maximum_ = owner.addDouble(prefix + QStringLiteral("Maximum"), 1.0, -big, big);
     steps_ = owner.addInt(prefix + QStringLiteral("Legend steps"), 10, 2, 32);
+    // While the range is automatic its ends are shown, not edited: each build of an item
+    // writes the range it coloured by into them.
+    const auto followAutomatic = [this] {
+        minimum_->setEnabled(!automatic());
+        maximum_->setEnabled(!automatic());
+    };
+    followAutomatic();
+    QObject::connect(automatic_, &Attribute::valueChanged, minimum_, followAutomatic);
+    if (auto* item = qobject_cast<PlotItem*>(&owner))
+        item->followBuilds([this, item] {
+            if (!automatic() || !hasData()) return;
+            item->showWorkedOutValue(minimum_, dataMin_);
+            item->showWorkedOutValue(maximum_, dataMax_);
+        });
 }
 
 void AttContour::registerRamp(ColorRamp* ramp) {

@@ -5,7 +5,9 @@
 // one regenerates the item:
 //   "<prefix>Ramp"           choice of the registered ramps (default the first)
 //   "<prefix>Automatic range" bool, default true: the range is the data range of the last build
-//   "<prefix>Minimum", "<prefix>Maximum"  double, the range used when not automatic
+//   "<prefix>Minimum", "<prefix>Maximum"  double, the range used when not automatic; while
+//                            automatic they show (not editable) the range of the item's last
+//                            build, which a switch to a fixed range starts from
 //   "<prefix>Legend steps"   int 2..32, default 10: the swatches of the legend bar
 // During a build the item resets the data range and includes every value it colours; it then
 // asks for colours.  A value outside the range takes the colour of the nearer end.

@@ -32,10 +32,17 @@ Attribute* Entity::addAttribute(Attribute* attribute) {
     attribute->setParent(this);
     attributes_.append(attribute);
     connect(attribute, &Attribute::valueChanged, this, [this, attribute] {
+        if (showingWorkedOut_) return;
         attributeChanged(attribute);
         emit changed();
     });
     return attribute;
+}
+
+void Entity::showWorkedOutValue(Attribute* attribute, const QVariant& value) {
+    showingWorkedOut_ = true;
+    attribute->setValue(value);
+    showingWorkedOut_ = false;
 }
 
 Attribute* Entity::addBool(const QString& name, bool value) {
@@ -188,6 +195,7 @@ void PlotItem::regenerate() {
     display_.clear();
     build(display_);
     dirty_ = false;
+    for (const auto& follower : buildFollowers_) follower();
 }
 
 int PlotItem::getObjectNumber(const View& view, const QSize& window, const QPoint& point, int tolerance) const {

@@ -20,7 +20,9 @@
 
 class QPainter;
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace didodave {
 
@@ -48,6 +50,11 @@ public:
     Attribute* addColor(const QString& name, const QColor& value);
     Attribute* addVector(const QString& name, const kavoro::DVect& value);
 
+    // Shows a value that the entity works out itself (such as the range an automatic contour
+    // uses) in the attribute and its editing row; it is no change of the entity's settings:
+    // neither attributeChanged nor changed follows.
+    void showWorkedOutValue(Attribute* attribute, const QVariant& value);
+
 signals:
     // A setting changed.
     void changed();
@@ -60,6 +67,7 @@ protected:
 
 private:
     QList<Attribute*> attributes_;
+    bool showingWorkedOut_ = false;  // inside showWorkedOutValue
 };
 
 class LegendBase;
@@ -143,6 +151,9 @@ public:
     // claimed the old primitives stay, the item stays marked, and it asks again about 200 ms
     // later (at most one such request pending).
     void regenerate();
+    // Runs after every build of the item, in the order of the calls (the parts of the item that
+    // show what a build found, such as a contour's range).
+    void followBuilds(std::function<void()> follower) { buildFollowers_.push_back(std::move(follower)); }
     bool needsRegeneration() const { return dirty_; }
     // Regenerates when needed, then draws the primitives into the target (nothing when inactive).
     void render(RenderTarget& target);
@@ -216,6 +227,7 @@ private:
     bool active_ = true;
     QString label_;
     bool dirty_ = true;
+    std::vector<std::function<void()>> buildFollowers_;
     bool showCaption_ = true;
     int transparency_ = 0;
     bool transparencyActive_ = false;

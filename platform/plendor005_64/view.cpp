@@ -156,8 +156,12 @@ void View::wheelZoom(int delta, bool fine) {
 
 void View::reset(const kavoro::Cube<double>& extent) {
     rotation_ = QQuaternion();
-    magnification_ = 1.0;
     minClip_ = maxClip_ = 0.0;
+    fitTo(extent);
+}
+
+void View::fitTo(const kavoro::Cube<double>& extent) {
+    magnification_ = 1.0;
     if (extent.isEmpty()) {
         centre_ = kavoro::DVect(0.0, 0.0, 0.0);
         radius_ = 1.0;

@@ -107,6 +107,9 @@ public:
     // Looks at the whole extent from the front, unmagnified and unclipped, in its mode; an empty
     // extent gives the unit view at the origin.
     void reset(const kavoro::Cube<double>& extent);
+    // Looks at the whole extent unmagnified, as reset does, but from the direction, in the mode
+    // and with the clip planes the view has.
+    void fitTo(const kavoro::Cube<double>& extent);
 
     // The model-to-eye transformation (the eye at the origin looking down -z) and the projection
     // for a window of that size.

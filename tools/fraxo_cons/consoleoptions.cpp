@@ -1,6 +1,6 @@
 #include "consoleoptions.h"
 
-#include <QThread>
+#include "pelmar005_64/threadpool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +31,7 @@ std::optional<double> toNumber(const QString& word) {
 
 } // namespace
 
-int maxThreads() { return kThreadsPerProcessor * std::max(1, QThread::idealThreadCount()); }
+int maxThreads() { return kThreadsPerProcessor * int(kavoro::ThreadPool::currentRunnableProcessors()); }
 
 std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString& error) {
     ConsoleOptions options;
@@ -62,8 +62,8 @@ std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString
             if (!count)
                 return fail(QStringLiteral("Option %1 needs a whole number of at least 1, not '%2'.").arg(option, word));
             if (option == QLatin1String("-procs") && *count > maxThreads())
-                return fail(QStringLiteral("Option -procs allows at most %1 threads (%2 per processor of this "
-                                           "computer), not '%3'.")
+                return fail(QStringLiteral("Option -procs allows at most %1 threads (%2 per processor this "
+                                           "process may run on), not '%3'.")
                                 .arg(QString::number(maxThreads()), QString::number(kThreadsPerProcessor), word));
             (option == QLatin1String("-procs") ? options.threads : options.histSampling) = count;
         } else if (option == QLatin1String("-doms")) {
@@ -119,7 +119,8 @@ QString usageText() {
         "process 0 alone prints and writes files.\n"
         "\n"
         "  -in <file>          the dataset to run\n"
-        "  -procs <n>          worker threads (default: the number of cores; at most 4 per core)\n"
+        "  -procs <n>          worker threads (default: the processors this process may run on;\n"
+        "                      at most 4 per processor)\n"
         "  -hist <n>           mechanical steps between two history samples (default 500)\n"
         "  -doms <x> <y> <z>   MPI processes along x, y and z (also x,y,z; 0 = automatic);\n"
         "                      their product is the number of processes\n"

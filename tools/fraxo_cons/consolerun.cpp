@@ -6,6 +6,7 @@
 #include "lattice/inode.h"
 #include "mpi/impidomain.h"
 #include "pelmar005_64/ikerneloutput.h"
+#include "pelmar005_64/threadpool.h"
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
 #include "sublattice/springsb.h"
@@ -15,7 +16,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <mpi.h>
 
@@ -168,7 +168,7 @@ int ConsoleRun::execute(int mpiProcesses) {
                      [this](int) { agreeOnCancelAtStep(); });
 
     kernel_.setApplicationDirectory(QCoreApplication::applicationDirPath());
-    const int threads = options_.threads.value_or(std::max(1, QThread::idealThreadCount()));
+    const int threads = options_.threads.value_or(int(kavoro::ThreadPool::currentRunnableProcessors()));
     try {
         kernel_.setNoThreads(threads);
     } catch (const std::system_error& e) {

@@ -1109,6 +1109,8 @@ void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
     widget->setParent(this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, widget, 1);
     widget->show();
+    // What opens in the panel is shown: a panel behind another tab comes to the front.
+    if (auto* dock = qobject_cast<QDockWidget*>(parentWidget())) dock->raise();
     // The plot-items pane comes back when the widget goes.
     connect(widget, &QObject::destroyed, items_, [this, widget] {
         if (top_.isNull() || top_.data() == widget) {

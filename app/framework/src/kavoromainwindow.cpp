@@ -60,6 +60,8 @@
 #include <QRegularExpression>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QShortcut>
 #include <QFocusEvent>
@@ -178,8 +180,9 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
     // Kept even when the window spends the whole session maximized, so the next start has
     // them again.
     normalGeometry_ = QRect(pos(), size());
-    if (settings.value(QStringLiteral("maximized"), true).toBool())
-        setWindowState(windowState() | Qt::WindowMaximized | Qt::WindowActive);
+    // Asked for again when the window is shown.
+    startMaximized_ = settings.value(QStringLiteral("maximized"), true).toBool();
+    if (startMaximized_) setWindowState(windowState() | Qt::WindowMaximized | Qt::WindowActive);
     settings.endGroup();
 
     buildMenus();
@@ -719,6 +722,14 @@ bool KavoroMainWindow::startupStep(int step) {
         restoreStartupLayout();
         return true;
     case 6:
+        if (startMaximized_) {
+            // Asked for anew: the native window may have been made again since the constructor
+            // (the first OpenGL page does that), and the new one knows nothing of the state.
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+            setWindowState(windowState() | Qt::WindowMaximized);
+        } else {
+            keepOnScreen();
+        }
         setVisible(true);
         return true;
     case 11:
@@ -950,6 +961,25 @@ void KavoroMainWindow::moveEvent(QMoveEvent* event) {
     MainWindow::moveEvent(event);
 }
 
+void KavoroMainWindow::keepOnScreen() {
+    if (isMaximized() || isMinimized() || isFullScreen()) return;
+    // The minimum size that the docks and tool bars ask for now, not at the next layout pass.
+    if (layout() != nullptr) layout()->activate();
+    QScreen* where = QGuiApplication::screenAt(frameGeometry().center());
+    if (where == nullptr) where = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (where == nullptr) return;
+    const QRect available = where->availableGeometry();
+    // The frame's share (nothing before a window manager has framed the window).
+    const QRect inner = geometry(), outer = frameGeometry();
+    const QSize frame(outer.width() - inner.width(), outer.height() - inner.height());
+    const QSize fitted = size().boundedTo(available.size() - frame).expandedTo(minimumSize());
+    if (fitted != size()) resize(fitted);
+    const QSize whole = fitted + frame;
+    const int x = std::clamp(outer.x(), available.left(), std::max(available.left(), available.right() + 1 - whole.width()));
+    const int y = std::clamp(outer.y(), available.top(), std::max(available.top(), available.bottom() + 1 - whole.height()));
+    if (QPoint(x, y) != outer.topLeft()) move(x, y);
+}
+
 void KavoroMainWindow::resizeEvent(QResizeEvent* event) {
     if (!isMaximized() && !isMinimized()) normalGeometry_ = QRect(pos(), size());
     MainWindow::resizeEvent(event);
@@ -1116,6 +1146,8 @@ void KavoroMainWindow::restoreWindowState(QDataStream& stream) {
         defaultLayout(layout);
         restoreState(layout, 0);
     }
+    // Docks set side by side may ask for more room than the window had.
+    keepOnScreen();
 }
 
 void KavoroMainWindow::reportLayoutNotRestored(QDataStream& stream, const QString& reason) {
@@ -1151,6 +1183,7 @@ void KavoroMainWindow::restoreLayoutState(QDataStream& stream) {
     }
     restoreState(state, 0);
     for (GuiModule* module : getModuleList()) module->restoreLayout(stream);
+    keepOnScreen();
 }
 
 void KavoroMainWindow::applyLayoutPreset(int preset) {

@@ -71,6 +71,9 @@ public:
     // maximized nor minimized, stored at exit; a window that starts maximized keeps the ones
     // read at start.
     const QRect& normalGeometryKept() const { return normalGeometry_; }
+    // A window that is neither maximized nor minimized is moved (and, down to its minimum size,
+    // shrunk) so that its frame lies on the available part of its screen.
+    void keepOnScreen();
     // The dock shown alone by a maximize, or null.
     QDockWidget* maximizedDock() const { return maximizedDock_; }
 
@@ -254,6 +257,7 @@ private:
 
     QStringList appDataFolders;
     QRect normalGeometry_;
+    bool startMaximized_ = true;  // the stored "maximized", asked for again when shown
     QDockWidget* maximizedDock_ = nullptr;
     QByteArray savedDockState_;
 

@@ -377,6 +377,18 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
     });
     connect(page, &PlotPage::requestActionList, this, [this](QList<QAction*>* list) { list->append(actions_); });
     page->setActive();
+    // The page whose tab comes to the front in place of the current page becomes the current
+    // one: the control panel shows it and new items go to it.  Made last, so that the control
+    // panel knows the page before it can become current.
+    if (page->dock() != nullptr && mainWindow != nullptr) {
+        connect(page->dock(), &QDockWidget::visibilityChanged, page, [this, page, mainWindow](bool visible) {
+            PlotPage* current = PlotPage::current();
+            if (!visible || restoring_ || current == page) return;
+            if (current == nullptr || !current->isVisible() || current->dock() == nullptr ||
+                mainWindow->tabifiedDockWidgets(page->dock()).contains(current->dock()))
+                page->setActive();
+        });
+    }
     if (!base && !fileName.isEmpty()) {
         page->save();
         fileOpened(page->fileName());
@@ -463,9 +475,17 @@ void PlotModule::clearModule() {
         // A closed project leaves the Base page with a new page's view, projection included.
         base->getView() = View();
         base->setModified(false);
+        // With the other pages gone the Base page is the one items are added to.
+        if (PlotPage::current() == nullptr) base->setActive();
     }
     fileList_->clear();
     setInternalModified(false);
+}
+
+void PlotModule::markBaseUnchanged() {
+    if (PlotPage* base = basePage()) base->setModified(false);
+    internalModified_ = false;
+    onModifyChanged();
 }
 
 void PlotModule::saveProjectState(QDataStream& stream, bool) {
@@ -542,6 +562,14 @@ void PlotModule::restoreProjectState(QDataStream& stream) {
     }
     restoring_ = false;
     for (PlotPage* page : PlotPage::registry()) page->update();
+    // The page in view is the current one, not the last one the project opened.
+    PlotPage* current = PlotPage::current();
+    if (current == nullptr || !current->isVisible())
+        for (PlotPage* page : PlotPage::registry())
+            if (page->isVisible()) {
+                page->setActive();
+                break;
+            }
 }
 
 void PlotModule::applyLayoutPreset(int) {

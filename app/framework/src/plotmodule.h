@@ -61,6 +61,9 @@ public:
     static PlotPage* plotPageAt(int n);
     static PlotPage* currentPlotPage();
     PlotPage* basePage() const;
+    // What the program put on the Base page by itself (a view fitted, first items) is no change
+    // of the project: the module counts as unmodified again, unless another page is.
+    void markBaseUnchanged();
     // A new page (docked, wired, written at once when fileName is not empty), or null after a
     // message when an open page already uses that file.
     PlotPage* createPlotPage(quint32 number, const QString& fileName, bool base);

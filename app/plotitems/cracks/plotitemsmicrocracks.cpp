@@ -109,15 +109,16 @@ PlotItemsMicroCracks::PlotItemsMicroCracks(QObject* parent)
     connect(&colors_, &didodave::AttList::changed, this, &PlotItemsMicroCracks::onColorListChanged);
     connect(&GroupColors::instance(), &GroupColors::groupColorChanged, this,
             &PlotItemsMicroCracks::regenerateClusterColors);
-    // The labels of another dataset's groups name nothing of this one: the list starts afresh
-    // with the new dataset's groups (and their stored colours).
+    // The labels of another dataset's groups name nothing of this one: the list starts afresh,
+    // with the new dataset's groups (and their stored colours) only while the cracks are drawn
+    // by group; otherwise the legend would show swatches that no crack is drawn in.
     connect(&GroupColors::instance(), &GroupColors::datasetReplaced, this, [this] {
         {
             const QSignalBlocker blocker(&colors_);
             colors_.clear();
         }
         colorSnapshot_.clear();
-        if (groupBy_->toInt() != 0) populateColorList();
+        if (connected_->toBool() && groupBy_->toInt() != 0) populateColorList();
         requestRegeneration();
     });
     // The range restricts the disks to cracks whose centres it selects.

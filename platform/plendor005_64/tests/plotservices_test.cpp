@@ -121,6 +121,59 @@ TEST_F(Contour, FixedRangeAndRampChoiceAnnounceAChange) {
     EXPECT_EQ(contour.color(0.0), QColor(128, 128, 128));
 }
 
+// An item whose build includes its values in an automatic contour, as the items' builds do.
+class ContourItem : public PlotItem {
+public:
+    ContourItem() : contour(*this) {}
+    QString typeName() const override { return QStringLiteral("TestContourItem"); }
+    QString keyword() const override { return QStringLiteral("test-contour"); }
+    PlotItem* clone(QObject*) const override { return new ContourItem; }
+    std::vector<double> values;
+    AttContour contour;
+
+protected:
+    void build(DisplayItem&) override {
+        contour.resetData();
+        for (double v : values) contour.include(v);
+    }
+};
+
+// While automatic, the range's ends show what the last build coloured by (not editable, and no
+// change of the item's settings); a switch to a fixed range starts from them.
+TEST_F(Contour, AnAutomaticRangeShowsItsEndsAfterEachBuildAndAFixedOneStartsFromThem) {
+    ContourItem item;
+    Attribute* minimum = item.attribute(QStringLiteral("Minimum"));
+    Attribute* maximum = item.attribute(QStringLiteral("Maximum"));
+    ASSERT_NE(minimum, nullptr);
+    ASSERT_NE(maximum, nullptr);
+    EXPECT_FALSE(minimum->isEnabled());
+    EXPECT_FALSE(maximum->isEnabled());
+    QSignalSpy changes(&item, &Entity::changed);
+    item.values = {2.6e6, 0.0, 1.2e6};
+    item.regenerate();
+    EXPECT_EQ(minimum->toDouble(), 0.0);
+    EXPECT_EQ(maximum->toDouble(), 2.6e6);
+    item.values = {5.0, 7.0};
+    item.regenerate();
+    EXPECT_EQ(minimum->toDouble(), 5.0);
+    EXPECT_EQ(maximum->toDouble(), 7.0);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_FALSE(item.needsRegeneration()) << "showing the range asks for no build";
+
+    item.attribute(QStringLiteral("Automatic range"))->setValue(false);
+    EXPECT_TRUE(minimum->isEnabled());
+    EXPECT_TRUE(maximum->isEnabled());
+    EXPECT_EQ(item.contour.low(), 5.0);
+    EXPECT_EQ(item.contour.high(), 7.0);
+    maximum->setValue(10.0);
+    EXPECT_TRUE(item.needsRegeneration());
+    item.values = {1.0, 2.0};
+    item.regenerate();
+    EXPECT_EQ(minimum->toDouble(), 5.0) << "a fixed range is the user's";
+    EXPECT_EQ(maximum->toDouble(), 10.0);
+    EXPECT_EQ(item.contour.high(), 10.0);
+}
+
 TEST_F(Contour, LegendBarGradesTheRangeAndShowsASingleValueOnce) {
     Entity owner;
     AttContour contour(owner);

@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,6 +261,38 @@ TEST_F(ConsoleSlowTest, CommandLinesAreCheckedBeforeTheDatasetIsOpened) {
         EXPECT_TRUE(o.err.contains("*** " + c.message)) << o.err.toStdString();
         if (c.status == 2) {
             EXPECT_TRUE(o.err.contains("Usage:"));
+        }
+    }
+}
+
+// The threads a run may have follow the processors the process may run on (its affinity), not
+// the machine's: bound to one processor, -procs allows four and refuses five.
+TEST_F(ConsoleTest, TheThreadLimitFollowsTheProcessorsTheProcessMayRunOn) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mine), &mine), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &mine)) ++first;
+    const QString missing = path("missing.xml");
+    for (const auto& [procs, status] : {std::pair{"4", 3}, std::pair{"5", 2}}) {
+        SCOPED_TRACE(procs);
+        QProcess process;
+        process.setProgram(QStringLiteral(FRAXO_CONS_PROGRAM));
+        process.setArguments({"-in", missing, "-procs", QString::fromLatin1(procs)});
+        process.setChildProcessModifier([first] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(first, &one);
+            ::sched_setaffinity(0, sizeof(one), &one);
+        });
+        process.start();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), status) << err.toStdString();
+        if (status == 2) {
+            EXPECT_TRUE(err.contains("*** Option -procs allows at most 4 threads (4 per processor this process may "
+                                     "run on), not '5'."))
+                << err.toStdString();
         }
     }
 }

@@ -140,7 +140,7 @@ TEST_F(CommonItems, PlotResetResetsTheItemsOfThePage) {
         {"PlotItemSbStressContour", {{"  Component", 3}}, "Upper Limit"},
         {"PlotItemMatrixContour", {{"Variable Name", 1}}, "Upper Limit"},
         {"PlotItemsMicroCracksContour", {{"Variable Name", 1}, {"  Component", 4}}, "Upper Limit"},
-        {"PlotitemClusterFJoints", {{"Filter By", 2}}, "Minimum"},
+        {"PlotitemClusterFJoints", {{"Filter By", 2}}, "Ramp"},
         {"PlotItemSbMicroCracks", {{"Joint Type", 1}}, "Map Offset"},
         // An item without reset settings keeps them all.
         {"PlotItemSpringForce", {}, "Force"},
