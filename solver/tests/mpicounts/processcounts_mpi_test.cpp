@@ -1,14 +1,17 @@
-// A small block handed out to however many processes run the program, as the console program
+// Small models handed out to however many processes run the program, as the console program
 // does it: the whole model's state file restored by every process into its box, with the ghost
-// margin of the restore (twice the longest spring).  On three, five, six or seven processes the
-// boxes along an axis are narrower than that margin, and on seven narrower than a spring, so
-// that a process keeps ghosts and the far ends of springs in boxes beyond the adjacent ones;
-// their owners must still send them.  The block is then pulled apart, and every node a process
-// holds, own or ghost, must end where one process leaves it, exactly, with the same springs
-// broken.
+// margin of the restore (twice the longest spring).  Cut automatically or into slabs across x,
+// the boxes along an axis are narrower than that margin on three processes and more, and on
+// seven and eight narrower than a spring, so that a process keeps ghosts and the far ends of
+// springs in boxes beyond the adjacent ones; their owners must still send them.  A block pulled
+// apart must leave every node a process holds, own or ghost, where one process leaves it,
+// exactly, with the same springs broken; a pumped model must put the same fluid into the same
+// joints.
 
-#include "../smallblock.h"
 #include "../mpi/decomposedrun.h"
+#include "../mpi/pumpingoutcome.h"
+#include "../pumpingmodel.h"
+#include "../smallblock.h"
 
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
@@ -19,6 +22,7 @@
 #include "mpi/domaincommghost.h"
 #include "mpi/mpidomainsimple.h"
 #include "recordingoutput.h"
+#include "wellbore/fluidbhcontainer.h"
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -119,14 +123,21 @@ protected:
         return outcome;
     }
 
-    // Process 0's state file restored by every process into its box of the cut, and pulled.
-    Outcome decomposed(const std::string& file, Cut cut, MPIDomainSimple*& domain) {
-        Outcome outcome;
-        domain = cut == Cut::Automatic ? new MPIDomainSimple(kSide, kSide, kSide)
-                                       : new MPIDomainSimple(size, 1, 1, kSide, kSide, kSide);
+    // Gives the facade the decomposition of the cut, with a ghost communicator, for a model
+    // about to be restored into it; the facade owns both.
+    MPIDomainSimple* cutFor(Cut cut) {
+        auto* domain = cut == Cut::Automatic ? new MPIDomainSimple(kSide, kSide, kSide)
+                                             : new MPIDomainSimple(size, 1, 1, kSide, kSide, kSide);
         EXPECT_TRUE(domain->isValid()) << domain->getErrorText().toStdString();
         facade.setMPIDomain(domain);
         facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));
+        return domain;
+    }
+
+    // Process 0's state file restored by every process into its box of the cut, and pulled.
+    Outcome decomposed(const std::string& file, Cut cut, MPIDomainSimple*& domain) {
+        Outcome outcome;
+        domain = cutFor(cut);
         Global g{&out};
         mpitest::restoreModel(g, model, mpitest::fromRankZero(file));
         if (g.lattice() == nullptr) return outcome;
@@ -188,6 +199,58 @@ TEST_F(ProcessCounts, PulledBlockOnAnyProcessCountMatchesOneProcess) {
         for (std::size_t i = 0; i < one.broken.size(); ++i)
             if (one.broken[i] >= 0 && somewhere[i] == 0) ++orphans;
         EXPECT_EQ(orphans, 0) << "springs no process holds";
+        facade.deleteMpi();
+    }
+}
+
+// The pumping model (a 2 m block crossed by three fracture planes, a borehole along x with
+// three clusters and a schedule of two stages), pumped for 10 steps and saved in one process,
+// then restored and pumped on for 25 steps, alone and handed out: the clusters, joints and
+// wellbore of every process follow the one-process run.
+TEST_F(ProcessCounts, PumpedModelOnAnyProcessCountMatchesOneProcess) {
+    const auto pump = [](Global& g, int calls) {
+        const double dtm = g.values().mechanicalTimeStep;
+        for (int call = 0; call < calls; ++call) g.cycle(5.0 * dtm, 1.0, false, true, false, true, false, false, false);
+    };
+    ModelData pumping;
+    pumpingmodel::describe(pumping);
+    std::string file;
+    {
+        Global g{&out};
+        ASSERT_EQ(g.init(&pumping, false, QString(), {}, false), nullptr);
+        voduzavavedur::FluidBHContainer* container = g.getFBoreholeContainer();
+        ASSERT_TRUE(container != nullptr && container->getBoreholeCount() == 1);
+        const double dtm = g.values().mechanicalTimeStep;
+        g.setFluidMaxTimestep(dtm);
+        pumping.boreholes[0].injectionRates = {pumpingmodel::row(0.0, 10.0 * dtm, 1e-12, 2e-12, "Stage 1"),
+                                               pumpingmodel::row(10.0 * dtm, 35.0 * dtm, 3e-12, 1e-12, "Stage 2")};
+        voduzavavedur::FluidBHNode* head = container->boreholes()[0]->head();
+        head->schedule->clear();
+        for (const auto& r : pumping.boreholes[0].injectionRates) head->schedule->append(r);
+        pump(g, 2);
+        file = mpitest::saveModel(g, pumping, true);
+    }
+    pumpingrun::Outcome one;
+    {
+        Global g{&out};
+        mpitest::restoreModel(g, pumping, file);
+        pump(g, 5);
+        one = pumpingrun::outcomeOf(facade, pumping, g, nullptr);
+    }
+    pumpingrun::expectPumped(one);
+    ASSERT_FALSE(HasFatalFailure());
+
+    for (const Cut cut : {Cut::Automatic, Cut::AcrossX}) {
+        SCOPED_TRACE(cut == Cut::Automatic ? "automatic cut" : "slabs across x");
+        const MPIDomainSimple* domain = cutFor(cut);
+        pumpingrun::Outcome many;
+        {
+            Global g{&out};
+            mpitest::restoreModel(g, pumping, mpitest::fromRankZero(file));
+            pump(g, 5);
+            many = pumpingrun::outcomeOf(facade, pumping, g, domain);
+        }
+        pumpingrun::expectSamePumping(one, many, true);
         facade.deleteMpi();
     }
 }
