@@ -542,9 +542,13 @@ int MPIDomainSimple::isIn(const kavoro::DVect& p, const double* pEpsilon) const 
 }
 
 int MPIDomainSimple::classifyPoint(const kavoro::DVect& p, RankList* ranks, const double* pEpsilon) const {
+    return classifyOwnedPoint(getRankOfPoint(p), p, ranks, pEpsilon);
+}
+
+int MPIDomainSimple::classifyOwnedPoint(int owner, const kavoro::DVect& p, RankList* ranks,
+                                        const double* pEpsilon) const {
     if (ranks) ranks->clear();
     if (!valid_) return 0;
-    const int owner = getRankOfPoint(p);
     if (owner == rank_) return 1;
     if (ranks && isNeighbour(owner)) ranks->push_back(owner);
     return pEpsilon && withinMargin(p, std::fabs(*pEpsilon)) ? 3 : 0;
@@ -552,10 +556,13 @@ int MPIDomainSimple::classifyPoint(const kavoro::DVect& p, RankList* ranks, cons
 
 int MPIDomainSimple::classifyPair(const kavoro::DVect& p1, const kavoro::DVect& p2, RankList* ranks,
                                   const double* pEpsilon) const {
+    return classifyOwnedPair(getRankOfPoint(p1), getRankOfPoint(p2), p1, p2, ranks, pEpsilon);
+}
+
+int MPIDomainSimple::classifyOwnedPair(int r1, int r2, const kavoro::DVect& p1, const kavoro::DVect& p2,
+                                       RankList* ranks, const double* pEpsilon) const {
     if (ranks) ranks->clear();
     if (!valid_) return 0;
-    const int r1 = getRankOfPoint(p1);
-    const int r2 = getRankOfPoint(p2);
     if (r1 == rank_ && r2 == rank_) return 1;
     if (r1 == rank_ || r2 == rank_) {
         if (ranks) ranks->push_back(r1 == rank_ ? r2 : r1);

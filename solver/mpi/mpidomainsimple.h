@@ -227,10 +227,15 @@ public:
     // without a margin.  ranks (may be null) is emptied and receives the owner when the
     // owner is a neighbour of this rank (see getNeighborRanks).
     int classifyPoint(const kavoro::DVect& p, RankList* ranks, const double* pEpsilon) const;
+    // The same for a point at p that belongs to rank owner (-1: none).
+    int classifyOwnedPoint(int owner, const kavoro::DVect& p, RankList* ranks, const double* pEpsilon) const;
     // A two-point element: 1 both ends own; 2 one end own (ranks receives the other end's
     // owner, -1 outside the global box); 3 both ends within the margin; 0 otherwise.
     int classifyPair(const kavoro::DVect& p1, const kavoro::DVect& p2, RankList* ranks,
                      const double* pEpsilon) const;
+    // The same for ends that belong to ranks r1 and r2 (-1: none).
+    int classifyOwnedPair(int r1, int r2, const kavoro::DVect& p1, const kavoro::DVect& p2, RankList* ranks,
+                          const double* pEpsilon) const;
     // A segment element such as a spring: 1 both ends own; 2 the segment meets this rank's
     // box and another's (ranks receives those ranks); 3 both ends within the margin; 0
     // otherwise.  Throws kavoro::Exception when the crossing cannot be told apart.

@@ -11,6 +11,7 @@
 #include "../mpi/decomposedrun.h"
 #include "../mpi/pulledblock.h"
 #include "../mpi/pumpingoutcome.h"
+#include "../mpi/sublatticepumping.h"
 #include "../pumpingmodel.h"
 #include "../smallblock.h"
 
@@ -23,7 +24,7 @@
 #include "mpi/domaincommghost.h"
 #include "mpi/mpidomainsimple.h"
 #include "recordingoutput.h"
-#include "wellbore/fluidbhcontainer.h"
+#include "sublattice/sblattice.h"
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -147,15 +148,7 @@ TEST_F(ProcessCounts, PumpedModelOnAnyProcessCountMatchesOneProcess) {
     {
         Global g{&out};
         ASSERT_EQ(g.init(&pumping, false, QString(), {}, false), nullptr);
-        voduzavavedur::FluidBHContainer* container = g.getFBoreholeContainer();
-        ASSERT_TRUE(container != nullptr && container->getBoreholeCount() == 1);
-        const double dtm = g.values().mechanicalTimeStep;
-        g.setFluidMaxTimestep(dtm);
-        pumping.boreholes[0].injectionRates = {pumpingmodel::row(0.0, 10.0 * dtm, 1e-12, 2e-12, "Stage 1"),
-                                               pumpingmodel::row(10.0 * dtm, 35.0 * dtm, 3e-12, 1e-12, "Stage 2")};
-        voduzavavedur::FluidBHNode* head = container->boreholes()[0]->head();
-        head->schedule->clear();
-        for (const auto& r : pumping.boreholes[0].injectionRates) head->schedule->append(r);
+        ASSERT_TRUE(pumpingmodel::scheduleInSteps(g, pumping, 3e-12)) << "the model's one borehole";
         pump(g, 2);
         file = mpitest::saveModel(g, pumping, true);
     }
@@ -180,6 +173,50 @@ TEST_F(ProcessCounts, PumpedModelOnAnyProcessCountMatchesOneProcess) {
             many = pumpingrun::outcomeOf(facade, pumping, g, domain);
         }
         pumpingrun::expectSamePumping(one, many, true);
+        facade.deleteMpi();
+    }
+}
+
+// The pumping model with a 5 cm sub-lattice of three zones along its borehole, built and pumped
+// for 10 steps in one process and saved, then restored and pumped on for 25 steps, alone and
+// handed out: the same zones switch on, make the same springs and break the same lattice
+// springs, and the clusters take the same fluid, on every process count.
+TEST_F(ProcessCounts, SubLatticeModelOnAnyProcessCountMatchesOneProcess) {
+    struct MassScale {
+        ~MassScale() { voduzavavedur::sbMassScale = 1.0; }
+    } massScale;
+    voduzavavedur::sbMassScale = 1.0;
+    ModelData described;
+    std::string file;
+    double dtm = 0.0;
+    {
+        Global g{&out};
+        sublatticepumping::describe(described);
+        ASSERT_EQ(g.init(&described, false, QString(), {}, false), nullptr);
+        ASSERT_TRUE(g.subLattice() != nullptr && g.subLattice()->active());
+        sublatticepumping::schedule(g, described);
+        dtm = g.values().mechanicalTimeStep;
+        sublatticepumping::pumpCalls(g, dtm, 2);
+        file = mpitest::saveModel(g, described, true);
+    }
+    const auto restoredAndPumped = [&] {
+        Global g{&out};
+        ModelData model;
+        sublatticepumping::describe(model);
+        mpitest::restoreModel(g, model, mpitest::fromRankZero(file));
+        sublatticepumping::pumpCalls(g, dtm, 5);
+        return sublatticepumping::outcomeOf(facade, g, model);
+    };
+    const sublatticepumping::Outcome one = restoredAndPumped();
+    ASSERT_FALSE(one.activeZones.empty()) << "the clusters switched zones on";
+    ASSERT_GT(one.subLatticeSprings, 0);
+    ASSERT_FALSE(one.brokenLattice.empty()) << "the second stage breaks lattice springs";
+
+    for (const Cut cut : {Cut::Automatic, Cut::AcrossX}) {
+        SCOPED_TRACE(cut == Cut::Automatic ? "automatic cut" : "slabs across x");
+        cutFor(cut);
+        const sublatticepumping::Outcome many = restoredAndPumped();
+        sublatticepumping::expectSameRun(one, many);
         facade.deleteMpi();
     }
 }
