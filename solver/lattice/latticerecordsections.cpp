@@ -253,6 +253,10 @@ int Lattice::archiveSprings(int nodeCount, Archive& ar, Global& global) {
         if (domain != nullptr) {
             global.values().maxSpringLength = longest;
             margin = global.getGhostWidth();
+            // Nothing this process keeps lies further from its box than the margin or a spring
+            // (the sub-lattice margin is the longest spring): the processes of those boxes are
+            // the ones it exchanges with.
+            domain->setReach(std::max(margin, longest));
         }
         Archive::archiveInt64(ar, count);
         if (count < 0 || count > std::numeric_limits<int>::max())

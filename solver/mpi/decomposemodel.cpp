@@ -258,14 +258,16 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
     std::vector<Pipe*> droppedPipes;
     std::vector<FJoint*> creationOrder;
     try {
-        // Every process holds the same whole model, so every process places the same faces.
-        // A slab is at least as wide as the ghost margin and the longest spring, so that what a
-        // box keeps beyond its faces lies in its neighbours.
-        if (domain.isAutomatic()) {
-            double longest = 0.0;
-            const std::vector<SpringSpan> spans = springSpans(springs, nodes, longest);
-            domain.balanceFaces(spans, std::max(margins.ghost, longest));
-        }
+        // Every process holds the same whole model, so every process places the same faces
+        // and sets the same reach.  A slab is at least as wide as the ghost margin and the
+        // longest spring where the box allows, so that what a box keeps beyond its faces lies
+        // in the adjacent boxes; where it does not, the reach takes in the further boxes.
+        double longest = 0.0;
+        const std::vector<SpringSpan> spans = springSpans(springs, nodes, longest);
+        const double reach =
+            std::max({margins.ghost, longest, margins.subgridActive ? margins.subLattice : 0.0});
+        domain.setReach(reach);
+        if (domain.isAutomatic()) domain.balanceFaces(spans, std::max(margins.ghost, longest));
         for (NodeArray::Position i = 0; i < nodes.size(); ++i) domain.setNodeGlobalID(i, i);
         domain.setRealNodeCount(nodes.size());
         domain.setRealSpringCount(springs.size());

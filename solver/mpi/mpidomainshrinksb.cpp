@@ -12,6 +12,7 @@
 #include "mpi/shrinkselection.h"
 #include "ostrel005_64/exception.h"
 #include "sublattice/gridsb.h"
+#include "sublattice/nodesb.h"
 #include "sublattice/sblattice.h"
 #include "sublattice/springsb.h"
 #include "sublattice/zonesb.h"
@@ -146,6 +147,10 @@ void MPIDomainSimple::shrinkNodesSB(NodeArray& nodes, ZoneVector& zones, QVector
     graph = std::move(renumbered);
     moveLocalKeys(IdKind::NodeSB, renumbering.table());
     setLocalNodeSBCount(own + ghosts);
+    // Every rank that keeps a node gives it the same home from the same position, and the
+    // node stays there when it moves: the springs and ghosts kept above were chosen by it.
+    for (voduzavavedur::Node* node : nodes)
+        static_cast<voduzavavedur::NodeSB*>(node)->setHomeRank(getRankOfPoint(node->position()));
 }
 
 void MPIDomainSimple::shrinkSubLattice(GridSB& grid, double margin) {

@@ -266,6 +266,30 @@ void MPIDomainSimple::layEqualBoxes() {
     iz_ = rank_ / (nx_ * ny_);
     iy_ = (rank_ % (nx_ * ny_)) / nx_;
     ix_ = rank_ - nx_ * iy_ - nx_ * ny_ * iz_;
+    measureNeighbourhood();
+}
+
+void MPIDomainSimple::setReach(double reach) {
+    // Written so that a NaN reach counts as none.
+    reach_ = reach > 0.0 ? reach : 0.0;
+    if (valid_) measureNeighbourhood();
+}
+
+void MPIDomainSimple::measureNeighbourhood() {
+    const int counts[3] = {nx_, ny_, nz_};
+    const int own[3] = {ix_, iy_, iz_};
+    for (int axis = 0; axis < 3; ++axis) {
+        const int n = counts[axis];
+        const int i = own[axis];
+        // Box j below box i comes within the reach when its upper face f[j + 1] lies no
+        // further than the reach below f[i]; box j above when f[j] lies no further than the
+        // reach above f[i + 1] (closed, as the margin tests are).
+        int first = std::max(i - 1, 0);
+        int last = std::min(i + 1, n - 1);
+        while (first > 0 && face(axis, i) - face(axis, first) <= reach_) --first;
+        while (last < n - 1 && face(axis, last + 1) - face(axis, i + 1) <= reach_) ++last;
+        neighbourhood_[static_cast<std::size_t>(axis)] = {first, last};
+    }
 }
 
 void MPIDomainSimple::chooseCountsBySprings(const std::vector<SpringSpan>& springs, double minWidth) {
@@ -429,6 +453,7 @@ void MPIDomainSimple::balanceFaces(const std::vector<SpringSpan>& springs, doubl
     }
     faces_ = std::move(placed);
     measureSlabs();
+    measureNeighbourhood();
     if (rank_ != 0) return;
     for (std::size_t axis = 0; axis < 3; ++axis) {
         if (counts[axis] < 2) continue;
@@ -452,14 +477,11 @@ int MPIDomainSimple::getRankOfPoint(const kavoro::DVect& p) const {
 void MPIDomainSimple::getNeighborRanks(RankList& ranks) const {
     ranks.clear();
     if (!valid_) return;
-    for (int dix = -1; dix <= 1; ++dix) {
-        for (int diy = -1; diy <= 1; ++diy) {
-            for (int diz = -1; diz <= 1; ++diz) {
-                if (dix == 0 && diy == 0 && diz == 0) continue;
-                const int i = ix_ + dix;
-                const int j = iy_ + diy;
-                const int k = iz_ + diz;
-                if (i < 0 || i >= nx_ || j < 0 || j >= ny_ || k < 0 || k >= nz_) continue;
+    const auto& [x, y, z] = neighbourhood_;
+    for (int i = x.first; i <= x.second; ++i) {
+        for (int j = y.first; j <= y.second; ++j) {
+            for (int k = z.first; k <= z.second; ++k) {
+                if (i == ix_ && j == iy_ && k == iz_) continue;
                 ranks.push_back(rankOf(i, j, k));
             }
         }
@@ -470,7 +492,8 @@ bool MPIDomainSimple::isNeighbour(int r) const {
     if (!valid_ || r < 0 || r >= size_ || r == rank_) return false;
     int i = 0, j = 0, k = 0;
     indicesOf(r, i, j, k);
-    return std::abs(i - ix_) <= 1 && std::abs(j - iy_) <= 1 && std::abs(k - iz_) <= 1;
+    const auto& [x, y, z] = neighbourhood_;
+    return i >= x.first && i <= x.second && j >= y.first && j <= y.second && k >= z.first && k <= z.second;
 }
 
 double MPIDomainSimple::getMinBoxEdge() const { return valid_ ? narrowest_ : 0.0; }
@@ -519,9 +542,13 @@ int MPIDomainSimple::isIn(const kavoro::DVect& p, const double* pEpsilon) const 
 }
 
 int MPIDomainSimple::classifyPoint(const kavoro::DVect& p, RankList* ranks, const double* pEpsilon) const {
+    return classifyOwnedPoint(getRankOfPoint(p), p, ranks, pEpsilon);
+}
+
+int MPIDomainSimple::classifyOwnedPoint(int owner, const kavoro::DVect& p, RankList* ranks,
+                                        const double* pEpsilon) const {
     if (ranks) ranks->clear();
     if (!valid_) return 0;
-    const int owner = getRankOfPoint(p);
     if (owner == rank_) return 1;
     if (ranks && isNeighbour(owner)) ranks->push_back(owner);
     return pEpsilon && withinMargin(p, std::fabs(*pEpsilon)) ? 3 : 0;
@@ -529,10 +556,13 @@ int MPIDomainSimple::classifyPoint(const kavoro::DVect& p, RankList* ranks, cons
 
 int MPIDomainSimple::classifyPair(const kavoro::DVect& p1, const kavoro::DVect& p2, RankList* ranks,
                                   const double* pEpsilon) const {
+    return classifyOwnedPair(getRankOfPoint(p1), getRankOfPoint(p2), p1, p2, ranks, pEpsilon);
+}
+
+int MPIDomainSimple::classifyOwnedPair(int r1, int r2, const kavoro::DVect& p1, const kavoro::DVect& p2,
+                                       RankList* ranks, const double* pEpsilon) const {
     if (ranks) ranks->clear();
     if (!valid_) return 0;
-    const int r1 = getRankOfPoint(p1);
-    const int r2 = getRankOfPoint(p2);
     if (r1 == rank_ && r2 == rank_) return 1;
     if (r1 == rank_ || r2 == rank_) {
         if (ranks) ranks->push_back(r1 == rank_ ? r2 : r1);
@@ -562,11 +592,12 @@ int MPIDomainSimple::classifySegment(const kavoro::DVect& p1, const kavoro::DVec
 bool MPIDomainSimple::segmentIntersection(const kavoro::DVect& p1, const kavoro::DVect& p2, RankList& hits) const {
     hits.clear();
     if (!valid_) return false;
-    // Only segments whose ends lie within one box size of this rank's box can matter here,
-    // since no element is longer than a box.
+    // Only segments whose ends lie within one box size of this rank's box, or within the
+    // reach where the boxes are narrower than the springs, can matter here.
     const kavoro::Cube<double> own = getRankBox(rank_);
-    const kavoro::Cube<double> reach(own.x1() - dx_, own.x2() + dx_, own.y1() - dy_, own.y2() + dy_,
-                                     own.z1() - dz_, own.z2() + dz_);
+    const double rx = std::max(dx_, reach_), ry = std::max(dy_, reach_), rz = std::max(dz_, reach_);
+    const kavoro::Cube<double> reach(own.x1() - rx, own.x2() + rx, own.y1() - ry, own.y2() + ry, own.z1() - rz,
+                                     own.z2() + rz);
     if (!reach.contains(p1) || !reach.contains(p2)) return false;
     const int a1 = getRankOfPoint(p1);
     const int a2 = getRankOfPoint(p2);

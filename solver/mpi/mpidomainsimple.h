@@ -126,9 +126,10 @@ public:
     // and, as ghosts, to move.  A slab between two faces is therefore narrower than one at the
     // end, and holds fewer springs.  Only the springs whose midpoint lies within the global box
     // along the axis count.  Every slab stays at least minWidth wide, so that a ghost margin
-    // and any spring shorter than minWidth reach only the neighbouring boxes.  When there are
-    // no springs or the slabs cannot be that wide, the faces stay equal (and the counts those
-    // of the global box).  An explicit decomposition keeps its counts and its equal boxes.
+    // and any spring shorter than minWidth reach only the adjacent boxes.  When there are no
+    // springs or the slabs cannot be that wide, the faces stay equal (and the counts those of
+    // the global box), and the reach (setReach) takes in further boxes.  An explicit
+    // decomposition keeps its counts and its equal boxes.
     // Call before any element is classified.
     void balanceFaces(const std::vector<SpringSpan>& springs, double minWidth);
     // What a spring across a face costs each of its two processes beyond its own computation,
@@ -139,6 +140,16 @@ public:
     static constexpr double kFaceSpringCost = 2.5;
     // The faces along axis (0 x, 1 y, 2 z), from the global lower bound to the upper one.
     const std::vector<double>& faces(int axis) const { return faces_[static_cast<std::size_t>(axis)]; }
+    // How far beyond its box a process keeps or computes elements (m, not negative): the
+    // widest of the ghost margin, the sub-lattice margin and the longest spring.  The ranks
+    // whose boxes come within it of this rank's box are its neighbours: where every slab is
+    // at least that wide, the adjacent boxes alone; where slabs are narrower (a small model
+    // over many processes), further boxes along such an axis too, since the ghosts and the far
+    // ends of springs kept here lie in them.  Every process sets the same reach, before any
+    // element is classified; until then only the adjacent boxes are neighbours.
+    void setReach(double reach);
+    // The ranks of the boxes within the reach of this rank's box, other than its own: along
+    // each axis at least the adjacent boxes, x outermost and z innermost, in ascending order.
     void getNeighborRanks(RankList& ranks) const override;
     int getRankOfPoint(const kavoro::DVect& p) const override;
     double getMinBoxEdge() const override;
@@ -214,20 +225,25 @@ public:
     int isIn(const kavoro::DVect& p, const double* pEpsilon) const;
     // A one-point element at p: 1 own; 3 ghost (within the margin, not own); 0 otherwise or
     // without a margin.  ranks (may be null) is emptied and receives the owner when the
-    // owner is a neighbour of this rank.
+    // owner is a neighbour of this rank (see getNeighborRanks).
     int classifyPoint(const kavoro::DVect& p, RankList* ranks, const double* pEpsilon) const;
+    // The same for a point at p that belongs to rank owner (-1: none).
+    int classifyOwnedPoint(int owner, const kavoro::DVect& p, RankList* ranks, const double* pEpsilon) const;
     // A two-point element: 1 both ends own; 2 one end own (ranks receives the other end's
     // owner, -1 outside the global box); 3 both ends within the margin; 0 otherwise.
     int classifyPair(const kavoro::DVect& p1, const kavoro::DVect& p2, RankList* ranks,
                      const double* pEpsilon) const;
+    // The same for ends that belong to ranks r1 and r2 (-1: none).
+    int classifyOwnedPair(int r1, int r2, const kavoro::DVect& p1, const kavoro::DVect& p2, RankList* ranks,
+                          const double* pEpsilon) const;
     // A segment element such as a spring: 1 both ends own; 2 the segment meets this rank's
     // box and another's (ranks receives those ranks); 3 both ends within the margin; 0
     // otherwise.  Throws kavoro::Exception when the crossing cannot be told apart.
     int classifySegment(const kavoro::DVect& p1, const kavoro::DVect& p2, RankList* ranks,
                         const double* pEpsilon) const;
     // True when the segment p1-p2 meets this rank's box and both ends lie within one box
-    // size of it; hits receives the other ranks it meets.  Throws kavoro::Exception when the
-    // crossing cannot be told apart.
+    // size or the reach of it; hits receives the other ranks it meets.  Throws
+    // kavoro::Exception when the crossing cannot be told apart.
     bool segmentIntersection(const kavoro::DVect& p1, const kavoro::DVect& p2, RankList& hits) const;
     // True when an end, the midpoint or the foot of a corner of rank r's box on the segment
     // lies in that box.
@@ -443,8 +459,11 @@ private:
     // balanceFaces), and the equal boxes of those counts.  The counts stay where each axis
     // they would cut cannot hold slabs minWidth wide.
     void chooseCountsBySprings(const std::vector<SpringSpan>& springs, double minWidth);
-    // Whether this rank owns a box next to (not equal to) box r.
+    // Whether box r is a neighbour of this rank's box (see getNeighborRanks).
     bool isNeighbour(int r) const;
+    // The first and the last box index along each axis of the boxes within the reach of this
+    // rank's box, from the faces, the box indices and the reach.
+    void measureNeighbourhood();
     // Lower face of box i along axis (0 x, 1 y, 2 z); face n is the global upper bound.
     double face(int axis, int i) const { return faces_[static_cast<std::size_t>(axis)][static_cast<std::size_t>(i)]; }
     // The widest slab along each axis, the narrowest over all axes.
@@ -476,9 +495,13 @@ private:
     int ix_ = 0, iy_ = 0, iz_ = 0;
     kavoro::DVect boxBegin_, boxEnd_;
     bool automatic_ = false;
-    // The widest slab along x, y and z: no element reaches further than that from its box.
+    // The widest slab along x, y and z.
     double dx_ = 0.0, dy_ = 0.0, dz_ = 0.0;
     double narrowest_ = 0.0;
+    double reach_ = 0.0;
+    // Along x, y and z: the first and the last index of the neighbouring boxes (this rank's
+    // own index in between).
+    std::array<std::pair<int, int>, 3> neighbourhood_{};
     std::array<std::vector<double>, 3> faces_;
     double xmin_ = 0.0, xmax_ = 0.0, ymin_ = 0.0, ymax_ = 0.0, zmin_ = 0.0, zmax_ = 0.0;
     IdMaps<qint64> nodeIds_, springIds_, fjointIds_, pipeIds_, nodeSBIds_;

@@ -1,6 +1,8 @@
-// Membership of sub-lattice elements in a rank's box: a sub-lattice node is tested by its
-// position like a lattice node, a sub-lattice spring by its two end nodes of the sub-lattice
-// grid with the two-point rule (not the segment test of lattice springs).
+// Membership of sub-lattice elements in a rank's box: a sub-lattice node is tested like a
+// lattice node, a sub-lattice spring by its two end nodes of the sub-lattice grid with the
+// two-point rule (not the segment test of lattice springs).  A node belongs to the rank whose
+// box held it when the sub-lattice was cut to the boxes (its home rank), wherever it has moved
+// since; before the cut, to the rank of its position.
 #include "driver/global.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
@@ -45,10 +47,19 @@ const Node& gridNodeAt(const NodeArray& nodes, qint64 index) {
     return *node;
 }
 
+// The rank node belongs to: its home rank once the sub-lattice is cut, else its position's.
+int ownerOf(const MPIDomainSimple& domain, const NodeSB& node) {
+    return node.homeRank() >= 0 ? node.homeRank() : domain.getRankOfPoint(node.position());
+}
+
 } // namespace
 
 int MPIDomainSimple::isIn(const NodeSB* node, RankList* ranks, const double* pEpsilon) const {
-    return isIn(static_cast<const Node*>(node), ranks, pEpsilon);
+    if (node == nullptr) {
+        if (ranks) ranks->clear();
+        return 0;
+    }
+    return classifyOwnedPoint(ownerOf(*this, *node), node->position(), ranks, pEpsilon);
 }
 
 int MPIDomainSimple::isIn(const SpringSB* spring, RankList* ranks, const double* pEpsilon) const {
@@ -62,9 +73,11 @@ int MPIDomainSimple::isIn(const SpringSB* spring, RankList* ranks, const double*
 
 int MPIDomainSimple::isIn(const SpringSB& spring, const NodeArray& nodes, RankList* ranks,
                           const double* pEpsilon) const {
-    const Node& first = gridNodeAt(nodes, spring.end1());
-    const Node& second = gridNodeAt(nodes, spring.end2());
-    return classifyPair(first.position(), second.position(), ranks, pEpsilon);
+    // The grid holds sub-lattice nodes only.
+    const auto& first = static_cast<const NodeSB&>(gridNodeAt(nodes, spring.end1()));
+    const auto& second = static_cast<const NodeSB&>(gridNodeAt(nodes, spring.end2()));
+    return classifyOwnedPair(ownerOf(*this, first), ownerOf(*this, second), first.position(), second.position(), ranks,
+                             pEpsilon);
 }
 
 } // namespace didodave

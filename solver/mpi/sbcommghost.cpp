@@ -136,8 +136,8 @@ void SBCommGhost::checkBoundarySprings(SpringSB* spring, const NodeArray& nodes)
     NodeSB* end2 = gridNode(nodes, i2);
     RankList ranks;
     const int kind = domain_->isIn(spring, &ranks, nullptr);
-    const bool own1 = end1 != nullptr && domain_->isIn(static_cast<const voduzavavedur::Node*>(end1), nullptr, nullptr) != 0;
-    const bool own2 = end2 != nullptr && domain_->isIn(static_cast<const voduzavavedur::Node*>(end2), nullptr, nullptr) != 0;
+    const bool own1 = end1 != nullptr && domain_->isIn(end1, nullptr, nullptr) != 0;
+    const bool own2 = end2 != nullptr && domain_->isIn(end2, nullptr, nullptr) != 0;
     if (own1) end1->setRemoteMark(false);
     if (own2) end2->setRemoteMark(false);
 

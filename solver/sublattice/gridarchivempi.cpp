@@ -153,9 +153,10 @@ void GridSB::saveAcrossRanks(Archive& ar, MPIDomainSimple& domain) {
     QVector<GatherElement> nodeTable, listTable, springTable;
     agreeAcrossRanks("packing the sub-lattice grid to save", [&] {
         const qsizetype nodeCount = nodes_.size();
+        // Each node is saved by its home rank, also when it has moved into another's box.
         const auto owned = [&](qsizetype i) {
             const Node* node = i < nodeCount ? nodes_[static_cast<NodeArray::Position>(i)] : nullptr;
-            return node != nullptr && domain.isIn(node, nullptr, nullptr) == 1;
+            return node != nullptr && domain.isIn(static_cast<const NodeSB*>(node), nullptr, nullptr) == 1;
         };
         QByteArray record;
         for (NodeArray::Position i = 0; i < nodeCount; ++i) {

@@ -50,6 +50,11 @@ public:
     // Not packed.
     bool remoteMark() const { return remoteMark_; }
     void setRemoteMark(bool on) { remoteMark_ = on; }
+    // The rank whose box held the node when the model was cut to the processes' boxes, or -1
+    // (no decomposition): the node stays that rank's when it moves across a box face, since
+    // the springs and ghosts every rank keeps were chosen by it.  Not packed.
+    int homeRank() const { return homeRank_; }
+    void setHomeRank(int rank) { homeRank_ = rank; }
     // Rotational stiffness sum (N m) of the sub-lattice time-step pass, beside the node's
     // stiffness sum.  Not packed.
     double rotationalStiffnessSum() const { return rotationalStiffnessSum_; }
@@ -60,6 +65,7 @@ private:
     double auxValue_ = 0.0;
     double rotationalStiffnessSum_ = 0.0;
     bool remoteMark_ = false;
+    std::int32_t homeRank_ = -1;
 };
 
 } // namespace voduzavavedur

@@ -345,6 +345,49 @@ TEST(MPIDomainLayout, NeighboursAreTheTouchingBoxesInOffsetOrder) {
     EXPECT_EQ(sortedCentre, allButCentre);
 }
 
+// Where the boxes are narrower than the reach (the ghost margin or a spring), the boxes it
+// takes in along an axis are neighbours too, and so are the owners of what lies in them; a
+// reach within one box leaves the adjacent boxes alone.  Unit boxes along x and y.
+TEST(MPIDomainLayout, BoxesWithinTheReachAreNeighbours) {
+    const DebugCapture quiet;
+    struct Case {
+        int nx, ny, rank;
+        double reach;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {7, 1, 0, 0.0, {1}},
+        {7, 1, 0, 0.5, {1}},
+        {7, 1, 0, 1.5, {1, 2}},
+        {7, 1, 3, 1.5, {1, 2, 4, 5}},
+        {7, 1, 3, 2.5, {0, 1, 2, 4, 5, 6}},
+        {7, 1, 6, 1.0, {4, 5}},  // closed: a box just the reach away counts
+        {4, 2, 0, 1.5, {4, 1, 5, 2, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << " rank " << c.rank << " reach " << c.reach);
+        MPIDomainSimple domain(ProcessPlace{c.rank, c.nx * c.ny}, c.nx, c.ny, 1, double(c.nx), double(c.ny), 1.0);
+        domain.setReach(c.reach);
+        RankList ranks{99};
+        domain.getNeighborRanks(ranks);
+        EXPECT_EQ(toVector(ranks), c.expected);
+    }
+
+    // Rank 0 of seven unit slabs from x = -7: a point and a spring end two boxes away.
+    MPIDomainSimple slab(ProcessPlace{0, 7}, 7, 1, 1, 7.0, 1.0, 1.0);
+    const DVect inBox2(-4.8, 0.0, -0.5);
+    const DVect inBox0(-6.2, 0.0, -0.5);
+    RankList ranks;
+    EXPECT_EQ(slab.classifyPoint(inBox2, &ranks, nullptr), 0);
+    EXPECT_EQ(toVector(ranks), std::vector<int>{});
+    EXPECT_EQ(slab.classifySegment(inBox0, inBox2, &ranks, nullptr), 0) << "beyond one box: not this rank's";
+    slab.setReach(2.5);
+    EXPECT_EQ(slab.classifyPoint(inBox2, &ranks, nullptr), 0);
+    EXPECT_EQ(toVector(ranks), std::vector<int>{2}) << "the owner is a neighbour now";
+    EXPECT_EQ(slab.classifySegment(inBox0, inBox2, &ranks, nullptr), 2) << "a spring of this rank across box 1";
+    EXPECT_EQ(toVector(ranks), (std::vector<int>{1, 2}));
+}
+
 // The boxes of all ranks tile the global box: neighbouring boxes share their faces exactly,
 // the outer faces are the global box's, and every rank computes the same boxes.
 TEST(MPIDomainLayout, RankBoxesTileTheGlobalBox) {

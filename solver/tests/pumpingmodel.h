@@ -37,6 +37,23 @@ inline voduzavavedur::InjectionRate row(double start, double finish, double q0, 
     return r;
 }
 
+// Gives the running model g of the description model its schedule in mechanical steps, on the
+// borehole and in the description: stage 1 for 10 steps at 1e-12 rising to 2e-12 m3/s, stage 2
+// for 25 steps from secondRate falling to 1e-12 m3/s; the fluid steps as long as the mechanical
+// one.  False when the model has not its one borehole.
+inline bool scheduleInSteps(voduzavavedur::Global& g, voduzavavedur::ModelData& model, double secondRate) {
+    voduzavavedur::FluidBHContainer* container = g.getFBoreholeContainer();
+    if (container == nullptr || container->getBoreholeCount() != 1 || model.boreholes.size() != 1) return false;
+    const double dtm = g.values().mechanicalTimeStep;
+    g.setFluidMaxTimestep(dtm);
+    model.boreholes[0].injectionRates = {row(0.0, 10.0 * dtm, 1e-12, 2e-12, "Stage 1"),
+                                         row(10.0 * dtm, 35.0 * dtm, secondRate, 1e-12, "Stage 2")};
+    voduzavavedur::FluidBHNode* head = container->boreholes()[0]->head();
+    head->schedule->clear();
+    for (const voduzavavedur::InjectionRate& r : model.boreholes[0].injectionRates) head->schedule->append(r);
+    return true;
+}
+
 // The block, its three fracture planes, the borehole with its clusters and a placeholder
 // schedule; the run sets its own times once the time step is known.
 inline void describe(voduzavavedur::ModelData& model) {

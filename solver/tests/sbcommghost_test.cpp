@@ -44,6 +44,9 @@ public:
         if (ranks) ranks->clear();
         return node != nullptr && getRankOfPoint(node->position()) == 0 ? 1 : 0;
     }
+    int isIn(const NodeSB* node, RankList* ranks, const double* margin) const override {
+        return isIn(static_cast<const voduzavavedur::Node*>(node), ranks, margin);
+    }
     int isIn(const SpringSB* spring, RankList* ranks, const double*) const override {
         if (ranks) ranks->clear();
         if (forcedRanks > 0) {

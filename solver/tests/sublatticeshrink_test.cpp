@@ -73,6 +73,12 @@ struct HandGrid {
         grid.connections()[3].flag = true;
     }
 
+    // Shrinks the grid to rank 0's box with the sub-lattice margin given.
+    void shrink(double margin) {
+        const kavoro::DebugCapture quiet;
+        domain->shrinkSubLattice(grid, margin);
+    }
+
     std::pair<qint64, qint64> endsOf(int zone, int position) const {
         const std::vector<ISpring*>& springs = grid.zones()[static_cast<std::size_t>(zone)]->getSprings();
         const auto* s = static_cast<const SpringSB*>(springs[static_cast<std::size_t>(position)]);
@@ -92,10 +98,7 @@ TEST(SubLatticeShrink, KeepsOwnThenOuterEndsThenMarginNodesAndRenumbersEverythin
     HandGrid hand;
     MPIDomainSimple* domain = hand.domain.get();
     GridSB& grid = hand.grid;
-    {
-        const kavoro::DebugCapture quiet;
-        domain->shrinkSubLattice(grid, kMargin);
-    }
+    hand.shrink(kMargin);
     // Old to new: own 0, 2, 5 -> 0, 1, 2; outer ends 4 (zone 0) and 3 (zone 1) -> 3, 4; the
     // margin node 6 -> 5; node 1, of a spring of the other rank only, goes.
     const std::vector<double> x = {-1.9, -1.2, -1.05, -0.8, -0.9, -0.95};
@@ -141,14 +144,42 @@ TEST(SubLatticeShrink, KeepsOwnThenOuterEndsThenMarginNodesAndRenumbersEverythin
     EXPECT_TRUE(domain->printNodeSBConnectivityCheck(grid));
 }
 
+// A node belongs to the rank whose box held it at the shrink, also once it has moved across
+// the box face: the springs and ghosts of both ranks were chosen by that, and a rank taking
+// over a node would take it without them.
+TEST(SubLatticeShrink, NodesStayWithTheRankThatHeldThemAtTheShrink) {
+    HandGrid hand;
+    MPIDomainSimple* domain = hand.domain.get();
+    GridSB& grid = hand.grid;
+    hand.shrink(kMargin);
+    // New 2 (x = -1.05) is own, new 3 (x = -0.8) the other rank's; both move across x = -1.
+    auto* own = static_cast<NodeSB*>(grid.nodes()[2]);
+    auto* ghost = static_cast<NodeSB*>(grid.nodes()[3]);
+    EXPECT_EQ(own->homeRank(), 0);
+    EXPECT_EQ(ghost->homeRank(), 1);
+    own->writablePosition() = DVect(-0.98, 0.0, -0.5);
+    ghost->writablePosition() = DVect(-1.02, 0.0, -0.5);
+    voduzavavedur::RankList ranks;
+    EXPECT_EQ(domain->isIn(own, &ranks, nullptr), 1);
+    EXPECT_EQ(domain->isIn(ghost, &ranks, nullptr), 0);
+    EXPECT_EQ(std::vector<int>(ranks.begin(), ranks.end()), std::vector<int>{1});
+    // Zone 0's spring 1-3 and zone 1's spring 4-2 still cross to the other rank.
+    for (const auto& [zone, position] : {std::pair{0, 1}, std::pair{1, 0}}) {
+        const auto* spring = static_cast<const SpringSB*>(grid.zones()[zone]->getSprings()[position]);
+        EXPECT_EQ(domain->isIn(*spring, grid.nodes(), &ranks, nullptr), 2) << "zone " << zone;
+        EXPECT_EQ(std::vector<int>(ranks.begin(), ranks.end()), std::vector<int>{1});
+    }
+    // A node of a grid that was never cut belongs to the rank of its position.
+    NodeSB loose;
+    loose.writablePosition() = DVect(-0.98, 0.0, -0.5);
+    EXPECT_EQ(domain->isIn(&loose, &ranks, nullptr), 0);
+}
+
 TEST(SubLatticeShrink, WithoutMarginOnlyTheOuterEndsJoinTheOwnNodes) {
     HandGrid hand;
     MPIDomainSimple* domain = hand.domain.get();
     GridSB& grid = hand.grid;
-    {
-        const kavoro::DebugCapture quiet;
-        domain->shrinkSubLattice(grid, 0.0);
-    }
+    hand.shrink(0.0);
     EXPECT_EQ(grid.nodes().size(), 5) << "node 6 lies within no spring of this rank";
     EXPECT_EQ(domain->getNodeSBLocalID(16), -1);
 }

@@ -89,18 +89,9 @@ protected:
         const char* error = g.init(&model, false, QString(), {}, false);
         EXPECT_EQ(error, nullptr);
         if (error != nullptr) return {};
-        voduzavavedur::FluidBHContainer* container = g.getFBoreholeContainer();
-        EXPECT_NE(container, nullptr);
-        if (container == nullptr || container->getBoreholeCount() != 1) return {};
-        const double dtm = g.values().mechanicalTimeStep;
-        g.setFluidMaxTimestep(dtm);
-        const std::vector<voduzavavedur::InjectionRate> rows{
-            pumpingmodel::row(0.0, 10.0 * dtm, 1e-12, 2e-12, "Stage 1"),
-            pumpingmodel::row(10.0 * dtm, 35.0 * dtm, 3e-12, 1e-12, "Stage 2")};
-        model.boreholes[0].injectionRates = rows;
-        voduzavavedur::FluidBHNode* head = container->boreholes()[0]->head();
-        head->schedule->clear();
-        for (const auto& r : rows) head->schedule->append(r);
+        const bool scheduled = pumpingmodel::scheduleInSteps(g, model, 3e-12);
+        EXPECT_TRUE(scheduled) << "the model's one borehole";
+        if (!scheduled) return {};
         pumpSteps(g, 2);
         EXPECT_EQ(g.histories().container().getRecordSize(), 4) << "the time and the three histories";
         return saveModel(g, model, true);

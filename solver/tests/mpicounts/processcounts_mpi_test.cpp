@@ -1,0 +1,224 @@
+// Small models handed out to however many processes run the program, as the console program
+// does it: the whole model's state file restored by every process into its box, with the ghost
+// margin of the restore (twice the longest spring).  Cut automatically or into slabs across x,
+// the boxes along an axis are narrower than that margin on three processes and more, and on
+// seven and eight narrower than a spring, so that a process keeps ghosts and the far ends of
+// springs in boxes beyond the adjacent ones; their owners must still send them.  A block pulled
+// apart must leave every node a process holds, own or ghost, where one process leaves it,
+// exactly, with the same springs broken; a pumped model must put the same fluid into the same
+// joints.
+
+#include "../mpi/decomposedrun.h"
+#include "../mpi/pulledblock.h"
+#include "../mpi/pumpingoutcome.h"
+#include "../mpi/sublatticepumping.h"
+#include "../pumpingmodel.h"
+#include "../smallblock.h"
+
+#include "driver/global.h"
+#include "facade/latticeinterface.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "mpi/domaincommghost.h"
+#include "mpi/mpidomainsimple.h"
+#include "recordingoutput.h"
+#include "sublattice/sblattice.h"
+
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace processcounts_mpi_test {
+
+using didodave::MPIDomainSimple;
+using mpitest::PullOutcome;
+using voduzavavedur::Global;
+using voduzavavedur::LatticeInterface;
+using voduzavavedur::ModelData;
+
+constexpr double kSide = 2.0;
+// At 25 cm the longest Voronoi spring is some 0.45 m, so the restore's ghost margin exceeds a
+// third of the block.
+constexpr double kResolutionCm = 25.0;
+
+// How the block is cut: automatically, as the program does without "-doms", or into slabs
+// across x, the axis of the pull.
+enum class Cut { Automatic, AcrossX };
+
+class ProcessCounts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(MPI_Comm_size(MPI_COMM_WORLD, &size), MPI_SUCCESS);
+        ASSERT_GE(size, 2) << "run under mpirun with at least two processes";
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        threads = facade.noThreads();
+        facade.setNoThreads(1);
+        smallblock::describe(model, kSide, kResolutionCm, true);
+    }
+    void TearDown() override {
+        facade.deleteMpi();
+        facade.setNoThreads(threads);
+        qInstallMessageHandler(previous);
+    }
+
+    // The block built and pulled in this process alone; file receives its state as built.
+    PullOutcome alone(std::string& file) {
+        Global g{&out};
+        EXPECT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+        if (g.lattice() == nullptr) return {};
+        file = mpitest::saveModel(g, model, true);
+        nodeCount = mpitest::wholeNodeCount(g);
+        springCount = mpitest::wholeSpringCount(g);
+        const auto& nodes = g.lattice()->getNodes();
+        for (const voduzavavedur::SpringML* s : g.lattice()->getSprings())
+            longestSpring = std::max(longestSpring, (nodes[s->end1()]->position() - nodes[s->end2()]->position()).mag());
+        return mpitest::pullAndRecord(g, kSide, nullptr, nodeCount, springCount, kStepsPerCall);
+    }
+
+    // Gives the facade the decomposition of the cut, with a ghost communicator, for a model
+    // about to be restored into it; the facade owns both.
+    MPIDomainSimple* cutFor(Cut cut) {
+        auto* domain = cut == Cut::Automatic ? new MPIDomainSimple(kSide, kSide, kSide)
+                                             : new MPIDomainSimple(size, 1, 1, kSide, kSide, kSide);
+        EXPECT_TRUE(domain->isValid()) << domain->getErrorText().toStdString();
+        facade.setMPIDomain(domain);
+        facade.setMPIDomainCommunicator(new didodave::DomainCommGhost(domain));
+        return domain;
+    }
+
+    // Process 0's state file restored by every process into its box of the cut, and pulled.
+    PullOutcome decomposed(const std::string& file, Cut cut, MPIDomainSimple*& domain) {
+        domain = cutFor(cut);
+        Global g{&out};
+        mpitest::restoreModel(g, model, mpitest::fromRankZero(file));
+        if (g.lattice() == nullptr) return {};
+        return mpitest::pullAndRecord(g, kSide, domain, nodeCount, springCount, kStepsPerCall);
+    }
+
+    static constexpr double kStepsPerCall = 40.0;
+    int size = 0, threads = 0;
+    std::int64_t nodeCount = 0, springCount = 0;
+    double longestSpring = 0.0;
+    QtMessageHandler previous = nullptr;
+    ModelData model;
+    kavoro::RecordingOutput out;
+    LatticeInterface& facade = mpitest::worldFacade();
+};
+
+TEST_F(ProcessCounts, PulledBlockOnAnyProcessCountMatchesOneProcess) {
+    std::string file;
+    const PullOutcome one = alone(file);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const Cut cut : {Cut::Automatic, Cut::AcrossX}) {
+        SCOPED_TRACE(cut == Cut::Automatic ? "automatic cut" : "slabs across x");
+        MPIDomainSimple* domain = nullptr;
+        const PullOutcome many = decomposed(file, cut, domain);
+        ASSERT_FALSE(HasFatalFailure());
+        // The narrowest box against the margin and the longest spring, for the record.
+        if (domain->getRank() == 0)
+            std::printf("%d processes, %s: boxes %d x %d x %d, narrowest %.3f m, ghost margin %.3f m, longest spring "
+                        "%.3f m\n",
+                        size, cut == Cut::Automatic ? "automatic" : "across x", domain->boxCounts().x(),
+                        domain->boxCounts().y(), domain->boxCounts().z(), domain->getMinBoxEdge(),
+                        2.0 * longestSpring, longestSpring);
+        mpitest::expectAsOneProcess(one, many);
+        mpitest::expectEverySpringHeld(one, many);
+        facade.deleteMpi();
+    }
+}
+
+// The pumping model (a 2 m block crossed by three fracture planes, a borehole along x with
+// three clusters and a schedule of two stages), pumped for 10 steps and saved in one process,
+// then restored and pumped on for 25 steps, alone and handed out: the clusters, joints and
+// wellbore of every process follow the one-process run.
+TEST_F(ProcessCounts, PumpedModelOnAnyProcessCountMatchesOneProcess) {
+    const auto pump = [](Global& g, int calls) {
+        const double dtm = g.values().mechanicalTimeStep;
+        for (int call = 0; call < calls; ++call) g.cycle(5.0 * dtm, 1.0, false, true, false, true, false, false, false);
+    };
+    ModelData pumping;
+    pumpingmodel::describe(pumping);
+    std::string file;
+    {
+        Global g{&out};
+        ASSERT_EQ(g.init(&pumping, false, QString(), {}, false), nullptr);
+        ASSERT_TRUE(pumpingmodel::scheduleInSteps(g, pumping, 3e-12)) << "the model's one borehole";
+        pump(g, 2);
+        file = mpitest::saveModel(g, pumping, true);
+    }
+    pumpingrun::Outcome one;
+    {
+        Global g{&out};
+        mpitest::restoreModel(g, pumping, file);
+        pump(g, 5);
+        one = pumpingrun::outcomeOf(facade, pumping, g, nullptr);
+    }
+    pumpingrun::expectPumped(one);
+    ASSERT_FALSE(HasFatalFailure());
+
+    for (const Cut cut : {Cut::Automatic, Cut::AcrossX}) {
+        SCOPED_TRACE(cut == Cut::Automatic ? "automatic cut" : "slabs across x");
+        const MPIDomainSimple* domain = cutFor(cut);
+        pumpingrun::Outcome many;
+        {
+            Global g{&out};
+            mpitest::restoreModel(g, pumping, mpitest::fromRankZero(file));
+            pump(g, 5);
+            many = pumpingrun::outcomeOf(facade, pumping, g, domain);
+        }
+        pumpingrun::expectSamePumping(one, many, true);
+        facade.deleteMpi();
+    }
+}
+
+// The pumping model with a 5 cm sub-lattice of three zones along its borehole, built and pumped
+// for 10 steps in one process and saved, then restored and pumped on for 25 steps, alone and
+// handed out: the same zones switch on, make the same springs and break the same lattice
+// springs, and the clusters take the same fluid, on every process count.
+TEST_F(ProcessCounts, SubLatticeModelOnAnyProcessCountMatchesOneProcess) {
+    struct MassScale {
+        ~MassScale() { voduzavavedur::sbMassScale = 1.0; }
+    } massScale;
+    voduzavavedur::sbMassScale = 1.0;
+    ModelData described;
+    std::string file;
+    double dtm = 0.0;
+    {
+        Global g{&out};
+        sublatticepumping::describe(described);
+        ASSERT_EQ(g.init(&described, false, QString(), {}, false), nullptr);
+        ASSERT_TRUE(g.subLattice() != nullptr && g.subLattice()->active());
+        sublatticepumping::schedule(g, described);
+        dtm = g.values().mechanicalTimeStep;
+        sublatticepumping::pumpCalls(g, dtm, 2);
+        file = mpitest::saveModel(g, described, true);
+    }
+    const auto restoredAndPumped = [&] {
+        Global g{&out};
+        ModelData model;
+        sublatticepumping::describe(model);
+        mpitest::restoreModel(g, model, mpitest::fromRankZero(file));
+        sublatticepumping::pumpCalls(g, dtm, 5);
+        return sublatticepumping::outcomeOf(facade, g, model);
+    };
+    const sublatticepumping::Outcome one = restoredAndPumped();
+    ASSERT_FALSE(one.activeZones.empty()) << "the clusters switched zones on";
+    ASSERT_GT(one.subLatticeSprings, 0);
+    ASSERT_FALSE(one.brokenLattice.empty()) << "the second stage breaks lattice springs";
+
+    for (const Cut cut : {Cut::Automatic, Cut::AcrossX}) {
+        SCOPED_TRACE(cut == Cut::Automatic ? "automatic cut" : "slabs across x");
+        cutFor(cut);
+        const sublatticepumping::Outcome many = restoredAndPumped();
+        sublatticepumping::expectSameRun(one, many);
+        facade.deleteMpi();
+    }
+}
+
+}  // namespace processcounts_mpi_test
