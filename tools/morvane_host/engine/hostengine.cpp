@@ -330,7 +330,9 @@ bool HostKernel::processArguments(QStringList* arguments) {
             stack.pushKeyboard();
         keyboard_ = stack.current() && stack.current()->isInteractive();
     } catch (const std::exception& e) {
+        // A command file that cannot be read is the run's failure, not an empty run.
         report(e, false);
+        exitCode_ = 1;
         return true;
     }
     return false;

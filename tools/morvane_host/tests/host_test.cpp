@@ -15,12 +15,20 @@
 
 #include <cmath>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes text into the file name of the test's folder.
+void writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
 }
 
 class HostTest : public ::testing::Test {
@@ -48,14 +56,16 @@ protected:
         return finish(process);
     }
 
-    void start(QProcess& process, const QStringList& arguments) {
+    void start(QProcess& process, const QStringList& arguments,
+               const QString& program = QStringLiteral(MORVANE_CONS_PROGRAM)) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", dir.path());
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         env.remove("MORVANE_SETTING");
+        for (const QString& name : extraEnvironment.keys()) env.insert(name, extraEnvironment.value(name));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(MORVANE_CONS_PROGRAM), arguments);
+        process.start(program, arguments);
         ASSERT_TRUE(process.waitForStarted());
     }
 
@@ -72,6 +82,8 @@ protected:
     QString expected(const char* name) const { return QString::fromUtf8(readAll(dir.filePath(name))); }
 
     QTemporaryDir dir;
+    // Set for the program beside what start sets.
+    QProcessEnvironment extraEnvironment;
     int exitCode = -1;
     QString errors;
 };
@@ -916,6 +928,65 @@ TEST_F(HostTest, AnInterruptStopsALongCallWhereItStands) {
     EXPECT_GE(m.captured(2).toInt(), 1);
     EXPECT_LE(m.captured(3).toInt(), 2001);
     EXPECT_FALSE(out.contains("Hello after"));
+}
+
+// The program's own options and arguments: a usage text with the exit statuses, and a status
+// of 1 for a command file that cannot be read, an option it does not know or a second file.
+TEST_F(HostTest, TheProgramTellsItsUsageAndFailsOnAFileItCannotRead) {
+    for (const char* help : {"-h", "--help"}) {
+        const QString out = run({help});
+        EXPECT_EQ(exitCode, 0) << help;
+        EXPECT_TRUE(out.startsWith("Usage: morvane_cons [-h | --help] [file]\n")) << out.toStdString();
+        EXPECT_TRUE(out.contains("Exit status:\n  0  the input ran to its end\n")) << out.toStdString();
+        EXPECT_TRUE(out.contains("  2  SIGINT or SIGTERM stopped the run\n")) << out.toStdString();
+    }
+    struct Case {
+        QStringList arguments;
+        const char* message; // on standard output, or on standard error for the program's own
+    };
+    const Case cases[] = {
+        {{"nosuch.dat"}, "Error opening <dir>/nosuch.dat.\n"},
+        {{"config"}, "Error opening <dir>/config: it is not a regular file.\n"},
+        {{"-x"}, "Unknown option -x.\nUsage: morvane_cons"},
+        {{"basics.dat", "model.dat"}, "One command file at most.\nUsage: morvane_cons"},
+    };
+    for (const Case& c : cases) {
+        const QString out = run(c.arguments);
+        EXPECT_EQ(exitCode, 1) << c.message;
+        EXPECT_TRUE(out.contains(c.message) || errors.startsWith(c.message)) << out.toStdString() << errors.toStdString();
+    }
+}
+
+// Nothing that reads a file named by a command waits on a named pipe (nor on any other file
+// that is no regular one): each is refused with its message, and typed input goes on.
+TEST_F(HostTest, NoReaderWaitsOnANamedPipe) {
+    for (const char* name : {"pipe.dat", "pipe.sav", "pipe.txt", "pipe.stl", "pipe.dxf", "pipe.geom", "pipe.log"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(name)).constData(), 0600), 0) << name;
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"call pipe.dat", "Error opening <dir>/pipe.dat: it is not a regular file."},
+        {"restore pipe.sav", "Error opening <dir>/pipe.sav: it is not a regular file."},
+        {"table 1 read pipe.txt", "Error opening <dir>/pipe.txt: it is not a regular file."},
+        {"geometry import pipe.stl", "File <dir>/pipe.stl is not a regular file."},
+        {"geometry import pipe.dxf", "File <dir>/pipe.dxf is not a regular file."},
+        {"geometry import pipe.geom", "File <dir>/pipe.geom is not a regular file."},
+        {"set log on", "Error opening <dir>/pipe.log: it is not a regular file."},
+    };
+    QByteArray input = "set logfile pipe.log\n";
+    for (const Case& c : cases) input += QByteArray(c.line) + "\n";
+    const QString out = run({}, input + "hello after\n");
+    EXPECT_EQ(exitCode, 1);
+    int line = 2;
+    for (const Case& c : cases)
+        EXPECT_TRUE(out.contains(QStringLiteral("%1\nWhile processing line %2 of keyboard.\n").arg(c.message).arg(line++)))
+            << c.line << "\n" << out.toStdString();
+    EXPECT_TRUE(out.contains("Morvane> hello after\nHello after\n")) << out.toStdString();
+    // The command file named on the command line.
+    EXPECT_TRUE(run({"pipe.dat"}).contains("Error opening <dir>/pipe.dat: it is not a regular file.\n"));
+    EXPECT_EQ(exitCode, 1);
 }
 
 // SIGINT stops an endless Skev loop at the interpreter's interrupt check, and the run ends
