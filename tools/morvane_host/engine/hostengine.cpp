@@ -378,12 +378,17 @@ QString HostKernel::describe(const std::exception& error, bool interrupted) cons
     QString message = QString::fromUtf8(error.what());
     const QString source = terminal_->getSource();
     if (interrupted) {
-        const QString state = parse_->getStack().interruptState().trimmed();
+        // A resumable interrupt carries the positions of the files with the cycle reached; any
+        // other takes the positions the input stack has now.
+        const auto* interrupt = dynamic_cast<const kavoro::InterruptException*>(&error);
+        const QString state = (interrupt && interrupt->isSafe() ? interrupt->state()
+                                                                : parse_->getStack().interruptState())
+                                  .trimmed();
         message = kavoro::build(QStringLiteral("%1 Input stood at %2."), message,
                                 state.isEmpty() ? QStringLiteral("the console") : state);
-    } else if (!source.isEmpty()) {
-        message += kavoro::build(QStringLiteral("\nWhile processing line %1 of %2."), terminal_->getLine(), source);
     }
+    if (!source.isEmpty())
+        message += kavoro::build(QStringLiteral("\nWhile processing line %1 of %2."), terminal_->getLine(), source);
     return message;
 }
 

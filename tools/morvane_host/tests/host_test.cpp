@@ -897,19 +897,14 @@ TEST_F(HostTest, CommandPlugInsLoadFromTheProgramsFolderOnly) {
     EXPECT_EQ(run({}, "hello\n").count("loaded."), 6);
 }
 
-// SIGINT stops a long command file at the next interrupt check, naming where input stood.
-TEST_F(HostTest, AnInterruptStopsALongCallWhereItStands) {
-    // A file that calls itself at its end: the input never runs out by itself.
-    QFile file(dir.filePath("loop.dat"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    for (int i = 0; i < 2000; ++i) file.write("; a line that only takes time\n");
-    file.write("call loop.dat\n");
-    file.close();
-    QFile outer(dir.filePath("outer.dat"));
-    ASSERT_TRUE(outer.open(QIODevice::WriteOnly));
-    outer.write("set echo off\ncall loop.dat\nhello after\n");
-    outer.close();
-
+// SIGINT stops a long run of cycles in a called file at the next check, naming where each open
+// file stood (the outer file at its call, the middle one at its call, the inner one at the cycle
+// command), the cycle reached, and the file and line of the command it stopped.
+TEST_F(HostTest, AnInterruptNamesTheFilesTheLineAndTheCycleReached) {
+    writeFile(dir, "outer.dat", "set echo off\ncall mid.dat\nhello after\n");
+    writeFile(dir, "mid.dat", "; the middle file\n;\ncall inner.dat\n");
+    writeFile(dir, "inner.dat", "piece mass 1 displacement 0.1\nspring stiffness 4\nprocess timestep fix 0.01\n"
+                                "cycle 2000000000\n");
     QProcess process;
     start(process, {"outer.dat"});
     // Once the engine has reported its plug-ins it is reading the files.
@@ -919,14 +914,11 @@ TEST_F(HostTest, AnInterruptStopsALongCallWhereItStands) {
     ASSERT_TRUE(process.waitForFinished(60000));
     const QString out = finish(process);
     EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
-    // Every open file with its line: the outer file at its call, each call at its last line,
-    // the innermost where it stopped.
-    const QRegularExpression stop("Processing interrupted\\. Input stood at \\(0,2\\) (\\(\\d+,2001\\) )*"
-                                  "\\((\\d+),(\\d+)\\)\\.\n$");
+    const QRegularExpression stop("Processing interrupted\\. Input stood at \\(0,2\\) \\(1,3\\) \\(2,4\\) cycle (\\d+)\\.\n"
+                                  "While processing line 4 of <dir>/inner\\.dat\\.\n$");
     const QRegularExpressionMatch m = stop.match(out);
     ASSERT_TRUE(m.hasMatch()) << out.right(300).toStdString();
-    EXPECT_GE(m.captured(2).toInt(), 1);
-    EXPECT_LE(m.captured(3).toInt(), 2001);
+    EXPECT_GE(m.captured(1).toLongLong(), 1);
     EXPECT_FALSE(out.contains("Hello after"));
 }
 
