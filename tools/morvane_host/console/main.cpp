@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
         while (!kernel->processNext()) {
         }
     const auto* status = engine->find<morvanehost::IHostStatus>();
-    const int code = status ? status->exitCode() : 0;
+    int code = status ? status->exitCode() : 0;
+    // SIGTERM that came while the console waited for a line ended the input, not a command.
+    if (code == 0 && morvanehost::ConsoleIO::terminated()) code = 2;
     engine->destroy();
     return code;
 }

@@ -981,6 +981,37 @@ TEST_F(HostTest, NoReaderWaitsOnANamedPipe) {
     EXPECT_EQ(exitCode, 1);
 }
 
+// An input line is bounded, typed or read from a file: one longer than 2^20 characters is
+// refused as an error of its own line and passed over, and typed input goes on after it; a
+// command file that calls itself stops at the depth of the input stack.
+TEST_F(HostTest, OverlongLinesAndEndlessCallsAreRefused) {
+    const QByteArray longest = "; " + QByteArray((1 << 20) - 2, 'x');
+    const QByteArray tooLong = longest + "x";
+    QString out = run({}, "hello first\n" + tooLong + "\nhello second\n" + longest + "\nhello third\n" +
+                              QByteArray(3 << 20, 'y') + "\nhello fourth\n");
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(out.contains("Hello first\nInput line longer than 1048576 characters.\n"
+                             "While processing line 2 of keyboard.\nMorvane> hello second\nHello second\n"))
+        << out.right(400).toStdString();
+    EXPECT_TRUE(out.contains("\nMorvane> hello third\nHello third\nInput line longer than 1048576 characters.\n"
+                             "While processing line 6 of keyboard.\nMorvane> hello fourth\nHello fourth\n"))
+        << out.right(400).toStdString();
+    EXPECT_EQ(out.count("Input line longer"), 2);
+
+    writeFile(dir, "long.dat", "hello first\n" + longest + "\n" + tooLong + "\nhello after\n");
+    out = run({"long.dat"});
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(out.endsWith("Input line longer than 1048576 characters.\nWhile processing line 3 of <dir>/long.dat.\n"))
+        << out.right(300).toStdString();
+
+    writeFile(dir, "self.dat", "; calls itself\ncall self.dat\n");
+    out = run({}, "call self.dat\nhello after\n");
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(out.contains("Input nested deeper than 256 sources.\nWhile processing line 2 of <dir>/self.dat.\n"
+                             "Morvane> hello after\nHello after\n"))
+        << out.right(300).toStdString();
+}
+
 // SIGINT stops an endless Skev loop at the interpreter's interrupt check, and the run ends
 // with the interrupt's report.
 TEST_F(HostTest, AnInterruptStopsAnEndlessSkevLoop) {
