@@ -70,6 +70,12 @@ private:
     QString errorName_;
 };
 
+// Takes the name of the open temporary file away, so that the file lives exactly as long as
+// the process holds it, however the process ends; the name is removed only while it still
+// names the file held.  Reopening after close() goes on in the same file, which a
+// QTemporaryFile keeps open.
+void unlinkOpenTemporaryFile(QTemporaryFile& file);
+
 extern template class IODeviceError<QFile>;
 extern template class IODeviceError<QTemporaryFile>;
 extern template class IODeviceError<QSaveFile>;

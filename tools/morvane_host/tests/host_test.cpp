@@ -922,6 +922,44 @@ TEST_F(HostTest, AnInterruptNamesTheFilesTheLineAndTheCycleReached) {
     EXPECT_FALSE(out.contains("Hello after"));
 }
 
+// SIGTERM stops the host as SIGINT does, at the next check, and the stores of histories and
+// traces leave no file behind: each store's file has no name from the moment it is open, so
+// not even SIGKILL could leave one.  A host that waits for typed input ends at SIGTERM too.
+TEST_F(HostTest, SigtermStopsTheHostAndNoStoreFileOutlivesIt) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("tmp"));
+    writeFile(dir, "long.dat", "set echo off\npiece mass 1 displacement 0.1 radius 0.1\nspring stiffness 4\n"
+                               "process timestep fix 0.01\nhistory displacement\ntrace piece 1\nset hist_rep 1\n"
+                               "set trace_rep 1\ncycle 2000000000\n");
+    extraEnvironment.insert("TMPDIR", dir.filePath("tmp"));
+    QProcess process;
+    start(process, {"long.dat"});
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    QThread::msleep(500);
+    // Both stores are open in the temporary folder, and their files have no name there.
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+    int held = 0;
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (QFileInfo(fd.filePath()).symLinkTarget().startsWith(dir.filePath("tmp"))) ++held;
+    EXPECT_EQ(held, 2);
+    EXPECT_EQ(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = finish(process);
+    EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
+    EXPECT_TRUE(out.contains("Processing interrupted. Input stood at (0,9) cycle ")) << out.right(300).toStdString();
+    EXPECT_EQ(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
+
+    // Typed input that has not ended: the host waits for the next line until SIGTERM comes.
+    QProcess waiting;
+    start(waiting, {});
+    waiting.write("hello waiting\n");
+    while (!waiting.readAllStandardOutput().contains("Hello waiting")) ASSERT_TRUE(waiting.waitForReadyRead(30000));
+    ::kill(pid_t(waiting.processId()), SIGTERM);
+    EXPECT_TRUE(waiting.waitForFinished(30000));
+    EXPECT_EQ(waiting.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(waiting.exitCode(), 2);
+}
+
 // The program's own options and arguments: a usage text with the exit statuses, and a status
 // of 1 for a command file that cannot be read, an option it does not know or a second file.
 TEST_F(HostTest, TheProgramTellsItsUsageAndFailsOnAFileItCannotRead) {
