@@ -1050,6 +1050,37 @@ TEST_F(HostTest, OverlongLinesAndEndlessCallsAreRefused) {
         << out.right(300).toStdString();
 }
 
+// A restored state opens its log only inside the working folder, links resolved: through a
+// linked folder, a link in the log's place or one that leads nowhere it is refused with the
+// archive's warning, and nothing is written outside; a real folder inside takes the log.
+TEST_F(HostTest, ARestoredLogStaysInsideTheWorkingFolder) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("logs"));
+    run({}, "set logfile logs/run.log\nset log on\nhello saved\nsave s.sav\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    ASSERT_TRUE(QFile::remove(dir.filePath("logs/run.log")));
+
+    // The real folder first: the restored log is opened there.
+    QString out = run({}, "restore s.sav\nhello restored\n");
+    EXPECT_TRUE(readAll(dir.filePath("logs/run.log")).contains("Hello restored")) << out.toStdString();
+
+    const auto refused = [&](const char* what) {
+        const QString text = run({}, "restore s.sav\nhello restored\n");
+        EXPECT_TRUE(text.contains("Log file logs/run.log lies outside the current directory and was not opened.\n"
+                                  "Model state restored from s.sav.\n"))
+            << what << "\n" << text.toStdString();
+        EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << what;
+    };
+    ASSERT_TRUE(QDir(dir.filePath("logs")).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("logs")));
+    refused("a linked folder");
+    ASSERT_TRUE(QFile::remove(dir.filePath("logs")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("logs"));
+    ASSERT_TRUE(QFile::link(outside.filePath("run.log"), dir.filePath("logs/run.log")));
+    refused("a link to a file not there yet");
+}
+
 // SIGINT stops an endless Skev loop at the interpreter's interrupt check, and the run ends
 // with the interrupt's report.
 TEST_F(HostTest, AnInterruptStopsAnEndlessSkevLoop) {
