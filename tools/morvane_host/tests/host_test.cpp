@@ -151,6 +151,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomdxf.dat", "geomdxf.out", 0},
         {"initialize.dat", "initialize.out", 0},
         {"thermalgroups.dat", "thermalgroups.out", 0},
+        {"nonfinite.dat", "nonfinite.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
