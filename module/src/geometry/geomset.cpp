@@ -93,16 +93,17 @@ void GeomSet::archive(kavoro::IArchive& archive) {
         if (!linksConsistent())
             throw kavoro::Exception(QStringLiteral("State archive damaged: the links of geometric set %1."), getID());
     } catch (...) {
-        // Elements restored or remapped in part may refer to anything: let go of the references
-        // before the elements are destroyed, so that none is followed.
-        if (!archive.isSave()) {
-            for (UDNode& n : nodes_) n.forgetLinks();
-            for (UDEdge& e : edges_) e.forgetLinks();
-            for (UDPoly& p : polys_) p.forgetLinks();
-            clear();
-        }
+        // Elements restored or remapped in part may refer to anything: clear lets go of the
+        // references before it destroys the elements, so that none is followed.
+        if (!archive.isSave()) clear();
         throw;
     }
+}
+
+void GeomSet::forgetAllLinks() {
+    for (UDNode& n : nodes_) n.forgetLinks();
+    for (UDEdge& e : edges_) e.forgetLinks();
+    for (UDPoly& p : polys_) p.forgetLinks();
 }
 
 bool GeomSet::linksConsistent() const {
@@ -143,6 +144,10 @@ bool GeomSet::linksConsistent() const {
 }
 
 void GeomSet::clear() {
+    // Every element goes, so none needs taking out of the others' lists: that would cost the
+    // length of a node's list for each of its edges, and would follow the archive indices that
+    // a restore refused before its remap leaves in place of the links.
+    forgetAllLinks();
     polys_.clear();
     edges_.clear();
     nodes_.clear();

@@ -743,6 +743,51 @@ TEST_F(HostTest, ABadStateIsRefusedAndChangesNothing) {
     EXPECT_EQ(out.count(" = "), 1) << out.toStdString();
 }
 
+// A restore refused after the geometric sets were read rolls back without following the
+// archive indices their elements still hold in place of links, and the host goes on with the
+// model it had: for a state cut short after the sets (and signed anew), and for a state that a
+// host with command plug-ins wrote, restored by a copy of the program without them.
+TEST_F(HostTest, ARefusedRestoreOfGeometryKeepsTheModel) {
+    run({}, "geometry set first polygon positions (0,0,0) (1,0,0) (1,1,0) extrude (0,0,1)\nsave g.sav\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray good = readAll(dir.filePath("g.sav"));
+    QByteArray payload = good.mid(41);
+    // Up to the length field of the block name that follows the commands' blocks.
+    const qsizetype at = payload.indexOf("HostModel") - 4;
+    ASSERT_GT(at, payload.indexOf("UDPoly"));
+    payload.truncate(at);
+    QByteArray cut = good.left(41) + payload;
+    qToLittleEndian<quint64>(quint64(payload.size()), cut.data() + 13);
+    cut.replace(21, 20, QCryptographicHash::hash(payload, QCryptographicHash::Sha1));
+    writeFile(dir, "cut.sav", cut);
+    // What the model holds afterwards: the set made before the restore, and nothing of the state.
+    const auto kept = [](const QString& text) {
+        return text.contains(QRegularExpression(" +1 +kept +1 +0 +0 \n")) && !text.contains("first");
+    };
+    QString out = run({}, "set echo off\ngeometry set kept node (5,5,5)\nrestore cut.sav\nlist geometry\nhello after\n");
+    EXPECT_EQ(exitCode, 1) << out.right(300).toStdString();
+    EXPECT_TRUE(out.contains("cut.sav was not restored: ")) << out.right(300).toStdString();
+    EXPECT_TRUE(kept(out)) << out.right(300).toStdString();
+    EXPECT_TRUE(out.endsWith("Hello after\n")) << out.right(300).toStdString();
+
+    // The program and its interpreter without any command plug-in.
+    const QDir bin(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath());
+    QDir bare(dir.filePath("bare"));
+    ASSERT_TRUE(bare.mkpath("."));
+    for (const char* name : {"morvane_cons", "libmorvanehost_5.so", "libskev_5.so"})
+        ASSERT_TRUE(QFile::copy(bin.filePath(name), bare.filePath(name))) << name;
+    QProcess process;
+    start(process, {}, bare.filePath("morvane_cons"));
+    process.write("set echo off\ngeometry set kept node (5,5,5)\nrestore g.sav\nlist geometry\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    out = finish(process);
+    EXPECT_EQ(exitCode, 1) << out.right(300).toStdString();
+    EXPECT_TRUE(out.contains("g.sav was not restored: Command plugin Hello not found, cannot restore.\n"))
+        << out.right(300).toStdString();
+    EXPECT_TRUE(kept(out)) << out.right(300).toStdString();
+}
+
 // A state file is written whole through a temporary file and never through a symbolic link.
 TEST_F(HostTest, AStateIsNotWrittenThroughALink) {
     ASSERT_TRUE(QFile::link(dir.filePath("target.sav"), dir.filePath("link.sav")));
