@@ -117,6 +117,10 @@ QString Geometry::importFromFile(IGeomSet* set, const QString& file, Format form
         default:
             return QStringLiteral("Format is not yet supported.");
         }
+    } catch (const kavoro::InterruptException&) {
+        // The user's interrupt ends the command, as it does elsewhere, rather than becoming
+        // the import's error text.
+        throw;
     } catch (const kavoro::Exception& e) {
         return e.message();
     } catch (const std::exception& e) {

@@ -968,6 +968,29 @@ TEST_F(HostTest, AnInterruptNamesTheFilesTheLineAndTheCycleReached) {
     EXPECT_FALSE(out.contains("Hello after"));
 }
 
+// SIGINT stops a long geometry import at the reader's next check: the import reports what it
+// added so far, and the run ends with the interrupt.
+TEST_F(HostTest, AnInterruptStopsALongGeometryImport) {
+    QByteArray stl;
+    for (int i = 0; i < 400000; ++i)
+        stl += QStringLiteral("solid s%1\nfacet normal 0 0 1\nouter loop\nvertex %1 0 0\nvertex %1 1 0\n"
+                              "vertex %1 0 1\nendloop\nendfacet\nendsolid\n").arg(i).toLatin1();
+    writeFile(dir, "many.stl", stl);
+    writeFile(dir, "import.dat", "set echo off\ngeometry import many.stl\nhello after\n");
+    QProcess process;
+    start(process, {"import.dat"});
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    QThread::msleep(500);
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = finish(process);
+    EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression("\\d+ nodes, \\d+ edges, and \\d+ polygons added to geometry set many\\.\n"
+                                                "Processing interrupted\\. Input stood at \\(0,2\\)\\.\n")))
+        << out.right(300).toStdString();
+    EXPECT_FALSE(out.contains("Hello after"));
+}
+
 // SIGTERM stops the host as SIGINT does, at the next check, and the stores of histories and
 // traces leave no file behind: each store's file has no name from the moment it is open, so
 // not even SIGKILL could leave one.  A host that waits for typed input ends at SIGTERM too.
