@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -67,6 +68,21 @@ protected:
         process.setWorkingDirectory(dir.path());
         process.start(program, arguments);
         ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // Runs the program on the arguments and sends it the signal once it has run for afterMs
+    // past its first output (it writes once its plug-ins are loaded); whileRunning, when
+    // given, looks at the running program just before.  Answers standard output as run does.
+    QString runUntilSignal(const QStringList& arguments, int signal, int afterMs,
+                           const std::function<void(QProcess&)>& whileRunning = {}) {
+        QProcess process;
+        start(process, arguments);
+        EXPECT_TRUE(process.waitForReadyRead(30000));
+        QThread::msleep(afterMs);
+        if (whileRunning) whileRunning(process);
+        ::kill(pid_t(process.processId()), signal);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return finish(process);
     }
 
     QString finish(QProcess& process) {
@@ -951,14 +967,7 @@ TEST_F(HostTest, AnInterruptNamesTheFilesTheLineAndTheCycleReached) {
     writeFile(dir, "mid.dat", "; the middle file\n;\ncall inner.dat\n");
     writeFile(dir, "inner.dat", "piece mass 1 displacement 0.1\nspring stiffness 4\nprocess timestep fix 0.01\n"
                                 "cycle 2000000000\n");
-    QProcess process;
-    start(process, {"outer.dat"});
-    // Once the engine has reported its plug-ins it is reading the files.
-    ASSERT_TRUE(process.waitForReadyRead(30000));
-    QThread::msleep(300);
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const QString out = finish(process);
+    const QString out = runUntilSignal({"outer.dat"}, SIGINT, 300);
     EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
     const QRegularExpression stop("Processing interrupted\\. Input stood at \\(0,2\\) \\(1,3\\) \\(2,4\\) cycle (\\d+)\\.\n"
                                   "While processing line 4 of <dir>/inner\\.dat\\.\n$");
@@ -977,13 +986,7 @@ TEST_F(HostTest, AnInterruptStopsALongGeometryImport) {
                               "vertex %1 0 1\nendloop\nendfacet\nendsolid\n").arg(i).toLatin1();
     writeFile(dir, "many.stl", stl);
     writeFile(dir, "import.dat", "set echo off\ngeometry import many.stl\nhello after\n");
-    QProcess process;
-    start(process, {"import.dat"});
-    ASSERT_TRUE(process.waitForReadyRead(30000));
-    QThread::msleep(500);
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const QString out = finish(process);
+    const QString out = runUntilSignal({"import.dat"}, SIGINT, 500);
     EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
     EXPECT_TRUE(out.contains(QRegularExpression("\\d+ nodes, \\d+ edges, and \\d+ polygons added to geometry set many\\.\n"
                                                 "Processing interrupted\\. Input stood at \\(0,2\\)\\.\n")))
@@ -1000,20 +1003,15 @@ TEST_F(HostTest, SigtermStopsTheHostAndNoStoreFileOutlivesIt) {
                                "process timestep fix 0.01\nhistory displacement\ntrace piece 1\nset hist_rep 1\n"
                                "set trace_rep 1\ncycle 2000000000\n");
     extraEnvironment.insert("TMPDIR", dir.filePath("tmp"));
-    QProcess process;
-    start(process, {"long.dat"});
-    ASSERT_TRUE(process.waitForReadyRead(30000));
-    QThread::msleep(500);
-    // Both stores are open in the temporary folder, and their files have no name there.
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
-    int held = 0;
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
-        if (QFileInfo(fd.filePath()).symLinkTarget().startsWith(dir.filePath("tmp"))) ++held;
-    EXPECT_EQ(held, 2);
-    EXPECT_EQ(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
-    ::kill(pid_t(process.processId()), SIGTERM);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const QString out = finish(process);
+    const QString out = runUntilSignal({"long.dat"}, SIGTERM, 500, [&](QProcess& process) {
+        // Both stores are open in the temporary folder, and their files have no name there.
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+        int held = 0;
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+            if (QFileInfo(fd.filePath()).symLinkTarget().startsWith(dir.filePath("tmp"))) ++held;
+        EXPECT_EQ(held, 2);
+        EXPECT_EQ(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
+    });
     EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
     EXPECT_TRUE(out.contains("Processing interrupted. Input stood at (0,9) cycle ")) << out.right(300).toStdString();
     EXPECT_EQ(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
