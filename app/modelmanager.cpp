@@ -78,6 +78,12 @@ private:
 
 QString lastDirectory() { return QSettings().value(QStringLiteral("ZvGui/path")).toString(); }
 
+// The reader's messages about a dataset, after the file they are about: the reader itself
+// names only the format ("Fraxo V1.0 File: Parse error at line ...").
+QString readingFailure(const QString& path, const QStringList& messages) {
+    return QStringLiteral("Error reading config file: %1\n").arg(path + QLatin1Char('\n') + messages.join(QLatin1Char('\n')));
+}
+
 void setLastDirectory(QString& lastPath, const QString& file) {
     lastPath = QFileInfo(file).absolutePath();
     QSettings().setValue(QStringLiteral("ZvGui/path"), lastPath);
@@ -227,9 +233,7 @@ bool ModelManager::loadDatasetFile(const QString& path, bool reportOpenFailure, 
         const voduzavavedur::DataFileReport trial =
             voduzavavedur::loadDataFile(bytes, path, nullptr, &scratch, scratchBatch, &scratchStudy);
         if (trial.failed()) {
-            didodave::warning(dialogParent_, QStringLiteral("Error"),
-                              QStringLiteral("Error reading config file: %1\n")
-                                  .arg(trial.messages().join(QLatin1Char('\n'))));
+            didodave::warning(dialogParent_, QStringLiteral("Error"), readingFailure(path, trial.messages()));
             return false;
         }
     }
@@ -268,8 +272,7 @@ void ModelManager::loadXml(QIODevice& source, const QString& name) {
     const voduzavavedur::DataFileReport report =
         kernel()->loadXmlFile(source, name, &globalModelData(), batch_, studyData_.get(), false);
     if (!report.messages().isEmpty())
-        didodave::warning(nullptr, QStringLiteral("Error"),
-                          QStringLiteral("Error reading config file: %1\n").arg(report.messages().join(QLatin1Char('\n'))));
+        didodave::warning(nullptr, QStringLiteral("Error"), readingFailure(name, report.messages()));
     emit resetGui();
     emit stepCountChanged(static_cast<int>(kernel()->stepCount()));
 }
@@ -337,11 +340,13 @@ void ModelManager::saveDataset() {
     else if (saveFiles(true, false)) setDatasetChanged(false);
 }
 
-void ModelManager::saveDatasetAs(bool withPageState) {
+void ModelManager::saveDatasetAs(bool withPageState) { saveDatasetAsFrom(lastDirectory(), withPageState); }
+
+bool ModelManager::saveDatasetAsFrom(const QString& start, bool withPageState) {
     lastPath_ = lastDirectory();
     QString file =
-        didodave::DialogService::instance().saveFileName(dialogParent_, QStringLiteral("Save As"), lastPath_, kDatasetFilter);
-    if (file.isEmpty()) return;
+        didodave::DialogService::instance().saveFileName(dialogParent_, QStringLiteral("Save As"), start, kDatasetFilter);
+    if (file.isEmpty()) return false;
     // A name typed without an extension gets the dataset's, so the open dialog lists the file.
     // The file dialog asked about the name as typed: a dataset of the completed name is
     // replaced only when the user agrees.
@@ -352,13 +357,29 @@ void ModelManager::saveDatasetAs(bool withPageState) {
                 QMessageBox::Warning, dialogParent_, QStringLiteral("Save As"),
                 QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName()),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-            return;
+            return false;
     }
+    return saveDatasetTo(file, withPageState);
+}
+
+bool ModelManager::saveDatasetTo(const QString& file, bool withPageState) {
+    // A dataset written over a model state or a page state would replace a file of another
+    // kind, which its own dataset then no longer finds.
+    const QString suffix = QFileInfo(file).suffix();
+    for (const char* companion : {"sav", "prj"})
+        if (suffix.compare(QLatin1String(companion), Qt::CaseInsensitive) == 0) {
+            didodave::warning(dialogParent_, QStringLiteral("Save As"),
+                              QStringLiteral("%1 is the name of a model state or page state file, which a dataset "
+                                             "keeps beside it.\nA dataset is saved as a .xml file.")
+                                  .arg(QFileInfo(file).fileName()));
+            return false;
+        }
     currentDatasetPath = file;
     setLastDirectory(lastPath_, file);
     const bool written = saveFiles(withPageState, false);
     emit datasetPathChanged(currentDatasetPath);
     if (written) setDatasetChanged(false);
+    return written;
 }
 
 void ModelManager::saveResultFile() {
@@ -428,6 +449,8 @@ void ModelManager::savePageState() {
     if (!file.commit())
         didodave::critical(dialogParent_, QStringLiteral("Failure"),
                            QStringLiteral("Failed writing page state '%1'. Error: %2").arg(path, file.errorString()));
+    else
+        emit pageStateSaved();
 }
 
 void ModelManager::discardRunningModel() {
@@ -452,6 +475,7 @@ void ModelManager::onResetModel() {
     kernel()->resetModel();
     clearExcavationStates(globalModelData(), 0);
     emit enableSimulationVariables(true);
+    emit modelReset();
 }
 
 void ModelManager::recordAVI(bool checked) {
@@ -484,8 +508,10 @@ void ModelManager::startSimulation() {
     voduzavavedur::ModelData& model = globalModelData();
     const bool simplifiedAllowed =
         model.fluidSettings.baseFluidType.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0;
-    RunModelDlg::proposeTimeFor(currentDatasetPath, model);
-    RunModelDlg dialog(&model, simplifiedAllowed, dialogParent_);
+    // The time is a duration: a model that has run is continued for it.
+    const double elapsed = k->getGlobal() != nullptr ? k->simulationTime() : 0.0;
+    RunModelDlg::proposeFor(currentDatasetPath, model, elapsed);
+    RunModelDlg dialog(&model, simplifiedAllowed, dialogParent_, elapsed);
     if (dialog.exec() != QDialog::Accepted) {
         endStart();
         return;

@@ -102,6 +102,13 @@ public:
     // Opens the dataset at path as the current one, as Load dataset does after its dialog; a
     // file that does not open is reported and leaves the open dataset, its model and its name.
     bool openDataset(const QString& path, bool withPageState);
+    // Save dataset as, with its file dialog opening at start; true when the dataset and its
+    // model state were written.
+    bool saveDatasetAsFrom(const QString& start, bool withPageState);
+    // Makes file the current dataset and writes it with its companions (the page state when
+    // withPageState); true when the dataset and its model state were written.  A name of a
+    // companion file (".sav", ".prj") is refused with a message and writes nothing.
+    bool saveDatasetTo(const QString& file, bool withPageState);
     // Writes the dataset, its model state and (withPageState) its page state under the current
     // dataset path.
     // True when the dataset and its model state were written.
@@ -242,6 +249,10 @@ signals:
     void datasetPathChanged(const QString& path);
     // The dataset has come to hold unsaved edits (true) or no longer does (false).
     void datasetChangedState(bool changed);
+    // The page state was written beside the dataset.
+    void pageStateSaved();
+    // Reset model deleted the running model.
+    void modelReset();
     // The running model's step count after a dataset was read.
     void stepCountChanged(int steps);
     // The model's histories, joint sets and seams, resolution domains or stage list changed.

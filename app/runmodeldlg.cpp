@@ -27,6 +27,10 @@ void RunModelDlg::resetRemembered() {
     time_ = 100.0;
     datasetKnown_ = false;
     timeDataset_.clear();
+    resetSwitches();
+}
+
+void RunModelDlg::resetSwitches() {
     mechActive_ = true;
     fluidActive_ = true;
     elastic_ = false;
@@ -46,16 +50,20 @@ double RunModelDlg::pumpingEnd(const voduzavavedur::ModelData& model) {
     return end;
 }
 
-void RunModelDlg::proposeTimeFor(const QString& datasetPath, const voduzavavedur::ModelData& model) {
-    if (datasetKnown_ && datasetPath == timeDataset_) return;
+void RunModelDlg::proposeFor(const QString& datasetPath, const voduzavavedur::ModelData& model, double elapsed) {
+    const bool known = datasetKnown_ && datasetPath == timeDataset_;
+    if (known && elapsed <= 0.0) return;
+    if (!known) resetSwitches();
     datasetKnown_ = true;
     timeDataset_ = datasetPath;
-    const double end = pumpingEnd(model);
-    if (end > 0.0) time_ = end;
+    const double left = pumpingEnd(model) - (model.useFieldUnits ? elapsed / 60.0 : elapsed);
+    if (left > 0.0) time_ = left;
 }
 
-RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint), model_(model) {
+RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed, QWidget* parent, double elapsed)
+    : QDialog(parent, Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+      elapsed_(elapsed),
+      model_(model) {
     setObjectName(QStringLiteral("RunModelDlg"));
     setWindowTitle(QStringLiteral("Fraxo"));
     fieldUnits_ = model->useFieldUnits;
@@ -75,10 +83,16 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
     timeDsb->setRange(0.0, 99999999999.999);
     timeDsb->setDecimals(5);
     timeDsb->setValue(time_);
+    // The run takes the time the box shows, to its five decimals.
+    time_ = timeDsb->value();
     timeLbl->setBuddy(timeDsb);
     timeRow->addWidget(timeLbl);
     timeRow->addWidget(timeDsb, 1);
     layout->addLayout(timeRow);
+    timeMeaningLbl_ = new QLabel(this);
+    timeMeaningLbl_->setObjectName(QStringLiteral("timeMeaningLbl"));
+    layout->addWidget(timeMeaningLbl_);
+    showTimeMeaning(time_);
 
     auto* mechRow = new QHBoxLayout;
     mechChk_ = new QCheckBox(QStringLiteral("&Mechanical active"), this);
@@ -163,6 +177,7 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
     connect(buttons, &QDialogButtonBox::accepted, this, &RunModelDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RunModelDlg::reject);
     connect(timeDsb, &QDoubleSpinBox::valueChanged, this, &RunModelDlg::setTime);
+    connect(timeDsb, &QDoubleSpinBox::valueChanged, this, &RunModelDlg::showTimeMeaning);
     connect(mechChk_, &QCheckBox::toggled, this, &RunModelDlg::setMechActive);
     connect(elasticChk_, &QCheckBox::toggled, this, &RunModelDlg::setElastic);
     connect(fluidChk_, &QCheckBox::toggled, this, &RunModelDlg::setFluidActive);
@@ -179,6 +194,18 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
 RunModelDlg::~RunModelDlg() = default;
 
 double RunModelDlg::time() const { return fieldUnits_ ? time_ * 60.0 : time_; }
+
+void RunModelDlg::showTimeMeaning(double shown) {
+    const QString unit = fieldUnits_ ? QStringLiteral("min") : QStringLiteral("s");
+    const double now = fieldUnits_ ? elapsed_ / 60.0 : elapsed_;
+    if (elapsed_ <= 0.0) {
+        timeMeaningLbl_->setText(QStringLiteral("The time is how long the run lasts: the model is built and runs for it."));
+        return;
+    }
+    timeMeaningLbl_->setText(QStringLiteral("The time is how long the run lasts: the model has run %1 %2 and goes on "
+                                            "to %3 %2.")
+                                 .arg(g6(now), unit, g6(now + shown)));
+}
 
 void RunModelDlg::setMechActive(bool b) {
     mechActive_ = b;
@@ -222,5 +249,15 @@ void RunModelDlg::accept() {
             return;
         }
     }
+    // A dataset that pumps, run without its fluid, injects nothing: the user says so first.
+    const double end = pumpingEnd(*model_);
+    if (!fluidActive_ && fluidChk_->isEnabled() && end > 0.0 &&
+        didodave::DialogService::instance().message(
+            QMessageBox::Warning, this, QStringLiteral("Fluid is off"),
+            QStringLiteral("'Fluid active' is off, but the dataset pumps until %1 %2: this run injects no fluid, so "
+                           "no fracture is driven by it.\n\nRun without fluid?")
+                .arg(g6(end), fieldUnits_ ? QStringLiteral("min") : QStringLiteral("s")),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     QDialog::accept();
 }

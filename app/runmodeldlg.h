@@ -2,7 +2,8 @@
 // The dialog between the Start command and a single run: the simulation time and the process
 // switches of the run, a summary of the model's resolution, grid, calibration, spin and
 // aperture settings, and "Are you sure?".  Time and switches are remembered from one run to
-// the next for the rest of the program run.
+// the next of a dataset; another dataset starts from its own.  The time is a duration: a run
+// continues the model for it from the model's present time.
 
 #include <QDialog>
 #include <QString>
@@ -10,6 +11,7 @@
 class QCheckBox;
 class QDoubleSpinBox;
 class QGroupBox;
+class QLabel;
 
 namespace voduzavavedur {
 class ModelData;
@@ -18,8 +20,9 @@ class ModelData;
 class RunModelDlg : public QDialog {
     Q_OBJECT
 public:
-    // model is borrowed; simplifiedAllowed enables the simplified-regime group.
-    RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed, QWidget* parent);
+    // model is borrowed; simplifiedAllowed enables the simplified-regime group; elapsed is the
+    // simulated time of the model the run continues (seconds; 0 for a model still to build).
+    RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed, QWidget* parent, double elapsed = 0.0);
     ~RunModelDlg() override;
 
     // The remembered time in seconds (minutes times 60 with field units).
@@ -34,11 +37,13 @@ public:
     // Restores the remembered values of a fresh program run (for tests that open the dialog
     // more than once).
     static void resetRemembered();
-    // The first time the dialog opens for a dataset, the time it proposes is the end of the
-    // dataset's pumping (the last finish time of the boreholes' injection rows, in the unit the
-    // dialog shows); later openings for the same dataset keep the remembered time.  A dataset
-    // without injection rows keeps the remembered time too.
-    static void proposeTimeFor(const QString& datasetPath, const voduzavavedur::ModelData& model);
+    // The first time the dialog opens for a dataset, its switches start as at program start
+    // and the time it proposes is what is left of the dataset's pumping (the last finish time
+    // of the boreholes' injection rows less elapsed seconds, in the unit the dialog shows).
+    // Later openings for the same dataset keep the remembered switches and time, except that
+    // a model that has run proposes what is left of the pumping again.  Without pumping left
+    // the remembered time stays.
+    static void proposeFor(const QString& datasetPath, const voduzavavedur::ModelData& model, double elapsed);
     // The last finish time of the boreholes' injection rows; 0 without rows.
     static double pumpingEnd(const voduzavavedur::ModelData& model);
 
@@ -53,11 +58,15 @@ public slots:
     void setElastic(bool b) { elastic_ = b; }
 
 private:
+    // The switches as at program start.
+    static void resetSwitches();
     void followElastic();
+    // The line under the time that says what the time means for this run.
+    void showTimeMeaning(double shown);
 
     static double time_;
-    static bool datasetKnown_;       // proposeTimeFor has seen a dataset
-    static QString timeDataset_;     // the dataset the remembered time was proposed for
+    static bool datasetKnown_;       // proposeFor has seen a dataset
+    static QString timeDataset_;     // the dataset the remembered time and switches belong to
     static bool mechActive_;
     static bool fluidActive_;
     static bool elastic_;
@@ -72,6 +81,8 @@ private:
     QCheckBox* presGradChk_ = nullptr;
     QCheckBox* mechChk_ = nullptr;
     QCheckBox* elasticChk_ = nullptr;
+    QLabel* timeMeaningLbl_ = nullptr;
     bool fieldUnits_ = false;
+    double elapsed_ = 0.0;             // seconds
     voduzavavedur::ModelData* model_;  // borrowed
 };

@@ -22,6 +22,9 @@ public:
     // When the dataset is modified: "Closing Fraxo", Yes saves it (asking for a name when it
     // has none), No leaves it.
     void askToSaveChanges();
+    // The user has answered for the dataset already (the window's question on closing): the
+    // facade's destruction asks nothing.
+    void setAnswered() { answered_ = true; }
 
 private:
     ModelManager* modelManager_;  // owned

@@ -52,19 +52,6 @@ using voduzavavedur::Kernel;
 
 ZvMainWindow* ZvMainWindow::global_ = nullptr;
 
-namespace {
-
-// Commands whose dialogs and operations this version does not have yet stay visible, disabled,
-// and say so; the run-state switching leaves them disabled.
-void markNotAvailable(QAction* action) {
-    action->setEnabled(false);
-    action->setProperty("notAvailable", true);
-    action->setToolTip(action->text().remove(QLatin1Char('&')) + QStringLiteral(" (not available in this version)"));
-}
-
-bool notAvailable(const QAction* action) { return action->property("notAvailable").toBool(); }
-
-} // namespace
 voduzavavedur::ModelData* ZvMainWindow::modelData_ = nullptr;
 
 ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
@@ -134,6 +121,10 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     settings.endGroup();
 
     connect(kernel_, &Kernel::updatePlot, this, &ZvMainWindow::onStepCountChanged);
+    connect(kernel_, &Kernel::cycleStarted, this, [this] {
+        runCycling_ = true;
+        runStep_ = 0;
+    });
     setLayout(0);
     fillToolBarOnce();
     refreshSummary();
@@ -141,8 +132,10 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
 
 ZvMainWindow::~ZvMainWindow() {
     stopKernelThread();
-    // A save that the user asks for here still finds the kernel and the set-up page.
-    zv_->askToSaveChanges();
+    // A save that the user asks for here still finds the kernel and the set-up page.  The
+    // question on closing has covered the dataset unless it changed since.
+    if (closingAnswered_) zv_->setAnswered();
+    else zv_->askToSaveChanges();
     // The kernel reports its teardown through the model manager's sink, which therefore goes
     // after it.
     delete kernel_;
@@ -241,9 +234,6 @@ void ZvMainWindow::adjustFrameworkMenus() {
         a->setToolTip(tip);
         a->setWhatsThis(tip);
         connect(a, &QAction::triggered, this, signal);
-        if (signal != &ZvMainWindow::batchSimulate && signal != &ZvMainWindow::activateZone &&
-            signal != &ZvMainWindow::testSubConnectivity && signal != &ZvMainWindow::emitInvokeParamStudyDlg)
-            markNotAvailable(a);
     };
     toolsMenu()->addSeparator();
     addTool(QStringLiteral("Batch simulation..."), QStringLiteral("Runs a batch simulation"), &ZvMainWindow::batchSimulate);
@@ -263,18 +253,16 @@ void ZvMainWindow::adjustFrameworkMenus() {
     const struct {
         const char* text;
         void (ZvMainWindow::*signal)();
-        bool available;
-    } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves, true},
-                   {"&Cluster Design...", &ZvMainWindow::emitEditClusterDesign, true},
-                   {"&Fluid...", &ZvMainWindow::emitEditFluid, true},
-                   {"&Materials...", &ZvMainWindow::emitEditRock, true},
-                   {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule, true},
-                   {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign, true},
-                   {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign, true}};
+    } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves},
+                   {"&Cluster Design...", &ZvMainWindow::emitEditClusterDesign},
+                   {"&Fluid...", &ZvMainWindow::emitEditFluid},
+                   {"&Materials...", &ZvMainWindow::emitEditRock},
+                   {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule},
+                   {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign},
+                   {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign}};
     for (const auto& e : entries) {
         QAction* a = resources->addAction(QString::fromLatin1(e.text));
         connect(a, &QAction::triggered, this, e.signal);
-        if (!e.available) markNotAvailable(a);
     }
 
     for (QAction* a : helpMenu()->actions())
@@ -423,13 +411,6 @@ void ZvMainWindow::createMenus() {
     importMenu->addSeparator();
     connect(importMenu->addAction(QStringLiteral("Microseismic events")), &QAction::triggered, this,
             &ZvMainWindow::importMicroseismicEvents);
-    for (QAction* a : importMenu->actions())
-        if (!a->isSeparator() && a->text() != QLatin1String("Microseismic events") &&
-            a->text() != QLatin1String("DFN from a file in &FRACMAN format") &&
-            a->text() != QLatin1String("DFN from a file in &XML format") &&
-            a->text() != QLatin1String("DFN and Seams from a D&XF file") &&
-            a->text() != QLatin1String("DFN from a file in &CSV (Kavoro-SKEV) format"))
-            markNotAvailable(a);
     file->addSeparator();
     // Quit goes through the window's close, so that a running model is never left behind.
     file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
@@ -510,7 +491,7 @@ void ZvMainWindow::setLayout(int layout) {
 void ZvMainWindow::setSimulationRunning(bool running) {
     simulationRunning_ = running;
     const auto set = [](QAction* a, bool on) {
-        if (a != nullptr && !notAvailable(a)) a->setEnabled(on);
+        if (a != nullptr) a->setEnabled(on);
     };
     set(resetModelAction, !running);
     set(startSimulationAction, !running);
@@ -525,12 +506,14 @@ void ZvMainWindow::enableModelActions(bool enable) {
     for (QAction* a : {resetLatticeAction, resetModelAction, newDatasetAction, loadDatasetAction, saveDatasetAction,
                        saveDatasetAsAction, startSimulationAction, loadStateAction, saveStateAction,
                        saveResultFileAction})
-        if (a != nullptr && !notAvailable(a)) a->setEnabled(enable);
+        if (a != nullptr) a->setEnabled(enable);
 }
 
 void ZvMainWindow::onStartSimulation() {
     setSimulationRunning(true);
     lastStep_ = 0;
+    runCycling_ = false;
+    runStep_ = 0;
     stopRequested_ = false;
     emit startSimulation();
     refreshSummary();
@@ -553,8 +536,37 @@ void ZvMainWindow::setModified(bool modified) { projectModified_ = modified; }
 
 bool ZvMainWindow::hasChanges(bool& modelChanged, bool& projectChanged) {
     modelChanged = false;
-    projectChanged = projectModified_;
+    projectChanged = projectModified_ || datasetModified_;
     return projectChanged;
+}
+
+namespace {
+// The dataset a project file stands for: a dataset itself, or the dataset whose page state the
+// file is ("<name>.prj" beside "<name>.xml", or beside "<name>" for a dataset named with an
+// extension of its own); empty for a project file of no dataset.
+QString datasetOfProject(const QString& path) {
+    const QFileInfo info(path);
+    if (info.suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0) return info.absoluteFilePath();
+    if (info.suffix().compare(QLatin1String("prj"), Qt::CaseInsensitive) != 0) return {};
+    const QString base = info.absoluteFilePath().chopped(4);
+    for (const QString& candidate : {base + QStringLiteral(".xml"), base + QStringLiteral(".XML"), base})
+        if (candidate != base || !QFileInfo(base).suffix().isEmpty())
+            if (QFileInfo(candidate).isFile()) return candidate;
+    return {};
+}
+} // namespace
+
+void ZvMainWindow::onFileNew() {
+    if (modelManager_ == nullptr || querySaveChanges()) return;
+    emit newDataset();
+    modelManager_->saveDatasetAsFrom(QSettings().value(QStringLiteral("ZvGui/path")).toString(), true);
+}
+
+bool ZvMainWindow::saveChangesAs() {
+    if (modelManager_ == nullptr) return false;
+    return modelManager_->saveDatasetAsFrom(
+        currentDatasetPath.isEmpty() ? QSettings().value(QStringLiteral("ZvGui/path")).toString() : currentDatasetPath,
+        true);
 }
 
 QString ZvMainWindow::openProjectFilter() const {
@@ -562,11 +574,9 @@ QString ZvMainWindow::openProjectFilter() const {
 }
 
 bool ZvMainWindow::openProject(const QString& path) {
-    if (QFileInfo(path).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0)
-        return didodave::KavoroMainWindow::openProject(path);
-    if (modelManager_ == nullptr || !modelManager_->openDataset(QFileInfo(path).absoluteFilePath(), true)) return false;
-    QSettings().setValue(QStringLiteral("project/last project"), QFileInfo(path).absoluteFilePath());
-    return true;
+    const QString dataset = datasetOfProject(path);
+    if (dataset.isEmpty()) return didodave::KavoroMainWindow::openProject(path);
+    return modelManager_ != nullptr && modelManager_->openDataset(dataset, true);
 }
 
 void ZvMainWindow::updateWindowTitle(const QString& fileName) {
@@ -594,6 +604,7 @@ void ZvMainWindow::onStepCountChanged(int stepCount) {
     // The first step of a new model shows it whole.
     if (lastStep_ == 0 && stepCount > 0) fitPlotPagesToModel();
     lastStep_ = stepCount;
+    if (runCycling_) runStep_ = stepCount;
     // The current plot page's legend prints the step its picture shows.
     if (didodave::PlotPage* page = didodave::PlotModule::currentPlotPage(); page != nullptr && page->legend() != nullptr)
         page->legend()->setStep(static_cast<quint64>(stepCount));
@@ -619,10 +630,11 @@ void ZvMainWindow::refreshSummary() {
                                                          : currentDatasetPath.toHtmlEscaped();
     QString model;
     if (modelManager_->isRunning()) {
-        model = lastStep_ > 0 ? QStringLiteral("running, step %1").arg(lastStep_)
-                              : QStringLiteral("running (the model is being prepared)");
+        model = runCycling_ ? QStringLiteral("running, step %1").arg(runStep_)
+                            : QStringLiteral("running (the model is being prepared)");
     } else if (kernel_ != nullptr && kernel_->getGlobal() != nullptr) {
-        model = QStringLiteral("%1 s simulated in %2 steps; %3 nodes, %4 springs")
+        // The solver counts the steps of each run; the time is the model's whole.
+        model = QStringLiteral("%1 s simulated, %2 steps in its last run; %3 nodes, %4 springs")
                     .arg(kernel_->simulationTime(), 0, 'g', 6)
                     .arg(kernel_->stepCount())
                     .arg(kernel_->getNNodes())
@@ -649,6 +661,8 @@ void ZvMainWindow::closeEvent(QCloseEvent* event) {
     emit closeBatchSimulationDlg();
     emit stopSimulation();
     KavoroMainWindow::closeEvent(event);
+    // The question on closing covered the dataset as it is now.
+    closingAnswered_ = event->isAccepted();
 }
 
 void ZvMainWindow::aboutGui() {
@@ -771,9 +785,15 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
     connect(m, &ModelManager::datasetPathChanged, w, &ZvMainWindow::updateWindowTitle);
     connect(m, &ModelManager::datasetChangedState, w, [w](bool changed) {
         w->datasetModified_ = changed;
+        if (changed) w->closingAnswered_ = false;
         w->showModifiedMark();
     });
     connect(m, &ModelManager::stepCountChanged, w, &ZvMainWindow::onStepCountChanged);
+    // The results of the last run went with the model.
+    connect(m, &ModelManager::modelReset, w, [w] {
+        w->lastRun_.clear();
+        w->refreshSummary();
+    });
     connect(m, &ModelManager::historyPageChanged, w, &ZvMainWindow::onUpdateHistoryPage);
     connect(m, &ModelManager::jointPageChanged, w, &ZvMainWindow::onUpdateJointPage);
     connect(m, &ModelManager::resolutionPageChanged, w, &ZvMainWindow::onUpdateResolutionSpecPage);
@@ -801,7 +821,19 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
         return page;
     });
     m->setPageStateStore([w](QDataStream& stream) { w->saveWindowState(stream, false); },
-                         [w](QDataStream& stream) { w->restoreWindowState(stream); });
+                         [w](QDataStream& stream) {
+                             w->restoreWindowState(stream);
+                             w->setModified(false);
+                         });
+    // The pages are saved with the dataset; the dataset is the project that opens again, and
+    // its folder is the project's: new plot files go there.
+    connect(m, &ModelManager::pageStateSaved, w, [w] { w->setModified(false); });
+    connect(m, &ModelManager::datasetPathChanged, w, [](const QString& path) {
+        const QFileInfo dataset(path);
+        if (!dataset.isFile()) return;
+        QSettings().setValue(QStringLiteral("project/last project"), dataset.absoluteFilePath());
+        QDir::setCurrent(dataset.absolutePath());
+    });
 }
 
 void ZvMainWindow::onUpdateResolutionSpecPage() {

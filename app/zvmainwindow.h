@@ -5,6 +5,7 @@
 // signals for the model manager; its slots switch the actions with the run state and forward
 // the kernel's and the output sink's reports to the status bar.
 
+#include "framework/src/iconresources.h"
 #include "framework/src/kavoromainwindow.h"
 
 #include <QColor>
@@ -74,8 +75,14 @@ public:
     // The project's (the pages') modified state, which the project question on closing asks
     // about; the title's mark is the dataset's.
     void setModified(bool modified) override;
-    // The project question on closing asks about the pages only: the dataset has its own.
+    // This program's project is its dataset with its pages: the project question on closing
+    // asks about both, and the dataset's own question is not asked after it.
     bool hasChanges(bool& modelChanged, bool& projectChanged) override;
+    // A new project ("Create New Project" of the start-up dialog, or "Open Last Project" with
+    // none) is a new dataset from the template, saved under a name with its pages.
+    void onFileNew() override;
+    // The closing question's "Save As..." runs Save dataset as, opening at the dataset.
+    bool saveChangesAs() override;
     // Wires the model manager to the window: the window's actions to its slots, its
     // announcements and the kernel's page updates to the window, and the run options and the
     // page state to the window's own.  The product facade calls it before the manager loads
@@ -108,16 +115,17 @@ public:
     bool initializeUserInterface() override;
     // The product's commands fill the module tool bar once; a page's activation changes nothing.
     void onPageActivated(didodave::IPage* page) override;
-    QString windowIconFile() const override { return QStringLiteral(":/gui/zv.png"); }
-    QString largeIconFile() const override { return QStringLiteral(":/gui/zv256.png"); }
+    QString windowIconFile() const override { return QString::fromLatin1(didodave::icons::kProgramIcon); }
+    QString largeIconFile() const override { return QString::fromLatin1(didodave::icons::kProgramIconLarge); }
     QStringList loadPlugins() override;
     void defaultLayout(QByteArray& state) override;
     void applyLayoutPreset(int preset) override;
     // The program's own start-up page: the run options in place of the framework's choices.
     didodave::OptionsTab* createStartupOptionsTab(QWidget* parent) override;
     // Open Project (and the start-up dialog's "Open Existing Project") lists the datasets
-    // besides the project files; a dataset opens as Load dataset opens it and is remembered
-    // as the last project, so that "Open Last Project" opens it again.
+    // besides the project files; a dataset, or the page state beside one, opens the dataset as
+    // Load dataset opens it.  Every dataset opened or saved under a name is remembered as the
+    // last project, so that "Open Last Project" opens it again.
     QString openProjectFilter() const override;
     bool openProject(const QString& path) override;
 
@@ -253,6 +261,11 @@ private:
     bool projectModified_ = false;
     bool datasetModified_ = false;
     void showModifiedMark() { setWindowModified(datasetModified_); }
+    bool closingAnswered_ = false;  // the question on closing was answered for the dataset as it is
     bool stopRequested_ = false;  // Stop was pressed during the run in progress
     QString lastRun_;             // how the last run ended, for the summary
+    // The summary's step of the run in progress: counted only once the run cycles, since the
+    // counts announced before are of the model's previous run.
+    bool runCycling_ = false;
+    int runStep_ = 0;
 };

@@ -5,6 +5,7 @@
 //                and runs its model's law through the model's table; items are contacts.
 //   plainloop    the same geometry and law, called without dispatch on the same models, the
 //                forces summed onto the same pieces in the same order.
+//   detection    the host's contact detection over the chain, all of whose contacts exist.
 // A chain of pieces, each touching the next; detection was done once when the chain was built,
 // and the motion is off so that both loops meet the same geometry at every pass.  Both run on
 // 1 and 8 threads (the law over the thread pool, the forces summed on the calling thread).
@@ -199,8 +200,19 @@ void plainloop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * std::int64_t(c.models.size()));
 }
 
+// The detection entry over the chain whose contacts all exist: the sweep finds every touching
+// pair again and looks up its contact, which must be there; items are pieces.
+void detection(benchmark::State& state) {
+    Chain& c = chain();
+    const std::size_t before = c.host.contacts().count();
+    for (auto _ : state) c.host.detector()->detect();
+    if (c.host.contacts().count() != before) state.SkipWithError("the detection made a contact again");
+    state.SetItemsProcessed(state.iterations() * std::int64_t(c.host.pieces().size()));
+}
+
 } // namespace
 
+BENCHMARK(detection)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(cyclelist)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(plainloop)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -73,7 +73,7 @@ endfunction()
 # Registers one GoogleTest program with CTest.  MPI tests run under mpirun: one program,
 # registered once per process count ("<name>_np<n>") so that it is compiled only once.
 # GUI tests, and any test marked XVFB (a slow one that opens windows), run under a private
-# X server.  Every test program precompiles GoogleTest, the Qt core containers and the
+# X server.  Every test gets FRAXO_TEST_PLUGINS, the folder of the tests' own plug-ins.  Every test program precompiles GoogleTest, the Qt core containers and the
 # standard headers that nearly every test includes (parsing them is most of a test file's
 # compile time); PCH adds headers of the library under test.
 #
@@ -149,7 +149,7 @@ function(fraxo_add_test)
                COMMAND ${MPIEXEC_EXECUTABLE} --oversubscribe ${MPIEXEC_NUMPROC_FLAG} ${np}
                        $<TARGET_FILE:${T_NAME}>)
       set_tests_properties(${T_NAME}_np${np} PROPERTIES
-        ENVIRONMENT "OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1;OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_MCA_mpi_yield_when_idle=1"
+        ENVIRONMENT "OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1;OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_MCA_mpi_yield_when_idle=1;FRAXO_TEST_PLUGINS=${FRAXO_TEST_PLUGIN_ROOT}"
         PROCESSORS ${np} LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
     endforeach()
     return()
@@ -172,4 +172,6 @@ function(fraxo_add_test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  # The tests' own plug-ins, for the programs a test runs or drives in its own process.
+  set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "FRAXO_TEST_PLUGINS=${FRAXO_TEST_PLUGIN_ROOT}")
 endfunction()

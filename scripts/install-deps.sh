@@ -14,6 +14,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # scripts/verify-radial.sh draws its plot with gnuplot.
   gnuplot-nox
+  # The package test (scripts/package.sh, tests/package): dpkg-shlibdeps reads the package's
+  # dependencies, xwininfo finds the installed desktop program's window.
+  dpkg-dev x11-utils
   # The fuzz build (FRAXO_FUZZ): clang, its libFuzzer and sanitizer runtimes, and the
   # symbolizer that puts file and line into the sanitizers' reports.
   clang-14 libclang-rt-14-dev llvm-14

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes PNG images of the desktop program into build/screenshots/: the main window with the
+# Writes PNG images of the desktop program into build/screenshots/, and refreshes the pictures
+# the guides show in docs/images/ from them: the main window with the
 # radial example opened, running and after its run, each dialog built so far, the Base plot
 # page with a plot item and its legend (docked, floating, and with a scale box), the page cut by a
 # wedge and the control panel beside it, the options dialog with each of its pages open, and
@@ -42,3 +43,16 @@ rockmass_program="$FRAXO_BUILD_DIR/bin/fraxo300_rockmass_screenshots"
 if [ -x "$rockmass_program" ]; then
   xvfb-run -a -s "-screen 0 1600x1000x24" "$rockmass_program" "$out"
 fi
+# The pictures the guides show (docs/images/<name>.png) are the screenshots of the same names:
+# refreshed from this run, so that the guides show the program as it is.
+status=0
+for name in $(grep -oh 'images/[A-Za-z0-9_.-]*\.png' "$FRAXO_ROOT"/README.md "$FRAXO_ROOT"/docs/*.md | sort -u); do
+  picture="$out/${name#images/}"
+  if [ -f "$picture" ]; then
+    cp "$picture" "$FRAXO_ROOT/docs/$name"
+  else
+    echo "The guides show ${name#images/}, which no screenshot program wrote." >&2
+    status=1
+  fi
+done
+exit $status

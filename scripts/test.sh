@@ -2,7 +2,8 @@
 # Runs every test of a built tree: unit tests, then MPI tests (under mpirun with
 # several processes), then the cluster tests (on a single-node Grid Engine cell, only where
 # one is asked for: CI=true or FRAXO_TEST_CLUSTER=1), then GUI tests (under a private X
-# server), then the slow tests.
+# server), then the slow tests, then the package test (the Debian package made from this tree,
+# unpacked into a scratch root, its programs run from there).
 # Ends with one line "Total: N passed, M failed" and a non-zero status on any failure; tests
 # that did not run (the cluster tests without a cell) are counted on a line of their own.
 set -uo pipefail
@@ -67,6 +68,7 @@ fi
 # GUI programs draw in software on every core they are given: no more than four at once.
 run_label gui $(( cores > 4 ? 4 : cores ))
 run_label slow "$cores"
+run_label package 1
 
 echo
 echo "Total: $passed passed, $failed failed"

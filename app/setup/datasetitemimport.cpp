@@ -39,8 +39,8 @@ bool importFromDatasetFile(QWidget* parent, bool fieldUnits,
     }
     if (report.failed()) {
         didodave::warning(nullptr, QStringLiteral("Error"),
-                          QStringLiteral("Error reading config file: %1").arg(report.errors.join(QLatin1Char('\n')) +
-                                                                               QLatin1Char('\n')));
+                          QStringLiteral("Error reading config file: %1")
+                              .arg(path + QLatin1Char('\n') + report.errors.join(QLatin1Char('\n')) + QLatin1Char('\n')));
         return false;
     }
     // Records taken into a model in the other unit system are that system's numbers for the

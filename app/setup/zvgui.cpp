@@ -421,6 +421,7 @@ void ZvGui::resetGui() {
         table->refresh();
     }
     changedSinceLoad_ = false;
+    rememberShownTexts();
 }
 
 std::vector<GuiItem*> ZvGui::tables() const { return {wellGeometries_, boreholes_, simSequences_, histories_}; }
@@ -436,21 +437,25 @@ void ZvGui::onUpdateHistoryPage() { histories_->refresh(); }
 
 void ZvGui::onUpdateFluidTimeStepFactor(double value) {
     ui_->fluidTimeStepFactorDsb->setValue(value);
+    shownTexts_.insert(ui_->fluidTimeStepFactorDsb, ui_->fluidTimeStepFactorDsb->text());
     model_->fluidTimeStepFactor = value;
 }
 
 void ZvGui::onUpdateFluidMaxTimeStep(double value) {
     ui_->simplifiedMaxFluidTimeStepEdt->setText(exponent(value, 6));
+    shownTexts_.insert(ui_->simplifiedMaxFluidTimeStepEdt, ui_->simplifiedMaxFluidTimeStepEdt->text());
     model_->simplifiedMaximumTimeStep = value;
 }
 
 void ZvGui::onUpdateSimpPressureDropRelaxFact(double value) {
     ui_->simpPressureDropRelaxFactEdt->setText(exponent(value, 6));
+    shownTexts_.insert(ui_->simpPressureDropRelaxFactEdt, ui_->simpPressureDropRelaxFactEdt->text());
     model_->simplifiedPressureDropRelaxationFactor = value;
 }
 
 void ZvGui::onUpdateSimplifiedRelaxationFactor(double value) {
     ui_->simplifiedRelaxFactorDsb->setValue(value);
+    shownTexts_.insert(ui_->simplifiedRelaxFactorDsb, ui_->simplifiedRelaxFactorDsb->text());
     model_->simplifiedRelaxationFactor = value;
 }
 
@@ -506,17 +511,41 @@ void ZvGui::on_deleteWellTrajectoryBt_clicked() { wellGeometries_->deleteSelecte
 void ZvGui::on_cloneWellTrajectoryBt_clicked() { wellGeometries_->cloneSelectedRows(); }
 void ZvGui::on_buildWellTrajectoryBt_clicked() { wellGeometries_->buildSelected(); }
 
+void ZvGui::rememberShownTexts() {
+    shownTexts_.clear();
+    for (const QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>()) shownTexts_.insert(box, box->text());
+    for (const QLineEdit* edit : findChildren<QLineEdit*>()) shownTexts_.insert(edit, edit->text());
+}
+
+bool ZvGui::showsOtherThanLoaded(const QWidget* field, const QString& text) const {
+    const auto shown = shownTexts_.constFind(field);
+    return shown == shownTexts_.constEnd() || *shown != text;
+}
+
+void ZvGui::store(double& target, const QDoubleSpinBox* box) const {
+    if (showsOtherThanLoaded(box, box->text())) target = box->value();
+}
+
+void ZvGui::store(double& target, const QLineEdit* edit) const {
+    if (showsOtherThanLoaded(edit, edit->text())) target = number(edit);
+}
+
+void ZvGui::storePressure(double& target, const QDoubleSpinBox* box) const {
+    if (showsOtherThanLoaded(box, box->text())) target = pressureStored(box->value());
+}
+
 void ZvGui::updateModelData() {
     if (resetting_) return;
     voduzavavedur::ModelData& m = *model_;
     storeChoice(ui_->springModelCb, m.springModel);
     storeChoice(ui_->rockMaterialCb, m.material);
-    m.referencePoint = kavoro::DVect(ui_->rockRefPointEastDsb->value(), ui_->rockRefPointNorthDsb->value(),
-                                     ui_->rockRefPointUpDsb->value());
-    m.azimuth = ui_->azimuthDsb->value();
-    m.length = number(ui_->rockLengthEdt);
-    m.width = number(ui_->rockWidthEdt);
-    m.height = number(ui_->rockHeightEdt);
+    store(m.referencePoint[0], ui_->rockRefPointEastDsb);
+    store(m.referencePoint[1], ui_->rockRefPointNorthDsb);
+    store(m.referencePoint[2], ui_->rockRefPointUpDsb);
+    store(m.azimuth, ui_->azimuthDsb);
+    store(m.length, ui_->rockLengthEdt);
+    store(m.width, ui_->rockWidthEdt);
+    store(m.height, ui_->rockHeightEdt);
     m.useFieldUnits = fieldsInFieldUnits_;
     kavoro::DVect* sigmas[] = {&m.sigma1, &m.sigma2, &m.sigma3};
     double* gradients[] = {&m.sigma1Gradient, &m.sigma2Gradient, &m.sigma3Gradient};
@@ -526,31 +555,33 @@ void ZvGui::updateModelData() {
     const QDoubleSpinBox* gradientBoxes[] = {ui_->stressSigma1GradDsb, ui_->stressSigma2GradDsb,
                                              ui_->stressSigma3GradDsb};
     for (int i = 0; i < 3; ++i) {
-        *sigmas[i] = kavoro::DVect(number(magnitudes[i]), dipDirections[i]->value(), dips[i]->value());
-        *gradients[i] = gradientBoxes[i]->value();
+        store((*sigmas[i])[0], magnitudes[i]);
+        store((*sigmas[i])[1], dipDirections[i]);
+        store((*sigmas[i])[2], dips[i]);
+        store(*gradients[i], gradientBoxes[i]);
     }
     m.rollerFarFieldBoundary = ui_->stressRollerFarFieldBoundCkb->isChecked();
     m.calibrationMode = ui_->stressCalibModeChkBox->isChecked();
     m.calibrationSymmetry = ui_->stresscalibSymmetryCkb->isChecked();
-    m.calibrationVelocity = number(ui_->stressCalibVelEdt);
-    m.calibrationConfinementPressure = ui_->stressCalibConfPressDsb->value();
+    store(m.calibrationVelocity, ui_->stressCalibVelEdt);
+    store(m.calibrationConfinementPressure, ui_->stressCalibConfPressDsb);
     m.calibrationBendingTest = ui_->calibBendingTestChkBox->isChecked();
-    m.calibrationAreaResolutionFactor = ui_->calibAreaResFactorDsb->value();
+    store(m.calibrationAreaResolutionFactor, ui_->calibAreaResFactorDsb);
     m.userNotes = ui_->userNotesEdt->toPlainText();
     m.fileInformation = ui_->fileInfoEdt->toPlainText();
 
-    m.gridEdge = ui_->latticeGridEdgeDsb->value();
+    store(m.gridEdge, ui_->latticeGridEdgeDsb);
     m.substepActive = ui_->solutionSubstepActiveChk->isChecked();
     m.substepMaxValue = ui_->solutionMultistepMaxValSb->value();
-    m.substepFactor = ui_->solutionMultistepFactorDsb->value();
-    m.modelResolution = number(ui_->solutionParticleSizeEdt);
+    store(m.substepFactor, ui_->solutionMultistepFactorDsb);
+    store(m.modelResolution, ui_->solutionParticleSizeEdt);
     m.useVoronoi = ui_->useVoronoiChk->isChecked();
     m.preserveInnerClusterSprings = ui_->keepSpringsInsideClusterUnbrokenChk->isChecked();
     m.spin = ui_->solutionSpinOnChkB->isChecked();
     m.looseNodeCriterion = ui_->looseNodeCriterionSb->value();
     m.deleteInitialLooseNodes = ui_->deleteInitialLooseNodesChk->isChecked();
-    m.looseNodeApertureLimit = ui_->looseNodeApertLimitDsb->value();
-    m.interpolationGridFactor = ui_->interGridFactorDsb->value();
+    store(m.looseNodeApertureLimit, ui_->looseNodeApertLimitDsb);
+    store(m.interpolationGridFactor, ui_->interGridFactorDsb);
 
     voduzavavedur::FluidSettings& f = m.fluidSettings;
     storeChoice(ui_->fluidPropCb, f.fluidType);
@@ -562,22 +593,22 @@ void ZvGui::updateModelData() {
                                          ui_->fluidBCWDsb, ui_->fluidBCUDsb, ui_->fluidBCDDsb};
     for (int i = 0; i < voduzavavedur::FluidSettings::FaceCount; ++i) {
         f.boundaryPressureActive[static_cast<size_t>(i)] = active[i]->isChecked();
-        f.boundaryPressure[static_cast<size_t>(i)] = pressureStored(pressures[i]->value());
+        storePressure(f.boundaryPressure[static_cast<size_t>(i)], pressures[i]);
     }
-    f.uniformPressure = pressureStored(ui_->fluidUPresDsb->value());
-    f.gradientPressure = pressureStored(ui_->gradientPresDsb->value());
-    f.fluidCavitationPressure = pressureStored(ui_->cavitationPressureDsb->value());
-    f.fluidResolution = ui_->fluidResolutionDsb->value();
+    storePressure(f.uniformPressure, ui_->fluidUPresDsb);
+    storePressure(f.gradientPressure, ui_->gradientPresDsb);
+    storePressure(f.fluidCavitationPressure, ui_->cavitationPressureDsb);
+    store(f.fluidResolution, ui_->fluidResolutionDsb);
     f.applyPressureGradient = ui_->gradientPressureChk->isChecked();
-    f.pressureGradientElevation = ui_->presGradElevationDsb->value();
+    store(f.pressureGradientElevation, ui_->presGradElevationDsb);
     f.resetPressureType = (ui_->presGradFractureChk->isChecked() ? 1 : 0) + (ui_->presGradMatrixChk->isChecked() ? 4 : 0);
 
     voduzavavedur::ProppantSettings& p = m.proppantSettings;
-    p.particleDiameter = ui_->propParticleDiameterDsb->value();
-    p.particleDensity = ui_->propParticleDensityDsb->value();
-    p.maxNoLoadPackingFraction = ui_->propVolFractionAtMaxNoLoadPackingDsb->value();
-    p.packedProppantModulus = ui_->propConfinedModulusDsb->value();
-    p.screenOutRatio = ui_->propScreenOutRatioDsb->value();
+    store(p.particleDiameter, ui_->propParticleDiameterDsb);
+    store(p.particleDensity, ui_->propParticleDensityDsb);
+    store(p.maxNoLoadPackingFraction, ui_->propVolFractionAtMaxNoLoadPackingDsb);
+    store(p.packedProppantModulus, ui_->propConfinedModulusDsb);
+    store(p.screenOutRatio, ui_->propScreenOutRatioDsb);
     p.permeabilityCalculationMethod = ui_->permFunctionStressChk->isChecked() ? 0 : 1;
     storeChoice(ui_->permFunctionConductivityCurveNameCb, p.conductivityTableName);
     if (!ui_->propEffectSlurryViscActiveChk->isChecked()) p.proppantViscosityEffect = 0;
@@ -913,37 +944,37 @@ void ZvGui::storeSolutionOptions() {
     voduzavavedur::ModelData& m = *model_;
     m.matrixFlowOption = ui_->solutionMatrixFlowRb->isChecked();
     m.carterLeakOffOption = ui_->solutionCarterLeakoffRb->isChecked();
-    m.fluidInitConvergenceFactor = ui_->fluidInitConvergeceFactorDsb->value();
+    store(m.fluidInitConvergenceFactor, ui_->fluidInitConvergeceFactorDsb);
     m.allowApertureChange = ui_->allowApertureChangeCbx->isChecked();
     m.applyApertureCap = ui_->doNotApplyCapRb->isChecked() ? 0 : ui_->fixedApertureCapRb->isChecked() ? 1 : 2;
-    m.fixedApertureCap = ui_->fixedApertureCapDsb->value();
-    m.clusterAverageCapFactor = ui_->clusterAverageApertureFactorDsb->value();
+    store(m.fixedApertureCap, ui_->fixedApertureCapDsb);
+    store(m.clusterAverageCapFactor, ui_->clusterAverageApertureFactorDsb);
     m.clusterAverageUpdateInterval = ui_->clusterAverageUpdateIntervalDs->value();
     if (ui_->limitFlowRateRb->isChecked()) m.apertureCapEffect = 0;
     else if (ui_->noPressureDropRb->isChecked()) m.apertureCapEffect = 1;
     m.pressureDropUpdateInterval = ui_->pressureDropUpdateIntervalDs->value();
     m.fluidTimeStepUpdateInterval = ui_->fluidTimeStepIntervalSb->value();
-    m.fluidTimeStepFactor = ui_->fluidTimeStepFactorDsb->value();
+    store(m.fluidTimeStepFactor, ui_->fluidTimeStepFactorDsb);
     // A rejected value is reported and stored as its text converts.
     const QString fluidTab = QStringLiteral("Invalid Entry on Tab Solution/Fluid");
     checkEdit(ui_->simplifiedMaxFluidTimeStepEdt, fluidTab, QStringLiteral("Maximum Fluid time step"));
-    m.simplifiedMaximumTimeStep = number(ui_->simplifiedMaxFluidTimeStepEdt);
-    m.simplifiedRelaxationFactor = ui_->simplifiedRelaxFactorDsb->value();
-    m.simplifiedMaximumUnbalancedVolume = ui_->simplifiedMaxRelUnbalVolDsb->value();
+    store(m.simplifiedMaximumTimeStep, ui_->simplifiedMaxFluidTimeStepEdt);
+    store(m.simplifiedRelaxationFactor, ui_->simplifiedRelaxFactorDsb);
+    store(m.simplifiedMaximumUnbalancedVolume, ui_->simplifiedMaxRelUnbalVolDsb);
     m.simplifiedMaximumMechanicalSteps = ui_->simplifiedMaxNoMechStepsDsb->value();
-    m.simplifiedFluidVelocityFactor = ui_->simplifiedFluidVelFactorDsb->value();
+    store(m.simplifiedFluidVelocityFactor, ui_->simplifiedFluidVelFactorDsb);
     m.simplifiedUsesSmallestYoungsModulus = ui_->simpUseYoungMinValChk->isChecked();
     checkEdit(ui_->simpReferenceYoungModulusEdt, fluidTab, QStringLiteral("Simplified regime reference Young's Module"));
     // While the smallest modulus is used, the field only shows it: the stored reference stays
     // as it was unless the user typed one.
     if (!m.simplifiedUsesSmallestYoungsModulus || ui_->simpReferenceYoungModulusEdt->isModified())
-        m.simplifiedReferenceYoungsModulus = number(ui_->simpReferenceYoungModulusEdt);
+        store(m.simplifiedReferenceYoungsModulus, ui_->simpReferenceYoungModulusEdt);
     checkEdit(ui_->simpPressureDropRelaxFactEdt, fluidTab,
               QStringLiteral("Simplified regime pressure drop relaxation factor"));
-    m.simplifiedPressureDropRelaxationFactor = number(ui_->simpPressureDropRelaxFactEdt);
+    store(m.simplifiedPressureDropRelaxationFactor, ui_->simpPressureDropRelaxFactEdt);
     m.thermalActive = ui_->solutionThermalRb->isChecked();
-    m.initialRockTemperature = ui_->initRockTempDsp->value();
-    m.initialInjectedFluidTemperature = ui_->initInjectedFluidTempDsp->value();
+    store(m.initialRockTemperature, ui_->initRockTempDsp);
+    store(m.initialInjectedFluidTemperature, ui_->initInjectedFluidTempDsp);
     using Config = kavoro::Accumulator::Config;
     if (ui_->accumNonDeterministicBt->isChecked()) m.accumulatorConfig.mode = Config::Normal;
     else if (ui_->accumDeterministicFloatQuadBt->isChecked()) m.accumulatorConfig.mode = Config::Deterministic;
@@ -952,22 +983,22 @@ void ZvGui::storeSolutionOptions() {
     const auto limits = accumulatorEdits(*ui_);
     for (QLineEdit* edit : limits)
         checkEdit(edit, QStringLiteral("Invalid Entry"), QStringLiteral("Accumulator Limit for 64-bit integer"));
-    for (int i = 0; i < Config::LimitCount; ++i) m.accumulatorConfig.limits[i] = number(limits[static_cast<size_t>(i)]);
+    for (int i = 0; i < Config::LimitCount; ++i) store(m.accumulatorConfig.limits[i], limits[static_cast<size_t>(i)]);
     m.jiModeActive = ui_->j_iModeActiveChk->isChecked();
-    m.jiModeTolerance = ui_->j_iModeToleranceDsb->value();
+    store(m.jiModeTolerance, ui_->j_iModeToleranceDsb);
     m.acousticEmissionActive = ui_->acousticEmissionActiveChk->isChecked();
     m.removeTopValues = ui_->removeTopValuesSb->value();
-    m.stimulatedAreaConductivityThreshold = ui_->histSaConductivityThresholdDsb->value();
+    store(m.stimulatedAreaConductivityThreshold, ui_->histSaConductivityThresholdDsb);
     m.stimulatedAreaUseApertureCap = ui_->histSaUseThisApertureCapChk->isChecked();
-    m.stimulatedAreaApertureCap = ui_->histSaApertureCapDsb->value();
-    m.shearVolumeThreshold = ui_->slipThresholdDsb->value();
+    store(m.stimulatedAreaApertureCap, ui_->histSaApertureCapDsb);
+    store(m.shearVolumeThreshold, ui_->slipThresholdDsb);
     m.flatJointModelActive = ui_->fjModelActiveChk->isChecked();
     m.flatJointContactPoints = ui_->fjNumberContactPointsSb->value();
-    m.flatJointRadiusMultiplier = ui_->fjDiskRadiusMultiplierDsb->value();
-    m.springFailureLatencyRadiusMultiplier = ui_->spFailLateRadiusMultiplierDsb->value();
-    m.springFailureLatencyTimeStepMultiplier = ui_->spFailLateTimeStepMultiplierDsb->value();
+    store(m.flatJointRadiusMultiplier, ui_->fjDiskRadiusMultiplierDsb);
+    store(m.springFailureLatencyRadiusMultiplier, ui_->spFailLateRadiusMultiplierDsb);
+    store(m.springFailureLatencyTimeStepMultiplier, ui_->spFailLateTimeStepMultiplierDsb);
     m.subgridActive = ui_->subGridActiveChk->isChecked();
-    m.subgridResolution = ui_->subGridResolutionDsb->value();
+    store(m.subgridResolution, ui_->subGridResolutionDsb);
     m.subgridAddDxfSeamsWithNeighborInfo = ui_->subGridDXFAddSeamNeigborInfoChk->isChecked();
     const QDoubleSpinBox* bottoms[] = {ui_->subGridBottomXDsb, ui_->subGridBottomYDsb, ui_->subGridBottomZDsb};
     const QDoubleSpinBox* tops[] = {ui_->subGridTopXDsb, ui_->subGridTopYDsb, ui_->subGridTopZDsb};
@@ -983,9 +1014,21 @@ void ZvGui::storeSolutionOptions() {
         }
         if (!errors.isEmpty()) didodave::warning(this, QStringLiteral("Invalid SubLattice Extent"), errors.join('\n'));
     }
-    m.subgridExtent = kavoro::DCube(bottoms[0]->value(), tops[0]->value(), bottoms[1]->value(), tops[1]->value(),
-                                    bottoms[2]->value(), tops[2]->value());
-    m.gravity = ui_->gravityDsb->value();
+    // An empty box is stored as the default box its fields show.
+    const kavoro::DCube& extent = m.subgridExtent;
+    const bool empty = extent == kavoro::DCube();
+    double bounds[6] = {extent.x1(), extent.x2(), extent.y1(), extent.y2(), extent.z1(), extent.z2()};
+    for (int i = 0; i < 3; ++i) {
+        if (empty) {
+            bounds[2 * i] = bottoms[i]->value();
+            bounds[2 * i + 1] = tops[i]->value();
+        } else {
+            store(bounds[2 * i], bottoms[i]);
+            store(bounds[2 * i + 1], tops[i]);
+        }
+    }
+    m.subgridExtent = kavoro::DCube(bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5]);
+    store(m.gravity, ui_->gravityDsb);
     m.seedValue = static_cast<int>(ui_->seedDsb->value());
 }
 

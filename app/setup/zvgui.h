@@ -16,6 +16,7 @@
 // not offer is kept in the model as it is.
 
 #include <QStringList>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +36,7 @@ class ZvBoreholeGuiItem;
 class GuiItem;
 class QComboBox;
 class QDoubleValidator;
+class QDoubleSpinBox;
 class QLineEdit;
 
 class ZvGui : public QWidget {
@@ -198,6 +200,15 @@ private:
     bool resetting_ = false;
     // The unit system of the numbers the fields show: the model's, as last loaded.
     bool fieldsInFieldUnits_ = false;
+    // What each number field showed when the page last showed the model.  A field that still
+    // shows it stores nothing: the model keeps the value its text rounds, so that a save, a
+    // run or a unit switch does not round the model to the digits the fields show.
+    QHash<const QWidget*, QString> shownTexts_;
+    void rememberShownTexts();
+    bool showsOtherThanLoaded(const QWidget* field, const QString& text) const;
+    void store(double& target, const QDoubleSpinBox* box) const;
+    void store(double& target, const QLineEdit* edit) const;
+    void storePressure(double& target, const QDoubleSpinBox* box) const;
     // Whether anything on the page changed since the fields were last loaded; until then the
     // model holds what they show, to more digits than they show it.
     bool changedSinceLoad_ = false;

@@ -31,6 +31,7 @@
 #include "pelmar005_64/iprogram.h"
 #include "store/ihistory.h"
 #include "store/iparticletrace.h"
+#include "store/itable.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,54 @@ TEST(ConsoleDevice, HandsOutputOverAndQueuesCommandsWithTheirCompletion) {
     io.onProcessing(false);
     program.setDone();  // releases the waiting engine
     EXPECT_EQ(engine.join(), QStringLiteral("quit"));
+}
+
+// Paginated output pauses each time a page is full.  The header recorded at the listing's
+// start opens every following page and counts towards its lines; Escape at a pause, or an
+// interrupt while paginating, ends the listing with "Execution interrupted.".
+TEST(ConsoleDevice, PaginatedOutputPausesPageByPageWithItsHeader) {
+    const QByteArray lines = "L1\nL2\nL3\nL4\nL5\nL6\nL7\nL8\nL9\nL10\n";
+    const struct {
+        const char* what;
+        int escapeAt;    // the pause answered with Escape (0: none)
+        bool interrupt;  // an interrupt asked for before the listing
+        QStringList pages;
+        QString error;
+    } cases[] = {
+        {"whole listing", 0, false,
+         {"H1\nH2\nL1\nL2\nL3\n", "H1\nH2\nL4\nL5\nL6\n", "H1\nH2\nL7\nL8\nL9\n", "H1\nH2\nL10\n"}, QString()},
+        {"escape at the second pause", 2, false,
+         {"H1\nH2\nL1\nL2\nL3\n", "H1\nH2\nL4\nL5\nL6\n", ""}, QStringLiteral("Execution interrupted.")},
+        {"interrupt", 0, true, {"H1\nH2\n"}, QStringLiteral("Execution interrupted.")},
+    };
+    for (const auto& c : cases) {
+        GuiProgram program;
+        GuiTextIO io(&program, nullptr);
+        io.setMoveListing(false);
+        io.setPageLength(3);  // 5 lines a page
+        QStringList pages{QString()};
+        int pauses = 0;
+        QObject::connect(&io, &GuiTextIO::outputSignal, &io, [&](const QString& s) {
+            pages.last() += s;
+            io.outputResponse();
+        });
+        QObject::connect(&io, &GuiTextIO::paginationWaitSignal, &io, [&] {
+            pages << QString();
+            io.paginationResponse(++pauses == c.escapeAt);
+        });
+        KernelSide listing([&] {
+            io.setLocalPaginationOn(QStringLiteral("listing"));
+            io.setRecordHeader(true);
+            io.write("H1\nH2\n");
+            io.setRecordHeader(false);
+            if (c.interrupt) program.setInterrupt();
+            io.write(lines);
+            io.setLocalPaginationOff();
+        });
+        EXPECT_EQ(listing.join(), c.error) << c.what;
+        EXPECT_EQ(pages, c.pages) << c.what;
+        io.setMoveListing(true);  // the setting the device writes back
+    }
 }
 
 // ---- The plot and GUI command channel ----
@@ -620,6 +669,38 @@ TEST_F(EngineWindowTest, AnEnginePromptIsAnsweredInTheWindow) {
     EXPECT_EQ(dialogs->asked()[0].text, QStringLiteral("Go on?"));
     EXPECT_EQ(dialogs->dialogButtons()[0], (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
     dialogs->clear();
+}
+
+// Once the engine runs, the window registers the plot command's help with it: the engine's
+// documents hold it under "Plot".
+TEST_F(EngineWindowTest, TheWindowsPlotHelpIsAmongTheEnginesDocuments) {
+    record();
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    didodave::Interface::pushCommand(QStringLiteral("document plot"));
+    const auto plotHelp = [this] {
+        for (const QString& n : notices)
+            if (n.contains(QStringLiteral("PLot [keyword]\n")) && n.contains(QStringLiteral("\nPLot COPy VIew /id/")))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(plotHelp, 10000)) << notices.join('|').toStdString();
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+}
+
+// The engine offers its tables by their list's type name: the window finds the table a command
+// made, with its points, and reads its values.
+TEST_F(EngineWindowTest, TheWindowFindsTheEnginesTables) {
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("table 4 add 0 0 2 10")), QString());
+    didodave::ClaimProgram claim(-1);
+    ASSERT_TRUE(claim.claimed());
+    const auto* tables = bridge().program()->program()->find<kavoro::ITableList>();
+    ASSERT_NE(tables, nullptr);
+    const kavoro::ITable* table = tables->lookupWithID(4);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getSize(), 2);
+    EXPECT_EQ(table->getValue(0.5), 2.5);
+    EXPECT_EQ(tables->lookupWithID(5), nullptr);
 }
 
 // The engine keeps its job title in the window's project: saved with the project and given

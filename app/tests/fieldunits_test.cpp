@@ -239,3 +239,64 @@ TEST(FieldUnitsInWindow, TheSwitchChangesTheShownNumbersBothWaysAndNeverTheModel
 }
 
 }  // namespace fieldunits_test
+
+namespace fieldunits_test {
+
+// The lines of two texts that differ, side by side; empty when the texts are equal.
+std::string differences(const QByteArray& a, const QByteArray& b) {
+    const QStringList left = QString::fromUtf8(a).split(QLatin1Char('\n'));
+    const QStringList right = QString::fromUtf8(b).split(QLatin1Char('\n'));
+    std::string out;
+    for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
+        const QString l = left.value(i), r = right.value(i);
+        if (l != r) out += (l.trimmed() + QStringLiteral("  <>  ") + r.trimmed() + QLatin1Char('\n')).toStdString();
+    }
+    return out;
+}
+
+// Switching to oil-field units and back gives back the numbers the dataset holds, to the last
+// digit, also when the dataset was saved and a run was asked for in oil-field units between:
+// a save after the round trip is the plain save byte for byte, and so is the copy saved in
+// oil-field units once it is opened and switched back.
+TEST(FieldUnitsInWindow, ARoundTripThroughOilFieldUnitsGivesBackTheSameDataset) {
+    ZvMainWindow& w = window();
+    ZvGui* page = w.setupPage();
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    dialogs().answerFile(radial);
+    trigger(w.loadDatasetAction);
+    ASSERT_EQ(currentDatasetPath, radial);
+    const QString sigma3 = page->form().stressSigma3MagEdt->text();
+    const QString plain = dir.filePath(QStringLiteral("plain.xml"));
+    dialogs().answerFile(plain);
+    trigger(w.saveDatasetAsAction);
+
+    QCheckBox* units = page->form().useFieldUnitsChk;
+    page->form().mainTab->setCurrentIndex(0);
+    click(units);
+    ASSERT_TRUE(units->isChecked());
+    const QString inField = dir.filePath(QStringLiteral("in-field-units.xml"));
+    dialogs().answerFile(inField);
+    trigger(w.saveDatasetAsAction);
+    // A run asked for and cancelled writes the page into the model as a run does.
+    fraxotest::answerRunDialog(1.0, false);
+    trigger(w.startSimulationAction);
+    click(units);
+    ASSERT_FALSE(units->isChecked());
+    EXPECT_EQ(page->form().stressSigma3MagEdt->text(), sigma3);
+    const QString back = dir.filePath(QStringLiteral("back.xml"));
+    dialogs().answerFile(back);
+    trigger(w.saveDatasetAsAction);
+    EXPECT_EQ(differences(fraxotest::readAll(back), fraxotest::readAll(plain)), std::string());
+
+    dialogs().answerFile(inField);
+    trigger(w.loadDatasetAction);
+    ASSERT_TRUE(units->isChecked());
+    click(units);
+    const QString reopened = dir.filePath(QStringLiteral("reopened.xml"));
+    dialogs().answerFile(reopened);
+    trigger(w.saveDatasetAsAction);
+    EXPECT_EQ(differences(fraxotest::readAll(reopened), fraxotest::readAll(plain)), std::string());
+}
+
+}  // namespace fieldunits_test

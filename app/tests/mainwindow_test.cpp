@@ -4,6 +4,7 @@
 #include "guitesting.h"
 
 #include "framework/src/plotmodule.h"
+#include "framework/src/kavoroapplication.h"
 #include "framework/src/legend.h"
 #include "framework/src/plotpage.h"
 #include "gravik005_64/kavorodockwidget.h"
@@ -68,6 +69,11 @@
 #include <QTreeWidget>
 
 #include <QDockWidget>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDialogButtonBox>
+#include <QCheckBox>
+#include <QRegularExpression>
 #include <QDoubleSpinBox>
 #include <gtest/gtest.h>
 
@@ -111,6 +117,14 @@ bool askedContains(const QString& text) {
 void openDataset(const QString& path) {
     dialogs().answerFile(path);
     trigger(window().loadDatasetAction);
+}
+
+// Copies the shipped stage example into dir and returns the copy's path (empty when it fails).
+QString copyStageExample(const QString& dir) {
+    const QString stage = QDir(dir).filePath(QStringLiteral("stage.xml"));
+    if (!QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage)) return {};
+    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
+    return stage;
 }
 
 TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
@@ -409,7 +423,8 @@ TEST(Datasets, OpenSaveAsAndReopenKeepTheDatasetAndWriteItsPageState) {
 }
 
 // Open Project, which the start-up dialog's "Open Existing Project" runs, lists the datasets
-// of a folder and opens one as Load dataset does, remembering it for "Open Last Project"; a
+// of a folder and opens one as Load dataset does, remembering it for "Open Last Project" as
+// every dataset opened or saved under a name is remembered; a
 // dataset saved under a name without an extension gets ".xml", so that dialog lists it.
 TEST(Datasets, OpenProjectOpensADatasetAndSaveAsAddsTheDatasetExtension) {
     QTemporaryDir dir;
@@ -475,7 +490,168 @@ TEST(Datasets, OpenProjectOpensADatasetAndSaveAsAddsTheDatasetExtension) {
     trigger(openProject);
     EXPECT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
     EXPECT_EQ(currentDatasetPath, kept);
+    EXPECT_EQ(QSettings().value(QStringLiteral("project/last project")).toString(), kept)
+        << "the last dataset saved under a name is the last project";
+}
+
+// The bytes QDataStream writes for a text: its UTF-16 code units, high byte first.
+QByteArray streamed(const QString& text) {
+    QByteArray bytes;
+    for (const QChar c : text) bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+    return bytes;
+}
+
+// The first bytes of a project file of the framework, which a page state does not have.
+const QByteArray kProjectMagic = QByteArray::fromHex("12477123");
+
+QAction* actionNamed(const QString& text) {
+    for (QAction* a : window().findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+// Runs a start-up choice as the start-up dialog gives it: 1 open the last project, 2 open an
+// existing one, 3 create a new one.
+void startupChoice(int choice) {
+    auto* app = didodave::KavoroApplication::instance();
+    const int kept = app->startupProjectChoice;
+    app->startupProjectChoice = choice;
+    window().chooseStartupProject(false);
+    app->startupProjectChoice = kept;
+}
+
+// Asks the window to close as the window system does; whether it agreed.  The window stays.
+bool closeAsked() {
+    QCloseEvent close;
+    QApplication::sendEvent(&window(), &close);
+    return close.isAccepted();
+}
+
+didodave::PlotPage* onlyOwnPage() {
+    didodave::PlotPage* found = nullptr;
+    for (didodave::PlotPage* page : didodave::PlotPage::registry())
+        if (!page->isBase()) {
+            EXPECT_EQ(found, nullptr) << "more than one page of the user's";
+            found = page;
+        }
+    return found;
+}
+
+// The dataset with its pages is the program's project: Save dataset stores the pages beside it
+// (their plot files in its folder, named relative to it), the closing question saves the
+// dataset itself, and "Open Last Project", "Open Existing Project" (with the page state or the
+// dataset chosen) and "Create New Project" of the start-up dialog all open or make a dataset
+// with its pages; a dataset is never written over a page state.
+TEST(Projects, WhatWasSavedReopensByEveryRoadAndNoFileReplacesOneOfAnotherKind) {
+    QTemporaryDir dir;
+    const QString folderA = dir.filePath(QStringLiteral("a"));
+    ASSERT_TRUE(QDir().mkpath(folderA));
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(folderA));
+    QAction* newPlot = actionNamed(QStringLiteral("New Plot"));
+    ASSERT_NE(newPlot, nullptr);
+    newPlot->trigger();
+    didodave::PlotPage* page = onlyOwnPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(QFileInfo(page->fileName()).absolutePath(), folderA) << "a new page's file goes beside the dataset";
+    const QString plotName = QFileInfo(page->fileName()).fileName();
+
+    dialogs().clear();
+    trigger(w.saveDatasetAction);
+    const QString prj = dir.filePath(QStringLiteral("a/radial.prj"));
+    const QByteArray pageState = readAll(prj);
+    ASSERT_FALSE(pageState.isEmpty());
+    EXPECT_FALSE(pageState.startsWith(kProjectMagic));
+    EXPECT_TRUE(pageState.contains(streamed(plotName)));
+    EXPECT_FALSE(pageState.contains(streamed(folderA))) << "the page state names its plot file relative to it";
+    EXPECT_TRUE(closeAsked()) << "nothing unsaved";
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+
+    // Open Last Project, after another dataset was started, brings the dataset and its page back.
+    delete page->dock();
+    trigger(w.newDatasetAction);
+    ASSERT_TRUE(waitFor([] { return onlyOwnPage() == nullptr; }, 5000));
+    dialogs().clear();
+    startupChoice(1);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(currentDatasetPath, dir.filePath(QStringLiteral("a/radial.xml")));
+    ASSERT_NE(onlyOwnPage(), nullptr);
+    EXPECT_EQ(onlyOwnPage()->fileName(), dir.filePath(QStringLiteral("a/")) + plotName);
+
+    // The folder moved, Open Existing Project with the page state opens the dataset with its page.
+    const QString folderB = dir.filePath(QStringLiteral("b"));
+    trigger(w.newDatasetAction);
+    ASSERT_TRUE(QDir().rename(folderA, folderB));
+    dialogs().clear();
+    dialogs().answerFile(dir.filePath(QStringLiteral("b/radial.prj")));
+    startupChoice(2);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    const QString radial = dir.filePath(QStringLiteral("b/radial.xml"));
+    EXPECT_EQ(currentDatasetPath, radial);
+    ASSERT_NE(onlyOwnPage(), nullptr);
+    EXPECT_EQ(onlyOwnPage()->fileName(), dir.filePath(QStringLiteral("b/")) + plotName);
     EXPECT_EQ(QSettings().value(QStringLiteral("project/last project")).toString(), radial);
+
+    // An edit: the closing question's Cancel keeps the window, its "Save As..." saves the
+    // dataset from its own name; the page state stays a page state.
+    auto* length = w.setupPage()->findChild<QLineEdit*>(QStringLiteral("rockLengthEdt"));
+    ASSERT_NE(length, nullptr);
+    w.setupPage()->findChild<QTabWidget*>(QStringLiteral("mainTab"))->setCurrentIndex(0);
+    length->setFocus();
+    length->selectAll();
+    QTest::keyClicks(length, QStringLiteral("4"));
+    ASSERT_TRUE(w.modelManager()->isChanged());
+    dialogs().clear();
+    dialogs().answerChoice(2);
+    EXPECT_FALSE(closeAsked());
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+    const QByteArray before = readAll(radial);
+    dialogs().clear();
+    dialogs().answerChoice(0);
+    dialogs().answerFile(radial);
+    EXPECT_TRUE(closeAsked());
+    ASSERT_EQ(dialogs().fileStarts().size(), 1u);
+    EXPECT_EQ(dialogs().fileStarts()[0], radial);
+    EXPECT_EQ(dialogs().fileFilters()[0], QStringLiteral("Fraxo v3.0 (*.xml)"));
+    EXPECT_FALSE(w.modelManager()->isChanged());
+    EXPECT_NE(readAll(radial), before);
+    voduzavavedur::ModelData saved;
+    voduzavavedur::BatchSimulation batch;
+    ASSERT_FALSE(voduzavavedur::loadDataFile(radial, nullptr, &saved, batch, nullptr).failed());
+    EXPECT_DOUBLE_EQ(saved.length, 4.0);
+    EXPECT_FALSE(readAll(dir.filePath(QStringLiteral("b/radial.prj"))).startsWith(kProjectMagic));
+
+    // A dataset is not saved over a page state or a model state.
+    const QByteArray keptState = readAll(dir.filePath(QStringLiteral("b/radial.prj")));
+    for (const char* name : {"b/radial.prj", "b/radial.SAV"}) {
+        dialogs().clear();
+        dialogs().answerFile(dir.filePath(QLatin1String(name)));
+        trigger(w.saveDatasetAsAction);
+        ASSERT_EQ(dialogs().asked().size(), 1u) << name;
+        EXPECT_TRUE(dialogs().asked()[0].text.contains(QStringLiteral("is the name of a model state or page state file")));
+        EXPECT_EQ(currentDatasetPath, radial);
+    }
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("b/radial.prj"))), keptState);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("b/radial.SAV"))));
+
+    // Create New Project writes the dataset of the name given with its page state, and Open
+    // Last Project opens it.
+    dialogs().clear();
+    dialogs().answerFile(dir.filePath(QStringLiteral("fresh")));
+    startupChoice(3);
+    const QString fresh = dir.filePath(QStringLiteral("fresh.xml"));
+    EXPECT_EQ(currentDatasetPath, fresh);
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_FALSE(readAll(dir.filePath(QStringLiteral("fresh.prj"))).startsWith(kProjectMagic));
+    trigger(w.newDatasetAction);
+    dialogs().clear();
+    startupChoice(1);
+    EXPECT_EQ(currentDatasetPath, fresh);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    // The page goes with the test's folder.
+    w.plotModule()->basePage()->setActive();
+    if (didodave::PlotPage* own = onlyOwnPage()) delete own->dock();
 }
 
 TEST(Datasets, AnUnreadableDatasetIsReportedAndLeavesTheOpenOneAlone) {
@@ -557,9 +733,8 @@ QStringList groupNames(int stageFlag) {
 // the groups of the open dataset: opening another dataset replaces the labels of the first.
 TEST(Datasets, OpeningAnotherDatasetGivesTheMicroCrackColoursItsOwnGroups) {
     QTemporaryDir dir;
-    const QString stage = dir.filePath(QStringLiteral("stage.xml"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage));
-    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
+    const QString stage = copyStageExample(dir.path());
+    ASSERT_FALSE(stage.isEmpty());
     const QString radial = fraxotest::copyRadialExample(dir.path());
     openDataset(stage);
     ASSERT_EQ(currentDatasetPath, stage);
@@ -615,7 +790,9 @@ TEST(Datasets, AFileThatIsNoDatasetIsReportedOnceAndKeepsTheOpenDatasetAndItsNam
         dialogs().clear();
         openDataset(bad);
         ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
-        EXPECT_TRUE(dialogs().asked().front().text.startsWith(QStringLiteral("Error reading config file: ")))
+        // The message names the file, then what the reader found.
+        EXPECT_TRUE(dialogs().asked().front().text.startsWith(QStringLiteral("Error reading config file: ") + bad +
+                                                              QStringLiteral("\nFraxo V1.0 File: ")))
             << dialogs().transcript().toStdString();
         EXPECT_EQ(currentDatasetPath, radial);
         EXPECT_EQ(window().windowTitle(), title);
@@ -951,9 +1128,8 @@ TEST(SingleRun, TheRunDialogProposesThePumpingEndAndOffersTheSimplifiedRegimeFor
     QTemporaryDir dir;
     ZvMainWindow& w = window();
     const QString radial = fraxotest::copyRadialExample(dir.path());
-    const QString stage = dir.filePath(QStringLiteral("stage.xml"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage));
-    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
+    const QString stage = copyStageExample(dir.path());
+    ASSERT_FALSE(stage.isEmpty());
 
     struct Shown {
         double time = -1.0;
@@ -1001,6 +1177,148 @@ TEST(SingleRun, TheRunDialogProposesThePumpingEndAndOffersTheSimplifiedRegimeFor
     EXPECT_FALSE(start(-1.0).simplifiedOffered);
     baseFluid->setCurrentIndex(baseFluid->findText(QStringLiteral("NONE")));
     EXPECT_TRUE(start(-1.0).simplifiedOffered);
+    RunModelDlg::resetRemembered();
+}
+
+// The run dialog's switches belong to the dataset they were set for: fluid switched off for
+// one dataset stays off for it, is on for the next, and on again for the first when it is
+// opened after another.  A run of a dataset that pumps, with its fluid off, asks first; No
+// keeps the dialog open.
+TEST(SingleRun, EachDatasetStartsFromItsOwnSwitchesAndAPumpingRunWithoutFluidAsksFirst) {
+    RunModelDlg::resetRemembered();
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    const QString stage = copyStageExample(dir.path());
+    ASSERT_FALSE(stage.isEmpty());
+
+    // Opens the dialog from Start, reads the fluid box, clicks it when asked to, presses OK
+    // (with the answer queued for the question) or Cancel.
+    struct Shown {
+        bool fluidChecked = false;
+        bool openAfterOk = false;
+    };
+    const auto start = [&w](bool clickFluid, bool pressOk) {
+        auto shown = std::make_shared<Shown>();
+        whenModal<RunModelDlg>([shown, clickFluid, pressOk](RunModelDlg& d) {
+            auto* fluid = d.findChild<QCheckBox*>(QStringLiteral("fluidActiveChk"));
+            shown->fluidChecked = fluid->isChecked();
+            if (clickFluid) QTest::mouseClick(fluid, Qt::LeftButton, Qt::NoModifier, QPoint(5, fluid->height() / 2));
+            auto* box = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            if (pressOk) {
+                QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                shown->openAfterOk = d.isVisible();
+            }
+            if (d.isVisible()) QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        trigger(w.startSimulationAction);
+        return *shown;
+    };
+
+    openDataset(radial);
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::No);
+    Shown shown = start(true, true);
+    EXPECT_TRUE(shown.fluidChecked) << "the radial example runs with its fluid";
+    EXPECT_TRUE(shown.openAfterOk) << "No to the question keeps the dialog";
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Fluid is off"));
+    EXPECT_TRUE(dialogs().asked()[0].text.contains(QStringLiteral("the dataset pumps until 0.01 s")))
+        << dialogs().transcript().toStdString();
+    EXPECT_FALSE(w.modelManager()->isRunning());
+    EXPECT_EQ(w.kernel()->getGlobal(), nullptr) << "nothing ran";
+    EXPECT_FALSE(start(false, false).fluidChecked) << "the same dataset keeps its switch";
+
+    openDataset(stage);
+    EXPECT_TRUE(start(false, false).fluidChecked) << "another dataset starts from its own settings";
+    openDataset(radial);
+    EXPECT_TRUE(start(false, false).fluidChecked) << "opened again, a dataset starts afresh";
+
+    // With the fluid on, OK asks nothing.
+    dialogs().clear();
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    fraxotest::answerRunDialog(0.0001);
+    trigger(w.startSimulationAction);
+    const bool ended = waitFor([&] { return finished; }, 120000);
+    QObject::disconnect(c);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    RunModelDlg::resetRemembered();
+}
+
+// The run time is a duration: a model that has run is continued for it, and the dialog says
+// so.  After a run the dialog offers what is left of the pumping; the summary tells the
+// model's whole time apart from the steps of its last run, counts a continuation's steps from
+// its own first step, and Reset model empties it.
+TEST(SingleRun, AContinuationOffersWhatIsLeftOfThePumpingAndTheSummaryFollowsTheModel) {
+    RunModelDlg::resetRemembered();
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    Kernel& kernel = *w.kernel();
+    auto* summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"));
+    ASSERT_NE(summary, nullptr);
+    std::vector<QString> results;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString& r) { results.push_back(r); });
+
+    QString meaning;
+    whenModal<RunModelDlg>([&meaning](RunModelDlg& d) {
+        meaning = d.findChild<QLabel*>(QStringLiteral("timeMeaningLbl"))->text();
+        d.reject();
+    });
+    trigger(w.startSimulationAction);
+    EXPECT_EQ(meaning, QStringLiteral("The time is how long the run lasts: the model is built and runs for it."));
+
+    fraxotest::answerRunDialog(0.002);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 1; }, 120000));
+    const double first = kernel.simulationTime();
+    const unsigned long firstSteps = kernel.stepCount();
+    ASSERT_GE(first, 0.002);
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("%1 s simulated, %2 steps in its last run")
+                                             .arg(QString::number(first, 'g', 6))
+                                             .arg(firstSteps)))
+        << summary->text().toStdString();
+
+    // The next Start offers the rest of the radial example's 0.01 s of pumping.
+    double offered = -1.0;
+    whenModal<RunModelDlg>([&](RunModelDlg& d) {
+        offered = d.findChild<QDoubleSpinBox*>(QStringLiteral("timeDsb"))->value();
+        meaning = d.findChild<QLabel*>(QStringLiteral("timeMeaningLbl"))->text();
+        d.reject();
+    });
+    trigger(w.startSimulationAction);
+    EXPECT_NEAR(offered, 0.01 - first, 1e-5);
+    EXPECT_EQ(meaning, QStringLiteral("The time is how long the run lasts: the model has run %1 s and goes on to %2 s.")
+                           .arg(QString::number(first, 'g', 6), QString::number(first + offered, 'g', 6)));
+
+    // A short continuation: the steps the summary shows while it runs are its own.
+    std::vector<QString> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { seen.push_back(summary->text()); });
+    watch.start(5);
+    fraxotest::answerRunDialog(0.0002);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }, 120000));
+    watch.stop();
+    QObject::disconnect(c);
+    EXPECT_GE(kernel.simulationTime(), (first + 0.0002) * (1.0 - 1e-12)) << "the time is a duration";
+    EXPECT_LT(kernel.simulationTime(), (first + 0.0002) * 1.01);
+    const unsigned long ownSteps = kernel.stepCount();
+    ASSERT_LT(ownSteps, firstSteps) << "the continuation is shorter than the first run";
+    static const QRegularExpression running(QStringLiteral("running, step (\\d+)"));
+    for (const QString& text : seen)
+        if (const QRegularExpressionMatch m = running.match(text); m.hasMatch())
+            EXPECT_LE(m.captured(1).toULong(), ownSteps) << text.toStdString();
+
+    dialogs().answerNext(QMessageBox::Yes);
+    trigger(w.resetModelAction);
+    ASSERT_EQ(kernel.getGlobal(), nullptr);
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("none (Start simulation builds it)"))) << summary->text().toStdString();
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("none yet"))) << summary->text().toStdString();
     RunModelDlg::resetRemembered();
 }
 

@@ -222,6 +222,10 @@ void shootRangeEditor(ZvMainWindow& w, const QString& folder) {
     base->getView().rotate(25.0, -40.0);
     emit base->contentsChanged();  // the view pane follows, as after a control
     base->dock()->raise();
+    // The fracture the run grew, for the front page: the micro cracks alone.
+    base->properties().setJobTitle(QStringLiteral("Radial example: the micro cracks of the fracture"));
+    shoot(base, folder, QStringLiteral("plot-page-micro-cracks"));
+    base->properties().setJobTitle(QStringLiteral("Radial example: range of the micro cracks"));
     emit module->controlPanel()->editPlotItemRange(cracks);
     didodave::RangeDialog* dialog = module->rangeDialog();
     if (dialog == nullptr) {

@@ -9,7 +9,6 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -22,13 +21,12 @@ const QString kSpringModelType = QStringLiteral("smodel");
 } // namespace
 
 QStringList Kernel::loadSpringModels(int major, int minor) {
-    QDir folder(QCoreApplication::applicationDirPath());
-    if (!folder.cd(QStringLiteral("plugins/smodels"))) return {};
     // The loader accepts only libraries inside registered folders; the program's own plug-in
-    // folder (its sub-folders included) is the only one the kernel registers.
-    const QString root = folder.canonicalPath();
-    if (!kavoro::dynamic::pluginFolders().contains(root)) kavoro::dynamic::addPluginFolder(root);
-    const QStringList messages = loadAllInDirectory(QDir(root), major, minor);
+    // folder (its sub-folders included), and the tests' own when the test suite names one, are
+    // the only ones the kernel registers.
+    QStringList messages;
+    for (const QString& folder : kavoro::dynamic::programPluginFolders(QStringLiteral("smodels")))
+        messages += loadAllInDirectory(QDir(folder), major, minor);
     if (!messages.isEmpty() && output_) output_->information(messages.join(QLatin1Char('\n')));
     return messages;
 }

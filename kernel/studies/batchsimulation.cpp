@@ -14,7 +14,10 @@ void convertBatchUnits(BatchSimulation& batch, bool toFieldUnits) {
         reset.calibrationVelocity = Length.convert(reset.calibrationVelocity, toFieldUnits);
         // m3 [ft3]: a volume is a length cubed.
         const double cubicFeetPerCubicMetre = kFeetPerMetre * kFeetPerMetre * kFeetPerMetre;
-        reset.finesVolume = toFieldUnits ? reset.finesVolume * cubicFeetPerCubicMetre : reset.finesVolume / cubicFeetPerCubicMetre;
+        const auto cubicFeet = [cubicFeetPerCubicMetre](double v) { return v * cubicFeetPerCubicMetre; };
+        const auto cubicMetres = [cubicFeetPerCubicMetre](double v) { return v / cubicFeetPerCubicMetre; };
+        reset.finesVolume = toFieldUnits ? convertInvertibly(reset.finesVolume, cubicFeet, cubicMetres)
+                                         : convertInvertibly(reset.finesVolume, cubicMetres, cubicFeet);
     }
 }
 

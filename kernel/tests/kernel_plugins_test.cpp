@@ -1,6 +1,7 @@
-// Spring-model plug-ins load from the program's "plugins/smodels" folder and its sub-folders,
-// register under the names they report (a later library of the same name wins), and a file
-// that cannot be loaded is reported without stopping the others.
+// Spring-model plug-ins load from the program's "plugins/smodels" folder and its sub-folders
+// (here the tests' own "smodels" folder, which the test suite names), register under the names
+// they report (a later library of the same name wins), and a file that cannot be loaded is
+// reported without stopping the others.
 
 #include "datafiletesting.h"
 #include "kerneltesting.h"
@@ -9,7 +10,6 @@
 #include "lattice/ispringmodel.h"
 #include "recordingoutput.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -44,7 +44,7 @@ protected:
         k.facade().springModels().clear();
     }
 
-    QString pluginDir() const { return QCoreApplication::applicationDirPath() + "/plugins/smodels"; }
+    QString pluginDir() const { return qEnvironmentVariable("FRAXO_TEST_PLUGINS") + "/smodels"; }
 
     Kernel& k = kerneltest::kernel();
     RecordingOutput out;
@@ -78,6 +78,17 @@ TEST_F(SpringModelPlugins, BrokenLibraryIsReportedAndTheOthersStillLoad) {
     EXPECT_TRUE(messages.front().startsWith("Cannot load plug-in " + broken)) << messages.front().toStdString();
     EXPECT_EQ(out.texts(RecordingOutput::Kind::Information), messages);
     EXPECT_EQ(k.getSpringModelList(), (QStringList{"Default Model", "Gamma Model", "Shared Name"}));
+}
+
+// Without the tests' folder the program's own is all there is, and it holds no test model.
+TEST_F(SpringModelPlugins, APlainRunSeesNoTestModel) {
+    const QByteArray tests = qgetenv("FRAXO_TEST_PLUGINS");
+    ASSERT_FALSE(tests.isEmpty());
+    qunsetenv("FRAXO_TEST_PLUGINS");
+    const QStringList messages = k.loadSpringModels(3, 0);
+    qputenv("FRAXO_TEST_PLUGINS", tests);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(k.getSpringModelList(), QStringList{"Default Model"});
 }
 
 TEST_F(SpringModelPlugins, OtherMajorVersionFindsNothing) {

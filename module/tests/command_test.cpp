@@ -277,12 +277,34 @@ TEST_F(CommandTest, DocumentsReachTheManagerWhenThereIsOne) {
         EXPECT_EQ(kavoro3d::DocManagerBase::instance(), &manager);
         Manager copy(manager); // a copy is never the manager
         EXPECT_EQ(kavoro3d::DocManagerBase::instance(), &manager);
-        // The built-in grammar documents are there and end with the end mark.
-        for (const char* name : {"cmd_group.txt", "cmd_relem_group.txt"}) {
-            const QString resource = QStringLiteral(":/module/doc/") + name;
+        // The group command's and the group element's grammar documents, byte for byte: CRLF
+        // line ends, the group command's last line with two blanks and no line end.
+        const struct {
+            const char* name;
+            QStringList lines;
+            bool lastLineEnded;
+            qint64 bytes;
+        } grammars[] = {
+            {"cmd_group.txt",
+             {"GRoup [ANY]", "  [+] CReate /string/ <Owner /string/>", "  [+] CLean", "  [+] CHange /string/ /string/",
+              "  [+] List", "  [+] (group)", "  [.]", "% EOF  "},
+             false,
+             139},
+            {"cmd_relem_group.txt",
+             {"[DEFINE] (range_elem) = GRoup /string/ <[ANY]>", "  [+] SLOT [ONE]", "    [1] /i/", "    [2] ANy",
+              "    [.]", "  [+] OR /string/", "  [.]", "% EOF"},
+             true,
+             134},
+        };
+        for (const auto& g : grammars) {
+            const QString resource = QStringLiteral(":/module/doc/") + g.name;
+            QFile raw(resource);
+            ASSERT_TRUE(raw.open(QIODevice::ReadOnly)) << g.name;
+            const QByteArray bytes = raw.readAll();
+            EXPECT_EQ(bytes.size(), g.bytes) << g.name;
+            EXPECT_EQ(bytes, (g.lines.join("\r\n") + (g.lastLineEnded ? "\r\n" : "")).toLatin1()) << g.name;
             Command::addDoc(resource);
-            ASSERT_EQ(manager.documents.count(resource), 1u) << name;
-            EXPECT_EQ(manager.documents[resource].last(), "% EOF") << name;
+            EXPECT_EQ(manager.documents[resource], g.lines) << g.name;
         }
         // The cmat command's text: 50 lines with CRLF ends (none after the last), its
         // trailing blanks kept.
@@ -311,7 +333,6 @@ TEST_F(CommandTest, DocumentsReachTheManagerWhenThereIsOne) {
         EXPECT_EQ(manager.documents[geometry].first(), "GEOmetry <SEt /str/> (geometry)");
         EXPECT_EQ(manager.documents[geometry].value(44), "  [8] GRoup (geometrygroup) [ANY] <(range)>");
         EXPECT_EQ(manager.documents[geometry].last(), "  ");
-        EXPECT_EQ(manager.documents[":/module/doc/cmd_group.txt"].first(), "GRoup");
         Command::addDoc("generated", {"LINE one", "% EOF"});
         EXPECT_EQ(manager.documents["generated"], QStringList({"LINE one", "% EOF"}));
         EXPECT_FALSE(commandFailure([&] { Command::addDoc(path("missing.txt")); }).isEmpty());

@@ -42,7 +42,7 @@ protected:
             ImportDataGeometry exporter(&set, *terminal);
             exporter.setFilename(file);
             exporter.setComment(QStringLiteral("made by a test"));
-            exporter.exportSet(binary, nullptr, nodes, edges);
+            exporter.exportSet(binary, nodes, edges);
         } catch (const kavoro::Exception& e) {
             return e.message();
         }

@@ -269,6 +269,51 @@ TEST(Domain, BlockWritesTheBoxAndRestoresItSilently) {
     EXPECT_EQ(save(domain), bytes);
 }
 
+// The domain is a body made of one piece, itself: it answers the ids of a body and of a piece
+// and casts by name to both; its block carries the piece's properties before the box.
+TEST(Domain, IsABodyOfOnePieceWhoseRecordCarriesItsProperties) {
+    Domain domain;
+    const kavoro3d::Body* body = &domain;
+    const kavoro3d::Piece* piece = &domain;
+    const struct {
+        kavoro::TType id;
+        const void* answer;
+    } ids[] = {
+        {1283545990, &domain},
+        {1283545991, static_cast<const kavoro3d::IDomain*>(&domain)},
+        {kavoro3d::Piece::type_, piece},
+        {kavoro3d::Piece::ipieceType_, piece},
+        {kavoro3d::Body::typeId, static_cast<const kavoro::IThing*>(body)},
+        {kavoro3d::IBody::typeId, static_cast<const kavoro3d::IBody*>(body)},
+        {kavoro::IThing::typeId, static_cast<const kavoro::IThing*>(body)},
+        {1283545992, nullptr},
+    };
+    for (const auto& c : ids) {
+        EXPECT_EQ(static_cast<const kavoro3d::Body&>(domain).convertToType(c.id), c.answer) << c.id;
+        EXPECT_EQ(piece->convertToType(c.id), c.answer) << c.id;
+    }
+    EXPECT_EQ(domain.qt_metacast("Body"), static_cast<void*>(static_cast<kavoro3d::Body*>(&domain)));
+    EXPECT_EQ(domain.qt_metacast("Piece"), static_cast<void*>(static_cast<kavoro3d::Piece*>(&domain)));
+    EXPECT_EQ(body->getFirstPiece(), piece);
+    EXPECT_EQ(piece->getNextPiece(), nullptr);
+    EXPECT_EQ(piece->getIBody(), static_cast<const kavoro3d::IBody*>(body));
+    EXPECT_EQ(domain.clone(), nullptr);
+    EXPECT_EQ(domain.getID(), 0u);
+    EXPECT_EQ(domain.getTypeName(), QStringLiteral("Domain"));
+    domain.setDomainExtent(DExtent(-1, 1, -2, 2, -3, 3));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(body->getExtent()[i], (DExtent(-1, 1, -2, 2, -3, 3)[i]));
+
+    static_cast<kavoro3d::Piece&>(domain).setProperty(QStringLiteral("porosity"), 0.25);
+    const QByteArray bytes = save(domain);
+    EXPECT_TRUE(bytes.contains("Body"));
+    EXPECT_TRUE(bytes.contains("Piece"));
+    Domain other;
+    restore(other, bytes);
+    EXPECT_EQ(static_cast<kavoro3d::Piece&>(other).getProperty(QStringLiteral("porosity")), QVariant(0.25));
+    EXPECT_EQ(other.extent()[5], 3.0);
+    EXPECT_EQ(save(other), bytes);
+}
+
 } // namespace
 
 // Hosts find each service's interface by its name and connect to its signals and slots by

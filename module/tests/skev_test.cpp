@@ -34,6 +34,21 @@ QString messageOf(F f) {
     return QStringLiteral("no error");
 }
 
+// A library that counts how often the interpreter took it and disposed of it; its destroy()
+// does not delete it, so that it can live on the stack.
+struct CountedLibrary : kavoro3d::SkevLibrary {
+    CountedLibrary() : SkevLibrary(1, "lib", 0, true, "", "") {}
+    QStringList createIntrinsics(kavoro::ISkev*) override {
+        ++registrations;
+        return {};
+    }
+    void callIntrinsic(const QString&, const kavoro::ISkevArguments&, kavoro::ISkevParam&) override {}
+    QString getFunctionDesc(const QString&) const override { return {}; }
+    void destroy() override { ++destructions; }
+    int registrations = 0;
+    int destructions = 0;
+};
+
 class SkevGlueTest : public ConsoleTest {
 protected:
     SkevGlueTest() {
@@ -70,16 +85,29 @@ TEST_F(SkevGlueTest, OneProxyHoldsTheInterpreter) {
     EXPECT_EQ(skev(), nullptr);
     EXPECT_EQ(SkevProxy::proxyInstance(), nullptr);
     // Without an interpreter a library is neither taken nor destroyed.
-    struct Lib : kavoro3d::SkevLibrary {
-        Lib() : SkevLibrary(1, "lib", 0, true, "", "") {}
-        void callIntrinsic(const QString&, const kavoro::ISkevArguments&, kavoro::ISkevParam&) override {}
-        QString getFunctionDesc(const QString&) const override { return {}; }
-    } lib;
+    CountedLibrary lib;
     SkevProxy::registerLibrary(&lib);
     SkevProxy::unregisterLibrary("lib");
-    EXPECT_TRUE(lib.createIntrinsics(nullptr).isEmpty());
-    EXPECT_TRUE(lib.createTypes(nullptr).isEmpty());
-    EXPECT_FALSE(lib.willSave());
+    EXPECT_EQ(lib.registrations, 0);
+    EXPECT_EQ(lib.destructions, 0);
+}
+
+// The interpreter owns a library it takes: it asks for the library's functions when the
+// library is registered and disposes of it through destroy() when it is unregistered, or when
+// a library of the same name takes its place.  (The library here counts instead of deleting
+// itself, so that it can live on the stack.)
+TEST_F(SkevGlueTest, AnInterpreterTakesALibraryAndDisposesOfItWhenUnregistered) {
+    CountedLibrary first, second;
+    SkevProxy::registerLibrary(&first);
+    EXPECT_EQ(first.registrations, 1);
+    SkevProxy::registerLibrary(&second);
+    EXPECT_EQ(first.destructions, 1);
+    EXPECT_EQ(second.registrations, 1);
+    EXPECT_EQ(second.destructions, 0);
+    SkevProxy::unregisterLibrary("lib");
+    EXPECT_EQ(second.destructions, 1);
+    SkevProxy::unregisterLibrary("lib");
+    EXPECT_EQ(second.destructions, 1);
 }
 
 // A library of two functions: vec(v [, dof]) answers the vector or one component, and
@@ -432,7 +460,7 @@ TEST_F(SkevGlueTest, ParametersReadAsVectorsNumbersSymbolsOrText) {
     }
     command("(1,2,3");
     EXPECT_EQ(messageOf([&] { kavoro3d::toParam(parse, nullptr)->destroy(); }),
-              "Error in vector syntax at parameter number 3 (3).");
+              "Error in vector specification syntax at parameter number 3 (3).");
     command("");
     kavoro::ISkevParam* v = skev()->createParam(0, 0);
     v->setInt(9);

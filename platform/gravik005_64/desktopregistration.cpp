@@ -13,24 +13,6 @@ namespace didodave::win32 {
 
 namespace {
 
-// Lower-case letters and digits of name, other runs of characters as one "-".
-QString programIdentifier(const QString& name) {
-    QString id;
-    for (const QChar c : name.toLower()) {
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-            id += c;
-        else if (!id.isEmpty() && !id.endsWith(QLatin1Char('-')))
-            id += QLatin1Char('-');
-    }
-    while (id.endsWith(QLatin1Char('-'))) id.chop(1);
-    return id;
-}
-
-bool acceptableSuffix(const QString& suffix) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_+-]+$"));
-    return plain.match(suffix).hasMatch();
-}
-
 // Writes bytes to path whole (temporary file, then rename), never through a symbolic link.
 bool writeWhole(const QString& path, const QByteArray& bytes) {
     if (QFileInfo(path).isSymLink()) return false;
@@ -58,7 +40,35 @@ void refreshCache(const QString& tool, const QString& folder) {
     }
 }
 
-QByteArray mimePackage(const QString& programId, const QString& programLabel, const QStringList& suffixes) {
+// A desktop entry's string value: no line breaks, backslashes escaped.
+QString entryValue(QString text) {
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+QString desktopProgramId(const QString& name) {
+    QString id;
+    for (const QChar c : name.toLower()) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            id += c;
+        else if (!id.isEmpty() && !id.endsWith(QLatin1Char('-')))
+            id += QLatin1Char('-');
+    }
+    while (id.endsWith(QLatin1Char('-'))) id.chop(1);
+    return id;
+}
+
+bool desktopSuffixAcceptable(const QString& suffix) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_+-]+$"));
+    return plain.match(suffix).hasMatch();
+}
+
+QByteArray desktopMimePackage(const QString& programName, const QStringList& suffixes) {
+    const QString programId = desktopProgramId(programName);
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
@@ -69,7 +79,7 @@ QByteArray mimePackage(const QString& programId, const QString& programLabel, co
         xml.writeStartElement(QStringLiteral("mime-type"));
         xml.writeAttribute(QStringLiteral("type"), desktopMimeType(programId, suffix));
         xml.writeTextElement(QStringLiteral("comment"),
-                             QStringLiteral("%1 %2 file").arg(programLabel, suffix.toLower()));
+                             QStringLiteral("%1 %2 file").arg(programName, suffix.toLower()));
         xml.writeEmptyElement(QStringLiteral("glob"));
         xml.writeAttribute(QStringLiteral("pattern"), QStringLiteral("*.") + suffix);
         xml.writeEndElement();
@@ -79,15 +89,24 @@ QByteArray mimePackage(const QString& programId, const QString& programLabel, co
     return bytes;
 }
 
-// A desktop entry's string value: no line breaks, backslashes escaped.
-QString entryValue(QString text) {
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return text;
+QByteArray desktopEntry(const QString& programName, const QString& programPath, const QStringList& suffixes,
+                        const QString& icon, const QString& categories) {
+    const QString id = desktopProgramId(programName);
+    QStringList types;
+    for (const QString& suffix : suffixes) types << desktopMimeType(id, suffix);
+    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\n");
+    entry += QStringLiteral("Name=%1\n").arg(entryValue(programName));
+    entry += QStringLiteral("Exec=%1\n").arg(entryValue(desktopExecLine(programPath)));
+    if (icon.isEmpty()) {
+        entry += QStringLiteral("Terminal=false\nNoDisplay=true\n");
+    } else {
+        entry += QStringLiteral("Icon=%1\n").arg(entryValue(icon));
+        entry += QStringLiteral("Terminal=false\n");
+        if (!categories.isEmpty()) entry += QStringLiteral("Categories=%1\n").arg(entryValue(categories));
+    }
+    entry += QStringLiteral("MimeType=%1;\n").arg(types.join(QLatin1Char(';')));
+    return entry.toUtf8();
 }
-
-} // namespace
 
 QString desktopMimeType(const QString& programId, const QString& suffix) {
     return QStringLiteral("application/x-%1-%2").arg(programId, suffix.toLower());
@@ -122,9 +141,9 @@ bool registerWithDesktop(const QStringList& suffixes, const QStringList& foreign
                          const QString& programName) {
     if (suffixes.isEmpty() || !foreignSuffixes.isEmpty()) return false;
     for (const QString& suffix : suffixes)
-        if (!acceptableSuffix(suffix)) return false;
+        if (!desktopSuffixAcceptable(suffix)) return false;
     const QString label = programName.isEmpty() ? QCoreApplication::applicationName() : programName;
-    const QString id = programIdentifier(label);
+    const QString id = desktopProgramId(label);
     if (id.isEmpty()) return false;
 
     const QString home = desktopDataHome();
@@ -133,18 +152,12 @@ bool registerWithDesktop(const QStringList& suffixes, const QStringList& foreign
     const QString applications = home + QStringLiteral("/applications");
     if (!QDir().mkpath(packages) || !QDir().mkpath(applications)) return false;
 
-    QStringList types;
-    for (const QString& suffix : suffixes) types << desktopMimeType(id, suffix);
-    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\n");
-    entry += QStringLiteral("Name=%1\n").arg(entryValue(label));
-    entry += QStringLiteral("Exec=%1\n")
-                 .arg(entryValue(desktopExecLine(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath())));
-    entry += QStringLiteral("Terminal=false\nNoDisplay=true\n");
-    entry += QStringLiteral("MimeType=%1;\n").arg(types.join(QLatin1Char(';')));
-
-    if (!writeWhole(packages + QLatin1Char('/') + id + QStringLiteral(".xml"), mimePackage(id, label, suffixes)))
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
+    if (!writeWhole(packages + QLatin1Char('/') + id + QStringLiteral(".xml"), desktopMimePackage(label, suffixes)))
         return false;
-    if (!writeWhole(applications + QLatin1Char('/') + id + QStringLiteral(".desktop"), entry.toUtf8())) return false;
+    if (!writeWhole(applications + QLatin1Char('/') + id + QStringLiteral(".desktop"),
+                    desktopEntry(label, program, suffixes)))
+        return false;
 
     refreshCache(QStringLiteral("update-mime-database"), mimeFolder);
     refreshCache(QStringLiteral("update-desktop-database"), applications);

@@ -18,6 +18,19 @@ QString desktopExecLine(const QString& programPath);
 // The folder the registration writes into: $XDG_DATA_HOME when it is an absolute path, else
 // ~/.local/share.
 QString desktopDataHome();
+// The program's identifier in the desktop's file names and MIME types: the lower-case letters
+// and digits of programName, other runs of characters as one "-"; empty when none is left.
+QString desktopProgramId(const QString& programName);
+// Whether a suffix may be registered: letters, digits, "_", "+" and "-" only.
+bool desktopSuffixAcceptable(const QString& suffix);
+// The shared-mime-info package ("mime/packages/<id>.xml") that gives each suffix its MIME
+// type, with a comment "<program name> <suffix> file".
+QByteArray desktopMimePackage(const QString& programName, const QStringList& suffixes);
+// The desktop entry ("applications/<id>.desktop") that starts the program at programPath with
+// a file of the suffixes' types.  With an icon name it is a menu entry showing that icon under
+// the categories given; without one it stays out of the menus and only handles the files.
+QByteArray desktopEntry(const QString& programName, const QString& programPath, const QStringList& suffixes,
+                        const QString& icon = QString(), const QString& categories = QString());
 
 // Makes the running program the handler of files with the given suffixes (letters, digits,
 // "_", "+" and "-" only; at least one): writes "mime/packages/<program>.xml" and

@@ -3,6 +3,7 @@
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QListView>
 #include <QMenu>
@@ -15,6 +16,7 @@ namespace {
 constexpr qint32 kBlockVersion = 2;
 
 int closedState(const QString& path) { return QFileInfo::exists(path) ? FileListModel::Closed : FileListModel::Broken; }
+
 
 } // namespace
 
@@ -102,6 +104,26 @@ void FileListModel::save(QDataStream& stream) const {
     SaveBlock block(stream, QString(name_).remove(QLatin1Char(' ')), kBlockVersion);
     stream << qint32(rows_.size());
     for (const Row& row : rows_) stream << row.path << qint32(row.state);
+}
+
+QString FileListModel::pathUnder(const QDir& base, const QString& path) {
+    const QString relative = base.relativeFilePath(path);
+    return relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative) ? path : relative;
+}
+
+void FileListModel::save(QDataStream& stream, const QDir& base) const {
+    SaveBlock block(stream, QString(name_).remove(QLatin1Char(' ')), kBlockVersion);
+    stream << qint32(rows_.size());
+    for (const Row& row : rows_) stream << pathUnder(base, row.path) << qint32(row.state);
+}
+
+void FileListModel::restore(QDataStream& stream, const QDir& base) {
+    restore(stream);
+    for (Row& row : rows_) {
+        row.path = QDir::cleanPath(base.absoluteFilePath(row.path));
+        row.state = closedState(row.path);
+    }
+    if (!rows_.isEmpty()) emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, 0));
 }
 
 void FileListModel::restore(QDataStream& stream) {

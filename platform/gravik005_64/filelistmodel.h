@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVector>
 
+class QDir;
 class QListView;
 class QWidget;
 
@@ -53,6 +54,12 @@ public:
     // closed, or broken when they are no longer on disk, until the module opens them again.
     void save(QDataStream& stream) const;
     void restore(QDataStream& stream);
+    // The same with the paths of files in and below base written relative to it and read
+    // relative to it, so that the list follows its folder when the folder moves.
+    void save(QDataStream& stream, const QDir& base) const;
+    void restore(QDataStream& stream, const QDir& base);
+    // A path in or below base relative to it; any other path as it is.
+    static QString pathUnder(const QDir& base, const QString& path);
 
 public slots:
     // A file was opened or written for the first time: listed (appended when new) as saved.

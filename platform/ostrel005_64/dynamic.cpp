@@ -2,6 +2,7 @@
 
 #include "exception.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
 #include <QMutex>
@@ -100,6 +101,28 @@ QStringList pluginFolders() {
     FolderRegistry& r = registry();
     const QMutexLocker lock(&r.mutex);
     return r.folders;
+}
+
+QStringList programPluginFolders(const QString& kind) {
+    QStringList roots{QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("plugins"))};
+    const QString tests = qEnvironmentVariable(kTestPluginsVariable);
+    if (!tests.isEmpty() && QDir::isAbsolutePath(tests)) roots << tests;
+    QStringList folders;
+    for (const QString& root : roots) {
+        const QString folder = QDir::cleanPath(root + QLatin1Char('/') + kind);
+        if (!QFileInfo(folder).isDir() || folders.contains(folder)) continue;
+        addPluginFolder(folder);
+        folders << folder;
+    }
+    return folders;
+}
+
+QString programPluginFile(const QString& kind, const QString& fileName) {
+    for (const QString& folder : programPluginFolders(kind)) {
+        const QString path = folder + QLatin1Char('/') + fileName;
+        if (QFileInfo::exists(path)) return path;
+    }
+    return QString();
 }
 
 void* createInstance(const QFileInfo& file, const QString& type, unsigned major, unsigned minor,

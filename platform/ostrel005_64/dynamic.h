@@ -33,6 +33,19 @@ void clearPluginFolders();
 // The registered folders, in the order they were added.
 QStringList pluginFolders();
 
+// The environment variable through which the test suite names the folder of its own plug-ins.
+// A program run by a user does not have it, and loads only the plug-ins the product ships.
+inline constexpr const char* kTestPluginsVariable = "FRAXO_TEST_PLUGINS";
+
+// The folders from which the running program loads plug-ins of one kind (a folder name below
+// "plugins", such as "commands" or "smodels"), each registered with the loader, in this order:
+// plugins/<kind> beside the program, then <tests' folder>/<kind> when kTestPluginsVariable
+// names an absolute folder.  Only folders that exist are answered.
+QStringList programPluginFolders(const QString& kind);
+// The path of the plug-in file fileName (a plain name) in the first of programPluginFolders(kind)
+// that holds it; empty when none does.
+QString programPluginFile(const QString& kind, const QString& fileName);
+
 // Loads the plug-in library and returns the object its create function gives for the
 // versions and the extra text.  A relative file (a plain name) is looked up in the
 // registered folders in order; an absolute one must lie inside one of them once every

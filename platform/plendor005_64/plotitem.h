@@ -253,11 +253,13 @@ public:
     // The program's plot-item plug-in folder (absolute; it need not exist).
     static QString pluginFolder();
     // Loads the plug-in of that plain name (no folder, no path separator) from the plug-in
-    // folder and registers its prototype; number is the minor version asked of it.  Answers
-    // an error text, empty when the item was registered.
+    // folder (or the tests' own plot-item folder, when the test suite names one) and registers
+    // its prototype; number is the minor version asked of it.  Answers an error text, empty
+    // when the item was registered.
     QString loadPlotItem(const QString& name, unsigned number);
     // Loads every plug-in of folder (relative to the program's folder; it must lie inside the
-    // program's "plugins" folder) and its sub-folders.  Answers a message per library: "W"
+    // program's "plugins" folder) and its sub-folders, then those of its counterpart among the
+    // tests' own plug-ins when the test suite names them.  Answers a message per library: "W"
     // and the text for a library that was refused or failed, "I" and the text for one loaded.
     QStringList loadAllPlotItems(const QString& folder);
 

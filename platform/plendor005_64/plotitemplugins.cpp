@@ -24,11 +24,6 @@ bool isInside(const QString& path, const QString& folder) {
     return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
 }
 
-// Registers folder (canonical) with the plug-in loader, which loads only from such folders.
-void allowFolder(const QString& folder) {
-    if (!kavoro::dynamic::pluginFolders().contains(folder)) kavoro::dynamic::addPluginFolder(folder);
-}
-
 } // namespace
 
 QString PlotItemRegistry::pluginFolder() {
@@ -40,13 +35,17 @@ QString PlotItemRegistry::loadPlotItem(const QString& name, unsigned number) {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QStringLiteral("..")))
         return QStringLiteral("Plot-item plug-in names are plain names without a folder: %1.").arg(name);
-    const QString folder = QFileInfo(pluginFolder()).canonicalFilePath();
-    if (folder.isEmpty())
-        return QStringLiteral("Unable to load plot-item plug-in %1: the program has no plug-in folder %2.")
-            .arg(name, pluginFolder());
+    const QString fileName = kavoro::dynamic::expandPattern(name, kPluginType, kPluginVersion);
+    QString file = kavoro::dynamic::programPluginFile(QStringLiteral("plotitems"), fileName);
+    if (file.isEmpty()) {
+        // Not found: the loader's report names the program's own folder.
+        const QString folder = QFileInfo(pluginFolder()).canonicalFilePath();
+        if (folder.isEmpty())
+            return QStringLiteral("Unable to load plot-item plug-in %1: the program has no plug-in folder %2.")
+                .arg(name, pluginFolder());
+        file = folder + QLatin1Char('/') + fileName;
+    }
     try {
-        allowFolder(folder);
-        const QString file = folder + QLatin1Char('/') + kavoro::dynamic::expandPattern(name, kPluginType, kPluginVersion);
         void* object = kavoro::dynamic::createInstance(QFileInfo(file), kPluginType, kPluginVersion, number, QString());
         auto* prototype = static_cast<PlotItem*>(object);
         if (prototype == nullptr) return QStringLiteral("Unable to load plot-item plug-in %1.").arg(name);
@@ -60,9 +59,23 @@ QString PlotItemRegistry::loadPlotItem(const QString& name, unsigned number) {
 
 QStringList PlotItemRegistry::loadAllPlotItems(const QString& folder) {
     const QString root = programFolder();
-    const QString plugins = QFileInfo(root + QStringLiteral("/plugins")).canonicalFilePath();
-    const QString wanted = QFileInfo(QDir(root).absoluteFilePath(folder)).canonicalFilePath();
-    if (wanted.isEmpty() || !isInside(wanted, plugins) || QDir::isAbsolutePath(folder))
+    const QString plugins = QDir::cleanPath(root + QStringLiteral("/plugins"));
+    const QString asked = QDir::cleanPath(QDir(root).absoluteFilePath(folder));
+    // The folder named below the program's plug-in folder, and its counterpart among the tests'
+    // plug-ins when the test suite names them; one that leads elsewhere, by name or by a link,
+    // is refused.
+    QStringList folders;
+    if (!QDir::isAbsolutePath(folder) && isInside(asked, plugins)) {
+        const QString canonical = QFileInfo(asked).canonicalFilePath();
+        if (canonical.isEmpty() || isInside(canonical, QFileInfo(plugins).canonicalFilePath())) {
+            try {
+                folders = kavoro::dynamic::programPluginFolders(QDir(plugins).relativeFilePath(asked));
+            } catch (const kavoro::Exception& e) {
+                return {QLatin1Char('W') + e.message()};
+            }
+        }
+    }
+    if (folders.isEmpty())
         return {QStringLiteral("WPlot-item plug-ins load only from a folder inside the program's plug-in folder "
                                "%1, not from %2.")
                     .arg(QDir(root).absoluteFilePath(QStringLiteral("plugins")), folder)};
@@ -94,12 +107,7 @@ QStringList PlotItemRegistry::loadAllPlotItems(const QString& folder) {
             }
         }
     };
-    try {
-        allowFolder(wanted);
-    } catch (const kavoro::Exception& e) {
-        return {QLatin1Char('W') + e.message()};
-    }
-    scan(QDir(wanted));
+    for (const QString& found : folders) scan(QDir(found));
     return messages;
 }
 

@@ -29,6 +29,7 @@ class QTextStream;
 namespace kavoro {
 
 class IArchive;
+class IContainer;
 class IThing;
 class ITextInput;
 class ITextOutput;
@@ -218,6 +219,11 @@ public:
     virtual void setInterruptCheck(void (*check)(void*), void* context) = 0;
     // A model object goes away: pointer values to it become null.
     virtual void objectDestroyed(const IThing* thing) = 0;
+    // Makes the container's objects known to scripts ("objects(<type name>)" walks the
+    // containers of that type name) and follows it: an object its removed signal reports
+    // goes away for the interpreter (objectDestroyed), and the container itself once its
+    // destroy signal reports it.  The container is not owned.
+    virtual void registerContainer(IContainer* container) = 0;
     // Saves or restores every symbol with its value and function body; after a restore the
     // functions are compiled again and remapOccurred() is emitted.
     virtual void archive(IArchive& archive) = 0;

@@ -15,8 +15,23 @@
 //
 // Exceptions never cross Lua's frames: a C++ exception in a function that Lua called is kept
 // and Lua unwinds with a marker error; the caller of the chunk throws the kept exception.
+//
+// Scripts are outside input, so the sandbox holds against scripts that try to break it:
+//   - every userdata a metamethod or function receives is checked against its own metatable,
+//     and the metatables are hidden from getmetatable;
+//   - no text a script can get holds an address (tostring, print and string.format name the
+//     type of a table or function, and string.format refuses %p);
+//   - nothing of a script outlives its run but Skev's own values: the environment and the
+//     libraries are userdata that take no fields, so no Lua value can be kept across a
+//     restore that replaces the symbols and arrays it would refer to;
+//   - tables take no __gc finalizer (finalizers run where the instruction hook cannot stop
+//     them, even after the interpreter's owner is gone), and an xpcall message handler is not
+//     run for an interruption, which Lua raises with hooks off;
+//   - the string and table functions that loop in C are bounded (skevbounded.h);
+//   - the memory limit counts the texts and arrays that Skev values hold beside Lua's own.
 
 #include "skev/iskev.h"
+#include "skev/skevbounded.h"
 #include "skev/skevnotifier.h"
 
 #include "ostrel005_64/exception.h"
@@ -24,6 +39,7 @@
 #include "pelmar005_64/itextinput.h"
 #include "pelmar005_64/itextoutput.h"
 #include "pelmar005_64/kernelinput.h"
+#include "pelmar005_64/signal2.h"
 #include "pelmar005_64/thing.h"
 
 #include <QRegularExpression>
@@ -55,6 +71,14 @@ Interp* currentInterp = nullptr;
 
 QString realText(double d) { return QString::number(d, 'g', 15); }
 
+// Bytes that Skev values hold outside Lua's allocator (their texts, as UTF-16, and the
+// elements of arrays); they count against the scripts' memory limit.
+std::size_t heldBytes = 0;
+std::size_t textBytes(const QString& text) { return std::size_t(text.size()) * sizeof(QChar); }
+// The number of Skev values that are pointers: while there are none, an object that goes
+// away needs no search.
+std::size_t heldPointers = 0;
+
 class Array;
 Array* findArray(quint64 serial);
 
@@ -66,6 +90,10 @@ public:
     Value& operator=(const Value& other) {
         assign(other);
         return *this;
+    }
+    ~Value() {
+        heldBytes -= textBytes(s_);
+        if (kind_ == Kind::Pointer) --heldPointers;
     }
 
     Kind kind() const { return kind_; }
@@ -180,7 +208,7 @@ public:
     }
     void setString(const QString& value) override {
         reset(Kind::String);
-        s_ = value;
+        setText(value);
     }
     void setPoint(IThing* value) override {
         reset(Kind::Pointer);
@@ -218,13 +246,15 @@ public:
     void assign(const ISkevParam& other) override {
         if (&other == this) return;
         const Value& o = static_cast<const Value&>(other);
+        if (kind_ == Kind::Pointer) --heldPointers;
         kind_ = o.kind_;
+        if (kind_ == Kind::Pointer) ++heldPointers;
         b_ = o.b_;
         i_ = o.i_;
         v_[0] = o.v_[0];
         v_[1] = o.v_[1];
         v_[2] = o.v_[2];
-        s_ = o.s_;
+        setText(o.s_);
         p_ = o.p_;
         id_ = o.id_;
         itype_ = o.itype_;
@@ -247,10 +277,17 @@ private:
         return Exception(QStringLiteral("Cannot convert SKEV %1 to %2."), getName(), QString::fromLatin1(what));
     }
     void reset(Kind kind) {
+        if (kind_ == Kind::Pointer) --heldPointers;
         kind_ = kind;
-        s_.clear();
+        if (kind_ == Kind::Pointer) ++heldPointers;
+        setText(QString());
         p_ = nullptr;
         pending_ = 0;
+    }
+    void setText(const QString& text) {
+        heldBytes -= textBytes(s_);
+        s_ = text;
+        heldBytes += textBytes(s_);
     }
 
     Kind kind_ = Kind::Null;
@@ -275,7 +312,9 @@ public:
         std::size_t n = 1;
         for (int s : sizes_) n *= std::size_t(s);
         elements_.resize(n);
+        heldBytes += n * sizeof(Value);
     }
+    ~Array() override { heldBytes -= elements_.size() * sizeof(Value); }
 
     static constexpr TType thingTypeId = 1283546112;
     TType getType() const override { return thingTypeId; }
@@ -388,7 +427,15 @@ void Value::archive(IArchive& archive) {
     case Kind::Bool: archive & b_; break;
     case Kind::Int: archive & i_; break;
     case Kind::Real: archive & v_[0]; break;
-    case Kind::String: archive & s_; break;
+    case Kind::String:
+        if (archive.isRestore()) {
+            QString text;
+            archive & text;
+            setText(text);
+        } else {
+            archive & s_;
+        }
+        break;
     case Kind::Vect2: archive & v_[0] & v_[1]; break;
     case Kind::Vect3: archive & v_[0] & v_[1] & v_[2]; break;
     case Kind::Index: archive & id_ & itype_; break;
@@ -512,18 +559,25 @@ struct VecUD {
     int n;
     double v[3];
 };
+// An array is held by its serial and looked up on each use, so that a value of an array
+// that is gone finds none; other objects by their address.
 struct PtrUD {
     IThing* p;
+    quint64 serial;
 };
 struct IndexUD {
     quint64 id;
     unsigned type;
 };
+// Symbols and intrinsic entries are held with the interpreter's generation of them: one
+// that a restore or a library change replaced is refused rather than reached.
 struct FnUD {
     Symbol* symbol;
+    quint64 generation;
 };
 struct IntrinsicUD {
     const IntrinsicEntry* entry;
+    quint64 generation;
 };
 
 const char* const vecMeta = "skev.vec";
@@ -564,7 +618,7 @@ public:
     IThing* createArray(const QList<int>& sizes) override { return makeArray(sizes, nextSerial_++); }
     void releaseArray(IThing* array) override {
         const auto* a = dynamic_cast<const Array*>(array);
-        if (!a) return;
+        if (!a || arrayBySerial(a->serial()) != a) return;
         objectDestroyed(array);
         arrays_.erase(a->serial());
     }
@@ -576,10 +630,18 @@ public:
         checkContext_ = context;
     }
     void objectDestroyed(const IThing* thing) override {
+        if (heldPointers == 0) return;
         for (auto& [name, s] : symbols_) s->value.forget(thing);
         for (auto& [serial, a] : arrays_)
             for (Value& v : a->elements()) v.forget(thing);
     }
+    void registerContainer(IContainer* container) override;
+    // The container's destroy signal reported it: it is no longer walked.
+    void forgetContainer(const IContainer* container) {
+        containers_.erase(std::remove(containers_.begin(), containers_.end(), container), containers_.end());
+    }
+    // Pushes a table of pointer values to the objects of the containers of that type name.
+    void pushObjects(const QString& typeName);
     void archive(IArchive& archive) override;
     QObject* getQObject() override { return &notifier_; }
     void destroy() override { delete this; }
@@ -591,6 +653,18 @@ public:
     Array* arrayBySerial(quint64 serial) const {
         const auto it = arrays_.find(serial);
         return it == arrays_.end() ? nullptr : it->second.get();
+    }
+    // Symbols and intrinsic entries made before the last change of them are gone.
+    quint64 generation() const { return generation_; }
+    // True after an interruption, until the next run from outside.
+    bool stopping() const { return interrupted_; }
+    // Raises Exception when the scripts' memory cannot take more bytes of what, also once
+    // the garbage of the scripts is collected.
+    void requireRoom(std::size_t more, const char* what) {
+        if (memory + heldBytes + more > memoryLimit) lua_gc(L_, LUA_GCCOLLECT);
+        if (memory + heldBytes + more > memoryLimit)
+            throw Exception(QStringLiteral("The SKEV scripts' memory limit of %1 MB cannot hold %2 of %3 bytes."),
+                            qulonglong(memoryLimit >> 20), QString::fromLatin1(what), qulonglong(more));
     }
     void interruptCheck() {
         if (interrupted_) std::rethrow_exception(interruption_);
@@ -616,6 +690,10 @@ public:
 
     std::exception_ptr kept;
     std::size_t memory = 0;
+    // While above 0, the glue of a call from Lua runs: its allocations are not refused by the
+    // memory limit, since a refusal would unwind past its C++ frames.  What the glue copies
+    // in bulk is checked before (requireRoom).
+    int glue = 0;
 
 private:
     static QString plain(const QString& name) { return name.startsWith(QLatin1Char('@')) ? name.mid(1) : name; }
@@ -633,6 +711,7 @@ private:
         checkArraySizes(sizes);
         std::size_t total = 1;
         for (int s : sizes) total *= std::size_t(s);
+        requireRoom(total * sizeof(Value), "an array");
         for (const auto& [n, a] : arrays_) total += a->elements().size();
         if (total > maxTotalElements)
             throw Exception(QStringLiteral("The SKEV arrays may hold at most %1 elements in all."),
@@ -662,10 +741,42 @@ private:
     void* checkContext_ = nullptr;
     bool interrupted_ = false;
     std::exception_ptr interruption_;
+    quint64 generation_ = 0;
     SkevNotifier notifier_;
+    // The registered containers (not owned) in the order of registration, and the receiver
+    // of their signals, which disconnects from them when it goes.
+    std::vector<IContainer*> containers_;
+    std::unique_ptr<Slot> watch_;
 };
 
 Array* findArray(quint64 serial) { return currentInterp ? currentInterp->arrayBySerial(serial) : nullptr; }
+
+// The receiver of the registered containers' signals.
+class ContainerWatch final : public Slot {
+public:
+    explicit ContainerWatch(Interp& interp) : interp_(interp) {}
+    void removed(const IThing* thing, const IContainer*) {
+        if (thing) interp_.objectDestroyed(thing);
+    }
+    void destroyed(const IThing*, const IContainer* container) { interp_.forgetContainer(container); }
+
+private:
+    Interp& interp_;
+};
+
+void Interp::registerContainer(IContainer* container) {
+    if (!container || std::find(containers_.begin(), containers_.end(), container) != containers_.end()) return;
+    containers_.push_back(container);
+    if (!watch_) watch_ = std::make_unique<ContainerWatch>(*this);
+    auto* watch = static_cast<ContainerWatch*>(watch_.get());
+    using S = IContainer::ChangeSignal;
+    if (S* removed = container->getRemovedSignal())
+        connectNamed(*removed, static_cast<ISlot2<const IThing*, const IContainer*>*>(
+                                   new AutoSlot2<ContainerWatch, &ContainerWatch::removed, S>(watch)));
+    if (S* destroyed = container->getDestroySignal())
+        connectNamed(*destroyed, static_cast<ISlot2<const IThing*, const IContainer*>*>(
+                                     new AutoSlot2<ContainerWatch, &ContainerWatch::destroyed, S>(watch)));
+}
 
 void Symbol::execute() const { interp_->run(this); }
 
@@ -675,14 +786,17 @@ Interp* interpOf(lua_State* L) { return *static_cast<Interp**>(lua_getextraspace
 // alive in the caller's frame when lua_error jumps.
 template <class F>
 int guarded(lua_State* L, F&& body) {
+    Interp* interp = interpOf(L);
     int results = 0;
     bool failed = false;
+    ++interp->glue;
     try {
         results = body();
     } catch (...) {
-        interpOf(L)->kept = std::current_exception();
+        interp->kept = std::current_exception();
         failed = true;
     }
+    --interp->glue;
     if (failed) {
         lua_pushlightuserdata(L, &exceptionMarker);
         return lua_error(L);
@@ -698,7 +812,7 @@ void* limitedAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
         free(ptr);
         return nullptr;
     }
-    if (nsize > old && interp->memory - old + nsize > memoryLimit) return nullptr;
+    if (nsize > old && interp->glue == 0 && interp->memory - old + nsize + heldBytes > memoryLimit) return nullptr;
     void* out = realloc(ptr, nsize);
     if (out) interp->memory = interp->memory - old + nsize;
     return out;
@@ -717,6 +831,14 @@ lua_Hook countHookFunction() { return countHook; }
 
 VecUD* toVec(lua_State* L, int i) { return static_cast<VecUD*>(luaL_testudata(L, i, vecMeta)); }
 
+// The vector at i, or throws: a metamethod may be called on anything.
+const VecUD& vecArg(lua_State* L, int i) {
+    const VecUD* v = toVec(L, i);
+    if (!v) throw Exception(QStringLiteral("A SKEV vector operation needs a vector, not a %1."),
+                            QString::fromLatin1(luaL_typename(L, i)));
+    return *v;
+}
+
 void pushVec(lua_State* L, int n, const double* v) {
     auto* u = static_cast<VecUD*>(lua_newuserdatauv(L, sizeof(VecUD), 0));
     u->n = n;
@@ -728,8 +850,19 @@ void pushVec(lua_State* L, int n, const double* v) {
 
 void pushPtr(lua_State* L, IThing* p) {
     auto* u = static_cast<PtrUD*>(lua_newuserdatauv(L, sizeof(PtrUD), 0));
-    u->p = p;
+    const auto* a = p ? dynamic_cast<const Array*>(p) : nullptr;
+    u->p = a ? nullptr : p;
+    u->serial = a ? a->serial() : 0;
     luaL_setmetatable(L, ptrMeta);
+}
+
+// The object of the pointer value at i (null for a null pointer or an array that is gone),
+// or throws when i holds no pointer value.
+IThing* ptrTarget(lua_State* L, int i) {
+    const auto* u = static_cast<PtrUD*>(luaL_testudata(L, i, ptrMeta));
+    if (!u) throw Exception(QStringLiteral("A SKEV pointer operation needs a pointer, not a %1."),
+                            QString::fromLatin1(luaL_typename(L, i)));
+    return u->serial ? findArray(u->serial) : u->p;
 }
 
 void Interp::pushValue(const Value& v) {
@@ -741,6 +874,7 @@ void Interp::pushValue(const Value& v) {
     case Kind::Real: lua_pushnumber(L, v.real()); break;
     case Kind::String: {
         const QByteArray b = v.text().toUtf8();
+        requireRoom(std::size_t(b.size()), "a text");
         lua_pushlstring(L, b.constData(), std::size_t(b.size()));
         break;
     }
@@ -780,6 +914,8 @@ Value Interp::toValue(int index) {
     case LUA_TSTRING: {
         std::size_t n = 0;
         const char* s = lua_tolstring(L, index, &n);
+        // As UTF-16 a text takes at most two bytes for each byte of its UTF-8.
+        requireRoom(2 * n, "a text");
         out.setString(QString::fromUtf8(s, qsizetype(n)));
         break;
     }
@@ -789,12 +925,13 @@ Value Interp::toValue(int index) {
                 out.setDVect2({v->v[0], v->v[1]});
             else
                 out.setDVect3({v->v[0], v->v[1], v->v[2]});
-        } else if (const auto* p = static_cast<PtrUD*>(luaL_testudata(L, index, ptrMeta))) {
-            out.setPoint(p->p);
+        } else if (luaL_testudata(L, index, ptrMeta)) {
+            out.setPoint(ptrTarget(L, index));
         } else if (const auto* x = static_cast<IndexUD*>(luaL_testudata(L, index, indexMeta))) {
             out.makeIndex(x->id, x->type);
         } else {
-            throw Exception(QStringLiteral("A SKEV value cannot hold a function."));
+            throw Exception(QStringLiteral("A SKEV value cannot hold a %1."),
+                            QString::fromLatin1(luaL_typename(L, index)));
         }
         break;
     default:
@@ -857,8 +994,9 @@ int vecArith(lua_State* L, char op) {
         double r[3] = {0, 0, 0};
         int n = 0;
         if (op == 'n') {
-            n = a->n;
-            for (int c = 0; c < 3; ++c) r[c] = -a->v[c];
+            const VecUD& v = vecArg(L, 1);
+            n = v.n;
+            for (int c = 0; c < 3; ++c) r[c] = -v.v[c];
         } else if ((op == '+' || op == '-') && a && b) {
             if (a->n != b->n) throw Exception(QStringLiteral("SKEV vectors of 2 and 3 components do not add."));
             n = a->n;
@@ -891,24 +1029,28 @@ int vecEq(lua_State* L) {
     return 1;
 }
 int vecIndex(lua_State* L) {
-    const VecUD* a = toVec(L, 1);
-    int c = -1;
-    if (lua_type(L, 2) == LUA_TNUMBER && lua_isinteger(L, 2)) {
-        c = int(lua_tointeger(L, 2)) - 1;
-    } else if (lua_type(L, 2) == LUA_TSTRING) {
-        const char* k = lua_tostring(L, 2);
-        c = k[0] && !k[1] ? (k[0] == 'x' ? 0 : k[0] == 'y' ? 1 : k[0] == 'z' ? 2 : -1) : -1;
-    }
-    if (c < 0 || c >= a->n) {
-        lua_pushnil(L);
-    } else {
-        lua_pushnumber(L, a->v[c]);
-    }
-    return 1;
+    return guarded(L, [L] {
+        const VecUD& a = vecArg(L, 1);
+        lua_Integer c = -1;
+        if (lua_type(L, 2) == LUA_TNUMBER && lua_isinteger(L, 2)) {
+            c = lua_tointeger(L, 2) - 1;
+        } else if (lua_type(L, 2) == LUA_TSTRING) {
+            std::size_t n = 0;
+            const char* k = lua_tolstring(L, 2, &n);
+            c = n == 1 ? (k[0] == 'x' ? 0 : k[0] == 'y' ? 1 : k[0] == 'z' ? 2 : -1) : -1;
+        }
+        if (c < 0 || c >= a.n)
+            lua_pushnil(L);
+        else
+            lua_pushnumber(L, a.v[c]);
+        return 1;
+    });
 }
 int vecLen(lua_State* L) {
-    lua_pushinteger(L, toVec(L, 1)->n);
-    return 1;
+    return guarded(L, [L] {
+        lua_pushinteger(L, vecArg(L, 1).n);
+        return 1;
+    });
 }
 int valueToString(lua_State* L) {
     return guarded(L, [L] {
@@ -920,9 +1062,11 @@ int valueToString(lua_State* L) {
 
 // Array elements: a[i] for one dimension, a[{i,j,k}] or a(i,j,k) for any.
 Array* arrayAt(lua_State* L, int i) {
-    auto* p = static_cast<PtrUD*>(luaL_testudata(L, i, ptrMeta));
-    Array* a = p && p->p ? dynamic_cast<Array*>(p->p) : nullptr;
-    if (!a) throw Exception(QStringLiteral("This SKEV pointer is no array."));
+    ptrTarget(L, i);
+    const auto* u = static_cast<PtrUD*>(lua_touserdata(L, i));
+    if (!u->serial) throw Exception(QStringLiteral("This SKEV pointer is no array."));
+    Array* a = findArray(u->serial);
+    if (!a) throw Exception(QStringLiteral("This SKEV array no longer exists."));
     return a;
 }
 QList<int> indicesAt(lua_State* L, int first, int last) {
@@ -952,9 +1096,94 @@ Value* elementAt(lua_State* L, int first, int last) {
     if (!v) throw Exception(QStringLiteral("SKEV array index outside of the array."));
     return v;
 }
+// A field of the object a pointer value that is no array points to: its id, type name, name,
+// location or group names.
+void pushObjectField(lua_State* L, const IThing* thing) {
+    std::size_t n = 0;
+    const char* key = lua_tolstring(L, 2, &n);
+    const QString field = QString::fromUtf8(key, qsizetype(n));
+    if (!thing) throw Exception(QStringLiteral("A null SKEV pointer has no field %1."), field);
+    QString text;
+    if (field == QLatin1String("id")) {
+        lua_pushinteger(L, lua_Integer(thing->getID()));
+        return;
+    }
+    if (field == QLatin1String("location")) {
+        const DVect l = thing->getLocation();
+        const double c[3] = {l.x(), l.y(), l.z()};
+        pushVec(L, 3, c);
+        return;
+    }
+    if (field == QLatin1String("type"))
+        text = thing->getTypeName();
+    else if (field == QLatin1String("name"))
+        text = thing->getName();
+    else if (field == QLatin1String("groups"))
+        text = thing->getGroupName(IThing::anySlot);
+    else
+        throw Exception(QStringLiteral("A SKEV pointer to an object has no field %1."), field);
+    const QByteArray b = text.toUtf8();
+    lua_pushlstring(L, b.constData(), std::size_t(b.size()));
+}
+
 int ptrIndex(lua_State* L) {
     return guarded(L, [L] {
+        const auto* u = static_cast<PtrUD*>(luaL_testudata(L, 1, ptrMeta));
+        if (u && !u->serial && lua_type(L, 2) == LUA_TSTRING) {
+            pushObjectField(L, ptrTarget(L, 1));
+            return 1;
+        }
         interpOf(L)->pushValue(*elementAt(L, 2, 2));
+        return 1;
+    });
+}
+
+void Interp::pushObjects(const QString& typeName) {
+    std::size_t n = 0;
+    for (const IContainer* c : containers_)
+        if (c->getIThing()->getTypeName() == typeName) n += c->getSize();
+    // A pointer value and its slot in the table.
+    requireRoom(n * 64, "a table of objects");
+    lua_createtable(L_, int(std::min<std::size_t>(n, std::size_t(maxArrayElements))), 0);
+    lua_Integer k = 0;
+    for (IContainer* c : containers_) {
+        if (c->getIThing()->getTypeName() != typeName) continue;
+        IContainer::IOpaqueIterator* it = c->acquire();
+        for (; !c->atEnd(it); c->increment(it)) {
+            if (IThing* thing = c->get(it)) {
+                pushPtr(L_, thing);
+                lua_rawseti(L_, -2, ++k);
+            }
+        }
+        c->release(it);
+    }
+}
+
+// objects(type): the objects of the registered containers of that type name, as a sequence
+// of pointer values.
+int luaObjects(lua_State* L) {
+    return guarded(L, [L] {
+        if (lua_type(L, 1) != LUA_TSTRING) throw Exception(QStringLiteral("objects needs the type name of a container."));
+        std::size_t n = 0;
+        const char* name = lua_tolstring(L, 1, &n);
+        interpOf(L)->pushObjects(QString::fromUtf8(name, qsizetype(n)));
+        return 1;
+    });
+}
+
+// extra(p, i): extra value i (1 to 128) of the object p points to; nil when it has none.
+int luaExtra(lua_State* L) {
+    return guarded(L, [L] {
+        const IThing* thing = ptrTarget(L, 1);
+        if (!thing) throw Exception(QStringLiteral("extra needs a pointer to an object, not a null pointer."));
+        if (!lua_isinteger(L, 2) || lua_tointeger(L, 2) < 1 || lua_tointeger(L, 2) > 128)
+            throw Exception(QStringLiteral("extra needs the index of an extra value from 1 to 128."));
+        const ISkevParam* value = thing->getExtra(unsigned(lua_tointeger(L, 2) - 1));
+        // Extra values are values of this interpreter.
+        if (value)
+            interpOf(L)->pushValue(*static_cast<const Value*>(value));
+        else
+            lua_pushnil(L);
         return 1;
     });
 }
@@ -972,10 +1201,11 @@ int ptrNewIndex(lua_State* L) {
     });
 }
 int ptrEq(lua_State* L) {
-    auto* a = static_cast<PtrUD*>(luaL_testudata(L, 1, ptrMeta));
-    auto* b = static_cast<PtrUD*>(luaL_testudata(L, 2, ptrMeta));
-    lua_pushboolean(L, a && b && a->p == b->p);
-    return 1;
+    const bool both = luaL_testudata(L, 1, ptrMeta) && luaL_testudata(L, 2, ptrMeta);
+    return guarded(L, [L, both] {
+        lua_pushboolean(L, both && ptrTarget(L, 1) == ptrTarget(L, 2));
+        return 1;
+    });
 }
 int ptrLen(lua_State* L) {
     return guarded(L, [L] {
@@ -990,11 +1220,29 @@ int indexEq(lua_State* L) {
     return 1;
 }
 
+// The symbol of the function value at i, or throws.
+const Symbol* fnArg(lua_State* L, int i) {
+    const auto* u = static_cast<FnUD*>(luaL_testudata(L, i, fnMeta));
+    if (!u) throw Exception(QStringLiteral("A SKEV function call needs a function, not a %1."),
+                            QString::fromLatin1(luaL_typename(L, i)));
+    if (u->generation != interpOf(L)->generation())
+        throw Exception(QStringLiteral("This SKEV function value was made before a restore."));
+    return u->symbol;
+}
+const IntrinsicEntry& intrinsicArg(lua_State* L, int i) {
+    const auto* u = static_cast<IntrinsicUD*>(luaL_testudata(L, i, intrinsicMeta));
+    if (!u) throw Exception(QStringLiteral("A SKEV function call needs a function, not a %1."),
+                            QString::fromLatin1(luaL_typename(L, i)));
+    if (u->generation != interpOf(L)->generation())
+        throw Exception(QStringLiteral("This SKEV function value was made before its library changed."));
+    return *u->entry;
+}
+
 // A Skev function called from a script: f(a, b).
 int fnCall(lua_State* L) {
     return guarded(L, [L] {
         Interp* interp = interpOf(L);
-        const Symbol* s = static_cast<FnUD*>(lua_touserdata(L, 1))->symbol;
+        const Symbol* s = fnArg(L, 1);
         const int n = lua_gettop(L) - 1;
         if (n != s->argumentCount())
             throw Exception(QStringLiteral("SKEV function %1 takes %2 arguments, not %3."), s->getName(),
@@ -1008,10 +1256,102 @@ int fnCall(lua_State* L) {
 
 int intrinsicCall(lua_State* L) {
     return guarded(L, [L] {
-        interpOf(L)->callIntrinsic(*static_cast<IntrinsicUD*>(lua_touserdata(L, 1))->entry, L);
+        interpOf(L)->callIntrinsic(intrinsicArg(L, 1), L);
         return 1;
     });
 }
+
+int fnToString(lua_State* L) {
+    return guarded(L, [L] {
+        const QByteArray b = (QStringLiteral("Function ") + fnArg(L, 1)->getName()).toUtf8();
+        lua_pushlstring(L, b.constData(), std::size_t(b.size()));
+        return 1;
+    });
+}
+int intrinsicToString(lua_State* L) {
+    return guarded(L, [L] {
+        const QByteArray b = (QStringLiteral("Function ") + intrinsicArg(L, 1).function).toUtf8();
+        lua_pushlstring(L, b.constData(), std::size_t(b.size()));
+        return 1;
+    });
+}
+
+// Pushes the text of the value at i.  A value without a __tostring of its own is named by its
+// type: Lua's own text of a table, function or userdata holds its address.
+void pushSafeText(lua_State* L, int i) {
+    i = lua_absindex(L, i);
+    if (luaL_getmetafield(L, i, "__tostring") != LUA_TNIL) {
+        lua_pop(L, 1);
+        luaL_tolstring(L, i, nullptr);
+        return;
+    }
+    switch (lua_type(L, i)) {
+    case LUA_TNIL:
+    case LUA_TBOOLEAN:
+    case LUA_TNUMBER:
+    case LUA_TSTRING: luaL_tolstring(L, i, nullptr); break;
+    default: lua_pushstring(L, luaL_typename(L, i)); break;
+    }
+}
+
+int luaToString(lua_State* L) {
+    luaL_checkany(L, 1);
+    pushSafeText(L, 1);
+    return 1;
+}
+
+bool isFormatFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '.' || (c >= '0' && c <= '9'); }
+
+// string.format without %p, and with the safe text for %s of values other than texts and
+// numbers.
+int luaFormat(lua_State* L) {
+    std::size_t len = 0;
+    const char* f = luaL_checklstring(L, 1, &len);
+    const char* const end = f + len;
+    int arg = 1;
+    for (const char* c = f; c < end; ++c) {
+        if (*c != '%') continue;
+        if (++c == end || *c == '%') continue;
+        ++arg;
+        while (c < end && isFormatFlag(*c)) ++c;
+        if (c == end) break;
+        if (*c == 'p') return luaL_error(L, "SKEV scripts get no addresses: string.format takes no '%%p'");
+        if (*c == 's' && arg <= lua_gettop(L) && lua_type(L, arg) != LUA_TSTRING && lua_type(L, arg) != LUA_TNUMBER) {
+            pushSafeText(L, arg);
+            lua_replace(L, arg);
+        }
+    }
+    return skevbounded::callOriginal(L);
+}
+
+// setmetatable without __gc: a finalizer would run where the interrupt check cannot stop it.
+int luaSetMetatable(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TTABLE) {
+        lua_pushliteral(L, "__gc");
+        if (lua_rawget(L, 2) != LUA_TNIL) return luaL_error(L, "SKEV tables take no __gc finalizer");
+        lua_pop(L, 1);
+    }
+    return skevbounded::callOriginal(L);
+}
+
+// The message handler of an xpcall: the script's (upvalue 1), except for an interruption,
+// which Lua raises from the instruction hook and so hands to the handler with hooks off.
+int messageHandler(lua_State* L) {
+    if (interpOf(L)->stopping()) return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+int luaXpcall(lua_State* L) {
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, messageHandler, 1);
+    lua_replace(L, 2);
+    return skevbounded::callOriginal(L);
+}
+
+int readOnly(lua_State* L) { return luaL_error(L, "The SKEV libraries and environment take no raw fields"); }
 
 int luaPrint(lua_State* L) {
     const int n = lua_gettop(L);
@@ -1019,7 +1359,7 @@ int luaPrint(lua_State* L) {
     luaL_buffinit(L, &b);
     for (int i = 1; i <= n; ++i) {
         if (i > 1) luaL_addchar(&b, '\t');
-        luaL_tolstring(L, i, nullptr);
+        pushSafeText(L, i);
         luaL_addvalue(&b);
     }
     luaL_addchar(&b, '\n');
@@ -1054,6 +1394,12 @@ int luaLoad(lua_State* L) {
         lua_getfield(L, LUA_REGISTRYINDEX, "skev.env");
     }
     if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+    return 1;
+}
+
+// The text of the error object at 1, without an address.
+int errorText(lua_State* L) {
+    pushSafeText(L, 1);
     return 1;
 }
 
@@ -1094,6 +1440,7 @@ int Interp::envIndex(lua_State* L) {
         } else {
             auto* u = static_cast<FnUD*>(lua_newuserdatauv(L, sizeof(FnUD), 0));
             u->symbol = s;
+            u->generation = generation_;
             luaL_setmetatable(L, fnMeta);
         }
         return 1;
@@ -1102,6 +1449,7 @@ int Interp::envIndex(lua_State* L) {
     if (it != intrinsics_.end()) {
         auto* u = static_cast<IntrinsicUD*>(lua_newuserdatauv(L, sizeof(IntrinsicUD), 0));
         u->entry = it->second.get();
+        u->generation = generation_;
         luaL_setmetatable(L, intrinsicMeta);
         return 1;
     }
@@ -1145,12 +1493,51 @@ void Interp::callIntrinsic(const IntrinsicEntry& e, lua_State* L) {
     pushValue(result);
 }
 
+// Hides the metatable at the top of the stack from getmetatable and setmetatable.
+void protectMeta(lua_State* L) {
+    lua_pushliteral(L, "skev");
+    lua_setfield(L, -2, "__metatable");
+}
+
 void setMeta(lua_State* L, const char* name, const luaL_Reg* functions) {
     luaL_newmetatable(L, name);
     luaL_setfuncs(L, functions, 0);
     lua_pushstring(L, name);
     lua_setfield(L, -2, "__name");
+    protectMeta(L);
     lua_pop(L, 1);
+}
+
+// In place of the value at the top of the stack, a userdata whose fields are looked up there
+// (a table or a function) and set through newIndex: being no table, it takes no raw fields,
+// so a script cannot keep anything in it.
+void makeFace(lua_State* L, lua_CFunction newIndex) {
+    lua_newuserdatauv(L, 0, 0);
+    lua_newtable(L);
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, newIndex);
+    lua_setfield(L, -2, "__newindex");
+    protectMeta(L);
+    lua_setmetatable(L, -2);
+    lua_remove(L, -2);
+}
+
+// The pattern functions' stop check: the interpreter's interrupt check, unwound as a kept
+// exception.
+void patternStop(lua_State* L) {
+    guarded(L, [L] {
+        interpOf(L)->interruptCheck();
+        return 0;
+    });
+}
+
+// Replaces the function name of the table at the top of the stack by a closure of wrapper
+// over it.
+void wrapFunction(lua_State* L, const char* name, lua_CFunction wrapper) {
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, wrapper, 1);
+    lua_setfield(L, -2, name);
 }
 
 void Interp::openLibraries() {
@@ -1158,15 +1545,24 @@ void Interp::openLibraries() {
     // The libraries open into Lua's global table, which no script sees; the names scripts get
     // are copied from it into the table the environment consults.
     luaL_requiref(L, "_G", luaopen_base, 1);
+    wrapFunction(L, "setmetatable", luaSetMetatable);
+    wrapFunction(L, "xpcall", luaXpcall);
+    lua_pushcfunction(L, luaToString);
+    lua_setfield(L, -2, "tostring");
     lua_pop(L, 1);
     luaL_requiref(L, "math", luaopen_math, 1);
     lua_pop(L, 1);
+    luaL_requiref(L, "table", luaopen_table, 1);
     luaL_requiref(L, "string", luaopen_string, 1);
     lua_pushnil(L);
     lua_setfield(L, -2, "dump"); // strings reach this table through their metatable too
-    lua_pop(L, 1);
-    luaL_requiref(L, "table", luaopen_table, 1);
-    lua_pop(L, 1);
+    wrapFunction(L, "format", luaFormat);
+    skevbounded::install(L, -1, -2, patternStop);
+    // The metatable of strings is hidden as well; its __index stays this table.
+    lua_pushliteral(L, "");
+    lua_getmetatable(L, -1);
+    protectMeta(L);
+    lua_pop(L, 4);
     luaL_requiref(L, "utf8", luaopen_utf8, 1);
     lua_pop(L, 1);
 
@@ -1174,17 +1570,21 @@ void Interp::openLibraries() {
     const int stdTable = lua_gettop(L);
     static const char* const copied[] = {"assert", "error",    "ipairs",   "next",     "pairs",  "pcall",
                                          "select", "tonumber", "tostring", "type",     "xpcall", "rawequal",
-                                         "rawget", "rawlen",   "rawset",   "getmetatable", "setmetatable",
-                                         "math",   "string",   "table",    "utf8"};
+                                         "rawget", "rawlen",   "rawset",   "getmetatable", "setmetatable"};
     lua_pushglobaltable(L);
     for (const char* name : copied) {
         lua_getfield(L, -1, name);
         lua_setfield(L, stdTable, name);
     }
+    for (const char* name : {"math", "string", "table", "utf8"}) {
+        lua_getfield(L, -1, name);
+        makeFace(L, readOnly);
+        lua_setfield(L, stdTable, name);
+    }
     lua_pop(L, 1);
-    static const luaL_Reg own[] = {{"print", luaPrint}, {"load", luaLoad},   {"vec2", luaVec2},
-                                   {"vec3", luaVec3},   {"index", luaIndex}, {"array", luaArray},
-                                   {nullptr, nullptr}};
+    static const luaL_Reg own[] = {{"print", luaPrint},     {"load", luaLoad},   {"vec2", luaVec2},
+                                   {"vec3", luaVec3},       {"index", luaIndex}, {"array", luaArray},
+                                   {"objects", luaObjects}, {"extra", luaExtra}, {nullptr, nullptr}};
     luaL_setfuncs(L, own, 0);
     std_ = luaL_ref(L, LUA_REGISTRYINDEX);
 
@@ -1199,21 +1599,15 @@ void Interp::openLibraries() {
     setMeta(L, ptrMeta, ptr);
     static const luaL_Reg index[] = {{"__eq", indexEq}, {"__tostring", valueToString}, {nullptr, nullptr}};
     setMeta(L, indexMeta, index);
-    static const luaL_Reg fn[] = {{"__call", fnCall}, {nullptr, nullptr}};
+    static const luaL_Reg fn[] = {{"__call", fnCall}, {"__tostring", fnToString}, {nullptr, nullptr}};
     setMeta(L, fnMeta, fn);
-    static const luaL_Reg intrinsic[] = {{"__call", intrinsicCall}, {nullptr, nullptr}};
+    static const luaL_Reg intrinsic[] = {{"__call", intrinsicCall}, {"__tostring", intrinsicToString},
+                                         {nullptr, nullptr}};
     setMeta(L, intrinsicMeta, intrinsic);
 
-    // The one environment of every chunk: an empty table whose metamethods reach Skev.
-    lua_newtable(L);
-    lua_newtable(L);
+    // The one environment of every chunk, whose metamethods reach Skev.
     lua_pushcfunction(L, envIndexThunk);
-    lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, envNewIndexThunk);
-    lua_setfield(L, -2, "__newindex");
-    lua_pushliteral(L, "skev");
-    lua_setfield(L, -2, "__metatable");
-    lua_setmetatable(L, -2);
+    makeFace(L, envNewIndexThunk);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, "skev.env");
     env_ = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -1229,6 +1623,7 @@ Interp::Interp() {
 }
 
 Interp::~Interp() {
+    watch_.reset();
     for (auto& [name, lib] : libraries_) lib->destroy();
     lua_close(L_);
     if (currentInterp == this) currentInterp = nullptr;
@@ -1345,7 +1740,12 @@ int Interp::compile(const QString& name, const QStringList& body, QStringList* g
     }
     lua_rawgeti(L_, LUA_REGISTRYINDEX, env_);
     lua_setupvalue(L_, -2, 1);
-    return luaL_ref(L_, LUA_REGISTRYINDEX);
+    // Outside a protected call a refused allocation would end the process: the reference is
+    // the glue's.
+    ++glue;
+    const int ref = luaL_ref(L_, LUA_REGISTRYINDEX);
+    --glue;
+    return ref;
 }
 
 ISkevSymbol* Interp::defineFunction(const QString& name, const QStringList& arguments, ITextInput* input,
@@ -1404,20 +1804,41 @@ void Interp::run(const Symbol* symbol) {
     if (!symbol->function) throw Exception(QStringLiteral("SKEV symbol %1 is no function."), symbol->getName());
     if (int(frames_.size()) >= maxDepth)
         throw Exception(QStringLiteral("SKEV functions call each other more than %1 deep."), maxDepth);
-    if (frames_.empty() && intrinsicArgs_.empty()) {
+    const bool outermost = frames_.empty() && intrinsicArgs_.empty();
+    if (outermost) {
         interrupted_ = false;
         interruption_ = nullptr;
         kept = nullptr;
+        glue = 0;
         lua_sethook(L_, countHookFunction(), LUA_MASKCOUNT, hookInterval);
     }
+    // The script's own allocations are bounded, also when the glue of a call runs it.
+    const int glueOfCaller = glue;
+    glue = 0;
+    const int base = lua_gettop(L_);
     frames_.push_back(symbol);
     lua_rawgeti(L_, LUA_REGISTRYINDEX, symbol->chunk);
     const int status = lua_pcall(L_, 0, 0, 0);
     frames_.pop_back();
-    if (status == LUA_OK) return;
-    const bool marker = lua_touserdata(L_, -1) == &exceptionMarker;
-    const QString message = marker ? QString() : QString::fromUtf8(luaL_tolstring(L_, -1, nullptr));
-    lua_settop(L_, 0);
+    QString message;
+    if (status != LUA_OK && lua_touserdata(L_, -1) != &exceptionMarker) {
+        // The error object's text, which its __tostring may fail to give or give forever:
+        // found in a protected call under the hook.
+        lua_pushcfunction(L_, errorText);
+        lua_insert(L_, -2);
+        if (lua_pcall(L_, 1, 1, 0) == LUA_OK)
+            message = QString::fromUtf8(lua_tostring(L_, -1));
+        else if (lua_touserdata(L_, -1) != &exceptionMarker)
+            message = QStringLiteral("(error object is not a string)");
+    }
+    const bool marker = status != LUA_OK && lua_touserdata(L_, -1) == &exceptionMarker;
+    lua_settop(L_, outermost ? 0 : base);
+    glue = glueOfCaller;
+    if (status == LUA_OK) {
+        // A script that caught the interruption where no instruction followed still stops.
+        if (outermost && interrupted_) std::rethrow_exception(interruption_);
+        return;
+    }
     if (marker && kept) {
         std::exception_ptr e = kept;
         kept = nullptr;
@@ -1436,6 +1857,7 @@ QStringList Interp::registerLibrary(ISkevLibrary* library) {
     functions.append(library->createTypes(this));
     libraries_[name] = library;
     for (const QString& f : functions) intrinsics_[f] = std::make_unique<IntrinsicEntry>(IntrinsicEntry{library, f});
+    ++generation_;
     return functions;
 }
 
@@ -1446,6 +1868,7 @@ void Interp::unregisterLibrary(const QString& name) {
     for (auto f = intrinsics_.begin(); f != intrinsics_.end();) f = f->second->library == lib ? intrinsics_.erase(f) : std::next(f);
     libraries_.erase(it);
     lib->destroy();
+    ++generation_;
 }
 
 void Interp::archive(IArchive& archive) {
@@ -1575,6 +1998,7 @@ void Interp::archive(IArchive& archive) {
     }
     for (auto& [name, s] : symbols_) luaL_unref(L_, LUA_REGISTRYINDEX, s->chunk);
     symbols_.clear();
+    ++generation_;
     for (auto& s : symbols) {
         const QString name = s->name_;
         symbols_[name] = std::move(s);

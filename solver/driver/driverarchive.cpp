@@ -296,10 +296,8 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
             fluidNetwork_->setLattice(lattice_.get());
             fluidNetwork_->setSettings(FlowSettings::fromModel(*this, &model));
             fluidNetwork_->archive(ar, fjointsById, networkProgress);
-            // The settings again, now that the fluid table is known; Voronoi cells take half the
-            // scaled pressure step, as the build set it.
+            // The settings again, now that the fluid table is known.
             fluidNetwork_->setSettings(FlowSettings::fromModel(*this, &model));
-            if (model.useVoronoi) fluidNetwork_->settings().timeScalingFactor *= 0.5;
             lattice_->setFluidNetwork(fluidNetwork_.get());
         }
     });

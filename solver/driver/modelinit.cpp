@@ -346,9 +346,10 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     histories_->model().setModelData(&m);
     histories_->setUp(m);
     if (calibrationRun) lattice->setUpCalibrationMode(*this, m);
-    // Voronoi cells give the fluid joints larger volumes: the scaled pressure update takes
-    // half the step.
-    if (values_.useVoronoi && fluidNetwork_) fluidNetwork_->settings().timeScalingFactor *= 0.5;
+    // The pipes of a Voronoi lattice conduct at half the calibrated factor.  The factor is kept
+    // in the model state, so a restored network has it halved already.
+    if (values_.useVoronoi && fluidNetwork_)
+        fluidNetwork_->setFlowCalibrationFactor(0.5 * fluidNetwork_->flowCalibrationFactor());
     findMinimumStressAtBoreholes(&m);
     if (!skipSubLattice) createSubLattice(m);
     return true;

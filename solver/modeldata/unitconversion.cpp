@@ -2,7 +2,22 @@
 
 #include "modeldata/modeldata.h"
 
+#include <charconv>
+
+
 namespace voduzavavedur {
+
+int shortestDecimalLength(double value) {
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    return written.ec == std::errc() ? static_cast<int>(written.ptr - text) : static_cast<int>(sizeof text);
+}
+
+double UnitFactor::convert(double value, bool toFieldUnits) const {
+    const auto field = [this](double v) { return toField(v); };
+    const auto si = [this](double v) { return toSI(v); };
+    return toFieldUnits ? convertInvertibly(value, field, si) : convertInvertibly(value, si, field);
+}
 
 namespace {
 
@@ -90,7 +105,9 @@ void convertConductivityCurve(ConductivityCurve& curve, bool toField) {
 }
 
 void convertTemperature(double& value, bool toField) {
-    value = toField ? units::fahrenheitFromCelsius(value) : units::celsiusFromFahrenheit(value);
+    const auto fahrenheit = [](double v) { return units::fahrenheitFromCelsius(v); };
+    const auto celsius = [](double v) { return units::celsiusFromFahrenheit(v); };
+    value = toField ? convertInvertibly(value, fahrenheit, celsius) : convertInvertibly(value, celsius, fahrenheit);
 }
 
 void convertPoint(kavoro::DVect& point, const UnitFactor& factor, bool toField) {

@@ -3,12 +3,15 @@
 // and the case-blind keyword comparison of the data-file reader.
 //
 // Every quantity has exactly one factor.  Converting one way multiplies by it and converting
-// back divides by the same number, so a value taken to oil-field units and back (or the other
-// way round, as every save of an oil-field model does) comes back to within one unit in the
-// last place instead of drifting with each save, as it would with two separately rounded
-// factors.  Where a unit is defined exactly by an SI value (the foot, the inch, the minute,
+// back divides by the same number, and each conversion of the description picks, of the
+// doubles nearest to its result, one that converts back to where it came from: a value taken
+// to oil-field units and back (or the other way round, as every save of an oil-field model
+// does) comes back as it was instead of drifting with each save.  Where a unit is defined exactly by an SI value (the foot, the inch, the minute,
 // the millidarcy, the IT British thermal unit per pound and degree) the factor is that
 // definition, so that readers that multiply oil-field values by it get the same SI number.
+
+#include <cmath>
+#include <limits>
 
 namespace voduzavavedur {
 
@@ -23,10 +26,10 @@ public:
     constexpr double toField(double si) const { return factorIsSIPerField_ ? si / factor_ : si * factor_; }
     // The oil-field value in SI units.
     constexpr double toSI(double field) const { return factorIsSIPerField_ ? field * factor_ : field / factor_; }
-    // toField when toFieldUnits is set, toSI otherwise.
-    constexpr double convert(double value, bool toFieldUnits) const {
-        return toFieldUnits ? toField(value) : toSI(value);
-    }
+    // toField when toFieldUnits is set, toSI otherwise, for the values of the model
+    // description: the result converts back to value exactly wherever a double allows it
+    // (convertInvertibly).
+    double convert(double value, bool toFieldUnits) const;
 
 private:
     constexpr UnitFactor(double factor, bool factorIsSIPerField)
@@ -105,6 +108,38 @@ inline constexpr double fahrenheitFromCelsius(double celsius) { return celsius *
 inline constexpr double celsiusFromFahrenheit(double fahrenheit) { return (fahrenheit - 32.0) / 1.8; }
 
 } // namespace units
+
+// The length of the shortest decimal text that reads back as value.
+int shortestDecimalLength(double value);
+
+// there(value), or of the doubles up to four steps from it the one that back takes to value
+// again; of several such, the one with the shortest decimal text (a number typed or read from
+// a file rather than one rounded on the way).  Each conversion rounds, so a value taken to the
+// other unit system and back would otherwise come back a unit in the last place away, and the
+// description would drift with every switch and every save; chosen this way it comes back as
+// it was, and a reader that converts with back gets the value the other system holds.
+template <class There, class Back>
+double convertInvertibly(double value, There there, Back back) {
+    const double raw = there(value);
+    if (!std::isfinite(raw)) return raw;
+    double best = raw;
+    int bestLength = back(raw) == value ? shortestDecimalLength(raw) : std::numeric_limits<int>::max();
+    double above = raw;
+    double below = raw;
+    for (int step = 0; step < 4; ++step) {
+        above = std::nextafter(above, std::numeric_limits<double>::infinity());
+        below = std::nextafter(below, -std::numeric_limits<double>::infinity());
+        for (const double candidate : {above, below}) {
+            if (back(candidate) != value) continue;
+            const int length = shortestDecimalLength(candidate);
+            if (length < bestLength) {
+                best = candidate;
+                bestLength = length;
+            }
+        }
+    }
+    return best;
+}
 
 // Compares two zero-terminated texts byte by byte with 'A' to 'Z' taken as 'a' to 'z': 0 when
 // they are equal that way, otherwise the sign of the first differing byte of a minus that of b

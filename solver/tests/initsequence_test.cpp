@@ -337,6 +337,29 @@ TEST_F(InitSequence, FluidFlowOptionBuildsTheFractureNetwork) {
     EXPECT_EQ(g.stepCount(), 1u);
 }
 
+// The pipes conduct at the factor the calibration table gives at the fluid resolution factor,
+// halved on a Voronoi lattice; the scaled pressure update keeps its full step.
+TEST_F(InitSequence, VoronoiLatticeHalvesTheFlowCalibrationFactor) {
+    struct Case {
+        bool voronoi;
+        double fluidResolution;
+        double factor;  // 1.31 at 0.8; 1.31 + (0.9 - 0.8) / 0.2 x (0.51 - 1.31) = 0.91 at 0.9
+    };
+    for (const Case& c : {Case{false, 0.8, 1.31}, Case{true, 0.8, 0.655}, Case{true, 0.9, 0.455}}) {
+        ModelData m;
+        smallblock::describe(m, 2.0, 50.0, c.voronoi);
+        smallblock::addWater(m);
+        m.fluidSettings.fluidResolution = c.fluidResolution;
+        m.flowCalibrationFactors = {{0.6, 4.30}, {0.8, 1.31}, {1.0, 0.51}, {1.2, 0.19}};
+        Global g(nullptr);
+        ASSERT_EQ(g.init(&m, false, QString(), {}, false), nullptr);
+        ASSERT_TRUE(g.hasFluidNetwork());
+        EXPECT_NEAR(g.fluidNetwork()->flowCalibrationFactor(), c.factor, 1e-12)
+            << "voronoi " << c.voronoi << " at " << c.fluidResolution;
+        EXPECT_EQ(g.fluidNetwork()->settings().timeScalingFactor, 1.0);
+    }
+}
+
 TEST_F(InitSequence, CalibrationRunSetsUpThePlaten) {
     smallblock::describe(model, 2.0, 50.0, true);
     Global g(&out);

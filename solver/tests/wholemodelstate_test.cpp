@@ -175,6 +175,22 @@ TEST_F(WholeModelState, RestoredInjectionRunContinuesExactlyAsTheOriginal) {
     }
 }
 
+// The build halves a Voronoi lattice's flow calibration factor once; the model state keeps the
+// halved factor, and a restore takes it as it is.
+TEST_F(WholeModelState, RestoredVoronoiNetworkKeepsTheHalvedCalibrationFactor) {
+    // The injection block of the fixture, on Voronoi springs at 0.5 m.
+    smallblock::describe(model, 2.0, 50.0, true);
+    model.flowCalibrationFactors = {{model.fluidSettings.fluidResolution, 1.31}};
+    startRun(0.0);
+    ASSERT_NEAR(running().fluidNetwork()->flowCalibrationFactor(), 0.655, 1e-12);
+    const std::string bytes = save();
+    f.reset();
+    restore(bytes);
+    ASSERT_NE(Global::instance, nullptr);
+    EXPECT_NEAR(running().fluidNetwork()->flowCalibrationFactor(), 0.655, 1e-12);
+    EXPECT_EQ(running().fluidNetwork()->settings().timeScalingFactor, 1.0);
+}
+
 TEST_F(WholeModelState, CutOrDamagedFileIsRefusedAndTheModelNeverCycles) {
     startRun(0.0);
     const double dtm = running().values().mechanicalTimeStep;

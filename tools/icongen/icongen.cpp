@@ -722,7 +722,7 @@ std::map<QString, Draw> drawings() {
     };
     // The about picture: a block of rock as a lattice of nodes and springs, a fracture opened
     // from a borehole in its middle.
-    d["aboutkavoro"] = [](QPainter& p, State) {
+    d["aboutkavoro"] = d["zv"] = d["zv256"] = [](QPainter& p, State) {
         p.setPen(pen(QColor(90, 90, 100), 0.12));
         p.setBrush(QColor(215, 205, 185));
         p.drawRoundedRect(QRectF(0.6, 0.6, 14.8, 14.8), 0.8, 0.8);

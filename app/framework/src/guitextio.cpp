@@ -133,7 +133,8 @@ void GuiTextIO::pageBreak() {
         pageLines_ = 0;
         if (pageAborted_) throw kavoro::Exception(QStringLiteral("Execution interrupted."));
     }
-    // The header opens the next page; a header of a page or more must not pause again.
+    // The header opens the next page and counts towards its lines; a header of a page or
+    // more must not pause again, and leaves room for one line of the page.
     inPageBreak_ = true;
     const bool recording = recordingHeader_;
     recordingHeader_ = false;
@@ -146,6 +147,7 @@ void GuiTextIO::pageBreak() {
     }
     inPageBreak_ = false;
     recordingHeader_ = recording;
+    pageLines_ = std::min(int(header_.count(QLatin1Char('\n'))), pageLength() - 1);
 }
 
 void GuiTextIO::paginationResponse(bool esc) {

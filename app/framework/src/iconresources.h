@@ -142,8 +142,14 @@ inline constexpr char kMovie[] = ":/Icons/movie.png";
 // The picture of the "About Kavoro" box.
 inline constexpr char kAboutKavoro[] = ":/Icons/aboutkavoro.png";
 
+// The product window's icon, small and large (an installation gives the desktop the same
+// pictures as the program's icon).
+inline constexpr char kProgramIcon[] = ":/gui/zv.png";
+inline constexpr char kProgramIconLarge[] = ":/gui/zv256.png";
+
 // Every icon with the size it is drawn at: row and tool-bar icons 16 by 16, the title-bar
-// buttons 16 by 8, the options dialog's page icons 32 by 32, the about picture 192 by 192.
+// buttons 16 by 8, the options dialog's page icons 32 by 32, the about picture 192 by 192, the
+// program's icon 32 by 32 and 256 by 256.
 inline constexpr IconResource kAll[] = {
     {kAddPlotNormal, 16, 16},       {kAddPlotActive, 16, 16},      {kRegenerateNormal, 16, 16},
     {kRegenerateActive, 16, 16},    {kPrintNormal, 16, 16},        {kPrintActive, 16, 16},
@@ -171,6 +177,7 @@ inline constexpr IconResource kAll[] = {
     {kGeneral, 32, 32},             {kTerminal, 32, 32},           {kSkev, 32, 32},
     {kListing, 32, 32},             {kMail, 32, 32},               {kStartup, 32, 32},
     {kDisplay, 32, 32},             {kMovie, 32, 32},              {kAboutKavoro, 192, 192},
+    {kProgramIcon, 32, 32},         {kProgramIconLarge, 256, 256},
     {kProjectNew1, 16, 16},
     {kProjectNew2, 16, 16},
     {kProjectOpen1, 16, 16},

@@ -1234,7 +1234,7 @@ bool KavoroMainWindow::querySaveChanges() {
          {QStringLiteral("Discard"), QMessageBox::DestructiveRole},
          {QStringLiteral("Cancel"), QMessageBox::RejectRole}},
         0);
-    if (answer == 0) return !onFileSaveAs();
+    if (answer == 0) return !saveChangesAs();
     return answer != 1;
 }
 

@@ -161,7 +161,7 @@ public:
     void waitNotice(bool show, const QString& message);
 
 public slots:
-    void onFileNew();
+    virtual void onFileNew();
     void onFileOpen();
     virtual bool onFileSave();
     virtual bool onFileSaveAs();
@@ -236,6 +236,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // True when the caller must stop: the user cancelled the save-changes question.
     bool querySaveChanges();
+    // What the question's "Save As..." runs (Save Project As); true when it saved.
+    virtual bool saveChangesAs() { return onFileSaveAs(); }
     void openLastProject();
 
 private:

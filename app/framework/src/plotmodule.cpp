@@ -22,6 +22,7 @@
 #include "plendor005_64/range.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
+#include "plendor005_64/utility.h"
 
 #include "ostrel005_64/exception.h"
 #include "gravik005_64/parse.h"
@@ -111,9 +112,19 @@ PlotModule::PlotModule(MainWindow* window) : GuiModule(QStringLiteral("Plot"), w
     // The mode actions and the tools' actions: exactly one of them is checked at a time.
     modeGroup_ = new QActionGroup(this);
     // An engine's plot command arrives through the bridge's PLOT channel, on the GUI thread.
-    if (GuiInterface* engine = GuiInterface::instance())
+    if (GuiInterface* engine = GuiInterface::instance()) {
         connect(engine->communication(), &GuiKernelCommunication::plotCommandSignal, this,
                 &PlotModule::enginePlotCommand, Qt::DirectConnection);
+        // Once the engine runs, it holds the plot command's help among its documents.
+        connect(engine, &GuiInterface::startupSignal, this, &PlotModule::kernelStartup);
+    }
+}
+
+void PlotModule::kernelStartup() {
+    QStringList lines;
+    if (PlotPage* page = currentPlotPage()) lines << page->commandHelp();
+    lines << utility::getFileContents(QStringLiteral(":/doc/cmd_plot_gui.txt"));
+    if (GuiInterface* engine = GuiInterface::instance()) engine->addDocumentation(QStringLiteral("Plot"), lines);
 }
 
 PlotModule::~PlotModule() {
@@ -467,11 +478,14 @@ void PlotModule::saveProjectState(QDataStream& stream, bool) {
     base->setModified(false);
     for (PlotPage* page : PlotPage::registry())
         if (!page->isBase()) page->save();
-    // The list of plot files, then the paths to open again, in the list's order.
-    fileList_->save(stream);
+    // The list of plot files, then the paths to open again, in the list's order.  Files in the
+    // project's folder (the current one while a project is written) are named relative to it,
+    // so that the project keeps its pages when its folder moves.
+    const QDir folder = QDir::current();
+    fileList_->save(stream, folder);
     const QStringList open = fileList_->getOpenFiles();
     stream << qint32(open.size());
-    for (const QString& path : open) stream << path;
+    for (const QString& path : open) stream << FileListModel::pathUnder(folder, path);
     setInternalModified(false);
     // The panel's block holds the panes' state from version 2 on; without a panel (no main
     // window) it stays empty, as version 1 was.
@@ -505,10 +519,13 @@ void PlotModule::restoreProjectState(QDataStream& stream) {
             for (PlotPage* page : PlotPage::registry())
                 if (!page->isBase() && page->save()) fileOpened(page->fileName());
         } else {
-            fileList_->restore(stream);
+            // Relative paths are the project folder's, the current one while a project is read.
+            const QDir folder = QDir::current();
+            fileList_->restore(stream, folder);
             const qint32 n = readCheckedCount(stream, 4, QStringLiteral("PlotModule files"));
             QStringList paths;
-            for (qint32 i = 0; i < n; ++i) paths << readCheckedString(stream, QStringLiteral("PlotModule files"));
+            for (qint32 i = 0; i < n; ++i)
+                paths << QDir::cleanPath(folder.absoluteFilePath(readCheckedString(stream, QStringLiteral("PlotModule files"))));
             for (const QString& path : paths) {
                 open(path);
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

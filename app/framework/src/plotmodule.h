@@ -145,6 +145,9 @@ signals:
     void plotOpened(const QString& fullFileName);
 
 private slots:
+    // The engine has started: the plot command's help (the current page's words, then the
+    // command's own grammar) is registered with it under "Plot".
+    void kernelStartup();
     // A mode action was triggered: when checked, every page takes that mode's target.
     void viewModeSelected(bool checked);
     void manipulateModeSelected(bool checked);

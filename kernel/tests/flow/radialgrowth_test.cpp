@@ -213,10 +213,10 @@ protected:
 
 // Toughness-dominated (K_m from 4.3 to 5.9): tensile strength 100 MPa, toughness 20 MPa m^0.5,
 // sigma3 1 MPa, 200 l/s for 10 ms.  From 1 ms on the equivalent radius lies within -3 % and
-// +15 % of the solution's; fitted from 2.5 ms on (twice the flaw's radius), the exponent is
-// 0.409 and the prefactor 12 % above the solution's.  The radius answers to the toughness as
+// +12 % of the solution's; fitted from 2.5 ms on (twice the flaw's radius), the exponent is
+// 0.422 and the prefactor 18 % above the solution's.  The radius answers to the toughness as
 // the solution's does, R ~ K_Ic^(-2/5): with 14 MPa m^0.5 (K_m from 3.0 to 4.2) the prefactor
-// taken at the exponent 2/5 rises by 16.4 % where the solution's rises by 15.3 %.
+// taken at the exponent 2/5 rises by 15.9 % where the solution's rises by 15.3 %.
 TEST_F(RadialGrowthSlow, ToughnessDominatedFractureGrowsAtTheRateOfThePennyShapedSolution) {
     const Growth g = grow(kToughness);
     ASSERT_FALSE(HasFailure());
@@ -239,8 +239,8 @@ TEST_F(RadialGrowthSlow, ToughnessDominatedFractureGrowsAtTheRateOfThePennyShape
 
 // Viscosity-dominated by its nominal toughness (K_m from 0.27 to 0.39): tensile strength 5 MPa,
 // toughness 1 MPa m^0.5, sigma3 10 MPa, 50 l/s for 15 ms.  Fitted from 5 ms on (twice the flaw's
-// radius), the equivalent radius grows at an exponent of 0.434, but it stays 25 to 30 % short of
-// the solution (prefactor 0.68 of the solution's), so the prefactor is not held here.  That is the
+// radius), the equivalent radius grows at an exponent of 0.437, but it stays 26 to 31 % short of
+// the solution (prefactor 0.69 of the solution's), so the prefactor is not held here.  That is the
 // fracture, not the measure: at 15 ms the springs that cross the flaw's plane are broken over 83
 // to 100 % of their facet area out to 0.56 m from the injection, 63 % at 0.56 to 0.65 m, 31 % at
 // 0.65 to 0.74 m and not at all beyond, a front near 0.65 m where the solution has 0.92 m.  Nor is

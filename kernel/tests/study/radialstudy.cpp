@@ -5,10 +5,14 @@
 // with the volumes the pressure update moved on its rarer paths.  Before the first crack it
 // also reports the starter flaw's compliance and breakdown pressure.
 //
-//   fraxo_radial_study <dataset> <resolution cm> <spans> <span s> <threads> [<item>[#<n>]=<value> ...]
+//   fraxo_radial_study [--profile=<file>] <dataset> <resolution cm> <spans> <span s> <threads>
+//                      [<item>[#<n>]=<value> ...]
 //
 // An edit gives every item of the name the value, or with #n the n-th of them alone.
 // Prints comment lines (#) with the set-up and the breakdown, then comma-separated samples.
+// With --profile, also writes to the file after every sample the fracture's fluid and
+// mechanical volumes and its radial profile (see writeProfile), which show how the network's
+// flow and the springs' opening compare with the cubic law of a planar fracture.
 
 #include "../flow/flowtesting.h"
 
@@ -115,6 +119,96 @@ PlaneSample sampleFracture(const Global& global, const DVect& centre, const DVec
     return f;
 }
 
+// The fracture in the plane after a sample, for the profile file: one line "S" of totals, then
+// lines "B" of rings of half a resolution from the centre out to the reach and a ring beyond.
+//   S,t,fluid volume of its crack joints (m3),their facets times their springs' opening (m3),
+//     their facet area (m2),their discs pi f r^2 (m2),fluid volume of the flaw's open joints (m3),
+//     their facets times opening (m3),fluid volume of the whole network (m3),mean opening and
+//     mean fluid aperture of the crack and flaw joints within a resolution of the centre (m),
+//     flow calibration factor of the pipes
+//   B,t,inner radius (m),outer radius (m),crack and open flaw joints in the ring,their mean
+//     pressure (Pa),mean fluid aperture (m),mean opening (m),mean of the openings cubed (m3),
+//     mean of the fluid apertures cubed (m3),flow out through the cylinder at the outer radius
+//     (m3/s, over every pipe whose ends lie on either side of it)
+// A ring's joints are those within half a resolution of the plane; the flow counts every pipe.
+void writeProfile(std::FILE* out, const Global& global, double time, const DVect& centre, const DVect& normal) {
+    const auto& network = *global.fluidNetwork();
+    const double h = global.getResolution();
+    const double slab = 0.5 * h;
+    const double factor = network.settings().fluidJointFactor;
+    const double ring = 0.5 * h;
+    const auto radiusOf = [&](const DVect& p) {
+        const DVect d = p - centre;
+        return (d - normal * d.dot(normal)).mag();
+    };
+    struct Ring {
+        int n = 0;
+        double pressure = 0.0, aperture = 0.0, opening = 0.0, opening3 = 0.0, aperture3 = 0.0, outflow = 0.0;
+    };
+    std::vector<Ring> rings;
+    double crackFluid = 0.0, crackMechanical = 0.0, crackArea = 0.0, crackDiscs = 0.0, flawFluid = 0.0,
+           flawMechanical = 0.0, total = 0.0, inletOpening = 0.0, inletAperture = 0.0, reach = 0.0;
+    int inlet = 0;
+    for (const FJoint* j : network.fjoints()) {
+        if (j->ghost) continue;
+        total += j->volume;
+        const voduzavavedur::SpringML& s = *j->spring;
+        const bool crack = !s.isJoint();
+        if (!crack && s.aperture() <= 0.0) continue;
+        if (std::abs((j->position - centre).dot(normal)) > slab) continue;
+        const double r = radiusOf(j->position);
+        const double opening = s.aperture();
+        if (crack) {
+            const double disc = j->averageLength.toDouble();
+            crackFluid += j->volume;
+            crackMechanical += s.faceArea() * opening;
+            crackArea += s.faceArea();
+            crackDiscs += std::numbers::pi * factor * disc * disc;
+            reach = std::max(reach, r);
+        } else {
+            flawFluid += j->volume;
+            flawMechanical += s.faceArea() * opening;
+        }
+        if (r < h) {
+            inletOpening += opening;
+            inletAperture += j->aperture;
+            ++inlet;
+        }
+        const auto k = static_cast<std::size_t>(r / ring);
+        if (rings.size() <= k) rings.resize(k + 1);
+        Ring& g = rings[k];
+        ++g.n;
+        g.pressure += j->pressure;
+        g.aperture += j->aperture;
+        g.opening += opening;
+        g.opening3 += opening * opening * opening;
+        g.aperture3 += j->aperture * j->aperture * j->aperture;
+    }
+    rings.resize(static_cast<std::size_t>(reach / ring) + 2);
+    for (const voduzavavedur::Pipe* p : network.pipes()) {
+        if (p->ghost || p->flowRate == 0.0) continue;
+        const double r1 = radiusOf(p->joint1->position), r2 = radiusOf(p->joint2->position);
+        // flowRate runs from joint2 into joint1: outward when joint1 lies outside.
+        const double outward = r1 > r2 ? p->flowRate : -p->flowRate;
+        const double lo = std::min(r1, r2), hi = std::max(r1, r2);
+        for (std::size_t k = static_cast<std::size_t>(lo / ring); k < rings.size(); ++k) {
+            const double edge = (static_cast<double>(k) + 1.0) * ring;
+            if (edge >= hi) break;
+            if (edge >= lo) rings[k].outflow += outward;
+        }
+    }
+    std::fprintf(out, "S,%.6g,%.6g,%.6g,%.6g,%.6g,%.6g,%.6g,%.6g,%.6g,%.6g,%.6g\n", time, crackFluid, crackMechanical,
+                 crackArea, crackDiscs, flawFluid, flawMechanical, total, inlet > 0 ? inletOpening / inlet : 0.0,
+                 inlet > 0 ? inletAperture / inlet : 0.0, network.flowCalibrationFactor());
+    for (std::size_t k = 0; k < rings.size(); ++k) {
+        const Ring& g = rings[k];
+        const double n = g.n > 0 ? g.n : 1.0;
+        std::fprintf(out, "B,%.6g,%.4g,%.4g,%d,%.6g,%.5g,%.5g,%.5g,%.5g,%.5g\n", time, k * ring, (k + 1) * ring, g.n,
+                     g.pressure / n, g.aperture / n, g.opening / n, g.opening3 / n, g.aperture3 / n, g.outflow);
+    }
+    std::fflush(out);
+}
+
 // Watches every step until the first crack joint appears: the injection pressure then
 // (breakdown), the highest before it, and the fluid delivered by then.
 class BreakdownWatch final : public voduzavavedur::ICycleObserver {
@@ -169,8 +263,28 @@ QByteArray nthItem(QByteArray bytes, const QByteArray& key, int n, const QByteAr
 }
 
 int study(int argc, char** argv) {
+    std::FILE* profile = nullptr;
+    const std::string option = "--profile=";
+    if (argc > 1 && std::string(argv[1]).starts_with(option)) {
+        const std::string path = std::string(argv[1]).substr(option.size());
+        profile = std::fopen(path.c_str(), "w");
+        if (profile == nullptr) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        --argc;
+        ++argv;
+    }
+    struct Closer {
+        std::FILE* f;
+        ~Closer() {
+            if (f != nullptr) std::fclose(f);
+        }
+    } closer{profile};
     if (argc < 6) {
-        std::fprintf(stderr, "usage: %s <dataset> <resolution cm> <spans> <span s> <threads> [<item>=<value> ...]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--profile=<file>] <dataset> <resolution cm> <spans> <span s> <threads> "
+                     "[<item>=<value> ...]\n",
                      argv[0]);
         return 2;
     }
@@ -263,6 +377,7 @@ int study(int argc, char** argv) {
                     f.frontPressure, f.frontFluidAperture, f.frontMechanicalOpening, f.dryShare, tally.volume, found,
                     tallies.overflow.load(), tallies.aboveLimit.load(), tallies.drainAfterOutflow.load());
         std::fflush(stdout);
+        if (profile != nullptr) writeProfile(profile, global, run.time(), centre, normal);
     }
     global.setCycleObserver(nullptr);
     global.fluidNetwork()->setPressureTallies(nullptr);

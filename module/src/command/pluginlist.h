@@ -11,7 +11,6 @@
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/strings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -99,32 +98,29 @@ public:
         if (message) *message = text;
         return result;
     }
-    // Loads every plug-in file of the plug-in folder (plugins/<directory> beside the
-    // application), subfolders included: one line per file tried, "I" and the report for a
-    // file loaded, "W" and the reason for one refused.
+    // Loads every plug-in file of the plug-in folders (plugins/<directory> beside the
+    // application, then the tests' own folder of that name when the test suite names one),
+    // subfolders included: one line per file tried, "I" and the report for a file loaded, "W"
+    // and the reason for one refused.
     virtual QStringList loadAll() {
         QStringList lines;
         const QString prefix = QString::fromLatin1(T::getPluginPrefix());
-        QDir folder(QString::fromLatin1(T::getPluginDirectory()));
-        if (folder.isRelative())
-            folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/") +
-                          QString::fromLatin1(T::getPluginDirectory()));
-        folder.makeAbsolute();
-        if (!folder.exists()) return lines;
         const QString pattern = build(dynamic::getPattern(prefix, T::getMajorVersion()), QStringLiteral("*"));
-        QDirIterator it(folder.absolutePath(), QStringList{pattern}, QDir::Files, QDirIterator::Subdirectories);
-        // Sorted, so that the report and the order of loading do not depend on the file system.
-        QStringList files;
-        while (it.hasNext()) files.append(it.next());
-        files.sort();
-        for (const QString& path : files) {
-            const QFileInfo info(path);
-            if (dynamic::checkPattern(info.fileName(), prefix, T::getMajorVersion()).isEmpty()) continue;
-            QString text;
-            if (load(info.absoluteFilePath(), 0, &text))
-                lines.append(QStringLiteral("I") + text);
-            else
-                lines.append(QStringLiteral("W") + text);
+        for (const QString& folder : dynamic::programPluginFolders(QString::fromLatin1(T::getPluginDirectory()))) {
+            QDirIterator it(folder, QStringList{pattern}, QDir::Files, QDirIterator::Subdirectories);
+            // Sorted, so that the report and the order of loading do not depend on the file system.
+            QStringList files;
+            while (it.hasNext()) files.append(it.next());
+            files.sort();
+            for (const QString& path : files) {
+                const QFileInfo info(path);
+                if (dynamic::checkPattern(info.fileName(), prefix, T::getMajorVersion()).isEmpty()) continue;
+                QString text;
+                if (load(info.absoluteFilePath(), 0, &text))
+                    lines.append(QStringLiteral("I") + text);
+                else
+                    lines.append(QStringLiteral("W") + text);
+            }
         }
         return lines;
     }

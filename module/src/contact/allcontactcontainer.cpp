@@ -2,6 +2,7 @@
 
 #include "contact/contactnotices.h"
 #include "contact/icontact.h"
+#include "skev/skevproxy.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
@@ -190,8 +191,9 @@ unsigned AllContactContainer::getPropertyNotice() const { return contactnotices:
 unsigned AllContactContainer::registerContainerContact(IContainerContact* container) {
     const unsigned index = unsigned(containers_.size());
     containers_.push_back(container);
-    // Handing the typed container to the Skev interpreter belongs with the Skev glue of
-    // containers; without it there is nothing to hand it to.
+    // Scripts walk the typed container, and the interpreter follows its removals; without an
+    // interpreter there is nothing to hand it to.
+    if (kavoro::ISkev* skev = SkevProxy::instance()) skev->registerContainer(container->getContainer());
     return index;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 
+#include "ostrel005_64/dynamic.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/strings.h"
 #include "pelmar005_64/iarchive.h"
@@ -161,10 +162,12 @@ cmodels3d::ContactModel* ContactModelList::add(cmodels3d::ContactModel* model, b
     return model;
 }
 
-QString ContactModelList::pluginFolder() {
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/") +
-                QString::fromLatin1(cmodels3d::ContactModel::getPluginDirectory()))
-        .absolutePath();
+QString ContactModelList::pluginFile(const QString& file) {
+    const QString kind = QString::fromLatin1(cmodels3d::ContactModel::getPluginDirectory());
+    const QString found = kavoro::dynamic::programPluginFile(kind, file);
+    if (!found.isEmpty()) return found;
+    // Not there: the loader names the program's own folder in its report.
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/") + kind).absoluteFilePath(file);
 }
 
 cmodels3d::ContactModel* ContactModelList::load(const QString& name, unsigned flags, QString* message) {
@@ -175,7 +178,7 @@ cmodels3d::ContactModel* ContactModelList::load(const QString& name, unsigned fl
     const QString file = kavoro::dynamic::expandPattern(name.toLower(), prefix, cmodels3d::ContactModel::getMajorVersion());
     if (kavoro::dynamic::checkPattern(file, prefix, cmodels3d::ContactModel::getMajorVersion()).isEmpty())
         return PluginList<cmodels3d::ContactModel>::load(name, flags, message);
-    return PluginList<cmodels3d::ContactModel>::load(pluginFolder() + QLatin1Char('/') + file, flags, message);
+    return PluginList<cmodels3d::ContactModel>::load(pluginFile(file), flags, message);
 }
 
 const cmodels3d::ContactModel* ContactModelList::find(const QString& name, Qt::CaseSensitivity cs) const {

@@ -40,11 +40,12 @@ public:
     // Registers the prototype (the list owns it) and fills the name tables; null when a model
     // of that name (without regard to case) is registered already, the new one destroyed.
     cmodels3d::ContactModel* add(cmodels3d::ContactModel* model, bool plugin) override;
-    // Loads one plug-in model; a plain name is looked for in the plug-in folder
-    // (plugins/cmodels beside the program).
+    // Loads one plug-in model; a plain name is looked for in the plug-in folders
+    // (plugins/cmodels beside the program, then the tests' own).
     cmodels3d::ContactModel* load(const QString& name, unsigned flags, QString* message) override;
-    // The plug-in folder of contact models, absolute.
-    static QString pluginFolder();
+    // The path of a plug-in file of contact models: in the first plug-in folder that holds it,
+    // else in the program's own.
+    static QString pluginFile(const QString& file);
 
     // The contact model assignment table of the class, held by the list.
     CMAT& cmat() { return cmat_; }

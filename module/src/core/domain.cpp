@@ -20,15 +20,15 @@ Domain::~Domain() {
         global_ = nullptr;
 }
 
-void* Domain::convertToType(quint32 type) {
+const void* Domain::typed(kavoro::TType type) const {
     if (type == typeId)
         return this;
     if (type == interfaceTypeId)
-        return static_cast<kavoro3d::IDomain*>(this);
-    return nullptr;
+        return static_cast<const kavoro3d::IDomain*>(this);
+    if (type == kavoro3d::Piece::type_ || type == kavoro3d::Piece::ipieceType_)
+        return static_cast<const kavoro3d::Piece*>(this);
+    return Body::convertToType(type);
 }
-
-const void* Domain::convertToType(quint32 type) const { return const_cast<Domain*>(this)->convertToType(type); }
 
 QStringList Domain::getConditionNames() const {
     return {QStringLiteral("Stop"), QStringLiteral("Reflect"), QStringLiteral("Destroy"), QStringLiteral("Periodic")};
@@ -129,6 +129,8 @@ DVect Domain::getClosestPoint(const DVect& point) const {
 void Domain::archive(kavoro::IArchive& archive) {
     using kavoro::operator&;
     archive.version(0, "Domain");
+    Body::archive(archive);
+    Piece::archive(archive);
     if (archive.isRemap())
         return;
     // The lower x bound is written twice; on reading the second copy is the one kept.

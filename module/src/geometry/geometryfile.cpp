@@ -141,7 +141,8 @@ QString Geometry::exportToFile(const IGeomSet* set, const QString& file, const I
             ImportDataGeometry exporter(source, Terminal::instance());
             exporter.setFilename(file);
             exporter.setComment(comment);
-            exporter.exportSet(binary, within, freeNodes, freeEdges);
+            exporter.setRange(within);
+            exporter.exportSet(binary, freeNodes, freeEdges);
         } catch (const kavoro::Exception& e) {
             return e.message();
         } catch (const std::exception& e) {

@@ -247,10 +247,11 @@ bool ImportDataGeometry::readPolygonRecord(QDataStream& stream) {
 
 // ---- export ----
 
-void ImportDataGeometry::exportSet(bool binary, const Range* range, bool nodes, bool edges) {
+void ImportDataGeometry::exportSet(bool binary, bool nodes, bool edges) {
     nodeIds_.clear();
     edgeIds_.clear();
     polyIds_.clear();
+    const IRange* range = getRange();
     const auto inRange = [range](const kavoro::IThing* thing) { return !range || range->isIn(thing); };
     const auto addEdge = [this](const UDEdge* edge) {
         edgeIds_.insert(edge->getID(), true);

@@ -12,7 +12,6 @@ namespace kavoro3d {
 
 class GeomSet;
 class Group;
-class Range;
 class UDNode;
 class UDPoly;
 
@@ -41,9 +40,10 @@ public:
     // Reads the file into the target and reports what it added; merge reuses coincident nodes
     // and existing edges of text records.
     void importGeometry(bool merge);
-    // Writes the polygons in range with their edges and nodes, and with the flags also the
-    // free nodes and edges in range; reports what it wrote.
-    void exportSet(bool binary, const Range* range, bool nodes, bool edges);
+    // Writes the polygons in the importer's range (setRange; every polygon without one) with
+    // their edges and nodes, and with the flags also the free nodes and edges in that range;
+    // reports what it wrote.
+    void exportSet(bool binary, bool nodes, bool edges);
 
     void setMerge(bool merge) { merge_ = merge; }
     quint64 nodeOffset() const { return nodeOffset_; }

@@ -255,7 +255,7 @@ RetCode isParam(const IParse& parse, ISkevParam* value, IMark* mark, QStringList
             }
             const int number = parse.getTokenIndex(mark) + 1;
             const QString text = parse.isToken(mark) ? parse.getToken(mark) : QString();
-            throw Exception(QStringLiteral("Error in vector syntax at parameter number %1 (%2)."), number,
+            throw Exception(QStringLiteral("Error in vector specification syntax at parameter number %1 (%2)."), number,
                             text);
         }
         parse.addSkipPre(own, QLatin1Char('('), mark);

@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <lauxlib.h>
+#include <lualib.h>
+}
+
 using namespace kavoro;
 
 namespace {
@@ -219,13 +224,14 @@ TEST_F(SkevTest, ArraysOfOneToThreeDimensions) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(define("bad", {}, {bad})->execute(), Exception);
     }
-    // Arrays live outside the scripts' memory limit: together they are bounded too.
+    // Arrays live outside Lua's allocator, and count against the scripts' memory limit all the same.
     define("many", {}, {"local keep = {}", "for i = 1, 8 do keep[i] = array(1024, 1024) end"});
     try {
         skev_->findSymbol("many")->execute();
         ADD_FAILURE() << "no limit";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The SKEV arrays may hold at most 4194304 elements in all."));
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The SKEV scripts' memory limit of 256 MB cannot hold an array")))
+            << e.message().toStdString();
     }
 }
 
@@ -274,7 +280,22 @@ struct StopAfter {
 };
 
 TEST_F(SkevTest, EndlessLoopStopsAtTheInterruptCheck) {
-    for (const char* body : {"while true do end", "while true do pcall(function() while true do end end) end"}) {
+    const char* const bodies[] = {
+        "while true do end",
+        "while true do pcall(function() while true do end end) end",
+        // Lua runs a message handler for an error raised in the hook with hooks off.
+        "xpcall(function() while true do end end, function(e) while true do end end)",
+        // The text of an error object, asked of its own __tostring.
+        "error(setmetatable({}, {__tostring = function() while true do end end}))",
+        // Patterns that backtrack for hours, in the matcher, unhooked in Lua's own.
+        "x = string.find(string.rep('a', 5000), string.rep('a-', 12) .. 'b')",
+        "x = string.match(string.rep('a', 5000), '^' .. string.rep('a*', 12) .. 'b')",
+        "x = string.gsub(string.rep('a', 5000), string.rep('a-', 12) .. 'b', '')",
+        "for w in string.gmatch(string.rep('a', 5000), string.rep('a-', 12) .. 'b') do end",
+        "x = pcall(string.find, string.rep('a', 5000), string.rep('a-', 12) .. 'b')",
+        "x = string.find(string.rep('a', 1 << 24), string.rep('a', 1 << 23) .. 'b', 1, true)",
+    };
+    for (const char* body : bodies) {
         SCOPED_TRACE(body);
         StopAfter stop{0, 5};
         skev_->setInterruptCheck(&StopAfter::check, &stop);
@@ -286,6 +307,229 @@ TEST_F(SkevTest, EndlessLoopStopsAtTheInterruptCheck) {
     StopAfter never{0, 1 << 30};
     skev_->setInterruptCheck(&StopAfter::check, &never);
     EXPECT_EQ(eval("1 + 1")->toInt(), 2);
+}
+
+// Loops of the string and table libraries that Lua runs in C, and that no interrupt reaches:
+// each answers at once or is refused.
+TEST_F(SkevTest, LibraryLoopsInCAreBounded) {
+    EXPECT_EQ(eval("string.rep('', 1 << 60)")->toQString(), QString());
+    EXPECT_EQ(eval("string.rep('', 1 << 60, '')")->toQString(), QString());
+    for (const char* refused : {"table.move({}, 1, 1 << 40, 2)", "table.move({}, -(1 << 40), 0, 1)",
+                                "table.insert(setmetatable({}, {__len = function() return 1 << 40 end}), 1, 0)",
+                                "table.remove(setmetatable({}, {__len = function() return 1 << 40 end}), 1)",
+                                "table.sort(setmetatable({}, {__len = function() return 1 << 30 end}))",
+                                "table.concat(setmetatable({}, {__index = function() return '' end}), '', 1, 1 << 40)"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(eval(refused), Exception);
+    }
+    // Plain tables are the libraries' as before.
+    EXPECT_EQ(eval("(function() local t = {3, 1, 2} table.sort(t) table.insert(t, 4) table.remove(t, 1) "
+                   "return table.concat(table.move(t, 1, 3, 2), ',') end)()")
+                  ->toQString(),
+              QStringLiteral("2,2,3,4"));
+}
+
+// Runs expression in a plain Lua state with Lua's own string library, answering its results
+// as text joined by ',', or "error: <message>".
+QString referenceResults(const QString& expression) {
+    lua_State* L = luaL_newstate();
+    luaL_requiref(L, "_G", luaopen_base, 1);
+    luaL_requiref(L, "string", luaopen_string, 1);
+    luaL_requiref(L, "table", luaopen_table, 1);
+    lua_settop(L, 0);
+    const QByteArray code = ("return " + expression).toUtf8();
+    QString out;
+    if (luaL_dostring(L, code.constData()) == LUA_OK)
+        out = QString::fromUtf8(lua_tostring(L, -1));
+    else
+        out = QStringLiteral("error: ") + QString::fromUtf8(lua_tostring(L, -1));
+    lua_close(L);
+    return out;
+}
+
+// The pattern functions, written again with a step count, answer what Lua's own answer.
+TEST_F(SkevTest, PatternFunctionsAnswerAsLuasOwn) {
+    const char* const calls[] = {
+        "string.find('hello world', 'o w')", "string.find('hello', 'l+')", "string.find('hello', 'xyz')",
+        "string.find('a.b', '.', 1, true)", "string.find('a.b', '%.')", "string.find('abc', 'c', -1)",
+        "string.find('abc', 'b', 10)", "string.find('abc', '', 4)", "string.find('abc', '', 5)",
+        "string.find('aXb', '%u')", "string.find('a+b', '+', 1, true)", "string.find('hello', '(l)(l)')",
+        "string.find('hello', '()ll()')", "string.find('abc', 'b', -10)", "string.find('a\\0b', '\\0')",
+        "string.match('key = val', '(%w+)%s*=%s*(%w+)')", "string.match('  trim  ', '^%s*(.-)%s*$')",
+        "string.match('THE (quick) fox', '%((%a+)%)')", "string.match('f(a(b)c)d', '%b()')",
+        "string.match('THE (quick) fox', '%f[%a]%a+', 5)", "string.match('abab', '(ab)%1')",
+        "string.match('x=1,y=22', 'y=(%d+)')", "string.match('[a-c]', '[%[%]]')", "string.match('abc123', '[^%d]+')",
+        "string.match('a-b', '[a%-]+')", "string.match('2024-01-05', '(%d+)-(%d+)-(%d+)')",
+        "string.match('hello', 'h?ello')", "string.match('ello', 'h?ello')", "string.match('aaa', 'a-$')",
+        "string.match('aaab', 'a*b')", "string.match('', '.*')", "string.match('abc', '^(a)(b)(c)$')",
+        "string.match('a$b', 'a$b')", "string.match('abc', '[b-]')", "string.match('x', '[]')",
+        "string.match('hello', '.-(l+)(.*)')", "string.match(' \t x', '%S')", "string.match('ab12', '%x+')",
+        "string.gsub('hello world', '(%w+)', '<%1>')", "string.gsub('abc', '', '-')",
+        "string.gsub('hello', 'l', {l = 'L'})", "string.gsub('x = 1', '%d', function(d) return d + 1 end)",
+        "string.gsub('abc', 'b', '%%')", "string.gsub('aaa', 'a', 'b', 2)", "string.gsub('abc', '^a', 'x')",
+        "string.gsub('abc', '%w', '%0%0')", "string.gsub('abc', '(b)', function() return false end)",
+        "string.gsub('hello world', 'o', 0)", "string.gsub('a,b,,c', ',', ';')", "string.gsub('abc', '()', '%1')",
+        "string.gsub('abc', 'x*', '-')", "string.rep('ab', 3, ',')",
+        "(function() local r = {} for w in string.gmatch('one two three', '%a+') do r[#r + 1] = w end "
+        "return table.concat(r, '|') end)()",
+        "(function() local r = {} for k, v in string.gmatch('a=1, b=2', '(%w+)=(%w+)') do r[#r + 1] = k .. v end "
+        "return table.concat(r, '|') end)()",
+        "(function() local n = 0 for w in string.gmatch('abc', 'x*') do n = n + 1 end return n end)()",
+        "(function() local r = {} for w in string.gmatch('abcabc', 'b', 3) do r[#r + 1] = w end "
+        "return #r end)()",
+        "string.find('a', '%')", "string.match('a', '[a')", "string.gsub('a', 'a', '%2')", "string.match('a', '(a')",
+        "string.match('a', 'a)')", "string.match(string.rep('a', 300), string.rep('a?', 300))",
+        "string.find('a', '%f')", "string.gsub('a', 'a', '%x')", "string.match('a', '%b')",
+        "string.gsub('a', 'a', true)", "string.gsub('a', '(a)', {a = true})", "string.match('a', '%1')",
+        "string.find('a', string.rep('()', 33))",
+    };
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        // Every result as text: the same wrapper in both.
+        const QString joined = QStringLiteral("(function(...) local t = table.pack(...) for i = 1, t.n do "
+                                              "t[i] = tostring(t[i]) end return table.concat(t, ',') end)(") +
+                               QString::fromLatin1(call) + QLatin1Char(')');
+        const QString expected = referenceResults(joined);
+        QString got;
+        try {
+            got = eval(joined)->toQString();
+        } catch (const Exception& e) {
+            got = QStringLiteral("error: ") + e.message();
+        }
+        if (expected.startsWith(QStringLiteral("error: "))) {
+            EXPECT_TRUE(got.startsWith(QStringLiteral("error: "))) << got.toStdString();
+            // Lua's message names its chunk; the rest is the matcher's.
+            const QString message = expected.mid(expected.indexOf(QStringLiteral(": "), 7) + 2);
+            EXPECT_TRUE(got.endsWith(message)) << got.toStdString() << " / " << expected.toStdString();
+        } else {
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
+// Scripts see no address: neither in the texts of tables and functions nor through the
+// metatables of values, which getmetatable does not hand out.
+TEST_F(SkevTest, ScriptsGetNoAddresses) {
+    define("f", {"x"}, {"f = x"});
+    struct Case {
+        const char* expression;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"tostring({})", "table"},
+        {"tostring(print)", "function"},
+        {"tostring(function() end)", "function"},
+        {"tostring(f)", "Function f"},
+        {"tostring(string)", "userdata"},
+        {"tostring(_ENV)", "userdata"},
+        {"string.format('%s|%10s|%s', {}, print, vec2(1, 2))", "table|  function|(1,2)"},
+        {"tostring(setmetatable({}, {__name = 'named'}))", "table"},
+        {"tostring(setmetatable({}, {__tostring = function() return 'own' end}))", "own"},
+        {"getmetatable(vec2(1, 2))", "skev"},
+        {"getmetatable(array(2))", "skev"},
+        {"getmetatable(index(1, 2))", "skev"},
+        {"getmetatable(f)", "skev"},
+        {"getmetatable('')", "skev"},
+        {"getmetatable(string)", "skev"},
+        {"getmetatable(_ENV)", "skev"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(eval(QString::fromLatin1(c.expression))->toQString(), QString::fromLatin1(c.text));
+    }
+    define("p", {}, {"print({}, print, f)"})->execute();
+    EXPECT_EQ(out_.text, QStringLiteral("table\tfunction\tFunction f\n"));
+    for (const char* refused : {"string.format('%p', {})", "string.format('%-10p', 1)", "('%p'):format(print)",
+                                "string.format('%5.1p', {})"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(eval(refused), Exception);
+    }
+    // Metamethods called with values of another kind.
+    for (const char* refused : {"vec2(1, 2) + {}", "{} - vec3(1, 2, 3)", "vec2(1, 2) * {}", "vec2(1, 2) + 1",
+                                "array(2) + 1", "f + 1", "vec2(1, 2) < vec2(1, 2)"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(eval(refused), Exception);
+    }
+    try {
+        define("e", {}, {"error({})"})->execute();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Error in SKEV function e: table"));
+    }
+}
+
+// An error object whose own text fails gives an error all the same.
+TEST_F(SkevTest, AnErrorObjectWithoutTextStillGivesTheError) {
+    struct Case {
+        const char* body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"error(setmetatable({}, {__tostring = function() error('again') end}))",
+         "Error in SKEV function e: (error object is not a string)"},
+        {"error(setmetatable({}, {__tostring = function() return {} end}))",
+         "Error in SKEV function e: (error object is not a string)"},
+        {"error(setmetatable({}, {__tostring = function() return 'told' end}))", "Error in SKEV function e: told"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        try {
+            define("e", {}, {c.body})->execute();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QString::fromLatin1(c.message));
+        }
+    }
+    EXPECT_EQ(eval("1 + 1")->toInt(), 2);
+}
+
+// No Lua value of a script is kept past its run: the environment and the libraries take no
+// fields, so no function or array of before a restore can be reached after it.
+TEST_F(SkevTest, NothingOfAScriptOutlivesItsRun) {
+    define("inc", {"x"}, {"inc = x + 1"});
+    for (const char* attempt : {"rawset(_ENV, 'keep', inc)", "string.keep = inc", "rawset(string, 'keep', inc)",
+                                "math.pi = 3", "table.insert = print", "getmetatable('').__index.keep = inc",
+                                "setmetatable(_ENV, {})", "keep = inc", "keep = {}", "keep = print"}) {
+        SCOPED_TRACE(attempt);
+        EXPECT_THROW(define("try", {}, {attempt})->execute(), Exception);
+    }
+    EXPECT_EQ(skev_->findSymbol("keep"), nullptr);
+    EXPECT_EQ(eval("string.upper('a') .. math.floor(2.5) .. utf8.char(66) .. #table.pack(1, 2)")->toQString(),
+              QStringLiteral("A2B2"));
+}
+
+// Tables take no finalizer: it would run where the interrupt check cannot reach it, up to the
+// end of the interpreter.
+TEST_F(SkevTest, TablesTakeNoFinalizer) {
+    EXPECT_THROW(define("f", {}, {"x = setmetatable({}, {__gc = function() print('late') end})"})->execute(),
+                 Exception);
+    // A __gc put into a metatable after it was set is none: Lua marks an object when its
+    // metatable is set.
+    define("g", {}, {"local mt = {}", "local t = setmetatable({}, mt)", "mt.__gc = function() print('late') end"})
+        ->execute();
+    skev_->destroy();
+    skev_ = nullptr;
+    EXPECT_FALSE(out_.text.contains(QStringLiteral("late")));
+}
+
+// Texts that Skev values hold count against the scripts' memory limit, and free their room
+// when they go.
+TEST_F(SkevTest, TheMemoryLimitCountsTheTextsValuesHold) {
+    define("fill", {}, {"global a, b, c, d", "a = string.rep('a', 1 << 25)", "b = string.rep('b', 1 << 25)",
+                        "c = string.rep('c', 1 << 25)", "d = string.rep('d', 1 << 25)"});
+    try {
+        skev_->findSymbol("fill")->execute();
+        ADD_FAILURE() << "no limit";
+    } catch (const Exception& e) {
+        // Refused as the Lua text is made, or as the value copies it.
+        EXPECT_TRUE(e.message().contains(QStringLiteral("memory"))) << e.message().toStdString();
+    }
+    // Three of them fit in the room the four left.
+    define("empty", {}, {"a = nil", "b = nil", "c = nil", "d = nil"})->execute();
+    define("three", {}, {"a = string.rep('a', 1 << 25)", "b = string.rep('b', 1 << 25)",
+                         "c = string.rep('c', 1 << 25)"})
+        ->execute();
+    EXPECT_EQ(skev_->findSymbol("c")->getValue()->toQString().size(), 1 << 25);
 }
 
 TEST_F(SkevTest, CompileErrorsRaiseAndKeepTheEarlierDefinition) {

@@ -5,6 +5,7 @@
 
 #include "command/commandlist.h"
 #include "core/domain.h"
+#include "core/thingdata.h"
 #include "core/globals.h"
 #include "core/ident.h"
 #include "core/settings.h"
@@ -51,6 +52,11 @@ public:
             didodave::InputStack& stack = parse.getStack();
             if (project ? Command::checkModelAndProject(stack) : Command::checkModel(stack)) return;
         }
+        // The domain, a model object, leaves its groups and extra values before the groups go.
+        struct Blank : kavoro3d::ThingData {
+            QString getTypeName() const override { return QString(); }
+        } blank;
+        kavoro3d::Domain::instance()->copyData(&blank);
         kavoro3d::CommandList& list = *kavoro3d::CommandList::instance();
         if (project) {
             for (const auto& e : list.entries()) e.object->preResetProject();
@@ -283,20 +289,21 @@ private:
 // "skev callback add|remove <event> <function>" attaches a function to a registered event or
 // detaches it, "skev callback remove at <point> <function>" takes a cycle-point callback out,
 // "skev callback events" names the registered events and "skev callback list" lists the
-// callbacks.
+// callbacks.  A help word at any place lists what may come there.
 class SkevCommand : public EngineCommand {
 public:
     using EngineCommand::EngineCommand;
     void run(Parse& parse) override {
-        if (!parse.isToken()) parse.checkError(IParse::Missing);
-        if (parse.isKeyword(QStringLiteral("define"), nullptr) == IParse::Ok) {
-            define(parse);
+        parse.addHelp(QStringLiteral("SKEV statement"));
+        unsigned which = 0;
+        if (parse.isKeyword(QStringLiteral("define,callback"), &which) == IParse::Ok) {
+            if (which == 1)
+                define(parse);
+            else
+                callback(parse);
             return;
         }
-        if (parse.isKeyword(QStringLiteral("callback"), nullptr) == IParse::Ok) {
-            callback(parse);
-            return;
-        }
+        expectValue(parse);
         kavoro3d::skevInlineCommand(restOfLine(parse), parse);
     }
 
@@ -315,11 +322,17 @@ private:
             return;
         }
         if (which == 2 && parse.isKeyword(QStringLiteral("at"), nullptr) == IParse::Ok) {
+            parse.addHelp(QStringLiteral("cycle point"));
             const QString point = word(parse);
             kavoro::ISkevSymbol* function = functionNamed(parse);
             noMore(parse);
             list.removeSkevCallCycle(point, function);
             return;
+        }
+        // The help lists the registered events, and "at" for a cycle point's callback.
+        if (!parse.isToken() || parse.isHelp()) {
+            parse.isKeyword(list.getRegEvents() + (which == 2 ? QStringLiteral(",at") : QString()), nullptr);
+            expectValue(parse);
         }
         const QString event = word(parse);
         kavoro::ISkevSymbol* function = functionNamed(parse);
@@ -331,14 +344,22 @@ private:
         else list.removeSkevCallEvent(index, function);
     }
 
-    static QString word(Parse& parse) {
+    // Raises the standard report, with the help collected, when no value stands at the
+    // reading position or a help word does.
+    static void expectValue(Parse& parse) {
         if (!parse.isToken()) parse.checkError(IParse::Missing);
+        if (parse.isHelp()) parse.checkError(IParse::BadConversion);
+    }
+
+    static QString word(Parse& parse) {
+        expectValue(parse);
         const QString text = parse.getToken();
         parse.increment();
         return text;
     }
 
     static kavoro::ISkevSymbol* functionNamed(Parse& parse) {
+        parse.addHelp(QStringLiteral("SKEV Symbol"));
         const QString name = word(parse);
         kavoro::ISkev* skev = kavoro3d::SkevProxy::instance();
         kavoro::ISkevSymbol* symbol = skev ? skev->findSymbol(QLatin1Char('@') + name) : nullptr;
@@ -363,13 +384,12 @@ private:
 
     // The name and the argument names are taken as written: they are no values to evaluate.
     static void define(Parse& parse) {
-        if (!parse.isToken()) parse.checkError(IParse::Missing);
-        const QString name = parse.getToken();
-        parse.increment();
+        parse.addHelp(QStringLiteral("SKEV function name"));
+        const QString name = word(parse);
         QStringList arguments;
         while (parse.isToken()) {
-            arguments << parse.getToken();
-            parse.increment();
+            parse.addHelp(QStringLiteral("SKEV argument name"));
+            arguments << word(parse);
         }
         kavoro::ISkev* skev = kavoro3d::SkevProxy::instance();
         if (!skev) throw kavoro::Exception(QStringLiteral("SKEV is not available."));

@@ -12,10 +12,12 @@
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/signal2.h"
 #include "pelmar005_64/thing.h"
 
 #include "tamblin005_64/contactmodel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -119,23 +121,6 @@ inline cmodels3d::ContactModel* cloneWithSettings(const kavoro3d::IContactModel*
     return copy;
 }
 
-// Calls found(a, b) for every pair of pieces of positive radius whose surfaces are within
-// reach, a being the piece at the smaller x so that the pair's normal points along +x.
-template <class Pieces, class Found>
-void forEachPiecePairWithin(const Pieces& pieces, double reach, Found&& found) {
-    const std::size_t n = pieces.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (pieces.radius(i) <= 0.0) continue;
-        for (std::size_t j = i + 1; j < n; ++j) {
-            if (pieces.radius(j) <= 0.0) continue;
-            const double dx = pieces.x(j) - pieces.x(i);
-            const double gap = std::fabs(dx) - pieces.radius(i) - pieces.radius(j);
-            if (gap > reach) continue;
-            found(unsigned(dx >= 0.0 ? i : j), unsigned(dx >= 0.0 ? j : i));
-        }
-    }
-}
-
 // The typed container of host contacts of class C.  C is made from (id, end1, end2), answers
 // end1(), end2(), hasModel() and typeName(), and archives itself with a model list.
 template <class C>
@@ -155,11 +140,21 @@ public:
         if (!contact->hasModel()) return nullptr;
         ++nextId_;
         contacts_.push_back(std::move(contact));
+        if (indexed_) file(contacts_.back().get());
         return contacts_.back().get();
     }
+    // The contact from end1 to end2 (in that order), or null.  It looks only at the contacts
+    // of the lower-numbered piece, so a detection's look-up of each pair it finds costs the
+    // few contacts of a piece rather than all contacts.
     C* find(unsigned end1, unsigned end2) const {
-        for (const auto& c : contacts_)
-            if (c->end1() == end1 && c->end2() == end2) return c.get();
+        if (!indexed_) {
+            for (const auto& c : contacts_) file(c.get());
+            indexed_ = true;
+        }
+        const unsigned lower = std::min(end1, end2);
+        if (lower >= byLowerEnd_.size()) return nullptr;
+        for (C* c : byLowerEnd_[lower])
+            if (c->end1() == end1 && c->end2() == end2) return c;
         return nullptr;
     }
     std::size_t count() const { return contacts_.size(); }
@@ -176,7 +171,7 @@ public:
             quint64 n = 0;
             ds >> n >> nextId_;
             kavoro::checkCount(archive, n, 64);
-            contacts_.clear();
+            dropAll();
             for (quint64 i = 0; i < n; ++i) {
                 auto contact = std::make_unique<C>(0, 0, 0);
                 contact->archive(archive, list);
@@ -184,6 +179,9 @@ public:
                 // A contact whose model could not be restored is dropped; the archive warned.
                 if (contact->hasModel()) contacts_.push_back(std::move(contact));
             }
+            // Indexed at the first look-up, once the model has checked the contacts' pieces.
+            byLowerEnd_.clear();
+            indexed_ = false;
         } else if (archive.isRemap()) {
             for (auto& c : contacts_) c->archive(archive, list);
         }
@@ -199,7 +197,9 @@ public:
     void erase(IThing*) override {}
     IThing* add(IThing*) override { return nullptr; }
     void clear() override {
-        contacts_.clear();
+        dropAll();
+        byLowerEnd_.clear();
+        indexed_ = true;
         nextId_ = 1;
     }
     void archive(kavoro::IArchive&) override {}
@@ -213,7 +213,7 @@ public:
     const IThing* findWithName(const QString&, Qt::CaseSensitivity) const override { return nullptr; }
     IThing* findWithName(const QString&, Qt::CaseSensitivity) override { return nullptr; }
     ChangeSignal* getAddedSignal() const override { return nullptr; }
-    ChangeSignal* getRemovedSignal() const override { return nullptr; }
+    ChangeSignal* getRemovedSignal() const override { return &removed_; }
     ChangeSignal* getDestroySignal() const override { return nullptr; }
     IOpaqueIterator* acquire() const override { return new Position(); }
     void release(IOpaqueIterator* it) const override { delete static_cast<Position*>(it); }
@@ -240,10 +240,26 @@ private:
     struct Position : IOpaqueIterator {
         std::size_t index = 0;
     };
+    // Every contact leaves, each announced before it goes.
+    void dropAll() {
+        for (const auto& c : contacts_) removed_.execute(c.get(), this);
+        contacts_.clear();
+    }
     static std::size_t& indexOf(IOpaqueIterator* it) { return static_cast<Position*>(it)->index; }
+    void file(C* contact) const {
+        const unsigned lower = std::min(contact->end1(), contact->end2());
+        if (lower >= byLowerEnd_.size()) byLowerEnd_.resize(std::size_t(lower) + 1);
+        byLowerEnd_[lower].push_back(contact);
+    }
 
     const char* archiveName_;
+    // Emitted before a contact leaves: the Skev interpreter forgets pointer values to it.
+    mutable ChangeSignal removed_;
     std::vector<std::unique_ptr<C>> contacts_;
+    // The contacts (not owned) by the lower of their pieces' numbers, each in order of making;
+    // a restore leaves it to be made again.
+    mutable std::vector<std::vector<C*>> byLowerEnd_;
+    mutable bool indexed_ = true;
     quint64 nextId_ = 1;
 };
 

@@ -62,6 +62,16 @@ kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* mo
     return model_.get();
 }
 
+QVariant HostContact::getEndProperty(int end, const QString& name) const {
+    const kavoro3d::Piece* piece = end == 1 ? piece1_ : piece2_;
+    return piece ? piece->getProperty(name) : QVariant();
+}
+
+void HostContact::notify(int code, const QVariant& value) {
+    if (view_ && code != 0 && code == kavoro3d::Piece::piecePropertyContactNotice())
+        view_->updateInheritedProperty(value.toString(), this);
+}
+
 QVariant HostContact::getProperty(const QString& name, Qt::CaseSensitivity cs) const {
     const unsigned i = getPropertyIndex(name, cs);
     return i ? model_->getProperty(i, this) : QVariant();
@@ -107,7 +117,7 @@ HostContacts::~HostContacts() = default;
 
 void ContactDetectEntry::detect() {
     const double dt = kavoro3d::Globals::instance()->timestep();
-    forEachPiecePairWithin(pieces_, cmat_.maxDetectionDistance(), [&](unsigned a, unsigned b) {
+    sweep_.forEachPairWithin(pieces_, cmat_.maxDetectionDistance(), [&](unsigned a, unsigned b) {
         if (contacts_.find(a, b)) return;
         const auto place = [this](HostContact& c) { force_.place(c); };
         if (HostContact* contact = contacts_.make(a, b, cmat_, place)) {

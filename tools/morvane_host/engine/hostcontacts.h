@@ -9,6 +9,7 @@
 #include "contact/contactmodule.h"
 #include "contact/icontainercontact.h"
 #include "hostcontactcontainer.h"
+#include "piecepairsweep.h"
 #include "cycling/cycleentry.h"
 
 #include "tamblin005_64/contactmodel.h"
@@ -52,13 +53,16 @@ public:
     // Exception, and the contact keeps its model.
     kavoro3d::IContactModel* setModel(const kavoro3d::IContactModel* model, bool) override;
     cmodels3d::ContactModelMechanical* mechanicalModel() const { return view_; }
+    // A property set on one of the contact's pieces: the model updates what it inherits of it.
+    void notify(int code, const QVariant& value) override;
     // The properties of the contact's model, by the model's names and 1-based indices.
     QVariant getProperty(const QString& name, Qt::CaseSensitivity cs) const override;
     bool setProperty(const QVariant& value, const QString& name, Qt::CaseSensitivity cs) override;
 
     // IContactMechanical
     const kavoro::IThing* getContactThing() const override { return this; }
-    QVariant getEndProperty(int, const QString&) const override { return QVariant(); }
+    // The property of the end's piece, from which the model inherits its own.
+    QVariant getEndProperty(int end, const QString& name) const override;
     double getEndCurvature(int end) const override { return end == 1 ? curvature1_ : curvature2_; }
     double getOverlap() const override { return state_.overlap; }
     kavoro3d::DVect3 getForce() const override { return state_.force; }
@@ -115,6 +119,7 @@ private:
     HostContacts& contacts_;
     kavoro3d::CMAT& cmat_;
     ContactForceEntry& force_;
+    PiecePairSweep sweep_;
 };
 
 // At the force-displacement point: each contact's geometry and relative motion from its

@@ -28,9 +28,11 @@
 #include "cycling/processkinds.h"
 #include "contact/contactdata.h"
 #include "hostcontacts.h"
+#include "hostextensions.h"
 #include "hostthermal.h"
 #include "hostpieceobjects.h"
 #include "hostpieces.h"
+#include "hostskevlibrary.h"
 #include "geometry/geometry.h"
 #include "contact/contactmodelevents.h"
 #include "contact/contactmodule.h"
@@ -43,6 +45,7 @@
 #include "skev/skevproxy.h"
 #include "store/historylist.h"
 #include "store/particletracelist.h"
+#include "store/tablelist.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
@@ -168,11 +171,17 @@ HostKernel::~HostKernel() {
     if (model_) {
         program_.offer<kavoro::IHistoryList>(nullptr);
         program_.offer<kavoro::IParticleTraceList>(nullptr);
+        program_.offer<kavoro::ITableList>(nullptr);
     }
     contacts_.reset();
     pieceObjects_.reset();
     geometry_.reset();
+    // The library of piece functions reads the pieces.
+    if (model_) kavoro3d::SkevProxy::unregisterLibrary(PieceSkevLibrary::libraryName());
     model_.reset();
+    extensions_.reset();
+    // The interpreter outlives the parser, which is where its print writes.
+    if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->setOutput(nullptr);
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
     if (settings_) program_.offer<kavoro::IProjectArchive>(nullptr);
@@ -229,6 +238,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         elementKinds_->add(new kavoro3d::RangeElementGroup(&program_, nullptr));
         thingIndices_ = std::make_unique<kavoro3d::ThingIndexStorage>();
         addEngineCommands(*commands_, *this);
+        extensions_ = std::make_unique<kavoro3d::ExtensionRegistry>();
+        pieceExtensions_ = registerPieceExtensions(*extensions_);
         model_ = std::make_unique<HostModel>();
         // The call list, once the interpreter and the cycle list exist, with the host's pieces
         // as a container whose changes scripts can follow (no container of the library: the
@@ -239,7 +250,11 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         // The sampling steps of the histories and traces, which the GUI's options read.
         program_.offer<kavoro::IHistoryList>(&model_->histories());
         program_.offer<kavoro::IParticleTraceList>(&model_->traces());
+        // The tables, which the loading program finds by their list's type name.
+        program_.offer<kavoro::ITableList>(&model_->tables());
         addModelCommands(*commands_, *this);
+        // Scripts read the pieces through the host's library of functions.
+        kavoro3d::SkevProxy::registerLibrary(new PieceSkevLibrary(model_->pieces()));
         // The group command of the library, on the group list made above.
         commands_->add(new kavoro3d::GroupCommand, false);
         // The assignment table command of the library, on the contact classes made below.
@@ -379,14 +394,34 @@ bool HostKernel::readCommand() {
 void HostKernel::execute() {
     if (parse_->getNumTokens() == 0) return;
     const int start = parse_->getTokenIndex();
-    for (const auto& entry : commands_->entries()) {
-        if (entry.object->processCommand(*parse_) == kavoro3d::Command::Processed) return;
-        // A command that took its keyword and refused the rest: the word it stopped at (or
-        // the end of the line) is the bad one, and no other command reads the line.
-        if (parse_->getTokenIndex() != start) break;
+    // The command that took the line's keyword, whose documents help on it shows.
+    const kavoro3d::Command* taker = nullptr;
+    try {
+        for (const auto& entry : commands_->entries()) {
+            taker = entry.object;
+            if (entry.object->processCommand(*parse_) == kavoro3d::Command::Processed) return;
+            // A command that took its keyword and refused the rest: the word it stopped at (or
+            // the end of the line) is the bad one, and no other command reads the line.
+            if (parse_->getTokenIndex() != start) break;
+            taker = nullptr;
+        }
+        // No command takes the line: its first word is the bad one.
+        parse_->checkError(parse_->isToken() ? kavoro::IParse::BadConversion : kavoro::IParse::Missing);
+    } catch (const kavoro::Exception& e) {
+        if (!taker || e.pattern() != QLatin1String("help %1")) throw;
+        throw kavoro::Exception(QStringLiteral("help %1"), helpWithDocuments(e, *taker));
     }
-    // No command takes the line: its first word is the bad one.
-    parse_->checkError(parse_->isToken() ? kavoro::IParse::BadConversion : kavoro::IParse::Missing);
+}
+
+QString HostKernel::helpWithDocuments(const kavoro::Exception& help, const kavoro3d::Command& command) {
+    QString text = help.message().mid(5);
+    kavoro::IParse::IMark* second = parse_->createMark(1);
+    const bool right = parse_->isHelp(second);
+    second->destroy();
+    if (!right) return text;
+    for (const HostDocs::Document& d : docs_.capture([&] { command.addDocumentation(); }))
+        for (const QString& line : d.lines) text += QLatin1Char('\n') + line;
+    return text;
 }
 
 QString HostKernel::describe(const std::exception& error, bool interrupted) const {

@@ -3,6 +3,7 @@
 // the module library's singletons, reads command lines from the input stack, hands each to
 // the commands, and reports the errors with the source and line they came from.
 
+#include "hostdocs.h"
 #include "ihoststatus.h"
 
 #include "core/kernelbase.h"
@@ -24,6 +25,7 @@ class SkevProxy;
 }
 
 namespace kavoro {
+class Exception;
 class IArchive;
 class IParse;
 class IKernelCommunication;
@@ -32,6 +34,8 @@ class ITextIO;
 }
 
 namespace kavoro3d {
+class Command;
+class ExtensionRegistry;
 class CommandList;
 class GroupList;
 class RangeList;
@@ -159,6 +163,10 @@ public:
     didodave::SkevCallList& callbacks() { return *callbacks_; }
     // The pieces as model objects.
     PieceObjects& pieceObjects() { return *pieceObjects_; }
+    // The documents registered with the host, the loading program's among them.
+    HostDocs& docs() { return docs_; }
+    // The names of the extension types of the pieces, in the order of their offsets.
+    const QStringList& pieceExtensions() const { return pieceExtensions_; }
 
     // Saves every block of the model state (settings, macros, globals, domain, commands, the
     // lists of ranges and groups, the Skev interpreter's symbols) into the archive.
@@ -172,6 +180,9 @@ public:
     void execute();
 
 private:
+    // The help of a help word that came right after the command's keyword, followed by the
+    // documents the command registers; other help as it is.
+    QString helpWithDocuments(const kavoro::Exception& help, const kavoro3d::Command& command);
     // Reads the next command with its continuation lines into the parser; false at the input's end.
     bool readCommand();
     // The next line from the input stack with the prompt; empty at the input's end, which the
@@ -186,6 +197,9 @@ private:
 
     HostChannel& channel_;
     kavoro::IProgram& program_;
+    // The documentation manager, from the kernel's start: the loading program may register its
+    // documents before the kernel is initialised.
+    HostDocs docs_;
     std::unique_ptr<HostScreen> screen_;
     std::unique_ptr<didodave::Settings> settings_;
     std::unique_ptr<didodave::NoticeManager> notices_;
@@ -200,6 +214,10 @@ private:
     std::unique_ptr<kavoro3d::GroupList> groups_;
     std::unique_ptr<kavoro3d::SkevProxy> skev_;
     std::unique_ptr<kavoro3d::Parse> parse_;
+    // The extension types that the pieces' extension arrays hold; made before the pieces and
+    // gone after them.
+    std::unique_ptr<kavoro3d::ExtensionRegistry> extensions_;
+    QStringList pieceExtensions_;
     std::unique_ptr<HostModel> model_;
     std::unique_ptr<didodave::SkevCallList> callbacks_;
     // The contact classes with their model lists, and the link that hands the events of the

@@ -51,6 +51,7 @@ void PieceStore::add(const Piece& p, double displacement) {
     fx_.push_back(0.0);
     fy_.push_back(0.0);
     extra_.emplace_back();
+    extensions_.emplace_back();
     makeObject(size() - 1);
 }
 
@@ -86,6 +87,7 @@ void PieceStore::clear() {
         column->clear();
     objects_.clear();
     extra_.clear();
+    extensions_.clear();
 }
 
 PieceStore::Piece PieceStore::piece(std::size_t i) const {
@@ -141,8 +143,9 @@ double PieceStore::strainEnergy(double stiffness) const {
 }
 
 void PieceStore::archive(kavoro::IArchive& archive) {
-    // Version 1 adds the extra values after the columns.
-    const unsigned version = archive.version(1, "PieceStore");
+    // Version 1 adds the extra values after the columns, version 2 the extension arrays
+    // after those.
+    const unsigned version = archive.version(2, "PieceStore");
     QDataStream& ds = archive.getDataStream();
     auto columns = {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_, &radius_, &fx_, &fy_};
     if (archive.isSave()) {
@@ -151,6 +154,7 @@ void PieceStore::archive(kavoro::IArchive& archive) {
         for (auto* column : columns)
             for (double value : *column) ds << value;
         for (kavoro3d::SkevExtra& extra : extra_) extra.archive(archive);
+        for (kavoro3d::ExtensionArray& extensions : extensions_) extensions.archive(archive);
     } else if (archive.isRestore()) {
         kavoro::checkRestore(archive);
         quint64 n = 0;
@@ -161,14 +165,20 @@ void PieceStore::archive(kavoro::IArchive& archive) {
             for (double& value : *column) ds >> value;
         }
         kavoro::checkRestore(archive);
+        // Every column has the pieces' number of entries before any record can fail.
         extra_.clear();
         extra_.resize(n);
+        extensions_.clear();
+        for (quint64 i = 0; i < n; ++i) extensions_.emplace_back();
         if (version >= 1)
             for (kavoro3d::SkevExtra& extra : extra_) extra.archive(archive);
+        if (version >= 2)
+            for (kavoro3d::ExtensionArray& extensions : extensions_) extensions.archive(archive);
         objects_.clear();
         for (std::size_t i = 0; i < size(); ++i) makeObject(i);
     } else {
         for (kavoro3d::SkevExtra& extra : extra_) extra.archive(archive);
+        for (kavoro3d::ExtensionArray& extensions : extensions_) extensions.archive(archive);
     }
 }
 
@@ -227,10 +237,11 @@ void HostModel::enableContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList&
 
 void HostModel::enableThermalContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList& list) {
     thermalList_ = &list;
-    heatFlow_ = std::make_unique<HeatFlowEntry>(pieces_, *thermal_);
+    heatFlow_ = std::make_unique<HeatFlowEntry>(pieces_, *thermal_, *contacts_);
     thermalDetect_ = std::make_unique<ThermalDetectEntry>(pieces_, *thermal_, cmat, *heatFlow_);
     cycles_->addCall(thermalDetect_.get(), "detection", kavoro3d::CycleList::contactDetection_, false);
     cycles_->addCall(heatFlow_.get(), "heatFlow", kavoro3d::CycleList::forceDisplacement_, false);
+    cycles_->addCall(heatFlow_.get(), "thermalCoupling", kavoro3d::CycleList::contactCoupling_, false);
     kavoro3d::Process* thermal = processes_->process(QStringLiteral("thermal"));
     thermal->addCycleEntry(thermalDetect_.get());
     thermal->addCycleEntry(heatFlow_.get());

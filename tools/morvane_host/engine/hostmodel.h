@@ -2,6 +2,7 @@
 // What the host keeps of a model beyond the library's own objects: the cycle list and the
 // process list with its three processes, the pieces, and the spring that moves them.
 
+#include "core/extensionregistry.h"
 #include "cycling/cycleentry.h"
 #include "hostpieces.h"
 #include "skev/skevparam.h"
@@ -95,6 +96,9 @@ public:
     // The extra Skev values of piece i, made through the interpreter when first written.
     kavoro3d::SkevExtra& extra(std::size_t i) { return extra_[i]; }
     const kavoro3d::SkevExtra& extra(std::size_t i) const { return extra_[i]; }
+    // The extensions of piece i, at the offsets of their types in the registry.
+    kavoro3d::ExtensionArray& extensions(std::size_t i) { return extensions_[i]; }
+    const kavoro3d::ExtensionArray& extensions(std::size_t i) const { return extensions_[i]; }
     // The forces of the contacts on the pieces (x and y), gathered at force-displacement.
     void clearForces();
     void addForce(std::size_t i, double fx, double fy) {
@@ -121,6 +125,7 @@ private:
     std::vector<std::unique_ptr<HostPiece>> objects_;
     // Beside the columns: read and written only by commands, never by the cycle.
     std::deque<kavoro3d::SkevExtra> extra_;
+    std::deque<kavoro3d::ExtensionArray> extensions_;
 };
 
 // Moves the pieces on their springs at the equations-of-motion point; its timestep limit is

@@ -1,5 +1,6 @@
 #include "hostthermal.h"
 
+#include "hostcontacts.h"
 #include "hostmodel.h"
 
 #include "contact/cmat.h"
@@ -71,7 +72,7 @@ void ThermalDetectEntry::start() {
 
 void ThermalDetectEntry::detect() {
     const double dt = kavoro3d::Globals::instance()->timestep();
-    forEachPiecePairWithin(pieces_, cmat_.maxDetectionDistance(), [&](unsigned a, unsigned b) {
+    sweep_.forEachPairWithin(pieces_, cmat_.maxDetectionDistance(), [&](unsigned a, unsigned b) {
         if (contacts_.find(a, b)) return;
         if (HostThermalContact* contact = contacts_.make(a, b, cmat_)) {
             contact->link(pieces_.object(a), pieces_.object(b));
@@ -100,6 +101,8 @@ void HeatFlowEntry::prepare(HostThermalContact& contact, double timestep) const 
 }
 
 void HeatFlowEntry::start() {
+    // A restore or a new model between two runs may leave the numbers of contacts as they were.
+    findTwins();
     if (!on()) return;
     const double dt = kavoro3d::Globals::instance()->timestep();
     for (std::size_t i = 0; i < contacts_.count(); ++i) prepare(*contacts_.at(i), dt);
@@ -143,6 +146,55 @@ void HeatFlowEntry::heatFlow(const CycleData*) {
     }
     for (std::size_t p = 0; p < heat_.size(); ++p)
         if (heat_[p] != 0.0) pieces_.addHeat(p, heat_[p]);
+}
+
+void HeatFlowEntry::findTwins() {
+    struct Pair {
+        unsigned lower, upper;
+        HostContact* contact;
+        bool operator<(const Pair& o) const { return lower < o.lower || (lower == o.lower && upper < o.upper); }
+    };
+    std::vector<Pair> pairs;
+    pairs.reserve(mechanical_.count());
+    for (std::size_t i = 0; i < mechanical_.count(); ++i) {
+        HostContact* c = mechanical_.at(i);
+        pairs.push_back({std::min(c->end1(), c->end2()), std::max(c->end1(), c->end2()), c});
+    }
+    std::sort(pairs.begin(), pairs.end());
+    twins_.assign(contacts_.count(), nullptr);
+    for (std::size_t i = 0; i < contacts_.count(); ++i) {
+        const HostThermalContact& c = *contacts_.at(i);
+        const Pair key{std::min(c.end1(), c.end2()), std::max(c.end1(), c.end2()), nullptr};
+        const auto found = std::lower_bound(pairs.begin(), pairs.end(), key);
+        if (found != pairs.end() && found->lower == key.lower && found->upper == key.upper) twins_[i] = found->contact;
+    }
+    twinsOfThermal_ = contacts_.count();
+    twinsOfMechanical_ = mechanical_.count();
+}
+
+void HeatFlowEntry::thermalCoupling(const CycleData*) {
+    const double dt = kavoro3d::Globals::instance()->timestep();
+    if (twinsOfThermal_ != contacts_.count() || twinsOfMechanical_ != mechanical_.count()) findTwins();
+    const std::size_t n = contacts_.count();
+    for (std::size_t i = 0; i < n; ++i) {
+        HostThermalContact& contact = *contacts_.at(i);
+        cmodels3d::ContactModelThermalState& state = contact.state();
+        if (state.temperatureIncrement == 0.0) continue;
+        HostContact* twin = twins_[i];
+        if (twin && twin->hasModel()) {
+            cmodels3d::ContactModelMechanicalState& mechanical = twin->state();
+            const kavoro3d::DVect3 before = mechanical.force;
+            if (twin->mechanicalModel()->thermalCoupling(&mechanical, &state, &contact, dt)) {
+                // The forces of the step are on the pieces already: the change joins them.
+                const kavoro3d::DVect3 change = mechanical.force - before;
+                pieces_.addForce(twin->end2(), change.x(), change.y());
+                pieces_.addForce(twin->end1(), -change.x(), -change.y());
+            }
+        }
+        // The change is offered once, whether a model takes it or not: a bond installed later
+        // starts from the temperature it meets.
+        state.temperatureIncrement = 0.0;
+    }
 }
 
 } // namespace morvanehost

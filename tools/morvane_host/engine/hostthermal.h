@@ -7,6 +7,7 @@
 #include "contact/contact.h"
 #include "contact/icontainercontact.h"
 #include "hostcontactcontainer.h"
+#include "piecepairsweep.h"
 #include "cycling/cycleentry.h"
 
 #include "tamblin005_64/contactmodel.h"
@@ -26,6 +27,8 @@ class CMAT;
 namespace morvanehost {
 
 class PieceStore;
+class HostContact;
+class HostContacts;
 using kavoro3d::CycleData;
 
 // A thermal contact between two of the host's pieces.
@@ -102,6 +105,7 @@ private:
     HostThermalContacts& contacts_;
     kavoro3d::CMAT& cmat_;
     HeatFlowEntry& flow_;
+    PiecePairSweep sweep_;
 };
 
 // In the thermal process, at the force-displacement point: every active contact's model gives
@@ -110,13 +114,17 @@ private:
 // changes a piece's temperature by heat over heat capacity.  A piece of heat capacity 0 keeps
 // its temperature: it stands for a reservoir.  All flows of a step are taken from the
 // temperatures at its start.
+// At the contact-coupling point, after the mechanical forces: the pipe temperature's change of
+// the step goes to the model of the mechanical contact between the same two pieces, whose
+// thermal coupling may change its force (a parallel bond expands with its thexp); the change
+// reaches the pieces with the forces of the step.
 class HeatFlowEntry : public kavoro3d::CycleEntry {
     Q_OBJECT
 public:
-    HeatFlowEntry(PieceStore& pieces, HostThermalContacts& contacts)
-        : CycleEntry(nullptr), pieces_(pieces), contacts_(contacts) {}
+    HeatFlowEntry(PieceStore& pieces, HostThermalContacts& contacts, HostContacts& mechanical)
+        : CycleEntry(nullptr), pieces_(pieces), contacts_(contacts), mechanical_(mechanical) {}
     QString getName() const override { return QStringLiteral("heatflow"); }
-    // Prepares every contact's model once before cycling.
+    // Prepares every contact's model once before cycling; finds each contact's mechanical twin.
     void start() override;
     // The explicit scheme's stability bound: the smallest C / sum(1/R) over the pieces that
     // can change temperature, with R = resistance per length times length of each contact.
@@ -126,13 +134,21 @@ public:
 
 public slots:
     void heatFlow(const CycleData* cd);
+    void thermalCoupling(const CycleData* cd);
 
 private:
     void geometry(HostThermalContact& contact) const;
+    // The mechanical contact joining the pieces of each thermal contact, or null.
+    void findTwins();
 
     PieceStore& pieces_;
     HostThermalContacts& contacts_;
+    HostContacts& mechanical_;
     std::vector<double> heat_; // per piece, gathered over one step
+    // Per thermal contact, its mechanical twin (not owned), found for the numbers of contacts
+    // of both kinds given; contacts are only ever added while cycling.
+    std::vector<HostContact*> twins_;
+    std::size_t twinsOfThermal_ = 0, twinsOfMechanical_ = 0;
 };
 
 } // namespace morvanehost

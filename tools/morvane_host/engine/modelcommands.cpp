@@ -4,6 +4,7 @@
 
 #include "hostengine.h"
 #include "hostcontacts.h"
+#include "hostextensions.h"
 #include "hostthermal.h"
 #include "hostpieceobjects.h"
 #include "hostpieces.h"
@@ -13,9 +14,12 @@
 #include "contact/cmat.h"
 #include "contact/contactdata.h"
 #include "contactmodel/contactmodellist.h"
+#include "geometry/geometry.h"
+#include "geometry/geomset.h"
 #include "geometry/sphere.h"
 
 #include "command/commandlist.h"
+#include "core/domain.h"
 #include "core/globals.h"
 #include "cycling/cyclelist.h"
 #include "cycling/process.h"
@@ -30,6 +34,7 @@
 #include <QTextStream>
 
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace morvanehost {
@@ -146,6 +151,14 @@ public:
             initialize(parse);
             return;
         }
+        if (parse.isKeyword(QStringLiteral("property"), nullptr) == IParse::Ok) {
+            property(parse);
+            return;
+        }
+        if (parse.isKeyword(QStringLiteral("extension"), nullptr) == IParse::Ok) {
+            extension(parse);
+            return;
+        }
         PieceStore::Piece piece;
         double displacement = 0.0;
         unsigned which = 0;
@@ -167,6 +180,40 @@ public:
     }
 
 private:
+    // "piece property <n> <name> <value>": a property of piece n's model object (a piece with a
+    // radius), which the models of its contacts inherit from.
+    void property(Parse& parse) {
+        PieceStore& pieces = model().pieces();
+        const unsigned n = parse.toUInt(nullptr, 1, unsigned(std::max<std::size_t>(pieces.size(), 1)));
+        const QString name = parse.toString();
+        const QVariant value = parse.toVariant();
+        noMore(parse);
+        HostPiece* object = n <= pieces.size() ? pieces.object(n - 1) : nullptr;
+        if (!object) throw kavoro::Exception(QStringLiteral("Piece %1 has no surface to carry properties."), n);
+        object->setProperty(name, value);
+    }
+
+    // "piece extension <n> label|tag <value>": piece n's extension of that type (a label is a
+    // text, a tag an integer), in place of the one it had.
+    void extension(Parse& parse) {
+        PieceStore& pieces = model().pieces();
+        const unsigned n = parse.toUInt(nullptr, 1, unsigned(std::max<std::size_t>(pieces.size(), 1)));
+        const QStringList& types = kernel_.pieceExtensions();
+        const QString type = types[qsizetype(parse.toKeyword(types.join(QLatin1Char(',')))) - 1];
+        const kavoro3d::ExtensionRegistry& registry = *kavoro3d::ExtensionRegistry::instance();
+        const auto dispose = [](kavoro3d::IExtension* e) {
+            if (e) e->destroy();
+        };
+        std::unique_ptr<kavoro3d::IExtension, decltype(dispose)> made(registry.createByName(type), dispose);
+        auto* extension = dynamic_cast<PieceExtension*>(made.get());
+        if (!extension) throw kavoro::Exception(QStringLiteral("Extension %1 cannot be set from a command."), type);
+        extension->read(parse);
+        noMore(parse);
+        if (n > pieces.size()) throw kavoro::Exception(QStringLiteral("There is no piece %1."), n);
+        const QByteArray name = type.toLatin1();
+        dispose(pieces.extensions(n - 1).set(unsigned(registry.offsetByName(type)), made.release(), name.constData()));
+    }
+
     // "piece initialize temperature|velocity|extra <index> <request>": the property of every
     // piece set from its current value by the request (replace, add or multiply, with
     // gradients) at the piece's position.  Every result is made before any is stored, so a
@@ -222,12 +269,54 @@ public:
     }
 };
 
+// "domain extent <xmin> <xmax> <ymin> <ymax> <zmin> <zmax>" sets the box the model lives in;
+// "domain condition <x|y|z> <stop|reflect|destroy|periodic> ..." the boundary condition of
+// each direction named; "domain group <name> [slot <n>]" puts the domain, a model object of
+// its own, into the group in the slot (numbered from 1; 1 when none is given).
+class DomainCommand : public ModelCommand {
+public:
+    using ModelCommand::ModelCommand;
+    void run(Parse& parse) override {
+        kavoro3d::Domain& domain = *kavoro3d::Domain::instance();
+        switch (parse.toKeyword(QStringLiteral("extent,condition,group"))) {
+        case 1: {
+            double bounds[6];
+            for (double& b : bounds) b = parse.toDouble(nullptr, -dmax, dmax);
+            noMore(parse);
+            domain.setDomainExtent(kavoro3d::DExtent(bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5]));
+            break;
+        }
+        case 2: {
+            // Every pair is read before any is set, so that a refused line changes nothing.
+            std::vector<std::pair<quint8, qint32>> conditions;
+            do {
+                const quint8 dof = quint8(parse.toKeyword(QStringLiteral("x,y,z")) - 1);
+                conditions.emplace_back(dof, qint32(parse.toKeyword(QStringLiteral("stop,reflect,destroy,periodic")) - 1));
+            } while (parse.isToken());
+            for (const auto& [dof, condition] : conditions) domain.setCondition(dof, condition);
+            break;
+        }
+        default: {
+            const QString name = parse.toString();
+            unsigned slot = 1;
+            if (parse.isKeyword(QStringLiteral("slot"), nullptr) == IParse::Ok)
+                slot = parse.toUInt(nullptr, 1, kavoro3d::GroupObject::slotLimit);
+            noMore(parse);
+            domain.addGroup(name, slot - 1);
+            break;
+        }
+        }
+    }
+};
+
 // "list timestep|process|pieces|energy|cycle|limits|contact|cmodels|information|thermal|stress|
-// volume|values|piecegroups": what the model holds, in full precision; cmodels names the contact
+// volume|values|piecegroups|domain|geomgroups|extensions": what the model holds, in full precision; cmodels names the contact
 // models of the host's contacts, information prints every command's information block, thermal
 // lists the thermal contacts and the pieces' temperatures; stress and volume (below) ask a
 // piece's model object; values gives each piece's position, temperature, velocity and extra
-// values, piecegroups the groups of each piece's object.  Any other list line (and "contact"
+// values, piecegroups the groups of each piece's object, domain the domain's box, conditions
+// and groups, geomgroups (below) the groups of a geometric node or edge, extensions each piece's
+// extensions.  Any other list line (and "contact"
 // followed by more words) goes to the list forms of the commands (such as "list geometry ...").
 class ListCommand : public ModelCommand {
 public:
@@ -348,6 +437,74 @@ private:
         }
     }
 
+    // "list geomgroups <set> node|edge <id> [slot <n>]": the groups of a geometric node (with
+    // those of its edges and of their polygons) or edge (with those of its polygons), in the
+    // slot given (numbered from 1) or in every slot, sorted by name.
+    void listGeometryGroups(Parse& parse) {
+        const QString setName = parse.toString();
+        const unsigned kind = parse.toKeyword(QStringLiteral("node,edge"));
+        const quint64 id = parse.toUPtr(nullptr, 1, std::numeric_limits<quint64>::max());
+        unsigned slot = ~0u;
+        if (parse.isKeyword(QStringLiteral("slot"), nullptr) == IParse::Ok)
+            slot = parse.toUInt(nullptr, 1, kavoro3d::GroupObject::slotLimit) - 1;
+        noMore(parse);
+        const kavoro3d::Geometry& geometry = *kavoro3d::Geometry::instance();
+        const kavoro3d::GeomSet* set = geometry.lookupWithName(setName);
+        if (!set) throw kavoro::Exception(QStringLiteral("No geometric set %1."), setName);
+        QStringList names;
+        if (kind == 1) {
+            const kavoro3d::IGeomPoint* node = set->findNodeWithID(id);
+            if (!node) throw kavoro::Exception(QStringLiteral("Set %1 has no node %2."), setName, id);
+            for (unsigned i = 0; i < geometry.getNumberOfPointGroups(node, slot); ++i)
+                names << geometry.getPointGroup(node, i, slot);
+        } else {
+            const kavoro3d::IGeomEdge* edge = set->findEdgeWithID(id);
+            if (!edge) throw kavoro::Exception(QStringLiteral("Set %1 has no edge %2."), setName, id);
+            for (unsigned i = 0; i < geometry.getNumberOfEdgeGroups(edge, slot); ++i)
+                names << geometry.getEdgeGroup(edge, i, slot);
+        }
+        names.sort();
+        parse.information(QStringLiteral("%1 %2 of %3: %4"), kind == 1 ? "Node" : "Edge",
+                          QVariant::fromValue<qulonglong>(id), setName,
+                          names.isEmpty() ? QStringLiteral("no groups") : names.join(QLatin1Char(' ')));
+    }
+
+    void listDomain(Parse& parse) {
+        const kavoro3d::Domain& domain = *kavoro3d::Domain::instance();
+        const kavoro3d::DExtent& e = domain.extent();
+        parse.information(QStringLiteral("Domain x %1 to %2, y %3 to %4, z %5 to %6")
+                              .arg(full(e.x1()), full(e.x2()), full(e.y1()), full(e.y2()), full(e.z1()), full(e.z2())));
+        const QStringList names = domain.getConditionNames();
+        QStringList conditions;
+        for (quint8 dof = 0; dof < 3; ++dof) {
+            const qint32 c = domain.getCondition(dof);
+            conditions << QStringLiteral("%1 %2").arg(QChar(u'x' + dof)).arg(c >= 0 && c < names.size() ? names[c] : QString::number(c));
+        }
+        parse.information(QStringLiteral("Conditions %1"), conditions.join(QStringLiteral(", ")));
+        QStringList groups;
+        for (unsigned slot = 0; slot < domain.getGroupSize(); ++slot)
+            if (domain.getGroup(slot))
+                groups << QStringLiteral("%1 (slot %2)").arg(domain.getGroupName(slot)).arg(slot + 1);
+        parse.information(QStringLiteral("Groups %1"), groups.isEmpty() ? QStringLiteral("none") : groups.join(QLatin1Char(' ')));
+    }
+
+    // Each piece's extensions in the order of their offsets, or "no extensions".
+    void listExtensions(Parse& parse) {
+        const PieceStore& pieces = model().pieces();
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const kavoro3d::ExtensionArray& extensions = pieces.extensions(i);
+            QStringList shown;
+            for (unsigned k = 0; k < extensions.count(); ++k) {
+                const kavoro3d::IExtension* e = extensions.get(k, nullptr);
+                if (!e) continue;
+                const auto* own = dynamic_cast<const PieceExtension*>(e);
+                shown << (own ? e->getName() + QLatin1Char(' ') + own->text() : e->getName());
+            }
+            parse.information(QStringLiteral("Piece %1: %2"), QVariant::fromValue<qulonglong>(i + 1),
+                              shown.isEmpty() ? QStringLiteral("no extensions") : shown.join(QStringLiteral(", ")));
+        }
+    }
+
     void listValues(Parse& parse) {
         const PieceStore& pieces = model().pieces();
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -397,6 +554,9 @@ const ListCommand::Listing ListCommand::listings[] = {
     {"volume", true, false, &ListCommand::listVolume},
     {"values", false, false, &ListCommand::listValues},
     {"piecegroups", false, false, &ListCommand::listPieceGroups},
+    {"domain", false, false, &ListCommand::listDomain},
+    {"geomgroups", true, false, &ListCommand::listGeometryGroups},
+    {"extensions", false, false, &ListCommand::listExtensions},
 };
 
 const QString& ListCommand::ownWords() {
@@ -446,6 +606,7 @@ void addModelCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
     list.add(new PieceCommand(kernel, "Piece", "piece"), false);
     list.add(new SpringCommand(kernel, "Spring", "spring"), false);
     list.add(new ListCommand(kernel, "List", "list"), false);
+    list.add(new DomainCommand(kernel, "Domain", "domain"), false);
     addStoreCommands(list, kernel);
 }
 

@@ -11,6 +11,8 @@
 #include "store/historylist.h"
 #include "store/particletracelist.h"
 #include "store/tablelist.h"
+#include "store/ihistory.h"
+#include "store/iparticletrace.h"
 
 #include "ostrel005_64/exception.h"
 
@@ -61,7 +63,11 @@ public:
         if (!parse.isToken()) parse.checkError(IParse::Missing);
         const QString token = parse.getToken();
         std::unique_ptr<kavoro3d::ParticleTrace> trace(list.parse(parse, 0));
-        if (!trace) throw kavoro::Exception(QStringLiteral("%1 is no trace type."), token);
+        if (!trace) {
+            // A help word here lists the words and the trace types that may come.
+            if (parse.isHelp()) parse.checkError(IParse::BadConversion);
+            throw kavoro::Exception(QStringLiteral("%1 is no trace type."), token);
+        }
         QString label;
         quint64 id = 0;
         while (parse.isKeyword(QStringLiteral("id,label"), &which) == IParse::Ok) {
@@ -73,6 +79,15 @@ public:
         trace->setID(id);
         list.addParticleTrace(trace.get());
         trace.release();
+    }
+
+    // The help of every trace type, under the names the trace list registers them with.
+    void addDocumentation() const override {
+        const kavoro3d::ParticleTraceList& list = kernel_.model().traces();
+        for (unsigned i = 0; i < list.getNumberRegistered(); ++i) {
+            const kavoro::IParticleTrace* type = list.getRegistered(i);
+            Command::addDoc(QStringLiteral("Trace ") + type->getName(), type->getHelp());
+        }
     }
 };
 
@@ -99,7 +114,11 @@ public:
         if (!parse.isToken()) parse.checkError(IParse::Missing);
         const QString token = parse.getToken();
         std::unique_ptr<History> history(list.parse(parse, 0));
-        if (!history) throw kavoro::Exception(QStringLiteral("%1 is no history type."), token);
+        if (!history) {
+            // A help word here lists the words and the history types that may come.
+            if (parse.isHelp()) parse.checkError(IParse::BadConversion);
+            throw kavoro::Exception(QStringLiteral("%1 is no history type."), token);
+        }
         QString label;
         quint64 id = 0;
         while (parse.isKeyword(QStringLiteral("id,label"), &which) == IParse::Ok) {
@@ -111,6 +130,15 @@ public:
         history->setID(id);
         list.addHistory(history.get());
         history.release();
+    }
+
+    // The help of every history type, under the names the history list registers them with.
+    void addDocumentation() const override {
+        const kavoro3d::HistoryList& list = kernel_.model().histories();
+        for (int i = 0; i < list.getNumberRegistered(); ++i) {
+            const kavoro::IHistory* type = list.getRegistered(unsigned(i));
+            Command::addDoc(QStringLiteral("History ") + type->getName(), type->getHelp());
+        }
     }
 
 private:
@@ -268,12 +296,48 @@ private:
     }
 };
 
+// "document" lists the names of the documents registered with the host; "document <name>"
+// prints one (its name, or its file's name without "cmd_" and ".txt"); "document all [file
+// <name>]" writes every document, each opened by a line "[DOCUMENT] <name>".
+class DocumentCommand : public EngineCommand {
+public:
+    using EngineCommand::EngineCommand;
+    void run(Parse& parse) override {
+        const HostDocs& docs = kernel_.docs();
+        if (!parse.isToken()) {
+            for (const HostDocs::Document& d : docs.documents()) parse.information(QStringLiteral("%1"), d.name);
+            return;
+        }
+        if (parse.isKeyword(QStringLiteral("all"), nullptr) == IParse::Ok) {
+            QString file;
+            if (parse.isKeyword(QStringLiteral("file"), nullptr) == IParse::Ok)
+                file = parse.toFilename(QStringLiteral("txt"), false);
+            noMore(parse);
+            if (file.isEmpty()) {
+                QString text = docs.text();
+                text.chop(1);
+                parse.information(QStringLiteral("%1"), text);
+            } else {
+                writeWhole(file, docs.text().toUtf8(), "document");
+            }
+            return;
+        }
+        QStringList words;
+        for (; parse.isToken(); parse.increment()) words << parse.getToken();
+        const QString name = words.join(QLatin1Char(' '));
+        const HostDocs::Document* d = docs.find(name);
+        if (!d) throw kavoro::Exception(QStringLiteral("No document %1."), name);
+        parse.information(QStringLiteral("%1"), d->lines.join(QLatin1Char('\n')));
+    }
+};
+
 } // namespace
 
 void addStoreCommands(kavoro3d::CommandList& list, HostKernel& kernel) {
     list.add(new HistoryCommand(kernel, "History", "history"), false);
     list.add(new TableCommand(kernel, "Table", "table"), false);
     list.add(new TraceCommand(kernel, "Trace", "trace"), false);
+    list.add(new DocumentCommand(kernel, "Document", "document"), false);
 }
 
 } // namespace morvanehost

@@ -11,11 +11,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "../engine/piecepairsweep.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <csignal>
+#include <functional>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace {
@@ -46,8 +53,9 @@ protected:
         store.sync();
     }
 
-    // Runs the program in the test's folder with the arguments, input fed to standard input.
-    // Answers standard output with the folder written as <dir> and the program's as <bin>.
+    // Runs the program in the test's folder with the arguments, input fed to standard input,
+    // the tests' own plug-ins named to it.  Answers standard output with the folder written as
+    // <dir>, the program's as <bin> and the tests' plug-in folder as <plugins>.
     QString run(const QStringList& arguments, const QByteArray& input = QByteArray()) {
         QProcess process;
         start(process, arguments);
@@ -64,6 +72,8 @@ protected:
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         env.remove("MORVANE_SETTING");
         for (const QString& name : extraEnvironment.keys()) env.insert(name, extraEnvironment.value(name));
+        if (withTestPlugins) env.insert("FRAXO_TEST_PLUGINS", QStringLiteral(MORVANE_TEST_PLUGINS));
+        else env.remove("FRAXO_TEST_PLUGINS");
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
         process.start(program, arguments);
@@ -90,6 +100,7 @@ protected:
         errors = QString::fromUtf8(process.readAllStandardError());
         QString out = QString::fromUtf8(process.readAllStandardOutput());
         out.replace(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath(), "<bin>");
+        out.replace(QStringLiteral(MORVANE_TEST_PLUGINS), "<plugins>");
         out.replace(QDir(dir.path()).canonicalPath(), "<dir>");
         out.replace(dir.path(), "<dir>");
         return out;
@@ -102,6 +113,7 @@ protected:
     QProcessEnvironment extraEnvironment;
     int exitCode = -1;
     QString errors;
+    bool withTestPlugins = true;
 };
 
 // Each command file runs to its transcript: the road of a line through the input stack, the
@@ -119,6 +131,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"expect.dat", "expect.out", 1},
         {"project.dat", "project.out", 0},
         {"skev.dat", "skev.out", 0},
+        {"skevcontacts.dat", "skevcontacts.out", 0},
         {"model.dat", "model.out", 0},
         {"relem.dat", "relem.out", 0},
         {"relemrange.dat", "relemrange.out", 0},
@@ -165,14 +178,42 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomfiles.dat", "geomfiles.out", 0},
         {"geomgroup.dat", "geomgroup.out", 0},
         {"geomdxf.dat", "geomdxf.out", 0},
+        {"geomexport.dat", "geomexport.out", 0},
+        {"extensions.dat", "extensions.out", 0},
+        {"pcouple.dat", "pcouple.out", 0},
         {"initialize.dat", "initialize.out", 0},
         {"thermalgroups.dat", "thermalgroups.out", 0},
+        {"docs.dat", "docs.out", 0},
+        {"domain.dat", "domain.out", 0},
+        {"cmatnew.dat", "cmatnew.out", 0},
+        {"geomgroups.dat", "geomgroups.out", 0},
+        {"skevpieces.dat", "skevpieces.out", 0},
+        {"pinherit.dat", "pinherit.out", 0},
         {"nonfinite.dat", "nonfinite.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
         EXPECT_EQ(exitCode, c.exitCode) << c.file;
     }
+}
+
+// "document all file" writes every document that "document" lists, each opened by a line
+// with its name: a command's grammar, the help of a history type and of a range element kind.
+TEST_F(HostTest, EveryDocumentIsWrittenAsText) {
+    const QString out = run({"docs.dat"});
+    const QString text = QString::fromUtf8(readAll(dir.filePath("documents.txt")));
+    EXPECT_TRUE(text.startsWith("[DOCUMENT] ")) << text.left(200).toStdString();
+    for (const char* document :
+         {"[DOCUMENT] :/module/doc/cmd_group.txt\nGRoup [ANY]\n  [+] CReate /string/ <Owner /string/>\n",
+          "[DOCUMENT] History kinetic energy\nenergy kinetic|strain|total: the energy of all pieces\n",
+          "[DOCUMENT] RangeElement Group\n[DEFINE] (range_elem) = GRoup /string/ <[ANY]>\n  [+] SLOT [ONE]\n"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(document))) << document;
+    const qsizetype from = out.indexOf("Morvane> document\n");
+    ASSERT_GE(from, 0);
+    const QStringList names = out.mid(from).section("Morvane> ", 1, 1).split('\n', Qt::SkipEmptyParts).mid(1);
+    EXPECT_GT(names.size(), 5);
+    EXPECT_EQ(text.count("[DOCUMENT] "), names.size());
+    for (const QString& name : names) EXPECT_TRUE(text.contains("[DOCUMENT] " + name + "\n")) << name.toStdString();
 }
 
 // A state whose contacts and default slot hold a plug-in model, restored by a copy of the
@@ -186,11 +227,13 @@ TEST_F(HostTest, RestoringWithoutAPluginModelWarnsAndKeepsTheRest) {
     ASSERT_TRUE(bare.mkpath("plugins/commands"));
     for (const char* name : {"morvane_cons", "libmorvanehost_5.so", "libskev_5.so"})
         ASSERT_TRUE(QFile::copy(bin.filePath(name), bare.filePath(name))) << name;
-    const QDir commands(bin.filePath("plugins/commands"));
+    // The test command plug-ins beside the copy, but no contact models anywhere.
+    const QDir commands(QStringLiteral(MORVANE_TEST_PLUGINS "/commands"));
     for (const QFileInfo& file : commands.entryInfoList(QDir::Files))
         ASSERT_TRUE(QFile::copy(file.absoluteFilePath(), bare.filePath("plugins/commands/" + file.fileName())));
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("FRAXO_TEST_PLUGINS");
     env.insert("HOME", dir.path());
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     process.setProcessEnvironment(env);
@@ -542,6 +585,32 @@ TEST_F(HostTest, HeatFlowsThroughThermalPipes) {
     EXPECT_NEAR(step[0], 0.5 * c1 / (1.0 / 10.0), 1e-12 * step[0]);
 }
 
+// A parallel bond between two pieces that a thermal pipe joins too takes up the pipe
+// temperature's change of each step: pb_kn A L thexp dT more compression, with A = pi R^2 of the
+// bond radius R = 0.5 and the pipe length L = 1.  The pipe (set to 75) reads 100 - 25 q^(n-1)
+// in step n, q = 0.975 the warming piece's factor, so the bond's force after n steps is
+// pb_kn A L thexp 25 (1 - q^(n-1)); the force of each step pushes the pieces at the next, so
+// after four steps the heavy second piece moves at dt/m times the forces of the first three.
+// A broken bond takes nothing more.
+TEST_F(HostTest, AParallelBondExpandsWithTheThermalPipeOfItsPieces) {
+    const QString out = run({"pcouple.dat"});
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const double knA = 1.0e6 * M_PI * 0.25, expansion = 1.0 * 1.0e-5, q = 0.975, dt = 0.5, mass = 1.0e30;
+    const auto bond = [&](int steps) { return knA * expansion * 25.0 * (1.0 - std::pow(q, steps - 1)); };
+    // The contact line: pieces (two numbers), overlap, force (normal, shear).
+    const QList<double> bonded = numbersAfter(out, "Contact 1", 0), broken = numbersAfter(out, "Contact 1", 1);
+    ASSERT_EQ(bonded.size(), 5) << out.toStdString();
+    ASSERT_EQ(broken.size(), 5) << out.toStdString();
+    EXPECT_NEAR(bonded[3], bond(4), 1e-12 * bond(4));
+    EXPECT_EQ(broken[3], 0.0);
+    // The piece lines: displacement, velocity, y, velocity across.
+    const QList<double> first = numbersAfter(out, "Piece 1", 0), second = numbersAfter(out, "Piece 2", 0);
+    ASSERT_GE(second.size(), 2);
+    const double pushed = dt / mass * (bond(1) + bond(2) + bond(3));
+    EXPECT_NEAR(second[1], pushed, 1e-12 * pushed);
+    EXPECT_EQ(first[1], -second[1]);
+}
+
 // The host's pieces as the module's model objects: a piece's stress sums its contact's
 // (position - centre) times the force on it, -(0.5 - 0.0005) * 1000 N along x for both pieces of
 // a pair pressed by 1000 N; its ball's volume inside a sphere is the ball's 4/3 pi r^3 inside a
@@ -597,7 +666,8 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
                           Case{"clisting.dat", "clisting1.sav", "clisting2.sav", "ContactCommand"},
                           Case{"bstate.dat", "b1.sav", "b2.sav"}, Case{"sjstate.dat", "j1.sav", "j2.sav"},
                           Case{"thermalgroups.dat", "thermalgroups1.sav", "thermalgroups2.sav"},
-                          Case{"geomstate.dat", "g1.sav", "g2.sav"}}) {
+                          Case{"geomstate.dat", "g1.sav", "g2.sav"},
+                          Case{"extensions.dat", "x1.sav", "x2.sav", "ExtensionArray"}}) {
         SCOPED_TRACE(c.file);
         run({c.file});
         ASSERT_EQ(exitCode, 0) << errors.toStdString();
@@ -792,6 +862,7 @@ TEST_F(HostTest, ARefusedRestoreOfGeometryKeepsTheModel) {
     ASSERT_TRUE(bare.mkpath("."));
     for (const char* name : {"morvane_cons", "libmorvanehost_5.so", "libskev_5.so"})
         ASSERT_TRUE(QFile::copy(bin.filePath(name), bare.filePath(name))) << name;
+    withTestPlugins = false;
     QProcess process;
     start(process, {}, bare.filePath("morvane_cons"));
     process.write("set echo off\ngeometry set kept node (5,5,5)\nrestore g.sav\nlist geometry\n");
@@ -840,9 +911,24 @@ TEST_F(HostTest, RefusedSkevValuesGiveTheirMessages) {
         {"probe int 0 100 a(2 3)", "SKEV array indices must be separated by a ','.\n"},
         {"probe int 0 100 a(5,1)", "Parameter 6 (5) falls outside of allowed range.\nExpected tokens:\n"
                                    "     integer between 1 and 4\n"},
-        {"probe param (1,2,3", "Error in vector syntax at parameter number 5 (3).\n"},
+        {"probe param (1,2,3", "Error in vector specification syntax at parameter number 5 (3).\n"},
         {"skev io.open('file.txt', 'w')", "SKEV symbol 'io' is not defined.\n"},
         {"skev os.execute('touch file.txt')", "SKEV symbol 'os' is not defined.\n"},
+        // The metatables of values are not handed out, so no metamethod meets a value of
+        // another kind than its own, nor an address a script chose.
+        {"skev x = getmetatable(f).__call(index(0x414141414140, 0), 1)",
+         "attempt to call a nil value (field '__call')\n"},
+        {"skev x = getmetatable(vec2(1, 2)).__len({})", "attempt to call a nil value (field '__len')\n"},
+        {"skev x = string.format('%p', {})", "SKEV scripts get no addresses: string.format takes no '%p'\n"},
+        {"skev x = error(setmetatable({}, {__tostring = function() error('again') end}))",
+         "(error object is not a string)\n"},
+        // Nothing a script keeps outlives a restore, and no finalizer outlives the host.
+        {"skev rawset(_ENV, 'keep', f)", "bad argument #1 to 'rawset' (table expected, got userdata)\n"},
+        {"skev string.keep = f", "The SKEV libraries and environment take no raw fields\n"},
+        {"skev x = setmetatable({}, {__gc = function() print('late') end})", "SKEV tables take no __gc finalizer\n"},
+        // A Skev value's copy of a text counts against the scripts' memory.
+        {"skev x = string.rep('a', 1e8)",
+         "The SKEV scripts' memory limit of 256 MB cannot hold a text of 200000000 bytes.\n"},
     };
     for (const Case& c : cases) {
         const QString out = run({}, "set echo off\n" + setup + c.line + "\n");
@@ -888,9 +974,10 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
          "Parameter 4 (-1) falls outside of allowed range.\nExpected tokens:\n     integer >= than 0\n"},
         {"quit now", "Unused extra parameter 2 (now) found on command line.\n"},
         {"bogus", "Bad conversion of parameter number 1 (bogus).\nExpected tokens:\n"
-                  "     Keywords: call cmat contact cycle expect geometry group hello \n"
-                  "               history list macro new piece plot probe process quit relem \n"
-                  "               restore save set skev solve spring stone table title trace \n"},
+                  "     Keywords: call cmat contact cycle document domain expect geometry \n"
+                  "               group hello history list macro new piece plot probe \n"
+                  "               process quit relem restore save set skev solve spring \n"
+                  "               stone table title trace \n"},
         {"expect mistake title", "Bad conversion of parameter number 2 (mistake).\nExpected tokens:\n"
                                  "     Keywords: error \n"},
         {"new project later", "Unused extra parameter 3 (later) found on command line.\n"},
@@ -906,11 +993,41 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
                               "hist_rep log logfile \n               trace_rep \n"))
         << help.toStdString();
-    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat contact cycle expect geometry "
-                              "group hello \n               history list macro new piece plot probe process quit "
-                              "relem \n               restore save set skev solve spring stone table title trace \n"))
+    EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat contact cycle document domain "
+                              "expect geometry \n               group hello history list macro new piece plot probe \n"
+                              "               process quit relem restore save set skev solve spring \n"
+                              "               stone table title trace \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
+}
+
+// A help word at each place of the skev command lists what may come there.
+TEST_F(HostTest, HelpWordsListWhatTheSkevCommandTakes) {
+    struct Case {
+        const char* line;
+        const char* help;
+    };
+    const Case cases[] = {
+        {"skev ?", "     SKEV statement\n     Keywords: callback define \n"},
+        {"skev define ?", "     SKEV function name\n"},
+        {"skev define f ?", "     SKEV argument name\n"},
+        {"skev callback ?", "     Keywords: add events list remove \n"},
+        {"skev callback add ?", "     Keywords: bond_change group_added group_removed piece_added \n"
+                                "               piece_removed slide_change \n"},
+        {"skev callback remove ?", "     Keywords: at bond_change group_added group_removed piece_added \n"
+                                   "               piece_removed slide_change \n"},
+        {"skev callback add piece_added ?", "     SKEV Symbol\n"},
+        {"skev callback remove at ?", "     cycle point\n"},
+        {"skev callback remove at 10 ?", "     SKEV Symbol\n"},
+    };
+    QByteArray input = "set echo off\n";
+    for (const Case& c : cases) input += QByteArray(c.line) + "\nhello next\n";
+    const QString out = run({}, input);
+    for (const Case& c : cases)
+        EXPECT_TRUE(out.contains("Expected tokens:\n" + QString::fromUtf8(c.help) + "Hello next\n")) << c.line;
+    // A help word is no error, and asks nothing of the interpreter.
+    EXPECT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_FALSE(out.contains("Unable to compile")) << out.toStdString();
 }
 
 // Typed input announces errors the same way: the announced one is shown and is no failure, one
@@ -943,20 +1060,34 @@ TEST_F(HostTest, TheLogHoldsWhatWasPrintedBetweenItsBlocks) {
     EXPECT_GT(log.indexOf("* Logging ended at "), log.indexOf("Hello logged"));
 }
 
-// Plug-ins load from plugins/commands beside the program by their plain names: the test
-// command answers its keyword, and a library there that is no plug-in is refused by name.
-TEST_F(HostTest, CommandPlugInsLoadFromTheProgramsFolderOnly) {
+// Plug-ins load from plugins/commands beside the program, and from the tests' own folder that
+// the tests name, by their plain names: the test command answers its keyword, and a library
+// there that is no plug-in is refused by name.
+TEST_F(HostTest, CommandPlugInsLoadFromThePluginFoldersOnly) {
     const QString out = run({}, "hello plug-in\n");
-    EXPECT_TRUE(out.startsWith("<bin>/plugins/commands/libcommandbogus_5.so is not a plug-in of type command.\n"
+    EXPECT_TRUE(out.startsWith("<plugins>/commands/libcommandbogus_5.so is not a plug-in of type command.\n"
                                "command plugin Hello loaded.\n"))
         << out.toStdString();
     EXPECT_TRUE(out.contains("Hello plug-in\n"));
     // A library named like a plug-in in the working folder is not looked at.
-    QFile::copy(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath() + "/plugins/commands/libcommandhello_5.so",
+    QFile::copy(QStringLiteral(MORVANE_TEST_PLUGINS "/commands/libcommandhello_5.so"),
                 dir.filePath("libcommandother_5.so"));
     // hello, the probe of the Skev tests, the range element kinds and the stones, and the
     // contact model of the plug-in folder (its second library names a built-in model)
     EXPECT_EQ(run({}, "hello\n").count("loaded."), 6);
+}
+
+// A run that the tests do not point at their plug-ins loads what the product ships and nothing
+// else: no plug-in report, and help names none of the test commands or contact models.
+TEST_F(HostTest, APlainRunLoadsNoTestPlugIn) {
+    withTestPlugins = false;
+    const QString out = run({}, "help\nlist cmodels\n");
+    EXPECT_EQ(exitCode, 0) << errors.toStdString();
+    EXPECT_FALSE(out.contains("plugin")) << out.toStdString();
+    EXPECT_TRUE(out.contains("cmat")) << out.toStdString();
+    for (const char* test : {"hello", "probe", "relem", "stone", "TestSpring", "Notice level"})
+        EXPECT_FALSE(out.contains(QLatin1String(test), Qt::CaseInsensitive)) << test << "\n" << out.toStdString();
+    EXPECT_TRUE(out.contains("Contact models: Linear, LinearCBond, LinearPBond, Null, SmoothJoint\n")) << out.toStdString();
 }
 
 // SIGINT stops a long run of cycles in a called file at the next check, naming where each open
@@ -1167,6 +1298,35 @@ TEST_F(HostTest, AnInterruptStopsAnEndlessSkevLoop) {
     EXPECT_FALSE(out.contains("Hello after"));
 }
 
+// SIGINT stops a script that would not end by itself: an endless loop, an xpcall whose message
+// handler loops after the stop, a pattern that backtracks without end, an error object whose
+// text never comes.  Typed input goes on after the stop, with the model as it was.
+TEST_F(HostTest, AnInterruptStopsScriptsThatWouldNotEnd) {
+    const char* const scripts[] = {
+        "skev spins = 0 while true do spins = spins + 1 end",
+        "skev xpcall(function() while true do end end, function(e) while true do end end)",
+        "skev x = string.find(string.rep('a', 5000), string.rep('a-', 12) .. 'b')",
+        "skev x = error(setmetatable({}, {__tostring = function() while true do end end}))",
+    };
+    for (const char* script : scripts) {
+        QProcess process;
+        start(process, {});
+        process.write(QByteArray("set echo off\npiece mass 1 displacement 0.5\n") + script +
+                      "\nlist pieces\nhello after\n");
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForReadyRead(30000));
+        QThread::msleep(300);
+        ::kill(pid_t(process.processId()), SIGINT);
+        ASSERT_TRUE(process.waitForFinished(60000)) << script;
+        const QString out = finish(process);
+        EXPECT_EQ(exitCode, 2) << script << "\n" << out.right(300).toStdString();
+        const qsizetype stop = out.indexOf("Processing interrupted. Input stood at the console.\n");
+        EXPECT_GE(stop, 0) << script << "\n" << out.right(300).toStdString();
+        EXPECT_GT(out.indexOf("Piece 1: displacement 0.5,"), stop) << script << "\n" << out.right(300).toStdString();
+        EXPECT_TRUE(out.endsWith("Hello after\n")) << script << "\n" << out.right(300).toStdString();
+    }
+}
+
 // The lines "Piece 1: displacement x, velocity v" and "Process mechanical: cycles n, age t"
 // of a transcript, in order, as (t, x) pairs: each piece listing follows a process listing.
 QList<QPair<double, double>> agesAndDisplacements(const QString& out) {
@@ -1314,5 +1474,108 @@ TEST_F(HostTest, TheCyclingStatusOfTheLastCycleIsLogged) {
         << log.toStdString();
 }
 
-} // namespace
+// The detection's sweep finds the pairs of pieces that a test of every pair finds, in the same
+// order and with the same orientation (so contacts get the same ids as before): pieces of
+// random radii in a short row, some level with each other, some without a surface, some with
+// lower ends alike, detected with and without a reach.
+TEST(PiecePairSweep, FindsThePairsOfATestOfEveryPairInItsOrder) {
+    struct Pieces {
+        std::vector<double> xs, radii;
+        std::size_t size() const { return xs.size(); }
+        double x(std::size_t i) const { return xs[i]; }
+        double radius(std::size_t i) const { return radii[i]; }
+    };
+    using Pairs = std::vector<std::pair<unsigned, unsigned>>;
+    const auto everyPair = [](const Pieces& p, double reach) {
+        Pairs out;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            if (p.radius(i) <= 0.0) continue;
+            for (std::size_t j = i + 1; j < p.size(); ++j) {
+                if (p.radius(j) <= 0.0) continue;
+                const double dx = p.x(j) - p.x(i);
+                if (std::fabs(dx) - p.radius(i) - p.radius(j) > reach) continue;
+                out.emplace_back(unsigned(dx >= 0.0 ? i : j), unsigned(dx >= 0.0 ? j : i));
+            }
+        }
+        return out;
+    };
+    morvanehost::PiecePairSweep sweep;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> place(0.0, 12.0), size(0.05, 1.2);
+    std::size_t total = 0;
+    for (int round = 0; round < 200; ++round) {
+        Pieces p;
+        const int n = 2 + round % 40;
+        for (int i = 0; i < n; ++i) {
+            // Every fifth piece level with the one before, every seventh without a surface.
+            p.xs.push_back(i % 5 == 4 ? p.xs.back() : std::round(place(random) * 4.0) / 4.0);
+            p.radii.push_back(i % 7 == 6 ? 0.0 : std::round(size(random) * 8.0) / 8.0);
+        }
+        for (const double reach : {0.0, 0.3}) {
+            Pairs found;
+            sweep.forEachPairWithin(p, reach, [&](unsigned a, unsigned b) { found.emplace_back(a, b); });
+            EXPECT_EQ(found, everyPair(p, reach)) << "round " << round << " reach " << reach;
+            total += found.size();
+        }
+    }
+    EXPECT_GT(total, 1000u);  // the rows are crowded enough to test the order
+    // A piece at no finite place touches nothing, where the test of every pair found it beside
+    // every piece.
+    Pieces lost{{0.0, std::numeric_limits<double>::quiet_NaN(), 0.9}, {0.5, 0.5, 0.5}};
+    Pairs found;
+    sweep.forEachPairWithin(lost, 0.0, [&](unsigned a, unsigned b) { found.emplace_back(a, b); });
+    EXPECT_EQ(found, (Pairs{{0u, 2u}}));
+}
 
+// The annotated command files of examples/module-host run, as a user runs them on a copy, with
+// only what the product ships, to the values their comments work out by hand.
+TEST_F(HostTest, TheAnnotatedExamplesShowWhatTheirCommentsSay) {
+    withTestPlugins = false;
+    const QDir examples(QStringLiteral(FRAXO_EXAMPLES_DIR "/module-host"));
+    // The examples take the place of the test files of the same names.
+    for (const QFileInfo& file : examples.entryInfoList(QDir::Files)) {
+        QFile::remove(dir.filePath(file.fileName()));
+        ASSERT_TRUE(QFile::copy(file.absoluteFilePath(), dir.filePath(file.fileName()))) << file.fileName().toStdString();
+    }
+    const auto runExample = [&](const char* name) {
+        const QString out = run({QLatin1String(name)});
+        EXPECT_EQ(exitCode, 0) << name << "\n" << out.toStdString() << errors.toStdString();
+        EXPECT_FALSE(out.contains("plugin")) << out.toStdString();
+        return out;
+    };
+
+    // Elastic collision: peak overlap v / omega = 1 / sqrt(1e6 / 0.5) m, force kn times that;
+    // afterwards each ball moves away at 0.5 m/s.
+    const QString collision = runExample("collision.dat");
+    const QList<double> peak = numbersAfter(collision, "Contact 1:", 0);
+    ASSERT_GE(peak.size(), 5) << collision.toStdString();
+    EXPECT_NEAR(peak[2], 1.0 / std::sqrt(2e6), 1e-6);
+    EXPECT_NEAR(peak[3], 1e6 / std::sqrt(2e6), 1.0);
+    EXPECT_TRUE(collision.contains(QRegularExpression("Contact 1: .*overlap -.*force 0 0"))) << collision.toStdString();
+    EXPECT_NEAR(numbersAfter(collision, "Piece 1:", 0).value(1), -0.5, 1e-4);
+    EXPECT_NEAR(numbersAfter(collision, "Piece 2:", 0).value(1), 0.5, 1e-4);
+
+    // Two capacities joined by 10 K/W: the heat 350 J stays, the difference falls as exp(-t/12 s).
+    const QString thermal = runExample("thermal-pipes.dat");
+    for (int at : {0, 1}) {
+        const double hot = numbersAfter(thermal, "Piece 1:", at).value(0);
+        const double cold = numbersAfter(thermal, "Piece 2:", at).value(0);
+        EXPECT_NEAR(2 * hot + 3 * cold, 350.0, 1e-9) << at;
+        EXPECT_NEAR(hot - cold, 50.0 * std::exp(at == 0 ? -1.0 : -5.0), 0.002 * 50.0 * std::exp(at == 0 ? -1.0 : -5.0) + 1e-3)
+            << at;
+    }
+
+    // Four shared corners, six edges, four triangles; the inside piece meets the one surface
+    // once, the outside one not at all; the written copy reads back whole.
+    const QString geometry = runExample("geometry-import.dat");
+    EXPECT_TRUE(geometry.contains("4 nodes, 6 edges, and 4 polygons added to geometry set solid.\n")) << geometry.toStdString();
+    EXPECT_TRUE(geometry.contains("Piece 1: (1,1)\nPiece 2: No Intersections\n")) << geometry.toStdString();
+    EXPECT_TRUE(geometry.contains("4 nodes, 6 edges, and 4 polygons added to geometry set copy.\n")) << geometry.toStdString();
+
+    // Three pieces counted while the callback is in place, the fourth not; 25 cycles counted.
+    const QString callback = runExample("skev-callback.dat");
+    EXPECT_EQ(callback.count("pieces added:\t3\n"), 2) << callback.toStdString();
+    EXPECT_TRUE(callback.contains("Morvane> skev print(cycles)\n25\n")) << callback.toStdString();
+}
+
+} // namespace

@@ -489,23 +489,36 @@ TEST_F(HistoryChartTest, EveryChartPaintsItsSeriesIntoThePageImage) {
         {"PlotItemsAccelerationHistory", {VelocityXAtCluster1}, "history-acceleration"},
     };
     modelData().clusterColors.clear();
-    for (const ShotCase& c : cases) {
-        SCOPED_TRACE(c.type);
+    // The pixels in the view port (the legend's swatches lie outside it) in the colour of each
+    // series of a chart of the type with the given histories, its image written under file.
+    const auto paintedPixels = [this](const char* type, const std::vector<int>& numbers, const QString& file) {
+        std::vector<int> pixels;
         module->clearModule();
         page = module->createPlotPage(0, QString(), false);
-        ASSERT_NE(page, nullptr);
+        if (page == nullptr) return pixels;
         page->setActive();
-        PlotItemsHistBase* item = chart(QString::fromLatin1(c.type));
-        ASSERT_NE(item, nullptr);
-        for (int n : c.numbers) item->addHistory(quintptr(n));
-        const QImage image = writeImage(*page, QString::fromLatin1(c.file));
-        ASSERT_FALSE(image.isNull());
-        // A line of every series crosses the chart in the view port (the legend's swatches
-        // lie outside it): many pixels in its colour.
+        PlotItemsHistBase* item = chart(QString::fromLatin1(type));
+        if (item == nullptr) return pixels;
+        for (int n : numbers) item->addHistory(quintptr(n));
+        const QImage image = writeImage(*page, file);
         const QRect port = page->layout().port.toPainter(image.height());
-        ASSERT_GT(port.width(), 100);
-        for (int i = 0; i < item->chart().size(); ++i)
-            EXPECT_GT(pixelsOf(image, port, item->chart().series(i).color), 150) << i;
+        if (image.isNull() || port.width() <= 100) return pixels;
+        for (int i = 0; i < item->chart().size(); ++i) pixels.push_back(pixelsOf(image, port, item->chart().series(i).color));
+        return pixels;
+    };
+    for (const ShotCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::vector<int> pixels = paintedPixels(c.type, c.numbers, QString::fromLatin1(c.file));
+        ASSERT_EQ(pixels.size(), c.numbers.size());
+        // A line of every series crosses the chart: many pixels in its colour.  Where a series
+        // drawn later covers it (two clusters of equal pressure), it shows its line on a chart
+        // of its own.
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            if (pixels[i] > 150) continue;
+            const std::vector<int> alone = paintedPixels(c.type, {c.numbers[i]}, QString::fromLatin1(c.file) + "-alone");
+            ASSERT_EQ(alone.size(), 1u) << i;
+            EXPECT_GT(alone[0], 150) << i << " (" << pixels[i] << " pixels beside the other series)";
+        }
     }
 }
 

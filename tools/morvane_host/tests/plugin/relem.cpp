@@ -118,6 +118,12 @@ public:
     QString getName() const override { return QStringLiteral("Relem"); }
     QString getKeyword() const override { return QStringLiteral("relem"); }
 
+    // No kind reads the token: a help word lists the words of every kind, anything else is refused.
+    [[noreturn]] static void refuse(kavoro3d::Parse& parse) {
+        if (parse.isHelp()) parse.checkError(IParse::BadConversion);
+        throw kavoro::Exception(QStringLiteral("No range element kind reads %1."), parse.getToken());
+    }
+
     bool processCommandKeyword(kavoro3d::Parse& parse) override {
         const kavoro3d::RangeElementRegistry& registry = *kavoro3d::RangeElementRegistry::instance();
         if (parse.isKeyword(QStringLiteral("kinds"), nullptr) == IParse::Ok) {
@@ -132,8 +138,7 @@ public:
                 if (parse.isKeyword(QStringLiteral("union"), nullptr) == IParse::Ok) range.setUnion(true);
                 while (parse.isToken()) {
                     kavoro3d::RangeElement* element = registry.createByParse(parse, nullptr);
-                    if (!element)
-                        throw kavoro::Exception(QStringLiteral("No range element kind reads %1."), parse.getToken());
+                    if (!element) refuse(parse);
                     range.addElement(element);
                 }
                 kept_ = range;
@@ -151,7 +156,7 @@ public:
         if (!parse.isToken()) parse.checkError(IParse::Missing);
         while (parse.isToken()) {
             std::unique_ptr<kavoro3d::RangeElement> element(registry.createByParse(parse, nullptr));
-            if (!element) throw kavoro::Exception(QStringLiteral("No range element kind reads %1."), parse.getToken());
+            if (!element) refuse(parse);
             QString line;
             QTextStream s(&line);
             element->print(s);
