@@ -2,6 +2,8 @@
 // over a box.
 #include "geometry/cellspace.h"
 
+#include "core/noticemanager.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -32,6 +34,21 @@ struct GridCase {
     int nx, ny, nz;
     double size;
 };
+
+// A space gives its two notice ids back when it goes, so that spaces made and dropped over and
+// over (the child spaces of every rebuild) take no more ids than live at once.
+TEST(CellSpaceGrid, ASpaceGivesItsNoticeIdsBackWhenItGoes) {
+    kavoro3d::NoticeManager manager;
+    std::set<quint32> first;
+    for (int i = 0; i < 100; ++i) {
+        Space space({-1, 1, -1, 1, -1, 1}, 8);
+        const std::set<quint32> ids{space.getGridNotice(), space.getOtherNotice()};
+        if (i == 0) first = ids;
+        EXPECT_EQ(ids, first) << i;
+    }
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_TRUE(first.count(manager.claim()));
+}
 
 TEST(CellSpaceGrid, LaysOutAboutTheTargetNumberOfCubicCells) {
     const double w = 1.1920928955078125e-05;

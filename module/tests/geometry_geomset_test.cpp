@@ -131,6 +131,30 @@ TEST(GeomSet, PolygonsAreBuiltNodeByNodeAndShareTheirEdges) {
     EXPECT_FALSE(p->addEdge(nullptr, false));
 }
 
+// The edge between a hub of many edges and a node of few is found from either side, also when
+// it is the hub's oldest, and its absence is known once the shorter list has been walked.
+TEST(GeomSet, AnEdgeOfAHubIsFoundFromEitherSide) {
+    GeomSet set;
+    UDNode* hub = set.createNode({0, 0, 0});
+    std::vector<UDNode*> rim;
+    std::vector<UDEdge*> spokes;
+    for (int i = 0; i < 50; ++i) {
+        rim.push_back(set.createNode({std::cos(i * 0.1), std::sin(i * 0.1), 0}));
+        spokes.push_back(set.createEdge(hub, rim.back()));
+    }
+    UDEdge* chord = set.createEdge(rim[0], rim[1]);
+    UDNode* lone = set.createNode({5, 5, 5});
+    for (int i : {0, 1, 25, 49}) {
+        EXPECT_EQ(set.findEdge(hub, rim[i]), spokes[i]) << i;
+        EXPECT_EQ(set.findEdge(rim[i], hub), spokes[i]) << i;
+    }
+    EXPECT_EQ(set.findEdge(rim[1], rim[0]), chord);
+    EXPECT_EQ(set.findEdge(rim[0], rim[2]), nullptr);
+    EXPECT_EQ(set.findEdge(hub, lone), nullptr);
+    EXPECT_EQ(set.findEdge(lone, hub), nullptr);
+    EXPECT_EQ(set.findEdge(hub, hub), nullptr);
+}
+
 TEST(GeomSet, EdgesBetweenNodesAreFoundNewestFirstAndPointEdgesOnlyForOneNode) {
     GeomSet set;
     UDNode* a = set.createNode({0, 0, 0});

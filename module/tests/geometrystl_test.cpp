@@ -273,7 +273,9 @@ TEST_F(GeometryFiles, DamagedTextStlNamesFileAndLineAndKeepsTheFacetsBeforeIt) {
         {"facet\nouter loop\nvertex 0 1e300 0\n", "floating point format error) on line 11.", 1},
         {"facet\nouter loop\nvertex inf 0 0\n", "floating point format error) on line 11.", 1},
         {"facet\nouter loop\nvertex 0 0 -nan\n", "floating point format error) on line 11.", 1},
-        {"\n\nfacet\nouter loop\nvertex 0 0 5\nvertex 1 0 5\n", nullptr, 1}, // ends inside a facet
+        // A file cut short inside a facet: inside its loop, or before the loop.
+        {"\n\nfacet\nouter loop\nvertex 0 0 5\nvertex 1 0 5\n", "end of file inside facet) on line 14.", 1},
+        {"facet\n", "end of file inside facet) on line 9.", 1},
     };
     int i = 0;
     for (const Case& c : cases) {

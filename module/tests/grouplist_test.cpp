@@ -94,6 +94,41 @@ TEST(GroupListTest, UnmappedNamesMakeANewGroupTheExactIndexAnswers) {
     EXPECT_EQ(list.getAllGroupNames(), QStringList({"A", "A"}));
 }
 
+// A look-up by name answers the first group in list order whose name compares equal, from the
+// indexes while they hold every group and along the list while a restore has not yet remapped
+// the groups it read.
+TEST(GroupListTest, LookUpsAnswerTheFirstMatchingGroupInListOrder) {
+    GroupList list;
+    Group* rock = list.findOrCreateWithName("Rock", Qt::CaseSensitive);
+    Group* caps = list.findOrCreateWithName("ROCK", Qt::CaseSensitive);
+    Group* twin = list.createWithName("ROCK");
+    EXPECT_NE(twin, caps);
+    EXPECT_EQ(list.findOrCreateWithName("ROCK", Qt::CaseSensitive), caps);
+    EXPECT_EQ(list.findOrCreateWithName("rock", Qt::CaseInsensitive), rock);
+    EXPECT_EQ(list.findGroupWithName("ROCK", Qt::CaseSensitive), caps);
+    EXPECT_EQ(list.findOrElseWithName("ROCK", Qt::CaseSensitive), caps);
+    list.erase(caps);
+    EXPECT_EQ(list.findOrCreateWithName("ROCK", Qt::CaseSensitive), twin);
+    EXPECT_EQ(list.getAllGroupNames(), QStringList({"Rock", "ROCK"}));
+
+    kavoro::StateArchive save;
+    list.archive(save);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    save.finish(buffer);
+    GroupList back;
+    QBuffer in;
+    in.setData(buffer.data());
+    in.open(QIODevice::ReadOnly);
+    kavoro::StateArchive restore(in);
+    back.archive(restore);
+    // Read, not yet remapped: the groups are found along the list, not made anew.
+    Group* found = back.findOrCreateWithName("ROCK", Qt::CaseSensitive);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->getID(), twin->getID());
+    EXPECT_EQ(back.getAllGroupNames(), QStringList({"Rock", "ROCK"}));
+}
+
 TEST(GroupListTest, RestoredListAnswersEveryNameAfterRemapping) {
     GroupList list;
     list.findOrCreateWithName("b", Qt::CaseSensitive);

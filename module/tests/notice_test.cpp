@@ -47,6 +47,23 @@ void handOutIds(NoticeManager& manager, int upTo) {
     while (manager.claim() + 1 < quint32(upTo)) {}
 }
 
+// Only unclaim gives an anonymous id back, once, with its tag cleared; a named id, or one
+// given back already, is left alone.
+TEST(NoticeManager, AnUnclaimedIdIsHandedOutAgainUntagged) {
+    NoticeManager manager;
+    const quint32 named = manager.reserve(QStringLiteral("A"));
+    const quint32 anonymous = manager.claim();
+    manager.tag(anonymous);
+    manager.unclaim(anonymous);
+    manager.unclaim(anonymous);
+    manager.unclaim(named);
+    EXPECT_FALSE(manager.isAnyTagged());
+    EXPECT_TRUE(manager.check(QStringLiteral("A")));
+    EXPECT_EQ(manager.claim(), anonymous);
+    EXPECT_EQ(manager.claim(), anonymous + 1);
+    EXPECT_EQ(manager.reserve(QStringLiteral("B")), anonymous + 2);
+}
+
 TEST(NoticeManager, HandsOutIdsAndReusesReleasedOnesLastFirst) {
     NoticeManager manager;
     EXPECT_EQ(&NoticeManager::instance(), &manager);

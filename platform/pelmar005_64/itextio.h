@@ -8,6 +8,11 @@ class QIODevice;
 
 namespace kavoro {
 
+// The longest input line, in characters, that a console or a command file hands to the
+// interpreter; a longer one is refused with "Input line longer than %1 characters.", so that
+// an endless source cannot take the memory.
+inline constexpr int maxInputLine = 1 << 20;
+
 class ITextIO {
 public:
     // A listing titled title begins: the console pages it until the listing ends.

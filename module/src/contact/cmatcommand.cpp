@@ -4,6 +4,7 @@
 #include "contact/cmat.h"
 #include "contact/contact.h"
 #include "contact/contactdata.h"
+#include "contact/modelvalue.h"
 #include "contactmodel/contactmodellist.h"
 #include "parse/parse.h"
 #include "range/range.h"
@@ -49,6 +50,7 @@ void cmatReadProperties(Parse& parse, const QStringList& propertyNames, CmatSett
     QString name = cmatMatched(parse, propertyNames);
     while (!name.isEmpty()) {
         settings.properties.append(qMakePair(name, parse.toVariant(nullptr)));
+        requireFiniteValue(settings.properties.last().second, QStringLiteral("Property ") + name);
         if (parse.isKeyword(QStringLiteral("inherit"), nullptr, nullptr) == IParse::Ok) {
             bool flag = true;
             if (parse.isBool(&flag, nullptr, false) == IParse::Ok)
@@ -69,6 +71,8 @@ void cmatReadMethods(Parse& parse, ContactModelList& list, const QStringList& me
         QString argument = cmatMatched(parse, arguments);
         while (!argument.isEmpty()) {
             values.append(qMakePair(argument, parse.toVariant(nullptr)));
+            requireFiniteValue(values.last().second,
+                               kavoro::build(QStringLiteral("Argument %1 of method %2"), argument, method));
             argument = cmatFurther(parse, arguments);
         }
         settings.methods.append(qMakePair(method, values));

@@ -4,6 +4,7 @@
 #include "contact/contactdata.h"
 #include "contact/contactnotices.h"
 #include "contact/fieldformat.h"
+#include "contact/modelvalue.h"
 #include "contact/icontact.h"
 #include "contactmodel/contactmodellist.h"
 #include "core/noticemanager.h"
@@ -174,6 +175,7 @@ void ContactCommand::contactPropertyCommand(Parse& parse, unsigned classIndex, c
         const QString name = names.value(qsizetype(i) - 1);
         PropertyAssignment assignment;
         assignment.value = parse.toVariant();
+        requireFiniteValue(assignment.value, QStringLiteral("Property ") + name);
         if (parse.isKeyword(QStringLiteral("inherit"), nullptr) == IParse::Ok) {
             assignment.inheritGiven = true;
             assignment.inherit = parse.toBool(nullptr, false);
@@ -244,7 +246,9 @@ void ContactCommand::contactMethodCommand(Parse& parse, unsigned classIndex, con
         const IParse::RetCode first = parse.isKeyword(argKeywords, &j);
         if (first != IParse::Ok) parse.checkError(first);
         do {
-            values[argNames.value(qsizetype(j) - 1)] = parse.toVariant();
+            const QString argument = argNames.value(qsizetype(j) - 1);
+            values[argument] = parse.toVariant();
+            requireFiniteValue(values[argument], kavoro::build(QStringLiteral("Argument %1 of method %2"), argument, mname));
         } while (parse.isKeyword(argKeywords, &j) == IParse::Ok);
         for (const QString& m : models) {
             const quint32 mi = list->getMethodIndex(m, mname, Qt::CaseSensitive);

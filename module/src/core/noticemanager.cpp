@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 
 #include <atomic>
 
@@ -16,6 +17,7 @@ struct NoticeManager::Data {
     QList<bool> tags;              // one per id ever issued; never shrinks
     QMap<QString, quint32> names;  // named notices, in QString order
     QList<quint32> freeIds;        // released ids, reused last first
+    QSet<quint32> claimed;         // ids of claim not given back
     quint32 updateInterval = 0;
     mutable qint32 lockWord = 0;   // 0 free, 1 held
     kavoro::FArray<quint64, 32> masks;
@@ -83,7 +85,16 @@ quint32 NoticeManager::reserve(const QString& name) {
 
 quint32 NoticeManager::claim() {
     NoticeLock lock(data_->lockWord);
-    return data_->takeId();
+    const quint32 id = data_->takeId();
+    data_->claimed.insert(id);
+    return id;
+}
+
+void NoticeManager::unclaim(quint32 id) {
+    NoticeLock lock(data_->lockWord);
+    if (!data_->claimed.remove(id)) return;
+    data_->tags[qsizetype(id)] = false;
+    data_->freeIds.append(id);
 }
 
 bool NoticeManager::release(quint32 id) {

@@ -32,8 +32,10 @@ public:
     bool release(quint32 id) override;
     bool check(const QString& name) const override;
     quint32 find(const QString& name) const override;
-    // An id that is never given back or reused, with no name.
+    // An id with no name, kept until given back with unclaim.
     virtual quint32 claim();
+    // Gives an id of claim back for reuse, its tag cleared; any other id is ignored.
+    void unclaim(quint32 id);
     // An id that was never issued is ignored.
     void tag(quint32 id) override;
     // Tags every id, without touching the kernel's model-changed flag.

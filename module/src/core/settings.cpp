@@ -8,6 +8,7 @@
 #include "pelmar005_64/iarchive.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <QSettings>
 
@@ -151,14 +152,29 @@ void Settings::storePersistent(const QString& key, const QString& value) const {
 namespace {
 
 // Restoring a state must not open a log anywhere the state names: a name that leaves the
-// current directory is refused.
+// current directory is refused, also through a linked folder or a link in the log's place.
 bool settingsLogNameInsideCurrent(const QString& name) {
     if (name.isEmpty())
         return true;
     if (QDir::isAbsolutePath(name))
         return false;
     const QString clean = QDir::cleanPath(name);
-    return clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../"));
+    if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")))
+        return false;
+    // The deepest part of the path that exists, with its links resolved, and what would be
+    // made below it; a link that leads nowhere could be made to lead anywhere.
+    const QDir current = kavoro::getCurrentDirectoryObject();
+    const QString root = current.canonicalPath();
+    QFileInfo at(current.absoluteFilePath(clean));
+    QString below;
+    while (!at.exists()) {
+        if (at.isSymLink())
+            return false;
+        below = QLatin1Char('/') + at.fileName() + below;
+        at = QFileInfo(at.absolutePath());
+    }
+    const QString resolved = at.canonicalFilePath() + below;
+    return !root.isEmpty() && resolved.startsWith(root + QLatin1Char('/'));
 }
 
 } // namespace

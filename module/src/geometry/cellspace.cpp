@@ -10,6 +10,10 @@ namespace cellspacedetail {
 
 quint32 claimNotice() { return NoticeManager::exists() ? NoticeManager::instance().claim() : 0; }
 
+void unclaimNotice(quint32 id) {
+    if (id != 0 && NoticeManager::exists()) NoticeManager::instance().unclaim(id);
+}
+
 void tagNotice(quint32 id) {
     if (NoticeManager::exists()) NoticeManager::instance().tag(id);
 }

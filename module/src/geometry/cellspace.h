@@ -29,6 +29,8 @@ extern kavoro::BlockMemory cellBlockMemory;
 namespace cellspacedetail {
 // A notice id of the library's notice manager (0 while there is none), and its tagging.
 quint32 claimNotice();
+// Gives a claimed id back (nothing for 0 or once the manager is gone).
+void unclaimNotice(quint32 id);
 void tagNotice(quint32 id);
 } // namespace cellspacedetail
 
@@ -81,7 +83,12 @@ public:
         otherNotice_ = cellspacedetail::claimNotice();
         setGrid(extent, target);
     }
-    ~CellSpace() override { clearCells(); }
+    // Gives its notice ids back: spaces come and go with every rebuild of a grid.
+    ~CellSpace() override {
+        clearCells();
+        cellspacedetail::unclaimNotice(gridNotice_);
+        cellspacedetail::unclaimNotice(otherNotice_);
+    }
     CellSpace(const CellSpace&) = delete;
     CellSpace& operator=(const CellSpace&) = delete;
 

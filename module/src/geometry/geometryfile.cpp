@@ -10,6 +10,7 @@
 #include "range/range.h"
 
 #include "ostrel005_64/exception.h"
+#include "ostrel005_64/regularfile.h"
 #include "pelmar005_64/kernelinput.h"
 
 #include <QFileInfo>
@@ -79,6 +80,8 @@ QString Geometry::importFromFile(IGeomSet* set, const QString& file, Format form
                                  unsigned slot, bool merge) {
     const QFileInfo info(file);
     if (!info.exists()) return kavoro::build(QStringLiteral("File %1 does not exist."), file);
+    // A pipe or a device would hold every reader below without end.
+    if (!kavoro::isRegularFile(file)) return kavoro::build(QStringLiteral("File %1 is not a regular file."), file);
     try {
         if (format == Auto) format = determineFormat(info);
         GeomSet* target = dynamic_cast<GeomSet*>(set);
@@ -114,6 +117,10 @@ QString Geometry::importFromFile(IGeomSet* set, const QString& file, Format form
         default:
             return QStringLiteral("Format is not yet supported.");
         }
+    } catch (const kavoro::InterruptException&) {
+        // The user's interrupt ends the command, as it does elsewhere, rather than becoming
+        // the import's error text.
+        throw;
     } catch (const kavoro::Exception& e) {
         return e.message();
     } catch (const std::exception& e) {

@@ -34,6 +34,8 @@ namespace {
 constexpr double stlMergeShare = 1.1920928955078125e-05;
 constexpr int stlHeaderSize = 80;
 constexpr int stlRecordSize = 50;
+// Lines of text, or facets of a binary file, between two interrupt checks.
+constexpr quint64 stlPollInterval = 4096;
 
 double stlTolerance(const kavoro::Cube<double>& box) {
     const kavoro::DVect size = box.size();
@@ -187,6 +189,7 @@ void Geometry::importSTL(GeomSet* set, const QString& file, bool merge, Terminal
     };
     QString line;
     while (stream.readLineInto(&line)) {
+        if (lineNumber % stlPollInterval == 0) terminal.interruptCheck();
         QStringList tokens = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (!tokens.isEmpty()) {
             const QString keyword = tokens.takeFirst().toLower();
@@ -236,6 +239,11 @@ void Geometry::importSTL(GeomSet* set, const QString& file, bool merge, Terminal
         }
         ++lineNumber;
     }
+    // A file cut short inside a facet is no STL file, whatever its earlier facets gave.
+    if (inFacet || inLoop) {
+        --lineNumber; // the file's last line
+        fail("end of file inside facet");
+    }
 }
 
 void Geometry::importBinarySTL(GeomSet* set, const QString& file, qint64 size, bool merge, Terminal& terminal) {
@@ -250,6 +258,7 @@ void Geometry::importBinarySTL(GeomSet* set, const QString& file, qint64 size, b
     const StlGroups none;
     uchar record[stlRecordSize];
     for (quint32 i = 0; i < count; ++i) {
+        if (i % stlPollInterval == stlPollInterval - 1) terminal.interruptCheck();
         if (stream.atEnd()) break;
         // A record cut short by the end of the file ends the import like the end itself.
         if (stream.readRawData(reinterpret_cast<char*>(record), stlRecordSize) != stlRecordSize) break;

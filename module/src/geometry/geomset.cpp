@@ -93,16 +93,17 @@ void GeomSet::archive(kavoro::IArchive& archive) {
         if (!linksConsistent())
             throw kavoro::Exception(QStringLiteral("State archive damaged: the links of geometric set %1."), getID());
     } catch (...) {
-        // Elements restored or remapped in part may refer to anything: let go of the references
-        // before the elements are destroyed, so that none is followed.
-        if (!archive.isSave()) {
-            for (UDNode& n : nodes_) n.forgetLinks();
-            for (UDEdge& e : edges_) e.forgetLinks();
-            for (UDPoly& p : polys_) p.forgetLinks();
-            clear();
-        }
+        // Elements restored or remapped in part may refer to anything: clear lets go of the
+        // references before it destroys the elements, so that none is followed.
+        if (!archive.isSave()) clear();
         throw;
     }
+}
+
+void GeomSet::forgetAllLinks() {
+    for (UDNode& n : nodes_) n.forgetLinks();
+    for (UDEdge& e : edges_) e.forgetLinks();
+    for (UDPoly& p : polys_) p.forgetLinks();
 }
 
 bool GeomSet::linksConsistent() const {
@@ -143,6 +144,10 @@ bool GeomSet::linksConsistent() const {
 }
 
 void GeomSet::clear() {
+    // Every element goes, so none needs taking out of the others' lists: that would cost the
+    // length of a node's list for each of its edges, and would follow the archive indices that
+    // a restore refused before its remap leaves in place of the links.
+    forgetAllLinks();
     polys_.clear();
     edges_.clear();
     nodes_.clear();
@@ -169,11 +174,24 @@ UDPoly* GeomSet::createPoly(quint64 id) { return enter(polys_, new UDPoly(id, th
 
 UDEdge* GeomSet::findEdge(const UDNode* a, const UDNode* b) const {
     if (!a) return nullptr;
-    for (std::pair<UDEdge*, unsigned> at = a->firstEdge(); at.first; at = at.first->nextEdge(at.second)) {
-        const UDNode* x = at.first->node(0);
-        const UDNode* y = at.first->node(1);
-        if ((x != a && x != b) || (y != a && y != b)) continue;
-        if ((x != y && a != b) || (x == y && a == b)) return at.first;
+    const auto joins = [a, b](const UDEdge* e) {
+        const UDNode* x = e->node(0);
+        const UDNode* y = e->node(1);
+        if ((x != a && x != b) || (y != a && y != b)) return false;
+        return (x != y && a != b) || (x == y && a == b);
+    };
+    // An edge between a and b is in the edge lists of both: the two lists are walked in
+    // step, and the end of either ends the search, so that a node with many edges (the hub
+    // of a fan) costs no more than its partner's few.
+    std::pair<UDEdge*, unsigned> atA = a->firstEdge();
+    std::pair<UDEdge*, unsigned> atB = b ? b->firstEdge() : std::pair<UDEdge*, unsigned>{nullptr, 0};
+    const bool both = b && b != a;
+    while (atA.first && (!both || atB.first)) {
+        if (joins(atA.first)) return atA.first;
+        atA = atA.first->nextEdge(atA.second);
+        if (!both) continue;
+        if (joins(atB.first)) return atB.first;
+        atB = atB.first->nextEdge(atB.second);
     }
     return nullptr;
 }

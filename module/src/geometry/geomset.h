@@ -160,6 +160,9 @@ private:
 
     quint32 notice(quint32& id, const char* pattern);
     void releaseNotices();
+    // Lets go of every element's references to others, so that destroying the elements
+    // follows none.
+    void forgetAllLinks();
 
     quint32 geometryNotice_ = 0;
     quint32 extraNotice_ = 0;

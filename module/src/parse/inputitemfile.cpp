@@ -2,6 +2,7 @@
 
 #include "ostrel005_64/currentdirectory.h"
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/itextio.h"
 #include "pelmar005_64/kernelinput.h"
 
 #include <QDir>
@@ -49,11 +50,18 @@ bool InputItemFile::close() {
     return true;
 }
 
+QString InputItemFile::readLine() {
+    QString line = stream_.readLine(kavoro::maxInputLine + 1);
+    if (line.size() > kavoro::maxInputLine)
+        throw kavoro::Exception(QStringLiteral("Input line longer than %1 characters."), kavoro::maxInputLine);
+    return line;
+}
+
 QString InputItemFile::input(const QString&, const QString&, bool) {
     if (!label_.isEmpty()) {
         while (!stream_.atEnd()) {
-            const QString line = stream_.readLine();
             ++lineNumber_;
+            const QString line = readLine();
             if (line.startsWith(QLatin1Char(':')) && line.mid(1) == label_) {
                 label_.clear();
                 break;
@@ -67,7 +75,7 @@ QString InputItemFile::input(const QString&, const QString&, bool) {
         ++lineNumber_;
         // Label lines are passed over without being counted.
         do
-            line = stream_.readLine();
+            line = readLine();
         while (line.startsWith(QLatin1Char(':')) && !stream_.atEnd());
     } while (!stream_.atEnd() && lineNumber_ <= startLine_);
     ++startLine_;

@@ -28,10 +28,14 @@ public:
     // Raises "Error opening %1." or "Error accessing (seek) %1." with the absolute path.
     bool open() override;
     bool close() override;
-    // Raises "Label %1 not found in file %2." when the label is not in the file.
+    // Raises "Label %1 not found in file %2." when the label is not in the file, and "Input
+    // line longer than %1 characters." at a line longer than kavoro::maxInputLine.
     QString input(const QString& prompt, const QString& start, bool flag) override;
 
 private:
+    // The next line of the file; raises "Input line longer than %1 characters." for a longer one.
+    QString readLine();
+
     IODeviceError<QFile> file_;
     QTextStream stream_;
     qint64 savedPosition_ = 0;

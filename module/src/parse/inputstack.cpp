@@ -24,6 +24,10 @@ InputStack::~InputStack() {
 }
 
 InputItem* InputStack::push(InputItem* item) {
+    if (items_.size() >= maxDepth_) {
+        delete item;
+        throw kavoro::Exception(QStringLiteral("Input nested deeper than %1 sources."), maxDepth_);
+    }
     const bool start = items_.size() == 0 || (items_.size() == 1 && items_.first()->isInteractive());
     if (!items_.isEmpty())
         items_.last()->close();

@@ -31,8 +31,12 @@ public:
     kavoro3d::Terminal& getTerm() { return *terminal_; }
     bool hasTerm() const { return terminal_ != nullptr; }
 
+    // The most sources the stack holds: a command file that calls itself ends there.
+    static constexpr int maxDepth_ = 256;
+
     // Puts item on top (the stack owns it) and opens it; returns item.  A file that cannot be
-    // opened raises its error with the item already on the stack.
+    // opened raises its error with the item already on the stack.  On a full stack the item
+    // is deleted and "Input nested deeper than %1 sources." raised; nothing changes.
     kavoro3d::InputItem* push(kavoro3d::InputItem* item);
     kavoro3d::InputItem* pushKeyboard();
     kavoro3d::InputItem* pushFile(const QString& fileName, int line = 0, const QString& label = QString());

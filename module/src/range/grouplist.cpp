@@ -42,6 +42,7 @@ void GroupList::clear() {
     forgetIndexes();
     Container<Group>::clear();
     forgetIndexes();
+    indexed_ = true;
 }
 
 const Group* GroupList::findWithName(const QString& name, Qt::CaseSensitivity cs) const {
@@ -49,11 +50,24 @@ const Group* GroupList::findWithName(const QString& name, Qt::CaseSensitivity cs
     return lower_.value(name.toLower(), nullptr);
 }
 
+Group* GroupList::firstNamed(const QString& name, Qt::CaseSensitivity cs) const {
+    if (indexed_) {
+        Group* const head = lower_.value(name.toLower(), nullptr);
+        Group* g = head;
+        do {
+            if (g && QString::compare(name, g->getName(), cs) == 0) return g;
+            g = g ? g->ringNext() : nullptr;
+        } while (g && g != head);
+        return nullptr;
+    }
+    for (const Group& g : *this)
+        if (QString::compare(name, g.getName(), cs) == 0) return const_cast<Group*>(&g);
+    return nullptr;
+}
+
 const Group* GroupList::findGroupWithName(const QString& name, Qt::CaseSensitivity cs) const {
     if (!kavoro::Thing::mapped_) return nullptr;
-    for (const Group& g : *this)
-        if (QString::compare(name, g.getName(), cs) == 0) return &g;
-    return nullptr;
+    return firstNamed(name, cs);
 }
 
 Group* GroupList::findGroupWithName(const QString& name, Qt::CaseSensitivity cs) {
@@ -63,8 +77,7 @@ Group* GroupList::findGroupWithName(const QString& name, Qt::CaseSensitivity cs)
 Group* GroupList::findOrCreateWithName(const QString& name, Qt::CaseSensitivity cs) {
     if (namesNoGroup(name, cs)) return nullptr;
     if (kavoro::Thing::mapped_)
-        for (Group& g : *this)
-            if (QString::compare(g.getName(), name, cs) == 0) return &g;
+        if (Group* g = firstNamed(name, cs)) return g;
     return createWithName(name);
 }
 
@@ -83,8 +96,7 @@ Group* GroupList::createWithName(const QString& name) {
 Group* GroupList::findOrElseWithName(const QString& name, Qt::CaseSensitivity cs) {
     if (namesNoGroup(name, cs)) return nullptr;
     if (kavoro::Thing::mapped_)
-        for (Group& g : *this)
-            if (QString::compare(g.getName(), name, cs) == 0) return &g;
+        if (Group* g = firstNamed(name, cs)) return g;
     throw kavoro::Exception(QStringLiteral("Group %1 does not exist."), name);
 }
 
@@ -108,12 +120,15 @@ void GroupList::added(Group* group) {
         return;
     }
     for (Group& g : *this) registerGroup(&g);
+    indexed_ = true;
 }
 
 void GroupList::removed(Group* group) {
     Container<Group>::removed(group);
     if (!group) {
+        // The container is being emptied: no group is left to index.
         forgetIndexes();
+        indexed_ = true;
         return;
     }
     if (group == default_) default_ = nullptr;
@@ -151,8 +166,20 @@ const void* GroupList::convertToType(kavoro::TType type) const {
 
 void GroupList::archive(kavoro::IArchive& archive) {
     archive.version(0, "GroupList");
-    if (archive.isRestore()) forgetIndexes();
-    Container<Group>::archive(archive);
+    if (!archive.isRestore()) {
+        Container<Group>::archive(archive);
+        return;
+    }
+    // Until the remapping registers them, the groups read are in no index (the container's
+    // emptying at the start of the reading counts as indexed).
+    forgetIndexes();
+    try {
+        Container<Group>::archive(archive);
+    } catch (...) {
+        indexed_ = false;
+        throw;
+    }
+    indexed_ = false;
 }
 
 } // namespace kavoro3d

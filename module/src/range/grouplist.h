@@ -71,10 +71,16 @@ private:
     void forgetIndexes();
     // Null for an empty name and for "None" under cs.
     static bool namesNoGroup(const QString& name, Qt::CaseSensitivity cs);
+    // The first group in list order whose name compares equal under cs, or null: from the case
+    // ring of the lower-cased name (which holds the groups of that name in list order) while
+    // the indexes hold every group, else by a walk along the list.
+    Group* firstNamed(const QString& name, Qt::CaseSensitivity cs) const;
 
     Group* default_ = nullptr; // not owned
     QHash<QString, Group*> exact_;
     QHash<QString, Group*> lower_;
+    // False from a restore's reading until its remapping has registered every group again.
+    bool indexed_ = true;
     static GroupList* global_;
 };
 

@@ -98,6 +98,8 @@ void ParticleTraceList::openStore() {
     if (file_.isOpen()) return;
     file_.open(QIODevice::ReadWrite);
     file_.setErrorName(file_.fileName());
+    // No store outlives the process, however it ends.
+    unlinkOpenTemporaryFile(file_);
 }
 
 void ParticleTraceList::storeAll(int step) {

@@ -1,6 +1,7 @@
 #pragma once
 // The console side of the engine: its text goes to standard output, its input lines come from
-// standard input, its messages are printed, and SIGINT asks the running command to stop.
+// standard input, its messages are printed, and SIGINT or SIGTERM asks the running command to
+// stop (SIGTERM also ends the input).
 
 #include "engine/ihoststatus.h"
 
@@ -8,8 +9,8 @@
 #include "pelmar005_64/ipollster.h"
 #include "pelmar005_64/itextio.h"
 
+#include <QByteArray>
 #include <QFile>
-#include <QTextStream>
 
 namespace morvanehost {
 
@@ -23,8 +24,11 @@ public:
     ConsoleIO(const ConsoleIO&) = delete;
     ConsoleIO& operator=(const ConsoleIO&) = delete;
 
-    // Installs the SIGINT handler: the next interruptRequested() answers true.
+    // Installs the handlers of SIGINT and SIGTERM: the next interruptRequested() answers true;
+    // after SIGTERM the input ends too, and a second SIGTERM ends the program at once.
     static void watchInterrupts();
+    // True once SIGTERM came.
+    static bool terminated();
 
     // ITextIO.
     void setLocalPaginationOn(const QString&) override {}
@@ -34,7 +38,8 @@ public:
     QString getSource() override { return QStringLiteral("keyboard"); }
     int getLine() override { return line_; }
     // The next line of standard input (the prompt is not shown when input is not a terminal);
-    // a null text at its end.
+    // a null text at its end.  A line longer than kavoro::maxInputLine raises "Input line
+    // longer than %1 characters."; the rest of it is passed over.
     QString getInput(const QString& prompt, const QString& start) override;
     QIODevice* getDevice() override { return &out_; }
 
@@ -71,9 +76,16 @@ private:
     QFile out_;
     // Reads the next line of standard input into next_; false at its end.
     bool readAhead();
+    // Adds what standard input has to pending_, waiting until it has something; false at its
+    // end, after SIGTERM, or on a read error.
+    bool fill();
+    // Drops the rest of an overlong line; false when the input ends first.
+    bool skipOverlong();
 
-    QTextStream in_;
-    QFile inFile_;
+    QByteArray pending_; // read from standard input, not yet handed out as lines
+    qsizetype scanned_ = 0; // bytes of pending_ known to hold no line end
+    bool ended_ = false;
+    bool skipping_ = false; // the start of an overlong line was refused; its rest is passed over
     QString next_;
     bool hasNext_ = false;
     int line_ = 0;

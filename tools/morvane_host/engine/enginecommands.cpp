@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "core/ident.h"
 #include "core/settings.h"
+#include "io/iodeviceerror.h"
 #include "parse/inputstack.h"
 #include "parse/macro.h"
 #include "parse/parseskev.h"
@@ -142,9 +143,8 @@ public:
         const QString file = parse.toFilename(QStringLiteral("sav"), true);
         noMore(parse);
         if (Command::checkModel(parse.getStack())) return;
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            throw kavoro::Exception(QStringLiteral("Error opening %1."), QFileInfo(file).absoluteFilePath());
+        kavoro3d::IODeviceError<QFile> in(QFileInfo(file).absoluteFilePath());
+        in.open(QIODevice::ReadOnly);
         kavoro::StateArchive archive(in);
 
         kavoro::StateArchive before;

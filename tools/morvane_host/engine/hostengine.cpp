@@ -345,7 +345,9 @@ bool HostKernel::processArguments(QStringList* arguments) {
             stack.pushKeyboard();
         keyboard_ = stack.current() && stack.current()->isInteractive();
     } catch (const std::exception& e) {
+        // A command file that cannot be read is the run's failure, not an empty run.
         report(e, false);
+        exitCode_ = 1;
         return true;
     }
     return false;
@@ -355,18 +357,33 @@ void HostKernel::addDocumentation(const QString& reference, const QStringList& l
     kavoro3d::Command::addDoc(reference, lines);
 }
 
-bool HostKernel::readCommand() {
+QString HostKernel::inputLine(const QString& prompt, bool first) {
     didodave::InputStack& stack = parse_->getStack();
+    try {
+        // Typed input that has ended ends the run, rather than giving the empty line the
+        // keyboard source turns an ended input into.
+        if (first && inputEnd_ && stack.current() && stack.current()->isInteractive() && inputEnd_->inputEnded())
+            return QString();
+        return stack.getInput(prompt, QString(), false);
+    } catch (const kavoro::Exception&) {
+        // A source that could not give its line is named with that line, not with the
+        // command before it.
+        if (stack.current()) {
+            terminal_->setSource(stack.getSource());
+            terminal_->setLine(stack.getLine());
+        }
+        throw;
+    }
+}
+
+bool HostKernel::readCommand() {
     const QString prompt = kavoro3d::Ident::instance().getPrompt() + QLatin1Char(' ');
-    // Typed input that has ended ends the run, rather than giving the empty line the keyboard
-    // source turns an ended input into.
-    if (inputEnd_ && stack.current() && stack.current()->isInteractive() && inputEnd_->inputEnded()) return false;
-    QString line = stack.getInput(prompt, QString(), false);
+    QString line = inputLine(prompt, true);
     if (line.isEmpty() || channel_.endOfInput()) return false;
     parse_->clear();
     bool more = parse_->addTokens(line, macros_.get());
     while (more) {
-        line = stack.getInput(QStringLiteral("... "), QString(), false);
+        line = inputLine(QStringLiteral("... "), false);
         if (line.isEmpty() || channel_.endOfInput())
             throw kavoro::Exception(QStringLiteral("The input ended inside a continued command."));
         more = parse_->addTokens(line, macros_.get());
@@ -411,12 +428,17 @@ QString HostKernel::describe(const std::exception& error, bool interrupted) cons
     QString message = QString::fromUtf8(error.what());
     const QString source = terminal_->getSource();
     if (interrupted) {
-        const QString state = parse_->getStack().interruptState().trimmed();
+        // A resumable interrupt carries the positions of the files with the cycle reached; any
+        // other takes the positions the input stack has now.
+        const auto* interrupt = dynamic_cast<const kavoro::InterruptException*>(&error);
+        const QString state = (interrupt && interrupt->isSafe() ? interrupt->state()
+                                                                : parse_->getStack().interruptState())
+                                  .trimmed();
         message = kavoro::build(QStringLiteral("%1 Input stood at %2."), message,
                                 state.isEmpty() ? QStringLiteral("the console") : state);
-    } else if (!source.isEmpty()) {
-        message += kavoro::build(QStringLiteral("\nWhile processing line %1 of %2."), terminal_->getLine(), source);
     }
+    if (!source.isEmpty())
+        message += kavoro::build(QStringLiteral("\nWhile processing line %1 of %2."), terminal_->getLine(), source);
     return message;
 }
 
@@ -479,6 +501,11 @@ bool HostKernel::processNext() {
             report(e, false);
             failed();
         }
+    } catch (const std::bad_alloc& e) {
+        report(e, false);
+        failed();
+        // Input that cannot be read for want of memory would fail the same way again.
+        if (reading) done_ = true;
     } catch (const std::exception& e) {
         report(e, false);
         failed();

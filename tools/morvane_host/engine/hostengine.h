@@ -185,8 +185,11 @@ private:
     QString helpWithDocuments(const kavoro::Exception& help, const kavoro3d::Command& command);
     // Reads the next command with its continuation lines into the parser; false at the input's end.
     bool readCommand();
-    // The error's message with where input stood: the source and line, or the positions of
-    // the open files when interrupted.
+    // The next line from the input stack with the prompt; empty at the input's end, which the
+    // first line of a command also finds when typed input has ended.
+    QString inputLine(const QString& prompt, bool first);
+    // The error's message with where input stood: the source and line, and when interrupted
+    // the positions of the open files and the cycle reached.
     QString describe(const std::exception& error, bool interrupted) const;
     void report(const std::exception& error, bool interrupted);
     // After an unexpected error: the run ends, unless its input is typed.

@@ -9,12 +9,13 @@
 #include "cycling/cycleoutput.h"
 #include "cycling/processkinds.h"
 #include "cycling/processlist.h"
+#include "parse/inputstack.h"
+#include "parse/terminal.h"
 #include "store/historylist.h"
 #include "store/particletracelist.h"
 #include "store/tablelist.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
-#include "pelmar005_64/kernelinput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +24,15 @@
 namespace morvanehost {
 
 namespace {
-// A run of cycles stops with the interrupt the user asks for between two passes.
-void interruptCheck() {
-    if (kavoro::KernelInput::global_) kavoro::KernelInput::global_->interruptCheck();
+// A run of cycles stops with the interrupt the user asks for between two passes; where every
+// source allows a resumable one, it says where input and the run stand.
+void interruptCheck(kavoro3d::Terminal& terminal, const didodave::InputStack& input, quint64 done) {
+    if (!terminal.isSafeInterrupt()) {
+        terminal.interruptCheck();
+        return;
+    }
+    didodave::InputStackStateCalculator state(input, done);
+    terminal.safeInterruptCheck(&state);
 }
 } // namespace
 
@@ -278,12 +285,12 @@ void HostModel::addPiece(const PieceStore::Piece& piece, double displacement) {
     pieceAdded_.execute(nullptr, nullptr);
 }
 
-void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal) {
+void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal, const didodave::InputStack& input) {
     const kavoro3d::CycleData data(terminal, nullptr);
     kavoro3d::CycleOutput status(terminal, processes_->getCycleStatusHeader(), false);
     cycles_->startAll();
     for (quint64 i = 0; i < n; ++i) {
-        interruptCheck();
+        interruptCheck(terminal, input, i);
         cycles_->cycle(data);
         processes_->updateEnergies();
         status.update(processes_->getCycleStatus());
@@ -291,13 +298,13 @@ void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal) {
     cycles_->finishAll();
 }
 
-QStringList HostModel::solve(kavoro3d::Terminal& terminal) {
+QStringList HostModel::solve(kavoro3d::Terminal& terminal, const didodave::InputStack& input) {
     const kavoro3d::CycleData data(terminal, nullptr);
     kavoro3d::CycleOutput status(terminal, processes_->getCycleStatusHeader(), false);
     cycles_->startAll();
     QStringList met;
-    while (met.isEmpty()) {
-        interruptCheck();
+    for (quint64 done = 0; met.isEmpty(); ++done) {
+        interruptCheck(terminal, input, done);
         cycles_->cycle(data);
         processes_->updateEnergies();
         met = processes_->getLimitsMet();

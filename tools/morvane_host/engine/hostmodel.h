@@ -22,6 +22,7 @@ class IArchive;
 
 namespace didodave {
 class CycleList;
+class InputStack;
 class ProcessList;
 }
 
@@ -177,10 +178,11 @@ public:
     // Puts the thermal contact detection and the heat flow into the cycle list and the
     // thermal process; they run while that process is in use.
     void enableThermalContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList& list);
-    // Runs n passes between startAll and finishAll, updating the energies after each.
-    void cycle(quint64 n, kavoro3d::Terminal& terminal);
+    // Runs n passes between startAll and finishAll, updating the energies after each.  An
+    // interrupt between two passes names the positions of input's files and the passes made.
+    void cycle(quint64 n, kavoro3d::Terminal& terminal, const didodave::InputStack& input);
     // Cycles until the process list reports its limits met; answers its messages.
-    QStringList solve(kavoro3d::Terminal& terminal);
+    QStringList solve(kavoro3d::Terminal& terminal, const didodave::InputStack& input);
     // Drops the pieces (each announced on pieceRemoved) and resets the processes.
     void reset();
     void archive(kavoro::IArchive& archive);

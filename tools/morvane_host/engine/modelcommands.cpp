@@ -92,7 +92,7 @@ public:
     void run(Parse& parse) override {
         const int n = parse.toInt(nullptr, 0, std::numeric_limits<int>::max());
         noMore(parse);
-        model().cycle(quint64(n), parse.getTerm());
+        model().cycle(quint64(n), parse.getTerm(), parse.getStack());
     }
 };
 
@@ -103,7 +103,7 @@ public:
     void run(Parse& parse) override {
         model().processes().setAllTargetSolveLimits(parse);
         noMore(parse);
-        for (const QString& message : model().solve(parse.getTerm())) parse.information(message);
+        for (const QString& message : model().solve(parse.getTerm(), parse.getStack())) parse.information(message);
     }
 };
 

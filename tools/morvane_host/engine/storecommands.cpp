@@ -5,6 +5,7 @@
 #include "hostmodel.h"
 
 #include "command/commandlist.h"
+#include "io/iodeviceerror.h"
 #include "parse/parse.h"
 #include "parse/terminal.h"
 #include "store/historylist.h"
@@ -274,8 +275,8 @@ private:
     // points of a good one.
     template <typename Make>
     static void read(const QString& file, kavoro3d::Table* existing, Make make) {
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) throw kavoro::Exception(QStringLiteral("Error opening %1."), file);
+        kavoro3d::IODeviceError<QFile> in(file);
+        in.open(QIODevice::ReadOnly);
         QBuffer buffer;
         buffer.setData(in.readAll());
         buffer.open(QIODevice::ReadOnly);

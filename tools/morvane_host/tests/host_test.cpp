@@ -17,16 +17,26 @@
 
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <limits>
 #include <random>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes text into the file name of the test's folder.
+void writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
 }
 
 class HostTest : public ::testing::Test {
@@ -55,17 +65,34 @@ protected:
         return finish(process);
     }
 
-    void start(QProcess& process, const QStringList& arguments) {
+    void start(QProcess& process, const QStringList& arguments,
+               const QString& program = QStringLiteral(MORVANE_CONS_PROGRAM)) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", dir.path());
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         env.remove("MORVANE_SETTING");
+        for (const QString& name : extraEnvironment.keys()) env.insert(name, extraEnvironment.value(name));
         if (withTestPlugins) env.insert("FRAXO_TEST_PLUGINS", QStringLiteral(MORVANE_TEST_PLUGINS));
         else env.remove("FRAXO_TEST_PLUGINS");
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(MORVANE_CONS_PROGRAM), arguments);
+        process.start(program, arguments);
         ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // Runs the program on the arguments and sends it the signal once it has run for afterMs
+    // past its first output (it writes once its plug-ins are loaded); whileRunning, when
+    // given, looks at the running program just before.  Answers standard output as run does.
+    QString runUntilSignal(const QStringList& arguments, int signal, int afterMs,
+                           const std::function<void(QProcess&)>& whileRunning = {}) {
+        QProcess process;
+        start(process, arguments);
+        EXPECT_TRUE(process.waitForReadyRead(30000));
+        QThread::msleep(afterMs);
+        if (whileRunning) whileRunning(process);
+        ::kill(pid_t(process.processId()), signal);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return finish(process);
     }
 
     QString finish(QProcess& process) {
@@ -82,6 +109,8 @@ protected:
     QString expected(const char* name) const { return QString::fromUtf8(readAll(dir.filePath(name))); }
 
     QTemporaryDir dir;
+    // Set for the program beside what start sets.
+    QProcessEnvironment extraEnvironment;
     int exitCode = -1;
     QString errors;
     bool withTestPlugins = true;
@@ -160,6 +189,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomgroups.dat", "geomgroups.out", 0},
         {"skevpieces.dat", "skevpieces.out", 0},
         {"pinherit.dat", "pinherit.out", 0},
+        {"nonfinite.dat", "nonfinite.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -799,6 +829,52 @@ TEST_F(HostTest, ABadStateIsRefusedAndChangesNothing) {
     EXPECT_EQ(out.count(" = "), 1) << out.toStdString();
 }
 
+// A restore refused after the geometric sets were read rolls back without following the
+// archive indices their elements still hold in place of links, and the host goes on with the
+// model it had: for a state cut short after the sets (and signed anew), and for a state that a
+// host with command plug-ins wrote, restored by a copy of the program without them.
+TEST_F(HostTest, ARefusedRestoreOfGeometryKeepsTheModel) {
+    run({}, "geometry set first polygon positions (0,0,0) (1,0,0) (1,1,0) extrude (0,0,1)\nsave g.sav\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray good = readAll(dir.filePath("g.sav"));
+    QByteArray payload = good.mid(41);
+    // Up to the length field of the block name that follows the commands' blocks.
+    const qsizetype at = payload.indexOf("HostModel") - 4;
+    ASSERT_GT(at, payload.indexOf("UDPoly"));
+    payload.truncate(at);
+    QByteArray cut = good.left(41) + payload;
+    qToLittleEndian<quint64>(quint64(payload.size()), cut.data() + 13);
+    cut.replace(21, 20, QCryptographicHash::hash(payload, QCryptographicHash::Sha1));
+    writeFile(dir, "cut.sav", cut);
+    // What the model holds afterwards: the set made before the restore, and nothing of the state.
+    const auto kept = [](const QString& text) {
+        return text.contains(QRegularExpression(" +1 +kept +1 +0 +0 \n")) && !text.contains("first");
+    };
+    QString out = run({}, "set echo off\ngeometry set kept node (5,5,5)\nrestore cut.sav\nlist geometry\nhello after\n");
+    EXPECT_EQ(exitCode, 1) << out.right(300).toStdString();
+    EXPECT_TRUE(out.contains("cut.sav was not restored: ")) << out.right(300).toStdString();
+    EXPECT_TRUE(kept(out)) << out.right(300).toStdString();
+    EXPECT_TRUE(out.endsWith("Hello after\n")) << out.right(300).toStdString();
+
+    // The program and its interpreter without any command plug-in.
+    const QDir bin(QFileInfo(QStringLiteral(MORVANE_CONS_PROGRAM)).absolutePath());
+    QDir bare(dir.filePath("bare"));
+    ASSERT_TRUE(bare.mkpath("."));
+    for (const char* name : {"morvane_cons", "libmorvanehost_5.so", "libskev_5.so"})
+        ASSERT_TRUE(QFile::copy(bin.filePath(name), bare.filePath(name))) << name;
+    withTestPlugins = false;
+    QProcess process;
+    start(process, {}, bare.filePath("morvane_cons"));
+    process.write("set echo off\ngeometry set kept node (5,5,5)\nrestore g.sav\nlist geometry\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    out = finish(process);
+    EXPECT_EQ(exitCode, 1) << out.right(300).toStdString();
+    EXPECT_TRUE(out.contains("g.sav was not restored: Command plugin Hello not found, cannot restore.\n"))
+        << out.right(300).toStdString();
+    EXPECT_TRUE(kept(out)) << out.right(300).toStdString();
+}
+
 // A state file is written whole through a temporary file and never through a symbolic link.
 TEST_F(HostTest, AStateIsNotWrittenThroughALink) {
     ASSERT_TRUE(QFile::link(dir.filePath("target.sav"), dir.filePath("link.sav")));
@@ -1014,37 +1090,193 @@ TEST_F(HostTest, APlainRunLoadsNoTestPlugIn) {
     EXPECT_TRUE(out.contains("Contact models: Linear, LinearCBond, LinearPBond, Null, SmoothJoint\n")) << out.toStdString();
 }
 
-// SIGINT stops a long command file at the next interrupt check, naming where input stood.
-TEST_F(HostTest, AnInterruptStopsALongCallWhereItStands) {
-    // A file that calls itself at its end: the input never runs out by itself.
-    QFile file(dir.filePath("loop.dat"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    for (int i = 0; i < 2000; ++i) file.write("; a line that only takes time\n");
-    file.write("call loop.dat\n");
-    file.close();
-    QFile outer(dir.filePath("outer.dat"));
-    ASSERT_TRUE(outer.open(QIODevice::WriteOnly));
-    outer.write("set echo off\ncall loop.dat\nhello after\n");
-    outer.close();
-
-    QProcess process;
-    start(process, {"outer.dat"});
-    // Once the engine has reported its plug-ins it is reading the files.
-    ASSERT_TRUE(process.waitForReadyRead(30000));
-    QThread::msleep(300);
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const QString out = finish(process);
+// SIGINT stops a long run of cycles in a called file at the next check, naming where each open
+// file stood (the outer file at its call, the middle one at its call, the inner one at the cycle
+// command), the cycle reached, and the file and line of the command it stopped.
+TEST_F(HostTest, AnInterruptNamesTheFilesTheLineAndTheCycleReached) {
+    writeFile(dir, "outer.dat", "set echo off\ncall mid.dat\nhello after\n");
+    writeFile(dir, "mid.dat", "; the middle file\n;\ncall inner.dat\n");
+    writeFile(dir, "inner.dat", "piece mass 1 displacement 0.1\nspring stiffness 4\nprocess timestep fix 0.01\n"
+                                "cycle 2000000000\n");
+    const QString out = runUntilSignal({"outer.dat"}, SIGINT, 300);
     EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
-    // Every open file with its line: the outer file at its call, each call at its last line,
-    // the innermost where it stopped.
-    const QRegularExpression stop("Processing interrupted\\. Input stood at \\(0,2\\) (\\(\\d+,2001\\) )*"
-                                  "\\((\\d+),(\\d+)\\)\\.\n$");
+    const QRegularExpression stop("Processing interrupted\\. Input stood at \\(0,2\\) \\(1,3\\) \\(2,4\\) cycle (\\d+)\\.\n"
+                                  "While processing line 4 of <dir>/inner\\.dat\\.\n$");
     const QRegularExpressionMatch m = stop.match(out);
     ASSERT_TRUE(m.hasMatch()) << out.right(300).toStdString();
-    EXPECT_GE(m.captured(2).toInt(), 1);
-    EXPECT_LE(m.captured(3).toInt(), 2001);
+    EXPECT_GE(m.captured(1).toLongLong(), 1);
     EXPECT_FALSE(out.contains("Hello after"));
+}
+
+// SIGINT stops a long geometry import at the reader's next check: the import reports what it
+// added so far, and the run ends with the interrupt.
+TEST_F(HostTest, AnInterruptStopsALongGeometryImport) {
+    QByteArray stl;
+    for (int i = 0; i < 400000; ++i)
+        stl += QStringLiteral("solid s%1\nfacet normal 0 0 1\nouter loop\nvertex %1 0 0\nvertex %1 1 0\n"
+                              "vertex %1 0 1\nendloop\nendfacet\nendsolid\n").arg(i).toLatin1();
+    writeFile(dir, "many.stl", stl);
+    writeFile(dir, "import.dat", "set echo off\ngeometry import many.stl\nhello after\n");
+    const QString out = runUntilSignal({"import.dat"}, SIGINT, 500);
+    EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression("\\d+ nodes, \\d+ edges, and \\d+ polygons added to geometry set many\\.\n"
+                                                "Processing interrupted\\. Input stood at \\(0,2\\)\\.\n")))
+        << out.right(300).toStdString();
+    EXPECT_FALSE(out.contains("Hello after"));
+}
+
+// SIGTERM stops the host as SIGINT does, at the next check, and the stores of histories and
+// traces leave no file behind: each store's file has no name from the moment it is open, so
+// not even SIGKILL could leave one.  A host that waits for typed input ends at SIGTERM too.
+TEST_F(HostTest, SigtermStopsTheHostAndNoStoreFileOutlivesIt) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("tmp"));
+    writeFile(dir, "long.dat", "set echo off\npiece mass 1 displacement 0.1 radius 0.1\nspring stiffness 4\n"
+                               "process timestep fix 0.01\nhistory displacement\ntrace piece 1\nset hist_rep 1\n"
+                               "set trace_rep 1\ncycle 2000000000\n");
+    extraEnvironment.insert("TMPDIR", dir.filePath("tmp"));
+    const QString out = runUntilSignal({"long.dat"}, SIGTERM, 500, [&](QProcess& process) {
+        // Both stores are open in the temporary folder, and their files have no name there.
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+        int held = 0;
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+            if (QFileInfo(fd.filePath()).symLinkTarget().startsWith(dir.filePath("tmp"))) ++held;
+        EXPECT_EQ(held, 2);
+        EXPECT_EQ(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
+    });
+    EXPECT_EQ(exitCode, 2) << out.right(300).toStdString();
+    EXPECT_TRUE(out.contains("Processing interrupted. Input stood at (0,9) cycle ")) << out.right(300).toStdString();
+    EXPECT_EQ(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
+
+    // Typed input that has not ended: the host waits for the next line until SIGTERM comes.
+    QProcess waiting;
+    start(waiting, {});
+    waiting.write("hello waiting\n");
+    while (!waiting.readAllStandardOutput().contains("Hello waiting")) ASSERT_TRUE(waiting.waitForReadyRead(30000));
+    ::kill(pid_t(waiting.processId()), SIGTERM);
+    EXPECT_TRUE(waiting.waitForFinished(30000));
+    EXPECT_EQ(waiting.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(waiting.exitCode(), 2);
+}
+
+// The program's own options and arguments: a usage text with the exit statuses, and a status
+// of 1 for a command file that cannot be read, an option it does not know or a second file.
+TEST_F(HostTest, TheProgramTellsItsUsageAndFailsOnAFileItCannotRead) {
+    for (const char* help : {"-h", "--help"}) {
+        const QString out = run({help});
+        EXPECT_EQ(exitCode, 0) << help;
+        EXPECT_TRUE(out.startsWith("Usage: morvane_cons [-h | --help] [file]\n")) << out.toStdString();
+        EXPECT_TRUE(out.contains("Exit status:\n  0  the input ran to its end\n")) << out.toStdString();
+        EXPECT_TRUE(out.contains("  2  SIGINT or SIGTERM stopped the run\n")) << out.toStdString();
+    }
+    struct Case {
+        QStringList arguments;
+        const char* message; // on standard output, or on standard error for the program's own
+    };
+    const Case cases[] = {
+        {{"nosuch.dat"}, "Error opening <dir>/nosuch.dat.\n"},
+        {{"config"}, "Error opening <dir>/config: it is not a regular file.\n"},
+        {{"-x"}, "Unknown option -x.\nUsage: morvane_cons"},
+        {{"basics.dat", "model.dat"}, "One command file at most.\nUsage: morvane_cons"},
+    };
+    for (const Case& c : cases) {
+        const QString out = run(c.arguments);
+        EXPECT_EQ(exitCode, 1) << c.message;
+        EXPECT_TRUE(out.contains(c.message) || errors.startsWith(c.message)) << out.toStdString() << errors.toStdString();
+    }
+}
+
+// Nothing that reads a file named by a command waits on a named pipe (nor on any other file
+// that is no regular one): each is refused with its message, and typed input goes on.
+TEST_F(HostTest, NoReaderWaitsOnANamedPipe) {
+    for (const char* name : {"pipe.dat", "pipe.sav", "pipe.txt", "pipe.stl", "pipe.dxf", "pipe.geom", "pipe.log"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(name)).constData(), 0600), 0) << name;
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"call pipe.dat", "Error opening <dir>/pipe.dat: it is not a regular file."},
+        {"restore pipe.sav", "Error opening <dir>/pipe.sav: it is not a regular file."},
+        {"table 1 read pipe.txt", "Error opening <dir>/pipe.txt: it is not a regular file."},
+        {"geometry import pipe.stl", "File <dir>/pipe.stl is not a regular file."},
+        {"geometry import pipe.dxf", "File <dir>/pipe.dxf is not a regular file."},
+        {"geometry import pipe.geom", "File <dir>/pipe.geom is not a regular file."},
+        {"set log on", "Error opening <dir>/pipe.log: it is not a regular file."},
+    };
+    QByteArray input = "set logfile pipe.log\n";
+    for (const Case& c : cases) input += QByteArray(c.line) + "\n";
+    const QString out = run({}, input + "hello after\n");
+    EXPECT_EQ(exitCode, 1);
+    int line = 2;
+    for (const Case& c : cases)
+        EXPECT_TRUE(out.contains(QStringLiteral("%1\nWhile processing line %2 of keyboard.\n").arg(c.message).arg(line++)))
+            << c.line << "\n" << out.toStdString();
+    EXPECT_TRUE(out.contains("Morvane> hello after\nHello after\n")) << out.toStdString();
+    // The command file named on the command line.
+    EXPECT_TRUE(run({"pipe.dat"}).contains("Error opening <dir>/pipe.dat: it is not a regular file.\n"));
+    EXPECT_EQ(exitCode, 1);
+}
+
+// An input line is bounded, typed or read from a file: one longer than 2^20 characters is
+// refused as an error of its own line and passed over, and typed input goes on after it; a
+// command file that calls itself stops at the depth of the input stack.
+TEST_F(HostTest, OverlongLinesAndEndlessCallsAreRefused) {
+    const QByteArray longest = "; " + QByteArray((1 << 20) - 2, 'x');
+    const QByteArray tooLong = longest + "x";
+    QString out = run({}, "hello first\n" + tooLong + "\nhello second\n" + longest + "\nhello third\n" +
+                              QByteArray(3 << 20, 'y') + "\nhello fourth\n");
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(out.contains("Hello first\nInput line longer than 1048576 characters.\n"
+                             "While processing line 2 of keyboard.\nMorvane> hello second\nHello second\n"))
+        << out.right(400).toStdString();
+    EXPECT_TRUE(out.contains("\nMorvane> hello third\nHello third\nInput line longer than 1048576 characters.\n"
+                             "While processing line 6 of keyboard.\nMorvane> hello fourth\nHello fourth\n"))
+        << out.right(400).toStdString();
+    EXPECT_EQ(out.count("Input line longer"), 2);
+
+    writeFile(dir, "long.dat", "hello first\n" + longest + "\n" + tooLong + "\nhello after\n");
+    out = run({"long.dat"});
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(out.endsWith("Input line longer than 1048576 characters.\nWhile processing line 3 of <dir>/long.dat.\n"))
+        << out.right(300).toStdString();
+
+    writeFile(dir, "self.dat", "; calls itself\ncall self.dat\n");
+    out = run({}, "call self.dat\nhello after\n");
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(out.contains("Input nested deeper than 256 sources.\nWhile processing line 2 of <dir>/self.dat.\n"
+                             "Morvane> hello after\nHello after\n"))
+        << out.right(300).toStdString();
+}
+
+// A restored state opens its log only inside the working folder, links resolved: through a
+// linked folder, a link in the log's place or one that leads nowhere it is refused with the
+// archive's warning, and nothing is written outside; a real folder inside takes the log.
+TEST_F(HostTest, ARestoredLogStaysInsideTheWorkingFolder) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("logs"));
+    run({}, "set logfile logs/run.log\nset log on\nhello saved\nsave s.sav\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    ASSERT_TRUE(QFile::remove(dir.filePath("logs/run.log")));
+
+    // The real folder first: the restored log is opened there.
+    QString out = run({}, "restore s.sav\nhello restored\n");
+    EXPECT_TRUE(readAll(dir.filePath("logs/run.log")).contains("Hello restored")) << out.toStdString();
+
+    const auto refused = [&](const char* what) {
+        const QString text = run({}, "restore s.sav\nhello restored\n");
+        EXPECT_TRUE(text.contains("Log file logs/run.log lies outside the current directory and was not opened.\n"
+                                  "Model state restored from s.sav.\n"))
+            << what << "\n" << text.toStdString();
+        EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << what;
+    };
+    ASSERT_TRUE(QDir(dir.filePath("logs")).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("logs")));
+    refused("a linked folder");
+    ASSERT_TRUE(QFile::remove(dir.filePath("logs")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("logs"));
+    ASSERT_TRUE(QFile::link(outside.filePath("run.log"), dir.filePath("logs/run.log")));
+    refused("a link to a file not there yet");
 }
 
 // SIGINT stops an endless Skev loop at the interpreter's interrupt check, and the run ends
