@@ -52,6 +52,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <utility>
+
 using voduzavavedur::Kernel;
 
 ZvMainWindow* ZvMainWindow::global_ = nullptr;
@@ -596,6 +598,16 @@ bool ZvMainWindow::openProject(const QString& path) {
     const QString dataset = datasetOfProject(path);
     if (dataset.isEmpty()) return didodave::KavoroMainWindow::openProject(path);
     return modelManager_ != nullptr && modelManager_->openDataset(dataset, true);
+}
+
+void ZvMainWindow::chooseStartupProject(bool argumentsProcessed) {
+    if (startupFile_.isEmpty()) {
+        didodave::KavoroMainWindow::chooseStartupProject(argumentsProcessed);
+        return;
+    }
+    // A file that does not open is reported as at Open Project; the window keeps the new
+    // dataset it started with.
+    openProject(std::exchange(startupFile_, QString()));
 }
 
 void ZvMainWindow::updateWindowTitle(const QString& fileName) {
