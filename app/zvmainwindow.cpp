@@ -1,5 +1,7 @@
 #include "zvmainwindow.h"
 
+#include "desktopfiletypes.h"
+
 
 #include "plotitems.h"
 #include "common/aperturecaplink.h"
@@ -599,6 +601,8 @@ bool ZvMainWindow::openProject(const QString& path) {
     if (dataset.isEmpty()) return didodave::KavoroMainWindow::openProject(path);
     return modelManager_ != nullptr && modelManager_->openDataset(dataset, true);
 }
+
+QList<didodave::win32::DesktopXmlType> ZvMainWindow::desktopXmlTypes() const { return {fraxo::datasetDesktopType()}; }
 
 void ZvMainWindow::chooseStartupProject(bool argumentsProcessed) {
     if (startupFile_.isEmpty()) {

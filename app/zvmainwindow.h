@@ -131,6 +131,10 @@ public:
     // The file named on the command line: at the end of the start-up chain it opens as Open
     // Project opens it, in place of the start-up question.  Empty: the question as chosen.
     void setStartupFile(const QString& path) { startupFile_ = path; }
+    // The file named on the command line opens in place of the start-up question.
+    void chooseStartupProject(bool argumentsProcessed) override;
+    // Datasets, by their root element, besides the page state's suffix.
+    QList<didodave::win32::DesktopXmlType> desktopXmlTypes() const override;
 
 signals:
     void closeBatchSimulationDlg();
@@ -225,8 +229,6 @@ protected:
     // At a first start (no stored dock arrangement) the set-up page gets its tabs' width once
     // the window is shown at its size.
     void showEvent(QShowEvent* event) override;
-    // The file named on the command line opens in place of the start-up question.
-    void chooseStartupProject(bool argumentsProcessed) override;
 
 private:
     void adjustFrameworkMenus();
