@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -73,12 +74,14 @@ QStringList shownWindows() {
     return names;
 }
 
+// Waits until done holds; the events processed meanwhile tell a QProcess that its program ended.
 bool waitFor(const std::function<bool()>& done, int milliseconds) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
         if (clock.elapsed() > milliseconds) return false;
-        QThread::msleep(250);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(200);
     }
     return true;
 }

@@ -22,6 +22,8 @@
 #include "gravik005_64/page.h"
 #include "ostrel005_64/directories.h"
 #include "appglobals.h"
+#include "datafile/kw.h"
+#include "desktopfiletypes.h"
 #include "kerneloutput.h"
 #include "modelmanager.h"
 #include "runmodeldlg.h"
@@ -40,6 +42,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QProcess>
+#include <QXmlStreamReader>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -305,6 +308,15 @@ TEST(ProjectFile, RegisteringWithTheDesktopWritesTheFileTypeAndTheProgramEntry) 
     EXPECT_TRUE(xml.contains("<comment>Fraxo dataset</comment>")) << xml.toStdString();
     EXPECT_TRUE(xml.contains(R"(<root-XML namespaceURI="" localName="VERivaderad"/>)")) << xml.toStdString();
     EXPECT_TRUE(xml.contains(R"(<glob pattern="*.xml" weight="10"/>)")) << xml.toStdString();
+    // The root element is the one the dataset reader requires and the writer's template has.
+    EXPECT_EQ(fraxo::datasetDesktopType().rootElement, voduzavavedur::KW::type(voduzavavedur::KW::kVERivaderad));
+    {
+        QFile templateFile(QStringLiteral(":/zv/zvconfig.xml"));
+        ASSERT_TRUE(templateFile.open(QIODevice::ReadOnly));
+        QXmlStreamReader reader(&templateFile);
+        ASSERT_TRUE(reader.readNextStartElement());
+        EXPECT_EQ(reader.name().toString(), fraxo::datasetDesktopType().rootElement);
+    }
     // The install's tool writes the same package.
     {
         QTemporaryDir share;

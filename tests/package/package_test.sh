@@ -76,8 +76,8 @@ echo "$out" | grep -qi "plugin" && fail "morvane_cons reported plug-ins: $(echo 
 echo "$out" | grep -q "^Contact 1: pieces 1-2, model Linear" || fail "morvane_cons listed no contact"
 
 # The desktop program under a private X server, started with a dataset as the desktop entry's
-# Exec line starts it for a file, until its main window is mapped at a size of a main window
-# with the dataset in its title; a picture of the screen is kept beside the package.
+# Exec line starts it for a file, until its main window is mapped with the dataset in its
+# title; a picture of the screen is kept beside the package.
 shot="$build/package-test/fraxo300.png"
 mkdir -p "$(dirname "$shot")"
 rm -f "$shot"
@@ -95,9 +95,9 @@ for _ in $(seq 1 120); do
   line=$(xwininfo -root -tree 2>/dev/null | grep -F "\"Fraxo 3.0.38 (64bit) - $dataset\"" | head -n 1)
   if [ -n "$line" ]; then
     id=$(echo "$line" | awk '{print $1}')
-    info=$(xwininfo -id "$id" 2>/dev/null)
-    width=$(echo "$info" | sed -n 's/^ *Width: //p')
-    if echo "$info" | grep -q "IsViewable" && [ "${width:-0}" -ge 800 ]; then
+    # The title names the main window alone: no size tells it from the splash screen, and
+    # without a window manager a first start keeps the unmaximised size it asks for.
+    if xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable"; then
       shown="$line"
       break
     fi
