@@ -8,17 +8,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace commandline_test {
 
@@ -74,18 +70,6 @@ QStringList shownWindows() {
     return names;
 }
 
-// Waits until done holds; the events processed meanwhile tell a QProcess that its program ended.
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(200);
-    }
-    return true;
-}
-
 // fraxo300 started in folder with arguments, as a first start of a user of its own (a home in
 // the folder), seeing only what the product ships.
 class Program {
@@ -133,7 +117,7 @@ protected:
     // a moment later (empty when it never showed or the program ended).
     QStringList windowsAfter(const QStringList& arguments, const QString& awaited) {
         Program program(folder.path(), arguments);
-        const bool shown = waitFor([&] { return !program.running() || shownWindows().contains(awaited); }, 90000);
+        const bool shown = QTest::qWaitFor([&] { return !program.running() || shownWindows().contains(awaited); }, 90000);
         if (!shown || !program.running()) {
             ADD_FAILURE() << awaited.toStdString() << " did not show; the program said: "
                           << program.process().readAllStandardOutput().toStdString()
@@ -141,7 +125,7 @@ protected:
             return {};
         }
         // Whatever the start-up chain opens after it has had its time.
-        QThread::msleep(1500);
+        QTest::qWait(1500);
         return shownWindows();
     }
 
