@@ -1,5 +1,7 @@
 #include "zvmainwindow.h"
 
+#include "desktopfiletypes.h"
+
 
 #include "plotitems.h"
 #include "common/aperturecaplink.h"
@@ -51,6 +53,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+
+#include <utility>
 
 using voduzavavedur::Kernel;
 
@@ -596,6 +600,18 @@ bool ZvMainWindow::openProject(const QString& path) {
     const QString dataset = datasetOfProject(path);
     if (dataset.isEmpty()) return didodave::KavoroMainWindow::openProject(path);
     return modelManager_ != nullptr && modelManager_->openDataset(dataset, true);
+}
+
+QList<didodave::win32::DesktopXmlType> ZvMainWindow::desktopXmlTypes() const { return {fraxo::datasetDesktopType()}; }
+
+void ZvMainWindow::chooseStartupProject(bool argumentsProcessed) {
+    if (startupFile_.isEmpty()) {
+        didodave::KavoroMainWindow::chooseStartupProject(argumentsProcessed);
+        return;
+    }
+    // A file that does not open is reported as at Open Project; the window keeps the new
+    // dataset it started with.
+    openProject(std::exchange(startupFile_, QString()));
 }
 
 void ZvMainWindow::updateWindowTitle(const QString& fileName) {

@@ -128,6 +128,13 @@ public:
     // last project, so that "Open Last Project" opens it again.
     QString openProjectFilter() const override;
     bool openProject(const QString& path) override;
+    // The file named on the command line: at the end of the start-up chain it opens as Open
+    // Project opens it, in place of the start-up question.  Empty: the question as chosen.
+    void setStartupFile(const QString& path) { startupFile_ = path; }
+    // The file named on the command line opens in place of the start-up question.
+    void chooseStartupProject(bool argumentsProcessed) override;
+    // Datasets, by their root element, besides the page state's suffix.
+    QList<didodave::win32::DesktopXmlType> desktopXmlTypes() const override;
 
 signals:
     void closeBatchSimulationDlg();
@@ -235,6 +242,7 @@ private:
     void stopKernelThread();
 
     bool selfAcknowledge_;
+    QString startupFile_;  // the command line's file, until the start-up chain opens it
     bool autoSave_ = false;
     int noThreads_ = 1;  // the processors the process may run on, or the stored count
     int histSamplingInterval_ = 500;

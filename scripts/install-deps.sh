@@ -17,6 +17,9 @@ packages=(
   # The package test (scripts/package.sh, tests/package): dpkg-shlibdeps reads the package's
   # dependencies, xwininfo finds the installed desktop program's window.
   dpkg-dev x11-utils
+  # The desktop registration's tests read the file types it writes with the desktop's own
+  # tools: xmllint, update-mime-database and gio's type lookup.
+  libxml2-utils shared-mime-info libglib2.0-bin
   # The fuzz build (FRAXO_FUZZ): clang, its libFuzzer and sanitizer runtimes, and the
   # symbolizer that puts file and line into the sanitizers' reports.
   clang-14 libclang-rt-14-dev llvm-14

@@ -18,6 +18,7 @@
 #include <QDoubleValidator>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QDockWidget>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStandardItemModel>
@@ -478,6 +479,17 @@ void ZvGui::on_simSequenceDownBt_clicked() { simSequences_->moveDown(); }
 void ZvGui::on_historyAddBt_clicked() { histories_->add(); }
 void ZvGui::on_historyDeleteBt_clicked() { histories_->deleteSelectedRows(); }
 void ZvGui::on_historyCloneBt_clicked() { histories_->cloneSelectedRows(); }
+
+void ZvGui::showHistoryDefinitions() {
+    ui_->mainTab->setCurrentWidget(ui_->tabHistory);
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget())
+        if (auto* dock = qobject_cast<QDockWidget*>(w)) {
+            dock->show();
+            dock->raise();
+            break;
+        }
+    ui_->historyAddBt->setFocus(Qt::OtherFocusReason);
+}
 
 void ZvGui::setModelExists(std::function<bool()> modelExists) {
     modelExists_ = std::move(modelExists);

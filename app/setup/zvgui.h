@@ -109,6 +109,9 @@ public slots:
     void setSubGridExtentLimits();
     // The kernel changed the history list: the history table follows it.
     void onUpdateHistoryPage();
+    // Shows where histories are defined: the History tab in front, the page's dock in front of
+    // the docks it shares a column with, and the tab's Add button focused.
+    void showHistoryDefinitions();
     // The kernel changed one of the fluid solution's values during a run: the field shows it
     // and the model description keeps it.
     void onUpdateFluidTimeStepFactor(double value);

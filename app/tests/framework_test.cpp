@@ -22,6 +22,8 @@
 #include "gravik005_64/page.h"
 #include "ostrel005_64/directories.h"
 #include "appglobals.h"
+#include "datafile/kw.h"
+#include "desktopfiletypes.h"
 #include "kerneloutput.h"
 #include "modelmanager.h"
 #include "runmodeldlg.h"
@@ -39,6 +41,8 @@
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QProcess>
+#include <QXmlStreamReader>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -281,8 +285,9 @@ TEST(ProjectFile, SaveAsAndCloseMoveTheLogAndSaveIsOfferedOnlyWithAProject) {
     didodave::GuiSettings::global_->setSwitches(before);
 }
 
-// The project file type is registered with the desktop under the user's data folder, as a
-// caller reaches the slot (by name); a data folder that cannot be made gives one warning.
+// The project file type and the dataset's are registered with the desktop under the user's
+// data folder, as a caller reaches the slot (by name), in the package the install writes; a
+// data folder that cannot be made gives one warning.
 TEST(ProjectFile, RegisteringWithTheDesktopWritesTheFileTypeAndTheProgramEntry) {
     ZvMainWindow& w = window();
     const QByteArray before = qgetenv("XDG_DATA_HOME");
@@ -298,6 +303,29 @@ TEST(ProjectFile, RegisteringWithTheDesktopWritesTheFileTypeAndTheProgramEntry) 
     const QByteArray xml = package.readAll();
     EXPECT_TRUE(xml.contains(R"(<mime-type type="application/x-fraxo-prj">)")) << xml.toStdString();
     EXPECT_TRUE(xml.contains(R"(<glob pattern="*.prj"/>)")) << xml.toStdString();
+    // Datasets by the root element the dataset files have, "*.xml" only at a low weight.
+    EXPECT_TRUE(xml.contains(R"(<mime-type type="application/x-fraxo-dataset">)")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<comment>Fraxo dataset</comment>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(R"(<root-XML namespaceURI="" localName="VERivaderad"/>)")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(R"(<glob pattern="*.xml" weight="10"/>)")) << xml.toStdString();
+    // The root element is the one the dataset reader requires and the writer's template has.
+    EXPECT_EQ(fraxo::datasetDesktopType().rootElement, voduzavavedur::KW::type(voduzavavedur::KW::kVERivaderad));
+    {
+        QFile templateFile(QStringLiteral(":/zv/zvconfig.xml"));
+        ASSERT_TRUE(templateFile.open(QIODevice::ReadOnly));
+        QXmlStreamReader reader(&templateFile);
+        ASSERT_TRUE(reader.readNextStartElement());
+        EXPECT_EQ(reader.name().toString(), fraxo::datasetDesktopType().rootElement);
+    }
+    // The install's tool writes the same package.
+    {
+        QTemporaryDir share;
+        QProcess tool;
+        tool.start(QStringLiteral(FRAXO_DESKTOPFILES_PROGRAM), {share.path(), QStringLiteral("/usr/bin/fraxo300")});
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        EXPECT_EQ(fraxotest::readAll(share.filePath(QStringLiteral("mime/packages/fraxo.xml"))), xml);
+    }
     QFile entry(home.filePath(QStringLiteral("applications/fraxo.desktop")));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
@@ -305,7 +333,8 @@ TEST(ProjectFile, RegisteringWithTheDesktopWritesTheFileTypeAndTheProgramEntry) 
     const QString program = QCoreApplication::applicationFilePath();
     ASSERT_FALSE(program.contains(QLatin1Char(' '))) << "the expected Exec line below is the unquoted form";
     EXPECT_TRUE(lines.contains(QStringLiteral("Exec=") + program + QStringLiteral(" %f"))) << lines.join('|').toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("MimeType=application/x-fraxo-prj;"))) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("MimeType=application/x-fraxo-prj;application/x-fraxo-dataset;")))
+        << lines.join('|').toStdString();
     if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
         // The desktop's own tool read the package: its glob list maps the suffix to the type.
         QFile globs(home.filePath(QStringLiteral("mime/globs2")));

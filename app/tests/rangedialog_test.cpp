@@ -30,6 +30,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -313,6 +316,7 @@ protected:
         QTest::qWait(20);  // laid out before the click
         QTreeWidgetItem* row = rowNamed(menu, 1, kind);
         ASSERT_NE(row, nullptr) << kind.toStdString();
+        menu->scrollToItem(row);  // as the user scrolls a short list to the row
         QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, cellCentre(menu, row, 0));
         QCoreApplication::processEvents();  // the posted initialisation selects the new element
     }
@@ -522,6 +526,7 @@ TEST_F(RangeEditor, NamedRangesAreSavedCopiedAndRecursionIsRefused) {
     EXPECT_EQ(namedRow->type(), int(didodave::GuiRangeElementMenu::NamedRow));
 
     // Adding the range to itself as a "Project Range" element: OK refuses with the message.
+    dialog->elementMenu()->scrollToItem(namedRow);
     QTest::mouseClick(dialog->elementMenu()->viewport(), Qt::LeftButton, {},
                       cellCentre(dialog->elementMenu(), namedRow, 0));
     QCoreApplication::processEvents();
@@ -617,6 +622,44 @@ TEST_F(RangeEditor, RemovingTheItemWhileEditingClosesTheEditor) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(module->rangeDialog(), nullptr);
     EXPECT_EQ(page->displayTarget(), nullptr);
+    EXPECT_FALSE(module->controlPanel()->itemPane()->isHidden());
+}
+
+// The editor with an element's rows is taller than the room the panel has beside the panes
+// below it: it scrolls inside the panel, and the window keeps its size on the screen rather
+// than growing to the editor's height.
+TEST_F(RangeEditor, TheEditorScrollsAndTheWindowKeepsItsSizeOnTheScreen) {
+    QWidget& w = fraxotest::window();
+    ASSERT_NE(w.screen(), nullptr);
+    const QRect available = w.screen()->availableGeometry();
+    w.showNormal();
+    w.setGeometry(QRect(available.topLeft(), QSize(std::min(1200, available.width()), available.height() * 3 / 4)));
+    ASSERT_TRUE(fraxotest::waitFor([&] { return available.contains(w.frameGeometry()); }, 5000));
+    QTest::qWait(100);
+    const QSize before = w.frameGeometry().size();
+
+    RangeDialog* dialog = openFromList();
+    ASSERT_NE(dialog, nullptr);
+    addFromMenu(dialog, QStringLiteral("Box"));
+    dialog->tabs()->setCurrentIndex(0);  // the box's rows
+    QTest::qWait(200);                   // every layout pass the editor asks for has run
+    const QRect frame = w.frameGeometry();
+    EXPECT_TRUE(available.contains(frame));
+    EXPECT_EQ(frame.size(), before) << "window " << frame.width() << "x" << frame.height() << ", before "
+                                    << before.width() << "x" << before.height();
+    // What does not fit is reached by the scroll bar of the area around the editor.
+    auto* area = module->controlPanel()->findChild<QScrollArea*>(QStringLiteral("topWidgetArea"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->widget(), dialog);
+    ASSERT_GT(dialog->minimumSizeHint().height(), area->viewport()->height());
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    // The editor gone, the plot-items pane is back in the panel and the area is gone too (the
+    // editor goes at the first pass of deferred deletions, its area at the next).
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(module->controlPanel()->topWidget(), nullptr);
+    EXPECT_EQ(module->controlPanel()->findChild<QScrollArea*>(QStringLiteral("topWidgetArea")), nullptr);
     EXPECT_FALSE(module->controlPanel()->itemPane()->isHidden());
 }
 

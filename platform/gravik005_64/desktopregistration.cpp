@@ -67,7 +67,15 @@ bool desktopSuffixAcceptable(const QString& suffix) {
     return plain.match(suffix).hasMatch();
 }
 
-QByteArray desktopMimePackage(const QString& programName, const QStringList& suffixes) {
+bool desktopXmlTypeAcceptable(const DesktopXmlType& type) {
+    // An XML name without a colon (the root element is matched without a namespace).
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9._-]*$"));
+    return desktopSuffixAcceptable(type.name) && !type.comment.trimmed().isEmpty() &&
+           name.match(type.rootElement).hasMatch();
+}
+
+QByteArray desktopMimePackage(const QString& programName, const QStringList& suffixes,
+                              const QList<DesktopXmlType>& xmlTypes) {
     const QString programId = desktopProgramId(programName);
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
@@ -84,16 +92,41 @@ QByteArray desktopMimePackage(const QString& programName, const QStringList& suf
         xml.writeAttribute(QStringLiteral("pattern"), QStringLiteral("*.") + suffix);
         xml.writeEndElement();
     }
+    for (const DesktopXmlType& type : xmlTypes) {
+        xml.writeStartElement(QStringLiteral("mime-type"));
+        xml.writeAttribute(QStringLiteral("type"), desktopMimeType(programId, type.name));
+        xml.writeTextElement(QStringLiteral("comment"), type.comment);
+        xml.writeEmptyElement(QStringLiteral("sub-class-of"));
+        xml.writeAttribute(QStringLiteral("type"), QStringLiteral("application/xml"));
+        xml.writeEmptyElement(QStringLiteral("root-XML"));
+        xml.writeAttribute(QStringLiteral("namespaceURI"), QString());
+        xml.writeAttribute(QStringLiteral("localName"), type.rootElement);
+        xml.writeEmptyElement(QStringLiteral("glob"));
+        xml.writeAttribute(QStringLiteral("pattern"), QStringLiteral("*.xml"));
+        xml.writeAttribute(QStringLiteral("weight"), QString::number(kDesktopXmlGlobWeight));
+        // The desktops' own type lookups do not read root-XML; they find the type by this
+        // rule among the types the file's name allows (the start tag of the root element, in
+        // the first bytes of the file, where the declaration and a comment leave it).
+        xml.writeStartElement(QStringLiteral("magic"));
+        xml.writeAttribute(QStringLiteral("priority"), QString::number(kDesktopXmlMagicPriority));
+        xml.writeEmptyElement(QStringLiteral("match"));
+        xml.writeAttribute(QStringLiteral("type"), QStringLiteral("string"));
+        xml.writeAttribute(QStringLiteral("value"), QLatin1Char('<') + type.rootElement);
+        xml.writeAttribute(QStringLiteral("offset"), QStringLiteral("0:%1").arg(kDesktopXmlMagicRange));
+        xml.writeEndElement();
+        xml.writeEndElement();
+    }
     xml.writeEndElement();
     xml.writeEndDocument();
     return bytes;
 }
 
 QByteArray desktopEntry(const QString& programName, const QString& programPath, const QStringList& suffixes,
-                        const QString& icon, const QString& categories) {
+                        const QString& icon, const QString& categories, const QList<DesktopXmlType>& xmlTypes) {
     const QString id = desktopProgramId(programName);
     QStringList types;
     for (const QString& suffix : suffixes) types << desktopMimeType(id, suffix);
+    for (const DesktopXmlType& type : xmlTypes) types << desktopMimeType(id, type.name);
     QString entry = QStringLiteral("[Desktop Entry]\nType=Application\n");
     entry += QStringLiteral("Name=%1\n").arg(entryValue(programName));
     entry += QStringLiteral("Exec=%1\n").arg(entryValue(desktopExecLine(programPath)));
@@ -138,10 +171,12 @@ QString desktopDataHome() {
 }
 
 bool registerWithDesktop(const QStringList& suffixes, const QStringList& foreignSuffixes,
-                         const QString& programName) {
+                         const QString& programName, const QList<DesktopXmlType>& xmlTypes) {
     if (suffixes.isEmpty() || !foreignSuffixes.isEmpty()) return false;
     for (const QString& suffix : suffixes)
         if (!desktopSuffixAcceptable(suffix)) return false;
+    for (const DesktopXmlType& type : xmlTypes)
+        if (!desktopXmlTypeAcceptable(type) || suffixes.contains(type.name, Qt::CaseInsensitive)) return false;
     const QString label = programName.isEmpty() ? QCoreApplication::applicationName() : programName;
     const QString id = desktopProgramId(label);
     if (id.isEmpty()) return false;
@@ -153,10 +188,11 @@ bool registerWithDesktop(const QStringList& suffixes, const QStringList& foreign
     if (!QDir().mkpath(packages) || !QDir().mkpath(applications)) return false;
 
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
-    if (!writeWhole(packages + QLatin1Char('/') + id + QStringLiteral(".xml"), desktopMimePackage(label, suffixes)))
+    if (!writeWhole(packages + QLatin1Char('/') + id + QStringLiteral(".xml"),
+                    desktopMimePackage(label, suffixes, xmlTypes)))
         return false;
     if (!writeWhole(applications + QLatin1Char('/') + id + QStringLiteral(".desktop"),
-                    desktopEntry(label, program, suffixes)))
+                    desktopEntry(label, program, suffixes, QString(), QString(), xmlTypes)))
         return false;
 
     refreshCache(QStringLiteral("update-mime-database"), mimeFolder);

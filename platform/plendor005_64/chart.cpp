@@ -187,7 +187,9 @@ void Chart::paint(QPainter& painter, const QRect& area) const {
     painter.setClipping(false);
     if (!notice_.isEmpty()) {
         painter.setPen(Qt::darkRed);
-        painter.drawText(plot, Qt::AlignCenter, notice_);
+        // A long notice wraps inside the plotting area, a little in from its edges.
+        const double inset = fm.averageCharWidth() * 2.0;
+        painter.drawText(plot.adjusted(inset, 0.0, -inset, 0.0), Qt::AlignCenter | Qt::TextWordWrap, notice_);
     }
     painter.restore();
 }

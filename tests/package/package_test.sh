@@ -44,9 +44,17 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ -x "$unpacked/usr/bin/fraxo300" ] || fail "no program /usr/bin/fraxo300"
 icon=$(sed -n 's/^Icon=//p' "$entry")
 [ -f "$unpacked/usr/share/icons/hicolor/256x256/apps/$icon.png" ] || fail "no icon $icon"
-type=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$entry")
-grep -q "<mime-type type=\"$type\">" "$unpacked/usr/share/mime/packages/fraxo.xml" || fail "no file type $type"
+types=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$entry")
+[ "$types" = "application/x-fraxo-prj;application/x-fraxo-dataset" ] || fail "MimeType: $types"
+for type in ${types//;/ }; do
+  grep -q "<mime-type type=\"$type\">" "$unpacked/usr/share/mime/packages/fraxo.xml" || fail "no file type $type"
+done
 grep -q '<glob pattern="\*.prj"/>' "$unpacked/usr/share/mime/packages/fraxo.xml" || fail "no glob for project files"
+# Datasets by their root element; other XML files keep their type ("*.xml" only at a low weight).
+grep -q '<root-XML namespaceURI="" localName="VERivaderad"/>' "$unpacked/usr/share/mime/packages/fraxo.xml" \
+  || fail "no root element for datasets"
+grep -q '<glob pattern="\*.xml" weight="10"/>' "$unpacked/usr/share/mime/packages/fraxo.xml" \
+  || fail "no low-weight glob for datasets"
 grep -q "^NoDisplay" "$entry" && fail "the menu entry is hidden"
 
 # The console program on the radial example, from a copy, as the example's README says.
@@ -67,27 +75,29 @@ status=$?
 echo "$out" | grep -qi "plugin" && fail "morvane_cons reported plug-ins: $(echo "$out" | grep -i plugin)"
 echo "$out" | grep -q "^Contact 1: pieces 1-2, model Linear" || fail "morvane_cons listed no contact"
 
-# The desktop program under a private X server, until its main window is mapped at a size
-# of a main window; a picture of the screen is kept beside the package.
+# The desktop program under a private X server, started with a dataset as the desktop entry's
+# Exec line starts it for a file, until its main window is mapped with the dataset in its
+# title; a picture of the screen is kept beside the package.
 shot="$build/package-test/fraxo300.png"
 mkdir -p "$(dirname "$shot")"
 rm -f "$shot"
 cat >"$scratch/window.sh" <<'SCRIPT'
 #!/usr/bin/env bash
-program=$1 shot=$2
-"$program" >"$(dirname "$shot")/fraxo300.log" 2>&1 &
+program=$1 shot=$2 dataset=$3
+"$program" "$dataset" >"$(dirname "$shot")/fraxo300.log" 2>&1 &
 pid=$!
 shown=""
 for _ in $(seq 1 120); do
   sleep 0.5
   kill -0 "$pid" 2>/dev/null || break
-  # A mapped top-level window whose title is the program's, e.g. "Fraxo 3.0.38 (64bit)".
-  line=$(xwininfo -root -tree 2>/dev/null | grep '"Fraxo 3\.0' | grep -v "has no name" | head -n 1)
+  # A mapped top-level window whose title is the program's with the dataset's path,
+  # "Fraxo 3.0.38 (64bit) - <dataset>".
+  line=$(xwininfo -root -tree 2>/dev/null | grep -F "\"Fraxo 3.0.38 (64bit) - $dataset\"" | head -n 1)
   if [ -n "$line" ]; then
     id=$(echo "$line" | awk '{print $1}')
-    info=$(xwininfo -id "$id" 2>/dev/null)
-    width=$(echo "$info" | sed -n 's/^ *Width: //p')
-    if echo "$info" | grep -q "IsViewable" && [ "${width:-0}" -ge 800 ]; then
+    # The title names the main window alone: no size tells it from the splash screen, and
+    # without a window manager a first start keeps the unmaximised size it asks for.
+    if xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable"; then
       shown="$line"
       break
     fi
@@ -103,7 +113,9 @@ wait "$pid" 2>/dev/null
 [ -n "$shown" ]
 SCRIPT
 chmod +x "$scratch/window.sh"
-run_clean xvfb-run -a -s "-screen 0 1600x1000x24" "$scratch/window.sh" "$unpacked/usr/bin/fraxo300" "$shot" \
-  || { cat "$build/package-test/fraxo300.log" 2>/dev/null | tail -n 20; fail "fraxo300 showed no main window"; }
+shown=$(run_clean xvfb-run -a -s "-screen 0 1600x1000x24" "$scratch/window.sh" "$unpacked/usr/bin/fraxo300" "$shot" \
+  "$scratch/radial/radial.xml") \
+  || { cat "$build/package-test/fraxo300.log" 2>/dev/null | tail -n 20; fail "fraxo300 showed no main window with the dataset"; }
+echo "$shown"
 
 finish "The installed programs ran from $package."

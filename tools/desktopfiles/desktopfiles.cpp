@@ -4,12 +4,12 @@
 //
 // Writes <share folder>/applications/fraxo.desktop, a menu entry that starts the program at
 // <program path> (its installed path) with the program's icon "fraxo", and
-// <share folder>/mime/packages/fraxo.xml, the project file type.  Both are the texts that the
-// program's own registration with the desktop writes for one user, made by the same functions;
-// only the menu entry's icon and categories are added.  The install step runs it with the
-// installation's prefix.
+// <share folder>/mime/packages/fraxo.xml, the file types of the page state and of the dataset.
+// Both are the texts that the program's own registration with the desktop writes for one user,
+// made by the same functions from the same types; only the menu entry's icon and categories
+// are added.  The install step runs it with the installation's prefix.
 
-#include "gravik005_64/desktopregistration.h"
+#include "desktopfiletypes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +24,7 @@ namespace {
 // application name and the project suffix without an engine's prefix.
 const QString kProgramName = QStringLiteral("Fraxo");
 const QStringList kSuffixes{QStringLiteral("prj")};
+const QList<didodave::win32::DesktopXmlType> kXmlTypes{fraxo::datasetDesktopType()};
 
 bool write(const QString& path, const QByteArray& bytes) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()) || QFileInfo(path).isSymLink()) return false;
@@ -45,11 +46,11 @@ int main(int argc, char** argv) {
     const QString entry = share.filePath(QStringLiteral("applications/%1.desktop").arg(id));
     const QString package = share.filePath(QStringLiteral("mime/packages/%1.xml").arg(id));
     if (!write(entry, didodave::win32::desktopEntry(kProgramName, arguments[1], kSuffixes, id,
-                                                    QStringLiteral("Science;Engineering;")))) {
+                                                    QStringLiteral("Science;Engineering;"), kXmlTypes))) {
         std::fprintf(stderr, "fraxo_desktopfiles: cannot write %s\n", qPrintable(entry));
         return 1;
     }
-    if (!write(package, didodave::win32::desktopMimePackage(kProgramName, kSuffixes))) {
+    if (!write(package, didodave::win32::desktopMimePackage(kProgramName, kSuffixes, kXmlTypes))) {
         std::fprintf(stderr, "fraxo_desktopfiles: cannot write %s\n", qPrintable(package));
         return 1;
     }

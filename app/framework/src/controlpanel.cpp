@@ -26,6 +26,7 @@
 #include <QContextMenuEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -1102,21 +1103,35 @@ void ControlPanelEntryPlotPage::showItemPane() { items_->setVisible(top_.isNull(
 
 void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
     if (widget == top_) return;
+    // Its area goes with it (below).
     delete top_.data();
     top_ = widget;
     showItemPane();
     if (widget == nullptr) return;
-    widget->setParent(this);
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, widget, 1);
+    // The widget scrolls in an area of its own, so that a tall one (the range editor with an
+    // element's rows) asks the panel, and through its dock the window, for no more height than
+    // the panes below it leave: the window keeps within a small screen.  It keeps its width.
+    auto* area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("topWidgetArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(widget);
+    area->setMinimumWidth(widget->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width());
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, area, 1);
     widget->show();
+    area->show();
     // What opens in the panel is shown: a panel behind another tab comes to the front.
     if (auto* dock = qobject_cast<QDockWidget*>(parentWidget())) dock->raise();
-    // The plot-items pane comes back when the widget goes.
-    connect(widget, &QObject::destroyed, items_, [this, widget] {
+    // The plot-items pane comes back when the widget goes, and its area with it (later: the
+    // widget is still the area's child while it is being destroyed).
+    connect(widget, &QObject::destroyed, items_, [this, widget, area] {
         if (top_.isNull() || top_.data() == widget) {
             top_ = nullptr;
             showItemPane();
         }
+        area->hide();
+        area->deleteLater();
     });
 }
 

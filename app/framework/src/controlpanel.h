@@ -376,7 +376,8 @@ public:
     // pages; the panel follows its dock there by itself.
     void setDirection(QBoxLayout::Direction direction);
     // Places a widget (the range editor) over the plot-items pane, which hides until the
-    // widget is destroyed; a widget placed earlier is deleted first.  Null removes it.
+    // widget is destroyed; a widget placed earlier is deleted first.  Null removes it.  The
+    // widget scrolls in height when the panel is shorter than the widget.
     void setTopWidget(QWidget* widget);
     QWidget* topWidget() const { return top_; }
 

@@ -399,7 +399,7 @@ void KavoroMainWindow::registerWithDesktop() {
     KavoroApplication* app = KavoroApplication::instance();
     const QStringList suffixes{GuiInterface::fileExtension(QStringLiteral("prj"))};
     const QString name = app != nullptr ? app->programName() : QString();
-    if (!win32::registerWithDesktop(suffixes, QStringList(), name))
+    if (!win32::registerWithDesktop(suffixes, QStringList(), name, desktopXmlTypes()))
         warning(this, app != nullptr ? app->programTitle(false) : QCoreApplication::applicationName(),
                 QStringLiteral("Registration failed!"), QMessageBox::Ok);
 }

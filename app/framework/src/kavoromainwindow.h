@@ -4,6 +4,7 @@
 // and the chain of posted start-up steps.  The product's window derives from it and overrides
 // its virtual operations (icons, plug-ins, user interface, layouts, about box).
 
+#include "gravik005_64/desktopregistration.h"
 #include "gravik005_64/guimodule.h"
 #include "gravik005_64/mainwindow.h"
 
@@ -110,6 +111,9 @@ public:
     virtual void restoreStartupLayout();
     virtual QStringList processArguments(const QStringList& arguments);
     virtual QString windowIconFile() const { return {}; }
+    // The XML documents the program opens besides its project files, by their root elements;
+    // the desktop registration adds them.  None in the framework.
+    virtual QList<win32::DesktopXmlType> desktopXmlTypes() const { return {}; }
     virtual QString largeIconFile() const { return {}; }
     // Starts and initialises the engine's kernel thread; without an engine, true at once.  A
     // failure is shown in an error box and gives false.
@@ -183,8 +187,8 @@ public slots:
     int tools();
     // Adds the start-up page to an options dialog being built.
     void optionsDialog(OptionsDialog* dialog);
-    // Makes this program the desktop's handler of project files; a failure is shown in a
-    // warning and changes nothing.
+    // Makes this program the desktop's handler of project files (and of the XML documents of
+    // desktopXmlTypes); a failure is shown in a warning and changes nothing.
     void registerWithDesktop();
     // Asks for a folder and copies the application data into it; false when nothing was copied.
     bool copyAppData();

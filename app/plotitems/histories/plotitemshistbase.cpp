@@ -1,5 +1,6 @@
 #include "plotitemshistbase.h"
 
+#include "common/aperturecaplink.h"
 #include "common/modelread.h"
 
 #include "driver/global.h"
@@ -8,6 +9,7 @@
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
+#include "gravik005_64/dialogservice.h"
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
@@ -126,13 +128,74 @@ void PlotItemsHistBase::onSeriesColorChanged(const QColor& colour, const QString
 
 void PlotItemsHistBase::build(didodave::DisplayItem&) {
     initialize();
+    buildFailed_ = false;
     try {
         generate();
+        chartData().setNotice(emptyChartReason());
     } catch (const std::exception& e) {
         // A page never sees a half-built chart: it shows why there is none.
         chartData().clear();
         chartData().setNotice(QString::fromUtf8(e.what()));
+        buildFailed_ = true;
     }
+}
+
+void PlotItemsHistBase::renderOverlay(QPainter& painter, const QRect& area) {
+    regenerateIfNeeded();
+    // History definitions are edited on the set-up page without a regeneration of the charts:
+    // the reason is taken anew whenever the chart is painted.
+    if (!buildFailed_) chartData().setNotice(emptyChartReason());
+    PlotItemChart::renderOverlay(painter, area);
+}
+
+QString PlotItemsHistBase::emptyChartReason() const {
+    const voduzavavedur::ModelData* model = plotitems::modelData();
+    if (model == nullptr) return {};
+    if (model->histories.empty())
+        return QStringLiteral("The dataset defines no histories. Define them on the History tab of the set-up "
+                              "page; a run then records them.");
+    if (chart().size() == 0) {
+        const QVector<int> codes = plotitems::historyTypeCodes(historyListType());
+        for (const voduzavavedur::History& h : model->histories)
+            if (codes.contains(int(h.type)))
+                return QStringLiteral("Add a history to the chart with its + in the Histories list of the "
+                                      "Control Panel.");
+        return QStringLiteral("The dataset defines no history that this chart shows. Define one on the History "
+                              "tab of the set-up page.");
+    }
+    const voduzavavedur::Kernel* k = plotitems::kernel();
+    if (k == nullptr || k->getGlobal() == nullptr)
+        return QStringLiteral("The histories are recorded during a run: start the run to chart them.");
+    return {};
+}
+
+void PlotItemsHistBase::historyDesignated(quintptr id, QWidget* panel) {
+    const voduzavavedur::ModelData* model = plotitems::modelData();
+    if (model == nullptr) return;
+    const QString title = QStringLiteral("Histories");
+    if (model->histories.empty()) {
+        const voduzavavedur::Kernel* k = plotitems::kernel();
+        QString text = QStringLiteral("The dataset defines no histories, so there is none to add to the chart.\n\n"
+                                      "Histories are defined on the History tab of the set-up page, and a run "
+                                      "records them.");
+        // While a model exists the history dialog only shows.
+        if (k != nullptr && k->getGlobal() != nullptr)
+            text += QStringLiteral(" They can be defined once the model is reset (Reset model).");
+        text += QStringLiteral("\n\nShow the History tab?");
+        if (didodave::DialogService::instance().message(QMessageBox::Question, panel, title, text,
+                                                        QMessageBox::Yes | QMessageBox::No,
+                                                        QMessageBox::Yes) == QMessageBox::Yes)
+            if (QWidget* page = plotitems::setupPage()) QMetaObject::invokeMethod(page, "showHistoryDefinitions");
+        return;
+    }
+    if (id < 1 || id > model->histories.size()) {
+        didodave::information(panel, title,
+                              QStringLiteral("There is no history %1: the dataset defines histories 1 to %2.")
+                                  .arg(qulonglong(id))
+                                  .arg(model->histories.size()));
+        return;
+    }
+    addHistory(id);
 }
 
 void PlotItemsHistBase::generate() {
@@ -198,7 +261,8 @@ void PlotItemsHistBase::addControls(QWidget* content) {
 
     auto* histories = new LatticeAttributeWidgetHistory(content, historyListType());
     histories->setOpen(true);
-    connect(histories, &LatticeAttributeWidgetHistory::selected, this, &PlotItemsHistBase::addHistory);
+    connect(histories, &LatticeAttributeWidgetHistory::selected, this,
+            [this, histories](quintptr id) { historyDesignated(id, histories); });
 
     seriesRows_ = new didodave::AttributeWidget(QStringLiteral("Series"), content);
     seriesRows_->setObjectName(QStringLiteral("Series"));

@@ -41,6 +41,11 @@ public:
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     // The "Stages" list, the "Histories" list, a "Series" row per series (colour, removal).
     void addControls(QWidget* content) override;
+    // Regenerates when needed, then paints the chart; a chart without lines says why (no
+    // history definitions, no series, no run yet) as things stand when it is painted.
+    void renderOverlay(QPainter& painter, const QRect& area) override;
+    // Why the chart has nothing to draw, with what the user can do; empty when it has.
+    QString emptyChartReason() const;
 
     const QString& stage() const { return stage_; }
     const QMap<QString, double>& stageTimes() const { return stageTimes_; }
@@ -102,6 +107,10 @@ protected:
 private:
     void generate();
     void rebuildSeriesRows();
+    // A number designated in the "Histories" list: added as a series when the description has
+    // that history; otherwise a message over panel says why, and with no history definitions
+    // at all offers to show where they are defined.
+    void historyDesignated(quintptr id, QWidget* panel);
 
     const voduzavavedur::ModelData* model_ = nullptr;  // the kernel's description, not owned
     double previousSampleTime_ = 0.0;
@@ -110,6 +119,7 @@ private:
     QMap<QString, double> stageTimes_;
     QPointer<QComboBox> stageBox_;                    // the "Stages" list, owned by the control panel
     QPointer<didodave::AttributeWidget> seriesRows_;  // the "Series" row, owned by the control panel
+    bool buildFailed_ = false;  // the last build raised: its message stays the chart's notice
 };
 
 // These classes are declared outside the namespace so that their meta-objects name them

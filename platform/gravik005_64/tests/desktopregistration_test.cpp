@@ -1,16 +1,48 @@
 // The desktop registration layer: how the program's path is written into the desktop entry's
-// Exec line, and which requests are refused without writing anything.
+// Exec line, which requests are refused without writing anything, and a type of XML documents
+// known by their root element, as the desktop's own tools read the package (where installed).
 #include "gravik005_64/desktopregistration.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using didodave::win32::DesktopXmlType;
+using didodave::win32::desktopEntry;
 using didodave::win32::desktopExecLine;
+using didodave::win32::desktopMimePackage;
 using didodave::win32::registerWithDesktop;
+
+const DesktopXmlType kDataset{QStringLiteral("dataset"), QStringLiteral("Fraxo dataset"), QStringLiteral("VERivaderad")};
+
+// Runs an installed tool; its output, or a null text when the tool is not installed or failed.
+QString runTool(const QString& tool, const QStringList& arguments, const QByteArray& input = {},
+                const QString& dataHome = QString()) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) return QString();
+    QProcess p;
+    if (!dataHome.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        p.setProcessEnvironment(env);
+    }
+    p.start(program, arguments);
+    if (!input.isEmpty()) p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput()) + QStringLiteral(" ");
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 TEST(DesktopRegistration, TheExecLineQuotesAndEscapesReservedCharacters) {
     struct Case {
@@ -50,6 +82,19 @@ TEST(DesktopRegistration, RefusedRequestsWriteNothing) {
         EXPECT_FALSE(registerWithDesktop(c.suffixes, c.foreign, c.program)) << c.suffixes.join(',').toStdString();
         EXPECT_TRUE(QDir(home.path()).isEmpty()) << c.suffixes.join(',').toStdString();
     }
+    // XML types that cannot be written as a type, or that take a suffix's type.
+    const DesktopXmlType refusedTypes[] = {
+        {QStringLiteral("data/set"), QStringLiteral("Fraxo dataset"), QStringLiteral("VERivaderad")},
+        {QStringLiteral("dataset"), QStringLiteral(" "), QStringLiteral("VERivaderad")},
+        {QStringLiteral("dataset"), QStringLiteral("Fraxo dataset"), QStringLiteral("ns:VERivaderad")},
+        {QStringLiteral("dataset"), QStringLiteral("Fraxo dataset"), QStringLiteral("1root")},
+        {QStringLiteral("PRJ"), QStringLiteral("Fraxo dataset"), QStringLiteral("VERivaderad")},
+    };
+    for (const DesktopXmlType& t : refusedTypes) {
+        EXPECT_FALSE(registerWithDesktop({QStringLiteral("prj")}, {}, QStringLiteral("Fraxo"), {t}))
+            << t.name.toStdString() << " " << t.rootElement.toStdString();
+        EXPECT_TRUE(QDir(home.path()).isEmpty()) << t.name.toStdString();
+    }
     // A program name with blanks and signs keeps its letters and digits for the file names.
     EXPECT_TRUE(registerWithDesktop({QStringLiteral("prj")}, {}, QStringLiteral("Fraxo 3.0 (test)")));
     EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("applications/fraxo-3-0-test.desktop"))));
@@ -58,6 +103,74 @@ TEST(DesktopRegistration, RefusedRequestsWriteNothing) {
         qputenv("XDG_DATA_HOME", before);
     else
         qunsetenv("XDG_DATA_HOME");
+}
+
+// A dataset type beside the project suffix: one package, one entry naming both types; the
+// desktop's tools (where installed) accept the package, and its type lookup gives the type to
+// a file with the root element (a comment before it) and leaves other XML files theirs.
+TEST(DesktopRegistration, AnXmlTypeIsKnownByItsRootElementAndLeavesOtherXmlFilesAlone) {
+    const QByteArray package = desktopMimePackage(QStringLiteral("Fraxo"), {QStringLiteral("prj")}, {kDataset});
+    for (const char* part : {R"(<mime-type type="application/x-fraxo-prj">)", R"(<glob pattern="*.prj"/>)",
+                             R"(<mime-type type="application/x-fraxo-dataset">)", "<comment>Fraxo dataset</comment>",
+                             R"(<sub-class-of type="application/xml"/>)",
+                             R"(<root-XML namespaceURI="" localName="VERivaderad"/>)",
+                             R"(<glob pattern="*.xml" weight="10"/>)",
+                             R"(<match type="string" value="&lt;VERivaderad" offset="0:4096"/>)"})
+        EXPECT_TRUE(package.contains(part)) << part << "\n" << package.toStdString();
+    const QString entry = QString::fromUtf8(
+        desktopEntry(QStringLiteral("Fraxo"), QStringLiteral("/usr/bin/fraxo300"), {QStringLiteral("prj")}, QString(),
+                     QString(), {kDataset}));
+    EXPECT_TRUE(entry.split('\n').contains(QStringLiteral("MimeType=application/x-fraxo-prj;application/x-fraxo-dataset;")))
+        << entry.toStdString();
+
+    if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+        EXPECT_FALSE(runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("-")}, package).isNull());
+    }
+
+    QTemporaryDir home;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    const bool hadBefore = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    ASSERT_TRUE(registerWithDesktop({QStringLiteral("prj")}, {}, QStringLiteral("Fraxo"), {kDataset}));
+    EXPECT_EQ(readFile(home.filePath(QStringLiteral("mime/packages/fraxo.xml"))), package);
+    if (hadBefore)
+        qputenv("XDG_DATA_HOME", before);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) return;
+    // The registration ran the tool: its tables hold the root element, the globs and the kind.
+    EXPECT_TRUE(readFile(home.filePath(QStringLiteral("mime/XMLnamespaces"))).contains(" VERivaderad application/x-fraxo-dataset"));
+    const QByteArray globs = readFile(home.filePath(QStringLiteral("mime/globs2")));
+    EXPECT_TRUE(globs.contains("10:application/x-fraxo-dataset:*.xml")) << globs.toStdString();
+    EXPECT_TRUE(globs.contains("50:application/x-fraxo-prj:*.prj")) << globs.toStdString();
+    EXPECT_TRUE(readFile(home.filePath(QStringLiteral("mime/subclasses"))).contains("application/x-fraxo-dataset application/xml"));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()) return;
+    QTemporaryDir files;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(files.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    struct Case {
+        QString file;
+        const char* type;
+    };
+    const Case cases[] = {
+        {write("study.xml", "<?xml version=\"1.0\"?>\n<!-- the first stage -->\n<VERivaderad version=\"2.0.0\">\n"
+                            "</VERivaderad>\n"),
+         "application/x-fraxo-dataset"},
+        {write("notes.xml", "<?xml version=\"1.0\"?>\n<notes>VERivaderad</notes>\n"), "application/xml"},
+        {write("view.prj", QByteArray("\0\1\2\3 page state", 16)), "application/x-fraxo-prj"},
+    };
+    for (const Case& c : cases) {
+        const QString info = runTool(QStringLiteral("gio"), {QStringLiteral("info"), QStringLiteral("-a"),
+                                                             QStringLiteral("standard::content-type"), c.file},
+                                     {}, home.path());
+        EXPECT_TRUE(info.contains(QStringLiteral("standard::content-type: %1\n").arg(QString::fromLatin1(c.type))))
+            << c.file.toStdString() << ": " << info.toStdString();
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // and removes series, the stage list offsets time, cluster colours are shared between charts,
 // the legend names the series, a chart saves and restores to the same bytes, a chart without
 // a model description draws nothing, and each chart paints its lines into the page's image.
+// Before a run, a chart added from the Control Panel says why it is empty and what to do, and
+// its Histories list's + answers with a message where it cannot add.
 #include "plotitemtesting.h"
 
 #include "histories/clusterhistories.h"
@@ -16,6 +18,9 @@
 #include "appglobals.h"
 #include "modelmanager.h"
 #include "zvmainwindow.h"
+#include "setup/zvgui.h"
+#include "ui_zvgui.h"
+#include "framework/src/controlpanel.h"
 
 #include "driver/histcontainer.h"
 #include "export/runningmodelview.h"
@@ -29,6 +34,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -144,6 +151,165 @@ protected:
 
     std::vector<std::vector<double>> rows;
 };
+
+// Before a run, a chart added from the Control Panel's menu says why it draws nothing and what
+// to do; pressing + in its Histories list with no history definitions offers the set-up page's
+// History tab, with a number outside the list says so, and with a listed history adds the
+// series, which the chart says a run will fill.
+class HistoryChartBeforeRun : public PlotItemTest {
+protected:
+    void SetUp() override {
+        PlotItemTest::SetUp();
+        if (kernel().getGlobal() != nullptr) dropRunningModel();
+        ASSERT_EQ(kernel().getGlobal(), nullptr);
+        saved_ = modelData().histories;
+    }
+    void TearDown() override {
+        modelData().histories = saved_;
+        PlotItemTest::TearDown();
+    }
+
+    didodave::ControlSetItem* pane() const { return module->controlPanel()->itemPane(); }
+
+    // Double-clicks the leaf of the Control Panel's menu with that text in its "History"
+    // folder, as the user adds an item; the new chart, which the panel then shows.
+    PlotItemsHistBase* addFromMenu(const QString& text) {
+        didodave::PlotItemMenu* menu = pane()->menu();
+        pane()->tabs()->setCurrentWidget(menu);
+        QCoreApplication::processEvents();
+        QList<QTreeWidgetItem*> found = menu->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        found.removeIf([](const QTreeWidgetItem* leaf) {
+            return leaf->parent() == nullptr || leaf->parent()->text(0) != QStringLiteral("History");
+        });
+        if (found.size() != 1) {
+            ADD_FAILURE() << text.toStdString() << ": " << found.size() << " menu entries";
+            return nullptr;
+        }
+        if (found.first()->parent() != nullptr) found.first()->parent()->setExpanded(true);
+        menu->scrollToItem(found.first());
+        const QRect rect = menu->visualItemRect(found.first());
+        const qsizetype before = page->plotItems().size();
+        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
+        QCoreApplication::processEvents();
+        if (page->plotItems().size() != before + 1) return nullptr;
+        return dynamic_cast<PlotItemsHistBase*>(page->plotItems().last());
+    }
+
+    // The "Histories" list of the chart the panel shows.
+    plotitems::LatticeAttributeWidgetHistory* historiesList() const {
+        didodave::PlotItemAttributes* attributes = pane()->attributesOf(page);
+        return attributes != nullptr ? attributes->box()->content()->findChild<plotitems::LatticeAttributeWidgetHistory*>(
+                                           QStringLiteral("Histories"))
+                                     : nullptr;
+    }
+    static void pressPlus(QWidget* row) {
+        QTest::mouseClick(row->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly), Qt::LeftButton);
+    }
+
+    std::vector<History> saved_;
+};
+
+TEST_F(HistoryChartBeforeRun, TheChartSaysWhyItIsEmptyAndWhatToDo) {
+    struct ReasonCase {
+        const char* menuEntry;
+        std::vector<History> histories;
+        std::vector<int> series;
+        const char* reason;
+    };
+    const ReasonCase cases[] = {
+        {"Fluid Pressure", {}, {}, "The dataset defines no histories. Define them on the History tab of the set-up page"},
+        {"Total Inflow", definitions(), {}, "The dataset defines no history that this chart shows. Define one on the "
+                                            "History tab of the set-up page."},
+        {"Fluid Pressure", definitions(), {}, "Add a history to the chart with its + in the Histories list of the "
+                                              "Control Panel."},
+        {"Fluid Pressure", definitions(), {FluidPressureAtCluster1},
+         "The histories are recorded during a run: start the run to chart them."},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(std::string(c.menuEntry) + " / " + c.reason);
+        modelData().histories = c.histories;
+        PlotItemsHistBase* item = addFromMenu(QString::fromLatin1(c.menuEntry));
+        ASSERT_NE(item, nullptr);
+        for (int n : c.series) item->addHistory(quintptr(n));
+        regenerate(*item);
+        EXPECT_TRUE(item->chart().notice().startsWith(QString::fromLatin1(c.reason))) << item->chart().notice().toStdString();
+        page->removePlotItem(item);
+    }
+    // The reason follows the definitions without a regeneration: it is taken when the chart is painted.
+    modelData().histories.clear();
+    PlotItemsHistBase* item = addFromMenu(QStringLiteral("Fluid Pressure"));
+    ASSERT_NE(item, nullptr);
+    regenerate(*item);
+    modelData().histories = definitions();
+    const QImage image = writeImage(*page, QStringLiteral("history-chart-before-definitions"));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(item->chart().notice().startsWith(QStringLiteral("Add a history"))) << item->chart().notice().toStdString();
+    // The notice is painted in the chart (dark red text over the plotting area).
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (p.red() > 90 && p.green() < 40 && p.blue() < 40) ++red;
+        }
+    EXPECT_GT(red, 50);
+}
+
+TEST_F(HistoryChartBeforeRun, PlusWithoutDefinitionsOffersTheHistoryTab) {
+    ZvGui* setup = window().setupPage();
+    ASSERT_NE(setup, nullptr);
+    QTabWidget* tabs = setup->form().mainTab;
+    modelData().histories.clear();
+    ASSERT_NE(addFromMenu(QStringLiteral("Fluid Pressure")), nullptr);
+    plotitems::LatticeAttributeWidgetHistory* list = historiesList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getNumberOfContentItems(), 0);
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
+        tabs->setCurrentIndex(0);
+        ASSERT_NE(tabs->currentWidget(), setup->form().tabHistory);
+        fraxotest::dialogs().clear();
+        fraxotest::dialogs().answerNext(answer);
+        pressPlus(list);
+        ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+        const auto& asked = fraxotest::dialogs().asked().front();
+        EXPECT_EQ(asked.icon, QMessageBox::Question);
+        EXPECT_EQ(asked.title, QStringLiteral("Histories"));
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral("The dataset defines no histories"))) << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.endsWith(QStringLiteral("Show the History tab?"))) << asked.text.toStdString();
+        EXPECT_EQ(tabs->currentWidget() == setup->form().tabHistory, answer == QMessageBox::Yes);
+    }
+}
+
+TEST_F(HistoryChartBeforeRun, PlusAddsAListedHistoryAndRefusesANumberOutsideTheList) {
+    modelData().histories = definitions();
+    PlotItemsHistBase* item = addFromMenu(QStringLiteral("Fluid Pressure"));
+    ASSERT_NE(item, nullptr);
+    plotitems::LatticeAttributeWidgetHistory* list = historiesList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getNumberOfContentItems(), 1);  // the one fluid pressure history
+
+    // A typed number past the list: a message, no series.
+    fraxotest::dialogs().clear();
+    list->numberField()->setValue(DefinitionCount + 1);
+    pressPlus(list);
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_EQ(fraxotest::dialogs().asked().front().text,
+              QStringLiteral("There is no history %1: the dataset defines histories 1 to %2.")
+                  .arg(DefinitionCount + 1)
+                  .arg(DefinitionCount));
+    EXPECT_EQ(item->chart().size(), 0);
+
+    // The entry's + before a run: the series is there, the chart says a run fills it.
+    fraxotest::dialogs().clear();
+    pressPlus(list->getContentItem(0));
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty()) << fraxotest::dialogs().transcript().toStdString();
+    ASSERT_EQ(item->chart().size(), 1);
+    EXPECT_EQ(item->chart().getSeriesID(0), quint64(FluidPressureAtCluster1));
+    regenerate(*item);
+    EXPECT_TRUE(item->chart().series(0).points.isEmpty());
+    EXPECT_EQ(item->chart().notice(), QStringLiteral("The histories are recorded during a run: start the run to chart them."));
+}
 
 // Conversions of the oil-field units as the model description's units define them.
 const auto identity = [](double v) { return v; };

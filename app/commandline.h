@@ -1,0 +1,22 @@
+#pragma once
+// The desktop program's command line: at most one file to open at start, a dataset (".xml") or
+// the page state beside one (".prj"), as the desktop's file manager hands it over; "-h" and
+// "--help" ask for the usage; "--" ends the options, so that a file whose name begins with "-"
+// can be named.  Qt's own options (-platform, -display, ...) are taken off by the application
+// before this reads the line.
+
+#include <QString>
+#include <QStringList>
+
+struct StartupCommandLine {
+    QString file;   // the file to open, as an absolute path; empty for none
+    bool help = false;
+    QString error;  // what is wrong with the line; empty when it is sound
+};
+
+// Reads the arguments that follow the program's name.  A relative file name is taken against
+// the current directory, which the program changes later.
+StartupCommandLine parseStartupCommandLine(const QStringList& arguments);
+
+// The usage text, ending in a line break.
+QString startupUsage();
