@@ -12,7 +12,22 @@
 
 namespace {
 
+// "-h" or "--help" before any "--": the usage is printed before the application starts, so that
+// it needs no display.
+bool asksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QLatin1String word(argv[i]);
+        if (word == QLatin1String("--")) return false;
+        if (word == QLatin1String("-h") || word == QLatin1String("--help")) return true;
+    }
+    return false;
+}
+
 int runApplication(int argc, char** argv) {
+    if (asksForHelp(argc, argv)) {
+        std::fputs(qPrintable(startupUsage()), stdout);
+        return 0;
+    }
     didodave::installCrashHandlers(QStringLiteral("Fraxo"));
     ZvApplication app(argc, argv);
     // The application has taken Qt's own options off the line; what is left is the program's.

@@ -74,9 +74,14 @@ QStringList shownWindows() {
 // the folder), seeing only what the product ships.
 class Program {
 public:
-    Program(const QString& folder, const QStringList& arguments) {
+    Program(const QString& folder, const QStringList& arguments, bool withDisplay = true) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("FRAXO_TEST_PLUGINS"));
+        if (!withDisplay) {
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        }
         const QString home = QDir(folder).filePath(QStringLiteral("home"));
         QDir().mkpath(home);
         env.insert(QStringLiteral("HOME"), home);
@@ -167,15 +172,18 @@ TEST_F(ProgramStart, MoreThanOneFileOrAnUnknownOptionEndsWithTheUsage) {
         QStringList arguments;
         int status;
         const char* firstLine;  // of the output the usage goes to
+        bool withDisplay = true;
     };
     const Case cases[] = {
         {{"radial.xml", "notes.xml"}, 2, "fraxo300: 2 files named (radial.xml, notes.xml), but one opens at a time"},
         {{"--bogus"}, 2, "fraxo300: unknown option '--bogus'"},
         {{"--help"}, 0, "usage: fraxo300 [file]"},
+        // The usage needs no display: it is printed before the application starts.
+        {{"-h"}, 0, "usage: fraxo300 [file]", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        Program program(folder.path(), c.arguments);
+        Program program(folder.path(), c.arguments, c.withDisplay);
         ASSERT_TRUE(program.process().waitForFinished(60000));
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process().exitCode(), c.status);
