@@ -156,7 +156,7 @@ TEST_F(SimplifiedStageRun, PressureResetGivesTheEnteredPressureInEitherUnitSyste
     runSteps(1);
     ASSERT_NE(Global::instance, nullptr);
     ASSERT_TRUE(global().hasFluidNetwork());
-    constexpr double kPsi = 6894.757293168361;  // Pa
+    constexpr double kPsi = 6894.75;  // Pa: the pressure reset's psi of 0.00689475 MPa
     constexpr double kFoot = 0.3048;            // m
     const struct {
         const char* name;

@@ -122,7 +122,9 @@ std::vector<double> domainRadii(const ModelData& model, const std::vector<Resolu
     std::vector<double> radii;
     radii.reserve(domains.size());
     for (const ResolutionSpecification& d : domains)
-        radii.push_back(f * d.localResolution * (model.useFieldUnits ? 0.3048 : 0.01));
+        // The resolution in metres first, as for the seams, so that a domain reads the same in
+        // either unit system.
+        radii.push_back(f * (d.localResolution * (model.useFieldUnits ? 0.3048 : 0.01)));
     return radii;
 }
 

@@ -2,21 +2,23 @@
 
 #include "modeldata/modeldata.h"
 
-#include <charconv>
-
-
 namespace voduzavavedur {
 
-int shortestDecimalLength(double value) {
-    char text[32];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-    return written.ec == std::errc() ? static_cast<int>(written.ptr - text) : static_cast<int>(sizeof text);
+double UnitFactor::convert(double value, bool toFieldUnits) const {
+    const auto fieldReading = [this](double field) { return field * siPerField_; };
+    if (toFieldUnits) {
+        const double target = scale_ != 1.0 ? value * scale_ : value;
+        return solveReading(target, target / siPerField_, fieldReading);
+    }
+    const double target = fieldReading(value);
+    if (scale_ == 1.0) return target;
+    return solveReading(target, target / scale_, [this](double metric) { return metric * scale_; });
 }
 
-double UnitFactor::convert(double value, bool toFieldUnits) const {
-    const auto field = [this](double v) { return toField(v); };
-    const auto si = [this](double v) { return toSI(v); };
-    return toFieldUnits ? convertInvertibly(value, field, si) : convertInvertibly(value, si, field);
+double units::convertTemperature(double value, bool toFieldUnits) {
+    if (!toFieldUnits) return celsiusFromFahrenheit(value);
+    return solveReading(value, fahrenheitFromCelsius(value),
+                        [](double fahrenheit) { return celsiusFromFahrenheit(fahrenheit); });
 }
 
 namespace {
@@ -54,13 +56,13 @@ void convertFluid(FluidProperty& fluid, bool toField) {
     for (double* viscosity : {&fluid.viscosity, &fluid.viscosityStdDev, &fluid.lowerBoundViscosity,
                               &fluid.upperBoundViscosity})
         convert(*viscosity, Viscosity, toField);
-    // The non-Darcy inertial factor is a value per metre.
-    convert(fluid.inertialFactor, InverseLength, toField);
-    convert(fluid.carterLeakOffCoefficient, Length, toField);
-    convert(fluid.carterSpurtLossCoefficient, Length, toField);
+    // The solver reads the non-Darcy inertial factor with the foot, and a fluid's Carter
+    // coefficients as they stand, in either unit system.
+    convert(fluid.inertialFactor, Length, toField);
     convert(fluid.thermalConductivity, ThermalConductivity, toField);
     convert(fluid.specificHeat, SpecificHeat, toField);
-    convert(fluid.thermalExpansionCoefficient, ThermalExpansion, toField);
+    // A fluid's coefficient of thermal expansion is read with the foot, unlike a rock's.
+    convert(fluid.thermalExpansionCoefficient, Length, toField);
 }
 
 void convertPumpingRow(InjectionRate& row, bool toField) {
@@ -99,16 +101,12 @@ void convertConductivityCurve(ConductivityCurve& curve, bool toField) {
     using namespace units;
     convert(curve.concentration, ArealConcentration, toField);
     for (QPair<double, double>& point : curve.points) {
-        convert(point.first, PressureMPa, toField);
+        convert(point.first, StressTableMPa, toField);
         convert(point.second, Conductivity, toField);
     }
 }
 
-void convertTemperature(double& value, bool toField) {
-    const auto fahrenheit = [](double v) { return units::fahrenheitFromCelsius(v); };
-    const auto celsius = [](double v) { return units::celsiusFromFahrenheit(v); };
-    value = toField ? convertInvertibly(value, fahrenheit, celsius) : convertInvertibly(value, celsius, fahrenheit);
-}
+void convertTemperature(double& value, bool toField) { value = units::convertTemperature(value, toField); }
 
 void convertPoint(kavoro::DVect& point, const UnitFactor& factor, bool toField) {
     for (std::size_t axis = 0; axis < 3; ++axis) point[axis] = factor.convert(point[axis], toField);
@@ -126,7 +124,7 @@ void convertPageFields(ModelData& m, bool toField) {
     for (kavoro::DVect* sigma : {&m.sigma1, &m.sigma2, &m.sigma3}) (*sigma)[0] = PressureMPa.convert((*sigma)[0], toField);
     for (double* gradient : {&m.sigma1Gradient, &m.sigma2Gradient, &m.sigma3Gradient})
         convert(*gradient, StressGradient, toField);
-    convert(m.calibrationConfinementPressure, PressureMPa, toField);
+    convert(m.calibrationConfinementPressure, StressTableMPa, toField);
 
     FluidSettings& f = m.fluidSettings;
     for (double& pressure : f.boundaryPressure) convert(pressure, Pressure, toField);
@@ -141,7 +139,7 @@ void convertPageFields(ModelData& m, bool toField) {
     convert(p.packedProppantModulus, PressureMPa, toField);
     for (QPair<double, double>& row : p.conductivityVsStress) {
         convert(row.first, Permeability, toField);
-        convert(row.second, PressureMPa, toField);
+        convert(row.second, StressTableMPa, toField);
     }
 
     for (double* aperture : {&m.fixedApertureCap, &m.looseNodeApertureLimit, &m.shearVolumeThreshold,
@@ -217,7 +215,7 @@ void convertDepletionDomain(DepletionSpecification& d, bool toField) {
     using namespace units;
     for (double* length : {&d.originEast, &d.originNorth, &d.originUp, &d.height, &d.radius1, &d.radius2})
         convert(*length, Length, toField);
-    convert(d.pressureDrop, Pressure, toField);
+    convert(d.pressureDrop, RoundedPressure, toField);
 }
 
 // A distribution drawn and then converted: its value and its deviation are in the unit.
@@ -322,7 +320,8 @@ void convertSimSequence(SimSequence& sequence, bool toField) {
     }
     convert(sequence.equilibrateTime, Time, toField);
     convert(sequence.equilibrateTimePhase4, Time, toField);
-    convert(sequence.uniformPressure, PressureMPa, toField);
+    // The phase-4 pressure reset applies it in Pa, or in psi with the rounded psi.
+    convert(sequence.uniformPressure, RoundedPressure.describedIn(kPascalsPerMegapascal), toField);
 }
 
 // A trajectory's lengths become the built borehole's as they are; its radius is the borehole's.

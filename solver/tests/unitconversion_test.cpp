@@ -30,11 +30,10 @@ std::int64_t ulpDistance(double a, double b) {
     return d < 0 ? -d : d;
 }
 
-// Converting by a factor and back divides the rounded product by the same factor, which gives
-// x (1 + e) with |e| at most half an ulp of x, and rounding that lands on x or on one of its
-// neighbours.  Exact equality cannot be asked for every double: multiplying by a factor maps
-// some neighbouring doubles onto one result.  One ulp is the bound; separately rounded factor
-// pairs miss it by millions of ulps.
+// A value taken to the other unit system and back comes back as it was where the other system
+// has a number the solver reads exactly as it, and otherwise one unit in the last place away:
+// the products of neighbouring doubles by a factor above 1 leave out some doubles, and those
+// below 1 map some neighbours onto one.  Separately rounded factor pairs miss by millions.
 constexpr std::int64_t kRoundTripUlps = 1;
 
 using Slot = std::function<double&(ModelData&)>;
@@ -115,35 +114,90 @@ TEST(UnitConversion, EveryTableComesBackFromFieldUnitsWithinOneUlp) {
     }
 }
 
-TEST(UnitConversion, EveryFactorRoundTripsWithinOneUlpBothWays) {
+// The solver reads an oil-field value of the description as field * toSI factor.  Converted to
+// oil-field units, a metric value becomes a number that the solver reads as exactly the SI
+// value the metric description gives it; where no double is read so, the neighbours of the
+// number chosen are read on either side of that value and the number is read nearest to it.
+// Converted back, an oil-field number becomes exactly what the solver reads it as.
+TEST(UnitConversion, EveryFactorGivesTheSolverTheOtherSystemsReading) {
     using namespace units;
     const struct {
         const char* name;
         UnitFactor factor;
-    } factors[] = {{"Length", Length}, {"SmallLength", SmallLength}, {"InverseLength", InverseLength},
-                   {"Pressure", Pressure}, {"PressureMPa", PressureMPa}, {"RockDensity", RockDensity},
-                   {"FluidDensity", FluidDensity}, {"Permeability", Permeability},
-                   {"ThermalConductivity", ThermalConductivity}, {"SpecificHeat", SpecificHeat},
-                   {"ThermalExpansion", ThermalExpansion}, {"FractureToughness", FractureToughness},
-                   {"FlowConsistency", FlowConsistency}, {"Viscosity", Viscosity}, {"Time", Time},
-                   {"FlowRate", FlowRate}, {"ArealConcentration", ArealConcentration},
-                   {"Conductivity", Conductivity}};
+        double siPerField;  // the factor of the solver's oil-field reading
+        double scale;       // the factor of its metric reading
+    } factors[] = {{"Length", Length, 0.3048, 1.0}, {"SmallLength", SmallLength, 0.0254, 1.0},
+                   {"InverseLength", InverseLength, 3.280839895013123, 1.0},
+                   {"Pressure", Pressure, 6894.757, 1.0}, {"PressureMPa", PressureMPa, 6894.757, 1.0e6},
+                   {"StressTableMPa", StressTableMPa, 0.00689475, 1.0},
+                   {"RoundedPressure", RoundedPressure, 0.00689475 * 1.0e6, 1.0},
+                   {"RockDensity", RockDensity, 16.0184633, 1.0}, {"FluidDensity", FluidDensity, 119.826427, 1.0},
+                   {"Permeability", Permeability, 9.869233e-16, 1.0},
+                   {"ThermalConductivity", ThermalConductivity, 1.73074, 1.0},
+                   {"SpecificHeat", SpecificHeat, 4186.8, 1.0}, {"FractureToughness", FractureToughness, 1098.843447, 1.0},
+                   {"FlowConsistency", FlowConsistency, 47.88025898, 1.0}, {"Viscosity", Viscosity, 0.001, 1.0},
+                   {"Time", Time, 60.0, 1.0}, {"FlowRate", FlowRate, 0.0026497882, 1.0},
+                   {"PressureGradient", PressureGradient, 22620.5709, 1.0},
+                   {"StressGradient", StressGradient, 0.00689475 * 3.280839895013123 * 1.0e6, 1.0e6},
+                   {"JointStiffness", JointStiffness, 22620.5709, 1.0e9},
+                   {"ArealConcentration", ArealConcentration, 4.882427636383049, 1.0},
+                   {"Conductivity", Conductivity, 3.0081422184000005e-16, 1.0},
+                   {"Volume", Volume, 0.028316846592, 1.0}, {"Resolution", Resolution, 0.3048, 0.01},
+                   {"ParticleDiameter", ParticleDiameter, 0.0254, 0.001}};
     std::mt19937_64 generator(20240611);
     std::uniform_real_distribution<double> mantissa(1.0, 10.0);
     std::uniform_int_distribution<int> decade(-20, 20);
-    for (const auto& [name, factor] : factors) {
-        std::int64_t worst = 0;
+    const double up = std::numeric_limits<double>::infinity();
+    for (const auto& [name, factor, siPerField, scale] : factors) {
+        int exact = 0;
         for (int i = 0; i < 20000; ++i) {
             const double x = (i % 2 == 0 ? 1.0 : -1.0) * mantissa(generator) * std::pow(10.0, decade(generator));
-            worst = std::max({worst, ulpDistance(factor.toSI(factor.toField(x)), x),
-                              ulpDistance(factor.toField(factor.toSI(x)), x)});
+            const double reading = scale != 1.0 ? x * scale : x;
+            const double field = factor.convert(x, true);
+            if (field * siPerField == reading) {
+                ++exact;
+            } else {
+                const double above = std::nextafter(field, up) * siPerField;
+                const double below = std::nextafter(field, -up) * siPerField;
+                ASSERT_TRUE(std::min(above, below) < reading && reading < std::max(above, below))
+                    << name << ": a neighbour of " << field << " reads as " << x;
+                ASSERT_LE(std::fabs(field * siPerField - reading),
+                          std::min(std::fabs(above - reading), std::fabs(below - reading)))
+                    << name << ": " << field << " is not the nearest reading of " << x;
+            }
+            // Back from oil-field units: what the solver reads.
+            const double metric = factor.convert(x, false);
+            const double fieldReading = x * siPerField;
+            if (scale == 1.0)
+                ASSERT_EQ(metric, fieldReading) << name << " of " << x;
+            else
+                ASSERT_LE(std::fabs(metric * scale - fieldReading),
+                          std::fabs(std::nextafter(metric, up) * scale - fieldReading))
+                    << name << " of " << x;
         }
-        EXPECT_LE(worst, kRoundTripUlps) << name;
+        // Most values have an exact counterpart; a factor read other than as converted has none.
+        EXPECT_GT(exact, 20000 / 2) << name;
     }
 }
 
+// A temperature in Fahrenheit reaches the solver as (F - 32) / 1.8.
+TEST(UnitConversion, TemperaturesGiveTheSolverTheMetricValue) {
+    for (const double celsius : {0.0, 20.0, 93.3, -17.5, 150.25}) {
+        const double fahrenheit = units::convertTemperature(celsius, true);
+        EXPECT_EQ((fahrenheit - 32.0) / 1.8, celsius) << celsius;
+        EXPECT_NEAR(fahrenheit, celsius * 1.8 + 32.0, 1e-12) << celsius;
+        EXPECT_EQ(units::convertTemperature(fahrenheit, false), celsius) << celsius;
+    }
+    // Just above 0 C the subtraction of 32 keeps too few digits for an exact reading: the
+    // nearest one, within a step of 32 / 1.8.
+    const double fahrenheit = units::convertTemperature(1.0e-3, true);
+    EXPECT_NE((fahrenheit - 32.0) / 1.8, 1.0e-3);
+    EXPECT_NEAR((fahrenheit - 32.0) / 1.8, 1.0e-3, 0.5 * std::nextafter(32.0, 33.0) - 16.0);
+}
+
 // One SI value of each converted member and its value in oil-field units, worked out by hand
-// from the unit definitions (the psi of the system is 6894.757 Pa).
+// from the factors the solver reads them with (a psi of 6894.757 Pa, or of 0.00689475 MPa in
+// the stress tables).
 struct Known {
     const char* name;
     Slot slot;
@@ -153,36 +207,38 @@ struct Known {
 
 TEST(UnitConversion, SingleValuesConvertAsWorkedOutByHand) {
     const Known cases[] = {
-        {"rock Young's modulus 2.5 GPa in psi", DOUBLE_AT(rock, youngsModulus), 2.5e9, 362594.35974320775},
-        {"rock anisotropy tensile strength in psi", DOUBLE_AT(rock, anisotropyTensileStrength), 1.0e6, 145.0377438972831},
-        {"UCS 1 MPa in psi, as 1e6 Pa", DOUBLE_AT(rock, ucs), 1.0, 145.0377438972831},
+        {"rock Young's modulus 6.894757 GPa is 1e6 psi", DOUBLE_AT(rock, youngsModulus), 6.894757e9, 1.0e6},
+        {"rock anisotropy tensile strength 1 MPa in psi", DOUBLE_AT(rock, anisotropyTensileStrength), 1.0e6, 145.03774389728312},
+        {"UCS 1 MPa in psi, as 1e6 Pa", DOUBLE_AT(rock, ucs), 1.0, 145.03774389728312},
         {"UCS spatial deviation 6.894757 MPa is 1000 psi", DOUBLE_AT(rock, ucsSpatialStdDev), 6.894757, 1000.0},
-        {"rock density 2650 kg/m3 in lb/ft3", DOUBLE_AT(rock, density), 2650.0, 165.43409665},
+        {"rock density 16.0184633 kg/m3 is 1 lb/ft3", DOUBLE_AT(rock, density), 16.0184633, 1.0},
+        {"rock density 2650 kg/m3 in lb/ft3", DOUBLE_AT(rock, density), 2650.0, 165.43409629062234},
         {"permeability 9.869233e-16 m2 is 1 mD", DOUBLE_AT(rock, permeability), 9.869233e-16, 1.0},
         {"k2 magnitude 1e-15 m2 in mD", DOUBLE_AT(rock, permeabilityK2.x()), 1e-15, 1.0132499658281449},
-        {"thermal conductivity 3 W/(m K)", DOUBLE_AT(rock, thermalConductivity), 3.0, 1.733367},
+        {"thermal conductivity 3.46148 W/(m K) is 2 BTU/(h ft F)", DOUBLE_AT(rock, thermalConductivity), 3.46148, 2.0},
         {"specific heat 4186.8 J/(kg K) is 1 BTU/(lb F)", DOUBLE_AT(rock, specificHeat), 4186.8, 1.0},
         {"expansion 1.8e-5 per C is 1e-5 per F", DOUBLE_AT(rock, thermalExpansionCoefficient), 1.8e-5, 1.0e-5},
-        {"fracture toughness 1 MPa m^0.5", DOUBLE_AT(rock, fractureToughness), 1.0e6, 910.0477437},
+        {"fracture toughness 1098.843447 Pa m^0.5 is 1 psi in^0.5", DOUBLE_AT(rock, fractureToughness), 1098.843447, 1.0},
         {"rock Carter spurt loss 0.003048 m is 0.01 ft", DOUBLE_AT(rock, carterSpurtLossCoefficient), 0.003048, 0.01},
-        {"fluid density 1000 kg/m3 in lb/gal", DOUBLE_AT(fluid, density), 1000.0, 8.3454045},
-        {"fluid bulk modulus 2.5 GPa in psi", DOUBLE_AT(fluid, bulkModulus), 2.5e9, 362594.35974320775},
-        {"flow consistency 2 Pa s^n", DOUBLE_AT(fluid, flowConsistencyIndexStdDev), 2.0, 0.04177086846},
+        {"fluid density 119.826427 kg/m3 is 1 lb/gal", DOUBLE_AT(fluid, density), 119.826427, 1.0},
+        {"fluid bulk modulus 6.894757 GPa is 1e6 psi", DOUBLE_AT(fluid, bulkModulus), 6.894757e9, 1.0e6},
+        {"flow consistency 47.88025898 Pa s^n is 1 lbf s^n/ft2", DOUBLE_AT(fluid, flowConsistencyIndexStdDev), 47.88025898, 1.0},
         {"upper bound viscosity 0.005 Pa s is 5 cP", DOUBLE_AT(fluid, upperBoundViscosity), 0.005, 5.0},
-        {"inertial factor 10 per m is 3.048 per ft", DOUBLE_AT(fluid, inertialFactor), 10.0, 3.048},
-        {"fluid Carter leak-off 0.3048 m/s^0.5 is 1 ft/s^0.5", DOUBLE_AT(fluid, carterLeakOffCoefficient), 0.3048, 1.0},
-        {"fluid expansion 3.6e-4 per C", DOUBLE_AT(fluid, thermalExpansionCoefficient), 3.6e-4, 2.0e-4},
+        {"inertial factor is read with the foot", DOUBLE_AT(fluid, inertialFactor), 3.048, 10.0},
+        {"a fluid's Carter leak-off is read as it stands", DOUBLE_AT(fluid, carterLeakOffCoefficient), 0.3048, 0.3048},
+        {"fluid expansion is read with the foot", DOUBLE_AT(fluid, thermalExpansionCoefficient), 6.096e-5, 2.0e-4},
         {"pumping start 120 s is 2 min", DOUBLE_AT(pumpRow, startTime), 120.0, 2.0},
         {"pumping finish 600 s is 10 min", DOUBLE_AT(pumpRow, finishTime), 600.0, 10.0},
-        {"injection rate 0.1 m3/s in bbl/min", DOUBLE_AT(pumpRow, finalRate), 0.1, 37.738864623},
-        {"proppant concentration 119.826427 kg/m3 in lb/gal", DOUBLE_AT(pumpRow, initialProppantConcentration),
-         119.826427, 1.0000000031047215},
+        {"injection rate 0.026497882 m3/s is 10 bbl/min", DOUBLE_AT(pumpRow, finalRate), 0.026497882, 10.0},
+        {"proppant concentration 119.826427 kg/m3 is 1 lb/gal", DOUBLE_AT(pumpRow, initialProppantConcentration),
+         119.826427, 1.0},
         {"cluster radius 1.524 m is 5 ft", DOUBLE_AT(design, cluster.radius), 1.524, 5.0},
         {"perforation diameter 0.0127 m is 0.5 in", DOUBLE_AT(design, cluster.perforationDiameter), 0.0127, 0.5},
-        {"joint cohesion 5 MPa in psi", DOUBLE_AT(design, joint.cohesion), 5.0, 725.1887194864155},
-        {"curve concentration 0.49 kg/m2 in lb/ft2", DOUBLE_AT(curve, concentration), 0.49, 0.10035991037503566},
-        {"curve stress 6.9 MPa in psi", DOUBLE_AT(curve, points.first().first), 6.9, 1000.7604328912534},
-        {"curve conductivity 1e-13 m3 in mD ft", DOUBLE_AT(curve, points.first().second), 1e-13, 332.43109115096618},
+        {"joint cohesion 3.4473785 MPa is 500 psi", DOUBLE_AT(design, joint.cohesion), 3.4473785, 500.0},
+        {"curve concentration 4.882427636383049 kg/m2 is 1 lb/ft2", DOUBLE_AT(curve, concentration), 4.882427636383049, 1.0},
+        {"curve stress 6.89475 MPa is 1000 psi", DOUBLE_AT(curve, points.first().first), 6.89475, 1000.0},
+        {"curve conductivity 3.0081422184e-14 m3 is 100 mD ft", DOUBLE_AT(curve, points.first().second),
+         3.0081422184e-14, 100.0},
     };
     for (const Known& c : cases) {
         ModelData model;
@@ -239,10 +295,10 @@ TEST(UnitConversion, EveryRecordOfEveryTableIsConvertedAndUnlistedMembersStay) {
 
     model.convertTables(true);
 
-    EXPECT_NEAR(model.rockProperties["b"].density, 124.855922, 1e-9);
+    EXPECT_NEAR(model.rockProperties["b"].density, 2000.0 / 16.0184633, 1e-9);
     EXPECT_DOUBLE_EQ(model.pumpingSchedules["p"].rows[1].startTime, 1.0);
     EXPECT_DOUBLE_EQ(model.pumpingSchedules["q"].rows[0].startTime, 3.0);
-    EXPECT_NEAR(model.conductivityCurves["sand"][0].points[1].first, 290.0754877945662, 1e-9);
+    EXPECT_NEAR(model.conductivityCurves["sand"][0].points[1].first, 2.0 / 0.00689475, 1e-9);
     EXPECT_NEAR(model.conductivityCurves["sand"][1].concentration, 0.40963228724504352, 1e-15);
     EXPECT_EQ(r.poissonsRatio, 0.25);
     EXPECT_EQ(r.porosity, 12.0);
@@ -279,7 +335,14 @@ ResolutionSpecification& domain(ModelData& m) {
     if (m.resolutionSpecifications.empty()) m.resolutionSpecifications.resize(1);
     return m.resolutionSpecifications[0];
 }
-ModelData& self(ModelData& m) { return m; }
+ModelData& self(ModelData& m) {
+    if (m.proppantSettings.conductivityVsStress.isEmpty()) m.proppantSettings.conductivityVsStress.resize(1);
+    return m;
+}
+DepletionSpecification& depletion(ModelData& m) {
+    if (m.depletionSpecifications.empty()) m.depletionSpecifications.resize(1);
+    return m.depletionSpecifications[0];
+}
 SimSequence& sequence(ModelData& m) {
     if (m.simSequences.isEmpty()) {
         m.simSequences.resize(1);
@@ -300,13 +363,19 @@ TEST(UnitConversion, PageValuesAndRecordsTakeTheFactorsTheSolverReadsThemWith) {
         {"resolution 30.48 cm is 1 ft", DOUBLE_AT(self, modelResolution), 30.48, 1.0},
         {"stress 6.894757 MPa is 1000 psi", DOUBLE_AT(self, sigma1.x()), 6.894757, 1000.0},
         {"the stress's dip direction stays", DOUBLE_AT(self, sigma1.y()), 45.0, 45.0},
-        {"stress gradient 0.0226205709 MPa/m is 1 psi/ft", DOUBLE_AT(self, sigma2Gradient), 6894.757e-6 / 0.3048, 1.0},
+        {"stress gradient 0.0226205709 MPa/m is 1 psi/ft, with the rounded psi", DOUBLE_AT(self, sigma2Gradient),
+         0.00689475 / 0.3048, 1.0},
+        {"calibration confinement 6.89475 MPa is 1000 psi", DOUBLE_AT(self, calibrationConfinementPressure), 6.89475, 1000.0},
         {"cavitation pressure 6894.757 Pa is 1 psi", DOUBLE_AT(self, fluidSettings.fluidCavitationPressure), 6894.757, 1.0},
-        {"pressure gradient 22620.594 Pa/m is 1 psi/ft", DOUBLE_AT(self, fluidSettings.gradientPressure),
-         6894.757 / 0.3048, 1.0},
+        {"pressure gradient 22620.5709 Pa/m is 1 psi/ft", DOUBLE_AT(self, fluidSettings.gradientPressure), 22620.5709,
+         1.0},
+        {"proppant stress 6.89475 MPa is 1000 psi", DOUBLE_AT(self, proppantSettings.conductivityVsStress[0].second),
+         6.89475, 1000.0},
+        {"confined proppant modulus 6.894757 MPa is 1000 psi", DOUBLE_AT(self, proppantSettings.packedProppantModulus),
+         6.894757, 1000.0},
         {"particle diameter 25.4 mm is 1 in", DOUBLE_AT(self, proppantSettings.particleDiameter), 25.4, 1.0},
         {"particle density 16.0184634 kg/m3 is 1 lb/ft3", DOUBLE_AT(self, proppantSettings.particleDensity),
-         0.45359237 / (0.3048 * 0.3048 * 0.3048), 1.0},
+         16.0184633, 1.0},
         {"fixed aperture cap 0.0254 m is 1 in", DOUBLE_AT(self, fixedApertureCap), 0.0254, 1.0},
         {"maximum time step 120 s is 2 min", DOUBLE_AT(self, simplifiedMaximumTimeStep), 120.0, 2.0},
         {"reference Young's modulus 6.894757e9 Pa is 1e6 psi", DOUBLE_AT(self, simplifiedReferenceYoungsModulus),
@@ -327,7 +396,8 @@ TEST(UnitConversion, PageValuesAndRecordsTakeTheFactorsTheSolverReadsThemWith) {
         {"domain resolution 15.24 cm is 0.5 ft", DOUBLE_AT(domain, localResolution), 15.24, 0.5},
         {"sequence equilibration 60 s is 1 min", DOUBLE_AT(sequence, equilibrateTime), 60.0, 1.0},
         {"sequence phase of 300 s pumping is 5 min", DOUBLE_AT(sequence, phases[0].pumpingTime), 300.0, 5.0},
-        {"sequence reset pressure 6.894757 MPa is 1000 psi", DOUBLE_AT(sequence, uniformPressure), 6.894757, 1000.0},
+        {"sequence reset pressure 6.89475 MPa is 1000 psi", DOUBLE_AT(sequence, uniformPressure), 6.89475, 1000.0},
+        {"depletion drop 6894.75 Pa is 1 psi", DOUBLE_AT(depletion, pressureDrop), 6894.75, 1.0},
     };
     for (const auto& c : cases) {
         ModelData model;
@@ -371,7 +441,7 @@ TEST(UnitConversion, JointSetsAndSeamsTakeTheFactorsOfTheJointInsertion) {
     stat->spacing = Distribution(3.048, 0.3048, "Gauss");     // 10 ft, deviation 1 ft
     stat->aperture = Distribution(0.000254, 0.0, "Uniform");  // 0.01 in
     stat->tensileStrength = 6.894757;                           // 1000 psi
-    stat->normalStiffness = 6894.757e-9 / 0.3048;               // GPa/m: 1 psi/ft
+    stat->normalStiffness = 22620.5709e-9;                      // GPa/m: 1 psi/ft
     auto* dxf = new JointSetDXF;
     dxf->faces.addFace({0.0, 0.0, 0.0}, {3.048, 0.0, 0.0}, {0.0, 30.48, 0.0});
     model.jointSets = {stat, dxf};

@@ -95,8 +95,11 @@ FluidBHNode* FluidBorehole::addBoreholeNode(bool oilFieldUnits, const DVect& pos
                 QStringLiteral("Unable to initialize injection rate(s) on borehole(s). Please "
                                "enter a value for proppant density in 'Features/Proppant' tab."));
         rows = std::make_unique<QVector<InjectionRate>>();
-        // Concentrations become proppant volume fractions.
-        const double concentration = (oilFieldUnits ? units::kKgPerM3PerLbPerGal : 1.0) / density;
+        // Concentrations become proppant volume fractions: kg/m3 (in oil-field units lb/gal
+        // times their factor, as the description's conversion takes them) over the density.
+        const auto fraction = [oilFieldUnits, density](double concentration) {
+            return (oilFieldUnits ? units::FluidDensity.toSI(concentration) : concentration) / density;
+        };
         const double time = oilFieldUnits ? units::kSecondsPerMinute : 1.0;
         const double flow = oilFieldUnits ? units::kCubicMetresPerSecondPerBarrelPerMinute : 1.0;
         for (InjectionRate row : *schedule) {
@@ -104,8 +107,8 @@ FluidBHNode* FluidBorehole::addBoreholeNode(bool oilFieldUnits, const DVect& pos
             row.finishTime *= time;
             row.initialRate *= flow;
             row.finalRate *= flow;
-            row.initialProppantConcentration *= concentration;
-            row.finalProppantConcentration *= concentration;
+            row.initialProppantConcentration = fraction(row.initialProppantConcentration);
+            row.finalProppantConcentration = fraction(row.finalProppantConcentration);
             rows->append(row);
         }
         // Time the schedule leaves free between two rows gets a row that pumps nothing.
