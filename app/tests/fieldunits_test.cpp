@@ -2,6 +2,7 @@
 // and typed in, never the model.  Every number shown is the metric number times the unit's
 // factor, a number typed in oil-field units reaches the model as that quantity, switching back
 // shows the metric numbers again, and a dataset saved in either system describes the same model.
+#include "batchfixtures.h"
 #include "guitesting.h"
 #include "widgetinput.h"
 
@@ -21,7 +22,9 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +34,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -254,10 +258,32 @@ std::string differences(const QByteArray& a, const QByteArray& b) {
     return out;
 }
 
-// Switching to oil-field units and back gives back the numbers the dataset holds, to the last
-// digit, also when the dataset was saved and a run was asked for in oil-field units between:
-// a save after the round trip is the plain save byte for byte, and so is the copy saved in
-// oil-field units once it is opened and switched back.
+// The numbers of a dataset's text in their order, and the text with each number as "#".
+struct NumbersOfText {
+    QString shape;
+    std::vector<double> numbers;
+};
+
+NumbersOfText numbersOf(const QByteArray& text) {
+    static const QRegularExpression number(QStringLiteral("-?\\d+\\.\\d+e[-+]\\d+"));
+    NumbersOfText out;
+    const QString all = QString::fromUtf8(text);
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch& m : number.globalMatch(all)) {
+        out.shape += all.mid(from, m.capturedStart() - from) + QLatin1Char('#');
+        out.numbers.push_back(m.captured().toDouble());
+        from = m.capturedEnd();
+    }
+    out.shape += all.mid(from);
+    return out;
+}
+
+// Switching to oil-field units and back gives back the numbers the dataset holds where oil-field
+// units hold a number that the solver reads as exactly that value; the others (a 3 m block has
+// no number of feet that the solver's 0.3048 takes to 3 m exactly) come back as the value the
+// oil-field model runs with, one unit in the last place away.  A second round trip changes
+// nothing more, and the copy saved in oil-field units, opened and switched back, gives that
+// dataset byte for byte.
 TEST(FieldUnitsInWindow, ARoundTripThroughOilFieldUnitsGivesBackTheSameDataset) {
     ZvMainWindow& w = window();
     ZvGui* page = w.setupPage();
@@ -273,21 +299,41 @@ TEST(FieldUnitsInWindow, ARoundTripThroughOilFieldUnitsGivesBackTheSameDataset) 
 
     QCheckBox* units = page->form().useFieldUnitsChk;
     page->form().mainTab->setCurrentIndex(0);
-    click(units);
-    ASSERT_TRUE(units->isChecked());
+    const auto roundTrip = [&](const QString& inField, const QString& back) {
+        click(units);
+        ASSERT_TRUE(units->isChecked());
+        dialogs().answerFile(inField);
+        trigger(w.saveDatasetAsAction);
+        // A run asked for and cancelled writes the page into the model as a run does.
+        fraxotest::answerRunDialog(1.0, false);
+        trigger(w.startSimulationAction);
+        click(units);
+        ASSERT_FALSE(units->isChecked());
+        EXPECT_EQ(page->form().stressSigma3MagEdt->text(), sigma3);
+        dialogs().answerFile(back);
+        trigger(w.saveDatasetAsAction);
+    };
     const QString inField = dir.filePath(QStringLiteral("in-field-units.xml"));
-    dialogs().answerFile(inField);
-    trigger(w.saveDatasetAsAction);
-    // A run asked for and cancelled writes the page into the model as a run does.
-    fraxotest::answerRunDialog(1.0, false);
-    trigger(w.startSimulationAction);
-    click(units);
-    ASSERT_FALSE(units->isChecked());
-    EXPECT_EQ(page->form().stressSigma3MagEdt->text(), sigma3);
     const QString back = dir.filePath(QStringLiteral("back.xml"));
-    dialogs().answerFile(back);
-    trigger(w.saveDatasetAsAction);
-    EXPECT_EQ(differences(fraxotest::readAll(back), fraxotest::readAll(plain)), std::string());
+    roundTrip(inField, back);
+    const NumbersOfText before = numbersOf(fraxotest::readAll(plain));
+    const NumbersOfText after = numbersOf(fraxotest::readAll(back));
+    ASSERT_EQ(after.shape, before.shape);
+    ASSERT_EQ(after.numbers.size(), before.numbers.size());
+    int moved = 0;
+    for (std::size_t i = 0; i < before.numbers.size(); ++i) {
+        if (after.numbers[i] == before.numbers[i]) continue;
+        ++moved;
+        const double up = std::numeric_limits<double>::infinity();
+        EXPECT_TRUE(after.numbers[i] == std::nextafter(before.numbers[i], up) ||
+                    after.numbers[i] == std::nextafter(before.numbers[i], -up))
+            << "number " << i << ": " << before.numbers[i] << " came back as " << after.numbers[i];
+    }
+    EXPECT_LT(moved, static_cast<int>(before.numbers.size()) / 10);
+
+    const QString again = dir.filePath(QStringLiteral("again.xml"));
+    roundTrip(dir.filePath(QStringLiteral("in-field-units-again.xml")), again);
+    EXPECT_EQ(differences(fraxotest::readAll(again), fraxotest::readAll(back)), std::string());
 
     dialogs().answerFile(inField);
     trigger(w.loadDatasetAction);
@@ -296,7 +342,58 @@ TEST(FieldUnitsInWindow, ARoundTripThroughOilFieldUnitsGivesBackTheSameDataset) 
     const QString reopened = dir.filePath(QStringLiteral("reopened.xml"));
     dialogs().answerFile(reopened);
     trigger(w.saveDatasetAsAction);
-    EXPECT_EQ(differences(fraxotest::readAll(reopened), fraxotest::readAll(plain)), std::string());
+    EXPECT_EQ(differences(fraxotest::readAll(reopened), fraxotest::readAll(back)), std::string());
+}
+
+// The microcrack listing of the one run in folder/post_process.
+QStringList microcrackListing(const QString& folder) {
+    const QStringList names = QDir(folder + QStringLiteral("/post_process")).entryList({"radial_*_mc.csv"}, QDir::Files);
+    EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
+    if (names.size() != 1) return {};
+    return QString::fromUtf8(fraxotest::readAll(folder + QStringLiteral("/post_process/") + names.front()))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The radial example saved in oil-field units and the same model saved in metric units, each
+// run by the console program: the two runs end at the same time after the same steps with the
+// same model state (its cracks, apertures and pressures) and list the same microcracks.
+TEST(FieldUnitsInWindow, ADatasetSavedInOilFieldUnitsRunsTheModelOfItsMetricSave) {
+    ZvMainWindow& w = window();
+    ZvGui* page = w.setupPage();
+    QTemporaryDir fieldDir;
+    QTemporaryDir metricDir;
+    dialogs().answerFile(fraxotest::copyRadialExample(fieldDir.path(), QStringLiteral("example.xml")));
+    trigger(w.loadDatasetAction);
+    QCheckBox* units = page->form().useFieldUnitsChk;
+    page->form().mainTab->setCurrentIndex(0);
+    click(units);
+    ASSERT_TRUE(units->isChecked());
+    const QString inField = fieldDir.filePath(QStringLiteral("radial.xml"));
+    dialogs().answerFile(inField);
+    trigger(w.saveDatasetAsAction);
+    click(units);
+    ASSERT_FALSE(units->isChecked());
+    const QString inMetric = metricDir.filePath(QStringLiteral("radial.xml"));
+    dialogs().answerFile(inMetric);
+    trigger(w.saveDatasetAsAction);
+    ASSERT_NE(fraxotest::readAll(inField), fraxotest::readAll(inMetric));
+
+    ASSERT_NO_FATAL_FAILURE(fraxotest::runConsoleProgram(inField));
+    ASSERT_NO_FATAL_FAILURE(fraxotest::runConsoleProgram(inMetric));
+    voduzavavedur::ModelData fieldResult;
+    voduzavavedur::ModelData metricResult;
+    ASSERT_TRUE(reread(fieldDir.filePath(QStringLiteral("radial_results.xml")), fieldResult)->useFieldUnits);
+    ASSERT_FALSE(reread(metricDir.filePath(QStringLiteral("radial_results.xml")), metricResult)->useFieldUnits);
+    // A model state is the digest of its own dataset, then the model.
+    const QByteArray fieldState = fraxotest::readAll(fieldDir.filePath(QStringLiteral("radial_results.sav")));
+    const QByteArray metricState = fraxotest::readAll(metricDir.filePath(QStringLiteral("radial_results.sav")));
+    ASSERT_GT(metricState.size(), 1000);
+    EXPECT_EQ(fieldState.size(), metricState.size());
+    EXPECT_TRUE(fieldState.mid(20) == metricState.mid(20)) << "the two runs end in different model states";
+    const QStringList fieldCracks = microcrackListing(fieldDir.path());
+    const QStringList metricCracks = microcrackListing(metricDir.path());
+    EXPECT_GE(metricCracks.size(), 10) << "the fracture grew";
+    EXPECT_EQ(fieldCracks.size(), metricCracks.size());
 }
 
 }  // namespace fieldunits_test
