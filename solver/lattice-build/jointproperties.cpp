@@ -28,11 +28,6 @@ constexpr std::array<StrengthClass, 6> kStrengthClasses{{
     {"Strong (0.90)", 0.90},
 }};
 
-
-// Pa/m per psi/ft as joint stiffnesses have always been converted.  It is slightly below
-// 6894.757 / 0.3048; models built and calibrated with it must keep their stiffnesses.
-constexpr double kStiffnessPerPsiPerFoot = 22620.5709;
-
 } // namespace
 
 double jointStrengthToSI(double value, bool fieldUnits) {
@@ -40,7 +35,9 @@ double jointStrengthToSI(double value, bool fieldUnits) {
 }
 
 double jointStiffnessToSI(double value, bool fieldUnits) {
-    return fieldUnits ? value * kStiffnessPerPsiPerFoot : value * 1.0e9;
+    // 22620.5709 Pa/m per psi/ft, as joint stiffnesses have always been converted: slightly
+    // below 6894.757 / 0.3048; models built and calibrated with it keep their stiffnesses.
+    return fieldUnits ? units::JointStiffness.toSI(value) : value * 1.0e9;
 }
 
 double jointApertureToSI(double value, bool fieldUnits) {

@@ -19,7 +19,7 @@ namespace {
 
 // Joint-set stiffnesses are entered in GPa/m, or psi/ft in oil-field models.
 constexpr double kPascalPerMetrePerGigapascalPerMetre = 1.0e9;
-constexpr double kPascalPerMetrePerPsiPerFoot = 22620.5709;
+constexpr double kPascalPerMetrePerPsiPerFoot = units::JointStiffness.toSI(1.0);
 // Zero-dilation slips are entered in mm, or in in oil-field models.
 constexpr double kMetresPerMillimetre = 0.001;
 constexpr double kInchesPerFoot = 12.0;

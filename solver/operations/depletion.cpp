@@ -28,7 +28,6 @@ using kavoro::DVect;
 
 namespace {
 
-constexpr double kPascalPerPsi = 0.00689475 * 1000000.0;
 // Area of a spring with a Voronoi face, per unit face area, and of a lattice spring, per
 // resolution x length x resolution factor.
 constexpr double kFaceAreaFactor = 0.941;
@@ -155,7 +154,8 @@ QString Lattice::applyBuiltInDepletion(const ModelData& model) {
         worldToModel(centre, model, record.usesGlobalCoordinate);
         const double r1 = record.radius1 * feet;
         const double r2 = record.radius2 * feet;
-        const double dp0 = record.pressureDrop * (fieldUnits ? kPascalPerPsi : 1.0);
+        // The drop is in psi of 0.00689475 MPa with field units.
+        const double dp0 = fieldUnits ? units::RoundedPressure.toSI(record.pressureDrop) : record.pressureDrop;
         const double logRatio = std::log(r2 / r1);
         if (bottom == top) continue;
 
