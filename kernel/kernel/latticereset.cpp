@@ -204,7 +204,7 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
         };
         if (needsLattice(changes.resetCalibrationVelocity, "calibration velocity")) {
             // The record holds feet per second in oil-field units; the platen moves in m/s.
-            const double v = changes.calibrationVelocity * (oilFieldUnits ? 0.3048 : 1.0);
+            const double v = units::Length.read(changes.calibrationVelocity, oilFieldUnits);
             model->L()->resetCalibrationVelocity(model, kavoro::DVect(0.0, 0.0, v));
             messages << QStringLiteral("Calibration velocity was reset to %1").arg(changes.calibrationVelocity);
         }
@@ -387,7 +387,7 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
             emit updatePlot(0);
         }
         if (changes.resetSimulationTimeOn) {
-            global->setSimulationTime(field ? 60.0 * changes.resetSimulationTimeTo : changes.resetSimulationTimeTo);
+            global->setSimulationTime(units::Time.read(changes.resetSimulationTimeTo, field));
             messages << QStringLiteral("Simulation time was set to %1 %2")
                             .arg(changes.resetSimulationTimeTo)
                             .arg(field ? QStringLiteral("minutes") : QStringLiteral("seconds"));

@@ -53,7 +53,7 @@ struct ConstantValue {
 constexpr ConstantValue kVoronoiConstants[] = {{5, 2.634}, {6, 0.32}, {15, 1.0}, {16, 2.25}};
 
 double resolutionMetres(const ModelData& model) {
-    return model.modelResolution * (model.useFieldUnits ? 0.3048 : 0.01);
+    return units::Resolution.read(model.modelResolution, model.useFieldUnits);
 }
 
 // True for the exception with which a builder ends once the user has cancelled.
@@ -201,14 +201,12 @@ void Global::buildFluidNetwork(ModelData& m) {
 
     const ProppantSettings& p = m.proppantSettings;
     values_.proppantDensity = fu ? units::RockDensity.toSI(p.particleDensity) : p.particleDensity;
-    values_.packedProppantModulus =
-        fu ? units::Pressure.toSI(p.packedProppantModulus) : p.packedProppantModulus * 1e6;
+    values_.packedProppantModulus = units::PressureMPa.read(p.packedProppantModulus, fu);
     if (p.maxNoLoadPackingFraction > 0.0)
         values_.proppant.packingFraction = std::min(p.maxNoLoadPackingFraction, 0.99 * values_.maxPackingFraction);
     values_.proppant.screenOutRatio = p.screenOutRatio;
     values_.proppant.viscosityEffect = p.proppantViscosityEffect;
-    values_.proppant.particleDiameter =
-        fu ? units::SmallLength.toSI(p.particleDiameter) : p.particleDiameter * 0.001;
+    values_.proppant.particleDiameter = units::ParticleDiameter.read(p.particleDiameter, fu);
 
     clusterSums_ = std::make_unique<ClusterVolumeSums>();
     // The boreholes' nodes at the clusters, the clusters' fluid joints (each cluster counts

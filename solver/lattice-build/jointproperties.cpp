@@ -31,13 +31,13 @@ constexpr std::array<StrengthClass, 6> kStrengthClasses{{
 } // namespace
 
 double jointStrengthToSI(double value, bool fieldUnits) {
-    return fieldUnits ? units::Pressure.toSI(value) : value * 1.0e6;
+    return units::PressureMPa.read(value, fieldUnits);
 }
 
 double jointStiffnessToSI(double value, bool fieldUnits) {
     // 22620.5709 Pa/m per psi/ft, as joint stiffnesses have always been converted: slightly
     // below 6894.757 / 0.3048; models built and calibrated with it keep their stiffnesses.
-    return fieldUnits ? units::JointStiffness.toSI(value) : value * 1.0e9;
+    return units::JointStiffness.read(value, fieldUnits);
 }
 
 double jointApertureToSI(double value, bool fieldUnits) {

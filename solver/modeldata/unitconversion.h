@@ -2,55 +2,27 @@
 // Conversion between SI units and oil-field units for the tables of the model description,
 // and the case-blind keyword comparison of the data-file reader.
 //
-// Every quantity has one pair of factors, the ones the solver and its reports use: a value in
-// oil-field units reaches the solver as value * toSI factor, a solver value is reported in
-// oil-field units as value * toField factor.  The two factors of a pair are not exact
-// inverses (the psi is 6894.757 Pa one way and 1.450377438972831e-4 psi per Pa the other), so
-// converting the description does not multiply by the toField factor: it picks the oil-field
-// number that the solver takes to the very SI number the metric description gives it
-// (UnitFactor::convert).  A dataset saved in either system then runs the same model.
+// Every quantity has one pair of factors: a solver value is reported in oil-field units as
+// value * fieldPerSI, and an oil-field value of the description reaches the solver as about
+// value * siPerField.  The two factors of a pair are not exact inverses (the psi is 6894.757 Pa
+// one way and 1.450377438972831e-4 psi per Pa the other), so the description is converted with
+// siPerField both ways: to oil-field units by the correctly rounded quotient, and the solver
+// reads an oil-field number as the shortest decimal number that has it as its quotient
+// (UnitFactor::toSI).  A dataset saved in either system then runs the same model, and a
+// metric number switched to oil-field units and back is the number that was typed.
 
-#include <cmath>
-#include <limits>
+#include "ostrel005_64/vect.h"
 
 namespace voduzavavedur {
 
-// The double nearest to guess that read takes to target exactly; where no double does, the
-// one that read takes nearest to target.  read is a reading of the solver (a product by a
-// factor, or the temperature's shift and division), monotone increasing, and guess the
-// correctly rounded inverse of it, so the answer lies a few steps from guess.
-template <class Read>
-double solveReading(double target, double guess, Read read) {
-    if (!std::isfinite(target) || !std::isfinite(guess)) return guess;
-    double reading = read(guess);
-    if (reading == target) return guess;
-    const bool up = reading < target;
-    const double towards = up ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
-    double best = guess;
-    double bestMiss = std::fabs(reading - target);
-    double candidate = guess;
-    for (int step = 0; step < 4; ++step) {
-        candidate = std::nextafter(candidate, towards);
-        reading = read(candidate);
-        if (reading == target) return candidate;
-        if (std::fabs(reading - target) < bestMiss) {
-            best = candidate;
-            bestMiss = std::fabs(reading - target);
-        }
-        // Past the target: no double reads as it.
-        if ((reading > target) == up) break;
-    }
-    return best;
-}
-
 class UnitFactor {
 public:
-    // Oil-field value = SI value * fieldPerSI; SI value = oil-field value * siPerField.
+    // Oil-field value = SI value * fieldPerSI in the solver's reports; SI value = oil-field value
+    // * siPerField in its readings.
     static constexpr UnitFactor pair(double fieldPerSI, double siPerField) {
         return UnitFactor(fieldPerSI, siPerField, 1.0);
     }
-    // SI value = oil-field value * siPerField, oil-field value = SI value / siPerField: units
-    // that are a whole number of the SI unit (the minute).
+    // Units that are a whole number of the SI unit (the minute): reported as SI value / siPerField.
     static constexpr UnitFactor siPerField(double siPerField) { return UnitFactor(0.0, siPerField, 1.0); }
     // The same quantity where the metric description holds it in a unit of scale SI units
     // (MPa: 1e6 Pa, cm: 0.01 m), which the solver reads as value * scale.
@@ -58,16 +30,36 @@ public:
 
     // The SI value in oil-field units, as the solver reports it.
     constexpr double toField(double si) const { return fieldPerSI_ != 0.0 ? si * fieldPerSI_ : si / siPerField_; }
-    // The oil-field value in SI units, as the solver reads it.
-    constexpr double toSI(double field) const { return field * siPerField_; }
-    // A value of the description in the other unit system: to oil-field units the number
-    // nearest to value's SI reading / siPerField that the solver reads as that SI reading
-    // exactly; to metric units the number the solver reads as field * siPerField (with a
-    // scale, the nearest such number to that / scale).  Where no double is read exactly as
-    // the other system's reading, the one read nearest to it.
+    // The oil-field number of the description for an SI value: si / siPerField, correctly rounded.
+    constexpr double fieldNumber(double si) const { return si / siPerField_; }
+    kavoro::DVect fieldNumber(const kavoro::DVect& si) const {
+        return kavoro::DVect(fieldNumber(si.x()), fieldNumber(si.y()), fieldNumber(si.z()));
+    }
+    // The oil-field value of the description in SI units, as the solver reads it: of the doubles
+    // whose oil-field number is field, the one with the shortest decimal text (with a scale, the
+    // one whose number in the scaled metric unit has the shortest text; of two as short, the
+    // one nearer to field * siPerField); where no double has that oil-field number, the rounded
+    // product.  The rounded product of a short number's oil-field number need not be that
+    // number again (3 m / 0.3048 * 0.3048 is not 3 m): the shortest one is, so a typed metric
+    // number comes back from oil-field units as typed and a dataset saved in either system
+    // runs the same model.  Set-up work (a few divisions and decimal texts), not for the
+    // per-step loops.
+    double toSI(double field) const;
+    kavoro::DVect toSI(const kavoro::DVect& field) const;
+    // What the solver reads for a value of the description held in either unit system: toSI
+    // in oil-field units, value * scale in metric units.
+    double read(double value, bool fieldUnits) const { return fieldUnits ? toSI(value) : value * scale_; }
+    kavoro::DVect read(const kavoro::DVect& value, bool fieldUnits) const {
+        return fieldUnits ? toSI(value) : value * scale_;
+    }
+    // A value of the description in the other unit system: to oil-field units the oil-field
+    // number of its SI reading (value * scale); to metric units the number whose reading is
+    // toSI(value) (with a scale, the shortest such number; the rounded quotient where none is).
     double convert(double value, bool toFieldUnits) const;
 
 private:
+    double metricNumber(double si) const;
+
     constexpr UnitFactor(double fieldPerSI, double siPerField, double scale)
         : fieldPerSI_(fieldPerSI), siPerField_(siPerField), scale_(scale) {}
 
@@ -163,11 +155,11 @@ inline constexpr UnitFactor Resolution = Length.describedIn(0.01);
 // Proppant particle diameters: mm [in].
 inline constexpr UnitFactor ParticleDiameter = SmallLength.describedIn(0.001);
 
-// Temperatures: C [F], the one quantity with an offset.
-inline constexpr double fahrenheitFromCelsius(double celsius) { return celsius * 1.8 + 32.0; }
-inline constexpr double celsiusFromFahrenheit(double fahrenheit) { return (fahrenheit - 32.0) / 1.8; }
-// A temperature of the description in the other unit system, chosen as UnitFactor::convert
-// chooses: the solver reads an oil-field temperature as celsiusFromFahrenheit.
+// Temperatures: C [F], the one quantity with an offset.  The oil-field number of a temperature
+// is celsius * 1.8 + 32 correctly rounded; the solver reads a Fahrenheit number as the Celsius
+// number with the shortest decimal text whose oil-field number it is, as UnitFactor::toSI.
+double fahrenheitFromCelsius(double celsius);
+double celsiusFromFahrenheit(double fahrenheit);
 double convertTemperature(double value, bool toFieldUnits);
 
 } // namespace units

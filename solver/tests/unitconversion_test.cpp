@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -30,11 +31,28 @@ std::int64_t ulpDistance(double a, double b) {
     return d < 0 ? -d : d;
 }
 
-// A value taken to the other unit system and back comes back as it was where the other system
-// has a number the solver reads exactly as it, and otherwise one unit in the last place away:
-// the products of neighbouring doubles by a factor above 1 leave out some doubles, and those
-// below 1 map some neighbours onto one.  Separately rounded factor pairs miss by millions.
-constexpr std::int64_t kRoundTripUlps = 1;
+// A value typed in metric units and switched to oil-field units and back comes back exactly;
+// one typed in oil-field units comes back from metric units as it was, or one unit in the last
+// place away where no metric number has it as its oil-field number (a factor below 1 takes
+// neighbouring doubles to every other oil-field double only).
+constexpr std::int64_t kFieldRoundTripUlps = 1;
+
+// A number as a user types it: up to maxDigits significant digits, in a decade of range.
+double shortDecimal(std::mt19937_64& generator, int maxDigits, int lowestDecade, int highestDecade) {
+    const int digits = std::uniform_int_distribution<int>(1, maxDigits)(generator);
+    const auto lowest = static_cast<std::int64_t>(std::pow(10.0, digits - 1));
+    const std::int64_t mantissa = std::uniform_int_distribution<std::int64_t>(lowest, 10 * lowest - 1)(generator);
+    const int decade = std::uniform_int_distribution<int>(lowestDecade, highestDecade)(generator);
+    const std::string text = (generator() % 2 == 0 ? "-" : "") + std::to_string(mantissa) + "e" + std::to_string(decade);
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// Any double of long mantissa, over many decades.
+double anyDouble(std::mt19937_64& generator) {
+    const double mantissa = std::uniform_real_distribution<double>(1.0, 10.0)(generator);
+    const int decade = std::uniform_int_distribution<int>(-20, 20)(generator);
+    return (generator() % 2 == 0 ? 1.0 : -1.0) * mantissa * std::pow(10.0, decade);
+}
 
 using Slot = std::function<double&(ModelData&)>;
 
@@ -95,104 +113,109 @@ double awkward(std::size_t k) {
            std::pow(10.0, static_cast<double>(static_cast<int>((k * 7) % 23) - 11));
 }
 
-TEST(UnitConversion, EveryTableComesBackFromFieldUnitsWithinOneUlp) {
+TEST(UnitConversion, EveryTableComesBackFromTheOtherUnitSystem) {
+    std::mt19937_64 generator(20250107);
     for (const bool toFieldFirst : {true, false}) {
         SCOPED_TRACE(toFieldFirst ? "SI to field units and back" : "field units to SI and back");
         ModelData model;
         const std::vector<Slot> members = everyDouble();
+        // Typed metric numbers are short; oil-field numbers converted from SI are not.
+        const auto value = [&](std::size_t k) { return toFieldFirst ? shortDecimal(generator, 9, -8, 8) : awkward(k); };
         std::vector<double> original;
-        for (std::size_t k = 0; k < members.size(); ++k) original.push_back(members[k](model) = awkward(k));
-        design(model).joint.aperture = Distribution(awkward(99), 0.3, "Uniform");
+        for (std::size_t k = 0; k < members.size(); ++k) original.push_back(members[k](model) = value(k));
+        const double aperture = value(99);
+        design(model).joint.aperture = Distribution(aperture, 0.3, "Uniform");
 
         model.convertTables(toFieldFirst);
         model.convertTables(!toFieldFirst);
 
+        const std::int64_t allowed = toFieldFirst ? 0 : kFieldRoundTripUlps;
         for (std::size_t k = 0; k < members.size(); ++k)
-            EXPECT_LE(ulpDistance(members[k](model), original[k]), kRoundTripUlps)
+            EXPECT_LE(ulpDistance(members[k](model), original[k]), allowed)
                 << "slot " << k << ": " << members[k](model) << " from " << original[k];
-        EXPECT_LE(ulpDistance(design(model).joint.aperture.val(), awkward(99)), kRoundTripUlps);
+        EXPECT_LE(ulpDistance(design(model).joint.aperture.val(), aperture), allowed);
     }
 }
 
-// The solver reads an oil-field value of the description as field * toSI factor.  Converted to
-// oil-field units, a metric value becomes a number that the solver reads as exactly the SI
-// value the metric description gives it; where no double is read so, the neighbours of the
-// number chosen are read on either side of that value and the number is read nearest to it.
-// Converted back, an oil-field number becomes exactly what the solver reads it as.
-TEST(UnitConversion, EveryFactorGivesTheSolverTheOtherSystemsReading) {
-    using namespace units;
-    const struct {
-        const char* name;
-        UnitFactor factor;
-        double siPerField;  // the factor of the solver's oil-field reading
-        double scale;       // the factor of its metric reading
-    } factors[] = {{"Length", Length, 0.3048, 1.0}, {"SmallLength", SmallLength, 0.0254, 1.0},
-                   {"InverseLength", InverseLength, 3.280839895013123, 1.0},
-                   {"Pressure", Pressure, 6894.757, 1.0}, {"PressureMPa", PressureMPa, 6894.757, 1.0e6},
-                   {"StressTableMPa", StressTableMPa, 0.00689475, 1.0},
-                   {"RoundedPressure", RoundedPressure, 0.00689475 * 1.0e6, 1.0},
-                   {"RockDensity", RockDensity, 16.0184633, 1.0}, {"FluidDensity", FluidDensity, 119.826427, 1.0},
-                   {"Permeability", Permeability, 9.869233e-16, 1.0},
-                   {"ThermalConductivity", ThermalConductivity, 1.73074, 1.0},
-                   {"SpecificHeat", SpecificHeat, 4186.8, 1.0}, {"FractureToughness", FractureToughness, 1098.843447, 1.0},
-                   {"FlowConsistency", FlowConsistency, 47.88025898, 1.0}, {"Viscosity", Viscosity, 0.001, 1.0},
-                   {"Time", Time, 60.0, 1.0}, {"FlowRate", FlowRate, 0.0026497882, 1.0},
-                   {"PressureGradient", PressureGradient, 22620.5709, 1.0},
-                   {"StressGradient", StressGradient, 0.00689475 * 3.280839895013123 * 1.0e6, 1.0e6},
-                   {"JointStiffness", JointStiffness, 22620.5709, 1.0e9},
-                   {"ArealConcentration", ArealConcentration, 4.882427636383049, 1.0},
-                   {"Conductivity", Conductivity, 3.0081422184000005e-16, 1.0},
-                   {"Volume", Volume, 0.028316846592, 1.0}, {"Resolution", Resolution, 0.3048, 0.01},
-                   {"ParticleDiameter", ParticleDiameter, 0.0254, 0.001}};
-    std::mt19937_64 generator(20240611);
-    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
-    std::uniform_int_distribution<int> decade(-20, 20);
+// Every factor of the table.
+struct NamedFactor {
+    const char* name;
+    UnitFactor factor;
+};
+
+const NamedFactor kFactors[] = {
+    {"Length", units::Length}, {"SmallLength", units::SmallLength}, {"InverseLength", units::InverseLength},
+    {"Pressure", units::Pressure}, {"PressureMPa", units::PressureMPa}, {"StressTableMPa", units::StressTableMPa},
+    {"RoundedPressure", units::RoundedPressure}, {"RoundedPressureGradient", units::RoundedPressureGradient},
+    {"RockDensity", units::RockDensity}, {"FluidDensity", units::FluidDensity},
+    {"Permeability", units::Permeability}, {"ThermalConductivity", units::ThermalConductivity},
+    {"SpecificHeat", units::SpecificHeat}, {"ThermalExpansion", units::ThermalExpansion},
+    {"PressureGradient", units::PressureGradient}, {"StressGradient", units::StressGradient},
+    {"JointStiffness", units::JointStiffness}, {"FractureToughness", units::FractureToughness},
+    {"FlowConsistency", units::FlowConsistency}, {"Viscosity", units::Viscosity}, {"Time", units::Time},
+    {"FlowRate", units::FlowRate}, {"ArealConcentration", units::ArealConcentration},
+    {"Conductivity", units::Conductivity}, {"Volume", units::Volume}, {"Resolution", units::Resolution},
+    {"ParticleDiameter", units::ParticleDiameter},
+};
+
+// Converted to oil-field units and back, a typed metric number is the number typed, and the
+// solver reads its oil-field number as it reads the metric one.  The solver's reading of any
+// oil-field number f is a double whose oil-field number is f wherever such a double exists;
+// the readings rise with f.
+TEST(UnitConversion, EveryFactorReadsBackTypedNumbersExactly) {
+    std::mt19937_64 generator(20250108);
     const double up = std::numeric_limits<double>::infinity();
-    for (const auto& [name, factor, siPerField, scale] : factors) {
-        int exact = 0;
+    for (const auto& [name, factor] : kFactors) {
+        SCOPED_TRACE(name);
         for (int i = 0; i < 20000; ++i) {
-            const double x = (i % 2 == 0 ? 1.0 : -1.0) * mantissa(generator) * std::pow(10.0, decade(generator));
-            const double reading = scale != 1.0 ? x * scale : x;
-            const double field = factor.convert(x, true);
-            if (field * siPerField == reading) {
-                ++exact;
-            } else {
-                const double above = std::nextafter(field, up) * siPerField;
-                const double below = std::nextafter(field, -up) * siPerField;
-                ASSERT_TRUE(std::min(above, below) < reading && reading < std::max(above, below))
-                    << name << ": a neighbour of " << field << " reads as " << x;
-                ASSERT_LE(std::fabs(field * siPerField - reading),
-                          std::min(std::fabs(above - reading), std::fabs(below - reading)))
-                    << name << ": " << field << " is not the nearest reading of " << x;
+            const double typed = shortDecimal(generator, 12, -20, 20);
+            const double field = factor.convert(typed, true);
+            ASSERT_EQ(factor.convert(field, false), typed) << "typed " << typed << ", in oil-field units " << field;
+            ASSERT_EQ(factor.toSI(field), factor.read(typed, false)) << "typed " << typed;
+
+            // Any SI value: the reading of its oil-field number has that number.
+            const double si = anyDouble(generator);
+            const double f = factor.fieldNumber(si);
+            const double reading = factor.toSI(f);
+            ASSERT_EQ(factor.fieldNumber(reading), f) << "SI " << si;
+            ASSERT_LE(ulpDistance(reading, si), 4) << "SI " << si;
+
+            // Any oil-field number: read with an oil-field number of its own, or as the rounded
+            // product where no double near it has one; neighbours read in order.
+            const double g = anyDouble(generator);
+            const double read = factor.toSI(g);
+            if (factor.fieldNumber(read) != g) {
+                for (const double direction : {up, -up}) {
+                    double c = read;
+                    for (int step = 0; step < 4; ++step) {
+                        c = std::nextafter(c, direction);
+                        ASSERT_NE(factor.fieldNumber(c), g) << g << " has an oil-field reading near " << read;
+                    }
+                }
             }
-            // Back from oil-field units: what the solver reads.
-            const double metric = factor.convert(x, false);
-            const double fieldReading = x * siPerField;
-            if (scale == 1.0)
-                ASSERT_EQ(metric, fieldReading) << name << " of " << x;
-            else
-                ASSERT_LE(std::fabs(metric * scale - fieldReading),
-                          std::fabs(std::nextafter(metric, up) * scale - fieldReading))
-                    << name << " of " << x;
+            ASSERT_LE(read, factor.toSI(std::nextafter(g, up))) << g;
+            ASSERT_LE(factor.toSI(std::nextafter(g, -up)), read) << g;
         }
-        // Most values have an exact counterpart; a factor read other than as converted has none.
-        EXPECT_GT(exact, 20000 / 2) << name;
     }
 }
 
-// A temperature in Fahrenheit reaches the solver as (F - 32) / 1.8.
-TEST(UnitConversion, TemperaturesGiveTheSolverTheMetricValue) {
-    for (const double celsius : {0.0, 20.0, 93.3, -17.5, 150.25}) {
+// A temperature in Fahrenheit is read as the shortest Celsius number that converts to it:
+// typed temperatures come back as typed, 0 C and those just above it included, where the
+// subtraction of 32 leaves the Fahrenheit number fewer digits than the Celsius one has.
+TEST(UnitConversion, TemperaturesComeBackAsTyped) {
+    std::mt19937_64 generator(20250109);
+    std::vector<double> typed{0.0, 20.0, 93.3, -17.5, 150.25, 1.0e-3, 0.05, -40.0, 37.7777};
+    // Up to four decimals between -100 and 1000 C.
+    for (int i = 0; i < 20000; ++i)
+        typed.push_back(static_cast<double>(std::uniform_int_distribution<int>(-1000000, 10000000)(generator)) / 1.0e4);
+    for (const double celsius : typed) {
         const double fahrenheit = units::convertTemperature(celsius, true);
-        EXPECT_EQ((fahrenheit - 32.0) / 1.8, celsius) << celsius;
-        EXPECT_NEAR(fahrenheit, celsius * 1.8 + 32.0, 1e-12) << celsius;
-        EXPECT_EQ(units::convertTemperature(fahrenheit, false), celsius) << celsius;
+        ASSERT_EQ(fahrenheit, std::fma(celsius, 1.8, 32.0)) << celsius;
+        ASSERT_EQ(units::celsiusFromFahrenheit(fahrenheit), celsius) << "the solver's reading of " << celsius;
+        ASSERT_EQ(units::convertTemperature(fahrenheit, false), celsius) << celsius;
     }
-    // Just above 0 C the subtraction of 32 keeps too few digits for an exact reading: the
-    // nearest one, within a step of 32 / 1.8.
-    const double fahrenheit = units::convertTemperature(1.0e-3, true);
-    EXPECT_NE((fahrenheit - 32.0) / 1.8, 1.0e-3);
-    EXPECT_NEAR((fahrenheit - 32.0) / 1.8, 1.0e-3, 0.5 * std::nextafter(32.0, 33.0) - 16.0);
+    EXPECT_EQ(units::convertTemperature(212.0, false), 100.0);
+    EXPECT_EQ(units::convertTemperature(32.0, false), 0.0);
 }
 
 // One SI value of each converted member and its value in oil-field units, worked out by hand
@@ -268,8 +291,8 @@ TEST(UnitConversion, ApertureIsConvertedWhereItIsHeld) {
     EXPECT_EQ(container.aperture, container.getAperture());
 
     model.convertTables(false);
-    EXPECT_LE(ulpDistance(plain.aperture.val(), 0.000254), kRoundTripUlps);
-    EXPECT_LE(ulpDistance(container.getAperture().val(), 0.00127), kRoundTripUlps);
+    EXPECT_EQ(plain.aperture.val(), 0.000254);
+    EXPECT_EQ(container.getAperture().val(), 0.00127);
     EXPECT_EQ(container.aperture.distribution(), QStringLiteral("Uniform"));
 }
 

@@ -34,9 +34,9 @@ void ProppantProperties::load(const ModelData& model) {
     const ProppantSettings& p = model.proppantSettings;
     const bool field = model.useFieldUnits;
     proppantDensity = field ? units::RockDensity.toSI(p.particleDensity) : p.particleDensity;
-    confinedModulus = p.packedProppantModulus * (field ? units::kPascalPerPsi : kPascalPerMPa);
+    confinedModulus = units::PressureMPa.read(p.packedProppantModulus, field);
     screenOutRatio = p.screenOutRatio;
-    particleDiameter = p.particleDiameter * (field ? units::kMetresPerInch : kMetresPerMillimetre);
+    particleDiameter = units::ParticleDiameter.read(p.particleDiameter, field);
     slurryViscosityLaw = p.proppantViscosityEffect;
     permeabilityMethod = p.permeabilityCalculationMethod;
     permeabilityTable.clear();
