@@ -24,7 +24,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +33,6 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <map>
 #include <string>
 
@@ -258,32 +256,10 @@ std::string differences(const QByteArray& a, const QByteArray& b) {
     return out;
 }
 
-// The numbers of a dataset's text in their order, and the text with each number as "#".
-struct NumbersOfText {
-    QString shape;
-    std::vector<double> numbers;
-};
-
-NumbersOfText numbersOf(const QByteArray& text) {
-    static const QRegularExpression number(QStringLiteral("-?\\d+\\.\\d+e[-+]\\d+"));
-    NumbersOfText out;
-    const QString all = QString::fromUtf8(text);
-    qsizetype from = 0;
-    for (const QRegularExpressionMatch& m : number.globalMatch(all)) {
-        out.shape += all.mid(from, m.capturedStart() - from) + QLatin1Char('#');
-        out.numbers.push_back(m.captured().toDouble());
-        from = m.capturedEnd();
-    }
-    out.shape += all.mid(from);
-    return out;
-}
-
-// Switching to oil-field units and back gives back the numbers the dataset holds where oil-field
-// units hold a number that the solver reads as exactly that value; the others (a 3 m block has
-// no number of feet that the solver's 0.3048 takes to 3 m exactly) come back as the value the
-// oil-field model runs with, one unit in the last place away.  A second round trip changes
-// nothing more, and the copy saved in oil-field units, opened and switched back, gives that
-// dataset byte for byte.
+// Switching to oil-field units and back gives back the dataset byte for byte: every number the
+// example holds, the 3 m of its block that no number of feet times 0.3048 gives back included.
+// A second round trip changes nothing, and the copy saved in oil-field units, opened and
+// switched back, gives that dataset too.
 TEST(FieldUnitsInWindow, ARoundTripThroughOilFieldUnitsGivesBackTheSameDataset) {
     ZvMainWindow& w = window();
     ZvGui* page = w.setupPage();
@@ -316,24 +292,11 @@ TEST(FieldUnitsInWindow, ARoundTripThroughOilFieldUnitsGivesBackTheSameDataset) 
     const QString inField = dir.filePath(QStringLiteral("in-field-units.xml"));
     const QString back = dir.filePath(QStringLiteral("back.xml"));
     roundTrip(inField, back);
-    const NumbersOfText before = numbersOf(fraxotest::readAll(plain));
-    const NumbersOfText after = numbersOf(fraxotest::readAll(back));
-    ASSERT_EQ(after.shape, before.shape);
-    ASSERT_EQ(after.numbers.size(), before.numbers.size());
-    int moved = 0;
-    for (std::size_t i = 0; i < before.numbers.size(); ++i) {
-        if (after.numbers[i] == before.numbers[i]) continue;
-        ++moved;
-        const double up = std::numeric_limits<double>::infinity();
-        EXPECT_TRUE(after.numbers[i] == std::nextafter(before.numbers[i], up) ||
-                    after.numbers[i] == std::nextafter(before.numbers[i], -up))
-            << "number " << i << ": " << before.numbers[i] << " came back as " << after.numbers[i];
-    }
-    EXPECT_LT(moved, static_cast<int>(before.numbers.size()) / 10);
+    EXPECT_EQ(differences(fraxotest::readAll(back), fraxotest::readAll(plain)), std::string());
 
     const QString again = dir.filePath(QStringLiteral("again.xml"));
     roundTrip(dir.filePath(QStringLiteral("in-field-units-again.xml")), again);
-    EXPECT_EQ(differences(fraxotest::readAll(again), fraxotest::readAll(back)), std::string());
+    EXPECT_EQ(differences(fraxotest::readAll(again), fraxotest::readAll(plain)), std::string());
 
     dialogs().answerFile(inField);
     trigger(w.loadDatasetAction);
@@ -342,7 +305,7 @@ TEST(FieldUnitsInWindow, ARoundTripThroughOilFieldUnitsGivesBackTheSameDataset) 
     const QString reopened = dir.filePath(QStringLiteral("reopened.xml"));
     dialogs().answerFile(reopened);
     trigger(w.saveDatasetAsAction);
-    EXPECT_EQ(differences(fraxotest::readAll(reopened), fraxotest::readAll(back)), std::string());
+    EXPECT_EQ(differences(fraxotest::readAll(reopened), fraxotest::readAll(plain)), std::string());
 }
 
 // The microcrack listing of the one run in folder/post_process.
@@ -354,14 +317,24 @@ QStringList microcrackListing(const QString& folder) {
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The radial example saved in oil-field units and the same model saved in metric units, each
-// run by the console program: the two runs end at the same time after the same steps with the
-// same model state (its cracks, apertures and pressures) and list the same microcracks.
-TEST(FieldUnitsInWindow, ADatasetSavedInOilFieldUnitsRunsTheModelOfItsMetricSave) {
+// The columns of a microcrack line without a unit: layer, dip, dip direction, counter, creation
+// time, connection and cluster.
+QStringList unitlessColumns(const QString& line) {
+    const QStringList columns = line.split(QLatin1Char(','));
+    QStringList out;
+    for (const int column : {3, 4, 5, 7, 14, 15, 16}) out << columns.value(column).trimmed();
+    return out;
+}
+
+// The radial example saved in oil-field units from the window, and the example as it is shipped,
+// each run by the console program: the two runs end at the same time after the same steps with
+// the same model state (its cracks, apertures and pressures) and list the same microcracks.
+TEST(FieldUnitsInWindow, ADatasetSavedInOilFieldUnitsRunsTheModelOfTheMetricExample) {
     ZvMainWindow& w = window();
     ZvGui* page = w.setupPage();
     QTemporaryDir fieldDir;
     QTemporaryDir metricDir;
+    const QString original = fraxotest::copyRadialExample(metricDir.path(), QStringLiteral("radial.xml"));
     dialogs().answerFile(fraxotest::copyRadialExample(fieldDir.path(), QStringLiteral("example.xml")));
     trigger(w.loadDatasetAction);
     QCheckBox* units = page->form().useFieldUnitsChk;
@@ -371,15 +344,10 @@ TEST(FieldUnitsInWindow, ADatasetSavedInOilFieldUnitsRunsTheModelOfItsMetricSave
     const QString inField = fieldDir.filePath(QStringLiteral("radial.xml"));
     dialogs().answerFile(inField);
     trigger(w.saveDatasetAsAction);
-    click(units);
-    ASSERT_FALSE(units->isChecked());
-    const QString inMetric = metricDir.filePath(QStringLiteral("radial.xml"));
-    dialogs().answerFile(inMetric);
-    trigger(w.saveDatasetAsAction);
-    ASSERT_NE(fraxotest::readAll(inField), fraxotest::readAll(inMetric));
+    ASSERT_NE(fraxotest::readAll(inField), fraxotest::readAll(original));
 
     ASSERT_NO_FATAL_FAILURE(fraxotest::runConsoleProgram(inField));
-    ASSERT_NO_FATAL_FAILURE(fraxotest::runConsoleProgram(inMetric));
+    ASSERT_NO_FATAL_FAILURE(fraxotest::runConsoleProgram(original));
     voduzavavedur::ModelData fieldResult;
     voduzavavedur::ModelData metricResult;
     ASSERT_TRUE(reread(fieldDir.filePath(QStringLiteral("radial_results.xml")), fieldResult)->useFieldUnits);
@@ -390,10 +358,13 @@ TEST(FieldUnitsInWindow, ADatasetSavedInOilFieldUnitsRunsTheModelOfItsMetricSave
     ASSERT_GT(metricState.size(), 1000);
     EXPECT_EQ(fieldState.size(), metricState.size());
     EXPECT_TRUE(fieldState.mid(20) == metricState.mid(20)) << "the two runs end in different model states";
+    // The listings give lengths and pressures in each dataset's units, the rest alike.
     const QStringList fieldCracks = microcrackListing(fieldDir.path());
     const QStringList metricCracks = microcrackListing(metricDir.path());
     EXPECT_GE(metricCracks.size(), 10) << "the fracture grew";
-    EXPECT_EQ(fieldCracks.size(), metricCracks.size());
+    ASSERT_EQ(fieldCracks.size(), metricCracks.size());
+    for (qsizetype i = 1; i < metricCracks.size(); ++i)
+        EXPECT_EQ(unitlessColumns(fieldCracks[i]), unitlessColumns(metricCracks[i])) << "microcrack " << i;
 }
 
 }  // namespace fieldunits_test
