@@ -31,6 +31,7 @@
 #include "modeldata/modeldata.h"
 #include "pelmar005_64/threadpool.h"
 #include "modeldata/perftunnel.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/regularfile.h"
 #include "ostrel005_64/orientation.h"
 #include "modeldata/seams.h"
@@ -733,7 +734,7 @@ void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bo
 
     RunRequest request;
     request.calibration = model.calibrationMode;
-    request.time = fieldUnits ? item.simulationTime * 60.0 : item.simulationTime;
+    request.time = voduzavavedur::units::Time.read(item.simulationTime, fieldUnits);
     request.mechanical = item.mechanicalFlag;
     request.elastic = item.elasticFlag;
     request.fluid = item.fluidFlag;

@@ -2,6 +2,7 @@
 
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -193,7 +194,7 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
 
 RunModelDlg::~RunModelDlg() = default;
 
-double RunModelDlg::time() const { return fieldUnits_ ? time_ * 60.0 : time_; }
+double RunModelDlg::time() const { return voduzavavedur::units::Time.read(time_, fieldUnits_); }
 
 void RunModelDlg::showTimeMeaning(double shown) {
     const QString unit = fieldUnits_ ? QStringLiteral("min") : QStringLiteral("s");

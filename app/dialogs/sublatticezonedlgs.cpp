@@ -3,6 +3,7 @@
 #include "gravik005_64/dialogservice.h"
 #include "facade/latticeinterface.h"
 #include "kernel/kernel.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/cube.h"
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
@@ -24,8 +25,6 @@ using voduzavavedur::IZoneSB;
 using voduzavavedur::Kernel;
 
 namespace {
-
-constexpr double kMetresPerFoot = 0.3048;
 
 // The box corners and the zone indices last entered, kept for the program's lifetime.
 std::array<double, 6> corners{-19.0, -9.0, -19.0, -16.0, -9.0, -16.0};
@@ -85,11 +84,13 @@ void ActivateZoneDlg::setActive(bool on) { active_ = on; }
 
 void ActivateZoneDlg::accept() {
     buttons_->setEnabled(false);
-    const double scale = fieldUnits_ ? kMetresPerFoot : 1.0;
+    const auto metres = [this](double x, double y, double z) {
+        return voduzavavedur::units::Length.read(kavoro::DVect(x, y, z), fieldUnits_);
+    };
     // The corners may come in any order: the box is the smallest that holds both.
     kavoro::Cube<double> box;
-    box.expandToInclude(kavoro::DVect(corners[0] * scale, corners[1] * scale, corners[2] * scale));
-    box.expandToInclude(kavoro::DVect(corners[3] * scale, corners[4] * scale, corners[5] * scale));
+    box.expandToInclude(metres(corners[0], corners[1], corners[2]));
+    box.expandToInclude(metres(corners[3], corners[4], corners[5]));
     Kernel* kernel = Kernel::instancePtr();
     bool done = false;
     if (kernel != nullptr && kernel->getGlobal() != nullptr) {

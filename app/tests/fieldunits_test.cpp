@@ -2,6 +2,7 @@
 // and typed in, never the model.  Every number shown is the metric number times the unit's
 // factor, a number typed in oil-field units reaches the model as that quantity, switching back
 // shows the metric numbers again, and a dataset saved in either system describes the same model.
+#include "batchfixtures.h"
 #include "guitesting.h"
 #include "widgetinput.h"
 
@@ -21,6 +22,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -254,10 +256,10 @@ std::string differences(const QByteArray& a, const QByteArray& b) {
     return out;
 }
 
-// Switching to oil-field units and back gives back the numbers the dataset holds, to the last
-// digit, also when the dataset was saved and a run was asked for in oil-field units between:
-// a save after the round trip is the plain save byte for byte, and so is the copy saved in
-// oil-field units once it is opened and switched back.
+// Switching to oil-field units and back gives back the dataset byte for byte: every number the
+// example holds, the 3 m of its block that no number of feet times 0.3048 gives back included.
+// A second round trip changes nothing, and the copy saved in oil-field units, opened and
+// switched back, gives that dataset too.
 TEST(FieldUnitsInWindow, ARoundTripThroughOilFieldUnitsGivesBackTheSameDataset) {
     ZvMainWindow& w = window();
     ZvGui* page = w.setupPage();
@@ -273,21 +275,28 @@ TEST(FieldUnitsInWindow, ARoundTripThroughOilFieldUnitsGivesBackTheSameDataset) 
 
     QCheckBox* units = page->form().useFieldUnitsChk;
     page->form().mainTab->setCurrentIndex(0);
-    click(units);
-    ASSERT_TRUE(units->isChecked());
+    const auto roundTrip = [&](const QString& inField, const QString& back) {
+        click(units);
+        ASSERT_TRUE(units->isChecked());
+        dialogs().answerFile(inField);
+        trigger(w.saveDatasetAsAction);
+        // A run asked for and cancelled writes the page into the model as a run does.
+        fraxotest::answerRunDialog(1.0, false);
+        trigger(w.startSimulationAction);
+        click(units);
+        ASSERT_FALSE(units->isChecked());
+        EXPECT_EQ(page->form().stressSigma3MagEdt->text(), sigma3);
+        dialogs().answerFile(back);
+        trigger(w.saveDatasetAsAction);
+    };
     const QString inField = dir.filePath(QStringLiteral("in-field-units.xml"));
-    dialogs().answerFile(inField);
-    trigger(w.saveDatasetAsAction);
-    // A run asked for and cancelled writes the page into the model as a run does.
-    fraxotest::answerRunDialog(1.0, false);
-    trigger(w.startSimulationAction);
-    click(units);
-    ASSERT_FALSE(units->isChecked());
-    EXPECT_EQ(page->form().stressSigma3MagEdt->text(), sigma3);
     const QString back = dir.filePath(QStringLiteral("back.xml"));
-    dialogs().answerFile(back);
-    trigger(w.saveDatasetAsAction);
+    roundTrip(inField, back);
     EXPECT_EQ(differences(fraxotest::readAll(back), fraxotest::readAll(plain)), std::string());
+
+    const QString again = dir.filePath(QStringLiteral("again.xml"));
+    roundTrip(dir.filePath(QStringLiteral("in-field-units-again.xml")), again);
+    EXPECT_EQ(differences(fraxotest::readAll(again), fraxotest::readAll(plain)), std::string());
 
     dialogs().answerFile(inField);
     trigger(w.loadDatasetAction);
@@ -297,6 +306,65 @@ TEST(FieldUnitsInWindow, ARoundTripThroughOilFieldUnitsGivesBackTheSameDataset) 
     dialogs().answerFile(reopened);
     trigger(w.saveDatasetAsAction);
     EXPECT_EQ(differences(fraxotest::readAll(reopened), fraxotest::readAll(plain)), std::string());
+}
+
+// The microcrack listing of the one run in folder/post_process.
+QStringList microcrackListing(const QString& folder) {
+    const QStringList names = QDir(folder + QStringLiteral("/post_process")).entryList({"radial_*_mc.csv"}, QDir::Files);
+    EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
+    if (names.size() != 1) return {};
+    return QString::fromUtf8(fraxotest::readAll(folder + QStringLiteral("/post_process/") + names.front()))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The columns of a microcrack line without a unit: layer, dip, dip direction, counter, creation
+// time, connection and cluster.
+QStringList unitlessColumns(const QString& line) {
+    const QStringList columns = line.split(QLatin1Char(','));
+    QStringList out;
+    for (const int column : {3, 4, 5, 7, 14, 15, 16}) out << columns.value(column).trimmed();
+    return out;
+}
+
+// The radial example saved in oil-field units from the window, and the example as it is shipped,
+// each run by the console program: the two runs end at the same time after the same steps with
+// the same model state (its cracks, apertures and pressures) and list the same microcracks.
+TEST(FieldUnitsInWindow, ADatasetSavedInOilFieldUnitsRunsTheModelOfTheMetricExample) {
+    ZvMainWindow& w = window();
+    ZvGui* page = w.setupPage();
+    QTemporaryDir fieldDir;
+    QTemporaryDir metricDir;
+    const QString original = fraxotest::copyRadialExample(metricDir.path(), QStringLiteral("radial.xml"));
+    dialogs().answerFile(fraxotest::copyRadialExample(fieldDir.path(), QStringLiteral("example.xml")));
+    trigger(w.loadDatasetAction);
+    QCheckBox* units = page->form().useFieldUnitsChk;
+    page->form().mainTab->setCurrentIndex(0);
+    click(units);
+    ASSERT_TRUE(units->isChecked());
+    const QString inField = fieldDir.filePath(QStringLiteral("radial.xml"));
+    dialogs().answerFile(inField);
+    trigger(w.saveDatasetAsAction);
+    ASSERT_NE(fraxotest::readAll(inField), fraxotest::readAll(original));
+
+    ASSERT_NO_FATAL_FAILURE(fraxotest::runConsoleProgram(inField));
+    ASSERT_NO_FATAL_FAILURE(fraxotest::runConsoleProgram(original));
+    voduzavavedur::ModelData fieldResult;
+    voduzavavedur::ModelData metricResult;
+    ASSERT_TRUE(reread(fieldDir.filePath(QStringLiteral("radial_results.xml")), fieldResult)->useFieldUnits);
+    ASSERT_FALSE(reread(metricDir.filePath(QStringLiteral("radial_results.xml")), metricResult)->useFieldUnits);
+    // A model state is the digest of its own dataset, then the model.
+    const QByteArray fieldState = fraxotest::readAll(fieldDir.filePath(QStringLiteral("radial_results.sav")));
+    const QByteArray metricState = fraxotest::readAll(metricDir.filePath(QStringLiteral("radial_results.sav")));
+    ASSERT_GT(metricState.size(), 1000);
+    EXPECT_EQ(fieldState.size(), metricState.size());
+    EXPECT_TRUE(fieldState.mid(20) == metricState.mid(20)) << "the two runs end in different model states";
+    // The listings give lengths and pressures in each dataset's units, the rest alike.
+    const QStringList fieldCracks = microcrackListing(fieldDir.path());
+    const QStringList metricCracks = microcrackListing(metricDir.path());
+    EXPECT_GE(metricCracks.size(), 10) << "the fracture grew";
+    ASSERT_EQ(fieldCracks.size(), metricCracks.size());
+    for (qsizetype i = 1; i < metricCracks.size(); ++i)
+        EXPECT_EQ(unitlessColumns(fieldCracks[i]), unitlessColumns(metricCracks[i])) << "microcrack " << i;
 }
 
 }  // namespace fieldunits_test

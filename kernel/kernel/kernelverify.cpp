@@ -7,6 +7,7 @@
 #include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
+#include "modeldata/unitconversion.h"
 #include "studies/batchsimulation.h"
 
 #include <algorithm>
@@ -81,8 +82,8 @@ bool isPositive(double value) { return value > 0.0 && std::isfinite(value); }
 QString number(double value) { return QString::number(value, 'g', 6); }
 
 // Metres of a box length (m or ft) and of a resolution (cm or ft).
-double boxMetres(const ModelData& m, double value) { return m.useFieldUnits ? value * 0.3048 : value; }
-double resolutionMetres(const ModelData& m, double value) { return value * (m.useFieldUnits ? 0.3048 : 0.01); }
+double boxMetres(const ModelData& m, double value) { return units::Length.read(value, m.useFieldUnits); }
+double resolutionMetres(const ModelData& m, double value) { return units::Resolution.read(value, m.useFieldUnits); }
 
 // The volume a resolution domain fills, m3, at most the model box's: its shape's own volume,
 // the model's extent standing in for a zero size as the build takes it.
@@ -244,14 +245,15 @@ void checkStresses(const ModelData& m, QStringList& errors) {
 // shrink the fluid time step without end.
 void checkJointSets(const ModelData& m, QStringList& errors) {
     const double resolution = resolutionMetres(m, m.modelResolution);
-    const double inch = m.useFieldUnits ? 0.0254 : 1.0;
-    const QString apertureRule = QStringLiteral("at least 0 and less than the model resolution (%1 %2)")
-                                     .arg(number(resolution / inch), QLatin1String(m.useFieldUnits ? "in" : "m"));
+    const QString apertureRule =
+        QStringLiteral("at least 0 and less than the model resolution (%1 %2)")
+            .arg(number(m.useFieldUnits ? units::SmallLength.fieldNumber(resolution) : resolution),
+                 QLatin1String(m.useFieldUnits ? "in" : "m"));
     for (std::size_t i = 0; i < m.jointSets.size(); ++i) {
         const JointSet& set = *m.jointSets[i];
         const QString name = set.label.isEmpty() ? QString::number(i + 1) : set.label;
         const auto checkAperture = [&](const QString& what, double aperture) {
-            if (!(aperture >= 0.0) || !(aperture * inch < resolution))
+            if (!(aperture >= 0.0) || !(units::SmallLength.read(aperture, m.useFieldUnits) < resolution))
                 errors << invalidValue(QStringLiteral("aperture of %1").arg(what), apertureRule, aperture);
         };
         const auto checkRadius = [&](const QString& what, double radius) {

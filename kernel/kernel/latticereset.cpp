@@ -11,6 +11,7 @@
 #include "lattice/inode.h"
 #include "lattice/ispring.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/regularfile.h"
@@ -203,7 +204,7 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
         };
         if (needsLattice(changes.resetCalibrationVelocity, "calibration velocity")) {
             // The record holds feet per second in oil-field units; the platen moves in m/s.
-            const double v = changes.calibrationVelocity * (oilFieldUnits ? 0.3048 : 1.0);
+            const double v = units::Length.read(changes.calibrationVelocity, oilFieldUnits);
             model->L()->resetCalibrationVelocity(model, kavoro::DVect(0.0, 0.0, v));
             messages << QStringLiteral("Calibration velocity was reset to %1").arg(changes.calibrationVelocity);
         }
@@ -289,7 +290,7 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
         }
         if (needsLattice(changes.applyProppantFinesToClusters, "proppant fines")) {
             const double volume =
-                oilFieldUnits ? changes.finesVolume * 0.028316846592 : changes.finesVolume;
+                oilFieldUnits ? units::Volume.toSI(changes.finesVolume) : changes.finesVolume;
             QString text;
             if (!model->applyProppantFines(volume, text)) {
                 if (!text.isEmpty()) log(text);
@@ -324,14 +325,13 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
                 notApplied << QStringLiteral("pressure reset (the model has no fracture fluid network)");
             } else {
                 // The network takes Pa and Pa/m, as the metric values are stored: psi and
-                // psi/ft convert to those, not to MPa.
-                constexpr double kPascalPerPsi = 6894.757293168361;
-                const double gradient =
-                    field ? changes.gradientPressure * (kPascalPerPsi / 0.3048) : changes.gradientPressure;
+                // psi/ft convert to those (0.00689475 MPa a psi), not to MPa.
+                const double gradient = field ? units::RoundedPressureGradient.toSI(changes.gradientPressure)
+                                              : changes.gradientPressure;
                 const double pressure =
-                    field ? changes.uniformPressureValue * kPascalPerPsi : changes.uniformPressureValue;
+                    field ? units::RoundedPressure.toSI(changes.uniformPressureValue) : changes.uniformPressureValue;
                 const double elevation =
-                    field ? changes.pressureGradientElevation * 0.3048 : changes.pressureGradientElevation;
+                    field ? units::Length.toSI(changes.pressureGradientElevation) : changes.pressureGradientElevation;
                 messages << facade_->resetPressure(
                     field, changes.applyPressureGradient, static_cast<unsigned int>(changes.resetPressureType & 3),
                     (changes.resetPressureType & 4) != 0, changes.jointLabels, gradient, pressure, elevation);
@@ -387,7 +387,7 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
             emit updatePlot(0);
         }
         if (changes.resetSimulationTimeOn) {
-            global->setSimulationTime(field ? 60.0 * changes.resetSimulationTimeTo : changes.resetSimulationTimeTo);
+            global->setSimulationTime(units::Time.read(changes.resetSimulationTimeTo, field));
             messages << QStringLiteral("Simulation time was set to %1 %2")
                             .arg(changes.resetSimulationTimeTo)
                             .arg(field ? QStringLiteral("minutes") : QStringLiteral("seconds"));
@@ -419,7 +419,7 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
                     "there is fluid injection applied to the borehole(s)."));
             const bool microcracks = (changes.resetPressureType & 2) != 0;
             const double value = changes.volumeFactorOrPropConc == 1 && field
-                                     ? changes.jointProppantConcentration * 4.882427636383049
+                                     ? units::ArealConcentration.toSI(changes.jointProppantConcentration)
                                  : changes.volumeFactorOrPropConc == 1 ? changes.jointProppantConcentration
                                                                        : changes.jointVolumeFraction;
             QString text;

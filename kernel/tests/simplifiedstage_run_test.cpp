@@ -151,24 +151,27 @@ TEST_F(SimplifiedStageRun, RelaxationFactorSetBetweenRunsDrivesTheNextSteps) {
 
 // A pressure reset of a batch step sets the fluid nodes to the pressure the user entered, in
 // Pa and Pa/m with metric units and from psi and psi/ft (elevation in ft) with oil-field units:
-// the same physical values give the same pressures both ways.
+// a batch step switched to oil-field units as the set-up page switches it gives the same
+// pressures, entered by hand in psi (0.00689475 MPa) they come out as typed.
 TEST_F(SimplifiedStageRun, PressureResetGivesTheEnteredPressureInEitherUnitSystem) {
     runSteps(1);
     ASSERT_NE(Global::instance, nullptr);
     ASSERT_TRUE(global().hasFluidNetwork());
-    constexpr double kPsi = 6894.757293168361;  // Pa
-    constexpr double kFoot = 0.3048;            // m
+    constexpr double kPsi = 6894.75;  // Pa: the pressure reset's psi of 0.00689475 MPa
+    constexpr double kFoot = 0.3048;  // m
     const struct {
         const char* name;
         bool fieldUnits;
+        bool switched;  // the metric values converted with the batch steps
         bool gradient;
         double pressure, perLength, elevation;  // as entered
         double pascal, pascalPerMetre, metres;  // the same in SI
     } cases[] = {
-        {"uniform, metric", false, false, 2.0e6, 0.0, 0.0, 2.0e6, 0.0, 0.0},
-        {"uniform, oil field", true, false, 2.0e6 / kPsi, 0.0, 0.0, 2.0e6, 0.0, 0.0},
-        {"gradient, metric", false, true, 3.0e6, 1.0e4, 5.0, 3.0e6, 1.0e4, 5.0},
-        {"gradient, oil field", true, true, 3.0e6 / kPsi, 1.0e4 * kFoot / kPsi, 5.0 / kFoot, 3.0e6, 1.0e4, 5.0},
+        {"uniform, metric", false, false, false, 2.0e6, 0.0, 0.0, 2.0e6, 0.0, 0.0},
+        {"uniform, oil field", true, false, false, 2.0e6 / kPsi, 0.0, 0.0, 2.0e6, 0.0, 0.0},
+        {"gradient, metric", false, false, true, 3.0e6, 1.0e4, 5.0, 3.0e6, 1.0e4, 5.0},
+        {"gradient, oil field", true, false, true, 3.0e6 / kPsi, 1.0e4 * kFoot / kPsi, 5.0 / kFoot, 3.0e6, 1.0e4, 5.0},
+        {"gradient, switched to oil field", true, true, true, 3.0e6, 1.0e4, 5.0, 3.0e6, 1.0e4, 5.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +183,14 @@ TEST_F(SimplifiedStageRun, PressureResetGivesTheEnteredPressureInEitherUnitSyste
         changes.applyPressureGradient = c.gradient;
         changes.gradientPressure = c.perLength;
         changes.pressureGradientElevation = c.elevation;
+        if (c.switched) {
+            voduzavavedur::BatchSimulation steps;
+            steps.items.resize(1);
+            steps.items[0].resetLattice = changes;
+            voduzavavedur::convertBatchUnits(steps, true);
+            changes = steps.items[0].resetLattice;
+            EXPECT_NEAR(changes.uniformPressureValue, c.pascal / kPsi, 1e-9 * c.pascal / kPsi);
+        }
         QTemporaryDir dir;
         voduzavavedur::BatchSimulation batch;
         voduzavavedur::ParametricStudyData study(&batch);
@@ -193,7 +204,7 @@ TEST_F(SimplifiedStageRun, PressureResetGivesTheEnteredPressureInEitherUnitSyste
             const voduzavavedur::IFJoint* j = network.getFJoint(i);
             if (j == nullptr || !j->isActive() || !(j->getAperture(false) > 0.0)) continue;
             const double expected = c.pascal + c.pascalPerMetre * (c.metres - j->getPosition(false).z());
-            EXPECT_NEAR(j->getPressure(false), expected, 1e-6 * std::abs(expected)) << "fluid node " << i;
+            EXPECT_NEAR(j->getPressure(false), expected, 1e-9 * std::abs(expected)) << "fluid node " << i;
             ++checked;
         }
         EXPECT_GT(checked, 0) << "no open fluid node took the pressure";

@@ -101,7 +101,7 @@ std::unique_ptr<Exclude> Global::seamExclusionRegion(ModelData* model, Seam* sea
     }
     int shape = Seam::Rectangular;
     seam->getShape(shape);
-    const auto modelLength = [&](double value) { return fu ? value * 0.3048 : value; };
+    const auto modelLength = [&](double value) { return units::Length.read(value, fu); };
     switch (shape) {
     case Seam::Rectangular: {
         const double length = seam->getLength() != 0.0 ? seam->lengthSI(fu) : modelLength(model->height);

@@ -45,7 +45,7 @@ double lengthMetres(const ModelData& model, double value) {
     return model.useFieldUnits ? units::Length.toSI(value) : value;
 }
 double resolutionMetres(const ModelData& model) {
-    return model.useFieldUnits ? units::Length.toSI(model.modelResolution) : model.modelResolution * 0.01;
+    return units::Resolution.read(model.modelResolution, model.useFieldUnits);
 }
 
 void reportStep(IKernelOutput* output, int progress, const QString& text) {
@@ -54,7 +54,7 @@ void reportStep(IKernelOutput* output, int progress, const QString& text) {
 
 // A principal stress magnitude of the description (MPa, or psi with field units) in Pa.
 double stressPascal(const ModelData& model, double magnitude) {
-    return model.useFieldUnits ? units::Pressure.toSI(magnitude) : magnitude * 1.0e6;
+    return units::PressureMPa.read(magnitude, model.useFieldUnits);
 }
 
 double smallestStress(const ModelData& model, const DVect& s1, const DVect& s2, const DVect& s3) {
@@ -77,7 +77,7 @@ bool clusterInsideSeam(const ModelData& model, const Seam& seam) {
         // The facets of a DXF seam keep the description's length unit; the other shapes are
         // compared in metres.
         if (dxf) return Util::IsInVolume(dxf->surface.box, dxf->surface.facets, stored);
-        const DVect p = fu ? stored * units::kMetresPerFoot : stored;
+        const DVect p = units::Length.read(stored, fu);
         if (seam.getSeamType() == Seam::InfinitePlane)
             return Util::checkInsideInfinitePlaneSeam(p, dip, dipDirection, centre, 0.5 * seam.thicknessSI(fu));
         if (shape == Seam::Rectangular)

@@ -7,6 +7,7 @@
 #include "lattice/inode.h"
 #include "lattice/ispring.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "mpi/impidomain.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
@@ -185,8 +186,8 @@ IFJoint* SpringHist::relocate() {
         if (requestIndex_ < 0 || static_cast<std::size_t>(requestIndex_) >= data->histories.size())
             throw kavoro::Exception(QStringLiteral("History record has invalid index."));
         // The request keeps the description's length unit.
-        const double scale = data->useFieldUnits ? 1.0 / 0.3048 : 1.0;
-        data->histories[static_cast<std::size_t>(requestIndex_)].referencePoint = location_ * scale;
+        data->histories[static_cast<std::size_t>(requestIndex_)].referencePoint =
+            data->useFieldUnits ? units::Length.fieldNumber(location_) : location_;
         model_->requestLocationChanged();
     }
     return joint;

@@ -4,6 +4,7 @@
 #include "driver/histories.h"
 #include "facade/history.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "pelmar005_64/ikerneloutput.h"
 
 #include <QStringList>
@@ -69,7 +70,7 @@ HistoryClusterKey parseClusterKey(const QString& text) {
 }
 
 kavoro::DVect historyLocationInMetres(const History& request, bool fieldUnits) {
-    return fieldUnits ? request.referencePoint * 0.3048 : request.referencePoint;
+    return units::Length.read(request.referencePoint, fieldUnits);
 }
 
 bool requestAddsHistory(int type) {

@@ -27,7 +27,7 @@ struct ToSI {
     bool fieldUnits;
     double pressure(double v) const { return fieldUnits ? units::Pressure.toSI(v) : v; }
     // The UCS is entered in MPa in metric descriptions and in psi in oil-field ones.
-    double ucs(double v) const { return fieldUnits ? units::Pressure.toSI(v) : v * 1.0e6; }
+    double ucs(double v) const { return units::PressureMPa.read(v, fieldUnits); }
     double density(double v) const { return fieldUnits ? units::RockDensity.toSI(v) : v; }
     double permeability(double v) const { return fieldUnits ? units::Permeability.toSI(v) : v; }
     double specificHeat(double v) const { return fieldUnits ? units::SpecificHeat.toSI(v) : v; }

@@ -19,6 +19,7 @@
 #include "lattice/spring.h"
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "wellbore/clust.h"
 #include "wellbore/clustervolumes.h"
 #include "wellbore/fluidbhcontainer.h"
@@ -52,7 +53,7 @@ struct ConstantValue {
 constexpr ConstantValue kVoronoiConstants[] = {{5, 2.634}, {6, 0.32}, {15, 1.0}, {16, 2.25}};
 
 double resolutionMetres(const ModelData& model) {
-    return model.modelResolution * (model.useFieldUnits ? 0.3048 : 0.01);
+    return units::Resolution.read(model.modelResolution, model.useFieldUnits);
 }
 
 // True for the exception with which a builder ends once the user has cancelled.
@@ -85,13 +86,13 @@ void Global::applyRunSettings(ModelData* model, bool calibrationRun, bool keepLi
     const ModelData& m = *model;
     const bool fu = m.useFieldUnits;
     // Field units to SI where the item has a field unit; SI values are taken as they are.
-    auto convert = [fu](double value, double factor) { return fu ? value * factor : value; };
-    auto fahrenheit = [fu](double value) { return fu ? (value - 32.0) / 1.8 : value; };
+    auto convert = [fu](double value, const UnitFactor& factor) { return fu ? factor.toSI(value) : value; };
+    auto fahrenheit = [fu](double value) { return fu ? units::celsiusFromFahrenheit(value) : value; };
     DriverValues& v = values_;
     v.calibrationMode = calibrationRun;
     v.calibrationOption = m.driverOption;
-    v.calibrationVelocity = convert(m.calibrationVelocity, 0.3048);
-    v.calibrationConfinement = convert(m.calibrationConfinementPressure, 0.00689475);
+    v.calibrationVelocity = convert(m.calibrationVelocity, units::Length);
+    v.calibrationConfinement = convert(m.calibrationConfinementPressure, units::StressTableMPa);
     v.calibrationSymmetry = m.calibrationSymmetry;
     v.useVoronoi = m.useVoronoi;
     if (!keepLiveSwitches) {
@@ -102,28 +103,28 @@ void Global::applyRunSettings(ModelData* model, bool calibrationRun, bool keepLi
     v.clusterAverageCapFactor = m.clusterAverageCapFactor;
     v.clusterAverageUpdateInterval = m.clusterAverageUpdateInterval;
     v.pressureDropUpdateInterval = m.pressureDropUpdateInterval;
-    v.maximumAperture = convert(m.fixedApertureCap, 0.0254);
+    v.maximumAperture = convert(m.fixedApertureCap, units::SmallLength);
     v.apertureCapEffect = m.apertureCapEffect;
     v.rockTemperature = fahrenheit(m.initialRockTemperature);
     v.injectedFluidTemperature = fahrenheit(m.initialInjectedFluidTemperature);
     v.fluidTimeStepFactor = m.fluidTimeStepFactor;
     v.pressureDropRelaxationFactor = m.simplifiedPressureDropRelaxationFactor;
-    v.maxFluidTimeStep = convert(m.simplifiedMaximumTimeStep, 60.0);
+    v.maxFluidTimeStep = convert(m.simplifiedMaximumTimeStep, units::Time);
     // The simplified cluster logic keeps its own parameters: it reads them where it steps.
     simplifiedLogic_->loadParameters(m, output_);
     v.fluidTimeStepUpdateInterval = m.fluidTimeStepUpdateInterval;
     v.thermalActive = m.thermalActive;
     v.jiModeTolerance = m.jiModeTolerance;
     v.jiModeActive = m.jiModeActive;
-    v.shearVolumeThreshold = convert(m.shearVolumeThreshold, 0.0254);
+    v.shearVolumeThreshold = convert(m.shearVolumeThreshold, units::SmallLength);
     v.removeTopValues = m.removeTopValues;
     v.fluidStepGrowth = m.fluidTimeStepMultiplierActive;
     v.fluidStepGrowthFactor = m.fluidTimeStepMultiplier;
     // millidarcy-feet to m3.
-    v.stimulatedConductivityThreshold = convert(m.stimulatedAreaConductivityThreshold, 9.869233e-16 * 0.3048);
+    v.stimulatedConductivityThreshold = convert(m.stimulatedAreaConductivityThreshold, units::Conductivity);
     v.stimulatedUseApertureCap = m.stimulatedAreaUseApertureCap;
     // Shown and typed in inches in field units, like the other aperture caps.
-    v.stimulatedApertureCap = convert(m.stimulatedAreaApertureCap, 0.0254);
+    v.stimulatedApertureCap = convert(m.stimulatedAreaApertureCap, units::SmallLength);
     v.permeabilityMethod = m.proppantSettings.permeabilityCalculationMethod;
     v.preserveInnerClusterSprings = m.preserveInnerClusterSprings;
     v.flatJointModelActive = m.flatJointModelActive;
@@ -131,13 +132,13 @@ void Global::applyRunSettings(ModelData* model, bool calibrationRun, bool keepLi
     // A ratio of the disk radius to the spring's: the same number in either unit system.
     v.flatJointRadiusMultiplier = m.flatJointRadiusMultiplier;
     v.looseNodeCriterion = m.looseNodeCriterion;
-    v.looseNodeApertureLimit = convert(m.looseNodeApertureLimit, 0.0254);
+    v.looseNodeApertureLimit = convert(m.looseNodeApertureLimit, units::SmallLength);
     v.latencyRadiusMultiplier = m.springFailureLatencyRadiusMultiplier;
     v.latencyTimeStepMultiplier = m.springFailureLatencyTimeStepMultiplier;
     v.substepActive = m.substepActive;
     v.substepMax = m.substepMaxValue;
     v.substepFactor = m.substepFactor;
-    v.gravity = convert(m.gravity, 0.3048);
+    v.gravity = convert(m.gravity, units::Length);
     v.carterLeakOff = m.carterLeakOffOption;
 }
 
@@ -189,7 +190,8 @@ void Global::buildFluidNetwork(ModelData& m) {
     std::vector<SpringML*> skipMech;
     fluidNetwork_->createFJoints(*this, &skipMech);
     values_.fluidResolution = m.fluidSettings.fluidResolution * getResolution();
-    values_.cavitationPressure = m.fluidSettings.fluidCavitationPressure * (fu ? 6894.757 : 1.0);
+    const double cavitation = m.fluidSettings.fluidCavitationPressure;
+    values_.cavitationPressure = fu ? units::Pressure.toSI(cavitation) : cavitation;
     // The kernels read the driver's values through the settings record, refreshed here before
     // the network's own set-up runs its first loops.
     fluidNetwork_->setSettings(FlowSettings::fromModel(*this, &m));
@@ -198,13 +200,13 @@ void Global::buildFluidNetwork(ModelData& m) {
     lattice_->setFluidNetwork(fluidNetwork_.get());
 
     const ProppantSettings& p = m.proppantSettings;
-    values_.proppantDensity = p.particleDensity * (fu ? 16.0184633 : 1.0);
-    values_.packedProppantModulus = p.packedProppantModulus * (fu ? 6894.757 : 1e6);
+    values_.proppantDensity = fu ? units::RockDensity.toSI(p.particleDensity) : p.particleDensity;
+    values_.packedProppantModulus = units::PressureMPa.read(p.packedProppantModulus, fu);
     if (p.maxNoLoadPackingFraction > 0.0)
         values_.proppant.packingFraction = std::min(p.maxNoLoadPackingFraction, 0.99 * values_.maxPackingFraction);
     values_.proppant.screenOutRatio = p.screenOutRatio;
     values_.proppant.viscosityEffect = p.proppantViscosityEffect;
-    values_.proppant.particleDiameter = p.particleDiameter * (fu ? 0.0254 : 0.001);
+    values_.proppant.particleDiameter = units::ParticleDiameter.read(p.particleDiameter, fu);
 
     clusterSums_ = std::make_unique<ClusterVolumeSums>();
     // The boreholes' nodes at the clusters, the clusters' fluid joints (each cluster counts

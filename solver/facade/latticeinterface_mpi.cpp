@@ -8,6 +8,7 @@
 #include "driver/iglobal.h"
 #include "facade/modelfactory.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "mpi/idomainintercomm.h"
 #include "mpi/impidomain.h"
 #include "pelmar005_64/ikerneloutput.h"
@@ -24,12 +25,9 @@ namespace voduzavavedur {
 
 namespace {
 
-constexpr double kFeetToMetres = 0.3048;
-
 // The model box dimensions in metres.
 kavoro::DVect modelBoxMetres(const ModelData& data) {
-    const double factor = data.useFieldUnits ? kFeetToMetres : 1.0;
-    return {data.length * factor, data.width * factor, data.height * factor};
+    return units::Length.read(kavoro::DVect(data.length, data.width, data.height), data.useFieldUnits);
 }
 
 // Ends the whole MPI job; never returns.

@@ -2,13 +2,9 @@
 
 #include "driver/global.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 
 namespace voduzavavedur {
-
-namespace {
-constexpr double kInchToMetre = 0.0254;
-constexpr double kPsiToPascal = 6894.757;
-} // namespace
 
 FlowSettings FlowSettings::fromModel(const Global& global, const ModelData* model) {
     const DriverValues& v = global.values();
@@ -32,11 +28,12 @@ FlowSettings FlowSettings::fromModel(const Global& global, const ModelData* mode
     s.carterLeakOff = v.carterLeakOff;
     if (model != nullptr) {
         const bool field = model->useFieldUnits;
-        s.fixedApertureCap = model->fixedApertureCap * (field ? kInchToMetre : 1.0);
+        s.fixedApertureCap = field ? units::SmallLength.toSI(model->fixedApertureCap) : model->fixedApertureCap;
         s.matrixFlow = model->matrixFlowOption;
         // The driver derives both from the description in the same way.
         s.fluidResolution = s.resolution * model->fluidSettings.fluidResolution;
-        s.cavitationPressure = model->fluidSettings.fluidCavitationPressure * (field ? kPsiToPascal : 1.0);
+        const double cavitation = model->fluidSettings.fluidCavitationPressure;
+        s.cavitationPressure = field ? units::Pressure.toSI(cavitation) : cavitation;
     }
     return s;
 }

@@ -11,6 +11,7 @@
 #include "lattice/spring.h"
 #include "lattice-build/bucketgrid.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "mpi/idomainintercomm.h"
 #include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
@@ -206,23 +207,23 @@ void FluidJoint::setUp(Global& global, const ModelData& model, const std::vector
     // Initial pressures of every joint set; the report line is not wanted here.
     const FluidSettings& fs = model.fluidSettings;
     const bool field = model.useFieldUnits;
-    const double psi = field ? 6894.757 : 1.0;
+    const auto pascal = [field](double value) { return field ? units::Pressure.toSI(value) : value; };
     const bool includeSprings = (fs.resetPressureType & 4) != 0;
     if (fs.applyPressureGradient) {
-        applyPressureByElevation(field, fs.uniformPressure * psi, fs.gradientPressure * (field ? 22620.5709 : 1.0),
-                                 fs.pressureGradientElevation * (field ? 0.3048 : 1.0), fs.resetPressureType & 1,
+        applyPressureByElevation(field, pascal(fs.uniformPressure),
+                                 field ? units::PressureGradient.toSI(fs.gradientPressure) : fs.gradientPressure,
+                                 field ? units::Length.toSI(fs.pressureGradientElevation) : fs.pressureGradientElevation,
+                                 fs.resetPressureType & 1,
                                  QStringLiteral("all"), includeSprings, true, true);
     } else {
         QString report;
-        applyUniformPressure(field, fs.uniformPressure * psi, 1, QStringLiteral("all"), includeSprings, true, true,
+        applyUniformPressure(field, pascal(fs.uniformPressure), 1, QStringLiteral("all"), includeSprings, true, true,
                              report);
     }
     if (model.rollerFarFieldBoundary) {
-        const double factor = model.useFieldUnits ? 6894.757 : 1.0;
-        const FluidSettings& f = model.fluidSettings;
         for (int face = 0; face < FluidSettings::FaceCount; ++face)
-            if (f.boundaryPressureActive[static_cast<std::size_t>(face)])
-                applyFacePressure(f.boundaryPressure[static_cast<std::size_t>(face)] * factor, face + 1);
+            if (fs.boundaryPressureActive[static_cast<std::size_t>(face)])
+                applyFacePressure(pascal(fs.boundaryPressure[static_cast<std::size_t>(face)]), face + 1);
     }
     initClusterConditions();
 }

@@ -1,23 +1,11 @@
 #include "fluid/fluidproperties.h"
 
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 
 #include <cmath>
 
 namespace voduzavavedur {
-
-namespace {
-
-// Oil-field factors of the fluid items.
-constexpr double kDensity = 119.826427;           // lb/gal -> kg/m3
-constexpr double kPressure = 6894.757;            // psi -> Pa
-constexpr double kThermalConductivity = 1.73074;  // BTU/(hr ft F) -> W/(m K)
-constexpr double kSpecificHeat = 4186.8;          // BTU/(lbm F) -> J/(kg K)
-constexpr double kFoot = 0.3048;
-constexpr double kConsistency = 47.88025898;  // lbf s^n/ft2 -> Pa s^n
-constexpr double kCentipoise = 0.001;         // cP -> Pa s
-
-} // namespace
 
 double FluidRecord::computeFlowCoefficient() const {
     if (behaviorIndex == 1.0) return 1.0 / (12.0 * viscosity);
@@ -27,7 +15,8 @@ double FluidRecord::computeFlowCoefficient() const {
 
 void FluidTable::setUp(const ModelData& model) {
     const bool field = model.useFieldUnits;
-    const auto f = [field](double value, double factor) { return field ? value * factor : value; };
+    // The oil-field factors of the fluid items; the expansion and the inertial factor go with the foot.
+    const auto f = [field](double value, const UnitFactor& factor) { return field ? factor.toSI(value) : value; };
 
     // The description's table is ordered by name byte-wise, which fixes the record order.
     std::vector<FluidRecord> records;
@@ -35,17 +24,17 @@ void FluidTable::setUp(const ModelData& model) {
     for (const auto& [name, p] : model.fluidProperties) {
         FluidRecord r;
         r.name = name;
-        r.density = f(p.density, kDensity);
-        r.bulkModulus = f(p.bulkModulus, kPressure);
-        r.thermalConductivity = f(p.thermalConductivity, kThermalConductivity);
-        r.specificHeat = f(p.specificHeat, kSpecificHeat);
-        r.thermalExpansion = f(p.thermalExpansionCoefficient, kFoot);
-        r.consistencyIndex = f(p.flowConsistencyIndex, kConsistency);
+        r.density = f(p.density, units::FluidDensity);
+        r.bulkModulus = f(p.bulkModulus, units::Pressure);
+        r.thermalConductivity = f(p.thermalConductivity, units::ThermalConductivity);
+        r.specificHeat = f(p.specificHeat, units::SpecificHeat);
+        r.thermalExpansion = f(p.thermalExpansionCoefficient, units::Length);
+        r.consistencyIndex = f(p.flowConsistencyIndex, units::FlowConsistency);
         r.behaviorIndex = p.flowBehaviorIndex;
-        r.lowerBoundViscosity = f(p.lowerBoundViscosity, kCentipoise);
-        r.upperBoundViscosity = f(p.upperBoundViscosity, kCentipoise);
-        r.viscosity = f(p.viscosity, kCentipoise);
-        r.inertialFactor = f(p.inertialFactor, kFoot);
+        r.lowerBoundViscosity = f(p.lowerBoundViscosity, units::Viscosity);
+        r.upperBoundViscosity = f(p.upperBoundViscosity, units::Viscosity);
+        r.viscosity = f(p.viscosity, units::Viscosity);
+        r.inertialFactor = f(p.inertialFactor, units::Length);
         r.newtonian = p.newtonian;
         r.carterLeakoffCoefficient = p.carterLeakOffCoefficient;
         r.carterSpurtLoss = p.carterSpurtLossCoefficient;

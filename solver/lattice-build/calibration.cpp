@@ -8,6 +8,7 @@
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,7 @@ void Lattice::setUpCalibrationMode(Global& global, const ModelData& model) {
     Node* const* node = nodes_.constData();
 
     if (model.calibrationBendingTest) {
-        const double r = model.modelResolution * (model.useFieldUnits ? 0.3048 : 0.01);
+        const double r = units::Resolution.read(model.modelResolution, model.useFieldUnits);
         const double f = model.calibrationAreaResolutionFactor;
         const double clampedEnd = -(size.x() - global.getResolution());
         const std::uint64_t allFixed = kFixed[0] | kFixed[1] | kFixed[2];

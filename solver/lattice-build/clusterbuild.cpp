@@ -25,11 +25,6 @@ using kavoro::DVect;
 
 namespace {
 
-// Oil-field values of the borehole description times these give SI values.
-constexpr double kPerMetrePerPerFoot = 3.280839895013123;
-
-double factor(bool fieldUnits, double f) { return fieldUnits ? f : 1.0; }
-
 // The normalised difference b - a; the zero difference when the points coincide.
 DVect direction(const DVect& a, const DVect& b) { return (b - a).unit(); }
 
@@ -42,13 +37,12 @@ void report(kavoro::IKernelOutput* output, int value, const QString& text = QStr
 QVector<QPair<double, double>> cyclicTableSI(const Cluster& record, bool fieldUnits) {
     QVector<QPair<double, double>> table = record.cyclicTable;
     if (!fieldUnits) return table;
-    double valueFactor = 1.0;
-    if (record.initializationType == Cluster::ByPressure) valueFactor = units::kPascalPerPsi;
-    if (record.initializationType == Cluster::ByInjectionRate)
-        valueFactor = units::kCubicMetresPerSecondPerBarrelPerMinute;
+    const UnitFactor* value = record.initializationType == Cluster::ByPressure        ? &units::Pressure
+                              : record.initializationType == Cluster::ByInjectionRate ? &units::FlowRate
+                                                                                      : nullptr;
     for (auto& row : table) {
-        row.first *= units::kSecondsPerMinute;
-        row.second *= valueFactor;
+        row.first = units::Time.toSI(row.first);
+        if (value != nullptr) row.second = value->toSI(row.second);
     }
     return table;
 }
@@ -146,7 +140,7 @@ private:
                 return lattice_.addCluster(&borehole_, centre, radius, cyclicTableSI(record, field_),
                                            record.initializationType, record.pressureLossActive,
                                            record.perforationCount,
-                                           record.perforationDiameter * factor(field_, units::kMetresPerInch),
+                                           units::SmallLength.read(record.perforationDiameter, field_),
                                            record.dischargeCoefficient, record.perforationFactor, Clust::CasedCluster,
                                            cylinder ? Clust::kCylinder : 0, axisStart, axisEnd, record.stageName);
             });
@@ -175,10 +169,10 @@ private:
                                        0.0, 0.0, 0.0, Clust::OpenHole, Clust::kCylinder, start, end, segment.stageName);
         });
         cluster->setIndices(0, j, boreholeIndex_);
-        const double inches = factor(field_, units::kMetresPerInch);
         Lattice::ClusterSpringSet marked;
-        lattice_.markClusterCylinder(*cluster, segment.openHoleTopRadius * inches,
-                                     segment.openHoleBottomRadius * inches, start, length, d, marked, true, false, {});
+        lattice_.markClusterCylinder(*cluster, units::SmallLength.read(segment.openHoleTopRadius, field_),
+                                     units::SmallLength.read(segment.openHoleBottomRadius, field_), start, length, d,
+                                     marked, true, false, {});
     }
 
     void tunnelSegment(const Segment& segment, int j) {
@@ -189,7 +183,7 @@ private:
         const DVect segmentEnd = frame_.point(segment.end());
         const DVect axis = direction(segmentStart, segmentEnd);
         const double segmentLength = (segmentEnd - segmentStart).mag();
-        const double density = segment.tunnelsPerLength * factor(field_, kPerMetrePerPerFoot);
+        const double density = units::InverseLength.read(segment.tunnelsPerLength, field_);
         const double spacing = 1.0 / density;
         const int planes =
             segment.tunnelsPerPlane == 0 ? 1 : static_cast<int>(tunnels.size()) / segment.tunnelsPerPlane;
@@ -264,9 +258,8 @@ void Lattice::markClusterNodesAndSprings(ModelData& model) {
         if (facade != nullptr && !facade->checkGuiEvents()) throw kavoro::Exception(QStringLiteral("Cancel by user"));
         ZvBorehole& record = model.boreholes[i];
         Borehole* borehole =
-            addBorehole(record.radius * factor(field, units::kMetresPerInch),
-                        record.pressure * factor(field, units::kPascalPerPsi),
-                        record.injectionRate * factor(field, units::kCubicMetresPerSecondPerBarrelPerMinute));
+            addBorehole(units::SmallLength.read(record.radius, field), units::Pressure.read(record.pressure, field),
+                        units::FlowRate.read(record.injectionRate, field));
         record.id = static_cast<int>(borehole->id);
         borehole->modelIndex = static_cast<std::int32_t>(i);
         SegmentClusters segments(*this, model, *borehole, record, static_cast<int>(i));

@@ -28,19 +28,16 @@ constexpr std::array<StrengthClass, 6> kStrengthClasses{{
     {"Strong (0.90)", 0.90},
 }};
 
-
-// Pa/m per psi/ft as joint stiffnesses have always been converted.  It is slightly below
-// 6894.757 / 0.3048; models built and calibrated with it must keep their stiffnesses.
-constexpr double kStiffnessPerPsiPerFoot = 22620.5709;
-
 } // namespace
 
 double jointStrengthToSI(double value, bool fieldUnits) {
-    return fieldUnits ? units::Pressure.toSI(value) : value * 1.0e6;
+    return units::PressureMPa.read(value, fieldUnits);
 }
 
 double jointStiffnessToSI(double value, bool fieldUnits) {
-    return fieldUnits ? value * kStiffnessPerPsiPerFoot : value * 1.0e9;
+    // 22620.5709 Pa/m per psi/ft, as joint stiffnesses have always been converted: slightly
+    // below 6894.757 / 0.3048; models built and calibrated with it keep their stiffnesses.
+    return units::JointStiffness.read(value, fieldUnits);
 }
 
 double jointApertureToSI(double value, bool fieldUnits) {

@@ -34,8 +34,8 @@ namespace {
 // kBrickSpacing metres per brick unit.
 constexpr double kBrickSpacing = 0.2;
 
-double userLengthToMetres(double value, bool fieldUnits) { return value * (fieldUnits ? units::kMetresPerFoot : 0.01); }
-double modelLengthToMetres(double value, bool fieldUnits) { return fieldUnits ? value * units::kMetresPerFoot : value; }
+double userLengthToMetres(double value, bool fieldUnits) { return units::Resolution.read(value, fieldUnits); }
+double modelLengthToMetres(double value, bool fieldUnits) { return units::Length.read(value, fieldUnits); }
 
 // A region's geometry in the lattice frame, common to seams and domains.
 struct RegionShape {

@@ -18,6 +18,7 @@
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
@@ -106,7 +107,7 @@ struct PassTexts {
 
 // Ratio of the lattice node spacing to the model resolution in metres.
 double spacingScale(const Global& global, const ModelData& model) {
-    const double modelResolution = model.modelResolution * (model.useFieldUnits ? 0.3048 : 0.01);
+    const double modelResolution = units::Resolution.read(model.modelResolution, model.useFieldUnits);
     return global.getResolution() / modelResolution;
 }
 
@@ -122,7 +123,9 @@ std::vector<double> domainRadii(const ModelData& model, const std::vector<Resolu
     std::vector<double> radii;
     radii.reserve(domains.size());
     for (const ResolutionSpecification& d : domains)
-        radii.push_back(f * d.localResolution * (model.useFieldUnits ? 0.3048 : 0.01));
+        // The resolution in metres first, as for the seams, so that a domain reads the same in
+        // either unit system.
+        radii.push_back(f * units::Resolution.read(d.localResolution, model.useFieldUnits));
     return radii;
 }
 

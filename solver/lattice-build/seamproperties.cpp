@@ -155,9 +155,9 @@ DVect Lattice::markDXFSeam(Global& global, const ModelData& model, const Seam& s
     kavoro::DCube box = dxf->surface.box;
     const bool fu = model.useFieldUnits;
     if (fu) {
-        box = kavoro::DCube(box.lower() * units::kMetresPerFoot, box.upper() * units::kMetresPerFoot);
+        box = kavoro::DCube(units::Length.toSI(box.lower()), units::Length.toSI(box.upper()));
         for (StlFacet& f : facets)
-            f.setVertices(f.v1 * units::kMetresPerFoot, f.v2 * units::kMetresPerFoot, f.v3 * units::kMetresPerFoot);
+            f.setVertices(units::Length.toSI(f.v1), units::Length.toSI(f.v2), units::Length.toSI(f.v3));
     }
     if (seam.getUsesGlobalCoordinate()) {
         const DVect origin = referencePointMetres(model);

@@ -26,9 +26,9 @@ constexpr std::uint32_t kCrossesLinerSurface = 0x40000;
 
 void Lattice::addSegmentLiner(Borehole& borehole, double boreholeRadius, const Segment& segment, const ModelData& model,
                               bool globalCoordinates) {
-    const double length = model.useFieldUnits ? units::kMetresPerFoot : 1.0;
-    DVect start = segment.start() * length;
-    DVect end = segment.end() * length;
+    const bool fu = model.useFieldUnits;
+    DVect start = units::Length.read(segment.start(), fu);
+    DVect end = units::Length.read(segment.end(), fu);
     worldToModel(start, model, globalCoordinates);
     worldToModel(end, model, globalCoordinates);
     const DVect d = (end - start).unit();
@@ -36,7 +36,7 @@ void Lattice::addSegmentLiner(Borehole& borehole, double boreholeRadius, const S
 
     LinerRecord record;
     record.installInterface = segment.linerInstallInterface;
-    record.interfaceAperture = segment.linerInterfaceAperture * length;
+    record.interfaceAperture = units::Length.read(segment.linerInterfaceAperture, fu);
     if (buildLinerRecord(record, boreholeRadius, segment, model, start, start + d * l))
         borehole.linerRecords.append(record);
 }
@@ -48,9 +48,9 @@ bool Lattice::buildLinerRecord(LinerRecord& record, double boreholeRadius, const
     if (end == start) return true;
     std::set<std::int32_t> cells;
     collectCellsAround(cells, boreholeRadius, start, end);
-    const double inches = model.useFieldUnits ? units::kMetresPerInch : 1.0;
-    classifyLinerSprings(record, cells, start, end, boreholeRadius, segment.linerThickness * inches,
-                         segment.linerCementThickness * inches);
+    const bool fu = model.useFieldUnits;
+    classifyLinerSprings(record, cells, start, end, boreholeRadius, units::SmallLength.read(segment.linerThickness, fu),
+                         units::SmallLength.read(segment.linerCementThickness, fu));
     return true;
 }
 

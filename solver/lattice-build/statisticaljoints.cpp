@@ -24,7 +24,6 @@ using kavoro::DVect;
 
 namespace {
 
-constexpr double kFeetPerMetre = 3.280839895013123;
 // Below this azimuth (degrees) the world frame is not turned.
 using geometry::kNoRotation;
 // Discs tried per joint before the area ratio is given up.
@@ -49,8 +48,7 @@ StatisticalJointInserter::StatisticalJointInserter(JointPass& pass, bool lattice
 void StatisticalJointInserter::addStatisticalJointSet(JointSetStat& set, int totalJoints, int setIndex,
                                                       std::vector<JointSetStat>& generated, int jointIndex) {
     const bool fu = pass_.fieldUnits;
-    const double unit = fu ? units::kMetresPerFoot : 1.0;
-    DVect p0 = set.referencePoint * unit;
+    DVect p0 = units::Length.read(set.referencePoint, fu);
     const Distribution dipAngle = set.dipAngle;
     Distribution dipDirection = set.dipDirection;
     const Distribution spacing = set.spacing;
@@ -64,7 +62,7 @@ void StatisticalJointInserter::addStatisticalJointSet(JointSetStat& set, int tot
             const double turn = azimuth * units::kRadiansPerDegree;
             Util::rotateZ(std::sin(turn), std::cos(turn), p0, false);
         }
-        p0 -= pass_.model.referencePoint * unit;
+        p0 -= units::Length.read(pass_.model.referencePoint, fu);
     }
 
     if (set.number != 0 && set.singleJoints.empty()) {
@@ -75,6 +73,8 @@ void StatisticalJointInserter::addStatisticalJointSet(JointSetStat& set, int tot
         const double firstSpacing = feetOrMetres(spacing, fu);
         DVect p = p0 - meanNormal * (std::floor(set.number * 0.5) * firstSpacing);
         const std::string label = set.label.toLatin1().toStdString();
+        const double length = units::Length.read(set.length, fu);
+        const double width = units::Length.read(set.width, fu);
         int reported = 0;
         for (int j = 1; j <= set.number; ++j) {
             if (j % kCancelInterval == 0 && !JointPass::checkGuiEvents())
@@ -93,7 +93,7 @@ void StatisticalJointInserter::addStatisticalJointSet(JointSetStat& set, int tot
             JointProp* joint = pass_.lattice.createJointProp(n, friction, cohesion, tensile, setIndex, set, label,
                                                              static_cast<std::uint32_t>(jointNumber), fu);
             if (set.jointShape != JointSetStat::Circular) {
-                insertRectangularJoint(p, n, set.length * unit, set.width * unit, joint, generated, set, dip, dd);
+                insertRectangularJoint(p, n, length, width, joint, generated, set, dip, dd);
             } else {
                 const double ratio = areaRatio.ranValue();
                 insertDiskJoint(p, n, radius, ratio, joint, generated, set, dip, dd);
@@ -388,7 +388,7 @@ void StatisticalJointInserter::recordGeneratedJoint(const DVect& centre, std::ve
                                                     const JointSetStat& set, bool fieldUnits, double dip,
                                                     double dipDirection) {
     JointSetStat joint(set);
-    joint.referencePoint = fieldUnits ? centre * kFeetPerMetre : centre;
+    joint.referencePoint = fieldUnits ? units::Length.fieldNumber(centre) : centre;
     joint.usesGlobalCoordinate = false;
     joint.number = 1;
     joint.spacing = Distribution();

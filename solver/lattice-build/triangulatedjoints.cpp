@@ -67,7 +67,7 @@ DVect TriangleJointInserter::worldToModel(const DVect& metres) const {
     DVect p = metres;
     const double azimuth = pass_.model.azimuth * units::kRadiansPerDegree;
     if (azimuth > kNoRotation) Util::rotateZ(std::sin(azimuth), std::cos(azimuth), p, false);
-    return p - pass_.model.referencePoint * (pass_.fieldUnits ? units::kMetresPerFoot : 1.0);
+    return p - units::Length.read(pass_.model.referencePoint, pass_.fieldUnits);
 }
 
 void TriangleJointInserter::reportElement(const QString& title, int done, int totalElements, int& lastPercent) const {
@@ -139,7 +139,6 @@ void TriangleJointInserter::addTriangleJointSet(const JointSetDXF& set, int tota
     const int n = set.faces.count();
     if (n == 0) return;
     const JointSetStat carrier = JointPass::stiffnessCarrier(set);
-    const double unit = fu ? units::kMetresPerFoot : 1.0;
     int k = 0;
     int last = 0;
     for (int i = 0; i < n; ++i) {
@@ -148,9 +147,9 @@ void TriangleJointInserter::addTriangleJointSet(const JointSetDXF& set, int tota
             reportElement(QStringLiteral("Processing joint set %1, triangle %2...").arg(setIndex + 1).arg(i + 1), k,
                           totalElements, last);
         const StlFacet& facet = set.faces.facets[i];
-        DVect a = facet.v1 * unit;
-        DVect b = facet.v2 * unit;
-        DVect c = facet.v3 * unit;
+        DVect a = units::Length.read(facet.v1, fu);
+        DVect b = units::Length.read(facet.v2, fu);
+        DVect c = units::Length.read(facet.v3, fu);
         if (set.usesGlobalCoordinate) {
             a = worldToModel(a);
             b = worldToModel(b);
@@ -206,11 +205,10 @@ void TriangleJointInserter::insertJointPolygon(const FracturePolygon& fracture, 
     const int m = static_cast<int>(fracture.vertices.size());
     if (m < 3) return;
     const JointSetStat carrier = JointPass::stiffnessCarrier(set);
-    const double unit = fu ? units::kMetresPerFoot : 1.0;
     for (const std::array<int, 3>& corners : fanTriangles(m)) {
         DVect v[3];
         for (int i = 0; i < 3; ++i) {
-            v[i] = fracture.vertices[corners[static_cast<std::size_t>(i)]] * unit;
+            v[i] = units::Length.read(fracture.vertices[corners[static_cast<std::size_t>(i)]], fu);
             if (set.usesGlobalCoordinate) v[i] = worldToModel(v[i]);
         }
         const DVect e1 = v[1] - v[0];
@@ -235,7 +233,6 @@ void TriangleJointInserter::addDFNJointSet(const JointSetDFN& set, int totalElem
     const int n = static_cast<int>(set.triangles.size());
     if (n == 0) return;
     const JointSetStat carrier = JointPass::stiffnessCarrier(set);
-    const double unit = fu ? units::kMetresPerFoot : 1.0;
     int k = 0;
     int last = 0;
     for (int i = 0; i < n; ++i) {
@@ -244,9 +241,9 @@ void TriangleJointInserter::addDFNJointSet(const JointSetDFN& set, int totalElem
             reportElement(QStringLiteral("Processing joint set %1, triangle %2...").arg(setIndex + 1).arg(i + 1), k,
                           totalElements, last);
         const DfnTriangle& triangle = set.triangles[static_cast<std::size_t>(i)];
-        const DVect a = worldToModel(set.referencePoint * unit);
-        const DVect b = worldToModel(triangle.point1 * unit);
-        const DVect c = worldToModel(triangle.point2 * unit);
+        const DVect a = worldToModel(units::Length.read(set.referencePoint, fu));
+        const DVect b = worldToModel(units::Length.read(triangle.point1, fu));
+        const DVect c = worldToModel(units::Length.read(triangle.point2, fu));
         const DVect e1 = b - a;
         const DVect e2 = c - a;
         double friction = 0.0, tensile = 0.0, cohesion = 0.0;

@@ -4,8 +4,8 @@
 
 namespace voduzavavedur {
 
-double feetToMeters(const double& value) { return value * units::kMetresPerFoot; }
+double feetToMeters(const double& value) { return units::Length.toSI(value); }
 
-double inchesToMetres(const double& value) { return value * units::kMetresPerInch; }
+double inchesToMetres(const double& value) { return units::SmallLength.toSI(value); }
 
 } // namespace voduzavavedur

@@ -4,9 +4,9 @@
 
 namespace voduzavavedur {
 
-// value ft -> m (x 0.3048).
+// value ft -> m, as units::Length reads it.
 double feetToMeters(const double& value);
-// value in -> m (x 0.0254).
+// value in -> m, as units::SmallLength reads it.
 double inchesToMetres(const double& value);
 
 } // namespace voduzavavedur

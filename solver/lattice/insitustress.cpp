@@ -11,18 +11,14 @@ namespace voduzavavedur {
 
 namespace {
 
-// psi/ft to Pa/m with the rounded psi of the model's gradient input (0.00689475 MPa per psi),
-// which is not exactly the psi of the magnitudes; kept so that gradients read from a field-unit
-// model give the stored values.
-constexpr double kPaPerMetrePerPsiPerFoot = 0.00689475 * units::kFeetPerMetre * 1.0e6;
-constexpr double kPaPerMPa = 1.0e6;
-
 double magnitudeToPa(double value, bool imperial) {
-    return imperial ? units::Pressure.toSI(value) : value * kPaPerMPa;
+    return units::PressureMPa.read(value, imperial);
 }
 
 double gradientToPaPerMetre(double value, bool imperial) {
-    return imperial ? value * kPaPerMetrePerPsiPerFoot : value * kPaPerMPa;
+    // psi/ft to Pa/m with the rounded psi of the model's gradient input (0.00689475 MPa per psi),
+    // which is not exactly the psi of the magnitudes.
+    return units::StressGradient.read(value, imperial);
 }
 
 kavoro::Axes3D principalAxes(const kavoro::DVect& s1, const kavoro::DVect& s2, const kavoro::DVect& s3) {

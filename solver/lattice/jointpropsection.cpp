@@ -17,9 +17,6 @@ namespace voduzavavedur {
 
 namespace {
 
-// Joint-set stiffnesses are entered in GPa/m, or psi/ft in oil-field models.
-constexpr double kPascalPerMetrePerGigapascalPerMetre = 1.0e9;
-constexpr double kPascalPerMetrePerPsiPerFoot = 22620.5709;
 // Zero-dilation slips are entered in mm, or in in oil-field models.
 constexpr double kMetresPerMillimetre = 0.001;
 constexpr double kInchesPerFoot = 12.0;
@@ -55,9 +52,8 @@ JointProp* Lattice::createJointProp(const kavoro::DVect& normal, double friction
         joint.cohesion = cohesion;
         joint.tensileStrength = tensileStrength;
         joint.jointNumber = jointNumber;
-        const double stiffnessFactor = imperial ? kPascalPerMetrePerPsiPerFoot : kPascalPerMetrePerGigapascalPerMetre;
-        joint.normalStiffness = set.normalStiffness * stiffnessFactor;
-        joint.shearStiffness = set.shearStiffness * stiffnessFactor;
+        joint.normalStiffness = units::JointStiffness.read(set.normalStiffness, imperial);
+        joint.shearStiffness = units::JointStiffness.read(set.shearStiffness, imperial);
         joint.dilationTangent = std::tan(set.dilationAngle * units::kRadiansPerDegree);
         joint.zeroDilationSlip =
             imperial ? set.zeroDilationSlip / kInchesPerFoot : set.zeroDilationSlip * kMetresPerMillimetre;

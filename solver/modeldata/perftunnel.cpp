@@ -73,17 +73,15 @@ DVect rotate(const DVect& v, const DVect& k, double angle) {
 } // namespace
 
 QVector<PerfTunnelGeo> PerfTunnelDesign::calculatePerforatedTunnels(const Segment* segment, bool fieldUnits) {
-    const double lengthScale = fieldUnits ? units::kMetresPerFoot : 1.0;
-    const double densityScale = fieldUnits ? units::kFeetPerMetre : 1.0;
-
-    const DVect start = DVect(segment->startEast, segment->startNorth, segment->startUp) * lengthScale;
-    const DVect finish = DVect(segment->endEast, segment->endNorth, segment->endUp) * lengthScale;
-    const double tunnelsPerLength = segment->tunnelsPerLength * densityScale;
-    const double tunnelLength = segment->tunnelLength * lengthScale;
-    const double tunnelRadius = segment->tunnelRadius * lengthScale;
-    const double tunnelTipRadius = segment->tunnelTipRadius * lengthScale;
-    const double inclinedOffset = segment->vorstalCentralTunnelDistance * lengthScale;
-    const double inclinedRadius = segment->vorstalInclinedTunnelRadius * lengthScale;
+    const auto length = [fieldUnits](double value) { return units::Length.read(value, fieldUnits); };
+    const DVect start = units::Length.read(DVect(segment->startEast, segment->startNorth, segment->startUp), fieldUnits);
+    const DVect finish = units::Length.read(DVect(segment->endEast, segment->endNorth, segment->endUp), fieldUnits);
+    const double tunnelsPerLength = units::InverseLength.read(segment->tunnelsPerLength, fieldUnits);
+    const double tunnelLength = length(segment->tunnelLength);
+    const double tunnelRadius = length(segment->tunnelRadius);
+    const double tunnelTipRadius = length(segment->tunnelTipRadius);
+    const double inclinedOffset = length(segment->vorstalCentralTunnelDistance);
+    const double inclinedRadius = length(segment->vorstalInclinedTunnelRadius);
     const int perPlane = segment->tunnelsPerPlane;
 
     QVector<PerfTunnelGeo> tunnels;

@@ -164,10 +164,9 @@ void ModelData::addNestDomains(std::vector<ResolutionSpecification>& out, const 
 
 double ModelData::smallestResolution(bool imperial) const {
     // Resolutions are held in feet with field units and in centimetres otherwise.
-    const double toMetres = imperial ? 0.3048 : 0.01;
-    double finest = modelResolution * toMetres;
+    double finest = units::Resolution.read(modelResolution, imperial);
     for (const ResolutionSpecification& domain : resolutionSpecifications)
-        finest = std::min(finest, domain.localResolution * toMetres);
+        finest = std::min(finest, units::Resolution.read(domain.localResolution, imperial));
     return finest;
 }
 

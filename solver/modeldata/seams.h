@@ -7,6 +7,7 @@
 // the gradient), so every reader converts in one place.  Callers go through the operations.
 
 #include "geometry/surfaceset.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/vect.h"
 
 #include <QString>
@@ -72,7 +73,7 @@ public:
     virtual void setStressActive(bool value) { stressActive = value; }
     virtual bool getUsesDefaultResolution() const { return usesDefaultResolution; }
     // The seam's own resolution in metres (stored in cm, or in ft with the switch).
-    virtual double resolutionSI(bool fieldUnits) const { return resolution * (fieldUnits ? FootInMetres : 0.01); }
+    virtual double resolutionSI(bool fieldUnits) const { return units::Resolution.read(resolution, fieldUnits); }
     virtual const double& getResolution() const { return resolution; }
     virtual void setUsesDefaultResolution(bool value) { usesDefaultResolution = value; }
     virtual void setResolution(const double& value) { resolution = value; }
@@ -134,11 +135,9 @@ public:
     // The three gradients as one triple (the storage of the three single getters).
     virtual const kavoro::DVect& getGradients() const { return gradients; }
 
-    static constexpr double FootInMetres = 0.3048;
-
 protected:
-    static kavoro::DVect toMetres(const kavoro::DVect& v, bool fieldUnits) { return fieldUnits ? v * FootInMetres : v; }
-    static double toMetres(double v, bool fieldUnits) { return fieldUnits ? v * FootInMetres : v; }
+    static kavoro::DVect toMetres(const kavoro::DVect& v, bool fieldUnits) { return units::Length.read(v, fieldUnits); }
+    static double toMetres(double v, bool fieldUnits) { return units::Length.read(v, fieldUnits); }
 
     kavoro::DVect origin;                 // global coordinates when usesGlobalCoordinate is set
     QString springModel;                  // "Flat Joint Model" selects the flat-joint values

@@ -3,20 +3,188 @@
 #include "modeldata/modeldata.h"
 
 #include <charconv>
-
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace voduzavavedur {
 
-int shortestDecimalLength(double value) {
-    char text[32];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-    return written.ec == std::errc() ? static_cast<int>(written.ptr - text) : static_cast<int>(sizeof text);
+namespace {
+
+// Doubles in their order on the line as 64-bit integers: neighbours differ by 1, and both zeros
+// are 0.
+std::int64_t ordinal(double x) {
+    std::int64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits : bits;
+}
+
+double fromOrdinal(std::int64_t o) {
+    const std::int64_t bits = o < 0 ? std::numeric_limits<std::int64_t>::min() - o : o;
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+const std::int64_t kHighestOrdinal = ordinal(std::numeric_limits<double>::max());
+
+// The significant digits of the shortest decimal text that reads back as x.
+int significantDigits(double x) {
+    char text[40];
+    const auto written = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
+    int digits = 0;
+    for (const char* p = text; p != written.ptr && *p != 'e'; ++p) digits += (*p >= '0' && *p <= '9') ? 1 : 0;
+    return digits;
+}
+
+// x rounded to a decimal number of the given significant digits, read back as a double.
+double roundedTo(double x, int digits) {
+    char text[48];
+    const auto written = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, digits - 1);
+    double rounded = x;
+    std::from_chars(text, written.ptr, rounded);
+    return rounded;
+}
+
+// Steps from guess within which the doubles taken to the target are looked for.
+constexpr int kWindow = 4;
+// Runs of doubles up to this length are searched one by one; longer ones digit by digit.
+constexpr std::int64_t kCountedRun = 64;
+
+// Of the doubles that forward (monotone, never decreasing) takes to target, the one of fewest
+// digitsOf (the digits of its own decimal text, or of the text of the number the description
+// holds for it); of equally short ones the one of least |miss|, its distance from the exact
+// inverse.  They lie within a few steps of guess, the rounded inverse, or there are none and the
+// answer is guess.  The run of them is short for a factor (one to three doubles) and long for
+// the temperature near 32 F, where the subtraction of 32 leaves the Fahrenheit number fewer
+// digits of the Celsius one than a double holds.
+template <class Forward, class Miss, class Digits>
+double shortestTakenTo(double target, double guess, Forward forward, Miss miss, Digits digitsOf) {
+    if (!std::isfinite(target) || !std::isfinite(guess)) return guess;
+    const auto taken = [&](std::int64_t o) {
+        return o >= -kHighestOrdinal && o <= kHighestOrdinal && forward(fromOrdinal(o)) == target;
+    };
+    const std::int64_t start = ordinal(guess);
+    std::int64_t found = start;
+    bool any = taken(start);
+    for (int step = 1; step <= kWindow && !any; ++step) {
+        if (taken(start - step)) {
+            found = start - step;
+            any = true;
+        } else if (taken(start + step)) {
+            found = start + step;
+            any = true;
+        }
+    }
+    if (!any) return guess;
+
+    // The last double of the run from found in the direction (+1 or -1): steps doubling until
+    // one is off the run, then halving between the last on it and that one.
+    const auto endOfRun = [&](std::int64_t direction) {
+        std::int64_t inside = found;
+        std::int64_t span = 1;
+        std::int64_t outside;
+        for (;;) {
+            // span steps on, or one step past the last finite double.
+            if (direction > 0)
+                outside = inside > kHighestOrdinal - span ? kHighestOrdinal + 1 : inside + span;
+            else
+                outside = inside < span - kHighestOrdinal ? -kHighestOrdinal - 1 : inside - span;
+            if (!taken(outside)) break;
+            inside = outside;
+            if (span < (std::int64_t(1) << 61)) span *= 2;
+        }
+        while (outside - inside > 1 || inside - outside > 1) {
+            const std::int64_t middle = inside + (outside - inside) / 2;
+            (taken(middle) ? inside : outside) = middle;
+        }
+        return inside;
+    };
+    const std::int64_t low = endOfRun(-1);
+    const std::int64_t high = endOfRun(+1);
+    if (low <= 0 && high >= 0) return 0.0;
+
+    double best = fromOrdinal(found);
+    if (high - low < kCountedRun) {
+        int bestDigits = digitsOf(best);
+        for (std::int64_t o = low; o <= high; ++o) {
+            const double candidate = fromOrdinal(o);
+            const int digits = digitsOf(candidate);
+            if (digits < bestDigits || (digits == bestDigits && std::fabs(miss(candidate)) < std::fabs(miss(best)))) {
+                best = candidate;
+                bestDigits = digits;
+            }
+        }
+        return best;
+    }
+    // A long run (only the temperature's, whose digits are those of its own text): the fewest
+    // digits at which the nearest decimal number to its middle lies in it (any number of the
+    // run is nearer to the middle than the run's half length); of the numbers of as many
+    // digits near its ends and near guess, the one of least |miss|.
+    const double a = fromOrdinal(low);
+    const double b = fromOrdinal(high);
+    const double middle = a + (b - a) / 2.0;
+    for (int digits = 1; digits <= 17; ++digits) {
+        bool within = false;
+        for (const double near : {middle, guess, a, b}) {
+            const double candidate = roundedTo(near, digits);
+            const std::int64_t o = ordinal(candidate);
+            if (o < low || o > high) continue;
+            if (!within || std::fabs(miss(candidate)) < std::fabs(miss(best))) best = candidate;
+            within = true;
+        }
+        if (within) return best;
+    }
+    return best;
+}
+
+} // namespace
+
+// The metric number of the description that the solver reads as si: si itself, or with a
+// scale the shortest number that scale takes to si; where there is none, the rounded quotient.
+double UnitFactor::metricNumber(double si) const {
+    if (scale_ == 1.0) return si;
+    return shortestTakenTo(
+        si, si / scale_, [this](double metric) { return metric * scale_; },
+        [this, si](double metric) { return std::fma(metric, scale_, -si); }, significantDigits);
+}
+
+double UnitFactor::toSI(double field) const {
+    const auto forward = [this](double si) { return fieldNumber(si); };
+    const auto miss = [this, field](double si) { return std::fma(field, siPerField_, -si); };
+    if (scale_ == 1.0) return shortestTakenTo(field, field * siPerField_, forward, miss, significantDigits);
+    // Held in a scaled unit, the number that is typed is the metric one: the SI value whose
+    // metric number is shortest.  One that no metric number is read as comes last.
+    constexpr int kNoMetricNumber = 100;
+    return shortestTakenTo(field, field * siPerField_, forward, miss, [this](double si) {
+        const double metric = metricNumber(si);
+        return metric * scale_ == si ? significantDigits(metric) : kNoMetricNumber;
+    });
+}
+
+kavoro::DVect UnitFactor::toSI(const kavoro::DVect& field) const {
+    return kavoro::DVect(toSI(field.x()), toSI(field.y()), toSI(field.z()));
 }
 
 double UnitFactor::convert(double value, bool toFieldUnits) const {
-    const auto field = [this](double v) { return toField(v); };
-    const auto si = [this](double v) { return toSI(v); };
-    return toFieldUnits ? convertInvertibly(value, field, si) : convertInvertibly(value, si, field);
+    return toFieldUnits ? fieldNumber(read(value, false)) : metricNumber(toSI(value));
+}
+
+double units::fahrenheitFromCelsius(double celsius) { return std::fma(celsius, 1.8, 32.0); }
+
+double units::celsiusFromFahrenheit(double fahrenheit) {
+    // fahrenheit - 32 to more than double precision, for the distance from the exact inverse.
+    const double shifted = fahrenheit - 32.0;
+    const double shiftPart = shifted - fahrenheit;
+    const double lost = (fahrenheit - (shifted - shiftPart)) + (-32.0 - shiftPart);
+    return shortestTakenTo(
+        fahrenheit, shifted / 1.8, [](double celsius) { return fahrenheitFromCelsius(celsius); },
+        [shifted, lost](double celsius) { return std::fma(celsius, 1.8, -shifted) - lost; }, significantDigits);
+}
+
+double units::convertTemperature(double value, bool toFieldUnits) {
+    return toFieldUnits ? fahrenheitFromCelsius(value) : celsiusFromFahrenheit(value);
 }
 
 namespace {
@@ -54,13 +222,13 @@ void convertFluid(FluidProperty& fluid, bool toField) {
     for (double* viscosity : {&fluid.viscosity, &fluid.viscosityStdDev, &fluid.lowerBoundViscosity,
                               &fluid.upperBoundViscosity})
         convert(*viscosity, Viscosity, toField);
-    // The non-Darcy inertial factor is a value per metre.
-    convert(fluid.inertialFactor, InverseLength, toField);
-    convert(fluid.carterLeakOffCoefficient, Length, toField);
-    convert(fluid.carterSpurtLossCoefficient, Length, toField);
+    // The solver reads the non-Darcy inertial factor with the foot, and a fluid's Carter
+    // coefficients as they stand, in either unit system.
+    convert(fluid.inertialFactor, Length, toField);
     convert(fluid.thermalConductivity, ThermalConductivity, toField);
     convert(fluid.specificHeat, SpecificHeat, toField);
-    convert(fluid.thermalExpansionCoefficient, ThermalExpansion, toField);
+    // A fluid's coefficient of thermal expansion is read with the foot, unlike a rock's.
+    convert(fluid.thermalExpansionCoefficient, Length, toField);
 }
 
 void convertPumpingRow(InjectionRate& row, bool toField) {
@@ -99,16 +267,12 @@ void convertConductivityCurve(ConductivityCurve& curve, bool toField) {
     using namespace units;
     convert(curve.concentration, ArealConcentration, toField);
     for (QPair<double, double>& point : curve.points) {
-        convert(point.first, PressureMPa, toField);
+        convert(point.first, StressTableMPa, toField);
         convert(point.second, Conductivity, toField);
     }
 }
 
-void convertTemperature(double& value, bool toField) {
-    const auto fahrenheit = [](double v) { return units::fahrenheitFromCelsius(v); };
-    const auto celsius = [](double v) { return units::celsiusFromFahrenheit(v); };
-    value = toField ? convertInvertibly(value, fahrenheit, celsius) : convertInvertibly(value, celsius, fahrenheit);
-}
+void convertTemperature(double& value, bool toField) { value = units::convertTemperature(value, toField); }
 
 void convertPoint(kavoro::DVect& point, const UnitFactor& factor, bool toField) {
     for (std::size_t axis = 0; axis < 3; ++axis) point[axis] = factor.convert(point[axis], toField);
@@ -126,7 +290,7 @@ void convertPageFields(ModelData& m, bool toField) {
     for (kavoro::DVect* sigma : {&m.sigma1, &m.sigma2, &m.sigma3}) (*sigma)[0] = PressureMPa.convert((*sigma)[0], toField);
     for (double* gradient : {&m.sigma1Gradient, &m.sigma2Gradient, &m.sigma3Gradient})
         convert(*gradient, StressGradient, toField);
-    convert(m.calibrationConfinementPressure, PressureMPa, toField);
+    convert(m.calibrationConfinementPressure, StressTableMPa, toField);
 
     FluidSettings& f = m.fluidSettings;
     for (double& pressure : f.boundaryPressure) convert(pressure, Pressure, toField);
@@ -141,7 +305,7 @@ void convertPageFields(ModelData& m, bool toField) {
     convert(p.packedProppantModulus, PressureMPa, toField);
     for (QPair<double, double>& row : p.conductivityVsStress) {
         convert(row.first, Permeability, toField);
-        convert(row.second, PressureMPa, toField);
+        convert(row.second, StressTableMPa, toField);
     }
 
     for (double* aperture : {&m.fixedApertureCap, &m.looseNodeApertureLimit, &m.shearVolumeThreshold,
@@ -217,7 +381,7 @@ void convertDepletionDomain(DepletionSpecification& d, bool toField) {
     using namespace units;
     for (double* length : {&d.originEast, &d.originNorth, &d.originUp, &d.height, &d.radius1, &d.radius2})
         convert(*length, Length, toField);
-    convert(d.pressureDrop, Pressure, toField);
+    convert(d.pressureDrop, RoundedPressure, toField);
 }
 
 // A distribution drawn and then converted: its value and its deviation are in the unit.
@@ -322,7 +486,8 @@ void convertSimSequence(SimSequence& sequence, bool toField) {
     }
     convert(sequence.equilibrateTime, Time, toField);
     convert(sequence.equilibrateTimePhase4, Time, toField);
-    convert(sequence.uniformPressure, PressureMPa, toField);
+    // The phase-4 pressure reset applies it in Pa, or in psi with the rounded psi.
+    convert(sequence.uniformPressure, RoundedPressure.describedIn(kPascalsPerMegapascal), toField);
 }
 
 // A trajectory's lengths become the built borehole's as they are; its radius is the borehole's.

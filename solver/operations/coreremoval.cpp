@@ -199,8 +199,6 @@ void Lattice::removeCoreFromBoreholes(ModelData* model) {
     };
     constexpr std::uint64_t kCore = nodeflags::kExcavated | nodeflags::kCoreRemoved;
     const bool fieldUnits = model->useFieldUnits;
-    const double feet = fieldUnits ? units::kMetresPerFoot : 1.0;
-    const double inches = fieldUnits ? units::kMetresPerInch : 1.0;
 
     RemovedSprings removedSprings;
     RemovedFJoints removedFJoints;
@@ -211,13 +209,14 @@ void Lattice::removeCoreFromBoreholes(ModelData* model) {
         for (const ZvBorehole& borehole : model->boreholes) {
             for (const Segment& segment : borehole.segments) {
                 if (segment.type != Segment::NoCompletion) continue;
-                kavoro::DVect start = segment.start() * feet;
-                kavoro::DVect end = segment.end() * feet;
+                kavoro::DVect start = units::Length.read(segment.start(), fieldUnits);
+                kavoro::DVect end = units::Length.read(segment.end(), fieldUnits);
                 worldToModel(start, *model, borehole.usesGlobalCoordinate);
                 worldToModel(end, *model, borehole.usesGlobalCoordinate);
-                double r = borehole.radius * inches;
+                double r = units::SmallLength.read(borehole.radius, fieldUnits);
                 if (segment.linerThickness > 0.0)
-                    r = (borehole.radius - segment.linerThickness - segment.linerCementThickness) * inches;
+                    r -= units::SmallLength.read(segment.linerThickness, fieldUnits) +
+                         units::SmallLength.read(segment.linerCementThickness, fieldUnits);
 
                 std::set<std::int32_t> cells;
                 if (springCells().cellCount() > 0) collectCellsAround(cells, r, start, end);

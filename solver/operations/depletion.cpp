@@ -28,7 +28,6 @@ using kavoro::DVect;
 
 namespace {
 
-constexpr double kPascalPerPsi = 0.00689475 * 1000000.0;
 // Area of a spring with a Voronoi face, per unit face area, and of a lattice spring, per
 // resolution x length x resolution factor.
 constexpr double kFaceAreaFactor = 0.941;
@@ -124,7 +123,7 @@ QString Lattice::applyBuiltInDepletion(const ModelData& model) {
                               "pressure to %1 springs")
             .arg(0);
     const bool fieldUnits = model.useFieldUnits;
-    const double feet = fieldUnits ? units::kMetresPerFoot : 1.0;
+    const auto feet = [fieldUnits](double value) { return units::Length.read(value, fieldUnits); };
     const NodeArray::Position nodeCount = nodes_.size();
     QStringList notes;
     int applied = 0;
@@ -132,8 +131,8 @@ QString Lattice::applyBuiltInDepletion(const ModelData& model) {
     long long loadedNodes = 0;
     NodeArray* subNodes = activeSubLatticeNodes(*global, this);
     for (const DepletionSpecification& record : records) {
-        DVect centre(record.originEast * feet, record.originNorth * feet, record.originUp * feet);
-        double height = record.height * feet;
+        DVect centre(feet(record.originEast), feet(record.originNorth), feet(record.originUp));
+        double height = feet(record.height);
         if (record.layerName != QLatin1String("None")) {
             bool number = false;
             const int seam = record.layerName.toInt(&number);
@@ -153,9 +152,10 @@ QString Lattice::applyBuiltInDepletion(const ModelData& model) {
         worldToModel(bottom, model, record.usesGlobalCoordinate);
         worldToModel(top, model, record.usesGlobalCoordinate);
         worldToModel(centre, model, record.usesGlobalCoordinate);
-        const double r1 = record.radius1 * feet;
-        const double r2 = record.radius2 * feet;
-        const double dp0 = record.pressureDrop * (fieldUnits ? kPascalPerPsi : 1.0);
+        const double r1 = feet(record.radius1);
+        const double r2 = feet(record.radius2);
+        // The drop is in psi of 0.00689475 MPa with field units.
+        const double dp0 = fieldUnits ? units::RoundedPressure.toSI(record.pressureDrop) : record.pressureDrop;
         const double logRatio = std::log(r2 / r1);
         if (bottom == top) continue;
 

@@ -17,6 +17,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
 #include "sublattice/face.h"
 #include "sublattice/nodesb.h"
@@ -202,10 +203,10 @@ void GridSB::makeZoneGrid(const ModelData& model, double zoneEdge) {
     if (!(zoneEdge > 0.0) || !std::isfinite(zoneEdge))
         throw kavoro::Exception(QStringLiteral("The sub-lattice zone edge must be a positive length, not %1"),
                                 zoneEdge);
-    const double f = model.useFieldUnits ? 0.3048 : 1.0;
+    const auto metres = [&model](double value) { return units::Length.read(value, model.useFieldUnits); };
     const kavoro::DCube& e = model.subgridExtent;
-    const double lo[3] = {e.x1() * f, e.y1() * f, e.z1() * f};
-    const double hi[3] = {e.x2() * f, e.y2() * f, e.z2() * f};
+    const double lo[3] = {metres(e.x1()), metres(e.y1()), metres(e.z1())};
+    const double hi[3] = {metres(e.x2()), metres(e.y2()), metres(e.z2())};
     int n[3] = {0, 0, 0};
     double d[3] = {0.0, 0.0, 0.0};
     double zones = 1.0;

@@ -31,7 +31,6 @@ namespace {
 
 // The node brick is laid out for a node spacing of 0.2 m.
 constexpr double kBrickSpacing = 0.2;
-constexpr double kMetresPerCentimetre = 0.01;
 
 } // namespace
 
@@ -65,7 +64,7 @@ int SBLattice::gridSpringCount() const { return static_cast<int>(grid_->nextSpri
 const NodeArray* SBLattice::gridNodes() const { return &grid_->nodes(); }
 
 void SBLattice::takeSettings(const ModelData& model) {
-    resolution_ = model.subgridResolution * (model.useFieldUnits ? units::kMetresPerFoot : kMetresPerCentimetre);
+    resolution_ = units::Resolution.read(model.subgridResolution, model.useFieldUnits);
     active_ = model.subgridActive;
     addDxfSeamsWithNeighborInfo_ = model.subgridAddDxfSeamsWithNeighborInfo;
 }

@@ -4,6 +4,7 @@
 #include "fluidtesting.h"
 
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/exception.h"
 #include "wellbore/clust.h"
 #include "wellbore/clustervolumes.h"
@@ -86,6 +87,25 @@ TEST(SimplifiedStages, RowsRunningTogetherKeepEveryStageActive) {
         EXPECT_EQ(s.activeStages(), c.active) << c.name;
         for (int i = 0; i < 3; ++i) EXPECT_EQ(s.clusters[i]->isActive(), c.active[i]) << c.name << " cluster " << i;
     }
+}
+
+// In oil-field units a row runs to the very instant its metric row runs to: 0.0077 s is a
+// number of minutes that times 60 falls short of 0.0077 s.  A row changed between two steps is
+// read with its new times.
+TEST(SimplifiedStages, OilFieldRowsRunWhenTheirMetricRowsRun) {
+    Stages s;
+    s.model.useFieldUnits = true;
+    s.model.boreholes[0].injectionRates = {running(0.0, units::Time.convert(0.0077, true), "A")};
+    s.context.stepCount = 1;
+    s.logic.updateActiveStages(0.0077, s.context);
+    EXPECT_TRUE(s.logic.stages[0].active) << "the last instant of the row";
+
+    s.model.boreholes[0].injectionRates[0].finishTime = units::Time.convert(0.005, true);
+    s.logic.updateActiveStages(0.0077, s.context);
+    EXPECT_FALSE(s.logic.stages[0].active) << "the row was shortened";
+    s.model.boreholes[0].injectionRates[0].finishTime = units::Time.convert(0.0149, true);
+    s.logic.updateActiveStages(0.0149, s.context);
+    EXPECT_TRUE(s.logic.stages[0].active) << "the row was lengthened";
 }
 
 TEST(SimplifiedStages, StopsAfterTwoHundredFiftyIdleSteps) {

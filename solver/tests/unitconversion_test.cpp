@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -30,12 +31,28 @@ std::int64_t ulpDistance(double a, double b) {
     return d < 0 ? -d : d;
 }
 
-// Converting by a factor and back divides the rounded product by the same factor, which gives
-// x (1 + e) with |e| at most half an ulp of x, and rounding that lands on x or on one of its
-// neighbours.  Exact equality cannot be asked for every double: multiplying by a factor maps
-// some neighbouring doubles onto one result.  One ulp is the bound; separately rounded factor
-// pairs miss it by millions of ulps.
-constexpr std::int64_t kRoundTripUlps = 1;
+// A value typed in metric units and switched to oil-field units and back comes back exactly;
+// one typed in oil-field units comes back from metric units as it was, or one unit in the last
+// place away where no metric number has it as its oil-field number (a factor below 1 takes
+// neighbouring doubles to every other oil-field double only).
+constexpr std::int64_t kFieldRoundTripUlps = 1;
+
+// A number as a user types it: up to maxDigits significant digits, in a decade of range.
+double shortDecimal(std::mt19937_64& generator, int maxDigits, int lowestDecade, int highestDecade) {
+    const int digits = std::uniform_int_distribution<int>(1, maxDigits)(generator);
+    const auto lowest = static_cast<std::int64_t>(std::pow(10.0, digits - 1));
+    const std::int64_t mantissa = std::uniform_int_distribution<std::int64_t>(lowest, 10 * lowest - 1)(generator);
+    const int decade = std::uniform_int_distribution<int>(lowestDecade, highestDecade)(generator);
+    const std::string text = (generator() % 2 == 0 ? "-" : "") + std::to_string(mantissa) + "e" + std::to_string(decade);
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// Any double of long mantissa, over many decades.
+double anyDouble(std::mt19937_64& generator) {
+    const double mantissa = std::uniform_real_distribution<double>(1.0, 10.0)(generator);
+    const int decade = std::uniform_int_distribution<int>(-20, 20)(generator);
+    return (generator() % 2 == 0 ? 1.0 : -1.0) * mantissa * std::pow(10.0, decade);
+}
 
 using Slot = std::function<double&(ModelData&)>;
 
@@ -96,54 +113,114 @@ double awkward(std::size_t k) {
            std::pow(10.0, static_cast<double>(static_cast<int>((k * 7) % 23) - 11));
 }
 
-TEST(UnitConversion, EveryTableComesBackFromFieldUnitsWithinOneUlp) {
+TEST(UnitConversion, EveryTableComesBackFromTheOtherUnitSystem) {
+    std::mt19937_64 generator(20250107);
     for (const bool toFieldFirst : {true, false}) {
         SCOPED_TRACE(toFieldFirst ? "SI to field units and back" : "field units to SI and back");
         ModelData model;
         const std::vector<Slot> members = everyDouble();
+        // Typed metric numbers are short; oil-field numbers converted from SI are not.
+        const auto value = [&](std::size_t k) { return toFieldFirst ? shortDecimal(generator, 9, -8, 8) : awkward(k); };
         std::vector<double> original;
-        for (std::size_t k = 0; k < members.size(); ++k) original.push_back(members[k](model) = awkward(k));
-        design(model).joint.aperture = Distribution(awkward(99), 0.3, "Uniform");
+        for (std::size_t k = 0; k < members.size(); ++k) original.push_back(members[k](model) = value(k));
+        const double aperture = value(99);
+        design(model).joint.aperture = Distribution(aperture, 0.3, "Uniform");
 
         model.convertTables(toFieldFirst);
         model.convertTables(!toFieldFirst);
 
+        const std::int64_t allowed = toFieldFirst ? 0 : kFieldRoundTripUlps;
         for (std::size_t k = 0; k < members.size(); ++k)
-            EXPECT_LE(ulpDistance(members[k](model), original[k]), kRoundTripUlps)
+            EXPECT_LE(ulpDistance(members[k](model), original[k]), allowed)
                 << "slot " << k << ": " << members[k](model) << " from " << original[k];
-        EXPECT_LE(ulpDistance(design(model).joint.aperture.val(), awkward(99)), kRoundTripUlps);
+        EXPECT_LE(ulpDistance(design(model).joint.aperture.val(), aperture), allowed);
     }
 }
 
-TEST(UnitConversion, EveryFactorRoundTripsWithinOneUlpBothWays) {
-    using namespace units;
-    const struct {
-        const char* name;
-        UnitFactor factor;
-    } factors[] = {{"Length", Length}, {"SmallLength", SmallLength}, {"InverseLength", InverseLength},
-                   {"Pressure", Pressure}, {"PressureMPa", PressureMPa}, {"RockDensity", RockDensity},
-                   {"FluidDensity", FluidDensity}, {"Permeability", Permeability},
-                   {"ThermalConductivity", ThermalConductivity}, {"SpecificHeat", SpecificHeat},
-                   {"ThermalExpansion", ThermalExpansion}, {"FractureToughness", FractureToughness},
-                   {"FlowConsistency", FlowConsistency}, {"Viscosity", Viscosity}, {"Time", Time},
-                   {"FlowRate", FlowRate}, {"ArealConcentration", ArealConcentration},
-                   {"Conductivity", Conductivity}};
-    std::mt19937_64 generator(20240611);
-    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
-    std::uniform_int_distribution<int> decade(-20, 20);
-    for (const auto& [name, factor] : factors) {
-        std::int64_t worst = 0;
+// Every factor of the table.
+struct NamedFactor {
+    const char* name;
+    UnitFactor factor;
+};
+
+const NamedFactor kFactors[] = {
+    {"Length", units::Length}, {"SmallLength", units::SmallLength}, {"InverseLength", units::InverseLength},
+    {"Pressure", units::Pressure}, {"PressureMPa", units::PressureMPa}, {"StressTableMPa", units::StressTableMPa},
+    {"RoundedPressure", units::RoundedPressure}, {"RoundedPressureGradient", units::RoundedPressureGradient},
+    {"RockDensity", units::RockDensity}, {"FluidDensity", units::FluidDensity},
+    {"Permeability", units::Permeability}, {"ThermalConductivity", units::ThermalConductivity},
+    {"SpecificHeat", units::SpecificHeat}, {"ThermalExpansion", units::ThermalExpansion},
+    {"PressureGradient", units::PressureGradient}, {"StressGradient", units::StressGradient},
+    {"JointStiffness", units::JointStiffness}, {"FractureToughness", units::FractureToughness},
+    {"FlowConsistency", units::FlowConsistency}, {"Viscosity", units::Viscosity}, {"Time", units::Time},
+    {"FlowRate", units::FlowRate}, {"ArealConcentration", units::ArealConcentration},
+    {"Conductivity", units::Conductivity}, {"Volume", units::Volume}, {"Resolution", units::Resolution},
+    {"ParticleDiameter", units::ParticleDiameter},
+};
+
+// Converted to oil-field units and back, a typed metric number is the number typed, and the
+// solver reads its oil-field number as it reads the metric one.  The solver's reading of any
+// oil-field number f is a double whose oil-field number is f wherever such a double exists;
+// the readings rise with f.
+TEST(UnitConversion, EveryFactorReadsBackTypedNumbersExactly) {
+    std::mt19937_64 generator(20250108);
+    const double up = std::numeric_limits<double>::infinity();
+    for (const auto& [name, factor] : kFactors) {
+        SCOPED_TRACE(name);
         for (int i = 0; i < 20000; ++i) {
-            const double x = (i % 2 == 0 ? 1.0 : -1.0) * mantissa(generator) * std::pow(10.0, decade(generator));
-            worst = std::max({worst, ulpDistance(factor.toSI(factor.toField(x)), x),
-                              ulpDistance(factor.toField(factor.toSI(x)), x)});
+            const double typed = shortDecimal(generator, 12, -20, 20);
+            const double field = factor.convert(typed, true);
+            ASSERT_EQ(factor.convert(field, false), typed) << "typed " << typed << ", in oil-field units " << field;
+            ASSERT_EQ(factor.toSI(field), factor.read(typed, false)) << "typed " << typed;
+
+            // Any SI value: the reading of its oil-field number has that number.
+            const double si = anyDouble(generator);
+            const double f = factor.fieldNumber(si);
+            const double reading = factor.toSI(f);
+            ASSERT_EQ(factor.fieldNumber(reading), f) << "SI " << si;
+            ASSERT_LE(ulpDistance(reading, si), 4) << "SI " << si;
+
+            // Any oil-field number: read with an oil-field number of its own, or as the rounded
+            // product where no double near it has one; neighbours read in order.
+            const double g = anyDouble(generator);
+            const double read = factor.toSI(g);
+            if (factor.fieldNumber(read) != g) {
+                for (const double direction : {up, -up}) {
+                    double c = read;
+                    for (int step = 0; step < 4; ++step) {
+                        c = std::nextafter(c, direction);
+                        ASSERT_NE(factor.fieldNumber(c), g) << g << " has an oil-field reading near " << read;
+                    }
+                }
+            }
+            ASSERT_LE(read, factor.toSI(std::nextafter(g, up))) << g;
+            ASSERT_LE(factor.toSI(std::nextafter(g, -up)), read) << g;
         }
-        EXPECT_LE(worst, kRoundTripUlps) << name;
     }
+}
+
+// A temperature in Fahrenheit is read as the shortest Celsius number that converts to it:
+// typed temperatures come back as typed, 0 C and those just above it included, where the
+// subtraction of 32 leaves the Fahrenheit number fewer digits than the Celsius one has.
+TEST(UnitConversion, TemperaturesComeBackAsTyped) {
+    std::mt19937_64 generator(20250109);
+    std::vector<double> typed{0.0, 20.0, 93.3, -17.5, 150.25, 1.0e-3, 0.05, -40.0, 37.7777};
+    // Up to four decimals between -100 and 1000 C.
+    for (int i = 0; i < 20000; ++i)
+        typed.push_back(static_cast<double>(std::uniform_int_distribution<int>(-1000000, 10000000)(generator)) / 1.0e4);
+    for (const double celsius : typed) {
+        const double fahrenheit = units::convertTemperature(celsius, true);
+        ASSERT_EQ(fahrenheit, std::fma(celsius, 1.8, 32.0)) << celsius;
+        ASSERT_EQ(units::celsiusFromFahrenheit(fahrenheit), celsius) << "the solver's reading of " << celsius;
+        ASSERT_EQ(units::convertTemperature(fahrenheit, false), celsius) << celsius;
+    }
+    EXPECT_EQ(units::convertTemperature(212.0, false), 100.0);
+    EXPECT_EQ(units::convertTemperature(32.0, false), 0.0);
 }
 
 // One SI value of each converted member and its value in oil-field units, worked out by hand
-// from the unit definitions (the psi of the system is 6894.757 Pa).
+// from the factors the solver reads them with (a psi of 6894.757 Pa, or of 0.00689475 MPa in
+// the stress tables).
 struct Known {
     const char* name;
     Slot slot;
@@ -153,36 +230,38 @@ struct Known {
 
 TEST(UnitConversion, SingleValuesConvertAsWorkedOutByHand) {
     const Known cases[] = {
-        {"rock Young's modulus 2.5 GPa in psi", DOUBLE_AT(rock, youngsModulus), 2.5e9, 362594.35974320775},
-        {"rock anisotropy tensile strength in psi", DOUBLE_AT(rock, anisotropyTensileStrength), 1.0e6, 145.0377438972831},
-        {"UCS 1 MPa in psi, as 1e6 Pa", DOUBLE_AT(rock, ucs), 1.0, 145.0377438972831},
+        {"rock Young's modulus 6.894757 GPa is 1e6 psi", DOUBLE_AT(rock, youngsModulus), 6.894757e9, 1.0e6},
+        {"rock anisotropy tensile strength 1 MPa in psi", DOUBLE_AT(rock, anisotropyTensileStrength), 1.0e6, 145.03774389728312},
+        {"UCS 1 MPa in psi, as 1e6 Pa", DOUBLE_AT(rock, ucs), 1.0, 145.03774389728312},
         {"UCS spatial deviation 6.894757 MPa is 1000 psi", DOUBLE_AT(rock, ucsSpatialStdDev), 6.894757, 1000.0},
-        {"rock density 2650 kg/m3 in lb/ft3", DOUBLE_AT(rock, density), 2650.0, 165.43409665},
+        {"rock density 16.0184633 kg/m3 is 1 lb/ft3", DOUBLE_AT(rock, density), 16.0184633, 1.0},
+        {"rock density 2650 kg/m3 in lb/ft3", DOUBLE_AT(rock, density), 2650.0, 165.43409629062234},
         {"permeability 9.869233e-16 m2 is 1 mD", DOUBLE_AT(rock, permeability), 9.869233e-16, 1.0},
         {"k2 magnitude 1e-15 m2 in mD", DOUBLE_AT(rock, permeabilityK2.x()), 1e-15, 1.0132499658281449},
-        {"thermal conductivity 3 W/(m K)", DOUBLE_AT(rock, thermalConductivity), 3.0, 1.733367},
+        {"thermal conductivity 3.46148 W/(m K) is 2 BTU/(h ft F)", DOUBLE_AT(rock, thermalConductivity), 3.46148, 2.0},
         {"specific heat 4186.8 J/(kg K) is 1 BTU/(lb F)", DOUBLE_AT(rock, specificHeat), 4186.8, 1.0},
         {"expansion 1.8e-5 per C is 1e-5 per F", DOUBLE_AT(rock, thermalExpansionCoefficient), 1.8e-5, 1.0e-5},
-        {"fracture toughness 1 MPa m^0.5", DOUBLE_AT(rock, fractureToughness), 1.0e6, 910.0477437},
+        {"fracture toughness 1098.843447 Pa m^0.5 is 1 psi in^0.5", DOUBLE_AT(rock, fractureToughness), 1098.843447, 1.0},
         {"rock Carter spurt loss 0.003048 m is 0.01 ft", DOUBLE_AT(rock, carterSpurtLossCoefficient), 0.003048, 0.01},
-        {"fluid density 1000 kg/m3 in lb/gal", DOUBLE_AT(fluid, density), 1000.0, 8.3454045},
-        {"fluid bulk modulus 2.5 GPa in psi", DOUBLE_AT(fluid, bulkModulus), 2.5e9, 362594.35974320775},
-        {"flow consistency 2 Pa s^n", DOUBLE_AT(fluid, flowConsistencyIndexStdDev), 2.0, 0.04177086846},
+        {"fluid density 119.826427 kg/m3 is 1 lb/gal", DOUBLE_AT(fluid, density), 119.826427, 1.0},
+        {"fluid bulk modulus 6.894757 GPa is 1e6 psi", DOUBLE_AT(fluid, bulkModulus), 6.894757e9, 1.0e6},
+        {"flow consistency 47.88025898 Pa s^n is 1 lbf s^n/ft2", DOUBLE_AT(fluid, flowConsistencyIndexStdDev), 47.88025898, 1.0},
         {"upper bound viscosity 0.005 Pa s is 5 cP", DOUBLE_AT(fluid, upperBoundViscosity), 0.005, 5.0},
-        {"inertial factor 10 per m is 3.048 per ft", DOUBLE_AT(fluid, inertialFactor), 10.0, 3.048},
-        {"fluid Carter leak-off 0.3048 m/s^0.5 is 1 ft/s^0.5", DOUBLE_AT(fluid, carterLeakOffCoefficient), 0.3048, 1.0},
-        {"fluid expansion 3.6e-4 per C", DOUBLE_AT(fluid, thermalExpansionCoefficient), 3.6e-4, 2.0e-4},
+        {"inertial factor is read with the foot", DOUBLE_AT(fluid, inertialFactor), 3.048, 10.0},
+        {"a fluid's Carter leak-off is read as it stands", DOUBLE_AT(fluid, carterLeakOffCoefficient), 0.3048, 0.3048},
+        {"fluid expansion is read with the foot", DOUBLE_AT(fluid, thermalExpansionCoefficient), 6.096e-5, 2.0e-4},
         {"pumping start 120 s is 2 min", DOUBLE_AT(pumpRow, startTime), 120.0, 2.0},
         {"pumping finish 600 s is 10 min", DOUBLE_AT(pumpRow, finishTime), 600.0, 10.0},
-        {"injection rate 0.1 m3/s in bbl/min", DOUBLE_AT(pumpRow, finalRate), 0.1, 37.738864623},
-        {"proppant concentration 119.826427 kg/m3 in lb/gal", DOUBLE_AT(pumpRow, initialProppantConcentration),
-         119.826427, 1.0000000031047215},
+        {"injection rate 0.026497882 m3/s is 10 bbl/min", DOUBLE_AT(pumpRow, finalRate), 0.026497882, 10.0},
+        {"proppant concentration 119.826427 kg/m3 is 1 lb/gal", DOUBLE_AT(pumpRow, initialProppantConcentration),
+         119.826427, 1.0},
         {"cluster radius 1.524 m is 5 ft", DOUBLE_AT(design, cluster.radius), 1.524, 5.0},
         {"perforation diameter 0.0127 m is 0.5 in", DOUBLE_AT(design, cluster.perforationDiameter), 0.0127, 0.5},
-        {"joint cohesion 5 MPa in psi", DOUBLE_AT(design, joint.cohesion), 5.0, 725.1887194864155},
-        {"curve concentration 0.49 kg/m2 in lb/ft2", DOUBLE_AT(curve, concentration), 0.49, 0.10035991037503566},
-        {"curve stress 6.9 MPa in psi", DOUBLE_AT(curve, points.first().first), 6.9, 1000.7604328912534},
-        {"curve conductivity 1e-13 m3 in mD ft", DOUBLE_AT(curve, points.first().second), 1e-13, 332.43109115096618},
+        {"joint cohesion 3.4473785 MPa is 500 psi", DOUBLE_AT(design, joint.cohesion), 3.4473785, 500.0},
+        {"curve concentration 4.882427636383049 kg/m2 is 1 lb/ft2", DOUBLE_AT(curve, concentration), 4.882427636383049, 1.0},
+        {"curve stress 6.89475 MPa is 1000 psi", DOUBLE_AT(curve, points.first().first), 6.89475, 1000.0},
+        {"curve conductivity 3.0081422184e-14 m3 is 100 mD ft", DOUBLE_AT(curve, points.first().second),
+         3.0081422184e-14, 100.0},
     };
     for (const Known& c : cases) {
         ModelData model;
@@ -212,8 +291,8 @@ TEST(UnitConversion, ApertureIsConvertedWhereItIsHeld) {
     EXPECT_EQ(container.aperture, container.getAperture());
 
     model.convertTables(false);
-    EXPECT_LE(ulpDistance(plain.aperture.val(), 0.000254), kRoundTripUlps);
-    EXPECT_LE(ulpDistance(container.getAperture().val(), 0.00127), kRoundTripUlps);
+    EXPECT_EQ(plain.aperture.val(), 0.000254);
+    EXPECT_EQ(container.getAperture().val(), 0.00127);
     EXPECT_EQ(container.aperture.distribution(), QStringLiteral("Uniform"));
 }
 
@@ -239,10 +318,10 @@ TEST(UnitConversion, EveryRecordOfEveryTableIsConvertedAndUnlistedMembersStay) {
 
     model.convertTables(true);
 
-    EXPECT_NEAR(model.rockProperties["b"].density, 124.855922, 1e-9);
+    EXPECT_NEAR(model.rockProperties["b"].density, 2000.0 / 16.0184633, 1e-9);
     EXPECT_DOUBLE_EQ(model.pumpingSchedules["p"].rows[1].startTime, 1.0);
     EXPECT_DOUBLE_EQ(model.pumpingSchedules["q"].rows[0].startTime, 3.0);
-    EXPECT_NEAR(model.conductivityCurves["sand"][0].points[1].first, 290.0754877945662, 1e-9);
+    EXPECT_NEAR(model.conductivityCurves["sand"][0].points[1].first, 2.0 / 0.00689475, 1e-9);
     EXPECT_NEAR(model.conductivityCurves["sand"][1].concentration, 0.40963228724504352, 1e-15);
     EXPECT_EQ(r.poissonsRatio, 0.25);
     EXPECT_EQ(r.porosity, 12.0);
@@ -279,7 +358,14 @@ ResolutionSpecification& domain(ModelData& m) {
     if (m.resolutionSpecifications.empty()) m.resolutionSpecifications.resize(1);
     return m.resolutionSpecifications[0];
 }
-ModelData& self(ModelData& m) { return m; }
+ModelData& self(ModelData& m) {
+    if (m.proppantSettings.conductivityVsStress.isEmpty()) m.proppantSettings.conductivityVsStress.resize(1);
+    return m;
+}
+DepletionSpecification& depletion(ModelData& m) {
+    if (m.depletionSpecifications.empty()) m.depletionSpecifications.resize(1);
+    return m.depletionSpecifications[0];
+}
 SimSequence& sequence(ModelData& m) {
     if (m.simSequences.isEmpty()) {
         m.simSequences.resize(1);
@@ -300,13 +386,19 @@ TEST(UnitConversion, PageValuesAndRecordsTakeTheFactorsTheSolverReadsThemWith) {
         {"resolution 30.48 cm is 1 ft", DOUBLE_AT(self, modelResolution), 30.48, 1.0},
         {"stress 6.894757 MPa is 1000 psi", DOUBLE_AT(self, sigma1.x()), 6.894757, 1000.0},
         {"the stress's dip direction stays", DOUBLE_AT(self, sigma1.y()), 45.0, 45.0},
-        {"stress gradient 0.0226205709 MPa/m is 1 psi/ft", DOUBLE_AT(self, sigma2Gradient), 6894.757e-6 / 0.3048, 1.0},
+        {"stress gradient 0.0226205709 MPa/m is 1 psi/ft, with the rounded psi", DOUBLE_AT(self, sigma2Gradient),
+         0.00689475 / 0.3048, 1.0},
+        {"calibration confinement 6.89475 MPa is 1000 psi", DOUBLE_AT(self, calibrationConfinementPressure), 6.89475, 1000.0},
         {"cavitation pressure 6894.757 Pa is 1 psi", DOUBLE_AT(self, fluidSettings.fluidCavitationPressure), 6894.757, 1.0},
-        {"pressure gradient 22620.594 Pa/m is 1 psi/ft", DOUBLE_AT(self, fluidSettings.gradientPressure),
-         6894.757 / 0.3048, 1.0},
+        {"pressure gradient 22620.5709 Pa/m is 1 psi/ft", DOUBLE_AT(self, fluidSettings.gradientPressure), 22620.5709,
+         1.0},
+        {"proppant stress 6.89475 MPa is 1000 psi", DOUBLE_AT(self, proppantSettings.conductivityVsStress[0].second),
+         6.89475, 1000.0},
+        {"confined proppant modulus 6.894757 MPa is 1000 psi", DOUBLE_AT(self, proppantSettings.packedProppantModulus),
+         6.894757, 1000.0},
         {"particle diameter 25.4 mm is 1 in", DOUBLE_AT(self, proppantSettings.particleDiameter), 25.4, 1.0},
         {"particle density 16.0184634 kg/m3 is 1 lb/ft3", DOUBLE_AT(self, proppantSettings.particleDensity),
-         0.45359237 / (0.3048 * 0.3048 * 0.3048), 1.0},
+         16.0184633, 1.0},
         {"fixed aperture cap 0.0254 m is 1 in", DOUBLE_AT(self, fixedApertureCap), 0.0254, 1.0},
         {"maximum time step 120 s is 2 min", DOUBLE_AT(self, simplifiedMaximumTimeStep), 120.0, 2.0},
         {"reference Young's modulus 6.894757e9 Pa is 1e6 psi", DOUBLE_AT(self, simplifiedReferenceYoungsModulus),
@@ -327,7 +419,8 @@ TEST(UnitConversion, PageValuesAndRecordsTakeTheFactorsTheSolverReadsThemWith) {
         {"domain resolution 15.24 cm is 0.5 ft", DOUBLE_AT(domain, localResolution), 15.24, 0.5},
         {"sequence equilibration 60 s is 1 min", DOUBLE_AT(sequence, equilibrateTime), 60.0, 1.0},
         {"sequence phase of 300 s pumping is 5 min", DOUBLE_AT(sequence, phases[0].pumpingTime), 300.0, 5.0},
-        {"sequence reset pressure 6.894757 MPa is 1000 psi", DOUBLE_AT(sequence, uniformPressure), 6.894757, 1000.0},
+        {"sequence reset pressure 6.89475 MPa is 1000 psi", DOUBLE_AT(sequence, uniformPressure), 6.89475, 1000.0},
+        {"depletion drop 6894.75 Pa is 1 psi", DOUBLE_AT(depletion, pressureDrop), 6894.75, 1.0},
     };
     for (const auto& c : cases) {
         ModelData model;
@@ -371,7 +464,7 @@ TEST(UnitConversion, JointSetsAndSeamsTakeTheFactorsOfTheJointInsertion) {
     stat->spacing = Distribution(3.048, 0.3048, "Gauss");     // 10 ft, deviation 1 ft
     stat->aperture = Distribution(0.000254, 0.0, "Uniform");  // 0.01 in
     stat->tensileStrength = 6.894757;                           // 1000 psi
-    stat->normalStiffness = 6894.757e-9 / 0.3048;               // GPa/m: 1 psi/ft
+    stat->normalStiffness = 22620.5709e-9;                      // GPa/m: 1 psi/ft
     auto* dxf = new JointSetDXF;
     dxf->faces.addFace({0.0, 0.0, 0.0}, {3.048, 0.0, 0.0}, {0.0, 30.48, 0.0});
     model.jointSets = {stat, dxf};

@@ -95,17 +95,18 @@ FluidBHNode* FluidBorehole::addBoreholeNode(bool oilFieldUnits, const DVect& pos
                 QStringLiteral("Unable to initialize injection rate(s) on borehole(s). Please "
                                "enter a value for proppant density in 'Features/Proppant' tab."));
         rows = std::make_unique<QVector<InjectionRate>>();
-        // Concentrations become proppant volume fractions.
-        const double concentration = (oilFieldUnits ? units::kKgPerM3PerLbPerGal : 1.0) / density;
-        const double time = oilFieldUnits ? units::kSecondsPerMinute : 1.0;
-        const double flow = oilFieldUnits ? units::kCubicMetresPerSecondPerBarrelPerMinute : 1.0;
+        // Concentrations become proppant volume fractions: kg/m3 (in oil-field units lb/gal
+        // times their factor, as the description's conversion takes them) over the density.
+        const auto fraction = [oilFieldUnits, density](double concentration) {
+            return units::FluidDensity.read(concentration, oilFieldUnits) / density;
+        };
         for (InjectionRate row : *schedule) {
-            row.startTime *= time;
-            row.finishTime *= time;
-            row.initialRate *= flow;
-            row.finalRate *= flow;
-            row.initialProppantConcentration *= concentration;
-            row.finalProppantConcentration *= concentration;
+            row.startTime = units::Time.read(row.startTime, oilFieldUnits);
+            row.finishTime = units::Time.read(row.finishTime, oilFieldUnits);
+            row.initialRate = units::FlowRate.read(row.initialRate, oilFieldUnits);
+            row.finalRate = units::FlowRate.read(row.finalRate, oilFieldUnits);
+            row.initialProppantConcentration = fraction(row.initialProppantConcentration);
+            row.finalProppantConcentration = fraction(row.finalProppantConcentration);
             rows->append(row);
         }
         // Time the schedule leaves free between two rows gets a row that pumps nothing.
@@ -228,9 +229,9 @@ void buildWellboreFlow(std::unique_ptr<FluidBHContainer>& container, const Model
             container = std::make_unique<FluidBHContainer>(specificWeight, fluid);
             container->loadProppantProperties(model);
         }
-        const double radius = record.radius * (field ? units::kMetresPerInch : 1.0);
-        const double pressure = record.pressure * (field ? units::kPascalPerPsi : 1.0);
-        const double rate = record.injectionRate * (field ? units::kCubicMetresPerSecondPerBarrelPerMinute : 1.0);
+        const double radius = units::SmallLength.read(record.radius, field);
+        const double pressure = units::Pressure.read(record.pressure, field);
+        const double rate = units::FlowRate.read(record.injectionRate, field);
         FluidBorehole* borehole = container->addBorehole(radius);
         const BoreholeFrame frame(model, record.usesGlobalCoordinate);
         const DVect headPosition = frame.point(record.segments.front().start());

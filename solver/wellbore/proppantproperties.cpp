@@ -9,14 +9,8 @@ namespace voduzavavedur {
 
 namespace {
 
-// Oil-field values times these give the units the record holds.
-constexpr double kKgPerM3PerLbPerFt3 = 16.0184633;
 constexpr double kPascalPerMPa = 1e6;
 constexpr double kMetresPerMillimetre = 0.001;
-constexpr double kSquareMetresPerMilliDarcy = 9.869233e-16;
-constexpr double kMPaPerPsi = 0.00689475;
-constexpr double kKgPerM2PerLbPerFt2 = 4.882427636383049;
-constexpr double kCubicMetresPerMilliDarcyFoot = 3.0081422184000005e-16;
 
 // One curve or table of (stress MPa, value): clamped outside, linear inside; 0 with fewer
 // than two points.
@@ -39,15 +33,15 @@ double lookUpCurve(const QVector<QPair<double, double>>& points, double s) {
 void ProppantProperties::load(const ModelData& model) {
     const ProppantSettings& p = model.proppantSettings;
     const bool field = model.useFieldUnits;
-    proppantDensity = p.particleDensity * (field ? kKgPerM3PerLbPerFt3 : 1.0);
-    confinedModulus = p.packedProppantModulus * (field ? units::kPascalPerPsi : kPascalPerMPa);
+    proppantDensity = field ? units::RockDensity.toSI(p.particleDensity) : p.particleDensity;
+    confinedModulus = units::PressureMPa.read(p.packedProppantModulus, field);
     screenOutRatio = p.screenOutRatio;
-    particleDiameter = p.particleDiameter * (field ? units::kMetresPerInch : kMetresPerMillimetre);
+    particleDiameter = units::ParticleDiameter.read(p.particleDiameter, field);
     slurryViscosityLaw = p.proppantViscosityEffect;
     permeabilityMethod = p.permeabilityCalculationMethod;
     permeabilityTable.clear();
     for (const auto& [value, stress] : p.conductivityVsStress)
-        permeabilityTable.append(field ? qMakePair(value * kSquareMetresPerMilliDarcy, stress * kMPaPerPsi)
+        permeabilityTable.append(field ? qMakePair(units::Permeability.toSI(value), units::StressTableMPa.toSI(stress))
                                        : qMakePair(value, stress));
     settlingTable = p.settlingVelocityVsConcentration;
     resetConductivityCurves(p.conductivityTableName, model);
@@ -66,10 +60,10 @@ void buildConductivityCurves(const QVector<ConductivityCurve>& curves, bool fiel
     target.clear();
     for (ConductivityCurve curve : curves) {
         if (fieldUnits) {
-            curve.concentration *= kKgPerM2PerLbPerFt2;
+            curve.concentration = units::ArealConcentration.toSI(curve.concentration);
             for (auto& point : curve.points) {
-                point.first *= kMPaPerPsi;
-                point.second *= kCubicMetresPerMilliDarcyFoot;
+                point.first = units::StressTableMPa.toSI(point.first);
+                point.second = units::Conductivity.toSI(point.second);
             }
         }
         target.append(curve);

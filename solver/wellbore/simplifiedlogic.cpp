@@ -44,9 +44,9 @@ void addToStage(QMap<QString, StageEntry>& entries, int b, const QString& stageN
 
 // True when one of the borehole's schedule rows runs for the stage at time t (s).
 bool stageActive(const ZvBorehole& borehole, const QString& stageName, double t, bool fieldUnits) {
-    const double minutes = fieldUnits ? units::kSecondsPerMinute : 1.0;
     for (const InjectionRate& row : borehole.injectionRates)
-        if (row.startTime * minutes <= t && t <= row.finishTime * minutes && stageNameMatches(row.stageName, stageName))
+        if (units::Time.read(row.startTime, fieldUnits) <= t && t <= units::Time.read(row.finishTime, fieldUnits) &&
+            stageNameMatches(row.stageName, stageName))
             return true;
     return false;
 }
@@ -107,11 +107,11 @@ void SimplifiedLogic::beginRun(bool enable, bool pressureGradient, const double&
 double perforatedSegmentVolume(const ModelData& model, const Segment& segment, int boreholeIndex, int segmentIndex,
                                QStringList& keys) {
     if (segment.type != Segment::PerforationTunnels) return 0.0;
-    const double feet = model.useFieldUnits ? units::kMetresPerFoot : 1.0;
-    const double length = segment.tunnelLength * feet;
-    const double rb = segment.tunnelRadius * feet;
-    const double rt = segment.tunnelTipRadius * feet;
-    const double ri = segment.vorstalInclinedTunnelRadius * feet;
+    const auto feet = [&model](double value) { return units::Length.read(value, model.useFieldUnits); };
+    const double length = feet(segment.tunnelLength);
+    const double rb = feet(segment.tunnelRadius);
+    const double rt = feet(segment.tunnelTipRadius);
+    const double ri = feet(segment.vorstalInclinedTunnelRadius);
     const double mean = (rb + rt) / 2.0;
     double volume = 0.0;
     int central = 0;
@@ -134,24 +134,24 @@ void setUpSimplifiedLogic(SimplifiedLogic& logic, const ModelData& model, const 
     for (Clust* cluster : clusters) byKey.insert(cluster->getPrintableIndex(), cluster);
 
     const bool field = model.useFieldUnits;
-    const double feet = field ? units::kMetresPerFoot : 1.0;
-    const double inches = field ? units::kMetresPerInch : 1.0;
+    const auto inches = [field](double value) { return units::SmallLength.read(value, field); };
     constexpr double pi = std::numbers::pi;
     QMap<QString, StageEntry> entries;
     for (std::size_t bi = 0; bi < model.boreholes.size(); ++bi) {
         const ZvBorehole& borehole = model.boreholes[bi];
         const int b = static_cast<int>(bi) + 1;
-        const double r = borehole.radius * inches;
+        const double r = inches(borehole.radius);
         for (std::size_t si = 0; si < borehole.segments.size(); ++si) {
             const Segment& segment = borehole.segments[si];
             const int s = static_cast<int>(si) + 1;
-            const double length = ((segment.end() - segment.start()) * feet).mag();
+            const double length =
+                (units::Length.read(segment.end(), field) - units::Length.read(segment.start(), field)).mag();
             // The wellbore of a cased or perforated segment, one radius added at each end.
             const double wellbore = (length + 2.0 * r) * pi * r * r;
             switch (segment.type) {
                 case Segment::OpenHole: {
-                    const double r1 = segment.openHoleTopRadius * inches;
-                    const double r2 = segment.openHoleBottomRadius * inches;
+                    const double r1 = inches(segment.openHoleTopRadius);
+                    const double r2 = inches(segment.openHoleBottomRadius);
                     addToStage(entries, b, segment.stageName, pi * length * (r1 * r1 + r1 * r2 + r2 * r2) / 3.0,
                                borehole, {clusterKey(b, s, 1)});
                     break;

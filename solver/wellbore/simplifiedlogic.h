@@ -4,10 +4,13 @@
 // of one borehole), its parameters, the set-up from the model description, the start of a
 // cycling run and its block of the model-state file.  The running model owns one.
 
+#include "modeldata/boreholes.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +22,6 @@ namespace voduzavavedur {
 
 class Archive;
 class Clust;
-struct InjectionRate;
 struct SimplifiedStepContext;
 class ISpring;
 class ModelData;
@@ -120,8 +122,23 @@ public:
     // of that borehole whose stage name is stageName (any case); null when none.
     SimplifiedStage* findRowStage(int boreholeIndex, const QString& stageName);
 
+    // Row rowIndex of borehole boreholeIndex's schedule, stored as stored, in SI (kg/m3
+    // concentrations).  The oil-field reading of a number is set-up work, so each row's SI
+    // numbers are kept and taken again while the stored numbers stay as they were.
+    InjectionRate rowInSI(std::size_t boreholeIndex, std::size_t rowIndex, const InjectionRate& stored,
+                          bool fieldUnits);
+
 private:
+    // The unit-bearing numbers of a schedule row as stored and in SI.
+    struct RowNumbers {
+        std::array<double, 6> stored{};
+        std::array<double, 6> si{};
+        bool fieldUnits = false;
+        bool known = false;
+    };
+
     std::vector<char> previouslyActive_; // scratch of updateActiveStages, one per stage
+    std::vector<std::vector<RowNumbers>> rowsInSI_; // per borehole, per schedule row
 };
 
 // True when a schedule row naming rowStage applies to the stage named stageName: the whole

@@ -38,7 +38,37 @@ bool isStageKey(const QString& name, int boreholeNumber, const QString& stageNam
     return name[prefix] == QLatin1Char('-') && QStringView(name).sliced(prefix + 1) == stageName;
 }
 
+bool runsAt(const InjectionRate& row, double time) { return row.startTime <= time && time <= row.finishTime; }
+
 } // namespace
+
+InjectionRate SimplifiedLogic::rowInSI(std::size_t boreholeIndex, std::size_t rowIndex, const InjectionRate& stored,
+                                       bool fieldUnits) {
+    if (!fieldUnits) return stored;
+    if (rowsInSI_.size() <= boreholeIndex) rowsInSI_.resize(boreholeIndex + 1);
+    std::vector<RowNumbers>& rows = rowsInSI_[boreholeIndex];
+    if (rows.size() <= rowIndex) rows.resize(rowIndex + 1);
+    RowNumbers& known = rows[rowIndex];
+    const std::array<double, 6> numbers{stored.startTime,   stored.finishTime,
+                                        stored.initialRate, stored.finalRate,
+                                        stored.initialProppantConcentration, stored.finalProppantConcentration};
+    if (!known.known || known.fieldUnits != fieldUnits || known.stored != numbers) {
+        const UnitFactor* factors[6] = {&units::Time,     &units::Time,         &units::FlowRate,
+                                        &units::FlowRate, &units::FluidDensity, &units::FluidDensity};
+        for (std::size_t k = 0; k < numbers.size(); ++k) known.si[k] = factors[k]->toSI(numbers[k]);
+        known.stored = numbers;
+        known.fieldUnits = fieldUnits;
+        known.known = true;
+    }
+    InjectionRate r = stored;
+    r.startTime = known.si[0];
+    r.finishTime = known.si[1];
+    r.initialRate = known.si[2];
+    r.finalRate = known.si[3];
+    r.initialProppantConcentration = known.si[4];
+    r.finalProppantConcentration = known.si[5];
+    return r;
+}
 
 bool isFullyPlugged(const Clust& cluster) {
     return cluster.perforationCount() > 0 && cluster.ballsPlugged == cluster.perforationCount();
@@ -58,11 +88,12 @@ void SimplifiedLogic::updateActiveStages(const double& time, const SimplifiedSte
     // stays active, whatever their order.
     if (context.model != nullptr) {
         const ModelData& model = *context.model;
-        const double minutes = model.useFieldUnits ? units::kSecondsPerMinute : 1.0;
         for (std::size_t b = 0; b < model.boreholes.size(); ++b) {
             const int number = static_cast<int>(b) + 1;
-            for (const InjectionRate& row : model.boreholes[b].injectionRates) {
-                if (!(row.startTime * minutes <= time && time <= row.finishTime * minutes)) continue;
+            const std::vector<InjectionRate>& rows = model.boreholes[b].injectionRates;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const InjectionRate row = rowInSI(b, i, rows[i], model.useFieldUnits);
+                if (!runsAt(row, time)) continue;
                 for (SimplifiedStage& stage : stages) {
                     if (!stage.clusters.isEmpty() && isStageKey(stage.name, number, row.stageName)) {
                         stage.active = true;
@@ -141,21 +172,6 @@ namespace {
 // The largest share of its open fracture volume an injecting stage may take in one step.
 constexpr double kMaxVolumeShare = 0.002;
 
-// A schedule row in SI (kg/m3 concentrations).
-InjectionRate rowInSI(const InjectionRate& row, bool fieldUnits) {
-    if (!fieldUnits) return row;
-    InjectionRate r = row;
-    r.startTime *= units::kSecondsPerMinute;
-    r.finishTime *= units::kSecondsPerMinute;
-    r.initialRate *= units::kCubicMetresPerSecondPerBarrelPerMinute;
-    r.finalRate *= units::kCubicMetresPerSecondPerBarrelPerMinute;
-    r.initialProppantConcentration *= units::kKgPerM3PerLbPerGal;
-    r.finalProppantConcentration *= units::kKgPerM3PerLbPerGal;
-    return r;
-}
-
-bool runsAt(const InjectionRate& row, double time) { return row.startTime <= time && time <= row.finishTime; }
-
 } // namespace
 
 void SimplifiedLogic::averageStagePressures() {
@@ -186,8 +202,9 @@ void SimplifiedLogic::limitTimeStep(const double& time, double& dtLimit, const S
     if (context.model == nullptr) return;
     const ModelData& model = *context.model;
     for (std::size_t b = 0; b < model.boreholes.size(); ++b) {
-        for (const InjectionRate& stored : model.boreholes[b].injectionRates) {
-            const InjectionRate row = rowInSI(stored, model.useFieldUnits);
+        const std::vector<InjectionRate>& rows = model.boreholes[b].injectionRates;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const InjectionRate row = rowInSI(b, i, rows[i], model.useFieldUnits);
             if (!runsAt(row, time)) continue;
             SimplifiedStage* stage = findRowStage(static_cast<int>(b), row.stageName);
             const double duration = row.finishTime - row.startTime;
@@ -252,8 +269,9 @@ void SimplifiedLogic::addScheduledVolumes(double& dt, const double& time, const 
         const int index = static_cast<int>(b);
         bool fluidFound = false;
         bool proppantFound = false;
-        for (const InjectionRate& stored : model.boreholes[b].injectionRates) {
-            const InjectionRate row = rowInSI(stored, model.useFieldUnits);
+        const std::vector<InjectionRate>& rows = model.boreholes[b].injectionRates;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const InjectionRate row = rowInSI(b, i, rows[i], model.useFieldUnits);
             if (!fluidFound) fluidFound = addStageFluidIncrement(index, dt, time, row);
             if (!proppantFound) proppantFound = addStageProppantIncrement(index, dt, time, row, context.proppantDensity);
             if (fluidFound && proppantFound) break;

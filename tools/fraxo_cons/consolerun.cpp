@@ -4,6 +4,7 @@
 #include "facade/latticeinterface.h"
 #include "kernel/kernel.h"
 #include "lattice/inode.h"
+#include "modeldata/unitconversion.h"
 #include "mpi/impidomain.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "pelmar005_64/threadpool.h"
@@ -406,7 +407,7 @@ double ConsoleRun::singleRunTime() const {
     for (const auto& borehole : model_.boreholes)
         for (const auto& row : borehole.injectionRates) end = std::max(end, row.finishTime);
     // Injection rows are in minutes with oil-field units.
-    return model_.useFieldUnits ? end * 60.0 : end;
+    return voduzavavedur::units::Time.read(end, model_.useFieldUnits);
 }
 
 int ConsoleRun::runSingle() {
@@ -536,7 +537,7 @@ int ConsoleRun::runBatch() {
         const int reset = agree(resetLattice(index));
         if (reset != ExitSuccess) return reset;
         if (stopRequested()) return ExitInterrupted;
-        const double time = model_.useFieldUnits ? step.simulationTime * 60.0 : step.simulationTime;
+        const double time = voduzavavedur::units::Time.read(step.simulationTime, model_.useFieldUnits);
         information(QStringLiteral("Batch Item Name: %1").arg(step.description));
         information(QStringLiteral("Started Simulation - Time: %1 %2")
                         .arg(step.simulationTime, 0, 'g', 6)
