@@ -136,6 +136,7 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     connect(kernel_, &Kernel::cycleStarted, this, [this] {
         runCycling_ = true;
         runStep_ = 0;
+        refreshSummary();
     });
     setLayout(0);
     fillToolBarOnce();

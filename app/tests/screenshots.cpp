@@ -27,6 +27,7 @@
 #include "framework/src/optionsdialog.h"
 #include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
+#include "framework/src/legend.h"
 #include "gravik005_64/projectpage.h"
 #include "framework/src/rangedialog.h"
 #include "framework/src/rendertargetdxf.h"
@@ -216,6 +217,11 @@ void shootRangeEditor(ZvMainWindow& w, const QString& folder) {
         return;
     }
     cracks->setLabel(cracks->displayName());
+    // The micro cracks the loaded dataset put on the page rest while this item shows them.
+    QList<didodave::PlotItem*> resting;
+    for (didodave::PlotItem* item : base->plotItems())
+        if (item->typeName() == cracks->typeName() && item->getActive()) resting << item;
+    for (didodave::PlotItem* item : resting) item->setActive(false);
     base->addPlotItem(cracks);
     base->properties().setJobTitle(QStringLiteral("Radial example: range of the micro cracks"));
     base->resetView();
@@ -232,6 +238,7 @@ void shootRangeEditor(ZvMainWindow& w, const QString& folder) {
         std::fprintf(stderr, "the range editor did not open\n");
         ++failures;
         base->removePlotItem(cracks);
+        for (didodave::PlotItem* item : resting) item->setActive(true);
         return;
     }
     // Defaults from the whole model, then the box's upper z lowered to the model's middle.
@@ -253,6 +260,7 @@ void shootRangeEditor(ZvMainWindow& w, const QString& folder) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     didodave::RangeDialog::defaultsFromViewAction()->setChecked(true);
     base->removePlotItem(cracks);
+    for (didodave::PlotItem* item : resting) item->setActive(true);
 }
 
 int takeAll(const QString& folder) {
@@ -290,7 +298,11 @@ int takeAll(const QString& folder) {
         for (auto it = shown.crbegin(); it != shown.crend(); ++it) it->first->setCurrentIndex(it->second);
     }
 
-    // The run dialog as the Start action shows it, then the run of the whole example.
+    // The run dialog as the Start action shows it, then the run of the whole example, its pages
+    // refreshed every half second (Tools > Options; 2000 ms by default) so that the picture of
+    // the running model shows the fracture growing on a fast machine too.
+    const int refresh = w.refreshInterval();
+    w.setRefreshInterval(500);
     QTimer::singleShot(0, [&] {
         fraxotest::waitFor([] { return qobject_cast<RunModelDlg*>(QApplication::activeModalWidget()) != nullptr; },
                            10000);
@@ -298,9 +310,18 @@ int takeAll(const QString& folder) {
         fraxotest::answerRunDialog(0.01);
     });
     fraxotest::trigger(w.startSimulationAction);
-    fraxotest::waitFor([&] { return w.progressBar()->value() > 5; }, 600000);
+    // Running, once the pages have been refreshed from the cycling model at least once (or the
+    // run has ended first).
+    fraxotest::waitFor(
+        [&] {
+            didodave::PlotPage* page = didodave::PlotModule::currentPlotPage();
+            const quint64 step = page != nullptr && page->legend() != nullptr ? page->legend()->step() : 0;
+            return !w.simulationRunning() || (w.progressBar()->value() > 5 && step > 0 && step != ~quint64(0));
+        },
+        600000);
     shoot(&w, folder, QStringLiteral("main-window-radial-running"));
     fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 1200000);
+    w.setRefreshInterval(refresh);
     shoot(&w, folder, QStringLiteral("main-window-radial-after-run"));
     shootLatticeItems(w, folder);
     shootRangeEditor(w, folder);

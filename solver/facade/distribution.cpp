@@ -61,6 +61,11 @@ double Distribution::ranValue(double (*fn)(const double&)) const {
     return drawAround(fn ? fn(val()) : val(), stdDev_, distribution_);
 }
 
+double Distribution::ranValueIn(double (*unit)(const double&)) const {
+    if (unit == nullptr) return ranValue();
+    return drawAround(unit(val()), unit(stdDev_), distribution_);
+}
+
 // The callers sample strictly positive material properties (moduli, strengths, toughness) and
 // pass m = 0.1: a Gauss or uniform draw with a large deviation could otherwise give a zero or
 // negative modulus.  The draw is therefore held at or above m times a positive mean.  A mean of

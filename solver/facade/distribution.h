@@ -42,6 +42,10 @@ public:
     double ranValue() const;
     // One draw around fn(value) (the value itself when fn is null).
     double ranValue(double (*fn)(const double&)) const;
+    // One draw of the distribution given in another unit: value and deviation both taken
+    // through the unit conversion (a scale such as feet to metres; none when null), so that a
+    // distribution in oil-field units draws what its metric form draws.
+    double ranValueIn(double (*unit)(const double&)) const;
     // One draw with a lower limit governed by m.
     double ranValueMin(const double& m) const;
     // Seeds the base library's generator.

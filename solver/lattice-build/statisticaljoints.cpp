@@ -36,7 +36,7 @@ constexpr double kRecordedAreaRatio = 1e-4;
 constexpr double kMaxPlaneCells = 1024.0;
 
 double feetOrMetres(const Distribution& d, bool fieldUnits) {
-    return fieldUnits ? d.ranValue(feetToMeters) : d.ranValue();
+    return fieldUnits ? d.ranValueIn(feetToMeters) : d.ranValue();
 }
 
 } // namespace
@@ -150,7 +150,7 @@ void StatisticalJointInserter::setNodeRatio(JointProp* joint) const {
 }
 
 double StatisticalJointInserter::drawAperture(const JointSetStat& set) const {
-    return pass_.fieldUnits ? set.getAperture().ranValue(inchesToMetres) : set.getAperture().ranValue();
+    return pass_.fieldUnits ? set.getAperture().ranValueIn(inchesToMetres) : set.getAperture().ranValue();
 }
 
 void StatisticalJointInserter::putJoint(SpringML& spring, JointProp* joint, const JointSetStat& set) const {

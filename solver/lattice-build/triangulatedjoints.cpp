@@ -163,7 +163,7 @@ void TriangleJointInserter::addTriangleJointSet(const JointSetDXF& set, int tota
         JointProp* joint = pass_.lattice.createJointProp(unitOrZero(e1.cross(e2)), friction, cohesion, tensile,
                                                          setIndex, carrier, "DXF",
                                                          static_cast<std::uint32_t>(jointNumber), fu);
-        const double aperture = set.getAperture().ranValue(toMetres);
+        const double aperture = set.getAperture().ranValueIn(toMetres);
         const double kn = jointStiffnessToSI(set.normalStiffness, fu);
         const double ks = jointStiffnessToSI(set.shearStiffness, fu);
         insertJointTriangle(a, b, c, e1, e2, joint, aperture, kn, ks, set.impermeable,
@@ -252,7 +252,7 @@ void TriangleJointInserter::addDFNJointSet(const JointSetDFN& set, int totalElem
         JointProp* joint = pass_.lattice.createJointProp(unitOrZero(e1.cross(e2)), friction, cohesion, tensile,
                                                          setIndex, carrier, "XML",
                                                          static_cast<std::uint32_t>(jointNumber), fu);
-        const double aperture = set.getAperture().ranValue(toMetres);
+        const double aperture = set.getAperture().ranValueIn(toMetres);
         const double kn = jointStiffnessToSI(set.normalStiffness, fu);
         const double ks = jointStiffnessToSI(set.shearStiffness, fu);
         insertJointTriangle(a, b, c, e1, e2, joint, aperture, kn, ks, set.impermeable,
@@ -314,7 +314,7 @@ void TriangleJointInserter::addDXFJointSets(bool reportingRequested, bool noNode
             const DVect e2 = facet.v3 - facet.v1;
             JointProp* joint = pass_.lattice.createJointProp(unitOrZero(e1.cross(e2)), friction, cohesion, tensile, 0,
                                                              carrier, "DXF", jointNumber, fu);
-            const double aperture = set.aperture.ranValue(toMetres);
+            const double aperture = set.aperture.ranValueIn(toMetres);
             insertJointTriangle(facet.v1, facet.v2, facet.v3, e1, e2, joint, aperture, joint->normalStiffness,
                                 joint->shearStiffness, layer->impermeable, layer->excludeFromSubLatticeCreation,
                                 noNodeRatio);

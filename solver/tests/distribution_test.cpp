@@ -3,6 +3,7 @@
 // draws for a seed, the transformed mean and the lower limit.
 
 #include "facade/distribution.h"
+#include "lattice/inputconversion.h"
 #include "ostrel005_64/random.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,33 @@ TEST(DistributionDraw, TransformedMeanKeepsTheDeviation) {
     const std::vector<double> plain = draw(d, 5);
     Distribution::setSeed(31);
     for (double p : plain) EXPECT_EQ(d.ranValue(nullptr), p);
+}
+
+// A distribution given in feet or inches draws what its metric form draws: its deviation goes
+// through the unit as its value does (a spacing of 10 ft +- 1 ft spreads by 0.3048 m, not 1 m).
+TEST(DistributionDraw, InAnotherUnitTheDeviationIsConvertedWithTheValue) {
+    struct Case {
+        const char* name;
+        double (*unit)(const double&);
+        double scale;  // metres per unit
+    };
+    for (const Case& c : {Case{"Gauss", feetToMeters, 0.3048}, Case{"Uniform", feetToMeters, 0.3048},
+                          Case{"Log-Normal", inchesToMetres, 0.0254}}) {
+        SCOPED_TRACE(c.name);
+        const Distribution field(10.0, 1.0, c.name);
+        const Distribution metric(c.unit(10.0), c.unit(1.0), c.name);
+        EXPECT_NEAR(metric.stdDev(), c.scale, 1e-15);
+        Distribution::setSeed(7);
+        const std::vector<double> plain = draw(metric, 50);
+        Distribution::setSeed(7);
+        for (double p : plain) EXPECT_EQ(field.ranValueIn(c.unit), p);
+    }
+    // Without a unit the plain draw.
+    const Distribution d(2.0, 0.5, "Gauss");
+    Distribution::setSeed(3);
+    const std::vector<double> plain = draw(d, 5);
+    Distribution::setSeed(3);
+    for (double p : plain) EXPECT_EQ(d.ranValueIn(nullptr), p);
 }
 
 TEST(DistributionDraw, LowerLimitHoldsDrawsAtATenthOfThePositiveMean) {
