@@ -1201,6 +1201,54 @@ TEST_F(ConsoleSlowTest, SubLatticeExampleOnTwoMpiProcessesMatchesTheOneProcessRu
                 b.active, b.springs, static_cast<long long>(brokenOf(y)), volumeTwo, b.largest, twoSeconds);
 }
 
+// The stage example to its end alone and on 2 and 6 MPI processes: the distributed runs write
+// the one-process run's results dataset and microcrack listing byte for byte.  On 2 processes
+// the box face crosses the clusters' fractures along the well, so every cluster's pressure is
+// summed from the joints of both processes and new cracks are piped to joints filed in the
+// grid of a box; on 6 (3 x 2 x 1 boxes) a face runs through the middle cluster's fracture
+// across the well, where new cracks are piped to joints that the other side held without
+// keeping them up to date until then.
+TEST_F(ConsoleSlowTest, StageExampleOnSeveralMpiProcessesWritesTheFilesOfTheOneProcessRun) {
+    const QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
+    ASSERT_TRUE(bytes.contains("<item name=\"output microcracks\" type=\"bool\">yes</item>"));
+    struct Files {
+        QByteArray results, listing;
+        QString listingName;
+    };
+    const auto filesOf = [](const QString& folder, const Outcome& o) {
+        Files files;
+        EXPECT_TRUE(o.finished);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        files.results = readFile(folder + "/stage_results.xml");
+        const QStringList names = QDir(folder + "/post_process").entryList({"stage_*_mc.csv"}, QDir::Files);
+        EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
+        if (names.size() == 1) {
+            files.listingName = names.front();
+            files.listing = readFile(folder + "/post_process/" + names.front());
+        }
+        return files;
+    };
+    QTemporaryDir alone;
+    ASSERT_TRUE(writeFile(alone.filePath("stage.xml"), bytes));
+    const Files one = filesOf(alone.path(), runConsole({"-in", alone.filePath("stage.xml"), "-procs", "1", "-hist", "100"},
+                                                       QString(), 600000));
+    ASSERT_GT(one.results.size(), 0);
+    ASSERT_GE(one.listing.count('\n'), 30) << "the three fractures grew";
+    for (const int processes : {2, 6}) {
+        SCOPED_TRACE(processes);
+        QTemporaryDir shared;
+        ASSERT_TRUE(writeFile(shared.filePath("stage.xml"), bytes));
+        const Outcome o =
+            runOnProcesses(processes, {"-in", shared.filePath("stage.xml"), "-procs", "1", "-hist", "100"}, 600000);
+        EXPECT_EQ(o.out.count(QStringLiteral("--- Model decomposed over %1 MPI processes.").arg(processes)), 1)
+            << o.out.toStdString();
+        const Files many = filesOf(shared.path(), o);
+        EXPECT_EQ(many.listingName, one.listingName) << "the run ends at the same time";
+        EXPECT_TRUE(many.listing == one.listing) << "the microcrack listings differ";
+        EXPECT_TRUE(many.results == one.results) << "the results datasets differ";
+    }
+}
+
 // ---- Bad input ----
 
 // The small cube with one item's text replaced; the item must be there.
