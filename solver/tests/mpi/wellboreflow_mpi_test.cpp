@@ -12,14 +12,35 @@
 #include <gtest/gtest.h>
 #include <mpi.h>
 
+#include <vector>
+
 using namespace voduzavavedur;
 using kavoro::DVect;
 
 using mpitest::WorldDomain;
 
+// A borehole pumping 0.09 m3/s into clusters at x = 2, 4, ... of m's lattice, one node each,
+// in a container that sums over the processes.  One facade per process belongs to another test
+// of this program: the decomposition is switched on directly.
+FluidBorehole* boreholeWithClusters(FluidBHContainer& container, fluidtest::FluidModel& m, int count,
+                                    std::vector<Clust*>& clusters) {
+    container.attachNetwork(m.net.get(), false);
+    container.setMpiOn(true);
+    FluidBorehole* borehole = container.addBorehole(0.1);
+    FluidBHNode* previous = borehole->addBoreholeNode(false, {}, false, {}, 0.0, 0.09, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const DVect at(2.0 * (i + 1), 0, 0);
+        clusters.push_back(m.lattice->addCluster(nullptr, at, 0.5, {}, 0, false, 0, 0.0, 0.0, 0.0, 0, 0, {}, {},
+                                                 QStringLiteral("A")));
+        FluidBHNode* node = borehole->addBoreholeNode(false, at, false, QStringLiteral("A"), 0.0, 0.0, nullptr,
+                                                      clusters.back());
+        borehole->createSegment(previous, node);
+        previous = node;
+    }
+    return borehole;
+}
+
 TEST(WellboreFlowWorld, ClusterSumsAndPressuresAreGlobal) {
-    // One facade per process belongs to another test of this program: the decomposition is
-    // switched on directly.
     fluidtest::FluidModel m;
     WorldDomain world;
     const int rank = world.rank();
@@ -30,20 +51,8 @@ TEST(WellboreFlowWorld, ClusterSumsAndPressuresAreGlobal) {
     // (volume and pressure growing with the rank) and a ghost copy that must not count;
     // cluster 2: one joint on ranks 0 and 1 only; cluster 3: none.
     FluidBHContainer container(0.0, WellboreFluid{});
-    container.attachNetwork(m.net.get(), false);
-    container.setMpiOn(true);
-    FluidBorehole* borehole = container.addBorehole(0.1);
-    FluidBHNode* previous = borehole->addBoreholeNode(false, {}, false, {}, 0.0, 0.09, nullptr, nullptr);
-    std::array<Clust*, 3> clusters{};
-    for (int i = 0; i < 3; ++i) {
-        const DVect at(2.0 * (i + 1), 0, 0);
-        clusters[i] = m.lattice->addCluster(nullptr, at, 0.5, {}, 0, false, 0, 0.0, 0.0, 0.0, 0, 0, {}, {},
-                                            QStringLiteral("A"));
-        FluidBHNode* node = borehole->addBoreholeNode(false, at, false, QStringLiteral("A"), 0.0, 0.0, nullptr,
-                                                      clusters[i]);
-        borehole->createSegment(previous, node);
-        previous = node;
-    }
+    std::vector<Clust*> clusters;
+    FluidBorehole* borehole = boreholeWithClusters(container, m, 3, clusters);
     for (FluidBHSegment* s = borehole->firstSegment(); s != nullptr; s = s->next) s->resistance = 0.0;
     auto addTo = [&](int c, double volume, double pressure, bool ghost) {
         FJoint* j = m.addJoint(DVect(2.0 * (c + 1), 0.3 * m.net->fjoints().size() - 3.0, 0), 1e-3);
@@ -101,15 +110,10 @@ TEST(WellboreFlowWorld, ClusterSumsAreThoseOfOneProcessHoldingEveryJoint) {
     const int size = world.size();
     ASSERT_GE(size, 2);
     FluidBHContainer container(0.0, WellboreFluid{});
-    container.attachNetwork(m.net.get(), false);
-    container.setMpiOn(true);
-    FluidBorehole* borehole = container.addBorehole(0.1);
-    FluidBHNode* head = borehole->addBoreholeNode(false, {}, false, {}, 0.0, 0.09, nullptr, nullptr);
+    std::vector<Clust*> clusters;
+    FluidBorehole* borehole = boreholeWithClusters(container, m, 1, clusters);
+    Clust* cluster = clusters.front();
     const DVect at(2.0, 0.0, 0.0);
-    Clust* cluster =
-        m.lattice->addCluster(nullptr, at, 0.5, {}, 0, false, 0, 0.0, 0.0, 0.0, 0, 0, {}, {}, QStringLiteral("A"));
-    FluidBHNode* node = borehole->addBoreholeNode(false, at, false, QStringLiteral("A"), 0.0, 0.0, nullptr, cluster);
-    borehole->createSegment(head, node);
     const double small = 11.0 * 0x1p-54;
     int k = 0;
     for (const double value : {rank + 1.0, small}) {
