@@ -90,10 +90,27 @@ void FluidJoint::createFJointAtSpring(SpringML* spring, Lattice* lattice, bool i
     const QSet<FJoint*>& blocked = lattice->blockedClusterJoints();
     const bool jointBlocked = isolateClusters && blocked.contains(joint);
     const double volumeFactor = settings_.fluidJointFactor;
+    // The grid's order of the joints in reach depends on its cells and on when each joint was
+    // filed, which differs between one process and a process's box of the model; the joint's
+    // mean half length and its neighbours' apertures are rounded in the order of the pipes, so
+    // the joints are piped in the order of their positions (then springs), the same anywhere.
+    std::vector<FJoint*>& near = nearScratch_;
+    near.clear();
     grid_->forEachNear(centre, radius, [&](FJoint* other) {
-        if (other == joint) return;
+        if (other != joint && (other->position - centre).mag() <= radius) near.push_back(other);
+    });
+    std::sort(near.begin(), near.end(), [lattice](const FJoint* a, const FJoint* b) {
+        const kavoro::DVect& p = a->position;
+        const kavoro::DVect& q = b->position;
+        if (p.x() != q.x()) return p.x() < q.x();
+        if (p.y() != q.y()) return p.y() < q.y();
+        if (p.z() != q.z()) return p.z() < q.z();
+        const std::int64_t sa = a->spring != nullptr ? lattice->breakOrderId(*a->spring) : -1;
+        const std::int64_t sb = b->spring != nullptr ? lattice->breakOrderId(*b->spring) : -1;
+        return sa < sb;
+    });
+    for (FJoint* other : near) {
         const double d = (other->position - centre).mag();
-        if (d > radius) return;
         Pipe* pipe = addPipe(joint, other);
         registerPipeWithDomain(pipe);
         if (isolateClusters) {
@@ -115,7 +132,7 @@ void FluidJoint::createFJointAtSpring(SpringML* spring, Lattice* lattice, bool i
         pipe->aperture = 0.5 * (joint->aperture + other->aperture);
         other->volume = discVolume(other->averageLength.toDouble(), other->aperture, volumeFactor);
         joint->volume = discVolume(joint->averageLength.toDouble(), joint->aperture, volumeFactor);
-    });
+    }
 }
 
 void FluidJoint::createCrackFJoint(SpringML* spring, Lattice* lattice) {

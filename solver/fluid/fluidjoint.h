@@ -515,6 +515,9 @@ private:
     std::atomic<std::int64_t> nextFJointId_{0};
     std::atomic<std::int64_t> nextPipeId_{0};
     int creationLock_ = 0;
+    // The joints within reach of a joint being made, in the order it is piped to them; guarded
+    // by creationLock_, reused.
+    std::vector<FJoint*> nearScratch_;
     int lock_ = 0;
     FJointGroup* groups_ = nullptr;                // owned chain, newest first
     QMap<std::int64_t, std::int64_t> fjointSaveMap_;  // rank 0 after a decomposed save

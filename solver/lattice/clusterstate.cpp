@@ -11,9 +11,13 @@
 #include "lattice/spring.h"
 #include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
+#include "ostrel005_64/exception.h"
+#include "pelmar005_64/accumulator.h"
 #include "wellbore/clust.h"
 
 #include <mpi.h>
+
+#include <climits>
 
 #include <vector>
 
@@ -45,29 +49,27 @@ double sum(const QVector<double>& table) {
 
 void Lattice::updateClusterPressures() {
     const IMPIDomain* domain = LatticeInterface::activeDomain();
-    std::vector<double> sums(ownedClusters_.size(), 0.0);
+    // Exact sums: the mean does not depend on the order of the joints or on how the
+    // processes share them, so a decomposed run's clusters hold the one-process pressures.
+    std::vector<kavoro::Accumulator> sums(ownedClusters_.size());
     for (std::size_t i = 0; i < ownedClusters_.size(); ++i) {
         Clust& cluster = *ownedClusters_[i];
         const QSet<IFJoint*>& averaged = cluster.pathOneFJoints();
-        double total = 0.0;
         for (IFJoint* joint : cluster.getFJointsInside()) {
             if (domain != nullptr && domain->isIn(joint, nullptr, nullptr) != 1) continue;
-            if (averaged.contains(joint)) total += joint->getPressure(false);
+            if (averaged.contains(joint)) sums[i].accumulate(joint->getPressure(false));
         }
-        sums[i] = total;
     }
     // Every process holds the same clusters in the same order: one reduction covers them all.
     if (domain != nullptr && !sums.empty()) {
-        std::vector<double> totals(sums.size(), 0.0);
-        didodave::checkMpi(MPI_Allreduce(sums.data(), totals.data(), static_cast<int>(sums.size()), MPI_DOUBLE,
-                                         MPI_SUM, MPI_COMM_WORLD),
-                           "MPI_Allreduce", QStringLiteral("cluster pressures"));
-        sums.swap(totals);
+        if (sums.size() > static_cast<std::size_t>(INT_MAX))
+            throw kavoro::Exception(QStringLiteral("Too many clusters to sum their pressures over the processes"));
+        didodave::sumExactly(sums.data(), static_cast<int>(sums.size()), QStringLiteral("cluster pressures"));
     }
     for (std::size_t i = 0; i < ownedClusters_.size(); ++i) {
         Clust& cluster = *ownedClusters_[i];
         const std::int32_t count = cluster.globalFJointCount();
-        cluster.pressure = count != 0 ? sums[i] / count : 0.0;
+        cluster.pressure = count != 0 ? sums[i].toDouble() / count : 0.0;
     }
 }
 

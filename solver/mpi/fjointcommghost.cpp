@@ -471,6 +471,8 @@ void FJointCommGhost::communicatePressure(const FJointList& joints, const std::v
                 record.onPath = j.cluster != nullptr && j.pathCluster == j.cluster ? 1 : 0;
                 record.upstreamGlobalId = j.upstream != nullptr ? domain->getFJointGlobalID(j.upstream->getId()) : -1;
                 record.injectionRate = j.injectionRate;
+                record.owedVolume = j.owedVolume;
+                record.saturation = j.saturation;
                 send[e.counter] = record;
             }
         });
@@ -486,6 +488,8 @@ void FJointCommGhost::communicatePressure(const FJointList& joints, const std::v
         if (ghost.spring != nullptr) ghost.spring->setPorePressure(record.pressure);
         ghost.proppantConcentration = record.proppantConcentration;
         ghost.injectionRate = record.injectionRate;
+        ghost.owedVolume = record.owedVolume;
+        ghost.saturation = record.saturation;
         ICluster* cluster = record.clusterId - 1 < 0 ? nullptr : clusters.at(static_cast<std::size_t>(record.clusterId - 1));
         ghost.setCluster(cluster);
         // The network's own path marks are refreshed from the clusters' path sets, which hold

@@ -60,7 +60,7 @@ struct FJointRecord {
 };
 static_assert(sizeof(FJointRecord) == 80, "a fluid-joint record is 80 bytes on the wire");
 
-// A fluid joint's pressure state as it travels: 48 bytes, host byte order.
+// A fluid joint's pressure state as it travels: 64 bytes, host byte order.
 struct FJointPressureRecord {
     double pressure;               // Pa
     double aperture;               // m
@@ -74,8 +74,15 @@ struct FJointPressureRecord {
     // m3/s: a ghost needs its owner's rate, as the set-up of a flow pass widens the aperture
     // of a joint pumped into, and both sides compute the pipes across the box face.
     double injectionRate;
+    // What the ghost's own pressure passes read besides the values above and the flow record:
+    // the volume its new crack still owes (m3) and its filled fraction.  A ghost that no
+    // neighbour kept up to date keeps the values it was made with; once a new crack's pipe
+    // makes it a ghost its owner sends, it takes the owner's here, or its sub-steps would
+    // fill it from a debt or a saturation the owner no longer has.
+    double owedVolume;
+    double saturation;
 };
-static_assert(sizeof(FJointPressureRecord) == 48, "a pressure record is 48 bytes on the wire");
+static_assert(sizeof(FJointPressureRecord) == 64, "a pressure record is 64 bytes on the wire");
 
 class FJointCommGhost {
 public:

@@ -5,6 +5,7 @@
 #include <mpi.h>
 
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/accumulator.h"
 
 #include <algorithm>
 #include <climits>
@@ -128,6 +129,47 @@ std::vector<int> allGathered(const std::vector<int>& mine, const QString& contex
 std::vector<qint64> allGathered(const std::vector<qint64>& mine, const QString& context, std::vector<int>* offsets) {
     static_assert(sizeof(qint64) == sizeof(long long));
     return allGatheredAs(mine, MPI_LONG_LONG_INT, context, offsets);
+}
+
+void sumExactly(kavoro::Accumulator* sums, int count, const QString& context) {
+    if (count <= 0) return;
+    int size = 0;
+    checkMpi(MPI_Comm_size(MPI_COMM_WORLD, &size), "MPI_Comm_size", context);
+    // Each sum travels as its two raw words and its quantum; every rank adds the same parts in
+    // rank order, so every rank makes the same sum, saturation included.
+    constexpr std::size_t kWords = 3;
+    const auto n = static_cast<std::size_t>(count);
+    if (n > static_cast<std::size_t>(INT_MAX) / kWords / static_cast<std::size_t>(size))
+        throw kavoro::Exception(QStringLiteral("Too many sums to add over the processes while %1").arg(context));
+    // Scratch of the calling thread, kept between calls: the wellbore sums its cluster
+    // pressures every fluid sub-step.
+    thread_local std::vector<long long> mine, all;
+    mine.resize(kWords * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        mine[kWords * i] = sums[i].rawHigh();
+        mine[kWords * i + 1] = static_cast<long long>(sums[i].rawLow());
+        mine[kWords * i + 2] = sums[i].shift();
+    }
+    all.resize(mine.size() * static_cast<std::size_t>(size));
+    checkMpi(MPI_Allgather(mine.data(), static_cast<int>(mine.size()), MPI_LONG_LONG_INT, all.data(),
+                           static_cast<int>(mine.size()), MPI_LONG_LONG_INT, MPI_COMM_WORLD),
+             "MPI_Allgather", context);
+    for (std::size_t i = 0; i < n; ++i) {
+        kavoro::Accumulator total = sums[i];
+        total.setRaw(0, 0);
+        for (std::size_t r = 0; r < static_cast<std::size_t>(size); ++r) {
+            const long long* part = &all[(r * n + i) * kWords];
+            if (part[2] != total.shift())
+                throw kavoro::Exception(QStringLiteral("Sums of different quanta (2^-%1 and 2^-%2) met while %3")
+                                            .arg(total.shift())
+                                            .arg(part[2])
+                                            .arg(context));
+            kavoro::Accumulator term = total;
+            term.setRaw(part[0], static_cast<std::uint64_t>(part[1]));
+            total.accumulate(term);
+        }
+        sums[i] = total;
+    }
 }
 
 } // namespace didodave

@@ -9,6 +9,10 @@
 
 #include <vector>
 
+namespace kavoro {
+class Accumulator;
+}
+
 namespace didodave {
 
 // Receives the full failure text and the MPI error code of a failed call; must not return
@@ -47,5 +51,12 @@ std::vector<int> allGathered(const std::vector<int>& mine, const QString& contex
                              std::vector<int>* offsets = nullptr);
 std::vector<qint64> allGathered(const std::vector<qint64>& mine, const QString& context,
                                 std::vector<int>* offsets = nullptr);
+
+// Adds to each of sums[0 .. count) the sums of the same place on every other rank of the
+// world communicator, exactly: every rank ends with the fixed-point sum that one process
+// holding all the terms makes, bit for bit, whatever the split of the terms among the ranks
+// and their order.  The accumulators of one place must have the same quantum on every rank
+// (else kavoro::Exception on every rank).  Collective.
+void sumExactly(kavoro::Accumulator* sums, int count, const QString& context);
 
 } // namespace didodave

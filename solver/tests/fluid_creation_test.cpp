@@ -56,6 +56,48 @@ TEST(FluidJointAtSpring, NewJointIsJoinedToItsNeighboursWithinTheRadius) {
     EXPECT_NEAR(near->volume, 3.141592653589793 * 0.0625 * 2e-4, 1e-18);
 }
 
+// The grid lists the joints of a cell in the order they were filed, which differs between one
+// process and a process's box of the same model.  A new joint's mean half length is a running
+// mean over its pipes, rounded pipe by pipe, so it is piped to its neighbours in the order of
+// their positions: the joint, its pipes and its neighbours come out the same, bit for bit,
+// however the neighbours were filed.  (Half lengths 0.3, 0.35 and 0.45 m give means one unit
+// in the last place apart in some orders.)
+TEST(FluidJointAtSpring, ANewJointIsTheSameWhateverOrderItsNeighboursWereFiledIn) {
+    struct Made {
+        double meanHalfLength = 0.0, volume = 0.0;
+        std::vector<double> pipeEnds;                  // x of the far end of each pipe, in pipe order
+        std::vector<double> neighbourApertures;        // by position
+    };
+    const DVect positions[] = {DVect(0.6, 0.5, 0.5), DVect(0.7, 0.5, 0.5), DVect(0.9, 0.5, 0.5)};
+    const auto madeAfterFiling = [&positions](std::vector<int> order) {
+        FluidModel m;
+        std::vector<FJoint*> neighbours;
+        for (const DVect& p : positions) {
+            neighbours.push_back(m.addJoint(p, 2e-4));
+            neighbours.back()->saturation = 1.0;
+            neighbours.back()->averageLength.fromDouble(0.2);
+            neighbours.back()->pipeCount = 1;
+        }
+        // One cell of the grid holds all three, listed in the order filed.
+        for (int k : order) m.net->grid().insert(neighbours[static_cast<std::size_t>(k)]);
+        SpringML* spring = m.addSpringAt(DVect(0.0, 0.5, 0.5));
+        m.net->createFJointAtSpring(spring, m.lattice, true, true, nullptr);
+        const FJoint& j = *spring->fjoint();
+        Made made{j.averageLength.toDouble(), j.volume, {}, {}};
+        for (const Pipe* pipe : j.pipes) made.pipeEnds.push_back(pipe->joint2->position.x());
+        for (const FJoint* n : neighbours) made.neighbourApertures.push_back(n->aperture);
+        return made;
+    };
+    const Made first = madeAfterFiling({0, 2, 1});
+    const Made second = madeAfterFiling({2, 0, 1});
+    EXPECT_EQ(first.pipeEnds, (std::vector<double>{0.6, 0.7, 0.9})) << "piped in the order of the positions";
+    EXPECT_EQ(second.pipeEnds, first.pipeEnds);
+    EXPECT_EQ(second.meanHalfLength, first.meanHalfLength);
+    EXPECT_NEAR(first.meanHalfLength, (0.3 + 0.35 + 0.45) / 3.0, 1e-15);
+    EXPECT_EQ(second.volume, first.volume);
+    EXPECT_EQ(second.neighbourApertures, first.neighbourApertures);
+}
+
 // A crack adds no fluid to the network.  Its joint is made full, a disc of its mean pipe half
 // length 1e-4 x resolution thick, but owes that volume until the flow from its neighbours has
 // brought it: the inflow pays the debt first and only then widens and pressurises the joint.

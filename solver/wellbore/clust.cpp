@@ -100,9 +100,10 @@ double Clust::interpolateCyclicTable(double time) const {
 }
 
 double Clust::updatePressure() {
-    double sum = 0.0;
-    for (const IFJoint* joint : fJointsInside_) sum += joint->getPressure(false);
-    pressure = fJointsInside_.empty() ? 0.0 : sum / static_cast<double>(fJointsInside_.size());
+    // Summed exactly, so that the mean is the one a decomposed run makes of the same joints.
+    kavoro::Accumulator sum;
+    for (const IFJoint* joint : fJointsInside_) sum.accumulate(joint->getPressure(false));
+    pressure = fJointsInside_.empty() ? 0.0 : sum.toDouble() / static_cast<double>(fJointsInside_.size());
     return pressure;
 }
 

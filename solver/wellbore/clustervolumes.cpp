@@ -189,7 +189,9 @@ void ClusterVolumeSums::update(FluidJoint& network, Lattice& lattice, double ape
         });
     }
     const auto& clusters = lattice.ownedClusters();
-    if (!clusters.empty() && !tables_.empty()) {
+    if (clusters.empty() || tables_.empty()) {
+        if (!mpi) return;
+    } else {
         // The tables are folded into the first before the totals are read, so no thread's
         // share is rounded on its own.
         std::vector<Record>& total = tables_.front();
@@ -201,48 +203,41 @@ void ClusterVolumeSums::update(FluidJoint& network, Lattice& lattice, double ape
                 total[i].volume.accumulate(r.volume);
                 total[i].volumeIncrement.accumulate(r.volumeIncrement);
             }
-        for (const Record& r : total) {
-            r.cluster->proppantVolume += r.proppantVolume.toDouble();
-            r.cluster->proppantAmount += r.proppantAmount.toDouble();
-            r.cluster->volume += r.volume.toDouble();
-            r.cluster->volumeIncrement += r.volumeIncrement.toDouble();
+        if (!mpi) {
+            for (const Record& r : total) {
+                r.cluster->proppantVolume += r.proppantVolume.toDouble();
+                r.cluster->proppantAmount += r.proppantAmount.toDouble();
+                r.cluster->volume += r.volume.toDouble();
+                r.cluster->volumeIncrement += r.volumeIncrement.toDouble();
+            }
+            return;
         }
     }
-    if (!mpi) return;
 
     kavoro::Timer::start(QStringLiteral("FJoint comm time"));
     kavoro::Timer::start(QStringLiteral("Cluster volume comm time"));
-    int processes = 1;
-    didodave::checkMpi(MPI_Comm_size(MPI_COMM_WORLD, &processes), "MPI_Comm_size",
-                       QStringLiteral("exchanging the cluster volumes"));
-    if (sendBuffer_.empty()) {
-        // Sized once at the first exchange: one record of four doubles per cluster.
-        const std::size_t records = std::max<std::size_t>(clusters.size(), 1);
-        sendBuffer_.assign(4 * records, 0.0);
-        receiveBuffer_.assign(4 * records * static_cast<std::size_t>(std::max(processes, 1)), 0.0);
-    }
-    const std::size_t records = sendBuffer_.size() / 4;
-    const std::size_t used = std::min(records, clusters.size());
-    for (std::size_t i = 0; i < used; ++i) {
-        const Clust& c = *clusters[i];
-        sendBuffer_[4 * i] = c.volume;
-        sendBuffer_[4 * i + 1] = c.volumeIncrement;
-        sendBuffer_[4 * i + 2] = c.proppantVolume;
-        sendBuffer_[4 * i + 3] = c.proppantAmount;
-    }
-    didodave::checkMpi(MPI_Allgather(sendBuffer_.data(), static_cast<int>(4 * records), MPI_DOUBLE,
-                                     receiveBuffer_.data(), static_cast<int>(4 * records), MPI_DOUBLE, MPI_COMM_WORLD),
-                       "MPI_Allgather", QStringLiteral("exchanging the cluster volumes"));
-    zeroClusterSums(lattice);
-    for (int p = 0; p < processes; ++p) {
-        const double* block = receiveBuffer_.data() + 4 * records * static_cast<std::size_t>(p);
-        for (std::size_t i = 0; i < used; ++i) {
-            Clust& c = *clusters[i];
-            c.volume += block[4 * i];
-            c.volumeIncrement += block[4 * i + 1];
-            c.proppantVolume += block[4 * i + 2];
-            c.proppantAmount += block[4 * i + 3];
+    // Every process holds the same clusters; each adds its exact sums to the others', so the
+    // totals are those of one process holding every joint, whatever the processes' shares.
+    if (exchanged_.empty()) exchanged_.resize(4 * std::max<std::size_t>(clusters.size(), 1));
+    const std::size_t used = std::min(exchanged_.size() / 4, clusters.size());
+    for (kavoro::Accumulator& a : exchanged_) a.reset();
+    if (!tables_.empty())
+        for (std::size_t i = 0; i < used && i < tables_.front().size(); ++i) {
+            const Record& r = tables_.front()[i];
+            exchanged_[4 * i] = r.volume;
+            exchanged_[4 * i + 1] = r.volumeIncrement;
+            exchanged_[4 * i + 2] = r.proppantVolume;
+            exchanged_[4 * i + 3] = r.proppantAmount;
         }
+    didodave::sumExactly(exchanged_.data(), static_cast<int>(exchanged_.size()),
+                         QStringLiteral("exchanging the cluster volumes"));
+    zeroClusterSums(lattice);
+    for (std::size_t i = 0; i < used; ++i) {
+        Clust& c = *clusters[i];
+        c.volume += exchanged_[4 * i].toDouble();
+        c.volumeIncrement += exchanged_[4 * i + 1].toDouble();
+        c.proppantVolume += exchanged_[4 * i + 2].toDouble();
+        c.proppantAmount += exchanged_[4 * i + 3].toDouble();
     }
     kavoro::Timer::stop(QStringLiteral("Cluster volume comm time"));
     kavoro::Timer::stop(QStringLiteral("FJoint comm time"));

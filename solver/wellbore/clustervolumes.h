@@ -76,8 +76,9 @@ private:
     void prepareTables(const Lattice& lattice, std::size_t participants);
 
     std::vector<std::vector<Record>> tables_; // one per pool participant, lattice order
-    std::vector<double> sendBuffer_;          // 4 per cluster (at least 4), made at first use
-    std::vector<double> receiveBuffer_;       // sendBuffer_ size x process count
+    // The four exact sums of every cluster, in table order, exchanged over the processes;
+    // made at the first exchange.
+    std::vector<kavoro::Accumulator> exchanged_;
     std::optional<bool> mpiOverride_;
 };
 

@@ -9,6 +9,8 @@
 #include "wellbore/ifboreholecontainer.h"
 #include "wellbore/proppantproperties.h"
 
+#include "pelmar005_64/accumulator.h"
+
 #include <QString>
 #include <QVector>
 
@@ -210,10 +212,9 @@ private:
     double radius_; // m
     std::vector<double> targetPressures_; // Pa, one per node
     std::vector<double> pressureDrops_;   // Pa, one per open node of the last relaxation
-    // The pressure reduction's buffers: made at the first reduction, never reallocated.
-    std::unique_ptr<double[]> sendBuffer_;
-    std::unique_ptr<double[]> receiveBuffer_;
-    std::size_t bufferLength_ = 0;
+    // The pressure reduction's sums, one per node: made at the first reduction, never
+    // reallocated.
+    std::vector<kavoro::Accumulator> pressureSums_;
     std::atomic<std::int32_t> nodeIds_{0};
     std::atomic<std::int32_t> segmentIds_{0};
     QString currentStage_;

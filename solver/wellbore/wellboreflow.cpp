@@ -10,6 +10,7 @@
 
 #include "facade/latticeinterface.h"
 #include "fluid/fluidjoint.h"
+#include "pelmar005_64/accumulator.h"
 #include "pelmar005_64/timer.h"
 #include "wellbore/clust.h"
 
@@ -39,12 +40,12 @@ void zeroFlows(FluidBHNode* head) {
     }
 }
 
-// Sum of the pressures of the cluster's inside joints that this process owns.
-double sumOwnedJointPressure(const Clust& cluster) {
-    double sum = 0.0;
+// The exact sum of the pressures of the cluster's inside joints that this process owns.
+kavoro::Accumulator sumOwnedJointPressure(const Clust& cluster) {
+    kavoro::Accumulator sum;
     for (IFJoint* joint : cluster.getFJointsInside()) {
         const auto* j = static_cast<const FJoint*>(joint);
-        if (!j->ghost) sum += j->pressure;
+        if (!j->ghost) sum.accumulate(j->pressure);
     }
     return sum;
 }
@@ -304,21 +305,19 @@ void FluidBorehole::allReduceState() {
     const double time = container_.modelTime();
     std::size_t count = 0;
     for (FluidBHNode* node = firstNode_->next; node != nullptr; node = node->next) ++count;
-    if (sendBuffer_ == nullptr) {
-        bufferLength_ = std::max<std::size_t>(count, 1);
-        sendBuffer_ = std::make_unique<double[]>(bufferLength_);
-        receiveBuffer_ = std::make_unique<double[]>(bufferLength_);
-    }
-    count = std::min(count, bufferLength_);
+    if (pressureSums_.empty()) pressureSums_.resize(std::max<std::size_t>(count, 1));
+    count = std::min(count, pressureSums_.size());
     std::size_t i = 0;
     // The nodes whose pressure one process refreshes in relaxStep: every node with a single
     // cluster, the open ones with several.
     const auto refreshed = [&](FluidBHNode* node) { return clusterCount_ == 1 || isNodeOpen(node, time); };
     for (FluidBHNode* node = firstNode_->next; node != nullptr && i < count; node = node->next, ++i)
-        sendBuffer_[i] = node->cluster != nullptr && refreshed(node) ? sumOwnedJointPressure(*node->cluster) : 0.0;
-    didodave::checkMpi(MPI_Allreduce(sendBuffer_.get(), receiveBuffer_.get(), static_cast<int>(count), MPI_DOUBLE,
-                                     MPI_SUM, MPI_COMM_WORLD),
-                       "MPI_Allreduce", QStringLiteral("summing the cluster pressures of the wellbore"));
+        pressureSums_[i] = node->cluster != nullptr && refreshed(node) ? sumOwnedJointPressure(*node->cluster)
+                                                                       : kavoro::Accumulator();
+    // Exact sums: the mean is bit for bit the one process's, which the flow correction
+    // amplifies into the clusters' shares of the rate.
+    didodave::sumExactly(pressureSums_.data(), static_cast<int>(count),
+                         QStringLiteral("summing the cluster pressures of the wellbore"));
     i = 0;
     for (FluidBHNode* node = firstNode_->next; node != nullptr && i < count; node = node->next, ++i) {
         Clust* cluster = node->cluster;
@@ -327,7 +326,7 @@ void FluidBorehole::allReduceState() {
         // that still hold their fluid.
         if (!refreshed(node)) continue;
         if (cluster != nullptr && cluster->globalFJointCount() != 0) {
-            node->pressure = receiveBuffer_[i] / cluster->globalFJointCount();
+            node->pressure = pressureSums_[i].toDouble() / cluster->globalFJointCount();
             cluster->pressure = node->pressure;
         } else {
             node->pressure = 0.0;

@@ -1,9 +1,9 @@
 // The fluid-joint ghost exchange between ranks 0 and 1: records land on the ghosts of the same
-// global ids whatever the local order, accumulators are replaced by the owner's, the upstream
-// link resolves to the right joint (the first of the list included), a withdrawn joint leaves
-// both record kinds, a joint the receiver does not hold is dropped without shifting the rest,
-// pipes across a box face register their ends on both sides, and maps that disagree end the
-// exchange on every rank.
+// global ids whatever the local order, accumulators are replaced by the owner's, the ghosts
+// take the owner's owed volume and saturation, the upstream link resolves to the right joint
+// (the first of the list included), a withdrawn joint leaves both record kinds, a joint the
+// receiver does not hold is dropped without shifting the rest, pipes across a box face
+// register their ends on both sides, and maps that disagree end the exchange on every rank.
 
 #include "fluid/fjoint.h"
 #include "fluid/fluidlists.h"
@@ -81,6 +81,9 @@ TEST_F(FJointGhosts, GhostsTakeTheOwnersStateByGlobalId) {
             j.pressure = 1e6 + double(id);
             j.aperture = 1e-4 * double(id);
             j.proppantConcentration = 0.5 * double(id);
+            // What a new crack's pipe leaves the joint: a debt and a part filling.
+            j.owedVolume = 1e-9 * double(id);
+            j.saturation = 0.01 * double(id);
         }
         // Upstream links: 7 comes through 50, and 50 through 12, which is rank 1's first joint.
         byId(7)->upstream = byId(50);
@@ -88,7 +91,12 @@ TEST_F(FJointGhosts, GhostsTakeTheOwnersStateByGlobalId) {
     } else if (rank == 1) {
         ASSERT_EQ(comm.receiveList().size(), 3u);
         EXPECT_EQ(comm.receiveList()[0].pointer, byId(7));
-        for (FJoint* j : joints) j->flowRate.accumulate(42.0);  // replaced, not added to
+        for (FJoint* j : joints) {
+            j->flowRate.accumulate(42.0);  // replaced, not added to
+            // As a ghost that no neighbour kept up to date holds them since it was made.
+            j->owedVolume = 1.0;
+            j->saturation = 1.0;
+        }
     }
     comm.communicate();
     comm.communicatePressure(joints, {});
@@ -101,6 +109,8 @@ TEST_F(FJointGhosts, GhostsTakeTheOwnersStateByGlobalId) {
             EXPECT_EQ(j.pressure, 1e6 + double(id)) << id;
             EXPECT_EQ(j.aperture, 1e-4 * double(id)) << id;
             EXPECT_EQ(j.proppantConcentration, 0.5 * double(id)) << id;
+            EXPECT_EQ(j.owedVolume, 1e-9 * double(id)) << id;
+            EXPECT_EQ(j.saturation, 0.01 * double(id)) << id;
             EXPECT_EQ(j.cluster, nullptr);
         }
         EXPECT_EQ(byId(7)->upstream, byId(50));

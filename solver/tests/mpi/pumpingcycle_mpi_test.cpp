@@ -92,7 +92,7 @@ TEST_F(PumpingCycle, GhostsPumpTheRatesOfTheSameSubStep) {
     ASSERT_GT(subSteps, 1) << "the steps ran several sub-steps";
     // Each step covers its sub-steps' time, so that the run may go past the schedule's end:
     // what counts is that it pumped.
-    ASSERT_GT(one.fluidVolume, 0.0);
+    ASSERT_GT(one.fluidVolume.toDouble(), 0.0);
     for (const pumpingrun::ClusterState& c : one.clusters) ASSERT_GT(c.pressure, 0.0);
     pumpingrun::expectSamePumping(one, many, true);
 }

@@ -8,7 +8,9 @@
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
 #include "mpi/mpidomainsimple.h"
+#include "pelmar005_64/accumulator.h"
 #include "wellbore/clust.h"
 #include "wellbore/fluidbhcontainer.h"
 
@@ -39,13 +41,13 @@ struct ClusterState {
 struct Outcome {
     std::vector<ClusterState> clusters;
     std::vector<double> nodeOutflow;  // m3/s, per borehole node
-    double fluidVolume = 0.0;         // m3 in the joints this process owns
+    kavoro::Accumulator fluidVolume;  // m3 in the joints this process owns, summed exactly
     int ghostInsideJoints = 0;        // listed inside joints this process does not own
 };
 
-inline bool agree(double a, double b) {
-    return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)) + 1e-300;
-}
+// Bit for bit: every sum of a decomposed run that reaches the fluid is exact, so that the split
+// among the processes does not change its rounding.
+inline bool agree(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 // The clusters, borehole nodes and owned fluid of g's pumping model on this process; domain
 // is the decomposition, null in one process.
@@ -72,7 +74,8 @@ inline Outcome outcomeOf(voduzavavedur::LatticeInterface& facade, voduzavavedur:
         for (const voduzavavedur::FluidBHNode* n = container->boreholes()[0]->head()->next; n != nullptr; n = n->next)
             outcome.nodeOutflow.push_back(n->outflow);
     for (const FJoint* j : g.fluidNetwork()->fjoints())
-        if (domain == nullptr || domain->isIn(j, nullptr, nullptr) == 1) outcome.fluidVolume += j->volume * j->saturation;
+        if (domain == nullptr || domain->isIn(j, nullptr, nullptr) == 1)
+            outcome.fluidVolume.accumulate(j->volume * j->saturation);
     return outcome;
 }
 
@@ -117,11 +120,10 @@ inline void expectSamePumping(const Outcome& a, const Outcome& b, bool decompose
     ASSERT_EQ(b.nodeOutflow.size(), a.nodeOutflow.size());
     for (std::size_t n = 0; n < a.nodeOutflow.size(); ++n)
         EXPECT_TRUE(agree(b.nodeOutflow[n], a.nodeOutflow[n])) << "node " << n;
-    double volume = b.fluidVolume;
-    if (decomposed) {
-        ASSERT_EQ(MPI_Allreduce(&b.fluidVolume, &volume, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
-    }
-    EXPECT_TRUE(agree(volume, a.fluidVolume)) << volume << " against " << a.fluidVolume;
+    kavoro::Accumulator volume = b.fluidVolume;
+    if (decomposed) didodave::sumExactly(&volume, 1, QStringLiteral("summing the test's fluid volumes"));
+    EXPECT_TRUE(agree(volume.toDouble(), a.fluidVolume.toDouble()))
+        << volume.toDouble() << " against " << a.fluidVolume.toDouble();
 }
 
 // The run is not empty: stage 2's clusters take a rate (the wellbore's flow correction may
@@ -142,7 +144,7 @@ inline void expectPumped(const Outcome& a) {
     }
     EXPECT_GT(highest, 0.0);
     EXPECT_GT(a.clusters[0].pressure, 0.0) << "the closed cluster's kept pressure";
-    EXPECT_GT(a.fluidVolume, 0.0);
+    EXPECT_GT(a.fluidVolume.toDouble(), 0.0);
 }
 
 } // namespace pumpingrun

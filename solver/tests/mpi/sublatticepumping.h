@@ -14,7 +14,9 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
 #include "mpi/mpidomainsimple.h"
+#include "pelmar005_64/accumulator.h"
 #include "sublattice/gridsb.h"
 #include "sublattice/sblattice.h"
 #include "sublattice/springsb.h"
@@ -85,12 +87,10 @@ inline std::vector<std::int64_t> merged(std::vector<std::int64_t> mine, bool dec
     return mine;
 }
 
-inline double summed(double mine, bool decomposed) {
-    double all = mine;
-    if (decomposed) {
-        EXPECT_EQ(MPI_Allreduce(&mine, &all, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
-    }
-    return all;
+// The exact sum of every process's share.
+inline double summed(kavoro::Accumulator mine, bool decomposed) {
+    if (decomposed) didodave::sumExactly(&mine, 1, QStringLiteral("summing the test's shares"));
+    return mine.toDouble();
 }
 
 // What the run leaves, merged over the processes of a decomposed run.
@@ -141,16 +141,16 @@ inline Outcome outcomeOf(voduzavavedur::LatticeInterface& facade, Global& g, Mod
     if (container != nullptr && container->getBoreholeCount() == 1)
         for (const voduzavavedur::FluidBHNode* n = container->boreholes()[0]->head()->next; n != nullptr; n = n->next)
             outcome.nodeOutflow.push_back(n->outflow);
-    double volume = 0.0;
+    kavoro::Accumulator volume;
     for (const FJoint* j : g.fluidNetwork()->fjoints())
-        if (domain == nullptr || domain->isIn(j, nullptr, nullptr) == 1) volume += j->volume * j->saturation;
+        if (domain == nullptr || domain->isIn(j, nullptr, nullptr) == 1) volume.accumulate(j->volume * j->saturation);
     outcome.fluidVolume = summed(volume, decomposed);
     return outcome;
 }
 
-// The fluid values of a decomposed run agree to rounding: the processes sum their shares in
-// another order than one process does.
-inline bool agree(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)) + 1e-300; }
+// The fluid values of a decomposed run are those of one process, bit for bit: the sums that
+// reach them are exact, whatever the order in which the processes add their shares.
+inline bool agree(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 inline void expectSameRun(const Outcome& one, const Outcome& many) {
     EXPECT_EQ(many.steps, one.steps);

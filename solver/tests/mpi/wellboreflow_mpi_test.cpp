@@ -12,14 +12,35 @@
 #include <gtest/gtest.h>
 #include <mpi.h>
 
+#include <vector>
+
 using namespace voduzavavedur;
 using kavoro::DVect;
 
 using mpitest::WorldDomain;
 
+// A borehole pumping 0.09 m3/s into clusters at x = 2, 4, ... of m's lattice, one node each,
+// in a container that sums over the processes.  One facade per process belongs to another test
+// of this program: the decomposition is switched on directly.
+FluidBorehole* boreholeWithClusters(FluidBHContainer& container, fluidtest::FluidModel& m, int count,
+                                    std::vector<Clust*>& clusters) {
+    container.attachNetwork(m.net.get(), false);
+    container.setMpiOn(true);
+    FluidBorehole* borehole = container.addBorehole(0.1);
+    FluidBHNode* previous = borehole->addBoreholeNode(false, {}, false, {}, 0.0, 0.09, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const DVect at(2.0 * (i + 1), 0, 0);
+        clusters.push_back(m.lattice->addCluster(nullptr, at, 0.5, {}, 0, false, 0, 0.0, 0.0, 0.0, 0, 0, {}, {},
+                                                 QStringLiteral("A")));
+        FluidBHNode* node = borehole->addBoreholeNode(false, at, false, QStringLiteral("A"), 0.0, 0.0, nullptr,
+                                                      clusters.back());
+        borehole->createSegment(previous, node);
+        previous = node;
+    }
+    return borehole;
+}
+
 TEST(WellboreFlowWorld, ClusterSumsAndPressuresAreGlobal) {
-    // One facade per process belongs to another test of this program: the decomposition is
-    // switched on directly.
     fluidtest::FluidModel m;
     WorldDomain world;
     const int rank = world.rank();
@@ -30,20 +51,8 @@ TEST(WellboreFlowWorld, ClusterSumsAndPressuresAreGlobal) {
     // (volume and pressure growing with the rank) and a ghost copy that must not count;
     // cluster 2: one joint on ranks 0 and 1 only; cluster 3: none.
     FluidBHContainer container(0.0, WellboreFluid{});
-    container.attachNetwork(m.net.get(), false);
-    container.setMpiOn(true);
-    FluidBorehole* borehole = container.addBorehole(0.1);
-    FluidBHNode* previous = borehole->addBoreholeNode(false, {}, false, {}, 0.0, 0.09, nullptr, nullptr);
-    std::array<Clust*, 3> clusters{};
-    for (int i = 0; i < 3; ++i) {
-        const DVect at(2.0 * (i + 1), 0, 0);
-        clusters[i] = m.lattice->addCluster(nullptr, at, 0.5, {}, 0, false, 0, 0.0, 0.0, 0.0, 0, 0, {}, {},
-                                            QStringLiteral("A"));
-        FluidBHNode* node = borehole->addBoreholeNode(false, at, false, QStringLiteral("A"), 0.0, 0.0, nullptr,
-                                                      clusters[i]);
-        borehole->createSegment(previous, node);
-        previous = node;
-    }
+    std::vector<Clust*> clusters;
+    FluidBorehole* borehole = boreholeWithClusters(container, m, 3, clusters);
     for (FluidBHSegment* s = borehole->firstSegment(); s != nullptr; s = s->next) s->resistance = 0.0;
     auto addTo = [&](int c, double volume, double pressure, bool ghost) {
         FJoint* j = m.addJoint(DVect(2.0 * (c + 1), 0.3 * m.net->fjoints().size() - 3.0, 0), 1e-3);
@@ -88,4 +97,50 @@ TEST(WellboreFlowWorld, ClusterSumsAndPressuresAreGlobal) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(lowest[k], highest[k]) << k;
     EXPECT_NEAR(outflows[0] + outflows[1] + outflows[2], 0.09, 1e-15);
     EXPECT_GT(outflows[2], outflows[0]) << "the cluster at 0 Pa takes more than the one at the mean";
+}
+
+// Each process holds a joint of volume and pressure r + 1 (r its rank) and one of 11 x 2^-54 in
+// the one cluster.  A process's share, rounded to a double, loses part of the small term, and
+// on 2 and 4 processes the rounded shares add up to another double than the total one process
+// makes of all the terms; the cluster's volume and mean pressure must be those of the total.
+TEST(WellboreFlowWorld, ClusterSumsAreThoseOfOneProcessHoldingEveryJoint) {
+    fluidtest::FluidModel m;
+    WorldDomain world;
+    const int rank = world.rank();
+    const int size = world.size();
+    ASSERT_GE(size, 2);
+    FluidBHContainer container(0.0, WellboreFluid{});
+    std::vector<Clust*> clusters;
+    FluidBorehole* borehole = boreholeWithClusters(container, m, 1, clusters);
+    Clust* cluster = clusters.front();
+    const DVect at(2.0, 0.0, 0.0);
+    const double small = 11.0 * 0x1p-54;
+    int k = 0;
+    for (const double value : {rank + 1.0, small}) {
+        FJoint* j = m.addJoint(at + DVect(0.0, 0.1 * k++, 0.0), 1e-3);
+        j->volume = value;
+        j->pressure = value;
+        j->cluster = cluster;
+        cluster->addFJointInside(j);
+    }
+    cluster->globalFJointCount() = 2 * size;
+    // The total worked out with a wider mantissa, which holds it exactly: size (size + 1) / 2
+    // takes at most 6 bits, the small terms reach down 54 bits below 1.
+    const long double total = static_cast<long double>(size) * (size + 1) / 2 + static_cast<long double>(size) * small;
+    const double exact = static_cast<double>(total);
+    double rounded = 0.0;  // the shares of the processes rounded one by one, then added in rank order
+    for (int r = 0; r < size; ++r) rounded += (r + 1.0) + small;
+    if (size == 2 || size == 4) {
+        ASSERT_NE(rounded, exact) << "the figures show the rounding of the shares";
+    }
+
+    ClusterVolumeSums sums;
+    sums.setMpiOn(true);
+    sums.update(*m.net, *m.lattice, 0.0, false);
+    EXPECT_EQ(cluster->volume, exact);
+
+    container.initializeFlow(0.0);
+    container.runFluidSubStep(0.0, 0.0, 1.0);
+    EXPECT_EQ(cluster->pressure, exact / (2 * size));
+    EXPECT_EQ(borehole->head()->next->pressure, exact / (2 * size));
 }

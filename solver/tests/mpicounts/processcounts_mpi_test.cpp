@@ -6,7 +6,7 @@
 // springs in boxes beyond the adjacent ones; their owners must still send them.  A block pulled
 // apart must leave every node a process holds, own or ghost, where one process leaves it,
 // exactly, with the same springs broken; a pumped model must put the same fluid into the same
-// joints.
+// joints, bit for bit.
 
 #include "../mpi/decomposedrun.h"
 #include "../mpi/pulledblock.h"
@@ -17,6 +17,8 @@
 
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
+#include "fluid/fjoint.h"
+#include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -25,14 +27,19 @@
 #include "mpi/mpidomainsimple.h"
 #include "recordingoutput.h"
 #include "sublattice/sblattice.h"
+#include "wellbore/clust.h"
+#include "wellbore/fluidbhcontainer.h"
 
 #include <gtest/gtest.h>
 #include <mpi.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace processcounts_mpi_test {
 
@@ -217,6 +224,131 @@ TEST_F(ProcessCounts, SubLatticeModelOnAnyProcessCountMatchesOneProcess) {
         cutFor(cut);
         const sublatticepumping::Outcome many = restoredAndPumped();
         sublatticepumping::expectSameRun(one, many);
+        facade.deleteMpi();
+    }
+}
+
+// The fluid state a pumping run leaves, merged over the processes of a decomposed run: every
+// joint by the id of its position, as its owner holds it, and what every process holds alike.
+struct FluidState {
+    static constexpr std::size_t kValues = 6;
+    unsigned long steps = 0;
+    double time = 0.0;
+    double fluidTimeStep = 0.0;
+    std::vector<double> clusterPressures;
+    std::vector<double> nodeOutflow;  // m3/s, per borehole node
+    // pressure, aperture, volume, saturation, injection rate and owed volume
+    std::map<std::int64_t, std::array<double, kValues>> joints;
+    std::vector<std::int64_t> brokenSprings;  // position ids
+};
+
+FluidState fluidStateOf(LatticeInterface& facade, ModelData& model, Global& g) {
+    FluidState state;
+    const auto* domain = static_cast<const MPIDomainSimple*>(facade.MPIDomain());
+    const bool decomposed = domain != nullptr;
+    state.steps = g.stepCount();
+    state.time = g.values().simulationTime;
+    state.fluidTimeStep = g.fluidNetwork()->fTimeStep();
+    for (const auto& cluster : g.lattice()->ownedClusters()) state.clusterPressures.push_back(cluster->pressure);
+    voduzavavedur::FluidBHContainer* container = g.getFBoreholeContainer();
+    if (container != nullptr && container->getBoreholeCount() == 1)
+        for (const voduzavavedur::FluidBHNode* n = container->boreholes()[0]->head()->next; n != nullptr; n = n->next)
+            state.nodeOutflow.push_back(n->outflow);
+    const auto idOf = [&](const kavoro::DVect& p) { return facade.generateGlobalIDBasedOnPos(&model, p); };
+    struct Row {
+        std::int64_t id;
+        std::array<double, FluidState::kValues> values;
+    };
+    std::vector<Row> mine;
+    for (const voduzavavedur::FJoint* j : g.fluidNetwork()->fjoints())
+        if (!decomposed || domain->isIn(j, nullptr, nullptr) == 1)
+            mine.push_back({idOf(j->position),
+                            {j->pressure, j->aperture, j->volume, j->saturation, j->injectionRate, j->owedVolume}});
+    std::vector<Row> all = mine;
+    if (decomposed) {
+        const int bytes = static_cast<int>(mine.size() * sizeof(Row));
+        std::vector<int> counts(static_cast<std::size_t>(domain->getSize())), offsets(counts.size());
+        EXPECT_EQ(MPI_Allgather(&bytes, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD), MPI_SUCCESS);
+        int total = 0;
+        for (std::size_t r = 0; r < counts.size(); ++r) {
+            offsets[r] = total;
+            total += counts[r];
+        }
+        all.resize(static_cast<std::size_t>(total) / sizeof(Row));
+        EXPECT_EQ(MPI_Allgatherv(mine.data(), bytes, MPI_BYTE, all.data(), counts.data(), offsets.data(), MPI_BYTE,
+                                 MPI_COMM_WORLD),
+                  MPI_SUCCESS);
+    }
+    for (const Row& row : all)
+        EXPECT_TRUE(state.joints.emplace(row.id, row.values).second) << "joint " << row.id << " has one owner";
+    std::vector<std::int64_t> broken;
+    const voduzavavedur::NodeArray& nodes = g.lattice()->getNodes();
+    for (const voduzavavedur::SpringML* spring : g.lattice()->getSprings())
+        if (spring->isBroken())
+            broken.push_back(idOf((nodes[spring->end1()]->position() + nodes[spring->end2()]->position()) / 2.0));
+    state.brokenSprings = sublatticepumping::merged(broken, decomposed);
+    return state;
+}
+
+// Bit for bit, every value.
+void expectSameFluid(const FluidState& one, const FluidState& many) {
+    EXPECT_EQ(many.steps, one.steps);
+    EXPECT_EQ(many.time, one.time);
+    EXPECT_EQ(many.fluidTimeStep, one.fluidTimeStep);
+    EXPECT_EQ(many.clusterPressures, one.clusterPressures);
+    EXPECT_EQ(many.nodeOutflow, one.nodeOutflow);
+    EXPECT_EQ(many.brokenSprings, one.brokenSprings);
+    ASSERT_EQ(many.joints.size(), one.joints.size());
+    static const char* names[FluidState::kValues] = {"pressure", "aperture", "volume", "saturation",
+                                                     "injection rate", "owed volume"};
+    int differing = 0;
+    for (const auto& [id, values] : one.joints) {
+        const auto it = many.joints.find(id);
+        ASSERT_NE(it, many.joints.end()) << "joint " << id;
+        for (std::size_t k = 0; k < FluidState::kValues; ++k)
+            if (it->second[k] != values[k] && ++differing <= 3)
+                ADD_FAILURE() << "joint " << id << ": " << names[k] << " " << it->second[k] << " against "
+                              << values[k];
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// The pumping model with a second stage that breaks springs at the clusters' fracture planes:
+// the new cracks are piped to the joints around them, on both sides of the box faces, and the
+// wellbore shares its rate among the clusters by their pressures, which each process sums from
+// its own joints.  As in the console program, one process pumps on the model it built, and
+// several take their boxes of its state file: every joint holds the same fluid, bit for bit.
+TEST_F(ProcessCounts, CrackingPumpedModelOnAnyProcessCountHasTheFluidOfOneProcess) {
+    // 50 steps of the second stage, which break some 30 springs.
+    constexpr int calls = 10;
+    const auto pump = [](Global& g, double dtm, int calls) {
+        for (int call = 0; call < calls; ++call) g.cycle(5.0 * dtm, 1.0, false, true, false, true, false, false, false);
+    };
+    ModelData pumping;
+    pumpingmodel::describe(pumping);
+    std::string file;
+    FluidState one;
+    double dtm = 0.0;
+    {
+        Global g{&out};
+        ASSERT_EQ(g.init(&pumping, false, QString(), {}, false), nullptr);
+        ASSERT_TRUE(pumpingmodel::scheduleInSteps(g, pumping, 1e-9)) << "the model's one borehole";
+        dtm = g.values().mechanicalTimeStep;
+        pump(g, dtm, 2);
+        file = mpitest::saveModel(g, pumping, true);
+        pump(g, dtm, calls);
+        one = fluidStateOf(facade, pumping, g);
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(one.brokenSprings.empty()) << "the second stage breaks springs";
+
+    for (const Cut cut : {Cut::Automatic, Cut::AcrossX}) {
+        SCOPED_TRACE(cut == Cut::Automatic ? "automatic cut" : "slabs across x");
+        cutFor(cut);
+        Global g{&out};
+        mpitest::restoreModel(g, pumping, mpitest::fromRankZero(file));
+        pump(g, dtm, calls);
+        expectSameFluid(one, fluidStateOf(facade, pumping, g));
         facade.deleteMpi();
     }
 }

@@ -925,8 +925,8 @@ TEST_F(ConsoleSlowTest, RadialExampleGrowsAPennyShapedFractureAtTheAnalyticalRat
 // (gathered from both processes) and records no cluster history, whose files of maxima a
 // distributed run then only warns about.  The listing has a row per broken spring in the
 // order of the springs: the same springs at the same places broke at the same times, so the
-// fracture reaches the same radius and opens as wide.  The listing prints 6 digits; values
-// that the two processes sum in another order agree to that round-off.
+// fracture reaches the same radius and opens as wide: the listing is the one-process listing
+// byte for byte.
 TEST_F(ConsoleSlowTest, RadialExampleOnTwoMpiProcessesBreaksTheSpringsOfTheOneProcessRun) {
     const QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
     ASSERT_TRUE(bytes.contains("<item name=\"output microcracks\" type=\"bool\">yes</item>"));
@@ -985,10 +985,10 @@ TEST_F(ConsoleSlowTest, RadialExampleOnTwoMpiProcessesBreaksTheSpringsOfTheOnePr
     EXPECT_TRUE(close(radiusTwo, radiusOne)) << radiusTwo << " against " << radiusOne;
     EXPECT_GT(apertureOne, 0.0);
     EXPECT_NEAR(apertureTwo, apertureOne, 1e-5 * apertureOne);
+    EXPECT_TRUE(listingTwo == listingOne) << "the listings differ";
     std::printf("radial example: %zu broken springs, fracture radius %.4f m, apertures summing to %.6g m on 1 "
-                "process (%.1f s wall time); %zu, %.4f m, %.6g m on 2 MPI processes (%.1f s); listings %s\n",
-                a.size(), radiusOne, apertureOne, oneSeconds, b.size(), radiusTwo, apertureTwo, twoSeconds,
-                listingOne == listingTwo ? "equal byte for byte" : "equal to round-off");
+                "process (%.1f s wall time); %zu, %.4f m, %.6g m on 2 MPI processes (%.1f s)\n",
+                a.size(), radiusOne, apertureOne, oneSeconds, b.size(), radiusTwo, apertureTwo, twoSeconds);
 }
 
 // Pumping with the sub-lattice in use: the pumped cluster breaks springs around its starter
@@ -1100,12 +1100,10 @@ TEST_F(ConsoleSlowTest, RunsWithOneAndFourThreadsSaveTheSameFiles) {
 // the same zones switched on and the same springs made, each counted once over the
 // processes.  The fluid-element listing (gathered from both processes, 6 digits) holds the
 // joints of the flaw and of every broken spring at the same places with the same volumes, so
-// the same springs broke.  The largest sub-lattice displacement, printed to 4 digits, is
-// allowed 1e-3: the processes add the fluid's shares in another order than one process over
-// the run's thousand steps, and the two runs' values differ in the last printed digit
-// (6.371e-05 m against 6.372e-05 m).  The copy of the dataset lists fluid elements in place of
-// microcracks and records the cluster's histories, which the result files of a distributed
-// run need.
+// the same springs broke, and the largest sub-lattice displacement is the one-process run's as
+// printed: the fluid the processes share out is summed exactly.  The copy of the dataset lists
+// fluid elements in place of microcracks and records the cluster's histories, which the result
+// files of a distributed run need.
 TEST_F(ConsoleSlowTest, SubLatticeExampleOnTwoMpiProcessesMatchesTheOneProcessRun) {
     QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/sub-lattice-pumping/pumping.xml"));
     const QByteArray microcracks = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
@@ -1173,7 +1171,7 @@ TEST_F(ConsoleSlowTest, SubLatticeExampleOnTwoMpiProcessesMatchesTheOneProcessRu
     ASSERT_GT(a.springs, 0);
     EXPECT_EQ(b.springs, a.springs) << "every sub-lattice spring counted once over the processes";
     ASSERT_GT(a.largest, 0.0);
-    EXPECT_LE(std::abs(b.largest - a.largest), 1e-3 * a.largest) << b.largest << " against " << a.largest;
+    EXPECT_EQ(b.largest, a.largest);
 
     const std::vector<Element> x = elements(alone.path(), one);
     const std::vector<Element> y = elements(folder.path(), two);
@@ -1199,6 +1197,54 @@ TEST_F(ConsoleSlowTest, SubLatticeExampleOnTwoMpiProcessesMatchesTheOneProcessRu
                 "processes (%.1f s)\n",
                 a.active, a.springs, static_cast<long long>(brokenOf(x)), volumeOne, x.size(), a.largest, oneSeconds,
                 b.active, b.springs, static_cast<long long>(brokenOf(y)), volumeTwo, b.largest, twoSeconds);
+}
+
+// The stage example to its end alone and on 2 and 6 MPI processes: the distributed runs write
+// the one-process run's results dataset and microcrack listing byte for byte.  On 2 processes
+// the box face crosses the clusters' fractures along the well, so every cluster's pressure is
+// summed from the joints of both processes and new cracks are piped to joints filed in the
+// grid of a box; on 6 (3 x 2 x 1 boxes) a face runs through the middle cluster's fracture
+// across the well, where new cracks are piped to joints that the other side held without
+// keeping them up to date until then.
+TEST_F(ConsoleSlowTest, StageExampleOnSeveralMpiProcessesWritesTheFilesOfTheOneProcessRun) {
+    const QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
+    ASSERT_TRUE(bytes.contains("<item name=\"output microcracks\" type=\"bool\">yes</item>"));
+    struct Files {
+        QByteArray results, listing;
+        QString listingName;
+    };
+    const auto filesOf = [](const QString& folder, const Outcome& o) {
+        Files files;
+        EXPECT_TRUE(o.finished);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        files.results = readFile(folder + "/stage_results.xml");
+        const QStringList names = QDir(folder + "/post_process").entryList({"stage_*_mc.csv"}, QDir::Files);
+        EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
+        if (names.size() == 1) {
+            files.listingName = names.front();
+            files.listing = readFile(folder + "/post_process/" + names.front());
+        }
+        return files;
+    };
+    QTemporaryDir alone;
+    ASSERT_TRUE(writeFile(alone.filePath("stage.xml"), bytes));
+    const Files one = filesOf(alone.path(), runConsole({"-in", alone.filePath("stage.xml"), "-procs", "1", "-hist", "100"},
+                                                       QString(), 600000));
+    ASSERT_GT(one.results.size(), 0);
+    ASSERT_GE(one.listing.count('\n'), 30) << "the three fractures grew";
+    for (const int processes : {2, 6}) {
+        SCOPED_TRACE(processes);
+        QTemporaryDir shared;
+        ASSERT_TRUE(writeFile(shared.filePath("stage.xml"), bytes));
+        const Outcome o =
+            runOnProcesses(processes, {"-in", shared.filePath("stage.xml"), "-procs", "1", "-hist", "100"}, 600000);
+        EXPECT_EQ(o.out.count(QStringLiteral("--- Model decomposed over %1 MPI processes.").arg(processes)), 1)
+            << o.out.toStdString();
+        const Files many = filesOf(shared.path(), o);
+        EXPECT_EQ(many.listingName, one.listingName) << "the run ends at the same time";
+        EXPECT_TRUE(many.listing == one.listing) << "the microcrack listings differ";
+        EXPECT_TRUE(many.results == one.results) << "the results datasets differ";
+    }
 }
 
 // ---- Bad input ----
