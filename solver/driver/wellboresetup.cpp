@@ -16,6 +16,7 @@
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
 #include "mpi/mpicheck.h"
+#include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "wellbore/clust.h"
 #include "wellbore/clustervolumes.h"
@@ -28,6 +29,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace voduzavavedur {
@@ -180,40 +182,54 @@ void Global::updateClusterApertureAverages() {
     if (lattice_ && fluidNetwork_) averageClusterApertures(*fluidNetwork_, clusterList());
 }
 
+namespace {
+// m: the bound of a cluster's summed fluid-joint apertures, which sets their exact sum's
+// quantum (about 1e-32 m, finer than the last bit of any aperture the network holds).
+constexpr double kApertureSumLimit = 1e6;
+} // namespace
+
 void Global::averageClusterApertures(FluidJoint& network, const std::vector<Clust*>& clusters) {
     for (Clust* cluster : clusters) {
         cluster->averageAperture = 0.0;
+        cluster->apertureSum.seed(kApertureSumLimit);
         cluster->maxAperture = 0.0;
         cluster->averageApertureCount = 0;
     }
     network.accumulateClusterApertures();
     // Each process summed its own joints: the averages are those of all joints of all
     // processes, so that every process keeps the averages (and the first and largest of them)
-    // that one process holding the whole model keeps.  Collective when the run is distributed.
+    // that one process holding the whole model keeps.  The exact sums are added, so the
+    // averages do not depend on how the processes share the joints.  Collective when the run
+    // is distributed.
     if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn() && !clusters.empty()) {
         const std::size_t n = clusters.size();
-        std::vector<double> sums(2 * n), largest(n);
+        if (n > static_cast<std::size_t>(INT_MAX))
+            throw kavoro::Exception(QStringLiteral("Too many clusters to average their apertures over the processes"));
+        std::vector<kavoro::Accumulator> sums(n);
+        std::vector<long long> counts(n);
+        std::vector<double> largest(n);
         for (std::size_t i = 0; i < n; ++i) {
-            sums[2 * i] = clusters[i]->averageAperture;
-            sums[2 * i + 1] = clusters[i]->averageApertureCount;
+            sums[i] = clusters[i]->apertureSum;
+            counts[i] = clusters[i]->averageApertureCount;
             largest[i] = clusters[i]->maxAperture;
         }
         const QString context = QStringLiteral("averaging the cluster apertures");
-        didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, sums.data(), static_cast<int>(2 * n), MPI_DOUBLE, MPI_SUM,
+        didodave::sumExactly(sums.data(), static_cast<int>(n), context);
+        didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, counts.data(), static_cast<int>(n), MPI_LONG_LONG_INT, MPI_SUM,
                                          MPI_COMM_WORLD),
                            "MPI_Allreduce", context);
         didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, largest.data(), static_cast<int>(n), MPI_DOUBLE, MPI_MAX,
                                          MPI_COMM_WORLD),
                            "MPI_Allreduce", context);
         for (std::size_t i = 0; i < n; ++i) {
-            clusters[i]->averageAperture = sums[2 * i];
-            clusters[i]->averageApertureCount = static_cast<std::int32_t>(sums[2 * i + 1]);
+            clusters[i]->apertureSum = sums[i];
+            clusters[i]->averageApertureCount = static_cast<std::int32_t>(counts[i]);
             clusters[i]->maxAperture = largest[i];
         }
     }
     for (Clust* cluster : clusters) {
         if (cluster->averageApertureCount <= 0) continue;
-        const double average = cluster->averageAperture / cluster->averageApertureCount;
+        const double average = cluster->apertureSum.toDouble() / cluster->averageApertureCount;
         cluster->averageAperture = average;
         if (cluster->averageAperture0 == 0.0) cluster->averageAperture0 = average;
         cluster->maxAverageAperture = std::max(cluster->maxAverageAperture, average);

@@ -69,12 +69,11 @@ void applyCondition(FJoint& joint, Clust& cluster, double value, double volumeFa
     }
 }
 
-// Replaces values[0 .. count) by their sums over all processes (collective on the world).
-void sumOverProcesses(double* values, int count, const QString& context) {
+// Replaces sums[0 .. count) by their exact sums over all processes (collective on the world).
+void sumOverProcesses(kavoro::Accumulator* sums, int count, const QString& context) {
     kavoro::Timer::start(QStringLiteral("FJoint comm time"));
     kavoro::Timer::start(QStringLiteral("Fluid time-step-all-reduce"));
-    didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, values, count, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD),
-                       "MPI_Allreduce", context);
+    didodave::sumExactly(sums, count, context);
     kavoro::Timer::stop(QStringLiteral("Fluid time-step-all-reduce"));
     kavoro::Timer::stop(QStringLiteral("FJoint comm time"));
 }
@@ -111,8 +110,8 @@ void FluidJoint::accumulateClusterApertures() {
         if (c == nullptr || !ownJoint(j) || !j->isActive()) continue;
         SpinLockGuard guard(c->lockWord());
         c->maxAperture = std::max(c->maxAperture, j->aperture);
-        // The driver turns this sum into the average once every joint is in.
-        c->averageAperture += j->aperture;
+        // The driver turns this exact sum into the average once every joint is in.
+        c->apertureSum.accumulate(j->aperture);
         ++c->averageApertureCount;
     }
 }
@@ -151,19 +150,15 @@ TimeStepTriple FluidJoint::runSumJointTotals() {
         sums.y.accumulate(t.y);
         sums.z.accumulate(t.z);
     }
-    TimeStepTriple sum{sums.x.toDouble(), sums.y.toDouble(), sums.z.toDouble()};
     if (fjoints_.domain() != nullptr && tripleType_ != MPI_DATATYPE_NULL) {
         // Every process must see the same totals: the driver decides from them how many flow
-        // passes (each with a ghost exchange) to run.  Rank 0's sum is broadcast, so that no
-        // difference in the order of the sum can make processes decide differently.
-        const QString context = QStringLiteral("summing the fluid joint totals");
-        double mine[3] = {sum.x, sum.y, sum.z};
-        double all[3] = {0.0, 0.0, 0.0};
-        didodave::checkMpi(MPI_Allreduce(mine, all, 3, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce", context);
-        didodave::checkMpi(MPI_Bcast(all, 3, MPI_DOUBLE, 0, MPI_COMM_WORLD), "MPI_Bcast", context);
-        sum = TimeStepTriple{all[0], all[1], all[2]};
+        // passes (each with a ghost exchange) to run.  The exact sums are added over the
+        // processes, so every process holds the totals one process makes of all the joints.
+        kavoro::Accumulator totals[3] = {sums.x, sums.y, sums.z};
+        didodave::sumExactly(totals, 3, QStringLiteral("summing the fluid joint totals"));
+        return TimeStepTriple{totals[0].toDouble(), totals[1].toDouble(), totals[2].toDouble()};
     }
-    return sum;
+    return TimeStepTriple{sums.x.toDouble(), sums.y.toDouble(), sums.z.toDouble()};
 }
 
 void FluidJoint::runSetClusterProppantIncrements(double apertureThreshold) {
@@ -187,7 +182,8 @@ void FluidJoint::runApplyProppantChange() {
 
 double FluidJoint::runSettleProppantInClusters(Clust* cluster) {
     if (cluster == nullptr) return 0.0;
-    double sum = 0.0;
+    kavoro::Accumulator total;
+    total.seed(kVolumeLimit);
     if (!pipes_.isEmpty()) {
         refreshPathClusters();
         // Exact per-thread sums, so that the total does not depend on how the pipes were split.
@@ -201,17 +197,14 @@ double FluidJoint::runSettleProppantInClusters(Clust* cluster) {
                                                                              PipeList::Position end, int index, int) {
             proppantkernels::settleProppantInClusters(pipes, first, end, c, *cluster, handed[index]);
         });
-        kavoro::Accumulator total;
-        total.seed(kVolumeLimit);
         for (const kavoro::Accumulator& v : sums) total.accumulate(v);
-        sum = total.toDouble();
     }
     // A cluster's pipes lie on several processes: each process hands over what its own pipes
     // carried, and every process must see the whole amount, since the stage's placed proppant
     // decides the next step's bucket concentration on all of them.  A process without pipes
-    // still takes part.
-    if (pipes_.domain() != nullptr) sumOverProcesses(&sum, 1, QStringLiteral("summing a cluster's placed proppant"));
-    return sum;
+    // still takes part.  The exact sums are added, so the amount is the one process's.
+    if (pipes_.domain() != nullptr) sumOverProcesses(&total, 1, QStringLiteral("summing a cluster's placed proppant"));
+    return total.toDouble();
 }
 
 void FluidJoint::runSetClusterJointPressures() {
@@ -227,7 +220,8 @@ void FluidJoint::runSetClusterJointPressures() {
 double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::int64_t& waiting) {
     waiting = 0;
     if (cluster == nullptr) return 0.0;
-    double volume = 0.0;
+    kavoro::Accumulator total;
+    total.seed(kVolumeLimit);
     if (!fjoints_.isEmpty()) {
         refreshPathClusters();
         thread_local std::vector<kavoro::Accumulator> volumes;
@@ -256,23 +250,22 @@ double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::in
             std::inplace_merge(all.begin(), all.begin() + middle, all.end(), byId);
         }
         waiting = clusterkernels::applyPropagation(all, *cluster);
-        kavoro::Accumulator total;
-        total.seed(kVolumeLimit);
         for (const kavoro::Accumulator& v : volumes) total.accumulate(v);
-        volume = total.toDouble();
     }
-    if (fjoints_.domain() == nullptr) return volume;
+    if (fjoints_.domain() == nullptr) return total.toDouble();
     // The cluster's inner joints and its waiting outer joints lie on several processes: every
     // process takes the totals (the stage's bucket volume sets the proppant concentration on
     // all of them), and the ghost copies take the pressures their owners just set, so that
     // the next pass follows the same upstream pressures on each side of a box face.  Every
     // process reaches this for the same clusters in the same order, also without joints.
-    double sums[2] = {static_cast<double>(waiting), volume};
+    // The count travels in an accumulator of the default quantum, which holds it exactly.
+    kavoro::Accumulator sums[2];
+    sums[0].fromDouble(static_cast<double>(waiting));
+    sums[1] = total;
     sumOverProcesses(sums, 2, QStringLiteral("summing a cluster's inner volume"));
-    waiting = static_cast<std::int64_t>(sums[0]);
-    volume = sums[1];
+    waiting = static_cast<std::int64_t>(sums[0].toDouble());
     if (LatticeInterface* facade = LatticeInterface::me_) facade->mpiCommunicateFJPressure(1005);
-    return volume;
+    return sums[1].toDouble();
 }
 
 } // namespace voduzavavedur

@@ -25,22 +25,30 @@ bool exchangeClusterAreas(const std::vector<std::unique_ptr<voduzavavedur::Clust
 
     static const QString timer = QStringLiteral("Cluster comm time");
     kavoro::Timer::start(timer);
-    std::vector<double> increments(clusters.size()), sums(clusters.size());
+    // Each process's increment as the exact sum of its cracks' cross-sections, so that the
+    // total is the increment one process holding every crack makes.
+    std::vector<kavoro::Accumulator> sums(clusters.size());
     for (std::size_t i = 0; i < clusters.size(); ++i) {
         voduzavavedur::Clust& c = *clusters[i];
         voduzavavedur::SpinLockGuard guard(c.lockWord());
-        increments[i] = c.areaIncrement;
+        if (c.areaIncrement == c.areaIncrementSum.written)
+            sums[i] = c.areaIncrementSum.sum;
+        else
+            sums[i].fromDouble(c.areaIncrement); // set from outside since the last crack
     }
-    const int code = MPI_Allreduce(increments.data(), sums.data(), static_cast<int>(clusters.size()), MPI_DOUBLE,
-                                   MPI_SUM, MPI_COMM_WORLD);
+    try {
+        sumExactly(sums.data(), static_cast<int>(sums.size()), QStringLiteral("summing the cluster areas"));
+    } catch (...) {
+        kavoro::Timer::stop(timer);
+        throw;
+    }
     kavoro::Timer::stop(timer);
-    checkMpi(code, "MPI_Allreduce", QStringLiteral("summing the cluster areas"));
     for (std::size_t i = 0; i < clusters.size(); ++i) {
         voduzavavedur::Clust& c = *clusters[i];
         voduzavavedur::SpinLockGuard guard(c.lockWord());
         c.oldArea = c.area;
         c.areaIncrement = 0.0;
-        c.area += sums[i];
+        c.area += sums[i].toDouble();
     }
     return true;
 }

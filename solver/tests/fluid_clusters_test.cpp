@@ -137,10 +137,10 @@ TEST(FluidClusterConditions, ApertureStatisticsOfActiveJoints) {
     j4->spring->setConnectivityPath(b);
     j3->spring->addFlags(voduzavavedur::springflags::kInactive);
     m.net->accumulateClusterApertures();
-    EXPECT_DOUBLE_EQ(a->averageAperture, 4e-4);
+    EXPECT_DOUBLE_EQ(a->apertureSum.toDouble(), 4e-4);
     EXPECT_EQ(a->averageApertureCount, 2);
     EXPECT_EQ(a->maxAperture, 3e-4);
-    EXPECT_EQ(b->averageAperture, 5e-4);
+    EXPECT_EQ(b->apertureSum.toDouble(), 5e-4);
     EXPECT_EQ(b->averageApertureCount, 1);
     EXPECT_EQ(b->maxAperture, 5e-4);
 }

@@ -185,6 +185,7 @@ public:
     double maxAverageAperture = 0.0; // m
     double maxAperture = 0.0;        // m
     std::int32_t averageApertureCount = 0;
+    kavoro::Accumulator apertureSum;  // m, the exact sum behind averageAperture while it is made
     double proppantVolume = 0.0; // m3, "Prop Volume"
     double proppantAmount = 0.0; // concentration x volume over the counted joints
     double volume = 0.0;         // m3

@@ -236,6 +236,8 @@ struct FluidState {
     double time = 0.0;
     double fluidTimeStep = 0.0;
     std::vector<double> clusterPressures;
+    // per cluster: mean, first mean and largest mean aperture, connected area and volume
+    std::vector<std::array<double, 5>> clusterValues;
     std::vector<double> nodeOutflow;  // m3/s, per borehole node
     // pressure, aperture, volume, saturation, injection rate and owed volume
     std::map<std::int64_t, std::array<double, kValues>> joints;
@@ -249,7 +251,11 @@ FluidState fluidStateOf(LatticeInterface& facade, ModelData& model, Global& g) {
     state.steps = g.stepCount();
     state.time = g.values().simulationTime;
     state.fluidTimeStep = g.fluidNetwork()->fTimeStep();
-    for (const auto& cluster : g.lattice()->ownedClusters()) state.clusterPressures.push_back(cluster->pressure);
+    for (const auto& cluster : g.lattice()->ownedClusters()) {
+        state.clusterPressures.push_back(cluster->pressure);
+        state.clusterValues.push_back({cluster->averageAperture, cluster->averageAperture0, cluster->maxAverageAperture,
+                                       cluster->area, cluster->volume});
+    }
     voduzavavedur::FluidBHContainer* container = g.getFBoreholeContainer();
     if (container != nullptr && container->getBoreholeCount() == 1)
         for (const voduzavavedur::FluidBHNode* n = container->boreholes()[0]->head()->next; n != nullptr; n = n->next)
@@ -296,6 +302,7 @@ void expectSameFluid(const FluidState& one, const FluidState& many) {
     EXPECT_EQ(many.time, one.time);
     EXPECT_EQ(many.fluidTimeStep, one.fluidTimeStep);
     EXPECT_EQ(many.clusterPressures, one.clusterPressures);
+    EXPECT_EQ(many.clusterValues, one.clusterValues);
     EXPECT_EQ(many.nodeOutflow, one.nodeOutflow);
     EXPECT_EQ(many.brokenSprings, one.brokenSprings);
     ASSERT_EQ(many.joints.size(), one.joints.size());
@@ -313,6 +320,23 @@ void expectSameFluid(const FluidState& one, const FluidState& many) {
     EXPECT_EQ(differing, 0);
 }
 
+// The clusters' mean apertures after every fluid joint takes an aperture by its position: a
+// joint of even position id 1 mm, the others a part in 2^54 of that, so a process's share of a
+// cluster's sum, rounded to a double, keeps or loses small terms by what else it holds.  The
+// means must not depend on how the processes share the joints.
+std::vector<double> meanAperturesOfLaidOutJoints(LatticeInterface& facade, ModelData& model, Global& g) {
+    for (voduzavavedur::FJoint* j : g.fluidNetwork()->fjoints()) {
+        const std::int64_t id = facade.generateGlobalIDBasedOnPos(&model, j->position);
+        j->aperture = id % 2 == 0 ? 1e-3 : 1e-3 * 0x1p-54;
+    }
+    std::vector<voduzavavedur::Clust*> clusters;
+    for (const auto& cluster : g.lattice()->ownedClusters()) clusters.push_back(cluster.get());
+    Global::averageClusterApertures(*g.fluidNetwork(), clusters);
+    std::vector<double> means;
+    for (const voduzavavedur::Clust* cluster : clusters) means.push_back(cluster->averageAperture);
+    return means;
+}
+
 // The pumping model with a second stage that breaks springs at the clusters' fracture planes:
 // the new cracks are piped to the joints around them, on both sides of the box faces, and the
 // wellbore shares its rate among the clusters by their pressures, which each process sums from
@@ -328,6 +352,7 @@ TEST_F(ProcessCounts, CrackingPumpedModelOnAnyProcessCountHasTheFluidOfOneProces
     pumpingmodel::describe(pumping);
     std::string file;
     FluidState one;
+    std::vector<double> oneMeans;
     double dtm = 0.0;
     {
         Global g{&out};
@@ -338,9 +363,12 @@ TEST_F(ProcessCounts, CrackingPumpedModelOnAnyProcessCountHasTheFluidOfOneProces
         file = mpitest::saveModel(g, pumping, true);
         pump(g, dtm, calls);
         one = fluidStateOf(facade, pumping, g);
+        oneMeans = meanAperturesOfLaidOutJoints(facade, pumping, g);
     }
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(one.brokenSprings.empty()) << "the second stage breaks springs";
+    ASSERT_FALSE(oneMeans.empty());
+    for (const double mean : oneMeans) ASSERT_GT(mean, 0.0) << "every cluster has joints to average";
 
     for (const Cut cut : {Cut::Automatic, Cut::AcrossX}) {
         SCOPED_TRACE(cut == Cut::Automatic ? "automatic cut" : "slabs across x");
@@ -349,6 +377,7 @@ TEST_F(ProcessCounts, CrackingPumpedModelOnAnyProcessCountHasTheFluidOfOneProces
         mpitest::restoreModel(g, pumping, mpitest::fromRankZero(file));
         pump(g, dtm, calls);
         expectSameFluid(one, fluidStateOf(facade, pumping, g));
+        EXPECT_EQ(meanAperturesOfLaidOutJoints(facade, pumping, g), oneMeans);
         facade.deleteMpi();
     }
 }
