@@ -1202,13 +1202,20 @@ TEST(SingleRun, HoveringOverTheRunningModelShowsTheValuesUnderThePointer) {
     delete base->dock();
 }
 
+// The run dialog remembers the user's times and switches between its openings: these tests
+// start and end with nothing remembered, also when one fails, each in a folder of its own.
+class RunDialogMemory : public ::testing::Test {
+protected:
+    void SetUp() override { RunModelDlg::resetRemembered(); }
+    void TearDown() override { RunModelDlg::resetRemembered(); }
+    QTemporaryDir dir;
+};
+
 // The run dialog opened from Start proposes the end of the open dataset's pumping the first
 // time, keeps the user's time for that dataset afterwards, and proposes the next dataset's own
 // end; the simplified toughness-dominated regime is offered only for the base fluid "NONE".
 // Every Start ends with the movie stopped, a cancelled one too.
-TEST(SingleRun, TheRunDialogProposesThePumpingEndAndOffersTheSimplifiedRegimeForOneFluid) {
-    RunModelDlg::resetRemembered();
-    QTemporaryDir dir;
+TEST_F(RunDialogMemory, TheRunDialogProposesThePumpingEndAndOffersTheSimplifiedRegimeForOneFluid) {
     ZvMainWindow& w = window();
     const QString radial = fraxotest::copyRadialExample(dir.path());
     const QString stage = copyStageExample(dir.path());
@@ -1260,16 +1267,13 @@ TEST(SingleRun, TheRunDialogProposesThePumpingEndAndOffersTheSimplifiedRegimeFor
     EXPECT_FALSE(start(-1.0).simplifiedOffered);
     baseFluid->setCurrentIndex(baseFluid->findText(QStringLiteral("NONE")));
     EXPECT_TRUE(start(-1.0).simplifiedOffered);
-    RunModelDlg::resetRemembered();
 }
 
 // The run dialog's switches belong to the dataset they were set for: fluid switched off for
 // one dataset stays off for it, is on for the next, and on again for the first when it is
 // opened after another.  A run of a dataset that pumps, with its fluid off, asks first; No
 // keeps the dialog open.
-TEST(SingleRun, EachDatasetStartsFromItsOwnSwitchesAndAPumpingRunWithoutFluidAsksFirst) {
-    RunModelDlg::resetRemembered();
-    QTemporaryDir dir;
+TEST_F(RunDialogMemory, EachDatasetStartsFromItsOwnSwitchesAndAPumpingRunWithoutFluidAsksFirst) {
     ZvMainWindow& w = window();
     const QString radial = fraxotest::copyRadialExample(dir.path());
     const QString stage = copyStageExample(dir.path());
@@ -1328,16 +1332,13 @@ TEST(SingleRun, EachDatasetStartsFromItsOwnSwitchesAndAPumpingRunWithoutFluidAsk
     QObject::disconnect(c);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
-    RunModelDlg::resetRemembered();
 }
 
 // The run time is a duration: a model that has run is continued for it, and the dialog says
 // so.  After a run the dialog offers what is left of the pumping; the summary tells the
 // model's whole time apart from the steps of its last run, counts a continuation's steps from
 // its own first step, and Reset model empties it.
-TEST(SingleRun, AContinuationOffersWhatIsLeftOfThePumpingAndTheSummaryFollowsTheModel) {
-    RunModelDlg::resetRemembered();
-    QTemporaryDir dir;
+TEST_F(RunDialogMemory, AContinuationOffersWhatIsLeftOfThePumpingAndTheSummaryFollowsTheModel) {
     ZvMainWindow& w = window();
     openDataset(fraxotest::copyRadialExample(dir.path()));
     Kernel& kernel = *w.kernel();
@@ -1393,16 +1394,17 @@ TEST(SingleRun, AContinuationOffersWhatIsLeftOfThePumpingAndTheSummaryFollowsThe
     const unsigned long ownSteps = kernel.stepCount();
     ASSERT_LT(ownSteps, firstSteps) << "the continuation is shorter than the first run";
     static const QRegularExpression running(QStringLiteral("running, step (\\d+)"));
-    for (const QString& text : seen)
-        if (const QRegularExpressionMatch m = running.match(text); m.hasMatch())
+    for (const QString& text : seen) {
+        if (const QRegularExpressionMatch m = running.match(text); m.hasMatch()) {
             EXPECT_LE(m.captured(1).toULong(), ownSteps) << text.toStdString();
+        }
+    }
 
     dialogs().answerNext(QMessageBox::Yes);
     trigger(w.resetModelAction);
     ASSERT_EQ(kernel.getGlobal(), nullptr);
     EXPECT_TRUE(summary->text().contains(QStringLiteral("none (Start simulation builds it)"))) << summary->text().toStdString();
     EXPECT_TRUE(summary->text().contains(QStringLiteral("none yet"))) << summary->text().toStdString();
-    RunModelDlg::resetRemembered();
 }
 
 // Reset model on a model with results asks first (No keeps the model); while the solver holds

@@ -40,18 +40,24 @@ FluidBorehole* boreholeWithClusters(FluidBHContainer& container, fluidtest::Flui
     return borehole;
 }
 
-TEST(WellboreFlowWorld, ClusterSumsAndPressuresAreGlobal) {
+// A fluid model and a wellbore container on every process of the world, which the tests give
+// clusters with boreholeWithClusters; the container goes before the model it is attached to.
+class WellboreFlowWorld : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_GE(size, 2); }
+
     fluidtest::FluidModel m;
     WorldDomain world;
     const int rank = world.rank();
     const int size = world.size();
-    ASSERT_GE(size, 2);
+    FluidBHContainer container{0.0, WellboreFluid{}};
+    std::vector<Clust*> clusters;
+};
 
+TEST_F(WellboreFlowWorld, ClusterSumsAndPressuresAreGlobal) {
     // Three clusters along x on every process.  Cluster 1: two owned joints on every process
     // (volume and pressure growing with the rank) and a ghost copy that must not count;
     // cluster 2: one joint on ranks 0 and 1 only; cluster 3: none.
-    FluidBHContainer container(0.0, WellboreFluid{});
-    std::vector<Clust*> clusters;
     FluidBorehole* borehole = boreholeWithClusters(container, m, 3, clusters);
     for (FluidBHSegment* s = borehole->firstSegment(); s != nullptr; s = s->next) s->resistance = 0.0;
     auto addTo = [&](int c, double volume, double pressure, bool ghost) {
@@ -103,14 +109,7 @@ TEST(WellboreFlowWorld, ClusterSumsAndPressuresAreGlobal) {
 // the one cluster.  A process's share, rounded to a double, loses part of the small term, and
 // on 2 and 4 processes the rounded shares add up to another double than the total one process
 // makes of all the terms; the cluster's volume and mean pressure must be those of the total.
-TEST(WellboreFlowWorld, ClusterSumsAreThoseOfOneProcessHoldingEveryJoint) {
-    fluidtest::FluidModel m;
-    WorldDomain world;
-    const int rank = world.rank();
-    const int size = world.size();
-    ASSERT_GE(size, 2);
-    FluidBHContainer container(0.0, WellboreFluid{});
-    std::vector<Clust*> clusters;
+TEST_F(WellboreFlowWorld, ClusterSumsAreThoseOfOneProcessHoldingEveryJoint) {
     FluidBorehole* borehole = boreholeWithClusters(container, m, 1, clusters);
     Clust* cluster = clusters.front();
     const DVect at(2.0, 0.0, 0.0);
