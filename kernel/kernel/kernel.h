@@ -14,7 +14,8 @@
 // Failure is reported by the entry points' results, one fixed way each: run returns a text
 // (empty on success), the data-file loaders a report of texts, verifyData/verifyItemData
 // fill lists, saveModel returns false after telling the sink, saveXmlFile returns false with
-// the reason in an out-parameter; archive lets the solver's exceptions through.
+// the reason in an out-parameter; archive lets the solver's exceptions through, and the
+// regression comparisons and the model queries that need a model throw kavoro::Exception.
 
 #include "datafile/datafileload.h"
 #include "export/exportgrid.h"
@@ -277,6 +278,27 @@ public:
                                     const int& crackCounter, bool overrideCreationTime, const double& creationTime);
     QString importFluidNodePropConc(const std::vector<ImportedFJoint>& elements, bool overrideCrackCounter,
                                     const int& crackCounter, bool overrideCreationTime, const double& creationTime);
+
+    // ---- Regression comparison and model queries ----
+    // Checks the running model's history records against a test file of lines "index time
+    // expected tolerance" (blanks or commas between; a first token ";" makes a comment; the
+    // first line without tokens ends the file).  Each entry's value is interpolated between
+    // the two records around its time, the first record being paired with a record of
+    // zeros; a difference above the tolerance, or a time no record pair brackets, appends
+    // one line to messages.  Throws kavoro::Exception when the file cannot be read or is
+    // malformed, holds no entries, or when no model, no history records or no such history
+    // index exists.
+    void compareHistory(const QString& testFile, QStringList& messages);
+    // Compares a result file with a reference file within the tolerance through the facade;
+    // its kavoro::Exception names the first difference.
+    void compareTextFile(const QString& first, const QString& second, const double& tolerance);
+    // Switches of the running model; the first two throw kavoro::Exception "Must run a
+    // simulation first" without one.
+    bool microseismicityActive();
+    bool allowApertureChange();
+    // Whether the full fluid-flow logic, rather than the simplified cluster logic, drives the
+    // boreholes of the running model; true without a model.
+    bool isFluidFlowLogicActive() const;
 
     // ---- Result export and post-processing ----
     // The post-processing run of a finished simulation: writes the result files that process

@@ -100,6 +100,21 @@ std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString
             const QString word = value();
             options.epsilon = toNumber(word);
             if (!options.epsilon) return fail(QStringLiteral("Option -epsilon needs a number, not '%1'.").arg(word));
+        } else if (option == QLatin1String("-test")) {
+            if (!hasValue) return missing();
+            options.historyTest = value();
+        } else if (option == QLatin1String("-compare")) {
+            QStringList words;
+            while (words.size() < 3 && i + 1 < arguments.size() && !isOptionWord(arguments.at(i + 1)))
+                words << value();
+            if (words.size() != 3)
+                return fail(QStringLiteral("Option -compare needs a result file, its reference file and a "
+                                           "tolerance."));
+            const std::optional<double> tolerance = toNumber(words.at(2));
+            if (!tolerance || *tolerance < 0.0)
+                return fail(QStringLiteral("Option -compare needs a tolerance of at least 0, not '%1'.")
+                                .arg(words.at(2)));
+            options.comparison = ConsoleOptions::Comparison{words.at(0), words.at(1), *tolerance};
         } else {
             return fail(QStringLiteral("Unknown option '%1'.").arg(option));
         }
@@ -127,12 +142,18 @@ QString usageText() {
         "  -acc [n|d|i]        accumulation mode: normal, deterministic, integer\n"
         "                      (no letter keeps the dataset's mode)\n"
         "  -epsilon <m>        ghost margin of an MPI process box (not above 0: automatic)\n"
+        "  -test <file>        after the run, check its histories against the expected values of\n"
+        "                      file (lines: history index, time, value, tolerance; \";\" comments)\n"
+        "  -compare <file> <reference> <tolerance>\n"
+        "                      after the run, compare a result file with a reference file,\n"
+        "                      numbers within the tolerance\n"
         "  -h                  this text\n"
         "\n"
         "Exit status: 0 success, 1 the run failed, 2 bad options, 3 the dataset or its model\n"
         "state cannot be read, 4 verification refused the dataset, 5 a result file was not\n"
-        "written, 6 the run needs something this version cannot do, 130 interrupted (a second\n"
-        "interrupt before the first is taken ends the program at once).\n");
+        "written, 6 the run needs something this version cannot do, 7 the results differ from\n"
+        "the expected values or the reference (or these cannot be read), 130 interrupted (a\n"
+        "second interrupt before the first is taken ends the program at once).\n");
 }
 
 } // namespace fraxocons

@@ -2,7 +2,8 @@
 // The command line of the console program, as the cluster job scripts write it:
 //
 //   fraxo_cons_3.0 -in <dataset> [-procs <threads>] [-hist <steps>] [-doms <x> <y> <z>]
-//                  [-acc [n|d|i]] [-epsilon <metres>] [-h]
+//                  [-acc [n|d|i]] [-epsilon <metres>] [-test <file>]
+//                  [-compare <file> <reference> <tolerance>] [-h]
 //
 // "-doms" takes the three process counts as three words (the scripts' form) or as one word
 // "x,y,z".  "-acc" may come without a letter: the scripts write it so when the study holds no
@@ -22,6 +23,13 @@ struct ConsoleOptions {
     std::optional<int> domains[3];     // -doms: processes along x, y and z (0 = automatic)
     std::optional<int> accMode;        // -acc: 0 n(ormal), 1 d(eterministic), 2 i(nteger)
     std::optional<double> epsilon;     // -epsilon: ghost margin of a process box, m
+    QString historyTest;               // -test: expected history values to check after the run
+    struct Comparison {
+        QString file;                  // a result file of the run
+        QString reference;             // what it must agree with
+        double tolerance = 0.0;        // the largest accepted difference of two numbers
+    };
+    std::optional<Comparison> comparison;  // -compare
     bool help = false;                 // -h
 };
 

@@ -6,6 +6,8 @@
 #include "lattice/inode.h"
 #include "modeldata/unitconversion.h"
 #include "mpi/impidomain.h"
+#include "ostrel005_64/exception.h"
+#include "ostrel005_64/regularfile.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "pelmar005_64/threadpool.h"
 #include "sublattice/igrid.h"
@@ -240,6 +242,7 @@ int ConsoleRun::execute(int mpiProcesses) {
             const int processed = postProcess(studyOutput, datasetPath_, QStringLiteral("the run"));
             if (status == ExitSuccess) status = processed;
         }
+        if (status == ExitSuccess && isProcessZero()) status = compareResults();
         status = agree(status);
         // A signal that came while the files were written was let wait until they were whole.
         if (status == ExitSuccess && interrupted_) {
@@ -248,6 +251,38 @@ int ConsoleRun::execute(int mpiProcesses) {
         }
     }
     if (status == ExitInterrupted) information(QStringLiteral("Interrupted: no results were written."));
+    return status;
+}
+
+int ConsoleRun::compareResults() {
+    int status = ExitSuccess;
+    if (!options_.historyTest.isEmpty()) {
+        QStringList differences;
+        try {
+            kernel_.compareHistory(options_.historyTest, differences);
+        } catch (const kavoro::Exception& e) {
+            differences << e.message();
+        }
+        for (const QString& text : differences) error(text);
+        if (differences.isEmpty())
+            information(QStringLiteral("The histories agree with %1.").arg(options_.historyTest));
+        else
+            status = ExitResultsDiffer;
+    }
+    if (options_.comparison) {
+        const ConsoleOptions::Comparison& c = *options_.comparison;
+        try {
+            // A pipe or a device in place of a file would keep the comparison waiting.
+            for (const QString& name : {c.file, c.reference})
+                if (!kavoro::isRegularFile(name))
+                    throw kavoro::Exception(QStringLiteral("Unable to compare: %1 is no regular file."), name);
+            kernel_.compareTextFile(c.file, c.reference, c.tolerance);
+            information(QStringLiteral("%1 agrees with %2.").arg(c.file, c.reference));
+        } catch (const kavoro::Exception& e) {
+            error(e.message());
+            status = ExitResultsDiffer;
+        }
+    }
     return status;
 }
 

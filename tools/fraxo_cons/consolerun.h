@@ -31,6 +31,7 @@ enum ExitStatus : int {
     ExitVerificationFailed = 4,  // the checks before a run refused the dataset
     ExitOutputNotWritten = 5,    // a result file could not be written
     ExitNotAvailable = 6,        // the run needs something this version cannot do
+    ExitResultsDiffer = 7,       // -test or -compare found differences, or could not read its files
     ExitInterrupted = 130        // SIGINT or SIGTERM
 };
 
@@ -94,6 +95,9 @@ private:
     int saveStepResults(voduzavavedur::BatchSimulationData& step, QString& currentDataset);
     // Writes the dataset and its model state under xmlPath.
     int writeResults(const QString& xmlPath, bool resultsFile);
+    // After a run whose results were written: the checks of -test and -compare, on the
+    // process that writes files; each difference is reported as an error.
+    int compareResults();
     // The simulated seconds of a single run: the end of the latest injection row.
     double singleRunTime() const;
     // After a run with the sub-lattice in use, one line on it: the zones switched on of all,

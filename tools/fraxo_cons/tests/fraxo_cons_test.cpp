@@ -238,6 +238,7 @@ TEST_F(ConsoleSlowTest, CommandLinesAreCheckedBeforeTheDatasetIsOpened) {
          3, unreadable},
         {{"-in", missing, "-hist", "500", "-acc"}, 3, unreadable},
         {{"-in", missing, "-doms", "2,1,1", "-epsilon", "-1"}, 3, unreadable},
+        {{"-in", missing, "-test", "expected.txt", "-compare", "a.csv", "b.csv", "1e-6"}, 3, unreadable},
         // Mistakes.
         {{}, 2, "Option -in (the dataset) is required."},
         {{"-in"}, 2, "Option -in needs a value."},
@@ -248,6 +249,10 @@ TEST_F(ConsoleSlowTest, CommandLinesAreCheckedBeforeTheDatasetIsOpened) {
         {{"-in", missing, "-doms", "-1", "1", "1"}, 2, "Option -doms needs whole numbers of at least 0, not '-1'."},
         {{"-in", missing, "-acc", "q"}, 2, "Option -acc takes n, d or i, not 'q'."},
         {{"-in", missing, "-epsilon", "tiny"}, 2, "Option -epsilon needs a number, not 'tiny'."},
+        {{"-in", missing, "-test"}, 2, "Option -test needs a value."},
+        {{"-in", missing, "-compare", "a.csv", "b.csv"}, 2, "Option -compare needs a result file, its reference"},
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "-1"}, 2,
+         "Option -compare needs a tolerance of at least 0, not '-1'."},
         {{"-in", missing, "-time", "1"}, 2, "Unknown option '-time'."},
         {{"-in", missing, "-check"}, 2, "Unknown option '-check'."},
         {{"-in", missing, "-procs", "2", "-procs", "3"}, 2, "Option -procs is given twice."},
@@ -395,6 +400,70 @@ TEST_F(ConsoleTest, SingleRunWritesTheResultsDatasetAndItsModelStateBesideTheDat
     // No event in so short a dry run: the header and an empty line.
     EXPECT_EQ(linesOf(path("post_process/") + processed[0]),
               (QStringList{"X, Y, Z, Layer, Time, Type, Moment, Energy, Magnitude, Labels", "", ""}));
+}
+
+// A verified case run again: its histories are checked against a file of expected values and a
+// result file against a reference file, after the results are written.  A difference is an
+// error line and status 7.
+TEST_F(ConsoleTest, RunIsCheckedAgainstExpectedHistoriesAndAReferenceFile) {
+    // A crack-count history, which stays 0 in so short a dry run, after the time column.
+    QByteArray bytes = pumpingCube("1e-4", "<item name=\"output histories\" type=\"bool\">yes</item>");
+    bytes.replace("<page name=\"Solution\">",
+                  "<page name=\"histories\"><properties><group name=\"history\" prototype=\"yes\"/>"
+                  "<group name=\"history\"><item name=\"name\" type=\"string\">cracks</item>"
+                  "<item name=\"type\" type=\"string\">cracks</item></group></properties></page>"
+                  "<page name=\"Solution\">");
+    const QString file = dataset(bytes);
+    const QStringList run{"-in", file, "-procs", "1", "-hist", "1", "-acc", "d"};
+    // A comment, entries split by commas and blanks, a value beyond its tolerance, a time after
+    // the run's end; the empty line ends the entries, so the last one is never checked.
+    ASSERT_TRUE(writeFile(path("expected.txt"), "; index, time, value, tolerance\n"
+                                                "1, 5e-5, 0, 0\n"
+                                                "1 5e-5 2 0.5\n"
+                                                "0, 1, 1, 0\n"
+                                                "\n"
+                                                "1 5e-5 9 0\n"));
+    Outcome o = runConsole(run + QStringList{"-test", path("expected.txt")});
+    EXPECT_EQ(o.status, 7) << o.err.toStdString();
+    QStringList errors = o.err.split('\n').filter(QRegularExpression("^\\*\\*\\* "));
+    EXPECT_EQ(errors, (QStringList{"*** Fail to compare. History record id = 1, Time 5e-05, Expected Value 2, Tol 0.5, "
+                                   "Value 0",
+                                   "*** Time interval not found for test History record id = 0, Time 1, Expected "
+                                   "Value 1, Tol 0"}))
+        << o.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("cube_results.xml"))) << "the results are written before they are checked";
+
+    // The history listing of the run against a reference with one value of its own.
+    const QStringList listings = QDir(path("post_process")).entryList({"*_history.csv"}, QDir::Files);
+    ASSERT_EQ(listings.size(), 1);
+    const QString listing = path("post_process/") + listings[0];
+    QStringList lines = linesOf(listing);
+    ASSERT_GE(lines.size(), 3);
+    lines[2] = lines[2].section(',', 0, 0) + ",1.0e-03";
+    ASSERT_TRUE(writeFile(path("reference.csv"), lines.join('\n').toUtf8()));
+    ASSERT_TRUE(writeFile(path("agreed.txt"), "1 5e-5 0 0\n"));
+    const struct {
+        const char* tolerance;
+        int status;
+        const char* text;
+    } comparisons[] = {
+        {"1e-6", 7, "*** Error comparing"},
+        {"0.01", 0, " agrees with "},
+    };
+    for (const auto& c : comparisons) {
+        o = runConsole(run + QStringList{"-test", path("agreed.txt"), "-compare", listing, path("reference.csv"),
+                                         c.tolerance});
+        SCOPED_TRACE(c.tolerance);
+        EXPECT_EQ(o.status, c.status) << o.err.toStdString();
+        EXPECT_TRUE((o.out + o.err).contains(c.text)) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_TRUE(o.out.contains("The histories agree with ")) << o.out.toStdString();
+    }
+    // Files that cannot be read end the checks the same way.
+    o = runConsole(run + QStringList{"-test", path("absent.txt"), "-compare", listing, folder.path(), "1"});
+    EXPECT_EQ(o.status, 7);
+    EXPECT_TRUE(o.err.contains("*** Unable to open test file " + path("absent.txt") + ".")) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("*** Unable to compare: " + folder.path() + " is no regular file."))
+        << o.err.toStdString();
 }
 
 TEST_F(ConsoleTest, ProgressIsDrawnOnATerminalOnly) {
