@@ -1,0 +1,185 @@
+// The regression comparison of a run's histories with a test file of expected values, and the
+// switches of the running model that the kernel answers: the refusals without a model, the
+// reading of the test file, and the interpolation between the records around each time.
+
+#include "kerneltesting.h"
+
+#include "driver/global.h"
+#include "driver/histcontainer.h"
+#include "facade/history.h"
+#include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
+#include "recordingoutput.h"
+#include "studies/batchsimulation.h"
+#include "studies/parametricstudy.h"
+#include "studies/resetlattice.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace kernel_compare_test {
+
+using voduzavavedur::Kernel;
+
+// The message of what call throws, or "(nothing thrown)".
+std::string thrown(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const kavoro::Exception& e) {
+        return e.message().toStdString();
+    }
+    return "(nothing thrown)";
+}
+
+class KernelCompare : public ::testing::Test {
+protected:
+    void SetUp() override { k.setOutput(&out); }
+    void TearDown() override {
+        k.resetModel();
+        k.setOutput(nullptr);
+    }
+    QString testFile(const QByteArray& text) {
+        const QString path = dir.filePath(QStringLiteral("expected%1.txt").arg(++files));
+        EXPECT_TRUE(kerneltest::writeFileBytes(path, text));
+        return path;
+    }
+    QStringList compare(const QByteArray& text) {
+        QStringList messages;
+        k.compareHistory(testFile(text), messages);
+        return messages;
+    }
+
+    Kernel& k = kerneltest::kernel();
+    kavoro::RecordingOutput out;
+    QTemporaryDir dir;
+    int files = 0;
+};
+
+TEST_F(KernelCompare, WithoutAModelTheQueriesAndTheComparisonRefuse) {
+    EXPECT_EQ(thrown([&] { k.microseismicityActive(); }), "Must run a simulation first");
+    EXPECT_EQ(thrown([&] { k.allowApertureChange(); }), "Must run a simulation first");
+    EXPECT_TRUE(k.isFluidFlowLogicActive());
+
+    // The file is read before the model is looked for.
+    const QString absent = dir.filePath("absent.txt");
+    const struct {
+        const char* what;
+        QByteArray text;
+        std::string message;
+    } cases[] = {
+        {"comments only", "; one\n;\t two\n\n", "Unable to run test. No history data provided for testing"},
+        {"three tokens on line 3", "; c\n1 0.1 2 0\n1 0.2 3\n", "has a invalid format. Expected 4 tokens, line 3 has 3 tokens"},
+        {"a valid file", "1, 0.1, 2, 0\n", "Unable to run test. Global data was not generated (the simulation "
+                                           "probably failed to run)!"},
+    };
+    for (const auto& c : cases) {
+        const QString file = testFile(c.text);
+        QStringList messages;
+        const std::string message = thrown([&] { k.compareHistory(file, messages); });
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+        EXPECT_TRUE(messages.isEmpty()) << c.what;
+    }
+    QStringList messages;
+    EXPECT_EQ(thrown([&] { k.compareHistory(absent, messages); }),
+              ("Unable to open test file " + absent + ".").toStdString());
+    EXPECT_EQ(thrown([&] { k.compareHistory(dir.path(), messages); }),
+              ("Unable to open test file " + dir.path() + ".").toStdString())
+        << "a folder is no test file";
+}
+
+// The small cube run for some steps with a crack-count history (0 throughout so short a dry
+// run) after the time column.
+class KernelCompareRun : public KernelCompare {
+protected:
+    void SetUp() override {
+        KernelCompare::SetUp();
+        voduzavavedur::BatchSimulation batch;
+        ASSERT_FALSE(k.loadXmlFile(kerneltest::fixture("smallcube.xml"), &model, batch, nullptr, false).failed());
+        voduzavavedur::History cracks;
+        cracks.type = voduzavavedur::History::Cracks;
+        cracks.name = QStringLiteral("cracks");
+        model.histories.push_back(cracks);
+        k.setHistSamplingInterval(1);
+        ASSERT_EQ(k.run(&model, false, 1e-4, true, false, false, false, false, false, {}), "");
+        const auto* global = dynamic_cast<const voduzavavedur::Global*>(k.getGlobal());
+        ASSERT_NE(global, nullptr);
+        const voduzavavedur::IHistoryContainer& records = global->getHistoryContainer();
+        ASSERT_EQ(records.getRecordSize(), 2);
+        ASSERT_GE(records.getRecordCount(), 3);
+        for (qint32 i = 0; i < 3; ++i) {
+            double values[2] = {0.0, 0.0};
+            records.getRecord(i, values, 2);
+            times[i] = values[0];
+        }
+        ASSERT_GT(times[0], 0.0);
+        ASSERT_LT(times[0], times[1]);
+    }
+    void TearDown() override {
+        k.setHistSamplingInterval(500);
+        KernelCompare::TearDown();
+    }
+    // An entry line "index time expected tolerance".
+    static QByteArray entry(int index, double time, double expected, double tolerance) {
+        return QByteArray::number(index) + " " + QByteArray::number(time, 'g', 17) + ", " +
+               QByteArray::number(expected, 'g', 17) + "," + QByteArray::number(tolerance, 'g', 17) + "\n";
+    }
+    QString notFound(int index, double time, double expected, double tolerance) const {
+        return kavoro::build("Time interval not found for test History record id = %1, Time %2, Expected Value %3, "
+                             "Tol %4",
+                             uint(index), time, expected, tolerance);
+    }
+
+    voduzavavedur::ModelData model;
+    double times[3] = {0.0, 0.0, 0.0};
+};
+
+TEST_F(KernelCompareRun, EntriesAreInterpolatedBetweenTheRecordsAroundTheirTime) {
+    const double t0 = times[0], t1 = times[1];
+    const double mid = 0.5 * (t0 + t1);
+    // The time column interpolated half-way between two records, and the crack count; a
+    // difference equal to the tolerance passes.
+    EXPECT_EQ(compare(entry(0, mid, mid, 1e-18) + entry(1, t1, 0.25, 0.25)), QStringList());
+    EXPECT_EQ(compare(entry(1, mid, 0.25, 0.2)),
+              QStringList{kavoro::build("Fail to compare. History record id = %1, Time %2, Expected Value %3, Tol %4, "
+                                        "Value %5",
+                                        1u, mid, 0.25, 0.2, 0.0)});
+
+    // Before the first record the values rise from a record of zeros at time 0; the search of
+    // a later entry starts again from the first record with the last record read before it, so
+    // a time before the first record is then not found.
+    EXPECT_EQ(compare(entry(0, 0.5 * t0, 0.5 * t0, 1e-18)), QStringList());
+    EXPECT_EQ(compare(entry(0, mid, mid, 1e-18) + entry(0, 0.5 * t0, 0.5 * t0, 1e-18)),
+              QStringList{notFound(0, 0.5 * t0, 0.5 * t0, 1e-18)});
+    // A time after the last record; an empty line ends the entries.
+    EXPECT_EQ(compare(entry(1, 1.0, 0.0, 0.0) + "\n" + entry(1, mid, 5.0, 0.0)), QStringList{notFound(1, 1.0, 0.0, 0.0)});
+    // A semicolon joined to the index reads as index 0 on a data line; with a blank it comments.
+    EXPECT_EQ(compare(";" + entry(1, mid, mid, 1e-18) + "; " + entry(1, mid, 7.0, 0.0)), QStringList());
+
+    // Indices beyond the record, or below 0, name no history.
+    QStringList messages;
+    EXPECT_EQ(thrown([&] { k.compareHistory(testFile(entry(2, mid, 0.0, 0.0)), messages); }),
+              "Unable to run test. History index 2 is greater that the entries per record (2)!");
+    EXPECT_EQ(thrown([&] { k.compareHistory(testFile(entry(-1, mid, 0.0, 0.0)), messages); }),
+              "Unable to run test. History index -1 names no entry of a record!");
+}
+
+TEST_F(KernelCompareRun, QueriesFollowTheSwitchesOfTheRunningModel) {
+    voduzavavedur::BatchSimulation batch;
+    voduzavavedur::ParametricStudyData study(&batch);
+    for (const bool on : {true, false}) {
+        voduzavavedur::ResetLattice changes;
+        changes.toggleMicroseismicity = on;
+        changes.allowApertureChange = !on;
+        ASSERT_TRUE(k.resetLattice(false, changes, dir.path(), batch, study));
+        EXPECT_EQ(k.microseismicityActive(), on);
+        EXPECT_EQ(k.allowApertureChange(), !on);
+    }
+    // The small cube has no boreholes, so no wellbore flow to take the simplified logic.
+    EXPECT_TRUE(k.isFluidFlowLogicActive());
+}
+
+} // namespace kernel_compare_test
