@@ -3,6 +3,7 @@
 #include "ui_batchsimulationdlg.h"
 
 #include "dialogs/resolutioneditordlg.h"
+#include "dialogs/fluidflowlogic.h"
 #include "dialogs/jointlabels.h"
 
 #include "gravik005_64/dialogservice.h"
@@ -142,8 +143,8 @@ BatchSimulationDlg::BatchSimulationDlg(voduzavavedur::ModelData* model, voduzava
     ui_->importExtentGb->setTitle(units("Extent (m)", "Extent (ft)"));
     ui_->propConcTransGb->setText(units("Shift (m)", "Shift (ft)"));
     // The flag switches the running model's full fluid-flow logic to its other state.
-    ui_->activateFluidFlowLogicChk->setText(m.fluidFlowOption ? QStringLiteral("Deactivate Fluid Flow Logic")
-                                                              : QStringLiteral("Activate Fluid Flow Logic"));
+    ui_->activateFluidFlowLogicChk->setText(fluidFlowLogicActive() ? QStringLiteral("Deactivate Fluid Flow Logic")
+                                                                   : QStringLiteral("Activate Fluid Flow Logic"));
 }
 
 BatchSimulationDlg::~BatchSimulationDlg() = default;

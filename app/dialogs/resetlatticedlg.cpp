@@ -5,6 +5,7 @@
 #include "dialogs/dialogfiles.h"
 #include "dialogs/resolutioneditordlg.h"
 
+#include "dialogs/fluidflowlogic.h"
 #include "dialogs/jointlabels.h"
 
 #include "gravik005_64/dialogservice.h"
@@ -173,8 +174,8 @@ ResetLatticeDlg::ResetLatticeDlg(voduzavavedur::ModelData* model, bool oilField,
     ui_->depEastDsb->setValue(m.referencePoint.x());
     ui_->depNorthDsb->setValue(m.referencePoint.y());
     ui_->depUpDsb->setValue(m.referencePoint.z());
-    ui_->activateFluidFlowLogicChk->setText(m.fluidFlowOption ? QStringLiteral("Deactivate Fluid Flow Logic")
-                                                              : QStringLiteral("Activate Fluid Flow Logic"));
+    ui_->activateFluidFlowLogicChk->setText(fluidFlowLogicActive() ? QStringLiteral("Deactivate Fluid Flow Logic")
+                                                                   : QStringLiteral("Activate Fluid Flow Logic"));
     ui_->tabWidget->setCurrentIndex(0);
 }
 

@@ -8,6 +8,7 @@
 
 #include "appglobals.h"
 #include "dialogs/batchdepletionworkflowdlg.h"
+#include "dialogs/batchsimulationdlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/sublatticezonedlgs.h"
@@ -647,6 +648,54 @@ void setCorners(QDialog& d, const std::array<const char*, 6>& values) {
     for (int i = 0; i < 6; ++i)
         typeInto(child<QDoubleSpinBox>(d, QStringLiteral("cornerDsb%1").arg(i).toLatin1().constData()),
                  QString::fromLatin1(values[static_cast<std::size_t>(i)]));
+}
+
+// The text of the reset-lattice dialog's and the batch-step dialog's fluid-flow-logic switch.
+QString resetDialogFluidLogicText() {
+    QString text;
+    whenModal<ResetLatticeDlg>([&text](ResetLatticeDlg& d) {
+        text = child<QCheckBox>(d, "activateFluidFlowLogicChk")->text();
+        click(child<QPushButton>(d, "CancelButton"));
+    });
+    trigger(window().resetLatticeAction);
+    return text;
+}
+
+QString batchStepFluidLogicText() {
+    BatchSimulationData step;
+    BatchSimulationDlg d(&globalModelData(), &step, false, SetupPageSwitches{}, nullptr);
+    return child<QCheckBox>(d, "activateFluidFlowLogicChk")->text();
+}
+
+// The switch turns the running model's full fluid-flow logic over, so its text names what it
+// will do to that logic, whatever the description's fluid-flow option says; without a model
+// the logic counts as on.
+TEST(FluidFlowLogicSwitch, NamesTheStateTheRunningModelWillBeSwitchedTo) {
+    ZvMainWindow& w = window();
+    w.kernel()->resetModel();
+    globalModelData().fluidFlowOption = false;
+    EXPECT_EQ(resetDialogFluidLogicText(), QStringLiteral("Deactivate Fluid Flow Logic"));
+    EXPECT_EQ(batchStepFluidLogicText(), QStringLiteral("Deactivate Fluid Flow Logic"));
+
+    // A pumped model with fluid flow, its boreholes fed by the full logic.
+    QTemporaryDir dir;
+    runSubLatticeExample(dir);
+    ASSERT_TRUE(globalModelData().fluidFlowOption);
+    ASSERT_TRUE(w.kernel()->isFluidFlowLogicActive());
+    EXPECT_EQ(resetDialogFluidLogicText(), QStringLiteral("Deactivate Fluid Flow Logic"));
+
+    // Switched over by a lattice reset from the dialog, the logic is off and the switch offers
+    // to turn it on again.
+    whenModal<ResetLatticeDlg>([](ResetLatticeDlg& d) {
+        click(child<QCheckBox>(d, "activateFluidFlowLogicChk"));
+        click(child<QPushButton>(d, "OKButton"));
+    });
+    dialogs().clear();
+    trigger(w.resetLatticeAction);
+    ASSERT_FALSE(w.kernel()->isFluidFlowLogicActive()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(resetDialogFluidLogicText(), QStringLiteral("Activate Fluid Flow Logic"));
+    EXPECT_EQ(batchStepFluidLogicText(), QStringLiteral("Activate Fluid Flow Logic"));
+    w.kernel()->resetModel();
 }
 
 TEST(SubLatticeZoneTools, ActivationSwitchesTheZonesOfTheBoxOrWarns) {
