@@ -62,8 +62,22 @@ DepletionZones::DepletionZones(const QVector<Zone>& zones, int nx, int ny, doubl
     if (!zones.isEmpty()) {
         const DVect first = zones.front().first.lower();
         const DVect last = zones.back().first.lower();
-        for (int a = 0; a < 3; ++a) increasing_[a] = !(last[a] < first[a]);
+        for (int a = 0; a < 3; ++a) {
+            increasing_[a] = !(last[a] < first[a]);
+            flat_[a] = last[a] == first[a];
+        }
     }
+}
+
+bool DepletionZones::supportedDirections() const {
+    // x, y, z: +1 up, -1 down.
+    static constexpr int orders[3][3] = {{1, -1, 1}, {1, -1, -1}, {-1, -1, 1}};
+    for (const auto& order : orders) {
+        bool fits = true;
+        for (int a = 0; a < 3; ++a) fits = fits && (flat_[a] || increasing_[a] == (order[a] > 0));
+        if (fits) return true;
+    }
+    return false;
 }
 
 int DepletionZones::indexAlong(int axis, double coordinate) const {
@@ -216,6 +230,10 @@ QString Lattice::applyDepletionFromFiles(QString& report, const double& initialP
         return finish();
     }
     const DepletionZones grid(zones, nx, ny, dx, dy, dz, gridExtent);
+    if (!grid.supportedDirections()) {
+        lines << QStringLiteral("\t\tCannot apply depletion pore pressure. Grid file IJK direction not supported!");
+        return finish();
+    }
     const NodeArray::Position nodeCount = nodes_.size();
     long long outside = 0;
     long long mapped = 0;

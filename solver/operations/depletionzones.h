@@ -24,6 +24,10 @@ public:
     // True when an axis runs towards larger coordinates (the last zone starts above the
     // first); an axis with one zone counts as increasing.
     bool increasing(int axis) const { return increasing_[axis]; }
+    // True when the axes run in one of the three storage orders that grid files are written
+    // in: x up, y down and z up or down, or x down, y down and z up.  An axis of one zone
+    // runs either way.  Other orders are refused.
+    bool supportedDirections() const;
     // The storage position of the zone holding p, or -1 when p maps to no zone.  A point on the
     // face between two zones belongs to the zone above it along the axis's direction of travel;
     // a point on the extent's last face belongs to the last zone.
@@ -37,6 +41,7 @@ private:
     double size_[3] = {0.0, 0.0, 0.0};
     kavoro::Cube<double> extent_;
     bool increasing_[3] = {true, true, true};
+    bool flat_[3] = {true, true, true};  // the first and the last zone start level along the axis
 };
 
 } // namespace voduzavavedur

@@ -155,6 +155,58 @@ TEST(Depletion, ZoneGridLoadsMappedSpringsAndCountsTheRest) {
     EXPECT_DOUBLE_EQ(high->porePressure(), -2e6) << "an empty grid changes nothing";
 }
 
+// Grid files are written with x up, y down and z up or down, or with x and y down and z up;
+// any other storage order is refused and changes nothing.  The grid lies away from the origin,
+// so a zone found from the distance to the extent's absolute corner values would miss the
+// spring there (by x + 100 in place of x - 100 for x up, or z + zmax for z down).
+TEST(Depletion, ZoneGridsInTheFileStorageOrdersAreAppliedAndOthersRefused) {
+    const double initial = 1000.0;
+    const DVect p = kLower + DVect(15.0, 7.5, 10.0);  // inside zone (1, 1, 2) counted upwards
+    for (int orientation = 0; orientation < 8; ++orientation) {
+        const bool up[3] = {(orientation & 1) != 0, (orientation & 2) != 0, (orientation & 4) != 0};
+        const bool supported = up[0] ? !up[1] : (!up[1] && up[2]);
+        const QVector<DepletionZones::Zone> zones = makeZones(up);
+        const int zone = scan(zones, p);
+        ASSERT_GT(zone, 0);
+        DepletionModel m;
+        SpringML* s = m.spring(p);
+        QString report;
+        m.lattice.applyDepletionFromFiles(report, initial, zones, kN[0], kN[1], kSize[0], kSize[1], kSize[2],
+                                          extentBox(), extentBox());
+        if (supported) {
+            // The zone's pressure is its storage position.
+            EXPECT_DOUBLE_EQ(s->porePressure(), -(initial - zone)) << orientation;
+            EXPECT_TRUE(report.contains(QStringLiteral("\t\tMapped springs (applied pore pressure to): 1.")))
+                << orientation << report.toStdString();
+        } else {
+            EXPECT_EQ(report, QStringLiteral("\tDepletion from pore-pressure file:\n\t\tCannot apply depletion pore "
+                                             "pressure. Grid file IJK direction not supported!"))
+                << orientation;
+            EXPECT_EQ(s->porePressure(), 0.0) << orientation;
+            EXPECT_FALSE(s->hasFlag(springflags::kDepleted)) << orientation;
+        }
+    }
+
+    // An axis of one zone runs either way: one zone along x with y running up is refused for
+    // its y, one zone along z with x down and y down is taken as z up.
+    const auto apply = [&](const QVector<DepletionZones::Zone>& zones, int nx, int ny) {
+        DepletionModel m;
+        m.spring(DVect(0.5, 0.5, 0.5));
+        QString report;
+        m.lattice.applyDepletionFromFiles(report, initial, zones, nx, ny, 1.0, 1.0, 1.0, Box(0.0, 2.0, 0.0, 2.0, 0.0, 1.0),
+                                          Box(0.0, 2.0, 0.0, 2.0, 0.0, 1.0));
+        return report;
+    };
+    const QVector<DepletionZones::Zone> yUp{{Box(0.0, 1.0, 0.0, 1.0, 0.0, 1.0), 1.0},
+                                            {Box(0.0, 1.0, 1.0, 2.0, 0.0, 1.0), 2.0}};
+    EXPECT_TRUE(apply(yUp, 1, 2).endsWith(QStringLiteral("IJK direction not supported!")));
+    const QVector<DepletionZones::Zone> xDownYDown{{Box(1.0, 2.0, 1.0, 2.0, 0.0, 1.0), 1.0},
+                                                   {Box(0.0, 1.0, 1.0, 2.0, 0.0, 1.0), 2.0},
+                                                   {Box(1.0, 2.0, 0.0, 1.0, 0.0, 1.0), 3.0},
+                                                   {Box(0.0, 1.0, 0.0, 1.0, 0.0, 1.0), 4.0}};
+    EXPECT_TRUE(apply(xDownYDown, 2, 2).contains(QStringLiteral("Mapped springs (applied pore pressure to): 1.")));
+}
+
 TEST(Depletion, BuiltInCylinderFallsOffLogarithmically) {
     DepletionModel m;
     // Cylinder at the origin, 4 m high, r1 = 1 m, r2 = 4 m, drop 1 MPa.  Springs at radius
