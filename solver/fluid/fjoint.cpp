@@ -16,8 +16,11 @@
 #include "wellbore/fluidbhcontainer.h"
 #include "wellbore/proppantproperties.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <numbers>
 
 namespace voduzavavedur {
@@ -217,7 +220,63 @@ void Pipe::operator delete(void* p, std::size_t size) noexcept { pipeMemory.free
 
 kavoro::BlockMemory& Pipe::pool() { return pipeMemory; }
 
+QString FJoint::describe(const IMPIDomain* domain) const {
+    const auto number = [](double value) { return QString::number(value, 'g', 6); };
+    const char* side = onNorthFace   ? "North"
+                       : onSouthFace ? "South"
+                       : onEastFace  ? "East"
+                       : onWestFace  ? "West"
+                       : onUpperFace ? "Upper"
+                       : onDownFace  ? "Down"
+                                     : "None";
+    const QStringList values = {
+        QString::number(domain != nullptr ? domain->getFJointGlobalID(id) : -1),
+        QString::number(id),
+        number(position.x()),
+        number(position.y()),
+        number(position.z()),
+        number(weightedConductance.toDouble()),
+        number(conductanceSum.toDouble()),
+        number(volume),
+        number(previousVolume),
+        number(aperture),
+        QString::number(pipeCount),
+        number(averageLength.toDouble()),
+        state ? QStringLiteral("free") : QStringLiteral("fixed"),
+        QLatin1String(side),
+        number(pressure),
+        number(flowRate.toDouble()),
+        number(injectionRate),
+        number(saturation),
+        number(springBulkFactor),
+        isActive() ? QStringLiteral("no") : QStringLiteral("yes"),
+        cluster != nullptr ? cluster->getPrintableIndex() : QStringLiteral("not connected")};
+    static const char* const labels[] = {" globalId=", " Seq ",      " pos=",    ",",       ",",         " Maxrate ",
+                                         " unitrate ", " vol ",      " oldVol=", " apert=", " npipe=",   " avelen=",
+                                         " ",          " boud=",     " pres=",   " frate=", " injrate=", " sat=",
+                                         " ffactor=",  " inactive=", " clusterid="};
+    static_assert(std::size(labels) == 21);
+    QString text;
+    for (qsizetype i = 0; i < values.size(); ++i) text += QLatin1String(labels[i]) + values.at(i);
+    return text;
+}
+
 QString Pipe::getTypeName() const { return QStringLiteral("Pipe"); }
+
+QString Pipe::describe() const {
+    const auto clusterId = [](const ICluster* c) { return c != nullptr ? c->getId() : 0; };
+    return QStringLiteral(" Seq %1 seq1=%2 seq2=%3 pipelen=%4 aperture=%5 frate=%6 imperm=%7 clusterId=%8 "
+                          "clusterBoudId=%9")
+        .arg(id)
+        .arg(joint1Id)
+        .arg(joint2Id)
+        .arg(length, 0, 'g', 6)
+        .arg(aperture, 0, 'g', 6)
+        .arg(flowRate, 0, 'g', 6)
+        .arg(impermeable ? QStringLiteral("yes") : QStringLiteral("no"))
+        .arg(clusterId(cluster))
+        .arg(clusterId(boundaryCluster));
+}
 
 const void* Pipe::convertToType(kavoro::TType type) const {
     switch (type) {

@@ -38,6 +38,7 @@ namespace voduzavavedur {
 class Clust;
 class FJointGroup;
 class FlowSettings;
+class IMPIDomain;
 class Pipe;
 class SpringML;
 
@@ -157,6 +158,10 @@ public:
     // With a positive aperture: pressure := value, full and, with copyToSpring, the spring's
     // pore pressure too.  Returns the aperture.
     double setPressureIfOpen(const double& value, bool copyToSpring);
+    // One line on the joint for a developer's diagnostic: its global id in domain (-1
+    // without), id, position, conductance sums, volumes, aperture, pipes, "free" or "fixed",
+    // its boundary face, pressure, rates, saturation, bulk factor, activity and cluster.
+    QString describe(const IMPIDomain* domain) const;
 
     // ---- Every flow pass ----
     // The pool hands out joints 16 bytes past a cache line in slots of 512 bytes (static_assert
@@ -319,6 +324,9 @@ public:
     // Marks the pipe impermeable when either end's spring carries the impermeable-joint flag;
     // never clears the mark.
     void markImpermeable();
+    // One line on the pipe for a developer's diagnostic: its id, the ids of its ends, length,
+    // aperture, flow rate, impermeability and the ids of its cluster and boundary cluster.
+    QString describe() const;
 
     // ---- Ends, clusters and identity ----
     FJoint* joint1 = nullptr;  // borrowed: the network owns its joints

@@ -20,6 +20,7 @@
 #include "ostrel005_64/exception.h"
 
 #include <QDataStream>
+#include <QDebug>
 #include <QIODevice>
 
 #include <cmath>
@@ -56,6 +57,27 @@ constexpr std::int64_t kMaxGridCells = std::int64_t(1) << 26;
 // FluidJoint::resolveFJointClusters).
 ICluster* clusterIdAsPointer(qint64 id) { return reinterpret_cast<ICluster*>(static_cast<std::intptr_t>(id)); }
 qint64 clusterIdOf(const ICluster* cluster) { return cluster != nullptr ? cluster->getId() : 0; }
+
+// Writes the element at which a restore is refused to the debug output, for whoever examines
+// the damaged file.  Until the network is whole its elements hold their clusters' ids in place
+// of the clusters, so the element's are looked up first (the refused network is dropped).
+void describeRefused(const FluidJoint& n, const QString& what, Pipe* pipe, FJoint* joint) {
+    const auto lookUp = [&n](ICluster*& stored) {
+        const auto id = static_cast<qint64>(reinterpret_cast<std::intptr_t>(stored));
+        stored = nullptr;
+        if (id == 0 || n.lattice() == nullptr) return;
+        for (ICluster* c : n.lattice()->getClusters())
+            if (c != nullptr && c->getId() == id) stored = c;
+    };
+    if (pipe != nullptr) {
+        lookUp(pipe->cluster);
+        lookUp(pipe->boundaryCluster);
+        qDebug().noquote() << what + pipe->describe();
+    } else {
+        lookUp(joint->cluster);
+        qDebug().noquote() << what + joint->describe(LatticeInterface::activeDomain());
+    }
+}
 
 void writeRecord(Archive& ar, QByteArray& record) {
     Archive::archiveBytes(ar, record.data(), static_cast<std::int32_t>(record.size()));
@@ -339,12 +361,14 @@ void FluidNetworkArchive::archivePipes(FluidJoint& n, Archive& ar, const QHash<s
         pipe->joint1 = joints.value(pipe->joint1Id, nullptr);
         pipe->joint2 = joints.value(pipe->joint2Id, nullptr);
         // Every flow pass reads both ends: a pipe without them cannot be run.
-        if (pipe->joint1 == nullptr || pipe->joint2 == nullptr)
+        if (pipe->joint1 == nullptr || pipe->joint2 == nullptr) {
+            describeRefused(n, QStringLiteral("Restoring a pipe without its ends:"), pipe, nullptr);
             refuse(QStringLiteral("pipe %1 joins fluid joints %2 and %3, which the file does not both hold; the file "
                                   "is damaged.")
                        .arg(pipe->id)
                        .arg(pipe->joint1Id)
                        .arg(pipe->joint2Id));
+        }
         nextId = std::max(nextId, pipe->id + 1);
     }
     n.pipes_.refreshChunks(true, kavoro::ThreadPool::global_);
@@ -399,9 +423,12 @@ void FluidNetworkArchive::archiveConnections(FluidJoint& n, Archive& ar,
             qint64 pipeId = 0;
             idStream >> pipeId;
             Pipe* pipe = pipesById.value(pipeId, nullptr);
-            if (pipe == nullptr)
+            if (pipe == nullptr) {
+                describeRefused(n, QStringLiteral("Restoring a fluid joint with a pipe the file lacks:"), nullptr,
+                                joint);
                 throw kavoro::Exception(QStringLiteral("Cannot remap connected Pipe seq=%1 for Fuid Joint seq=%2"),
                                         static_cast<qlonglong>(pipeId), static_cast<qlonglong>(joint->id));
+            }
             joint->pipes.push_back(pipe);
         }
         joint->upstream = nullptr;

@@ -746,6 +746,42 @@ TEST_F(FluidArchiveTest, DamagedFluidBlocksAreRefusedAndLeaveTheNetworkEmpty) {
     }
 }
 
+QStringList debugLines;
+void recordDebug(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtDebugMsg) debugLines << text;
+}
+
+// A restore refused at a pipe whose ends, or at a joint whose pipes, the file does not hold
+// writes the pipe or the joint as it was read, with its cluster looked up by id, to the debug
+// output, for whoever examines the damaged file.
+TEST_F(FluidArchiveTest, TheElementAtADamagedConnectionIsDescribedInTheDebugOutput) {
+    Model original = makeModel();
+    const std::string good = save(original);
+    const Layout l = layoutOf(good, original);
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        QString line;
+    } cases[] = {
+        {"pipe end the file lacks", [&](std::string& b) { putBigEndian64(b, l.pipes + 4 + 81 * 1 + 16, 77); },
+         "Restoring a pipe without its ends: Seq 40 seq1=11 seq2=77 pipelen=0.4 aperture=0.0008 frate=-0.004 "
+         "imperm=no clusterId=0 clusterBoudId=0"},
+        {"connected pipe the file lacks", [&](std::string& b) { putBigEndian64(b, l.connections + 12, 999); },
+         "Restoring a fluid joint with a pipe the file lacks: globalId=-1 Seq 13 pos=1,2,-1 Maxrate 0 unitrate 0 "
+         "vol 1e-06 oldVol=9e-07 apert=0.0001 npipe=1 avelen=0.125 free boud=North pres=1e+06 frate=-0.5 "
+         "injrate=0.01 sat=0.1 ffactor=0 inactive=no clusterid=1-2-1"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = good;
+        c.damage(bytes);
+        debugLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordDebug);
+        EXPECT_THROW(restore(bytes), kavoro::Exception) << c.what;
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(debugLines.join("|").toStdString(), c.line.toStdString()) << c.what;
+    }
+}
+
 TEST_F(FluidArchiveTest, EveryTruncationIsRefusedWithoutCrashing) {
     Model original = makeModel();
     const std::string good = save(original);
