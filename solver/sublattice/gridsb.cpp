@@ -52,6 +52,7 @@ void GridSB::clearAll() {
     nodes_.firstChangeHook();
     connections_.clear();
     nodeBucket_.clear();
+    mapLists_.clear();
 }
 
 void GridSB::buildZones(const kavoro::DVect& origin, double dx, double dy, double dz, int nx, int ny, int nz) {

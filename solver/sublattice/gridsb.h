@@ -19,6 +19,7 @@
 #include "ostrel005_64/vect.h"
 #include "sublattice/igrid.h"
 #include "sublattice/sublatticecontainers.h"
+#include "sublattice/sublatticemaprecord.h"
 
 #include <QMap>
 #include <QVector>
@@ -91,8 +92,8 @@ public:
     void buildZones(const kavoro::DVect& origin, double dx, double dy, double dz, int nx, int ny, int nz);
     // Appends node (the grid takes ownership) and returns its grid index.
     int addNode(NodeSB* node);
-    // Deletes every zone (with its springs), face and node and empties the connectivity graph;
-    // the spring counter stays.
+    // Deletes every zone (with its springs), face and node and empties the connectivity graph
+    // and the table of node map lists; the spring counter stays.
     void clearAll();
     // clearAll when all is true, else the partial clear of resetZones.
     void clear(bool all) { all ? clearAll() : resetZones(); }
@@ -129,8 +130,9 @@ public:
     // The grid's partial clear: every zone off (its face sides inactive, the faces' active
     // side counts kept in step), every zone's springs deleted and its strained count zeroed,
     // every face side's node list emptied; the marks of made springs in the connectivity
-    // graph are cleared, so switching a zone on again makes its springs anew.  Zones, faces,
-    // nodes, node lists and the spring counter stay.
+    // graph are cleared, so switching a zone on again makes its springs anew; every changed node
+    // map list that holds marked records keeps only those.  Zones, faces, nodes, node lists and
+    // the spring counter stay.
     void resetZones();
 
     // ---- Springs ----
@@ -237,6 +239,9 @@ public:
     // One connection list per node, at the node's index.
     QVector<SBConnectionList>& connections() { return connections_; }
     const QVector<SBConnectionList>& connections() const { return connections_; }
+    // The node map lists by key (the model-state file holds none; see SubLatticeMapRecord).
+    QMap<qint64, SubLatticeMapList>& mapLists() { return mapLists_; }
+    const QMap<qint64, SubLatticeMapList>& mapLists() const { return mapLists_; }
     // The id the next sub-lattice spring gets; one above the springs made so far.
     std::uint64_t nextSpringId() const { return nextSpringId_; }
     void setNextSpringId(std::uint64_t id) { nextSpringId_ = id; }
@@ -263,6 +268,7 @@ private:
     QVector<Face*> faces_;   // owned faces
     NodeArray nodes_;        // owned NodeSB objects; an entry may be null
     QVector<SBConnectionList> connections_;  // the connectivity graph, one list per node
+    QMap<qint64, SubLatticeMapList> mapLists_;
     std::uint64_t nextSpringId_ = 1;
     // Saved node id -> position in the node block being written; filled by the node block and
     // read by the connection and spring blocks of the same save.

@@ -205,6 +205,13 @@ void GridSB::resetZones() {
         list.flag = false;
         for (SBConnection& c : list.connections) c.springCreated = false;
     }
+    // A changed list that holds marked records keeps only those, in their order.
+    for (SubLatticeMapList& entry : mapLists_) {
+        if (!entry.changed) continue;
+        entry.changed = false;
+        if (SubLatticeMapRecord::countLive(entry.records) < entry.records.size())
+            entry.records.removeIf([](const SubLatticeMapRecord& r) { return r.excluded == 0; });
+    }
 }
 
 } // namespace voduzavavedur
