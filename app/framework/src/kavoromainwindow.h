@@ -245,6 +245,10 @@ protected:
     bool querySaveChanges();
     // What the question's "Save As..." runs (Save Project As); true when it saved.
     virtual bool saveChangesAs() { return onFileSaveAs(); }
+    // Whether the project has a name to save under, and what the question's "Save" runs (Save
+    // Project); true when it saved.
+    virtual bool projectHasName() const { return !projectFile_.isEmpty(); }
+    virtual bool saveChanges() { return onFileSave(); }
     void openLastProject();
 
 private:
