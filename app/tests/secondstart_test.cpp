@@ -1,6 +1,6 @@
 // A new user's first start and the start after it, each a run of this program of its own on one
-// settings store: the first bound to two processors as "taskset -c" binds it, the second
-// without.  Between them, what the first left in the store; in each, the window as the user
+// settings store: the first bound to fewer processors (two, as "taskset -c 0,1" binds it), the
+// second without.  Between them, what the first left in the store; in each, the window as the user
 // finds it.  The sessions' own tests are disabled here and run only in the sessions.
 #include "guitesting.h"
 
@@ -77,8 +77,10 @@ TEST(DISABLED_FirstSession, TakesTheBoundProcessorsAndSaysThereIsNoLastProject) 
     EXPECT_TRUE(dialogs().fileCaptions().isEmpty()) << dialogs().fileCaptions().join(", ").toStdString();
     EXPECT_TRUE(currentDatasetPath.isEmpty());
 
-    EXPECT_EQ(w.noThreads(), 2);
-    EXPECT_TRUE(waitFor([] { return voduzavavedur::LatticeInterface::me_->noThreads() == 2; }, 5000));
+    // As many threads as the processors the session was bound to.
+    const int bound = int(runnableProcessors().size());
+    EXPECT_EQ(w.noThreads(), bound);
+    EXPECT_TRUE(waitFor([bound] { return voduzavavedur::LatticeInterface::me_->noThreads() == bound; }, 5000));
     // A window that starts maximized is laid out at the screen's size.
     ASSERT_TRUE(w.isVisible());
     ASSERT_NE(w.windowHandle(), nullptr);
@@ -102,16 +104,18 @@ TEST(DISABLED_SecondSession, UsesEveryProcessorAndComesBackAsTheFirstLeftIt) {
 }
 
 TEST(Sessions, ASecondStartFindsOnlyWhatTheUserChoseAndTheWindowAsItWasLeft) {
+    // The first session on two processors as "taskset -c 0,1" gives it, or on one where the
+    // machine has only two: fewer than the second session finds.
     const std::vector<int> cpus = runnableProcessors();
-    if (cpus.size() < 3) GTEST_SKIP() << "two bound processors and every processor are the same count here";
+    QStringList bound;
+    const std::size_t fewer = cpus.empty() ? 0 : std::min<std::size_t>(2, cpus.size() - 1);
+    for (std::size_t i = 0; i < fewer; ++i) bound << QString::number(cpus[i]);
+    QStringList taskset;
+    if (!bound.isEmpty()) taskset = {QStringLiteral("taskset"), QStringLiteral("-c"), bound.join(QLatin1Char(','))};
     QTemporaryDir store;
     ASSERT_TRUE(store.isValid());
     QString output;
-    EXPECT_EQ(fraxotest::runSession(store.path(), QStringLiteral("DISABLED_FirstSession.*"),
-                                    {QStringLiteral("taskset"), QStringLiteral("-c"),
-                                     QStringLiteral("%1,%2").arg(cpus[0]).arg(cpus[1])},
-                                    output),
-              0)
+    EXPECT_EQ(fraxotest::runSession(store.path(), QStringLiteral("DISABLED_FirstSession.*"), taskset, output), 0)
         << output.toStdString();
 
     // The first start stored no thread count of its own, and a size to come back to that fits
