@@ -101,6 +101,12 @@ TEST(DISABLED_SecondSession, UsesEveryProcessorAndComesBackAsTheFirstLeftIt) {
     EXPECT_EQ(w.geometry(), w.screen()->availableGeometry());
     expectSetupFieldsWhole(w);
     shootForTheScript(w, "main-window-second-start");
+    // Brought back from maximized, the window takes the size and place the first start kept.
+    const QSize kept = QSettings().value(QStringLiteral("Main Window/size")).toSize();
+    const QPoint place = QSettings().value(QStringLiteral("Main Window/position")).toPoint();
+    w.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(waitFor([&] { return w.size() == kept; }, 5000)) << w.width() << "x" << w.height();
+    EXPECT_EQ(w.pos(), place);
 }
 
 TEST(Sessions, ASecondStartFindsOnlyWhatTheUserChoseAndTheWindowAsItWasLeft) {

@@ -61,6 +61,7 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QScreen>
+#include <QWindowStateChangeEvent>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QShortcut>
@@ -823,6 +824,7 @@ void KavoroMainWindow::restoreStartupLayout() {
             const QRect normal = normalGeometry_;
             setGeometry(where->availableGeometry());
             normalGeometry_ = normal;
+            atScreenSize_ = true;
         }
     }
     QByteArray layout;
@@ -1038,6 +1040,21 @@ void KavoroMainWindow::keepOnScreen() {
     const int x = std::clamp(outer.x(), available.left(), std::max(available.left(), available.right() + 1 - whole.width()));
     const int y = std::clamp(outer.y(), available.top(), std::max(available.top(), available.bottom() + 1 - whole.height()));
     if (QPoint(x, y) != outer.topLeft()) move(x, y);
+}
+
+void KavoroMainWindow::changeEvent(QEvent* event) {
+    MainWindow::changeEvent(event);
+    // The state is set again while the window is still hidden (start-up step 6): only the
+    // user's change of a shown window counts.
+    if (event->type() != QEvent::WindowStateChange || !atScreenSize_ || !isVisible()) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (!change->oldState().testFlag(Qt::WindowMaximized) ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) != 0)
+        return;
+    atScreenSize_ = false;
+    const QRect normal = normalGeometry_;
+    resize(normal.size());
+    move(normal.topLeft());
 }
 
 void KavoroMainWindow::resizeEvent(QResizeEvent* event) {

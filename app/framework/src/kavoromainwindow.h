@@ -240,6 +240,9 @@ protected:
     void customEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A window laid out at the screen's size to start maximized takes its kept size and place
+    // when it is first brought back from maximized.
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // True when the caller must stop: the user cancelled the save-changes question.
     bool querySaveChanges();
@@ -266,6 +269,7 @@ private:
     QStringList appDataFolders;
     QRect normalGeometry_;
     bool startMaximized_ = true;  // the stored "maximized", asked for again when shown
+    bool atScreenSize_ = false;   // laid out at the screen's size for a maximized start
     QDockWidget* maximizedDock_ = nullptr;
     QByteArray savedDockState_;
 
