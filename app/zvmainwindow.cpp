@@ -126,7 +126,9 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     refreshInterval_ = settings.value(QStringLiteral("Plot items refresh interval"), 2000).toInt();
     refreshType_ = settings.value(QStringLiteral("Plot items update refresh type"), 0).toInt();
     autoSave_ = settings.value(QStringLiteral("Auto save model after simulation"), false).toBool();
-    // Without a stored count the solver takes every processor the process may run on.
+    // Without a stored count the solver takes every processor the process may run on, which
+    // is looked up again at every start: only a count the user chose is stored.
+    threadsChosen_ = settings.contains(QStringLiteral("Number of threads"));
     noThreads_ = int(kavoro::ThreadPool::currentRunnableProcessors());
     setNoThreads(settings.value(QStringLiteral("Number of threads"), noThreads_).toInt());
     histSamplingInterval_ = settings.value(QStringLiteral("History sampling interval (cycles)"), histSamplingInterval_).toInt();
@@ -160,7 +162,7 @@ ZvMainWindow::~ZvMainWindow() {
     settings.setValue(QStringLiteral("Plot items refresh interval"), refreshInterval_);
     settings.setValue(QStringLiteral("Plot items update refresh type"), refreshType_);
     settings.setValue(QStringLiteral("Auto save model after simulation"), autoSave_);
-    settings.setValue(QStringLiteral("Number of threads"), noThreads_);
+    if (threadsChosen_) settings.setValue(QStringLiteral("Number of threads"), noThreads_);
     settings.setValue(QStringLiteral("History sampling interval (cycles)"), histSamplingInterval_);
     settings.endGroup();
     delete zv_;
@@ -214,7 +216,9 @@ didodave::OptionsTab* ZvMainWindow::createStartupOptionsTab(QWidget* parent) {
             setRefreshType(edited.intervalType);
             setLoadPlotItems(edited.loadPlotItems);
             setAutoSave(edited.autoSave);
-            // Stores the count and sizes the solver's worker pool and its OpenMP thread count.
+            // Stores the count and sizes the solver's worker pool and its OpenMP thread count;
+            // a count the user changed is kept for later starts.
+            if (edited.noThreads != noThreads_) threadsChosen_ = true;
             setNoThreads(edited.noThreads);
             setHistSamplingInterval(edited.histSamplingInterval);
         },
@@ -479,6 +483,8 @@ bool ZvMainWindow::initializeUserInterface() {
     createMenus();
     updateWindowTitle(QString());
     fillToolBarOnce();
+    // Every dock and tool bar of the window is in place: Layout > Restore comes back to this.
+    builtLayout_ = saveState(0);
     return true;
 }
 
@@ -494,16 +500,19 @@ void ZvMainWindow::defaultLayout(QByteArray& state) {
 void ZvMainWindow::applyLayoutPreset(int preset) { setLayout(preset); }
 
 void ZvMainWindow::setLayout(int layout) {
-    QFile file(QStringLiteral(":/gui/default.layout"));
-    if (!file.open(QIODevice::ReadOnly)) return;
-    QDataStream stream(&file);
     QByteArray state;
-    stream >> state;
-    if (stream.status() != QDataStream::Ok || !restoreState(state, 0)) {
+    defaultLayout(state);
+    // Without a layout resource, the arrangement the window was built with is the one to come
+    // back to; before the user-interface step there is nothing to arrange yet.
+    if (state.isEmpty()) state = builtLayout_;
+    if (state.isEmpty()) return;
+    if (!restoreState(state, 0)) {
         didodave::warning(this, QStringLiteral("Restoring layout"), QStringLiteral("Unable to restore layout"));
         return;
     }
     for (didodave::GuiModule* module : getModuleList()) module->applyLayoutPreset(layout);
+    // The docks come back as they were built, at the widths of a first start.
+    if (isVisible()) widenSetupDock();
 }
 
 // ---- Run state ----
@@ -591,6 +600,15 @@ bool ZvMainWindow::saveChangesAs() {
     return modelManager_->saveDatasetAsFrom(
         currentDatasetPath.isEmpty() ? QSettings().value(QStringLiteral("ZvGui/path")).toString() : currentDatasetPath,
         true);
+}
+
+bool ZvMainWindow::projectHasName() const { return !currentDatasetPath.isEmpty(); }
+
+bool ZvMainWindow::saveChanges() {
+    if (modelManager_ == nullptr || currentDatasetPath.isEmpty()) return saveChangesAs();
+    // Save dataset, with its pages; a failed write leaves the dataset marked modified.
+    modelManager_->saveDataset();
+    return !modelManager_->isChanged();
 }
 
 QString ZvMainWindow::openProjectFilter() const {
@@ -724,12 +742,14 @@ void ZvMainWindow::showEvent(QShowEvent* event) {
     sizeSetupOnShow_ = false;
     // After the window manager has given the window its size (a maximized window is shown
     // small first): the docks keep the widths they had when the window was small.
-    QTimer::singleShot(200, this, [this] {
-        auto* dock = findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
-        if (dock == nullptr || setupPage_ == nullptr) return;
-        const int wanted = std::min(setupPage_->sizeHint().width(), width() / 2);
-        if (dock->width() < wanted) resizeDocks({dock}, {wanted}, Qt::Horizontal);
-    });
+    QTimer::singleShot(200, this, &ZvMainWindow::widenSetupDock);
+}
+
+void ZvMainWindow::widenSetupDock() {
+    auto* dock = findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
+    if (dock == nullptr || setupPage_ == nullptr) return;
+    const int wanted = std::min(setupPage_->sizeHint().width(), width() / 2);
+    if (dock->width() < wanted) resizeDocks({dock}, {wanted}, Qt::Horizontal);
 }
 
 void ZvMainWindow::closeEvent(QCloseEvent* event) {

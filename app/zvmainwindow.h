@@ -78,11 +78,14 @@ public:
     // This program's project is its dataset with its pages: the project question on closing
     // asks about both, and the dataset's own question is not asked after it.
     bool hasChanges(bool& modelChanged, bool& projectChanged) override;
-    // A new project ("Create New Project" of the start-up dialog, or "Open Last Project" with
-    // none) is a new dataset from the template, saved under a name with its pages.
+    // A new project ("Create New Project" of the start-up dialog) is a new dataset from the
+    // template, saved under a name with its pages.
     void onFileNew() override;
     // The closing question's "Save As..." runs Save dataset as, opening at the dataset.
     bool saveChangesAs() override;
+    // A dataset with a name is saved under it, with its pages, by the question's "Save".
+    bool projectHasName() const override;
+    bool saveChanges() override;
     // Wires the model manager to the window: the window's actions to its slots, its
     // announcements and the kernel's page updates to the window, and the run options and the
     // page state to the window's own.  The product facade calls it before the manager loads
@@ -237,6 +240,9 @@ private:
     void fillToolBarOnce();
     void createSetupPage();
     void setLayout(int layout);
+    // The set-up page's dock takes the width its tabs ask for (at most half the window's).
+    void widenSetupDock();
+    QByteArray builtLayout_;  // the docks and tool bars as the user-interface step made them
     // Stops the kernel's thread once (cancelling a run that still cycles) and takes the kernel
     // back to the GUI thread.
     void stopKernelThread();
@@ -245,6 +251,7 @@ private:
     QString startupFile_;  // the command line's file, until the start-up chain opens it
     bool autoSave_ = false;
     int noThreads_ = 1;  // the processors the process may run on, or the stored count
+    bool threadsChosen_ = false;  // the count was stored or changed by the user: it is written back
     int histSamplingInterval_ = 500;
     QString filesPath_;
     int refreshInterval_ = 2000;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes PNG images of the desktop program into build/screenshots/, and refreshes the pictures
 # the guides show in docs/images/ from them: the main window with the
-# radial example opened, running and after its run, each dialog built so far, the Base plot
+# radial example opened, running and after its run, a new user's first start and the start
+# after it, each dialog built so far, the Base plot
 # page with a plot item and its legend (docked, floating, and with a scale box), the page cut by a
 # wedge and the control panel beside it, the options dialog with each of its pages open, and
 # the unbreakable springs on a small dataset of the kernel's tests that has them.  Runs under a
@@ -17,6 +18,11 @@ if [ ! -x "$program" ]; then
 fi
 mkdir -p "$out"
 xvfb-run -a -s "-screen 0 1600x1000x24" "$program" "$out"
+# A new user's first start and the start after it, each a run of its own on one settings store.
+sessions_program="$FRAXO_BUILD_DIR/bin/fraxo300_secondstart_tests"
+if [ -x "$sessions_program" ]; then
+  FRAXO_SCREENSHOTS_DIR="$out" xvfb-run -a -s "-screen 0 1600x1000x24" "$sessions_program"
+fi
 # The console page, a listing page beside it and the console's option tabs, fed with text.
 console_program="$FRAXO_BUILD_DIR/bin/fraxo300_console_screenshots"
 if [ -x "$console_program" ]; then

@@ -187,9 +187,9 @@ void BatchSimulationItemsDlg::on_okButton_2_clicked() {
 }
 
 void BatchSimulationItemsDlg::on_browseBt_clicked() {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        nullptr, QStringLiteral("Open Directory"), batch_->savedFilesDirectory,
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    // The program's folder dialog, sized as its other file dialogs are.
+    const QString chosen = didodave::DialogService::instance().directoryName(this, QStringLiteral("Open Directory"),
+                                                                              batch_->savedFilesDirectory);
     if (!chosen.isEmpty()) batch_->savedFilesDirectory = chosen;
     ui_->dirNameEdt->setText(batch_->savedFilesDirectory);
 }

@@ -177,6 +177,14 @@ TEST(BatchStepsWindow, TwoStepsExecutedFromTheWindowSaveTheConsoleRunsNumberedRe
     EXPECT_EQ(view->model()->index(1, 0).data().toString(), QStringLiteral("more"));
     EXPECT_EQ(view->model()->index(1, 11).data().toString(), QStringLiteral("Off"));
     EXPECT_EQ(child<QLineEdit>(batchWindow, "dirNameEdt")->text(), guiDir.path());
+    // Browse... asks for the folder in the program's own folder dialog.
+    for (const QString& folder : {guiDir.filePath(QStringLiteral("elsewhere")), guiDir.path()}) {
+        dialogs().answerFile(folder);
+        click(child<QPushButton>(batchWindow, "browseBt"));
+        EXPECT_EQ(dialogs().fileCaptions().last(), QStringLiteral("Open Directory"));
+        EXPECT_EQ(child<QLineEdit>(batchWindow, "dirNameEdt")->text(), folder);
+    }
+    dialogs().clear();
     EXPECT_EQ(child<QLineEdit>(batchWindow, "baseNameEdt")->text(), QStringLiteral("cube"));
     EXPECT_EQ(child<QSpinBox>(batchWindow, "moveToSb")->maximum(), 2);
 

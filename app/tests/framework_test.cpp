@@ -717,16 +717,22 @@ TEST(WindowLayout, TheWindowsMenuNumbersTheFirstTenDocksAndKeepsTheirNumbers) {
     emit menu->aboutToShow();
     emit menu->aboutToShow();  // a second rebuild renumbers, it does not prefix twice
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), didodave::KavoroDockWidget::getList().size());
+    // Every page's dock and the Control Panel.
+    ASSERT_EQ(actions.size(), didodave::KavoroDockWidget::getList().size() + 1);
     ASSERT_GT(actions.size(), 10);
+    ASSERT_NE(w.plotModule()->basePage(), nullptr);
+    QAction* baseEntry = w.plotModule()->basePage()->dock()->toggleViewAction();
     for (int i = 0; i < 10; ++i) {
         const QString prefix = QStringLiteral("&%1 ").arg((i + 1) % 10);
         EXPECT_TRUE(actions[i]->text().startsWith(prefix)) << actions[i]->text().toStdString();
         EXPECT_FALSE(actions[i]->text().mid(3).startsWith(QLatin1Char('&'))) << actions[i]->text().toStdString();
-        // The base page keeps Ctrl+3 as its own key: no window action takes it from it.
+        // The base page keeps Ctrl+3 as its own key: its entry is the third and shows that key,
+        // and no window action takes it from it.
         const QKeySequence key(Qt::CTRL | Qt::Key(Qt::Key_1 + i));
-        const bool baseKey = key == QKeySequence(Qt::CTRL | Qt::Key_3) && w.plotModule()->basePage() != nullptr;
+        const bool baseKey = key == QKeySequence(Qt::CTRL | Qt::Key_3);
+        EXPECT_EQ(actions[i] == baseEntry, baseKey) << i << " " << actions[i]->text().toStdString();
         EXPECT_EQ(actions[i]->shortcut(), i < 9 && !baseKey ? key : QKeySequence()) << i;
+        EXPECT_EQ(actions[i]->text().endsWith(QStringLiteral("\tCtrl+3")), baseKey) << actions[i]->text().toStdString();
     }
     for (int i = 10; i < actions.size(); ++i)
         EXPECT_FALSE(actions[i]->text().startsWith(QLatin1Char('&'))) << "past ten, texts stay as they were";

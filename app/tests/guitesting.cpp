@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -126,6 +127,27 @@ void trigger(QAction* action) {
     action->trigger();
 }
 
+int runSession(const QString& store, const QString& filter, const QStringList& prefix, QString& output) {
+    QProcess session;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kSessionStore), store);
+    session.setProcessEnvironment(env);
+    session.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments = prefix;
+    arguments << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_also_run_disabled_tests")
+              << QStringLiteral("--gtest_filter=") + filter;
+    const QString program = arguments.takeFirst();
+    session.start(program, arguments);
+    const bool ended = session.waitForFinished(240000);
+    output = QString::fromLocal8Bit(session.readAll());
+    if (!ended) {
+        session.kill();
+        session.waitForFinished(10000);
+        return -1;
+    }
+    return session.exitStatus() == QProcess::NormalExit ? session.exitCode() : -1;
+}
+
 int runGuiTests(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return runWithApplication(argc, argv, [] { return RUN_ALL_TESTS(); });
@@ -140,14 +162,17 @@ int runWithApplication(int argc, char** argv, const std::function<int()>& body,
     // Each test program keeps its settings in a folder of its own: programs that run at the
     // same time would otherwise read and write one shared store under each other's feet.
     QTemporaryDir settingsHome;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsHome.path());
+    // A session of runSession keeps the store of the run that started it, as it was left.
+    const QString sessionStore = qEnvironmentVariable(kSessionStore);
+    const QString store = sessionStore.isEmpty() ? settingsHome.path() : sessionStore;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, store);
     QLocale::setDefault(QLocale::c());
     int status = 0;
     {
         ZvApplication app(argc, argv);
         app.setApplicationInfo(QStringLiteral("Fraxo"), 3, 0, ZvApplication::kBuildNumber);
-        {
+        if (sessionStore.isEmpty()) {
             // A clean store of settings: start with nothing to open and two solver threads.
             QSettings settings;
             settings.clear();

@@ -152,6 +152,14 @@ inline bool shoot(QWidget* widget, const QString& folder, const QString& name) {
 // window of 1200 x 800 that is not maximized.
 int runWithApplication(int argc, char** argv, const std::function<int()>& body,
                        const std::function<void(QSettings&)>& preset = {});
+// A later start of the same user: this test program once more, in a process of its own, with
+// the settings store folder store (which it reads as the earlier run left it and writes back
+// when its window goes), running only the disabled tests that filter names, behind the command
+// prefix (such as taskset binding it to processors).  Its exit code (-1 when it did not end
+// within four minutes or crashed); what it printed goes to output.
+int runSession(const QString& store, const QString& filter, const QStringList& prefix, QString& output);
+// The environment variable that hands a session its settings store folder.
+inline constexpr char kSessionStore[] = "FRAXO_TEST_SESSION_STORE";
 // The test program's main: the tests inside runWithApplication.
 int runGuiTests(int argc, char** argv);
 

@@ -7,6 +7,7 @@
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/legend.h"
 #include "framework/src/plotpage.h"
+#include "gravik005_64/dialogservice.h"
 #include "gravik005_64/kavorodockwidget.h"
 
 #include "appglobals.h"
@@ -41,7 +42,12 @@
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -230,6 +236,118 @@ TEST(MainWindowLayout, CtrlThreeBringsTheBasePageForwardAndMakesItActive) {
         EXPECT_EQ(didodave::PlotModule::currentPlotPage(), base);
     }
     QApplication::setActiveWindow(nullptr);
+}
+
+// Opens a menu of the menu bar by a click on its title; the menu, once it shows.
+QMenu* openMenu(const QString& title) {
+    QMenuBar* bar = window().menuBarWidget();
+    QMenu* menu = menuNamed(title);
+    if (menu == nullptr) return nullptr;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    return waitFor([menu] { return menu->isVisible(); }, 3000) ? menu : nullptr;
+}
+
+// Clicks the entry of an open menu.
+void clickEntry(QMenu* menu, QAction* entry) {
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    waitFor([menu] { return !menu->isVisible(); }, 3000);
+}
+
+// The Windows menu lists the Control Panel with every page's dock, each of the first nine with
+// a key: the Base page's entry is the third and shows the page's own Ctrl+3.  A closed Control
+// Panel comes back from that menu and from Layout > Restore, and the tool bars' context menu
+// names every entry it offers.
+TEST(MainWindowLayout, AClosedControlPanelComesBackFromTheWindowsMenuAndLayoutRestore) {
+    ZvMainWindow& w = window();
+    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
+    ASSERT_NE(panel, nullptr);
+    QApplication::setActiveWindow(&w);
+    const auto closePanel = [&] {
+        panel->raise();
+        ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }, 3000));
+        auto* close = panel->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+        ASSERT_NE(close, nullptr);
+        QTest::mouseClick(close, Qt::LeftButton);
+        ASSERT_TRUE(panel->isHidden());
+    };
+    closePanel();
+
+    QMenu* windows = openMenu(QStringLiteral("&Windows"));
+    ASSERT_NE(windows, nullptr);
+    const QList<QAction*> entries = windows->actions();
+    const QStringList names = texts(entries);
+
+    ASSERT_TRUE(entries.contains(panel->toggleViewAction())) << names.join(" | ").toStdString();
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    ASSERT_NE(base, nullptr);
+    ASSERT_GE(entries.size(), 3);
+    EXPECT_EQ(entries[2], base->dock()->toggleViewAction()) << names.join(" | ").toStdString();
+    EXPECT_EQ(entries[2]->text(), QStringLiteral("&3 Base\tCtrl+3"));
+    for (int i = 0; i < std::min<int>(9, entries.size()); ++i) {
+        const QKeySequence key(Qt::CTRL | Qt::Key(Qt::Key_1 + i));
+        const bool shown = entries[i]->text().endsWith(key.toString(QKeySequence::NativeText));
+        EXPECT_TRUE(entries[i]->shortcut() == key || shown)
+            << entries[i]->text().toStdString();
+    }
+    clickEntry(windows, panel->toggleViewAction());
+    EXPECT_FALSE(panel->isHidden()) << "the Windows menu brought the Control Panel back";
+
+    closePanel();
+    QMenu* layout = openMenu(QStringLiteral("&Layout"));
+    ASSERT_NE(layout, nullptr);
+    QAction* restore = nullptr;
+    for (QAction* a : layout->actions())
+        if (a->text() == QStringLiteral("&Restore")) restore = a;
+    ASSERT_NE(restore, nullptr);
+    clickEntry(layout, restore);
+    EXPECT_FALSE(panel->isHidden()) << "Layout > Restore brought the Control Panel back";
+    EXPECT_FALSE(w.setupPage()->parentWidget()->isHidden());
+
+    // What a right click on a tool bar offers: the docks' entries (numbered as in the Windows
+    // menu, whose entries they are) and the tool bars by their names.
+    std::unique_ptr<QMenu> context(w.createPopupMenu());
+    ASSERT_NE(context, nullptr);
+    QStringList offered;
+    for (QAction* a : context->actions())
+        if (a->isVisible() && !a->isSeparator()) offered << a->text();
+    EXPECT_TRUE(context->actions().contains(panel->toggleViewAction())) << offered.join(" | ").toStdString();
+    EXPECT_FALSE(offered.contains(QString())) << offered.join(" | ").toStdString();
+    QApplication::setActiveWindow(nullptr);
+}
+
+// The file dialogs open at a size that shows the files' names, sizes, types and dates whole.
+TEST(FileDialogs, LoadDatasetShowsEveryColumnWhole) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    QSettings().setValue(QStringLiteral("ZvGui/path"), dir.path());
+    // The program's own dialogs, not the test's answers.
+    didodave::DialogService* scripted = didodave::DialogService::install(nullptr);
+    bool seen = false;
+    fraxotest::whenModal<QFileDialog>([&](QFileDialog& d) {
+        seen = true;
+        auto* details = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(details, nullptr);
+        const auto listed = [&] {
+            return details->isVisible() && details->model()->rowCount(details->rootIndex()) > 0;
+        };
+        EXPECT_TRUE(waitFor(listed, 5000));
+        waitFor([] { return false; }, 300);  // let the columns take their widths
+        const QRect screen = d.screen()->availableGeometry();
+        EXPECT_LE(d.width(), screen.width());
+        EXPECT_LE(d.height(), screen.height());
+        QHeaderView* header = details->header();
+        // The width each column's texts need (the view's own measure of its visible rows).
+        const QAbstractItemView* view = details;
+        for (int column = 0; column < 4; ++column)
+            EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column))
+                << "column " << column << " of a dialog " << d.width() << "x" << d.height();
+        EXPECT_GE(details->viewport()->width(), header->length()) << "the columns run past the dialog's edge";
+        d.reject();
+    });
+    trigger(window().loadDatasetAction);
+    didodave::DialogService::install(scripted);
+    EXPECT_TRUE(seen);
+    EXPECT_NE(currentDatasetPath, radial);
 }
 
 TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
@@ -593,22 +711,27 @@ TEST(Projects, WhatWasSavedReopensByEveryRoadAndNoFileReplacesOneOfAnotherKind) 
     EXPECT_EQ(QSettings().value(QStringLiteral("project/last project")).toString(), radial);
 
     // An edit: the closing question's Cancel keeps the window, its "Save As..." saves the
-    // dataset from its own name; the page state stays a page state.
+    // dataset from its own name; the page state stays a page state.  The dataset has a name:
+    // the question offers to save under it too.
     auto* length = w.setupPage()->findChild<QLineEdit*>(QStringLiteral("rockLengthEdt"));
     ASSERT_NE(length, nullptr);
     w.setupPage()->findChild<QTabWidget*>(QStringLiteral("mainTab"))->setCurrentIndex(0);
-    length->setFocus();
-    length->selectAll();
-    QTest::keyClicks(length, QStringLiteral("4"));
-    ASSERT_TRUE(w.modelManager()->isChanged());
+    const auto typeLength = [&](const QString& digits) {
+        length->setFocus();
+        length->selectAll();
+        QTest::keyClicks(length, digits);
+        ASSERT_TRUE(w.modelManager()->isChanged());
+    };
+    typeLength(QStringLiteral("4"));
     dialogs().clear();
-    dialogs().answerChoice(2);
+    dialogs().answerChoice(3);
     EXPECT_FALSE(closeAsked());
     ASSERT_EQ(dialogs().asked().size(), 1u);
     EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+    EXPECT_EQ(dialogs().choiceButtons()[0], (QStringList{"Save", "Save As...", "Discard", "Cancel"}));
     const QByteArray before = readAll(radial);
     dialogs().clear();
-    dialogs().answerChoice(0);
+    dialogs().answerChoice(1);
     dialogs().answerFile(radial);
     EXPECT_TRUE(closeAsked());
     ASSERT_EQ(dialogs().fileStarts().size(), 1u);
@@ -621,6 +744,15 @@ TEST(Projects, WhatWasSavedReopensByEveryRoadAndNoFileReplacesOneOfAnotherKind) 
     ASSERT_FALSE(voduzavavedur::loadDataFile(radial, nullptr, &saved, batch, nullptr).failed());
     EXPECT_DOUBLE_EQ(saved.length, 4.0);
     EXPECT_FALSE(readAll(dir.filePath(QStringLiteral("b/radial.prj"))).startsWith(kProjectMagic));
+    // "Save" writes the dataset under its name, with no file dialog.
+    typeLength(QStringLiteral("5"));
+    dialogs().clear();
+    dialogs().answerChoice(0);
+    EXPECT_TRUE(closeAsked());
+    EXPECT_TRUE(dialogs().fileCaptions().isEmpty()) << dialogs().fileCaptions().join(", ").toStdString();
+    EXPECT_FALSE(w.modelManager()->isChanged());
+    ASSERT_FALSE(voduzavavedur::loadDataFile(radial, nullptr, &saved, batch, nullptr).failed());
+    EXPECT_DOUBLE_EQ(saved.length, 5.0);
 
     // A dataset is not saved over a page state or a model state.
     const QByteArray keptState = readAll(dir.filePath(QStringLiteral("b/radial.prj")));

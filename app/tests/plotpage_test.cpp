@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QImage>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QLabel>
 #include <QMap>
@@ -104,6 +105,17 @@ protected:
         page->getView().setRadius(1.0);
         page->getView().setRotation(QQuaternion());
         return page;
+    }
+
+    // Brings the project page's "Plots" tab, which holds widget, to the front; whether it shows.
+    static bool showPlotsTab(QWidget* widget) {
+        didodave::ProjectPage* project = didodave::ProjectPage::global_;
+        if (project == nullptr) return false;
+        const int tab = project->indexOf(widget->parentWidget());
+        if (tab < 0 || project->tabText(tab) != QStringLiteral("Plots")) return false;
+        project->setCurrentIndex(tab);
+        project->activate();
+        return fraxotest::waitFor([widget] { return widget->isVisible() && widget->height() > 20; }, 5000);
     }
 
     static QByteArray pageBytes(const PlotPage& page) {
@@ -783,21 +795,56 @@ TEST_F(PlotPages, DamagedPlotFileGivesAClearMessageAndChangesNoPage) {
     EXPECT_EQ(PlotModule::plotPageCount(), pages);
 }
 
+// The "Plots" tab lists the open pages above the files, each by its name in the order of their
+// numbers: the Base page, which lives in the project without a file, from the start; a page as
+// it comes, under its new name once renamed, and no longer once closed.  A double click on a
+// page's row brings that page forward.
+TEST_F(PlotPages, ThePlotsTabListsTheOpenPagesAndBringsOneForward) {
+    QListWidget* pages = module->pageList();
+    ASSERT_NE(pages, nullptr);
+    ASSERT_TRUE(showPlotsTab(pages));
+    const auto rows = [pages] {
+        QStringList names;
+        for (int row = 0; row < pages->count(); ++row) names << pages->item(row)->text();
+        return names;
+    };
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Base")});
+    EXPECT_EQ(pages->item(0)->toolTip(), QStringLiteral("Kept in the project"));
+
+    const QString alpha = path(QStringLiteral("alpha.plt"));
+    PlotPage* first = module->createPlotPage(0, alpha, false);
+    PlotPage* second = module->createPlotPage(0, path(QStringLiteral("beta.plt")), false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(rows(), (QStringList{"Base", "alpha", "beta"}));
+    EXPECT_EQ(pages->item(1)->toolTip(), alpha);
+    ASSERT_TRUE(second->rename(path(QStringLiteral("gamma.plt"))));
+    EXPECT_EQ(rows(), (QStringList{"Base", "alpha", "gamma"}));
+
+    // Base behind another page: a double click on its row brings it to the front.
+    first->dock()->raise();
+    first->setActive();
+    ASSERT_TRUE(fraxotest::waitFor([&] { return module->basePage()->visibleRegion().isEmpty(); }, 3000));
+    const QPoint at = pages->visualItemRect(pages->item(0)).center();
+    QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(pages->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(pages->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(fraxotest::waitFor([&] { return !module->basePage()->visibleRegion().isEmpty(); }, 3000));
+    EXPECT_EQ(PlotModule::currentPlotPage(), module->basePage());
+
+    module->destroy(alpha);
+    ASSERT_TRUE(fraxotest::waitFor([&] { return module->findPlotPage(alpha) == nullptr; }, 3000));
+    EXPECT_EQ(rows(), (QStringList{"Base", "gamma"}));
+}
+
 // The project page's "Plots" tab lists every plot file with the icon of its state; a double
 // click opens a closed file again, one gone from disk shows broken, and the list goes through
 // the project.
 TEST_F(PlotPages, ThePlotsTabListsEachFileInItsStateAndOpensItAgain) {
     using didodave::FileListModel;
-    didodave::ProjectPage* project = didodave::ProjectPage::global_;
-    ASSERT_NE(project, nullptr);
     FileListModel* list = module->fileListModel();
     QListView* view = list->getView();
-    const int tab = project->indexOf(view);
-    ASSERT_GE(tab, 0);
-    EXPECT_EQ(project->tabText(tab), QStringLiteral("Plots"));
-    project->setCurrentIndex(tab);
-    project->activate();
-    ASSERT_TRUE(fraxotest::waitFor([view] { return view->isVisible() && view->height() > 20; }, 5000));
+    ASSERT_TRUE(showPlotsTab(view));
     const auto states = [list] {
         std::vector<int> s;
         for (int row = 0; row < list->rowCount(); ++row) s.push_back(list->getState(row));

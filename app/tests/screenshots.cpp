@@ -28,6 +28,7 @@
 #include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/legend.h"
+#include "gravik005_64/dialogservice.h"
 #include "gravik005_64/projectpage.h"
 #include "framework/src/rangedialog.h"
 #include "framework/src/rendertargetdxf.h"
@@ -46,6 +47,8 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QOpenGLWidget>
@@ -338,6 +341,18 @@ int takeAll(const QString& folder) {
         shoot(&about, folder, QStringLiteral("about-kavoro-dialog"));
         about.reject();
     }
+    {
+        // Load dataset's file dialog, the program's own, in the example's folder.
+        QSettings().setValue(QStringLiteral("ZvGui/path"), QFileInfo(radial).absolutePath());
+        didodave::DialogService* scripted = didodave::DialogService::install(nullptr);
+        fraxotest::whenModal<QFileDialog>([&](QFileDialog& d) {
+            QTest::qWait(500);  // the folder's files are listed as they are read
+            shoot(&d, folder, QStringLiteral("file-dialog-load-dataset"));
+            d.reject();
+        });
+        fraxotest::trigger(w.loadDatasetAction);
+        didodave::DialogService::install(scripted);
+    }
     w.waitNotice(true, QStringLiteral("Loading file %1").arg(radial));
     shoot(w.waitDialog(), folder, QStringLiteral("wait-notice"));
     w.waitNotice(false, QString());
@@ -565,7 +580,7 @@ int takeAll(const QString& folder) {
             QCoreApplication::processEvents();
             QFile::remove(gonePath);
             module->fileListModel()->closeFile(gonePath);
-            project->setCurrentIndex(project->indexOf(module->fileListModel()->getView()));
+            project->setCurrentIndex(project->indexOf(module->pageList()->parentWidget()));
             project->activate();
             QCoreApplication::processEvents();
             shoot(project->parentWidget(), folder, QStringLiteral("project-page-plots"));

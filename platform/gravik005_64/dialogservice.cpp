@@ -3,7 +3,12 @@
 #include <QDialog>
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 
 namespace didodave {
 
@@ -32,27 +37,58 @@ int DialogService::choose(QMessageBox::Icon icon, QWidget* parent, const QString
     return static_cast<int>(made.indexOf(box.clickedButton()));
 }
 
+namespace {
+
+// Qt's own file dialog (never the desktop's), run at a size that shows the files' names, sizes,
+// types and dates whole: its own default is too narrow for its columns.  The chosen files,
+// empty when the user cancelled.
+QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& directory, const QString& filter,
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                          QFileDialog::Options options = {}) {
+    QFileDialog dialog(parent, caption, directory, filter);
+    dialog.setOptions(options | QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    dialog.setViewMode(QFileDialog::Detail);
+    const QFontMetrics metrics(dialog.font());
+    QSize wanted(metrics.averageCharWidth() * 150, metrics.lineSpacing() * 36);
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(wanted.expandedTo(dialog.minimumSizeHint()));
+    // Size, type and date take the width their texts need; the name takes the rest.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
 QString DialogService::openFileName(QWidget* parent, const QString& caption, const QString& directory,
                                     const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, directory, filter, nullptr,
-                                        QFileDialog::DontUseNativeDialog);
+    return runFileDialog(parent, caption, directory, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen)
+        .value(0);
 }
 
 QStringList DialogService::openFileNames(QWidget* parent, const QString& caption, const QString& directory,
                                          const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, caption, directory, filter, nullptr, QFileDialog::DontUseNativeDialog);
+    return runFileDialog(parent, caption, directory, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
 QString DialogService::directoryName(QWidget* parent, const QString& caption, const QString& directory) {
-    return QFileDialog::getExistingDirectory(
-        parent, caption, directory,
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks | QFileDialog::DontUseNativeDialog);
+    return runFileDialog(parent, caption, directory, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen,
+                         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks)
+        .value(0);
 }
 
 QString DialogService::saveFileName(QWidget* parent, const QString& caption, const QString& directory,
                                     const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, directory, filter, nullptr,
-                                        QFileDialog::DontUseNativeDialog);
+    return runFileDialog(parent, caption, directory, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
 }
 
 void DialogService::about(QWidget* parent, const QString& title, const QString& text) {

@@ -46,6 +46,8 @@ public:
     const std::vector<QStringList>& dialogButtons() const { return dialogButtons_; }
 
     const std::vector<Asked>& asked() const { return asked_; }
+    // The button texts of each box with buttons of its own asked so far, in order.
+    const std::vector<QStringList>& choiceButtons() const { return choiceButtons_; }
     const QStringList& fileCaptions() const { return fileCaptions_; }
     // The filters of the file dialogs asked so far, in order.
     const QStringList& fileFilters() const { return fileFilters_; }
@@ -59,6 +61,7 @@ public:
     }
     void clear() {
         asked_.clear();
+        choiceButtons_.clear();
         dialogButtons_.clear();
         fileCaptions_.clear();
         fileFilters_.clear();
@@ -83,6 +86,9 @@ public:
     int choose(QMessageBox::Icon icon, QWidget*, const QString& title, const QString& text,
                const QList<QPair<QString, QMessageBox::ButtonRole>>& choices, int defaultIndex) override {
         asked_.push_back({icon, title, text});
+        QStringList labels;
+        for (const auto& choice : choices) labels << choice.first;
+        choiceButtons_.push_back(labels);
         if (!choices_.empty()) {
             const int index = choices_.front();
             choices_.pop_front();
@@ -159,6 +165,7 @@ private:
     std::deque<int> choices_;
     std::deque<QString> presses_;
     std::vector<QStringList> dialogButtons_;
+    std::vector<QStringList> choiceButtons_;
     std::vector<Asked> asked_;
     QStringList fileCaptions_;
     QStringList fileFilters_;

@@ -61,6 +61,7 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QScreen>
+#include <QWindowStateChangeEvent>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QShortcut>
@@ -71,6 +72,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <vector>
 #include <cstring>
 
 namespace didodave {
@@ -127,8 +129,10 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
     }
     setWindowTitle(QStringLiteral("Kavoro User Interface[*]"));
 
-    menuToolBar_ = new QToolBar(this);
+    menuToolBar_ = new QToolBar(QStringLiteral("Menu"), this);
     menuToolBar_->setObjectName(QStringLiteral("MainWindowMenuToolBar"));
+    // The menus are never hidden: the window's context menu does not offer this bar.
+    menuToolBar_->toggleViewAction()->setVisible(false);
     addToolBar(menuToolBar_);
     menuToolBar_->show();
     menuBar_ = new QMenuBar;
@@ -136,7 +140,7 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
     menuToolBar_->addWidget(menuBar_);
     menuBar_->show();
 
-    moduleToolBar_ = new QToolBar(this);
+    moduleToolBar_ = new QToolBar(QStringLiteral("Commands"), this);
     moduleToolBar_->setObjectName(QStringLiteral("MainWindowModuleToolBar"));
     moduleToolBar_->setIconSize(QSize(16, 16));
     addToolBar(moduleToolBar_);
@@ -175,8 +179,21 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
 
     QSettings settings;
     settings.beginGroup(QStringLiteral("Main Window"));
-    resize(settings.value(QStringLiteral("size"), QSize(600, 400)).toSize());
-    move(settings.value(QStringLiteral("position"), QPoint(200, 200)).toPoint());
+    if (settings.contains(QStringLiteral("size"))) {
+        resize(settings.value(QStringLiteral("size"), QSize(600, 400)).toSize());
+        move(settings.value(QStringLiteral("position"), QPoint(200, 200)).toPoint());
+    } else if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        // A first start: the size to come back to when the window is no longer maximized is
+        // most of the screen, centred, so that the pages and their fields fit in it.
+        const QRect available = primary->availableGeometry();
+        QRect normal(QPoint(0, 0), available.size() * 4 / 5);
+        normal.moveCenter(available.center());
+        resize(normal.size());
+        move(normal.topLeft());
+    } else {
+        resize(600, 400);
+        move(200, 200);
+    }
     // Kept even when the window spends the whole session maximized, so the next start has
     // them again.
     normalGeometry_ = QRect(pos(), size());
@@ -797,6 +814,19 @@ void KavoroMainWindow::createConsole() {
 }
 
 void KavoroMainWindow::restoreStartupLayout() {
+    // The docks get the widths they are stored with only in a window as large as the one they
+    // were stored from: a window that starts maximized is laid out at the screen's size, which
+    // the maximized window takes, not at the size it comes back to (that one is kept).
+    if (startMaximized_ && !isVisible()) {
+        const QScreen* where = QGuiApplication::screenAt(normalGeometry_.center());
+        if (where == nullptr) where = QGuiApplication::primaryScreen();
+        if (where != nullptr) {
+            const QRect normal = normalGeometry_;
+            setGeometry(where->availableGeometry());
+            normalGeometry_ = normal;
+            atScreenSize_ = true;
+        }
+    }
     QByteArray layout;
     defaultLayout(layout);
     QSettings settings;
@@ -890,31 +920,63 @@ void KavoroMainWindow::chooseStartupProject(bool argumentsProcessed) {
 void KavoroMainWindow::windowsMenuAboutToShow() {
     if (windowsMenu_ == nullptr) return;
     windowsMenu_->clear();
-    QList<QAction*> actions;
-    for (KavoroDockWidget* dock : KavoroDockWidget::getList()) actions << dock->toggleViewAction();
-    // Numbered windows keep their numbers: actions with a shortcut first, in key order.
-    std::stable_sort(actions.begin(), actions.end(), [](QAction* a, QAction* b) {
-        const bool ka = !a->shortcut().isEmpty(), kb = !b->shortcut().isEmpty();
-        if (ka != kb) return ka;
-        return ka && a->shortcut() < b->shortcut();
-    });
-    // A key that a page keeps as its own shortcut stays that page's: no window action takes it.
-    QList<QKeySequence> pageKeys;
+    // The window's docks that hold no page of their own (the control panel) first, then the
+    // pages' docks; each entry with the key its page keeps, when it has one.
+    struct Entry {
+        QAction* action;
+        QKeySequence pageKey;
+    };
+    QList<Entry> entries;
+    for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+        if (qobject_cast<KavoroDockWidget*>(dock) == nullptr) entries.append(Entry{dock->toggleViewAction(), {}});
     for (KavoroDockWidget* dock : KavoroDockWidget::getList())
-        if (!dock->pageShortcut().isEmpty()) pageKeys << dock->pageShortcut();
-    for (int position = 0; position < actions.size() && position < 10; ++position) {
-        QAction* action = actions[position];
-        QString text = action->text();
+        entries.append(Entry{dock->toggleViewAction(), dock->pageShortcut()});
+    // Numbered windows keep their numbers: actions with a shortcut first, in key order.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const bool ka = !a.action->shortcut().isEmpty(), kb = !b.action->shortcut().isEmpty();
+        if (ka != kb) return ka;
+        return ka && a.action->shortcut() < b.action->shortcut();
+    });
+    QList<QKeySequence> pageKeys;
+    for (const Entry& e : entries)
+        if (!e.pageKey.isEmpty()) pageKeys << e.pageKey;
+    const auto numberKey = [](int place) { return QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + place)); };
+    // A page that keeps Ctrl and a digit as its own key takes the place of that number, so that
+    // its number and its key agree; the others fill the free places in their order.
+    std::vector<const Entry*> places(10, nullptr);
+    std::vector<const Entry*> rest;
+    for (const Entry& e : entries) {
+        int place = -1;
+        for (int p = 0; p < 9 && place < 0; ++p)
+            if (!e.pageKey.isEmpty() && e.pageKey == numberKey(p) && places[p] == nullptr) place = p;
+        if (place >= 0) places[place] = &e;
+        else rest.push_back(&e);
+    }
+    auto next = rest.begin();
+    for (auto& place : places)
+        if (place == nullptr && next != rest.end()) place = *next++;
+    QList<QAction*> actions;
+    for (int place = 0; place < 10; ++place) {
+        if (places[place] == nullptr) continue;
+        const Entry& e = *places[place];
+        QString text = e.action->text();
+        text = text.left(text.indexOf(QLatin1Char('\t')));
         if (text.size() > 3 && text.at(0) == QLatin1Char('&') && text.at(1).isDigit() && text.at(2) == QLatin1Char(' '))
             text = text.mid(3);
-        action->setText(QStringLiteral("&%1 %2").arg((position + 1) % 10).arg(text));
-        action->setShortcut(QKeySequence());
-        const QKeySequence key(Qt::CTRL | Qt::Key(Qt::Key_1 + position));
-        if (position < 9 && !pageKeys.contains(key)) {
-            action->setShortcut(key);
-            action->setShortcutContext(Qt::ApplicationShortcut);
+        text = QStringLiteral("&%1 %2").arg((place + 1) % 10).arg(text);
+        e.action->setShortcut(QKeySequence());
+        // A key that a page keeps as its own shortcut stays that page's: no window action takes
+        // it, and the page's entry shows it in the shortcut column.
+        if (place < 9 && !pageKeys.contains(numberKey(place))) {
+            e.action->setShortcut(numberKey(place));
+            e.action->setShortcutContext(Qt::ApplicationShortcut);
+        } else if (!e.pageKey.isEmpty()) {
+            text += QLatin1Char('\t') + e.pageKey.toString(QKeySequence::NativeText);
         }
+        e.action->setText(text);
+        actions << e.action;
     }
+    for (; next != rest.end(); ++next) actions << (*next)->action;
     windowsMenu_->addActions(actions);
 }
 
@@ -978,6 +1040,21 @@ void KavoroMainWindow::keepOnScreen() {
     const int x = std::clamp(outer.x(), available.left(), std::max(available.left(), available.right() + 1 - whole.width()));
     const int y = std::clamp(outer.y(), available.top(), std::max(available.top(), available.bottom() + 1 - whole.height()));
     if (QPoint(x, y) != outer.topLeft()) move(x, y);
+}
+
+void KavoroMainWindow::changeEvent(QEvent* event) {
+    MainWindow::changeEvent(event);
+    // The state is set again while the window is still hidden (start-up step 6): only the
+    // user's change of a shown window counts.
+    if (event->type() != QEvent::WindowStateChange || !atScreenSize_ || !isVisible()) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (!change->oldState().testFlag(Qt::WindowMaximized) ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) != 0)
+        return;
+    atScreenSize_ = false;
+    const QRect normal = normalGeometry_;
+    resize(normal.size());
+    move(normal.topLeft());
 }
 
 void KavoroMainWindow::resizeEvent(QResizeEvent* event) {
@@ -1260,15 +1337,22 @@ bool KavoroMainWindow::querySaveChanges() {
     const QString what = model && project ? QStringLiteral("model and project")
                          : project        ? QStringLiteral("project")
                                           : QStringLiteral("model");
-    const int answer = DialogService::instance().choose(
-        QMessageBox::Warning, this, Application::getDialogTitle(),
-        QStringLiteral("Save changes to the current %1?").arg(what),
-        {{QStringLiteral("Save As..."), QMessageBox::AcceptRole},
-         {QStringLiteral("Discard"), QMessageBox::DestructiveRole},
-         {QStringLiteral("Cancel"), QMessageBox::RejectRole}},
-        0);
-    if (answer == 0) return !saveChangesAs();
-    return answer != 1;
+    // A project that has a name is saved under it at one click; Save As... names another.
+    const bool named = projectHasName();
+    QList<QPair<QString, QMessageBox::ButtonRole>> buttons;
+    if (named) buttons.append({QStringLiteral("Save"), QMessageBox::AcceptRole});
+    buttons.append({QStringLiteral("Save As..."), named ? QMessageBox::ActionRole : QMessageBox::AcceptRole});
+    buttons.append({QStringLiteral("Discard"), QMessageBox::DestructiveRole});
+    buttons.append({QStringLiteral("Cancel"), QMessageBox::RejectRole});
+    const int answer = DialogService::instance().choose(QMessageBox::Warning, this, Application::getDialogTitle(),
+                                                        QStringLiteral("Save changes to the current %1?").arg(what),
+                                                        buttons, 0);
+    // The box closed without a button is Cancel.
+    if (answer < 0 || answer >= buttons.size()) return true;
+    const QString& chosen = buttons[answer].first;
+    if (chosen == QLatin1String("Save")) return !saveChanges();
+    if (chosen == QLatin1String("Save As...")) return !saveChangesAs();
+    return chosen != QLatin1String("Discard");
 }
 
 namespace {
@@ -1332,7 +1416,9 @@ void KavoroMainWindow::onFileClose() {
 
 void KavoroMainWindow::openLastProject() {
     const QString last = QSettings().value(QStringLiteral("project/last project")).toString();
-    if (last.isEmpty()) onFileNew();
+    // Nothing was opened or saved yet: said so, rather than asking for the name of a new one.
+    if (last.isEmpty())
+        information(this, Application::getDialogTitle(), QStringLiteral("There is no last project to open yet."));
     else if (QFileInfo::exists(last)) openProject(last);
     else {
         projectFile_ = last;

@@ -240,11 +240,18 @@ protected:
     void customEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A window laid out at the screen's size to start maximized takes its kept size and place
+    // when it is first brought back from maximized.
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // True when the caller must stop: the user cancelled the save-changes question.
     bool querySaveChanges();
     // What the question's "Save As..." runs (Save Project As); true when it saved.
     virtual bool saveChangesAs() { return onFileSaveAs(); }
+    // Whether the project has a name to save under, and what the question's "Save" runs (Save
+    // Project); true when it saved.
+    virtual bool projectHasName() const { return !projectFile_.isEmpty(); }
+    virtual bool saveChanges() { return onFileSave(); }
     void openLastProject();
 
 private:
@@ -262,6 +269,7 @@ private:
     QStringList appDataFolders;
     QRect normalGeometry_;
     bool startMaximized_ = true;  // the stored "maximized", asked for again when shown
+    bool atScreenSize_ = false;   // laid out at the screen's size for a maximized start
     QDockWidget* maximizedDock_ = nullptr;
     QByteArray savedDockState_;
 

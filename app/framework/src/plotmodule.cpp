@@ -32,8 +32,11 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
+#include <QVBoxLayout>
 
 namespace didodave {
 
@@ -199,7 +202,42 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
     registerInteractiveTarget(new InteractiveTargetDistance(this, nullptr));
     registerInteractiveTarget(new InteractiveTargetPlane(this, nullptr));
     createPlotPage(1, QStringLiteral("Base"), true);
-    if (ProjectPage::global_ != nullptr) ProjectPage::global_->addTab(fileList_->getView(), QStringLiteral("Plots"));
+    if (ProjectPage::global_ != nullptr) ProjectPage::global_->addTab(createPlotsTab(), QStringLiteral("Plots"));
+}
+
+QWidget* PlotModule::createPlotsTab() {
+    // The open pages (the Base page among them, which lives in the project and has no file of
+    // its own) above the project's plot files, closed ones too.
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("PlotsTab"));
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Pages"), tab));
+    pageList_ = new QListWidget(tab);
+    pageList_->setObjectName(QStringLiteral("PlotPageList"));
+    layout->addWidget(pageList_, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Files"), tab));
+    layout->addWidget(fileList_->getView(tab), 1);
+    // A double click brings the page forward.
+    connect(pageList_, &QListWidget::itemDoubleClicked, this, [](QListWidgetItem* item) {
+        PlotPage* page = PlotPage::registry().value(item->data(Qt::UserRole).toUInt());
+        if (page == nullptr || page->dock() == nullptr) return;
+        page->dock()->show();
+        page->dock()->raise();
+        page->setActive();
+    });
+    refreshPageList();
+    return tab;
+}
+
+void PlotModule::refreshPageList() {
+    if (pageList_ == nullptr) return;
+    pageList_->clear();
+    for (PlotPage* page : PlotPage::registry()) {
+        auto* item = new QListWidgetItem(page->shortName(), pageList_);
+        item->setData(Qt::UserRole, page->number());
+        item->setToolTip(page->isBase() ? QStringLiteral("Kept in the project") : page->fileName());
+    }
 }
 
 void PlotModule::registerInteractiveTarget(InteractiveTargetPlotPage* tool) {
@@ -376,6 +414,11 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
         setInternalModified(true);
     });
     connect(page, &PlotPage::requestActionList, this, [this](QList<QAction*>* list) { list->append(actions_); });
+    // The Plots tab lists the page by its name until it goes.
+    connect(page, &PlotPage::shortNameChanged, this, &PlotModule::refreshPageList);
+    connect(page, &PlotPage::nameChanged, this, &PlotModule::refreshPageList);
+    connect(page, &QObject::destroyed, this, &PlotModule::refreshPageList);
+    refreshPageList();
     page->setActive();
     // The page whose tab comes to the front in place of the current page becomes the current
     // one: the control panel shows it and new items go to it.  Made last, so that the control

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QList>
+#include <QListWidget>
 #include <QPointer>
 
 #include <functional>
@@ -114,6 +115,9 @@ public:
     // The list of the project's plot files with their states, shown as the project page's
     // "Plots" tab (owned, Qt child).
     FileListModel* fileListModel() const { return fileList_; }
+    // The Plots tab's list of the open pages, in their numbers' order (null before setupModule
+    // or without a project page).
+    QListWidget* pageList() const { return pageList_; }
 
 public slots:
     void create();
@@ -172,6 +176,9 @@ private:
     QList<QAction*> actions_;     // Qt children
     QString imageDirectory_;      // where the bitmap export starts; empty: the working directory
     FileListModel* fileList_ = nullptr;  // Qt child
+    QWidget* createPlotsTab();
+    void refreshPageList();
+    QPointer<QListWidget> pageList_;  // in the Plots tab, which the project page owns
     std::function<OptionsTab*()> movieTabFactory_;
     PlotItemRegistry* registry_ = nullptr;  // made here when no registry exists (Qt child)
     CutPlaneRegistry* cutPlaneRegistry_ = nullptr;  // made here when none exists (Qt child)
