@@ -12,7 +12,8 @@
 #     what a run of that example gives, within what a user would accept as the same (a tenth of
 #     the steps, a fifth of a count or 3, whichever is more);
 #   - every file or folder a guide names in backticks, and every file it links or shows,
-#     exists (below the source root, or for build/..., in the build folder).
+#     exists (below the source root, or for build/..., in the build folder), and every link of
+#     the README and the guides as `cmake --install` lays them out opens an installed file.
 # The menu entries the guides name are checked against the desktop program's menus by the GUI
 # test Guides.EveryMenuPathTheyNameIsInTheWindowsMenus.
 #
@@ -176,6 +177,21 @@ for readme in "$root"/examples/*/README.md; do
     done
   fi
 done
+
+# The guides as the installation lays them out (the package holds the same): every link and
+# picture of the installed README and guides opens an installed file.
+if cmake --install "$build" --prefix "$scratch/installed" >"$scratch/install.log" 2>&1; then
+  installed="$scratch/installed/share/doc/fraxo"
+  [ -f "$installed/README.md" ] || fail "the installation holds no share/doc/fraxo/README.md"
+  while IFS= read -r guide; do
+    grep -o '](\([^)#:]*\))' "$guide" | sed 's/^](//; s/)$//' | sort -u | while read -r link; do
+      [ -e "$(dirname "$guide")/$link" ] || echo "the installed ${guide#$scratch/installed/} links to a missing $link"
+    done
+  done < <(find "$installed" -name '*.md' | sort) >"$scratch/installed-links"
+  [ -s "$scratch/installed-links" ] && fail "$(cat "$scratch/installed-links")"
+else
+  fail "cmake --install failed: $(tail -n 5 "$scratch/install.log")"
+fi
 
 # Files and folders the guides name.
 folders='scripts|examples|docs|tools|app|module|kernel|solver|platform|resources|tests|bench|cmake'

@@ -86,10 +86,13 @@ else
   echo "lintian is not installed: the package is not checked against Debian policy"
 fi
 
-# The installed README's links and pictures open the installed guides.
-while read -r link; do
-  [ -e "$docs/$link" ] || fail "the installed README links to a missing $link"
-done < <(grep -o '](\([^)#:]*\))' "$docs/README.md" | sed 's/^](//; s/)$//' | sort -u)
+# The installed README's links and pictures open the installed guides, and so do the guides'.
+[ -f "$docs/README.md" ] || fail "no README.md in /usr/share/doc/fraxo"
+while IFS= read -r guide; do
+  while read -r link; do
+    [ -e "$(dirname "$guide")/$link" ] || fail "the installed ${guide#$unpacked} links to a missing $link"
+  done < <(grep -o '](\([^)#:]*\))' "$guide" | sed 's/^](//; s/)$//' | sort -u)
+done < <(find "$docs" -name '*.md' | sort)
 
 # The desktop entry starts the installed program, shows the installed icon and names the file
 # type of the installed package.
