@@ -852,6 +852,20 @@ TEST_F(ConsoleSlowTest, AFailureUnderMpiEndsEveryProcessWithItsStatus) {
     }
 }
 
+// Over MPI processes too, a results dataset is restored on every process and then refused
+// with status 6, printed once, nothing written.
+TEST_F(ConsoleSlowTest, AResultsDatasetUnderMpiEndsEveryProcessWithStatusSix) {
+    const QString file = dataset(pumpingCube("1e-4"));
+    ASSERT_EQ(runConsole({"-in", file, "-procs", "1"}).status, 0);
+    const QStringList before = filesInFolder();
+    const Outcome o = runOnProcesses(2, {"-in", path("cube_results.xml"), "-procs", "1"}, 60000);
+    ASSERT_TRUE(o.finished) << "a process was left waiting";
+    EXPECT_EQ(o.status, 6) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_EQ(o.err.count("is the model state of a results file"), 1) << o.err.toStdString();
+    EXPECT_FALSE(o.out.contains("Simulation completed")) << o.out.toStdString();
+    EXPECT_EQ(filesInFolder(), before);
+}
+
 // An interrupt sent to mpirun reaches every process; they agree on it at a step and stop
 // together, write nothing and end (mpirun reports its own status for a job it was told to stop).
 TEST_F(ConsoleSlowTest, AnInterruptUnderMpiStopsEveryProcessAndWritesNothing) {
