@@ -10,7 +10,9 @@
 #   <prefix>/share/applications/fraxo.desktop, share/mime/packages/fraxo.xml,
 #   <prefix>/share/icons/hicolor/{32x32,256x256}/apps/fraxo.png
 #   <prefix>/share/fraxo/examples/                         datasets and command files
-#   <prefix>/share/doc/fraxo/                              README.md and the guides
+#   <prefix>/share/doc/fraxo/                              README.md, docs/ (the guides),
+#                                                          copyright, changelog.Debian.gz
+#   <prefix>/share/man/man1/                               the programs' manual pages
 #
 # A Debian package of the same installation: cpack -G DEB in the build folder (scripts/package.sh).
 include(GNUInstallDirs)
@@ -65,8 +67,33 @@ if(TARGET fraxo300)
 endif()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/fraxo/examples)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guides keep the tree's layout below the README, whose links name docs/... and
+# docs/images/...; the manual pages go where man looks for them.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/resources/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs PATTERN man EXCLUDE)
+# Debian's changelog and the manual pages, compressed as Debian keeps them (gzip -9n: no name
+# or time stamp, so the same tree gives the same files).
+set(FRAXO_PACKAGE_RELEASE 1)
+configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
+set(fraxo_compressed "${CMAKE_BINARY_DIR}/debian/changelog=${CMAKE_INSTALL_DOCDIR}/changelog.Debian.gz")
+foreach(program fraxo300 fraxo_cons_3.0 morvane_cons)
+  list(APPEND fraxo_compressed "${PROJECT_SOURCE_DIR}/docs/man/${program}.1=${CMAKE_INSTALL_MANDIR}/man1/${program}.1.gz")
+endforeach()
+foreach(pair ${fraxo_compressed})
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 target)
+  install(CODE "
+    set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${target}\")
+    get_filename_component(folder \"\${target}\" DIRECTORY)
+    file(MAKE_DIRECTORY \"\${folder}\")
+    execute_process(COMMAND gzip -9nc \"${source}\" OUTPUT_FILE \"\${target}\" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR \"${source} could not be compressed into \${target}.\")
+    endif()
+    message(STATUS \"Installing: \${target}\")")
+endforeach()
 
 # The Debian package.  Its library dependencies are read from the installed programs and
 # libraries by dpkg-shlibdeps (the run-time packages of what scripts/install-deps.sh installs
@@ -76,17 +103,25 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fraxo)
 set(CPACK_PACKAGE_VENDOR "Kavoro")
-set(CPACK_PACKAGE_CONTACT "Fraxo maintainers <fraxo@localhost>")
+set(CPACK_PACKAGE_CONTACT "Fraxo maintainers <maintainers@users.noreply.c-seed-66db439b.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Hydraulic-fracturing simulator on a lattice of breakable springs")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY fraxo)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${FRAXO_PACKAGE_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The programs and libraries go in stripped; their symbols go into fraxo-dbgsym (a .ddeb beside
+# the package), found by the binaries' build ids under /usr/lib/debug/.build-id.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/bin")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libgl1-mesa-dri, fonts-dejavu-core, openmpi-bin")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Rock is a lattice of nodes joined by breakable springs; injected fluid flows through a network that follows joints and the fractures that open as springs break. A desktop program (fraxo300), a console program for clusters (fraxo_cons_3.0) and the host of the framework module library (morvane_cons).")
+# Lines of the extended description stay within 80 columns, as Debian's tools show them.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Rock is a lattice of nodes joined by breakable springs; injected fluid flows
+through a network that follows joints and the fractures that open as springs
+break. A desktop program (fraxo300), a console program for clusters
+(fraxo_cons_3.0) and the host of the framework module library (morvane_cons).")
 include(CPack)
 
 # The package unpacked into a scratch root and its programs run from there (label "package",

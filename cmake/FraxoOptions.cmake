@@ -33,6 +33,13 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# No path of the machine that built the programs goes into them: file names in __FILE__ and in
+# debug information are relative to the source root (generated sources to the build folder,
+# named after it).  The build folder is mapped last so that it wins where it lies inside the
+# source root.
+add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}/="
+                    "-ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/")
+
 # A prefetch for writing (__builtin_prefetch(p, 1)) asks for the line to own it, so that the
 # store after it need not first take the line from the other cores that read it; without
 # PREFETCHW the compiler gives a prefetch for reading instead.  Every x86-64 processor decodes

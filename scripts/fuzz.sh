@@ -17,7 +17,7 @@ shift $(( $# >= 2 ? 2 : 1 ))
 build=${FRAXO_FUZZ_BUILD_DIR:-$FRAXO_ROOT/build-fuzz}
 work=${FRAXO_FUZZ_WORK:-$FRAXO_ROOT/fuzz-work}
 program=$build/bin/fuzz_$target
-[ -x "$program" ] || { echo "No $program: build the fuzz targets first (see the README)." >&2; exit 2; }
+[ -x "$program" ] || { echo "No $program: build the fuzz targets first (see docs/developers.md, Fuzzing the readers)." >&2; exit 2; }
 
 case $target in
   dxf) dict=dxf.dict; maxlen=16384 ;;

@@ -17,6 +17,8 @@ packages=(
   # The package test (scripts/package.sh, tests/package): dpkg-shlibdeps reads the package's
   # dependencies, xwininfo finds the installed desktop program's window.
   dpkg-dev x11-utils
+  # The package test checks the package against Debian policy with lintian.
+  lintian
   # The desktop registration's tests read the file types it writes with the desktop's own
   # tools: xmllint, update-mime-database and gio's type lookup.
   libxml2-utils shared-mime-info libglib2.0-bin

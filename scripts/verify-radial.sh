@@ -16,7 +16,7 @@
 # "2 1 0.5"); FRAXO_VERIFY_THREADS the threads of each run ("cm:threads" pairs, default 1, 2 at
 # 10 cm and finer); FRAXO_VERIFY_RUNS the folder of the runs' outputs (default
 # build/verify-radial); FRAXO_VERIFY_TABLE_ONLY=1 makes the table and plot from the runs already
-# in that folder.  It takes long: at 10 cm a run alone takes some 20 to 30 minutes.
+# in that folder.  It takes a while: a run at 10 cm takes about 5 minutes (the runs go at once).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 

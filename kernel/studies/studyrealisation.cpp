@@ -111,9 +111,12 @@ void ParametricStudySetup::fillMaterialsProps(ModelData* model) {
     const auto mainRock = model->rockProperties.find(model->material);
     if (mainRock == model->rockProperties.end()) throw kavoro::Exception(QStringLiteral("Invalid material type (1)"));
     const QString mainName = QString::fromStdString(model->material);
+    // A row read from a dataset's study holds the deviations only: its means are the rock's.
     if (!rowOf.contains(mainName)) {
         rowOf.insert(mainName, materials_.size());
         materials_.append(materialRow(mainName, mainRock->second));
+    } else {
+        refreshMeans(materials_[rowOf.value(mainName)], mainRock->second);
     }
 
     for (const Seam* seam : model->seams) {

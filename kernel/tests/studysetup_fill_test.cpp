@@ -64,7 +64,7 @@ TEST(FillMaterials, NewRowsAreInactiveGaussRowsOfTheModelsValues) {
     EXPECT_EQ(namesOf(shared.materials()), QStringList{"Granite"});
 }
 
-TEST(FillMaterials, RefillsKeepUserChoicesAndFollowSeamMeans) {
+TEST(FillMaterials, RefillsKeepUserChoicesAndFollowTheRocksMeans) {
     ModelData model;
     model.rockProperties["Granite"] = rock("Granite", 30e9, 3e9);
     model.rockProperties["Shale"] = rock("Shale", 10e9, 1e9);
@@ -88,8 +88,10 @@ TEST(FillMaterials, RefillsKeepUserChoicesAndFollowSeamMeans) {
     setup.fillMaterialsProps(&model);
 
     ASSERT_EQ(namesOf(setup.materials()), QStringList({"Old", "Granite", "Shale"}));
-    // The main rock's row is left as it was.
-    EXPECT_EQ(setup.materials()[1].youngs(), Distribution(30e9, 5e8, "Uniform"));
+    // The main rock's row takes the new means too (a row read from a dataset's study holds only
+    // the deviations) and keeps deviation, distribution and flag.
+    EXPECT_TRUE(setup.materials()[1].active());
+    EXPECT_EQ(setup.materials()[1].youngs(), Distribution(40e9, 5e8, "Uniform"));
     // A seam material's row takes the new means and keeps deviation, name and flag.
     const ParamMaterial& shale = setup.materials()[2];
     EXPECT_TRUE(shale.active());

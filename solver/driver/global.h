@@ -232,6 +232,7 @@ public:
     // True while the model has a sub-lattice that is in use (its zones may switch on).
     bool subLatticeActive() const override;
     bool hasFluidNetwork() const override { return fluidNetwork_ != nullptr; }
+    bool restoredFromResultsFile() const override { return values_.resultsFile; }
     // The network's fluid time step (s); 0 without a network.
     double fluidTimeStep() const override;
     // The fracture fluid network, null when the model has none.

@@ -50,6 +50,9 @@ public:
     virtual bool subLatticeActive() const = 0;
     // True when the model has a fracture fluid network.
     virtual bool hasFluidNetwork() const = 0;
+    // True when the model was restored from a results file, whose state is viewed and
+    // exported but never cycled on.  A model that cannot be restored never is.
+    virtual bool restoredFromResultsFile() const { return false; }
     // Current time step of the fracture fluid network (s); 0 without a network.
     virtual double fluidTimeStep() const = 0;
 

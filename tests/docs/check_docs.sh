@@ -3,10 +3,17 @@
 # themselves and from the source tree:
 #   - the module command reference and the architecture chart are what their scripts make now;
 #   - every option given to fraxo_cons_3.0 in a guide is one its usage text (-h) lists;
-#   - every command line in a guide's ```morvane block starts with words the host's help
-#     lists at those places;
+#   - every command line in a guide's ```morvane or ```grammar block starts with words the
+#     host's help lists at those places, and every ```morvane block runs through the host as it
+#     stands (a grammar summary, with its [optional] parts and a|b alternatives, is a
+#     ```grammar block);
+#   - the dataset reference and the manual pages are what their scripts make now;
+#   - every count of springs or microcracks and every step count an example's README gives is
+#     what a run of that example gives, within what a user would accept as the same (a tenth of
+#     the steps, a fifth of a count or 3, whichever is more);
 #   - every file or folder a guide names in backticks, and every file it links or shows,
-#     exists (below the source root, or for build/..., in the build folder).
+#     exists (below the source root, or for build/..., in the build folder), and every link of
+#     the README and the guides as `cmake --install` lays them out opens an installed file.
 # The menu entries the guides name are checked against the desktop program's menus by the GUI
 # test Guides.EveryMenuPathTheyNameIsInTheWindowsMenus.
 #
@@ -32,6 +39,24 @@ if "$root/scripts/architecture.sh" "$scratch/chart.md"; then
 $(head -n 40 "$scratch/chart.diff")"
 else
   fail "scripts/architecture.sh failed"
+fi
+
+if "$root/scripts/dataset-reference.sh" "$scratch/dataset-reference.md"; then
+  diff -u "$root/docs/dataset-reference.md" "$scratch/dataset-reference.md" >"$scratch/dataset.diff" ||
+    fail "docs/dataset-reference.md differs from the template and the readers (run scripts/dataset-reference.sh):
+$(head -n 40 "$scratch/dataset.diff")"
+else
+  fail "scripts/dataset-reference.sh failed"
+fi
+mkdir -p "$scratch/man"
+if FRAXO_BUILD_DIR="$build" "$root/scripts/manpages.sh" "$scratch/man"; then
+  for page in "$scratch/man"/*.1; do
+    diff -u "$root/docs/man/$(basename "$page")" "$page" >"$scratch/man.diff" ||
+      fail "docs/man/$(basename "$page") differs from what the program and scripts/manpages.sh make:
+$(head -n 40 "$scratch/man.diff")"
+  done
+else
+  fail "scripts/manpages.sh failed"
 fi
 
 # Options of the console program: those its usage text lists.
@@ -62,7 +87,7 @@ helpwords() { # the keywords the host lists after the words $1 (empty for the li
 }
 for guide in "${guides[@]}"; do
   # The lines of a Skev function's body (indented, up to its "end") are script, not commands.
-  awk '/^```morvane/ { on = 1; next } /^```/ { on = 0 } on && !/^[ \t]/ && $0 != "end"' "$guide" |
+  awk '/^```(morvane|grammar)/ { on = 1; next } /^```/ { on = 0 } on && !/^[ \t]/ && $0 != "end"' "$guide" |
     sed 's/;.*//' | awk 'NF' | while read -r line; do
     prefix=""
     for word in $line; do
@@ -84,6 +109,89 @@ for guide in "${guides[@]}"; do
   done
 done >"$scratch/commands"
 [ -s "$scratch/commands" ] && fail "$(cat "$scratch/commands")"
+
+# Every ```morvane block runs through the host as it stands: a host of its own for each, in a
+# copy of the module-host examples (the files the blocks read are there).
+mkdir -p "$scratch/blocks"
+for guide in "${guides[@]}"; do
+  awk -v dir="$scratch/blocks" -v name="$(rel "$guide" | tr '/' '_')" '
+    /^```morvane/ { n++; file = sprintf("%s/%s.%02d.dat", dir, name, n); line = NR; on = 1; printf "" >file; next }
+    /^```/ { if (on) { close(file); print file " " line } on = 0; next }
+    on { print >file }' "$guide" 2>/dev/null
+done >"$scratch/blocklist"
+while read -r block line; do
+  run="$scratch/run"
+  rm -rf "$run" && cp -r "$root/examples/module-host" "$run"
+  out=$(cd "$run" && env -u FRAXO_TEST_PLUGINS HOME="$run" XDG_CONFIG_HOME="$run/config" \
+    timeout 60 "$build/bin/morvane_cons" "$block" 2>&1)
+  status=$?
+  name=$(basename "$block" | sed 's/\.[0-9]*\.dat$//; s/_/\//g')
+  [ $status -eq 0 ] || echo "$name: the \`\`\`morvane block at line $line ends with status $status:
+$(echo "$out" | tail -n 6)"
+done <"$scratch/blocklist" >"$scratch/blocks.failed"
+[ -s "$scratch/blocks.failed" ] && fail "$(cat "$scratch/blocks.failed")"
+
+# The figures of the examples' READMEs against a run of each example: a copy of its dataset run
+# as the README says, on 2 threads.
+within() { # within <given> <measured> <fraction> <least>: the given figure is near enough
+  awk -v a="$1" -v b="$2" -v f="$3" -v m="$4" 'BEGIN { d = a - b; if (d < 0) d = -d; t = b * f; if (t < m) t = m; exit !(d <= t) }'
+}
+for readme in "$root"/examples/*/README.md; do
+  example=$(dirname "$readme")
+  dataset=$(ls "$example"/*.xml 2>/dev/null | head -n 1)
+  [ -n "$dataset" ] || continue
+  where="examples/$(basename "$example")/README.md"
+  text=$(tr '\n' ' ' <"$readme" | tr -s ' ')
+  # A spelled-out count ("about twenty springs") cannot be checked: figures are given as digits.
+  vague=$(grep -oiE '(about|some|around|roughly) [a-z-]+ (springs|microcracks|steps)' <<<"$text")
+  [ -z "$vague" ] || fail "$where gives a count in words: $vague"
+  # The run's steps ("takes 2961 steps", "in 2961 steps"); other step counts are settings.
+  steps=$(grep -oE '(takes|in) [0-9][0-9,]* steps' <<<"$text" | tr -d ',' | awk '{print $2}')
+  counts=$(grep -oE '[0-9][0-9,]* (springs break|microcracks)' <<<"$text" | tr -d ',' | awk '{print $1}')
+  clusters=$(grep -oE '[0-9]+, [0-9]+ and [0-9]+ at the (three )?clusters' <<<"$text" | head -n 1)
+  [ -n "$steps$counts$clusters" ] || continue
+  run="$scratch/example-$(basename "$example")"
+  mkdir -p "$run" && cp "$dataset" "$run/"
+  log=$(cd "$run" && env -u FRAXO_TEST_PLUGINS HOME="$run" timeout 600 "$build/bin/fraxo_cons_3.0" \
+    -in "$run/$(basename "$dataset")" -procs 2 -hist 100 2>&1)
+  status=$?
+  [ $status -eq 0 ] || { fail "$where: the example ended with status $status: $(echo "$log" | tail -n 5)"; continue; }
+  ran=$(sed -n 's/.*Simulation completed: .* simulated in \([0-9]*\) steps\..*/\1/p' <<<"$log" | tail -n 1)
+  listing=$(ls "$run"/post_process/*_mc.csv 2>/dev/null | head -n 1)
+  cracks=$([ -n "$listing" ] && echo $(($(wc -l <"$listing") - 1)))
+  for given in $steps; do
+    within "$given" "${ran:-0}" 0.1 0 || fail "$where says $given steps; the example ran ${ran:-no} steps"
+  done
+  for given in $counts; do
+    within "$given" "${cracks:-0}" 0.2 3 || fail "$where says $given springs or microcracks; the example's listing holds ${cracks:-no} microcracks"
+  done
+  if [ -n "$clusters" ]; then
+    # Per cluster, in the order of the clusters' names (the listing's last column).
+    said=$(grep -oE '[0-9]+' <<<"$clusters" | head -n 3 | tr '\n' ' ')
+    measured=$(awk -F', *' 'NR > 1 { n[$NF]++ } END { for (c in n) print c "\t" n[c] }' "$listing" | sort | cut -f2 | tr '\n' ' ')
+    read -r -a a <<<"$said"
+    read -r -a b <<<"$measured"
+    [ ${#b[@]} -eq ${#a[@]} ] || fail "$where gives ${#a[@]} clusters' counts; the listing names ${#b[@]} clusters"
+    for i in "${!a[@]}"; do
+      within "${a[$i]}" "${b[$i]:-0}" 0.2 3 || fail "$where says ${a[$i]} at cluster $((i + 1)); the listing holds ${b[$i]:-none}"
+    done
+  fi
+done
+
+# The guides as the installation lays them out (the package holds the same): every link and
+# picture of the installed README and guides opens an installed file.
+if cmake --install "$build" --prefix "$scratch/installed" >"$scratch/install.log" 2>&1; then
+  installed="$scratch/installed/share/doc/fraxo"
+  [ -f "$installed/README.md" ] || fail "the installation holds no share/doc/fraxo/README.md"
+  while IFS= read -r guide; do
+    grep -o '](\([^)#:]*\))' "$guide" | sed 's/^](//; s/)$//' | sort -u | while read -r link; do
+      [ -e "$(dirname "$guide")/$link" ] || echo "the installed ${guide#$scratch/installed/} links to a missing $link"
+    done
+  done < <(find "$installed" -name '*.md' | sort) >"$scratch/installed-links"
+  [ -s "$scratch/installed-links" ] && fail "$(cat "$scratch/installed-links")"
+else
+  fail "cmake --install failed: $(tail -n 5 "$scratch/install.log")"
+fi
 
 # Files and folders the guides name.
 folders='scripts|examples|docs|tools|app|module|kernel|solver|platform|resources|tests|bench|cmake'

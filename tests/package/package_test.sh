@@ -3,7 +3,9 @@
 # scripts/package.sh, unpacked with dpkg -x into a scratch root, and its installed programs run
 # from there with no LD_LIBRARY_PATH and no test plug-ins: the console program on an example
 # dataset, the module host on an example command file, and the desktop program under a private
-# X server until its main window shows.
+# X server until its main window shows.  Before that, the package as Debian makes them: stripped,
+# with a debug package, no build path inside, its copyright, changelog and manual pages, the
+# README's links intact, and what lintian (when installed) says of it.
 #
 #   tests/package/package_test.sh <build folder>
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh" "$@"
@@ -35,6 +37,62 @@ done
 shipped=$(find "$programs/plugins" -type f)
 [ -z "$shipped" ] || fail "the plug-in folders hold files: $shipped"
 [ -f "$programs/zvconfig.xml" ] || fail "no dataset template beside the programs"
+
+# Stripped programs and libraries, their symbols in the debug package beside the package, found
+# by each binary's build id.
+debug_package=$(ls "$(dirname "$package")"/fraxo-dbgsym_*.ddeb 2>/dev/null | head -n 1)
+[ -n "$debug_package" ] || fail "no debug package beside $package"
+debug_files=$([ -n "$debug_package" ] && dpkg-deb -c "$debug_package" | awk '{print $NF}')
+[ -z "$debug_package" ] || [ "$(dpkg-deb -f "$debug_package" Depends)" = "fraxo (= $(dpkg-deb -f "$package" Version))" ] ||
+  fail "the debug package depends on: $(dpkg-deb -f "$debug_package" Depends)"
+binaries=$(find "$unpacked" -type f -exec sh -c 'head -c 4 "$1" | grep -q "ELF"' _ {} \; -print)
+[ -n "$binaries" ] || fail "the package holds no programs"
+for file in $binaries; do
+  name=${file#$unpacked}
+  readelf -S --wide "$file" | grep -q ' \.symtab ' && fail "$name is not stripped"
+  id=$(readelf -n "$file" | sed -n 's/^ *Build ID: \([0-9a-f]*\)$/\1/p')
+  [ -n "$id" ] || { fail "$name has no build id"; continue; }
+  grep -qx "./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$debug_files" ||
+    fail "the debug package holds no symbols of $name"
+done
+# No path of the machine that built the package: neither the source tree's nor the build folder's.
+for prefix in "$root" "$build"; do
+  holding=$(grep -rlF "$prefix" "$unpacked" | sed "s|^$unpacked||")
+  [ -z "$holding" ] || fail "files name the build path $prefix: $holding"
+done
+
+# As Debian policy asks: a copyright file and the compressed changelog beside the guides, a
+# manual page for every program on the PATH, a maintainer that can be written to, and no
+# maintainer scripts that call ldconfig for libraries outside its folders.
+docs="$unpacked/usr/share/doc/fraxo"
+head -n 1 "$docs/copyright" 2>/dev/null | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+  fail "no machine-readable copyright file"
+gzip -dc "$docs/changelog.Debian.gz" 2>/dev/null | head -n 1 | grep -q "^fraxo ($(dpkg-deb -f "$package" Version)) " ||
+  fail "no changelog.Debian.gz with the package's version"
+for program in "$unpacked"/usr/bin/*; do
+  page="$unpacked/usr/share/man/man1/$(basename "$program").1.gz"
+  gzip -dc "$page" 2>/dev/null | grep -q '^\.TH ' || fail "no manual page for $(basename "$program")"
+done
+maintainer=$(dpkg-deb -f "$package" Maintainer)
+grep -q '@localhost\|example\.com' <<<"$maintainer" && fail "placeholder maintainer: $maintainer"
+dpkg-deb -e "$package" "$scratch/control"
+grep -ls ldconfig "$scratch/control"/post* && fail "maintainer scripts call ldconfig"
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$package" >"$scratch/lintian" 2>&1
+  echo "lintian:"
+  sed 's/^/  /' "$scratch/lintian"
+  grep -q "^E: " "$scratch/lintian" && fail "lintian reports errors"
+else
+  echo "lintian is not installed: the package is not checked against Debian policy"
+fi
+
+# The installed README's links and pictures open the installed guides, and so do the guides'.
+[ -f "$docs/README.md" ] || fail "no README.md in /usr/share/doc/fraxo"
+while IFS= read -r guide; do
+  while read -r link; do
+    [ -e "$(dirname "$guide")/$link" ] || fail "the installed ${guide#$unpacked} links to a missing $link"
+  done < <(grep -o '](\([^)#:]*\))' "$guide" | sed 's/^](//; s/)$//' | sort -u)
+done < <(find "$docs" -name '*.md' | sort)
 
 # The desktop entry starts the installed program, shows the installed icon and names the file
 # type of the installed package.

@@ -1,5 +1,6 @@
 #include "consolerun.h"
 
+#include "driver/iglobal.h"
 #include "export/exportpaths.h"
 #include "facade/latticeinterface.h"
 #include "kernel/kernel.h"
@@ -183,7 +184,9 @@ int ConsoleRun::execute(int mpiProcesses) {
     // A count of 0 leaves the division to the program; counts of their own must fill the job.
     const bool givenDivision =
         options_.domains[0] && *options_.domains[0] > 0 && *options_.domains[1] > 0 && *options_.domains[2] > 0;
-    if (givenDivision && processes_ > 1) {
+    // One process included: a division into several boxes without mpirun's processes would
+    // run undivided and say nothing of it.
+    if (givenDivision) {
         // Three counts of 32 bits can overflow even 64 and wrap round to the process count:
         // the product is formed only while it fits.
         const std::array<int, 3> counts = {*options_.domains[0], *options_.domains[1], *options_.domains[2]};
@@ -194,6 +197,13 @@ int ConsoleRun::execute(int mpiProcesses) {
                                  "processes.")
                       .arg(given)
                       .arg(processes_));
+            return ExitBadOptions;
+        }
+        if (boxes != processes_ && processes_ == 1) {
+            error(QStringLiteral("%1 divides the model into %2 boxes, but the program runs as one process: start "
+                                 "it under mpirun -np %2, or leave -doms out.")
+                      .arg(given)
+                      .arg(boxes));
             return ExitBadOptions;
         }
         if (boxes != processes_) {
@@ -339,13 +349,24 @@ int ConsoleRun::restoreModelState() {
     const QString failure = kernel_.restoreModel(datasetPath_, &model_, &forOtherDataset);
     if (failure.isEmpty()) {
         information(QStringLiteral("Model state restored from '%1'.").arg(savPath));
-        return ExitSuccess;
+        return refuseResultsFile(savPath);
     }
     if (kernel_.getGlobal() != nullptr) kernel_.resetModel();
     if (!forOtherDataset) return refuseModelState(savPath, failure);
     warning(QStringLiteral("The model state '%1' is not used: %2 The model is built from the dataset.")
                 .arg(savPath, failure));
     return ExitSuccess;
+}
+
+int ConsoleRun::refuseResultsFile(const QString& savPath) {
+    const voduzavavedur::IGlobal* global = kernel_.getGlobal();
+    if (global == nullptr || !global->restoredFromResultsFile()) return ExitSuccess;
+    error(QStringLiteral("'%1' is the model state of a results file: it holds the end of the run that wrote it, "
+                         "to be viewed and exported in the desktop program, and cannot be run on. Nothing was run "
+                         "or written.")
+              .arg(savPath));
+    error(QStringLiteral("Run the dataset the results came from to continue or repeat that run."));
+    return ExitNotAvailable;
 }
 
 int ConsoleRun::refuseModelState(const QString& savPath, const QString& failure) {
@@ -377,7 +398,7 @@ int ConsoleRun::prepareDistributedModel() {
         if (status == ExitSuccess) {
             information(QStringLiteral("Model state restored from '%1' on %2 MPI processes.")
                             .arg(savPath, QString::number(processes_)));
-            return ExitSuccess;
+            return agree(refuseResultsFile(savPath));
         }
         if (kernel_.getGlobal() != nullptr) kernel_.resetModel();
         kernel_.facade().deleteMpi();

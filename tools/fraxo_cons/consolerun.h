@@ -64,6 +64,9 @@ private:
     int verify();
     int checkBatchSteps();
     int restoreModelState();
+    // After a model state was restored: a results file's state is reported and ends the run
+    // (ExitNotAvailable), any other goes on (ExitSuccess).
+    int refuseResultsFile(const QString& savPath);
     // Reports a model state of this dataset that cannot be restored; the status to end with.
     int refuseModelState(const QString& savPath, const QString& failure);
     // Gives every process its part of the model before a run on several MPI processes: each

@@ -172,6 +172,69 @@ TEST_F(StudyOnTheCell, AThreeVariantStudyIsGeneratedSubmittedWatchedAndCollected
     EXPECT_EQ(summary, QStringLiteral("No statistics found."));
 }
 
+// The study shipped in examples/parametric-study, run as its guide walks through the dialog:
+// the dataset's own study settings fill the tabs, the user gives the working directory, a base
+// file name and the cell's queue, generates, submits and watches the job, and each task grows
+// the example's fracture in a rock of its own.
+TEST_F(StudyOnTheCell, TheShippedStudyRunsOnTheCellAsItsGuideSays) {
+    const QByteArray example = studytest::readAll(QStringLiteral(FRAXO_EXAMPLES_DIR "/parametric-study/study.xml"));
+    ASSERT_TRUE(studytest::writeFile(dir() + "/study.xml", example));
+    ASSERT_TRUE(studytest::load(r, example));
+    dlg = std::make_unique<ParametricStudyDlg>(dir() + "/study.xml", &r.model, &r.batch, &r.study);
+    showAndWait(dlg.get());
+    auto& u = dlg->form();
+    // What the dataset brings: three realisations of the granite's modulus, the job's name,
+    // one thread a task, the run time, the sampling and a deterministic run.
+    u.paramStudyTabWidget->setCurrentWidget(u.paramStudySetup);
+    EXPECT_EQ(u.noRealizationsSb->value(), 3);
+    u.paramStudyTabWidget->setCurrentWidget(u.paramStudyRun);
+    EXPECT_EQ(u.jobNameEdt->text(), QStringLiteral("radialstudy"));
+    EXPECT_EQ(u.noProcessesSb->value(), 1);
+    EXPECT_DOUBLE_EQ(u.maxRunTimeDsb->value(), 0.1);
+    EXPECT_EQ(u.histSamplingIntervalSb->value(), 100);
+    EXPECT_TRUE(u.accumDeterministicFloatQuadBt->isChecked());
+    EXPECT_TRUE(u.paramStudyFilesRb->isChecked());
+    // What the user gives: the folder, the base name, the job's name of this run and the queue.
+    typeInto(u.workingDirEdt, dir());
+    typeInto(u.baseFileNameEdt, QStringLiteral("study"));
+    typeInto(u.jobNameEdt, tag + "s");
+    click(u.refreshBt);
+    const int queue = u.clusterQueueCb->findData(QStringLiteral("all.q"));
+    ASSERT_GE(queue, 0) << "the cell's queue is offered";
+    u.clusterQueueCb->setCurrentIndex(queue);
+
+    click(u.generateBt);
+    ASSERT_EQ(dlg->fileList().size(), 3) << dialogs().transcript().toStdString();
+    QList<double> moduli;
+    for (const QString& file : dlg->fileList()) moduli << studytest::mainRockModulus(file);
+    EXPECT_NE(moduli[0], moduli[1]);
+    EXPECT_NE(moduli[1], moduli[2]);
+    const QByteArray script = studytest::readAll(dir() + "/" + tag + "s");
+    EXPECT_TRUE(script.contains("#$ -t 1-3")) << script.toStdString();
+    EXPECT_TRUE(script.contains("fraxo_cons_3.0 -in study_${SGE_TASK_ID}.xml -procs 1 -hist 100")) << script.toStdString();
+
+    dialogs().clear();
+    click(u.submitBt);
+    ASSERT_GT(jobNumber(submitAnswer()), 0) << dialogs().transcript().toStdString();
+    ASSERT_TRUE(watchUntilEnded(300)) << u.statusEdt->toPlainText().toStdString();
+    for (int task = 1; task <= 3; ++task) {
+        SCOPED_TRACE(task);
+        const QString results = dir() + QStringLiteral("/study_%1_results.xml").arg(task);
+        // The task's own output file says why when it wrote no results.
+        const QStringList output = QDir(dir()).entryList({QStringLiteral("%1s.o*.%2").arg(tag).arg(task)});
+        ASSERT_TRUE(QFileInfo::exists(results))
+            << QDir(dir()).entryList().join(' ').toStdString() << "\n"
+            << (output.isEmpty() ? QByteArray() : studytest::readAll(dir() + "/" + output[0])).toStdString();
+        EXPECT_EQ(studytest::mainRockModulus(results), moduli.at(task - 1));
+        // Each task's microcrack listing: the fracture grew in every realisation.
+        const QStringList listings = QDir(dir() + "/post_process")
+                                         .entryList({QStringLiteral("study_%1_*_mc.csv").arg(task)}, QDir::Files);
+        ASSERT_EQ(listings.size(), 1) << QDir(dir() + "/post_process").entryList().join(' ').toStdString();
+        const QByteArray listing = studytest::readAll(dir() + "/post_process/" + listings[0]);
+        EXPECT_GT(listing.count('\n'), 5) << listing.toStdString();
+    }
+}
+
 TEST_F(StudyOnTheCell, ASubmittedJobIsTerminatedFromTheDialog) {
     // A step far longer than the test: only the cancellation ends it.
     auto& u = openStudy("100000", tag + "c").form();

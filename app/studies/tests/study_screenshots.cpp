@@ -1,6 +1,7 @@
 // Writes PNG images of the parametric study editors into the folder given as the first
 // argument: every tab of the study dialog, the record dialogs of the rock, fluid and stress tables,
-// the results and the merge-file choice, on the small cube with a study of its own.  Each
+// the results and the merge-file choice, on the small cube with a study of its own, and the tabs
+// a user fills for the study shipped in examples/parametric-study.  Each
 // image is checked to have its widget's size and more than one colour; the exit status says
 // whether all of them passed.
 #include "guitesting.h"
@@ -126,6 +127,29 @@ int takeAll(const QString& folder) {
         for (int tab = 0; tab < 6; ++tab) {
             dlg.form().paramStudyTabWidget->setCurrentIndex(tab);
             shoot(&dlg, folder, QString::fromLatin1(names[tab]));
+        }
+    }
+    // The study shipped in examples/parametric-study with what its guide has the user type.
+    {
+        studytest::Records example;
+        if (!studytest::load(example, studytest::readAll(QStringLiteral(FRAXO_EXAMPLES_DIR
+                                                                        "/parametric-study/study.xml"))))
+            return 1;
+        ParametricStudyDlg dlg(QStringLiteral("/home/you/radialstudy/study.xml"), &example.model, &example.batch,
+                               &example.study);
+        auto& u = dlg.form();
+        u.workingDirEdt->setText(QStringLiteral("/home/you/radialstudy"));
+        u.baseFileNameEdt->setText(QStringLiteral("study"));
+        u.clusterQueueCb->setEditText(QStringLiteral("all.q"));
+        const struct {
+            QWidget* tab;
+            const char* name;
+        } tabs[] = {{u.paramStudySetup, "study_example_field_conditions"},
+                    {u.paramStudyPostProcess, "study_example_post_process"},
+                    {u.paramStudyRun, "study_example_job_definition"}};
+        for (const auto& t : tabs) {
+            u.paramStudyTabWidget->setCurrentWidget(t.tab);
+            shoot(&dlg, folder, QString::fromLatin1(t.name));
         }
     }
     r.study.ppSetup().fillMaterialsProps(&r.model);

@@ -229,15 +229,20 @@ TEST_F(ConsoleSlowTest, CommandLinesAreCheckedBeforeTheDatasetIsOpened) {
         int status;
         QString message;
     };
+    // The MPI job scripts' lines run under mpirun -np 8; in this one process their words are
+    // read and their division is refused, before the dataset is opened.
+    const QString eightBoxes = QStringLiteral(
+        "-doms 4 2 1 divides the model into 8 boxes, but the program runs as one process: start it under mpirun "
+        "-np 8, or leave -doms out.");
     const Case cases[] = {
         // The job scripts' console lines.
         {{"-in", missing, "-procs", "8", "-hist", "500", "-acc", "n"}, 3, unreadable},
         {{"-in", missing, "-procs", "4", "-hist", "500", "-doms", "4", "2", "1", "-acc", "d", "-epsilon", "0.001"},
-         3, unreadable},
+         2, eightBoxes},
         {{"-in", missing, "-procs", "4", "-hist", "500", "-doms", "4", "2", "1", "-acc", "-epsilon", "1e-05"},
-         3, unreadable},
+         2, eightBoxes},
         {{"-in", missing, "-hist", "500", "-acc"}, 3, unreadable},
-        {{"-in", missing, "-doms", "2,1,1", "-epsilon", "-1"}, 3, unreadable},
+        {{"-in", missing, "-doms", "1,1,1", "-epsilon", "-1"}, 3, unreadable},
         {{"-in", missing, "-test", "expected.txt", "-compare", "a.csv", "b.csv", "1e-6"}, 3, unreadable},
         // Mistakes.
         {{}, 2, "Option -in (the dataset) is required."},
@@ -248,6 +253,10 @@ TEST_F(ConsoleSlowTest, CommandLinesAreCheckedBeforeTheDatasetIsOpened) {
         {{"-in", missing, "-doms", "1,x,1"}, 2, "Option -doms needs whole numbers of at least 0, not 'x'."},
         {{"-in", missing, "-doms", "-1", "1", "1"}, 2, "Option -doms needs whole numbers of at least 0, not '-1'."},
         {{"-in", missing, "-acc", "q"}, 2, "Option -acc takes n, d or i, not 'q'."},
+        // A division into boxes needs as many MPI processes: one process does not run it undivided.
+        {{"-in", missing, "-doms", "2", "1", "1"}, 2,
+         "-doms 2 1 1 divides the model into 2 boxes, but the program runs as one process: start it under mpirun "
+         "-np 2, or leave -doms out."},
         {{"-in", missing, "-epsilon", "tiny"}, 2, "Option -epsilon needs a number, not 'tiny'."},
         {{"-in", missing, "-test"}, 2, "Option -test needs a value."},
         {{"-in", missing, "-compare", "a.csv", "b.csv"}, 2, "Option -compare needs a result file, its reference"},
@@ -264,7 +273,8 @@ TEST_F(ConsoleSlowTest, CommandLinesAreCheckedBeforeTheDatasetIsOpened) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         EXPECT_EQ(o.status, c.status) << o.err.toStdString();
         EXPECT_TRUE(o.err.contains("*** " + c.message)) << o.err.toStdString();
-        if (c.status == 2) {
+        // A division is checked against the processes once the program runs, not with the words.
+        if (c.status == 2 && !c.message.startsWith("-doms ")) {
             EXPECT_TRUE(o.err.contains("Usage:"));
         }
     }
@@ -464,6 +474,22 @@ TEST_F(ConsoleTest, RunIsCheckedAgainstExpectedHistoriesAndAReferenceFile) {
     EXPECT_TRUE(o.err.contains("*** Unable to open test file " + path("absent.txt") + ".")) << o.err.toStdString();
     EXPECT_TRUE(o.err.contains("*** Unable to compare: " + folder.path() + " is no regular file."))
         << o.err.toStdString();
+// A results dataset restores the end of the run that wrote it, which can be viewed but not
+// cycled on: run as a dataset it ends with status 6 and writes nothing, results of results
+// included.
+TEST_F(ConsoleTest, AResultsDatasetIsNotRunOnAndEndsWithStatusSix) {
+    const QString file = dataset(pumpingCube("1e-4"));
+    ASSERT_EQ(runConsole({"-in", file, "-procs", "2"}).status, 0);
+    const QStringList before = filesInFolder();
+    ASSERT_TRUE(before.contains("cube_results.sav")) << before.join(' ').toStdString();
+
+    const Outcome o = runConsole({"-in", path("cube_results.xml"), "-procs", "2"});
+    EXPECT_EQ(o.status, 6) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_TRUE(o.out.contains("--- Model state restored from")) << o.out.toStdString();
+    EXPECT_EQ(o.err.count("is the model state of a results file"), 1) << o.err.toStdString();
+    EXPECT_FALSE(o.out.contains("Simulation completed")) << o.out.toStdString();
+    EXPECT_FALSE(o.out.contains("Cannot cycle a results file")) << o.out.toStdString();
+    EXPECT_EQ(filesInFolder(), before) << "no results of the results";
 }
 
 TEST_F(ConsoleTest, ProgressIsDrawnOnATerminalOnly) {
@@ -891,6 +917,20 @@ TEST_F(ConsoleSlowTest, AFailureUnderMpiEndsEveryProcessWithItsStatus) {
         EXPECT_FALSE(QFileInfo::exists(path("cube_results.sav")));
         EXPECT_TRUE(filesInFolder().filter("mpiAdaptiveRes").isEmpty());
     }
+}
+
+// Over MPI processes too, a results dataset is restored on every process and then refused
+// with status 6, printed once, nothing written.
+TEST_F(ConsoleSlowTest, AResultsDatasetUnderMpiEndsEveryProcessWithStatusSix) {
+    const QString file = dataset(pumpingCube("1e-4"));
+    ASSERT_EQ(runConsole({"-in", file, "-procs", "1"}).status, 0);
+    const QStringList before = filesInFolder();
+    const Outcome o = runOnProcesses(2, {"-in", path("cube_results.xml"), "-procs", "1"}, 60000);
+    ASSERT_TRUE(o.finished) << "a process was left waiting";
+    EXPECT_EQ(o.status, 6) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_EQ(o.err.count("is the model state of a results file"), 1) << o.err.toStdString();
+    EXPECT_FALSE(o.out.contains("Simulation completed")) << o.out.toStdString();
+    EXPECT_EQ(filesInFolder(), before);
 }
 
 // An interrupt sent to mpirun reaches every process; they agree on it at a step and stop
