@@ -474,6 +474,8 @@ TEST_F(ConsoleTest, RunIsCheckedAgainstExpectedHistoriesAndAReferenceFile) {
     EXPECT_TRUE(o.err.contains("*** Unable to open test file " + path("absent.txt") + ".")) << o.err.toStdString();
     EXPECT_TRUE(o.err.contains("*** Unable to compare: " + folder.path() + " is no regular file."))
         << o.err.toStdString();
+}
+
 // A results dataset restores the end of the run that wrote it, which can be viewed but not
 // cycled on: run as a dataset it ends with status 6 and writes nothing, results of results
 // included.
