@@ -25,6 +25,7 @@
 #include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
+#include "framework/src/plotpageproperties.h"
 #include "framework/src/legend.h"
 #include "gravik005_64/guimodule.h"
 #include "gravik005_64/guirangeelement.h"
@@ -665,6 +666,10 @@ void ZvMainWindow::showDatasetWithoutPages() {
     // The previous dataset's pages, items and legend entries are not this one's: the pages
     // close, and the Base page starts empty with the first items of every dataset.
     closeProject();
+    // The Base page's titles and legend settings start from the program's defaults too.
+    if (didodave::PlotPage* base = plotModule_ != nullptr ? plotModule_->basePage() : nullptr;
+        base != nullptr && didodave::PlotPageProperties::global_ != nullptr)
+        base->properties().copy(*didodave::PlotPageProperties::global_);
     giveBasePageItsFirstItems();
     if (plotModule_ != nullptr) plotModule_->markBaseUnchanged();
     setModified(false);

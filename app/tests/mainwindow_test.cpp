@@ -693,6 +693,7 @@ TEST(Projects, ADatasetShowsOnlyItsOwnPagesAndAReopenedOneItsViewAndStep) {
     ASSERT_TRUE(own->save());
     base->getView().rotate(30.0, 15.0);
     emit base->contentsChanged();
+    base->properties().setJobTitle(QStringLiteral("Radial's own title"));
     const didodave::View turned = base->getView();
     trigger(w.saveDatasetAction);
     ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("radial.prj"))));
@@ -706,6 +707,7 @@ TEST(Projects, ADatasetShowsOnlyItsOwnPagesAndAReopenedOneItsViewAndStep) {
     ASSERT_EQ(currentDatasetPath, stage);
     EXPECT_EQ(onlyOwnPage(), nullptr) << "the page of the dataset before";
     EXPECT_EQ(typesOf(base), QStringList({QStringLiteral("PlotItemSketchModel"), QStringLiteral("PlotItemsMicroCracks")}));
+    EXPECT_NE(base->properties().jobTitle(), QStringLiteral("Radial's own title"));
     bool model = false;
     bool project = true;
     w.hasChanges(model, project);
@@ -725,6 +727,7 @@ TEST(Projects, ADatasetShowsOnlyItsOwnPagesAndAReopenedOneItsViewAndStep) {
     const kavoro::DVect shown = eye->value(), expected = current->getView().eye();
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(shown[i], expected[i], 1e-6 * (1.0 + std::abs(expected[i]))) << i;
     EXPECT_TRUE(base->getView() == turned);
+    EXPECT_EQ(base->properties().jobTitle(), QStringLiteral("Radial's own title"));
     EXPECT_FALSE(current->getView() == didodave::View()) << "both pages were turned";
     // The page goes with the test's folder.
     base->setActive();
