@@ -122,6 +122,31 @@ void openDataset(const QString& path) {
     trigger(window().loadDatasetAction);
 }
 
+// Runs the open dataset from Start for seconds; whether the run ended within two minutes.
+bool runFor(double seconds) {
+    ZvMainWindow& w = window();
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    fraxotest::answerRunDialog(seconds);
+    trigger(w.startSimulationAction);
+    const bool ended = waitFor([&] { return finished; }, 120000);
+    QObject::disconnect(c);
+    return ended;
+}
+
+// Types length into the set-up page's rock length, as the user edits the dataset; whether the
+// dataset is then modified.
+bool typeRockLength(ZvMainWindow& w, const QString& length) {
+    auto* field = w.setupPage()->findChild<QLineEdit*>(QStringLiteral("rockLengthEdt"));
+    if (field == nullptr) return false;
+    w.setupPage()->findChild<QTabWidget*>(QStringLiteral("mainTab"))->setCurrentIndex(0);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, length);
+    return w.modelManager()->isChanged();
+}
+
 // Copies the shipped stage example into dir and returns the copy's path (empty when it fails).
 QString copyStageExample(const QString& dir) {
     const QString stage = QDir(dir).filePath(QStringLiteral("stage.xml"));
@@ -597,13 +622,7 @@ TEST(Projects, WhatWasSavedReopensByEveryRoadAndNoFileReplacesOneOfAnotherKind) 
 
     // An edit: the closing question's Cancel keeps the window, its "Save As..." saves the
     // dataset from its own name; the page state stays a page state.
-    auto* length = w.setupPage()->findChild<QLineEdit*>(QStringLiteral("rockLengthEdt"));
-    ASSERT_NE(length, nullptr);
-    w.setupPage()->findChild<QTabWidget*>(QStringLiteral("mainTab"))->setCurrentIndex(0);
-    length->setFocus();
-    length->selectAll();
-    QTest::keyClicks(length, QStringLiteral("4"));
-    ASSERT_TRUE(w.modelManager()->isChanged());
+    ASSERT_TRUE(typeRockLength(w, QStringLiteral("4")));
     dialogs().clear();
     dialogs().answerChoice(2);
     EXPECT_FALSE(closeAsked());
@@ -670,13 +689,7 @@ TEST(Projects, ADatasetShowsOnlyItsOwnPagesAndAReopenedOneItsViewAndStep) {
     const QString stage = copyStageExample(dir.path());
     ASSERT_FALSE(stage.isEmpty());
     openDataset(radial);
-    bool finished = false;
-    const QMetaObject::Connection c =
-        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
-    fraxotest::answerRunDialog(0.0002);
-    trigger(w.startSimulationAction);
-    ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
-    QObject::disconnect(c);
+    ASSERT_TRUE(runFor(0.0002));
     const quint64 steps = kernel.stepCount();
     ASSERT_GT(steps, 0u);
     didodave::PlotPage* base = w.plotModule()->basePage();
@@ -1566,16 +1579,7 @@ TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
     const QString stage = copyStageExample(dir.path());
     ASSERT_FALSE(stage.isEmpty());
     openDataset(radial);
-    int runs = 0;
-    const QMetaObject::Connection c =
-        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { ++runs; });
-    const auto run = [&] {
-        const int before = runs;
-        fraxotest::answerRunDialog(0.0001);
-        trigger(w.startSimulationAction);
-        return waitFor([&] { return runs > before; }, 120000);
-    };
-    ASSERT_TRUE(run());
+    ASSERT_TRUE(runFor(0.0001));
     EXPECT_TRUE(w.isWindowModified()) << "the title marks the run not saved";
     const QByteArray saved = readAll(radial);
 
@@ -1599,21 +1603,14 @@ TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
     bool project = false;
     EXPECT_FALSE(w.hasChanges(model, project));
     // A reset model leaves nothing of its run to save.
-    ASSERT_TRUE(run());
+    ASSERT_TRUE(runFor(0.0001));
     ASSERT_TRUE(w.hasChanges(model, project));
     dialogs().answerNext(QMessageBox::Yes);
     trigger(w.resetModelAction);
     EXPECT_FALSE(w.hasChanges(model, project));
-    QObject::disconnect(c);
 
     // An edit: Discard opens the other dataset and leaves the file as it was.
-    auto* length = w.setupPage()->findChild<QLineEdit*>(QStringLiteral("rockLengthEdt"));
-    ASSERT_NE(length, nullptr);
-    w.setupPage()->findChild<QTabWidget*>(QStringLiteral("mainTab"))->setCurrentIndex(0);
-    length->setFocus();
-    length->selectAll();
-    QTest::keyClicks(length, QStringLiteral("4"));
-    ASSERT_TRUE(w.modelManager()->isChanged());
+    ASSERT_TRUE(typeRockLength(w, QStringLiteral("4")));
     const QByteArray before = readAll(radial);
     dialogs().clear();
     dialogs().answerChoice(1);

@@ -77,6 +77,14 @@ void typeInto(QWidget* field, const QString& text) {
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) spin->interpretText();
 }
 
+// Opens a copy of the radial example in dir through Load dataset; the copy's path.
+QString openRadialCopy(const QTemporaryDir& dir) {
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    dialogs().answerFile(radial);
+    trigger(window().loadDatasetAction);
+    return radial;
+}
+
 TEST(SetupPageInWindow, ShowsTheOpenedDatasetAndSavesWhatIsTyped) {
     ZvMainWindow& w = window();
     ZvGui* page = w.setupPage();
@@ -154,9 +162,7 @@ namespace setuppage_test {
 TEST(SetupPageInWindow, ClosingAsksToSaveOnlyAModifiedDataset) {
     ZvMainWindow& w = window();
     QTemporaryDir dir;
-    const QString radial = fraxotest::copyRadialExample(dir.path());
-    dialogs().answerFile(radial);
-    trigger(w.loadDatasetAction);
+    const QString radial = openRadialCopy(dir);
     ASSERT_FALSE(w.modelManager()->isChanged());
     dialogs().clear();
     w.facade()->askToSaveChanges();
@@ -191,9 +197,7 @@ TEST(SetupPageInWindow, ClosingAsksToSaveOnlyAModifiedDataset) {
 TEST(SetupPageInWindow, AWheelOverAFieldNotClickedIntoScrollsThePage) {
     ZvMainWindow& w = window();
     QTemporaryDir dir;
-    const QString radial = fraxotest::copyRadialExample(dir.path());
-    dialogs().answerFile(radial);
-    trigger(w.loadDatasetAction);
+    openRadialCopy(dir);
     ASSERT_FALSE(w.modelManager()->isChanged());
     ZvGui* page = w.setupPage();
     auto* dock = qobject_cast<QDockWidget*>(page->parentWidget());
