@@ -470,6 +470,8 @@ void ModelManager::discardRunningModel() {
     k->setModelData(&globalModelData());
     clearExcavationStates(globalModelData(), 0);
     emit enableSimulationVariables(true);
+    // Nothing of a run is left to save.
+    setRunUnsaved(false);
     k->regenerateSketch();
     k->regeneratePlotItemsTime();
 }
@@ -488,8 +490,6 @@ void ModelManager::onResetModel() {
         return;
     ActionBracket bracket(this);
     discardRunningModel();
-    // The results went with the model: nothing of the run is left to save.
-    setRunUnsaved(false);
     emit modelReset();
 }
 

@@ -85,7 +85,6 @@ public:
     // ---- State ----
     // The dataset holds edits, or the model a run that were not saved since.
     bool isChanged() const { return changed_ || runUnsaved_; }
-    bool hasUnsavedRun() const { return runUnsaved_; }
     const QString& lastPath() const { return lastPath_; }
     // The frame writer of runs (borrowed; null: no frames, no capture).
     void setModelInterface(ModelInterface* frames) { modelInterface_ = frames; }

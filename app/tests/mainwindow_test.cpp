@@ -1582,6 +1582,9 @@ TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
     ASSERT_TRUE(runFor(0.0001));
     EXPECT_TRUE(w.isWindowModified()) << "the title marks the run not saved";
     const QByteArray saved = readAll(radial);
+    dialogs().clear();
+    dialogs().answerChoice(2);
+    EXPECT_FALSE(closeAsked()) << "closing asks about the run as well";
 
     for (QAction* action : {w.loadDatasetAction, w.newDatasetAction}) {
         SCOPED_TRACE(action->text().toStdString());
