@@ -33,14 +33,14 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QPointer>
-#include <QTimer>
-
-#include <memory>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QListView>
 #include <QMenu>
+#include <QTimer>
+
+#include <memory>
 
 namespace didodave {
 
