@@ -122,6 +122,23 @@ void openDataset(const QString& path) {
     trigger(window().loadDatasetAction);
 }
 
+// Copies the shipped stage example into dir and returns the copy's path (empty when it fails).
+QString copyStageExample(const QString& dir) {
+    const QString stage = QDir(dir).filePath(QStringLiteral("stage.xml"));
+    if (!QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage)) return {};
+    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
+    return stage;
+}
+
+// Copies the radial and the stage example into dir and opens the radial copy; the copies'
+// paths (the stage's empty when it could not be copied).
+std::pair<QString, QString> openRadialBesideStage(const QString& dir) {
+    const QString radial = fraxotest::copyRadialExample(dir);
+    const QString stage = copyStageExample(dir);
+    openDataset(radial);
+    return {radial, stage};
+}
+
 // Runs the open dataset from Start for seconds; whether the run ended within two minutes.
 bool runFor(double seconds) {
     ZvMainWindow& w = window();
@@ -145,14 +162,6 @@ bool typeRockLength(ZvMainWindow& w, const QString& length) {
     field->selectAll();
     QTest::keyClicks(field, length);
     return w.modelManager()->isChanged();
-}
-
-// Copies the shipped stage example into dir and returns the copy's path (empty when it fails).
-QString copyStageExample(const QString& dir) {
-    const QString stage = QDir(dir).filePath(QStringLiteral("stage.xml"));
-    if (!QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage)) return {};
-    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
-    return stage;
 }
 
 TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
@@ -685,10 +694,8 @@ TEST(Projects, ADatasetShowsOnlyItsOwnPagesAndAReopenedOneItsViewAndStep) {
     QTemporaryDir dir;
     ZvMainWindow& w = window();
     Kernel& kernel = *w.kernel();
-    const QString radial = fraxotest::copyRadialExample(dir.path());
-    const QString stage = copyStageExample(dir.path());
+    const auto [radial, stage] = openRadialBesideStage(dir.path());
     ASSERT_FALSE(stage.isEmpty());
-    openDataset(radial);
     ASSERT_TRUE(runFor(0.0002));
     const quint64 steps = kernel.stepCount();
     ASSERT_GT(steps, 0u);
@@ -1575,10 +1582,8 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
 TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
     ZvMainWindow& w = window();
     Kernel& kernel = *w.kernel();
-    const QString radial = fraxotest::copyRadialExample(dir.path());
-    const QString stage = copyStageExample(dir.path());
+    const auto [radial, stage] = openRadialBesideStage(dir.path());
     ASSERT_FALSE(stage.isEmpty());
-    openDataset(radial);
     ASSERT_TRUE(runFor(0.0001));
     EXPECT_TRUE(w.isWindowModified()) << "the title marks the run not saved";
     const QByteArray saved = readAll(radial);
