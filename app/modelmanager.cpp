@@ -151,9 +151,16 @@ QString ModelManager::companionPath(const QString& datasetPath, const QString& s
 }
 
 void ModelManager::setDatasetChanged(bool changed) {
-    if (changed == changed_) return;
+    const bool before = isChanged();
     changed_ = changed;
-    emit datasetChangedState(changed_);
+    if (!changed) runUnsaved_ = false;
+    if (isChanged() != before) emit datasetChangedState(isChanged());
+}
+
+void ModelManager::setRunUnsaved(bool unsaved) {
+    const bool before = isChanged();
+    runUnsaved_ = unsaved;
+    if (isChanged() != before) emit datasetChangedState(isChanged());
 }
 
 void ModelManager::setChanged() {
@@ -280,9 +287,7 @@ void ModelManager::loadXml(QIODevice& source, const QString& name) {
 
 void ModelManager::loadModelState(const QString& path) {
     Kernel* k = kernel();
-    k->resetModel();
-    clearExcavationStates(globalModelData(), 0);
-    emit enableSimulationVariables(true);
+    discardRunningModel();
     const QByteArray digest = Kernel::getFileHash(path);
     if (digest.isEmpty()) {
         didodave::warning(dialogParent_, QStringLiteral("Warning"),
@@ -328,7 +333,10 @@ void ModelManager::loadModelState(const QString& path) {
 
 void ModelManager::loadPageState(const QString& path) {
     QFile file(companionPath(path, QStringLiteral(".prj")));
-    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly) || !restorePageState_) return;
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly) || !restorePageState_) {
+        if (noPageState_) noPageState_();
+        return;
+    }
     QDir::setCurrent(QFileInfo(file).absolutePath());
     QDataStream stream(&file);
     restorePageState_(stream);
@@ -455,9 +463,17 @@ void ModelManager::savePageState() {
 }
 
 void ModelManager::discardRunningModel() {
-    kernel()->resetModel();
+    Kernel* k = kernel();
+    k->resetModel();
+    // The kernel lets go of the description with the model; the plot pages read it from the
+    // kernel, so without it they would show nothing of the model a run would build.
+    k->setModelData(&globalModelData());
     clearExcavationStates(globalModelData(), 0);
     emit enableSimulationVariables(true);
+    // Nothing of a run is left to save.
+    setRunUnsaved(false);
+    k->regenerateSketch();
+    k->regeneratePlotItemsTime();
 }
 
 // ---- Runs ----
@@ -473,9 +489,7 @@ void ModelManager::onResetModel() {
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     ActionBracket bracket(this);
-    kernel()->resetModel();
-    clearExcavationStates(globalModelData(), 0);
-    emit enableSimulationVariables(true);
+    discardRunningModel();
     emit modelReset();
 }
 
@@ -578,6 +592,9 @@ void ModelManager::runKernel(const RunRequest& request, std::function<void(const
 }
 
 void ModelManager::onRunReturned(const QString& result) {
+    // The model the run left is saved with the dataset: until then, opening another dataset
+    // or closing asks first.
+    if (kernel()->getGlobal() != nullptr) setRunUnsaved(true);
     if (!result.isEmpty()) didodave::warning(dialogParent_, QStringLiteral("Error"), result);
     else if (autoSaveAfterRun_) saveDataset();
     endStart();

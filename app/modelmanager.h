@@ -73,14 +73,18 @@ public:
     // them as a program without a set-up page would.
     void setSetupPageSource(SetupPageSource source) { setupPage_ = std::move(source); }
     // Who writes and reads the page state (".prj"); without them no page-state file is
-    // written or read.
-    void setPageStateStore(std::function<void(QDataStream&)> save, std::function<void(QDataStream&)> restore) {
+    // written or read.  none gives the pages of a dataset opened without a page state beside
+    // it (nothing of the previous dataset's pages stays).
+    void setPageStateStore(std::function<void(QDataStream&)> save, std::function<void(QDataStream&)> restore,
+                           std::function<void()> none = {}) {
         savePageState_ = std::move(save);
         restorePageState_ = std::move(restore);
+        noPageState_ = std::move(none);
     }
 
     // ---- State ----
-    bool isChanged() const { return changed_; }
+    // The dataset holds edits, or the model a run that were not saved since.
+    bool isChanged() const { return changed_ || runUnsaved_; }
     const QString& lastPath() const { return lastPath_; }
     // The frame writer of runs (borrowed; null: no frames, no capture).
     void setModelInterface(ModelInterface* frames) { modelInterface_ = frames; }
@@ -247,7 +251,8 @@ signals:
     void simulationRunningChanged(bool running);
     // The open dataset's path after an open, a save under a name or a result save.
     void datasetPathChanged(const QString& path);
-    // The dataset has come to hold unsaved edits (true) or no longer does (false).
+    // The dataset has come to hold unsaved edits or an unsaved run (true) or no longer does
+    // (false).
     void datasetChangedState(bool changed);
     // The page state was written beside the dataset.
     void pageStateSaved();
@@ -267,7 +272,10 @@ private:
     bool chooseExportFile(QString& fileName);
     struct RunRequest;
     void resetDatasetState();
+    // true: the dataset is edited; false: the dataset and its model are as saved or opened.
     void setDatasetChanged(bool changed);
+    // The model holds a run that is not saved (true), or no longer holds it (false).
+    void setRunUnsaved(bool unsaved);
     void loadXml(QIODevice& source, const QString& name);
     void loadModelState(const QString& path);
     void loadPageState(const QString& path);
@@ -286,7 +294,9 @@ private:
     SetupPageSource setupPage_;
     std::function<void(QDataStream&)> savePageState_;
     std::function<void(QDataStream&)> restorePageState_;
+    std::function<void()> noPageState_;
     bool changed_ = false;
+    bool runUnsaved_ = false;
     QString lastPath_;
     ModelInterface* modelInterface_ = nullptr;
     voduzavavedur::BatchSimulation batch_;

@@ -42,6 +42,9 @@ void RunModelDlg::resetSwitches() {
 
 namespace {
 QString g6(double v) { return QString::number(v, 'g', 6); }
+// The time field shows five decimals: the shortest run it can hold.
+constexpr int kTimeDecimals = 5;
+constexpr double kShortestRun = 1e-5;
 } // namespace
 
 double RunModelDlg::pumpingEnd(const voduzavavedur::ModelData& model) {
@@ -57,8 +60,13 @@ void RunModelDlg::proposeFor(const QString& datasetPath, const voduzavavedur::Mo
     if (!known) resetSwitches();
     datasetKnown_ = true;
     timeDataset_ = datasetPath;
-    const double left = pumpingEnd(model) - (model.useFieldUnits ? elapsed / 60.0 : elapsed);
-    if (left > 0.0) time_ = left;
+    const double end = pumpingEnd(model);
+    const double left = end - (model.useFieldUnits ? elapsed / 60.0 : elapsed);
+    // What is left goes to the schedule's end exactly, not to the field's five decimals; a
+    // rest too short for the field to show counts as the end.  Once the pumping has ended the
+    // run proposed is as long as the whole schedule, without injection.
+    if (left >= kShortestRun / 2.0) time_ = left;
+    else if (end > 0.0) time_ = end;
 }
 
 RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed, QWidget* parent, double elapsed)
@@ -81,11 +89,13 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
     timeLbl->setObjectName(QStringLiteral("timeLbl"));
     auto* timeDsb = new QDoubleSpinBox(this);
     timeDsb->setObjectName(QStringLiteral("timeDsb"));
-    timeDsb->setRange(0.0, 99999999999.999);
-    timeDsb->setDecimals(5);
+    // No run of zero time: the field starts at its last decimal.
+    timeDsb->setDecimals(kTimeDecimals);
+    timeDsb->setRange(kShortestRun, 99999999999.999);
+    time_ = std::max(time_, kShortestRun);
+    // The run takes the time proposed to the full (what is left of the pumping need not end
+    // on the field's fifth decimal); a time the user types is taken as the field shows it.
     timeDsb->setValue(time_);
-    // The run takes the time the box shows, to its five decimals.
-    time_ = timeDsb->value();
     timeLbl->setBuddy(timeDsb);
     timeRow->addWidget(timeLbl);
     timeRow->addWidget(timeDsb, 1);
@@ -203,9 +213,12 @@ void RunModelDlg::showTimeMeaning(double shown) {
         timeMeaningLbl_->setText(QStringLiteral("The time is how long the run lasts: the model is built and runs for it."));
         return;
     }
-    timeMeaningLbl_->setText(QStringLiteral("The time is how long the run lasts: the model has run %1 %2 and goes on "
-                                            "to %3 %2.")
-                                 .arg(g6(now), unit, g6(now + shown)));
+    QString text = QStringLiteral("The time is how long the run lasts: the model has run %1 %2 and goes on to %3 %2.")
+                       .arg(g6(now), unit, g6(now + shown));
+    const double end = pumpingEnd(*model_);
+    if (end > 0.0 && end - now < kShortestRun / 2.0)
+        text += QStringLiteral(" The pumping ended at %1 %2: nothing more is injected.").arg(g6(end), unit);
+    timeMeaningLbl_->setText(text);
 }
 
 void RunModelDlg::setMechActive(bool b) {

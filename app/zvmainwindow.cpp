@@ -25,11 +25,13 @@
 #include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
+#include "framework/src/plotpageproperties.h"
 #include "framework/src/legend.h"
 #include "gravik005_64/guimodule.h"
 #include "gravik005_64/guirangeelement.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/projectpage.h"
+#include "plendor005_64/wheelguard.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "pelmar005_64/threadpool.h"
@@ -304,7 +306,7 @@ void ZvMainWindow::createActions() {
     connect(resetModelAction, &QAction::triggered, this, &ZvMainWindow::resetModel);
     separator();
     newDatasetAction = make(QStringLiteral("New dataset"), "newDatasetAction");
-    connect(newDatasetAction, &QAction::triggered, this, &ZvMainWindow::newDataset);
+    connect(newDatasetAction, &QAction::triggered, this, &ZvMainWindow::onNewDataset);
     loadDatasetAction = make(QStringLiteral("Load dataset"), "loadDatasetAction");
     connect(loadDatasetAction, &QAction::triggered, this, &ZvMainWindow::onLoadDataset);
     saveDatasetAction = make(QStringLiteral("Save dataset"), "saveDatasetAction");
@@ -589,6 +591,19 @@ QString datasetOfProject(const QString& path) {
 }
 } // namespace
 
+// A run or an edit not saved is not thrown away without the closing question's answer.
+void ZvMainWindow::onLoadDataset() {
+    if (!querySaveChanges()) emit loadDataset(true);
+}
+
+void ZvMainWindow::onLoadState() {
+    if (!querySaveChanges()) emit loadDataset(false);
+}
+
+void ZvMainWindow::onNewDataset() {
+    if (!querySaveChanges()) emit newDataset();
+}
+
 void ZvMainWindow::onFileNew() {
     if (modelManager_ == nullptr || querySaveChanges()) return;
     emit newDataset();
@@ -665,6 +680,19 @@ void ZvMainWindow::giveBasePageItsFirstItems() {
     }
 }
 
+void ZvMainWindow::showDatasetWithoutPages() {
+    // The previous dataset's pages, items and legend entries are not this one's: the pages
+    // close, and the Base page starts empty with the first items of every dataset.
+    closeProject();
+    // The Base page's titles and legend settings start from the program's defaults too.
+    if (didodave::PlotPage* base = plotModule_ != nullptr ? plotModule_->basePage() : nullptr;
+        base != nullptr && didodave::PlotPageProperties::global_ != nullptr)
+        base->properties().copy(*didodave::PlotPageProperties::global_);
+    giveBasePageItsFirstItems();
+    if (plotModule_ != nullptr) plotModule_->markBaseUnchanged();
+    setModified(false);
+}
+
 void ZvMainWindow::onDatasetLoaded() {
     // How the previous dataset's last run ended says nothing about this one, nor do the
     // groups its items labelled.
@@ -690,9 +718,9 @@ void ZvMainWindow::onStepCountChanged(int stepCount) {
     }
     lastStep_ = stepCount;
     if (runCycling_) runStep_ = stepCount;
-    // The current plot page's legend prints the step its picture shows.
-    if (didodave::PlotPage* page = didodave::PlotModule::currentPlotPage(); page != nullptr && page->legend() != nullptr)
-        page->legend()->setStep(static_cast<quint64>(stepCount));
+    // Every page shows the one model: each legend prints the step its picture shows.
+    for (didodave::PlotPage* page : didodave::PlotPage::registry())
+        if (page->legend() != nullptr) page->legend()->setStep(static_cast<quint64>(stepCount));
     if (modelManager_ != nullptr && modelManager_->isRunning() && summary_ != nullptr) refreshSummary();
 }
 
@@ -821,6 +849,9 @@ void ZvMainWindow::createSetupPage() {
         return false;
     };
     rockMassTabs_ = installRockMassTabs(setupPage_, &globalModelData(), batchCopies);
+    // A wheel over a field the user has not clicked into scrolls the page, as in the Control
+    // Panel: turned on the way down the page it changes no value of the dataset.
+    didodave::guardWheels(setupPage_);
     for (FeatureTab* tab : rockMassTabs_) connect(modelManager_, &ModelManager::resetGui, tab, &FeatureTab::refresh);
 }
 
@@ -925,7 +956,8 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
                          [w](QDataStream& stream) {
                              w->restoreWindowState(stream);
                              w->setModified(false);
-                         });
+                         },
+                         [w] { w->showDatasetWithoutPages(); });
     // The pages are saved with the dataset; the dataset is the project that opens again, and
     // its folder is the project's: new plot files go there.
     connect(m, &ModelManager::pageStateSaved, w, [w] { w->setModified(false); });

@@ -221,8 +221,11 @@ private slots:
     void onStartSimulation();
     void onStopSimulation();
     void onResetLattice() { emit resetLattice(); }
-    void onLoadDataset() { emit loadDataset(true); }
-    void onLoadState() { emit loadDataset(false); }
+    // Load dataset, Load state and New dataset ask first, as closing does, when a run or an
+    // edit has not been saved; Cancel keeps the dataset open.
+    void onLoadDataset();
+    void onLoadState();
+    void onNewDataset();
     void onSaveDatasetAs() { emit saveDatasetAs(true); }
     void onSaveState() { emit saveDatasetAs(false); }
     void onSaveResultFile() { emit saveResultFile(); }
@@ -269,6 +272,8 @@ private:
     void fitPlotPagesToModel();
     // An empty Base page gets the sketch of the model and its micro cracks, seen at a slant.
     void giveBasePageItsFirstItems();
+    // A dataset read without a page state beside it: only the Base page, with its first items.
+    void showDatasetWithoutPages();
 
     Zv* zv_ = nullptr;                         // owned; owns the model manager
     ModelManager* modelManager_ = nullptr;     // the facade's

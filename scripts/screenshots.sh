@@ -5,7 +5,9 @@
 # after it, each dialog built so far, the Base plot
 # page with a plot item and its legend (docked, floating, and with a scale box), the page cut by a
 # wedge and the control panel beside it, the options dialog with each of its pages open, and
-# the unbreakable springs on a small dataset of the kernel's tests that has them.  Runs under a
+# the unbreakable springs on a small dataset of the kernel's tests that has them, a history chart
+# beside, below and apart from the model, the pages after Reset model, the set-up page after a
+# wheel turn, and the stage example opened after radial's project and radial's reopened.  Runs under a
 # private X server; every image is checked to have its window's size and more than one colour.
 # Build first: ninja -C build fraxo300_screenshots
 set -euo pipefail

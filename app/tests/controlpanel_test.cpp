@@ -408,6 +408,77 @@ TEST_F(ControlPanel, AWheelOverAClosedListScrollsTheRowsAndLeavesTheChoice) {
     dock->setFloating(false);
 }
 
+// A chart added to a page with a model takes its own part of the page beside the model, which
+// keeps the rest; the chart's "Place" row in the panel puts it below the model, over it (the
+// whole page, as both had before), or onto a new page of its own, where it has the whole page.
+TEST_F(ControlPanel, AChartTakesItsOwnPartOfThePageOrAPageOfItsOwn) {
+    squares();
+    const didodave::PlotItem* prototype =
+        didodave::PlotItemRegistry::global_->find(QStringLiteral("PlotItemsFluidPressureHistory"));
+    ASSERT_NE(prototype, nullptr);
+    didodave::PlotItem* chart = module->addPlotItem(prototype, 0);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(fraxotest::waitFor([&] { return row(QStringLiteral("Place")) != nullptr; }, 5000));
+    // Red pixels of the square, and whether all lie inside the model's part (y upwards).
+    const auto redIn = [](const QImage& image, const didodave::PageRect& part, int& outside) {
+        int inside = 0;
+        outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() < 200 || c.green() > 60 || c.blue() > 60) continue;
+                const int up = image.height() - 1 - y;
+                if (x >= part.x1 && x <= part.x2 && up >= part.y1 && up <= part.y2) ++inside;
+                else ++outside;
+            }
+        return inside;
+    };
+    const auto choose = [this](int index) {
+        auto* list = row(QStringLiteral("Place"))->findChild<QComboBox*>();
+        ASSERT_NE(list, nullptr);
+        list->setFocus();
+        list->setCurrentIndex(index);
+    };
+
+    QImage image = picture();
+    didodave::PortLayout layout = page->layout();
+    ASSERT_EQ(layout.charts.size(), 1u) << "beside the model is where a chart goes first";
+    EXPECT_EQ(layout.charts[0].x1, layout.model.x2 + 1);
+    EXPECT_EQ(layout.charts[0].x2, layout.port.x2);
+    EXPECT_EQ(layout.model.y2 - layout.model.y1, layout.port.y2 - layout.port.y1);
+    int outside = 0;
+    EXPECT_GT(redIn(image, layout.model, outside), 0);
+    EXPECT_EQ(outside, 0) << "the model is drawn in its own part";
+
+    choose(1);
+    image = picture();
+    layout = page->layout();
+    ASSERT_EQ(layout.charts.size(), 1u);
+    EXPECT_EQ(layout.charts[0].y2, layout.model.y1 - 1) << "the chart under the model";
+    EXPECT_EQ(layout.model.x2 - layout.model.x1, layout.port.x2 - layout.port.x1);
+    EXPECT_GT(redIn(image, layout.model, outside), 0);
+    EXPECT_EQ(outside, 0);
+
+    choose(2);
+    picture();
+    EXPECT_TRUE(page->layout().charts.empty());
+    EXPECT_TRUE(page->layout().model == page->layout().port) << "over the model, both have the whole page";
+
+    choose(3);
+    ASSERT_TRUE(fraxotest::waitFor([&] { return didodave::PlotPage::registry().size() == 2; }, 5000));
+    didodave::PlotPage* own = didodave::PlotModule::currentPlotPage();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, page);
+    ASSERT_EQ(own->plotItems().size(), 1);
+    EXPECT_EQ(own->plotItems()[0]->typeName(), QStringLiteral("PlotItemsFluidPressureHistory"));
+    ASSERT_EQ(page->plotItems().size(), 1);
+    EXPECT_EQ(page->plotItems()[0]->typeName(), QString::fromLatin1(TestSquares::kTypeName));
+    EXPECT_TRUE(QFileInfo::exists(own->fileName())) << "the new page is written at once";
+    own->renderImage(QSize(200, 200));
+    ASSERT_EQ(own->layout().charts.size(), 1u);
+    EXPECT_TRUE(own->layout().charts[0] == own->layout().port) << "alone, the chart has the whole page";
+}
+
 TEST_F(ControlPanel, AttributesAndCutPlanesTravelThroughThePlotFile) {
     module->create();
     PlotPage* written = PlotModule::currentPlotPage();

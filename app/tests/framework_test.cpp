@@ -909,7 +909,7 @@ TEST(RunActions, StopAndTheModelActionSwitchFollowTheRunStateAndLeaveMissingComm
     EXPECT_FALSE(w.stopSimulationAction->isEnabled());
     // Load state asks for the dataset without its page state.
     dialogs().answerFile(QString());
-    w.loadStateAction->trigger();
+    fraxotest::trigger(w.loadStateAction);
     ASSERT_EQ(load.count(), 1);
     EXPECT_FALSE(load.at(0).at(0).toBool());
 }

@@ -80,7 +80,10 @@ std::vector<DamagedDockState> damagedDockStates(const QByteArray& good);
 // line that asks for help succeeds, with the help text in help when given.
 QString plotCommand(const QString& line, QString* help = nullptr);
 
-// Triggers an action as the user does, from the module tool bar or its menu.
+// Triggers an action as the user does, from the module tool bar or its menu.  Load dataset,
+// Load state and New dataset ask first while the window holds a run or edits not saved: with
+// no answer of the test's own queued, the user does not keep what the test before left
+// (Discard, not counted among the boxes asked).
 void trigger(QAction* action);
 
 // Answers the next modal dialog of type T with act, as soon as it shows; gives up (a test

@@ -34,6 +34,9 @@
 #include "cracks/plotitemsmicrocracks.h"
 #include "common/modelread.h"
 #include "framework/src/optionsdialog.h"
+#include "framework/src/controlpanel.h"
+#include "histories/plotitemshistbase.h"
+#include "plendor005_64/attributewidget.h"
 
 #include "driver/histcontainer.h"
 #include "facade/latticeinterface.h"
@@ -131,6 +134,40 @@ QString copyStageExample(const QString& dir) {
     if (!QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage)) return {};
     QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
     return stage;
+}
+
+// Copies the radial and the stage example into dir and opens the radial copy; the copies'
+// paths (the stage's empty when it could not be copied).
+std::pair<QString, QString> openRadialBesideStage(const QString& dir) {
+    const QString radial = fraxotest::copyRadialExample(dir);
+    const QString stage = copyStageExample(dir);
+    openDataset(radial);
+    return {radial, stage};
+}
+
+// Runs the open dataset from Start for seconds; whether the run ended within two minutes.
+bool runFor(double seconds) {
+    ZvMainWindow& w = window();
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    fraxotest::answerRunDialog(seconds);
+    trigger(w.startSimulationAction);
+    const bool ended = waitFor([&] { return finished; }, 120000);
+    QObject::disconnect(c);
+    return ended;
+}
+
+// Types length into the set-up page's rock length, as the user edits the dataset; whether the
+// dataset is then modified.
+bool typeRockLength(ZvMainWindow& w, const QString& length) {
+    auto* field = w.setupPage()->findChild<QLineEdit*>(QStringLiteral("rockLengthEdt"));
+    if (field == nullptr) return false;
+    w.setupPage()->findChild<QTabWidget*>(QStringLiteral("mainTab"))->setCurrentIndex(0);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, length);
+    return w.modelManager()->isChanged();
 }
 
 TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
@@ -713,16 +750,7 @@ TEST(Projects, WhatWasSavedReopensByEveryRoadAndNoFileReplacesOneOfAnotherKind) 
     // An edit: the closing question's Cancel keeps the window, its "Save As..." saves the
     // dataset from its own name; the page state stays a page state.  The dataset has a name:
     // the question offers to save under it too.
-    auto* length = w.setupPage()->findChild<QLineEdit*>(QStringLiteral("rockLengthEdt"));
-    ASSERT_NE(length, nullptr);
-    w.setupPage()->findChild<QTabWidget*>(QStringLiteral("mainTab"))->setCurrentIndex(0);
-    const auto typeLength = [&](const QString& digits) {
-        length->setFocus();
-        length->selectAll();
-        QTest::keyClicks(length, digits);
-        ASSERT_TRUE(w.modelManager()->isChanged());
-    };
-    typeLength(QStringLiteral("4"));
+    ASSERT_TRUE(typeRockLength(w, QStringLiteral("4")));
     dialogs().clear();
     dialogs().answerChoice(3);
     EXPECT_FALSE(closeAsked());
@@ -745,7 +773,7 @@ TEST(Projects, WhatWasSavedReopensByEveryRoadAndNoFileReplacesOneOfAnotherKind) 
     EXPECT_DOUBLE_EQ(saved.length, 4.0);
     EXPECT_FALSE(readAll(dir.filePath(QStringLiteral("b/radial.prj"))).startsWith(kProjectMagic));
     // "Save" writes the dataset under its name, with no file dialog.
-    typeLength(QStringLiteral("5"));
+    ASSERT_TRUE(typeRockLength(w, QStringLiteral("5")));
     dialogs().clear();
     dialogs().answerChoice(0);
     EXPECT_TRUE(closeAsked());
@@ -784,6 +812,75 @@ TEST(Projects, WhatWasSavedReopensByEveryRoadAndNoFileReplacesOneOfAnotherKind) 
     // The page goes with the test's folder.
     w.plotModule()->basePage()->setActive();
     if (didodave::PlotPage* own = onlyOwnPage()) delete own->dock();
+}
+
+// A dataset opened without a page state beside it shows only what is its own: the Base page
+// with the first items of every dataset, and none of the pages, items or legend lines of the
+// dataset before.  Reopened with its page state, a dataset shows its pages as saved; the
+// Control Panel's View fields show the view of the current page, and every page's legend the
+// step of the restored model.
+TEST(Projects, ADatasetShowsOnlyItsOwnPagesAndAReopenedOneItsViewAndStep) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    Kernel& kernel = *w.kernel();
+    const auto [radial, stage] = openRadialBesideStage(dir.path());
+    ASSERT_FALSE(stage.isEmpty());
+    ASSERT_TRUE(runFor(0.0002));
+    const quint64 steps = kernel.stepCount();
+    ASSERT_GT(steps, 0u);
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    auto* chart = qobject_cast<PlotItemsHistBase*>(
+        didodave::PlotItemRegistry::global_->create(QStringLiteral("PlotItemsFluidPressureHistory"), nullptr));
+    ASSERT_NE(chart, nullptr);
+    base->addPlotItem(chart);
+    actionNamed(QStringLiteral("New Plot"))->trigger();
+    didodave::PlotPage* own = onlyOwnPage();
+    ASSERT_NE(own, nullptr);
+    // Both pages turned away from a new page's view; the own page stays current.
+    own->getView().rotate(-20.0, 40.0);
+    emit own->contentsChanged();
+    ASSERT_TRUE(own->save());
+    base->getView().rotate(30.0, 15.0);
+    emit base->contentsChanged();
+    base->properties().setJobTitle(QStringLiteral("Radial's own title"));
+    const didodave::View turned = base->getView();
+    trigger(w.saveDatasetAction);
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("radial.prj"))));
+
+    const auto typesOf = [](didodave::PlotPage* page) {
+        QStringList types;
+        for (didodave::PlotItem* item : page->plotItems()) types << item->typeName();
+        return types;
+    };
+    openDataset(stage);
+    ASSERT_EQ(currentDatasetPath, stage);
+    EXPECT_EQ(onlyOwnPage(), nullptr) << "the page of the dataset before";
+    EXPECT_EQ(typesOf(base), QStringList({QStringLiteral("PlotItemSketchModel"), QStringLiteral("PlotItemsMicroCracks")}));
+    EXPECT_NE(base->properties().jobTitle(), QStringLiteral("Radial's own title"));
+    bool model = false;
+    bool project = true;
+    w.hasChanges(model, project);
+    EXPECT_FALSE(project);
+
+    openDataset(radial);
+    ASSERT_EQ(currentDatasetPath, radial);
+    ASSERT_NE(kernel.getGlobal(), nullptr);
+    EXPECT_NE(onlyOwnPage(), nullptr);
+    EXPECT_TRUE(typesOf(base).contains(QStringLiteral("PlotItemsFluidPressureHistory"))) << typesOf(base).join(' ').toStdString();
+    for (didodave::PlotPage* page : didodave::PlotPage::registry())
+        EXPECT_EQ(page->legend()->step(), kernel.stepCount()) << page->pageTitle().toStdString();
+    didodave::PlotPage* current = didodave::PlotModule::currentPlotPage();
+    ASSERT_NE(current, nullptr);
+    auto* eye = w.plotModule()->controlPanel()->findChild<didodave::DVectEdit*>(QStringLiteral("Eye"));
+    ASSERT_NE(eye, nullptr);
+    const kavoro::DVect shown = eye->value(), expected = current->getView().eye();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(shown[i], expected[i], 1e-6 * (1.0 + std::abs(expected[i]))) << i;
+    EXPECT_TRUE(base->getView() == turned);
+    EXPECT_EQ(base->properties().jobTitle(), QStringLiteral("Radial's own title"));
+    EXPECT_FALSE(current->getView() == didodave::View()) << "both pages were turned";
+    // The page goes with the test's folder.
+    base->setActive();
+    if (didodave::PlotPage* reopened = onlyOwnPage()) delete reopened->dock();
 }
 
 TEST(Datasets, AnUnreadableDatasetIsReportedAndLeavesTheOpenOneAlone) {
@@ -862,7 +959,8 @@ QStringList groupNames(int stageFlag) {
 }
 
 // The micro-crack item's colour list, which its legend shows and the page state saves, holds
-// the groups of the open dataset: opening another dataset replaces the labels of the first.
+// the groups of the open dataset: loading the state of another dataset, which keeps the pages,
+// replaces the labels of the first.
 TEST(Datasets, OpeningAnotherDatasetGivesTheMicroCrackColoursItsOwnGroups) {
     QTemporaryDir dir;
     const QString stage = copyStageExample(dir.path());
@@ -888,7 +986,9 @@ TEST(Datasets, OpeningAnotherDatasetGivesTheMicroCrackColoursItsOwnGroups) {
     const QStringList stageGroups = groupNames(1);
     ASSERT_FALSE(stageGroups.isEmpty());
 
-    openDataset(radial);
+    // Load state keeps the pages and their items.
+    dialogs().answerFile(radial);
+    trigger(window().loadStateAction);
     ASSERT_EQ(currentDatasetPath, radial);
     QStringList shown;
     for (int i = 0; i < cracks->colorList().count(); ++i) shown << cracks->colorList().text(i);
@@ -897,7 +997,8 @@ TEST(Datasets, OpeningAnotherDatasetGivesTheMicroCrackColoursItsOwnGroups) {
     // Not drawn by group, the cracks of a dataset without a model have no label yet: the legend
     // shows no group swatch that no crack is drawn in.
     cracks->attribute(QStringLiteral("Connected"))->setValue(false);
-    openDataset(stage);
+    dialogs().answerFile(stage);
+    trigger(window().loadStateAction);
     EXPECT_EQ(cracks->colorList().count(), 0);
     base->removePlotItem(cracks);
 }
@@ -1238,8 +1339,7 @@ TEST(SingleRun, ADatasetShowsItsModelAndCracksAndStartKeepsTheViewTheUserTurned)
         trigger(w.resetModelAction);
     }
     QTemporaryDir dir;
-    bool modelChanged = false, projectWasChanged = false;
-    w.hasChanges(modelChanged, projectWasChanged);
+    bool modelChanged = false;
     openDataset(fraxotest::copyRadialExample(dir.path()));
     const auto itemOf = [base](const char* type) -> didodave::PlotItem* {
         for (didodave::PlotItem* item : base->plotItems())
@@ -1253,7 +1353,7 @@ TEST(SingleRun, ADatasetShowsItsModelAndCracksAndStartKeepsTheViewTheUserTurned)
     EXPECT_EQ(base->plotItems().size(), 2);
     bool projectChanged = true;
     w.hasChanges(modelChanged, projectChanged);
-    EXPECT_EQ(projectChanged, projectWasChanged) << "the program's own items are no change of the user's";
+    EXPECT_FALSE(projectChanged) << "the program's own items are no change of the user's";
     sketch->regenerateIfNeeded();
     cracks->regenerateIfNeeded();
     EXPECT_GT(sketch->displayItem().primitiveCount(), 0) << "the model as it is set up";
@@ -1508,8 +1608,9 @@ TEST_F(RunDialogMemory, AContinuationOffersWhatIsLeftOfThePumpingAndTheSummaryFo
     });
     trigger(w.startSimulationAction);
     EXPECT_NEAR(offered, 0.01 - first, 1e-5);
-    EXPECT_EQ(meaning, QStringLiteral("The time is how long the run lasts: the model has run %1 s and goes on to %2 s.")
-                           .arg(QString::number(first, 'g', 6), QString::number(first + offered, 'g', 6)));
+    // The run proposed goes to the pumping's end itself, not to the field's fifth decimal.
+    EXPECT_EQ(meaning, QStringLiteral("The time is how long the run lasts: the model has run %1 s and goes on to 0.01 s.")
+                           .arg(QString::number(first, 'g', 6)));
 
     // A short continuation: the steps the summary shows while it runs are its own.
     std::vector<QString> seen;
@@ -1537,6 +1638,124 @@ TEST_F(RunDialogMemory, AContinuationOffersWhatIsLeftOfThePumpingAndTheSummaryFo
     ASSERT_EQ(kernel.getGlobal(), nullptr);
     EXPECT_TRUE(summary->text().contains(QStringLiteral("none (Start simulation builds it)"))) << summary->text().toStdString();
     EXPECT_TRUE(summary->text().contains(QStringLiteral("none yet"))) << summary->text().toStdString();
+}
+
+// A run proposed to the end of a pumping schedule that does not end on the time field's fifth
+// decimal reaches that end; after it the dialog proposes a run as long as the schedule, says
+// the pumping has ended, and takes no run of zero time.
+TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero) {
+    ZvMainWindow& w = window();
+    Kernel& kernel = *w.kernel();
+    // The radial example pumping until 1.23456 ms.
+    const QString path = dir.filePath(QStringLiteral("short.xml"));
+    QByteArray text = readAll(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
+    const QByteArray end = "<item name=\"finish time\">0.01</item>";
+    ASSERT_EQ(text.count(end), 1);
+    text.replace(end, "<item name=\"finish time\">0.00123456</item>");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    openDataset(path);
+    ASSERT_EQ(currentDatasetPath, path);
+
+    struct Shown {
+        double value = -1.0;
+        QString meaning;
+        double afterZero = -1.0;
+    };
+    // Opens the dialog from Start, reads it, and presses OK as it stands or types 0 and cancels.
+    const auto start = [&w](bool ok) {
+        auto shown = std::make_shared<Shown>();
+        whenModal<RunModelDlg>([shown, ok](RunModelDlg& d) {
+            auto* time = d.findChild<QDoubleSpinBox*>(QStringLiteral("timeDsb"));
+            shown->value = time->value();
+            shown->meaning = d.findChild<QLabel*>(QStringLiteral("timeMeaningLbl"))->text();
+            auto* box = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            if (ok) {
+                QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                return;
+            }
+            time->setFocus();
+            time->selectAll();
+            QTest::keyClicks(time, QStringLiteral("0"));
+            time->interpretText();
+            shown->afterZero = time->value();
+            QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        trigger(w.startSimulationAction);
+        return *shown;
+    };
+
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    Shown shown = start(true);
+    EXPECT_DOUBLE_EQ(shown.value, 0.00123) << "the field shows five decimals";
+    ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
+    QObject::disconnect(c);
+    EXPECT_GE(kernel.simulationTime(), 0.00123456 * (1.0 - 1e-12)) << "the run reached the pumping's end";
+    EXPECT_LT(kernel.simulationTime(), 0.00123456 * 1.05);
+
+    shown = start(false);
+    EXPECT_DOUBLE_EQ(shown.value, 0.00123) << "as long again as the schedule, not 100 s nor nothing";
+    EXPECT_TRUE(shown.meaning.endsWith(QStringLiteral("The pumping ended at 0.00123456 s: nothing more is injected.")))
+        << shown.meaning.toStdString();
+    EXPECT_GT(shown.afterZero, 0.0) << "a run of zero time cannot be entered";
+}
+
+// Load dataset and New dataset ask first, as closing does, while the model holds a run that was
+// not saved (Cancel keeps the dataset and its model) or the dataset holds an edit (Discard
+// opens the other without saving it); a saved run or a reset model asks nothing.
+TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
+    ZvMainWindow& w = window();
+    Kernel& kernel = *w.kernel();
+    const auto [radial, stage] = openRadialBesideStage(dir.path());
+    ASSERT_FALSE(stage.isEmpty());
+    ASSERT_TRUE(runFor(0.0001));
+    EXPECT_TRUE(w.isWindowModified()) << "the title marks the run not saved";
+    const QByteArray saved = readAll(radial);
+    dialogs().clear();
+    dialogs().answerChoice(2);
+    EXPECT_FALSE(closeAsked()) << "closing asks about the run as well";
+
+    for (QAction* action : {w.loadDatasetAction, w.newDatasetAction}) {
+        SCOPED_TRACE(action->text().toStdString());
+        dialogs().clear();
+        dialogs().answerChoice(2);
+        trigger(action);
+        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+        EXPECT_TRUE(dialogs().fileCaptions().isEmpty()) << "Cancel opens nothing";
+        EXPECT_EQ(currentDatasetPath, radial);
+        EXPECT_NE(kernel.getGlobal(), nullptr) << "the run is kept";
+    }
+    EXPECT_EQ(readAll(radial), saved);
+
+    // Saved, the run is no longer at stake.
+    trigger(w.saveDatasetAction);
+    EXPECT_FALSE(w.isWindowModified());
+    bool model = false;
+    bool project = false;
+    EXPECT_FALSE(w.hasChanges(model, project));
+    // A reset model leaves nothing of its run to save.
+    ASSERT_TRUE(runFor(0.0001));
+    ASSERT_TRUE(w.hasChanges(model, project));
+    dialogs().answerNext(QMessageBox::Yes);
+    trigger(w.resetModelAction);
+    EXPECT_FALSE(w.hasChanges(model, project));
+
+    // An edit: Discard opens the other dataset and leaves the file as it was.
+    ASSERT_TRUE(typeRockLength(w, QStringLiteral("4")));
+    const QByteArray before = readAll(radial);
+    dialogs().clear();
+    dialogs().answerChoice(1);
+    openDataset(stage);
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(currentDatasetPath, stage);
+    EXPECT_EQ(readAll(radial), before);
+    EXPECT_FALSE(w.hasChanges(model, project));
 }
 
 // Reset model on a model with results asks first (No keeps the model); while the solver holds

@@ -1,7 +1,8 @@
 // Writes PNG images of the desktop program into the folder given as the first argument: the
 // main window after the radial example has run, each dialog the program builds, the lattice
-// items' pages on the radial run, and the unbreakable springs on a small dataset of the kernel's
-// tests that has them.  Each image is checked to have its widget's size and more than one
+// items' pages on the radial run, a history chart in each of its places and the pages after
+// Reset model and over a session of projects, and the unbreakable springs on a small dataset of
+// the kernel's tests that has them.  Each image is checked to have its widget's size and more than one
 // colour; the exit status says whether all of them passed.
 #include "guitesting.h"
 
@@ -36,6 +37,8 @@
 #include "framework/src/startupdialog.h"
 #include "framework/src/kavorohelpdialog.h"
 #include "lattice/plotitemspringstate.h"
+#include "histories/plotitemshistbase.h"
+#include "plendor005_64/plotitemchart.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "modelmanager.h"
@@ -53,6 +56,8 @@
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
@@ -264,6 +269,97 @@ void shootRangeEditor(ZvMainWindow& w, const QString& folder) {
     didodave::RangeDialog::defaultsFromViewAction()->setChecked(true);
     base->removePlotItem(cracks);
     for (didodave::PlotItem* item : resting) item->setActive(true);
+}
+
+// The radial example as a user meets its pages over a session: a cracks chart beside the
+// model, below it and on a page of its own; the pages after Reset model (the sketch of the model
+// a run builds, the chart saying why it is empty); the set-up page after a wheel turned over its
+// first field; the stage example opened after radial's project (only its own Base page); and
+// radial's project opened again (its pages, view and step).
+void shootChartsAndProjects(ZvMainWindow& w, const QString& folder) {
+    didodave::PlotModule* module = w.plotModule();
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    if (module == nullptr || registry == nullptr) return;
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    const QString stage = QDir(dir.path()).filePath(QStringLiteral("stage.xml"));
+    QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage);
+    QFile::setPermissions(stage, QFile::ReadOwner | QFile::WriteOwner);
+    fraxotest::dialogs().answerFile(radial);
+    fraxotest::trigger(w.loadDatasetAction);
+    voduzavavedur::History cracks;
+    cracks.type = voduzavavedur::History::Cracks;
+    cracks.name = QStringLiteral("Cracks");
+    globalModelData().histories.push_back(cracks);
+    fraxotest::answerRunDialog(0.008);
+    fraxotest::trigger(w.startSimulationAction);
+    fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 600000);
+    didodave::PlotPage* base = module->basePage();
+    const auto addChart = [&]() -> didodave::PlotItemChart* {
+        base->setActive();
+        auto* chart = dynamic_cast<PlotItemsHistBase*>(module->addPlotItem(registry->find(QStringLiteral("PlotItemsCrackHistory")), 0));
+        if (chart == nullptr) {
+            std::fprintf(stderr, "no cracks history chart\n");
+            ++failures;
+            return nullptr;
+        }
+        chart->setLabel(chart->displayName());
+        chart->addHistory(quintptr(globalModelData().histories.size()));
+        return chart;
+    };
+    base->legend()->setShow(true);
+    base->legend()->setPlacement(didodave::Legend::Left);
+    base->dock()->raise();
+    didodave::PlotItemChart* chart = addChart();
+    if (chart == nullptr) return;
+    base->properties().setJobTitle(QStringLiteral("Radial example: the cracks chart beside the model"));
+    shoot(base, folder, QStringLiteral("plot-page-chart-beside-model"));
+    chart->attribute(QString::fromLatin1(didodave::PlotItemChart::kPlaceAttribute))->setValue(int(didodave::PlotItemChart::BelowModel));
+    base->properties().setJobTitle(QStringLiteral("Radial example: the cracks chart below the model"));
+    shoot(base, folder, QStringLiteral("plot-page-chart-below-model"));
+    chart->attribute(QString::fromLatin1(didodave::PlotItemChart::kPlaceAttribute))->setValue(int(didodave::PlotItemChart::OwnPage));
+    fraxotest::waitFor([&] { return base->plotItems().size() == 2; }, 5000);
+    if (didodave::PlotPage* own = didodave::PlotModule::currentPlotPage(); own != nullptr && own != base) {
+        own->legend()->setShow(true);
+        own->dock()->raise();
+        shoot(own, folder, QStringLiteral("plot-page-chart-own-page"));
+    } else {
+        std::fprintf(stderr, "the chart did not go onto a page of its own\n");
+        ++failures;
+    }
+
+    // Reset model: the Base page with a chart beside the sketch of the model.
+    addChart();
+    fraxotest::dialogs().answerNext(QMessageBox::Yes);
+    fraxotest::trigger(w.resetModelAction);
+    base->properties().setJobTitle(QStringLiteral("Radial example after Reset model"));
+    base->dock()->raise();
+    shoot(base, folder, QStringLiteral("plot-page-after-reset-model"));
+
+    // A wheel over the set-up page's first field, not clicked into, scrolls the page.
+    if (auto* setup = w.findChild<QDockWidget*>(QStringLiteral("modelSetupDock"))) {
+        setup->raise();
+        if (auto* east = setup->findChild<QDoubleSpinBox*>(QStringLiteral("rockRefPointEastDsb"))) {
+            const QPointF at(east->width() / 2.0, east->height() / 2.0);
+            QWheelEvent wheel(at, east->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(east, &wheel);
+        }
+        shoot(&w, folder, QStringLiteral("main-window-setup-page-after-wheel"));
+        if (auto* area = setup->findChild<QScrollArea*>(QStringLiteral("mainScrollArea"))) area->verticalScrollBar()->setValue(0);
+    }
+
+    // The project saved, the stage example opened (no page state of its own), radial again.
+    fraxotest::trigger(w.saveDatasetAction);
+    fraxotest::dialogs().answerFile(stage);
+    fraxotest::trigger(w.loadDatasetAction);
+    base->dock()->raise();
+    shoot(&w, folder, QStringLiteral("main-window-stage-after-radial-project"));
+    fraxotest::dialogs().answerFile(radial);
+    fraxotest::trigger(w.loadDatasetAction);
+    if (auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"))) panel->raise();
+    shoot(&w, folder, QStringLiteral("main-window-radial-project-reopened"));
+    shoot(module->controlPanel()->viewPane(), folder, QStringLiteral("control-panel-view-pane-reopened"));
 }
 
 int takeAll(const QString& folder) {
@@ -661,6 +757,7 @@ int takeAll(const QString& folder) {
             shoot(&d, folder, QStringLiteral("options-dialog-") + name);
         }
     }
+    shootChartsAndProjects(w, folder);
     shootUnbreakableSprings(w, folder);
     return failures == 0 ? 0 : 1;
 }

@@ -37,6 +37,10 @@
 #include "zvgui.h"
 
 #include <QAbstractButton>
+#include <QDockWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -46,6 +50,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace setuppage_test {
 
@@ -69,6 +75,14 @@ void typeInto(QWidget* field, const QString& text) {
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) spin->interpretText();
+}
+
+// Opens a copy of the radial example in dir through Load dataset; the copy's path.
+QString openRadialCopy(const QTemporaryDir& dir) {
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    dialogs().answerFile(radial);
+    trigger(window().loadDatasetAction);
+    return radial;
 }
 
 TEST(SetupPageInWindow, ShowsTheOpenedDatasetAndSavesWhatIsTyped) {
@@ -148,9 +162,7 @@ namespace setuppage_test {
 TEST(SetupPageInWindow, ClosingAsksToSaveOnlyAModifiedDataset) {
     ZvMainWindow& w = window();
     QTemporaryDir dir;
-    const QString radial = fraxotest::copyRadialExample(dir.path());
-    dialogs().answerFile(radial);
-    trigger(w.loadDatasetAction);
+    const QString radial = openRadialCopy(dir);
     ASSERT_FALSE(w.modelManager()->isChanged());
     dialogs().clear();
     w.facade()->askToSaveChanges();
@@ -178,6 +190,67 @@ TEST(SetupPageInWindow, ClosingAsksToSaveOnlyAModifiedDataset) {
     voduzavavedur::BatchSimulation batch;
     ASSERT_FALSE(voduzavavedur::loadDataFile(radial, nullptr, &reread, batch, nullptr).failed());
     EXPECT_EQ(reread.referencePoint.z(), -250.0);
+}
+
+// A wheel turned over a number field or a list of the page that the user has not clicked into
+// scrolls the page and changes nothing of the dataset; once clicked into, the field takes it.
+TEST(SetupPageInWindow, AWheelOverAFieldNotClickedIntoScrollsThePage) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    openRadialCopy(dir);
+    ASSERT_FALSE(w.modelManager()->isChanged());
+    ZvGui* page = w.setupPage();
+    auto* dock = qobject_cast<QDockWidget*>(page->parentWidget());
+    ASSERT_NE(dock, nullptr);
+    // A short page, so that its tabs do not fit.
+    dock->setFloating(true);
+    dock->resize(520, 320);
+    page->form().mainTab->setCurrentIndex(0);
+    page->form().rockMainTab->setCurrentIndex(0);
+    auto* pane = page->findChild<QScrollArea*>(QStringLiteral("mainScrollArea"));
+    ASSERT_NE(pane, nullptr);
+    QScrollBar* bar = pane->verticalScrollBar();
+    ASSERT_TRUE(waitFor([bar] { return bar->maximum() > 0; }, 5000));
+    const auto wheelDown = [](QWidget* field) {
+        const QPointF at(field->width() / 2.0, field->height() / 2.0);
+        QWheelEvent wheel(at, field->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(field, &wheel);
+    };
+    auto* east = page->form().rockRefPointEastDsb;
+    auto* fluid = page->form().baseFluidPropCb;
+    const struct {
+        QWidget* field;
+        std::function<QString()> value;
+    } cases[] = {
+        {east, [east] { return east->text(); }},
+        {fluid, [fluid] { return fluid->currentText(); }},
+    };
+    ASSERT_GT(fluid->count(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        bar->setValue(0);
+        const QString before = c.value();
+        wheelDown(c.field);
+        EXPECT_GT(bar->value(), 0) << "the page scrolled";
+        EXPECT_EQ(c.value(), before);
+    }
+    EXPECT_FALSE(w.modelManager()->isChanged());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        const QString before = c.value();
+        c.field->activateWindow();
+        c.field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(waitFor([&c] { return c.field->hasFocus(); }, 5000));
+        wheelDown(c.field);
+        EXPECT_NE(c.value(), before) << "clicked into, the field takes the wheel";
+    }
+    EXPECT_TRUE(w.modelManager()->isChanged());
+    dock->setFloating(false);
+    // The edits are not kept.
+    dialogs().answerChoice(1);
+    trigger(w.newDatasetAction);
+    EXPECT_FALSE(w.modelManager()->isChanged());
 }
 
 }  // namespace setuppage_test

@@ -737,8 +737,10 @@ void Display::applyState(State&& state) {
     state.clipBoxes.clear();
     emit plotItemsChanged();
     background_ = state.background;
-    // A restored page keeps the view it was saved with.
+    // A restored page keeps the view it was saved with; what shows the view (the Control
+    // Panel's fields) is told, since the page's clearing above announced an empty one.
     view_ = state.view;
+    emit contentsChanged();
     update();
 }
 

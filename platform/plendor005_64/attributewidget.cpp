@@ -1,8 +1,7 @@
 #include "attributewidget.h"
+#include "wheelguard.h"
 
-#include <QAbstractScrollArea>
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -22,32 +21,6 @@ namespace didodave {
 namespace {
 QString formatNumber(double v) { return QLocale::c().toString(v, 'g', 6); }
 
-// A wheel turned over a list or spin box that the user has not clicked into scrolls the pane
-// that holds the rows rather than change the value under the pointer: the rows pass under the
-// pointer while the pane scrolls.
-class WheelPassesOn : public QObject {
-public:
-    static WheelPassesOn& instance() {
-        static WheelPassesOn filter;
-        return filter;
-    }
-    void guard(QWidget* tool) {
-        tool->setFocusPolicy(Qt::StrongFocus);
-        tool->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* tool = qobject_cast<QWidget*>(watched);
-        if (event->type() != QEvent::Wheel || tool == nullptr || tool->hasFocus()) return false;
-        for (QWidget* w = tool->parentWidget(); w != nullptr; w = w->parentWidget())
-            if (auto* pane = qobject_cast<QAbstractScrollArea*>(w)) {
-                QCoreApplication::sendEvent(pane->viewport(), event);
-                return true;
-            }
-        return false;
-    }
-};
 } // namespace
 
 // ---------------------------------------------------------------- DoubleEdit
@@ -163,7 +136,7 @@ QSpinBox* AttributeWidget::addIntTool(int value, int minimum, int maximum) {
     spin->setRange(minimum, maximum);
     spin->setValue(value);
     spin->setKeyboardTracking(false);
-    WheelPassesOn::instance().guard(spin);
+    guardWheel(spin);
     tools_->addWidget(spin);
     return spin;
 }
@@ -198,7 +171,7 @@ QComboBox* AttributeWidget::addListTool(const QStringList& choices, int index) {
     auto* list = new QComboBox(this);
     list->addItems(choices);
     list->setCurrentIndex(index);
-    WheelPassesOn::instance().guard(list);
+    guardWheel(list);
     tools_->addWidget(list);
     return list;
 }

@@ -111,8 +111,10 @@ void Chart::paint(QPainter& painter, const QRect& area) const {
     // Time runs from the first record to the last; values get whole ticks at both ends.
     if (x0 == x1) std::tie(x0, x1) = axisRange(x0, x1);
     std::tie(y0, y1) = axisRange(y0, y1);
-    const std::vector<double> xt = ticks(x0, x1, 6), yt = ticks(y0, y1, 5);
-    const double xs = xt.size() > 1 ? xt[1] - xt[0] : x1 - x0, ys = yt.size() > 1 ? yt[1] - yt[0] : y1 - y0;
+    std::vector<double> xt = ticks(x0, x1, 6);
+    const std::vector<double> yt = ticks(y0, y1, 5);
+    double xs = xt.size() > 1 ? xt[1] - xt[0] : x1 - x0;
+    const double ys = yt.size() > 1 ? yt[1] - yt[0] : y1 - y0;
 
     int yTextWidth = 0;
     for (double v : yt) yTextWidth = std::max(yTextWidth, fm.horizontalAdvance(tickText(v, ys)));
@@ -126,6 +128,14 @@ void Chart::paint(QPainter& painter, const QRect& area) const {
         return;
     }
     const QRectF plot(QPointF(left, top), QPointF(right, bottom));
+    // As many time ticks as their values fit side by side: a narrow chart gets fewer.
+    for (int count = 5; count > 1; --count) {
+        int widest = 0;
+        for (double v : xt) widest = std::max(widest, fm.horizontalAdvance(tickText(v, xs)));
+        if (double(xt.size()) * (widest + gap) <= plot.width()) break;
+        xt = ticks(x0, x1, count);
+        xs = xt.size() > 1 ? xt[1] - xt[0] : x1 - x0;
+    }
     const auto toX = [&](double x) { return plot.left() + (x - x0) / (x1 - x0) * plot.width(); };
     const auto toY = [&](double y) { return plot.bottom() - (y - y0) / (y1 - y0) * plot.height(); };
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,11 @@ public:
     // Answers for the next boxes with buttons of their own (the index of the button; -1 closes
     // the box); without one a box gets its default button.
     void answerChoice(int index) { choices_.push_back(index); }
+    // An answer given on a test's behalf to the next box of buttons of its own with exactly
+    // that text, which is then not counted among the boxes asked: a question the test is not
+    // about.  It goes before the answers queued by answerChoice.
+    void answerUncounted(const QString& text, int index) { uncounted_.push_back({text, index}); }
+    bool hasQueuedChoice() const { return !choices_.empty(); }
 
     // Answers for the next dialogs of the program's own (runDialog), in order: the object name
     // of the button to press, or an empty text to close the dialog (Escape).  A dialog without
@@ -85,6 +91,11 @@ public:
     }
     int choose(QMessageBox::Icon icon, QWidget*, const QString& title, const QString& text,
                const QList<QPair<QString, QMessageBox::ButtonRole>>& choices, int defaultIndex) override {
+        if (!uncounted_.empty() && uncounted_.front().first == text) {
+            const int index = uncounted_.front().second;
+            uncounted_.pop_front();
+            return index;
+        }
         asked_.push_back({icon, title, text});
         QStringList labels;
         for (const auto& choice : choices) labels << choice.first;
@@ -163,6 +174,7 @@ private:
     std::deque<QMessageBox::StandardButton> buttons_;
     std::deque<QString> files_;
     std::deque<int> choices_;
+    std::deque<std::pair<QString, int>> uncounted_;
     std::deque<QString> presses_;
     std::vector<QStringList> dialogButtons_;
     std::vector<QStringList> choiceButtons_;

@@ -66,6 +66,50 @@ PortLayout layoutPort(const QSize& window, const PlotPageProperties& properties,
     return layout;
 }
 
+namespace {
+// The rectangle cut into count parts along x (or along y from the top), in order.
+std::vector<PageRect> slices(const PageRect& r, int count, bool alongX) {
+    std::vector<PageRect> parts;
+    const int extent = alongX ? r.width() : r.height();
+    for (int i = 0; i < count; ++i) {
+        const int from = extent * i / count, to = extent * (i + 1) / count - 1;
+        PageRect part = r;
+        if (alongX) {
+            part.x1 = r.x1 + from;
+            part.x2 = r.x1 + to;
+        } else {
+            // Page rectangles count y upwards: the first part is the top one.
+            part.y2 = r.y2 - from;
+            part.y1 = r.y2 - to;
+        }
+        parts.push_back(part);
+    }
+    return parts;
+}
+} // namespace
+
+void placeCharts(PortLayout& layout, int beside, int below, bool hasModel) {
+    layout.model = layout.port;
+    layout.charts.clear();
+    if (beside + below == 0) return;
+    if (!hasModel) {
+        layout.charts = slices(layout.port, beside + below, false);
+        return;
+    }
+    if (beside > 0) {
+        PageRect column = layout.port;
+        column.x1 = column.x2 - percentOf(layout.port.width(), kChartSharePercent) + 1;
+        layout.model.x2 = column.x1 - 1;
+        layout.charts = slices(column, beside, false);
+    }
+    if (below > 0) {
+        PageRect row = layout.model;
+        row.y2 = row.y1 + percentOf(layout.model.height(), kChartSharePercent) - 1;
+        layout.model.y1 = row.y2 + 1;
+        for (const PageRect& part : slices(row, below, true)) layout.charts.push_back(part);
+    }
+}
+
 void renderTitleBand(QPainter& painter, const PlotPageProperties& properties, const PageRect& caption) {
     const PageTitle& job = properties.jobTitleLine();
     const PageTitle& view = properties.viewTitleLine();

@@ -8,6 +8,8 @@
 
 #include <QSize>
 
+#include <vector>
+
 class QPainter;
 
 namespace didodave {
@@ -16,7 +18,20 @@ struct PortLayout {
     PageRect port;     // the three-dimensional view
     PageRect caption;  // the titles band (empty when no title is shown)
     PageRect legend;   // the legend's extent
+    // Where the model is drawn: the port, less the parts given to charts beside or below it.
+    PageRect model;
+    // The part of each chart placed beside the model (top to bottom), then of each placed
+    // below it (left to right).
+    std::vector<PageRect> charts;
 };
+
+// The share of the port's width (beside) or height (below) that charts take from the model.
+inline constexpr int kChartSharePercent = 45;
+// Gives the charts placed beside the model a column on the right of the port, one above the
+// other, and those placed below it a row under the model, side by side; the model keeps the
+// rest.  A page without a model (hasModel false) gives the whole port to the charts, one above
+// the other.  Sets layout.model and layout.charts from layout.port.
+void placeCharts(PortLayout& layout, int beside, int below, bool hasModel);
 
 // percent of a window dimension, the product in single precision, truncated.
 int percentOf(int dimension, int percent);

@@ -18,6 +18,7 @@
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/mainwindow.h"
 #include "gravik005_64/projectpage.h"
+#include "plendor005_64/plotitemchart.h"
 #include "plendor005_64/programaccess.h"
 #include "plendor005_64/range.h"
 #include "plendor005_64/saveblock.h"
@@ -28,7 +29,10 @@
 #include "gravik005_64/parse.h"
 #include "pelmar005_64/iparse.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QPointer>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -36,7 +40,10 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace didodave {
 
@@ -419,6 +426,8 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
     connect(page, &PlotPage::nameChanged, this, &PlotModule::refreshPageList);
     connect(page, &QObject::destroyed, this, &PlotModule::refreshPageList);
     refreshPageList();
+    // A chart the user sends onto a page of its own goes there once the edit is over.
+    connect(page, &Display::plotItemsChanged, this, [this, page] { watchChartPlaces(page); });
     page->setActive();
     // The page whose tab comes to the front in place of the current page becomes the current
     // one: the control panel shows it and new items go to it.  Made last, so that the control
@@ -453,6 +462,48 @@ void PlotModule::destroyPlotPage(PlotPage* page) {
 }
 
 void PlotModule::create() { createPlotPage(0, newPlotFileName(), false); }
+
+void PlotModule::watchChartPlaces(PlotPage* page) {
+    static const char* const kWatched = "placeWatched";
+    for (PlotItem* item : page->plotItems()) {
+        auto* chart = dynamic_cast<PlotItemChart*>(item);
+        Attribute* place = chart != nullptr ? chart->attribute(QString::fromLatin1(PlotItemChart::kPlaceAttribute)) : nullptr;
+        if (place == nullptr || place->property(kWatched).toBool()) continue;
+        place->setProperty(kWatched, true);
+        connect(place, &Attribute::valueChanged, this, [this, page = QPointer<PlotPage>(page), chart = QPointer<PlotItemChart>(chart)] {
+            if (chart.isNull() || chart->place() != PlotItemChart::OwnPage) return;
+            // The control that made the choice belongs to the chart, which is replaced: after it.
+            QTimer::singleShot(0, this, [this, page, chart] {
+                if (!page.isNull() && !chart.isNull()) moveChartToOwnPage(page, chart);
+            });
+        });
+    }
+}
+
+PlotPage* PlotModule::moveChartToOwnPage(PlotPage* page, PlotItemChart* chart) {
+    // Alone on its page, a chart has the page to itself already.
+    if (!page->plotItems().contains(chart) || page->plotItems().size() < 2) return nullptr;
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    QDataStream stream(&buffer);
+    stream.setVersion(QDataStream::Qt_4_8);
+    chart->save(stream);
+    buffer.seek(0);
+    std::unique_ptr<PlotItem> copy(chart->safeClone(nullptr));
+    if (copy == nullptr) return nullptr;
+    try {
+        copy->restore(stream);
+    } catch (const kavoro::Exception& e) {
+        warning(window(), QStringLiteral("Chart"), e.message());
+        return nullptr;
+    }
+    PlotPage* own = createPlotPage(0, newPlotFileName(), false);
+    if (own == nullptr) return nullptr;
+    own->addPlotItem(copy.release());
+    page->removePlotItem(chart);
+    own->save();
+    return own;
+}
 
 void PlotModule::destroy() { destroyPlotPage(currentPlotPage()); }
 

@@ -31,6 +31,7 @@ class OptionsTab;
 class ControlPanelEntryPlotPage;
 class InteractiveTargetPlotPage;
 class ClipBox;
+class PlotItemChart;
 class CutPlaneObject;
 class CutPlaneRegistry;
 class Parse;
@@ -73,6 +74,9 @@ public:
     PlotPage* findPlotPage(const QString& path) const;
     PlotPage* findPlotPageByName(const QString& name) const;
     PlotPage* findPlotPageById(quint32 number) const;
+    // Moves the chart from page onto a new page of its own (written at once), which becomes
+    // the current one; null, with nothing changed, when the chart is alone on page already.
+    PlotPage* moveChartToOwnPage(PlotPage* page, PlotItemChart* chart);
     // Destroys the page later; nothing for null or the Base page.
     void destroyPlotPage(PlotPage* page);
     // Removes every page but the Base page, empties it and forgets the open files.
@@ -168,6 +172,8 @@ private:
     void addItemsFromParse(PlotPage* page, Parse& parser);
     void writeWhatsThis();
     void setInternalModified(bool b = true);
+    // Follows the "Place" of the page's charts: "On a page of its own" moves the chart there.
+    void watchChartPlaces(PlotPage* page);
     void onModifyChanged();
     void fileOpened(const QString& path);
 

@@ -1,5 +1,7 @@
 #include "plotpage.h"
 
+#include "plendor005_64/plotitemchart.h"
+
 #include "guisettings.h"
 #include "informationbox.h"
 #include "kavoroapplication.h"
@@ -396,7 +398,26 @@ QRect PlotPage::viewPort(const QSize& window) {
             legend()->setGrownExtent(layout_.legend);
         }
     }
-    const PageRect& p = layout_.port;
+    // Charts placed beside or below the model take their own part of the port.
+    int beside = 0, below = 0;
+    bool hasModel = false;
+    chartParts_.clear();
+    std::vector<const PlotItem*> belowCharts;
+    for (const PlotItem* item : plotItems()) {
+        if (item == nullptr || !item->getActive()) continue;
+        const auto* chart = dynamic_cast<const PlotItemChart*>(item);
+        if (chart == nullptr) {
+            if (dynamic_cast<const PlotItemTwoDim*>(item) == nullptr) hasModel = true;
+            continue;
+        }
+        // A chart on its way to a page of its own stands beside the model meanwhile.
+        if (chart->place() == PlotItemChart::BelowModel) belowCharts.push_back(item);
+        else if (chart->place() != PlotItemChart::OverModel) chartParts_.insert(item, beside++);
+    }
+    below = int(belowCharts.size());
+    for (int i = 0; i < below; ++i) chartParts_.insert(belowCharts[std::size_t(i)], beside + i);
+    placeCharts(layout_, beside, below, hasModel);
+    const PageRect& p = layout_.model;
     return QRect(p.x1, p.y1, p.width(), p.height());
 }
 
@@ -455,8 +476,23 @@ void PlotPage::renderDevice(QPainter& painter, const QSize& size) {
     if (GlobalPlotPageProperties::global_ != nullptr) context.printImageWidth = GlobalPlotPageProperties::global_->printImageX();
     if (legend()->show()) context.legendBox = layout_.legend.toPainter(size.height());
     const PictureContext::Scope scope(context);
-    for (PlotItem* item : plotItems())
-        if (item != nullptr && item->getActive()) item->renderOverlay(painter, port);
+    const QRect model = layout_.model.toPainter(size.height());
+    for (PlotItem* item : plotItems()) {
+        if (item == nullptr || !item->getActive()) continue;
+        const auto part = chartParts_.constFind(item);
+        if (part != chartParts_.constEnd() && std::size_t(*part) < layout_.charts.size())
+            item->renderOverlay(painter, layout_.charts[std::size_t(*part)].toPainter(size.height()));
+        else
+            item->renderOverlay(painter, model);
+    }
+    if (!layout_.charts.empty() && !(layout_.model == layout_.port)) {
+        // A thin line sets the model's part off from the charts'.
+        painter.save();
+        painter.setPen(QPen(Qt::darkGray, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(model).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.restore();
+    }
     if (p.jobTitleLine().look.on || p.viewTitleLine().look.on) renderTitles(painter);
     if (p.outline().on) {
         // The outline lies inside the view's port, so that a wide pen is not cut at its edge.

@@ -12,6 +12,7 @@
 #include "gravik005_64/interactivetargetmanipulate.h"
 #include "gravik005_64/page.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSizeF>
 #include <QStringList>
@@ -251,6 +252,8 @@ private:
     bool modified_ = false;
     PlotPageProperties properties_;
     PortLayout layout_;
+    // The part of layout_.charts each chart beside or below the model is painted into.
+    QHash<const PlotItem*, int> chartParts_;
     bool paintingWindow_ = false;  // the overlays being painted go to the window
     const PictureContext* printContext_ = nullptr;  // the printed page while a print is painted
     QDockWidget* dock_ = nullptr;  // the main window owns it

@@ -199,7 +199,11 @@ void PlotItemsHistBase::historyDesignated(quintptr id, QWidget* panel) {
 }
 
 void PlotItemsHistBase::generate() {
-    if (model_ == nullptr || model_->histories.empty()) return;
+    // Without histories to read, no line of an earlier dataset or model stays on the chart.
+    if (model_ == nullptr || model_->histories.empty()) {
+        chartData().clear();
+        return;
+    }
     const voduzavavedur::Kernel* k = plotitems::kernel();
     const voduzavavedur::IGlobal* global = k != nullptr ? k->getGlobal() : nullptr;
     if (global == nullptr) {

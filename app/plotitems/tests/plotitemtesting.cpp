@@ -89,7 +89,8 @@ bool runExample(Example example, double seconds) {
 
     fraxotest::dialogs().clear();
     fraxotest::dialogs().answerFile(copy);
-    fraxotest::trigger(w.loadDatasetAction);
+    // Load state reads the dataset and keeps the pages: the test's page stays.
+    fraxotest::trigger(w.loadStateAction);
     if (currentDatasetPath != copy) {
         ADD_FAILURE() << "the window did not open " << copy.toStdString() << ": "
                       << fraxotest::dialogs().transcript().toStdString();
@@ -140,19 +141,12 @@ ModelCounts modelCounts() {
 }
 
 void dropRunningModel() {
-    const QString dataset = currentDatasetPath;
     // A model with results is reset once the user confirms.
     if (kernel().getGlobal() != nullptr) fraxotest::dialogs().answerNext(QMessageBox::Yes);
     fraxotest::trigger(window().resetModelAction);
     runningExample = -1;
-    // The reset leaves the kernel without a description; the dataset opened again brings the
-    // description back (its folder holds no model state, so no running model comes with it).
-    if (kernel().modelData() == nullptr && !dataset.isEmpty()) {
-        QFile::remove(QFileInfo(dataset).path() + QLatin1Char('/') + QFileInfo(dataset).completeBaseName() +
-                      QStringLiteral(".sav"));
-        fraxotest::dialogs().answerFile(dataset);
-        fraxotest::trigger(window().loadDatasetAction);
-    }
+    // The dataset's description stays with the kernel: the pages go on showing the model a run
+    // would build.
     EXPECT_NE(kernel().modelData(), nullptr);
     EXPECT_EQ(kernel().getGlobal(), nullptr);
 }

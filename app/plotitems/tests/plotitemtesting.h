@@ -54,9 +54,9 @@ ZvMainWindow& window();
 voduzavavedur::Kernel& kernel();
 voduzavavedur::ModelData& modelData();
 
-// Opens a copy of the example through the window's Open action and runs it from the Start
-// action for seconds of simulated time (the example's fixture span when 0), with histories
-// sampled every 10 steps.  Runs once per program: a later call returns at once while the
+// Opens a copy of the example through the window's Load state action (which keeps the pages)
+// and runs it from the Start action for seconds of simulated time (the example's fixture span
+// when 0), with histories sampled every 10 steps.  Runs once per program: a later call returns at once while the
 // same example's running model is still there (and runs again after dropRunningModel or
 // another example).  Fails the calling test and answers false when the run fails.
 bool runExample(Example example = Example::SubLatticePumping, double seconds = 0.0);
@@ -79,9 +79,9 @@ struct ModelCounts {
 };
 ModelCounts modelCounts();
 
-// Deletes the running model with the window's Reset model action and opens the dataset again
-// without a model state: the state "description without a running model".  The next
-// runExample runs again.
+// Deletes the running model with the window's Reset model action, which keeps the dataset's
+// description: the state "description without a running model".  The next runExample runs
+// again.
 void dropRunningModel();
 
 // While it lives the kernel holds no model description (the state "no model"); the window's

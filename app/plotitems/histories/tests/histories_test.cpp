@@ -97,7 +97,8 @@ bool runWithHistories() {
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     fraxotest::dialogs().clear();
     fraxotest::dialogs().answerFile(copy);
-    fraxotest::trigger(w.loadDatasetAction);
+    // Load state reads the dataset and keeps the pages: the test's page stays.
+    fraxotest::trigger(w.loadStateAction);
     if (currentDatasetPath != copy) {
         ADD_FAILURE() << "not opened: " << fraxotest::dialogs().transcript().toStdString();
         return false;
@@ -774,6 +775,48 @@ TEST(HistoryChartAxes, TicksFallOnRoundStepsInsideTheRange) {
     const auto [lo, hi] = Chart::axisRange(0.13, 0.91);
     EXPECT_NEAR(lo, 0.0, 1e-12);
     EXPECT_NEAR(hi, 1.0, 1e-12);
+}
+
+// After Reset model the pages still show the model a run would build, and a chart says why it
+// is empty: the sketch of the model draws, the chart's series lose the reset model's lines and
+// keep waiting for a run, and + in its Histories list adds a series.  Last in the program: the
+// reset leaves no model for the tests above.
+TEST_F(HistoryChartBeforeRun, AfterResetModelTheSketchDrawsAndAChartSaysWhyItIsEmpty) {
+    ASSERT_TRUE(runWithHistories());
+    didodave::PlotItem* sketch = add(QStringLiteral("PlotItemSketchModel"));
+    ASSERT_NE(sketch, nullptr);
+    PlotItemsHistBase* item = addFromMenu(QStringLiteral("Fluid Pressure"));
+    ASSERT_NE(item, nullptr);
+    plotitems::LatticeAttributeWidgetHistory* list = historiesList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getNumberOfContentItems(), 1);
+    pressPlus(list->getContentItem(0));
+    ASSERT_EQ(item->chart().size(), 1);
+    regenerate(*item);
+    ASSERT_FALSE(item->chart().series(0).points.isEmpty()) << "the run's lines";
+
+    fraxotest::dialogs().clear();
+    fraxotest::dialogs().answerNext(QMessageBox::Yes);
+    fraxotest::trigger(window().resetModelAction);
+    ASSERT_EQ(kernel().getGlobal(), nullptr) << fraxotest::dialogs().transcript().toStdString();
+    EXPECT_EQ(kernel().modelData(), &modelData()) << "the description stays with the kernel";
+
+    regenerate(*sketch);
+    EXPECT_GT(primitives(*sketch).quads + primitives(*sketch).triangles + primitives(*sketch).lines, 0)
+        << "the model a run would build";
+    regenerate(*item);
+    ASSERT_EQ(item->chart().size(), 1);
+    EXPECT_TRUE(item->chart().series(0).points.isEmpty());
+    EXPECT_EQ(item->chart().notice(), QStringLiteral("The histories are recorded during a run: start the run to chart them."));
+    item->removeSeries(0);
+    ASSERT_EQ(item->chart().size(), 0);
+    plotitems::LatticeAttributeWidgetHistory* after = historiesList();
+    ASSERT_NE(after, nullptr);
+    ASSERT_EQ(after->getNumberOfContentItems(), 1);
+    pressPlus(after->getContentItem(0));
+    EXPECT_EQ(item->chart().size(), 1) << "+ adds the series without a model";
+    // The picture, for the eye.
+    EXPECT_FALSE(writeImage(*page, QStringLiteral("history-chart-after-reset")).isNull());
 }
 
 }  // namespace histories_test

@@ -144,7 +144,8 @@ voduzavavedur::ModelData& runDataset(const QString& dataset, double seconds, boo
     ZvMainWindow& w = plotitemtest::window();
     fraxotest::dialogs().clear();
     fraxotest::dialogs().answerFile(copy);
-    fraxotest::trigger(w.loadDatasetAction);
+    // Load state reads the dataset and keeps the pages: the test's page stays.
+    fraxotest::trigger(w.loadStateAction);
     voduzavavedur::ModelData& loaded = plotitemtest::modelData();
     QString result = QStringLiteral("(none)");
     const QMetaObject::Connection c = QObject::connect(w.modelManager(), &ModelManager::runFinished, &w,
