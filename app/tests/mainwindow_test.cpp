@@ -7,6 +7,7 @@
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/legend.h"
 #include "framework/src/plotpage.h"
+#include "framework/src/plotpageproperties.h"
 #include "gravik005_64/kavorodockwidget.h"
 
 #include "appglobals.h"
@@ -654,6 +655,79 @@ TEST(Projects, WhatWasSavedReopensByEveryRoadAndNoFileReplacesOneOfAnotherKind) 
     EXPECT_EQ(currentDatasetPath, fresh);
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
     // The page goes with the test's folder.
+    w.plotModule()->basePage()->setActive();
+    if (didodave::PlotPage* own = onlyOwnPage()) delete own->dock();
+}
+
+// A page state names only what lies in the project's folder: a plot file elsewhere (the page
+// renamed there, its place saved in the page state) is not opened again and so never written
+// there by a later save, and a movie prefix that leads elsewhere is not taken; one warning says
+// so, and the dataset and the rest of its pages open.
+TEST(Projects, APageStateNamingPlacesOutsideItsFolderOpensWithoutThem) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("project"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ZvMainWindow& w = window();
+    const QString radial = fraxotest::copyRadialExample(folder);
+    openDataset(radial);
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    QAction* newPlot = actionNamed(QStringLiteral("New Plot"));
+    ASSERT_NE(newPlot, nullptr);
+    newPlot->trigger();
+    newPlot->trigger();
+    QList<didodave::PlotPage*> pages;
+    for (didodave::PlotPage* page : didodave::PlotPage::registry())
+        if (!page->isBase()) pages << page;
+    ASSERT_EQ(pages.size(), 2);
+    const QString outside = dir.filePath(QStringLiteral("elsewhere.plt"));
+    dialogs().clear();
+    dialogs().answerFile(outside);
+    pages[0]->renameInteractive();
+    ASSERT_EQ(pages[0]->fileName(), outside) << dialogs().transcript().toStdString();
+    const QString kept = pages[1]->fileName();
+    global->setMovieFilePrefix(QStringLiteral("../escape_"));
+    trigger(w.saveDatasetAction);
+    const QByteArray pageState = readAll(QDir(folder).filePath(QStringLiteral("radial.prj")));
+    ASSERT_TRUE(pageState.contains(streamed(outside))) << "the page state names the plot file outside";
+    ASSERT_TRUE(pageState.contains(streamed(QStringLiteral("../escape_"))));
+    const QByteArray outsideBytes = readAll(outside);
+    ASSERT_FALSE(outsideBytes.isEmpty());
+
+    // Another session's prefix (its change discarded), then the project opened again.
+    for (didodave::PlotPage* page : pages) delete page->dock();
+    trigger(w.newDatasetAction);
+    global->setMovieFilePrefix(QStringLiteral("movie_"));
+    dialogs().clear();
+    dialogs().answerChoice(1);
+    dialogs().answerFile(QDir(folder).filePath(QStringLiteral("radial.prj")));
+    trigger(actionNamed(QStringLiteral("&Open Project...")));
+    ASSERT_EQ(dialogs().asked().size(), 2u) << dialogs().transcript().toStdString();
+    const QString text = dialogs().asked().back().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The page state names what lies outside the project's folder %1.").arg(folder)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("These plot files lie outside the project's folder and are not opened:\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.split(QLatin1Char('\n')).contains(outside)) << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("The movie file prefix '../escape_' leads outside the project's folder; the prefix 'movie_' is kept.")))
+        << text.toStdString();
+    EXPECT_EQ(currentDatasetPath, radial);
+    EXPECT_EQ(global->movieFilePrefix(), QStringLiteral("movie_"));
+    QStringList open;
+    for (didodave::PlotPage* page : didodave::PlotPage::registry())
+        if (!page->isBase()) open << page->fileName();
+    EXPECT_EQ(open, QStringList{kept});
+    EXPECT_FALSE(w.plotModule()->openFiles().contains(outside)) << "the file list does not offer it";
+    // The frames go into the project's folder.
+    EXPECT_EQ(QFileInfo(w.plotModule()->basePage()->movieFrameFileName(QString(), QStringLiteral("png"))).absolutePath(),
+              folder);
+
+    dialogs().clear();
+    trigger(w.saveDatasetAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(readAll(outside), outsideBytes);
+    EXPECT_FALSE(readAll(QDir(folder).filePath(QStringLiteral("radial.prj"))).contains(streamed(outside)));
     w.plotModule()->basePage()->setActive();
     if (didodave::PlotPage* own = onlyOwnPage()) delete own->dock();
 }

@@ -86,6 +86,14 @@ int FileListModel::find(const QString& path) const {
     return -1;
 }
 
+void FileListModel::removeFile(const QString& path) {
+    const int row = find(path);
+    if (row < 0) return;
+    beginRemoveRows(QModelIndex(), row, row);
+    rows_.removeAt(row);
+    endRemoveRows();
+}
+
 QStringList FileListModel::getOpenFiles() const {
     QStringList open;
     for (const Row& row : rows_)

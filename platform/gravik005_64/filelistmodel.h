@@ -66,6 +66,8 @@ public slots:
     void openFile(const QString& path);
     // Closed, or broken when it is not on disk; nothing for a path not listed.
     void closeFile(const QString& path);
+    // No longer listed; nothing for a path not listed.
+    void removeFile(const QString& path);
     void fileHasBeenModified(const QString& path);
     // The row of the old path takes the new one; a row already listing the new path goes.
     void fileHasBeenRenamed(const QString& oldPath, const QString& newPath);
