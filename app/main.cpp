@@ -1,7 +1,8 @@
 // The desktop program fraxo300: MPI framing around the application, its command line (a file to
 // open at start, read before the application is made), its main window and the event loop.
-// The program runs as one MPI process; MPI errors come back as codes and never abort it.  The kernel makes its MPI calls from its own thread as well as from the GUI thread,
-// never both at once: MPI is asked for serialised threads.
+// The program runs as one MPI process; MPI errors come back as codes and never abort it.  The
+// kernel makes its MPI calls from its own thread as well as from the GUI thread, never both at
+// once: MPI is asked for serialised threads.
 #include "commandline.h"
 #include "zvapplication.h"
 #include "zvmainwindow.h"
