@@ -659,65 +659,93 @@ TEST(Projects, WhatWasSavedReopensByEveryRoadAndNoFileReplacesOneOfAnotherKind) 
     if (didodave::PlotPage* own = onlyOwnPage()) delete own->dock();
 }
 
-// A page state names only what lies in the project's folder: a plot file elsewhere (the page
-// renamed there, its place saved in the page state) is not opened again and so never written
-// there by a later save, and a movie prefix that leads elsewhere is not taken; one warning says
-// so, and the dataset and the rest of its pages open.
+// A page state names only what lies in the project's folder.  Saved, a page whose file the user
+// put elsewhere keeps its file but is not named.  A page state that names a plot file elsewhere
+// or a movie prefix that leads elsewhere (the same names, as a page state from another hand
+// can hold them) opens without them: the plot file is neither opened nor listed, so that no
+// later save writes there, the prefix in force is kept, one warning says so, and the dataset and
+// the rest of its pages open.
 TEST(Projects, APageStateNamingPlacesOutsideItsFolderOpensWithoutThem) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("project"));
     ASSERT_TRUE(QDir().mkpath(folder));
     ZvMainWindow& w = window();
     const QString radial = fraxotest::copyRadialExample(folder);
+    const QString pageStatePath = QDir(folder).filePath(QStringLiteral("radial.prj"));
     openDataset(radial);
     didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
     ASSERT_NE(global, nullptr);
+    ASSERT_EQ(global->movieFilePrefix(), QStringLiteral("movie_"));
     QAction* newPlot = actionNamed(QStringLiteral("New Plot"));
     ASSERT_NE(newPlot, nullptr);
+    const auto ownPages = [] {
+        QStringList files;
+        for (didodave::PlotPage* page : didodave::PlotPage::registry())
+            if (!page->isBase()) files << page->fileName();
+        files.sort();
+        return files;
+    };
+    const auto closeOwnPages = [] {
+        for (didodave::PlotPage* page : didodave::PlotPage::registry().values())
+            if (!page->isBase()) delete page->dock();
+    };
     newPlot->trigger();
     newPlot->trigger();
-    QList<didodave::PlotPage*> pages;
-    for (didodave::PlotPage* page : didodave::PlotPage::registry())
-        if (!page->isBase()) pages << page;
-    ASSERT_EQ(pages.size(), 2);
-    const QString outside = dir.filePath(QStringLiteral("elsewhere.plt"));
-    dialogs().clear();
-    dialogs().answerFile(outside);
-    pages[0]->renameInteractive();
-    ASSERT_EQ(pages[0]->fileName(), outside) << dialogs().transcript().toStdString();
-    const QString kept = pages[1]->fileName();
-    global->setMovieFilePrefix(QStringLiteral("../escape_"));
-    trigger(w.saveDatasetAction);
-    const QByteArray pageState = readAll(QDir(folder).filePath(QStringLiteral("radial.prj")));
-    ASSERT_TRUE(pageState.contains(streamed(outside))) << "the page state names the plot file outside";
-    ASSERT_TRUE(pageState.contains(streamed(QStringLiteral("../escape_"))));
-    const QByteArray outsideBytes = readAll(outside);
-    ASSERT_FALSE(outsideBytes.isEmpty());
+    ASSERT_EQ(ownPages().size(), 2);
+    const QString first = ownPages()[0];
+    const QString second = ownPages()[1];
+    ASSERT_EQ(QFileInfo(first).fileName(), QStringLiteral("View001.plt"));
 
-    // Another session's prefix (its change discarded), then the project opened again.
-    for (didodave::PlotPage* page : pages) delete page->dock();
-    trigger(w.newDatasetAction);
-    global->setMovieFilePrefix(QStringLiteral("movie_"));
+    // Saved with one page moved out of the folder by the user.
+    const QString moved = dir.filePath(QStringLiteral("moved.plt"));
     dialogs().clear();
-    dialogs().answerChoice(1);
-    dialogs().answerFile(QDir(folder).filePath(QStringLiteral("radial.prj")));
+    dialogs().answerFile(moved);
+    didodave::PlotPage* movedPage = nullptr;
+    for (didodave::PlotPage* page : didodave::PlotPage::registry())
+        if (page->fileName() == second) movedPage = page;
+    ASSERT_NE(movedPage, nullptr);
+    movedPage->renameInteractive();
+    ASSERT_EQ(movedPage->fileName(), moved) << dialogs().transcript().toStdString();
+    trigger(w.saveDatasetAction);
+    EXPECT_TRUE(QFileInfo::exists(moved)) << "the page moved out is saved where it is";
+    const QByteArray saved = readAll(pageStatePath);
+    EXPECT_TRUE(saved.contains(streamed(QStringLiteral("View001.plt"))));
+    EXPECT_FALSE(saved.contains(streamed(moved))) << "the page state names nothing outside its folder";
+
+    // The same page state, naming a plot file and a movie prefix outside the folder by names of
+    // the same lengths, so that its blocks keep their sizes.
+    const QString outside = dir.filePath(QStringLiteral("x/V1.plt"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("x"))));
+    ASSERT_TRUE(QFile::copy(first, outside));
+    const QByteArray outsideBytes = readAll(outside);
+    QByteArray crafted = saved;
+    ASSERT_EQ(crafted.count(streamed(QStringLiteral("movie_"))), 1);
+    crafted.replace(streamed(QStringLiteral("View001.plt")), streamed(QStringLiteral("../x/V1.plt")));
+    crafted.replace(streamed(QStringLiteral("movie_")), streamed(QStringLiteral("../mv_")));
+    ASSERT_EQ(crafted.size(), saved.size());
+    {
+        QFile file(pageStatePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(crafted);
+    }
+    closeOwnPages();
+    trigger(w.newDatasetAction);
+    dialogs().clear();
+    dialogs().answerFile(pageStatePath);
     trigger(actionNamed(QStringLiteral("&Open Project...")));
-    ASSERT_EQ(dialogs().asked().size(), 2u) << dialogs().transcript().toStdString();
-    const QString text = dialogs().asked().back().text;
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    const QString text = dialogs().asked().front().text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("The page state names what lies outside the project's folder %1.").arg(folder)))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("These plot files lie outside the project's folder and are not opened:\n")))
         << text.toStdString();
     EXPECT_TRUE(text.split(QLatin1Char('\n')).contains(outside)) << text.toStdString();
     EXPECT_TRUE(text.contains(
-        QStringLiteral("The movie file prefix '../escape_' leads outside the project's folder; the prefix 'movie_' is kept.")))
+        QStringLiteral("The movie file prefix '../mv_' leads outside the project's folder; the prefix 'movie_' is kept.")))
         << text.toStdString();
     EXPECT_EQ(currentDatasetPath, radial);
     EXPECT_EQ(global->movieFilePrefix(), QStringLiteral("movie_"));
-    QStringList open;
-    for (didodave::PlotPage* page : didodave::PlotPage::registry())
-        if (!page->isBase()) open << page->fileName();
-    EXPECT_EQ(open, QStringList{kept});
+    EXPECT_EQ(ownPages(), QStringList()) << "the one page the state names lies outside";
     EXPECT_FALSE(w.plotModule()->openFiles().contains(outside)) << "the file list does not offer it";
     // The frames go into the project's folder.
     EXPECT_EQ(QFileInfo(w.plotModule()->basePage()->movieFrameFileName(QString(), QStringLiteral("png"))).absolutePath(),
@@ -727,9 +755,16 @@ TEST(Projects, APageStateNamingPlacesOutsideItsFolderOpensWithoutThem) {
     trigger(w.saveDatasetAction);
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
     EXPECT_EQ(readAll(outside), outsideBytes);
-    EXPECT_FALSE(readAll(QDir(folder).filePath(QStringLiteral("radial.prj"))).contains(streamed(outside)));
+    EXPECT_FALSE(readAll(pageStatePath).contains(streamed(QStringLiteral("../x/V1.plt"))));
+    // Opened again, the page state that the program wrote opens without a word.
+    trigger(w.newDatasetAction);
+    dialogs().clear();
+    dialogs().answerFile(pageStatePath);
+    trigger(actionNamed(QStringLiteral("&Open Project...")));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(currentDatasetPath, radial);
     w.plotModule()->basePage()->setActive();
-    if (didodave::PlotPage* own = onlyOwnPage()) delete own->dock();
+    closeOwnPages();
 }
 
 // A dataset that cannot be read is reported with what failed, before anything of it is read: a

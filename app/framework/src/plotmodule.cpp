@@ -524,10 +524,14 @@ void PlotModule::saveProjectState(QDataStream& stream, bool) {
         if (!page->isBase()) page->save();
     // The list of plot files, then the paths to open again, in the list's order.  Files in the
     // project's folder (the current one while a project is written) are named relative to it,
-    // so that the project keeps its pages when its folder moves.
+    // so that the project keeps its pages when its folder moves.  A plot file elsewhere is
+    // saved where it is but not named: a page state names only what lies in its folder, and
+    // one that names more is refused that much when it is opened.
     const QDir folder = QDir::current();
-    fileList_->save(stream, folder);
-    const QStringList open = fileList_->getOpenFiles();
+    const auto inFolder = [&folder](const QString& path) { return insideFolder(folder, path); };
+    fileList_->save(stream, folder, inFolder);
+    QStringList open = fileList_->getOpenFiles();
+    open.removeIf([&inFolder](const QString& path) { return !inFolder(path); });
     stream << qint32(open.size());
     for (const QString& path : open) stream << FileListModel::pathUnder(folder, path);
     setInternalModified(false);
