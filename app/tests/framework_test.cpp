@@ -325,6 +325,13 @@ TEST(ProjectFile, RegisteringWithTheDesktopWritesTheFileTypeAndTheProgramEntry) 
         ASSERT_TRUE(tool.waitForFinished(30000));
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         EXPECT_EQ(fraxotest::readAll(share.filePath(QStringLiteral("mime/packages/fraxo.xml"))), xml);
+        // A program path that no Exec line can hold is refused, and nothing is written.
+        QTemporaryDir refused;
+        QProcess broken;
+        broken.start(QStringLiteral(FRAXO_DESKTOPFILES_PROGRAM), {refused.path(), QStringLiteral("/usr/bin/fraxo\n300")});
+        ASSERT_TRUE(broken.waitForFinished(30000));
+        EXPECT_EQ(broken.exitCode(), 2) << broken.readAllStandardError().toStdString();
+        EXPECT_TRUE(QDir(refused.path()).isEmpty());
     }
     QFile entry(home.filePath(QStringLiteral("applications/fraxo.desktop")));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
