@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -30,6 +31,15 @@ bool foldersOwnOrAbsent(const QString& base, const QString& folder) {
         const QFileInfo info(path);
         if (info.isSymLink() || (info.exists() && !info.isDir())) return false;
     }
+    return true;
+}
+
+// Whether nothing in or below folder is a link: the desktop's cache tools rewrite what is there.
+bool noLinksBelow(const QString& folder) {
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (it.nextFileInfo().isSymLink()) return false;
     return true;
 }
 
@@ -248,8 +258,10 @@ bool registerWithDesktop(const QStringList& suffixes, const QStringList& foreign
     const QString applications = home + QStringLiteral("/applications");
     const QString package = packages + QLatin1Char('/') + id + QStringLiteral(".xml");
     const QString entry = applications + QLatin1Char('/') + id + QStringLiteral(".desktop");
+    // The cache tools then rewrite the MIME folder's tables and the entries' cache beside them.
     if (!foldersOwnOrAbsent(base, packages) || !foldersOwnOrAbsent(base, applications) || !replaceable(package) ||
-        !replaceable(entry))
+        !replaceable(entry) || !noLinksBelow(mimeFolder) ||
+        !replaceable(applications + QStringLiteral("/mimeinfo.cache")))
         return false;
     if (!QDir().mkpath(packages) || !QDir().mkpath(applications)) return false;
     if (!writeAll({{package, desktopMimePackage(label, suffixes, xmlTypes)},

@@ -138,9 +138,10 @@ private:
     QByteArray before_;
 };
 
-// A link, or what is no folder, in the place of a folder or a file the registration writes is
-// refused, from the data folder down (from the home for the default ~/.local/share): nothing is
-// written, neither there nor where the link leads, and no cache is made.
+// A link, or what is no folder, in the place of a folder or a file the registration or the
+// desktop's cache tools after it write is refused, from the data folder down (from the home for
+// the default ~/.local/share): nothing is written, neither there nor where the link leads, and
+// no cache is made.
 TEST(DesktopRegistration, LinksOrOtherFilesOnTheWayAreRefusedAndNothingIsWritten) {
     struct Case {
         const char* what;
@@ -156,6 +157,9 @@ TEST(DesktopRegistration, LinksOrOtherFilesOnTheWayAreRefusedAndNothingIsWritten
         {"the desktop entry", "share/applications/fraxo.desktop", true},
         {"the package", "share/mime/packages/fraxo.xml", true},
         {"the desktop entry, dangling", "share/applications/fraxo.desktop"},
+        {"a table of the MIME cache", "share/mime/globs2", true},
+        {"a type folder of the MIME cache", "share/mime/application"},
+        {"the entries' cache", "share/applications/mimeinfo.cache", true},
         {"~/.local", ".local", false, true},
         {"~/.local/share", ".local/share", false, true},
         {"a plain file for the applications folder", "share/applications", false, false, true},
