@@ -9,6 +9,8 @@
 
 #include <mpi.h>
 
+#include <QRegularExpression>
+
 #include <cstdio>
 #include <vector>
 
@@ -27,6 +29,16 @@ int runApplication(int argc, char** argv) {
     if (line.help) {
         std::fputs(qPrintable(startupUsage()), stdout);
         return 0;
+    }
+    // Without a display the window system's plug-in would end the program with an abort.
+    static const QRegularExpression platformOption(QStringLiteral("^--?platform(=|$)"));
+    const bool platformNamed = line.qtArguments.indexOf(platformOption) >= 0;
+    if (!platformNamed && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("fraxo300: there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+                   "set)\n",
+                   stderr);
+        return 1;
     }
     // The application sees the program's name and Qt's own options only.
     std::vector<QByteArray> qtWords{QByteArray(argv[0])};

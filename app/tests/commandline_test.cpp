@@ -199,6 +199,9 @@ TEST_F(ProgramStart, MoreThanOneFileOrAnUnknownOptionEndsWithTheUsage) {
          false},
         {{"--bogus"}, 2, "fraxo300: unknown option '--bogus'", false},
         {{"radial.xml", "-platform"}, 2, "fraxo300: option '-platform' needs a value", false},
+        // A sound line without a display ends with a word instead of an abort.
+        {{"radial.xml"}, 1, "fraxo300: there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                            "is set)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -216,7 +219,7 @@ TEST_F(ProgramStart, MoreThanOneFileOrAnUnknownOptionEndsWithTheUsage) {
         // Qt's own notes (a runtime folder made for the test's user) come before the program's.
         lines.removeIf([](const QString& l) { return l.startsWith(QStringLiteral("QStandardPaths:")); });
         EXPECT_EQ(lines.value(0), QString::fromLatin1(c.firstLine)) << out.toStdString();
-        if (c.status != 0) {
+        if (c.status == 2) {
             EXPECT_TRUE(out.contains(QStringLiteral("usage: fraxo300 [file]"))) << out.toStdString();
         }
         const QDir home(run.filePath(QStringLiteral("home")));
