@@ -85,6 +85,31 @@ QString readingFailure(const QString& path, const QStringList& messages) {
     return QStringLiteral("Error reading config file: %1\n").arg(path + QLatin1Char('\n') + messages.join(QLatin1Char('\n')));
 }
 
+// A dataset describes a model in XML text; none comes near this size.  A file beyond it is
+// refused before it is read, since a dataset is read whole.
+constexpr qint64 kMaxDatasetBytes = qint64(1) << 30;
+
+// Opens the dataset at path for reading; otherwise says why it cannot be read.
+QString openDatasetFile(QFile& file) {
+    const QString path = file.fileName();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        // A name of bytes that are no UTF-8 text reaches the program with replacement
+        // characters, and no file of that name is found.
+        if (path.contains(QChar::ReplacementCharacter))
+            return QStringLiteral("The file's name cannot be read: it is not UTF-8 text.");
+        return info.isSymLink() ? QStringLiteral("It is a link to a file that does not exist.")
+                                : QStringLiteral("There is no such file.");
+    }
+    if (!kavoro::isRegularFile(path)) return QStringLiteral("It is not a regular file.");
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return file.errorString();
+    if (const qint64 size = file.size(); size > kMaxDatasetBytes) {
+        file.close();
+        return QStringLiteral("It holds %1 bytes, more than any dataset (at most %2 bytes).").arg(size).arg(kMaxDatasetBytes);
+    }
+    return {};
+}
+
 void setLastDirectory(QString& lastPath, const QString& file) {
     lastPath = QFileInfo(file).absolutePath();
     QSettings().setValue(QStringLiteral("ZvGui/path"), lastPath);
@@ -221,13 +246,10 @@ bool ModelManager::openDataset(const QString& file, bool withPageState) {
 
 bool ModelManager::loadDatasetFile(const QString& path, bool reportOpenFailure, bool withPageState) {
     QFile file(path);
-    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
+    if (const QString failure = openDatasetFile(file); !failure.isEmpty()) {
         if (reportOpenFailure)
             didodave::critical(nullptr, QStringLiteral("Failure"),
-                               QStringLiteral("Failed loading file '%1'. Error: %2")
-                                   .arg(path, kavoro::isRegularFile(path) || !QFileInfo::exists(path)
-                                                  ? file.errorString()
-                                                  : QStringLiteral("It is not a regular file.")));
+                               QStringLiteral("Failed loading file '%1'. Error: %2").arg(path, failure));
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -356,10 +378,22 @@ bool ModelManager::saveDatasetAsFrom(const QString& start, bool withPageState) {
     QString file =
         didodave::DialogService::instance().saveFileName(dialogParent_, QStringLiteral("Save As"), start, kDatasetFilter);
     if (file.isEmpty()) return false;
-    // A name typed without an extension gets the dataset's, so the open dialog lists the file.
-    // The file dialog asked about the name as typed: a dataset of the completed name is
-    // replaced only when the user agrees.
-    if (QFileInfo(file).suffix().isEmpty()) {
+    // A name that ends in a blank would be saved, but never taken for a dataset again.
+    if (const QString name = QFileInfo(file).fileName(); !name.isEmpty() && name.back().isSpace()) {
+        didodave::warning(dialogParent_, QStringLiteral("Save As"),
+                          QStringLiteral("'%1' ends in a blank, and a dataset of that name would not open again.\n"
+                                         "Choose a name without blanks at its end.")
+                              .arg(name));
+        return false;
+    }
+    // A name typed without the dataset's extension gets it, so that the file opens again as a
+    // dataset and the open dialog lists it; the names of a model state or a page state are
+    // refused below.  The file dialog asked about the name as typed: a dataset of the
+    // completed name is replaced only when the user agrees.
+    const QString suffix = QFileInfo(file).suffix();
+    if (suffix.compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0 &&
+        suffix.compare(QLatin1String("sav"), Qt::CaseInsensitive) != 0 &&
+        suffix.compare(QLatin1String("prj"), Qt::CaseInsensitive) != 0) {
         file += QStringLiteral(".xml");
         if (QFileInfo::exists(file) &&
             didodave::DialogService::instance().message(

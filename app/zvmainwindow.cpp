@@ -20,7 +20,9 @@
 #include "zv.h"
 
 #include "facade/latticeinterface.h"
+#include "gravik005_64/application.h"
 #include "gravik005_64/dialogservice.h"
+#include "framework/src/kavoroapplication.h"
 #include "framework/src/informationbox.h"
 #include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
@@ -578,15 +580,20 @@ bool ZvMainWindow::hasChanges(bool& modelChanged, bool& projectChanged) {
 namespace {
 // The dataset a project file stands for: a dataset itself, or the dataset whose page state the
 // file is ("<name>.prj" beside "<name>.xml", or beside "<name>" for a dataset named with an
-// extension of its own); empty for a project file of no dataset.
-QString datasetOfProject(const QString& path) {
+// extension of its own); empty for a project file of no dataset.  A page state whose dataset
+// is there but is no regular file (a pipe, a device, a folder) gives that dataset in
+// notRegular instead.
+QString datasetOfProject(const QString& path, QString* notRegular = nullptr) {
     const QFileInfo info(path);
     if (info.suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0) return info.absoluteFilePath();
     if (info.suffix().compare(QLatin1String("prj"), Qt::CaseInsensitive) != 0) return {};
     const QString base = info.absoluteFilePath().chopped(4);
     for (const QString& candidate : {base + QStringLiteral(".xml"), base + QStringLiteral(".XML"), base})
-        if (candidate != base || !QFileInfo(base).suffix().isEmpty())
-            if (QFileInfo(candidate).isFile()) return candidate;
+        if (candidate != base || !QFileInfo(base).suffix().isEmpty()) {
+            const QFileInfo dataset(candidate);
+            if (dataset.isFile()) return candidate;
+            if (dataset.exists() && notRegular != nullptr && notRegular->isEmpty()) *notRegular = candidate;
+        }
     return {};
 }
 } // namespace
@@ -631,7 +638,16 @@ QString ZvMainWindow::openProjectFilter() const {
 }
 
 bool ZvMainWindow::openProject(const QString& path) {
-    const QString dataset = datasetOfProject(path);
+    QString notRegular;
+    const QString dataset = datasetOfProject(path, &notRegular);
+    if (dataset.isEmpty() && !notRegular.isEmpty()) {
+        // Titled as the framework's own reports of a project file that does not open.
+        const didodave::KavoroApplication* app = didodave::KavoroApplication::instance();
+        didodave::warning(this, app != nullptr ? app->displayName() : didodave::Application::getDialogTitle(),
+                          QStringLiteral("%1 is the page state of the dataset %2, which is not a regular file.")
+                              .arg(QFileInfo(path).absoluteFilePath(), notRegular));
+        return false;
+    }
     if (dataset.isEmpty()) return didodave::KavoroMainWindow::openProject(path);
     return modelManager_ != nullptr && modelManager_->openDataset(dataset, true);
 }

@@ -2,7 +2,8 @@
 // desktop starts it: fraxo300 with a dataset, or with the page state beside one, shows the
 // dataset in its title in place of the start-up question; a file that does not open is
 // reported in a message box over a window that stays; a line with more than one file or an
-// unknown option ends the program with its usage.  The program runs on this test's private X
+// unknown option ends the program with its usage, with or without a display, and writes no
+// settings.  The program runs on this test's private X
 // server with a home of its own, and its windows are seen as the X server lists them.
 #include "commandline.h"
 
@@ -27,6 +28,7 @@ TEST(StartupCommandLine, ReadsOneFileHelpAndTheEndOfOptions) {
         QString file;
         bool help;
         QString error;
+        QStringList qt = {};  // what goes to Qt
     };
     const Case cases[] = {
         {{}, {}, false, {}},
@@ -40,6 +42,14 @@ TEST(StartupCommandLine, ReadsOneFileHelpAndTheEndOfOptions) {
         {{"--bogus", "a.xml"}, {}, false, "unknown option '--bogus'"},
         {{"-x"}, {}, false, "unknown option '-x'"},
         {{""}, {}, false, "an empty file name"},
+        // Qt's own options go to Qt, with their values; after "--" every word is a file.
+        {{"-reverse", "a.xml"}, here.absoluteFilePath("a.xml"), false, {}, {"-reverse"}},
+        {{"--", "-reverse"}, here.absoluteFilePath("-reverse"), false, {}},
+        {{"-platform", "xcb", "--style=fusion", "a.xml", "-display", ":7"}, here.absoluteFilePath("a.xml"), false, {},
+         {"-platform", "xcb", "--style=fusion", "-display", ":7"}},
+        {{"a.xml", "-platform"}, {}, false, "option '-platform' needs a value", {"-platform"}},
+        {{"-reverse=1"}, {}, false, "unknown option '-reverse=1'"},
+        {{"-"}, here.absoluteFilePath("-"), false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -47,6 +57,7 @@ TEST(StartupCommandLine, ReadsOneFileHelpAndTheEndOfOptions) {
         EXPECT_EQ(line.file, c.file);
         EXPECT_EQ(line.help, c.help);
         EXPECT_EQ(line.error, c.error);
+        EXPECT_EQ(line.qtArguments, c.qt);
     }
 }
 
@@ -155,12 +166,15 @@ TEST_F(ProgramStart, ADatasetOrThePageStateBesideItOpensInPlaceOfTheStartupQuest
 
 TEST_F(ProgramStart, AFileThatDoesNotOpenIsReportedAndTheWindowStays) {
     struct Case {
-        const char* file;
+        QStringList arguments;
         const char* box;  // the title of the box that reports it
     };
-    for (const Case& c : {Case{"missing.xml", "Failure"}, Case{"notes.xml", "Error"}}) {
-        SCOPED_TRACE(c.file);
-        const QStringList windows = windowsAfter({QString::fromLatin1(c.file)}, QString::fromLatin1(c.box));
+    // A word after "--" is a file even where Qt has an option of that name: it is reported as
+    // a file that does not open, and Qt never sees it.
+    for (const Case& c : {Case{{"missing.xml"}, "Failure"}, Case{{"notes.xml"}, "Error"},
+                          Case{{"--", "-reverse"}, "Fraxo 3.0"}}) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QStringList windows = windowsAfter(c.arguments, QString::fromLatin1(c.box));
         // The window with a new dataset (no file in its title), and no start-up question.
         EXPECT_TRUE(windows.contains(kTitle)) << windows.join(" | ").toStdString();
         EXPECT_FALSE(windows.contains(kStartupQuestion)) << windows.join(" | ").toStdString();
@@ -178,12 +192,24 @@ TEST_F(ProgramStart, MoreThanOneFileOrAnUnknownOptionEndsWithTheUsage) {
         {{"radial.xml", "notes.xml"}, 2, "fraxo300: 2 files named (radial.xml, notes.xml), but one opens at a time"},
         {{"--bogus"}, 2, "fraxo300: unknown option '--bogus'"},
         {{"--help"}, 0, "usage: fraxo300 [file]"},
-        // The usage needs no display: it is printed before the application starts.
+        // The line is read before the application starts: the usage, and a refused line, need
+        // no display.
         {{"-h"}, 0, "usage: fraxo300 [file]", false},
+        {{"radial.xml", "notes.xml"}, 2, "fraxo300: 2 files named (radial.xml, notes.xml), but one opens at a time",
+         false},
+        {{"--bogus"}, 2, "fraxo300: unknown option '--bogus'", false},
+        {{"radial.xml", "-platform"}, 2, "fraxo300: option '-platform' needs a value", false},
+        // A sound line without a display ends with a word instead of an abort.
+        {{"radial.xml"}, 1, "fraxo300: there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                            "is set)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        Program program(folder.path(), c.arguments, c.withDisplay);
+        SCOPED_TRACE(c.withDisplay ? "with a display" : "without a display");
+        // A home of each run's own, whose settings folder a line that ends at once never makes.
+        QTemporaryDir run;
+        ASSERT_TRUE(run.isValid());
+        Program program(run.path(), c.arguments, c.withDisplay);
         ASSERT_TRUE(program.process().waitForFinished(60000));
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process().exitCode(), c.status);
@@ -193,9 +219,12 @@ TEST_F(ProgramStart, MoreThanOneFileOrAnUnknownOptionEndsWithTheUsage) {
         // Qt's own notes (a runtime folder made for the test's user) come before the program's.
         lines.removeIf([](const QString& l) { return l.startsWith(QStringLiteral("QStandardPaths:")); });
         EXPECT_EQ(lines.value(0), QString::fromLatin1(c.firstLine)) << out.toStdString();
-        if (c.status != 0) {
+        if (c.status == 2) {
             EXPECT_TRUE(out.contains(QStringLiteral("usage: fraxo300 [file]"))) << out.toStdString();
         }
+        const QDir home(run.filePath(QStringLiteral("home")));
+        EXPECT_EQ(home.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(), "")
+            << "nothing is written under the home";
     }
 }
 

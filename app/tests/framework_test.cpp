@@ -287,7 +287,7 @@ TEST(ProjectFile, SaveAsAndCloseMoveTheLogAndSaveIsOfferedOnlyWithAProject) {
 
 // The project file type and the dataset's are registered with the desktop under the user's
 // data folder, as a caller reaches the slot (by name), in the package the install writes; a
-// data folder that cannot be made gives one warning.
+// data folder that cannot be made, or a folder on the way that is a link, gives one warning.
 TEST(ProjectFile, RegisteringWithTheDesktopWritesTheFileTypeAndTheProgramEntry) {
     ZvMainWindow& w = window();
     const QByteArray before = qgetenv("XDG_DATA_HOME");
@@ -325,6 +325,13 @@ TEST(ProjectFile, RegisteringWithTheDesktopWritesTheFileTypeAndTheProgramEntry) 
         ASSERT_TRUE(tool.waitForFinished(30000));
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         EXPECT_EQ(fraxotest::readAll(share.filePath(QStringLiteral("mime/packages/fraxo.xml"))), xml);
+        // A program path that no Exec line can hold is refused, and nothing is written.
+        QTemporaryDir refused;
+        QProcess broken;
+        broken.start(QStringLiteral(FRAXO_DESKTOPFILES_PROGRAM), {refused.path(), QStringLiteral("/usr/bin/fraxo\n300")});
+        ASSERT_TRUE(broken.waitForFinished(30000));
+        EXPECT_EQ(broken.exitCode(), 2) << broken.readAllStandardError().toStdString();
+        EXPECT_TRUE(QDir(refused.path()).isEmpty());
     }
     QFile entry(home.filePath(QStringLiteral("applications/fraxo.desktop")));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
@@ -354,6 +361,19 @@ TEST(ProjectFile, RegisteringWithTheDesktopWritesTheFileTypeAndTheProgramEntry) 
     EXPECT_EQ(dialogs().asked().front().text, QStringLiteral("Registration failed!"));
     // The product's program title, which carries no build number of its own.
     EXPECT_EQ(dialogs().asked().front().title, QStringLiteral("Fraxo 3.0.38"));
+
+    // A link planted for the applications folder: the same warning, and nothing is written,
+    // neither where the link leads nor the package beside it.
+    QTemporaryDir planted;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), planted.filePath(QStringLiteral("applications"))));
+    qputenv("XDG_DATA_HOME", planted.path().toUtf8());
+    dialogs().clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(&w, "registerWithDesktop"));
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked().front().text, QStringLiteral("Registration failed!"));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    EXPECT_EQ(QDir(planted.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"applications"});
     if (hadBefore)
         qputenv("XDG_DATA_HOME", before);
     else

@@ -7,6 +7,7 @@
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/legend.h"
 #include "framework/src/plotpage.h"
+#include "framework/src/plotpageproperties.h"
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/kavorodockwidget.h"
 
@@ -85,6 +86,8 @@
 #include <QRegularExpression>
 #include <QDoubleSpinBox>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cmath>
@@ -626,12 +629,14 @@ TEST(Datasets, OpenProjectOpensADatasetAndSaveAsAddsTheDatasetExtension) {
     trigger(window().saveDatasetAsAction);
     EXPECT_NE(readAll(renamed), kept1) << "the agreed replacement wrote nothing";
     EXPECT_EQ(currentDatasetPath, renamed);
-    // A name with an extension of the user's keeps it.
-    const QString kept = dir.filePath(QStringLiteral("Kept.data"));
-    dialogs().answerFile(kept);
+    // A name with an extension of the user's would not open again as a dataset: the dataset's
+    // extension is added.
+    const QString kept = dir.filePath(QStringLiteral("Kept.data.xml"));
+    dialogs().answerFile(dir.filePath(QStringLiteral("Kept.data")));
     trigger(window().saveDatasetAsAction);
     EXPECT_EQ(currentDatasetPath, kept);
     EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Kept.data"))));
 
     // A damaged dataset chosen there is reported and the open one stays.
     const QString broken = dir.filePath(QStringLiteral("broken.xml"));
@@ -883,16 +888,219 @@ TEST(Projects, ADatasetShowsOnlyItsOwnPagesAndAReopenedOneItsViewAndStep) {
     if (didodave::PlotPage* reopened = onlyOwnPage()) delete reopened->dock();
 }
 
+// A page state names only what lies in the project's folder.  Saved, a page whose file the user
+// put elsewhere keeps its file but is not named.  A page state that names a plot file elsewhere
+// or a movie prefix that leads elsewhere (the same names, as a page state from another hand
+// can hold them) opens without them: the plot file is neither opened nor listed, so that no
+// later save writes there, the prefix in force is kept, one warning says so, and the dataset and
+// the rest of its pages open.
+TEST(Projects, APageStateNamingPlacesOutsideItsFolderOpensWithoutThem) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("project"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ZvMainWindow& w = window();
+    const QString radial = fraxotest::copyRadialExample(folder);
+    const QString pageStatePath = QDir(folder).filePath(QStringLiteral("radial.prj"));
+    openDataset(radial);
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    ASSERT_EQ(global->movieFilePrefix(), QStringLiteral("movie_"));
+    QAction* newPlot = actionNamed(QStringLiteral("New Plot"));
+    ASSERT_NE(newPlot, nullptr);
+    const auto ownPages = [] {
+        QStringList files;
+        for (didodave::PlotPage* page : didodave::PlotPage::registry())
+            if (!page->isBase()) files << page->fileName();
+        files.sort();
+        return files;
+    };
+    const auto closeOwnPages = [] {
+        for (didodave::PlotPage* page : didodave::PlotPage::registry().values())
+            if (!page->isBase()) delete page->dock();
+    };
+    newPlot->trigger();
+    newPlot->trigger();
+    ASSERT_EQ(ownPages().size(), 2);
+    const QString first = ownPages()[0];
+    const QString second = ownPages()[1];
+    ASSERT_EQ(QFileInfo(first).fileName(), QStringLiteral("View001.plt"));
+
+    // Saved with one page moved out of the folder by the user.
+    const QString moved = dir.filePath(QStringLiteral("moved.plt"));
+    dialogs().clear();
+    dialogs().answerFile(moved);
+    didodave::PlotPage* movedPage = nullptr;
+    for (didodave::PlotPage* page : didodave::PlotPage::registry())
+        if (page->fileName() == second) movedPage = page;
+    ASSERT_NE(movedPage, nullptr);
+    movedPage->renameInteractive();
+    ASSERT_EQ(movedPage->fileName(), moved) << dialogs().transcript().toStdString();
+    trigger(w.saveDatasetAction);
+    EXPECT_TRUE(QFileInfo::exists(moved)) << "the page moved out is saved where it is";
+    const QByteArray saved = readAll(pageStatePath);
+    EXPECT_TRUE(saved.contains(streamed(QStringLiteral("View001.plt"))));
+    EXPECT_FALSE(saved.contains(streamed(moved))) << "the page state names nothing outside its folder";
+
+    // The same page state, naming a plot file and a movie prefix outside the folder by names of
+    // the same lengths, so that its blocks keep their sizes.
+    const QString outside = dir.filePath(QStringLiteral("x/V1.plt"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("x"))));
+    ASSERT_TRUE(QFile::copy(first, outside));
+    const QByteArray outsideBytes = readAll(outside);
+    QByteArray crafted = saved;
+    ASSERT_EQ(crafted.count(streamed(QStringLiteral("movie_"))), 1);
+    crafted.replace(streamed(QStringLiteral("View001.plt")), streamed(QStringLiteral("../x/V1.plt")));
+    crafted.replace(streamed(QStringLiteral("movie_")), streamed(QStringLiteral("../mv_")));
+    ASSERT_EQ(crafted.size(), saved.size());
+    {
+        QFile file(pageStatePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(crafted);
+    }
+    closeOwnPages();
+    trigger(w.newDatasetAction);
+    dialogs().clear();
+    dialogs().answerFile(pageStatePath);
+    trigger(actionNamed(QStringLiteral("&Open Project...")));
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    const QString text = dialogs().asked().front().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The page state names what lies outside the project's folder %1.").arg(folder)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("These plot files lie outside the project's folder and are not opened:\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.split(QLatin1Char('\n')).contains(outside)) << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("The movie file prefix '../mv_' leads outside the project's folder; the prefix 'movie_' is kept.")))
+        << text.toStdString();
+    EXPECT_EQ(currentDatasetPath, radial);
+    EXPECT_EQ(global->movieFilePrefix(), QStringLiteral("movie_"));
+    EXPECT_EQ(ownPages(), QStringList()) << "the one page the state names lies outside";
+    EXPECT_FALSE(w.plotModule()->openFiles().contains(outside)) << "the file list does not offer it";
+    // The frames go into the project's folder.
+    EXPECT_EQ(QFileInfo(w.plotModule()->basePage()->movieFrameFileName(QString(), QStringLiteral("png"))).absolutePath(),
+              folder);
+
+    dialogs().clear();
+    trigger(w.saveDatasetAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(readAll(outside), outsideBytes);
+    EXPECT_FALSE(readAll(pageStatePath).contains(streamed(QStringLiteral("../x/V1.plt"))));
+    // Opened again, the page state that the program wrote opens without a word.
+    trigger(w.newDatasetAction);
+    dialogs().clear();
+    dialogs().answerFile(pageStatePath);
+    trigger(actionNamed(QStringLiteral("&Open Project...")));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(currentDatasetPath, radial);
+    w.plotModule()->basePage()->setActive();
+    closeOwnPages();
+}
+
+// A dataset that cannot be read is reported with what failed, before anything of it is read: a
+// file that is not there, a name that is no text, a link to nothing, a pipe, and a file (or a
+// link to one) larger than any dataset, whose size is told.  The open dataset stays.
 TEST(Datasets, AnUnreadableDatasetIsReportedAndLeavesTheOpenOneAlone) {
     QTemporaryDir dir;
     const QString radial = fraxotest::copyRadialExample(dir.path());
+    const QString huge = dir.filePath(QStringLiteral("huge.xml"));
+    {
+        // Sparse: five gigabytes of length on almost no disk.
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(5) << 30));
+    }
+    ASSERT_TRUE(QFile::link(huge, dir.filePath(QStringLiteral("linked.xml"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.xml")), dir.filePath(QStringLiteral("dangling.xml"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.xml"))).constData(), 0600), 0);
+    const QString tooLarge = QStringLiteral("It holds 5368709120 bytes, more than any dataset (at most 1073741824 bytes).");
+    const struct {
+        QString name;
+        QString error;
+    } cases[] = {
+        {QStringLiteral("missing.xml"), QStringLiteral("There is no such file.")},
+        // A name in Latin-1 bytes, as the program's own decoding of such a name gives it.
+        {QFile::decodeName("caf\xe9.xml"), QStringLiteral("The file's name cannot be read: it is not UTF-8 text.")},
+        {QStringLiteral("dangling.xml"), QStringLiteral("It is a link to a file that does not exist.")},
+        {QStringLiteral("pipe.xml"), QStringLiteral("It is not a regular file.")},
+        {QStringLiteral("huge.xml"), tooLarge},
+        {QStringLiteral("linked.xml"), tooLarge},
+    };
     openDataset(radial);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        dialogs().clear();
+        const QString path = dir.filePath(c.name);
+        openDataset(path);
+        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked().front().text, QStringLiteral("Failed loading file '%1'. Error: %2").arg(path, c.error));
+        EXPECT_EQ(currentDatasetPath, radial);
+        EXPECT_EQ(globalModelData().boreholes.size(), 1u) << "the open dataset was kept";
+        EXPECT_TRUE(window().loadDatasetAction->isEnabled());
+    }
+}
+
+// A page state opened as the project whose dataset beside it is no regular file says so, and
+// the open dataset stays.
+TEST(Datasets, APageStateWhoseDatasetIsNoRegularFileSaysSo) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    openDataset(radial);
+    trigger(window().saveDatasetAction);
+    ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("radial.prj")), dir.filePath(QStringLiteral("piped.prj"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("piped.xml"))).constData(), 0600), 0);
     dialogs().clear();
-    const QString missing = dir.filePath(QStringLiteral("missing.xml"));
-    openDataset(missing);
-    EXPECT_TRUE(askedContains(QStringLiteral("Failed loading file '") + missing)) << dialogs().transcript().toStdString();
-    EXPECT_EQ(globalModelData().boreholes.size(), 1u) << "the open dataset was kept";
-    EXPECT_TRUE(window().loadDatasetAction->isEnabled());
+    dialogs().answerFile(dir.filePath(QStringLiteral("piped.prj")));
+    trigger(actionNamed(QStringLiteral("&Open Project...")));
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked().front().text,
+              QStringLiteral("%1 is the page state of the dataset %2, which is not a regular file.")
+                  .arg(dir.filePath(QStringLiteral("piped.prj")), dir.filePath(QStringLiteral("piped.xml"))));
+    EXPECT_EQ(currentDatasetPath, radial);
+}
+
+// Save dataset as completes or refuses a name under which the dataset would not open again:
+// another extension gets the dataset's, a name ending in a blank is refused and writes nothing.
+// What was saved opens again as the project.
+TEST(Datasets, SaveAsGivesEveryDatasetANameItOpensAgainBy) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    openDataset(radial);
+    const struct {
+        const char* typed;
+        const char* saved;  // empty: refused
+    } cases[] = {
+        {"tiny.plt", "tiny.plt.xml"},
+        {"d.prj ", nullptr},
+        {"d.xml ", nullptr},
+        {"Upper.XML", "Upper.XML"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+        dialogs().clear();
+        dialogs().answerFile(dir.filePath(QString::fromLatin1(c.typed)));
+        trigger(window().saveDatasetAsAction);
+        if (c.saved == nullptr) {
+            ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+            EXPECT_TRUE(dialogs().asked().front().text.startsWith(
+                QStringLiteral("'%1' ends in a blank, and a dataset of that name would not open again.")
+                    .arg(QString::fromLatin1(c.typed))))
+                << dialogs().transcript().toStdString();
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before) << "nothing was written";
+            continue;
+        }
+        const QString saved = dir.filePath(QString::fromLatin1(c.saved));
+        EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+        EXPECT_EQ(currentDatasetPath, saved);
+        EXPECT_TRUE(QFileInfo::exists(saved));
+        if (qstrcmp(c.typed, c.saved) != 0) EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.typed))));
+        openDataset(radial);
+        dialogs().clear();
+        dialogs().answerFile(saved);
+        trigger(actionNamed(QStringLiteral("&Open Project...")));
+        EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+        EXPECT_EQ(currentDatasetPath, saved);
+    }
 }
 
 // A page state whose dock arrangement is damaged costs the layout only: the dataset opens, one

@@ -178,10 +178,16 @@ void checkRocks(const ModelData& m, QStringList& errors) {
         const auto item = [&name](const char* property) {
             return QStringLiteral("%1 of rock '%2'").arg(QLatin1String(property), name);
         };
-        if (!isPositive(rock.density)) errors << invalidValue(item("density"), kGreaterThanZero, rock.density);
-        const std::pair<const char*, double> nonNegative[] = {{"Young's modulus", rock.youngsModulus},
-                                                              {"UCS", rock.ucs},
-                                                              {"tensile strength", rock.tensileStrength},
+        // A rock without mass, without stiffness or without tensile strength makes no model: the
+        // time step is taken from the mass over the stiffness, a contact's shear strength from
+        // the compressive over the tensile strength, and a rock that bears no tension is broken
+        // from the first step.
+        const std::pair<const char*, double> positive[] = {{"density", rock.density},
+                                                           {"Young's modulus", rock.youngsModulus},
+                                                           {"tensile strength", rock.tensileStrength}};
+        for (const auto& [property, value] : positive)
+            if (!isPositive(value)) errors << invalidValue(item(property), kGreaterThanZero, value);
+        const std::pair<const char*, double> nonNegative[] = {{"UCS", rock.ucs},
                                                               {"fracture toughness", rock.fractureToughness},
                                                               {"permeability", rock.permeability}};
         for (const auto& [property, value] : nonNegative)

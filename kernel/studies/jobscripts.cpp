@@ -149,7 +149,9 @@ static bool writeJobScript(ParametricStudyRun& run, ScriptForm form, const QStri
                      run.getEpsilonForCommandLine(oilFieldUnits);
         break;
     }
-    lines << QStringLiteral("exit 0");
+    // The task ends with the run's own status, so that the scheduler records a failed run as
+    // failed (csh's $status is that of the command before).
+    lines << QStringLiteral("exit $status");
     const QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
 
     if (QDir::currentPath() != run.workingDir() && !QDir::setCurrent(run.workingDir())) {

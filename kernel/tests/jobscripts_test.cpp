@@ -104,14 +104,14 @@ TEST_F(JobScriptTest, EachFormWritesItsScriptLineForLine) {
         {"list example", Form::List, listExample, three, "frac",
          script({"#!/bin/csh -f", "#$ -N frac", "#$ -t 1-3:1", "#$ -l h_rt=2:30:00", "#$ -cwd", "#$ -j y",
                  "#$ -q  all.q", "#$ -pe smp 8", "set inputfiles = ( v_1.xml v_2.xml v_3.xml )",
-                 "fraxo_cons_3.0 -in $inputfiles[$SGE_TASK_ID] -procs 8 -hist 500 -acc n ", "exit 0"})},
+                 "fraxo_cons_3.0 -in $inputfiles[$SGE_TASK_ID] -procs 8 -hist 500 -acc n ", "exit $status"})},
         {"MPI example: the launcher reads the machine file and spreads the processes by host",
          Form::Mpi, mpiExample, {"v_1.xml"}, "frac",
          script({"#!/bin/csh -f", "#$ -N frac", "#$ -t 1-8:8", "#$ -l h_rt=600:0:00", "#$ -cwd", "#$ -j y",
                  "#$ -pe mpi 32", "set MACH = $TMPDIR/machines ",
                  "mpirun -machinefile $MACH -np 8 --map-by node fraxo_cons_3.0 -in v_1.xml -procs 4 -hist 500"
                  " -doms 4 2 1  -acc d -epsilon 0.001",
-                 "exit 0"})},
+                 "exit $status"})},
         {"numbered form, blank job name, project with blanks around it, queue Default with blanks",
          Form::Numbered,
          [](ParametricStudyRun& r) {
@@ -127,7 +127,7 @@ TEST_F(JobScriptTest, EachFormWritesItsScriptLineForLine) {
          },
          {}, "well",
          script({"#!/bin/csh -f", "#$ -N well", "#$ -P  proj ", "#$ -t 1-4:1", "#$ -l h_rt=1:3:00", "#$ -cwd",
-                 "#$ -j y", "fraxo_cons_3.0 -in well_${SGE_TASK_ID}.xml -procs 2 -hist 100 -acc i ", "exit 0"})},
+                 "#$ -j y", "fraxo_cons_3.0 -in well_${SGE_TASK_ID}.xml -procs 2 -hist 100 -acc i ", "exit $status"})},
         {"numbered form with a connect symbol of its own, queue default in small letters, mode outside 0 to 2",
          Form::Numbered,
          [](ParametricStudyRun& r) {
@@ -143,7 +143,7 @@ TEST_F(JobScriptTest, EachFormWritesItsScriptLineForLine) {
          {}, "job7",
          script({"#!/bin/csh -f", "#$ -N job7", "#$ -t 1-15:1", "#$ -l h_rt=1:30:00", "#$ -cwd", "#$ -j y",
                  "#$ -q  default", "#$ -pe smp 24", "fraxo_cons_3.0 -in v-r${SGE_TASK_ID}.xml -procs 24 -hist 500 -acc  ",
-                 "exit 0"})},
+                 "exit $status"})},
         {"MPI form with the default domains, no parallel environment, epsilon off", Form::Mpi,
          [](ParametricStudyRun& r) {
              r.setJobName(QStringLiteral("big"));
@@ -154,7 +154,7 @@ TEST_F(JobScriptTest, EachFormWritesItsScriptLineForLine) {
                  "set MACH = $TMPDIR/machines ",
                  "mpirun -machinefile $MACH -np 80 --map-by node fraxo_cons_3.0 -in run/v_9.xml -procs 24 -hist 500"
                  " -doms 20 2 2  -acc n ",
-                 "exit 0"})},
+                 "exit $status"})},
         {"MPI form with the default domains and a parallel environment: 24 x 80 slots", Form::Mpi,
          [](ParametricStudyRun& r) {
              r.setJobName(QStringLiteral("big"));
@@ -167,7 +167,7 @@ TEST_F(JobScriptTest, EachFormWritesItsScriptLineForLine) {
                  "#$ -pe orte 1920", "set MACH = $TMPDIR/machines ",
                  "mpirun -machinefile $MACH -np 80 --map-by node fraxo_cons_3.0 -in v_1.xml -procs 24 -hist 500"
                  " -doms 20 2 2  -acc n -epsilon 1e-05",
-                 "exit 0"})},
+                 "exit $status"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,7 +237,7 @@ TEST_F(JobScriptTest, CommandLineOptionsForEveryModeAndLocale) {
     run.setOverrideCalculatedEpsilonValue(0.25);
     QString error;
     EXPECT_TRUE(run.generateSGEMPIscriptJob(error, {"v_1.xml"}, false)) << error.toStdString();
-    EXPECT_TRUE(readAll(inFolder("eps")).contains(" -acc n -epsilon 0.25\nexit 0\n"));
+    EXPECT_TRUE(readAll(inFolder("eps")).contains(" -acc n -epsilon 0.25\nexit $status\n"));
     QLocale::setDefault(previous);
     std::setlocale(LC_NUMERIC, cLocale.c_str());
 }
@@ -338,7 +338,7 @@ TEST_F(JobScriptTest, AFileOfTheJobsNameIsReplacedOnlyWhenItIsAnEarlierScriptOfT
             const QByteArray after = readAll(inFolder("frac"));
             if (c.replaced) {
                 EXPECT_TRUE(after.startsWith("#!/bin/csh -f\n#$ -N frac\n")) << after.toStdString();
-                EXPECT_TRUE(after.endsWith("exit 0\n")) << after.toStdString();
+                EXPECT_TRUE(after.endsWith("exit $status\n")) << after.toStdString();
                 EXPECT_NE(after, c.existing);
             } else {
                 EXPECT_EQ(error, QStringLiteral("cannot open(create) file :frac (a file of that name is there that is "

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -9,20 +10,74 @@
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace didodave::win32 {
 
 namespace {
 
-// Writes bytes to path whole (temporary file, then rename), never through a symbolic link.
-bool writeWhole(const QString& path, const QByteArray& bytes) {
-    if (QFileInfo(path).isSymLink()) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+// Whether each folder from base down to folder (base itself excepted) is a folder of its own or
+// not there yet: a link, or anything that is no folder, on the way is refused.
+bool foldersOwnOrAbsent(const QString& base, const QString& folder) {
+    const QString relative = QDir(base).relativeFilePath(folder);
+    if (relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative)) return false;
+    QString path = base;
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".")) continue;
+        path += QLatin1Char('/') + part;
+        const QFileInfo info(path);
+        if (info.isSymLink() || (info.exists() && !info.isDir())) return false;
+    }
+    return true;
+}
+
+// Whether nothing in or below folder is a link: the desktop's cache tools rewrite what is there.
+bool noLinksBelow(const QString& folder) {
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (it.nextFileInfo().isSymLink()) return false;
+    return true;
+}
+
+// Whether file may be replaced: not there, or a regular file that is no link.
+bool replaceable(const QString& file) {
+    const QFileInfo info(file);
+    return !info.isSymLink() && (!info.exists() || info.isFile());
+}
+
+// Writes each file whole (temporary file, then rename), all of them or none: a file already
+// replaced when a later one fails is given back its former bytes, or removed when it is new.
+bool writeAll(const QList<std::pair<QString, QByteArray>>& files) {
+    std::vector<std::unique_ptr<QSaveFile>> saves;
+    for (const auto& [path, bytes] : files) {
+        auto file = std::make_unique<QSaveFile>(path);
+        if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size()) return false;
+        saves.push_back(std::move(file));
+    }
+    std::vector<std::optional<QByteArray>> former;
+    for (std::size_t i = 0; i < saves.size(); ++i) {
+        QFile old(files[qsizetype(i)].first);
+        former.push_back(old.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(old.readAll()) : std::nullopt);
+        if (saves[i]->commit()) continue;
+        for (std::size_t k = 0; k < i; ++k) {
+            const QString& path = files[qsizetype(k)].first;
+            if (!former[k]) {
+                QFile::remove(path);
+                continue;
+            }
+            QSaveFile back(path);
+            if (back.open(QIODevice::WriteOnly)) {
+                back.write(*former[k]);
+                back.commit();
+            }
+        }
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 // Runs an installed cache tool on folder; an absent tool is skipped, a failing one ignored
@@ -164,6 +219,13 @@ QString desktopExecLine(const QString& programPath) {
     return path + QStringLiteral(" %f");
 }
 
+bool desktopProgramPathAcceptable(const QString& programPath) {
+    if (!QDir::isAbsolutePath(programPath)) return false;
+    for (const QChar c : programPath)
+        if (c.category() == QChar::Other_Control) return false;
+    return true;
+}
+
 QString desktopDataHome() {
     const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) return QDir::cleanPath(configured);
@@ -181,18 +243,29 @@ bool registerWithDesktop(const QStringList& suffixes, const QStringList& foreign
     const QString id = desktopProgramId(label);
     if (id.isEmpty()) return false;
 
+    // A desktop entry holds one line per key: a program path with a line break (or another
+    // control character) would end the Exec line and name another program.
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
+    if (!desktopProgramPathAcceptable(program)) return false;
+
+    // Every folder and file written is the user's own: none is reached through a link, from
+    // the data folder named by XDG_DATA_HOME (or from the home, for ~/.local/share) down.
     const QString home = desktopDataHome();
+    const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString base = !configured.isEmpty() && QDir::isAbsolutePath(configured) ? home : QDir::homePath();
     const QString mimeFolder = home + QStringLiteral("/mime");
     const QString packages = mimeFolder + QStringLiteral("/packages");
     const QString applications = home + QStringLiteral("/applications");
-    if (!QDir().mkpath(packages) || !QDir().mkpath(applications)) return false;
-
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
-    if (!writeWhole(packages + QLatin1Char('/') + id + QStringLiteral(".xml"),
-                    desktopMimePackage(label, suffixes, xmlTypes)))
+    const QString package = packages + QLatin1Char('/') + id + QStringLiteral(".xml");
+    const QString entry = applications + QLatin1Char('/') + id + QStringLiteral(".desktop");
+    // The cache tools then rewrite the MIME folder's tables and the entries' cache beside them.
+    if (!foldersOwnOrAbsent(base, packages) || !foldersOwnOrAbsent(base, applications) || !replaceable(package) ||
+        !replaceable(entry) || !noLinksBelow(mimeFolder) ||
+        !replaceable(applications + QStringLiteral("/mimeinfo.cache")))
         return false;
-    if (!writeWhole(applications + QLatin1Char('/') + id + QStringLiteral(".desktop"),
-                    desktopEntry(label, program, suffixes, QString(), QString(), xmlTypes)))
+    if (!QDir().mkpath(packages) || !QDir().mkpath(applications)) return false;
+    if (!writeAll({{package, desktopMimePackage(label, suffixes, xmlTypes)},
+                   {entry, desktopEntry(label, program, suffixes, QString(), QString(), xmlTypes)}}))
         return false;
 
     refreshCache(QStringLiteral("update-mime-database"), mimeFolder);

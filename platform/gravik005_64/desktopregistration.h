@@ -33,6 +33,9 @@ QString desktopMimeType(const QString& programId, const QString& suffix);
 // The desktop entry's Exec value that starts the program at path with one file: the path quoted
 // as the desktop entry rules require when it holds a reserved character, then " %f".
 QString desktopExecLine(const QString& programPath);
+// Whether a program path can stand in a desktop entry's Exec line: an absolute path without
+// line breaks or other control characters, which no desktop entry line can hold.
+bool desktopProgramPathAcceptable(const QString& programPath);
 // The folder the registration writes into: $XDG_DATA_HOME when it is an absolute path, else
 // ~/.local/share.
 QString desktopDataHome();
@@ -60,7 +63,9 @@ QByteArray desktopEntry(const QString& programName, const QString& programPath, 
 // "_", "+" and "-" only; at least one): writes "mime/packages/<program>.xml" and
 // "applications/<program>.desktop" under desktopDataHome(), each replaced whole or not at all,
 // then refreshes the desktop's caches with update-mime-database and update-desktop-database
-// where they are installed.  programName (by default the application's name) gives the
+// where they are installed.  Nothing is written (and no cache refreshed) when a folder or file
+// on the way, from the data folder down (from the home for ~/.local/share), is a link or is
+// not what it should be, or when the program's path cannot stand in the entry.  programName (by default the application's name) gives the
 // program's identifier, its letters and digits in lower case.  The second list, types the
 // program would open without owning them, has no counterpart here and must be empty.  The XML
 // types go into the same package and entry.  False when anything could not be written or an

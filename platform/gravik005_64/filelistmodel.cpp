@@ -86,6 +86,14 @@ int FileListModel::find(const QString& path) const {
     return -1;
 }
 
+void FileListModel::removeFile(const QString& path) {
+    const int row = find(path);
+    if (row < 0) return;
+    beginRemoveRows(QModelIndex(), row, row);
+    rows_.removeAt(row);
+    endRemoveRows();
+}
+
 QStringList FileListModel::getOpenFiles() const {
     QStringList open;
     for (const Row& row : rows_)
@@ -112,9 +120,16 @@ QString FileListModel::pathUnder(const QDir& base, const QString& path) {
 }
 
 void FileListModel::save(QDataStream& stream, const QDir& base) const {
+    save(stream, base, [](const QString&) { return true; });
+}
+
+void FileListModel::save(QDataStream& stream, const QDir& base, const std::function<bool(const QString&)>& keep) const {
     SaveBlock block(stream, QString(name_).remove(QLatin1Char(' ')), kBlockVersion);
-    stream << qint32(rows_.size());
-    for (const Row& row : rows_) stream << pathUnder(base, row.path) << qint32(row.state);
+    QVector<Row> kept;
+    for (const Row& row : rows_)
+        if (keep(row.path)) kept.append(row);
+    stream << qint32(kept.size());
+    for (const Row& row : kept) stream << pathUnder(base, row.path) << qint32(row.state);
 }
 
 void FileListModel::restore(QDataStream& stream, const QDir& base) {

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QDir;
 class QListView;
 class QWidget;
@@ -57,6 +59,8 @@ public:
     // The same with the paths of files in and below base written relative to it and read
     // relative to it, so that the list follows its folder when the folder moves.
     void save(QDataStream& stream, const QDir& base) const;
+    // The same with only the rows whose path keep accepts.
+    void save(QDataStream& stream, const QDir& base, const std::function<bool(const QString&)>& keep) const;
     void restore(QDataStream& stream, const QDir& base);
     // A path in or below base relative to it; any other path as it is.
     static QString pathUnder(const QDir& base, const QString& path);
@@ -66,6 +70,8 @@ public slots:
     void openFile(const QString& path);
     // Closed, or broken when it is not on disk; nothing for a path not listed.
     void closeFile(const QString& path);
+    // No longer listed; nothing for a path not listed.
+    void removeFile(const QString& path);
     void fileHasBeenModified(const QString& path);
     // The row of the old path takes the new one; a row already listing the new path goes.
     void fileHasBeenRenamed(const QString& oldPath, const QString& newPath);

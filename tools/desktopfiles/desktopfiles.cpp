@@ -41,6 +41,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fraxo_desktopfiles <share folder> <absolute program path>\n");
         return 2;
     }
+    if (!didodave::win32::desktopProgramPathAcceptable(arguments[1])) {
+        std::fprintf(stderr, "fraxo_desktopfiles: the program path holds a line break or another control character, "
+                             "which a desktop entry cannot hold\n");
+        return 2;
+    }
     const QDir share(arguments[0]);
     const QString id = didodave::win32::desktopProgramId(kProgramName);
     const QString entry = share.filePath(QStringLiteral("applications/%1.desktop").arg(id));

@@ -47,6 +47,8 @@ KavoroApplication::~KavoroApplication() {
     delete splash_;
     splash_ = nullptr;
     instance_ = nullptr;
+    // Settings live under the product's names only, which the application info gives.
+    if (programName_.isEmpty()) return;
     QSettings settings;
     settings.beginGroup(QStringLiteral("startup"));
     settings.setValue(QStringLiteral("splash enable"), splashEnabled_);

@@ -582,6 +582,30 @@ void PlotModule::markBaseUnchanged() {
     onModifyChanged();
 }
 
+namespace {
+
+// The path with its links resolved as far as it exists; empty when it meets a link to nothing.
+QString resolvedPath(const QString& absolutePath) {
+    QString head = QDir::cleanPath(absolutePath);
+    QString tail;
+    for (QFileInfo info(head); !info.exists(); info.setFile(head)) {
+        if (info.isSymLink()) return {};
+        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) return QDir::cleanPath(absolutePath);
+        tail.prepend(head.mid(slash));
+        head.truncate(slash);
+    }
+    return QFileInfo(head).canonicalFilePath() + tail;
+}
+
+// Whether a path a page state names lies inside the project's folder, links followed.
+bool insideFolder(const QDir& folder, const QString& absolutePath) {
+    const QString target = resolvedPath(absolutePath);
+    return !target.isEmpty() && target.startsWith(folder.canonicalPath() + QLatin1Char('/'));
+}
+
+} // namespace
+
 void PlotModule::saveProjectState(QDataStream& stream, bool) {
     SaveBlock block(stream, QStringLiteral("PlotModule"), 3);
     defaultProperties_->save(stream);
@@ -594,10 +618,14 @@ void PlotModule::saveProjectState(QDataStream& stream, bool) {
         if (!page->isBase()) page->save();
     // The list of plot files, then the paths to open again, in the list's order.  Files in the
     // project's folder (the current one while a project is written) are named relative to it,
-    // so that the project keeps its pages when its folder moves.
+    // so that the project keeps its pages when its folder moves.  A plot file elsewhere is
+    // saved where it is but not named: a page state names only what lies in its folder, and
+    // one that names more is refused that much when it is opened.
     const QDir folder = QDir::current();
-    fileList_->save(stream, folder);
-    const QStringList open = fileList_->getOpenFiles();
+    const auto inFolder = [&folder](const QString& path) { return insideFolder(folder, path); };
+    fileList_->save(stream, folder, inFolder);
+    QStringList open = fileList_->getOpenFiles();
+    open.removeIf([&inFolder](const QString& path) { return !inFolder(path); });
     stream << qint32(open.size());
     for (const QString& path : open) stream << FileListModel::pathUnder(folder, path);
     setInternalModified(false);
@@ -612,9 +640,22 @@ void PlotModule::restoreProjectState(QDataStream& stream) {
     RestoreBlock block(stream, QStringLiteral("PlotModule"), 3);
     clearModule();
     restoring_ = true;
+    // Everything a page state names lies in the project's folder, the current one while a
+    // project is read: a plot file elsewhere is not opened (its page would be written there at
+    // every save), and a movie prefix that leads elsewhere is not taken.  The rest opens.
+    const QDir folder = QDir::current();
+    QStringList refused;
     try {
         defaultProperties_->restore(stream);
+        const QString prefix = globalProperties_->movieFilePrefix();
         globalProperties_->restore(stream);
+        if (const QString restored = globalProperties_->movieFilePrefix();
+            !insideFolder(folder, folder.absoluteFilePath(restored + QStringLiteral("frame")))) {
+            globalProperties_->setMovieFilePrefix(prefix);
+            refused << QStringLiteral("The movie file prefix '%1' leads outside the project's folder; the prefix "
+                                      "'%2' is kept.")
+                           .arg(restored, prefix);
+        }
         PlotPage* base = basePage();
         if (base == nullptr) throw kavoro::Exception(QStringLiteral("The plot module has no Base page to restore."));
         base->restore(stream);
@@ -633,17 +674,27 @@ void PlotModule::restoreProjectState(QDataStream& stream) {
             for (PlotPage* page : PlotPage::registry())
                 if (!page->isBase() && page->save()) fileOpened(page->fileName());
         } else {
-            // Relative paths are the project folder's, the current one while a project is read.
-            const QDir folder = QDir::current();
+            // Relative paths are the project folder's.
             fileList_->restore(stream, folder);
+            QStringList outside;
+            for (int row = 0; row < fileList_->rowCount(); ++row)
+                if (!insideFolder(folder, fileList_->getPath(row))) outside << fileList_->getPath(row);
+            for (const QString& path : outside) fileList_->removeFile(path);
             const qint32 n = readCheckedCount(stream, 4, QStringLiteral("PlotModule files"));
             QStringList paths;
             for (qint32 i = 0; i < n; ++i)
                 paths << QDir::cleanPath(folder.absoluteFilePath(readCheckedString(stream, QStringLiteral("PlotModule files"))));
             for (const QString& path : paths) {
+                if (!insideFolder(folder, path)) {
+                    if (!outside.contains(path)) outside << path;
+                    continue;
+                }
                 open(path);
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             }
+            if (!outside.isEmpty())
+                refused << QStringLiteral("These plot files lie outside the project's folder and are not opened:\n%1")
+                               .arg(QDir::toNativeSeparators(outside.join(QLatin1Char('\n'))));
             if (block.version() > 2) {
                 RestoreBlock entry(stream, QStringLiteral("ControlPanelEntry"), ControlPanelEntryPlotPage::kStateVersion);
                 if (entry.version() >= 2 && controlPanel_ != nullptr) controlPanel_->restore(stream, entry.version());
@@ -655,6 +706,10 @@ void PlotModule::restoreProjectState(QDataStream& stream) {
         throw;
     }
     restoring_ = false;
+    if (!refused.isEmpty())
+        warning(centerWidget(), Application::getDialogTitle(),
+                QStringLiteral("The page state names what lies outside the project's folder %1.\n\n%2")
+                    .arg(QDir::toNativeSeparators(folder.absolutePath()), refused.join(QStringLiteral("\n\n"))));
     for (PlotPage* page : PlotPage::registry()) page->update();
     // The page in view is the current one, not the last one the project opened.
     PlotPage* current = PlotPage::current();

@@ -1,7 +1,7 @@
 // Study jobs on a real Grid Engine cell: a study of three variants of a small dataset is
 // generated, runs as an array job that the job control submits and watches until every task
-// has ended, a second job is submitted and cancelled, and one variant runs over two MPI
-// processes in the cell.
+// has ended, a task whose run fails is recorded as failed, a second job is submitted and
+// cancelled, and one variant runs over two MPI processes in the cell.
 //
 // The cell is no part of a user's machine: these tests run where one is asked for (CI=true,
 // or FRAXO_TEST_CLUSTER=1, after scripts/gridengine-cell.sh has set it up).  Elsewhere the
@@ -23,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -138,6 +140,31 @@ protected:
         return QString::fromLocal8Bit(readAll(QFileInfo::exists(withTask) ? withTask : QDir(folder.path()).filePath(stem)));
     }
 
+    // The exit status of each ended task of a job as the cell's accounting records it, task by
+    // task; the records are awaited until count tasks are there (the cell writes them a moment
+    // after the job leaves the list).
+    static QMap<int, int> recordedStatuses(int job, int count) {
+        static const QRegularExpression field(QStringLiteral("^(taskid|exit_status)\\s+(\\S+)"),
+                                              QRegularExpression::MultilineOption);
+        QMap<int, int> statuses;
+        QElapsedTimer clock;
+        clock.start();
+        while (statuses.size() < count && clock.elapsed() < 30000) {
+            QProcess qacct;
+            qacct.start(QStringLiteral("qacct"), {QStringLiteral("-j"), QString::number(job)});
+            qacct.waitForFinished(10000);
+            statuses.clear();
+            int task = 0;
+            for (auto it = field.globalMatch(QString::fromLocal8Bit(qacct.readAllStandardOutput())); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                if (m.captured(1) == QLatin1String("taskid")) task = m.captured(2).toInt();
+                else statuses.insert(task, m.captured(2).toInt());
+            }
+            if (statuses.size() < count) QThread::msleep(500);
+        }
+        return statuses;
+    }
+
     QTemporaryDir folder;
     QString startDir;
     QString tag;
@@ -181,6 +208,30 @@ TEST_F(ClusterStudyTest, ThreeVariantsRunAsAnArrayJobThatIsWatchedToItsEnd) {
         EXPECT_EQ(mainRockModulus(results), moduli.at(task - 1));
         EXPECT_EQ(readAll(results).count("Completed"), 1);
     }
+}
+
+// A task whose run fails ends with the run's status, and the cell records that task as failed
+// while the task beside it that ran is recorded as a success.
+TEST_F(ClusterStudyTest, ATaskWhoseRunFailsIsRecordedAsFailed) {
+    ASSERT_NO_FATAL_FAILURE(generateVariants(cubeWithStep("0.0001"), 1));
+    const QString broken = QDir(folder.path()).filePath(QStringLiteral("broken.xml"));
+    ASSERT_TRUE(writeFile(broken, "<?xml version=\"1.0\"?>\n<notes>not a dataset</notes>\n"));
+    run.setJobName(tag + QStringLiteral("f"));
+    QString error;
+    ASSERT_TRUE(run.generateSGEscriptJob(error, {variants.first(), broken})) << error.toStdString();
+    QString answer;
+    run.startJob(&answer);
+    const int job = jobNumber(answer);
+    ASSERT_GT(job, 0) << answer.toStdString();
+    ASSERT_TRUE(watchUntilEnded(240)) << run.checkStatus().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("cube_1_results.xml"))))
+        << taskOutput(run.jobName(), job, 1).toStdString();
+    EXPECT_TRUE(taskOutput(run.jobName(), job, 2).contains(QStringLiteral("***")))
+        << taskOutput(run.jobName(), job, 2).toStdString();
+    const QMap<int, int> statuses = recordedStatuses(job, 2);
+    ASSERT_EQ(statuses.keys(), (QList<int>{1, 2})) << "the cell's accounting lists both tasks";
+    EXPECT_EQ(statuses.value(1), 0);
+    EXPECT_EQ(statuses.value(2), 3) << "the console program's status for a file that is no dataset";
 }
 
 TEST_F(ClusterStudyTest, ASubmittedJobIsCancelledAndLeavesNoResults) {

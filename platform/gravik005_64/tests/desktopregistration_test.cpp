@@ -3,13 +3,17 @@
 // known by their root element, as the desktop's own tools read the package (where installed).
 #include "gravik005_64/desktopregistration.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -103,6 +107,133 @@ TEST(DesktopRegistration, RefusedRequestsWriteNothing) {
         qputenv("XDG_DATA_HOME", before);
     else
         qunsetenv("XDG_DATA_HOME");
+}
+
+// The files below folder, links listed as links and not followed, relative to it.
+QStringList filesBelow(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+// Sets an environment variable for the life of the object, then gives back what it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), before_(qgetenv(name)) {
+        if (value.isNull()) qunsetenv(name);
+        else qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_) qputenv(name_, before_);
+        else qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray before_;
+};
+
+// A link, or what is no folder, in the place of a folder or a file the registration or the
+// desktop's cache tools after it write is refused, from the data folder down (from the home for
+// the default ~/.local/share): nothing is written, neither there nor where the link leads, and
+// no cache is made.
+TEST(DesktopRegistration, LinksOrOtherFilesOnTheWayAreRefusedAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        const char* link;    // below the home, made a link to the folder elsewhere (or a file there)
+        bool toFile = false;
+        bool viaDefault = false;  // XDG_DATA_HOME unset: the data folder is ~/.local/share
+        bool plainFile = false;   // a plain file in place of the link
+    };
+    const Case cases[] = {
+        {"the applications folder", "share/applications"},
+        {"the mime folder", "share/mime"},
+        {"the packages folder", "share/mime/packages"},
+        {"the desktop entry", "share/applications/fraxo.desktop", true},
+        {"the package", "share/mime/packages/fraxo.xml", true},
+        {"the desktop entry, dangling", "share/applications/fraxo.desktop"},
+        {"a table of the MIME cache", "share/mime/globs2", true},
+        {"a type folder of the MIME cache", "share/mime/application"},
+        {"the entries' cache", "share/applications/mimeinfo.cache", true},
+        {"~/.local", ".local", false, true},
+        {"~/.local/share", ".local/share", false, true},
+        {"a plain file for the applications folder", "share/applications", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir home;
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(home.isValid() && elsewhere.isValid());
+        const QString placed = home.filePath(QString::fromLatin1(c.link));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(placed).absolutePath()));
+        const QString target = c.toFile ? elsewhere.filePath(QStringLiteral("precious")) : elsewhere.path();
+        if (c.toFile) {
+            QFile precious(target);
+            ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+            precious.write("precious\n");
+        }
+        if (c.plainFile) {
+            QFile plain(placed);
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        } else {
+            const bool dangling = QByteArray(c.what).endsWith("dangling");
+            ASSERT_TRUE(QFile::link(dangling ? elsewhere.filePath(QStringLiteral("gone")) : target, placed));
+        }
+        const QStringList homeBefore = filesBelow(home.path());
+        const QStringList elsewhereBefore = filesBelow(elsewhere.path());
+        {
+            ScopedEnv dataHome("XDG_DATA_HOME", c.viaDefault ? QByteArray() : home.filePath(QStringLiteral("share")).toUtf8());
+            ScopedEnv homeFolder("HOME", home.path().toUtf8());
+            EXPECT_FALSE(registerWithDesktop({QStringLiteral("prj")}, {}, QStringLiteral("Fraxo"), {kDataset}));
+        }
+        EXPECT_EQ(filesBelow(home.path()).join(' ').toStdString(), homeBefore.join(' ').toStdString());
+        EXPECT_EQ(filesBelow(elsewhere.path()).join(' ').toStdString(), elsewhereBefore.join(' ').toStdString());
+        if (c.toFile) {
+            EXPECT_EQ(readFile(target), QByteArray("precious\n"));
+        }
+    }
+}
+
+// The program registers itself from its own path: a copy of this test program at a path with
+// a line break, which no Exec line can hold, writes nothing; the same copy at a plain path
+// registers.  The copy runs this test with FRAXO_REGISTRATION_CHILD set and says what it did.
+TEST(DesktopRegistration, AProgramPathWithALineBreakIsNotRegistered) {
+    if (qEnvironmentVariableIsSet("FRAXO_REGISTRATION_CHILD")) {
+        const bool registered = registerWithDesktop({QStringLiteral("prj")}, {}, QStringLiteral("Fraxo"), {kDataset});
+        std::printf("registered=%d\n", registered ? 1 : 0);
+        return;
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* place : {"line\nbreak", "plain"}) {
+        SCOPED_TRACE(place);
+        const QString copy = folder.filePath(QString::fromLatin1(place) + QStringLiteral("/gravik_tests"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QTemporaryDir dataHome;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FRAXO_REGISTRATION_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(copy, {QStringLiteral("--gtest_filter=DesktopRegistration.AProgramPathWithALineBreakIsNotRegistered")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        if (QByteArray(place) == "plain") {
+            EXPECT_TRUE(out.contains(QStringLiteral("registered=1"))) << out.toStdString();
+            const QByteArray entry = readFile(QDir(dataHome.path()).filePath(QStringLiteral("applications/fraxo.desktop")));
+            EXPECT_TRUE(entry.contains("\nExec=" + QFile::encodeName(copy) + " %f\n")) << entry.toStdString();
+        } else {
+            EXPECT_TRUE(out.contains(QStringLiteral("registered=0"))) << out.toStdString();
+            EXPECT_EQ(filesBelow(dataHome.path()).join(' ').toStdString(), "");
+        }
+    }
 }
 
 // A dataset type beside the project suffix: one package, one entry naming both types; the

@@ -1401,6 +1401,10 @@ TEST_F(ConsoleSlowTest, BadDatasetsAndOptionsAreRefusedBeforeTheRunAndWriteNothi
         // Values no rock can have, and a stress under which the lattice would never settle.
         {"rock density 0", withItem(good, "density", "2500", "0"), {}, 4,
          {"*** Invalid density of rock 'Granite'. It must be greater than 0. Current value is 0"}},
+        {"Young's modulus 0", withItem(good, "youngs modulus", "1.0E+10", "0"), {}, 4,
+         {"*** Invalid Young's modulus of rock 'Granite'. It must be greater than 0. Current value is 0"}},
+        {"tensile strength 0", withItem(good, "tensile strength", "5.0E+6", "0"), {}, 4,
+         {"*** Invalid tensile strength of rock 'Granite'. It must be greater than 0. Current value is 0"}},
         {"Poisson's ratio -1", withItem(good, "poissons ratio", "0.25", "-1"), {}, 4,
          {"*** Invalid Poisson's ratio of rock 'Granite'. It must be greater than -1 and less than 0.5. Current "
           "value is -1"}},
