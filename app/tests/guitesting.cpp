@@ -123,7 +123,7 @@ void trigger(QAction* action) {
     bool project = false;
     if ((action == w.loadDatasetAction || action == w.loadStateAction || action == w.newDatasetAction) &&
         !dialogs().hasQueuedChoice() && w.hasChanges(model, project))
-        dialogs().answerUncounted(QStringLiteral("Save changes to the current project?"), 1);
+        dialogs().answerUncounted(QStringLiteral("Save changes to the current "), QStringLiteral("Discard"));
     // A tool-bar action is pressed on its button, as the user does.
     for (QToolBar* bar : window().findChildren<QToolBar*>())
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)); button != nullptr) {

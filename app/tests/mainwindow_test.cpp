@@ -1925,13 +1925,13 @@ TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
     EXPECT_TRUE(w.isWindowModified()) << "the title marks the run not saved";
     const QByteArray saved = readAll(radial);
     dialogs().clear();
-    dialogs().answerChoice(2);
+    dialogs().answerChoice(3);  // Cancel: the dataset has a name, so Save comes first
     EXPECT_FALSE(closeAsked()) << "closing asks about the run as well";
 
     for (QAction* action : {w.loadDatasetAction, w.newDatasetAction}) {
         SCOPED_TRACE(action->text().toStdString());
         dialogs().clear();
-        dialogs().answerChoice(2);
+        dialogs().answerChoice(3);  // Cancel: the dataset has a name, so Save comes first
         trigger(action);
         ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
         EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
@@ -1958,7 +1958,7 @@ TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
     ASSERT_TRUE(typeRockLength(w, QStringLiteral("4")));
     const QByteArray before = readAll(radial);
     dialogs().clear();
-    dialogs().answerChoice(1);
+    dialogs().answerChoice(2);  // Discard
     openDataset(stage);
     ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
     EXPECT_EQ(currentDatasetPath, stage);

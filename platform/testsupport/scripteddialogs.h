@@ -38,10 +38,11 @@ public:
     // Answers for the next boxes with buttons of their own (the index of the button; -1 closes
     // the box); without one a box gets its default button.
     void answerChoice(int index) { choices_.push_back(index); }
-    // An answer given on a test's behalf to the next box of buttons of its own with exactly
-    // that text, which is then not counted among the boxes asked: a question the test is not
-    // about.  It goes before the answers queued by answerChoice.
-    void answerUncounted(const QString& text, int index) { uncounted_.push_back({text, index}); }
+    // An answer given on a test's behalf to the next box of buttons of its own whose text begins
+    // with textStart, which is then not counted among the boxes asked: a question the test is not
+    // about.  The answer is the button of that label, wherever the box places it.  It goes
+    // before the answers queued by answerChoice.
+    void answerUncounted(const QString& textStart, const QString& label) { uncounted_.push_back({textStart, label}); }
     bool hasQueuedChoice() const { return !choices_.empty(); }
 
     // Answers for the next dialogs of the program's own (runDialog), in order: the object name
@@ -91,10 +92,13 @@ public:
     }
     int choose(QMessageBox::Icon icon, QWidget*, const QString& title, const QString& text,
                const QList<QPair<QString, QMessageBox::ButtonRole>>& choices, int defaultIndex) override {
-        if (!uncounted_.empty() && uncounted_.front().first == text) {
-            const int index = uncounted_.front().second;
+        if (!uncounted_.empty() && text.startsWith(uncounted_.front().first)) {
+            const QString label = uncounted_.front().second;
             uncounted_.pop_front();
-            return index;
+            for (int i = 0; i < choices.size(); ++i)
+                if (choices[i].first == label) return i;
+            ADD_FAILURE() << "the box '" << text.toStdString() << "' has no button " << label.toStdString();
+            return -1;
         }
         asked_.push_back({icon, title, text});
         QStringList labels;
@@ -174,7 +178,7 @@ private:
     std::deque<QMessageBox::StandardButton> buttons_;
     std::deque<QString> files_;
     std::deque<int> choices_;
-    std::deque<std::pair<QString, int>> uncounted_;
+    std::deque<std::pair<QString, QString>> uncounted_;
     std::deque<QString> presses_;
     std::vector<QStringList> dialogButtons_;
     std::vector<QStringList> choiceButtons_;
