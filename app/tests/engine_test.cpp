@@ -484,6 +484,26 @@ protected:
         QObject::connect(bridge().communication(), &GuiKernelCommunication::informationSignal, &recorder,
                          [this](const QString& s) { notices << s; });
     }
+    // Opens the window's options dialog from its Tools menu entry, hands it to edit and presses
+    // OK; false when no dialog came.
+    bool runOptionsDialog(const std::function<void(didodave::OptionsDialog&)>& edit) {
+        bool shownDialog = false;
+        std::function<void()> operate = [&] {
+            auto* dialog = qobject_cast<didodave::OptionsDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                QTimer::singleShot(20, operate);
+                return;
+            }
+            shownDialog = true;
+            edit(*dialog);
+            for (auto* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("&OK")) QTest::mouseClick(b, Qt::LeftButton);
+            if (dialog->isVisible()) dialog->reject();
+        };
+        QTimer::singleShot(0, operate);
+        theWindow->tools();
+        return shownDialog;
+    }
     QObject recorder;
     QString shown;
     QStringList notices;
@@ -790,22 +810,12 @@ TEST_F(EngineWindowTest, TheGeneralPagesTitlesAndSwitchesReachTheEngineAsCommand
     const auto runOptions = [&](const std::function<void(QWidget*)>& edit) {
         const QString before = page->textView()->plainText();
         bool found = false;
-        std::function<void()> operate = [&] {
-            auto* dialog = qobject_cast<didodave::OptionsDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) {
-                QTimer::singleShot(20, operate);
-                return;
-            }
-            if (QWidget* general = dialog->tab(QStringLiteral("&General"))) {
+        EXPECT_TRUE(runOptionsDialog([&](didodave::OptionsDialog& dialog) {
+            if (QWidget* general = dialog.tab(QStringLiteral("&General"))) {
                 found = true;
                 edit(general);
             }
-            for (auto* b : dialog->findChildren<QPushButton*>())
-                if (b->text() == QStringLiteral("&OK")) QTest::mouseClick(b, Qt::LeftButton);
-            if (dialog->isVisible()) dialog->reject();
-        };
-        QTimer::singleShot(0, operate);
-        theWindow->tools();
+        }));
         EXPECT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
         EXPECT_TRUE(found);
         QStringList sent;
@@ -873,23 +883,8 @@ TEST_F(EngineWindowTest, TheGeneralPagesTitlesAndSwitchesReachTheEngineAsCommand
 // the page never shows again.
 TEST_F(EngineWindowTest, TheOptionsEmailPageEditsTheHostsMailService) {
     ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
-    const auto runOptions = [&](const std::function<void(didodave::OptionsDialog&)>& edit) {
-        bool shown = false;
-        std::function<void()> operate = [&] {
-            auto* dialog = qobject_cast<didodave::OptionsDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) {
-                QTimer::singleShot(20, operate);
-                return;
-            }
-            shown = true;
-            edit(*dialog);
-            for (auto* b : dialog->findChildren<QPushButton*>())
-                if (b->text() == QStringLiteral("&OK")) QTest::mouseClick(b, Qt::LeftButton);
-            if (dialog->isVisible()) dialog->reject();
-        };
-        QTimer::singleShot(0, operate);
-        theWindow->tools();
-        EXPECT_TRUE(shown);
+    const auto runOptions = [this](const std::function<void(didodave::OptionsDialog&)>& edit) {
+        EXPECT_TRUE(runOptionsDialog(edit));
     };
     const auto type = [](QWidget* page, const char* name, const QString& text) {
         auto* edit = page->findChild<QLineEdit*>(QString::fromLatin1(name));
