@@ -484,6 +484,14 @@ protected:
         QObject::connect(bridge().communication(), &GuiKernelCommunication::informationSignal, &recorder,
                          [this](const QString& s) { notices << s; });
     }
+    // Replaces the text of the page's line edit of that name by typing, as a user does.
+    static void type(QWidget* page, const char* name, const QString& text) {
+        auto* edit = page->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(edit, nullptr) << name;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
     // Opens the window's options dialog from its Tools menu entry, hands it to edit and presses
     // OK; false when no dialog came.
     bool runOptionsDialog(const std::function<void(didodave::OptionsDialog&)>& edit) {
@@ -824,13 +832,6 @@ TEST_F(EngineWindowTest, TheGeneralPagesTitlesAndSwitchesReachTheEngineAsCommand
                 sent << line.mid(line.indexOf(QStringLiteral("> ")) + 2).trimmed();
         return sent;
     };
-    const auto type = [](QWidget* general, const char* name, const QString& text) {
-        auto* edit = general->findChild<QLineEdit*>(QString::fromLatin1(name));
-        ASSERT_NE(edit, nullptr) << name;
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    };
     const auto check = [](QWidget* general, const char* name) {
         auto* box = general->findChild<QCheckBox*>(QString::fromLatin1(name));
         ASSERT_NE(box, nullptr) << name;
@@ -885,13 +886,6 @@ TEST_F(EngineWindowTest, TheOptionsEmailPageEditsTheHostsMailService) {
     ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
     const auto runOptions = [this](const std::function<void(didodave::OptionsDialog&)>& edit) {
         EXPECT_TRUE(runOptionsDialog(edit));
-    };
-    const auto type = [](QWidget* page, const char* name, const QString& text) {
-        auto* edit = page->findChild<QLineEdit*>(QString::fromLatin1(name));
-        ASSERT_NE(edit, nullptr) << name;
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
     };
     QStringList titles;
     QStringList labels;
