@@ -339,7 +339,15 @@ void ModelManager::loadModelState(const QString& path) {
     else threads = std::max(6, QSettings().value(QStringLiteral("startup/Number of threads"),
                                                   int(kavoro::ThreadPool::currentRunnableProcessors())).toInt());
     k->setNoThreads(threads);
-    const QString failure = k->restoreModel(path, &globalModelData());
+    bool interrupted = false;
+    const QString failure = k->restoreModel(path, &globalModelData(), nullptr, &interrupted);
+    if (interrupted) {
+        // The restore stopped part-way but left a model, which stays for the user to judge.
+        didodave::critical(dialogParent_, QStringLiteral("Failure"),
+                           QStringLiteral("Model was loaded but it is in a unsafe state. Error on file '%1'. Error: '%2")
+                               .arg(QFileInfo(savPath).fileName(), failure));
+        return;
+    }
     if (!failure.isEmpty()) {
         didodave::critical(dialogParent_, QStringLiteral("Failure"),
                            QStringLiteral("Model will not be loaded. Error on file '%1'. Error: '%2")

@@ -20,6 +20,8 @@ public:
     QString displayName() const override { return QStringLiteral("Fraxo 3.0"); }
     QPixmap makeSplashPixmap(const QString& pixmapFile, const QString&) override { return QPixmap(pixmapFile); }
     void showStartupMessage(const QString&) override {}
+    // The guides as the install lays them out: the documentation folder beside the program's.
+    QString helpFileName() const override { return QStringLiteral(FRAXO_GUIDE_DIR); }
 
     int errorCode() const { return errorCode_; }
 

@@ -15,6 +15,7 @@
 #include "zvmovieoptionstab.h"
 #include "zvstartupoptionstab.h"
 #include "featuretab.h"
+#include "seamguiitem.h"
 #include "setup/datasetchanges.h"
 #include "setup/zvgui.h"
 #include "zv.h"
@@ -24,11 +25,13 @@
 #include "gravik005_64/dialogservice.h"
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/informationbox.h"
+#include "framework/src/kavoroapplication.h"
 #include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 #include "framework/src/plotpageproperties.h"
 #include "framework/src/legend.h"
+#include "framework/src/userinterface.h"
 #include "gravik005_64/guimodule.h"
 #include "gravik005_64/guirangeelement.h"
 #include "gravik005_64/kavorodockwidget.h"
@@ -80,6 +83,11 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     global_ = this;
 
     adjustFrameworkMenus();
+    // Framework notifications reach the window only through the framework's user-interface
+    // object, which a window without an engine does not make.
+    if (didodave::UserInterface::instance() != nullptr)
+        connect(didodave::UserInterface::instance(), &didodave::UserInterface::notifySignal, this,
+                &ZvMainWindow::notifySlot, Qt::QueuedConnection);
 
     // The plot module first, so that its pages are part of every project.
     plotModule_ = new didodave::PlotModule(this);
@@ -289,6 +297,16 @@ void ZvMainWindow::adjustFrameworkMenus() {
     for (QAction* a : helpMenu()->actions())
         if (a->menu() != nullptr) a->menu()->addAction(QStringLiteral("About Voro++"), this, &ZvMainWindow::aboutVoro);
     removeMatching(helpMenu(), {QStringLiteral("Modifications")});
+    // The installed desktop guide, in the program's help viewer.
+    QAction* guide = new QAction(QStringLiteral("&Desktop guide"), helpMenu());
+    guide->setObjectName(QStringLiteral("desktopGuideAction"));
+    guide->setShortcut(QKeySequence::HelpContents);
+    guide->setToolTip(QStringLiteral("Desktop guide"));
+    guide->setWhatsThis(QStringLiteral("Opens the guide to the desktop program"));
+    connect(guide, &QAction::triggered, this, [] {
+        if (auto* app = didodave::KavoroApplication::instance()) app->showHelp(QStringLiteral("desktop.md"));
+    });
+    helpMenu()->addAction(guide);
 }
 
 void ZvMainWindow::createActions() {
@@ -394,47 +412,81 @@ void ZvMainWindow::createMenus() {
         describe(stopSimulationAction, "Stop simulation", "Stops a simulation");
     }
     file->addSeparator();
-    QMenu* exportMenu = file->addMenu(QStringLiteral("&Export data..."));
-    const struct {
+    // Every entry of the two submenus: its text, tool tip (none for the sub-lattice exports),
+    // what's-this help and the window's signal it emits.
+    struct Entry {
         const char* text;
+        const char* tip;
+        const char* help;
         void (ZvMainWindow::*signal)();
-    } exports[] = {{"&Clusters", &ZvMainWindow::exportClusters},
-                   {"&Displacement history", &ZvMainWindow::exportDispHistory},
-                   {"&Fluid elements (pre-existing joints/DFN)...", &ZvMainWindow::exportFluidElements},
-                   {"&History...", &ZvMainWindow::exportHistory},
-                   {"&Joint normal displacement", &ZvMainWindow::exportJointDisplacement},
-                   {"Matri&x (intact springs)...", &ZvMainWindow::exportMatrix},
-                   {"&Microcracks ...", &ZvMainWindow::exportMicrocracks},
-                   {"&Microseismicity...", &ZvMainWindow::exportAcousticEmissions},
-                   {"&Nodes", &ZvMainWindow::exportNodes},
-                   {"&Pipes", &ZvMainWindow::exportPipes},
-                   {"&Sub-lattice nodes", &ZvMainWindow::exportSBNodes},
-                   {"&Sub-lattice springs", &ZvMainWindow::exportSBSprings}};
-    for (const auto& e : exports) {
-        QAction* a = exportMenu->addAction(QString::fromLatin1(e.text));
-        connect(a, &QAction::triggered, this, e.signal);
-    }
+    };
+    const auto addEntries = [this, &describe](QMenu* menu, std::initializer_list<Entry> entries) {
+        for (const Entry& e : entries) {
+            if (e.text == nullptr) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = menu->addAction(QString::fromLatin1(e.text));
+            describe(a, e.tip, e.help);
+            connect(a, &QAction::triggered, this, e.signal);
+        }
+    };
+    addEntries(file->addMenu(QStringLiteral("&Export data...")),
+               {{"&Clusters", "Export cluster location, injection rate and fluid pressure",
+                 "Export cluster location, injection rate and fluid pressure to a CSV file",
+                 &ZvMainWindow::exportClusters},
+                {"&Displacement history", "Export displacement history",
+                 "Exports displacement history data to a CSV file", &ZvMainWindow::exportDispHistory},
+                {"&Fluid elements (pre-existing joints/DFN)...",
+                 "Export fluid element location, fluid pressure, proppant concentration, aperture and conductivity",
+                 "Export fluid element (pre-existing joint/DFN) location, fluid pressure, proppant concentration, "
+                 "aperture and conductivity to a CSV file",
+                 &ZvMainWindow::exportFluidElements},
+                {"&History...", "Export history", "Exports history data to a CSV file", &ZvMainWindow::exportHistory},
+                {"&Joint normal displacement", "Export joint normal displacement",
+                 "Exports joint normal displacement to a CSV file", &ZvMainWindow::exportJointDisplacement},
+                {"Matri&x (intact springs)...", "Export matrix location, matrix pressure and temperature",
+                 "Export matrix(intact springs) location, matrix pressure and temperature to a CSV file",
+                 &ZvMainWindow::exportMatrix},
+                {"&Microcracks ...",
+                 "Exports microcracks location, fluid pressure, reset counter, time create, proppant concentration, "
+                 "aperture and conductivity",
+                 "Exports microcracks location, fluid pressure, reset counter, time create, proppant concentration, "
+                 "aperture and conductivity to a CSV file",
+                 &ZvMainWindow::exportMicrocracks},
+                {"&Microseismicity...", "Export Microseismicity (X,Y,Z, time, type, moment and magnitude)",
+                 "Export Microseismicity (X,Y,Z, time, type, moment and magnitude) to a CSV file",
+                 &ZvMainWindow::exportAcousticEmissions},
+                {"&Nodes", "Export nodes location, displacement and velocity",
+                 "Export nodes location, displacement and velocity to a CSV file", &ZvMainWindow::exportNodes},
+                {"&Pipes", "Export pipe location and flow rate", "Export pipe location and flow rate to a CSV file",
+                 &ZvMainWindow::exportPipes},
+                {"&Sub-lattice nodes", "", "Export Sub-lattice nodes to a CSV file", &ZvMainWindow::exportSBNodes},
+                {"&Sub-lattice springs", "", "Export Sub-lattice springs to a CSV file",
+                 &ZvMainWindow::exportSBSprings}});
     file->addSeparator();
     QAction* grid = file->addAction(QStringLiteral("&Create export grid..."));
     describe(grid, "Create export grid", "Create export grid");
     connect(grid, &QAction::triggered, this, &ZvMainWindow::createExportGrid);
     file->addSeparator();
-    QMenu* importMenu = file->addMenu(QStringLiteral("&Import data..."));
-    connect(importMenu->addAction(QStringLiteral("DFN from a file in &XML format")), &QAction::triggered, this,
-            &ZvMainWindow::importDFN);
-    connect(importMenu->addAction(QStringLiteral("DFN from a file in &CSV (Kavoro-SKEV) format")), &QAction::triggered,
-            this, &ZvMainWindow::importJoints);
-    connect(importMenu->addAction(QStringLiteral("DFN from a file in &FRACMAN format")), &QAction::triggered, this,
-            &ZvMainWindow::importFracman);
-    importMenu->addSeparator();
-    connect(importMenu->addAction(QStringLiteral("DFN and Seams from a D&XF file")), &QAction::triggered, this,
-            &ZvMainWindow::importDXFData);
-    importMenu->addSeparator();
-    connect(importMenu->addAction(QStringLiteral("Microseismic events")), &QAction::triggered, this,
-            &ZvMainWindow::importMicroseismicEvents);
+    addEntries(file->addMenu(QStringLiteral("&Import data...")),
+               {{"DFN from a file in &XML format", "Import DFN from a file in XML format",
+                 "Imports DFN joint sets from a XML file", &ZvMainWindow::importDFN},
+                {"DFN from a file in &CSV (Kavoro-SKEV) format", "Import DFN from a file in ascii format",
+                 "Imports DFN joint sets from a CSV (Kavoro-SKEV) formatted file", &ZvMainWindow::importJoints},
+                {"DFN from a file in &FRACMAN format", "DFN from a file in FRACMAN format",
+                 "Imports DFN joint sets from a FRACMAN file", &ZvMainWindow::importFracman},
+                {nullptr, nullptr, nullptr, nullptr},
+                {"DFN and Seams from a D&XF file", "Import DFN and Seams form a file DXF format",
+                 "Imports DFN and seams created in a DXF formatted file", &ZvMainWindow::importDXFData},
+                {nullptr, nullptr, nullptr, nullptr},
+                {"Microseismic events", "Import microseismic events", "Import microseismic events from a .CSV file",
+                 &ZvMainWindow::importMicroseismicEvents}});
     file->addSeparator();
-    // Quit goes through the window's close, so that a running model is never left behind.
-    file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    // The application's quit closes the windows first, so that the window's question about
+    // unsaved work and its refusal during a run still come, and quits only when they closed.
+    file->addAction(QStringLiteral("&Quit"), didodave::KavoroApplication::instance(),
+                    &didodave::KavoroApplication::quit);
 }
 
 void ZvMainWindow::fillToolBarOnce() {
@@ -998,6 +1050,19 @@ void ZvMainWindow::onClusterColorChanged(const QColor& c, const QString& name) {
 
 void ZvMainWindow::onUpdateJointPage() {
     for (FeatureTab* tab : rockMassTabs_) tab->refresh();
+}
+
+void ZvMainWindow::onUpdateSeamPage() {
+    for (FeatureTab* tab : rockMassTabs_)
+        if (tab->tableAs<SeamGuiItem>() != nullptr) tab->refresh();
+}
+
+void ZvMainWindow::notifySlot(QVariant code, QVariant value, QVariant text) {
+    int answer = code.toInt();
+    QString caption = text.toString();
+    emit OnNotify(answer, value.toInt(), caption);
+    if (selfAcknowledge_ && didodave::UserInterface::instance() != nullptr)
+        didodave::UserInterface::instance()->notifyAck(QVariant(answer));
 }
 
 void ZvMainWindow::onUpdateHistoryPage() {

@@ -10,6 +10,8 @@
 
 #include <QColor>
 #include <QList>
+#include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -140,6 +142,11 @@ public:
     QList<didodave::win32::DesktopXmlType> desktopXmlTypes() const override;
 
 signals:
+    // A framework notification relayed by notifySlot; receivers may change the code, which is
+    // what the acknowledgement returns.
+    void OnNotify(int& code, int val, QString& cap);
+    void returnCodeChanged(int code);
+    void errorStringChanged(QString error);
     void closeBatchSimulationDlg();
     void resetModel();
     void newDataset();
@@ -187,9 +194,16 @@ signals:
     void clusterColorChanged(QColor colour, QString name);
 
 public slots:
+    // The framework user interface's notification (code, value, text) as OnNotify; with
+    // selfAcknowledge the code as the receivers left it goes back as the answer.  Connected
+    // only when the framework's user-interface object exists.
+    virtual void notifySlot(QVariant code, QVariant value, QVariant text);
+    virtual void Send(QString& s) { Q_UNUSED(s); }
     virtual void onStepCountChanged(int stepCount);
     void restoreOriginalLayout() { setLayout(0); }
     void onUpdateJointPage();
+    // The seam table follows the model description.
+    void onUpdateSeamPage();
     // The resolution-domain and depletion-domain tables follow the model description.
     void onUpdateResolutionSpecPage();
     // The kernel changed the model's history list: the set-up page's history table follows.

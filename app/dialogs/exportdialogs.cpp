@@ -152,6 +152,12 @@ ExportHistoryDlg::ExportHistoryDlg(QString* lastDirectory, voduzavavedur::ModelD
     row->addWidget(new QLabel(QStringLiteral("Select a Stages"), this));
     stagesCb_ = named(new QComboBox(this), "stagesCb");
     stagesCb_->addItem(QStringLiteral("All"), 0.0);
+    // The export compares the stage's start with the records' times, which are seconds; an
+    // oil-field description holds the schedule's times in minutes.
+    if (model != nullptr) {
+        const double toSeconds = model->useFieldUnits ? 60.0 : 1.0;
+        for (const auto& [stage, time] : model->stageStartTimes()) stagesCb_->addItem(stage, time * toSeconds);
+    }
     row->addWidget(stagesCb_, 1);
     optionsLayout()->addLayout(row);
 }

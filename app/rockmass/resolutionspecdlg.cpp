@@ -187,8 +187,8 @@ void ResolutionSpecDlg::on_saveBt_clicked() {
     const double resolution = fieldUnits_ ? r.localResolution : r.localResolution / 100.0;
     if (2.0 * resolution >= smallest) {
         didodave::warning(nullptr, QStringLiteral("LOCAL RESOLUTION"),
-                          QStringLiteral("The smallest resolution domain dimension must be at least two "
-                                         "\u2018local resolution\u2019 long."));
+                          QStringLiteral("The smallest resolution specification dimension must be at least two "
+                                         "\u2018local resolution specification\u2019 long."));
         ui_->resolutionDsb->setFocus();
         return;
     }

@@ -120,26 +120,26 @@ void ResolutionSpecGuiItem::cloneSelectedRows() {
 }
 
 void ResolutionSpecGuiItem::nestSelected() {
-    const QString selecting = QStringLiteral("Error selecting resolution domain");
+    const QString selecting = QStringLiteral("Error selecting resolution specification");
     QList<int> selected = selectedRows();
     std::sort(selected.begin(), selected.end());
     selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
     if (selected.isEmpty()) {
-        didodave::warning(nullptr, selecting, QStringLiteral("Please select a resolution domain"));
+        didodave::warning(nullptr, selecting, QStringLiteral("Please select a resolution specification record"));
         return;
     }
     if (selected.size() > 1) {
         didodave::warning(nullptr, selecting,
-                          QStringLiteral("No support for selecting multiple resolution domains. Please select "
-                                         "only a resolution domain"));
+                          QStringLiteral("No support for selecting multiple resolution specification. Please select "
+                                         "only a resolution specification record"));
         return;
     }
     const int row = selected.front();
     if (row >= static_cast<int>(model_->resolutionSpecifications.size())) return;
     const ResolutionSpecification base = model_->resolutionSpecifications[row];
     if (base.seamType != ResolutionSpecification::ClosedVolume || base.shape != ResolutionSpecification::Rectangular) {
-        didodave::warning(nullptr, QStringLiteral("Unable to nest resolution domain"),
-                          QStringLiteral("The selected resolution domain in not a closed volume "
+        didodave::warning(nullptr, QStringLiteral("Unable to nest resolution specification"),
+                          QStringLiteral("The selected resolution specification record in not a closed volume "
                                          "rectangulat seam."));
         return;
     }

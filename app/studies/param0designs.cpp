@@ -5,6 +5,7 @@
 #include "ui_param0wellstagedesigndlg.h"
 
 #include "simsequencedlg.h"
+#include "simsequenceitems.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "kernel/kernel.h"
@@ -431,6 +432,10 @@ void Param0SimSequenceBoreholeItem::add() {
     if (!edit) return;
     const bool running = modelRunning();
     SimSequence sequence;
+    // The new sequence may start from one of the model's sequence templates; Cancel keeps the
+    // defaults.  Name, grid factor and domains are this list's and the model's either way.
+    SimSequenceSelectionDlg chooser(model_, &sequence, nullptr);
+    chooser.exec();
     sequence.description = QString::number(sequences_->size() + 1);
     sequence.relaxationGridFactor = model_->interpolationGridFactor;
     sequence.resolutionSpecifications = model_->resolutionSpecifications;

@@ -1055,6 +1055,65 @@ TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
     }
 }
 
+// The history export offers "All" and every stage that the boreholes' schedules name, in
+// schedule order, and exports the records from the chosen stage's start, in seconds also when
+// the description holds the schedule in minutes.
+TEST(ExportDialogs, HistoryStagesComeFromTheSchedulesAndTheChosenStageStartsTheExport) {
+    QTemporaryDir dir;
+    runRadialExample(dir);
+    voduzavavedur::ModelData& model = globalModelData();
+    ASSERT_FALSE(model.boreholes.empty());
+    std::vector<voduzavavedur::InjectionRate>& rows = model.boreholes.front().injectionRates;
+    ASSERT_FALSE(rows.empty());
+    const auto keptRows = rows;
+    rows.front().stageName = QStringLiteral("Stage 1");
+    voduzavavedur::InjectionRate second = rows.front();
+    second.stageName = QStringLiteral("Stage 2");
+    second.startTime = 0.0001;
+    rows.push_back(second);
+    voduzavavedur::InjectionRate unnamed = second;
+    unnamed.stageName.clear();
+    rows.push_back(unnamed);
+
+    const auto offered = [&] {
+        QList<QPair<QString, double>> entries;
+        whenModal<ExportDlg>([&](ExportDlg& d) {
+            auto* stages = child<QComboBox>(d, "stagesCb");
+            EXPECT_EQ(stages->currentText(), QStringLiteral("All"));
+            for (int i = 0; i < stages->count(); ++i) entries.append({stages->itemText(i), stages->itemData(i).toDouble()});
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        trigger(fileMenuAction("&History..."));
+        return entries;
+    };
+    const double firstStart = rows.front().startTime;
+    EXPECT_EQ(offered(), (QList<QPair<QString, double>>{{"All", 0.0}, {"Stage 1", firstStart}, {"Stage 2", 0.0001}}));
+    model.useFieldUnits = true;
+    const QList<QPair<QString, double>> inMinutes = offered();
+    model.useFieldUnits = false;
+    ASSERT_EQ(inMinutes.size(), 3);
+    EXPECT_DOUBLE_EQ(inMinutes[2].second, 0.006);
+
+    const QString all = dir.filePath(QStringLiteral("all.csv"));
+    const QString staged = dir.filePath(QStringLiteral("stage2.csv"));
+    const QString direct = dir.filePath(QStringLiteral("direct.csv"));
+    for (const auto& [file, stage] : {std::pair{all, 0}, std::pair{staged, 2}}) {
+        whenModal<ExportDlg>([&, file = file, stage = stage](ExportDlg& d) {
+            child<QComboBox>(d, "stagesCb")->setCurrentIndex(stage);
+            typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+            click(child<QPushButton>(d, "exportBt"));
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        trigger(fileMenuAction("&History..."));
+    }
+    rows = keptRows;
+    bool canceled = false;
+    ASSERT_TRUE(window().kernel()->exportHistory("Export History", direct, 0.0001, false, &canceled));
+    EXPECT_EQ(fraxotest::readAll(staged), fraxotest::readAll(direct));
+    EXPECT_LT(fraxotest::readAll(staged).size(), fraxotest::readAll(all).size())
+        << "the records before the stage's start are left out";
+}
+
 TEST(DirectExports, EachAsksForACsvFileRemembersItsFolderAndWritesTheKernelsFile) {
     QTemporaryDir dir;
     runRadialExample(dir);
@@ -1891,6 +1950,7 @@ TEST(ReservoirGridFile, WritesTheKernelsGridForTheBlocksTypedAndRefusesNoNameOrN
         bool opened = false;
         whenModal<ExportGemDlg>([&](ExportGemDlg& d) {
             opened = true;
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Export to CMG Reservoir Simulator file"));
             fill(d);
             click(child<QPushButton>(d, "createtBt"));
             EXPECT_EQ(child<QProgressBar>(d, "statusPb")->value(), 100);

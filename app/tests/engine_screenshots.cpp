@@ -1,6 +1,6 @@
 // The images of a framework window that runs the host's engine: the console page docked below
 // the plot page, after a command file was called at its prompt, and the general page of its
-// options dialog with the engine's sampling steps.
+// options dialog with the engine's sampling steps and its e-mail page.
 //
 //     fraxo300_engine_screenshots <folder>
 
@@ -129,6 +129,18 @@ int main(int argc, char** argv) {
         const QString general = QDir(folder).filePath(QStringLiteral("engine-options-general.png"));
         if (!options->grab().save(general)) ++failures;
         else std::printf("%s\n", qPrintable(general));
+        // The e-mail page of the host's mail service.
+        const int email = options->tabs().indexOf(options->tab(QStringLiteral("&Email")));
+        if (email < 0) {
+            std::fprintf(stderr, "engine window: no e-mail options page\n");
+            ++failures;
+        } else {
+            options->toolBox()->setCurrentIndex(email);
+            QTest::qWait(200);
+            const QString mail = QDir(folder).filePath(QStringLiteral("engine-options-email.png"));
+            if (!options->grab().save(mail)) ++failures;
+            else std::printf("%s\n", qPrintable(mail));
+        }
         options->reject();
         delete options;
     }

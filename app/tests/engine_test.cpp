@@ -10,6 +10,7 @@
 #include "framework/src/guikernelcommunication.h"
 #include "framework/src/guiprogram.h"
 #include "framework/src/guitextio.h"
+#include "framework/src/informationbox.h"
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/kavoromainwindow.h"
 #include "framework/src/optionsdialog.h"
@@ -29,6 +30,9 @@
 #include "pelmar005_64/iident.h"
 #include "pelmar005_64/iparse.h"
 #include "pelmar005_64/iprogram.h"
+#include "core/isettings.h"
+#include "pelmar005_64/imail.h"
+#include "framework/src/guisettings.h"
 #include "store/ihistory.h"
 #include "store/iparticletrace.h"
 #include "store/itable.h"
@@ -37,8 +41,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QIcon>
@@ -477,6 +484,34 @@ protected:
         QObject::connect(bridge().communication(), &GuiKernelCommunication::informationSignal, &recorder,
                          [this](const QString& s) { notices << s; });
     }
+    // Replaces the text of the page's line edit of that name by typing, as a user does.
+    static void type(QWidget* page, const char* name, const QString& text) {
+        auto* edit = page->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(edit, nullptr) << name;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    // Opens the window's options dialog from its Tools menu entry, hands it to edit and presses
+    // OK; false when no dialog came.
+    bool runOptionsDialog(const std::function<void(didodave::OptionsDialog&)>& edit) {
+        bool shownDialog = false;
+        std::function<void()> operate = [&] {
+            auto* dialog = qobject_cast<didodave::OptionsDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                QTimer::singleShot(20, operate);
+                return;
+            }
+            shownDialog = true;
+            edit(*dialog);
+            for (auto* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("&OK")) QTest::mouseClick(b, Qt::LeftButton);
+            if (dialog->isVisible()) dialog->reject();
+        };
+        QTimer::singleShot(0, operate);
+        theWindow->tools();
+        return shownDialog;
+    }
     QObject recorder;
     QString shown;
     QStringList notices;
@@ -703,6 +738,23 @@ TEST_F(EngineWindowTest, TheWindowFindsTheEnginesTables) {
     EXPECT_EQ(tables->lookupWithID(5), nullptr);
 }
 
+// The type manager reads the general type numbers of the engine's histories and tables from the
+// lists the engine offers, so that picked histories and tables can be told apart.
+TEST_F(EngineWindowTest, TheTypeManagerTakesTheHistoryAndTableTypesFromTheEnginesLists) {
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    const uint histories = didodave::TypeManager::historyType();
+    const uint tables = didodave::TypeManager::tableType();
+    EXPECT_NE(histories, 0u);
+    EXPECT_NE(tables, 0u);
+    EXPECT_NE(histories, tables);
+    didodave::ClaimProgram claim(-1);
+    ASSERT_TRUE(claim.claimed());
+    kavoro::IProgram* program = bridge().program()->program();
+    ASSERT_NE(program->find<kavoro::IHistoryList>(), nullptr);
+    EXPECT_EQ(program->find<kavoro::IHistoryList>()->getHistoryGeneralType(), histories);
+    EXPECT_EQ(program->find<kavoro::ITableList>()->getTableGeneralType(), tables);
+}
+
 // The engine keeps its job title in the window's project: saved with the project and given
 // back when the project is opened, through the program's archive hook.
 TEST_F(EngineWindowTest, TheEnginesPartOfTheProjectComesBackWithIt) {
@@ -741,6 +793,128 @@ TEST_F(EngineWindowTest, TheWindowAsksTheEngineWhetherItsProjectChanged) {
     theWindow->hasChanges(model, changed);
     EXPECT_FALSE(changed);
     dialogs->clear();
+}
+
+// The general page's titles and switches reach the engine on OK as commands, one for each value
+// that differs from the engine's settings and in a fixed order; a dialog closed with nothing
+// changed sends nothing.
+TEST_F(EngineWindowTest, TheGeneralPagesTitlesAndSwitchesReachTheEngineAsCommands) {
+    didodave::TerminalPage* page = didodave::TerminalPage::instance();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    QTemporaryDir dir;
+    const QString kept = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const auto engine = [this] {
+        didodave::ClaimProgram claim(-1);
+        const auto* s = bridge().program()->program()->find<kavoro::ISettings>();
+        return s == nullptr ? QStringList()
+                            : QStringList{s->getCustomerTitle1(), s->getCustomerTitle2(), s->getJobTitle(),
+                                          s->getCaseSensitivity() ? "on" : "off", s->getLog() ? "on" : "off",
+                                          QFileInfo(s->getLogFileName()).fileName(), s->getEcho() ? "on" : "off"};
+    };
+    ASSERT_EQ(engine().size(), 7) << "the engine offers its settings";
+    // Runs the options dialog, edits its general page and presses OK; answers the commands sent.
+    const auto runOptions = [&](const std::function<void(QWidget*)>& edit) {
+        const QString before = page->textView()->plainText();
+        bool found = false;
+        EXPECT_TRUE(runOptionsDialog([&](didodave::OptionsDialog& dialog) {
+            if (QWidget* general = dialog.tab(QStringLiteral("&General"))) {
+                found = true;
+                edit(general);
+            }
+        }));
+        EXPECT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+        EXPECT_TRUE(found);
+        QStringList sent;
+        for (const QString& line : page->textView()->plainText().mid(before.size()).split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("set ")) || line.contains(QStringLiteral("title ")))
+                sent << line.mid(line.indexOf(QStringLiteral("> ")) + 2).trimmed();
+        return sent;
+    };
+    const auto check = [](QWidget* general, const char* name) {
+        auto* box = general->findChild<QCheckBox*>(QString::fromLatin1(name));
+        ASSERT_NE(box, nullptr) << name;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    };
+
+    // The page starts from the GUI's settings: what the engine holds otherwise is sent first.
+    runOptions([&](QWidget* general) {
+        type(general, "customerTitle1", QStringLiteral("Kavoro Lab"));
+        type(general, "jobTitle", QStringLiteral("Stage 3"));
+    });
+    const QStringList shown = engine();
+    EXPECT_EQ(shown.mid(0, 3), (QStringList{"Kavoro Lab", didodave::GuiSettings::global_->getCustomerTitle2(), "Stage 3"}));
+    EXPECT_EQ(runOptions([](QWidget*) {}), QStringList()) << "nothing differs any more";
+
+    // One change, one command; a title that differs only in case is a change.
+    EXPECT_EQ(runOptions([&](QWidget* general) { type(general, "customerTitle2", QStringLiteral("Well 7")); }),
+              QStringList{"set cust2 'Well 7'"});
+    EXPECT_EQ(runOptions([&](QWidget* general) { type(general, "jobTitle", QStringLiteral("stage 3")); }),
+              QStringList{"title 'stage 3'"});
+
+    // Switches go as on and off, in the page's order; the log file relative to the working folder.
+    const QStringList switched = engine();
+    dialogs->answerFile(dir.filePath(QStringLiteral("run.log")));
+    const QStringList sent = runOptions([&](QWidget* general) {
+        check(general, "caseSensitivity");
+        if (!general->findChild<QCheckBox*>(QStringLiteral("log"))->isChecked()) check(general, "log");
+        for (auto* b : general->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("...")) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    const QString sensitivity = switched[3] == "on" ? "off" : "on";
+    EXPECT_EQ(sent.value(0), QStringLiteral("set case_sensitivity %1").arg(sensitivity)) << sent.join('|').toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("set logfile 'run.log'"))) << sent.join('|').toStdString();
+    if (switched[4] == "off") EXPECT_EQ(sent.value(1), QStringLiteral("set log on")) << sent.join('|').toStdString();
+    const QStringList now = engine();
+    EXPECT_EQ(now[3], sensitivity);
+    EXPECT_EQ(now[4], QStringLiteral("on"));
+    EXPECT_EQ(now[5], QStringLiteral("run.log"));
+    // Back as the test found it, for the tests after this one.
+    runOptions([&](QWidget* general) {
+        check(general, "caseSensitivity");
+        check(general, "log");
+    });
+    QDir::setCurrent(kept);
+    dialogs->clear();
+}
+
+// The host offers a mail service, so its options dialog has the e-mail page after the engine's
+// other pages; what is typed there reaches the service on OK, the password included, which
+// the page never shows again.
+TEST_F(EngineWindowTest, TheOptionsEmailPageEditsTheHostsMailService) {
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    const auto runOptions = [this](const std::function<void(didodave::OptionsDialog&)>& edit) {
+        EXPECT_TRUE(runOptionsDialog(edit));
+    };
+    QStringList titles;
+    QStringList labels;
+    runOptions([&](didodave::OptionsDialog& dialog) {
+        for (const didodave::OptionsTab* t : dialog.tabs()) titles << t->title();
+        QWidget* mail = dialog.tab(QStringLiteral("&Email"));
+        ASSERT_NE(mail, nullptr);
+        for (const QLabel* l : mail->findChildren<QLabel*>()) labels << l->text();
+        type(mail, "smtpHost", QStringLiteral("10.1.2.3"));
+        type(mail, "domain", QStringLiteral("lab.example"));
+        type(mail, "account", QStringLiteral("frac@lab.example"));
+        type(mail, "password", QStringLiteral("pw-4-run"));
+    });
+    EXPECT_EQ(titles.mid(0, 4), (QStringList{"&General", "&Console", "&Listings", "&Email"}));
+    EXPECT_EQ(labels.mid(0, 4), (QStringList{"&SMTP Host address (e.g. 192.168.0.25): ", "&Domain (e.g. example.com):",
+                                             "&Account Name (e.g. fracture@example.com): ", "&Password: "}));
+    const auto mail = [this] {
+        didodave::ClaimProgram claim(-1);
+        const auto* m = bridge().program()->program()->find<kavoro::IMail>();
+        return m == nullptr ? QStringList()
+                            : QStringList{m->smtpServerAddress(), m->domainName(), m->mailFrom(), m->mailPassword()};
+    };
+    EXPECT_EQ(mail(), (QStringList{"10.1.2.3", "lab.example", "frac@lab.example", "pw-4-run"}));
+    QString shownPassword = QStringLiteral("unread");
+    runOptions([&](didodave::OptionsDialog& dialog) {
+        shownPassword = dialog.tab(QStringLiteral("&Email"))->findChild<QLineEdit*>(QStringLiteral("password"))->text();
+    });
+    EXPECT_EQ(shownPassword, QString());
+    EXPECT_EQ(mail().value(3), QStringLiteral("pw-4-run")) << "an untouched field keeps the password";
 }
 
 // The sampling steps on the options' general page start at the engine's; those changed there

@@ -61,12 +61,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 #include <QToolBar>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -1217,6 +1219,45 @@ TEST(OpenItem, OpensPlotFilesIntoPagesAndRefusesOtherFiles) {
     plots->clearModule();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     w.setModified(false);
+}
+
+// Whether the program's event loop was told to end (the application's quit) while action ran:
+// the loop, run as the program runs it, ends by itself after a moment with 1, by quit with 0.
+bool quitsTheLoop(const std::function<void()>& action) {
+    QTimer::singleShot(0, qApp, action);
+    QTimer end;
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    end.start(500);
+    return QCoreApplication::exec() == 0;
+}
+
+// Quit from the File menu asks about unsaved work as closing the window does: Cancel keeps
+// the window and the program running, Discard closes the window and ends the event loop.
+// The window is shown again for the closing test.
+TEST(ZyQuitting, QuitAsksAboutUnsavedWorkAndEndsOnlyWhenTheWindowCloses) {
+    ZvMainWindow& w = window();
+    QAction* quit = nullptr;
+    for (QAction* a : w.fileMenu()->actions())
+        if (a->text() == QLatin1String("&Quit")) quit = a;
+    ASSERT_NE(quit, nullptr);
+    w.setModified(true);
+    dialogs().clear();
+    dialogs().answerChoice(2);
+    EXPECT_FALSE(quitsTheLoop([quit] { quit->trigger(); }));
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+
+    dialogs().clear();
+    dialogs().answerChoice(1);
+    EXPECT_TRUE(quitsTheLoop([quit] { quit->trigger(); }));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    w.setModified(false);
+    dialogs().clear();
+    w.show();
+    ASSERT_TRUE(fraxotest::waitFor([&] { return w.isVisible(); }, 5000));
 }
 
 // Runs last (declared last in the last file): closing the idle window asks the model manager

@@ -38,6 +38,8 @@
 #include "framework/src/controlpanel.h"
 #include "histories/plotitemshistbase.h"
 #include "plendor005_64/attributewidget.h"
+#include "framework/src/informationbox.h"
+#include "gravik005_64/helpviewer.h"
 
 #include "driver/histcontainer.h"
 #include "facade/latticeinterface.h"
@@ -45,6 +47,7 @@
 #include "datafile/datafileload.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/seams.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -59,6 +62,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QKeySequence>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -92,6 +98,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace mainwindow_test {
 
@@ -195,7 +202,7 @@ TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
     EXPECT_TRUE(tools.contains(QStringLiteral("Test sub-lattice connectivity...")));
     EXPECT_TRUE(tools.contains(QStringLiteral("Disable Tooltips")));
     const QStringList help = texts(menuNamed("&Help")->actions());
-    EXPECT_EQ(help, QStringList{QStringLiteral("&About")});
+    EXPECT_EQ(help, (QStringList{QStringLiteral("&About"), QStringLiteral("&Desktop guide")}));
     EXPECT_TRUE(texts(menuNamed("&Help")->actions().first()->menu()->actions()).contains(QStringLiteral("About Voro++")));
 
     EXPECT_EQ(texts(w.moduleToolBar()->actions(), true),
@@ -215,6 +222,133 @@ TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
     ASSERT_GE(histories.size(), 3u);
     EXPECT_EQ(histories[histories.size() - 3].name, QStringLiteral("Cracks"));
     EXPECT_EQ(histories.back().name, QStringLiteral("Relative unbal. vol."));
+}
+
+// The File menu's data submenus: each entry's tool tip and what's-this help, in menu order
+// (the sub-lattice exports carry help only, so the toolkit shows their text as the tip), with
+// the import entries' two separators.
+TEST(MainWindowStart, TheExportAndImportEntriesDescribeWhatTheyDo) {
+    const QStringList file = texts(menuNamed("&File")->actions());
+    EXPECT_LT(file.indexOf(QStringLiteral("&Export data...")), file.indexOf(QStringLiteral("&Import data...")));
+    const auto described = [](const char* title) {
+        QStringList out;
+        for (QAction* a : menuNamed("&File")->actions())
+            if (a->text() == QLatin1String(title))
+                for (QAction* e : a->menu()->actions())
+                    out << (e->isSeparator() ? QStringLiteral("|")
+                                             : e->text() + " / " + e->toolTip() + " / " + e->whatsThis());
+        return out;
+    };
+    EXPECT_EQ(described("&Export data..."),
+              (QStringList{
+                  "&Clusters / Export cluster location, injection rate and fluid pressure / Export cluster location, "
+                  "injection rate and fluid pressure to a CSV file",
+                  "&Displacement history / Export displacement history / Exports displacement history data to a CSV "
+                  "file",
+                  "&Fluid elements (pre-existing joints/DFN)... / Export fluid element location, fluid pressure, "
+                  "proppant concentration, aperture and conductivity / Export fluid element (pre-existing joint/DFN) "
+                  "location, fluid pressure, proppant concentration, aperture and conductivity to a CSV file",
+                  "&History... / Export history / Exports history data to a CSV file",
+                  "&Joint normal displacement / Export joint normal displacement / Exports joint normal displacement "
+                  "to a CSV file",
+                  "Matri&x (intact springs)... / Export matrix location, matrix pressure and temperature / Export "
+                  "matrix(intact springs) location, matrix pressure and temperature to a CSV file",
+                  "&Microcracks ... / Exports microcracks location, fluid pressure, reset counter, time create, "
+                  "proppant concentration, aperture and conductivity / Exports microcracks location, fluid pressure, "
+                  "reset counter, time create, proppant concentration, aperture and conductivity to a CSV file",
+                  "&Microseismicity... / Export Microseismicity (X,Y,Z, time, type, moment and magnitude) / Export "
+                  "Microseismicity (X,Y,Z, time, type, moment and magnitude) to a CSV file",
+                  "&Nodes / Export nodes location, displacement and velocity / Export nodes location, displacement "
+                  "and velocity to a CSV file",
+                  "&Pipes / Export pipe location and flow rate / Export pipe location and flow rate to a CSV file",
+                  "&Sub-lattice nodes / Sub-lattice nodes / Export Sub-lattice nodes to a CSV file",
+                  "&Sub-lattice springs / Sub-lattice springs / Export Sub-lattice springs to a CSV file"}));
+    EXPECT_EQ(described("&Import data..."),
+              (QStringList{"DFN from a file in &XML format / Import DFN from a file in XML format / Imports DFN joint "
+                           "sets from a XML file",
+                           "DFN from a file in &CSV (Kavoro-SKEV) format / Import DFN from a file in ascii format / "
+                           "Imports DFN joint sets from a CSV (Kavoro-SKEV) formatted file",
+                           "DFN from a file in &FRACMAN format / DFN from a file in FRACMAN format / Imports DFN joint "
+                           "sets from a FRACMAN file",
+                           "|",
+                           "DFN and Seams from a D&XF file / Import DFN and Seams form a file DXF format / Imports DFN "
+                           "and seams created in a DXF formatted file",
+                           "|",
+                           "Microseismic events / Import microseismic events / Import microseismic events from a .CSV "
+                           "file"}));
+}
+
+// Help > Desktop guide opens the guide where the install puts it, beside the program's folder;
+// a tree without the installed guides says where it looked.  The help viewer shows a guide
+// with its links to the other guides and is reused for the next one.
+TEST(MainWindowHelp, TheDesktopGuideOpensInTheHelpViewerFromTheInstalledGuides) {
+    QAction* guide = nullptr;
+    for (QAction* a : menuNamed("&Help")->actions())
+        if (a->text() == QLatin1String("&Desktop guide")) guide = a;
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    QDir above(QCoreApplication::applicationDirPath());
+    above.cdUp();
+    const QString expected =
+        QDir::cleanPath(above.absoluteFilePath(QStringLiteral(FRAXO_GUIDE_DIR)) + QStringLiteral("/desktop.md"));
+    EXPECT_TRUE(expected.endsWith(QStringLiteral("/share/doc/fraxo/desktop.md"))) << expected.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(expected)) << "the build tree holds no installed guides";
+    dialogs().clear();
+    guide->trigger();
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Unable to open the help file %1.").arg(expected));
+
+    const auto viewers = [] {
+        QList<QTextBrowser*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QTextBrowser*>(w); b != nullptr && b->isVisible()) found << b;
+        return found;
+    };
+    const QString docs = QStringLiteral(FRAXO_SOURCE_ROOT "/docs");
+    QTextBrowser* shown = didodave::win32::displayHelpFile(nullptr, docs + "/desktop.md", QStringLiteral("main"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->toPlainText().startsWith(QStringLiteral("The desktop program: from the first start")))
+        << shown->toPlainText().left(80).toStdString();
+    EXPECT_EQ(didodave::win32::displayHelpFile(nullptr, docs + "/console.md", QStringLiteral("main")), shown);
+    EXPECT_EQ(shown->source(), QUrl::fromLocalFile(docs + "/console.md"));
+    EXPECT_EQ(viewers().size(), 1);
+    EXPECT_EQ(didodave::win32::displayHelpFile(nullptr, docs, QStringLiteral("main")), nullptr) << "a folder";
+    shown->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(viewers().isEmpty());
+}
+
+// The notification relay hands the receivers the code by reference, and the seam page slot
+// refills the seam table from the model description.
+TEST(MainWindowSlots, NotificationsRelayTheirValuesAndTheSeamPageFollowsTheModel) {
+    ZvMainWindow& w = window();
+    QList<std::tuple<int, int, QString>> seen;
+    const QMetaObject::Connection c =
+        QObject::connect(&w, &ZvMainWindow::OnNotify, &w, [&](int& code, int value, QString& caption) {
+            seen.append({code, value, caption});
+            code = 42;
+        });
+    ASSERT_TRUE(QMetaObject::invokeMethod(&w, "notifySlot", Q_ARG(QVariant, QVariant(7)), Q_ARG(QVariant, QVariant(3)),
+                                          Q_ARG(QVariant, QVariant(QStringLiteral("Caption")))));
+    QObject::disconnect(c);
+    EXPECT_EQ(seen, (QList<std::tuple<int, int, QString>>{{7, 3, QStringLiteral("Caption")}}));
+    // Without an engine there are no history or table types to be found.
+    EXPECT_EQ(didodave::TypeManager::historyType(), 0u);
+    EXPECT_EQ(didodave::TypeManager::tableType(), 0u);
+
+    auto* seams = w.setupPage()->findChild<QTableView*>(QStringLiteral("seamTableView"));
+    ASSERT_NE(seams, nullptr);
+    ASSERT_NE(seams->model(), nullptr);
+    const int rows = seams->model()->rowCount();
+    auto& list = globalModelData().seams;
+    ASSERT_EQ(static_cast<int>(list.size()), rows);
+    list.push_back(new voduzavavedur::Seam);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&w, "onUpdateSeamPage"));
+    EXPECT_EQ(seams->model()->rowCount(), rows + 1);
+    delete list.back();
+    list.pop_back();
+    w.onUpdateSeamPage();
+    EXPECT_EQ(seams->model()->rowCount(), rows);
 }
 
 // Maximised on the test screen (1600 x 1000), the Base plot page gets the room: the summary

@@ -8,6 +8,8 @@
 #include "framework/src/guisettings.h"
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/optionsdialog.h"
+#include "pelmar005_64/imail.h"
+#include "pelmar005_64/iprogram.h"
 #include "framework/src/optiontabs.h"
 #include "framework/src/plotmodule.h"
 #include "plendor005_64/attributewidget.h"
@@ -342,8 +344,25 @@ TEST_F(OptionsDialogTest, TheMoviePageMatchesSizesToPresetsAndTheIntervalActsAtO
     didodave::GlobalPlotPageProperties::global_->setMovieImageSize(QSize(1024, 768));
 }
 
+// A program that offers only a mail service, for the e-mail page built on its own.
+class MailProgram final : public kavoro::IProgram {
+public:
+    kavoro::IEngineKernel* kernel() override { return nullptr; }
+    const kavoro::IEngineKernel* kernel() const override { return nullptr; }
+    void* findInterface(const QString& typeName) const override {
+        return typeName == QString::fromLatin1(typeid(kavoro::IMail).name())
+                   ? static_cast<kavoro::IMail*>(const_cast<kavoro::MailSettings*>(&mail))
+                   : nullptr;
+    }
+    void registerInterface(const QString&, void*) override {}
+    void* kernelObject() const override { return nullptr; }
+    void destroy() override {}
+    kavoro::MailSettings mail;
+};
+
 // The scripting and e-mail pages, which the dialog shows only for a program that offers their
-// services, built on their own: each writes what it names when applied.
+// services, built on their own: each writes what it names when applied, the e-mail page into
+// the program's mail service, which keeps host, domain and account in the settings.
 TEST_F(OptionsDialogTest, TheSkevAndMailPagesWriteWhatTheyNameWhenApplied) {
     {
         didodave::SkevTab tab;
@@ -353,12 +372,26 @@ TEST_F(OptionsDialogTest, TheSkevAndMailPagesWriteWhatTheyNameWhenApplied) {
         EXPECT_TRUE(setting("Skev/case sensitivity").toBool());
     }
     {
-        didodave::MailTab tab;
+        MailProgram program;
+        program.mail.setDomainName(QStringLiteral("example.org"));
+        didodave::MailTab tab(nullptr, &program);
+        EXPECT_EQ(fraxotest::child<QLineEdit>(tab, "domain")->text(), QStringLiteral("example.org"));
         typeLine(tab, "smtpHost", QStringLiteral("smtp.example.org"));
         typeLine(tab, "account", QStringLiteral("frac@example.org"));
+        EXPECT_TRUE(program.mail.smtpServerAddress().isEmpty()) << "nothing before apply";
         tab.apply();
+        EXPECT_EQ(program.mail.smtpServerAddress(), QStringLiteral("smtp.example.org"));
+        EXPECT_EQ(program.mail.mailFrom(), QStringLiteral("frac@example.org"));
+        EXPECT_EQ(program.mail.domainName(), QStringLiteral("example.org"));
         EXPECT_EQ(setting("Mail/smtp host").toString(), QStringLiteral("smtp.example.org"));
         EXPECT_EQ(setting("Mail/account").toString(), QStringLiteral("frac@example.org"));
+        EXPECT_EQ(kavoro::MailSettings().mailFrom(), QStringLiteral("frac@example.org")) << "kept for the next run";
+    }
+    {
+        didodave::MailTab tab;
+        typeLine(tab, "smtpHost", QStringLiteral("other.example.org"));
+        tab.apply();
+        EXPECT_EQ(setting("Mail/smtp host").toString(), QStringLiteral("smtp.example.org")) << "no service, no change";
     }
 }
 
@@ -368,9 +401,11 @@ TEST_F(OptionsDialogTest, TheSkevAndMailPagesWriteWhatTheyNameWhenApplied) {
 TEST_F(OptionsDialogTest, MailPasswordIsNeverStoredNorShown) {
     const QString secret = QStringLiteral("s3cret-Pa55");
     QSettings().setValue(QStringLiteral("Mail/password"), QStringLiteral("left-in-the-clear"));
+    MailProgram program;
     {
-        didodave::MailTab tab;
+        didodave::MailTab tab(nullptr, &program);
         EXPECT_FALSE(QSettings().contains(QStringLiteral("Mail/password"))) << "the old clear-text password stays";
+        EXPECT_TRUE(program.mail.mailPassword().isEmpty());
         auto* edit = fraxotest::child<QLineEdit>(tab, "password");
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
@@ -378,7 +413,7 @@ TEST_F(OptionsDialogTest, MailPasswordIsNeverStoredNorShown) {
         EXPECT_FALSE(edit->displayText().contains(secret));
         tab.apply();
     }
-    EXPECT_EQ(didodave::MailTab::sessionPassword(), secret);
+    EXPECT_EQ(program.mail.mailPassword(), secret);
     QSettings settings;
     settings.sync();
     EXPECT_FALSE(settings.contains(QStringLiteral("Mail/password")));
@@ -387,13 +422,14 @@ TEST_F(OptionsDialogTest, MailPasswordIsNeverStoredNorShown) {
     EXPECT_FALSE(stored.contains(secret.toUtf8()));
     // Opened again, the form does not hold it, and applying without typing keeps it.
     {
-        didodave::MailTab tab;
+        didodave::MailTab tab(nullptr, &program);
         auto* edit = fraxotest::child<QLineEdit>(tab, "password");
         ASSERT_NE(edit, nullptr);
         EXPECT_TRUE(edit->text().isEmpty());
         tab.apply();
     }
-    EXPECT_EQ(didodave::MailTab::sessionPassword(), secret);
+    EXPECT_EQ(program.mail.mailPassword(), secret);
+    EXPECT_TRUE(kavoro::MailSettings().mailPassword().isEmpty()) << "a new run starts without it";
     // Neither a plot file nor the project state carries it.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -412,11 +448,11 @@ TEST_F(OptionsDialogTest, MailPasswordIsNeverStoredNorShown) {
     fraxotest::window().plotModule()->clearModule();
     // Forgetting clears it.
     {
-        didodave::MailTab tab;
+        didodave::MailTab tab(nullptr, &program);
         clickBox(tab, "forgetPassword");
         tab.apply();
     }
-    EXPECT_TRUE(didodave::MailTab::sessionPassword().isEmpty());
+    EXPECT_TRUE(program.mail.mailPassword().isEmpty());
 }
 
 // The program's start-up page: the framework's project and splash choices are hidden and left

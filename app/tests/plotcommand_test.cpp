@@ -142,7 +142,7 @@ TEST_F(PlotCommand, PagesAreMadeSelectedRenamedAndDestroyed) {
         {"plot current view 9", "Failed to find view 9."},
         {"plot current view nosuch", "Failed to find view nosuch."},
         {"plot copy", "Missing expected parameter number 2.*"},
-        {"plot copy foo", "A view is required (View xxx)."},
+        {"plot copy foo", "View specification (View xxx) required."},
         {"plot destroy view 1", ""},
         {"plot destroy view 'run2'", ""},
         {"plot frobnicate", "Bad conversion of parameter number 1 (frobnicate).*"},

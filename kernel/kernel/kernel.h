@@ -192,8 +192,11 @@ public:
     // success, else the reason (a missing or short file, something other than a regular file
     // in its place, a dataset changed since the state was saved, the archive's own failure);
     // nothing is thrown.  forOtherDataset, when given, tells whether the failure was only that
-    // the state belongs to another text of the dataset (its fingerprint differs).
-    QString restoreModel(const QString& xmlPath, ModelData* model, bool* forOtherDataset = nullptr);
+    // the state belongs to another text of the dataset (its fingerprint differs).  interrupted,
+    // when given, tells whether the archive was interrupted: the model it left behind is then
+    // kept (the text is the interruption's state) and belongs to model.
+    QString restoreModel(const QString& xmlPath, ModelData* model, bool* forOtherDataset = nullptr,
+                         bool* interrupted = nullptr);
     // Saves (storing) or restores the model state through the facade; returns the facade's
     // status value.  Lets the archive's exceptions through, after noting an interruption's
     // safe flag.

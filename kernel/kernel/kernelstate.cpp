@@ -149,9 +149,10 @@ bool Kernel::saveModel(const QString& xmlPath, ModelData* model, bool resultsFil
     return outcome(problem, "saving the model state");
 }
 
-QString Kernel::restoreModel(const QString& xmlPath, ModelData* model, bool* forOtherDataset) {
+QString Kernel::restoreModel(const QString& xmlPath, ModelData* model, bool* forOtherDataset, bool* interrupted) {
     const QString savPath = modelStatePath(xmlPath);
     if (forOtherDataset != nullptr) *forOtherDataset = false;
+    if (interrupted != nullptr) *interrupted = false;
     QString notRegular;
     const int descriptor = openRegularFileForReading(savPath, notRegular);
     if (descriptor < 0) return notRegular;
@@ -175,6 +176,10 @@ QString Kernel::restoreModel(const QString& xmlPath, ModelData* model, bool* for
     try {
         archive(model, stream, false, false);
     } catch (const kavoro::InterruptException& e) {
+        // The interrupted restore leaves its model running; it stays, with its safe flag noted
+        // by archive, and the caller says that it is in an unsafe state.
+        if (interrupted != nullptr) *interrupted = true;
+        model_ = model;
         return e.state().isEmpty() ? e.message() : e.state();
     } catch (const kavoro::Exception& e) {
         resetModel();

@@ -317,6 +317,40 @@ TEST_F(ModelStateFile, MissingOrShortStateFileIsRefused) {
     EXPECT_EQ(k.getGlobal(), nullptr);
 }
 
+// An interrupted restore keeps the model it left, belonging to the description and marked
+// unsafe, and says so; any other failure of the archive leaves no model.
+TEST_F(ModelStateFile, AnInterruptedRestoreKeepsItsModelAndOtherFailuresDoNot) {
+    ScriptedDriver driver;
+    ASSERT_TRUE(writeFileBytes(xmlPath, "<VERivaderad/>"));
+    ASSERT_EQ(runMechanics(1.0), "");
+    ASSERT_TRUE(k.saveModel(xmlPath, &model, false)) << errorsText();
+    const struct {
+        const char* what;
+        std::function<void()> fault;
+        QString message;
+        bool interrupted;
+    } cases[] = {
+        {"interrupted", [] { throw kavoro::InterruptException("interrupted", "stopped in the lattice", false); },
+         "stopped in the lattice", true},
+        {"failed", [] { throw kavoro::Exception("broken block"); },
+         QString("Unable to load model file '%1': broken block").arg(savPath), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        k.resetModel();
+        k.setModelData(nullptr);
+        ScriptedModel::onArchive = c.fault;
+        bool interrupted = !c.interrupted;
+        EXPECT_EQ(k.restoreModel(xmlPath, &model, nullptr, &interrupted), c.message);
+        ScriptedModel::onArchive = nullptr;
+        EXPECT_EQ(interrupted, c.interrupted);
+        EXPECT_EQ(k.getGlobal() != nullptr, c.interrupted);
+        EXPECT_EQ(k.modelData(), c.interrupted ? &model : nullptr);
+        if (c.interrupted) EXPECT_FALSE(k.modelSafe());
+    }
+    k.resetModel();
+}
+
 TEST_F(ModelStateFile, OnlyARegularFileIsOpenedAsTheState) {
     // A FIFO would block the open until a writer came; a folder cannot be read.  Both are
     // refused at once and left where they are.

@@ -49,4 +49,12 @@ void ModelData::reset() {
 
 void ModelData::resetFluidDefaults() { fluidSettings = FluidSettings(); }
 
+QList<QPair<QString, double>> ModelData::stageStartTimes() const {
+    QList<QPair<QString, double>> times;
+    for (const ZvBorehole& borehole : boreholes)
+        for (const InjectionRate& row : borehole.injectionRates)
+            if (!row.stageName.isEmpty()) times.append({row.stageName, row.startTime});
+    return times;
+}
+
 } // namespace voduzavavedur

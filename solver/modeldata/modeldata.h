@@ -127,6 +127,9 @@ public:
     double smallestYoungsModulusFromRockProps() const;
     // The finest of the model resolution and the domains' resolutions, in metres.
     double smallestResolution(bool imperial) const;
+    // (stage name, start time as stored: s [min]) of every injection-rate row that names a
+    // stage, boreholes in list order and rows in schedule order; empty without boreholes.
+    QList<QPair<QString, double>> stageStartTimes() const;
     // Display text of a cluster key (1-based indices joined by "-").
     QString clusterDisplayName(const QString& key, int mode) const;
     // Places the clusters of the stages on the borehole's segments; -1 when a stage design is missing.

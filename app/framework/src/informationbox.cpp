@@ -1,7 +1,10 @@
 #include "informationbox.h"
 #include "iconresources.h"
 
+#include "pelmar005_64/iprogram.h"
 #include "plendor005_64/programaccess.h"
+#include "store/ihistory.h"
+#include "store/itable.h"
 
 #include <QIcon>
 #include <QToolButton>
@@ -53,6 +56,32 @@ ILabelList* TypeManager::labelList_ = nullptr;
 TypeManager::TypeManager(QObject* parent) : TypeManagerBase(parent) {}
 
 TypeManager::~TypeManager() = default;
+
+namespace {
+// The number that the program's list of interface I gives (through get), looked up under the
+// program claim until one is found, then kept in cached.
+template <class I, class Get>
+uint cachedProgramType(uint& cached, Get get) {
+    if (cached != 0) return cached;
+    ClaimProgram claim(-1);
+    if (ProgramAccess::instance() == nullptr || !claim.claimed()) return 0;
+    if (kavoro::IProgram* program = ProgramAccess::instance()->program())
+        if (const I* list = program->find<I>()) cached = get(*list);
+    return cached;
+}
+} // namespace
+
+uint TypeManager::historyType() {
+    static uint cached = 0;
+    return cachedProgramType<kavoro::IHistoryList>(
+        cached, [](const kavoro::IHistoryList& list) { return list.getHistoryGeneralType(); });
+}
+
+uint TypeManager::tableType() {
+    static uint cached = 0;
+    return cachedProgramType<kavoro::ITableList>(cached,
+                                                 [](const kavoro::ITableList& list) { return list.getTableGeneralType(); });
+}
 
 uint TypeManager::labelType() {
     // Read under the program claim; 0 while no label list exists, so the next call asks again.

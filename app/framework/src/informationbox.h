@@ -64,6 +64,11 @@ public:
     // up again on every call while it is unknown.
     static void setLabelList(ILabelList* list) { labelList_ = list; }
     static uint labelType();
+    // The general type numbers of the engine's histories and tables, found through the
+    // program's history list and table list; 0 while no engine offers one, and then looked up
+    // again on the next call.  A number found is kept.
+    static uint historyType();
+    static uint tableType();
 
     bool supportsPosition(const uint& type) override;
     bool supportsQuery(const uint& type) override;

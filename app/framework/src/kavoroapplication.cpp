@@ -1,8 +1,11 @@
 #include "kavoroapplication.h"
 
 #include "gravik005_64/dialogservice.h"
+#include "gravik005_64/helpviewer.h"
 
+#include <QDir>
 #include <QPainter>
+#include <QWidget>
 #include <QSettings>
 #include <QSplashScreen>
 #include <QTimer>
@@ -146,6 +149,24 @@ void KavoroApplication::showStartupMessage(const QString& text) {
 void KavoroApplication::destroySplashScreen() {
     delete splash_;
     splash_ = nullptr;
+}
+
+bool KavoroApplication::showHelp(const QString& topic) {
+    const QString help = helpFileName();
+    if (help.isEmpty()) return false;
+    QDir above(applicationDirPath());
+    above.cdUp();
+    const QString path = QDir::cleanPath(above.absoluteFilePath(help) + QLatin1Char('/') + topic);
+    if (win32::displayHelpFile(nullptr, path, QStringLiteral("main")) != nullptr) return true;
+    warning(nullptr, getDialogTitle(), QStringLiteral("Unable to open the help file %1.").arg(path));
+    return false;
+}
+
+void KavoroApplication::quit() {
+    closeAllWindows();
+    for (QWidget* w : topLevelWidgets())
+        if (w->isVisible() && w->windowType() != Qt::Desktop) return;
+    QCoreApplication::quit();
 }
 
 void KavoroApplication::setStopToolTip(bool stop) {

@@ -75,8 +75,18 @@ public:
 
     bool stopToolTip() const { return stopToolTip_; }
 
+    // The help, relative to the parent of the program's folder; empty: the program has none.
+    virtual QString helpFileName() const { return {}; }
+    // Opens the topic (a file of the help) in the help viewer; true when it is shown.  Nothing
+    // happens without help; a topic that is not there is reported in a warning.
+    bool showHelp(const QString& topic);
+
 public slots:
     virtual void destroySplashScreen();
+    // Ends the program as the windows' close buttons do: every window is asked to close, and
+    // one that refuses (unsaved work kept, a run in progress) keeps the program running.
+    // Hides the static QCoreApplication::quit, which would end the event loop unasked.
+    void quit();
     void setStopToolTip(bool stop);
 
 signals:

@@ -54,8 +54,15 @@ public:
     virtual QMenu* layoutMenu() const { return layoutMenu_; }
     QMenu* windowsMenu() const { return windowsMenu_; }
     QMenu* helpMenu() const { return helpMenu_; }
-    // The Edit menu, null until buildEditMenu made it.
+    // The Edit menu, null until buildEditMenu made it, and its four actions (null until then).
     QMenu* editMenu() const { return editMenu_; }
+    QAction* cutAction() const { return cutAction_; }
+    QAction* copyAction() const { return copyAction_; }
+    QAction* pasteAction() const { return pasteAction_; }
+    QAction* selectAllAction() const { return selectAllAction_; }
+    // The year text of the about box, empty until set.
+    void setAboutYear(const QString& text) { aboutYear_ = text; }
+    const QString& aboutYear() const { return aboutYear_; }
     // The six page commands of the File menu: save, save as, rename, close, print, export.
     QList<QAction*> pageActions() const;
     QMenuBar* menuBarWidget() const { return menuBar_; }
@@ -281,6 +288,7 @@ private:
     QToolBar* moduleToolBar_ = nullptr;
     QMenuBar* menuBar_ = nullptr;  // owned by the menu tool bar
     QString engineName_;
+    QString aboutYear_;
     GuiInterface* engineInterface_ = nullptr;  // child; made only for an engine name
     int majorVersion_;
     int minorVersion_;

@@ -3,6 +3,7 @@
 #include "optiontabs.h"
 
 #include "gravik005_64/application.h"
+#include "pelmar005_64/imail.h"
 #include "pelmar005_64/iprogram.h"
 #include "plendor005_64/programaccess.h"
 #include "store/ihistory.h"
@@ -36,9 +37,9 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent), toolBox_(new QT
     toolBox_->hide();
     {
         // The engine's pages exist only for a program that can be reached, and are built under
-        // its claim.  This program offers neither a scripting nor a mail service to the dialog,
-        // so the Skev and e-mail pages are never among them; without program access the dialog
-        // holds only the pages the modules add (start-up, display and movie).
+        // its claim; the e-mail page only for a program that offers a mail service.  Without
+        // program access the dialog holds only the pages the modules add (start-up, display
+        // and movie).
         ClaimProgram claim(-1);
         if (ProgramAccess::instance() != nullptr && claim.claimed()) {
             kavoro::IProgram* program = ProgramAccess::instance()->program();
@@ -46,6 +47,7 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent), toolBox_(new QT
                                   program ? program->find<kavoro::IParticleTraceList>() : nullptr));
             addTab(new TerminalTab);
             addTab(new ListTab);
+            if (program != nullptr && program->find<kavoro::IMail>() != nullptr) addTab(new MailTab(nullptr, program));
         }
     }
     if (OptionsDialogHook::global_ != nullptr) OptionsDialogHook::global_->getOptionsDialogTabs(this);

@@ -12,6 +12,8 @@
 #include "gravik005_64/interface.h"
 #include "pelmar005_64/iprogram.h"
 #include "plendor005_64/programaccess.h"
+#include "core/isettings.h"
+#include "pelmar005_64/imail.h"
 #include "store/ihistory.h"
 #include "store/iparticletrace.h"
 
@@ -253,6 +255,28 @@ void GeneralTab::apply() {
     ProgramAccess* access = ProgramAccess::instance();
     const kavoro::IProgram* program = access != nullptr ? access->program() : nullptr;
     if (program == nullptr || GuiInterface::instance() == nullptr) return;
+    // Only what differs from the engine's own settings is sent, in this order.
+    if (const auto* engine = program->find<kavoro::ISettings>()) {
+        const auto onOff = [](bool b) { return b ? QStringLiteral("on") : QStringLiteral("off"); };
+        if (customerTitle1_ != engine->getCustomerTitle1())
+            Interface::pushCommand(QStringLiteral("set cust1 '%1'").arg(customerTitle1_));
+        if (customerTitle2_ != engine->getCustomerTitle2())
+            Interface::pushCommand(QStringLiteral("set cust2 '%1'").arg(customerTitle2_));
+        if (switches_.jobTitle != engine->getJobTitle())
+            Interface::pushCommand(QStringLiteral("title '%1'").arg(switches_.jobTitle));
+        if (switches_.caseSensitivity != engine->getCaseSensitivity())
+            Interface::pushCommand(QStringLiteral("set case_sensitivity %1").arg(onOff(switches_.caseSensitivity)));
+        if (switches_.log != engine->getLog())
+            Interface::pushCommand(QStringLiteral("set log %1").arg(onOff(switches_.log)));
+        // The engine keeps the file it opened by its full path: the page's name is compared in
+        // that form, so that an unchanged file is not sent again on every apply.
+        if (QDir::current().absoluteFilePath(switches_.logFile) !=
+            QDir::current().absoluteFilePath(engine->getLogFileName()))
+            Interface::pushCommand(
+                QStringLiteral("set logfile '%1'").arg(QDir::current().relativeFilePath(switches_.logFile)));
+        if (switches_.echo != engine->getEcho())
+            Interface::pushCommand(QStringLiteral("set echo %1").arg(onOff(switches_.echo)));
+    }
     if (const auto* histories = program->find<kavoro::IHistoryList>();
         histories != nullptr && historyStep_ != int(histories->getNStep()))
         Interface::pushCommand(QStringLiteral("set hist_rep %1").arg(historyStep_));
@@ -590,52 +614,69 @@ void ListTab::apply() {
 // ---- e-mail ----
 
 namespace {
-QString& mailPassword() {
-    static QString password;
-    return password;
+// The mail service of the program the options dialog claimed, or null.
+kavoro::IMail* programMail(const kavoro::IProgram* program) {
+    if (program == nullptr) {
+        ProgramAccess* access = ProgramAccess::instance();
+        program = access != nullptr ? access->program() : nullptr;
+    }
+    return program != nullptr ? program->find<kavoro::IMail>() : nullptr;
 }
 } // namespace
 
-MailTab::MailTab(QWidget* parent) : OptionsTab(parent) {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("Mail"));
-    // An earlier version kept the password in the settings file in the clear: it goes as soon
-    // as the page is opened.
-    settings.remove(QStringLiteral("password"));
-    host_ = settings.value(QStringLiteral("smtp host")).toString();
-    domain_ = settings.value(QStringLiteral("domain")).toString();
-    account_ = settings.value(QStringLiteral("account")).toString();
-    auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("SMTP &host:"), lineEdit(host_, QStringLiteral("smtpHost"), this, [this](const QString& t) { setSmtpServerAddress(t); }));
-    form->addRow(QStringLiteral("&Domain:"), lineEdit(domain_, QStringLiteral("domain"), this, [this](const QString& t) { setDomainName(t); }));
-    form->addRow(QStringLiteral("&Account:"), lineEdit(account_, QStringLiteral("account"), this, [this](const QString& t) { setMailFrom(t); }));
+MailTab::MailTab(QWidget* parent, kavoro::IProgram* program) : OptionsTab(parent), program_(program) {
+    if (const kavoro::IMail* mail = programMail(program)) {
+        host_ = mail->smtpServerAddress();
+        domain_ = mail->domainName();
+        account_ = mail->mailFrom();
+        hasPassword_ = !mail->mailPassword().isEmpty();
+    }
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(3);
+    grid->setHorizontalSpacing(1);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    const auto row = [this, grid](int r, const QString& text, QLineEdit* edit) {
+        auto* label = new QLabel(text, this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setWordWrap(true);
+        label->setBuddy(edit);
+        grid->addWidget(label, r, 0);
+        grid->addWidget(edit, r, 1);
+    };
+    row(0, QStringLiteral("&SMTP Host address (e.g. 192.168.0.25): "),
+        lineEdit(host_, QStringLiteral("smtpHost"), this, [this](const QString& t) { setSmtpServerAddress(t); }));
+    row(1, QStringLiteral("&Domain (e.g. example.com):"),
+        lineEdit(domain_, QStringLiteral("domain"), this, [this](const QString& t) { setDomainName(t); }));
+    row(2, QStringLiteral("&Account Name (e.g. fracture@example.com): "),
+        lineEdit(account_, QStringLiteral("account"), this, [this](const QString& t) { setMailFrom(t); }));
     // The password never comes back into the form: the field starts empty and a new entry
     // replaces the one given earlier in this run; what is typed shows only as bullets.
     auto* password = lineEdit(QString(), QStringLiteral("password"), this, [this](const QString& t) { setMailPassword(t); });
     password->setEchoMode(QLineEdit::Password);
-    password->setPlaceholderText(mailPassword().isEmpty() ? QStringLiteral("(none; asked for when needed)")
-                                                          : QStringLiteral("(given; type to replace)"));
-    form->addRow(QStringLiteral("&Password:"), password);
+    password->setPlaceholderText(hasPassword_ ? QStringLiteral("(given; type to replace)")
+                                              : QStringLiteral("(none; asked for when needed)"));
+    row(3, QStringLiteral("&Password: "), password);
     auto* forget = checkBox(QStringLiteral("&Forget the password"), false, QStringLiteral("forgetPassword"), this,
                             [this](bool b) { forget_ = b; });
-    forget->setEnabled(!mailPassword().isEmpty());
-    form->addRow(QString(), forget);
-    form->addRow(QString(), new QLabel(QStringLiteral("The password is kept only while the program runs; it is never "
-                                                      "written to the settings."),
-                                       this));
+    forget->setEnabled(hasPassword_);
+    grid->addWidget(forget, 4, 1);
+    auto* note = new QLabel(QStringLiteral("The password is kept only while the program runs; it is never "
+                                           "written to the settings."),
+                            this);
+    note->setWordWrap(true);
+    grid->addWidget(note, 5, 0, 1, 2);
 }
 
-const QString& MailTab::sessionPassword() { return mailPassword(); }
-
 void MailTab::apply() {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("Mail"));
-    settings.setValue(QStringLiteral("smtp host"), host_);
-    settings.setValue(QStringLiteral("domain"), domain_);
-    settings.setValue(QStringLiteral("account"), account_);
-    settings.remove(QStringLiteral("password"));
-    if (!newPassword_.isEmpty()) mailPassword() = newPassword_;
-    else if (forget_) mailPassword().clear();
+    kavoro::IMail* mail = programMail(program_);
+    if (mail == nullptr) return;
+    mail->setSmtpServerAddress(host_);
+    mail->setDomainName(domain_);
+    mail->setMailFrom(account_);
+    if (!newPassword_.isEmpty()) mail->setMailPassword(newPassword_);
+    else if (forget_) mail->setMailPassword(QString());
 }
 
 // ---- start-up ----

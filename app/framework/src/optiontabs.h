@@ -31,6 +31,7 @@ class QSpinBox;
 
 namespace kavoro {
 class IHistoryList;
+class IProgram;
 class IParticleTraceList;
 }
 
@@ -195,15 +196,14 @@ private:
 class MailTab : public OptionsTab {
     Q_OBJECT
 public:
-    explicit MailTab(QWidget* parent = nullptr);
+    // The values of the program's mail service (IMail); without one the fields start empty and
+    // apply changes nothing.
+    explicit MailTab(QWidget* parent = nullptr, kavoro::IProgram* program = nullptr);
     void apply() override;
     QString title() const override { return QStringLiteral("&Email"); }
     QString description() const override { return QStringLiteral("Email setup"); }
     QString activeIcon() const override { return QString::fromLatin1(icons::kMail); }
     QString normalIcon() const override { return QString::fromLatin1(icons::kMail); }
-    // The password given on this page since the program started; it lives only in memory and
-    // is never written to the settings store (empty: none given, to be asked for when needed).
-    static const QString& sessionPassword();
 
 public slots:
     void setSmtpServerAddress(const QString& h) { host_ = h; }
@@ -214,8 +214,10 @@ public slots:
 
 private:
     QString host_, domain_, account_;
-    QString newPassword_;  // empty: the session's password stays
+    QString newPassword_;  // empty: the service's password stays
+    bool hasPassword_ = false;
     bool forget_ = false;
+    kavoro::IProgram* program_;  // the program given, else the one the dialog claimed
 };
 
 class DisplayOptionsTab : public OptionsTab {

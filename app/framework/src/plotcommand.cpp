@@ -219,7 +219,7 @@ PlotPage* PlotModule::requireViewSpec(Parse& parser) {
     PlotPage* page = parseViewSpec(parser, false);
     if (page != nullptr) return page;
     if (!parser.isToken()) parser.checkError(1);
-    throw kavoro::Exception(QStringLiteral("A view is required (View xxx)."));
+    throw kavoro::Exception(QStringLiteral("View specification (View xxx) required."));
 }
 
 PlotPage* PlotModule::targetPage(Parse& parser) {

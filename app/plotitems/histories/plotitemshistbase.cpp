@@ -64,9 +64,7 @@ void PlotItemsHistBase::regenerateStageList() {
     if (model == nullptr) return;
     // Every injection-rate row that names a stage gives its start time (as the description
     // holds it, so minutes in oil-field units like the time axis); a later row wins.
-    for (const voduzavavedur::ZvBorehole& borehole : model->boreholes)
-        for (const voduzavavedur::InjectionRate& row : borehole.injectionRates)
-            if (!row.stageName.isEmpty()) stageTimes_.insert(row.stageName, row.startTime);
+    for (const auto& [stage, time] : model->stageStartTimes()) stageTimes_.insert(stage, time);
 }
 
 void PlotItemsHistBase::addHistory(quintptr id) {

@@ -166,11 +166,11 @@ TEST(ResolutionDialog, RefusesANameOfBlanksAndAResolutionAsLargeAsHalfTheSmalles
         const char* message;  // null: accepted
     } cases[] = {
         {"blank name", "   ", false, 1, 1, "Please provide a name for the resolution domain."},
-        {"2 x 0.5 m is not below 1 m", "A", false, 1, 50, "The smallest resolution domain dimension must be at "
-                                                     "least two \u2018local resolution\u2019 long."},
+        {"2 x 0.5 m is not below 1 m", "A", false, 1, 50, "The smallest resolution specification dimension must be "
+                                                     "at least two \u2018local resolution specification\u2019 long."},
         {"2 x 0.49 m is below 1 m", "A", false, 1, 49, nullptr},
-        {"2 x 0.5 ft is not below 1 ft", "A", true, 1, 0.5, "The smallest resolution domain dimension must be at "
-                                                       "least two \u2018local resolution\u2019 long."},
+        {"2 x 0.5 ft is not below 1 ft", "A", true, 1, 0.5, "The smallest resolution specification dimension must be "
+                                                       "at least two \u2018local resolution specification\u2019 long."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,14 +277,14 @@ TEST(ResolutionTable, NestsLayersAroundOneClosedBoxOnly) {
         const char* title;
         const char* message;
     } refusals[] = {
-        {"nothing selected", {}, "Error selecting resolution domain",
-         "Please select a resolution domain"},
-        {"two selected", {0, 3}, "Error selecting resolution domain",
-         "No support for selecting multiple resolution domains. Please select only a resolution domain"},
-        {"a plane", {1}, "Unable to nest resolution domain",
-         "The selected resolution domain in not a closed volume rectangulat seam."},
-        {"a cylinder", {2}, "Unable to nest resolution domain",
-         "The selected resolution domain in not a closed volume rectangulat seam."},
+        {"nothing selected", {}, "Error selecting resolution specification",
+         "Please select a resolution specification record"},
+        {"two selected", {0, 3}, "Error selecting resolution specification",
+         "No support for selecting multiple resolution specification. Please select only a resolution specification record"},
+        {"a plane", {1}, "Unable to nest resolution specification",
+         "The selected resolution specification record in not a closed volume rectangulat seam."},
+        {"a cylinder", {2}, "Unable to nest resolution specification",
+         "The selected resolution specification record in not a closed volume rectangulat seam."},
     };
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.what);

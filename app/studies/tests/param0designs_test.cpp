@@ -7,6 +7,8 @@
 #include "param0designs.h"
 #include "parametricstudydlg.h"
 #include "simsequencedlg.h"
+#include "simsequenceitems.h"
+#include "ui_simsequenceselectiondlg.h"
 #include "ui_param0simsequencedlg.h"
 #include "ui_simsequencedlg.h"
 #include "ui_param0stagedesigndlg.h"
@@ -275,6 +277,7 @@ TEST_F(Designs, SimulationSequenceFilesListTheirSequencesAndTotalPumpingTime) {
     f.simSequenceVect() = {sequence("a", {{"W2", "S2"}, {"W1", "S1"}}, 30, 90), sequence("b", {{"", ""}}, 0, 15.5)};
     f.simSequenceVect()[1].phases[0].wellStages.clear();
     sequenceFiles() = {f, Param0SimSequence()};
+    r.model.simSequenceTable.insert(QStringLiteral("T"), sequence("T", {{"W1", "S2"}}, 0, 45));
     open();
     QTableView* v = ui().simSequenceDesignTableView;
     EXPECT_EQ(headerTexts(v), QStringList({"File ID", "No sim. seqs", "Total pumping time (sec)"}));
@@ -294,13 +297,25 @@ TEST_F(Designs, SimulationSequenceFilesListTheirSequencesAndTotalPumpingTime) {
             click(e.form().cancelBt);
         });
         doubleClickRow(s, 1);
-        whenModal<SimSequenceDlg>([](SimSequenceDlg& e) {
-            typeInto(e.form().nameEdt, QStringLiteral("c"));
-            click(e.form().saveBt);
-        });
-        click(u.simSequenceAddBt);
-        ASSERT_EQ(s->model()->rowCount(), 3);
-        EXPECT_TRUE(cellText(s, 2, 0).startsWith(QStringLiteral("c-")));
+        // Add starts from the template chosen first, or from the defaults when the choice is
+        // cancelled; the new sequence is named by its place in the list.
+        for (const bool fromTemplate : {true, false}) {
+            SCOPED_TRACE(fromTemplate ? "from the template" : "choice cancelled");
+            const int before = s->model()->rowCount();
+            whenModal<SimSequenceSelectionDlg>([fromTemplate, before](SimSequenceSelectionDlg& c) {
+                EXPECT_EQ(c.form().simSequenceCb->currentText(), QStringLiteral("T"));
+                whenModal<SimSequenceDlg>([before](SimSequenceDlg& e) {
+                    EXPECT_EQ(e.form().nameEdt->text(), QString::number(before + 1));
+                    typeInto(e.form().nameEdt, QStringLiteral("c"));
+                    click(e.form().saveBt);
+                });
+                click(fromTemplate ? c.form().okBt : c.form().cancelBt);
+            });
+            click(u.simSequenceAddBt);
+            ASSERT_EQ(s->model()->rowCount(), before + 1);
+            EXPECT_EQ(rowOf(s, before).mid(0, 2),
+                      fromTemplate ? QStringList({"c-W1-S2", "45.000000"}) : QStringList({"c-", "0.000000"}));
+        }
         click(u.cancelBt);
     });
     doubleClickRow(v, 0);

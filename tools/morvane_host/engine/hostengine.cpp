@@ -185,6 +185,9 @@ HostKernel::~HostKernel() {
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
     if (settings_) program_.offer<kavoro::IProjectArchive>(nullptr);
+    if (settings_) program_.offer<kavoro::ISettings>(nullptr);
+    if (mail_) program_.offer<kavoro::IMail>(nullptr);
+    mail_.reset();
     if (groups_) program_.offer<kavoro::IGroupList>(nullptr);
     if (ranges_) program_.registerInterface(QStringLiteral("RangeListProject"), nullptr);
     thingIndices_.reset();
@@ -247,6 +250,10 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         callbacks_ = std::make_unique<didodave::SkevCallList>();
         callbacks_->registerSkevCallEvent(&model_->pieceAdded(), QStringLiteral("piece_added"),
                                           &model_->pieceRemoved(), QStringLiteral("piece_removed"));
+        // The engine's settings, which the GUI's general options compare their values with.
+        program_.offer<kavoro::ISettings>(settings_.get());
+        mail_ = std::make_unique<kavoro::MailSettings>();
+        program_.offer<kavoro::IMail>(mail_.get());
         // The sampling steps of the histories and traces, which the GUI's options read.
         program_.offer<kavoro::IHistoryList>(&model_->histories());
         program_.offer<kavoro::IParticleTraceList>(&model_->traces());

@@ -9,6 +9,7 @@
 #include "core/kernelbase.h"
 #include "pelmar005_64/ienginekernel.h"
 #include "pelmar005_64/ikerneloutput.h"
+#include "pelmar005_64/imail.h"
 #include "pelmar005_64/interfacetable.h"
 #include "pelmar005_64/iprogram.h"
 #include "pelmar005_64/iprojectarchive.h"
@@ -202,6 +203,7 @@ private:
     HostDocs docs_;
     std::unique_ptr<HostScreen> screen_;
     std::unique_ptr<didodave::Settings> settings_;
+    std::unique_ptr<kavoro::MailSettings> mail_;  // the mail service the GUI's e-mail options edit
     std::unique_ptr<didodave::NoticeManager> notices_;
     std::unique_ptr<didodave::Globals> globals_;
     std::unique_ptr<didodave::Domain> domain_;

@@ -524,7 +524,7 @@ void SketchBuilder::addDepletionDomains() {
         } else {
             const long long n = leadingInteger(domain.layerName);
             if (n < 1 || n > (long long)model_.seams.size()) {
-                warnings_ << QStringLiteral("Invalid layer name '%1' for depletion index '%2'")
+                warnings_ << QStringLiteral("Invalid layer specification '%1' for depletion index '%2'")
                                  .arg(domain.layerName)
                                  .arg(k);
                 return;

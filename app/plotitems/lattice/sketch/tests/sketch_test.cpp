@@ -439,7 +439,7 @@ TEST_F(SketchTest, InvalidDepletionLayerWarnsOnceAndEndsTheDepletionStep) {
     QTest::qWait(20);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].first, QStringLiteral("Depletion"));
-    EXPECT_EQ(dialogs.messages[0].second, QStringLiteral("Invalid layer name '2' for depletion index '2'"));
+    EXPECT_EQ(dialogs.messages[0].second, QStringLiteral("Invalid layer specification '2' for depletion index '2'"));
     // The same data again: no second box.
     {
         UseDescription use(&m);
