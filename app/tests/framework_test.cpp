@@ -1243,14 +1243,14 @@ TEST(ZyQuitting, QuitAsksAboutUnsavedWorkAndEndsOnlyWhenTheWindowCloses) {
     ASSERT_NE(quit, nullptr);
     w.setModified(true);
     dialogs().clear();
-    dialogs().answerChoice(2);
+    dialogs().answerChoice(QStringLiteral("Cancel"));
     EXPECT_FALSE(quitsTheLoop([quit] { quit->trigger(); }));
     EXPECT_TRUE(w.isVisible());
     ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
     EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
 
     dialogs().clear();
-    dialogs().answerChoice(1);
+    dialogs().answerChoice(QStringLiteral("Discard"));
     EXPECT_TRUE(quitsTheLoop([quit] { quit->trigger(); }));
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();

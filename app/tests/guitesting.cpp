@@ -125,12 +125,16 @@ void trigger(QAction* action) {
         !dialogs().hasQueuedChoice() && w.hasChanges(model, project))
         dialogs().answerUncounted(QStringLiteral("Save changes to the current "), QStringLiteral("Discard"));
     // A tool-bar action is pressed on its button, as the user does.
+    bool pressed = false;
     for (QToolBar* bar : window().findChildren<QToolBar*>())
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)); button != nullptr) {
             QTest::mouseClick(button, Qt::LeftButton);
-            return;
+            pressed = true;
+            break;
         }
-    action->trigger();
+    if (!pressed) action->trigger();
+    // The answer was for this action's question only: a later question is the test's own.
+    dialogs().dropUncounted();
 }
 
 int runSession(const QString& store, const QString& filter, const QStringList& prefix, QString& output) {

@@ -37,12 +37,16 @@ public:
     void answerFile(const QString& path) { files_.push_back(path); }
     // Answers for the next boxes with buttons of their own (the index of the button; -1 closes
     // the box); without one a box gets its default button.
-    void answerChoice(int index) { choices_.push_back(index); }
+    void answerChoice(int index) { choices_.push_back({index, QString()}); }
+    // The same, by the label of the button, wherever the box places it.
+    void answerChoice(const QString& label) { choices_.push_back({-1, label}); }
     // An answer given on a test's behalf to the next box of buttons of its own whose text begins
     // with textStart, which is then not counted among the boxes asked: a question the test is not
     // about.  The answer is the button of that label, wherever the box places it.  It goes
     // before the answers queued by answerChoice.
     void answerUncounted(const QString& textStart, const QString& label) { uncounted_.push_back({textStart, label}); }
+    // Drops the answers given on a test's behalf that no box took.
+    void dropUncounted() { uncounted_.clear(); }
     bool hasQueuedChoice() const { return !choices_.empty(); }
 
     // Answers for the next dialogs of the program's own (runDialog), in order: the object name
@@ -105,8 +109,12 @@ public:
         for (const auto& choice : choices) labels << choice.first;
         choiceButtons_.push_back(labels);
         if (!choices_.empty()) {
-            const int index = choices_.front();
+            auto [index, label] = choices_.front();
             choices_.pop_front();
+            if (!label.isEmpty()) {
+                index = static_cast<int>(labels.indexOf(label));
+                if (index < 0) ADD_FAILURE() << "the box '" << text.toStdString() << "' has no button " << label.toStdString();
+            }
             return index;
         }
         return defaultIndex >= 0 ? defaultIndex : (choices.isEmpty() ? -1 : 0);
@@ -177,7 +185,7 @@ private:
     didodave::DialogService* previous_ = nullptr;
     std::deque<QMessageBox::StandardButton> buttons_;
     std::deque<QString> files_;
-    std::deque<int> choices_;
+    std::deque<std::pair<int, QString>> choices_;
     std::deque<std::pair<QString, QString>> uncounted_;
     std::deque<QString> presses_;
     std::vector<QStringList> dialogButtons_;
