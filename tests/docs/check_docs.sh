@@ -12,8 +12,9 @@
 #     what a run of that example gives, within what a user would accept as the same (a tenth of
 #     the steps, a fifth of a count or 3, whichever is more);
 #   - every file or folder a guide names in backticks, and every file it links or shows,
-#     exists (below the source root, or for build/..., in the build folder), and every link of
-#     the README and the guides as `cmake --install` lays them out opens an installed file.
+#     exists (below the source root, or for build/..., in the build folder), and so does every
+#     file an example's README names or links, and every link of the README, the guides and the
+#     examples' READMEs as `cmake --install` lays them out opens an installed file.
 # The menu entries the guides name are checked against the desktop program's menus by the GUI
 # test Guides.EveryMenuPathTheyNameIsInTheWindowsMenus.
 #
@@ -184,18 +185,18 @@ if cmake --install "$build" --prefix "$scratch/installed" >"$scratch/install.log
   installed="$scratch/installed/share/doc/fraxo"
   [ -f "$installed/README.md" ] || fail "the installation holds no share/doc/fraxo/README.md"
   while IFS= read -r guide; do
-    grep -o '](\([^)#:]*\))' "$guide" | sed 's/^](//; s/)$//' | sort -u | while read -r link; do
-      [ -e "$(dirname "$guide")/$link" ] || echo "the installed ${guide#$scratch/installed/} links to a missing $link"
+    grep -o '](\([^):]*\))' "$guide" | sed 's/^](//; s/)$//; s/#.*//' | sort -u | while read -r link; do
+      [ -z "$link" ] || [ -e "$(dirname "$guide")/$link" ] || echo "the installed ${guide#$scratch/installed/} links to a missing $link"
     done
-  done < <(find "$installed" -name '*.md' | sort) >"$scratch/installed-links"
+  done < <(find "$installed" "$scratch/installed/share/fraxo/examples" -name '*.md' | sort) >"$scratch/installed-links"
   [ -s "$scratch/installed-links" ] && fail "$(cat "$scratch/installed-links")"
 else
   fail "cmake --install failed: $(tail -n 5 "$scratch/install.log")"
 fi
 
-# Files and folders the guides name.
+# Files and folders the guides and the examples' READMEs name.
 folders='scripts|examples|docs|tools|app|module|kernel|solver|platform|resources|tests|bench|cmake'
-for guide in "${guides[@]}"; do
+for guide in "${guides[@]}" "$root"/examples/*/README.md; do
   dir=$(dirname "$guide")
   grep -o '`[^` ]*`' "$guide" | tr -d '`' | sed 's/[.,;:]$//' | sort -u | while read -r name; do
     case "$name" in *'<'*|*'{'*|*'%'*|*'...'*) continue ;; esac
@@ -205,10 +206,16 @@ for guide in "${guides[@]}"; do
       [ -e "$build/${name#build/}" ] || echo "$(rel "$guide"): the build makes no $name"
     fi
   done
-  # Links and pictures to files of the tree, relative to the guide.
-  grep -o '](\([^)#:]*\))' "$guide" | sed 's/^](//; s/)$//' | sort -u | while read -r link; do
-    [ -n "$link" ] || continue
-    [ -e "$dir/$link" ] || echo "$(rel "$guide"): links to a missing $link"
+  # Links and pictures to files of the tree, relative to the guide, and the headings their
+  # anchors name ("#a-worked-study": the heading's words in lower case, joined by "-").
+  grep -o '](\([^):]*\))' "$guide" | sed 's/^](//; s/)$//' | sort -u | while read -r target; do
+    link=${target%%#*}
+    if [ -n "$link" ] && [ ! -e "$dir/$link" ]; then echo "$(rel "$guide"): links to a missing $link"; continue; fi
+    [ "$link" != "$target" ] || continue
+    anchor=${target#*#}
+    page=${link:+$dir/$link}
+    grep '^#' "${page:-$guide}" | sed 's/^#* *//' | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9 _-]//g; s/ /-/g' |
+      grep -qx -- "$anchor" || echo "$(rel "$guide"): links to $target, a heading ${link:-the page} does not have"
   done
 done >"$scratch/files"
 [ -s "$scratch/files" ] && fail "$(cat "$scratch/files")"
