@@ -8,8 +8,8 @@
 #     stands (a grammar summary, with its [optional] parts and a|b alternatives, is a
 #     ```grammar block);
 #   - the dataset reference and the manual pages are what their scripts make now;
-#   - every count of springs or microcracks and every step count an example's README gives is
-#     what a run of that example gives, within what a user would accept as the same (a tenth of
+#   - every count of springs or microcracks and every step count an example's README (and the
+#     quick start, of the radial example) gives is what a run of that example gives, within what a user would accept as the same (a tenth of
 #     the steps, a fifth of a count or 3, whichever is more);
 #   - every file or folder a guide names in backticks, and every file it links or shows,
 #     exists (below the source root, or for build/..., in the build folder), and so does every
@@ -137,11 +137,14 @@ done <"$scratch/blocklist" >"$scratch/blocks.failed"
 within() { # within <given> <measured> <fraction> <least>: the given figure is near enough
   awk -v a="$1" -v b="$2" -v f="$3" -v m="$4" 'BEGIN { d = a - b; if (d < 0) d = -d; t = b * f; if (t < m) t = m; exit !(d <= t) }'
 }
-for readme in "$root"/examples/*/README.md; do
+# The quick start's figures are those of the radial example.
+for pair in "$root"/examples/*/README.md "$root/docs/quick-start.md=$root/examples/radial-point-injection"; do
+  readme=${pair%%=*}
   example=$(dirname "$readme")
+  [ "$pair" = "$readme" ] || example=${pair#*=}
   dataset=$(ls "$example"/*.xml 2>/dev/null | head -n 1)
   [ -n "$dataset" ] || continue
-  where="examples/$(basename "$example")/README.md"
+  where=$(rel "$readme")
   text=$(tr '\n' ' ' <"$readme" | tr -s ' ')
   # A spelled-out count ("about twenty springs") cannot be checked: figures are given as digits.
   vague=$(grep -oiE '(about|some|around|roughly) [a-z-]+ (springs|microcracks|steps)' <<<"$text")
@@ -152,7 +155,7 @@ for readme in "$root"/examples/*/README.md; do
   clusters=$(grep -oE '[0-9]+, [0-9]+ and [0-9]+ at the (three )?clusters' <<<"$text" | head -n 1)
   [ -n "$steps$counts$clusters" ] || continue
   run="$scratch/example-$(basename "$example")"
-  mkdir -p "$run" && cp "$dataset" "$run/"
+  rm -rf "$run" && mkdir -p "$run" && cp "$dataset" "$run/"
   log=$(cd "$run" && env -u FRAXO_TEST_PLUGINS HOME="$run" timeout 600 "$build/bin/fraxo_cons_3.0" \
     -in "$run/$(basename "$dataset")" -procs 2 -hist 100 2>&1)
   status=$?
