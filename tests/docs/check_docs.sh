@@ -14,7 +14,8 @@
 #   - every file or folder a guide names in backticks, and every file it links or shows,
 #     exists (below the source root, or for build/..., in the build folder), and so does every
 #     file an example's README names or links, and every link of the README, the guides and the
-#     examples' READMEs as `cmake --install` lays them out opens an installed file.
+#     examples' READMEs as `cmake --install` lays them out opens an installed file, and every
+#     installed path they and the manual pages name (/usr/...) is there.
 # The menu entries the guides name are checked against the desktop program's menus by the GUI
 # test Guides.EveryMenuPathTheyNameIsInTheWindowsMenus.
 #
@@ -193,6 +194,16 @@ if cmake --install "$build" --prefix "$scratch/installed" >"$scratch/install.log
     done
   done < <(find "$installed" "$scratch/installed/share/fraxo/examples" -name '*.md' | sort) >"$scratch/installed-links"
   [ -s "$scratch/installed-links" ] && fail "$(cat "$scratch/installed-links")"
+  # Every installed path the guides, the examples' READMEs and the manual pages name (/usr/...,
+  # the package's prefix) is one the installation holds; the debug symbols are the debug
+  # package's.
+  for guide in "${guides[@]}" "$root"/examples/*/README.md "$root"/docs/man/*.1; do
+    sed 's/\\-/-/g' "$guide" | grep -o '/usr/[^ `)"'"'"':,;]*' | sed 's/[.]$//' | sort -u | while read -r path; do
+      case "$path" in /usr/lib/debug/*) continue ;; esac
+      [ -e "$scratch/installed/${path#/usr/}" ] || echo "$(rel "$guide") names $path, which the installation does not hold"
+    done
+  done >"$scratch/installed-paths"
+  [ -s "$scratch/installed-paths" ] && fail "$(cat "$scratch/installed-paths")"
 else
   fail "cmake --install failed: $(tail -n 5 "$scratch/install.log")"
 fi
