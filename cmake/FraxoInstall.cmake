@@ -10,6 +10,7 @@
 #   <prefix>/share/applications/fraxo.desktop, share/mime/packages/fraxo.xml,
 #   <prefix>/share/icons/hicolor/{32x32,256x256}/apps/fraxo.png
 #   <prefix>/share/fraxo/examples/                         datasets and command files
+#   <prefix>/share/fraxo/docs                              link to share/doc/fraxo/docs
 #   <prefix>/share/doc/fraxo/                              README.md, docs/ (the guides),
 #                                                          copyright, changelog.Debian.gz
 #   <prefix>/share/man/man1/                               the programs' manual pages
@@ -67,6 +68,13 @@ if(TARGET fraxo300)
 endif()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/fraxo/examples)
+# The examples' READMEs link the guides as ../../docs/..., as in the tree: a link docs beside the
+# examples leads to the installed guides, so those links open there too.
+file(RELATIVE_PATH fraxo_docs_from_data "/${CMAKE_INSTALL_DATADIR}/fraxo" "/${CMAKE_INSTALL_DOCDIR}/docs")
+install(CODE "
+  set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/fraxo/docs\")
+  file(CREATE_LINK \"${fraxo_docs_from_data}\" \"\${link}\" SYMBOLIC)
+  message(STATUS \"Installing: \${link} -> ${fraxo_docs_from_data}\")")
 # The guides keep the tree's layout below the README, whose links name docs/... and
 # docs/images/...; the manual pages go where man looks for them.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/resources/debian/copyright

@@ -8,7 +8,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 out=${1:-$FRAXO_ROOT/docs/man}
-bin=$FRAXO_BUILD_DIR/bin
+# Absolute: the programs run from a scratch folder.
+bin=$(cd "$FRAXO_BUILD_DIR/bin" && pwd)
 mkdir -p "$out"
 version=$(sed -n 's/^project(fraxo VERSION \([0-9.]*\).*/\1/p' "$FRAXO_ROOT/CMakeLists.txt")
 
@@ -16,17 +17,19 @@ version=$(sed -n 's/^project(fraxo VERSION \([0-9.]*\).*/\1/p' "$FRAXO_ROOT/CMak
 # (a leading dot or apostrophe) guarded.
 roff() { sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^\([.']\)/\\\\\&\1/"; }
 # The usage text a program prints for --help, without the user's settings or test plug-ins.
+# A program that cannot run or refuses --help fails the script.
 usage() {
-  local home
+  local home status=0
   home=$(mktemp -d)
   (cd "$home" && env -u FRAXO_TEST_PLUGINS HOME="$home" XDG_CONFIG_HOME="$home/config" QT_QPA_PLATFORM=offscreen \
-    "$@" 2>&1) || true
+    "$@" 2>&1) || status=$?
   rm -rf "$home"
+  return $status
 }
 # page <file> <program> <one-line summary> <synopsis>; the sections after DESCRIPTION on stdin.
 page() {
   local file=$1 program=$2 summary=$3 synopsis=$4 help
-  help=$(usage "$bin/$program" --help)
+  help=$(usage "$bin/$program" --help) || { echo "$program --help failed: $help" >&2; exit 1; }
   [ -n "$help" ] || { echo "$program printed no usage text" >&2; exit 1; }
   {
     printf '.TH %s 1 "" "Fraxo %s" "User Commands"\n' "$(echo "$program" | tr 'a-z' 'A-Z' | roff)" "$version"
@@ -40,7 +43,7 @@ page() {
 }
 
 page fraxo_cons_3.0.1 fraxo_cons_3.0 "run a hydraulic-fracturing dataset without the window" \
-  "-in dataset.xml [-procs n] [-hist n] [-doms x y z] [-acc [n|d|i]] [-epsilon m]" <<'EOF'
+  "-in dataset.xml [-procs n] [-hist n] [-doms x y z] [-acc [n|d|i]] [-epsilon m] [-test file] [-compare file reference tolerance]" <<'EOF'
 .SH FILES
 Beside the dataset \fIname\fR.xml:
 .TP

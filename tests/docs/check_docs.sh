@@ -8,12 +8,14 @@
 #     stands (a grammar summary, with its [optional] parts and a|b alternatives, is a
 #     ```grammar block);
 #   - the dataset reference and the manual pages are what their scripts make now;
-#   - every count of springs or microcracks and every step count an example's README gives is
-#     what a run of that example gives, within what a user would accept as the same (a tenth of
+#   - every count of springs or microcracks and every step count an example's README (and the
+#     quick start, of the radial example) gives is what a run of that example gives, within what a user would accept as the same (a tenth of
 #     the steps, a fifth of a count or 3, whichever is more);
 #   - every file or folder a guide names in backticks, and every file it links or shows,
-#     exists (below the source root, or for build/..., in the build folder), and every link of
-#     the README and the guides as `cmake --install` lays them out opens an installed file.
+#     exists (below the source root, or for build/..., in the build folder), and so does every
+#     file an example's README names or links, and every link of the README, the guides and the
+#     examples' READMEs as `cmake --install` lays them out opens an installed file, and every
+#     installed path they and the manual pages name (/usr/...) is there.
 # The menu entries the guides name are checked against the desktop program's menus by the GUI
 # test Guides.EveryMenuPathTheyNameIsInTheWindowsMenus.
 #
@@ -136,11 +138,14 @@ done <"$scratch/blocklist" >"$scratch/blocks.failed"
 within() { # within <given> <measured> <fraction> <least>: the given figure is near enough
   awk -v a="$1" -v b="$2" -v f="$3" -v m="$4" 'BEGIN { d = a - b; if (d < 0) d = -d; t = b * f; if (t < m) t = m; exit !(d <= t) }'
 }
-for readme in "$root"/examples/*/README.md; do
+# The quick start's figures are those of the radial example.
+for pair in "$root"/examples/*/README.md "$root/docs/quick-start.md=$root/examples/radial-point-injection"; do
+  readme=${pair%%=*}
   example=$(dirname "$readme")
+  [ "$pair" = "$readme" ] || example=${pair#*=}
   dataset=$(ls "$example"/*.xml 2>/dev/null | head -n 1)
   [ -n "$dataset" ] || continue
-  where="examples/$(basename "$example")/README.md"
+  where=$(rel "$readme")
   text=$(tr '\n' ' ' <"$readme" | tr -s ' ')
   # A spelled-out count ("about twenty springs") cannot be checked: figures are given as digits.
   vague=$(grep -oiE '(about|some|around|roughly) [a-z-]+ (springs|microcracks|steps)' <<<"$text")
@@ -151,7 +156,7 @@ for readme in "$root"/examples/*/README.md; do
   clusters=$(grep -oE '[0-9]+, [0-9]+ and [0-9]+ at the (three )?clusters' <<<"$text" | head -n 1)
   [ -n "$steps$counts$clusters" ] || continue
   run="$scratch/example-$(basename "$example")"
-  mkdir -p "$run" && cp "$dataset" "$run/"
+  rm -rf "$run" && mkdir -p "$run" && cp "$dataset" "$run/"
   log=$(cd "$run" && env -u FRAXO_TEST_PLUGINS HOME="$run" timeout 600 "$build/bin/fraxo_cons_3.0" \
     -in "$run/$(basename "$dataset")" -procs 2 -hist 100 2>&1)
   status=$?
@@ -184,18 +189,28 @@ if cmake --install "$build" --prefix "$scratch/installed" >"$scratch/install.log
   installed="$scratch/installed/share/doc/fraxo"
   [ -f "$installed/README.md" ] || fail "the installation holds no share/doc/fraxo/README.md"
   while IFS= read -r guide; do
-    grep -o '](\([^)#:]*\))' "$guide" | sed 's/^](//; s/)$//' | sort -u | while read -r link; do
-      [ -e "$(dirname "$guide")/$link" ] || echo "the installed ${guide#$scratch/installed/} links to a missing $link"
+    grep -o '](\([^):]*\))' "$guide" | sed 's/^](//; s/)$//; s/#.*//' | sort -u | while read -r link; do
+      [ -z "$link" ] || [ -e "$(dirname "$guide")/$link" ] || echo "the installed ${guide#$scratch/installed/} links to a missing $link"
     done
-  done < <(find "$installed" -name '*.md' | sort) >"$scratch/installed-links"
+  done < <(find "$installed" "$scratch/installed/share/fraxo/examples" -name '*.md' | sort) >"$scratch/installed-links"
   [ -s "$scratch/installed-links" ] && fail "$(cat "$scratch/installed-links")"
+  # Every installed path the guides, the examples' READMEs and the manual pages name (/usr/...,
+  # the package's prefix) is one the installation holds; the debug symbols are the debug
+  # package's.
+  for guide in "${guides[@]}" "$root"/examples/*/README.md "$root"/docs/man/*.1; do
+    sed 's/\\-/-/g' "$guide" | grep -o '/usr/[^ `)"'"'"':,;]*' | sed 's/[.]$//' | sort -u | while read -r path; do
+      case "$path" in /usr/lib/debug/*) continue ;; esac
+      [ -e "$scratch/installed/${path#/usr/}" ] || echo "$(rel "$guide") names $path, which the installation does not hold"
+    done
+  done >"$scratch/installed-paths"
+  [ -s "$scratch/installed-paths" ] && fail "$(cat "$scratch/installed-paths")"
 else
   fail "cmake --install failed: $(tail -n 5 "$scratch/install.log")"
 fi
 
-# Files and folders the guides name.
+# Files and folders the guides and the examples' READMEs name.
 folders='scripts|examples|docs|tools|app|module|kernel|solver|platform|resources|tests|bench|cmake'
-for guide in "${guides[@]}"; do
+for guide in "${guides[@]}" "$root"/examples/*/README.md; do
   dir=$(dirname "$guide")
   grep -o '`[^` ]*`' "$guide" | tr -d '`' | sed 's/[.,;:]$//' | sort -u | while read -r name; do
     case "$name" in *'<'*|*'{'*|*'%'*|*'...'*) continue ;; esac
@@ -205,10 +220,16 @@ for guide in "${guides[@]}"; do
       [ -e "$build/${name#build/}" ] || echo "$(rel "$guide"): the build makes no $name"
     fi
   done
-  # Links and pictures to files of the tree, relative to the guide.
-  grep -o '](\([^)#:]*\))' "$guide" | sed 's/^](//; s/)$//' | sort -u | while read -r link; do
-    [ -n "$link" ] || continue
-    [ -e "$dir/$link" ] || echo "$(rel "$guide"): links to a missing $link"
+  # Links and pictures to files of the tree, relative to the guide, and the headings their
+  # anchors name ("#a-worked-study": the heading's words in lower case, joined by "-").
+  grep -o '](\([^):]*\))' "$guide" | sed 's/^](//; s/)$//' | sort -u | while read -r target; do
+    link=${target%%#*}
+    if [ -n "$link" ] && [ ! -e "$dir/$link" ]; then echo "$(rel "$guide"): links to a missing $link"; continue; fi
+    [ "$link" != "$target" ] || continue
+    anchor=${target#*#}
+    page=${link:+$dir/$link}
+    grep '^#' "${page:-$guide}" | sed 's/^#* *//' | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9 _-]//g; s/ /-/g' |
+      grep -qx -- "$anchor" || echo "$(rel "$guide"): links to $target, a heading ${link:-the page} does not have"
   done
 done >"$scratch/files"
 [ -s "$scratch/files" ] && fail "$(cat "$scratch/files")"

@@ -5,7 +5,8 @@
 # dataset, the module host on an example command file, and the desktop program under a private
 # X server until its main window shows.  Before that, the package as Debian makes them: stripped,
 # with a debug package, no build path inside, its copyright, changelog and manual pages, the
-# README's links intact, and what lintian (when installed) says of it.
+# links of the README, the guides and the examples' READMEs intact, and what lintian (when
+# installed) says of it.
 #
 #   tests/package/package_test.sh <build folder>
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh" "$@"
@@ -86,13 +87,16 @@ else
   echo "lintian is not installed: the package is not checked against Debian policy"
 fi
 
-# The installed README's links and pictures open the installed guides, and so do the guides'.
+# The installed README's links and pictures open the installed guides, and so do the guides'
+# and the examples' READMEs' (which link the guides as in the tree, ../../docs/...).
 [ -f "$docs/README.md" ] || fail "no README.md in /usr/share/doc/fraxo"
+examples="$unpacked/usr/share/fraxo/examples"
+[ -n "$(find "$examples" -name README.md 2>/dev/null)" ] || fail "no README.md in /usr/share/fraxo/examples"
 while IFS= read -r guide; do
   while read -r link; do
-    [ -e "$(dirname "$guide")/$link" ] || fail "the installed ${guide#$unpacked} links to a missing $link"
-  done < <(grep -o '](\([^)#:]*\))' "$guide" | sed 's/^](//; s/)$//' | sort -u)
-done < <(find "$docs" -name '*.md' | sort)
+    [ -z "$link" ] || [ -e "$(dirname "$guide")/$link" ] || fail "the installed ${guide#$unpacked} links to a missing $link"
+  done < <(grep -o '](\([^):]*\))' "$guide" | sed 's/^](//; s/)$//; s/#.*//' | sort -u)
+done < <(find "$docs" "$examples" -name '*.md' | sort)
 
 # The desktop entry starts the installed program, shows the installed icon and names the file
 # type of the installed package.
