@@ -4,6 +4,8 @@
 
 #include "kerneltesting.h"
 
+#include "kernel/regressiontest.h"
+
 #include "driver/global.h"
 #include "driver/histcontainer.h"
 #include "facade/history.h"
@@ -63,6 +65,9 @@ TEST_F(KernelCompare, WithoutAModelTheQueriesAndTheComparisonRefuse) {
     EXPECT_EQ(thrown([&] { k.microseismicityActive(); }), "Must run a simulation first");
     EXPECT_EQ(thrown([&] { k.allowApertureChange(); }), "Must run a simulation first");
     EXPECT_TRUE(k.isFluidFlowLogicActive());
+    EXPECT_EQ(voduzavavedur::Test().test("average aperture", nullptr),
+              QStringLiteral("You need to start a simulation before running this tool."));
+    EXPECT_EQ(voduzavavedur::Test().test("Average aperture", nullptr), QString()) << "a name of no check";
 
     // The file is read before the model is looked for.
     const QString absent = dir.filePath("absent.txt");
@@ -180,6 +185,7 @@ TEST_F(KernelCompareRun, QueriesFollowTheSwitchesOfTheRunningModel) {
     }
     // The small cube has no boreholes, so no wellbore flow to take the simplified logic.
     EXPECT_TRUE(k.isFluidFlowLogicActive());
+    EXPECT_EQ(voduzavavedur::Test().test("average aperture", nullptr), QString());
 }
 
 } // namespace kernel_compare_test

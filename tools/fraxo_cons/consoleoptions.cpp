@@ -1,5 +1,7 @@
 #include "consoleoptions.h"
 
+#include "kernel/regressiontest.h"
+
 #include "pelmar005_64/threadpool.h"
 
 #include <algorithm>
@@ -100,6 +102,15 @@ std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString
             const QString word = value();
             options.epsilon = toNumber(word);
             if (!options.epsilon) return fail(QStringLiteral("Option -epsilon needs a number, not '%1'.").arg(word));
+        } else if (option == QLatin1String("-modelcheck")) {
+            if (!hasValue) return missing();
+            const QString name = value();
+            if (!voduzavavedur::Test::names().contains(name))
+                return fail(QStringLiteral("Option -modelcheck takes %1, not '%2'.")
+                                .arg(QLatin1Char('\'') + voduzavavedur::Test::names().join(QStringLiteral("', '")) +
+                                         QLatin1Char('\''),
+                                     name));
+            options.checks << name;
         } else if (option == QLatin1String("-test")) {
             if (!hasValue) return missing();
             options.historyTest = value();
@@ -147,6 +158,8 @@ QString usageText() {
         "  -compare <file> <reference> <tolerance>\n"
         "                      after the run, compare a result file with a reference file,\n"
         "                      numbers within the tolerance\n"
+        "  -modelcheck <name>  after the run, run the named check of the model\n"
+        "                      ('average aperture')\n"
         "  -h                  this text\n"
         "\n"
         "Exit status: 0 success, 1 the run failed, 2 bad options, 3 the dataset or its model\n"

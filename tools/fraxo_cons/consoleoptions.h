@@ -3,7 +3,7 @@
 //
 //   fraxo_cons_3.0 -in <dataset> [-procs <threads>] [-hist <steps>] [-doms <x> <y> <z>]
 //                  [-acc [n|d|i]] [-epsilon <metres>] [-test <file>]
-//                  [-compare <file> <reference> <tolerance>] [-h]
+//                  [-compare <file> <reference> <tolerance>] [-modelcheck <name>] [-h]
 //
 // "-doms" takes the three process counts as three words (the scripts' form) or as one word
 // "x,y,z".  "-acc" may come without a letter: the scripts write it so when the study holds no
@@ -30,6 +30,7 @@ struct ConsoleOptions {
         double tolerance = 0.0;        // the largest accepted difference of two numbers
     };
     std::optional<Comparison> comparison;  // -compare
+    QStringList checks;                // -modelcheck: named checks of the model after the run
     bool help = false;                 // -h
 };
 

@@ -5,6 +5,7 @@
 #include "facade/latticeinterface.h"
 #include "kernel/kernel.h"
 #include "lattice/inode.h"
+#include "kernel/regressiontest.h"
 #include "modeldata/unitconversion.h"
 #include "mpi/impidomain.h"
 #include "ostrel005_64/exception.h"
@@ -290,6 +291,15 @@ int ConsoleRun::compareResults() {
             information(QStringLiteral("%1 agrees with %2.").arg(c.file, c.reference));
         } catch (const kavoro::Exception& e) {
             error(e.message());
+            status = ExitResultsDiffer;
+        }
+    }
+    for (const QString& name : options_.checks) {
+        const QString failure = voduzavavedur::Test().test(name, &model_);
+        if (failure.isEmpty()) {
+            information(QStringLiteral("The check %1 passed.").arg(name));
+        } else {
+            error(failure);
             status = ExitResultsDiffer;
         }
     }

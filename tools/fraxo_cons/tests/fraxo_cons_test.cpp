@@ -259,6 +259,8 @@ TEST_F(ConsoleSlowTest, CommandLinesAreCheckedBeforeTheDatasetIsOpened) {
          "-np 2, or leave -doms out."},
         {{"-in", missing, "-epsilon", "tiny"}, 2, "Option -epsilon needs a number, not 'tiny'."},
         {{"-in", missing, "-test"}, 2, "Option -test needs a value."},
+        {{"-in", missing, "-modelcheck", "aperture"}, 2,
+         "Option -modelcheck takes 'average aperture', not 'aperture'."},
         {{"-in", missing, "-compare", "a.csv", "b.csv"}, 2, "Option -compare needs a result file, its reference"},
         {{"-in", missing, "-compare", "a.csv", "b.csv", "-1"}, 2,
          "Option -compare needs a tolerance of at least 0, not '-1'."},
@@ -462,11 +464,12 @@ TEST_F(ConsoleTest, RunIsCheckedAgainstExpectedHistoriesAndAReferenceFile) {
     };
     for (const auto& c : comparisons) {
         o = runConsole(run + QStringList{"-test", path("agreed.txt"), "-compare", listing, path("reference.csv"),
-                                         c.tolerance});
+                                         c.tolerance, "-modelcheck", "average aperture"});
         SCOPED_TRACE(c.tolerance);
         EXPECT_EQ(o.status, c.status) << o.err.toStdString();
         EXPECT_TRUE((o.out + o.err).contains(c.text)) << o.out.toStdString() << o.err.toStdString();
         EXPECT_TRUE(o.out.contains("The histories agree with ")) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("--- The check average aperture passed.")) << o.out.toStdString();
     }
     // Files that cannot be read end the checks the same way.
     o = runConsole(run + QStringList{"-test", path("absent.txt"), "-compare", listing, folder.path(), "1"});
