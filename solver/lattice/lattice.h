@@ -96,6 +96,7 @@ class BrokenSpringList;
 class FluidBHContainer;
 class HistContainer;
 class IFJoint;
+class IMPIDomain;
 struct SpringMechRecord;
 struct JointSpan;
 struct JointLaneChunk;
@@ -334,9 +335,21 @@ public:
     // lets in, with the test's flag bits (plus kOutsideModelBox off the model box)
     // and the given material index, files them in the node bucket and reports progress.
     // Throws kavoro::Exception "Cancel by user" when the facade reports a cancel; the nodes
-    // made so far stay.  The distributed build is refused with kavoro::Exception while an
-    // MPI domain is active.
+    // made so far stay.  While an MPI domain is active each process makes only the nodes
+    // within distributedBuildMargin of its box, in the order of the whole model, tells the
+    // domain each node's place in the whole model as its global id and the whole model's node
+    // count; a cancel or failure on one process then throws on every process.  Collective.
     void makeLatticeArray(Global& global, int material, double scale);
+    // How far beyond its box a process builds the lattice of a decomposed model (m): far enough
+    // that every node and spring within the model's ghost margin is made as in the whole model.
+    // Depends on the node bucket's cells.
+    double distributedBuildMargin(const Global& global) const;
+    // The box of domain's process enlarged by margin, open to the far side wherever it lies on
+    // a face of the model box, since the lattice reaches beyond the model box.
+    static kavoro::Cube<double> distributedBuildBox(const IMPIDomain& domain, double margin);
+    // The process that counts what lies at p for the whole model: the owner of p moved onto the
+    // model box.
+    static int distributedCountingRank(const IMPIDomain& domain, const kavoro::DVect& p);
 
     // ---- Springs ----
     // Joins every pair of nodes closer than global's resolution times its lattice constant 14
@@ -344,7 +357,11 @@ public:
     // model's spring model when the facade has one of that name, then files the springs in
     // the spring cell space.  The node bucket must hold every node.  Throws kavoro::Exception
     // "Cancel by user!", "Coincident nodes!" or "A model corruption has occurred!"; springs
-    // made so far stay.  Refused with kavoro::Exception while an MPI domain is active.
+    // made so far stay.  While an MPI domain is active a node makes its springs only when all
+    // its neighbours were made here (makeLatticeArray), and every spring takes the id the whole
+    // model gives it, which the domain also keeps as its global id, with the whole model's
+    // spring count; a failure on one process then throws its message on every process.
+    // Collective under a domain.
     bool addLatticeSprings(Global& global, const ModelData& model);
     // Joins every two nodes whose Voronoi cells in global's lattice box share a face by a
     // spring (ids from 0) carrying the face's area and centroid, skipping pairs with a node
@@ -355,6 +372,13 @@ public:
     void addVoronoiSprings(Global& global, const ModelData& model);
     // The id the next new spring receives.
     int springCounter() const { return springCounter_; }
+    // Gives the springs a decomposed build made here from place firstNew of the list on
+    // (madeFrom: per node, how many it made, in node order; -1 for a node that made none for
+    // want of neighbours) the ids of the whole model, from every node's count on the one
+    // process that counts it, summed over the processes.  A localFailure, or one on another
+    // process, throws on every process first.  Collective.
+    void numberDistributedSprings(IMPIDomain& domain, SpringList::Position firstNew,
+                                  const std::vector<std::int32_t>& madeFrom, const QString& localFailure);
 
     // ---- Seams, finer regions, calibration and loose nodes (lattice-build/) ----
     // Fills every seam that has its own resolution with brick replicas at that resolution

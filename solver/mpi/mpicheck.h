@@ -40,6 +40,11 @@ qint64 sumOnRankZero(qint64 value, const QString& context);
 // work failed calls it too, so that no rank waits for it in a later collective.
 bool everyRankSucceeded(bool mine, const QString& context);
 
+// Empty when mine is empty on every rank of the world communicator; otherwise, on every rank,
+// the failure text of the lowest rank that has one, so that every process can stop with the
+// message of the process that met the failure.  Collective.
+QString firstFailure(const QString& mine, const QString& context);
+
 // Waits until every rank of the world communicator has arrived.  Collective.
 void barrier(const QString& context);
 
