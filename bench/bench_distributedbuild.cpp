@@ -1,9 +1,10 @@
 // The lattice of a cube model built over the processes of an MPI job: each process makes the
-// nodes and distance springs of its box and margin (one process: the whole lattice).  Prints,
+// nodes and springs of its box and margin (one process: the whole lattice), by distance or,
+// with "voronoi", by shared Voronoi faces.  Prints,
 // on rank 0, the process count, the whole model's nodes and springs, the build time (the
 // slowest process) and the peak resident memory (VmHWM) of the largest process and of process 0.
 // A plain program, run by hand on 1, 2, 4 and 8 processes on the same cores:
-//   mpirun --bind-to none -np 4 build/bin/bench_distributedbuild [side in m] [resolution in cm]
+//   mpirun --bind-to none -np 4 build/bin/bench_distributedbuild [side in m] [resolution in cm] [voronoi]
 // The default 13 m cube at 10 cm makes about ten million springs.
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         const double side = argc > 1 ? std::atof(argv[1]) : 13.0;
         const double resolutionCm = argc > 2 ? std::atof(argv[2]) : 10.0;
         const double h = resolutionCm / 100.0;
+        const bool voronoi = argc > 3 && QByteArray(argv[3]) == "voronoi";
         auto* facade = new voduzavavedur::LatticeInterface;  // never deleted: it must not outlive MPI
         if (size > 1) {
             auto* domain = new didodave::MPIDomainSimple(side, side, side);
@@ -61,10 +63,10 @@ int main(int argc, char** argv) {
         model.modelType = voduzavavedur::ModelData::CubeModel;
         model.length = model.width = model.height = side;
         model.modelResolution = resolutionCm;
-        model.useVoronoi = false;
+        model.useVoronoi = voronoi;
         std::vector<voduzavavedur::ResolutionSpecification> domains;
         voduzavavedur::Global g(nullptr);
-        g.values().useVoronoi = false;
+        g.values().useVoronoi = voronoi;
         g.setResolution(h);
         g.setUpModelBox(&model, domains);
 
@@ -78,14 +80,17 @@ int main(int argc, char** argv) {
         const double scale = h / 0.2;
         const auto& v = g.values();
         const kavoro::DVect replica = (brick.boxMax() - brick.boxMin()) * scale;
-        lattice->nodeBucket().setUp(h * h * h, v.latticeBoxMin - replica, v.latticeBoxMax + replica * 2.0);
+        lattice->nodeBucket().setUp(h * h * h, v.latticeBoxMin - replica * 2.0, v.latticeBoxMax + replica * 2.0);
         lattice->makeLatticeArray(g, 0, scale);
-        lattice->addLatticeSprings(g, model);
+        if (voronoi)
+            lattice->addVoronoiSprings(g, model);
+        else
+            lattice->addLatticeSprings(g, model);
         const double seconds = double(clock.nsecsElapsed()) * 1e-9;
 
         const voduzavavedur::IMPIDomain* domain = facade->MPIDomain();
         const long long nodes = domain != nullptr ? domain->getRealNodeCount() : lattice->getNodes().size();
-        const long long springs = lattice->springCounter() - 1;
+        const long long springs = lattice->springCounter() - (voronoi ? 0 : 1);
         double slowest = 0.0;
         MPI_Reduce(&seconds, &slowest, 1, MPI_DOUBLE, MPI_MAX, 0, MPI_COMM_WORLD);
         const long long peak = peakResidentKb();

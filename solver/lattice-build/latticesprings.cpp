@@ -118,38 +118,47 @@ bool Lattice::addLatticeSprings(Global& global, const ModelData& model) {
     springs_.firstChangeHook();
     springCount_ = static_cast<int>(springs_.size());
 
-    springCells_.build(springs_, *nodeBucket_, nodes_, d, true);
+    // A cancel that only one process of a decomposed model saw would leave the others waiting.
+    springCells_.build(springs_, *nodeBucket_, nodes_, d, domain == nullptr);
     if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
     return true;
 }
 
-void Lattice::numberDistributedSprings(IMPIDomain& domain, SpringList::Position firstNew,
-                                       const std::vector<std::int32_t>& madeFrom, const QString& localFailure) {
-    // A failure on one process (a cancel, coincident nodes) stops every process with its message.
-    const QString failure = didodave::firstFailure(localFailure, QStringLiteral("making the springs of the boxes"));
-    if (!failure.isEmpty()) throw kavoro::Exception(failure);
-    // Every node's springs are counted by one process, which holds all of them.
+std::vector<std::uint16_t> Lattice::wholeModelCounts(IMPIDomain& domain, const std::vector<std::int32_t>& perNode,
+                                                     const QString& what) const {
     const qint64 wholeNodes = domain.getRealNodeCount();
     std::vector<std::uint16_t> counts(static_cast<std::size_t>(std::max<qint64>(wholeNodes, 0)), 0);
     QString problem;
-    for (std::size_t a = 0; a < madeFrom.size() && problem.isEmpty(); ++a) {
+    for (std::size_t a = 0; a < perNode.size() && problem.isEmpty(); ++a) {
         const Node* node = nodes_[static_cast<NodeArray::Position>(a)];
         if (distributedCountingRank(domain, node->position()) != domain.rank()) continue;
         const qint64 id = domain.getNodeGlobalID(static_cast<qint64>(a));
-        if (madeFrom[a] < 0 || id < 0 || id >= wholeNodes || madeFrom[a] > 0xffff)
-            problem = QStringLiteral("The node at (%1, %2, %3) has no place among the springs of the whole model")
+        if (perNode[a] < 0 || id < 0 || id >= wholeNodes || perNode[a] > 0xffff)
+            problem = QStringLiteral("The node at (%1, %2, %3) has no place among the %4 of the whole model")
                           .arg(node->position().x())
                           .arg(node->position().y())
-                          .arg(node->position().z());
+                          .arg(node->position().z())
+                          .arg(what);
         else
-            counts[static_cast<std::size_t>(id)] = static_cast<std::uint16_t>(madeFrom[a]);
+            counts[static_cast<std::size_t>(id)] = static_cast<std::uint16_t>(perNode[a]);
     }
-    const QString agreed = didodave::firstFailure(problem, QStringLiteral("counting the springs of the boxes"));
+    const QString agreed = didodave::firstFailure(problem, QStringLiteral("counting the %1 of the boxes").arg(what));
     if (!agreed.isEmpty()) throw kavoro::Exception(agreed);
     if (!counts.empty())
         didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, counts.data(), static_cast<int>(counts.size()), MPI_UINT16_T,
                                          MPI_SUM, MPI_COMM_WORLD),
-                           "MPI_Allreduce", QStringLiteral("counting the springs of the nodes"));
+                           "MPI_Allreduce", QStringLiteral("counting the %1 of the nodes").arg(what));
+    return counts;
+}
+
+void Lattice::numberDistributedSprings(IMPIDomain& domain, SpringList::Position firstNew,
+                                       const std::vector<std::int32_t>& madeFrom, const QString& localFailure,
+                                       std::uint64_t firstId) {
+    // A failure on one process (a cancel, coincident nodes) stops every process with its message.
+    const QString failure = didodave::firstFailure(localFailure, QStringLiteral("making the springs of the boxes"));
+    if (!failure.isEmpty()) throw kavoro::Exception(failure);
+    // Every node's springs are counted by one process, which holds all of them.
+    const std::vector<std::uint16_t> counts = wholeModelCounts(domain, madeFrom, QStringLiteral("springs"));
     // The local nodes lie in the order of their global ids, and so do the springs they made.
     std::uint64_t before = 0;  // springs of the whole model's nodes below the one looked at
     std::size_t next = 0;      // the whole model's node the count has reached
@@ -159,14 +168,14 @@ void Lattice::numberDistributedSprings(IMPIDomain& domain, SpringList::Position 
         const auto id = static_cast<std::size_t>(domain.getNodeGlobalID(static_cast<qint64>(a)));
         for (; next < id; ++next) before += counts[next];
         for (std::int32_t k = 0; k < madeFrom[a]; ++k, ++s) {
-            const std::uint64_t springId = 1 + before + static_cast<std::uint64_t>(k);
+            const std::uint64_t springId = firstId + before + static_cast<std::uint64_t>(k);
             springs_[s]->setId(static_cast<std::uint32_t>(springId));
             domain.setSpringGlobalID(static_cast<qint64>(s), static_cast<qint64>(springId));
         }
     }
     std::uint64_t whole = 0;
     for (std::uint16_t c : counts) whole += c;
-    springCounter_ = static_cast<int>(whole + 1);
+    springCounter_ = static_cast<int>(whole + firstId);
     domain.setRealSpringCount(static_cast<qint64>(whole));
 }
 

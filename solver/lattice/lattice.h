@@ -342,8 +342,11 @@ public:
     void makeLatticeArray(Global& global, int material, double scale);
     // How far beyond its box a process builds the lattice of a decomposed model (m): far enough
     // that every node and spring within the model's ghost margin is made as in the whole model.
-    // Depends on the node bucket's cells.
+    // Depends on the node bucket's cells and on Voronoi connectivity.
     double distributedBuildMargin(const Global& global) const;
+    // How far the nodes whose Voronoi cells a decomposed build computes lie inside its built
+    // margin: the cells of those nodes see every node that shapes them.
+    static double distributedVoronoiReach(const Global& global);
     // The box of domain's process enlarged by margin, open to the far side wherever it lies on
     // a face of the model box, since the lattice reaches beyond the model box.
     static kavoro::Cube<double> distributedBuildBox(const IMPIDomain& domain, double margin);
@@ -368,7 +371,12 @@ public:
     // outside the model box; then deletes those nodes (renumbering the rest in order and the
     // springs' ends with them), refills a new node bucket over the model box and files the
     // springs in the spring cell space.  Throws kavoro::Exception "Cancel by user!" before any
-    // node is deleted.  Refused with kavoro::Exception while an MPI domain is active.
+    // node is deleted.  While a rectangular MPI domain is active each process tessellates the
+    // nodes it made with the whole model's container blocks and joins the nodes whose cells it
+    // can compute as the whole model does (within distributedVoronoiReach inside its built
+    // margin); springs and nodes keep the whole model's ids and counts, also after the outside
+    // nodes are deleted.  Nodes without a global id (seams, finer regions) are refused then
+    // with kavoro::Exception on every process.  Collective under a domain.
     void addVoronoiSprings(Global& global, const ModelData& model);
     // The id the next new spring receives.
     int springCounter() const { return springCounter_; }
@@ -378,7 +386,13 @@ public:
     // process that counts it, summed over the processes.  A localFailure, or one on another
     // process, throws on every process first.  Collective.
     void numberDistributedSprings(IMPIDomain& domain, SpringList::Position firstNew,
-                                  const std::vector<std::int32_t>& madeFrom, const QString& localFailure);
+                                  const std::vector<std::int32_t>& madeFrom, const QString& localFailure,
+                                  std::uint64_t firstId = 1);
+    // Per node of the whole model (by global id), the value perNode gives it on the one process
+    // that counts it (distributedCountingRank), summed over the processes; what names the
+    // count in failures.  Collective.
+    std::vector<std::uint16_t> wholeModelCounts(IMPIDomain& domain, const std::vector<std::int32_t>& perNode,
+                                                const QString& what) const;
 
     // ---- Seams, finer regions, calibration and loose nodes (lattice-build/) ----
     // Fills every seam that has its own resolution with brick replicas at that resolution

@@ -80,14 +80,22 @@ std::uint64_t zOrderKey(const DVect& position, const DVect& origin, double cell)
 } // namespace
 
 double Lattice::distributedBuildMargin(const Global& global) const {
+    const double h = global.getResolution();
+    // A Voronoi cell takes its shape from the nodes of the container blocks around its node
+    // (about six nodes a block, blocks under two node spacings wide): a node within the ghost
+    // margin of the box, which the model ends with at twice its longest spring, must have all
+    // of them here.
+    if (global.values().useVoronoi) return std::max(global.getGhostWidth(), 5.0 * h) + distributedVoronoiReach(global);
     // A node within the ghost margin of the box must find all of its springs here, and so must
     // the other end of each: two spring lengths beyond the widest ghost margin the model can
     // end with (twice its longest spring, which is shorter than the search distance).  The
     // neighbours of a node come out of the bucket in an order that depends on the first node
     // filed in each cell, so the cells its search touches must be held whole: one cell more.
-    const double d = global.getResolution() * global.values().latticeConstants[kSpringSearchConstant];
+    const double d = h * global.values().latticeConstants[kSpringSearchConstant];
     return std::max(global.getGhostWidth(), 2.0 * d) + 2.0 * d + nodeBucket_->cellSize();
 }
+
+double Lattice::distributedVoronoiReach(const Global& global) { return 8.0 * global.getResolution(); }
 
 kavoro::Cube<double> Lattice::distributedBuildBox(const IMPIDomain& domain, double margin) {
     kavoro::Cube<double> box = domain.getExtendedBox(&margin);

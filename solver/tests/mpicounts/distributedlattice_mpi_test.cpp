@@ -65,7 +65,10 @@ struct Build {
         const DVect hi = voronoi ? DVect(v.voronoiBox[1], v.voronoiBox[3], v.voronoiBox[5]) : v.latticeBoxMax;
         lattice->nodeBucket().setUp(kResolution * kResolution * kResolution, lo - replica, hi + replica * 2.0);
         lattice->makeLatticeArray(g, 0, scale);
-        if (!voronoi) lattice->addLatticeSprings(g, model);
+        if (voronoi)
+            lattice->addVoronoiSprings(g, model);
+        else
+            lattice->addLatticeSprings(g, model);
     }
 
     kavoro::RecordingOutput out;
@@ -85,6 +88,8 @@ struct Snapshot {
     struct SpringRecord {
         std::uint32_t id;
         std::int64_t end1, end2;
+        double area;
+        DVect contact;
     };
     std::vector<NodeRecord> nodes;
     std::vector<SpringRecord> springs;
@@ -94,7 +99,7 @@ struct Snapshot {
 Snapshot snapshotOf(const Lattice& lattice) {
     Snapshot shot;
     for (const voduzavavedur::Node* n : lattice.getNodes()) shot.nodes.push_back({n->position(), n->flags()});
-    for (const voduzavavedur::SpringML* s : lattice.getSprings()) shot.springs.push_back({s->getId(), s->end1(), s->end2()});
+    for (const voduzavavedur::SpringML* s : lattice.getSprings()) shot.springs.push_back({s->getId(), s->end1(), s->end2(), s->faceArea(), s->contactPoint()});
     shot.springCounter = lattice.springCounter();
     return shot;
 }
@@ -129,7 +134,8 @@ TEST_F(DistributedLattice, EveryProcessHoldsItsPartOfTheWholeLatticeUnderTheWhol
     } cases[] = {
         {"distance springs, automatic cut", false, false},
         {"distance springs, slabs across x", false, true},
-        {"nodes for Voronoi cells, automatic cut", true, false},
+        {"Voronoi springs, automatic cut", true, false},
+        {"Voronoi springs, slabs across x", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,23 +194,28 @@ TEST_F(DistributedLattice, EveryProcessHoldsItsPartOfTheWholeLatticeUnderTheWhol
         for (const voduzavavedur::Node* n : mine) mineNear += within(n->position(), near);
         EXPECT_EQ(mineNear, wholeNear) << "on rank " << rank;
 
-        if (!c.voronoi) {
+        {
             const auto& allSprings = whole.springs;
             const auto& springs = part.lattice->getSprings();
             const auto wholeSprings = static_cast<std::int64_t>(allSprings.size());
             EXPECT_EQ(domain->getRealSpringCount(), wholeSprings);
             EXPECT_EQ(part.lattice->springCounter(), whole.springCounter);
-            // Each spring made here is the whole model's spring of its id, between the same nodes.
+            // Each spring made here is the whole model's spring of its id, between the same nodes
+            // and, for a Voronoi face, of the same area and centroid to the last bit.  Distance
+            // springs are numbered from 1, Voronoi springs from 0.
+            const std::int64_t firstId = c.voronoi ? 0 : 1;
             for (std::int64_t s = 0; s < springs.size() && mismatch.empty(); ++s) {
                 const auto id = static_cast<std::int64_t>(springs[s]->getId());
                 const std::string spring = "spring " + std::to_string(s) + " (id " + std::to_string(id) + ")";
                 note(domain->getSpringGlobalID(s) == id, spring + " with another global id");
-                if (!note(id >= 1 && id <= wholeSprings, spring + " out of range")) break;
-                const Snapshot::SpringRecord& same = allSprings[std::size_t(id - 1)];
+                if (!note(id >= firstId && id < wholeSprings + firstId, spring + " out of range")) break;
+                const Snapshot::SpringRecord& same = allSprings[std::size_t(id - firstId)];
                 note(same.id == static_cast<std::uint32_t>(id), spring + " not at its place in the whole model");
                 note(domain->getNodeGlobalID(springs[s]->end1()) == same.end1 &&
                          domain->getNodeGlobalID(springs[s]->end2()) == same.end2,
                      spring + " between other nodes");
+                note(springs[s]->faceArea() == same.area && springs[s]->contactPoint() == same.contact,
+                     spring + " with another face");
             }
             // And every spring of the whole model with both ends that near the box is made here.
             std::int64_t wholeNearSprings = 0;
