@@ -13,6 +13,7 @@
 #include "lattice/spring.h"
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
+#include "ostrel005_64/exception.h"
 #include "mpi/mpidomainsimple.h"
 #include "recordingoutput.h"
 
@@ -39,8 +40,15 @@ constexpr double kResolution = 0.1;  // m
 // A lattice built the way initialisation builds it up to its springs: a cube of kSide with a
 // finer domain whose exclusion region keeps array nodes out (without Voronoi connectivity),
 // so that replicas hold different numbers of nodes.
+// The build steps a cancel can come before.
+enum class Step { None, NodeArray, Springs };
+
 struct Build {
-    explicit Build(bool voronoi) {
+    // A cancel before step is seen by this process when it cancels.
+    explicit Build(bool voronoi, Step cancelBefore = Step::None, bool cancels = false) {
+        const auto cancelIf = [&](Step step) {
+            if (cancels && step == cancelBefore) mpitest::worldFacade().setCanceled(true);
+        };
         model.modelType = ModelData::CubeModel;
         model.length = model.width = model.height = kSide;
         model.modelResolution = kResolution * 100.0;
@@ -64,7 +72,9 @@ struct Build {
         const DVect lo = voronoi ? DVect(v.voronoiBox[0], v.voronoiBox[2], v.voronoiBox[4]) : v.latticeBoxMin;
         const DVect hi = voronoi ? DVect(v.voronoiBox[1], v.voronoiBox[3], v.voronoiBox[5]) : v.latticeBoxMax;
         lattice->nodeBucket().setUp(kResolution * kResolution * kResolution, lo - replica, hi + replica * 2.0);
+        cancelIf(Step::NodeArray);
         lattice->makeLatticeArray(g, 0, scale);
+        cancelIf(Step::Springs);
         if (voronoi)
             lattice->addVoronoiSprings(g, model);
         else
@@ -228,6 +238,37 @@ TEST_F(DistributedLattice, EveryProcessHoldsItsPartOfTheWholeLatticeUnderTheWhol
             EXPECT_EQ(mineNearSprings, wholeNearSprings) << "on rank " << rank;
         }
         EXPECT_EQ(mismatch, "");
+        facade.deleteMpi();
+    }
+}
+
+// A cancel that one process sees, here the last, ends the build on every process with that
+// process's message, at the step where it came: no process is left waiting for the others.
+TEST_F(DistributedLattice, ACancelOnOneProcessStopsTheBuildOnEveryProcess) {
+    const struct {
+        const char* name;
+        bool voronoi;
+        Step step;
+        const char* message;
+    } cases[] = {
+        {"node array", false, Step::NodeArray, "Cancel by user"},
+        {"distance springs", false, Step::Springs, "Cancel by user!"},
+        {"Voronoi springs", true, Step::Springs, "Cancel by user!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* domain = new MPIDomainSimple(kSide, kSide, kSide);
+        ASSERT_TRUE(domain->isValid());
+        facade.setMPIDomain(domain);
+        const bool last = domain->getRank() == size - 1;
+        std::string message;
+        try {
+            Build part(c.voronoi, c.step, last);
+        } catch (const kavoro::Exception& e) {
+            message = e.message().toStdString();
+        }
+        facade.setCanceled(false);
+        EXPECT_EQ(message, c.message) << "on rank " << domain->getRank();
         facade.deleteMpi();
     }
 }
