@@ -824,6 +824,17 @@ TEST_F(ConsoleSlowTest, AFailureUnderMpiEndsEveryProcessWithItsStatus) {
     }
 }
 
+// Starts the program on dataset on two MPI processes with one thread each, leaving the test
+// to wait for it.
+void startOnTwoProcesses(QProcess& process, const QString& dataset) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
+    environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(FRAXO_MPIEXEC),
+                  {"--oversubscribe", "-np", "2", QStringLiteral(FRAXO_CONS_PROGRAM), "-in", dataset, "-procs", "1"});
+}
+
 // An interrupt sent to mpirun reaches every process; they agree on it at a step and stop
 // together, write nothing and end (mpirun reports its own status for a job it was told to stop).
 TEST_F(ConsoleSlowTest, AnInterruptUnderMpiStopsEveryProcessAndWritesNothing) {
@@ -835,12 +846,7 @@ TEST_F(ConsoleSlowTest, AnInterruptUnderMpiStopsEveryProcessAndWritesNothing) {
     bytes.replace(finish, "<item name=\"finish time\">1</item>");
     const QString file = dataset(bytes, "radial.xml");
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
-    environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(FRAXO_MPIEXEC),
-                  {"--oversubscribe", "-np", "2", QStringLiteral(FRAXO_CONS_PROGRAM), "-in", file, "-procs", "1"});
+    startOnTwoProcesses(process, file);
     ASSERT_TRUE(process.waitForStarted());
     QByteArray out;
     while (!out.contains("Started Simulation") && process.waitForReadyRead(120000)) out += process.readAllStandardOutput();
@@ -874,12 +880,7 @@ TEST_F(ConsoleSlowTest, ProcessesEndedWhileTheModelIsHandedOutLeaveNoTemporaryFi
     const QString file = dataset(readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml")),
                                  "radial.xml");
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
-    environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(FRAXO_MPIEXEC),
-                  {"--oversubscribe", "-np", "2", QStringLiteral(FRAXO_CONS_PROGRAM), "-in", file, "-procs", "1"});
+    startOnTwoProcesses(process, file);
     ASSERT_TRUE(process.waitForStarted());
     QElapsedTimer clock;
     clock.start();
