@@ -47,8 +47,8 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
             refusal = QStringLiteral("The Voronoi springs can be distributed only over a rectangular decomposition");
         for (NodeArray::Position i = 0; i < nodes_.size() && refusal.isEmpty(); ++i)
             if (domain->getNodeGlobalID(i) < 0)
-                refusal = QStringLiteral("The nodes of seams and finer-resolution regions cannot yet be distributed "
-                                         "over the processes of an MPI domain");
+                refusal = QStringLiteral("Nodes that were made by one process alone cannot be joined by Voronoi "
+                                         "springs over the processes of an MPI domain");
         refusal = didodave::firstFailure(refusal, QStringLiteral("checking the nodes of the Voronoi cells"));
         if (!refusal.isEmpty()) throw kavoro::Exception(refusal);
     }

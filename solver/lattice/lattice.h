@@ -375,8 +375,8 @@ public:
     // nodes it made with the whole model's container blocks and joins the nodes whose cells it
     // can compute as the whole model does (within distributedVoronoiReach inside its built
     // margin); springs and nodes keep the whole model's ids and counts, also after the outside
-    // nodes are deleted.  Nodes without a global id (seams, finer regions) are refused then
-    // with kavoro::Exception on every process.  Collective under a domain.
+    // nodes are deleted.  Nodes without a global id are refused then with kavoro::Exception
+    // on every process.  Collective under a domain.
     void addVoronoiSprings(Global& global, const ModelData& model);
     // The id the next new spring receives.
     int springCounter() const { return springCounter_; }
@@ -1368,9 +1368,21 @@ private:
     // Tiles [lo, hi] with the fill's brick replicas and makes a node of every record inside
     // the shape that the exclusion test lets in; replicas that reachable(centre, reach) rules
     // out are skipped whole.  Defined beside its three callers.
+    // Under an MPI domain each process makes the nodes within its built margin, under global
+    // ids that follow the whole model's nodes so far, and the count is the whole region's.
     template <class Inside, class Reachable>
     int fillRegion(Global& global, const kavoro::DVect& lo, const kavoro::DVect& hi, const Inside& inside,
                    const Reachable& reachable, const RegionFill& fill);
+    // Gives the region nodes a decomposed fill made here from place firstNew on (each with its
+    // replica and place in it) their global ids from every replica's count on the one process
+    // that counted it (replicaNodes, summed here over the processes), raises a seam's top to
+    // the highest over the processes and returns the whole region's node count.  A
+    // localFailure, or one on another process, throws on every process first.  Collective.
+    int numberDistributedRegionNodes(IMPIDomain& domain, NodeArray::Position firstNew,
+                                     std::vector<std::int64_t>& replicaNodes,
+                                     const std::vector<std::int64_t>& replicaOfNode,
+                                     const std::vector<std::int64_t>& placeInReplica, const QString& localFailure,
+                                     const RegionFill& fill);
     // The lattice block in file order, without the clean-up of a failed restore.
     void archiveBlock(const ModelData& model, Archive& ar, Global& global, const LatticeBlockHooks& hooks);
     // Saving the node and spring sections of a model decomposed over MPI processes

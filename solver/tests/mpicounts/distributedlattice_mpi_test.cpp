@@ -13,6 +13,7 @@
 #include "lattice/spring.h"
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/seams.h"
 #include "ostrel005_64/exception.h"
 #include "mpi/mpidomainsimple.h"
 #include "recordingoutput.h"
@@ -39,7 +40,9 @@ constexpr double kResolution = 0.1;  // m
 
 // A lattice built the way initialisation builds it up to its springs: a cube of kSide with a
 // finer domain whose exclusion region keeps array nodes out (without Voronoi connectivity),
-// so that replicas hold different numbers of nodes.
+// so that replicas hold different numbers of nodes.  With Voronoi connectivity the domain and
+// a seam layer across the model get nodes of their own resolution, which the tessellation
+// joins with the others.
 // The build steps a cancel can come before.
 enum class Step { None, NodeArray, Springs };
 
@@ -62,6 +65,15 @@ struct Build {
         finer.thickness = finer.length = finer.width = 0.5;
         finer.localResolution = 5.0;
         domains.push_back(finer);
+        if (voronoi) {
+            auto* seam = new voduzavavedur::Seam;
+            seam->setSeamType(voduzavavedur::Seam::InfinitePlane);
+            seam->setOrigin(DVect(0.0, 0.0, -0.45));
+            seam->setThickness(0.1);
+            seam->setUsesDefaultResolution(false);
+            seam->setResolution(5.0);
+            model.seams.push_back(seam);
+        }
         g.setResolution(kResolution);
         g.setUpModelBox(&model, domains);
         lattice = g.createLattice();
@@ -74,6 +86,10 @@ struct Build {
         lattice->nodeBucket().setUp(kResolution * kResolution * kResolution, lo - replica, hi + replica * 2.0);
         cancelIf(Step::NodeArray);
         lattice->makeLatticeArray(g, 0, scale);
+        if (voronoi) {
+            lattice->createSeamNodes(g, model);
+            lattice->createVarResNodes(g, model, 0, domains);
+        }
         cancelIf(Step::Springs);
         if (voronoi)
             lattice->addVoronoiSprings(g, model);
@@ -94,6 +110,7 @@ struct Snapshot {
     struct NodeRecord {
         DVect position;
         quint64 flags;
+        std::int32_t layer;
     };
     struct SpringRecord {
         std::uint32_t id;
@@ -104,13 +121,20 @@ struct Snapshot {
     std::vector<NodeRecord> nodes;
     std::vector<SpringRecord> springs;
     int springCounter = 0;
+    double seamTop = 0.0;
 };
 
 Snapshot snapshotOf(const Lattice& lattice) {
     Snapshot shot;
-    for (const voduzavavedur::Node* n : lattice.getNodes()) shot.nodes.push_back({n->position(), n->flags()});
+    for (const voduzavavedur::Node* n : lattice.getNodes()) shot.nodes.push_back({n->position(), n->flags(), n->storedLayerValue()});
     for (const voduzavavedur::SpringML* s : lattice.getSprings()) shot.springs.push_back({s->getId(), s->end1(), s->end2(), s->faceArea(), s->contactPoint()});
     shot.springCounter = lattice.springCounter();
+    return shot;
+}
+
+Snapshot snapshotOf(const Build& build) {
+    Snapshot shot = snapshotOf(*build.lattice);
+    if (!build.model.seams.empty()) shot.seamTop = build.model.seams.front()->getTopElevation();
     return shot;
 }
 
@@ -150,7 +174,7 @@ TEST_F(DistributedLattice, EveryProcessHoldsItsPartOfTheWholeLatticeUnderTheWhol
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // One model driver at a time: the whole lattice is kept as records.
-        const Snapshot whole = snapshotOf(*Build(c.voronoi).lattice);
+        const Snapshot whole = snapshotOf(Build(c.voronoi));
         const auto& all = whole.nodes;
         ASSERT_GT(all.size(), 1000u);
 
@@ -176,6 +200,12 @@ TEST_F(DistributedLattice, EveryProcessHoldsItsPartOfTheWholeLatticeUnderTheWhol
         // waiting in the next build: the first mismatch is noted and reported after the loops.
         const auto wholeNodes = static_cast<std::int64_t>(all.size());
         EXPECT_EQ(domain->getRealNodeCount(), wholeNodes);
+        if (c.voronoi) {
+            std::int64_t layered = 0;
+            for (const auto& n : all) layered += n.layer >= 0;
+            EXPECT_GT(layered, 1000) << "the seam and the finer domain have nodes of their own";
+            EXPECT_EQ(part.model.seams.front()->getTopElevation(), whole.seamTop);
+        }
         // A process makes only the nodes of its box and its build margin.
         const kavoro::Cube<double> built =
             Lattice::distributedBuildBox(*domain, part.lattice->distributedBuildMargin(part.g));
@@ -192,6 +222,7 @@ TEST_F(DistributedLattice, EveryProcessHoldsItsPartOfTheWholeLatticeUnderTheWhol
             previousId = id;
             note(mine[i]->position() == all[std::size_t(id)].position, node + " elsewhere");
             note(mine[i]->flags() == all[std::size_t(id)].flags, node + " with other flags");
+            note(mine[i]->storedLayerValue() == all[std::size_t(id)].layer, node + " in another layer");
             note(within(mine[i]->position(), built), node + " beyond the build margin");
         }
         // Every node of the whole model within two spring lengths of the box is made here.
