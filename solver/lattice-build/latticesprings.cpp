@@ -64,10 +64,6 @@ bool Lattice::addLatticeSprings(Global& global, const ModelData& model) {
     if (domain != nullptr) {
         complete = distributedBuildBox(*domain, distributedBuildMargin(global) - d - nodeBucket_->cellSize());
     }
-    const auto isComplete = [&complete](const kavoro::DVect& p) {
-        return p.x() >= complete.x1() && p.x() <= complete.x2() && p.y() >= complete.y1() && p.y() <= complete.y2() &&
-               p.z() >= complete.z1() && p.z() <= complete.z2();
-    };
     std::vector<std::int32_t> madeFrom;  // per node, the springs it made (decomposed build only)
     if (domain != nullptr) madeFrom.assign(static_cast<std::size_t>(n), -1);
 
@@ -85,7 +81,7 @@ bool Lattice::addLatticeSprings(Global& global, const ModelData& model) {
             }
             const Node* nodeA = nodes_[a];
             const kavoro::DVect& pa = nodeA->position();
-            if (domain != nullptr && !isComplete(pa)) continue;
+            if (domain != nullptr && !complete.contains(pa)) continue;
             const int found = nodeBucket_->collectItemsInBox(pa, d, candidates, kCandidateBuffer);
             if (found == kCandidateBuffer)
                 throw kavoro::Exception(QStringLiteral("A model corruption has occurred!"));

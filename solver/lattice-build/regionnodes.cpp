@@ -159,10 +159,6 @@ int Lattice::fillRegion(Global& global, const DVect& lo, const DVect& hi, const 
         size = std::max(domain->size(), 1);
         replicaNodes.assign(static_cast<std::size_t>(replicas), 0);
     }
-    const auto kept = [&keep](const DVect& p) {
-        return p.x() >= keep.x1() && p.x() <= keep.x2() && p.y() >= keep.y1() && p.y() <= keep.y2() &&
-               p.z() >= keep.z1() && p.z() <= keep.z2();
-    };
 
     int made = 0;
     std::int64_t r = 0;
@@ -191,9 +187,8 @@ int Lattice::fillRegion(Global& global, const DVect& lo, const DVect& hi, const 
                     bool meets = true;
                     bool counts = false;
                     if (domain != nullptr) {
-                        meets = centre.x() - g.reach <= keep.x2() && centre.x() + g.reach >= keep.x1() &&
-                                centre.y() - g.reach <= keep.y2() && centre.y() + g.reach >= keep.y1() &&
-                                centre.z() - g.reach <= keep.z2() && centre.z() + g.reach >= keep.z1();
+                        const DVect reach(g.reach, g.reach, g.reach);
+                        meets = keep.intersects(kavoro::Cube<double>(centre - reach, centre + reach));
                         counts = (r - 1) % size == rank;
                         if (!meets && !counts) continue;
                     }
@@ -208,7 +203,7 @@ int Lattice::fillRegion(Global& global, const DVect& lo, const DVect& hi, const 
                         if (fill.regionIndex < RegionFill::kDomainLayerBase && fill.seam != nullptr)
                             fill.seam->updateTopElevation(pos.z());
                         ++place;
-                        if (domain != nullptr && !(meets && kept(pos))) continue;
+                        if (domain != nullptr && !(meets && keep.contains(pos))) continue;
                         auto* node = new Node;
                         node->writablePosition() = pos;
                         node->setFlags(flags);

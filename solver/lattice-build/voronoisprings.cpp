@@ -65,17 +65,13 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
     // is cut by the same nodes in the same order.
     const kavoro::IVect blocks = voronoicells::blockCounts(lo, hi, domain != nullptr ? domain->getRealNodeCount() : n);
     kavoro::Cube<double> complete;
-    const auto isComplete = [&complete](const DVect& p) {
-        return p.x() >= complete.x1() && p.x() <= complete.x2() && p.y() >= complete.y1() && p.y() <= complete.y2() &&
-               p.z() >= complete.z1() && p.z() <= complete.z2();
-    };
     std::vector<std::int32_t> madeFrom;  // per node, the springs it made (decomposed build only)
     if (domain != nullptr) {
         complete = distributedBuildBox(*domain, distributedBuildMargin(global) - distributedVoronoiReach(global));
         // A node that the container leaves out (beyond the lattice box) makes no spring.
         madeFrom.assign(static_cast<std::size_t>(n), -1);
         for (std::int64_t i = 0; i < n; ++i)
-            if (isComplete(nodes_[i]->position())) madeFrom[static_cast<std::size_t>(i)] = 0;
+            if (complete.contains(nodes_[i]->position())) madeFrom[static_cast<std::size_t>(i)] = 0;
     }
     const SpringList::Position firstNew = springs_.size();
     QString failure;

@@ -258,15 +258,12 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
                 const DVect offset(at[0] * replica.x(), at[1] * replica.y(), at[2] * replica.z());
                 const DVect lo = recordsMin + offset;
                 const DVect hi = recordsMax + offset;
-                const bool meets = !placed.empty() && lo.x() <= keep.x2() && hi.x() >= keep.x1() &&
-                                   lo.y() <= keep.y2() && hi.y() >= keep.y1() && lo.z() <= keep.z2() &&
-                                   hi.z() >= keep.z1();
+                const bool meets = !placed.empty() && keep.intersects(kavoro::Cube<double>(lo, hi));
                 const bool counts = static_cast<int>(t % static_cast<std::size_t>(size)) == rank;
                 if (!meets && !counts) continue;
                 std::int64_t place = 0;
                 const std::int64_t made = walkTile(at, [&](const DVect& pos, quint64 flags) {
-                    if (meets && within(pos.x(), keep.x1(), keep.x2()) && within(pos.y(), keep.y1(), keep.y2()) &&
-                        within(pos.z(), keep.z1(), keep.z2())) {
+                    if (meets && keep.contains(pos)) {
                         makeNode(pos, flags);
                         tileOfNode.push_back(static_cast<std::uint32_t>(t));
                         placeInTile.push_back(place);

@@ -138,10 +138,6 @@ Snapshot snapshotOf(const Build& build) {
     return shot;
 }
 
-bool within(const DVect& p, const kavoro::Cube<double>& box) {
-    return p.x() >= box.x1() && p.x() <= box.x2() && p.y() >= box.y1() && p.y() <= box.y2() && p.z() >= box.z1() &&
-           p.z() <= box.z2();
-}
 
 class DistributedLattice : public ::testing::Test {
 protected:
@@ -223,7 +219,7 @@ TEST_F(DistributedLattice, EveryProcessHoldsItsPartOfTheWholeLatticeUnderTheWhol
             note(mine[i]->position() == all[std::size_t(id)].position, node + " elsewhere");
             note(mine[i]->flags() == all[std::size_t(id)].flags, node + " with other flags");
             note(mine[i]->storedLayerValue() == all[std::size_t(id)].layer, node + " in another layer");
-            note(within(mine[i]->position(), built), node + " beyond the build margin");
+            note(built.contains(mine[i]->position()), node + " beyond the build margin");
         }
         // Every node of the whole model within two spring lengths of the box is made here.
         const double d = kResolution * buildtest::kNeighbourFactor;
@@ -231,8 +227,8 @@ TEST_F(DistributedLattice, EveryProcessHoldsItsPartOfTheWholeLatticeUnderTheWhol
         const kavoro::Cube<double> near = domain->getExtendedBox(&reach);
         std::int64_t wholeNear = 0;
         std::int64_t mineNear = 0;
-        for (const auto& n : all) wholeNear += within(n.position, near);
-        for (const voduzavavedur::Node* n : mine) mineNear += within(n->position(), near);
+        for (const auto& n : all) wholeNear += near.contains(n.position);
+        for (const voduzavavedur::Node* n : mine) mineNear += near.contains(n->position());
         EXPECT_EQ(mineNear, wholeNear) << "on rank " << rank;
 
         {
@@ -262,10 +258,10 @@ TEST_F(DistributedLattice, EveryProcessHoldsItsPartOfTheWholeLatticeUnderTheWhol
             std::int64_t wholeNearSprings = 0;
             std::int64_t mineNearSprings = 0;
             for (const auto& s : allSprings)
-                wholeNearSprings += within(all[std::size_t(s.end1)].position, near) &&
-                                    within(all[std::size_t(s.end2)].position, near);
+                wholeNearSprings += near.contains(all[std::size_t(s.end1)].position) &&
+                                    near.contains(all[std::size_t(s.end2)].position);
             for (const voduzavavedur::SpringML* s : springs)
-                mineNearSprings += within(mine[s->end1()]->position(), near) && within(mine[s->end2()]->position(), near);
+                mineNearSprings += near.contains(mine[s->end1()]->position()) && near.contains(mine[s->end2()]->position());
             EXPECT_EQ(mineNearSprings, wholeNearSprings) << "on rank " << rank;
         }
         EXPECT_EQ(mismatch, "");
