@@ -15,8 +15,6 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
-#include <mpi.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -140,10 +138,7 @@ std::vector<std::uint16_t> Lattice::wholeModelCounts(IMPIDomain& domain, const s
     }
     const QString agreed = didodave::firstFailure(problem, QStringLiteral("counting the %1 of the boxes").arg(what));
     if (!agreed.isEmpty()) throw kavoro::Exception(agreed);
-    if (!counts.empty())
-        didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, counts.data(), static_cast<int>(counts.size()), MPI_UINT16_T,
-                                         MPI_SUM, MPI_COMM_WORLD),
-                           "MPI_Allreduce", QStringLiteral("counting the %1 of the nodes").arg(what));
+    didodave::sumInPlace(counts, QStringLiteral("counting the %1 of the nodes").arg(what));
     return counts;
 }
 

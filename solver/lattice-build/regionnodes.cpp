@@ -240,10 +240,7 @@ int Lattice::numberDistributedRegionNodes(IMPIDomain& domain, NodeArray::Positio
                                           const RegionFill& fill) {
     const QString failure = didodave::firstFailure(localFailure, QStringLiteral("making the region nodes of the boxes"));
     if (!failure.isEmpty()) throw kavoro::Exception(failure);
-    if (!replicaNodes.empty())
-        didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, replicaNodes.data(), static_cast<int>(replicaNodes.size()),
-                                         MPI_INT64_T, MPI_SUM, MPI_COMM_WORLD),
-                           "MPI_Allreduce", QStringLiteral("counting the nodes of the region replicas"));
+    didodave::sumInPlace(replicaNodes, QStringLiteral("counting the nodes of the region replicas"));
     std::vector<std::int64_t> start(replicaNodes.size() + 1, 0);
     for (std::size_t i = 0; i < replicaNodes.size(); ++i) start[i + 1] = start[i] + replicaNodes[i];
     const qint64 before = domain.getRealNodeCount();

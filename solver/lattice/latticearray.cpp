@@ -14,8 +14,6 @@
 
 #include <QDebug>
 
-#include <mpi.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -278,9 +276,7 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
         // No process is left in the sum below when another stopped; all stop with its message.
         failure = didodave::firstFailure(failure, QStringLiteral("making the nodes of the boxes"));
         if (!failure.isEmpty()) throw kavoro::Exception(failure);
-        didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, tileNodes.data(), static_cast<int>(tileNodes.size()),
-                                         MPI_INT64_T, MPI_SUM, MPI_COMM_WORLD),
-                           "MPI_Allreduce", QStringLiteral("counting the nodes of the brick replicas"));
+        didodave::sumInPlace(tileNodes, QStringLiteral("counting the nodes of the brick replicas"));
         std::vector<std::int64_t> tileStart(tiles.size() + 1, 0);
         for (std::size_t t = 0; t < tiles.size(); ++t) tileStart[t + 1] = tileStart[t] + tileNodes[t];
         const std::int64_t wholeCount = tileStart.back();

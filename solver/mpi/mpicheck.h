@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdint>
 #include <vector>
 
 namespace kavoro {
@@ -44,6 +45,12 @@ bool everyRankSucceeded(bool mine, const QString& context);
 // the failure text of the lowest rank that has one, so that every process can stop with the
 // message of the process that met the failure.  Collective.
 QString firstFailure(const QString& mine, const QString& context);
+
+// Adds to each item of values the items at the same place on every other rank of the world
+// communicator, in pieces that an MPI count holds, so that any length will do.  Collective;
+// every rank passes as many items.
+void sumInPlace(std::vector<std::int64_t>& values, const QString& context);
+void sumInPlace(std::vector<std::uint16_t>& values, const QString& context);
 
 // Waits until every rank of the world communicator has arrived.  Collective.
 void barrier(const QString& context);
