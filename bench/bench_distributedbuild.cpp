@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
         const kavoro::DVect replica = (brick.boxMax() - brick.boxMin()) * scale;
         lattice->nodeBucket().setUp(h * h * h, v.latticeBoxMin - replica * 2.0, v.latticeBoxMax + replica * 2.0);
         lattice->makeLatticeArray(g, 0, scale);
+        const double nodeSeconds = double(clock.nsecsElapsed()) * 1e-9;
         if (voronoi)
             lattice->addVoronoiSprings(g, model);
         else
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
         const long long springs = lattice->springCounter() - (voronoi ? 0 : 1);
         double slowest = 0.0;
         MPI_Reduce(&seconds, &slowest, 1, MPI_DOUBLE, MPI_MAX, 0, MPI_COMM_WORLD);
+        double slowestNodes = 0.0;
+        MPI_Reduce(&nodeSeconds, &slowestNodes, 1, MPI_DOUBLE, MPI_MAX, 0, MPI_COMM_WORLD);
         const long long peak = peakResidentKb();
         long long largest = 0;
         MPI_Reduce(&peak, &largest, 1, MPI_LONG_LONG, MPI_MAX, 0, MPI_COMM_WORLD);
@@ -100,9 +103,9 @@ int main(int argc, char** argv) {
         long long heldSum = 0;
         MPI_Reduce(&held, &heldSum, 1, MPI_LONG_LONG, MPI_SUM, 0, MPI_COMM_WORLD);
         if (rank == 0)
-            std::printf("processes %d: %lld nodes, %lld springs (%lld held over all processes), build %.2f s, "
+            std::printf("processes %d: %lld nodes, %lld springs (%lld held over all processes), build %.2f s (nodes %.2f s), "
                         "peak resident largest process %.0f MB, process 0 %.0f MB\n",
-                        size, nodes, springs, heldSum, slowest, double(largest) / 1024.0, double(peak) / 1024.0);
+                        size, nodes, springs, heldSum, slowest, slowestNodes, double(largest) / 1024.0, double(peak) / 1024.0);
     }
     MPI_Finalize();
     return 0;
