@@ -103,9 +103,10 @@ int main(int argc, char** argv) {
         long long heldSum = 0;
         MPI_Reduce(&held, &heldSum, 1, MPI_LONG_LONG, MPI_SUM, 0, MPI_COMM_WORLD);
         if (rank == 0)
-            std::printf("processes %d: %lld nodes, %lld springs (%lld held over all processes), build %.2f s (nodes %.2f s), "
-                        "peak resident largest process %.0f MB, process 0 %.0f MB\n",
-                        size, nodes, springs, heldSum, slowest, slowestNodes, double(largest) / 1024.0, double(peak) / 1024.0);
+            std::printf("processes %d: %lld nodes, %lld springs (%lld held over all processes), build %.2f s "
+                        "(nodes %.2f s), peak resident largest process %.0f MB, process 0 %.0f MB\n",
+                        size, nodes, springs, heldSum, slowest, slowestNodes, double(largest) / 1024.0,
+                        double(peak) / 1024.0);
     }
     MPI_Finalize();
     return 0;

@@ -238,7 +238,8 @@ int Lattice::numberDistributedRegionNodes(IMPIDomain& domain, NodeArray::Positio
                                           const std::vector<std::int64_t>& replicaOfNode,
                                           const std::vector<std::int64_t>& placeInReplica, const QString& localFailure,
                                           const RegionFill& fill) {
-    const QString failure = didodave::firstFailure(localFailure, QStringLiteral("making the region nodes of the boxes"));
+    const QString failure =
+        didodave::firstFailure(localFailure, QStringLiteral("making the region nodes of the boxes"));
     if (!failure.isEmpty()) throw kavoro::Exception(failure);
     didodave::sumInPlace(replicaNodes, QStringLiteral("counting the nodes of the region replicas"));
     std::vector<std::int64_t> start(replicaNodes.size() + 1, 0);

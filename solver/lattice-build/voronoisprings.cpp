@@ -143,7 +143,8 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
     std::vector<qint64> newGlobal;
     if (domain != nullptr) {
         std::vector<std::int32_t> outside(static_cast<std::size_t>(n), 0);
-        for (std::int64_t i = 0; i < n; ++i) outside[static_cast<std::size_t>(i)] = (nodes_[i]->flags() & kOutsideModelBox) != 0;
+        for (std::int64_t i = 0; i < n; ++i)
+            outside[static_cast<std::size_t>(i)] = (nodes_[i]->flags() & kOutsideModelBox) != 0;
         const std::vector<std::uint16_t> removed =
             wholeModelCounts(*domain, outside, QStringLiteral("nodes outside the model box"));
         std::int64_t below = 0;

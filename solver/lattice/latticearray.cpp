@@ -284,7 +284,8 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
             domain->setNodeGlobalID(static_cast<qint64>(i), tileStart[tileOfNode[i]] + placeInTile[i]);
         domain->setRealNodeCount(wholeCount);
         if (rank == 0)
-            qDebug().noquote() << "Number of local+ghost nodes   = " << nodes_.size() << "Global nodes = " << wholeCount;
+            qDebug().noquote() << "Number of local+ghost nodes   = " << nodes_.size()
+                               << "Global nodes = " << wholeCount;
     }
 
     if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());

@@ -126,8 +126,10 @@ struct Snapshot {
 
 Snapshot snapshotOf(const Lattice& lattice) {
     Snapshot shot;
-    for (const voduzavavedur::Node* n : lattice.getNodes()) shot.nodes.push_back({n->position(), n->flags(), n->storedLayerValue()});
-    for (const voduzavavedur::SpringML* s : lattice.getSprings()) shot.springs.push_back({s->getId(), s->end1(), s->end2(), s->faceArea(), s->contactPoint()});
+    for (const voduzavavedur::Node* n : lattice.getNodes())
+        shot.nodes.push_back({n->position(), n->flags(), n->storedLayerValue()});
+    for (const voduzavavedur::SpringML* s : lattice.getSprings())
+        shot.springs.push_back({s->getId(), s->end1(), s->end2(), s->faceArea(), s->contactPoint()});
     shot.springCounter = lattice.springCounter();
     return shot;
 }
@@ -261,7 +263,8 @@ TEST_F(DistributedLattice, EveryProcessHoldsItsPartOfTheWholeLatticeUnderTheWhol
                 wholeNearSprings += near.contains(all[std::size_t(s.end1)].position) &&
                                     near.contains(all[std::size_t(s.end2)].position);
             for (const voduzavavedur::SpringML* s : springs)
-                mineNearSprings += near.contains(mine[s->end1()]->position()) && near.contains(mine[s->end2()]->position());
+                mineNearSprings +=
+                    near.contains(mine[s->end1()]->position()) && near.contains(mine[s->end2()]->position());
             EXPECT_EQ(mineNearSprings, wholeNearSprings) << "on rank " << rank;
         }
         EXPECT_EQ(mismatch, "");
