@@ -112,10 +112,25 @@ bool Lattice::addLatticeSprings(Global& global, const ModelData& model) {
     springs_.firstChangeHook();
     springCount_ = static_cast<int>(springs_.size());
 
-    // A cancel that only one process of a decomposed model saw would leave the others waiting.
-    springCells_.build(springs_, *nodeBucket_, nodes_, d, domain == nullptr);
+    buildSpringCells(domain, d);
     if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
     return true;
+}
+
+void Lattice::buildSpringCells(IMPIDomain* domain, double margin) {
+    if (domain == nullptr) {
+        springCells_.build(springs_, *nodeBucket_, nodes_, margin, true);
+        return;
+    }
+    // A cancel that one process of a decomposed model sees stops every process with it.
+    QString failure;
+    try {
+        springCells_.build(springs_, *nodeBucket_, nodes_, margin, true);
+    } catch (const kavoro::Exception& e) {
+        failure = e.message().isEmpty() ? QStringLiteral("The spring cells could not be built") : e.message();
+    }
+    failure = didodave::firstFailure(failure, QStringLiteral("filing the springs of the boxes"));
+    if (!failure.isEmpty()) throw kavoro::Exception(failure);
 }
 
 std::vector<std::uint16_t> Lattice::wholeModelCounts(IMPIDomain& domain, const std::vector<std::int32_t>& perNode,

@@ -191,9 +191,7 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
     for (NodeArray::Position i = 0; i < kept; ++i)
         nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
     springCells_.clear();
-    // A cancel that only one process of a decomposed model saw would leave the others waiting.
-    springCells_.build(springs_, *nodeBucket_, nodes_,
-                       global.getResolution() * v.latticeConstants[kSpringDistanceConstant], domain == nullptr);
+    buildSpringCells(domain, global.getResolution() * v.latticeConstants[kSpringDistanceConstant]);
 
     if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
 }

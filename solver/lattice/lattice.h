@@ -388,6 +388,9 @@ public:
     void numberDistributedSprings(IMPIDomain& domain, SpringList::Position firstNew,
                                   const std::vector<std::int32_t>& madeFrom, const QString& localFailure,
                                   std::uint64_t firstId = 1);
+    // Files the springs in the spring cell space with margin, cancellable; under domain a
+    // cancel on one process throws its message on every process.  Collective under a domain.
+    void buildSpringCells(IMPIDomain* domain, double margin);
     // Per node of the whole model (by global id), the value perNode gives it on the one process
     // that counts it (distributedCountingRank), summed over the processes; what names the
     // count in failures.  Collective.
