@@ -405,6 +405,9 @@ private:
     // The body of resetLattice, before the processes of a distributed model agree on its result.
     bool applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, const QString& directory,
                            BatchSimulation& batch, ParametricStudyData& study);
+    // saveModel's body; without replaceWhole the state is written straight into its file
+    // instead of a companion that replaces it once complete.
+    bool saveModelState(const QString& xmlPath, ModelData* model, bool resultsFile, bool replaceWhole);
     // ---- Hand-over between one process and many (collective over the MPI world) ----
     // Stores the distributed model and reads it back whole on process 0 alone; the other
     // processes hold no model afterwards.  rank is the world rank.  False on every process
@@ -416,7 +419,11 @@ private:
     // The temporary dataset's path in directory, named after process 0's process id (learnt
     // from process 0 on the first call; collective then).
     void setTemporaryDatasetPath(const QString& directory);
-    // Process 0 removes the temporary dataset and its model-state file.  Collective.
+    // Notes the temporary dataset and its model-state file for removal by a signal that ends
+    // the process (temporaryfiles.h), before they are written.
+    void noteTemporaryDataset();
+    // Process 0 removes the temporary dataset and its model-state file; every process forgets
+    // them.  Collective.
     void removeTemporaryDataset();
     bool writeTemporaryDataset(BatchSimulation& batch, ParametricStudyData& study, QString& failure);
     // Reads the temporary dataset into the description and its model state into a new running

@@ -87,6 +87,10 @@ QByteArray Kernel::getFileHash(const QString& path) {
 }
 
 bool Kernel::saveModel(const QString& xmlPath, ModelData* model, bool resultsFile) {
+    return saveModelState(xmlPath, model, resultsFile, true);
+}
+
+bool Kernel::saveModelState(const QString& xmlPath, ModelData* model, bool resultsFile, bool replaceWhole) {
     const bool writer = writesFiles();
     // A distributed model is gathered by the archive on every process: whether the save goes
     // ahead, and whether it succeeded, is agreed, so that no process waits for a writer that
@@ -104,7 +108,11 @@ bool Kernel::saveModel(const QString& xmlPath, ModelData* model, bool resultsFil
     };
 
     // The state goes to a temporary file that replaces the old one only once it is complete.
-    QSaveFile file(savPath);
+    // A file of the program's own that is removed again is written in place instead: the
+    // name of a save file's companion is not known, so it could not be removed by a signal.
+    QSaveFile wholeFile(savPath);
+    QFile inPlaceFile(savPath);
+    QFileDevice& file = replaceWhole ? static_cast<QFileDevice&>(wholeFile) : inPlaceFile;
     std::stringstream discard;  // the archive's target on a process that writes nothing
     std::unique_ptr<DeviceStream> fileStream;
     QString problem;
@@ -120,7 +128,7 @@ bool Kernel::saveModel(const QString& xmlPath, ModelData* model, bool resultsFil
             problem = failure(refusal);
         } else if (digest.isEmpty()) {
             problem = QStringLiteral("Unable to create XML hash file. Model file (.sav) will not be saved");
-        } else if (!file.open(QIODevice::WriteOnly)) {
+        } else if (!file.open(replaceWhole ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Truncate)) {
             problem = failure(file.errorString());
         } else {
             fileStream = std::make_unique<DeviceStream>(file);
@@ -144,7 +152,11 @@ bool Kernel::saveModel(const QString& xmlPath, ModelData* model, bool resultsFil
         stream.flush();
         if (!stream.good()) problem = failure(file.errorString());
         fileStream.reset();
-        if (problem.isEmpty() && !file.commit()) problem = failure(file.errorString());
+        if (problem.isEmpty() && replaceWhole && !wholeFile.commit()) problem = failure(file.errorString());
+        if (problem.isEmpty() && !replaceWhole) {
+            inPlaceFile.close();
+            if (inPlaceFile.error() != QFileDevice::NoError) problem = failure(inPlaceFile.errorString());
+        }
     }
     return outcome(problem, "saving the model state");
 }

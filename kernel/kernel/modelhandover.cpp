@@ -9,10 +9,13 @@
 // Every operation here is collective over the world communicator: each process calls it in
 // the same order, and whatever fails on one process (process 0 writing, a process reading
 // back) is agreed on before the next step, so that every process returns the same result and
-// none is left waiting in a collective.  The temporary files are removed on every path.
+// none is left waiting in a collective.  The temporary files are removed on every path: as
+// soon as every process that reads them has them open, at the end in any case, and by the
+// console's signal handler when a signal ends the job while they exist.
 
 #include "kernel/devicestream.h"
 #include "kernel/kernel.h"
+#include "kernel/temporaryfiles.h"
 
 #include "datafile/zvdata2file.h"
 #include "facade/latticeinterface.h"
@@ -58,10 +61,22 @@ void Kernel::setTemporaryDatasetPath(const QString& directory) {
     temporaryDatasetPath_ = directory + QStringLiteral("/mpiAdaptiveRes%1Temp.xml").arg(jobProcessId_);
 }
 
+void Kernel::noteTemporaryDataset() {
+    if (temporaryDatasetPath_.isEmpty()) return;
+    for (const QString& path : {temporaryDatasetPath_, modelStatePath(temporaryDatasetPath_)}) {
+        temporaryfiles::forget(path);
+        temporaryfiles::add(path);
+    }
+}
+
 void Kernel::removeTemporaryDataset() {
     if (worldRank() == 0 && !temporaryDatasetPath_.isEmpty()) {
         QFile::remove(temporaryDatasetPath_);
         QFile::remove(modelStatePath(temporaryDatasetPath_));
+    }
+    if (!temporaryDatasetPath_.isEmpty()) {
+        temporaryfiles::forget(temporaryDatasetPath_);
+        temporaryfiles::forget(modelStatePath(temporaryDatasetPath_));
     }
     // No process goes on before the files are gone.
     didodave::barrier(QStringLiteral("removing the temporary dataset of the model hand-over"));
@@ -111,6 +126,12 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
         if (failure.isEmpty()) failure = QStringLiteral("another process could not read the model-state file");
         return false;
     }
+    // Every process that reads the files has read the dataset and holds the state open: the
+    // names can go now, long before the state is read to its end.
+    if (worldRank() == 0) {
+        QFile::remove(temporaryDatasetPath_);
+        QFile::remove(modelStatePath(temporaryDatasetPath_));
+    }
     try {
         archive(model_, stream, false, false);
     } catch (const kavoro::InterruptException& e) {
@@ -131,6 +152,7 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
 bool Kernel::mpi2Single(int rank, BatchSimulation& batch, ParametricStudyData& study) {
     const QString context = QStringLiteral("gathering the model on process 0");
     didodave::barrier(context);
+    noteTemporaryDataset();
     if (output_) {
         output_->information(QStringLiteral("Stating 'MPI Prepare Lattice Reset' (e.g. apply adptive resolution)"));
         output_->progress(-1, QStringLiteral("\nSaving File: '%1'").arg(temporaryDatasetPath_));
@@ -150,7 +172,7 @@ bool Kernel::mpi2Single(int rank, BatchSimulation& batch, ParametricStudyData& s
     }
     // Collective: the model state is gathered and written by process 0, and the outcome is
     // the same on every process.  The distributed model is still intact on failure.
-    if (!saveModel(temporaryDatasetPath_, model_, false)) {
+    if (!saveModelState(temporaryDatasetPath_, model_, false, false)) {
         report(QStringLiteral("'MPI Prepare Lattice Reset': Failed writing dataset prior to reset lattice (2)."));
         removeTemporaryDataset();
         return false;
@@ -186,6 +208,7 @@ bool Kernel::distributeModel(ModelData* model, const QString& directory, BatchSi
 bool Kernel::handOutModel(int rank, BatchSimulation& batch, ParametricStudyData& study, bool afterReset) {
     const QString context = QStringLiteral("handing the model out to every process");
     didodave::barrier(context);
+    noteTemporaryDataset();
     const auto report = [this](const QString& text) {
         if (output_) output_->error(text, 0, QString(), false);
     };
@@ -205,7 +228,7 @@ bool Kernel::handOutModel(int rank, BatchSimulation& batch, ParametricStudyData&
         } else if (!writeTemporaryDataset(batch, study, failure)) {
             stored = false;
             report(QStringLiteral("'MPI Prepare Lattice Reset': Failed writing dataset (3). Error:") + failure);
-        } else if (!saveModel(temporaryDatasetPath_, model_, false)) {
+        } else if (!saveModelState(temporaryDatasetPath_, model_, false, false)) {
             stored = false;
             report(QStringLiteral("'MPI Prepare Lattice Reset': Failed writing dataset prior to reset lattice (4)."));
         } else if (output_) {

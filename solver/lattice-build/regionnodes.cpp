@@ -16,13 +16,18 @@
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
 #include "modeldata/unitconversion.h"
+#include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/orientation.h"
 #include "pelmar005_64/ikerneloutput.h"
 
+#include <mpi.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -131,56 +136,127 @@ template <class Inside, class Reachable>
 int Lattice::fillRegion(Global& global, const DVect& lo, const DVect& hi, const Inside& inside,
                         const Reachable& reachable, const RegionFill& fill) {
     LatticeInterface* facade = LatticeInterface::me_;
+    // Under a decomposition each process makes the region's nodes within its built margin,
+    // numbered after the whole model's nodes so far in the whole model's order (as
+    // makeLatticeArray numbers the array), and the count it returns is the whole region's.
+    IMPIDomain* domain = facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
     const ReplicaGrid g = planReplicas(brickNodes_, brickBox_, fill.scale, lo, hi);
     const std::int64_t replicas = std::int64_t(g.count[0]) * g.count[1] * g.count[2];
     if (output_ != nullptr)
         output_->progress(kavoro::IKernelOutput::ProgressBegin,
                           QStringLiteral("Making lattice array: Creating nodes within variable-res regions .. "));
 
+    kavoro::Cube<double> keep;
+    int rank = 0;
+    int size = 1;
+    std::vector<std::int64_t> replicaNodes;   // per replica, this process's count (decomposed build)
+    std::vector<std::int64_t> replicaOfNode;  // per node made here: its replica
+    std::vector<std::int64_t> placeInReplica; // and its place among that replica's nodes
+    const NodeArray::Position firstNew = nodes_.size();
+    if (domain != nullptr) {
+        keep = distributedBuildBox(*domain, distributedBuildMargin(global));
+        rank = domain->rank();
+        size = std::max(domain->size(), 1);
+        replicaNodes.assign(static_cast<std::size_t>(replicas), 0);
+    }
+
     int made = 0;
     std::int64_t r = 0;
     int reported = 0;
     kavoro::IVect index;
-    for (index[0] = 0; index[0] < g.count[0]; ++index[0]) {
-        for (index[1] = 0; index[1] < g.count[1]; ++index[1]) {
-            for (index[2] = 0; index[2] < g.count[2]; ++index[2]) {
-                ++r;
-                const int p = static_cast<int>(std::floor(double(r) / (2.0 * double(replicas)) * 100.0));
-                if (p > reported) {
-                    if (facade != nullptr && !facade->checkGuiEvents())
-                        throw kavoro::Exception(QStringLiteral("Cancel by user"));
-                    if (output_ != nullptr) output_->progress(p - reported, QString());
-                    reported = p;
-                }
-                const DVect offset(index[0] * g.replica.x(), index[1] * g.replica.y(), index[2] * g.replica.z());
-                // A replica none of whose records can reach the shape is passed over whole: a
-                // thin dipping region then costs a test per replica, not per brick record.
-                if (!reachable(g.firstCentre + offset, g.reach)) continue;
-                for (const PlacedRecord& rec : g.placed) {
-                    if (!Pbrick::usedInReplica(rec.flags, index, g.count)) continue;
-                    const DVect pos = rec.position + offset;
-                    // The shape test first: it is cheap beside a walk over the exclusion list.
-                    if (!inside(pos)) continue;
-                    quint64 flags = 0;
-                    if (global.isExcluded(pos, flags, fill.resolutionFactor, fill.domain)) continue;
-                    auto* node = new Node;
-                    node->writablePosition() = pos;
-                    node->setFlags(flags);
-                    node->setMaterialIndex(fill.material);
-                    node->setStoredLayerValue(fill.regionIndex);
-                    node->setResolutionFactor(fill.resolutionFactor);
-                    if (fill.regionIndex < RegionFill::kDomainLayerBase && fill.seam != nullptr)
-                        fill.seam->updateTopElevation(pos.z());
-                    nodeBucket_->addItem(static_cast<std::int32_t>(nodes_.size()), pos);
-                    nodes_.append(node);
-                    ++made;
+    QString failure;
+    try {
+        for (index[0] = 0; index[0] < g.count[0]; ++index[0]) {
+            for (index[1] = 0; index[1] < g.count[1]; ++index[1]) {
+                for (index[2] = 0; index[2] < g.count[2]; ++index[2]) {
+                    ++r;
+                    const int p = static_cast<int>(std::floor(double(r) / (2.0 * double(replicas)) * 100.0));
+                    if (p > reported) {
+                        if (facade != nullptr && !facade->checkGuiEvents())
+                            throw kavoro::Exception(QStringLiteral("Cancel by user"));
+                        if (output_ != nullptr) output_->progress(p - reported, QString());
+                        reported = p;
+                    }
+                    const DVect offset(index[0] * g.replica.x(), index[1] * g.replica.y(), index[2] * g.replica.z());
+                    const DVect centre = g.firstCentre + offset;
+                    // A replica none of whose records can reach the shape is passed over whole: a
+                    // thin dipping region then costs a test per replica, not per brick record.
+                    if (!reachable(centre, g.reach)) continue;
+                    // Under a decomposition a replica is walked where it meets the kept box, and
+                    // counted by one process.
+                    bool meets = true;
+                    bool counts = false;
+                    if (domain != nullptr) {
+                        const DVect reach(g.reach, g.reach, g.reach);
+                        meets = keep.intersects(kavoro::Cube<double>(centre - reach, centre + reach));
+                        counts = (r - 1) % size == rank;
+                        if (!meets && !counts) continue;
+                    }
+                    std::int64_t place = 0;
+                    for (const PlacedRecord& rec : g.placed) {
+                        if (!Pbrick::usedInReplica(rec.flags, index, g.count)) continue;
+                        const DVect pos = rec.position + offset;
+                        // The shape test first: it is cheap beside a walk over the exclusion list.
+                        if (!inside(pos)) continue;
+                        quint64 flags = 0;
+                        if (global.isExcluded(pos, flags, fill.resolutionFactor, fill.domain)) continue;
+                        if (fill.regionIndex < RegionFill::kDomainLayerBase && fill.seam != nullptr)
+                            fill.seam->updateTopElevation(pos.z());
+                        ++place;
+                        if (domain != nullptr && !(meets && keep.contains(pos))) continue;
+                        auto* node = new Node;
+                        node->writablePosition() = pos;
+                        node->setFlags(flags);
+                        node->setMaterialIndex(fill.material);
+                        node->setStoredLayerValue(fill.regionIndex);
+                        node->setResolutionFactor(fill.resolutionFactor);
+                        nodeBucket_->addItem(static_cast<std::int32_t>(nodes_.size()), pos);
+                        nodes_.append(node);
+                        ++made;
+                        if (domain != nullptr) {
+                            replicaOfNode.push_back(r - 1);
+                            placeInReplica.push_back(place - 1);
+                        }
+                    }
+                    if (counts) replicaNodes[static_cast<std::size_t>(r - 1)] = place;
                 }
             }
         }
+    } catch (const kavoro::Exception& e) {
+        if (domain == nullptr) throw;
+        failure = e.message().isEmpty() ? QStringLiteral("The region nodes could not be made") : e.message();
     }
     nodes_.firstChangeHook();
+    if (domain != nullptr) made = numberDistributedRegionNodes(*domain, firstNew, replicaNodes, replicaOfNode,
+                                                               placeInReplica, failure, fill);
     if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
     return made;
+}
+
+int Lattice::numberDistributedRegionNodes(IMPIDomain& domain, NodeArray::Position firstNew,
+                                          std::vector<std::int64_t>& replicaNodes,
+                                          const std::vector<std::int64_t>& replicaOfNode,
+                                          const std::vector<std::int64_t>& placeInReplica, const QString& localFailure,
+                                          const RegionFill& fill) {
+    const QString failure =
+        didodave::firstFailure(localFailure, QStringLiteral("making the region nodes of the boxes"));
+    if (!failure.isEmpty()) throw kavoro::Exception(failure);
+    didodave::sumInPlace(replicaNodes, QStringLiteral("counting the nodes of the region replicas"));
+    std::vector<std::int64_t> start(replicaNodes.size() + 1, 0);
+    for (std::size_t i = 0; i < replicaNodes.size(); ++i) start[i + 1] = start[i] + replicaNodes[i];
+    const qint64 before = domain.getRealNodeCount();
+    for (std::size_t i = 0; i < replicaOfNode.size(); ++i)
+        domain.setNodeGlobalID(static_cast<qint64>(firstNew) + static_cast<qint64>(i),
+                               before + start[static_cast<std::size_t>(replicaOfNode[i])] + placeInReplica[i]);
+    domain.setRealNodeCount(before + start.back());
+    // A seam's top is the highest of all its nodes, wherever they were made.
+    if (fill.regionIndex < RegionFill::kDomainLayerBase && fill.seam != nullptr) {
+        double top = fill.seam->getTopElevation();
+        didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, &top, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD), "MPI_Allreduce",
+                           QStringLiteral("finding the top of a seam"));
+        fill.seam->updateTopElevation(top);
+    }
+    return static_cast<int>(start.back());
 }
 
 int Lattice::createRectVarResNodes(Global& global, const std::vector<DVect>& corners, const RegionFill& fill) {

@@ -286,7 +286,21 @@ int joinRegionNodes(NodeArray& nodes, SpringList& springs, LatticeCellSpace& cel
 
 } // namespace
 
+namespace {
+
+// The springs between the nodes of seams and finer regions are made in one process only.
+void refuseUnderDecomposition(const char* what) {
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade != nullptr && facade->mpiOn())
+        throw kavoro::Exception(QStringLiteral("The springs of %1 without Voronoi connectivity cannot yet be "
+                                               "distributed over the processes of an MPI domain")
+                                    .arg(QLatin1String(what)));
+}
+
+} // namespace
+
 bool Lattice::addSeamSprings(Global& global, const ModelData& model) {
+    refuseUnderDecomposition("seams");
     const double f = global.values().latticeConstants[kNeighbourConstant];
     const RegionRadii radii(global.getResolution() * f, seamRadii(model, f), {});
     const SpringModelChoice models(modelSpringModel(model), seamSpringModels(model));
@@ -302,6 +316,7 @@ bool Lattice::addSeamSprings(Global& global, const ModelData& model) {
 
 bool Lattice::addVarResSprings(Global& global, const ModelData& model,
                                const std::vector<ResolutionSpecification>& domains) {
+    refuseUnderDecomposition("finer-resolution regions");
     const double f = global.values().latticeConstants[kNeighbourConstant];
     const RegionRadii radii(global.getResolution() * f, {}, domainRadii(model, domains, f));
     const SpringModelChoice models(modelSpringModel(model), {});

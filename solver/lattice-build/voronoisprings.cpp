@@ -12,6 +12,8 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
+#include "mpi/mpidomainsimple.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
@@ -35,9 +37,21 @@ constexpr double kSpringsPerNode = 7.5;
 
 void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
     LatticeInterface* facade = LatticeInterface::me_;
-    if (facade != nullptr && facade->mpiOn())
-        throw kavoro::Exception(
-            QStringLiteral("The Voronoi springs cannot yet be distributed over the processes of an MPI domain"));
+    // Under a decomposition each process tessellates the nodes it made (makeLatticeArray) and
+    // joins those whose cells see every node that shapes them, under the whole model's ids.
+    IMPIDomain* domain = facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
+    auto* rectangular = dynamic_cast<didodave::MPIDomainSimple*>(domain);
+    if (domain != nullptr) {
+        QString refusal;
+        if (rectangular == nullptr)
+            refusal = QStringLiteral("The Voronoi springs can be distributed only over a rectangular decomposition");
+        for (NodeArray::Position i = 0; i < nodes_.size() && refusal.isEmpty(); ++i)
+            if (domain->getNodeGlobalID(i) < 0)
+                refusal = QStringLiteral("Nodes that were made by one process alone cannot be joined by Voronoi "
+                                         "springs over the processes of an MPI domain");
+        refusal = didodave::firstFailure(refusal, QStringLiteral("checking the nodes of the Voronoi cells"));
+        if (!refusal.isEmpty()) throw kavoro::Exception(refusal);
+    }
 
     if (output_ != nullptr)
         output_->progress(kavoro::IKernelOutput::ProgressBegin,
@@ -47,7 +61,20 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
     const DVect& lo = v.latticeBoxMin;
     const DVect& hi = v.latticeBoxMax;
     const std::int64_t n = nodes_.size();
-    const kavoro::IVect blocks = voronoicells::blockCounts(lo, hi, n);
+    // The container's blocks are those of the whole model's tessellation, so that a cell here
+    // is cut by the same nodes in the same order.
+    const kavoro::IVect blocks = voronoicells::blockCounts(lo, hi, domain != nullptr ? domain->getRealNodeCount() : n);
+    kavoro::Cube<double> complete;
+    std::vector<std::int32_t> madeFrom;  // per node, the springs it made (decomposed build only)
+    if (domain != nullptr) {
+        complete = distributedBuildBox(*domain, distributedBuildMargin(global) - distributedVoronoiReach(global));
+        // A node that the container leaves out (beyond the lattice box) makes no spring.
+        madeFrom.assign(static_cast<std::size_t>(n), -1);
+        for (std::int64_t i = 0; i < n; ++i)
+            if (complete.contains(nodes_[i]->position())) madeFrom[static_cast<std::size_t>(i)] = 0;
+    }
+    const SpringList::Position firstNew = springs_.size();
+    QString failure;
 
     springCounter_ = 0;
     ISpringModel* springModel = facade != nullptr ? facade->springModel(model.springModel) : nullptr;
@@ -69,38 +96,69 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
         voronoicells::CellFaces faces;
         std::int64_t computed = 0;
         int reported = 0;
-        if (loop.start()) {
-            do {
-                if (!cells.compute_cell(cell, loop)) continue;
-                ++computed;
-                const int p = static_cast<int>(std::floor(double(computed) / double(n) * 100.0));
-                if (p > reported) {
-                    if (facade != nullptr && !facade->checkGuiEvents())
-                        throw kavoro::Exception(QStringLiteral("Cancel by user!"));
-                    if (output_ != nullptr) output_->progress(p - reported, QString());
-                    reported = p;
-                }
-                const std::int64_t a = loop.pid();
-                const Node* nodeA = nodes_[a];
-                const bool outsideA = (nodeA->flags() & kOutsideModelBox) != 0;
-                faces.read(cell);
-                for (std::size_t f = 0; f < faces.size(); ++f) {
-                    const std::int64_t b = faces.neighbour(f);
-                    if (b <= a) continue;  // walls are negative; a lower neighbour made the spring
-                    if (outsideA || (nodes_[b]->flags() & kOutsideModelBox) != 0) continue;
-                    auto* spring = new SpringML;
-                    spring->setId(static_cast<std::uint32_t>(springCounter_));
-                    spring->setEnd1(a);
-                    spring->setEnd2(b);
-                    spring->setFaceArea(faces.area(f));
-                    spring->setContactPoint(nodeA->position() + faces.centroid(f));
-                    spring->setSpringModel(springModel);
-                    if (springModel != nullptr) spring->setSpringModelData(springModel->createSpringData());
-                    ++springCounter_;
-                    springs_.append(spring);
-                }
-            } while (loop.inc());
+        try {
+            if (loop.start()) {
+                do {
+                    const std::int64_t a = loop.pid();
+                    const Node* nodeA = nodes_[a];
+                    if (domain != nullptr && madeFrom[static_cast<std::size_t>(a)] < 0) continue;
+                    if (!cells.compute_cell(cell, loop)) continue;
+                    ++computed;
+                    const int p = static_cast<int>(std::floor(double(computed) / double(n) * 100.0));
+                    if (p > reported) {
+                        if (facade != nullptr && !facade->checkGuiEvents())
+                            throw kavoro::Exception(QStringLiteral("Cancel by user!"));
+                        if (output_ != nullptr) output_->progress(p - reported, QString());
+                        reported = p;
+                    }
+                    const bool outsideA = (nodeA->flags() & kOutsideModelBox) != 0;
+                    faces.read(cell);
+                    for (std::size_t f = 0; f < faces.size(); ++f) {
+                        const std::int64_t b = faces.neighbour(f);
+                        if (b <= a) continue;  // walls are negative; a lower neighbour made the spring
+                        if (outsideA || (nodes_[b]->flags() & kOutsideModelBox) != 0) continue;
+                        auto* spring = new SpringML;
+                        spring->setId(static_cast<std::uint32_t>(springCounter_));
+                        spring->setEnd1(a);
+                        spring->setEnd2(b);
+                        spring->setFaceArea(faces.area(f));
+                        spring->setContactPoint(nodeA->position() + faces.centroid(f));
+                        spring->setSpringModel(springModel);
+                        if (springModel != nullptr) spring->setSpringModelData(springModel->createSpringData());
+                        ++springCounter_;
+                        springs_.append(spring);
+                        if (domain != nullptr) ++madeFrom[static_cast<std::size_t>(a)];
+                    }
+                } while (loop.inc());
+            }
+        } catch (const kavoro::Exception& e) {
+            if (domain == nullptr) throw;
+            failure = e.message();
         }
+    }
+
+    if (domain != nullptr) numberDistributedSprings(*domain, firstNew, madeFrom, failure, 0);
+    // Under a decomposition a node's new global id is its old one less the outside nodes of
+    // the whole model below it.
+    std::vector<qint64> newGlobal;
+    if (domain != nullptr) {
+        std::vector<std::int32_t> outside(static_cast<std::size_t>(n), 0);
+        for (std::int64_t i = 0; i < n; ++i)
+            outside[static_cast<std::size_t>(i)] = (nodes_[i]->flags() & kOutsideModelBox) != 0;
+        const std::vector<std::uint16_t> removed =
+            wholeModelCounts(*domain, outside, QStringLiteral("nodes outside the model box"));
+        std::int64_t below = 0;
+        std::size_t next = 0;
+        newGlobal.resize(static_cast<std::size_t>(n), -1);
+        for (std::int64_t i = 0; i < n; ++i) {
+            const auto id = static_cast<std::size_t>(domain->getNodeGlobalID(i));
+            for (; next < id; ++next) below += removed[next];
+            newGlobal[static_cast<std::size_t>(i)] = static_cast<qint64>(id) - below;
+        }
+        std::int64_t total = 0;
+        for (std::uint16_t r : removed) total += r;
+        domain->setRealNodeCount(domain->getRealNodeCount() - total);
+        rectangular->replaceIds(didodave::IdKind::Node, {}, {});
     }
 
     // The outside nodes go; the others close up in their old order.
@@ -114,6 +172,7 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
             continue;
         }
         newIndex[i] = nodes_.size();
+        if (domain != nullptr) domain->setNodeGlobalID(nodes_.size(), newGlobal[i]);
         nodes_.append(old[i]);
     }
     nodes_.elements().shrink_to_fit();
@@ -132,8 +191,7 @@ void Lattice::addVoronoiSprings(Global& global, const ModelData& model) {
     for (NodeArray::Position i = 0; i < kept; ++i)
         nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
     springCells_.clear();
-    springCells_.build(springs_, *nodeBucket_, nodes_,
-                       global.getResolution() * v.latticeConstants[kSpringDistanceConstant], true);
+    buildSpringCells(domain, global.getResolution() * v.latticeConstants[kSpringDistanceConstant]);
 
     if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
 }

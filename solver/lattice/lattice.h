@@ -96,6 +96,7 @@ class BrokenSpringList;
 class FluidBHContainer;
 class HistContainer;
 class IFJoint;
+class IMPIDomain;
 struct SpringMechRecord;
 struct JointSpan;
 struct JointLaneChunk;
@@ -334,9 +335,24 @@ public:
     // lets in, with the test's flag bits (plus kOutsideModelBox off the model box)
     // and the given material index, files them in the node bucket and reports progress.
     // Throws kavoro::Exception "Cancel by user" when the facade reports a cancel; the nodes
-    // made so far stay.  The distributed build is refused with kavoro::Exception while an
-    // MPI domain is active.
+    // made so far stay.  While an MPI domain is active each process makes only the nodes
+    // within distributedBuildMargin of its box, in the order of the whole model, tells the
+    // domain each node's place in the whole model as its global id and the whole model's node
+    // count; a cancel or failure on one process then throws on every process.  Collective.
     void makeLatticeArray(Global& global, int material, double scale);
+    // How far beyond its box a process builds the lattice of a decomposed model (m): far enough
+    // that every node and spring within the model's ghost margin is made as in the whole model.
+    // Depends on the node bucket's cells and on Voronoi connectivity.
+    double distributedBuildMargin(const Global& global) const;
+    // How far the nodes whose Voronoi cells a decomposed build computes lie inside its built
+    // margin: the cells of those nodes see every node that shapes them.
+    static double distributedVoronoiReach(const Global& global);
+    // The box of domain's process enlarged by margin, open to the far side wherever it lies on
+    // a face of the model box, since the lattice reaches beyond the model box.
+    static kavoro::Cube<double> distributedBuildBox(const IMPIDomain& domain, double margin);
+    // The process that counts what lies at p for the whole model: the owner of p moved onto the
+    // model box.
+    static int distributedCountingRank(const IMPIDomain& domain, const kavoro::DVect& p);
 
     // ---- Springs ----
     // Joins every pair of nodes closer than global's resolution times its lattice constant 14
@@ -344,17 +360,42 @@ public:
     // model's spring model when the facade has one of that name, then files the springs in
     // the spring cell space.  The node bucket must hold every node.  Throws kavoro::Exception
     // "Cancel by user!", "Coincident nodes!" or "A model corruption has occurred!"; springs
-    // made so far stay.  Refused with kavoro::Exception while an MPI domain is active.
+    // made so far stay.  While an MPI domain is active a node makes its springs only when all
+    // its neighbours were made here (makeLatticeArray), and every spring takes the id the whole
+    // model gives it, which the domain also keeps as its global id, with the whole model's
+    // spring count; a failure on one process then throws its message on every process.
+    // Collective under a domain.
     bool addLatticeSprings(Global& global, const ModelData& model);
     // Joins every two nodes whose Voronoi cells in global's lattice box share a face by a
     // spring (ids from 0) carrying the face's area and centroid, skipping pairs with a node
     // outside the model box; then deletes those nodes (renumbering the rest in order and the
     // springs' ends with them), refills a new node bucket over the model box and files the
     // springs in the spring cell space.  Throws kavoro::Exception "Cancel by user!" before any
-    // node is deleted.  Refused with kavoro::Exception while an MPI domain is active.
+    // node is deleted.  While a rectangular MPI domain is active each process tessellates the
+    // nodes it made with the whole model's container blocks and joins the nodes whose cells it
+    // can compute as the whole model does (within distributedVoronoiReach inside its built
+    // margin); springs and nodes keep the whole model's ids and counts, also after the outside
+    // nodes are deleted.  Nodes without a global id are refused then with kavoro::Exception
+    // on every process.  Collective under a domain.
     void addVoronoiSprings(Global& global, const ModelData& model);
     // The id the next new spring receives.
     int springCounter() const { return springCounter_; }
+    // Gives the springs a decomposed build made here from place firstNew of the list on
+    // (madeFrom: per node, how many it made, in node order; -1 for a node that made none for
+    // want of neighbours) the ids of the whole model, from every node's count on the one
+    // process that counts it, summed over the processes.  A localFailure, or one on another
+    // process, throws on every process first.  Collective.
+    void numberDistributedSprings(IMPIDomain& domain, SpringList::Position firstNew,
+                                  const std::vector<std::int32_t>& madeFrom, const QString& localFailure,
+                                  std::uint64_t firstId = 1);
+    // Files the springs in the spring cell space with margin, cancellable; under domain a
+    // cancel on one process throws its message on every process.  Collective under a domain.
+    void buildSpringCells(IMPIDomain* domain, double margin);
+    // Per node of the whole model (by global id), the value perNode gives it on the one process
+    // that counts it (distributedCountingRank), summed over the processes; what names the
+    // count in failures.  Collective.
+    std::vector<std::uint16_t> wholeModelCounts(IMPIDomain& domain, const std::vector<std::int32_t>& perNode,
+                                                const QString& what) const;
 
     // ---- Seams, finer regions, calibration and loose nodes (lattice-build/) ----
     // Fills every seam that has its own resolution with brick replicas at that resolution
@@ -1330,9 +1371,21 @@ private:
     // Tiles [lo, hi] with the fill's brick replicas and makes a node of every record inside
     // the shape that the exclusion test lets in; replicas that reachable(centre, reach) rules
     // out are skipped whole.  Defined beside its three callers.
+    // Under an MPI domain each process makes the nodes within its built margin, under global
+    // ids that follow the whole model's nodes so far, and the count is the whole region's.
     template <class Inside, class Reachable>
     int fillRegion(Global& global, const kavoro::DVect& lo, const kavoro::DVect& hi, const Inside& inside,
                    const Reachable& reachable, const RegionFill& fill);
+    // Gives the region nodes a decomposed fill made here from place firstNew on (each with its
+    // replica and place in it) their global ids from every replica's count on the one process
+    // that counted it (replicaNodes, summed here over the processes), raises a seam's top to
+    // the highest over the processes and returns the whole region's node count.  A
+    // localFailure, or one on another process, throws on every process first.  Collective.
+    int numberDistributedRegionNodes(IMPIDomain& domain, NodeArray::Position firstNew,
+                                     std::vector<std::int64_t>& replicaNodes,
+                                     const std::vector<std::int64_t>& replicaOfNode,
+                                     const std::vector<std::int64_t>& placeInReplica, const QString& localFailure,
+                                     const RegionFill& fill);
     // The lattice block in file order, without the clean-up of a failed restore.
     void archiveBlock(const ModelData& model, Archive& ar, Global& global, const LatticeBlockHooks& hooks);
     // Saving the node and spring sections of a model decomposed over MPI processes

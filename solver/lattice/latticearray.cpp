@@ -7,12 +7,17 @@
 #include "facade/latticeinterface.h"
 #include "lattice-build/bucketgrid.h"
 #include "lattice/node.h"
+#include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
+
+#include <QDebug>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -28,6 +33,9 @@ void Lattice::setBrick(const Pbrick& brick) {
 }
 
 namespace {
+
+// The lattice constant that scales the resolution into the search distance of the springs.
+constexpr int kSpringSearchConstant = 14;
 
 // A brick record as the tiling uses it: its position in the first replica and its flags.
 struct PlacedRecord {
@@ -69,11 +77,51 @@ std::uint64_t zOrderKey(const DVect& position, const DVect& origin, double cell)
 
 } // namespace
 
+double Lattice::distributedBuildMargin(const Global& global) const {
+    const double h = global.getResolution();
+    // A Voronoi cell takes its shape from the nodes of the container blocks around its node
+    // (about six nodes a block, blocks under two node spacings wide): a node within the ghost
+    // margin of the box, which the model ends with at twice its longest spring, must have all
+    // of them here.
+    if (global.values().useVoronoi) return std::max(global.getGhostWidth(), 5.0 * h) + distributedVoronoiReach(global);
+    // A node within the ghost margin of the box must find all of its springs here, and so must
+    // the other end of each: two spring lengths beyond the widest ghost margin the model can
+    // end with (twice its longest spring, which is shorter than the search distance).  The
+    // neighbours of a node come out of the bucket in an order that depends on the first node
+    // filed in each cell, so the cells its search touches must be held whole: one cell more.
+    const double d = h * global.values().latticeConstants[kSpringSearchConstant];
+    return std::max(global.getGhostWidth(), 2.0 * d) + 2.0 * d + nodeBucket_->cellSize();
+}
+
+double Lattice::distributedVoronoiReach(const Global& global) { return 8.0 * global.getResolution(); }
+
+kavoro::Cube<double> Lattice::distributedBuildBox(const IMPIDomain& domain, double margin) {
+    kavoro::Cube<double> box = domain.getExtendedBox(&margin);
+    // The lattice reaches beyond the model box: the boxes on its faces take what lies beyond.
+    const kavoro::Cube<double> own = domain.getRankBox(domain.rank());
+    const kavoro::Cube<double> first = domain.getRankBox(0);
+    const kavoro::Cube<double> last = domain.getRankBox(domain.size() - 1);
+    constexpr double kFar = std::numeric_limits<double>::max();
+    for (int a = 0; a < 3; ++a) {
+        if (own[2 * a] <= first[2 * a]) box[2 * a] = -kFar;
+        if (own[2 * a + 1] >= last[2 * a + 1]) box[2 * a + 1] = kFar;
+    }
+    return box;
+}
+
+int Lattice::distributedCountingRank(const IMPIDomain& domain, const kavoro::DVect& p) {
+    const kavoro::Cube<double> first = domain.getRankBox(0);
+    const kavoro::Cube<double> last = domain.getRankBox(domain.size() - 1);
+    const kavoro::DVect inside(std::clamp(p.x(), first.x1(), last.x2()), std::clamp(p.y(), first.y1(), last.y2()),
+                               std::clamp(p.z(), first.z1(), last.z2()));
+    return domain.getRankOfPoint(inside);
+}
+
 void Lattice::makeLatticeArray(Global& global, int material, double scale) {
     LatticeInterface* facade = LatticeInterface::me_;
-    if (facade != nullptr && facade->mpiOn())
-        throw kavoro::Exception(
-            QStringLiteral("The node array cannot yet be distributed over the processes of an MPI domain"));
+    // Under a decomposition each process makes only the nodes of its box and of the margin
+    // around it (distributedBuildMargin), numbered as the whole model numbers them.
+    IMPIDomain* domain = facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
 
     const DriverValues& v = global.values();
     // Voronoi connectivity needs nodes beyond the lattice box so that boundary cells close.
@@ -130,27 +178,17 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
                                         static_cast<std::uint64_t>(index[2])),
                                  index});
     std::sort(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    nodes_.reserve(static_cast<NodeArray::Position>(replicas * std::int64_t(placed.size())));
 
     const DVect& boxMin = v.modelBoxMin;
     const DVect& boxMax = v.modelBoxMax;
     const bool keepExcluded = v.useVoronoi;
-    std::int64_t r = 0;
-    int reported = 0;
-    for (const auto& tile : tiles) {
-        const kavoro::IVect& at = tile.second;
-        // Node creation fills the first half of the progress bar; the cancel check runs only
-        // when the percentage moves.
-        ++r;
-        const int p = static_cast<int>(std::floor(double(r) / (2.0 * double(replicas)) * 100.0));
-        if (p > reported) {
-            if (facade != nullptr && !facade->checkGuiEvents()) throw kavoro::Exception(QStringLiteral("Cancel by user"));
-            if (output_ != nullptr) output_->progress(p - reported, QString());
-            reported = p;
-        }
+    // The records of one replica that become nodes, in order: each offered to keep, which
+    // takes its position and flags; returns how many there were.
+    const auto walkTile = [&](const kavoro::IVect& at, const auto& keep) {
         const double ox = at[0] * replica.x();
         const double oy = at[1] * replica.y();
         const double oz = at[2] * replica.z();
+        std::int64_t made = 0;
         for (const PlacedRecord& rec : placed) {
             if (!Pbrick::usedInReplica(rec.flags, at, count)) continue;
             const DVect pos(rec.x + ox, rec.y + oy, rec.z + oz);
@@ -159,12 +197,95 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
             if (!within(pos.x(), boxMin.x(), boxMax.x()) || !within(pos.y(), boxMin.y(), boxMax.y()) ||
                 !within(pos.z(), boxMin.z(), boxMax.z()))
                 flags |= kOutsideModelBox;
-            auto* node = new Node;
-            node->writablePosition() = pos;
-            node->setFlags(flags);
-            node->setMaterialIndex(material);
-            nodes_.append(node);
+            keep(pos, flags);
+            ++made;
         }
+        return made;
+    };
+    const auto makeNode = [&](const DVect& pos, quint64 flags) {
+        auto* node = new Node;
+        node->writablePosition() = pos;
+        node->setFlags(flags);
+        node->setMaterialIndex(material);
+        nodes_.append(node);
+    };
+    // Node creation fills the first half of the progress bar; the cancel check runs only when
+    // the percentage moves.
+    int reported = 0;
+    const auto progressStep = [&](std::int64_t r) {
+        const int p = static_cast<int>(std::floor(double(r) / (2.0 * double(replicas)) * 100.0));
+        if (p <= reported) return;
+        if (facade != nullptr && !facade->checkGuiEvents()) throw kavoro::Exception(QStringLiteral("Cancel by user"));
+        if (output_ != nullptr) output_->progress(p - reported, QString());
+        reported = p;
+    };
+
+    if (domain == nullptr) {
+        nodes_.reserve(static_cast<NodeArray::Position>(replicas * std::int64_t(placed.size())));
+        std::int64_t r = 0;
+        for (const auto& tile : tiles) {
+            progressStep(++r);
+            walkTile(tile.second, makeNode);
+        }
+    } else {
+        // Every process walks the replicas that meet its kept box and makes their nodes there;
+        // the replicas are shared out among the processes for counting, so that each learns
+        // where every replica's numbers start without walking them all.
+        const double margin = distributedBuildMargin(global);
+        const kavoro::Cube<double> keep = distributedBuildBox(*domain, margin);
+        const int rank = domain->rank();
+        const int size = std::max(domain->size(), 1);
+        constexpr double kFar = std::numeric_limits<double>::max();
+        DVect recordsMin(kFar, kFar, kFar);
+        DVect recordsMax(-kFar, -kFar, -kFar);
+        for (const PlacedRecord& rec : placed) {
+            recordsMin = DVect(std::min(recordsMin.x(), rec.x), std::min(recordsMin.y(), rec.y),
+                               std::min(recordsMin.z(), rec.z));
+            recordsMax = DVect(std::max(recordsMax.x(), rec.x), std::max(recordsMax.y(), rec.y),
+                               std::max(recordsMax.z(), rec.z));
+        }
+        std::vector<std::int64_t> tileNodes(tiles.size(), 0);
+        std::vector<std::uint32_t> tileOfNode;   // per node made here: its replica's place in tiles
+        std::vector<std::int64_t> placeInTile;   // and its place among that replica's nodes
+        QString failure;
+        try {
+            std::int64_t r = 0;
+            for (std::size_t t = 0; t < tiles.size(); ++t) {
+                progressStep(++r);
+                const kavoro::IVect& at = tiles[t].second;
+                const DVect offset(at[0] * replica.x(), at[1] * replica.y(), at[2] * replica.z());
+                const DVect lo = recordsMin + offset;
+                const DVect hi = recordsMax + offset;
+                const bool meets = !placed.empty() && keep.intersects(kavoro::Cube<double>(lo, hi));
+                const bool counts = static_cast<int>(t % static_cast<std::size_t>(size)) == rank;
+                if (!meets && !counts) continue;
+                std::int64_t place = 0;
+                const std::int64_t made = walkTile(at, [&](const DVect& pos, quint64 flags) {
+                    if (meets && keep.contains(pos)) {
+                        makeNode(pos, flags);
+                        tileOfNode.push_back(static_cast<std::uint32_t>(t));
+                        placeInTile.push_back(place);
+                    }
+                    ++place;
+                });
+                if (counts) tileNodes[t] = made;
+            }
+        } catch (const kavoro::Exception& e) {
+            failure = e.message().isEmpty() ? QStringLiteral("The node array could not be made") : e.message();
+        }
+        // No process is left in the sum below when another stopped; all stop with its message.
+        failure = didodave::firstFailure(failure, QStringLiteral("making the nodes of the boxes"));
+        if (!failure.isEmpty()) throw kavoro::Exception(failure);
+        didodave::sumInPlace(tileNodes, QStringLiteral("counting the nodes of the brick replicas"));
+        std::vector<std::int64_t> tileStart(tiles.size() + 1, 0);
+        for (std::size_t t = 0; t < tiles.size(); ++t) tileStart[t + 1] = tileStart[t] + tileNodes[t];
+        const std::int64_t wholeCount = tileStart.back();
+        for (std::size_t i = 0; i < tileOfNode.size(); ++i)
+            domain->setNodeGlobalID(static_cast<qint64>(i), tileStart[tileOfNode[i]] + placeInTile[i]);
+        domain->setRealNodeCount(wholeCount);
+        if (rank == 0)
+            qDebug().noquote() << "Number of local+ghost nodes   = " << nodes_.size()
+                               << "Global nodes = " << wholeCount;
     }
 
     if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());

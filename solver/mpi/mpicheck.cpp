@@ -86,6 +86,44 @@ bool everyRankSucceeded(bool mine, const QString& context) {
     return everyone == 1;
 }
 
+QString firstFailure(const QString& mine, const QString& context) {
+    int rank = 0;
+    checkMpi(MPI_Comm_rank(MPI_COMM_WORLD, &rank), "MPI_Comm_rank", context);
+    const int candidate = mine.isEmpty() ? INT_MAX : rank;
+    int first = INT_MAX;
+    checkMpi(MPI_Allreduce(&candidate, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD), "MPI_Allreduce", context);
+    if (first == INT_MAX) return {};
+    QByteArray text = first == rank ? mine.toUtf8() : QByteArray();
+    int length = static_cast<int>(text.size());
+    checkMpi(MPI_Bcast(&length, 1, MPI_INT, first, MPI_COMM_WORLD), "MPI_Bcast", context);
+    text.resize(length);
+    checkMpi(MPI_Bcast(text.data(), length, MPI_CHAR, first, MPI_COMM_WORLD), "MPI_Bcast", context);
+    return QString::fromUtf8(text);
+}
+
+namespace {
+
+template <class Item>
+void sumPiecesInPlace(std::vector<Item>& values, MPI_Datatype type, const QString& context) {
+    constexpr std::size_t kPiece = std::size_t(1) << 30;
+    for (std::size_t first = 0; first < values.size(); first += kPiece) {
+        const std::size_t count = std::min(kPiece, values.size() - first);
+        checkMpi(MPI_Allreduce(MPI_IN_PLACE, values.data() + first, static_cast<int>(count), type, MPI_SUM,
+                               MPI_COMM_WORLD),
+                 "MPI_Allreduce", context);
+    }
+}
+
+} // namespace
+
+void sumInPlace(std::vector<std::int64_t>& values, const QString& context) {
+    sumPiecesInPlace(values, MPI_INT64_T, context);
+}
+
+void sumInPlace(std::vector<std::uint16_t>& values, const QString& context) {
+    sumPiecesInPlace(values, MPI_UINT16_T, context);
+}
+
 void barrier(const QString& context) { checkMpi(MPI_Barrier(MPI_COMM_WORLD), "MPI_Barrier", context); }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdint>
 #include <vector>
 
 namespace kavoro {
@@ -39,6 +40,17 @@ qint64 sumOnRankZero(qint64 value, const QString& context);
 // True when mine is true on every rank of the world communicator.  Collective: a rank whose
 // work failed calls it too, so that no rank waits for it in a later collective.
 bool everyRankSucceeded(bool mine, const QString& context);
+
+// Empty when mine is empty on every rank of the world communicator; otherwise, on every rank,
+// the failure text of the lowest rank that has one, so that every process can stop with the
+// message of the process that met the failure.  Collective.
+QString firstFailure(const QString& mine, const QString& context);
+
+// Adds to each item of values the items at the same place on every other rank of the world
+// communicator, in pieces that an MPI count holds, so that any length will do.  Collective;
+// every rank passes as many items.
+void sumInPlace(std::vector<std::int64_t>& values, const QString& context);
+void sumInPlace(std::vector<std::uint16_t>& values, const QString& context);
 
 // Waits until every rank of the world communicator has arrived.  Collective.
 void barrier(const QString& context);

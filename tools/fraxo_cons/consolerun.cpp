@@ -436,6 +436,9 @@ int ConsoleRun::prepareDistributedModel() {
     voduzavavedur::BatchSimulation scratchBatch;
     voduzavavedur::ParametricStudyData scratchStudy(&scratchBatch);
     if (!kernel_.distributeModel(&model_, QFileInfo(datasetPath_).absolutePath(), scratchBatch, scratchStudy)) {
+        // A signal removes the hand-over's files at once, which ends the hand-over too.
+        QCoreApplication::processEvents();
+        if (stopRequested()) return ExitInterrupted;
         error(QStringLiteral("The model could not be handed out to the %1 MPI processes.").arg(processes_));
         return ExitRunFailed;
     }
@@ -601,7 +604,11 @@ int ConsoleRun::runBatch() {
         BatchSimulationData& step = batch_.items[index];
         if (stopRequested()) return ExitInterrupted;
         const int reset = agree(resetLattice(index));
-        if (reset != ExitSuccess) return reset;
+        if (reset != ExitSuccess) {
+            // A change that gathers the model goes through temporary files that a signal removes.
+            QCoreApplication::processEvents();
+            return stopRequested() ? ExitInterrupted : reset;
+        }
         if (stopRequested()) return ExitInterrupted;
         const double time = voduzavavedur::units::Time.read(step.simulationTime, model_.useFieldUnits);
         information(QStringLiteral("Batch Item Name: %1").arg(step.description));

@@ -1,5 +1,7 @@
 #include "interruptwatcher.h"
 
+#include "kernel/temporaryfiles.h"
+
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -18,6 +20,10 @@ std::atomic<int> untakenSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "used inside a signal handler");
 
 void onSignal(int signal) {
+    // The launcher of an MPI job follows its SIGTERM with SIGKILL a moment later, and a second
+    // signal ends the program here: the program's temporary files go at once.  A process still
+    // writing or reading them then fails that step and stops as interrupted.
+    voduzavavedur::temporaryfiles::removeAllFromSignalHandler();
     if (untakenSignal.exchange(1) != 0) {
         static const char text[] = "*** Interrupted again before the first interrupt could be taken: the program "
                                    "ends at once.\n";

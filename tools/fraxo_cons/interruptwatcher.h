@@ -6,7 +6,8 @@
 //
 // A wait that never reaches the event loop would keep the byte unread and the signal without
 // effect: a second SIGINT or SIGTERM that comes while the first is still unread ends the
-// program at once with status 130, writing nothing more.
+// program at once with status 130, writing nothing more.  Every signal first removes the
+// temporary files the kernel noted (kernel/temporaryfiles.h).
 
 #include <QObject>
 

@@ -938,6 +938,17 @@ TEST_F(ConsoleSlowTest, AResultsDatasetUnderMpiEndsEveryProcessWithStatusSix) {
     EXPECT_EQ(filesInFolder(), before);
 }
 
+// Starts the program on dataset on two MPI processes with one thread each, leaving the test
+// to wait for it.
+void startOnTwoProcesses(QProcess& process, const QString& dataset) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
+    environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(FRAXO_MPIEXEC),
+                  {"--oversubscribe", "-np", "2", QStringLiteral(FRAXO_CONS_PROGRAM), "-in", dataset, "-procs", "1"});
+}
+
 // An interrupt sent to mpirun reaches every process; they agree on it at a step and stop
 // together, write nothing and end (mpirun reports its own status for a job it was told to stop).
 TEST_F(ConsoleSlowTest, AnInterruptUnderMpiStopsEveryProcessAndWritesNothing) {
@@ -949,12 +960,7 @@ TEST_F(ConsoleSlowTest, AnInterruptUnderMpiStopsEveryProcessAndWritesNothing) {
     bytes.replace(finish, "<item name=\"finish time\">1</item>");
     const QString file = dataset(bytes, "radial.xml");
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
-    environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(FRAXO_MPIEXEC),
-                  {"--oversubscribe", "-np", "2", QStringLiteral(FRAXO_CONS_PROGRAM), "-in", file, "-procs", "1"});
+    startOnTwoProcesses(process, file);
     ASSERT_TRUE(process.waitForStarted());
     QByteArray out;
     while (!out.contains("Started Simulation") && process.waitForReadyRead(120000)) out += process.readAllStandardOutput();
@@ -970,6 +976,46 @@ TEST_F(ConsoleSlowTest, AnInterruptUnderMpiStopsEveryProcessAndWritesNothing) {
     EXPECT_EQ(out.count("--- Interrupted: no results were written."), 1) << out.toStdString();
     EXPECT_FALSE(out.contains("Simulation completed")) << out.toStdString();
     EXPECT_EQ(filesInFolder(), QStringList{"radial.xml"});
+}
+
+// The processes an MPI launcher started, read from the kernel's list of its children.
+std::vector<pid_t> childrenOf(qint64 launcher) {
+    const QString text = QString::fromLatin1(
+        readFile(QStringLiteral("/proc/%1/task/%1/children").arg(launcher))).trimmed();
+    std::vector<pid_t> pids;
+    for (const QString& pid : text.split(' ', Qt::SkipEmptyParts)) pids.push_back(static_cast<pid_t>(pid.toInt()));
+    return pids;
+}
+
+// Process 0 hands the model it built out through a temporary dataset and model state.  Two
+// signals back to back end each process at once, while the files exist: the processes still
+// remove them, as they would when the launcher follows its SIGTERM with SIGKILL.
+TEST_F(ConsoleSlowTest, ProcessesEndedWhileTheModelIsHandedOutLeaveNoTemporaryFiles) {
+    const QString file = dataset(readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml")),
+                                 "radial.xml");
+    QProcess process;
+    startOnTwoProcesses(process, file);
+    ASSERT_TRUE(process.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    QStringList temporary;
+    while (temporary.isEmpty() && clock.elapsed() < 120000 && process.state() == QProcess::Running) {
+        temporary = filesInFolder().filter("mpiAdaptiveRes");
+        if (temporary.isEmpty()) QThread::usleep(200);
+    }
+    ASSERT_FALSE(temporary.isEmpty()) << "the hand-over's files were never seen";
+    const std::vector<pid_t> ranks = childrenOf(process.processId());
+    ASSERT_EQ(ranks.size(), 2u);
+    for (pid_t pid : ranks) {
+        ::kill(pid, SIGINT);
+        ::kill(pid, SIGTERM);
+    }
+    const bool finished = process.waitForFinished(60000);
+    if (!finished) process.kill();
+    ASSERT_TRUE(finished) << "a process was left waiting";
+    EXPECT_NE(process.exitCode(), 0);
+    EXPECT_EQ(filesInFolder().filter("mpiAdaptiveRes").join(' ').toStdString(), "")
+        << "seen while the model was handed out: " << temporary.join(' ').toStdString();
 }
 
 // ---- Verified end-to-end run ----
