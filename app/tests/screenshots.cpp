@@ -441,6 +441,15 @@ int takeAll(const QString& folder) {
         // Load dataset's file dialog, the program's own, in the example's folder.
         QSettings().setValue(QStringLiteral("ZvGui/path"), QFileInfo(radial).absolutePath());
         didodave::DialogService* scripted = didodave::DialogService::install(nullptr);
+        // The run before is not saved: Load dataset asks first; the file dialog that follows is
+        // cancelled, so the window keeps what it shows.
+        bool modelChanged = false;
+        bool projectChanged = false;
+        if (w.hasChanges(modelChanged, projectChanged))
+            fraxotest::whenModal<QMessageBox>([](QMessageBox& box) {
+                for (QAbstractButton* button : box.buttons())
+                    if (button->text() == QLatin1String("Discard")) button->click();
+            });
         fraxotest::whenModal<QFileDialog>([&](QFileDialog& d) {
             QTest::qWait(500);  // the folder's files are listed as they are read
             shoot(&d, folder, QStringLiteral("file-dialog-load-dataset"));
