@@ -593,6 +593,15 @@ TEST_F(EngineWindowTest, TheFrameworkAboutBoxNamesTheEngineProgram) {
                                                    "<BR>built using Vostrel version 003-030</p></h1>"
                                                    "<p>(the command PRINT VERSION gives more details)</p>")))
         << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains(QStringLiteral("Copyright"))) << "no year text, no year";
+    // A year text given to the window shows in the notice, as text.
+    theWindow->setAboutYear(QStringLiteral("2019-2027 <b>"));
+    dialogs->clear();
+    about->actions().first()->trigger();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_TRUE(dialogs->asked()[0].text.contains(QStringLiteral("<p>Copyright &copy; 2019-2027 &lt;b&gt;</p>")))
+        << dialogs->asked()[0].text.toStdString();
+    theWindow->setAboutYear(QString());
     dialogs->clear();
 }
 
