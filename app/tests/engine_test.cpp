@@ -32,6 +32,7 @@
 #include "pelmar005_64/iprogram.h"
 #include "core/isettings.h"
 #include "pelmar005_64/imail.h"
+#include "skev/iskev.h"
 #include "framework/src/guisettings.h"
 #include "store/ihistory.h"
 #include "store/iparticletrace.h"
@@ -592,6 +593,15 @@ TEST_F(EngineWindowTest, TheFrameworkAboutBoxNamesTheEngineProgram) {
                                                    "<BR>built using Vostrel version 003-030</p></h1>"
                                                    "<p>(the command PRINT VERSION gives more details)</p>")))
         << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains(QStringLiteral("Copyright"))) << "no year text, no year";
+    // A year text given to the window shows in the notice, as text.
+    theWindow->setAboutYear(QStringLiteral("2019-2027 <b>"));
+    dialogs->clear();
+    about->actions().first()->trigger();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_TRUE(dialogs->asked()[0].text.contains(QStringLiteral("<p>Copyright &copy; 2019-2027 &lt;b&gt;</p>")))
+        << dialogs->asked()[0].text.toStdString();
+    theWindow->setAboutYear(QString());
     dialogs->clear();
 }
 
@@ -880,7 +890,7 @@ TEST_F(EngineWindowTest, TheGeneralPagesTitlesAndSwitchesReachTheEngineAsCommand
 }
 
 // The host offers a mail service, so its options dialog has the e-mail page after the engine's
-// other pages; what is typed there reaches the service on OK, the password included, which
+// other pages (the Skev page among them, for the host's interpreter); what is typed there reaches the service on OK, the password included, which
 // the page never shows again.
 TEST_F(EngineWindowTest, TheOptionsEmailPageEditsTheHostsMailService) {
     ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
@@ -899,7 +909,7 @@ TEST_F(EngineWindowTest, TheOptionsEmailPageEditsTheHostsMailService) {
         type(mail, "account", QStringLiteral("frac@lab.example"));
         type(mail, "password", QStringLiteral("pw-4-run"));
     });
-    EXPECT_EQ(titles.mid(0, 4), (QStringList{"&General", "&Console", "&Listings", "&Email"}));
+    EXPECT_EQ(titles.mid(0, 5), (QStringList{"&General", "&Console", "&Skev", "&Listings", "&Email"}));
     EXPECT_EQ(labels.mid(0, 4), (QStringList{"&SMTP Host address (e.g. 192.168.0.25): ", "&Domain (e.g. example.com):",
                                              "&Account Name (e.g. fracture@example.com): ", "&Password: "}));
     const auto mail = [this] {
@@ -915,6 +925,70 @@ TEST_F(EngineWindowTest, TheOptionsEmailPageEditsTheHostsMailService) {
     });
     EXPECT_EQ(shownPassword, QString());
     EXPECT_EQ(mail().value(3), QStringLiteral("pw-4-run")) << "an untouched field keeps the password";
+}
+
+// The host offers its interpreter, so the options dialog has the Skev page, whose boxes start
+// at the interpreter's switches; those changed there reach the engine as "set skev" commands on
+// OK, in the page's order, and the interpreter then holds them.
+TEST_F(EngineWindowTest, TheSkevPagesSwitchesReachTheHostsInterpreter) {
+    didodave::TerminalPage* page = didodave::TerminalPage::instance();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    const auto interpreter = [this] {
+        didodave::ClaimProgram claim(-1);
+        const auto* skev = bridge().program()->program()->find<kavoro::ISkev>();
+        return skev == nullptr ? std::vector<bool>()
+                               : std::vector<bool>{skev->caseSensitivity() == 1, skev->safeConversion(),
+                                                   skev->autoCreate(), skev->intToIndex()};
+    };
+    const std::vector<bool> before = interpreter();
+    ASSERT_EQ(before.size(), 4u) << "the host offers its interpreter";
+    static const char* const boxes[4] = {"skevCaseSensitivity", "skevSafeConversion", "skevAutoCreate",
+                                         "skevIntConversion"};
+    // Runs the dialog, reads the page's boxes, clicks those named and presses OK; answers the
+    // commands sent.
+    const auto runOptions = [&](std::vector<int> clicks, std::vector<bool>* shown) {
+        const QString text = page->textView()->plainText();
+        EXPECT_TRUE(runOptionsDialog([&](didodave::OptionsDialog& dialog) {
+            QWidget* skev = dialog.tab(QStringLiteral("&Skev"));
+            ASSERT_NE(skev, nullptr);
+            for (const char* name : boxes) {
+                auto* box = skev->findChild<QCheckBox*>(QString::fromLatin1(name));
+                ASSERT_NE(box, nullptr) << name;
+                if (shown) shown->push_back(box->isChecked());
+            }
+            for (int i : clicks) {
+                auto* box = skev->findChild<QCheckBox*>(QString::fromLatin1(boxes[i]));
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            }
+        }));
+        EXPECT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+        QStringList sent;
+        for (const QString& line : page->textView()->plainText().mid(text.size()).split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("set skev")))
+                sent << line.mid(line.indexOf(QStringLiteral("> ")) + 2).trimmed();
+        return sent;
+    };
+    std::vector<bool> shown;
+    EXPECT_EQ(runOptions({}, &shown), QStringList()) << "nothing differs";
+    EXPECT_EQ(shown, before);
+
+    const auto onOff = [](bool b) { return b ? QStringLiteral("on") : QStringLiteral("off"); };
+    EXPECT_EQ(runOptions({3, 0}, nullptr),
+              (QStringList{QStringLiteral("set skev case_sensitivity %1").arg(onOff(!before[0])),
+                           QStringLiteral("set skev int_convert %1").arg(onOff(!before[3]))}));
+    EXPECT_EQ(interpreter(), (std::vector<bool>{!before[0], before[1], before[2], !before[3]}));
+    shown.clear();
+    EXPECT_EQ(runOptions({}, &shown), QStringList()) << "the page now starts at the new switches";
+    EXPECT_EQ(shown, interpreter());
+
+    EXPECT_EQ(runOptions({1, 2}, nullptr),
+              (QStringList{QStringLiteral("set skev safe_conversion %1").arg(onOff(!before[1])),
+                           QStringLiteral("set skev autocreate %1").arg(onOff(!before[2]))}));
+    EXPECT_EQ(interpreter(), (std::vector<bool>{!before[0], !before[1], !before[2], !before[3]}));
+    // Back as the test found it, for the tests after this one.
+    EXPECT_EQ(runOptions({0, 1, 2, 3}, nullptr).size(), 4);
+    EXPECT_EQ(interpreter(), before);
 }
 
 // The sampling steps on the options' general page start at the engine's; those changed there

@@ -361,15 +361,18 @@ public:
 };
 
 // The scripting and e-mail pages, which the dialog shows only for a program that offers their
-// services, built on their own: each writes what it names when applied, the e-mail page into
-// the program's mail service, which keeps host, domain and account in the settings.
+// services, built on their own: each writes only into its service, the e-mail page into the
+// program's mail service, which keeps host, domain and account in the settings.  The Skev page
+// without an interpreter has nothing to show and changes nothing.
 TEST_F(OptionsDialogTest, TheSkevAndMailPagesWriteWhatTheyNameWhenApplied) {
     {
         didodave::SkevTab tab;
-        clickBox(tab, "skevCaseSensitivity");
-        EXPECT_FALSE(QSettings().contains(QStringLiteral("Skev/case sensitivity"))) << "nothing before apply";
+        EXPECT_TRUE(tab.findChildren<QCheckBox*>().isEmpty());
+        for (int i = 0; i < 4; ++i) EXPECT_FALSE(tab.value(i)) << i;
         tab.apply();
-        EXPECT_TRUE(setting("Skev/case sensitivity").toBool());
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("Skev"));
+        EXPECT_TRUE(settings.childKeys().isEmpty());
     }
     {
         MailProgram program;

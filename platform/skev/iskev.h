@@ -228,6 +228,19 @@ public:
     // functions are compiled again and remapOccurred() is emitted.
     virtual void archive(IArchive& archive) = 0;
     virtual QObject* getQObject() = 0;
+    // The interpreter's switches, as the host's "set skev" command and the options page set
+    // them.  Case-sensitivity mode 1 keeps the letter case of names given at definition;
+    // safe conversion asks that the command interpreter read a symbol only when written with
+    // '@'; automatic creation makes an assignment to an unknown name create a global; the
+    // integer flag lets an integer stand where an index is read.
+    virtual int caseSensitivity() const = 0;
+    virtual void setCaseSensitivity(int mode) = 0;
+    virtual bool safeConversion() const = 0;
+    virtual void setSafeConversion(bool on) = 0;
+    virtual bool autoCreate() const = 0;
+    virtual void setAutoCreate(bool on) = 0;
+    virtual bool intToIndex() const = 0;
+    virtual void setIntToIndex(bool on) = 0;
     // Ends the interpreter.
     virtual void destroy() = 0;
 

@@ -78,6 +78,9 @@ std::size_t textBytes(const QString& text) { return std::size_t(text.size()) * s
 // The number of Skev values that are pointers: while there are none, an object that goes
 // away needs no search.
 std::size_t heldPointers = 0;
+// The interpreter's integer-to-index switch: while on, a non-negative integer is read as an
+// index of any type (its number is the integer).
+bool intsAsIndices = false;
 
 class Array;
 Array* findArray(quint64 serial);
@@ -113,7 +116,9 @@ public:
     bool isPoint() const override { return kind_ == Kind::Pointer; }
     bool isVect2() const override { return kind_ == Kind::Vect2; }
     bool isVect3() const override { return kind_ == Kind::Vect3; }
-    bool isIndex(const unsigned& type) const override { return kind_ == Kind::Index && itype_ == type; }
+    bool isIndex(const unsigned& type) const override {
+        return (kind_ == Kind::Index && itype_ == type) || (intsAsIndices && kind_ == Kind::Int && i_ >= 0);
+    }
 
     bool toBool() const override {
         if (kind_ == Kind::Bool) return b_;
@@ -169,7 +174,7 @@ public:
     quint64 toIndex(const unsigned& type) const override {
         if (!isIndex(type))
             throw Exception(QStringLiteral("SKEV value of type %1 is not an index of type %2."), getName(), type);
-        return id_;
+        return kind_ == Kind::Int ? quint64(i_) : id_;
     }
     unsigned toIndexType() const override {
         if (kind_ != Kind::Index) throw cannot("index");
@@ -644,6 +649,14 @@ public:
     void pushObjects(const QString& typeName);
     void archive(IArchive& archive) override;
     QObject* getQObject() override { return &notifier_; }
+    int caseSensitivity() const override { return caseMode_; }
+    void setCaseSensitivity(int mode) override { caseMode_ = mode; }
+    bool safeConversion() const override { return safeConversion_; }
+    void setSafeConversion(bool on) override { safeConversion_ = on; }
+    bool autoCreate() const override { return autoCreate_; }
+    void setAutoCreate(bool on) override { autoCreate_ = on; }
+    bool intToIndex() const override { return intsAsIndices; }
+    void setIntToIndex(bool on) override { intsAsIndices = on; }
     void destroy() override { delete this; }
 
     // The glue of the Lua side.
@@ -732,6 +745,10 @@ private:
     std::map<QString, std::unique_ptr<Symbol>> symbols_;
     std::map<quint64, std::unique_ptr<Array>> arrays_;
     quint64 nextSerial_ = 1;
+    // Names are always matched without regard to case; the mode is kept for the host.
+    int caseMode_ = 0;
+    bool safeConversion_ = false;
+    bool autoCreate_ = true;
     std::vector<const Symbol*> frames_;
     std::vector<const Arguments*> intrinsicArgs_;
     std::map<QString, ISkevLibrary*> libraries_;
@@ -1473,6 +1490,9 @@ int Interp::envNewIndex(lua_State* L) {
             return 0;
         }
     }
+    // Without automatic creation only a global that exists (declared or made before) takes
+    // the value.
+    if (!autoCreate_ && find(name) == nullptr) throw Exception(QStringLiteral("SKEV symbol '%1' is not defined."), name);
     Value v = toValue(3);
     obtain(name)->value = v;
     return 0;
@@ -1614,6 +1634,7 @@ void Interp::openLibraries() {
 }
 
 Interp::Interp() {
+    intsAsIndices = false;
     L_ = lua_newstate(limitedAlloc, this);
     if (!L_) throw Exception(QStringLiteral("The SKEV interpreter could not start."));
     *static_cast<Interp**>(lua_getextraspace(L_)) = this;

@@ -1451,6 +1451,8 @@ QString KavoroMainWindow::aboutGuiText(const QString& name) const {
     text += QStringLiteral("<BR>built using Vostrel version %1-%2</p></h1>")
                 .arg(threeDigits(vostrelMajorVersion()), threeDigits(vostrelMinorVersion()));
     text += QStringLiteral("<p>(the command PRINT VERSION gives more details)</p>");
+    // The notice carries the year text when the window was given one.
+    if (!aboutYear_.isEmpty()) text += QStringLiteral("<p>Copyright &copy; %1</p>").arg(aboutYear_.toHtmlEscaped());
     text += QStringLiteral("<p>This program and the framework it is built on are licensed software; copying or "
                            "passing them on is allowed only as the licence grants.</p>"
                            "<p>For questions, faults and suggestions, use the support address that came with "

@@ -4,6 +4,7 @@
 
 #include "gravik005_64/application.h"
 #include "pelmar005_64/imail.h"
+#include "skev/iskev.h"
 #include "pelmar005_64/iprogram.h"
 #include "plendor005_64/programaccess.h"
 #include "store/ihistory.h"
@@ -37,15 +38,16 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent), toolBox_(new QT
     toolBox_->hide();
     {
         // The engine's pages exist only for a program that can be reached, and are built under
-        // its claim; the e-mail page only for a program that offers a mail service.  Without
-        // program access the dialog holds only the pages the modules add (start-up, display
-        // and movie).
+        // its claim; the Skev and e-mail pages only for a program that offers the interpreter and
+        // a mail service.  Without program access the dialog holds only the pages the modules
+        // add (start-up, display and movie).
         ClaimProgram claim(-1);
         if (ProgramAccess::instance() != nullptr && claim.claimed()) {
             kavoro::IProgram* program = ProgramAccess::instance()->program();
             addTab(new GeneralTab(nullptr, program ? program->find<kavoro::IHistoryList>() : nullptr,
                                   program ? program->find<kavoro::IParticleTraceList>() : nullptr));
             addTab(new TerminalTab);
+            if (const auto* skev = program ? program->find<kavoro::ISkev>() : nullptr) addTab(new SkevTab(nullptr, skev));
             addTab(new ListTab);
             if (program != nullptr && program->find<kavoro::IMail>() != nullptr) addTab(new MailTab(nullptr, program));
         }

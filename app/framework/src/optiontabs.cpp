@@ -14,6 +14,7 @@
 #include "plendor005_64/programaccess.h"
 #include "core/isettings.h"
 #include "pelmar005_64/imail.h"
+#include "skev/iskev.h"
 #include "store/ihistory.h"
 #include "store/iparticletrace.h"
 
@@ -34,6 +35,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <functional>
 
@@ -455,14 +458,17 @@ void TerminalTab::apply() {
 // ---- scripting interpreter ----
 
 namespace {
-const char* const kSkevKeys[4] = {"case sensitivity", "safe conversion", "auto create", "int conversion"};
-const bool kSkevDefaults[4] = {false, true, true, true};
+// The interpreter's switches in the page's order: case sensitivity during definition (mode 1),
+// safe conversion, automatic creation, integers as indices.
+std::array<bool, 4> skevSwitches(const kavoro::ISkev& skev) {
+    return {skev.caseSensitivity() == 1, skev.safeConversion(), skev.autoCreate(), skev.intToIndex()};
+}
 } // namespace
 
-SkevTab::SkevTab(QWidget* parent) : OptionsTab(parent) {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("Skev"));
-    for (int i = 0; i < 4; ++i) values_[i] = settings.value(QString::fromLatin1(kSkevKeys[i]), kSkevDefaults[i]).toBool();
+SkevTab::SkevTab(QWidget* parent, const kavoro::ISkev* skev) : OptionsTab(parent), values_{} {
+    if (skev == nullptr) return;
+    const std::array<bool, 4> current = skevSwitches(*skev);
+    std::copy(current.begin(), current.end(), values_);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(3);
     static const char* const texts[4] = {"&Case sensitivity during definition",
@@ -473,6 +479,7 @@ SkevTab::SkevTab(QWidget* parent) : OptionsTab(parent) {
         auto* box = new QCheckBox(QString::fromLatin1(texts[i]), this);
         box->setObjectName(QString::fromLatin1(names[i]));
         box->setChecked(values_[i]);
+        GuiInterface::disableWhileProcessing(box);
         static void (SkevTab::*const setters[4])(bool) = {&SkevTab::setCaseSensitivity, &SkevTab::setSafeConversion,
                                                           &SkevTab::setAutoCreate, &SkevTab::setIntConversion};
         connect(box, &QCheckBox::clicked, this, setters[i]);
@@ -482,9 +489,20 @@ SkevTab::SkevTab(QWidget* parent) : OptionsTab(parent) {
 }
 
 void SkevTab::apply() {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("Skev"));
-    for (int i = 0; i < 4; ++i) settings.setValue(QString::fromLatin1(kSkevKeys[i]), values_[i]);
+    // Only the switches that differ from the interpreter's are sent, in the page's order; the
+    // interpreter answers through the console.
+    ProgramAccess* access = ProgramAccess::instance();
+    const kavoro::IProgram* program = access != nullptr ? access->program() : nullptr;
+    if (program == nullptr) return;
+    const auto* skev = program->find<kavoro::ISkev>();
+    if (skev == nullptr || GuiInterface::instance() == nullptr) return;
+    static const char* const commands[4] = {"set skev case_sensitivity %1", "set skev safe_conversion %1",
+                                            "set skev autocreate %1", "set skev int_convert %1"};
+    const std::array<bool, 4> current = skevSwitches(*skev);
+    for (int i = 0; i < 4; ++i)
+        if (values_[i] != current[std::size_t(i)])
+            Interface::pushCommand(QString::fromLatin1(commands[i])
+                                       .arg(values_[i] ? QStringLiteral("on") : QStringLiteral("off")));
 }
 
 // ---- listings ----

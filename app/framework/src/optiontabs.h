@@ -3,7 +3,7 @@
 // the user's edits in members of its own and writes them only in apply:
 //   General   - customer titles, job title and the engine switches (the GUI settings);
 //   Console   - the console's fonts, colours, rows, line wrap and error dialog (group "Terminal");
-//   Skev      - the scripting interpreter's switches (group "Skev");
+//   Skev      - the scripting interpreter's switches, sent to the engine as "set skev" commands;
 //   Listings  - where long lists go and how they look (group "Terminal");
 //   Email     - the mail service's host, domain and account (group "Mail") and the password,
 //               which is held for the program run only, never stored and never shown;
@@ -32,6 +32,7 @@ class QSpinBox;
 namespace kavoro {
 class IHistoryList;
 class IProgram;
+class ISkev;
 class IParticleTraceList;
 }
 
@@ -141,7 +142,9 @@ private:
 class SkevTab : public OptionsTab {
     Q_OBJECT
 public:
-    explicit SkevTab(QWidget* parent = nullptr);
+    // The switches of the interpreter given; without one the page has no controls and all
+    // four are off.
+    explicit SkevTab(QWidget* parent = nullptr, const kavoro::ISkev* skev = nullptr);
     void apply() override;
     QString title() const override { return QStringLiteral("&Skev"); }
     QString description() const override { return QStringLiteral("Skev parsing and execution options"); }

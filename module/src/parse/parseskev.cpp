@@ -127,7 +127,8 @@ TempSymbolHolder readSymbolToken(const IParse& parse, IMark* mark) {
         parse.increment(mark);
         return holder;
     }
-    if (ISkev* skev = SkevProxy::instance()) {
+    // With the interpreter's safe conversion on, only a token written with '@' is a symbol.
+    if (ISkev* skev = SkevProxy::instance(); skev && (!skev->safeConversion() || token.startsWith(QLatin1Char('@')))) {
         if (const ISkevSymbol* symbol = skev->findSymbol(token)) {
             holder = symbol;
             parse.increment(mark);
@@ -307,7 +308,7 @@ RetCode isSymbol(const IParse& parse, const ISkevSymbol** symbol, IMark* mark, b
     if (token.isEmpty()) return IParse::BadConversion;
     const bool at = token.startsWith(QLatin1Char('@'));
     const ISkevSymbol* found = nullptr;
-    if (ISkev* skev = SkevProxy::instance())
+    if (ISkev* skev = SkevProxy::instance(); skev && (at || !skev->safeConversion()))
         found = skev->findSymbol(asTyped || at ? token : QLatin1Char('@') + token);
     if (found) {
         parse.increment(mark);

@@ -194,6 +194,44 @@ TEST_F(SkevTest, GlobalsAndNamesWithDollarAndAt) {
     for (const char* name : {"math", "print", "string", "_G", "io", "pairs"}) EXPECT_EQ(skev_->findSymbol(name), nullptr) << name;
 }
 
+// The switches start as the interpreter behaves by default; automatic creation off lets only
+// existing globals take values, and integers count as indices only while their switch is on.
+TEST_F(SkevTest, TheSwitchesGovernGlobalCreationAndIntegersAsIndices) {
+    EXPECT_EQ(skev_->caseSensitivity(), 0);
+    EXPECT_FALSE(skev_->safeConversion());
+    EXPECT_TRUE(skev_->autoCreate());
+    EXPECT_FALSE(skev_->intToIndex());
+    EXPECT_FALSE(eval("5")->isIndex(3));
+    EXPECT_THROW(eval("5")->toIndex(0), Exception);
+
+    skev_->setAutoCreate(false);
+    define("known", {}, {"global kept", "kept = 1"})->execute();
+    EXPECT_EQ(skev_->findSymbol("kept")->getValue()->toInt(), 1) << "a declared global still takes its value";
+    try {
+        define("fresh", {}, {"unknown = 2"})->execute();
+        ADD_FAILURE() << "an unknown name was created";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("'unknown' is not defined"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(skev_->findSymbol("unknown"), nullptr);
+    skev_->setAutoCreate(true);
+    define("fresh", {}, {"unknown = 2"})->execute();
+    EXPECT_EQ(skev_->findSymbol("unknown")->getValue()->toInt(), 2);
+
+    skev_->setIntToIndex(true);
+    EXPECT_TRUE(eval("5")->isIndex(3));
+    EXPECT_EQ(eval("5")->toIndex(3), 5u);
+    EXPECT_FALSE(eval("-1")->isIndex(0)) << "no negative index";
+    EXPECT_FALSE(eval("2.5")->isIndex(0));
+    EXPECT_EQ(eval("index(42, 7)")->toIndex(7), 42u);
+    // A new interpreter starts with the switch off again.
+    skev_->destroy();
+    skev_ = loadSkev();
+    ASSERT_NE(skev_, nullptr);
+    EXPECT_FALSE(skev_->intToIndex());
+    EXPECT_FALSE(eval("5")->isIndex(0));
+}
+
 TEST_F(SkevTest, ArraysOfOneToThreeDimensions) {
     define("mk", {}, {"global a1, a2, a3", "a1 = array(3)", "a1[2] = 'two'", "a2 = array(4, 5)",
                       "a2[{2, 3}] = 23", "a3 = array(2, 2, 2)", "a3[{2, 1, 2}] = vec3(1, 2, 3)",

@@ -199,7 +199,7 @@ public:
     void run(Parse& parse) override {
         kavoro3d::Settings& settings = kavoro3d::Settings::instance();
         kavoro3d::Terminal& terminal = parse.getTerm();
-        switch (parse.toKeyword(QStringLiteral("case_sensitivity,log,logfile,echo,cust1,cust2,hist_rep,trace_rep"))) {
+        switch (parse.toKeyword(QStringLiteral("case_sensitivity,log,logfile,echo,cust1,cust2,hist_rep,trace_rep,skev"))) {
         case 1:
             settings.setCaseSensitivity(parse.toBool());
             break;
@@ -224,8 +224,26 @@ public:
         case 8:
             kernel_.model().traces().setNStep(parse.toUInt(nullptr, 1, std::numeric_limits<unsigned>::max()));
             break;
+        case 9:
+            setSkev(parse);
+            break;
         }
         noMore(parse);
+    }
+
+private:
+    // "set skev <switch> on|off": one of the interpreter's switches.
+    static void setSkev(Parse& parse) {
+        kavoro::ISkev* skev = kavoro3d::SkevProxy::instance();
+        if (!skev) throw kavoro::Exception(QStringLiteral("SKEV is not available."));
+        const unsigned which = parse.toKeyword(QStringLiteral("case_sensitivity,safe_conversion,autocreate,int_convert"));
+        const bool on = parse.toBool();
+        switch (which) {
+        case 1: skev->setCaseSensitivity(on ? 1 : 0); break;
+        case 2: skev->setSafeConversion(on); break;
+        case 3: skev->setAutoCreate(on); break;
+        case 4: skev->setIntToIndex(on); break;
+        }
     }
 };
 

@@ -182,6 +182,7 @@ HostKernel::~HostKernel() {
     extensions_.reset();
     // The interpreter outlives the parser, which is where its print writes.
     if (kavoro::ISkev* skev = kavoro3d::SkevProxy::instance()) skev->setOutput(nullptr);
+    if (skev_) program_.offer<kavoro::ISkev>(nullptr);
     parse_.reset();
     if (elementKinds_) program_.offer<kavoro3d::IRangeElementRegistry>(nullptr);
     if (settings_) program_.offer<kavoro::IProjectArchive>(nullptr);
@@ -234,6 +235,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         skev_ = std::make_unique<kavoro3d::SkevProxy>();
         parse_ = std::make_unique<kavoro3d::ParseSkev>(new kavoro3d::InputStack(terminal_.get()));
         kavoro3d::SkevProxy::instance()->setOutput(parse_.get());
+        // The interpreter's switches, which the GUI's Skev options compare and "set skev" sets.
+        program_.offer<kavoro::ISkev>(kavoro3d::SkevProxy::instance());
         elementKinds_ = std::make_unique<kavoro3d::RangeElementRegistry>();
         program_.offer<kavoro3d::IRangeElementRegistry>(elementKinds_.get());
         program_.offer<kavoro::IProjectArchive>(this);

@@ -132,6 +132,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"project.dat", "project.out", 0},
         {"skev.dat", "skev.out", 0},
         {"skevcontacts.dat", "skevcontacts.out", 0},
+        {"skevswitches.dat", "skevswitches.out", 0},
         {"model.dat", "model.out", 0},
         {"relem.dat", "relem.out", 0},
         {"relemrange.dat", "relemrange.out", 0},
@@ -991,7 +992,7 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     // A help word lists what is expected at its place, and is no error.
     const QString help = run({}, "set ?\nhelp\n");
     EXPECT_TRUE(help.contains("Morvane> set ?\nExpected tokens:\n     Keywords: case_sensitivity cust1 cust2 echo "
-                              "hist_rep log logfile \n               trace_rep \n"))
+                              "hist_rep log logfile \n               skev trace_rep \n"))
         << help.toStdString();
     EXPECT_TRUE(help.contains("Morvane> help\nExpected tokens:\n     Keywords: call cmat contact cycle document domain "
                               "expect geometry \n               group hello history list macro new piece plot probe \n"
