@@ -190,6 +190,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"skevpieces.dat", "skevpieces.out", 0},
         {"pinherit.dat", "pinherit.out", 0},
         {"nonfinite.dat", "nonfinite.out", 0},
+        {"teardown.dat", "teardown.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
