@@ -49,6 +49,8 @@ public:
             if (which == 2) {
                 noMore(parse);
                 list.purge();
+                // As for the histories: the traces' listings agree with the emptied store.
+                for (kavoro3d::ParticleTrace& trace : list) trace.reset();
                 return;
             }
             which = 0;
@@ -107,6 +109,9 @@ public:
             case 3:
                 noMore(parse);
                 list.purge();
+                // The histories forget the steps and values of the emptied store, so that their
+                // listings agree with what they write.
+                for (History& history : list) history.reset();
                 break;
             }
             return;
