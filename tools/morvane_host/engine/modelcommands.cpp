@@ -19,6 +19,7 @@
 #include "geometry/sphere.h"
 
 #include "command/commandlist.h"
+#include "contact/modelvalue.h"
 #include "core/domain.h"
 #include "core/globals.h"
 #include "cycling/cyclelist.h"
@@ -188,6 +189,9 @@ private:
         const QString name = parse.toString();
         const QVariant value = parse.toVariant();
         noMore(parse);
+        // The contacts' models inherit the value: it must be a finite number, as a value set
+        // on them is.
+        kavoro3d::requireFiniteValue(value, QStringLiteral("Property ") + name);
         HostPiece* object = n <= pieces.size() ? pieces.object(n - 1) : nullptr;
         if (!object) throw kavoro::Exception(QStringLiteral("Piece %1 has no surface to carry properties."), n);
         object->setProperty(name, value);
