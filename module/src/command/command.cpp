@@ -4,6 +4,7 @@
 
 #include "core/kernelbase.h"
 #include "parse/inputstack.h"
+#include "parse/parse.h"
 #include "parse/resource.h"
 #include "parse/terminal.h"
 #include "pelmar005_64/iarchive.h"
@@ -37,6 +38,12 @@ bool Command::shouldSaveProject() const { return true; }
 bool Command::archive(bool) { return false; }
 
 kavoro::Cube<double> Command::emptyExtent() { return kavoro::Cube<double>(); }
+
+void Command::checkLineEnd(const Parse& parse) {
+    if (!parse.isToken()) return;
+    parse.isHelp();
+    parse.checkError(kavoro::IParse::ExtraParameter);
+}
 
 void Command::archiveModel(kavoro::IArchive& archive) {
     if (archive.isRestore()) needsRemap_ = true;

@@ -26,12 +26,39 @@ kavoro3d::GeomSet* GeometryCommand::current() { return gs::currentSet(); }
 
 const kavoro3d::GeomSet* GeometryCommand::current() const { return gs::currentSet(); }
 
+using kavoro3d::GeomSet;
+
 bool GeometryCommand::processCommandKeyword(kavoro3d::Parse& parse) {
     if (!gs::list()) return false;
     if (parse.isKeyword(QStringLiteral("set"), nullptr) == kavoro::IParse::Ok) {
         const QString name = parse.toString();
-        gs::list()->setCurrent(gs::findOrMakeSet(name));
-        if (!parse.isToken()) return true;
+        if (!parse.isToken()) {
+            gs::list()->setCurrent(gs::findOrMakeSet(name));
+            return true;
+        }
+        // The set is current for the rest of the line; a line refused there leaves the
+        // current set as it was, and takes back a set it made.
+        kavoro3d::Geometry* list = gs::list();
+        GeomSet* previous = const_cast<GeomSet*>(std::as_const(*list).current());
+        GeomSet* found = gs::findSet(name);
+        const quint64 nextId = list->getNextID();
+        GeomSet* set = found ? found : gs::findOrMakeSet(name);
+        list->setCurrent(set);
+        auto takeBack = [&] {
+            if (!found && gs::findSet(name) == set) {
+                gs::destroySet(set);
+                list->rewindNextID(nextId);
+            }
+            list->setCurrent(previous);
+        };
+        try {
+            if (processGeometryCommand(parse)) return true;
+        } catch (...) {
+            takeBack();
+            throw;
+        }
+        takeBack();
+        return false;
     }
     return processGeometryCommand(parse);
 }

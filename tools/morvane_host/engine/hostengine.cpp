@@ -399,7 +399,12 @@ void HostKernel::execute() {
     try {
         for (const auto& entry : commands_->entries()) {
             taker = entry.object;
-            if (entry.object->processCommand(*parse_) == kavoro3d::Command::Processed) return;
+            if (entry.object->processCommand(*parse_) == kavoro3d::Command::Processed) {
+                // What a command left on its line is reported, as its own commands do before
+                // they change anything.
+                kavoro3d::Command::checkLineEnd(*parse_);
+                return;
+            }
             // A command that took its keyword and refused the rest: the word it stopped at (or
             // the end of the line) is the bad one, and no other command reads the line.
             if (parse_->getTokenIndex() != start) break;

@@ -962,6 +962,69 @@ TEST_F(HostTest, RefusedRangeElementPhrasesGiveTheirMessages) {
     }
 }
 
+// A line of the module's commands that goes on after what the command reads, that holds a
+// help word, or that is refused later on (a range element nobody knows, a value a model
+// refuses, a file that is not there) changes nothing: the model's state saved before and after
+// it is the same, and what the command would have made (a group, a set, a file) is not there.
+TEST_F(HostTest, RefusedModuleLinesChangeNothing) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"geometry remove edges bar", "Unused extra parameter 4 (bar) found on command line.\n"},
+        {"geometry remove nodes bogus", "Unused extra parameter 4 (bogus) found on command line.\n"},
+        {"geometry remove edges range foo", "Bad conversion of parameter number 5 (foo).\nExpected tokens:\n"},
+        {"geometry remove edges range", "Missing expected parameter number 5.\nExpected tokens:\n"},
+        {"geometry remove ?", "Expected tokens:\n     Keywords: edges noclean nodes polygons range set \n"},
+        {"geometry remove set b ?", "Expected tokens:\n"},
+        {"contact model Null ?", "Expected tokens:\n"},
+        {"group create g zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"contact group first zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"contact group first slot 2 ?", "Expected tokens:\n"},
+        {"contact property kn 1 zz", "Unused extra parameter 5 (zz) found on command line.\n"},
+        {"contact model Null property kn -1", "Negative kn not allowed.\n"},
+        {"contact inhibit on zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"contact inhibit ?", "Expected tokens:\n"},
+        {"geometry export f.geom zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"geometry polygon positions (0,0,0) (1,0,0) (1,1,0) zz",
+         "Unused extra parameter 13 (zz) found on command line.\n"},
+        {"geometry node (3,3,3) group wall zz", "Unused extra parameter 8 (zz) found on command line.\n"},
+        {"geometry copy target c group wall bogus", "Unused extra parameter 7 (bogus) found on command line.\n"},
+        {"geometry set c node (1,1,1) zz", "Unused extra parameter 8 (zz) found on command line.\n"},
+        {"geometry import nosuch.geom set c", "File <dir>/nosuch.geom does not exist.\n"},
+    };
+    QByteArray input = "cmat modify default model linear property kn 1e4 ks 1e4\n"
+                       "piece mass 1 displacement -0.0995 radius 0.1\n"
+                       "piece mass 1 displacement 0.0995 radius 0.1\n"
+                       "process timestep fix 1e-4\n"
+                       "cycle 1\n"
+                       "contact group rock\n"
+                       "geometry set b node (2,2,2)\n"
+                       "geometry set a polygon positions (0,0,0) (1,0,0) (1,1,0)\n";
+    int n = 0;
+    for (const Case& c : cases) {
+        input += QStringLiteral("save before%1.sav\n%2\nsave after%1.sav\n").arg(n).arg(c.line).toUtf8();
+        ++n;
+    }
+    const QString out = run({}, input + "group list\ngeometry list\n");
+    n = 0;
+    for (const Case& c : cases) {
+        const qsizetype at = out.indexOf(QStringLiteral("Morvane> %1\n").arg(c.line));
+        ASSERT_GE(at, 0) << c.line;
+        const QString answer = out.mid(at).section(QStringLiteral("Morvane> "), 1, 1);
+        EXPECT_TRUE(answer.contains(QString::fromUtf8(c.message))) << c.line << "\n" << answer.toStdString();
+        const QByteArray before = readAll(dir.filePath(QStringLiteral("before%1.sav").arg(n)));
+        EXPECT_FALSE(before.isEmpty()) << c.line;
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("after%1.sav").arg(n))), before) << c.line;
+        ++n;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("f.geom")));
+    const QString lists = out.mid(out.lastIndexOf("Morvane> group list\n"));
+    for (const char* made : {"first", "wall", " c ", " g "}) EXPECT_FALSE(lists.contains(made)) << made;
+    EXPECT_TRUE(lists.contains("rock")) << lists.toStdString();
+}
+
 // The four standard parameter messages with their help, and "?" listing what is expected.
 TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     struct Case {
