@@ -339,6 +339,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
 bool HostKernel::processArguments(QStringList* arguments) {
     didodave::InputStack& stack = parse_->getStack();
     try {
+        if (arguments && !arguments->isEmpty() && arguments->first().isEmpty())
+            throw kavoro::Exception(QStringLiteral("Error opening \"\": the command file's name is empty."));
         if (arguments && !arguments->isEmpty())
             stack.pushFile(arguments->first());
         else
@@ -382,11 +384,25 @@ bool HostKernel::readCommand() {
     if (line.isEmpty() || channel_.endOfInput()) return false;
     parse_->clear();
     bool more = parse_->addTokens(line, macros_.get());
+    // A command is bounded as a line is: once its lines hold more than that, the rest of its
+    // lines are read one at a time and passed over, and the command is refused.
+    qint64 length = line.size();
+    bool tooLong = false;
     while (more) {
         line = inputLine(QStringLiteral("... "), false);
         if (line.isEmpty() || channel_.endOfInput())
             throw kavoro::Exception(QStringLiteral("The input ended inside a continued command."));
+        length += line.size();
+        if (length > kavoro::maxInputLine) {
+            // Only the line just read is kept, to tell whether the command goes on.
+            tooLong = true;
+            parse_->clear();
+        }
         more = parse_->addTokens(line, macros_.get());
+    }
+    if (tooLong) {
+        parse_->clear();
+        throw kavoro::Exception(QStringLiteral("Continued command longer than %1 characters."), kavoro::maxInputLine);
     }
     return true;
 }

@@ -1249,6 +1249,44 @@ TEST_F(HostTest, TheProgramTellsItsUsageAndFailsOnAFileItCannotRead) {
     }
 }
 
+// A standard stream the console cannot use is an error of the run, with its message on
+// standard error: closed standard input (the console would read what took its descriptor) or
+// output, input that cannot be read (a folder) and output that cannot be written (a full
+// device).  A closed input with a command file only answers prompts with their first answer.
+TEST_F(HostTest, AStandardStreamThatFailsFailsTheRun) {
+    writeFile(dir, "a.dat", "hello there\n");
+    struct Case {
+        const char* redirection;
+        const char* arguments;
+        const char* message; // on standard error; empty for none
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"<&-", "", "Standard input is closed: there are no commands to read.\n", 1},
+        {"<&-", "a.dat", "", 0},
+        {">&-", "a.dat", "Standard output is closed: the console has nowhere to write.\n", 1},
+        {"< config", "", "Error reading standard input: Is a directory.\n", 1},
+        {"> /dev/full", "a.dat", "Error writing standard output: No space left on device.\n", 1},
+        {"> /dev/full < a.dat", "", "Error writing standard output: No space left on device.\n", 1},
+    };
+    for (const Case& c : cases) {
+        QProcess process;
+        const QString script = QStringLiteral("exec \"$0\" %1 %2").arg(QString::fromLatin1(c.arguments),
+                                                                      QString::fromLatin1(c.redirection));
+        start(process, {QStringLiteral("-c"), script, QStringLiteral(MORVANE_CONS_PROGRAM)}, QStringLiteral("/bin/sh"));
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(30000)) << script.toStdString();
+        const QString out = finish(process);
+        EXPECT_EQ(exitCode, c.exitCode) << script.toStdString();
+        EXPECT_EQ(errors, QString::fromLatin1(c.message)) << script.toStdString();
+        if (c.exitCode == 0) EXPECT_TRUE(out.contains("Hello there\n")) << out.toStdString();
+    }
+    // An empty file name is named as such.
+    const QString out = run({QString()});
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(out.contains("Error opening \"\": the command file's name is empty.\n")) << out.toStdString();
+}
+
 // Nothing that reads a file named by a command waits on a named pipe (nor on any other file
 // that is no regular one): each is refused with its message, and typed input goes on.
 TEST_F(HostTest, NoReaderWaitsOnANamedPipe) {
@@ -1303,6 +1341,17 @@ TEST_F(HostTest, OverlongLinesAndEndlessCallsAreRefused) {
     EXPECT_EQ(exitCode, 1);
     EXPECT_TRUE(out.endsWith("Input line longer than 1048576 characters.\nWhile processing line 3 of <dir>/long.dat.\n"))
         << out.right(300).toStdString();
+
+    // A command continued over lines is bounded the same way: the lines of one that grows past
+    // the bound are passed over to its end, it is refused, and typed input goes on.
+    const QByteArray half = "hello " + QByteArray(1 << 19, 'y') + " &\n";
+    out = run({}, "hello first\n" + half + half + "end\nhello second\n" + half + "end\nhello third\n");
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(out.contains("\nContinued command longer than 1048576 characters.\nWhile processing line 4 of keyboard.\n"
+                             "Morvane> hello second\nHello second\n"))
+        << out.right(400).toStdString();
+    EXPECT_EQ(out.count("Continued command longer"), 1);
+    EXPECT_TRUE(out.endsWith("Morvane> hello third\nHello third\n")) << out.right(300).toStdString();
 
     writeFile(dir, "self.dat", "; calls itself\ncall self.dat\n");
     out = run({}, "call self.dat\nhello after\n");
