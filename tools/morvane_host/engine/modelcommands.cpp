@@ -287,6 +287,12 @@ public:
             double bounds[6];
             for (double& b : bounds) b = parse.toDouble(nullptr, -dmax, dmax);
             noMore(parse);
+            for (int axis = 0; axis < 3; ++axis)
+                if (bounds[2 * axis] > bounds[2 * axis + 1])
+                    throw kavoro::Exception(QStringLiteral("The domain's %1 extent runs from %2 down to %3: its "
+                                                           "lower bound must not exceed its upper bound."),
+                                            QString(QLatin1Char(char('x' + axis))), bounds[2 * axis],
+                                            bounds[2 * axis + 1]);
             domain.setDomainExtent(kavoro3d::DExtent(bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5]));
             break;
         }

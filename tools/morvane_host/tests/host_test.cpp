@@ -215,6 +215,8 @@ TEST_F(HostTest, EveryDocumentIsWrittenAsText) {
     EXPECT_GT(names.size(), 5);
     EXPECT_EQ(text.count("[DOCUMENT] "), names.size());
     for (const QString& name : names) EXPECT_TRUE(text.contains("[DOCUMENT] " + name + "\n")) << name.toStdString();
+    // The refused empty name wrote no hidden file of the extension alone.
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".txt")));
 }
 
 // A state whose contacts and default slot hold a plug-in model, restored by a copy of the
