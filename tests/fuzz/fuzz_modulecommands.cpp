@@ -11,9 +11,9 @@
 // expression are left out: the interpreter keeps the expression's function in the state, so
 // that such a line changes the state before its command reads on (the script targets fuzz the
 // interpreter).
+#include "console/loadengine.h"
 #include "engine/ihoststatus.h"
 
-#include "ostrel005_64/dynamic.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ienginekernel.h"
 #include "pelmar005_64/ikernelcommunication.h"
@@ -24,7 +24,6 @@
 #include "fuzzsupport.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -138,10 +137,7 @@ struct Host {
         state = folder + QStringLiteral("/state.sav");
         before = folder + QStringLiteral("/before.sav");
         try {
-            kavoro::dynamic::addPluginFolder(QCoreApplication::applicationDirPath());
-            const QString file = kavoro::dynamic::expandPattern(QString(), QStringLiteral("morvanehost"), 5);
-            engine = static_cast<kavoro::IProgram*>(
-                kavoro::dynamic::createInstance(QFileInfo(file), QStringLiteral("morvanehost"), 5, 0, QString()));
+            engine = morvanehost::loadEngine();
         } catch (const kavoro::Exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             fraxofuzz::fail("the engine plug-in does not load");

@@ -8,16 +8,15 @@
 // standard output that cannot be written, 2 when SIGINT or SIGTERM stopped the run.
 
 #include "consoleio.h"
+#include "loadengine.h"
 
 #include "engine/ihoststatus.h"
 
-#include "ostrel005_64/dynamic.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ienginekernel.h"
 #include "pelmar005_64/iprogram.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -87,10 +86,7 @@ int main(int argc, char** argv) {
 
     kavoro::IProgram* engine = nullptr;
     try {
-        kavoro::dynamic::addPluginFolder(QCoreApplication::applicationDirPath());
-        const QString file = kavoro::dynamic::expandPattern(QString(), QStringLiteral("morvanehost"), 5);
-        engine = static_cast<kavoro::IProgram*>(
-            kavoro::dynamic::createInstance(QFileInfo(file), QStringLiteral("morvanehost"), 5, 0, QString()));
+        engine = morvanehost::loadEngine();
     } catch (const kavoro::Exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
