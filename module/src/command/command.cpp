@@ -7,6 +7,7 @@
 #include "parse/parse.h"
 #include "parse/resource.h"
 #include "parse/terminal.h"
+#include "range/rangelist.h"
 #include "pelmar005_64/iarchive.h"
 
 #include "ostrel005_64/exception.h"
@@ -40,9 +41,12 @@ bool Command::archive(bool) { return false; }
 kavoro::Cube<double> Command::emptyExtent() { return kavoro::Cube<double>(); }
 
 void Command::checkLineEnd(const Parse& parse) {
-    if (!parse.isToken()) return;
-    parse.isHelp();
-    parse.checkError(kavoro::IParse::ExtraParameter);
+    if (parse.isToken()) {
+        parse.isHelp();
+        parse.checkError(kavoro::IParse::ExtraParameter);
+    }
+    // The line is taken: the named ranges its phrases define join their list.
+    if (RangeListNamed* named = RangeListNamed::instance()) named->keepLineNames();
 }
 
 void Command::archiveModel(kavoro::IArchive& archive) {

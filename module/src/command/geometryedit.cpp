@@ -55,7 +55,6 @@ void GeometryCommand::removeCommand(Parse& parse) {
         }
     }
     if (all) nodes = edges = polys = true;
-    GeomSet* set = current();
     kavoro3d::Range range;
     if (!named) gs::readOptionalRange(parse, range);
     checkLineEnd(parse);
@@ -65,6 +64,7 @@ void GeometryCommand::removeCommand(Parse& parse) {
         parse.information(QStringLiteral("Geometry set %1 was destroyed."), name);
         return;
     }
+    GeomSet* set = current();
     QMap<quint64, UDNode*> nodeList;
     QMap<quint64, UDEdge*> edgeList;
     QMap<quint64, UDPoly*> polyList;

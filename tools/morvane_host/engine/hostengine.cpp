@@ -412,6 +412,8 @@ void HostKernel::execute() {
     const int start = parse_->getTokenIndex();
     // The command that took the line's keyword, whose documents help on it shows.
     const kavoro3d::Command* taker = nullptr;
+    // A refused line defines no named range.
+    const kavoro3d::RangeList::LineScope names(kavoro3d::RangeListNamed::instance());
     try {
         for (const auto& entry : commands_->entries()) {
             taker = entry.object;

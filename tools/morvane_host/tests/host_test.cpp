@@ -995,6 +995,8 @@ TEST_F(HostTest, RefusedModuleLinesChangeNothing) {
         {"geometry copy target c group wall bogus", "Unused extra parameter 7 (bogus) found on command line.\n"},
         {"geometry set c node (1,1,1) zz", "Unused extra parameter 8 (zz) found on command line.\n"},
         {"geometry import nosuch.geom set c", "File <dir>/nosuch.geom does not exist.\n"},
+        // The named range the phrase defines is not defined.
+        {"geometry remove nodes range name r group rock zz", "Unused extra parameter 9 (zz) found on command line.\n"},
     };
     QByteArray input = "cmat modify default model linear property kn 1e4 ks 1e4\n"
                        "piece mass 1 displacement -0.0995 radius 0.1\n"
@@ -1025,6 +1027,10 @@ TEST_F(HostTest, RefusedModuleLinesChangeNothing) {
     const QString lists = out.mid(out.lastIndexOf("Morvane> group list\n"));
     for (const char* made : {"first", "wall", " c ", " g "}) EXPECT_FALSE(lists.contains(made)) << made;
     EXPECT_TRUE(lists.contains("rock")) << lists.toStdString();
+
+    // Without a set, the set a command would have worked on is not made either.
+    run({}, "save empty1.sav\ngeometry node (1,1,1) zz\ngeometry remove ?\nsave empty2.sav\n");
+    EXPECT_EQ(readAll(dir.filePath("empty2.sav")), readAll(dir.filePath("empty1.sav")));
 }
 
 // The four standard parameter messages with their help, and "?" listing what is expected.
