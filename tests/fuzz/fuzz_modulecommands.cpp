@@ -90,8 +90,9 @@ public:
     QString getSource() override { return QStringLiteral("keyboard"); }
     int getLine() override { return line_; }
     QString getInput(const QString&, const QString& start) override {
-        // A continued line is handed nothing more: its command ends there.
-        if (!hasNext_) return start;
+        // A continued line is handed a blank line: its command ends there.  (A null text would
+        // be the end of the input, after which the engine reads no line.)
+        if (!hasNext_) return start + QLatin1Char(' ');
         hasNext_ = false;
         ++line_;
         return start + next_;
