@@ -134,13 +134,26 @@ TEST_F(ContactCommandTest, StatusSubCommandsSetTheirFlagOnEveryContactAndReportI
     }
 }
 
-TEST_F(ContactCommandTest, AWordThatIsNoSubCommandEndsTheLineAndStaysForTheNextCommand) {
+TEST_F(ContactCommandTest, AWordThatIsNoSubCommandRefusesTheLineBeforeAnyContactChanges) {
     EXPECT_EQ(run("cmat persist"), Command::NotProcessed);
     EXPECT_EQ(parse.getTokenIndex(), 0);
     EXPECT_FALSE(contact(0).getNeverDelete());
 
-    EXPECT_EQ(run("contact persist model LinearCBond later"), Command::Processed);
-    EXPECT_EQ(parse.getToken(), "later");
+    // The sub-commands are read whole before the first of them changes a contact.
+    for (const char* line : {"contact persist model LinearCBond later", "contact persist model LinearCBond ?"})
+        EXPECT_THROW(run(line), kavoro::Exception) << line;
+    EXPECT_FALSE(contact(2).getNeverDelete());
+    EXPECT_NE(contact(0).getModel()->getName(), "LinearCBond");
+    EXPECT_TRUE(output.texts(Kind::Information).isEmpty());
+    try {
+        run("contact persist model LinearCBond later");
+        ADD_FAILURE() << "the line was taken";
+    } catch (const kavoro::Exception& e) {
+        EXPECT_EQ(e.message(), "Unused extra parameter 5 (later) found on command line.");
+    }
+
+    EXPECT_EQ(run("contact persist model LinearCBond"), Command::Processed);
+    EXPECT_FALSE(parse.isToken());
     EXPECT_TRUE(contact(2).getNeverDelete());
     EXPECT_EQ(contact(0).getModel()->getName(), "LinearCBond");
     EXPECT_EQ(output.texts(Kind::Information),

@@ -4,6 +4,7 @@
 #include "contact/contact.h"
 #include "core/piece.h"
 
+#include "ostrel005_64/exception.h"
 #include "pelmar005_64/statearchive.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,14 @@ public:
     const Piece* getEnd2() const override { return b_; }
     Piece* getEnd2() override { return b_; }
     kavoro::IContainer* getContainer() const override;
-    void notify(int code, const QVariant& value) override { heard.emplace_back(code, value.toString()); }
+    void notify(int code, const QVariant& value) override {
+        heard.emplace_back(code, value.toString());
+        // A model of this contact that would refuse what it inherits from the piece's value.
+        if (refuse && code == Piece::piecePropertyCheckNotice())
+            throw kavoro::Exception(QStringLiteral("Negative kn not allowed."));
+    }
     std::vector<std::pair<int, QString>> heard;
+    bool refuse = false;
 
 private:
     unsigned type_;
@@ -179,19 +186,41 @@ TEST(Piece, PropertyChangesAreAnnouncedToEveryContact) {
     EXPECT_TRUE(a.setProperty(QStringLiteral("kn"), QStringLiteral("soft"))); // another type
     EXPECT_EQ(a.getProperty(QStringLiteral("kn")).toString(), QStringLiteral("soft"));
     EXPECT_FALSE(a.getProperty(QStringLiteral("ks")).isValid());
+    // Each change is offered to the contacts first (the check), then announced.
     const int code = Piece::piecePropertyContactNotice();
+    const int check = Piece::piecePropertyCheckNotice();
     EXPECT_EQ(code, Contact::getNotify(QStringLiteral("property")));
-    ASSERT_EQ(ab->heard.size(), 3u);
-    EXPECT_EQ(ab->heard[0], std::make_pair(code, QStringLiteral("kn")));
-    EXPECT_EQ(ac->heard.size(), 3u);
+    EXPECT_EQ(check, Contact::getNotify(QStringLiteral("propertycheck")));
+    ASSERT_EQ(ab->heard.size(), 6u);
+    EXPECT_EQ(ab->heard[0], std::make_pair(check, QStringLiteral("kn")));
+    EXPECT_EQ(ab->heard[1], std::make_pair(code, QStringLiteral("kn")));
+    EXPECT_EQ(ac->heard.size(), 6u);
     b.setProperty(QStringLiteral("fric"), 0.5);
-    EXPECT_EQ(ab->heard.size(), 4u);
-    EXPECT_EQ(ac->heard.size(), 3u);
+    EXPECT_EQ(ab->heard.size(), 8u);
+    EXPECT_EQ(ac->heard.size(), 6u);
 
     // Copying sets each property through setProperty, so the copy's contacts hear them.
     c.copy(&b);
     EXPECT_EQ(c.getAllProperties(), QStringList{QStringLiteral("fric")});
-    EXPECT_EQ(ac->heard.size(), 4u);
+    EXPECT_EQ(ac->heard.size(), 8u);
+    a.clearContacts();
+}
+
+// A contact that refuses what its model would inherit from a new value leaves the piece's
+// properties as they were, and no contact hears the change announced.
+TEST(Piece, APropertyAContactRefusesIsNotKept) {
+    PairContainer owner;
+    Ball a(1), b(2), c(3);
+    Pair* ab = owner.make(10, 5, &a, &b);
+    Pair* ac = owner.make(11, 6, &a, &c);
+    a.setProperty(QStringLiteral("kn"), 1.0e6);
+    ac->refuse = true;
+    ab->heard.clear();
+    for (const char* name : {"kn", "ks"})
+        EXPECT_THROW(a.setProperty(QString::fromLatin1(name), -1.0), kavoro::Exception) << name;
+    EXPECT_EQ(a.getProperty(QStringLiteral("kn")).toDouble(), 1.0e6);
+    EXPECT_EQ(a.getAllProperties(), QStringList{QStringLiteral("kn")});
+    for (const auto& [code, name] : ab->heard) EXPECT_NE(code, Piece::piecePropertyContactNotice()) << name.toStdString();
     a.clearContacts();
 }
 

@@ -4,8 +4,10 @@
 
 #include "core/kernelbase.h"
 #include "parse/inputstack.h"
+#include "parse/parse.h"
 #include "parse/resource.h"
 #include "parse/terminal.h"
+#include "range/rangelist.h"
 #include "pelmar005_64/iarchive.h"
 
 #include "ostrel005_64/exception.h"
@@ -37,6 +39,15 @@ bool Command::shouldSaveProject() const { return true; }
 bool Command::archive(bool) { return false; }
 
 kavoro::Cube<double> Command::emptyExtent() { return kavoro::Cube<double>(); }
+
+void Command::checkLineEnd(const Parse& parse) {
+    if (parse.isToken()) {
+        parse.isHelp();
+        parse.checkError(kavoro::IParse::ExtraParameter);
+    }
+    // The line is taken: the named ranges its phrases define join their list.
+    if (RangeListNamed* named = RangeListNamed::instance()) named->keepLineNames();
+}
 
 void Command::archiveModel(kavoro::IArchive& archive) {
     if (archive.isRestore()) needsRemap_ = true;

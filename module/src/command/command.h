@@ -83,6 +83,12 @@ public:
     // The box that merges with any box to give that box.
     static kavoro::Cube<double> emptyExtent();
 
+    // Refuses a line that goes on after the command's last parameter: a help word there
+    // lists what the readers expected, any other word is the unused extra parameter.  A
+    // command calls it once its line is read and before it changes anything; the named
+    // ranges that the line defines join their list then (see RangeList::LineScope).
+    static void checkLineEnd(const Parse& parse);
+
 private:
     bool needsRemap_ = false;
 };

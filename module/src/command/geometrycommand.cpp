@@ -26,12 +26,39 @@ kavoro3d::GeomSet* GeometryCommand::current() { return gs::currentSet(); }
 
 const kavoro3d::GeomSet* GeometryCommand::current() const { return gs::currentSet(); }
 
+using kavoro3d::GeomSet;
+
 bool GeometryCommand::processCommandKeyword(kavoro3d::Parse& parse) {
     if (!gs::list()) return false;
     if (parse.isKeyword(QStringLiteral("set"), nullptr) == kavoro::IParse::Ok) {
         const QString name = parse.toString();
-        gs::list()->setCurrent(gs::findOrMakeSet(name));
-        if (!parse.isToken()) return true;
+        if (!parse.isToken()) {
+            gs::list()->setCurrent(gs::findOrMakeSet(name));
+            return true;
+        }
+        // The set is current for the rest of the line; a line refused there leaves the
+        // current set as it was, and takes back a set it made.
+        kavoro3d::Geometry* list = gs::list();
+        GeomSet* previous = const_cast<GeomSet*>(std::as_const(*list).current());
+        GeomSet* found = gs::findSet(name);
+        const quint64 nextId = list->getNextID();
+        GeomSet* set = found ? found : gs::findOrMakeSet(name);
+        list->setCurrent(set);
+        auto takeBack = [&] {
+            if (!found && gs::findSet(name) == set) {
+                gs::destroySet(set);
+                list->rewindNextID(nextId);
+            }
+            list->setCurrent(previous);
+        };
+        try {
+            if (processGeometryCommand(parse)) return true;
+        } catch (...) {
+            takeBack();
+            throw;
+        }
+        takeBack();
+        return false;
     }
     return processGeometryCommand(parse);
 }
@@ -41,17 +68,34 @@ bool GeometryCommand::processGeometryCommand(kavoro3d::Parse& parse) {
     if (parse.isKeyword(QStringLiteral("copy  ,node  ,edge ,polygon,remove,import,export,group,list"), &which) !=
         kavoro::IParse::Ok)
         return false;
-    switch (which) {
-    case 1: copyCommand(parse); break;
-    case 2: nodeCommand(parse); break;
-    case 3: edgeCommand(parse); break;
-    case 4: polygonCommand(parse); break;
-    case 5: removeCommand(parse); break;
-    case 6: importCommand(parse); break;
-    case 7: exportCommand(parse); break;
-    case 8: groupCommand(parse); break;
-    // The listing without its own keyword, which the list command's line carries.
-    default: printListing(parse); break;
+    // The handlers work on the current set, which the list makes ("Default") when it has
+    // none; a line refused after that leaves the list without it again.
+    kavoro3d::Geometry* list = gs::list();
+    const bool hadCurrent = std::as_const(*list).current() != nullptr;
+    const quint64 nextId = list->getNextID();
+    try {
+        switch (which) {
+        case 1: copyCommand(parse); break;
+        case 2: nodeCommand(parse); break;
+        case 3: edgeCommand(parse); break;
+        case 4: polygonCommand(parse); break;
+        case 5: removeCommand(parse); break;
+        case 6: importCommand(parse); break;
+        case 7: exportCommand(parse); break;
+        case 8: groupCommand(parse); break;
+        // The listing without its own keyword, which the list command's line carries.
+        default: printListing(parse); break;
+        }
+    } catch (...) {
+        if (!hadCurrent) {
+            GeomSet* made = const_cast<GeomSet*>(std::as_const(*list).current());
+            list->setCurrent(nullptr);
+            if (made && made->getID() >= nextId) {
+                gs::destroySet(made);
+                list->rewindNextID(nextId);
+            }
+        }
+        throw;
     }
     return true;
 }

@@ -21,6 +21,7 @@ class QTextStream;
 namespace kavoro {
 class IArchive;
 class IContainer;
+class ISkevParam;
 class IThing;
 } // namespace kavoro
 
@@ -89,9 +90,22 @@ protected:
     void exportCommand(kavoro3d::Parse& parse);
     void groupCommand(kavoro3d::Parse& parse);
 
-    // Any number of "group" name ["slot" n] and "extra" value ["index" i] phrases, applied
-    // to the object.
-    void groupExtraKeywords(kavoro3d::Parse& parse, kavoro3d::ThingData* object);
+    // Any number of "group" name ["slot" n] and "extra" value ["index" i] phrases: read from
+    // the line first, given to the object made once the whole line has been read, so that a
+    // refused line makes no group.
+    class GroupExtra {
+    public:
+        GroupExtra() = default;
+        GroupExtra(const GroupExtra&) = delete;
+        GroupExtra& operator=(const GroupExtra&) = delete;
+        ~GroupExtra();
+        void read(kavoro3d::Parse& parse);
+        void apply(kavoro3d::ThingData* object) const;
+
+    private:
+        QList<QPair<QString, unsigned>> groups_;           // name, slot
+        QList<QPair<kavoro::ISkevParam*, unsigned>> extras_; // owned value, index
+    };
     // One end of an edge: "node" id (the node and its position) or a position (no node).
     std::pair<kavoro3d::UDNode*, kavoro::DVect> parseNode(kavoro3d::GeomSet* set, kavoro3d::Parse& parse);
     // The nearest node strictly closer than tolerance, else a new one there (true: made).

@@ -73,30 +73,39 @@ QString GeometryCommand::positionText(const DVect& v) {
     return QStringLiteral("(%1,%2,%3)").arg(v.x(), -1, 'g', 6).arg(v.y(), -1, 'g', 6).arg(v.z(), -1, 'g', 6);
 }
 
-void GeometryCommand::groupExtraKeywords(Parse& parse, kavoro3d::ThingData* object) {
+GeometryCommand::GroupExtra::~GroupExtra() {
+    for (const auto& extra : std::as_const(extras_)) extra.first->destroy();
+}
+
+void GeometryCommand::GroupExtra::read(Parse& parse) {
     unsigned slot = 0;
     unsigned index = 0;
     unsigned which = 0;
     while (parse.isKeyword(QStringLiteral("group,extra"), &which) == IParse::Ok) {
         if (which == 1) {
             const QString name = parse.toString();
-            kavoro3d::GroupList* groups = kavoro3d::GroupList::instance();
-            if (!groups) throw kavoro::Exception(QStringLiteral("No group list exists."));
-            const kavoro3d::Group* group = groups->findOrCreateWithName(name, Qt::CaseSensitive);
+            if (!kavoro3d::GroupList::instance()) throw kavoro::Exception(QStringLiteral("No group list exists."));
             if (parse.isKeyword(QStringLiteral("slot"), nullptr) == IParse::Ok)
                 slot = parse.toUInt(nullptr, 1, 128) - 1;
-            object->addGroup(group, slot);
+            groups_.append({name, slot});
             ++slot;
             continue;
         }
         kavoro::ISkev* skev = kavoro3d::SkevProxy::instance();
         if (!skev) throw kavoro::Exception(QStringLiteral("SKEV is not available."));
-        const SkevValue read{kavoro3d::toParam(parse, nullptr)};
+        SkevValue read{kavoro3d::toParam(parse, nullptr)};
         if (parse.isKeyword(QStringLiteral("index"), nullptr) == IParse::Ok)
             index = parse.toUInt(nullptr, 1, 128) - 1;
-        object->setExtra(index)->assign(*read.value);
+        extras_.append({read.value, index});
+        read.value = nullptr;
         ++index;
     }
+}
+
+void GeometryCommand::GroupExtra::apply(kavoro3d::ThingData* object) const {
+    for (const auto& [name, slot] : groups_)
+        object->addGroup(kavoro3d::GroupList::instance()->findOrCreateWithName(name, Qt::CaseSensitive), slot);
+    for (const auto& [value, index] : extras_) object->setExtra(index)->assign(*value);
 }
 
 std::pair<UDNode*, DVect> GeometryCommand::parseNode(GeomSet* set, Parse& parse) {
@@ -122,10 +131,13 @@ void GeometryCommand::nodeCommand(Parse& parse) {
     GeomSet* set = current();
     const quint64 id = readOptionalId(parse);
     const DVect position = parse.toDVect();
+    GroupExtra phrases;
+    phrases.read(parse);
+    checkLineEnd(parse);
     const NextIds before(set);
     UDNode* node = set->createNode(position, id);
     try {
-        groupExtraKeywords(parse, node);
+        phrases.apply(node);
         parse.information(QStringLiteral("Node %1 created at location %2."), node->getID(), positionText(position));
     } catch (...) {
         set->nodeContainer().erase(node);
@@ -139,6 +151,9 @@ void GeometryCommand::edgeCommand(Parse& parse) {
     const quint64 id = readOptionalId(parse);
     const std::pair<UDNode*, DVect> first = parseNode(set, parse);
     const std::pair<UDNode*, DVect> second = parseNode(set, parse);
+    GroupExtra phrases;
+    phrases.read(parse);
+    checkLineEnd(parse);
     UDNode* from = first.first;
     UDNode* to = second.first;
     bool madeFrom = false;
@@ -153,7 +168,7 @@ void GeometryCommand::edgeCommand(Parse& parse) {
             std::tie(to, madeTo) = findNode(set, second.second, tolerance);
         }
         edge = set->createEdge(from, to, id);
-        groupExtraKeywords(parse, edge);
+        phrases.apply(edge);
         if ((to->getPosition() - from->getPosition()).mag() == 0.0)
             parse.warning(2, QStringLiteral("Zero length edge created."));
         for (const auto& [node, made] : {std::pair<UDNode*, bool>{from, madeFrom}, std::pair<UDNode*, bool>{to, madeTo}})
@@ -226,12 +241,17 @@ void GeometryCommand::polygonCommand(Parse& parse) {
             throw kavoro::Exception(QStringLiteral("Specified nodes or edges to not form a valid closed polygon."));
         DVect extrusion(0, 0, 0);
         if (parse.isKeyword(QStringLiteral("extrude"), nullptr) == IParse::Ok) extrusion = parse.toDVect3();
-        groupExtraKeywords(parse, poly);
+        GroupExtra phrases;
+        phrases.read(parse);
+        checkLineEnd(parse);
+        // The groups are made once the extrusion, which may fail, has been made.
+        QList<UDPoly*> made;
         if (extrusion.mag2() != 0.0) {
-            const QList<UDPoly*> made = set->extrude(poly, extrusion, &edges, &nodes);
+            made = set->extrude(poly, extrusion, &edges, &nodes);
             polys.append(made);
-            for (UDPoly* p : made) p->copyData(poly);
         }
+        phrases.apply(poly);
+        for (UDPoly* p : std::as_const(made)) p->copyData(poly);
         for (const UDNode* node : nodes)
             parse.information(QStringLiteral("Node %1 created at %2."), node->getID(), positionText(node->getPosition()));
         for (const UDEdge* edge : edges)

@@ -28,14 +28,6 @@ namespace gs = geometrysupport;
 
 namespace {
 
-// "range" and a range phrase, when the next token is the keyword.
-void readGeometryRange(Parse& parse, kavoro3d::Range& range) {
-    if (parse.isKeyword(kavoro3d::Range::getKeyword(), nullptr) != IParse::Ok) return;
-    kavoro3d::RangeListNamed* named = kavoro3d::RangeListNamed::instance();
-    if (!named) throw kavoro::Exception(QStringLiteral("No list of named ranges exists."));
-    named->parse(&range, parse, QString(), nullptr);
-}
-
 bool hasEdges(const UDNode* node) { return node->firstEdge().first != nullptr; }
 
 } // namespace
@@ -63,6 +55,9 @@ void GeometryCommand::removeCommand(Parse& parse) {
         }
     }
     if (all) nodes = edges = polys = true;
+    kavoro3d::Range range;
+    if (!named) gs::readOptionalRange(parse, range);
+    checkLineEnd(parse);
     if (named) {
         const QString name = named->getName();
         gs::destroySet(named);
@@ -70,8 +65,6 @@ void GeometryCommand::removeCommand(Parse& parse) {
         return;
     }
     GeomSet* set = current();
-    kavoro3d::Range range;
-    readGeometryRange(parse, range);
     QMap<quint64, UDNode*> nodeList;
     QMap<quint64, UDEdge*> edgeList;
     QMap<quint64, UDPoly*> polyList;
@@ -128,14 +121,17 @@ void GeometryCommand::copyCommand(Parse& parse) {
         source = current();
     }
     parse.toKeyword(QStringLiteral("target"));
-    GeomSet* target = gs::findOrMakeSet(parse.toString());
+    const QString targetName = parse.toString();
     bool kindNamed = false;
     bool kinds[3] = {true, true, true}; // nodes, edges, polygons
-    QPair<const kavoro3d::Group*, quint32> group{nullptr, 0};
+    // The group is found or made only once the whole line has been read.
+    QString groupName;
+    quint32 groupSlot = 0;
     unsigned which = 0;
     while (parse.isKeyword(QStringLiteral("nodes,edges,polygons,group"), &which) == IParse::Ok) {
         if (which == 4) {
-            group = kavoro3d::GroupCommand::parseGroupSlot(parse, true);
+            groupName = parse.toString();
+            groupSlot = kavoro3d::GroupCommand::parseSlot(parse, true);
             continue;
         }
         if (!kindNamed) kinds[0] = kinds[1] = kinds[2] = false;
@@ -143,7 +139,11 @@ void GeometryCommand::copyCommand(Parse& parse) {
         kinds[which - 1] = true;
     }
     kavoro3d::Range range;
-    readGeometryRange(parse, range);
+    gs::readOptionalRange(parse, range);
+    checkLineEnd(parse);
+    GeomSet* target = gs::findOrMakeSet(targetName);
+    QPair<const kavoro3d::Group*, quint32> group{nullptr, groupSlot};
+    if (!groupName.isNull()) group.first = kavoro3d::GroupCommand::findOrCreateGroup(groupName);
     const quint64 nodeOffset = target->nodeContainer().getNextID() - 1;
     const quint64 edgeOffset = target->edgeContainer().getNextID() - 1;
     const quint64 polyOffset = target->polyContainer().getNextID() - 1;

@@ -86,9 +86,18 @@ void GeometryCommand::importCommand(Parse& parse) {
         default: merge = false; break;
         }
     }
+    checkLineEnd(parse);
     if (setName.isEmpty()) setName = current()->getName();
-    GeomSet* set = gs::findOrMakeSet(setName);
-    raiseIfFailed(gs::list()->importFromFile(set, file, IGeometry::Format(format), group, slot, merge));
+    // A set made for the file goes again when the file is refused.
+    GeomSet* found = gs::findSet(setName);
+    const quint64 nextId = gs::list()->getNextID();
+    GeomSet* set = found ? found : gs::findOrMakeSet(setName);
+    const QString error = gs::list()->importFromFile(set, file, IGeometry::Format(format), group, slot, merge);
+    if (!error.isEmpty() && !found) {
+        gs::destroySet(set);
+        gs::list()->rewindNextID(nextId);
+    }
+    raiseIfFailed(error);
 }
 
 void GeometryCommand::exportCommand(Parse& parse) {
@@ -105,16 +114,12 @@ void GeometryCommand::exportCommand(Parse& parse) {
         case 1: format = parse.toKeyword(QStringLiteral("geometry,dxf,stl")); break;
         case 2: freeNodes = true; break;
         case 3: freeEdges = true; break;
-        case 4: {
-            kavoro3d::RangeListNamed* named = kavoro3d::RangeListNamed::instance();
-            if (!named) throw kavoro::Exception(QStringLiteral("No list of named ranges exists."));
-            // The phrase ends at the next keyword of the export.
-            named->parse(&range, parse, keywords, nullptr);
-            break;
-        }
+        // The phrase ends at the next keyword of the export.
+        case 4: gs::readRangePhrase(parse, range, keywords); break;
         default: binary = true; break;
         }
     }
+    checkLineEnd(parse);
     const GeomSet* set = current();
     raiseIfFailed(gs::list()->exportToFile(set, file, &range, IGeometry::Format(format), binary, freeNodes, freeEdges,
                                            QString()));
@@ -148,11 +153,8 @@ void GeometryCommand::groupCommand(Parse& parse) {
     }
     if (sets.isEmpty()) sets.append(current());
     kavoro3d::Range range;
-    if (parse.isKeyword(kavoro3d::Range::getKeyword(), nullptr) == IParse::Ok) {
-        kavoro3d::RangeListNamed* named = kavoro3d::RangeListNamed::instance();
-        if (!named) throw kavoro::Exception(QStringLiteral("No list of named ranges exists."));
-        named->parse(&range, parse, QString(), nullptr);
-    }
+    gs::readOptionalRange(parse, range);
+    checkLineEnd(parse);
     const quint64 count = gs::list()->assignGroupsByProjection(container, direction, sets, slot, &range);
     if (count > 0)
         parse.information(QStringLiteral("%1 zones had group assignments made to slot %2."), count, slot + 1);

@@ -230,6 +230,7 @@ void GeometryCommand::listSets(Parse& parse) const {
 }
 
 void GeometryCommand::listSetInfo(const GeomSet* set, Parse& parse) const {
+    checkLineEnd(parse);
     constexpr double huge = std::numeric_limits<double>::max();
     DVect low(huge, huge, huge);
     DVect high(-huge, -huge, -huge);
@@ -281,6 +282,7 @@ void GeometryCommand::listSetNodes(const GeomSet* set, Parse& parse) const {
     kavoro3d::Range range;
     const ListColumn column = readListColumn(parse, range, QStringLiteral("information,group,extra,edges"), 2, 3,
                                              std::numeric_limits<int>::max());
+    checkLineEnd(parse);
     const kavoro::TextStream::Pagination page(parse, QStringLiteral("%1 Nodes").arg(set->getName()));
     listHeading(parse, [&](bool underline) {
         if (underline)
@@ -317,6 +319,7 @@ void GeometryCommand::listSetEdges(const GeomSet* set, Parse& parse) const {
     kavoro3d::Range range;
     const ListColumn column =
         readListColumn(parse, range, QStringLiteral("information,group,extra,polygons"), 2, 3, 128);
+    checkLineEnd(parse);
     const kavoro::TextStream::Pagination page(parse, QStringLiteral("%1 Edges").arg(set->getName()));
     listHeading(parse, [&](bool underline) {
         parse << (underline ? QStringLiteral(" ------- ------- ------- ") : QStringLiteral("      ID  Node 1  Node 2 "));
@@ -368,6 +371,7 @@ void GeometryCommand::listSetPolygons(const GeomSet* set, Parse& parse) const {
     kavoro3d::Range range;
     const ListColumn column = readListColumn(parse, range, QStringLiteral("information,edges,nodes,group,extra"), 4,
                                              5, std::numeric_limits<int>::max());
+    checkLineEnd(parse);
     const kavoro::TextStream::Pagination page(parse, QStringLiteral("%1 Polys").arg(set->getName()));
     listHeading(parse, [&](bool underline) {
         parse << (underline ? QStringLiteral(" ------- ----- ") : QStringLiteral("      ID Edges "));

@@ -34,12 +34,14 @@ bool GroupCommand::processCommandKeyword(Parse& parse) {
     if (parse.isKeyword(QStringLiteral("create,list print"), &which) != kavoro::IParse::Ok) return false;
     if (which == 1) {
         const QString name = parse.toString();
+        checkLineEnd(parse);
         GroupList* list = GroupList::instance();
         if (list->findWithName(name, Qt::CaseSensitive))
             throw kavoro::Exception(QStringLiteral("Group %1 already exists!"), name);
         list->createWithName(name);
         parse.information(QStringLiteral("Group %1 created."), name);
     } else {
+        checkLineEnd(parse);
         printCommandKeyword(parse);
     }
     return true;
@@ -80,16 +82,13 @@ quint32 GroupCommand::parseSlot(Parse& parse, bool add) {
     return 0;
 }
 
-namespace {
-// The group of the name, made when missing; null for "None" or without a group list.
-const Group* findOrCreate(const QString& name) {
+const Group* GroupCommand::findOrCreateGroup(const QString& name) {
     GroupList* list = GroupList::instance();
     return list ? list->findOrCreateWithName(name, didodave::Settings::getCaseOr(Qt::CaseSensitive)) : nullptr;
 }
-} // namespace
 
 QPair<const Group*, quint32> GroupCommand::parseGroupSlot(Parse& parse, bool add) {
-    const Group* group = findOrCreate(parse.toString());
+    const Group* group = findOrCreateGroup(parse.toString());
     return {group, parseSlot(parse, add)};
 }
 
@@ -97,7 +96,7 @@ void GroupCommand::Operation::parse(Parse& parse) {
     count_ = 0;
     slot_ = 0;
     remove_ = false;
-    group_ = findOrCreate(parse.toString());
+    group_ = findOrCreateGroup(parse.toString());
     if (parse.isKeyword(QStringLiteral("slot"), nullptr) == kavoro::IParse::Ok) {
         slot_ = parse.toUInt(nullptr, 1, 128) - 1;
         return;

@@ -48,6 +48,8 @@ public:
     static quint32 parseSlot(Parse& parse, bool add);
     // A group name, found or made (null for "None"), then the slot option.
     static QPair<const Group*, quint32> parseGroupSlot(Parse& parse, bool add);
+    // The group of the name, made when missing; null for "None" or without a group list.
+    static const Group* findOrCreateGroup(const QString& name);
 
     // One change of group membership.
     class Operation {

@@ -67,6 +67,17 @@ quint64 visitContactsInRange(unsigned classIndex, const Range* range, Visit&& vi
 
 QVariant contactCount(quint64 n) { return QVariant::fromValue<qulonglong>(n); }
 
+// The names of the models of the contacts in the range, each once, in the order the contacts
+// come: the order in which a line's values are tried on them.
+QStringList modelsInRange(unsigned classIndex, const Range* range) {
+    QStringList names;
+    visitContactsInRange(classIndex, range, [&](IContact& contact) {
+        if (const IContactModel* model = contact.getModel())
+            if (!names.contains(model->getName())) names.append(model->getName());
+    });
+    return names;
+}
+
 // Tags the contacts' "property" notice, which also marks the model as changed.
 void tagContactPropertyNotice() {
     if (didodave::NoticeManager::exists()) didodave::NoticeManager::instance().tag(contactnotices::property());
@@ -104,58 +115,65 @@ Command::ProcessCode ContactCommand::processCommand(Parse& parse) {
     unsigned which = 0;
     const IParse::RetCode code = parse.isKeyword(kSubCommands, &which);
     if (code != IParse::Ok) parse.checkError(code);
+    QList<Change> changes;
     do {
         switch (which) {
-        case 1: contactModelCommand(parse, index, range.get()); break;
-        case 2: contactPropertyCommand(parse, index, range.get()); break;
-        case 3: contactMethodCommand(parse, index, range.get()); break;
-        case 4: contactExtraCommand(parse, index, range.get()); break;
-        case 5: contactStatusCommand(parse, index, Inhibit, range.get()); break;
-        case 6: contactStatusCommand(parse, index, Activate, range.get()); break;
-        case 7: contactStatusCommand(parse, index, Persist, range.get()); break;
-        case 8: contactGroupCommand(parse, index, range.get()); break;
+        case 1: changes.append(contactModelCommand(parse, index, range.get())); break;
+        case 2: changes.append(contactPropertyCommand(parse, index, range.get())); break;
+        case 3: changes.append(contactMethodCommand(parse, index, range.get())); break;
+        case 4: changes.append(contactExtraCommand(parse, index, range.get())); break;
+        case 5: changes.append(contactStatusCommand(parse, index, Inhibit, range.get())); break;
+        case 6: changes.append(contactStatusCommand(parse, index, Activate, range.get())); break;
+        case 7: changes.append(contactStatusCommand(parse, index, Persist, range.get())); break;
+        case 8: changes.append(contactGroupCommand(parse, index, range.get())); break;
         }
     } while (parse.isKeyword(kSubCommands, &which) == IParse::Ok);
+    checkLineEnd(parse);
+    for (const Change& change : std::as_const(changes)) change();
     return Processed;
 }
 
-void ContactCommand::contactStatusCommand(Parse& parse, unsigned classIndex, ContactStatus status,
-                                          const Range* range) {
+ContactCommand::Change ContactCommand::contactStatusCommand(Parse& parse, unsigned classIndex, ContactStatus status,
+                                                          const Range* range) {
     // A word that is not a boolean stays on the line: the value is then on.
     const bool value = parse.toBool(nullptr, false);
-    const quint64 count = visitContactsInRange(classIndex, range, [&](IContact& contact) {
-        switch (status) {
-        case Inhibit: contact.setInhibit(value); break;
-        case Activate: contact.setAlwaysActive(value); break;
-        case Persist: contact.setNeverDelete(value); break;
+    return [&parse, classIndex, status, range, value] {
+        const quint64 count = visitContactsInRange(classIndex, range, [&](IContact& contact) {
+            switch (status) {
+            case Inhibit: contact.setInhibit(value); break;
+            case Activate: contact.setAlwaysActive(value); break;
+            case Persist: contact.setNeverDelete(value); break;
+            }
+        });
+        if (count == 0) {
+            parse.warning(5, QStringLiteral("No contacts in range."));
+            return;
         }
-    });
-    if (count == 0) {
-        parse.warning(5, QStringLiteral("No contacts in range."));
-        return;
-    }
-    static const char* const texts[] = {"", "Inhibit set to %1 on %2 contacts.", "Activate set to %1 on %2 contacts.",
-                                        "Persist set to %1 on %2 contacts."};
-    parse.information(QString::fromLatin1(texts[status]), kavoro::toQString(value, QStringLiteral("on,off"), 0, ' '),
-                      contactCount(count));
+        static const char* const texts[] = {"", "Inhibit set to %1 on %2 contacts.", "Activate set to %1 on %2 contacts.",
+                                            "Persist set to %1 on %2 contacts."};
+        parse.information(QString::fromLatin1(texts[status]), kavoro::toQString(value, QStringLiteral("on,off"), 0, ' '),
+                          contactCount(count));
+    };
 }
 
-void ContactCommand::contactModelCommand(Parse& parse, unsigned classIndex, const Range* range) {
+ContactCommand::Change ContactCommand::contactModelCommand(Parse& parse, unsigned classIndex, const Range* range) {
     ContactModelList* list = contactClassOf(int(classIndex)).cmlist();
     const QStringList names = list->allModels();
     const QString name = names.value(qsizetype(parse.toKeyword(names.join(QLatin1Char(',')))) - 1);
     const cmodels3d::ContactModel* model = list->find(name, Qt::CaseSensitive);
-    const quint64 count = visitContactsInRange(classIndex, range, [&](IContact& contact) {
-        if (!contact.setModel(model, true)) {
-            const kavoro::IThing* thing = contact.getIThing();
-            throw kavoro::Exception(QStringLiteral("Failed to assign model %1 to %2 contact %3."), name,
-                                    thing->getName(), contactCount(thing->getID()));
-        }
-    });
-    parse.information(QStringLiteral("Assigned model %1 to %2 contacts."), name, contactCount(count));
+    return [&parse, classIndex, range, name, model] {
+        const quint64 count = visitContactsInRange(classIndex, range, [&](IContact& contact) {
+            if (!contact.setModel(model, true)) {
+                const kavoro::IThing* thing = contact.getIThing();
+                throw kavoro::Exception(QStringLiteral("Failed to assign model %1 to %2 contact %3."), name,
+                                        thing->getName(), contactCount(thing->getID()));
+            }
+        });
+        parse.information(QStringLiteral("Assigned model %1 to %2 contacts."), name, contactCount(count));
+    };
 }
 
-void ContactCommand::contactPropertyCommand(Parse& parse, unsigned classIndex, const Range* range) {
+ContactCommand::Change ContactCommand::contactPropertyCommand(Parse& parse, unsigned classIndex, const Range* range) {
     struct PropertyAssignment {
         QVariant value;
         bool inheritGiven = false;
@@ -183,46 +201,57 @@ void ContactCommand::contactPropertyCommand(Parse& parse, unsigned classIndex, c
         for (const QString& m : models)
             if (const quint32 idx = list->getPropertyIndex(m, name, Qt::CaseSensitive)) requests[m][idx] = assignment;
     } while (parse.isKeyword(keywords, &i) == IParse::Ok);
-
-    // Ordered by name, so that the summary comes out the same on every run.
-    QMap<QString, int> setCounts, inheritCounts;
-    visitContactsInRange(classIndex, range, [&](IContact& contact) {
-        IContactModel* model = contact.getModel();
-        if (!model) return;
-        const QString mname = model->getName();
-        const auto found = requests.constFind(mname);
-        if (found == requests.constEnd()) return;
-        bool changed = false;
-        for (auto it = found->cbegin(); it != found->cend(); ++it) {
-            const quint32 idx = it.key();
-            const PropertyAssignment& a = it.value();
-            const QString pname = contact.getPropertyName(idx);
-            if (model->getPropertyReadOnly(idx))
-                parse.warning(3, QStringLiteral("Property %1 of contact model %2 is read only!"), pname, mname);
-            if (model->setProperty(idx, a.value, &contact)) changed = true;
-            ++setCounts[pname];
-            if (!a.inheritGiven) continue;
-            if (model->isInheritable(idx)) {
-                model->setInheriting(idx, a.inherit);
-                ++inheritCounts[pname];
-            } else {
-                parse.warning(3, QStringLiteral("Property %1 of contact model %2 does not support inheritance."), pname,
-                              mname);
-            }
-        }
-        if (changed) contact.clean();
-    });
-
-    for (auto it = setCounts.cbegin(); it != setCounts.cend(); ++it) {
-        parse.information(QStringLiteral("Property %1 set in %2 contacts in range."), it.key(), it.value());
-        tagContactPropertyNotice();
+    // A value a model refuses is refused on a copy of the model first, so that no contact
+    // has changed when the line fails.
+    for (const QString& m : modelsInRange(classIndex, range)) {
+        const auto found = requests.constFind(m);
+        const cmodels3d::ContactModel* prototype = list->find(m, Qt::CaseSensitive);
+        if (found == requests.constEnd() || !prototype) continue;
+        const std::unique_ptr<cmodels3d::ContactModel> trial(prototype->clone());
+        for (auto it = found->cbegin(); it != found->cend(); ++it) trial->setProperty(it.key(), it.value().value, nullptr);
     }
-    for (auto it = inheritCounts.cbegin(); it != inheritCounts.cend(); ++it)
-        parse.information(QStringLiteral("Property %1 inheritance state set in %2 contacts in range."), it.key(),
-                          it.value());
+
+    return [&parse, classIndex, range, requests] {
+        // Ordered by name, so that the summary comes out the same on every run.
+        QMap<QString, int> setCounts, inheritCounts;
+        visitContactsInRange(classIndex, range, [&](IContact& contact) {
+            IContactModel* model = contact.getModel();
+            if (!model) return;
+            const QString mname = model->getName();
+            const auto found = requests.constFind(mname);
+            if (found == requests.constEnd()) return;
+            bool changed = false;
+            for (auto it = found->cbegin(); it != found->cend(); ++it) {
+                const quint32 idx = it.key();
+                const PropertyAssignment& a = it.value();
+                const QString pname = contact.getPropertyName(idx);
+                if (model->getPropertyReadOnly(idx))
+                    parse.warning(3, QStringLiteral("Property %1 of contact model %2 is read only!"), pname, mname);
+                if (model->setProperty(idx, a.value, &contact)) changed = true;
+                ++setCounts[pname];
+                if (!a.inheritGiven) continue;
+                if (model->isInheritable(idx)) {
+                    model->setInheriting(idx, a.inherit);
+                    ++inheritCounts[pname];
+                } else {
+                    parse.warning(3, QStringLiteral("Property %1 of contact model %2 does not support inheritance."), pname,
+                                  mname);
+                }
+            }
+            if (changed) contact.clean();
+        });
+
+        for (auto it = setCounts.cbegin(); it != setCounts.cend(); ++it) {
+            parse.information(QStringLiteral("Property %1 set in %2 contacts in range."), it.key(), it.value());
+            tagContactPropertyNotice();
+        }
+        for (auto it = inheritCounts.cbegin(); it != inheritCounts.cend(); ++it)
+            parse.information(QStringLiteral("Property %1 inheritance state set in %2 contacts in range."), it.key(),
+                              it.value());
+    };
 }
 
-void ContactCommand::contactMethodCommand(Parse& parse, unsigned classIndex, const Range* range) {
+ContactCommand::Change ContactCommand::contactMethodCommand(Parse& parse, unsigned classIndex, const Range* range) {
     struct MethodCall {
         quint32 index = 0;
         QVector<QVariant> arguments;
@@ -265,56 +294,72 @@ void ContactCommand::contactMethodCommand(Parse& parse, unsigned classIndex, con
         }
     }
     if (!matched) parse.checkError(code);
-
-    QHash<QString, int> counts;
-    QStringList order; // the method names in the order first counted
-    visitContactsInRange(classIndex, range, [&](IContact& contact) {
-        IContactModel* model = contact.getModel();
-        if (!model) return;
-        const auto found = calls.constFind(model->getName());
-        if (found == calls.constEnd()) return;
-        bool changed = false;
-        for (const MethodCall& call : *found) {
-            const QString name = splitModelNames(model->getMethods()).value(qsizetype(call.index) - 1);
-            if (model->setMethod(call.index, call.arguments, &contact)) changed = true;
-            if (!counts.contains(name)) order.append(name);
-            ++counts[name];
-        }
-        if (changed) contact.clean();
-    });
-    for (const QString& name : order) {
-        parse.information(QStringLiteral("Method %1 applied to %2 contacts in range."), name, counts.value(name));
-        tagContactPropertyNotice();
+    // Arguments a model refuses are refused on a copy of the model first (without a contact
+    // the model reads them and changes nothing), so that no contact has changed when the line
+    // fails.
+    for (const QString& m : modelsInRange(classIndex, range)) {
+        const auto found = calls.constFind(m);
+        const cmodels3d::ContactModel* prototype = list->find(m, Qt::CaseSensitive);
+        if (found == calls.constEnd() || !prototype) continue;
+        const std::unique_ptr<cmodels3d::ContactModel> trial(prototype->clone());
+        for (const MethodCall& call : *found) trial->setMethod(call.index, call.arguments, nullptr);
     }
+
+    return [&parse, classIndex, range, calls] {
+        QHash<QString, int> counts;
+        QStringList order; // the method names in the order first counted
+        visitContactsInRange(classIndex, range, [&](IContact& contact) {
+            IContactModel* model = contact.getModel();
+            if (!model) return;
+            const auto found = calls.constFind(model->getName());
+            if (found == calls.constEnd()) return;
+            bool changed = false;
+            for (const MethodCall& call : *found) {
+                const QString name = splitModelNames(model->getMethods()).value(qsizetype(call.index) - 1);
+                if (model->setMethod(call.index, call.arguments, &contact)) changed = true;
+                if (!counts.contains(name)) order.append(name);
+                ++counts[name];
+            }
+            if (changed) contact.clean();
+        });
+        for (const QString& name : order) {
+            parse.information(QStringLiteral("Method %1 applied to %2 contacts in range."), name, counts.value(name));
+            tagContactPropertyNotice();
+        }
+    };
 }
 
-void ContactCommand::contactExtraCommand(Parse& parse, unsigned classIndex, const Range* range) {
+ContactCommand::Change ContactCommand::contactExtraCommand(Parse& parse, unsigned classIndex, const Range* range) {
     const unsigned number = parse.toUInt(nullptr, 1, 128);
     const QVariant value = parse.toVariant();
-    const quint64 count = visitContactsInRange(classIndex, range, [&](IContact& contact) {
-        if (kavoro::ISkevParam* param = contact.getDataOwner()->getIThing()->setExtra(number - 1))
-            storeExtraValue(*param, value);
-    });
-    parse.information(QStringLiteral("Extra variable %1 assigned %2 on %3 contacts."), number, value.toString(),
-                      contactCount(count));
+    return [&parse, classIndex, range, number, value] {
+        const quint64 count = visitContactsInRange(classIndex, range, [&](IContact& contact) {
+            if (kavoro::ISkevParam* param = contact.getDataOwner()->getIThing()->setExtra(number - 1))
+                storeExtraValue(*param, value);
+        });
+        parse.information(QStringLiteral("Extra variable %1 assigned %2 on %3 contacts."), number, value.toString(),
+                          contactCount(count));
+    };
 }
 
-void ContactCommand::contactGroupCommand(Parse& parse, unsigned classIndex, const Range* range) {
+ContactCommand::Change ContactCommand::contactGroupCommand(Parse& parse, unsigned classIndex, const Range* range) {
     const QString name = parse.toString(nullptr, nullptr);
-    // The group is made at once, also when the rest of the line then fails.
-    const Group* group = GroupList::instance() ? GroupList::instance()->findOrCreateWithName(name, Qt::CaseSensitive)
-                                               : nullptr;
     int slot = 0;
     if (parse.isKeyword(QStringLiteral("slot"), nullptr) == IParse::Ok) slot = parse.toInt(nullptr, 1, 128) - 1;
-    const kavoro::IGroup* face = group ? static_cast<const kavoro::IGroup*>(group) : nullptr;
-    const quint64 count = visitContactsInRange(classIndex, range, [&](IContact& contact) {
-        contact.getDataOwner()->getIThing()->addGroup(face, unsigned(slot));
-    });
-    if (count == 0) {
-        parse.warning(1, QStringLiteral("No valid contacts in range."));
-        return;
-    }
-    parse.information(QStringLiteral("Group set to %1 in %2 contacts in slot %3."), name, contactCount(count), slot + 1);
+    // The group is made once the line has been read, also when no contact is in the range.
+    return [&parse, classIndex, range, name, slot] {
+        const Group* group = GroupList::instance() ? GroupList::instance()->findOrCreateWithName(name, Qt::CaseSensitive)
+                                                   : nullptr;
+        const kavoro::IGroup* face = group ? static_cast<const kavoro::IGroup*>(group) : nullptr;
+        const quint64 count = visitContactsInRange(classIndex, range, [&](IContact& contact) {
+            contact.getDataOwner()->getIThing()->addGroup(face, unsigned(slot));
+        });
+        if (count == 0) {
+            parse.warning(1, QStringLiteral("No valid contacts in range."));
+            return;
+        }
+        parse.information(QStringLiteral("Group set to %1 in %2 contacts in slot %3."), name, contactCount(count), slot + 1);
+    };
 }
 
 bool ContactCommand::setCommand(Parse&) { return false; }

@@ -7,6 +7,8 @@
 
 #include "command/command.h"
 
+#include <functional>
+
 namespace kavoro {
 class TextStream;
 }
@@ -45,12 +47,15 @@ public:
     void archiveModel(kavoro::IArchive& archive) override;
 
 private:
-    void contactModelCommand(Parse& parse, unsigned classIndex, const Range* range);
-    void contactPropertyCommand(Parse& parse, unsigned classIndex, const Range* range);
-    void contactMethodCommand(Parse& parse, unsigned classIndex, const Range* range);
-    void contactExtraCommand(Parse& parse, unsigned classIndex, const Range* range);
-    void contactStatusCommand(Parse& parse, unsigned classIndex, ContactStatus status, const Range* range);
-    void contactGroupCommand(Parse& parse, unsigned classIndex, const Range* range);
+    // Each sub-command reads its part of the line and answers what it does to the contacts;
+    // the line's changes run only once every sub-command has been read and nothing is left.
+    using Change = std::function<void()>;
+    Change contactModelCommand(Parse& parse, unsigned classIndex, const Range* range);
+    Change contactPropertyCommand(Parse& parse, unsigned classIndex, const Range* range);
+    Change contactMethodCommand(Parse& parse, unsigned classIndex, const Range* range);
+    Change contactExtraCommand(Parse& parse, unsigned classIndex, const Range* range);
+    Change contactStatusCommand(Parse& parse, unsigned classIndex, ContactStatus status, const Range* range);
+    Change contactGroupCommand(Parse& parse, unsigned classIndex, const Range* range);
     void printContactCommand(Parse& parse) const;
 
     static ContactCommand* global_;

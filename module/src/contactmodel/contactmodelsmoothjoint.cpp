@@ -1,6 +1,7 @@
 #include "contactmodel/contactmodelsmoothjoint.h"
 
 #include "contact/icontact.h"
+#include "contact/modelvalue.h"
 #include "core/compactaxes.h"
 
 #include "ostrel005_64/exception.h"
@@ -212,18 +213,24 @@ bool ContactModelSmoothJoint::inheritProperty(unsigned i, const IContactMechanic
     const QVariant b = contact->getEndProperty(2, names[i]);
     if (!a.isValid() || !b.isValid()) return false;
     double* field = i == 1 ? &sj_kn_ : i == 2 ? &sj_ks_ : &sj_fric_;
-    const double before = *field;
+    double inherited = *field;
     const double x = a.toDouble(), y = b.toDouble();
     if (i == 3) {
-        *field = std::min(std::max(0.0, x), std::max(0.0, y));
+        inherited = std::min(std::max(0.0, x), std::max(0.0, y));
     } else {
         // The series rule; an undefined value counts as non-zero.
         const bool nx = x != 0.0, ny = y != 0.0;
-        if (nx && ny) *field = x * y / (x + y);
-        else if (nx) *field = x;
-        else if (ny) *field = y;
+        if (nx && ny) inherited = x * y / (x + y);
+        else if (nx) inherited = x;
+        else if (ny) inherited = y;
     }
-    return *field != before && !(std::isnan(*field) && std::isnan(before));
+    if (inherited == *field) return false;
+    // What the ends give passes the check of a value set directly, before it is kept.
+    static const char* const messages[] = {"Negative sj_kn_ not allowed.", "Negative sj_ks_ not allowed.",
+                                           "Negative friction not allowed."};
+    requireFiniteValue(QVariant(inherited), QStringLiteral("Property ") + names[i]);
+    *field = jointNonNegative(QVariant(inherited), messages[i - 1]);
+    return true;
 }
 
 bool ContactModelSmoothJoint::updateInheritedProperty(const QString& name, const IContactMechanical* contact) {

@@ -1,6 +1,7 @@
 #include "contactmodel/linearshared.h"
 
 #include "contact/icontact.h"
+#include "contact/modelvalue.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/tolerance.h"
@@ -15,6 +16,15 @@ namespace {
 double maxAbs(const DVect3& v) { return std::max({std::fabs(v.x()), std::fabs(v.y()), std::fabs(v.z())}); }
 DVect3 normalised(const DVect3& v) { return v / v.mag(); }
 } // namespace
+
+double checkedStiffness(unsigned i, double value) {
+    static const char* const names[] = {"kn", "ks", "fric"};
+    static const char* const messages[] = {"Negative kn not allowed.", "Negative ks not allowed.",
+                                           "Negative fric not allowed."};
+    requireFiniteValue(QVariant(value), QStringLiteral("Property ") + QLatin1String(names[i - 1]));
+    if (value < 0.0) throw kavoro::Exception(QString::fromLatin1(messages[i - 1]));
+    return value;
+}
 
 bool seriesRule(double a, double b, double* out) {
     if (a != 0.0 && b != 0.0) *out = a * b / (a + b);
@@ -165,11 +175,7 @@ bool LinearFamilyModel::setLinearProperty(unsigned i, const QVariant& value) {
     case 1:
     case 2:
     case 3: {
-        static const char* const messages[] = {"Negative kn not allowed.", "Negative ks not allowed.",
-                                               "Negative fric not allowed."};
-        const double v = value.toDouble();
-        if (v < 0.0) throw kavoro::Exception(QString::fromLatin1(messages[i - 1]));
-        (i == 1 ? kn_ : i == 2 ? ks_ : fric_) = v;
+        (i == 1 ? kn_ : i == 2 ? ks_ : fric_) = linearfamily::checkedStiffness(i, value.toDouble());
         return i != 3;
     }
     case 4: {
@@ -294,9 +300,12 @@ bool LinearFamilyModel::inheritProperty(unsigned i, const IContactMechanical* co
     static const QString names[] = {QString(), QStringLiteral("kn"), QStringLiteral("ks"), QStringLiteral("fric")};
     if (i < 1 || i > 3 || !isInheriting(i)) return false;
     double* field = i == 1 ? &kn_ : i == 2 ? &ks_ : &fric_;
-    const double before = *field;
-    linearfamily::inheritFromEnds(contact, names[i], i != 3, field);
-    return *field != before;
+    // What the ends give passes the check of a value set directly, before it is kept.
+    double inherited = *field;
+    linearfamily::inheritFromEnds(contact, names[i], i != 3, &inherited);
+    if (inherited == *field) return false;
+    *field = linearfamily::checkedStiffness(i, inherited);
+    return true;
 }
 
 bool LinearFamilyModel::updateInheritedProperty(const QString& name, const IContactMechanical* contact) {

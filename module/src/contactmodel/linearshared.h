@@ -42,6 +42,9 @@ void addTurnedShear(const DVect3& from, double cosPhi, double sinPhi, DVect3& in
 // The piece property name of both ends of the contact by the series rule (series true) or
 // the minimum rule into field; false, and field unchanged, unless both ends give a value.
 bool inheritFromEnds(const IContactMechanical* contact, const QString& name, bool series, double* field);
+// The value of kn, ks or fric (i 1 to 3), set or inherited: raises the property's message for a
+// value that is not finite or is below 0.
+double checkedStiffness(unsigned i, double value);
 
 // Whether the contact's gap (the negative of its overlap) lies in the range a bonded model's
 // install or break method was given: one number v, the range (-infinity, v], or a "DVect2"

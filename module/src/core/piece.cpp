@@ -13,6 +13,7 @@ namespace {
 kavoro::BlockMemory firstContactMemory(10240, "firstContactMemory");
 
 int propertyNoticeCode = 0;
+int propertyCheckCode = 0;
 
 } // namespace
 
@@ -132,18 +133,32 @@ void Piece::clearContacts() {
 bool Piece::setProperty(const QString& name, const QVariant& value) {
     bool changed = true;
     const auto it = properties_.find(name);
-    if (it != properties_.end()) {
+    const bool had = it != properties_.end();
+    const QVariant old = had ? it.value() : QVariant();
+    if (had) {
         changed = it.value().metaType() != value.metaType();
         it.value() = value;
     } else {
         properties_.insert(name, value);
     }
     if (propertyNoticeCode == 0) propertyNoticeCode = Contact::getNotify(QStringLiteral("property"));
+    if (propertyCheckCode == 0) propertyCheckCode = Contact::getNotify(QStringLiteral("propertycheck"));
+    try {
+        notifyContacts(propertyCheckCode, QVariant(name), 0, nullptr);
+    } catch (...) {
+        if (had)
+            properties_[name] = old;
+        else
+            properties_.remove(name);
+        throw;
+    }
     notifyContacts(propertyNoticeCode, QVariant(name), 0, nullptr);
     return changed;
 }
 
 int Piece::piecePropertyContactNotice() { return propertyNoticeCode; }
+
+int Piece::piecePropertyCheckNotice() { return propertyCheckCode; }
 
 void Piece::copy(const Piece* from) {
     properties_.clear();

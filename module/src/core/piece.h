@@ -113,6 +113,10 @@ public:
 
     // The code that property changes are announced with; 0 until a property was set.
     static int piecePropertyContactNotice();
+    // The code a property change is first offered to the contacts with, before it is kept: a
+    // contact raises when what its model would inherit from it is a value the model refuses,
+    // and nothing has changed then.  0 until a property was set.
+    static int piecePropertyCheckNotice();
 
 private:
     friend void addContact(Piece* piece, Contact* contact);

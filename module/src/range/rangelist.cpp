@@ -141,11 +141,41 @@ void RangeList::parse(IRange* target, const kavoro::IParse& parse, const QString
         range->addElement(element);
     }
     if (!named) return;
+    if (lineScopes_ > 0 && Container<Range>::findWithName(range->getName(), Qt::CaseSensitive) != range) {
+        auto copy = std::make_unique<Range>(nullptr);
+        *copy = *range;
+        copy->setName(range->getName());
+        lineNames_.push_back(std::move(copy));
+        return;
+    }
+    keepNamed(range);
+}
+
+void RangeList::keepNamed(Range* range) {
     Range* present = Container<Range>::findWithName(range->getName(), Qt::CaseSensitive);
     if (present && present != range)
         *present = *range;
     else if (!present)
         add(*range);
+}
+
+RangeList::LineScope::LineScope(RangeList* list) : list_(list) {
+    if (!list_) return;
+    ++list_->lineScopes_;
+    from_ = list_->lineNames_.size();
+}
+
+RangeList::LineScope::~LineScope() {
+    if (!list_) return;
+    --list_->lineScopes_;
+    if (list_->lineNames_.size() > from_)
+        list_->lineNames_.erase(list_->lineNames_.begin() + std::ptrdiff_t(from_), list_->lineNames_.end());
+}
+
+void RangeList::keepLineNames() {
+    std::vector<std::unique_ptr<Range>> names;
+    names.swap(lineNames_);
+    for (const auto& range : names) keepNamed(range.get());
 }
 
 bool RangeList::findAndParse(Range* range, Parse& parse, const QString& commandKeywords, kavoro::IParse::IMark* mark,

@@ -13,6 +13,9 @@ extern template class FlexContainer<kavoro3d::Range>;
 extern template class Container<kavoro3d::Range>;
 } // namespace kavoro
 
+#include <memory>
+#include <vector>
+
 namespace kavoro3d {
 
 class Parse;
@@ -54,8 +57,31 @@ public:
     // the end in their stored order.
     void modelArchive(kavoro::IArchive& archive);
 
+    // While a scope of this kind lives, the named ranges that the phrases of a command line
+    // define wait outside the list: they join it once the line has been read whole
+    // (keepLineNames), and go with the scope when the line is refused, so that a refused line
+    // defines no named range.  Scopes nest.
+    class LineScope {
+    public:
+        explicit LineScope(RangeList* list);
+        ~LineScope();
+        LineScope(const LineScope&) = delete;
+        LineScope& operator=(const LineScope&) = delete;
+
+    private:
+        RangeList* list_;
+        std::size_t from_ = 0;
+    };
+    // The named ranges that wait join the list, in the order their phrases came.
+    void keepLineNames();
+
 private:
+    // Files the named range: a present range of its name takes its elements, else it joins.
+    void keepNamed(Range* range);
+
     QList<Range*> pending_; // owned until inserted
+    int lineScopes_ = 0;
+    std::vector<std::unique_ptr<Range>> lineNames_; // waiting for their line to be read whole
 };
 
 // The list of named ranges of the running system.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -101,10 +102,16 @@ bool ConsoleIO::fill() {
             if (terminateFlag.load()) return false;
             continue;
         }
+        // A read that fails (standard input a folder, say) is no end of the input.
+        if (n < 0) readError_ = QString::fromLocal8Bit(std::strerror(errno));
         break;
     }
     ended_ = true;
     return false;
+}
+
+QString ConsoleIO::writeError() const {
+    return out_.error() == QFileDevice::NoError ? QString() : out_.errorString();
 }
 
 bool ConsoleIO::skipOverlong() {
@@ -121,8 +128,9 @@ bool ConsoleIO::skipOverlong() {
 }
 
 bool ConsoleIO::readAhead() {
-    // After SIGTERM no further line is handed out, also of those already read.
-    if (terminateFlag.load()) return false;
+    // After SIGTERM no further line is handed out, also of those already read; nor once the
+    // output could not be written: what the lines print would be lost.
+    if (terminateFlag.load() || out_.error() != QFileDevice::NoError) return false;
     if (hasNext_) return true;
     if (skipping_ && !skipOverlong()) return false;
     // The line of length bytes, and what ends it (skip bytes in all), goes to next_.

@@ -70,6 +70,11 @@ public:
     // True when standard input is a terminal.
     bool interactive() const { return interactive_; }
 
+    // Why standard input could not be read, or standard output not be written; empty while
+    // both work.  Either ends the input: no further line is handed out once one has failed.
+    QString readError() const { return readError_; }
+    QString writeError() const;
+
 private:
     void writeLine(const QString& text);
 
@@ -90,6 +95,7 @@ private:
     bool hasNext_ = false;
     int line_ = 0;
     bool interactive_ = false;
+    QString readError_;
 };
 
 } // namespace morvanehost

@@ -4,21 +4,24 @@
 //     morvane_cons [-h | --help] [file]
 //
 // Exit status: 0 when the input ran to its end, 1 after an unexpected error (the message is
-// printed) or a command file that cannot be opened, 2 when SIGINT or SIGTERM stopped the run.
+// printed), a command file that cannot be opened, or standard input that cannot be read or
+// standard output that cannot be written, 2 when SIGINT or SIGTERM stopped the run.
 
 #include "consoleio.h"
+#include "loadengine.h"
 
 #include "engine/ihoststatus.h"
 
-#include "ostrel005_64/dynamic.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ienginekernel.h"
 #include "pelmar005_64/iprogram.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,12 +35,29 @@ const char usage[] =
     "\n"
     "Exit status:\n"
     "  0  the input ran to its end\n"
-    "  1  a command failed, or the command file could not be opened or is no regular file\n"
+    "  1  a command failed, the command file could not be opened or is no regular file, or\n"
+    "     standard input could not be read or standard output not be written\n"
     "  2  SIGINT or SIGTERM stopped the run\n";
+
+// Whether the descriptor is open.
+bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A standard descriptor that is closed would be taken by the first file the program opens
+    // (the event loop's own descriptor, for one), and the console would read or write that.
+    // It is held by /dev/null instead; a closed standard input or output is then refused below.
+    const bool inputOpen = isOpen(STDIN_FILENO);
+    const bool outputOpen = isOpen(STDOUT_FILENO);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (isOpen(fd)) continue;
+        const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     if (arguments.contains(QStringLiteral("-h")) || arguments.contains(QStringLiteral("--help"))) {
@@ -53,15 +73,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "One command file at most.\n%s", usage);
         return 1;
     }
+    if (!outputOpen) {
+        std::fprintf(stderr, "Standard output is closed: the console has nowhere to write.\n");
+        return 1;
+    }
+    if (!inputOpen && arguments.isEmpty()) {
+        std::fprintf(stderr, "Standard input is closed: there are no commands to read.\n");
+        return 1;
+    }
     morvanehost::ConsoleIO io;
     morvanehost::ConsoleIO::watchInterrupts();
 
     kavoro::IProgram* engine = nullptr;
     try {
-        kavoro::dynamic::addPluginFolder(QCoreApplication::applicationDirPath());
-        const QString file = kavoro::dynamic::expandPattern(QString(), QStringLiteral("morvanehost"), 5);
-        engine = static_cast<kavoro::IProgram*>(
-            kavoro::dynamic::createInstance(QFileInfo(file), QStringLiteral("morvanehost"), 5, 0, QString()));
+        engine = morvanehost::loadEngine();
     } catch (const kavoro::Exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -78,6 +103,15 @@ int main(int argc, char** argv) {
         }
     const auto* status = engine->find<morvanehost::IHostStatus>();
     int code = status ? status->exitCode() : 0;
+    // Input that could not be read, or output that could not be written, is no run to its end.
+    if (!io.readError().isEmpty()) {
+        std::fprintf(stderr, "Error reading standard input: %s.\n", qPrintable(io.readError()));
+        code = 1;
+    }
+    if (!io.writeError().isEmpty()) {
+        std::fprintf(stderr, "Error writing standard output: %s.\n", qPrintable(io.writeError()));
+        code = 1;
+    }
     // SIGTERM that came while the console waited for a line ended the input, not a command.
     if (code == 0 && morvanehost::ConsoleIO::terminated()) code = 2;
     engine->destroy();

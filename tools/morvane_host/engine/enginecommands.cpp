@@ -62,6 +62,11 @@ public:
             for (const auto& e : list.entries()) e.object->preResetProject();
             for (const auto& e : list.entries()) e.object->resetProject();
         }
+        // The pieces go first, each announced to the scripts while the model is whole, with
+        // their contacts; then the callbacks, so that no script runs on what the commands tear
+        // down after (a group removed while objects still pointed at its memberships).
+        kernel_.model().reset();
+        kernel_.callbacks().reset();
         for (const auto& e : list.entries()) e.object->preResetModel();
         for (const auto& e : list.entries()) e.object->resetModel();
         kernel_.macros().clear();
@@ -70,8 +75,6 @@ public:
         kernel_.ranges().clear();
         kernel_.namedRanges().clear();
         kernel_.groups().clear();
-        kernel_.model().reset();
-        kernel_.callbacks().reset();
         kernel_.modelSaved();
         if (project) kernel_.projectSaved();
         parse.information(project ? QStringLiteral("New project.") : QStringLiteral("New model."));

@@ -68,8 +68,15 @@ QVariant HostContact::getEndProperty(int end, const QString& name) const {
 }
 
 void HostContact::notify(int code, const QVariant& value) {
-    if (view_ && code != 0 && code == kavoro3d::Piece::piecePropertyContactNotice())
+    if (!view_ || code == 0) return;
+    if (code == kavoro3d::Piece::piecePropertyContactNotice()) {
         view_->updateInheritedProperty(value.toString(), this);
+    } else if (code == kavoro3d::Piece::piecePropertyCheckNotice()) {
+        // A copy of the model inherits first: it raises what the model would refuse.
+        const std::unique_ptr<cmodels3d::ContactModel> trial(cloneWithSettings(view_));
+        if (auto* mechanical = dynamic_cast<cmodels3d::ContactModelMechanical*>(trial.get()))
+            mechanical->updateInheritedProperty(value.toString(), this);
+    }
 }
 
 QVariant HostContact::getProperty(const QString& name, Qt::CaseSensitivity cs) const {

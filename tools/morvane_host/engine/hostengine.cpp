@@ -349,6 +349,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
 bool HostKernel::processArguments(QStringList* arguments) {
     didodave::InputStack& stack = parse_->getStack();
     try {
+        if (arguments && !arguments->isEmpty() && arguments->first().isEmpty())
+            throw kavoro::Exception(QStringLiteral("Error opening \"\": the command file's name is empty."));
         if (arguments && !arguments->isEmpty())
             stack.pushFile(arguments->first());
         else
@@ -392,11 +394,25 @@ bool HostKernel::readCommand() {
     if (line.isEmpty() || channel_.endOfInput()) return false;
     parse_->clear();
     bool more = parse_->addTokens(line, macros_.get());
+    // A command is bounded as a line is: once its lines hold more than that, the rest of its
+    // lines are read one at a time and passed over, and the command is refused.
+    qint64 length = line.size();
+    bool tooLong = false;
     while (more) {
         line = inputLine(QStringLiteral("... "), false);
         if (line.isEmpty() || channel_.endOfInput())
             throw kavoro::Exception(QStringLiteral("The input ended inside a continued command."));
+        length += line.size();
+        if (length > kavoro::maxInputLine) {
+            // Only the line just read is kept, to tell whether the command goes on.
+            tooLong = true;
+            parse_->clear();
+        }
         more = parse_->addTokens(line, macros_.get());
+    }
+    if (tooLong) {
+        parse_->clear();
+        throw kavoro::Exception(QStringLiteral("Continued command longer than %1 characters."), kavoro::maxInputLine);
     }
     return true;
 }
@@ -406,10 +422,17 @@ void HostKernel::execute() {
     const int start = parse_->getTokenIndex();
     // The command that took the line's keyword, whose documents help on it shows.
     const kavoro3d::Command* taker = nullptr;
+    // A refused line defines no named range.
+    const kavoro3d::RangeList::LineScope names(kavoro3d::RangeListNamed::instance());
     try {
         for (const auto& entry : commands_->entries()) {
             taker = entry.object;
-            if (entry.object->processCommand(*parse_) == kavoro3d::Command::Processed) return;
+            if (entry.object->processCommand(*parse_) == kavoro3d::Command::Processed) {
+                // What a command left on its line is reported, as its own commands do before
+                // they change anything.
+                kavoro3d::Command::checkLineEnd(*parse_);
+                return;
+            }
             // A command that took its keyword and refused the rest: the word it stopped at (or
             // the end of the line) is the bad one, and no other command reads the line.
             if (parse_->getTokenIndex() != start) break;

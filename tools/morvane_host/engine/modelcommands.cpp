@@ -19,6 +19,7 @@
 #include "geometry/sphere.h"
 
 #include "command/commandlist.h"
+#include "contact/modelvalue.h"
 #include "core/domain.h"
 #include "core/globals.h"
 #include "cycling/cyclelist.h"
@@ -188,6 +189,9 @@ private:
         const QString name = parse.toString();
         const QVariant value = parse.toVariant();
         noMore(parse);
+        // The contacts' models inherit the value: it must be a finite number, as a value set
+        // on them is.
+        kavoro3d::requireFiniteValue(value, QStringLiteral("Property ") + name);
         HostPiece* object = n <= pieces.size() ? pieces.object(n - 1) : nullptr;
         if (!object) throw kavoro::Exception(QStringLiteral("Piece %1 has no surface to carry properties."), n);
         object->setProperty(name, value);
@@ -283,6 +287,12 @@ public:
             double bounds[6];
             for (double& b : bounds) b = parse.toDouble(nullptr, -dmax, dmax);
             noMore(parse);
+            for (int axis = 0; axis < 3; ++axis)
+                if (bounds[2 * axis] > bounds[2 * axis + 1])
+                    throw kavoro::Exception(QStringLiteral("The domain's %1 extent runs from %2 down to %3: its "
+                                                           "lower bound must not exceed its upper bound."),
+                                            QString(QLatin1Char(char('x' + axis))), bounds[2 * axis],
+                                            bounds[2 * axis + 1]);
             domain.setDomainExtent(kavoro3d::DExtent(bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5]));
             break;
         }

@@ -49,6 +49,8 @@ public:
             if (which == 2) {
                 noMore(parse);
                 list.purge();
+                // As for the histories: the traces' listings agree with the emptied store.
+                for (kavoro3d::ParticleTrace& trace : list) trace.reset();
                 return;
             }
             which = 0;
@@ -107,6 +109,9 @@ public:
             case 3:
                 noMore(parse);
                 list.purge();
+                // The histories forget the steps and values of the emptied store, so that their
+                // listings agree with what they write.
+                for (History& history : list) history.reset();
                 break;
             }
             return;
@@ -310,8 +315,15 @@ public:
         }
         if (parse.isKeyword(QStringLiteral("all"), nullptr) == IParse::Ok) {
             QString file;
-            if (parse.isKeyword(QStringLiteral("file"), nullptr) == IParse::Ok)
+            if (parse.isKeyword(QStringLiteral("file"), nullptr) == IParse::Ok) {
+                // An empty name would become the extension alone, a hidden file.
+                IParse::IMark* at = parse.createMarkCopy(nullptr);
+                QString typed;
+                const bool empty = parse.isString(&typed, at) == IParse::Ok && typed.trimmed().isEmpty();
+                at->destroy();
+                if (empty) throw kavoro::Exception(QStringLiteral("The file name after \"file\" is empty."));
                 file = parse.toFilename(QStringLiteral("txt"), false);
+            }
             noMore(parse);
             if (file.isEmpty()) {
                 QString text = docs.text();
@@ -323,7 +335,14 @@ public:
             return;
         }
         QStringList words;
-        for (; parse.isToken(); parse.increment()) words << parse.getToken();
+        for (; parse.isToken(); parse.increment()) {
+            // A help word lists what may come: "all" or the name of a document.
+            if (parse.isHelp()) {
+                for (const HostDocs::Document& d : docs.documents()) parse.addHelp(d.name);
+                parse.checkError(IParse::BadConversion);
+            }
+            words << parse.getToken();
+        }
         const QString name = words.join(QLatin1Char(' '));
         const HostDocs::Document* d = docs.find(name);
         if (!d) throw kavoro::Exception(QStringLiteral("No document %1."), name);

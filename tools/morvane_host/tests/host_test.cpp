@@ -191,6 +191,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"skevpieces.dat", "skevpieces.out", 0},
         {"pinherit.dat", "pinherit.out", 0},
         {"nonfinite.dat", "nonfinite.out", 0},
+        {"teardown.dat", "teardown.out", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.file}), expected(c.transcript)) << c.file;
@@ -215,6 +216,8 @@ TEST_F(HostTest, EveryDocumentIsWrittenAsText) {
     EXPECT_GT(names.size(), 5);
     EXPECT_EQ(text.count("[DOCUMENT] "), names.size());
     for (const QString& name : names) EXPECT_TRUE(text.contains("[DOCUMENT] " + name + "\n")) << name.toStdString();
+    // The refused empty name wrote no hidden file of the extension alone.
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".txt")));
 }
 
 // A state whose contacts and default slot hold a plug-in model, restored by a copy of the
@@ -962,6 +965,75 @@ TEST_F(HostTest, RefusedRangeElementPhrasesGiveTheirMessages) {
     }
 }
 
+// A line of the module's commands that goes on after what the command reads, that holds a
+// help word, or that is refused later on (a range element nobody knows, a value a model
+// refuses, a file that is not there) changes nothing: the model's state saved before and after
+// it is the same, and what the command would have made (a group, a set, a file) is not there.
+TEST_F(HostTest, RefusedModuleLinesChangeNothing) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"geometry remove edges bar", "Unused extra parameter 4 (bar) found on command line.\n"},
+        {"geometry remove nodes bogus", "Unused extra parameter 4 (bogus) found on command line.\n"},
+        {"geometry remove edges range foo", "Bad conversion of parameter number 5 (foo).\nExpected tokens:\n"},
+        {"geometry remove edges range", "Missing expected parameter number 5.\nExpected tokens:\n"},
+        {"geometry remove ?", "Expected tokens:\n     Keywords: edges noclean nodes polygons range set \n"},
+        {"geometry remove set b ?", "Expected tokens:\n"},
+        {"contact model Null ?", "Expected tokens:\n"},
+        {"group create g zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"contact group first zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"contact group first slot 2 ?", "Expected tokens:\n"},
+        {"contact property kn 1 zz", "Unused extra parameter 5 (zz) found on command line.\n"},
+        {"contact model Null property kn -1", "Negative kn not allowed.\n"},
+        {"contact inhibit on zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"contact inhibit ?", "Expected tokens:\n"},
+        {"geometry export f.geom zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"geometry polygon positions (0,0,0) (1,0,0) (1,1,0) zz",
+         "Unused extra parameter 13 (zz) found on command line.\n"},
+        {"geometry node (3,3,3) group wall zz", "Unused extra parameter 8 (zz) found on command line.\n"},
+        {"geometry copy target c group wall bogus", "Unused extra parameter 7 (bogus) found on command line.\n"},
+        {"geometry set c node (1,1,1) zz", "Unused extra parameter 8 (zz) found on command line.\n"},
+        {"geometry import nosuch.geom set c", "File <dir>/nosuch.geom does not exist.\n"},
+        // The named range the phrase defines is not defined.
+        {"geometry remove nodes range name r group rock zz", "Unused extra parameter 9 (zz) found on command line.\n"},
+    };
+    QByteArray input = "cmat modify default model linear property kn 1e4 ks 1e4\n"
+                       "piece mass 1 displacement -0.0995 radius 0.1\n"
+                       "piece mass 1 displacement 0.0995 radius 0.1\n"
+                       "process timestep fix 1e-4\n"
+                       "cycle 1\n"
+                       "contact group rock\n"
+                       "geometry set b node (2,2,2)\n"
+                       "geometry set a polygon positions (0,0,0) (1,0,0) (1,1,0)\n";
+    int n = 0;
+    for (const Case& c : cases) {
+        input += QStringLiteral("save before%1.sav\n%2\nsave after%1.sav\n").arg(n).arg(c.line).toUtf8();
+        ++n;
+    }
+    const QString out = run({}, input + "group list\ngeometry list\n");
+    n = 0;
+    for (const Case& c : cases) {
+        const qsizetype at = out.indexOf(QStringLiteral("Morvane> %1\n").arg(c.line));
+        ASSERT_GE(at, 0) << c.line;
+        const QString answer = out.mid(at).section(QStringLiteral("Morvane> "), 1, 1);
+        EXPECT_TRUE(answer.contains(QString::fromUtf8(c.message))) << c.line << "\n" << answer.toStdString();
+        const QByteArray before = readAll(dir.filePath(QStringLiteral("before%1.sav").arg(n)));
+        EXPECT_FALSE(before.isEmpty()) << c.line;
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("after%1.sav").arg(n))), before) << c.line;
+        ++n;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("f.geom")));
+    const QString lists = out.mid(out.lastIndexOf("Morvane> group list\n"));
+    for (const char* made : {"first", "wall", " c ", " g "}) EXPECT_FALSE(lists.contains(made)) << made;
+    EXPECT_TRUE(lists.contains("rock")) << lists.toStdString();
+
+    // Without a set, the set a command would have worked on is not made either.
+    run({}, "save empty1.sav\ngeometry node (1,1,1) zz\ngeometry remove ?\nsave empty2.sav\n");
+    EXPECT_EQ(readAll(dir.filePath("empty2.sav")), readAll(dir.filePath("empty1.sav")));
+}
+
 // The four standard parameter messages with their help, and "?" listing what is expected.
 TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
     struct Case {
@@ -1186,6 +1258,44 @@ TEST_F(HostTest, TheProgramTellsItsUsageAndFailsOnAFileItCannotRead) {
     }
 }
 
+// A standard stream the console cannot use is an error of the run, with its message on
+// standard error: closed standard input (the console would read what took its descriptor) or
+// output, input that cannot be read (a folder) and output that cannot be written (a full
+// device).  A closed input with a command file only answers prompts with their first answer.
+TEST_F(HostTest, AStandardStreamThatFailsFailsTheRun) {
+    writeFile(dir, "a.dat", "hello there\n");
+    struct Case {
+        const char* redirection;
+        const char* arguments;
+        const char* message; // on standard error; empty for none
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"<&-", "", "Standard input is closed: there are no commands to read.\n", 1},
+        {"<&-", "a.dat", "", 0},
+        {">&-", "a.dat", "Standard output is closed: the console has nowhere to write.\n", 1},
+        {"< config", "", "Error reading standard input: Is a directory.\n", 1},
+        {"> /dev/full", "a.dat", "Error writing standard output: No space left on device.\n", 1},
+        {"> /dev/full < a.dat", "", "Error writing standard output: No space left on device.\n", 1},
+    };
+    for (const Case& c : cases) {
+        QProcess process;
+        const QString script = QStringLiteral("exec \"$0\" %1 %2").arg(QString::fromLatin1(c.arguments),
+                                                                      QString::fromLatin1(c.redirection));
+        start(process, {QStringLiteral("-c"), script, QStringLiteral(MORVANE_CONS_PROGRAM)}, QStringLiteral("/bin/sh"));
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(30000)) << script.toStdString();
+        const QString out = finish(process);
+        EXPECT_EQ(exitCode, c.exitCode) << script.toStdString();
+        EXPECT_EQ(errors, QString::fromLatin1(c.message)) << script.toStdString();
+        if (c.exitCode == 0) EXPECT_TRUE(out.contains("Hello there\n")) << out.toStdString();
+    }
+    // An empty file name is named as such.
+    const QString out = run({QString()});
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(out.contains("Error opening \"\": the command file's name is empty.\n")) << out.toStdString();
+}
+
 // Nothing that reads a file named by a command waits on a named pipe (nor on any other file
 // that is no regular one): each is refused with its message, and typed input goes on.
 TEST_F(HostTest, NoReaderWaitsOnANamedPipe) {
@@ -1240,6 +1350,17 @@ TEST_F(HostTest, OverlongLinesAndEndlessCallsAreRefused) {
     EXPECT_EQ(exitCode, 1);
     EXPECT_TRUE(out.endsWith("Input line longer than 1048576 characters.\nWhile processing line 3 of <dir>/long.dat.\n"))
         << out.right(300).toStdString();
+
+    // A command continued over lines is bounded the same way: the lines of one that grows past
+    // the bound are passed over to its end, it is refused, and typed input goes on.
+    const QByteArray half = "hello " + QByteArray(1 << 19, 'y') + " &\n";
+    out = run({}, "hello first\n" + half + half + "end\nhello second\n" + half + "end\nhello third\n");
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(out.contains("\nContinued command longer than 1048576 characters.\nWhile processing line 4 of keyboard.\n"
+                             "Morvane> hello second\nHello second\n"))
+        << out.right(400).toStdString();
+    EXPECT_EQ(out.count("Continued command longer"), 1);
+    EXPECT_TRUE(out.endsWith("Morvane> hello third\nHello third\n")) << out.right(300).toStdString();
 
     writeFile(dir, "self.dat", "; calls itself\ncall self.dat\n");
     out = run({}, "call self.dat\nhello after\n");
