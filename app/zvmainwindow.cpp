@@ -918,8 +918,9 @@ void ZvMainWindow::createSetupPage() {
     };
     rockMassTabs_ = installRockMassTabs(setupPage_, &globalModelData(), batchCopies);
     // A wheel over a field the user has not clicked into scrolls the page, as in the Control
-    // Panel: turned on the way down the page it changes no value of the dataset.
-    didodave::guardWheels(setupPage_);
+    // Panel: turned on the way down the page it changes no value of the dataset.  The same
+    // holds for the tables' cell editors and the item dialogs opened from the page.
+    didodave::guardWheelsFrom(setupPage_);
     for (FeatureTab* tab : rockMassTabs_) connect(modelManager_, &ModelManager::resetGui, tab, &FeatureTab::refresh);
 }
 
