@@ -656,7 +656,18 @@ void ZvMainWindow::onLoadDataset() {
 }
 
 void ZvMainWindow::onLoadState() {
-    if (!querySaveChanges()) emit loadDataset(false);
+    if (querySaveChanges() || modelManager_ == nullptr) return;
+    // The pages stay with the state loaded, but the files of the dataset before that no page
+    // shows are not the new one's: they leave the plot-file list, and so its page state.
+    const QMetaObject::Connection loaded = connect(modelManager_, &ModelManager::datasetPathChanged, this, [this] {
+        if (plotModule_ == nullptr) return;
+        didodave::FileListModel* files = plotModule_->fileListModel();
+        const QStringList open = files->getOpenFiles();
+        for (int row = files->rowCount() - 1; row >= 0; --row)
+            if (!open.contains(files->getPath(row))) files->removeFile(files->getPath(row));
+    });
+    emit loadDataset(false);
+    disconnect(loaded);
 }
 
 void ZvMainWindow::onNewDataset() {
@@ -918,8 +929,9 @@ void ZvMainWindow::createSetupPage() {
     };
     rockMassTabs_ = installRockMassTabs(setupPage_, &globalModelData(), batchCopies);
     // A wheel over a field the user has not clicked into scrolls the page, as in the Control
-    // Panel: turned on the way down the page it changes no value of the dataset.
-    didodave::guardWheels(setupPage_);
+    // Panel: turned on the way down the page it changes no value of the dataset.  The same
+    // holds for the tables' cell editors and the item dialogs opened from the page.
+    didodave::guardWheelsFrom(setupPage_);
     for (FeatureTab* tab : rockMassTabs_) connect(modelManager_, &ModelManager::resetGui, tab, &FeatureTab::refresh);
 }
 

@@ -40,6 +40,7 @@ namespace fieldunits_test {
 
 using fraxotest::click;
 using fraxotest::dialogs;
+using fraxotest::doubleClickRow;
 using fraxotest::trigger;
 using fraxotest::typeInto;
 using fraxotest::waitFor;
@@ -63,13 +64,6 @@ double numberIn(const QString& text) {
 
 QString cellText(QAbstractItemView* view, int row, int column) {
     return view->model()->index(row, column).data().toString();
-}
-
-// A double click is a press, release, second press and double-click event.
-void doubleClickRow(QAbstractItemView* view, int row) {
-    const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 // The numbers the program shows for each quantity of the radial example, read where a user

@@ -97,6 +97,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -979,6 +980,7 @@ TEST(Projects, ADatasetShowsOnlyItsOwnPagesAndAReopenedOneItsViewAndStep) {
     own->getView().rotate(-20.0, 40.0);
     emit own->contentsChanged();
     ASSERT_TRUE(own->save());
+    const QString ownFile = QFileInfo(own->fileName()).fileName();
     base->getView().rotate(30.0, 15.0);
     emit base->contentsChanged();
     base->properties().setJobTitle(QStringLiteral("Radial's own title"));
@@ -1000,6 +1002,14 @@ TEST(Projects, ADatasetShowsOnlyItsOwnPagesAndAReopenedOneItsViewAndStep) {
     bool project = true;
     w.hasChanges(model, project);
     EXPECT_FALSE(project);
+    // Nor are the files of the dataset before its own: the Project dock lists none, and the page
+    // state saved with it names none, though both lie in one folder.
+    EXPECT_EQ(w.plotModule()->fileListModel()->rowCount(), 0);
+    trigger(w.saveDatasetAction);
+    const QFileInfo stageInfo(stage);
+    const QByteArray stagePages = readAll(stageInfo.dir().filePath(stageInfo.completeBaseName() + QStringLiteral(".prj")));
+    ASSERT_FALSE(stagePages.isEmpty());
+    EXPECT_FALSE(stagePages.contains(streamed(ownFile))) << "the page state names the plot file of radial";
 
     openDataset(radial);
     ASSERT_EQ(currentDatasetPath, radial);
@@ -1020,6 +1030,47 @@ TEST(Projects, ADatasetShowsOnlyItsOwnPagesAndAReopenedOneItsViewAndStep) {
     // The page goes with the test's folder.
     base->setActive();
     if (didodave::PlotPage* reopened = onlyOwnPage()) delete reopened->dock();
+}
+
+// Load state keeps the pages on screen, but the plot files of the dataset before that no page
+// shows are not the loaded one's: the Project dock lists only the shown pages' files, and the
+// page state saved with the loaded dataset names only those.
+TEST(Projects, LoadStateKeepsOnlyTheShownPagesFilesInThePlotFileList) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    const auto [radial, stage] = openRadialBesideStage(dir.path());
+    ASSERT_FALSE(stage.isEmpty());
+    QAction* newPlot = actionNamed(QStringLiteral("New Plot"));
+    newPlot->trigger();
+    didodave::PlotPage* closed = onlyOwnPage();
+    ASSERT_NE(closed, nullptr);
+    const QString closedFile = closed->fileName();
+    delete closed->dock();
+    newPlot->trigger();
+    didodave::PlotPage* kept = onlyOwnPage();
+    ASSERT_NE(kept, nullptr);
+    const QString keptFile = kept->fileName();
+    ASSERT_NE(keptFile, closedFile);
+    trigger(w.saveDatasetAction);
+    didodave::FileListModel* files = w.plotModule()->fileListModel();
+    ASSERT_GE(files->find(closedFile), 0) << "a closed page's file stays listed with its dataset";
+
+    dialogs().clear();
+    dialogs().answerFile(stage);
+    trigger(w.loadStateAction);
+    ASSERT_EQ(currentDatasetPath, stage);
+    ASSERT_EQ(onlyOwnPage(), kept) << "Load state keeps the pages";
+    EXPECT_EQ(files->find(closedFile), -1);
+    EXPECT_GE(files->find(keptFile), 0);
+    trigger(w.saveDatasetAction);
+    const QFileInfo stageInfo(stage);
+    const QByteArray stagePages = readAll(stageInfo.dir().filePath(stageInfo.completeBaseName() + QStringLiteral(".prj")));
+    ASSERT_FALSE(stagePages.isEmpty());
+    EXPECT_FALSE(stagePages.contains(streamed(QFileInfo(closedFile).fileName())));
+    EXPECT_TRUE(stagePages.contains(streamed(QFileInfo(keptFile).fileName())));
+    // The page goes with the test's folder.
+    w.plotModule()->basePage()->setActive();
+    delete kept->dock();
 }
 
 // A page state names only what lies in the project's folder.  Saved, a page whose file the user
@@ -2047,9 +2098,10 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
     EXPECT_GT(shown.afterZero, 0.0) << "a run of zero time cannot be entered";
 }
 
-// Load dataset and New dataset ask first, as closing does, while the model holds a run that was
-// not saved (Cancel keeps the dataset and its model) or the dataset holds an edit (Discard
-// opens the other without saving it); a saved run or a reset model asks nothing.
+// Every road to another dataset (Load dataset, New dataset, Open Project and the start-up
+// dialog's entries) asks first, as closing does, while the model holds a run that was not
+// saved (Cancel keeps the dataset and its model) or the dataset holds an edit (Discard opens
+// the other without saving it); a saved run or a reset model asks nothing.
 TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
     ZvMainWindow& w = window();
     Kernel& kernel = *w.kernel();
@@ -2062,11 +2114,24 @@ TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
     dialogs().answerChoice(3);  // Cancel: the dataset has a name, so Save comes first
     EXPECT_FALSE(closeAsked()) << "closing asks about the run as well";
 
-    for (QAction* action : {w.loadDatasetAction, w.newDatasetAction}) {
-        SCOPED_TRACE(action->text().toStdString());
+    // Every road that replaces the open dataset: the File menu's entries and the start-up
+    // dialog's "Open Last Project", "Open Existing Project" and "Create New Project".
+    QAction* openProject = actionNamed(QStringLiteral("&Open Project..."));
+    ASSERT_NE(openProject, nullptr);
+    ASSERT_EQ(QSettings().value(QStringLiteral("project/last project")).toString(), radial);
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"Load dataset", [&] { trigger(w.loadDatasetAction); }},
+        {"New dataset", [&] { trigger(w.newDatasetAction); }},
+        {"Open Project", [&] { trigger(openProject); }},
+        {"Open Last Project", [] { startupChoice(1); }},
+        {"Open Existing Project", [] { startupChoice(2); }},
+        {"Create New Project", [] { startupChoice(3); }},
+    };
+    for (const auto& [road, take] : roads) {
+        SCOPED_TRACE(road);
         dialogs().clear();
-        dialogs().answerChoice(3);  // Cancel: the dataset has a name, so Save comes first
-        trigger(action);
+        dialogs().answerChoice(QStringLiteral("Cancel"));
+        take();
         ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
         EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
         EXPECT_TRUE(dialogs().fileCaptions().isEmpty()) << "Cancel opens nothing";

@@ -3,6 +3,7 @@
 // pumping-schedule and cluster-design dialogs on the program's model, whose edits mark the
 // dataset modified.
 #include "guitesting.h"
+#include "widgetinput.h"
 
 #include "appglobals.h"
 #include "zv.h"
@@ -25,6 +26,8 @@
 #include "wellgeometrydlg.h"
 #include "wellgeometrysegmentdlg.h"
 #include "wellstagedesigndlg.h"
+#include "ui_zvboreholedlg.h"
+#include "zvboreholedlg.h"
 #include "modeldata/modeldata.h"
 #include "pumpingscheduledlg.h"
 #include "pumpingscheduleitemdlg.h"
@@ -192,6 +195,14 @@ TEST(SetupPageInWindow, ClosingAsksToSaveOnlyAModifiedDataset) {
     EXPECT_EQ(reread.referencePoint.z(), -250.0);
 }
 
+// One notch of the wheel down over the middle of the field.
+void wheelDown(QWidget* field) {
+    const QPointF at(field->width() / 2.0, field->height() / 2.0);
+    QWheelEvent wheel(at, field->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(field, &wheel);
+}
+
 // A wheel turned over a number field or a list of the page that the user has not clicked into
 // scrolls the page and changes nothing of the dataset; once clicked into, the field takes it.
 TEST(SetupPageInWindow, AWheelOverAFieldNotClickedIntoScrollsThePage) {
@@ -211,12 +222,6 @@ TEST(SetupPageInWindow, AWheelOverAFieldNotClickedIntoScrollsThePage) {
     ASSERT_NE(pane, nullptr);
     QScrollBar* bar = pane->verticalScrollBar();
     ASSERT_TRUE(waitFor([bar] { return bar->maximum() > 0; }, 5000));
-    const auto wheelDown = [](QWidget* field) {
-        const QPointF at(field->width() / 2.0, field->height() / 2.0);
-        QWheelEvent wheel(at, field->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(field, &wheel);
-    };
     auto* east = page->form().rockRefPointEastDsb;
     auto* fluid = page->form().baseFluidPropCb;
     const struct {
@@ -249,6 +254,43 @@ TEST(SetupPageInWindow, AWheelOverAFieldNotClickedIntoScrollsThePage) {
     dock->setFloating(false);
     // The edits are not kept: the dataset has a name, so the question offers Save first.
     dialogs().answerChoice(2);
+    trigger(w.newDatasetAction);
+    EXPECT_FALSE(w.modelManager()->isChanged());
+}
+
+// The item dialogs opened from the page are guarded alike: a wheel over the borehole dialog's
+// radius that the user has not clicked into leaves it; clicked into, the field takes the wheel.
+TEST(SetupPageInWindow, AWheelOverAnItemDialogsFieldNotClickedIntoLeavesIt) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    openRadialCopy(dir);
+    ZvGui* page = w.setupPage();
+    page->form().mainTab->setCurrentWidget(page->form().tabClusters);
+    page->form().tabBoreholeWidget->setCurrentWidget(page->form().boreholesTab);
+    QTest::qWait(50);  // let the tab lay out its table
+    ASSERT_FALSE(w.modelManager()->isChanged());
+    bool opened = false;
+    whenModal<ZvBoreholeDlg>([&](ZvBoreholeDlg& d) {
+        opened = true;
+        QDoubleSpinBox* radius = d.form().radiusDsb;
+        EXPECT_TRUE(radius->isEnabled());
+        const double before = radius->value();
+        wheelDown(radius);
+        EXPECT_EQ(radius->value(), before) << "not clicked into";
+        EXPECT_FALSE(w.modelManager()->isChanged()) << "the dataset is not touched";
+        EXPECT_EQ(radius->focusPolicy(), Qt::StrongFocus) << "the wheel gives it no focus";
+        d.activateWindow();
+        radius->setFocus(Qt::MouseFocusReason);
+        EXPECT_TRUE(waitFor([radius] { return radius->hasFocus(); }, 5000));
+        wheelDown(radius);
+        EXPECT_NE(radius->value(), before) << "clicked into, the field takes the wheel";
+        QTest::mouseClick(d.form().cancelBt, Qt::LeftButton);
+    });
+    fraxotest::doubleClickRow(page->form().zvBoreholeTableView, 0);
+    EXPECT_TRUE(opened);
+    page->form().mainTab->setCurrentIndex(0);
+    // The field turned once clicked into left the dataset changed: that edit is not kept.
+    dialogs().answerChoice(QStringLiteral("Discard"));
     trigger(w.newDatasetAction);
     EXPECT_FALSE(w.modelManager()->isChanged());
 }

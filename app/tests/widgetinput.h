@@ -1,6 +1,7 @@
 #pragma once
 // Driving a dialog's widgets as a user does: finding them by name, clicking and typing.
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -39,6 +40,14 @@ inline void typeInto(QWidget* edit, const QString& text) {
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(edit)) spin->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
+}
+
+// Double-clicks the row of a table or list: a press, release, second press and double-click
+// event, as a user's double click gives.
+inline void doubleClickRow(QAbstractItemView* view, int row) {
+    const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 } // namespace fraxotest

@@ -1385,6 +1385,10 @@ void KavoroMainWindow::onFileNew() {
 
 void KavoroMainWindow::onFileOpen() {
     if (querySaveChanges()) return;
+    chooseProjectToOpen();
+}
+
+void KavoroMainWindow::chooseProjectToOpen() {
     const QString name = DialogService::instance().openFileName(
         this, QStringLiteral("Load a %1 project file.").arg(projectName()),
         projectFile_.isEmpty() ? QDir::currentPath() : projectFile_, openProjectFilter());
@@ -1419,10 +1423,12 @@ void KavoroMainWindow::openLastProject() {
     // Nothing was opened or saved yet: said so, rather than asking for the name of a new one.
     if (last.isEmpty())
         information(this, Application::getDialogTitle(), QStringLiteral("There is no last project to open yet."));
+    // It replaces the open project, as Open Project does: the unsaved work is asked about once.
+    else if (querySaveChanges()) return;
     else if (QFileInfo::exists(last)) openProject(last);
     else {
         projectFile_ = last;
-        onFileOpen();
+        chooseProjectToOpen();
     }
 }
 

@@ -263,6 +263,8 @@ protected:
 
 private:
     void buildMenus();
+    // Open Project's file dialog, and the project chosen there opened; asks nothing first.
+    void chooseProjectToOpen();
     // The engine bridge and the user interface, with the window's connections to them.
     void createEngineBridge();
     // With an engine: the terminal module and the console page in a dock, wired to the bridge.
