@@ -31,7 +31,10 @@ per page below, each with its `properties`. Items sit in groups (a group marked 
 a prototype: the dataset holds one such group for each joint set, borehole, history and the
 like) and may hold items of their own, shown here by their path ("dip angle / std deviation").
 The tables before the `model` element (rocks, fluids, conductivity curves, designs, histories
-and lists of choices) follow the pages, under [the tables](#the-tables).
+and lists of choices) follow the pages, under [the tables](#the-tables). The pages and groups
+of the resolution and depletion domains are shown here as "resolution domain" and "depletion
+domain"; in the file they keep the older names the template gives them, which the readers
+look up.
 
 How to read the columns: *type* is the item's `type` attribute (none given: a number); *unit*
 is the unit its hint or name states, in the metric form the file keeps (the desktop program
@@ -50,6 +53,9 @@ EOF
       return ""
     }
     function cell(text) { gsub(/\|/, "\\|", text); return text }
+    # The resolution and depletion domains are shown by that name, whatever older name their
+    # pages, groups and hints carry in the template.
+    function shown(text) { gsub(/specification/, "domain", text); gsub(/ spec name name/, " domain name", text); return text }
     # The unit a hint names in parentheses or brackets, "W/(m C)" included. A hint that gives
     # the metric and the oil-field unit, "(cm) or (ft)", names the metric one first; other
     # units of one hint are alternatives ("[m] or arc (degrees)"). Choices ("[rect|cylinder]"),
@@ -78,8 +84,8 @@ EOF
       gsub(/[ =]+$/, "", type)
       value = ""
       if (match(line, />[^<]*<\/item>/)) value = substr(line, RSTART + 1, RLENGTH - 8)
-      return sprintf("| %s%s | %s | %s | %s | %s | %s |\n", cell(where), cell(name), type, cell(unit(name, hint)),
-                     cell(value), (name in known) ? "yes" : "no", cell(hint))
+      return sprintf("| %s%s | %s | %s | %s | %s | %s |\n", cell(shown(where)), cell(name), type, cell(unit(name, hint)),
+                     cell(value), (name in known) ? "yes" : "no", cell(shown(hint)))
     }
     function tpath(   p, i) { p = ""; for (i = 2; i <= tdepth; i++) p = p tstack[i] " / "; return p }
     # A table before the model: its groups are its entries (a rock, a fluid, a design), each with
@@ -124,7 +130,7 @@ EOF
     /<model name="data">/ { inmodel = 1 }
     !inmodel { next }
     /<page name="/ {
-      page = attr($0, "name"); depth = 0; groupdepth = 0
+      page = shown(attr($0, "name")); depth = 0; groupdepth = 0
       printf "\n## Page \"%s\"\n\n| item | type | unit | template | read | hint |\n|---|---|---|---|---|---|\n", page
       next
     }
