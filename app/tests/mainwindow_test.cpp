@@ -2111,7 +2111,7 @@ TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
     EXPECT_TRUE(w.isWindowModified()) << "the title marks the run not saved";
     const QByteArray saved = readAll(radial);
     dialogs().clear();
-    dialogs().answerChoice(3);  // Cancel: the dataset has a name, so Save comes first
+    dialogs().answerChoice(QStringLiteral("Cancel"));
     EXPECT_FALSE(closeAsked()) << "closing asks about the run as well";
 
     // Every road that replaces the open dataset: the File menu's entries and the start-up
@@ -2157,7 +2157,7 @@ TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
     ASSERT_TRUE(typeRockLength(w, QStringLiteral("4")));
     const QByteArray before = readAll(radial);
     dialogs().clear();
-    dialogs().answerChoice(2);  // Discard
+    dialogs().answerChoice(QStringLiteral("Discard"));
     openDataset(stage);
     ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
     EXPECT_EQ(currentDatasetPath, stage);

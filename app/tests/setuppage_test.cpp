@@ -252,8 +252,8 @@ TEST(SetupPageInWindow, AWheelOverAFieldNotClickedIntoScrollsThePage) {
     }
     EXPECT_TRUE(w.modelManager()->isChanged());
     dock->setFloating(false);
-    // The edits are not kept: the dataset has a name, so the question offers Save first.
-    dialogs().answerChoice(2);
+    // The edits are not kept.
+    dialogs().answerChoice(QStringLiteral("Discard"));
     trigger(w.newDatasetAction);
     EXPECT_FALSE(w.modelManager()->isChanged());
 }
