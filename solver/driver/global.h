@@ -606,11 +606,18 @@ private:
     // The build steps after the lattice object exists; false when the user cancelled.
     bool buildLattice(ModelData& model, bool calibrationRun, const QString& brickDirectory,
                       std::vector<ResolutionSpecification>& domains, int mainMaterial, bool skipSubLattice);
+    // The set-up of the built lattice: its joints, properties, in-situ stress, clusters, fluid
+    // network and histories (all but the sub-lattice); false when the user cancelled.
+    bool setUpLattice(ModelData& model, bool calibrationRun);
     // Builds the fracture fluid network on the finished lattice and takes over the proppant
     // settings.
     void buildFluidNetwork(ModelData& model);
     // Sets up the node bucket over the box the lattice array will fill.
     void setUpNodeBucket(const ModelData& model);
+    // A model each process of a decomposition built for its own box and margin is cut down to
+    // its box and ghosts, as a restore keeps them, and takes the values of the whole model
+    // where the build reckoned them from its part.  Collective.
+    void cutDistributedBuild();
     // The critical time step after the springs have their properties; the default stays when
     // the lattice gives none.
     void setCriticalTimestep(bool useVoronoi);

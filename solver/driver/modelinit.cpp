@@ -16,10 +16,14 @@
 #include "lattice-build/nodebrick.h"
 #include "lattice/ispringmodel.h"
 #include "lattice/lattice.h"
+#include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
+#include "mpi/decomposemodel.h"
+#include "mpi/mpicheck.h"
+#include "mpi/mpidomainsimple.h"
 #include "wellbore/clust.h"
 #include "wellbore/clustervolumes.h"
 #include "wellbore/fluidbhcontainer.h"
@@ -31,6 +35,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 
 namespace voduzavavedur {
 
@@ -78,6 +84,86 @@ public:
 private:
     Global& global_;
     Global::BuildState& state_;
+};
+
+// A node of a process's built part, with its number in the whole model and whether this
+// process counts it (the one whose box holds it).
+struct BuiltNode {
+    const Node* node;
+    qint64 id;
+    bool counted;
+};
+
+std::vector<BuiltNode> builtNodes(Lattice& lattice) {
+    const IMPIDomain& domain = *LatticeInterface::activeDomain();
+    const NodeArray& nodes = lattice.getNodes();
+    std::vector<BuiltNode> built;
+    built.reserve(static_cast<std::size_t>(nodes.size()));
+    for (NodeArray::Position i = 0; i < nodes.size(); ++i)
+        built.push_back({nodes[i], domain.getNodeGlobalID(i),
+                         Lattice::distributedCountingRank(domain, nodes[i]->position()) == domain.rank()});
+    return built;
+}
+
+// The set-up may remove nodes (loose nodes) and closes up the node array; the whole model then
+// numbers its nodes again in their old order.  Each removed node is counted by the process that
+// counts it; a process also removes nodes at the far edge of its part, whose springs it does
+// not all hold, and which the cut to the box drops anyway.  Collective.
+void renumberSetUpNodes(Lattice& lattice, const std::vector<BuiltNode>& built) {
+    auto* domain = dynamic_cast<didodave::MPIDomainSimple*>(LatticeInterface::activeDomain());
+    const NodeArray& nodes = lattice.getNodes();
+    std::unordered_map<const Node*, std::size_t> place;
+    place.reserve(built.size());
+    for (std::size_t i = 0; i < built.size(); ++i) place.emplace(built[i].node, i);
+    std::vector<char> kept(built.size(), 0);
+    QString failure;
+    for (const Node* node : nodes) {
+        const auto found = place.find(node);
+        if (found == place.end()) {
+            failure = QStringLiteral("The set-up made a node that the whole model does not number");
+            break;
+        }
+        kept[found->second] = 1;
+    }
+    if (domain == nullptr) failure = QStringLiteral("The model can be built by every process only over a rectangular "
+                                                    "decomposition");
+    failure = didodave::firstFailure(failure, QStringLiteral("numbering the nodes of the boxes"));
+    if (!failure.isEmpty()) throw kavoro::Exception(failure);
+    std::vector<std::uint16_t> removed(static_cast<std::size_t>(std::max<qint64>(domain->getRealNodeCount(), 0)), 0);
+    for (std::size_t i = 0; i < built.size(); ++i)
+        if (!kept[i] && built[i].counted && built[i].id >= 0 && built[i].id < qint64(removed.size()))
+            removed[static_cast<std::size_t>(built[i].id)] = 1;
+    didodave::sumInPlace(removed, QStringLiteral("counting the nodes the set-up removed"));
+    std::vector<qint64> below(removed.size() + 1, 0);
+    for (std::size_t i = 0; i < removed.size(); ++i) below[i + 1] = below[i] + removed[i];
+    domain->replaceIds(didodave::IdKind::Node, {}, {});
+    for (NodeArray::Position i = 0; i < nodes.size(); ++i) {
+        const qint64 id = built[place.at(nodes[i])].id;
+        domain->setNodeGlobalID(i, id - below[static_cast<std::size_t>(id)]);
+    }
+    domain->setRealNodeCount(domain->getRealNodeCount() - below.back());
+}
+
+// Hides the decomposition from the facade and from the lattice's lists for its lifetime, while
+// a process sets up the part of the lattice it built as a model of its own.
+class OwnBoxSetUp {
+public:
+    explicit OwnBoxSetUp(Lattice& lattice) : lattice_(lattice), domain_(LatticeInterface::me_->MPIDomain()) {
+        LatticeInterface::me_->setDecompositionHidden(true);
+        lattice_.getNodes().setDomain(nullptr);
+        lattice_.getSprings().setDomain(nullptr);
+    }
+    ~OwnBoxSetUp() {
+        LatticeInterface::me_->setDecompositionHidden(false);
+        lattice_.getNodes().setDomain(domain_);
+        lattice_.getSprings().setDomain(domain_);
+    }
+    OwnBoxSetUp(const OwnBoxSetUp&) = delete;
+    OwnBoxSetUp& operator=(const OwnBoxSetUp&) = delete;
+
+private:
+    Lattice& lattice_;
+    IMPIDomain* domain_;
 };
 
 } // namespace
@@ -316,8 +402,42 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
         lattice->addSeamSprings(*this, m);
     else if (regionNodes)
         lattice->addVarResSprings(*this, m, domains);
-    if (!LatticeInterface::pollGuiEvents()) return false;
+    if (!LatticeInterface::distributed()) {
+        if (!LatticeInterface::pollGuiEvents()) return false;
+        setUpLattice(m, calibrationRun);
+        if (!skipSubLattice) createSubLattice(m);
+        return true;
+    }
 
+    // Each process of a decomposition has built the lattice of its box and of the build margin
+    // around it, under the whole model's numbers.  It sets that part up as a model of its own,
+    // with the decomposition out of sight: every step works on what lies near each element, so
+    // the part within the margin comes out as the whole model's.  Then the part is cut to the
+    // box and its ghosts.  A failure or cancel on one process ends the build on all of them.
+    const std::vector<BuiltNode> built = builtNodes(*lattice);
+    bool finished = false;
+    QString failure;
+    {
+        OwnBoxSetUp hidden(*lattice);
+        try {
+            finished = LatticeInterface::pollGuiEvents() && setUpLattice(m, calibrationRun);
+        } catch (const kavoro::Exception& e) {
+            if (!cancelledByUser(e)) failure = e.message();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    }
+    failure = didodave::firstFailure(failure, QStringLiteral("setting up the boxes of the model"));
+    if (!failure.isEmpty()) throw kavoro::Exception(failure);
+    if (!didodave::everyRankSucceeded(finished, QStringLiteral("setting up the boxes of the model"))) return false;
+    renumberSetUpNodes(*lattice, built);
+    cutDistributedBuild();
+    if (!skipSubLattice) createSubLattice(m);
+    return true;
+}
+
+bool Global::setUpLattice(ModelData& m, bool calibrationRun) {
+    Lattice* lattice = lattice_.get();
     lattice->assignSeamProperties(*this, m);
     insertModelJoints(*lattice, m, *this);
     lattice->runFlatJointPropertyPass(m, getResolution());
@@ -353,8 +473,35 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     if (values_.useVoronoi && fluidNetwork_)
         fluidNetwork_->setFlowCalibrationFactor(0.5 * fluidNetwork_->flowCalibrationFactor());
     findMinimumStressAtBoreholes(&m);
-    if (!skipSubLattice) createSubLattice(m);
     return true;
+}
+
+void Global::cutDistributedBuild() {
+    auto* domain = dynamic_cast<didodave::MPIDomainSimple*>(LatticeInterface::activeDomain());
+    if (domain == nullptr)
+        throw kavoro::Exception(QStringLiteral("The model can be built by every process only over a rectangular "
+                                               "decomposition"));
+    // As a restore does: the longest spring of the whole model sets the ghost margin.
+    double longest = 0.0;
+    for (const SpringML* spring : lattice_->getSprings()) {
+        const auto& nodes = lattice_->getNodes();
+        longest = std::max(longest, (nodes[spring->end2()]->position() - nodes[spring->end1()]->position()).mag());
+    }
+    values_.maxSpringLength = didodave::maximumOverRanks(longest, QStringLiteral("finding the longest spring"));
+    // The critical step is the smallest over the nodes.  Each node is complete on the process
+    // whose box holds it; one at the edge of a build has fewer springs, so its step is longer
+    // and never the smallest.  A process without stiffness has no step.
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    const double step = didodave::minimumOverRanks(
+        values_.mechanicalTimeStep > 0.0 ? values_.mechanicalTimeStep : kNone, QStringLiteral("finding the time step"));
+    if (step < kNone) {
+        values_.timeStep = step;
+        values_.mechanicalTimeStep = step;
+        lattice_->setTimestep(step);
+    }
+    didodave::ShrinkMargins margins;
+    margins.ghost = getGhostWidth();
+    didodave::cutDistributedBuild(*domain, *this, margins);
 }
 
 } // namespace voduzavavedur

@@ -8,6 +8,7 @@
 #include "facade/textcompare.h"
 #include "facade/trace.h"
 #include "geometry/dxfdata.h"
+#include "geometry/cadlayer.h"
 #include "geometry/dxfreader.h"
 #include "lattice/ilattice.h"
 #include "modeldata/domains.h"
@@ -125,9 +126,10 @@ const char* LatticeInterface::init(ModelData* data, bool calibration, QString ap
         global_->configureSpringModel(data);
         return nullptr;
     }
-    if (mpiOn())
-        throw kavoro::Exception(
-            "You must have a '.sav' file to run mpiexec. Global::init() is not implemented for MPI.");
+    // Under a decomposition every process builds its own box of the model, where it can.
+    if (mpiOn() && !distributedBuildRefusal(*data).isEmpty())
+        throw kavoro::Exception(QStringLiteral("The model cannot be built by every MPI process for its own box: %1")
+                                    .arg(distributedBuildRefusal(*data)));
     if (!ModelFactory::createModel) return "No model driver is available to build the model";
     IGlobal* model = nullptr;
     try {
@@ -190,6 +192,58 @@ void LatticeInterface::buildRelaxationGrid(ModelData* data) { rebuildRelaxationG
 const IGrid* LatticeInterface::getRelaxationGrid() const { return relaxationGrid_.get(); }
 
 bool LatticeInterface::pollGuiEvents() { return me_ == nullptr || me_->checkGuiEvents(); }
+
+namespace {
+
+// True when every joint of set (and of its single joints) lies where its values put it: no
+// value is drawn at random, and a disc is placed once at its centre rather than tried at
+// random places until it covers an area ratio.  Each process then places the joints on its
+// part as the whole model does.
+bool placedJointByJoint(const JointSetStat& set) {
+    for (const Distribution* d : {&set.dipAngle, &set.dipDirection, &set.spacing, &set.areaRatio, &set.radius,
+                                  &set.getAperture()})
+        if (d->stdDev() > 0.0) return false;
+    if (set.jointShape == JointSetStat::Circular && set.radius.val() != 0.0 && set.areaRatio.val() > 0.0) return false;
+    for (const JointSetStat& single : set.singleJoints)
+        if (!placedJointByJoint(single)) return false;
+    return true;
+}
+
+} // namespace
+
+QString LatticeInterface::distributedBuildRefusal(const ModelData& model) {
+    // What each process sets up from its own part must come out as the whole model's there.
+    // Joints draw their apertures and discs one after the other over the whole lattice, and
+    // a sub-lattice, a calibration test and the depletion zones are set up for the whole model.
+    if (model.subgridActive) return QStringLiteral("its sub-lattice is set up for the whole model.");
+    for (const JointSet* set : model.jointSets) {
+        const auto* stat = dynamic_cast<const JointSetStat*>(set);
+        if (stat == nullptr)
+            return QStringLiteral("its DFN, rectangular, fracture-network and CAD joint sets are placed over the whole "
+                                  "lattice at once.");
+        if (!placedJointByJoint(*stat))
+            return QStringLiteral("the joints of its joint set '%1' are drawn at random or spread over an area ratio, "
+                                  "over the whole lattice at once.")
+                .arg(stat->label);
+    }
+    for (const CADLayer* layer : model.cadLayers)
+        if (layer->type == CADLayer::LayerJoint)
+            return QStringLiteral("its CAD joints are placed over the whole lattice at once.");
+    if (model.calibrationMode) return QStringLiteral("a calibration test is set up for the whole model.");
+    if (!model.depletionSpecifications.empty())
+        return QStringLiteral("its depletion zones are set up for the whole model.");
+    if (model.thermalActive) return QStringLiteral("its heat conduction is set up for the whole model.");
+    // Without Voronoi connectivity the finer nodes of seams and regions get springs of their own,
+    // which are made for the whole model.
+    if (!model.useVoronoi && (!model.seams.empty() || !model.resolutionSpecifications.empty()))
+        return QStringLiteral("the springs of its seams and finer regions are made for the whole model without "
+                              "Voronoi connectivity.");
+    return QString();
+}
+
+IMPIDomain* LatticeInterface::ownBoxSetUpDomain() {
+    return me_ != nullptr && me_->decompositionHidden_ ? me_->mpiDomain_ : nullptr;
+}
 
 bool LatticeInterface::distributed() { return me_ != nullptr && me_->mpiOn(); }
 

@@ -162,12 +162,19 @@ public:
     // Ghost margin of a process box (m); not above 0 lets the model choose it.
     const double& epsilon() const { return epsilon_; }
     void setEpsilon(const double& epsilon) { epsilon_ = epsilon; }
-    // The decomposition (owned), or null.
-    IMPIDomain* MPIDomain() const { return mpiDomain_; }
+    // The decomposition (owned), or null; null too while it is hidden.
+    IMPIDomain* MPIDomain() const { return decompositionHidden_ ? nullptr : mpiDomain_; }
+    // While hidden, the decomposition is out of sight of everything that asks the facade for
+    // it (mpiOn, MPIDomain, MPIDomainCommunicator): a process that built the lattice of its own
+    // box sets it up as a whole model of its own, before the model is cut to the box.
+    void setDecompositionHidden(bool hidden) { decompositionHidden_ = hidden; }
+    // The decomposition while it is hidden, else null: the few set-up steps that reckon a
+    // whole-model figure from every process's part find it here.
+    static IMPIDomain* ownBoxSetUpDomain();
     // Stores domain; the previous one is neither deleted nor told.
     void setMPIDomain(IMPIDomain* domain) { mpiDomain_ = domain; }
     // The ghost exchange of the domain (owned), or null.
-    IDomainInterComm* MPIDomainCommunicator() const { return mpiCommunicator_; }
+    IDomainInterComm* MPIDomainCommunicator() const { return decompositionHidden_ ? nullptr : mpiCommunicator_; }
     // Stores communicator; the previous one is neither deleted nor told.
     void setMPIDomainCommunicator(IDomainInterComm* communicator) { mpiCommunicator_ = communicator; }
     // Creates the decomposition and its communicator of the types the description names.
@@ -180,6 +187,9 @@ public:
     static bool distributed();
     // The decomposition of the current facade when it runs decomposed, else null.
     static IMPIDomain* activeDomain();
+    // Empty when every process of a decomposition can build its own box of model; otherwise
+    // what keeps it from that, in a sentence.
+    static QString distributedBuildRefusal(const ModelData& model);
     // The ghost exchanges; callSite only tells the call sites apart in the failure text.  A
     // failed receive writes a diagnostic line and aborts the whole MPI job.
     void mpiCommunicateNodeForces(int callSite);
@@ -307,6 +317,7 @@ private:
     QMap<QString, ISpringModel*> springModels_;                 // plug-ins not owned
     IMPIDomain* mpiDomain_ = nullptr;                           // owned
     IDomainInterComm* mpiCommunicator_ = nullptr;               // owned; refers to mpiDomain_
+    bool decompositionHidden_ = false;
     kavoro::Vector3<int> domainSimple_{1, 1, 1};
     double epsilon_ = -1.0;
     int majorVersion_ = 4;

@@ -49,7 +49,7 @@ void LatticeInterface::deleteDomainAndCommunicator() {
 
 void LatticeInterface::deleteMpi() { deleteDomainAndCommunicator(); }
 
-bool LatticeInterface::mpiOn() const { return mpiDomain_ && mpiDomain_->isInitialized(); }
+bool LatticeInterface::mpiOn() const { return mpiDomain_ && !decompositionHidden_ && mpiDomain_->isInitialized(); }
 
 void LatticeInterface::createMPIDomainAndCommunicator(ModelData* data) {
     if (data->mpiDomain == QLatin1String("SimpleRectangularDomain")) {

@@ -64,6 +64,8 @@ public:
     void mark(Node& node);
     // Distinct nodes marked since startJoint.
     int count() const { return static_cast<int>(marked_.size()); }
+    // Those nodes.
+    const std::vector<Node*>& marked() const { return marked_; }
 
 private:
     std::vector<Node*> marked_;  // borrowed: the lattice owns its nodes

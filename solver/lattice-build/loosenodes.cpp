@@ -12,10 +12,14 @@
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
 #include <vector>
+
+#include <mpi.h>
 
 namespace voduzavavedur {
 
@@ -60,10 +64,20 @@ void Lattice::updateSolidCounts() {
     }
 }
 
-bool Lattice::removeLooseNodesPass(int criterion, double& removedNodes, double& removedSprings) {
+bool Lattice::removeLooseNodesPass(int criterion, double& removedNodes, double& removedSprings, double& ownNodes,
+                                   double& ownSprings) {
     say(output_, "Checking for loose nodes: Deleting loose nodes ...");
     const NodeArray::Position n = nodes_.size();
     std::vector<Node*>& nodes = nodes_.elements();
+    const IMPIDomain* domain = LatticeInterface::ownBoxSetUpDomain();
+    std::vector<char> counted;
+    if (domain != nullptr) {
+        counted.resize(static_cast<std::size_t>(n), 0);
+        for (NodeArray::Position i = 0; i < n; ++i)
+            counted[static_cast<std::size_t>(i)] =
+                nodes[static_cast<std::size_t>(i)] != nullptr &&
+                distributedCountingRank(*domain, nodes[static_cast<std::size_t>(i)]->position()) == domain->rank();
+    }
 
     // Decide before changing anything, so that a cancel leaves the lattice as it was.
     std::vector<std::int64_t> newIndex(static_cast<std::size_t>(n));
@@ -83,6 +97,7 @@ bool Lattice::removeLooseNodesPass(int criterion, double& removedNodes, double& 
         if (to < 0) {
             delete node;
             removedNodes += 1.0;
+            if (domain != nullptr && counted[static_cast<std::size_t>(i)]) ownNodes += 1.0;
         } else {
             nodes[static_cast<std::size_t>(to)] = node;
         }
@@ -104,6 +119,7 @@ bool Lattice::removeLooseNodesPass(int criterion, double& removedNodes, double& 
         const std::int64_t a = newIndex[static_cast<std::size_t>(s->end1())];
         const std::int64_t b = newIndex[static_cast<std::size_t>(s->end2())];
         if (a < 0 || b < 0) {
+            if (domain != nullptr && counted[static_cast<std::size_t>(s->end1())]) ownSprings += 1.0;
             delete s;
             removedSprings += 1.0;
             continue;
@@ -127,17 +143,34 @@ void Lattice::deleteLooseNodes(Global& global, bool remove) {
     if (!remove) return;
 
     const int criterion = global.getLooseNodeCriterion();
-    const double nodeCount = double(nodes_.size());
-    const double springCount = double(springs_.size());
+    double nodeCount = double(nodes_.size());
+    double springCount = double(springs_.size());
     double removedNodes = 0.0;
     double removedSprings = 0.0;
+    double ownNodes = 0.0;
+    double ownSprings = 0.0;
     int passes = 1;
-    bool removed = removeLooseNodesPass(criterion, removedNodes, removedSprings);
+    bool removed = removeLooseNodesPass(criterion, removedNodes, removedSprings, ownNodes, ownSprings);
     // The counts are not taken again between passes, so a second pass finds nothing new
     // unless the first was stopped short; the bound keeps the loop finite all the same.
     while (removed && passes < kMaxRemovalPasses) {
-        removed = removeLooseNodesPass(criterion, removedNodes, removedSprings);
+        removed = removeLooseNodesPass(criterion, removedNodes, removedSprings, ownNodes, ownSprings);
         ++passes;
+    }
+    if (const IMPIDomain* domain = LatticeInterface::ownBoxSetUpDomain()) {
+        // A process that set up its own part also removed nodes at the far edge of its part,
+        // which the cut to its box drops: the report gives the whole model's figures.
+        double mine[3] = {ownNodes, ownSprings, double(passes)};
+        double whole[3] = {0.0, 0.0, 0.0};
+        didodave::checkMpi(MPI_Allreduce(mine, whole, 2, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+                           QStringLiteral("counting the loose nodes"));
+        didodave::checkMpi(MPI_Allreduce(&mine[2], &whole[2], 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD),
+                           "MPI_Allreduce", QStringLiteral("counting the loose nodes"));
+        removedNodes = whole[0];
+        removedSprings = whole[1];
+        passes = static_cast<int>(whole[2]);
+        nodeCount = double(domain->getRealNodeCount());
+        springCount = double(domain->getRealSpringCount());
     }
 
     if ((removedNodes > 0.0 || removedSprings > 0.0) && output_ != nullptr) {

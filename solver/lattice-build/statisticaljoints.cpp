@@ -2,6 +2,7 @@
 
 #include "driver/global.h"
 #include "geometry/exclusion.h"
+#include "facade/latticeinterface.h"
 #include "geometry/util.h"
 #include "lattice-build/jointpass.h"
 #include "lattice-build/jointproperties.h"
@@ -12,17 +13,26 @@
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
+#include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include <mpi.h>
+
 namespace voduzavavedur {
 
 using kavoro::DVect;
 
 namespace {
+
+// True when this process counts the node at position: its box holds it.
+bool countedHere(const IMPIDomain& domain, const DVect& position) {
+    return Lattice::distributedCountingRank(domain, position) == domain.rank();
+}
 
 // Below this azimuth (degrees) the world frame is not turned.
 using geometry::kNoRotation;
@@ -138,15 +148,30 @@ void StatisticalJointInserter::countCut(SpringML& spring) {
     pass_.marks.mark(*pass_.nodes[spring.end1()]);
     pass_.marks.mark(*pass_.nodes[spring.end2()]);
     ++cutSprings_;
+    if (const IMPIDomain* domain = LatticeInterface::ownBoxSetUpDomain())
+        ownCutSprings_ += countedHere(*domain, pass_.nodes[spring.end1()]->position());
 }
 
-void StatisticalJointInserter::setNodeRatio(JointProp* joint) const {
+void StatisticalJointInserter::setNodeRatio(JointProp* joint, bool* candidatesAnywhere) const {
+    if (candidatesAnywhere != nullptr) *candidatesAnywhere = !candidates_.empty();
     if (!latticeBuild_) {
         joint->nodeRatio = -1.0;
         return;
     }
-    joint->nodeRatio =
-        cutSprings_ > 0 ? double(pass_.marks.count()) / (2.0 * cutSprings_) * pass_.nodeRatioFactor : 1.0;
+    double marked = double(pass_.marks.count());
+    double cut = double(cutSprings_);
+    if (const IMPIDomain* domain = LatticeInterface::ownBoxSetUpDomain()) {
+        // Every process places every joint, in the same order, and meets this sum for each.
+        double mine[3] = {0.0, double(ownCutSprings_), candidates_.empty() ? 0.0 : 1.0};
+        for (const Node* node : pass_.marks.marked()) mine[0] += countedHere(*domain, node->position());
+        double whole[3] = {0.0, 0.0, 0.0};
+        didodave::checkMpi(MPI_Allreduce(mine, whole, 3, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+                           QStringLiteral("counting the springs a joint cuts"));
+        marked = whole[0];
+        cut = whole[1];
+        if (candidatesAnywhere != nullptr) *candidatesAnywhere = whole[2] > 0.0;
+    }
+    joint->nodeRatio = cut > 0.0 ? marked / (2.0 * cut) * pass_.nodeRatioFactor : 1.0;
 }
 
 double StatisticalJointInserter::drawAperture(const JointSetStat& set) const {
@@ -179,6 +204,7 @@ void StatisticalJointInserter::insertRectangularJoint(const DVect& centre, const
         length, width, centre, dip * units::kRadiansPerDegree, dipDirection * units::kRadiansPerDegree);
     pass_.marks.startJoint(pass_.nodes);
     cutSprings_ = 0;
+    ownCutSprings_ = 0;
     DVect lo = corners[0], hi = corners[0];
     for (const DVect& c : corners)
         for (std::size_t a = 0; a < 3; ++a) {
@@ -215,6 +241,7 @@ void StatisticalJointInserter::insertDiskJoint(const DVect& centre, const DVect&
                                                double dip, double dipDirection) {
     pass_.marks.startJoint(pass_.nodes);
     cutSprings_ = 0;
+    ownCutSprings_ = 0;
     candidates_.clear();
     const double meanRadius = radius.val();
     collectPlaneCrossings(centre, normal, nullptr, nullptr, set);
@@ -231,13 +258,19 @@ void StatisticalJointInserter::insertDiskJoint(const DVect& centre, const DVect&
         if (meanRadius != 0.0) candidates_.push_back({spring, midpoint});
         else if (old == nullptr) putJoint(*spring, joint, set);
     }
-    setNodeRatio(joint);
+    bool candidatesAnywhere = false;
+    setNodeRatio(joint, &candidatesAnywhere);
     if (latticeBuild_ && meanRadius == 0.0) {
         // Without a radius the joint is the whole plane.
         recordGeneratedJoint(centre, generated, set, pass_.fieldUnits, dip, dipDirection);
         return;
     }
-    if (candidates_.empty()) return;
+    if (candidates_.empty()) {
+        // A disc placed once at its centre on other processes' parts is placed all the same.
+        if (candidatesAnywhere && latticeBuild_ && areaRatio == 0.0)
+            recordGeneratedJoint(centre, generated, set, pass_.fieldUnits, dip, dipDirection);
+        return;
+    }
 
     buildPlaneGrid(normal);
     const double resolution = pass_.global.getResolution();

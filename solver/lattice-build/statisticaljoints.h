@@ -75,8 +75,11 @@ private:
                                const kavoro::DVect* hi, const JointSetStat& set);
     // Marks both end nodes of a spring the joint cuts and counts it.
     void countCut(SpringML& spring);
-    // Sets the joint's node ratio from the cut springs and marked nodes.
-    void setNodeRatio(JointProp* joint) const;
+    // Sets the joint's node ratio from the cut springs and marked nodes.  A process that set
+    // up its own part of a decomposed model takes the counts of the whole model (each node and
+    // spring counted by the process whose box holds it, or its first end) and, in
+    // candidatesAnywhere, whether any process has disc candidates.  Collective then.
+    void setNodeRatio(JointProp* joint, bool* candidatesAnywhere = nullptr) const;
     // The aperture of a new jointed spring (m).
     double drawAperture(const JointSetStat& set) const;
     // Gives joint to spring with a drawn aperture and the set's stiffnesses and options.
@@ -95,6 +98,7 @@ private:
     bool reporting_;
     const std::vector<JointSet*>& modelSets_;
     int cutSprings_ = 0;
+    int ownCutSprings_ = 0;                // of cutSprings_, those this process counts
     std::vector<SpringML*> crossing_;      // springs of the current joint's plane, list order
     std::vector<Candidate> candidates_;    // disc candidates of the current joint, list order
     // The plane grid: axes, origin, cell size and, per cell, its candidates (cellStart_ into

@@ -463,7 +463,10 @@ public:
     void updateSolidCounts();
     // One removal pass with the given criterion; adds to the totals and returns true when a
     // node was removed.
-    bool removeLooseNodesPass(int criterion, double& removedNodes, double& removedSprings);
+    // ownNodes and ownSprings add up what of it the process counts that set up its own part of a
+    // decomposed model (the nodes its box holds, the springs whose first end it holds).
+    bool removeLooseNodesPass(int criterion, double& removedNodes, double& removedSprings, double& ownNodes,
+                              double& ownSprings);
     // Sets every spring's initial force from the model's in-situ stress (springs a seam set
     // and springs across open joints keep theirs) and counts each spring at its end nodes.
     void applyInSituStress(Global& global, const ModelData& model);

@@ -219,6 +219,43 @@ void identifySubLattice(MPIDomainSimple& domain, GridSB& grid) {
     }
 }
 
+// Springs and pipes across a box face are held on both sides: twice those held here alone plus
+// those shared, summed over the processes, is twice the whole model's count.  Collective.
+qint64 wholeCountOfShared(qint64 alone, qint64 shared, const QString& what) {
+    qint64 sides = 2 * alone + shared;
+    qint64 all = 0;
+    checkMpi(MPI_Allreduce(&sides, &all, 1, MPI_INT64_T, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce", what);
+    return all / 2;
+}
+
+// The whole model's counts of springs, fluid joints and pipes of a model every process built
+// for its own box, from what each process holds; the nodes carry their count from the build.
+// Collective.
+void countWholeModel(MPIDomainSimple& domain, const SpringList& springs, const NodeArray& nodes,
+                     const FluidJoint* network) {
+    qint64 alone = 0, shared = 0;
+    for (const SpringML* spring : springs) {
+        const int kind = domain.isIn(*spring, nodes, nullptr, nullptr);
+        alone += kind == 1;
+        shared += kind == 2;
+    }
+    domain.setRealSpringCount(wholeCountOfShared(alone, shared, QStringLiteral("counting the springs of the boxes")));
+    if (network == nullptr) return;
+    qint64 owned = 0;
+    for (const FJoint* joint : network->fjoints()) owned += domain.isIn(joint, nullptr, nullptr) == 1;
+    qint64 joints = 0;
+    checkMpi(MPI_Allreduce(&owned, &joints, 1, MPI_INT64_T, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+             QStringLiteral("counting the fluid joints of the boxes"));
+    domain.setRealFJointCount(joints);
+    alone = shared = 0;
+    for (const Pipe* pipe : network->pipes()) {
+        const int kind = domain.isIn(pipe, nullptr, nullptr);
+        alone += kind == 1;
+        shared += kind == 2;
+    }
+    domain.setRealPipeCount(wholeCountOfShared(alone, shared, QStringLiteral("counting the pipes of the boxes")));
+}
+
 // The end positions of the springs, by which an automatic decomposition places its faces, and
 // the length of the longest spring.
 std::vector<SpringSpan> springSpans(const SpringList& springs, const NodeArray& nodes, double& longest) {
@@ -240,7 +277,27 @@ std::vector<SpringSpan> springSpans(const SpringList& springs, const NodeArray& 
 
 } // namespace
 
+namespace {
+
+// Cuts global's model to domain's box.  builtWhole: every process built the same whole model,
+// whose places in the lists become the global ids; otherwise every process built its own box
+// and margin, whose elements carry the whole model's ids already, and the counts of the whole
+// model are summed over the processes.
+void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& margins, bool builtWhole);
+
+} // namespace
+
 void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMargins& margins) {
+    cutToBox(domain, global, margins, true);
+}
+
+void cutDistributedBuild(MPIDomainSimple& domain, Global& global, const ShrinkMargins& margins) {
+    cutToBox(domain, global, margins, false);
+}
+
+namespace {
+
+void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& margins, bool builtWhole) {
     Lattice* lattice = global.lattice();
     FluidJoint* network = global.fluidNetwork();
     QString failure;
@@ -264,13 +321,20 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
         // in the adjacent boxes; where it does not, the reach takes in the further boxes.
         double longest = 0.0;
         const std::vector<SpringSpan> spans = springSpans(springs, nodes, longest);
+        if (!builtWhole) {
+            // The boxes the processes built for stay as they are; the reach takes in the
+            // longest spring of the whole model.
+            longest = maximumOverRanks(longest, QStringLiteral("finding the longest spring of the boxes"));
+        }
         const double reach =
             std::max({margins.ghost, longest, margins.subgridActive ? margins.subLattice : 0.0});
         domain.setReach(reach);
-        if (domain.isAutomatic()) domain.balanceFaces(spans, std::max(margins.ghost, longest));
-        for (NodeArray::Position i = 0; i < nodes.size(); ++i) domain.setNodeGlobalID(i, i);
-        domain.setRealNodeCount(nodes.size());
-        domain.setRealSpringCount(springs.size());
+        if (builtWhole) {
+            if (domain.isAutomatic()) domain.balanceFaces(spans, std::max(margins.ghost, longest));
+            for (NodeArray::Position i = 0; i < nodes.size(); ++i) domain.setNodeGlobalID(i, i);
+            domain.setRealNodeCount(nodes.size());
+            domain.setRealSpringCount(springs.size());
+        }
         // Springs this box has nothing to do with go first, as a restore never reads them.
         std::vector<SpringML*> kept;
         kept.reserve(static_cast<std::size_t>(springs.size()));
@@ -298,6 +362,7 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
         throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: %1")
                                     .arg(failure.isEmpty() ? QStringLiteral("it fails on another rank") : failure));
     }
+    if (!builtWhole) countWholeModel(domain, springs, nodes, network);
     // The springs dropped here stay alive until the fluid shrink has unlinked the joints of
     // the springs that leave.
     try {
@@ -320,6 +385,9 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
         network->attachDomain(&domain);
     }
     if (grid == nullptr) return;
+    if (!builtWhole)
+        throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: a sub-lattice built for one box "
+                                               "cannot be cut"));
     // The sub-lattice goes the way of a restore: its zones, cut to the box, visit their nodes
     // in global id order and tie themselves again to the lattice just cut, whose springs and
     // node numbers changed.
@@ -338,5 +406,7 @@ void decomposeBuiltModel(MPIDomainSimple& domain, Global& global, const ShrinkMa
         throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: %1")
                                     .arg(relink.isEmpty() ? QStringLiteral("it fails on another rank") : relink));
 }
+
+} // namespace
 
 } // namespace didodave

@@ -1,6 +1,7 @@
 #pragma once
-// Decomposing a model that every process built whole in one-process mode: each process keeps
-// the part of the lattice its box computes, as a restore under MPI does.
+// Decomposing a built model: each process keeps the part of the lattice its box computes, as a
+// restore under MPI does, whether every process built the whole model in one-process mode or
+// each built its own box of it.
 
 #include "mpi/mpidomainsimple.h"
 
@@ -24,5 +25,12 @@ namespace didodave {
 // zones are tied again to the cut lattice.  Collective; throws kavoro::Exception on every
 // process when it fails on one.
 void decomposeBuiltModel(MPIDomainSimple& domain, voduzavavedur::Global& global, const ShrinkMargins& margins);
+
+// The same cut for a model each process built for its own box and the build margin around it
+// (Lattice::distributedBuildMargin), its nodes and springs numbered as the whole model numbers
+// them: the boxes stay as they were built for, the global ids stay, and the whole model's
+// counts of springs, fluid joints and pipes are summed over the processes.  The sub-lattice is
+// not cut here.  Collective; throws kavoro::Exception on every process when it fails on one.
+void cutDistributedBuild(MPIDomainSimple& domain, voduzavavedur::Global& global, const ShrinkMargins& margins);
 
 } // namespace didodave

@@ -124,6 +124,18 @@ void sumInPlace(std::vector<std::uint16_t>& values, const QString& context) {
     sumPiecesInPlace(values, MPI_UINT16_T, context);
 }
 
+double maximumOverRanks(double value, const QString& context) {
+    double all = value;
+    checkMpi(MPI_Allreduce(&value, &all, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD), "MPI_Allreduce", context);
+    return all;
+}
+
+double minimumOverRanks(double value, const QString& context) {
+    double all = value;
+    checkMpi(MPI_Allreduce(&value, &all, 1, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD), "MPI_Allreduce", context);
+    return all;
+}
+
 void barrier(const QString& context) { checkMpi(MPI_Barrier(MPI_COMM_WORLD), "MPI_Barrier", context); }
 
 namespace {

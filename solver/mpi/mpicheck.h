@@ -52,6 +52,11 @@ QString firstFailure(const QString& mine, const QString& context);
 void sumInPlace(std::vector<std::int64_t>& values, const QString& context);
 void sumInPlace(std::vector<std::uint16_t>& values, const QString& context);
 
+// The largest and the smallest of value over every rank of the world communicator, on every
+// rank.  Collective.
+double maximumOverRanks(double value, const QString& context);
+double minimumOverRanks(double value, const QString& context);
+
 // Waits until every rank of the world communicator has arrived.  Collective.
 void barrier(const QString& context);
 

@@ -417,8 +417,11 @@ int ConsoleRun::prepareDistributedModel() {
                     .arg(savPath, failure));
     }
 
-    // Process 0 builds the whole model as one process does (a model is never built under a
-    // decomposition), then every process takes its box of it.
+    // Every process builds its own box of the model where it can; otherwise process 0 builds
+    // the whole model as one process does, then every process takes its box of it.
+    const QString refusal = voduzavavedur::LatticeInterface::distributedBuildRefusal(model_);
+    if (refusal.isEmpty()) return buildOnEveryProcess();
+    information(QStringLiteral("The model is built on MPI process 0 and handed out: %1").arg(refusal));
     int built = ExitSuccess;
     if (isProcessZero()) {
         information(QStringLiteral("Building the model on MPI process 0."));
@@ -441,6 +444,30 @@ int ConsoleRun::prepareDistributedModel() {
         if (stopRequested()) return ExitInterrupted;
         error(QStringLiteral("The model could not be handed out to the %1 MPI processes.").arg(processes_));
         return ExitRunFailed;
+    }
+    information(QStringLiteral("Model decomposed over %1 MPI processes.").arg(processes_));
+    // In one process no model would run before the first batch step.
+    builtForHandOut_ = true;
+    return ExitSuccess;
+}
+
+int ConsoleRun::buildOnEveryProcess() {
+    kernel_.createMPIDomainAndCommunicator(&model_);
+    if (agree(kernel_.facade().mpiOn() ? ExitSuccess : ExitNotAvailable) != ExitSuccess) {
+        kernel_.facade().deleteMpi();
+        error(QStringLiteral("The model cannot be decomposed over the %1 processes (-doms).").arg(processes_));
+        return ExitNotAvailable;
+    }
+    information(QStringLiteral("Building the model on %1 MPI processes, each its own box of it.").arg(processes_));
+    const QString failure = kernel_.run(&model_, model_.calibrationMode, 0.0, true, false, model_.fluidFlowOption,
+                                        false, false, false,
+                                        batch_.items.empty() ? model_.resolutionSpecifications : resolutionsOfStep(0));
+    if (!failure.isEmpty() && !interrupted_) error(failure);
+    const int built = agree(failure.isEmpty() ? ExitSuccess : ExitRunFailed);
+    if (interrupted_) return ExitInterrupted;
+    if (built != ExitSuccess) {
+        if (failure.isEmpty()) error(QStringLiteral("The model could not be built on another MPI process."));
+        return built;
     }
     information(QStringLiteral("Model decomposed over %1 MPI processes.").arg(processes_));
     // In one process no model would run before the first batch step.

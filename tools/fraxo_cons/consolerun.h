@@ -71,9 +71,12 @@ private:
     int refuseModelState(const QString& savPath, const QString& failure);
     // Gives every process its part of the model before a run on several MPI processes: each
     // restores its part from the dataset's model state when that state matches the dataset;
-    // otherwise process 0 builds the whole model alone and hands it out.  The status is the
+    // otherwise every process builds its own box of the model, or, for a model that cannot be
+    // built so, process 0 builds the whole model alone and hands it out.  The status is the
     // same on every process.
     int prepareDistributedModel();
+    // Every process builds its own box of the model.  Collective.
+    int buildOnEveryProcess();
     // On several MPI processes: the worst status of all processes, and whether any of them
     // was interrupted (then interrupted() holds on every process).  Collective there; status
     // itself in one process.
