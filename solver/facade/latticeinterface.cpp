@@ -127,9 +127,9 @@ const char* LatticeInterface::init(ModelData* data, bool calibration, QString ap
         return nullptr;
     }
     // Under a decomposition every process builds its own box of the model, where it can.
-    if (mpiOn() && !distributedBuildRefusal(*data).isEmpty())
+    if (mpiOn() && !distributedBuildRefusal(*data, resolution).isEmpty())
         throw kavoro::Exception(QStringLiteral("The model cannot be built by every MPI process for its own box: %1")
-                                    .arg(distributedBuildRefusal(*data)));
+                                    .arg(distributedBuildRefusal(*data, resolution)));
     if (!ModelFactory::createModel) return "No model driver is available to build the model";
     IGlobal* model = nullptr;
     try {
@@ -211,7 +211,8 @@ bool placedJointByJoint(const JointSetStat& set) {
 
 } // namespace
 
-QString LatticeInterface::distributedBuildRefusal(const ModelData& model) {
+QString LatticeInterface::distributedBuildRefusal(const ModelData& model,
+                                                  const std::vector<ResolutionSpecification>& resolutions) {
     // What each process sets up from its own part must come out as the whole model's there.
     // Joints draw their apertures and discs one after the other over the whole lattice, and
     // a sub-lattice, a calibration test and the depletion zones are set up for the whole model.
@@ -235,7 +236,12 @@ QString LatticeInterface::distributedBuildRefusal(const ModelData& model) {
     if (model.thermalActive) return QStringLiteral("its heat conduction is set up for the whole model.");
     // Without Voronoi connectivity the finer nodes of seams and regions get springs of their own,
     // which are made for the whole model.
-    if (!model.useVoronoi && (!model.seams.empty() || !model.resolutionSpecifications.empty()))
+    bool finerLiner = false;
+    for (const ZvBorehole& borehole : model.boreholes)
+        for (const Segment& segment : borehole.segments)
+            finerLiner = finerLiner || (segment.linerThickness != 0.0 && segment.linerResolution != 0.0 &&
+                                        segment.linerResolution < model.modelResolution);
+    if (!model.useVoronoi && (!model.seams.empty() || !resolutions.empty() || finerLiner))
         return QStringLiteral("the springs of its seams and finer regions are made for the whole model without "
                               "Voronoi connectivity.");
     return QString();

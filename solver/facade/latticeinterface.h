@@ -187,9 +187,10 @@ public:
     static bool distributed();
     // The decomposition of the current facade when it runs decomposed, else null.
     static IMPIDomain* activeDomain();
-    // Empty when every process of a decomposition can build its own box of model; otherwise
-    // what keeps it from that, in a sentence.
-    static QString distributedBuildRefusal(const ModelData& model);
+    // Empty when every process of a decomposition can build its own box of model with the
+    // finer-resolution domains resolutions; otherwise what keeps it from that, in a sentence.
+    static QString distributedBuildRefusal(const ModelData& model,
+                                           const std::vector<ResolutionSpecification>& resolutions);
     // The ghost exchanges; callSite only tells the call sites apart in the failure text.  A
     // failed receive writes a diagnostic line and aborts the whole MPI job.
     void mpiCommunicateNodeForces(int callSite);

@@ -4,6 +4,7 @@
 #include "facade/modelfactory.h"
 #include "geometry/dxfdata.h"
 #include "modeldata/jointsets.h"
+#include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
 #include "mpi/idomainintercomm.h"
 #include "mpi/impidomain.h"
@@ -299,7 +300,9 @@ TEST_F(FacadeTest, ImportedFluidElementsAreCheckedInOrderModelNetworkList) {
     EXPECT_EQ(f.resetPressure(false, false, 0, false, "w", 0.0, 1.0, 0.0), "reset w");
 }
 
-TEST_F(FacadeTest, InitUnderAnInitialisedDecompositionNeedsAModelStateFile) {
+// Under a decomposition every process builds its own box of a model; a model whose set-up
+// still needs the whole lattice is refused with the reason, and builds nothing.
+TEST_F(FacadeTest, InitUnderAnInitialisedDecompositionBuildsOnlyWhatEveryProcessCanSetUp) {
     class Domain final : public IMPIDomain {
     public:
         int rank() const override { return 0; }
@@ -310,14 +313,24 @@ TEST_F(FacadeTest, InitUnderAnInitialisedDecompositionNeedsAModelStateFile) {
     FakeDriver driver;
     f.setMPIDomain(new Domain);
     ASSERT_TRUE(f.mpiOn());
+    data.subgridActive = true;
     try {
         f.init(&data, false, QString(), {}, false);
-        FAIL() << "init built a model under MPI";
+        FAIL() << "init built a model with a sub-lattice under MPI";
     } catch (const kavoro::Exception& e) {
-        EXPECT_EQ(e.message(),
-                  "You must have a '.sav' file to run mpiexec. Global::init() is not implemented for MPI.");
+        EXPECT_EQ(e.message(), "The model cannot be built by every MPI process for its own box: its sub-lattice is "
+                               "set up for the whole model.");
     }
     EXPECT_FALSE(f.isValid());
+    data.subgridActive = false;
+    data.useVoronoi = false;
+    data.resolutionSpecifications.push_back(voduzavavedur::ResolutionSpecification());
+    EXPECT_THROW(f.init(&data, false, QString(), {data.resolutionSpecifications.front()}, false), kavoro::Exception);
+    EXPECT_FALSE(f.isValid());
+    // Without finer domains the model driver builds the process's box.
+    ASSERT_EQ(f.init(&data, false, QString(), {}, false), nullptr);
+    EXPECT_TRUE(f.isValid());
+    f.reset();
     // A model that is already running (restored) is continued as usual.
     f.setGlobal(new FakeModel(&out), true);
     EXPECT_EQ(f.init(&data, false, QString(), {}, false), nullptr);

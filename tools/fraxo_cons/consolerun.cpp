@@ -419,7 +419,8 @@ int ConsoleRun::prepareDistributedModel() {
 
     // Every process builds its own box of the model where it can; otherwise process 0 builds
     // the whole model as one process does, then every process takes its box of it.
-    const QString refusal = voduzavavedur::LatticeInterface::distributedBuildRefusal(model_);
+    const QString refusal = voduzavavedur::LatticeInterface::distributedBuildRefusal(
+        model_, batch_.items.empty() ? model_.resolutionSpecifications : resolutionsOfStep(0));
     if (refusal.isEmpty()) return buildOnEveryProcess();
     information(QStringLiteral("The model is built on MPI process 0 and handed out: %1").arg(refusal));
     int built = ExitSuccess;

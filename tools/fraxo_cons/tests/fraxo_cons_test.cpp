@@ -987,12 +987,31 @@ std::vector<pid_t> childrenOf(qint64 launcher) {
     return pids;
 }
 
+// The radial example with a second joint set: two joints across the model, whose dips are
+// drawn around 10 degrees.  Such joints are placed over the whole lattice at once, so under
+// mpirun process 0 builds the model and hands it out.
+QByteArray radialWithDrawnJoints() {
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
+    const QByteArray page = "<page name=\"jointsets\">\n      <properties>\n";
+    EXPECT_TRUE(bytes.contains(page));
+    bytes.replace(page, page + "<group name=\"Joint Set\"><item name=\"label\" type=\"string\">Drawn</item>"
+                               "<item name=\"description\" type=\"list\" table=\"joint condition\">Weak= (0.10)</item>"
+                               "<item name=\"number\" type=\"int\">2</item>"
+                               "<item name=\"dip angle\"><item name=\"std deviation\">2</item>"
+                               "<item name=\"distribution\" type=\"list\" table=\"distribution\">Gauss</item>10</item>"
+                               "<item name=\"dip direction\">0</item><item name=\"spacing\">1</item>"
+                               "<item name=\"reference point east\">-1.5</item>"
+                               "<item name=\"reference point north\">0</item>"
+                               "<item name=\"reference point up\">-1.5</item>"
+                               "<item name=\"aperture\">0.0001</item></group>");
+    return bytes;
+}
+
 // Process 0 hands the model it built out through a temporary dataset and model state.  Two
 // signals back to back end each process at once, while the files exist: the processes still
 // remove them, as they would when the launcher follows its SIGTERM with SIGKILL.
 TEST_F(ConsoleSlowTest, ProcessesEndedWhileTheModelIsHandedOutLeaveNoTemporaryFiles) {
-    const QString file = dataset(readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml")),
-                                 "radial.xml");
+    const QString file = dataset(radialWithDrawnJoints(), "radial.xml");
     QProcess process;
     startOnTwoProcesses(process, file);
     ASSERT_TRUE(process.waitForStarted());
@@ -1405,6 +1424,142 @@ TEST_F(ConsoleSlowTest, StageExampleOnSeveralMpiProcessesWritesTheFilesOfTheOneP
         EXPECT_TRUE(many.listing == one.listing) << "the microcrack listings differ";
         EXPECT_TRUE(many.results == one.results) << "the results datasets differ";
     }
+}
+
+// ---- A model built on every process ----
+
+// Tests that run the program under mpirun on two to four processes: run in the MPI tier.
+class ConsoleMpiTest : public ConsoleTest {};
+
+// The radial example with page's empty page filled with content.
+QByteArray radialWithPage(QByteArray bytes, const char* page, const QByteArray& content) {
+    const QRegularExpression empty(QStringLiteral("<page name=\"%1\">\\s*<properties/>\\s*</page>").arg(page));
+    QString text = QString::fromUtf8(bytes);
+    EXPECT_TRUE(text.contains(empty)) << page;
+    text.replace(empty, QStringLiteral("<page name=\"%1\"><properties>%2</properties></page>")
+                            .arg(page, QString::fromUtf8(content)));
+    return text.toUtf8();
+}
+
+QByteArray radialExample() {
+    return readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
+}
+
+// The results dataset and the microcrack listing of a run in folder.
+struct RunFiles {
+    QByteArray results, listing;
+    QString listingName;
+};
+
+RunFiles runFilesOf(const QString& folder, const char* name) {
+    RunFiles files;
+    files.results = readFile(folder + "/" + name + "_results.xml");
+    const QStringList listings = QDir(folder + "/post_process").entryList({QString(name) + "_*_mc.csv"}, QDir::Files);
+    if (listings.size() == 1) {
+        files.listingName = listings.front();
+        files.listing = readFile(folder + "/post_process/" + listings.front());
+    }
+    return files;
+}
+
+// Every process builds and sets up its own box of the model (the starter flaw, the cluster and
+// the fluid network; in the second model also a seam and a finer region of their own spacing,
+// and the loose nodes left by them removed), and the run on 2, 3 and 4 processes writes the
+// results dataset and the microcrack listing of the run in one process, byte for byte.  No
+// process hands the model out.
+TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
+    QByteArray layered = radialExample();
+    layered.replace("<item name=\"delete initial loose nodes\" type=\"bool\">no</item>",
+                    "<item name=\"delete initial loose nodes\" type=\"bool\">yes</item>");
+    layered = radialWithPage(layered, "seams",
+                             "<group name=\"Seam\" prototype=\"yes\"/><group name=\"Seam\">"
+                             "<item name=\"origin east\">-1.5</item><item name=\"origin north\">0</item>"
+                             "<item name=\"origin up\">-2.3</item>"
+                             "<item name=\"material\" type=\"list\" table=\"rock\">Granite</item>"
+                             "<item name=\"thickness\">0.3</item><item name=\"seam type\" type=\"int\">0</item>"
+                             "<item name=\"uses default resolution\" type=\"bool\">no</item>"
+                             "<item name=\"seam resolution (cm)\">10</item></group>");
+    layered = radialWithPage(layered, "resolution specification page",
+                             "<group name=\"resolution domain\" prototype=\"yes\">"
+                             "<item name=\"resolution name\" type=\"string\">none</item></group>"
+                             "<group name=\"resolution domain\"><item name=\"origin east\">-0.8</item>"
+                             "<item name=\"origin north\">0.5</item><item name=\"origin up\">-0.8</item>"
+                             "<item name=\"thickness\">0.6</item><item name=\"length\">0.6</item>"
+                             "<item name=\"width\">0.6</item><item name=\"shape\" type=\"string\">Rectangular</item>"
+                             "<item name=\"seam type\" type=\"int\">1</item>"
+                             "<item name=\"local resolution (cm)\">10</item>"
+                             "<item name=\"resolution name\" type=\"string\">Fine</item></group>");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } models[] = {{"radial", radialExample()}, {"layered", layered}};
+    for (const auto& model : models) {
+        SCOPED_TRACE(model.name);
+        const QString file = QString(model.name) + ".xml";
+        QTemporaryDir alone;
+        ASSERT_TRUE(writeFile(alone.filePath(file), model.bytes));
+        const Outcome o1 = runConsole({"-in", alone.filePath(file), "-procs", "1", "-hist", "100"});
+        ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
+        const RunFiles one = runFilesOf(alone.path(), model.name);
+        ASSERT_GT(one.results.size(), 0);
+        ASSERT_GE(one.listing.count('\n'), 10) << "the fracture grew";
+        if (QByteArray(model.name) == "layered")
+            ASSERT_TRUE(o1.out.contains(QRegularExpression("--- \\d+ nodes were deleted"))) << o1.out.toStdString();
+        for (const int processes : {2, 3, 4}) {
+            SCOPED_TRACE(processes);
+            QTemporaryDir shared;
+            ASSERT_TRUE(writeFile(shared.filePath(file), model.bytes));
+            const Outcome o = runOnProcesses(processes, {"-in", shared.filePath(file), "-procs", "1", "-hist", "100"});
+            ASSERT_TRUE(o.finished);
+            ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+            EXPECT_EQ(o.out.count(QStringLiteral("--- Building the model on %1 MPI processes, each its own box of it.")
+                                      .arg(processes)),
+                      1)
+                << o.out.toStdString();
+            EXPECT_FALSE(o.out.contains("handed out")) << o.out.toStdString();
+            EXPECT_FALSE(o.out.contains("Handing the model out")) << o.out.toStdString();
+            // The loose nodes are reported for the whole model, as one process reports them.
+            const QRegularExpression removal("--- \\d+ (nodes|springs) were deleted[^\n]*");
+            QStringList oneLines, manyLines;
+            for (auto m = removal.globalMatch(o1.out); m.hasNext();) oneLines << m.next().captured();
+            for (auto m = removal.globalMatch(o.out); m.hasNext();) manyLines << m.next().captured();
+            EXPECT_EQ(manyLines, oneLines);
+            const RunFiles many = runFilesOf(shared.path(), model.name);
+            EXPECT_EQ(many.listingName, one.listingName) << "the run ends at the same time";
+            EXPECT_TRUE(many.listing == one.listing) << "the microcrack listings differ";
+            EXPECT_TRUE(many.results == one.results) << "the results datasets differ";
+            EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files, QDir::Name),
+                      QDir(alone.path()).entryList(QDir::Files, QDir::Name));
+        }
+    }
+}
+
+// A model whose joints are drawn at random over the whole lattice cannot yet be set up by
+// every process from its own part: process 0 builds it and hands it out, says why, and the run
+// is still that of one process.
+TEST_F(ConsoleMpiTest, AModelOfJointsDrawnAtRandomIsBuiltOnProcessZeroAndHandedOut) {
+    const QByteArray bytes = radialWithDrawnJoints();
+    QTemporaryDir alone;
+    ASSERT_TRUE(writeFile(alone.filePath("radial.xml"), bytes));
+    const Outcome o1 = runConsole({"-in", alone.filePath("radial.xml"), "-procs", "1", "-hist", "100"});
+    ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
+    const QString file = dataset(bytes, "radial.xml");
+    const Outcome o = runOnProcesses(2, {"-in", file, "-procs", "1", "-hist", "100"});
+    ASSERT_TRUE(o.finished);
+    ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_EQ(o.out.count("--- The model is built on MPI process 0 and handed out: the joints of its joint set "
+                          "'Drawn' are drawn at random or spread over an area ratio, over the whole lattice at "
+                          "once."),
+              1)
+        << o.out.toStdString();
+    EXPECT_EQ(o.out.count("--- Model decomposed over 2 MPI processes."), 1) << o.out.toStdString();
+    EXPECT_FALSE(o.out.contains("each its own box")) << o.out.toStdString();
+    const RunFiles one = runFilesOf(alone.path(), "radial");
+    const RunFiles two = runFilesOf(folder.path(), "radial");
+    ASSERT_GT(one.results.size(), 0);
+    EXPECT_TRUE(two.listing == one.listing) << "the microcrack listings differ";
+    EXPECT_TRUE(two.results == one.results) << "the results datasets differ";
+    EXPECT_TRUE(filesInFolder().filter("mpiAdaptiveRes").isEmpty());
 }
 
 // ---- Bad input ----
