@@ -421,6 +421,9 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
         OwnBoxSetUp hidden(*lattice);
         try {
             finished = LatticeInterface::pollGuiEvents() && setUpLattice(m, calibrationRun);
+            // The sub-lattice grid is made over its own extent from the brick alone, the
+            // same on every process; the cut keeps each process's box of it.
+            if (finished && !skipSubLattice) createSubLattice(m);
         } catch (const kavoro::Exception& e) {
             if (!cancelledByUser(e)) failure = e.message();
         } catch (const std::exception& e) {
@@ -432,7 +435,6 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     if (!didodave::everyRankSucceeded(finished, QStringLiteral("setting up the boxes of the model"))) return false;
     renumberSetUpNodes(*lattice, built);
     cutDistributedBuild();
-    if (!skipSubLattice) createSubLattice(m);
     return true;
 }
 
@@ -499,8 +501,10 @@ void Global::cutDistributedBuild() {
         values_.mechanicalTimeStep = step;
         lattice_->setTimestep(step);
     }
+    // The margins of a restore: the lattice's ghosts, and the sub-lattice's own margin.
     didodave::ShrinkMargins margins;
     margins.ghost = getGhostWidth();
+    margins.subLattice = getSubLatticeGhostWidth();
     didodave::cutDistributedBuild(*domain, *this, margins);
 }
 

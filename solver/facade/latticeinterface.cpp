@@ -8,7 +8,6 @@
 #include "facade/textcompare.h"
 #include "facade/trace.h"
 #include "geometry/dxfdata.h"
-#include "geometry/cadlayer.h"
 #include "geometry/dxfreader.h"
 #include "lattice/ilattice.h"
 #include "modeldata/domains.h"
@@ -195,17 +194,12 @@ bool LatticeInterface::pollGuiEvents() { return me_ == nullptr || me_->checkGuiE
 
 namespace {
 
-// True when every joint of set (and of its single joints) lies where its values put it: no
-// value is drawn at random, and a disc is placed once at its centre rather than tried at
-// random places until it covers an area ratio.  Each process then places the joints on its
-// part as the whole model does.
-bool placedJointByJoint(const JointSetStat& set) {
-    for (const Distribution* d : {&set.dipAngle, &set.dipDirection, &set.spacing, &set.areaRatio, &set.radius,
-                                  &set.getAperture()})
-        if (d->stdDev() > 0.0) return false;
-    if (set.jointShape == JointSetStat::Circular && set.radius.val() != 0.0 && set.areaRatio.val() > 0.0) return false;
+// True when no joint of set (or of its single joints) draws its aperture at random: such a
+// draw is made spring by spring, in the order of the whole lattice's springs.
+bool aperturesFixed(const JointSetStat& set) {
+    if (set.aperture.stdDev() > 0.0 || set.getAperture().stdDev() > 0.0) return false;
     for (const JointSetStat& single : set.singleJoints)
-        if (!placedJointByJoint(single)) return false;
+        if (!aperturesFixed(single)) return false;
     return true;
 }
 
@@ -214,26 +208,16 @@ bool placedJointByJoint(const JointSetStat& set) {
 QString LatticeInterface::distributedBuildRefusal(const ModelData& model,
                                                   const std::vector<ResolutionSpecification>& resolutions) {
     // What each process sets up from its own part must come out as the whole model's there.
-    // Joints draw their apertures and discs one after the other over the whole lattice, and
-    // a sub-lattice, a calibration test and the depletion zones are set up for the whole model.
-    if (model.subgridActive) return QStringLiteral("its sub-lattice is set up for the whole model.");
-    for (const JointSet* set : model.jointSets) {
-        const auto* stat = dynamic_cast<const JointSetStat*>(set);
-        if (stat == nullptr)
-            return QStringLiteral("its DFN, rectangular, fracture-network and CAD joint sets are placed over the whole "
-                                  "lattice at once.");
-        if (!placedJointByJoint(*stat))
-            return QStringLiteral("the joints of its joint set '%1' are drawn at random or spread over an area ratio, "
-                                  "over the whole lattice at once.")
+    // Random apertures are drawn spring by spring over the whole lattice, and a calibration
+    // test and the depletion zones are set up for the whole model.
+    for (const JointSet* set : model.jointSets)
+        if (const auto* stat = dynamic_cast<const JointSetStat*>(set); stat != nullptr && !aperturesFixed(*stat))
+            return QStringLiteral("the apertures of its joint set '%1' are drawn at random, spring by spring over the "
+                                  "whole lattice.")
                 .arg(stat->label);
-    }
-    for (const CADLayer* layer : model.cadLayers)
-        if (layer->type == CADLayer::LayerJoint)
-            return QStringLiteral("its CAD joints are placed over the whole lattice at once.");
     if (model.calibrationMode) return QStringLiteral("a calibration test is set up for the whole model.");
     if (!model.depletionSpecifications.empty())
         return QStringLiteral("its depletion zones are set up for the whole model.");
-    if (model.thermalActive) return QStringLiteral("its heat conduction is set up for the whole model.");
     // Without Voronoi connectivity the finer nodes of seams and regions get springs of their own,
     // which are made for the whole model.
     bool finerLiner = false;

@@ -1,5 +1,7 @@
 #include "lattice-build/jointpass.h"
 
+#include "mpi/impidomain.h"
+
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
@@ -37,6 +39,10 @@ JointSetStat JointPass::stiffnessCarrier(const JointSet& set) {
 
 void JointPass::progress(int value, const QString& text) const {
     if (output != nullptr) output->progress(value, text);
+}
+
+bool JointPass::countedHere(const IMPIDomain& domain, const kavoro::DVect& position) {
+    return Lattice::distributedCountingRank(domain, position) == domain.rank();
 }
 
 bool JointPass::checkGuiEvents() {

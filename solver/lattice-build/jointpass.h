@@ -16,6 +16,8 @@ class IKernelOutput;
 
 namespace voduzavavedur {
 
+class IMPIDomain;
+
 class Global;
 class JointSet;
 class JointSetStat;
@@ -38,6 +40,9 @@ struct JointPass {
     void progress(int value, const QString& text) const;
     // Polls the facade for a cancel request: false when the user cancelled.
     static bool checkGuiEvents();
+    // True when this process counts the node at position towards the whole model's figures
+    // (the box of domain holds it), while it sets up its own part of a decomposed model.
+    static bool countedHere(const IMPIDomain& domain, const kavoro::DVect& position);
 
     Lattice& lattice;
     ModelData& model;

@@ -29,11 +29,6 @@ using kavoro::DVect;
 
 namespace {
 
-// True when this process counts the node at position: its box holds it.
-bool countedHere(const IMPIDomain& domain, const DVect& position) {
-    return Lattice::distributedCountingRank(domain, position) == domain.rank();
-}
-
 // Below this azimuth (degrees) the world frame is not turned.
 using geometry::kNoRotation;
 // Discs tried per joint before the area ratio is given up.
@@ -148,8 +143,8 @@ void StatisticalJointInserter::countCut(SpringML& spring) {
     pass_.marks.mark(*pass_.nodes[spring.end1()]);
     pass_.marks.mark(*pass_.nodes[spring.end2()]);
     ++cutSprings_;
-    if (const IMPIDomain* domain = LatticeInterface::ownBoxSetUpDomain())
-        ownCutSprings_ += countedHere(*domain, pass_.nodes[spring.end1()]->position());
+    if (const IMPIDomain* domain = latticeBuild_ ? LatticeInterface::ownBoxSetUpDomain() : nullptr)
+        ownCutSprings_ += JointPass::countedHere(*domain, pass_.nodes[spring.end1()]->position());
 }
 
 void StatisticalJointInserter::setNodeRatio(JointProp* joint, bool* candidatesAnywhere) const {
@@ -163,7 +158,7 @@ void StatisticalJointInserter::setNodeRatio(JointProp* joint, bool* candidatesAn
     if (const IMPIDomain* domain = LatticeInterface::ownBoxSetUpDomain()) {
         // Every process places every joint, in the same order, and meets this sum for each.
         double mine[3] = {0.0, double(ownCutSprings_), candidates_.empty() ? 0.0 : 1.0};
-        for (const Node* node : pass_.marks.marked()) mine[0] += countedHere(*domain, node->position());
+        for (const Node* node : pass_.marks.marked()) mine[0] += JointPass::countedHere(*domain, node->position());
         double whole[3] = {0.0, 0.0, 0.0};
         didodave::checkMpi(MPI_Allreduce(mine, whole, 3, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
                            QStringLiteral("counting the springs a joint cuts"));
@@ -265,26 +260,33 @@ void StatisticalJointInserter::insertDiskJoint(const DVect& centre, const DVect&
         recordGeneratedJoint(centre, generated, set, pass_.fieldUnits, dip, dipDirection);
         return;
     }
-    if (candidates_.empty()) {
-        // A disc placed once at its centre on other processes' parts is placed all the same.
-        if (candidatesAnywhere && latticeBuild_ && areaRatio == 0.0)
-            recordGeneratedJoint(centre, generated, set, pass_.fieldUnits, dip, dipDirection);
-        return;
-    }
+    // A process that sets up its own part of a decomposed model tries every disc as the whole
+    // model does, also where none of its springs is a candidate: the random places of the
+    // attempts are drawn alike on every process, and how many springs the disc took so far and
+    // whether an attempt took any are the whole model's.
+    const IMPIDomain* domain = latticeBuild_ ? LatticeInterface::ownBoxSetUpDomain() : nullptr;
+    if (domain == nullptr ? candidates_.empty() : !candidatesAnywhere) return;
 
-    buildPlaneGrid(normal);
+    if (!candidates_.empty()) buildPlaneGrid(normal);
     const double resolution = pass_.global.getResolution();
-    const double count = double(candidates_.size());
+    double count = double(candidates_.size());
+    if (domain != nullptr) {
+        double own = 0.0;
+        for (const Candidate& c : candidates_) own += JointPass::countedHere(*domain, nodes[c.spring->end1()]->position());
+        didodave::checkMpi(MPI_Allreduce(&own, &count, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+                           QStringLiteral("counting the candidates of a joint disc"));
+    }
     const double offPlane = pass_.search.reach();
-    int installed = 0;
+    double installed = 0.0;
     for (int attempt = 0; attempt < kMaxDiscAttempts; ++attempt) {
-        bool first = true;
         const DVect discCentre = attempt == 0 ? centre : pass_.global.randomPointOnPlane(centre, normal);
         const double r = feetOrMetres(radius, pass_.fieldUnits);
         // Candidates farther from the centre than the largest effective radius plus half a
         // spring cannot meet the disc.
         const double reach = std::max(0.0, r + 0.25 * resolution * largestFactorSum_) + offPlane;
-        candidatesNear(discCentre, reach, hits_);
+        if (candidates_.empty()) hits_.clear();
+        else candidatesNear(discCentre, reach, hits_);
+        double took[2] = {0.0, 0.0};  // springs the attempt took: all, and those this process counts
         for (const std::int32_t index : hits_) {
             SpringML& spring = *candidates_[static_cast<std::size_t>(index)].spring;
             const Node& na = *nodes[spring.end1()];
@@ -294,11 +296,8 @@ void StatisticalJointInserter::insertDiskJoint(const DVect& centre, const DVect&
             JointProp* old = spring.joint();
             if (old == nullptr) {
                 putJoint(spring, joint, set);
-                ++installed;
-                if (first && areaRatio > kRecordedAreaRatio) {
-                    recordGeneratedJoint(discCentre, generated, set, pass_.fieldUnits, dip, dipDirection);
-                    first = false;
-                }
+                took[0] += 1.0;
+                if (domain != nullptr) took[1] += JointPass::countedHere(*domain, na.position());
             } else if (old != joint) {
                 if (!farApart(*old, *joint)) {
                     // A nearly parallel joint of a wider-opening set takes the spring over.
@@ -308,9 +307,23 @@ void StatisticalJointInserter::insertDiskJoint(const DVect& centre, const DVect&
                 }
             }
         }
+        bool tookAny = took[0] > 0.0;
+        if (domain == nullptr) {
+            installed += took[0];
+        } else {
+            const double mine[2] = {took[1], took[0] > 0.0 ? 1.0 : 0.0};
+            double whole[2] = {0.0, 0.0};
+            didodave::checkMpi(MPI_Allreduce(mine, whole, 2, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+                               QStringLiteral("counting the springs a joint disc takes"));
+            installed += whole[0];
+            tookAny = whole[1] > 0.0;
+        }
+        // The disc is recorded where an attempt took springs.
+        if (tookAny && areaRatio > kRecordedAreaRatio)
+            recordGeneratedJoint(discCentre, generated, set, pass_.fieldUnits, dip, dipDirection);
         if (areaRatio == 0.0 && latticeBuild_)
             recordGeneratedJoint(discCentre, generated, set, pass_.fieldUnits, dip, dipDirection);
-        if (double(installed) / count >= areaRatio) break;
+        if (installed / count >= areaRatio) break;
     }
 }
 

@@ -14,11 +14,15 @@
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
+#include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include <mpi.h>
 
 namespace voduzavavedur {
 
@@ -85,11 +89,15 @@ void TriangleJointInserter::insertJointTriangle(const DVect& a, const DVect& b, 
                                                 bool impermeable, bool excludeFromSubLattice, bool noNodeRatio) {
     std::vector<SpringML*>& candidates = pass_.candidates;
     pass_.search.collectNearPlane(a, e1.cross(e2), componentMin(a, b, c), componentMax(a, b, c), candidates);
-    if (candidates.empty()) return;
+    // A process that sets up its own part of a decomposed model places every triangle, also one
+    // that meets none of its springs, and takes the node ratio of the whole model.
+    const IMPIDomain* domain = noNodeRatio ? nullptr : LatticeInterface::ownBoxSetUpDomain();
+    if (candidates.empty() && domain == nullptr) return;
 
     NodeArray& nodes = pass_.nodes;
     pass_.marks.startJoint(nodes);
     int crossings = 0;
+    double ownCrossings = 0.0;
     for (SpringML* spring : candidates) {
         if (spring->joint() == joint) continue;
         Node* n1 = nodes[spring->end1()];
@@ -125,10 +133,23 @@ void TriangleJointInserter::insertJointTriangle(const DVect& a, const DVect& b, 
         pass_.marks.mark(*n1);
         pass_.marks.mark(*n2);
         ++crossings;
+        if (domain != nullptr) ownCrossings += JointPass::countedHere(*domain, p1);
+    }
+    double marked = double(pass_.marks.count());
+    double crossed = double(crossings);
+    if (domain != nullptr) {
+        double mine[3] = {0.0, ownCrossings, candidates.empty() ? 0.0 : 1.0};
+        for (const Node* node : pass_.marks.marked()) mine[0] += JointPass::countedHere(*domain, node->position());
+        double whole[3] = {0.0, 0.0, 0.0};
+        didodave::checkMpi(MPI_Allreduce(mine, whole, 3, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+                           QStringLiteral("counting the springs a joint triangle cuts"));
+        // A triangle that meets no spring of the whole model leaves the joint as it was.
+        if (whole[2] == 0.0) return;
+        marked = whole[0];
+        crossed = whole[1];
     }
     double ratio = 1.0;
-    if (!noNodeRatio && crossings > 0)
-        ratio = double(pass_.marks.count()) / (2.0 * crossings) * pass_.nodeRatioFactor;
+    if (!noNodeRatio && crossed > 0.0) ratio = marked / (2.0 * crossed) * pass_.nodeRatioFactor;
     joint->nodeRatio = ratio;
 }
 

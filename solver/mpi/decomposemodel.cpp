@@ -385,13 +385,12 @@ void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& marg
         network->attachDomain(&domain);
     }
     if (grid == nullptr) return;
-    if (!builtWhole)
-        throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: a sub-lattice built for one box "
-                                               "cannot be cut"));
     // The sub-lattice goes the way of a restore: its zones, cut to the box, visit their nodes
     // in global id order and tie themselves again to the lattice just cut, whose springs and
     // node numbers changed.
-    domain.shrinkSubLattice(*grid, margins.subgridActive ? margins.subLattice : 0.0);
+    // A model each process built keeps the sub-lattice margin a restore keeps, whatever the
+    // lattice's own cut took in for it.
+    domain.shrinkSubLattice(*grid, margins.subgridActive || !builtWhole ? margins.subLattice : 0.0);
     QString relink;
     try {
         grid->assignNodesToZonesInIdOrder(domain);

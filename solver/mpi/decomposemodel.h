@@ -29,8 +29,10 @@ void decomposeBuiltModel(MPIDomainSimple& domain, voduzavavedur::Global& global,
 // The same cut for a model each process built for its own box and the build margin around it
 // (Lattice::distributedBuildMargin), its nodes and springs numbered as the whole model numbers
 // them: the boxes stay as they were built for, the global ids stay, and the whole model's
-// counts of springs, fluid joints and pipes are summed over the processes.  The sub-lattice is
-// not cut here.  Collective; throws kavoro::Exception on every process when it fails on one.
+// counts of springs, fluid joints and pipes are summed over the processes.  An active
+// sub-lattice, whose grid every process built whole, is cut with margins.subLattice, and the
+// lattice with margins.ghost alone when margins.subgridActive is false, as a restore cuts them.
+// Collective; throws kavoro::Exception on every process when it fails on one.
 void cutDistributedBuild(MPIDomainSimple& domain, voduzavavedur::Global& global, const ShrinkMargins& margins);
 
 } // namespace didodave

@@ -313,16 +313,16 @@ TEST_F(FacadeTest, InitUnderAnInitialisedDecompositionBuildsOnlyWhatEveryProcess
     FakeDriver driver;
     f.setMPIDomain(new Domain);
     ASSERT_TRUE(f.mpiOn());
-    data.subgridActive = true;
+    data.calibrationMode = true;
     try {
         f.init(&data, false, QString(), {}, false);
-        FAIL() << "init built a model with a sub-lattice under MPI";
+        FAIL() << "init built a calibration test under MPI";
     } catch (const kavoro::Exception& e) {
-        EXPECT_EQ(e.message(), "The model cannot be built by every MPI process for its own box: its sub-lattice is "
-                               "set up for the whole model.");
+        EXPECT_EQ(e.message(), "The model cannot be built by every MPI process for its own box: a calibration test "
+                               "is set up for the whole model.");
     }
     EXPECT_FALSE(f.isValid());
-    data.subgridActive = false;
+    data.calibrationMode = false;
     data.useVoronoi = false;
     data.resolutionSpecifications.push_back(voduzavavedur::ResolutionSpecification());
     EXPECT_THROW(f.init(&data, false, QString(), {data.resolutionSpecifications.front()}, false), kavoro::Exception);

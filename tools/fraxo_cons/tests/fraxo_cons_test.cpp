@@ -795,13 +795,14 @@ struct RunPair {
     double oneSeconds = 0.0, twoSeconds = 0.0;
 };
 
-RunPair runAloneAndOnTwoProcesses(const QString& aloneDataset, const QString& sharedDataset, int timeoutMs) {
+RunPair runAloneAndOnTwoProcesses(const QString& aloneDataset, const QString& sharedDataset, int timeoutMs,
+                                  const QStringList& division = {}) {
     QElapsedTimer clock;
     clock.start();
     RunPair runs;
     runs.one = runConsole({"-in", aloneDataset, "-procs", "1", "-hist", "100"}, QString(), timeoutMs);
     runs.oneSeconds = double(clock.restart()) / 1000.0;
-    runs.two = runOnProcesses(2, {"-in", sharedDataset, "-procs", "1", "-hist", "100"}, timeoutMs);
+    runs.two = runOnProcesses(2, QStringList{"-in", sharedDataset, "-procs", "1", "-hist", "100"} + division, timeoutMs);
     runs.twoSeconds = double(clock.elapsed()) / 1000.0;
     return runs;
 }
@@ -987,9 +988,9 @@ std::vector<pid_t> childrenOf(qint64 launcher) {
     return pids;
 }
 
-// The radial example with a second joint set: two joints across the model, whose dips are
-// drawn around 10 degrees.  Such joints are placed over the whole lattice at once, so under
-// mpirun process 0 builds the model and hands it out.
+// The radial example with a second joint set: two joints across the model, whose apertures
+// are drawn at random spring by spring over the whole lattice, so that under mpirun process 0
+// builds the model and hands it out.
 QByteArray radialWithDrawnJoints() {
     QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
     const QByteArray page = "<page name=\"jointsets\">\n      <properties>\n";
@@ -1003,7 +1004,9 @@ QByteArray radialWithDrawnJoints() {
                                "<item name=\"reference point east\">-1.5</item>"
                                "<item name=\"reference point north\">0</item>"
                                "<item name=\"reference point up\">-1.5</item>"
-                               "<item name=\"aperture\">0.0001</item></group>");
+                               "<item name=\"aperture\"><item name=\"std deviation\">0.00001</item>"
+                               "<item name=\"distribution\" type=\"list\" table=\"distribution\">Gauss</item>"
+                               "0.0001</item></group>");
     return bytes;
 }
 
@@ -1270,8 +1273,8 @@ TEST_F(ConsoleSlowTest, RunsWithOneAndFourThreadsSaveTheSameFiles) {
     expectTheSameStageFiles(folder, {"1", "4"});
 }
 
-// The sub-lattice example on two MPI processes (the box divided automatically, across y, so
-// that the face runs through the sub-lattice zone and the crack) against the run in one
+// The sub-lattice example on two MPI processes (the box divided across y, so that the face
+// runs through the sub-lattice zone and the crack) against the run in one
 // process.  Springs at the face are computed on both sides while the sub-lattice springs near
 // them break on one side only, and cracks near the face are made on one side only: both must
 // leave the two processes agreeing.  The sub-lattice report of the distributed run speaks for
@@ -1338,9 +1341,10 @@ TEST_F(ConsoleSlowTest, SubLatticeExampleOnTwoMpiProcessesMatchesTheOneProcessRu
     ASSERT_TRUE(writeFile(alone.filePath("pumping.xml"), bytes));
     ASSERT_TRUE(writeFile(path("pumping.xml"), bytes));
     const auto [one, two, oneSeconds, twoSeconds] =
-        runAloneAndOnTwoProcesses(alone.filePath("pumping.xml"), path("pumping.xml"), 300000);
+        runAloneAndOnTwoProcesses(alone.filePath("pumping.xml"), path("pumping.xml"), 300000, {"-doms", "1", "2", "1"});
     EXPECT_EQ(two.out.count("--- Model decomposed over 2 MPI processes."), 1) << two.out.toStdString();
-    EXPECT_TRUE((two.out + two.err).contains("(nx X ny X nz): (  1  X  2  X  1  )")) << two.err.toStdString();
+    EXPECT_EQ(two.out.count("--- Building the model on 2 MPI processes, each its own box of it."), 1)
+        << two.out.toStdString();
 
     const Report a = reportOf(one);
     const Report b = reportOf(two);
@@ -1464,9 +1468,9 @@ RunFiles runFilesOf(const QString& folder, const char* name) {
 
 // Every process builds and sets up its own box of the model (the starter flaw, the cluster and
 // the fluid network; in the second model also a seam and a finer region of their own spacing,
-// and the loose nodes left by them removed), and the run on 2, 3 and 4 processes writes the
-// results dataset and the microcrack listing of the run in one process, byte for byte.  No
-// process hands the model out.
+// discs placed at random, polygon fractures, heat conduction, and the loose nodes left by them
+// removed), and the run on 2, 3 and 4 processes writes the results dataset and the microcrack
+// listing of the run in one process, byte for byte.  No process hands the model out.
 TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
     QByteArray layered = radialExample();
     layered.replace("<item name=\"delete initial loose nodes\" type=\"bool\">no</item>",
@@ -1489,6 +1493,45 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
                              "<item name=\"seam type\" type=\"int\">1</item>"
                              "<item name=\"local resolution (cm)\">10</item>"
                              "<item name=\"resolution name\" type=\"string\">Fine</item></group>");
+    // Discs at random places, dips and sizes until they cover an area ratio, and two polygon
+    // fractures across the model.
+    const QByteArray page = "<page name=\"jointsets\">\n      <properties>\n";
+    ASSERT_TRUE(layered.contains(page));
+    layered.replace(page, page + "<group name=\"Joint Set\"><item name=\"label\" type=\"string\">Discs</item>"
+                                 "<item name=\"description\" type=\"list\" table=\"joint condition\">Weak= (0.10)</item>"
+                                 "<item name=\"number\" type=\"int\">3</item>"
+                                 "<item name=\"dip angle\"><item name=\"std deviation\">5</item>"
+                                 "<item name=\"distribution\" type=\"list\" table=\"distribution\">Gauss</item>45</item>"
+                                 "<item name=\"dip direction\"><item name=\"std deviation\">20</item>"
+                                 "<item name=\"distribution\" type=\"list\" table=\"distribution\">Uniform</item>30</item>"
+                                 "<item name=\"spacing\">0.8</item><item name=\"optional\">"
+                                 "<item name=\"area ratio\"><item name=\"std deviation\">0.05</item>"
+                                 "<item name=\"distribution\" type=\"list\" table=\"distribution\">Gauss</item>0.3</item>"
+                                 "<item name=\"radius\"><item name=\"std deviation\">0.05</item>"
+                                 "<item name=\"distribution\" type=\"list\" table=\"distribution\">Gauss</item>0.25</item>"
+                                 "</item><item name=\"reference point east\">-1.5</item>"
+                                 "<item name=\"reference point north\">0.3</item>"
+                                 "<item name=\"reference point up\">-1.5</item>"
+                                 "<item name=\"aperture\">0.0001</item></group>");
+    const auto fracture = [](int k, const char* corners) {
+        QByteArray vertices;
+        int n = 0;
+        for (const QByteArray& corner : QByteArray(corners).split(';'))
+            vertices += "<item name=\"vertex " + QByteArray::number(++n) + "\" type=\"vector\">" + corner + "</item>";
+        return "<group name=\"fracture " + QByteArray::number(k) + "\"><group name=\"vertexes\">" + vertices +
+               "</group><group name=\"properties\"><item name=\"aperture\">0.0001</item>"
+               "<item name=\"normal stiffiness\">40</item><item name=\"shear stiffiness\">15</item></group></group>";
+    };
+    layered = radialWithPage(layered, "rectangular joint sets",
+                             "<group name=\"rectangular joint set\">"
+                             "<item name=\"description\" type=\"list\" table=\"joint condition\">Weak= (0.10)</item>"
+                             "<item name=\"uses global coordinate\" type=\"bool\">no</item><group name=\"fractures\">" +
+                                 fracture(1, "-2.2,-1,-2.6;-2.2,1,-2.6;-2.2,1,-0.4;-2.2,-1,-0.4") +
+                                 fracture(2, "-2.8,-1.2,-1.0;-0.4,-1.2,-1.8;-0.4,1.2,-1.8;-2.8,1.2,-1.0") +
+                                 "</group></group>");
+    const QByteArray solution = "<page name=\"Solution\">\n      <properties>\n";
+    ASSERT_TRUE(layered.contains(solution));
+    layered.replace(solution, solution + "<item name=\"thermal active\" type=\"bool\">yes</item>");
     const struct {
         const char* name;
         QByteArray bytes;
@@ -1502,7 +1545,7 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
         ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
         const RunFiles one = runFilesOf(alone.path(), model.name);
         ASSERT_GT(one.results.size(), 0);
-        ASSERT_GE(one.listing.count('\n'), 10) << "the fracture grew";
+        ASSERT_GE(one.listing.count('\n'), 4) << "springs broke";
         if (QByteArray(model.name) == "layered")
             ASSERT_TRUE(o1.out.contains(QRegularExpression("--- \\d+ nodes were deleted"))) << o1.out.toStdString();
         for (const int processes : {2, 3, 4}) {
@@ -1534,10 +1577,10 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
     }
 }
 
-// A model whose joints are drawn at random over the whole lattice cannot yet be set up by
+// A model whose joint apertures are drawn at random spring by spring cannot yet be set up by
 // every process from its own part: process 0 builds it and hands it out, says why, and the run
 // is still that of one process.
-TEST_F(ConsoleMpiTest, AModelOfJointsDrawnAtRandomIsBuiltOnProcessZeroAndHandedOut) {
+TEST_F(ConsoleMpiTest, AModelOfRandomJointAperturesIsBuiltOnProcessZeroAndHandedOut) {
     const QByteArray bytes = radialWithDrawnJoints();
     QTemporaryDir alone;
     ASSERT_TRUE(writeFile(alone.filePath("radial.xml"), bytes));
@@ -1547,9 +1590,8 @@ TEST_F(ConsoleMpiTest, AModelOfJointsDrawnAtRandomIsBuiltOnProcessZeroAndHandedO
     const Outcome o = runOnProcesses(2, {"-in", file, "-procs", "1", "-hist", "100"});
     ASSERT_TRUE(o.finished);
     ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
-    EXPECT_EQ(o.out.count("--- The model is built on MPI process 0 and handed out: the joints of its joint set "
-                          "'Drawn' are drawn at random or spread over an area ratio, over the whole lattice at "
-                          "once."),
+    EXPECT_EQ(o.out.count("--- The model is built on MPI process 0 and handed out: the apertures of its joint set "
+                          "'Drawn' are drawn at random, spring by spring over the whole lattice."),
               1)
         << o.out.toStdString();
     EXPECT_EQ(o.out.count("--- Model decomposed over 2 MPI processes."), 1) << o.out.toStdString();
