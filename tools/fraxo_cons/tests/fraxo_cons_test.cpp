@@ -1466,11 +1466,12 @@ RunFiles runFilesOf(const QString& folder, const char* name) {
     return files;
 }
 
-// Every process builds and sets up its own box of the model (the starter flaw, the cluster and
-// the fluid network; in the second model also a seam and a finer region of their own spacing,
-// discs placed at random, polygon fractures, heat conduction, and the loose nodes left by them
-// removed), and the run on 2, 3 and 4 processes writes the results dataset and the microcrack
-// listing of the run in one process, byte for byte.  No process hands the model out.
+// Every process builds and sets up its own box of the model (the three examples: starter
+// flaws, clusters, the fluid network and a sub-lattice; in the last model also a seam and a
+// finer region of their own spacing, discs placed at random, polygon fractures, heat
+// conduction, and the loose nodes left by them removed), and the run on 2, 3 and 4 processes
+// writes the results dataset and the microcrack listing of the run in one process, byte for
+// byte.  No process hands the model out.
 TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
     QByteArray layered = radialExample();
     layered.replace("<item name=\"delete initial loose nodes\" type=\"bool\">no</item>",
@@ -1535,7 +1536,10 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
     const struct {
         const char* name;
         QByteArray bytes;
-    } models[] = {{"radial", radialExample()}, {"layered", layered}};
+    } models[] = {{"radial", radialExample()},
+                  {"stage", readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"))},
+                  {"pumping", readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/sub-lattice-pumping/pumping.xml"))},
+                  {"layered", layered}};
     for (const auto& model : models) {
         SCOPED_TRACE(model.name);
         const QString file = QString(model.name) + ".xml";
