@@ -15,6 +15,7 @@
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
@@ -162,7 +163,14 @@ void Global::linkPipesToClusters(FluidJoint& network) {
         for (IFJoint* joint : cluster->getFJointsInside()) byJoint.insert(static_cast<const FJoint*>(joint), cluster);
         cluster->pipeCount() = 0;
     }
-    if (byJoint.isEmpty()) return;
+    // A process that sets up its own part of a decomposed model counts the boundary pipes of
+    // the whole model: one held alone once, one across its box face half on either side.
+    const IMPIDomain* setUp = LatticeInterface::ownBoxSetUpDomain();
+    if (byJoint.isEmpty() && setUp == nullptr) return;
+    const std::vector<Clust*> clusters = clusterList();
+    QHash<const Clust*, std::size_t> place;
+    for (std::size_t i = 0; i < clusters.size(); ++i) place.insert(clusters[i], i);
+    std::vector<std::int64_t> sides(clusters.size(), 0);
     const bool skipGhosts = network.pipes().domain() != nullptr;
     for (Pipe* pipe : network.pipes()) {
         if (skipGhosts && pipe->ghost) continue;
@@ -173,9 +181,18 @@ void Global::linkPipesToClusters(FluidJoint& network) {
         pipe->cluster = cluster;
         if ((first == nullptr) != (second == nullptr)) {
             pipe->boundaryCluster = cluster;
-            ++cluster->pipeCount();
+            if (setUp == nullptr) ++cluster->pipeCount();
+            else if (const int kind = setUp->isIn(pipe, nullptr, nullptr); kind == 1 || kind == 2)
+                sides[place.value(cluster)] += kind == 1 ? 2 : 1;
         }
     }
+    if (setUp == nullptr || sides.empty()) return;
+    std::vector<std::int64_t> whole(sides.size(), 0);
+    didodave::checkMpi(MPI_Allreduce(sides.data(), whole.data(), static_cast<int>(sides.size()), MPI_INT64_T, MPI_SUM,
+                                     MPI_COMM_WORLD),
+                       "MPI_Allreduce", QStringLiteral("counting the boundary pipes of the clusters"));
+    for (std::size_t i = 0; i < clusters.size(); ++i)
+        if (clusters[i]->kind() == Clust::CasedCluster) clusters[i]->pipeCount() = static_cast<std::int32_t>(whole[i] / 2);
 }
 
 void Global::updateClusterApertureAverages() {

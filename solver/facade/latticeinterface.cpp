@@ -192,29 +192,10 @@ const IGrid* LatticeInterface::getRelaxationGrid() const { return relaxationGrid
 
 bool LatticeInterface::pollGuiEvents() { return me_ == nullptr || me_->checkGuiEvents(); }
 
-namespace {
-
-// True when no joint of set (or of its single joints) draws its aperture at random: such a
-// draw is made spring by spring, in the order of the whole lattice's springs.
-bool aperturesFixed(const JointSetStat& set) {
-    if (set.aperture.stdDev() > 0.0 || set.getAperture().stdDev() > 0.0) return false;
-    for (const JointSetStat& single : set.singleJoints)
-        if (!aperturesFixed(single)) return false;
-    return true;
-}
-
-} // namespace
-
 QString LatticeInterface::distributedBuildRefusal(const ModelData& model,
                                                   const std::vector<ResolutionSpecification>& resolutions) {
     // What each process sets up from its own part must come out as the whole model's there.
-    // Random apertures are drawn spring by spring over the whole lattice, and a calibration
-    // test and the depletion zones are set up for the whole model.
-    for (const JointSet* set : model.jointSets)
-        if (const auto* stat = dynamic_cast<const JointSetStat*>(set); stat != nullptr && !aperturesFixed(*stat))
-            return QStringLiteral("the apertures of its joint set '%1' are drawn at random, spring by spring over the "
-                                  "whole lattice.")
-                .arg(stat->label);
+    // A calibration test and the depletion zones are set up for the whole model.
     if (model.calibrationMode) return QStringLiteral("a calibration test is set up for the whole model.");
     if (!model.depletionSpecifications.empty())
         return QStringLiteral("its depletion zones are set up for the whole model.");

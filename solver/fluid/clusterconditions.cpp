@@ -18,6 +18,8 @@
 #include "pelmar005_64/timer.h"
 #include "wellbore/clust.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 #include <mpi.h>
@@ -85,8 +87,26 @@ Clust* springCluster(const FJoint& joint) {
 } // namespace
 
 void FluidJoint::initClusterConditions() {
-    for (FJoint* j : fjoints_)
-        if (Clust* c = springCluster(*j); c != nullptr && ownJoint(j)) ++c->fluidJointCount();
+    if (const IMPIDomain* setUp = LatticeInterface::ownBoxSetUpDomain(); setUp != nullptr && lattice_ != nullptr) {
+        // A process that sets up its own part of a decomposed model counts the joints its box
+        // holds, and every cluster takes the count of the whole model, among which its rate is
+        // shared as in one process.  Every process lists the same clusters.
+        const std::vector<ICluster*>& clusters = lattice_->getClusters();
+        QHash<const Clust*, std::size_t> place;
+        for (std::size_t i = 0; i < clusters.size(); ++i) place.insert(static_cast<const Clust*>(clusters[i]), i);
+        std::vector<std::int32_t> own(clusters.size(), 0), whole(clusters.size(), 0);
+        for (FJoint* j : fjoints_)
+            if (Clust* c = springCluster(*j); c != nullptr && place.contains(c) && setUp->isIn(j, nullptr, nullptr) == 1)
+                ++own[place.value(c)];
+        if (!own.empty())
+            didodave::checkMpi(MPI_Allreduce(own.data(), whole.data(), static_cast<int>(own.size()), MPI_INT32_T,
+                                             MPI_SUM, MPI_COMM_WORLD),
+                               "MPI_Allreduce", QStringLiteral("counting the fluid joints of the clusters"));
+        for (std::size_t i = 0; i < clusters.size(); ++i) static_cast<Clust*>(clusters[i])->fluidJointCount() += whole[i];
+    } else {
+        for (FJoint* j : fjoints_)
+            if (Clust* c = springCluster(*j); c != nullptr && ownJoint(j)) ++c->fluidJointCount();
+    }
     const double time = simulationTime();
     for (FJoint* j : fjoints_)
         if (Clust* c = springCluster(*j); c != nullptr && ownJoint(j))

@@ -58,6 +58,7 @@ FlowContext makeFlowContext(FluidJoint& network, bool checkGhosts) {
         c.nodeCount = lattice->getNodes().size();
     }
     c.checkGhosts = checkGhosts;
+    c.limitsOfOwnJoints = LatticeInterface::ownBoxSetUpDomain();
     c.network = &network;
     if (const Global* global = Global::instance) {
         c.simulationTime = global->getSimulationTime();
@@ -696,6 +697,16 @@ void updateJointVolumesLoop(FJoint* const* joints, qsizetype first, qsizetype en
 
 void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,
                         TimeStepTriple& triple) {
+    if (c.limitsOfOwnJoints != nullptr) {
+        // Every joint's volume is updated; only the joints of this process's box set the limits.
+        const bool groups = c.settings->groupsEnabled();
+        for (qsizetype i = first; i < end; ++i) {
+            TimeStepTriple ignored = triple;
+            const bool own = c.limitsOfOwnJoints->isIn(joints[i], nullptr, nullptr) == 1;
+            updateJointVolume(*joints[i], c, groups, own ? triple : ignored);
+        }
+        return;
+    }
     if (c.fetchAhead)
         updateJointVolumesLoop<true>(joints, first, end, c, triple);
     else

@@ -38,6 +38,9 @@ struct FlowContext {
     const MaterialRecord* materials = nullptr;
     qsizetype materialCount = 0;
     const IMPIDomain* domain = nullptr;  // the active MPI domain, or null
+    // While a process sets up its own part of a decomposed model: the decomposition, whose box
+    // holds the joints whose time-step limits count (the others may lack pipes); else null.
+    const IMPIDomain* limitsOfOwnJoints = nullptr;
     // The wellbore flow container's proppant values, or null without a container (then no
     // proppant moves).
     const ProppantProperties* proppant = nullptr;

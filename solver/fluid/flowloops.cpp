@@ -93,6 +93,13 @@ void FluidJoint::finishFluidTimeStep() {
         fBulkModUns_ = reduced[2];
         kavoro::Timer::stop("Fluid time-step-all-reduce");
         kavoro::Timer::stop("FJoint comm time");
+    } else if (LatticeInterface::ownBoxSetUpDomain() != nullptr) {
+        // A process that sets up its own part of a decomposed model took the limits of the
+        // joints its box holds: the whole model's are those of all processes.
+        const QString context = QStringLiteral("reducing the fluid time step of the boxes");
+        fTimeStep_ = didodave::minimumOverRanks(fTimeStep_, context);
+        fTimeStep1_ = didodave::minimumOverRanks(fTimeStep1_, context);
+        fBulkModUns_ = didodave::maximumOverRanks(fBulkModUns_, context);
     }
     fTimeStep_ *= f;
     fTimeStep1_ *= f;

@@ -278,7 +278,8 @@ public:
     // ---- Flow loops (the cycle's entry points) ----
     // Recomputes fTimeStep, fTimeStep1 and fBulkModUns from the joints' volumes and
     // conductance sums (and updates every joint's volume); all processes end with the same
-    // values.  Bounded by the maximum fluid time step.
+    // values, also while each sets up its own part of a decomposed model (collective then).
+    // Bounded by the maximum fluid time step.
     void computeFluidTimeStep();
     // Zeroes the conductance sums of every active joint.
     void runClearConductanceSums();

@@ -173,12 +173,52 @@ double StatisticalJointInserter::drawAperture(const JointSetStat& set) const {
     return pass_.fieldUnits ? set.getAperture().ranValueIn(inchesToMetres) : set.getAperture().ranValue();
 }
 
-void StatisticalJointInserter::putJoint(SpringML& spring, JointProp* joint, const JointSetStat& set) const {
+namespace {
+
+// True when the apertures of set are drawn at random by a process that sets up its own part of
+// a decomposed model.
+bool drawsForWholeModel(bool latticeBuild, const JointSetStat& set) {
+    return latticeBuild && set.getAperture().stdDev() > 0.0 && LatticeInterface::ownBoxSetUpDomain() != nullptr;
+}
+
+} // namespace
+
+void StatisticalJointInserter::putJoint(SpringML& spring, JointProp* joint, const JointSetStat& set) {
+    if (drawsForWholeModel(latticeBuild_, set)) {
+        pending_.push_back(&spring);
+        return;
+    }
     const bool fu = pass_.fieldUnits;
     const double aperture = drawAperture(set);
     spring.setJoint(joint, aperture, jointStiffnessToSI(set.normalStiffness, fu),
                     jointStiffnessToSI(set.shearStiffness, fu), set.crackInitialization,
                     jointApertureToSI(set.gap, fu), set.impermeable, set.excludeFromSubLatticeCreation);
+}
+
+void StatisticalJointInserter::placePending(JointProp* joint, const JointSetStat& set) {
+    if (!drawsForWholeModel(latticeBuild_, set)) return;
+    const IMPIDomain& domain = *LatticeInterface::ownBoxSetUpDomain();
+    // Each spring is counted by the process that counts its first end, which holds the spring
+    // and takes it as every other process holding it does.
+    std::vector<qint64> own;
+    for (const SpringML* spring : pending_)
+        if (JointPass::countedHere(domain, pass_.nodes[spring->end1()]->position()))
+            own.push_back(static_cast<qint64>(spring->getId()));
+    std::vector<qint64> whole = didodave::allGathered(own, QStringLiteral("ordering the springs a joint takes"));
+    std::sort(whole.begin(), whole.end());
+    std::vector<double> apertures(whole.size());
+    for (double& aperture : apertures) aperture = drawAperture(set);
+    const bool fu = pass_.fieldUnits;
+    for (SpringML* spring : pending_) {
+        const auto at = std::lower_bound(whole.begin(), whole.end(), static_cast<qint64>(spring->getId()));
+        if (at == whole.end() || *at != static_cast<qint64>(spring->getId()))
+            throw kavoro::Exception(QStringLiteral("A spring a joint takes is counted by no process"));
+        spring->setJoint(joint, apertures[static_cast<std::size_t>(at - whole.begin())],
+                         jointStiffnessToSI(set.normalStiffness, fu), jointStiffnessToSI(set.shearStiffness, fu),
+                         set.crackInitialization, jointApertureToSI(set.gap, fu), set.impermeable,
+                         set.excludeFromSubLatticeCreation);
+    }
+    pending_.clear();
 }
 
 bool StatisticalJointInserter::farApart(const JointProp& a, const JointProp& b) const {
@@ -225,6 +265,7 @@ void StatisticalJointInserter::insertRectangularJoint(const DVect& centre, const
         countCut(*spring);
         if (old == nullptr) putJoint(*spring, joint, set);
     }
+    placePending(joint, set);
     setNodeRatio(joint);
     if (!latticeBuild_) return;
     recordGeneratedJoint(centre, generated, set, pass_.fieldUnits, dip, dipDirection);
@@ -253,6 +294,7 @@ void StatisticalJointInserter::insertDiskJoint(const DVect& centre, const DVect&
         if (meanRadius != 0.0) candidates_.push_back({spring, midpoint});
         else if (old == nullptr) putJoint(*spring, joint, set);
     }
+    placePending(joint, set);
     bool candidatesAnywhere = false;
     setNodeRatio(joint, &candidatesAnywhere);
     if (latticeBuild_ && meanRadius == 0.0) {
@@ -307,6 +349,7 @@ void StatisticalJointInserter::insertDiskJoint(const DVect& centre, const DVect&
                 }
             }
         }
+        placePending(joint, set);
         bool tookAny = took[0] > 0.0;
         if (domain == nullptr) {
             installed += took[0];

@@ -82,8 +82,14 @@ private:
     void setNodeRatio(JointProp* joint, bool* candidatesAnywhere = nullptr) const;
     // The aperture of a new jointed spring (m).
     double drawAperture(const JointSetStat& set) const;
-    // Gives joint to spring with a drawn aperture and the set's stiffnesses and options.
-    void putJoint(SpringML& spring, JointProp* joint, const JointSetStat& set) const;
+    // Gives joint to spring with a drawn aperture and the set's stiffnesses and options.  A
+    // process that sets up its own part of a decomposed model, for a set whose apertures are
+    // drawn at random, keeps the spring for placePending instead.
+    void putJoint(SpringML& spring, JointProp* joint, const JointSetStat& set);
+    // Gives the kept springs their joint, with the apertures the whole model draws for them: one
+    // draw for each spring the joint takes on any process, in the order of the springs' ids, as
+    // one process draws them along its spring list.  Collective while springs are kept so.
+    void placePending(JointProp* joint, const JointSetStat& set);
     // True when the planes of the two joints are at least the angle tolerance apart.
     bool farApart(const JointProp& a, const JointProp& b) const;
     // Mean aperture of the set a joint record came from, by its set index.
@@ -99,6 +105,7 @@ private:
     const std::vector<JointSet*>& modelSets_;
     int cutSprings_ = 0;
     int ownCutSprings_ = 0;                // of cutSprings_, those this process counts
+    std::vector<SpringML*> pending_;       // springs putJoint kept for placePending, list order
     std::vector<SpringML*> crossing_;      // springs of the current joint's plane, list order
     std::vector<Candidate> candidates_;    // disc candidates of the current joint, list order
     // The plane grid: axes, origin, cell size and, per cell, its candidates (cellStart_ into

@@ -988,25 +988,24 @@ std::vector<pid_t> childrenOf(qint64 launcher) {
     return pids;
 }
 
-// The radial example with a second joint set: two joints across the model, whose apertures
-// are drawn at random spring by spring over the whole lattice, so that under mpirun process 0
-// builds the model and hands it out.
-QByteArray radialWithDrawnJoints() {
+// The radial example on distance springs with a finer region of its own spacing: its springs
+// are made for the whole model, so under mpirun process 0 builds the model and hands it out.
+QByteArray radialWithFinerRegionOfDistanceSprings() {
     QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
-    const QByteArray page = "<page name=\"jointsets\">\n      <properties>\n";
-    EXPECT_TRUE(bytes.contains(page));
-    bytes.replace(page, page + "<group name=\"Joint Set\"><item name=\"label\" type=\"string\">Drawn</item>"
-                               "<item name=\"description\" type=\"list\" table=\"joint condition\">Weak= (0.10)</item>"
-                               "<item name=\"number\" type=\"int\">2</item>"
-                               "<item name=\"dip angle\"><item name=\"std deviation\">2</item>"
-                               "<item name=\"distribution\" type=\"list\" table=\"distribution\">Gauss</item>10</item>"
-                               "<item name=\"dip direction\">0</item><item name=\"spacing\">1</item>"
-                               "<item name=\"reference point east\">-1.5</item>"
-                               "<item name=\"reference point north\">0</item>"
-                               "<item name=\"reference point up\">-1.5</item>"
-                               "<item name=\"aperture\"><item name=\"std deviation\">0.00001</item>"
-                               "<item name=\"distribution\" type=\"list\" table=\"distribution\">Gauss</item>"
-                               "0.0001</item></group>");
+    const QByteArray voronoi = "<item name=\"use voronoi\" type=\"bool\">yes</item>";
+    const QByteArray page = "<page name=\"resolution specification page\">\n      <properties/>";
+    EXPECT_TRUE(bytes.contains(voronoi) && bytes.contains(page));
+    bytes.replace(voronoi, "<item name=\"use voronoi\" type=\"bool\">no</item>");
+    bytes.replace(page, "<page name=\"resolution specification page\"><properties>"
+                        "<group name=\"resolution domain\" prototype=\"yes\">"
+                        "<item name=\"resolution name\" type=\"string\">none</item></group>"
+                        "<group name=\"resolution domain\"><item name=\"origin east\">-0.8</item>"
+                        "<item name=\"origin north\">0.5</item><item name=\"origin up\">-0.8</item>"
+                        "<item name=\"thickness\">0.6</item><item name=\"length\">0.6</item>"
+                        "<item name=\"width\">0.6</item><item name=\"shape\" type=\"string\">Rectangular</item>"
+                        "<item name=\"seam type\" type=\"int\">1</item>"
+                        "<item name=\"local resolution (cm)\">10</item>"
+                        "<item name=\"resolution name\" type=\"string\">Fine</item></group></properties>");
     return bytes;
 }
 
@@ -1014,7 +1013,7 @@ QByteArray radialWithDrawnJoints() {
 // signals back to back end each process at once, while the files exist: the processes still
 // remove them, as they would when the launcher follows its SIGTERM with SIGKILL.
 TEST_F(ConsoleSlowTest, ProcessesEndedWhileTheModelIsHandedOutLeaveNoTemporaryFiles) {
-    const QString file = dataset(radialWithDrawnJoints(), "radial.xml");
+    const QString file = dataset(radialWithFinerRegionOfDistanceSprings(), "radial.xml");
     QProcess process;
     startOnTwoProcesses(process, file);
     ASSERT_TRUE(process.waitForStarted());
@@ -1468,10 +1467,10 @@ RunFiles runFilesOf(const QString& folder, const char* name) {
 
 // Every process builds and sets up its own box of the model (the three examples: starter
 // flaws, clusters, the fluid network and a sub-lattice; in the last model also a seam and a
-// finer region of their own spacing, discs placed at random, polygon fractures, heat
-// conduction, and the loose nodes left by them removed), and the run on 2, 3 and 4 processes
-// writes the results dataset and the microcrack listing of the run in one process, byte for
-// byte.  No process hands the model out.
+// finer region of their own spacing, discs placed at random with random apertures, polygon
+// fractures, heat conduction, and the loose nodes left by them removed), and the run on 2, 3
+// and 4 processes writes the results dataset and the microcrack listing of the run in one
+// process, byte for byte.  No process hands the model out.
 TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
     QByteArray layered = radialExample();
     layered.replace("<item name=\"delete initial loose nodes\" type=\"bool\">no</item>",
@@ -1494,8 +1493,8 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
                              "<item name=\"seam type\" type=\"int\">1</item>"
                              "<item name=\"local resolution (cm)\">10</item>"
                              "<item name=\"resolution name\" type=\"string\">Fine</item></group>");
-    // Discs at random places, dips and sizes until they cover an area ratio, and two polygon
-    // fractures across the model.
+    // Discs at random places, dips, sizes and apertures until they cover an area ratio, and two
+    // polygon fractures across the model.
     const QByteArray page = "<page name=\"jointsets\">\n      <properties>\n";
     ASSERT_TRUE(layered.contains(page));
     layered.replace(page, page + "<group name=\"Joint Set\"><item name=\"label\" type=\"string\">Discs</item>"
@@ -1513,7 +1512,9 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
                                  "</item><item name=\"reference point east\">-1.5</item>"
                                  "<item name=\"reference point north\">0.3</item>"
                                  "<item name=\"reference point up\">-1.5</item>"
-                                 "<item name=\"aperture\">0.0001</item></group>");
+                                 "<item name=\"aperture\"><item name=\"std deviation\">0.00002</item>"
+                                 "<item name=\"distribution\" type=\"list\" table=\"distribution\">Log-Normal</item>"
+                                 "0.0001</item></group>");
     const auto fracture = [](int k, const char* corners) {
         QByteArray vertices;
         int n = 0;
@@ -1581,11 +1582,11 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
     }
 }
 
-// A model whose joint apertures are drawn at random spring by spring cannot yet be set up by
-// every process from its own part: process 0 builds it and hands it out, says why, and the run
-// is still that of one process.
-TEST_F(ConsoleMpiTest, AModelOfRandomJointAperturesIsBuiltOnProcessZeroAndHandedOut) {
-    const QByteArray bytes = radialWithDrawnJoints();
+// A model whose finer region gets distance springs of its own cannot yet be set up by every
+// process from its own part: process 0 builds it and hands it out, says why, and the run is
+// still that of one process.
+TEST_F(ConsoleMpiTest, AModelThatCannotBeBuiltOnEveryProcessIsBuiltOnProcessZeroAndHandedOut) {
+    const QByteArray bytes = radialWithFinerRegionOfDistanceSprings();
     QTemporaryDir alone;
     ASSERT_TRUE(writeFile(alone.filePath("radial.xml"), bytes));
     const Outcome o1 = runConsole({"-in", alone.filePath("radial.xml"), "-procs", "1", "-hist", "100"});
@@ -1594,8 +1595,8 @@ TEST_F(ConsoleMpiTest, AModelOfRandomJointAperturesIsBuiltOnProcessZeroAndHanded
     const Outcome o = runOnProcesses(2, {"-in", file, "-procs", "1", "-hist", "100"});
     ASSERT_TRUE(o.finished);
     ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
-    EXPECT_EQ(o.out.count("--- The model is built on MPI process 0 and handed out: the apertures of its joint set "
-                          "'Drawn' are drawn at random, spring by spring over the whole lattice."),
+    EXPECT_EQ(o.out.count("--- The model is built on MPI process 0 and handed out: the springs of its seams and finer "
+                          "regions are made for the whole model without Voronoi connectivity."),
               1)
         << o.out.toStdString();
     EXPECT_EQ(o.out.count("--- Model decomposed over 2 MPI processes."), 1) << o.out.toStdString();
