@@ -419,16 +419,14 @@ int ConsoleRun::prepareDistributedModel() {
 
     // Every process builds its own box of the model where it can; otherwise process 0 builds
     // the whole model as one process does, then every process takes its box of it.
-    const QString refusal = voduzavavedur::LatticeInterface::distributedBuildRefusal(
-        model_, batch_.items.empty() ? model_.resolutionSpecifications : resolutionsOfStep(0));
+    const QString refusal = voduzavavedur::LatticeInterface::distributedBuildRefusal(model_, firstResolutions());
     if (refusal.isEmpty()) return buildOnEveryProcess();
     information(QStringLiteral("The model is built on MPI process 0 and handed out: %1").arg(refusal));
     int built = ExitSuccess;
     if (isProcessZero()) {
         information(QStringLiteral("Building the model on MPI process 0."));
         const QString failure = kernel_.run(&model_, model_.calibrationMode, 0.0, true, false, model_.fluidFlowOption,
-                                            false, false, false,
-                                            batch_.items.empty() ? model_.resolutionSpecifications : resolutionsOfStep(0));
+                                            false, false, false, firstResolutions());
         if (!failure.isEmpty()) {
             error(failure);
             built = ExitRunFailed;
@@ -461,19 +459,26 @@ int ConsoleRun::buildOnEveryProcess() {
     }
     information(QStringLiteral("Building the model on %1 MPI processes, each its own box of it.").arg(processes_));
     const QString failure = kernel_.run(&model_, model_.calibrationMode, 0.0, true, false, model_.fluidFlowOption,
-                                        false, false, false,
-                                        batch_.items.empty() ? model_.resolutionSpecifications : resolutionsOfStep(0));
-    if (!failure.isEmpty() && !interrupted_) error(failure);
-    const int built = agree(failure.isEmpty() ? ExitSuccess : ExitRunFailed);
-    if (interrupted_) return ExitInterrupted;
-    if (built != ExitSuccess) {
-        if (failure.isEmpty()) error(QStringLiteral("The model could not be built on another MPI process."));
+                                        false, false, false, firstResolutions());
+    if (const int built = agreeOnRun(failure, QStringLiteral("The model could not be built on another MPI process."));
+        built != ExitSuccess)
         return built;
-    }
     information(QStringLiteral("Model decomposed over %1 MPI processes.").arg(processes_));
     // In one process no model would run before the first batch step.
     builtForHandOut_ = true;
     return ExitSuccess;
+}
+
+int ConsoleRun::agreeOnRun(const QString& failure, const QString& failedElsewhere) {
+    if (!failure.isEmpty() && !interrupted_) error(failure);
+    const int status = agree(failure.isEmpty() ? ExitSuccess : ExitRunFailed);
+    if (interrupted_) return ExitInterrupted;
+    if (status != ExitSuccess && failure.isEmpty()) error(failedElsewhere);
+    return status;
+}
+
+const std::vector<voduzavavedur::ResolutionSpecification>& ConsoleRun::firstResolutions() const {
+    return batch_.items.empty() ? model_.resolutionSpecifications : resolutionsOfStep(0);
 }
 
 const std::vector<voduzavavedur::ResolutionSpecification>& ConsoleRun::resolutionsOfStep(std::size_t index) const {
@@ -516,13 +521,9 @@ int ConsoleRun::runSingle() {
                     .arg(onOff(fluid)));
     const QString result = kernel_.run(&model_, model_.calibrationMode, time, true, false, fluid, false, false, false,
                                        model_.resolutionSpecifications);
-    if (!result.isEmpty() && !interrupted_) error(result);
-    const int status = agree(result.isEmpty() ? ExitSuccess : ExitRunFailed);
-    if (interrupted_) return ExitInterrupted;
-    if (status != ExitSuccess) {
-        if (result.isEmpty()) error(QStringLiteral("The run failed on another MPI process."));
+    if (const int status = agreeOnRun(result, QStringLiteral("The run failed on another MPI process."));
+        status != ExitSuccess)
         return status;
-    }
     information(QStringLiteral("Simulation completed: %1 s simulated in %2 steps.")
                     .arg(kernel_.simulationTime(), 0, 'g', 6)
                     .arg(kernel_.stepCount()));

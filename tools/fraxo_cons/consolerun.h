@@ -81,8 +81,13 @@ private:
     // was interrupted (then interrupted() holds on every process).  Collective there; status
     // itself in one process.
     int agree(int status);
-    // The resolution domains that batch step index runs with.
+    // The resolution domains that batch step index runs with, and those the model is built with.
     const std::vector<voduzavavedur::ResolutionSpecification>& resolutionsOfStep(std::size_t index) const;
+    const std::vector<voduzavavedur::ResolutionSpecification>& firstResolutions() const;
+    // The status of a run or build that ended with failure (empty: none) on this process, agreed
+    // over the processes: an interrupt wins, and a failure elsewhere is reported as
+    // failedElsewhere.  Collective on several MPI processes.
+    int agreeOnRun(const QString& failure, const QString& failedElsewhere);
     // Whether any process was interrupted (agreed, as agree).
     bool stopRequested();
     // Called at each step of a distributed cycle: the processes agree on a cancel request, so

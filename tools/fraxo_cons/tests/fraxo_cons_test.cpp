@@ -988,6 +988,19 @@ std::vector<pid_t> childrenOf(qint64 launcher) {
     return pids;
 }
 
+// The groups of a resolution page with one finer region of the radial example's block: a box
+// of 0.6 m at 10 cm spacing.
+QByteArray finerRegion() {
+    return "<group name=\"resolution domain\" prototype=\"yes\">"
+           "<item name=\"resolution name\" type=\"string\">none</item></group>"
+           "<group name=\"resolution domain\"><item name=\"origin east\">-0.8</item>"
+           "<item name=\"origin north\">0.5</item><item name=\"origin up\">-0.8</item>"
+           "<item name=\"thickness\">0.6</item><item name=\"length\">0.6</item>"
+           "<item name=\"width\">0.6</item><item name=\"shape\" type=\"string\">Rectangular</item>"
+           "<item name=\"seam type\" type=\"int\">1</item><item name=\"local resolution (cm)\">10</item>"
+           "<item name=\"resolution name\" type=\"string\">Fine</item></group>";
+}
+
 // The radial example on distance springs with a finer region of its own spacing: its springs
 // are made for the whole model, so under mpirun process 0 builds the model and hands it out.
 QByteArray radialWithFinerRegionOfDistanceSprings() {
@@ -996,16 +1009,7 @@ QByteArray radialWithFinerRegionOfDistanceSprings() {
     const QByteArray page = "<page name=\"resolution specification page\">\n      <properties/>";
     EXPECT_TRUE(bytes.contains(voronoi) && bytes.contains(page));
     bytes.replace(voronoi, "<item name=\"use voronoi\" type=\"bool\">no</item>");
-    bytes.replace(page, "<page name=\"resolution specification page\"><properties>"
-                        "<group name=\"resolution domain\" prototype=\"yes\">"
-                        "<item name=\"resolution name\" type=\"string\">none</item></group>"
-                        "<group name=\"resolution domain\"><item name=\"origin east\">-0.8</item>"
-                        "<item name=\"origin north\">0.5</item><item name=\"origin up\">-0.8</item>"
-                        "<item name=\"thickness\">0.6</item><item name=\"length\">0.6</item>"
-                        "<item name=\"width\">0.6</item><item name=\"shape\" type=\"string\">Rectangular</item>"
-                        "<item name=\"seam type\" type=\"int\">1</item>"
-                        "<item name=\"local resolution (cm)\">10</item>"
-                        "<item name=\"resolution name\" type=\"string\">Fine</item></group></properties>");
+    bytes.replace(page, "<page name=\"resolution specification page\"><properties>" + finerRegion() + "</properties>");
     return bytes;
 }
 
@@ -1483,16 +1487,7 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
                              "<item name=\"thickness\">0.3</item><item name=\"seam type\" type=\"int\">0</item>"
                              "<item name=\"uses default resolution\" type=\"bool\">no</item>"
                              "<item name=\"seam resolution (cm)\">10</item></group>");
-    layered = radialWithPage(layered, "resolution specification page",
-                             "<group name=\"resolution domain\" prototype=\"yes\">"
-                             "<item name=\"resolution name\" type=\"string\">none</item></group>"
-                             "<group name=\"resolution domain\"><item name=\"origin east\">-0.8</item>"
-                             "<item name=\"origin north\">0.5</item><item name=\"origin up\">-0.8</item>"
-                             "<item name=\"thickness\">0.6</item><item name=\"length\">0.6</item>"
-                             "<item name=\"width\">0.6</item><item name=\"shape\" type=\"string\">Rectangular</item>"
-                             "<item name=\"seam type\" type=\"int\">1</item>"
-                             "<item name=\"local resolution (cm)\">10</item>"
-                             "<item name=\"resolution name\" type=\"string\">Fine</item></group>");
+    layered = radialWithPage(layered, "resolution specification page", finerRegion());
     // Discs at random places, dips, sizes and apertures until they cover an area ratio, and two
     // polygon fractures across the model.
     const QByteArray page = "<page name=\"jointsets\">\n      <properties>\n";
