@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace didodave {
@@ -342,14 +343,23 @@ void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& marg
         kept.reserve(static_cast<std::size_t>(springs.size()));
         const double margin = margins.ghost;
         voduzavavedur::RankList ranks;
+        // The spring ids of a model every process built for its own box are given anew by the
+        // shrink below, from the local-to-global map alone: the other map is left empty here.
+        QHash<qint64, qint64> keptIds;
+        if (!builtWhole) keptIds.reserve(static_cast<qsizetype>(springs.size()));
         for (SpringML* spring : springs) {
             if (domain.isIn(*spring, nodes, &ranks, &margin) == 0) {
                 dropped.push_back(spring);
                 continue;
             }
-            domain.setSpringGlobalID(static_cast<qint64>(kept.size()), static_cast<qint64>(spring->getId()));
+            const auto local = static_cast<qint64>(kept.size());
+            if (builtWhole)
+                domain.setSpringGlobalID(local, static_cast<qint64>(spring->getId()));
+            else
+                keptIds.insert(local, static_cast<qint64>(spring->getId()));
             kept.push_back(spring);
         }
+        if (!builtWhole) domain.replaceIds(IdKind::Spring, std::move(keptIds), {});
         springs.clear();
         for (SpringML* spring : kept) springs.append(spring);
         if (network != nullptr)
