@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace didodave {
@@ -257,10 +258,12 @@ void countWholeModel(MPIDomainSimple& domain, const SpringList& springs, const N
 }
 
 // The end positions of the springs, by which an automatic decomposition places its faces, and
-// the length of the longest spring.
-std::vector<SpringSpan> springSpans(const SpringList& springs, const NodeArray& nodes, double& longest) {
+// the length of the longest spring.  Without keepSpans only the length is found: the positions
+// of millions of springs would take more memory than the rest of the cut.
+std::vector<SpringSpan> springSpans(const SpringList& springs, const NodeArray& nodes, double& longest,
+                                    bool keepSpans) {
     std::vector<SpringSpan> spans;
-    spans.reserve(static_cast<std::size_t>(springs.size()));
+    if (keepSpans) spans.reserve(static_cast<std::size_t>(springs.size()));
     longest = 0.0;
     for (const SpringML* spring : springs) {
         if (spring->end1() < 0 || spring->end1() >= nodes.size() || spring->end2() < 0 ||
@@ -270,7 +273,7 @@ std::vector<SpringSpan> springSpans(const SpringList& springs, const NodeArray& 
         const kavoro::DVect& a = nodes[spring->end1()]->position();
         const kavoro::DVect& b = nodes[spring->end2()]->position();
         longest = std::max(longest, (b - a).mag());
-        spans.push_back(SpringSpan{a, b});
+        if (keepSpans) spans.push_back(SpringSpan{a, b});
     }
     return spans;
 }
@@ -320,7 +323,7 @@ void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& marg
         // longest spring where the box allows, so that what a box keeps beyond its faces lies
         // in the adjacent boxes; where it does not, the reach takes in the further boxes.
         double longest = 0.0;
-        const std::vector<SpringSpan> spans = springSpans(springs, nodes, longest);
+        const std::vector<SpringSpan> spans = springSpans(springs, nodes, longest, builtWhole);
         if (!builtWhole) {
             // The boxes the processes built for stay as they are; the reach takes in the
             // longest spring of the whole model.
@@ -340,14 +343,23 @@ void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& marg
         kept.reserve(static_cast<std::size_t>(springs.size()));
         const double margin = margins.ghost;
         voduzavavedur::RankList ranks;
+        // The spring ids of a model every process built for its own box are given anew by the
+        // shrink below, from the local-to-global map alone: the other map is left empty here.
+        QHash<qint64, qint64> keptIds;
+        if (!builtWhole) keptIds.reserve(static_cast<qsizetype>(springs.size()));
         for (SpringML* spring : springs) {
             if (domain.isIn(*spring, nodes, &ranks, &margin) == 0) {
                 dropped.push_back(spring);
                 continue;
             }
-            domain.setSpringGlobalID(static_cast<qint64>(kept.size()), static_cast<qint64>(spring->getId()));
+            const auto local = static_cast<qint64>(kept.size());
+            if (builtWhole)
+                domain.setSpringGlobalID(local, static_cast<qint64>(spring->getId()));
+            else
+                keptIds.insert(local, static_cast<qint64>(spring->getId()));
             kept.push_back(spring);
         }
+        if (!builtWhole) domain.replaceIds(IdKind::Spring, std::move(keptIds), {});
         springs.clear();
         for (SpringML* spring : kept) springs.append(spring);
         if (network != nullptr)

@@ -9,7 +9,11 @@
 #include "lattice/spring.h"
 #include "ostrel005_64/exception.h"
 
+#include <algorithm>
+#include <map>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace didodave {
 
@@ -89,9 +93,15 @@ const QHash<qint64, qint64>& MPIDomainSimple::globalIds(IdKind kind) const { ret
 
 void MPIDomainSimple::moveLocalKeys(IdKind kind, const std::vector<qint64>& newKey) {
     IdMaps<qint64>& maps = idMaps(kind);
+    // The global-to-local map is made anew from the other one: the old one goes first.
+    maps.toLocal.clear();
     QHash<qint64, qint64> toGlobal;
-    QMap<qint64, qint64> toLocal;
     toGlobal.reserve(maps.toGlobal.size());
+    // The global-to-local map is filled in global id order: a tree of millions of entries
+    // filled in the hash's order would be one cache miss after the other.  The sort is stable,
+    // so a global id met twice keeps the local key met last, as inserting one by one does.
+    std::vector<std::pair<qint64, qint64>> byGlobal;
+    byGlobal.reserve(static_cast<std::size_t>(maps.toGlobal.size()));
     const auto keys = static_cast<qint64>(newKey.size());
     for (auto it = maps.toGlobal.cbegin(); it != maps.toGlobal.cend(); ++it) {
         const qint64 old = it.key();
@@ -99,10 +109,14 @@ void MPIDomainSimple::moveLocalKeys(IdKind kind, const std::vector<qint64>& newK
         const qint64 moved = newKey[static_cast<std::size_t>(old)];
         if (moved < 0) continue;
         toGlobal.insert(moved, it.value());
-        toLocal.insert(it.value(), moved);
+        byGlobal.emplace_back(it.value(), moved);
     }
+    std::stable_sort(byGlobal.begin(), byGlobal.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::map<qint64, qint64> toLocal;
+    for (const auto& [global, local] : byGlobal) toLocal.insert_or_assign(toLocal.end(), global, local);
     maps.toGlobal = std::move(toGlobal);
-    maps.toLocal = std::move(toLocal);
+    maps.toLocal = QMap<qint64, qint64>(std::move(toLocal));
 }
 
 void MPIDomainSimple::replaceIds(IdKind kind, QHash<qint64, qint64> toGlobal, QMap<qint64, qint64> toLocal) {
