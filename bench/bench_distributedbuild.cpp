@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         requireEverywhere(errors.isEmpty(), QStringLiteral("the enlarged dataset does not verify: %1")
                                                 .arg(errors.join(QLatin1Char(' '))));
         // The figures are those of a build on every process only if the model takes that road.
-        const QString refusal = LatticeInterface::distributedBuildRefusal(model);
+        const QString refusal = LatticeInterface::distributedBuildRefusal(model, model.resolutionSpecifications);
         requireEverywhere(refusal.isEmpty(),
                           QStringLiteral("the model would be built on process 0 and handed out: %1").arg(refusal));
         if (size > 1) {

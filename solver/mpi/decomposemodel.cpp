@@ -220,41 +220,28 @@ void identifySubLattice(MPIDomainSimple& domain, GridSB& grid) {
     }
 }
 
-// Springs and pipes across a box face are held on both sides: twice those held here alone plus
-// those shared, summed over the processes, is twice the whole model's count.  Collective.
-qint64 wholeCountOfShared(qint64 alone, qint64 shared, const QString& what) {
-    qint64 sides = 2 * alone + shared;
-    qint64 all = 0;
-    checkMpi(MPI_Allreduce(&sides, &all, 1, MPI_INT64_T, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce", what);
-    return all / 2;
-}
-
 // The whole model's counts of springs, fluid joints and pipes of a model every process built
-// for its own box, from what each process holds; the nodes carry their count from the build.
-// Collective.
+// for its own box, from what each process holds: a spring is counted by the process that
+// counts its first end node, a joint by the process whose box holds it, and a pipe by the one
+// that counts its first joint (the nodes carry their count from the build).  Collective.
 void countWholeModel(MPIDomainSimple& domain, const SpringList& springs, const NodeArray& nodes,
                      const FluidJoint* network) {
-    qint64 alone = 0, shared = 0;
-    for (const SpringML* spring : springs) {
-        const int kind = domain.isIn(*spring, nodes, nullptr, nullptr);
-        alone += kind == 1;
-        shared += kind == 2;
+    const int rank = domain.getRank();
+    qint64 mine[3] = {0, 0, 0};
+    for (const SpringML* spring : springs)
+        mine[0] += Lattice::distributedCountingRank(domain, nodes[spring->end1()]->position()) == rank;
+    if (network != nullptr) {
+        for (const FJoint* joint : network->fjoints()) mine[1] += domain.isIn(joint, nullptr, nullptr) == 1;
+        for (const Pipe* pipe : network->pipes())
+            mine[2] += pipe->joint1 != nullptr && domain.isIn(pipe->joint1, nullptr, nullptr) == 1;
     }
-    domain.setRealSpringCount(wholeCountOfShared(alone, shared, QStringLiteral("counting the springs of the boxes")));
+    qint64 whole[3] = {0, 0, 0};
+    checkMpi(MPI_Allreduce(mine, whole, 3, MPI_INT64_T, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+             QStringLiteral("counting the springs, fluid joints and pipes of the boxes"));
+    domain.setRealSpringCount(whole[0]);
     if (network == nullptr) return;
-    qint64 owned = 0;
-    for (const FJoint* joint : network->fjoints()) owned += domain.isIn(joint, nullptr, nullptr) == 1;
-    qint64 joints = 0;
-    checkMpi(MPI_Allreduce(&owned, &joints, 1, MPI_INT64_T, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
-             QStringLiteral("counting the fluid joints of the boxes"));
-    domain.setRealFJointCount(joints);
-    alone = shared = 0;
-    for (const Pipe* pipe : network->pipes()) {
-        const int kind = domain.isIn(pipe, nullptr, nullptr);
-        alone += kind == 1;
-        shared += kind == 2;
-    }
-    domain.setRealPipeCount(wholeCountOfShared(alone, shared, QStringLiteral("counting the pipes of the boxes")));
+    domain.setRealFJointCount(whole[1]);
+    domain.setRealPipeCount(whole[2]);
 }
 
 // The end positions of the springs, by which an automatic decomposition places its faces, and
