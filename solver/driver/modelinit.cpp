@@ -505,19 +505,7 @@ void Global::cutDistributedBuild() {
     didodave::ShrinkMargins margins;
     margins.ghost = getGhostWidth();
     margins.subLattice = getSubLatticeGhostWidth();
-    // A calibration platen names its nodes by their places in the node array, which the cut
-    // changes: it keeps those of its nodes this process still holds, as a restore keeps them.
-    std::vector<qint64> platen;
-    if (SourcePlane* source = lattice_->sourcePlaneIfAny() != nullptr ? &lattice_->sourcePlane() : nullptr)
-        for (const std::int32_t index : source->nodeIndices) platen.push_back(domain->getNodeGlobalID(index));
     didodave::cutDistributedBuild(*domain, *this, margins);
-    if (SourcePlane* source = lattice_->sourcePlaneIfAny() != nullptr ? &lattice_->sourcePlane() : nullptr) {
-        source->nodeIndices.clear();
-        for (const qint64 id : platen)
-            if (const qint64 local = domain->getNodeLocalID(id); local >= 0 && local < lattice_->getNodes().size())
-                source->nodeIndices.push_back(static_cast<std::int32_t>(local));
-        source->nodeCount = static_cast<std::int32_t>(source->nodeIndices.size());
-    }
 }
 
 } // namespace voduzavavedur

@@ -195,6 +195,8 @@ bool LatticeInterface::pollGuiEvents() { return me_ == nullptr || me_->checkGuiE
 QString LatticeInterface::distributedBuildRefusal(const ModelData& model,
                                                   const std::vector<ResolutionSpecification>& resolutions) {
     // What each process sets up from its own part must come out as the whole model's there.
+    // A calibration test finds its platens over the whole lattice.
+    if (model.calibrationMode) return QStringLiteral("a calibration test is set up for the whole model.");
     // Without Voronoi connectivity the finer nodes of seams and regions get springs of their own,
     // which are made for the whole model.
     bool finerLiner = false;

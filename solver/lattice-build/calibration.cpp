@@ -5,18 +5,13 @@
 // the far end of the model and presses on the near end of the top face.
 
 #include "driver/global.h"
-#include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
-#include "mpi/impidomain.h"
-#include "mpi/mpicheck.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include <mpi.h>
 
 namespace voduzavavedur {
 
@@ -34,13 +29,6 @@ constexpr std::uint64_t kFixed[3] = {nodeflags::kFixedVelocityX, nodeflags::kFix
 // Confining-force marks of the +x, -x, +y, -y faces, in the order of the stored forces.
 constexpr std::uint64_t kConfining[4] = {nodeflags::kPlatenLoad0, nodeflags::kPlatenLoad1, nodeflags::kPlatenLoad2,
                                          nodeflags::kPlatenLoad3};
-
-// The highest of z over the processes while a process sets up its own part of a decomposed
-// model (collective then), else z.
-double highestOverProcesses(double z) {
-    if (LatticeInterface::ownBoxSetUpDomain() == nullptr) return z;
-    return didodave::maximumOverRanks(z, QStringLiteral("finding the top of the calibration sample"));
-}
 
 } // namespace
 
@@ -86,7 +74,6 @@ void Lattice::setUpCalibrationMode(Global& global, const ModelData& model) {
             else node[i]->removeFlags(allFixed);
             zTop = std::max(zTop, p.z());
         }
-        zTop = highestOverProcesses(zTop);
         const double reach = r * f;
         setUpCalibrationPlaten(sourcePlane(), global, 2, DVect(-0.5 * reach, 0.0, zTop), DVect(0.0, 0.0, 1.0),
                                v.calibrationVelocity, 0.0, [reach](const DVect& q) { return q.x() < -reach; });
@@ -97,9 +84,6 @@ void Lattice::setUpCalibrationMode(Global& global, const ModelData& model) {
     const bool confined = pressure != 0.0;
     std::int64_t count[4] = {0, 0, 0, 0};
     double zTop = 0.0;
-    // A process that sets up its own part of a decomposed model counts the nodes its box holds
-    // and takes the whole model's counts and top.
-    const IMPIDomain* setUp = LatticeInterface::ownBoxSetUpDomain();
     for (NodeArray::Position i = 0; i < n; ++i) {
         // Under a decomposition only this process's own nodes take part; ghosts come last.
         if (nodes_.isGhost(i)) break;
@@ -114,7 +98,7 @@ void Lattice::setUpCalibrationMode(Global& global, const ModelData& model) {
             const int face = 2 * axis + (upper ? 0 : 1);
             if (confined) {
                 nd.addFlags(kConfining[face]);
-                if (setUp == nullptr || distributedCountingRank(*setUp, p) == setUp->rank()) ++count[face];
+                ++count[face];
             }
             nd.removeFlags(kFixed[axis]);
         }
@@ -123,13 +107,6 @@ void Lattice::setUpCalibrationMode(Global& global, const ModelData& model) {
         zTop = std::max(zTop, p.z());
     }
 
-    zTop = highestOverProcesses(zTop);
-    if (setUp != nullptr) {
-        std::int64_t whole[4] = {0, 0, 0, 0};
-        didodave::checkMpi(MPI_Allreduce(count, whole, 4, MPI_INT64_T, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
-                           QStringLiteral("counting the confined nodes of the calibration test"));
-        std::copy(whole, whole + 4, count);
-    }
     if (confined) {
         const double fx = size.y() * kMegapascal * size.z() * pressure;
         const double fy = size.x() * kMegapascal * size.z() * pressure;
