@@ -6,6 +6,7 @@
 #include "modeldata/jointsets.h"
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/seams.h"
 #include "mpi/idomainintercomm.h"
 #include "mpi/impidomain.h"
 #include "ostrel005_64/exception.h"
@@ -313,20 +314,24 @@ TEST_F(FacadeTest, InitUnderAnInitialisedDecompositionBuildsOnlyWhatEveryProcess
     FakeDriver driver;
     f.setMPIDomain(new Domain);
     ASSERT_TRUE(f.mpiOn());
-    data.calibrationMode = true;
+    data.useVoronoi = false;
+    const voduzavavedur::ResolutionSpecification finer;
     try {
-        f.init(&data, false, QString(), {}, false);
-        FAIL() << "init built a calibration test under MPI";
+        f.init(&data, false, QString(), {finer}, false);
+        FAIL() << "init built finer distance springs under MPI";
     } catch (const kavoro::Exception& e) {
-        EXPECT_EQ(e.message(), "The model cannot be built by every MPI process for its own box: a calibration test "
-                               "is set up for the whole model.");
+        EXPECT_EQ(e.message(), "The model cannot be built by every MPI process for its own box: the springs of its "
+                               "seams and finer regions are made for the whole model without Voronoi connectivity.");
     }
     EXPECT_FALSE(f.isValid());
-    data.calibrationMode = false;
-    data.useVoronoi = false;
-    data.resolutionSpecifications.push_back(voduzavavedur::ResolutionSpecification());
-    EXPECT_THROW(f.init(&data, false, QString(), {data.resolutionSpecifications.front()}, false), kavoro::Exception);
-    EXPECT_FALSE(f.isValid());
+    // A seam of its own does the same.
+    {
+        voduzavavedur::ModelData seamed;
+        seamed.useVoronoi = false;
+        seamed.seams.push_back(new voduzavavedur::Seam);
+        EXPECT_THROW(f.init(&seamed, false, QString(), {}, false), kavoro::Exception);
+        EXPECT_FALSE(f.isValid());
+    }
     // Without finer domains the model driver builds the process's box.
     ASSERT_EQ(f.init(&data, false, QString(), {}, false), nullptr);
     EXPECT_TRUE(f.isValid());
