@@ -47,15 +47,33 @@ edit it by hand.
 
 EOF
   awk -v names="$names" '
-    BEGIN { n = split(names, list, "\n"); for (i = 1; i <= n; i++) known[list[i]] = 1 }
+    BEGIN {
+      n = split(names, list, "\n"); for (i = 1; i <= n; i++) known[list[i]] = 1
+      # The template names the pages, groups and a hint of the resolution and depletion domains
+      # by older names; the reference shows them as domains.  Longer names come first.
+      renames = 0
+      renamed(" spec name name", " domain name")
+      renamed("specification page", "domain page")
+      renamed("specification", "domain")
+    }
+    function renamed(from, to) { renames++; renameFrom[renames] = from; renameTo[renames] = to }
     function attr(line, key,   m) {
       if (match(line, " " key "=\"[^\"]*\"")) { m = substr(line, RSTART + length(key) + 3, RLENGTH - length(key) - 4); return m }
       return ""
     }
     function cell(text) { gsub(/\|/, "\\|", text); return text }
-    # The resolution and depletion domains are shown by that name, whatever older name their
-    # pages, groups and hints carry in the template.
-    function shown(text) { gsub(/specification/, "domain", text); gsub(/ spec name name/, " domain name", text); return text }
+    # text with the older names of the domains in the template replaced, word for word.
+    function shown(text,   i, at, out) {
+      for (i = 1; i <= renames; i++) {
+        out = ""
+        while ((at = index(text, renameFrom[i])) > 0) {
+          out = out substr(text, 1, at - 1) renameTo[i]
+          text = substr(text, at + length(renameFrom[i]))
+        }
+        text = out text
+      }
+      return text
+    }
     # The unit a hint names in parentheses or brackets, "W/(m C)" included. A hint that gives
     # the metric and the oil-field unit, "(cm) or (ft)", names the metric one first; other
     # units of one hint are alternatives ("[m] or arc (degrees)"). Choices ("[rect|cylinder]"),
