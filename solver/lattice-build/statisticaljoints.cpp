@@ -188,8 +188,12 @@ void StatisticalJointInserter::putJoint(SpringML& spring, JointProp* joint, cons
         pending_.push_back(&spring);
         return;
     }
+    giveJoint(spring, joint, set, drawAperture(set));
+}
+
+void StatisticalJointInserter::giveJoint(SpringML& spring, JointProp* joint, const JointSetStat& set,
+                                         double aperture) const {
     const bool fu = pass_.fieldUnits;
-    const double aperture = drawAperture(set);
     spring.setJoint(joint, aperture, jointStiffnessToSI(set.normalStiffness, fu),
                     jointStiffnessToSI(set.shearStiffness, fu), set.crackInitialization,
                     jointApertureToSI(set.gap, fu), set.impermeable, set.excludeFromSubLatticeCreation);
@@ -208,15 +212,11 @@ void StatisticalJointInserter::placePending(JointProp* joint, const JointSetStat
     std::sort(whole.begin(), whole.end());
     std::vector<double> apertures(whole.size());
     for (double& aperture : apertures) aperture = drawAperture(set);
-    const bool fu = pass_.fieldUnits;
     for (SpringML* spring : pending_) {
         const auto at = std::lower_bound(whole.begin(), whole.end(), static_cast<qint64>(spring->getId()));
         if (at == whole.end() || *at != static_cast<qint64>(spring->getId()))
             throw kavoro::Exception(QStringLiteral("A spring a joint takes is counted by no process"));
-        spring->setJoint(joint, apertures[static_cast<std::size_t>(at - whole.begin())],
-                         jointStiffnessToSI(set.normalStiffness, fu), jointStiffnessToSI(set.shearStiffness, fu),
-                         set.crackInitialization, jointApertureToSI(set.gap, fu), set.impermeable,
-                         set.excludeFromSubLatticeCreation);
+        giveJoint(*spring, joint, set, apertures[static_cast<std::size_t>(at - whole.begin())]);
     }
     pending_.clear();
 }

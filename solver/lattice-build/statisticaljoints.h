@@ -90,6 +90,8 @@ private:
     // draw for each spring the joint takes on any process, in the order of the springs' ids, as
     // one process draws them along its spring list.  Collective while springs are kept so.
     void placePending(JointProp* joint, const JointSetStat& set);
+    // Gives joint to spring with aperture (m) and the set's stiffnesses and options.
+    void giveJoint(SpringML& spring, JointProp* joint, const JointSetStat& set, double aperture) const;
     // True when the planes of the two joints are at least the angle tolerance apart.
     bool farApart(const JointProp& a, const JointProp& b) const;
     // Mean aperture of the set a joint record came from, by its set index.
