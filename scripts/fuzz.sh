@@ -3,7 +3,7 @@
 #   scripts/fuzz.sh <target> [seconds] [extra libFuzzer options...]
 # Targets: dataset modelstate dxf merge fracman gridfile cmdline cmdfile modulestate skev tablefile
 #   storestate skevcalls rangephrase geometrystate contactstate moduledxf geometrylist
-#   geometrytext geometrybinary stlfile modulecommands,
+#   geometrytext geometrybinary stlfile modulecommands depletion,
 # and of the desktop program pagestate project layout dfnxml jointtable msevents.
 # New inputs go to $FRAXO_FUZZ_WORK/<target>/corpus, crashes, hangs and out-of-memory inputs
 # to $FRAXO_FUZZ_WORK/<target>/; the run goes on after each of them (fork mode, one process).
@@ -33,6 +33,7 @@ case $target in
   jointtable|msevents) dict=""; maxlen=16384 ;;
   skev|rangephrase) dict=""; maxlen=4096 ;;
   modulecommands) dict=modulecommands.dict; maxlen=2048 ;;
+  depletion) dict=depletion.dict; maxlen=8192 ;;
   *) dict=xml.dict; maxlen=65536 ;;
 esac
 mkdir -p "$work/$target/corpus"

@@ -40,6 +40,22 @@ bool finalText(QString& text, const QString& value, bool result, const StatusCal
     return result;
 }
 
+// Whether blocks is nx * ny * nz, every dimension positive.  Three dimensions up to the
+// largest int make a product beyond any 64-bit integer, so it is never formed: the blocks are
+// divided by the first two instead, whose product fits.
+bool holdsBlocks(qint64 blocks, int nx, int ny, int nz) {
+    if (nx <= 0 || ny <= 0 || nz <= 0) return false;
+    const qint64 layer = static_cast<qint64>(nx) * ny;
+    return blocks % layer == 0 && blocks / layer == nz;
+}
+
+// A value of a data line: a number, finite, as it stands in the file.
+bool finiteNumber(const QString& token, double* value) {
+    bool ok = false;
+    *value = token.toDouble(&ok);
+    return ok && std::isfinite(*value);
+}
+
 } // namespace
 
 bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* nz, const bool* canceled,
@@ -80,7 +96,7 @@ bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& tran
     const bool neverCanceled = false;
     const bool header = readDepletionGridHeader(file, text, &grid.nx, &grid.ny, &grid.nz, &neverCanceled, {});
     qint64 counter = 0;
-    int blocks = 0;
+    qint64 blocks = 0;
     while (!file.atEnd()) {
         progress(counter, status);
         const QStringList t = readTokens(file, counter);
@@ -110,8 +126,18 @@ bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& tran
                                                 "vertices.")
                                      .arg(file.fileName(), QString::number(counter)),
                                  false, status);
+            // A word that is no number would be a corner at 0, and a NaN one would pass the
+            // regularity check below: either is refused with its line.
+            double values[6];
+            for (int n = 0; n < 6; ++n)
+                if (!finiteNumber(v[n], &values[n]))
+                    return finalText(text,
+                                     QStringLiteral("\tError reading file %1, line %2. The corner value '%3' is not a "
+                                                    "finite number.")
+                                         .arg(file.fileName(), QString::number(counter), v[n]),
+                                     false, status);
             for (int c = 0; c < 2; ++c) {
-                kavoro::DVect corner(v[3 * c].toDouble(), v[3 * c + 1].toDouble(), v[3 * c + 2].toDouble());
+                kavoro::DVect corner(values[3 * c], values[3 * c + 1], values[3 * c + 2]);
                 if (feet) corner = corner * units::kMetresPerFoot;
                 corner -= shift;
                 box.expandToInclude(corner);
@@ -124,8 +150,8 @@ bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& tran
             grid.dx = edges.x();
             grid.dy = edges.y();
             grid.dz = edges.z();
-        } else if (std::fabs(edges.x() - grid.dx) > 1e-4 || std::fabs(edges.y() - grid.dy) > 1e-4 ||
-                   std::fabs(edges.z() - grid.dz) > 1e-4) {
+        } else if (!(std::fabs(edges.x() - grid.dx) <= 1e-4) || !(std::fabs(edges.y() - grid.dy) <= 1e-4) ||
+                   !(std::fabs(edges.z() - grid.dz) <= 1e-4)) {
             const auto g = [](double v) { return QString::number(v, 'g', 6); };
             return finalText(text,
                              QStringLiteral("\tError reading file %1, line %2. Grid must be regular.\n\tEdges for Zone "
@@ -144,7 +170,7 @@ bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& tran
                                         "lines read")
                              .arg(file.fileName(), QString::number(counter)),
                          false, status);
-    if (static_cast<qint64>(blocks) == static_cast<qint64>(grid.nx) * grid.ny * grid.nz) {
+    if (holdsBlocks(blocks, grid.nx, grid.ny, grid.nz)) {
         const auto f = [](double v) { return QString::number(v, 'f', 3); };
         return finalText(text,
                          QStringLiteral("\tFinished parsing grid file %1. Read %2 lines. Created %3 zones\n\tGrid "
@@ -163,7 +189,7 @@ bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& tran
                      false, status);
 }
 
-bool readDepletionPressureFile(QFile& file, QString& text, const double& factor, DepletionZones& zones,
+bool readDepletionPressureFile(QFile& file, QString& text, const double& factor, DepletionZoneList& zones,
                                const StatusCallback& status) {
     qint64 counter = 0;
     qint64 index = 0;
@@ -186,8 +212,17 @@ bool readDepletionPressureFile(QFile& file, QString& text, const double& factor,
             continue;
         seen = true;
         for (const QString& token : t) {
+            // A word that is no number would be a pressure of 0 (no drop), a NaN one a NaN
+            // pore pressure and force on every spring of its zone.
+            double value = 0.0;
+            if (!finiteNumber(token, &value) || !std::isfinite(value * factor))
+                return finalText(text,
+                                 QStringLiteral("\tError reading file %1, line %2. '%3' is not a pressure: each value "
+                                                "must be a finite number.")
+                                     .arg(file.fileName(), QString::number(counter), token),
+                                 false, status);
             if (index < zones.size())
-                zones[static_cast<int>(index)].second = token.toDouble() * factor;
+                zones[static_cast<int>(index)].second = value * factor;
             else
                 tooMany = true;
             ++index;

@@ -18,7 +18,7 @@ class QFile;
 
 namespace voduzavavedur {
 
-using DepletionZones = QVector<QPair<kavoro::DCube, double>>;
+using DepletionZoneList = QVector<QPair<kavoro::DCube, double>>;
 using StatusCallback = std::function<void(const QString&, int)>;
 
 // The grid as read: dimensions, the first block's edges, the union of the blocks and the zones.
@@ -26,7 +26,7 @@ struct DepletionGrid {
     int nx = 0, ny = 0, nz = 0;
     double dx = 0.0, dy = 0.0, dz = 0.0;
     kavoro::DCube extent;
-    DepletionZones zones;
+    DepletionZoneList zones;
 };
 
 // Looks for the header line before the first block.  True with nx, ny, nz set and the file
@@ -36,13 +36,15 @@ bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* 
                              const StatusCallback& status);
 
 // Reads the blocks from the file's start; corners in feet when feet is set; translation (in
-// the same unit) is subtracted.  True when the grid is regular and holds nx * ny * nz blocks.
+// the same unit) is subtracted.  True when the grid is regular and holds nx * ny * nz blocks,
+// every dimension positive; a corner value that is not a finite number fails with its line.
 bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& translation, bool feet, DepletionGrid& grid,
                            const StatusCallback& status);
 
-// Gives the pressures, times factor, to the zones in file order.  False only for a file
-// without data; a count that does not match the zones is a warning text with true.
-bool readDepletionPressureFile(QFile& file, QString& text, const double& factor, DepletionZones& zones,
+// Gives the pressures, times factor, to the zones in file order.  False for a file without
+// data and for a value that is not a finite number (the text names its line); a count that
+// does not match the zones is a warning text with true.
+bool readDepletionPressureFile(QFile& file, QString& text, const double& factor, DepletionZoneList& zones,
                                const StatusCallback& status);
 
 } // namespace voduzavavedur

@@ -13,6 +13,7 @@
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
 #include "mpi/mpicheck.h"
+#include "operations/depletionzones.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/regularfile.h"
 #include "pelmar005_64/ikerneloutput.h"
@@ -277,9 +278,19 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
                                              extent.z2() > extent.z1());
                         const double initial =
                             changes.depletionInitialPressure * changes.depletionPressureConversionFactor;
-                        messages << QStringLiteral("\n%1").arg(model->applyDepletionFromFiles(
-                                        initial, grid.zones, grid.nx, grid.ny, grid.dx, grid.dy, grid.dz,
-                                        grid.extent, empty ? grid.extent : extent));
+                        const QString report =
+                            model->applyDepletionFromFiles(initial, grid.zones, grid.nx, grid.ny, grid.dx, grid.dy,
+                                                           grid.dz, grid.extent, empty ? grid.extent : extent);
+                        // A grid whose blocks run in an order the mapping does not take is
+                        // refused by the solver, which changes nothing and says so in its
+                        // report: that is a change not applied, as a grid that cannot be read.
+                        const DepletionZones layout(grid.zones, grid.nx, grid.ny, grid.dx, grid.dy, grid.dz,
+                                                    grid.extent);
+                        if (layout.supportedDirections())
+                            messages << QStringLiteral("\n%1").arg(report);
+                        else
+                            notApplied << QStringLiteral("depletion from files (%1)")
+                                              .arg(report.section(QLatin1Char('\n'), -1).trimmed());
                     }
                 }
             }

@@ -86,6 +86,18 @@ TEST_F(DepletionFiles, GridRefusals) {
         {"irregular block", gridText({{1, 1, 1}, {2, 1, 1}}, 1.0 + 2e-4), "Grid must be regular."},
         {"five numbers", "C GRID BLOCK: I = 1 , J = 1 , K = 1\n0 0 0 1 0\n", "line 2. Expecting 6 values"},
         {"no block", "nothing here\n", "Unable to find pattern 'GRID BLOCK'"},
+        // The product of the largest counts is beyond any 64-bit integer, and one that wraps
+        // to the blocks read (8 plus a multiple of 2^64) is no count of them either.
+        {"largest counts", "C ROOT 2147483647 2147483647 2147483647\n" + gridText(allBlocks(2, 2, 2)),
+         "The number of zones read (8) does not match the number of zones read on the file header: NX=2147483647"},
+        {"counts that wrap", "C ROOT 989540 769546 48448661\n" + gridText(allBlocks(2, 2, 2)),
+         "does not match the number of zones read on the file header: NX=989540 NY=769546 NZ=48448661"},
+        // (-1) * (-1) * 8 is the 8 blocks read, each with indices inside those counts.
+        {"negative counts", "C ROOT -1 -1 8\n" + gridText(std::vector<std::array<int, 3>>(8, {-1, -1, 1})),
+         "The number of zones read (8) does not match the number of zones read on the file header: NX=-1"},
+        {"a word for a corner", "C GRID BLOCK: I = 1 , J = 1 , K = 1\n0 0 0 1 0 0\n0 one 0 1 1 0\n",
+         "line 3. The corner value 'one' is not a finite number."},
+        {"a NaN corner", "C GRID BLOCK: I = 1 , J = 1 , K = 1\n0 0 0 nan 0 0\n", "The corner value 'nan'"},
     };
     for (const Case& c : cases) {
         DepletionGrid grid;
@@ -128,17 +140,43 @@ TEST_F(DepletionFiles, PressuresFillTheZonesInFileOrder) {
         {"values left over", "1 2 3 4 5 6\n7 8\n", {10, 20, 30, 40, 50}, "Discarding the remainder 1 lines"},
     };
     for (const Case& c : cases) {
-        DepletionZones zones(5, qMakePair(kavoro::DCube(), 0.0));
+        DepletionZoneList zones(5, qMakePair(kavoro::DCube(), 0.0));
         QString text;
         EXPECT_TRUE(readDepletionPressureFile(file(c.text), text, 10.0, zones, {})) << c.name;
         for (int z = 0; z < 5; ++z)
             EXPECT_DOUBLE_EQ(zones[z].second, c.pressures[static_cast<std::size_t>(z)]) << c.name;
         EXPECT_TRUE(text.contains(c.message)) << c.name << ": " << text.toStdString();
     }
-    DepletionZones zones(1, qMakePair(kavoro::DCube(), 0.0));
+    DepletionZoneList zones(1, qMakePair(kavoro::DCube(), 0.0));
     QString text;
     EXPECT_FALSE(readDepletionPressureFile(file("PRESSURE\n\n"), text, 1.0, zones, {}));
     EXPECT_TRUE(text.contains("Unable to find data on file"));
+}
+
+// A value that is no finite number fails the file, naming its line, where it would have been
+// a pressure of 0 (no drop) or a NaN pressure on every spring of its zone.
+TEST_F(DepletionFiles, PressuresThatAreNoFiniteNumbersAreRefused) {
+    struct Case {
+        const char* text;
+        double factor;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nan nan\n", 1.0, "line 1. 'nan' is not a pressure"},
+        {"PRESSURE\n1\nfive\n", 1.0, "line 3. 'five' is not a pressure"},
+        {"1 inf\n", 1.0, "line 1. 'inf' is not a pressure"},
+        {"1 2\n1e999\n", 1.0, "line 2. '1e999' is not a pressure"},
+        {"1e300\n", 1e10, "line 1. '1e300' is not a pressure"},
+        // Past the zones' count: discarded, but read, and refused too.
+        {"1 2 x\n", 1.0, "line 1. 'x' is not a pressure"},
+    };
+    for (const Case& c : cases) {
+        DepletionZoneList zones(2, qMakePair(kavoro::DCube(), 0.0));
+        QString text;
+        EXPECT_FALSE(readDepletionPressureFile(file(c.text), text, c.factor, zones, {})) << c.text;
+        EXPECT_TRUE(text.contains(c.message)) << c.text << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains("each value must be a finite number.")) << text.toStdString();
+    }
 }
 
 }  // namespace depletionfiles_test

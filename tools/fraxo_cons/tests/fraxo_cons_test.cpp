@@ -641,6 +641,77 @@ TEST_F(ConsoleTest, ALatticeChangeThatFailsEndsTheRunBeforeItsStep) {
     EXPECT_LT(timeInName(processed[0], "cube"), 2e-4);
 }
 
+// A depletion grid file of 2 x 2 x 2 blocks of 2.5 m over the small cube, stored with the
+// first index running fastest along x up, the second along y down (or up, an order the mapping
+// does not take) and the third along z up, after the header lines given.
+QByteArray depletionGrid(bool yUp, const QByteArray& header = {}) {
+    QByteArray text = header;
+    const auto n = [](double v) { return QByteArray::number(v); };
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i) {
+                const double x0 = -5.0 + 2.5 * i, y0 = yUp ? -2.5 + 2.5 * j : -2.5 * j, z0 = -5.0 + 2.5 * k;
+                const double x1 = x0 + 2.5, y1 = y0 + 2.5, z1 = z0 + 2.5;
+                text += "C GRID BLOCK: I = " + n(i + 1) + " , J = " + n(j + 1) + " , K = " + n(k + 1) + "\n";
+                for (const double z : {z0, z1})
+                    for (const double y : {y0, y1})
+                        text += n(x0) + ' ' + n(y) + ' ' + n(z) + ' ' + n(x1) + ' ' + n(y) + ' ' + n(z) + '\n';
+            }
+    return text;
+}
+
+// The second batch step lowers the pore pressure from the grid and pressure files beside the
+// dataset.  Files the depletion cannot take end the run before that step, as every change the
+// step asks for and cannot make does: the step does not run, the status is 1.
+TEST_F(ConsoleTest, DepletionFilesThatCannotBeTakenEndTheRunBeforeTheirStep) {
+    const QByteArray items = "<item name=\"depletion - use grid file\" type=\"bool\">yes</item>"
+                             "<item name=\"depletion - grid file\" type=\"string\">grid.txt</item>"
+                             "<item name=\"depletion - pore pressure file\" type=\"string\">pressure.txt</item>"
+                             "<item name=\"depletion - initial pressure\">30</item>"
+                             "<item name=\"depletion - pressure conversion factor\">1000000</item>";
+    const QString file = dataset(
+        smallCubeWithBatch(batchStep(1, "first", "0.0001") + batchStep(2, "second", "0.0001", items)));
+    const QByteArray pressures = "PRESSURE\n25 25 25 25\n25 25 25 25\n";
+    struct Case {
+        const char* name;
+        QByteArray grid;
+        QByteArray pressures;
+        const char* message; // null: the files are taken
+    };
+    const Case cases[] = {
+        {"files taken", depletionGrid(false), pressures, nullptr},
+        {"y running up", depletionGrid(true), pressures,
+         "*** \tdepletion from files (Cannot apply depletion pore pressure. Grid file IJK direction not supported!)"},
+        // 989540 * 769546 * 48448661 is 8 plus a multiple of 2^64.
+        {"header counts whose product wraps to the blocks", depletionGrid(false, "C ROOT 989540 769546 48448661\n"),
+         pressures, "The number of zones read (8) does not match the number of zones read on the file header: "
+                    "NX=989540 NY=769546 NZ=48448661"},
+        {"NaN pressures", depletionGrid(false), "nan nan nan nan nan nan nan nan\n",
+         "pressure.txt, line 1. 'nan' is not a pressure: each value must be a finite number."},
+        {"a word for a pressure", depletionGrid(false), "25 25 25 25\n25 five 25 25\n",
+         "pressure.txt, line 2. 'five' is not a pressure: each value must be a finite number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(path("grid.txt"), c.grid));
+        ASSERT_TRUE(writeFile(path("pressure.txt"), c.pressures));
+        const Outcome o = runConsole({"-in", file, "-procs", "2"});
+        if (!c.message) {
+            EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+            const QString mapped = o.out.section("Mapped springs (applied pore pressure to): ", 1, 1).section('.', 0, 0);
+            EXPECT_GT(QString(mapped).remove(',').toInt(), 1000) << o.out.toStdString();
+            EXPECT_TRUE(o.out.contains("--- Batch Item Name: second")) << o.out.toStdString();
+            continue;
+        }
+        EXPECT_EQ(o.status, 1) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains("*** Reset Lattice: 1 requested change(s) not applied:")) << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(c.message)) << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains("*** Batch step 2 'second' does not run")) << o.err.toStdString();
+        EXPECT_FALSE(o.out.contains("Mapped springs")) << o.out.toStdString();
+        EXPECT_FALSE(o.out.contains("--- Batch Item Name: second")) << o.out.toStdString();
+    }
+}
+
 // A generated grid for the microcracks whose step gives it no extent (or one at infinity)
 // ends the post-processing with the reason, not in a loop that eats the memory.
 TEST_F(ConsoleTest, AGeneratedGridWithoutExtentEndsThePostProcessingWithItsReason) {
