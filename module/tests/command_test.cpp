@@ -278,7 +278,8 @@ TEST_F(CommandTest, DocumentsReachTheManagerWhenThereIsOne) {
         Manager copy(manager); // a copy is never the manager
         EXPECT_EQ(kavoro3d::DocManagerBase::instance(), &manager);
         // The group command's and the group element's grammar documents, byte for byte: CRLF
-        // line ends, the group command's last line with two blanks and no line end.
+        // line ends, the group command's last line with two blanks and no line end.  The group
+        // command's names what it takes: one of create, list and print.
         const struct {
             const char* name;
             QStringList lines;
@@ -286,10 +287,9 @@ TEST_F(CommandTest, DocumentsReachTheManagerWhenThereIsOne) {
             qint64 bytes;
         } grammars[] = {
             {"cmd_group.txt",
-             {"GRoup [ANY]", "  [+] CReate /string/ <Owner /string/>", "  [+] CLean", "  [+] CHange /string/ /string/",
-              "  [+] List", "  [+] (group)", "  [.]", "% EOF  "},
+             {"GRoup [ONE]", "  [1] CReate /string/", "  [2] List", "  [3] Print", "  [.]", "% EOF  "},
              false,
-             139},
+             75},
             {"cmd_relem_group.txt",
              {"[DEFINE] (range_elem) = GRoup /string/ <[ANY]>", "  [+] SLOT [ONE]", "    [1] /i/", "    [2] ANy",
               "    [.]", "  [+] OR /string/", "  [.]", "% EOF"},

@@ -160,6 +160,12 @@ TEST(NoticeManager, TagAllAnnouncesEveryIdButLeavesTheKernelFlag) {
     EXPECT_FALSE(kernel.modelChanged());
     manager.notify();
     EXPECT_EQ(masksOf(spy), (std::map<uint, quint64>{{0, 7}}));
+    // Tags taken back are never announced.
+    manager.tag(1);
+    manager.untagAll();
+    EXPECT_FALSE(manager.isAnyTagged());
+    manager.notify();
+    EXPECT_EQ(spy.count(), 0);
 }
 
 // Eight threads tag at once, each its own share of the ids many times over; one notify then

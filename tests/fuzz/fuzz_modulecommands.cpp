@@ -1,16 +1,18 @@
 // Fuzz target of the module's commands as the host runs them: each input is a few command lines
-// of "geometry", "group", "contact" and "cmat", run one by one through the engine plug-in on a
-// small model (three pieces with their contacts, groups, two geometric sets).  Every line is
-// also run with a help word at each of its places and with an unused word after its end, and
-// the model's whole state (the bytes "save" writes) is compared before and after:
+// of "geometry", "group", "contact" and "cmat" and of the host's "set", "title", "piece",
+// "spring" and "domain", run one by one through the engine plug-in on a small model (three
+// pieces with their contacts, groups, two geometric sets, a Skev function "bump" that counts
+// its calls in the global n).  Every line is also run with a help word at each of its places
+// and with an unused word after its end, and the model's whole state (the bytes "save"
+// writes, the interpreter's symbols among them) is compared before and after:
 //   - a line that is refused, or answers a help word with the help, changes nothing;
 //   - a help word is never taken for a value: the line with it is refused or shows the help;
 //   - a line that the host accepts refuses the same line with an unused word after it.
 // Lines with quotes, comments or a continuation are left out of the variants and run as they
-// are, since a help word inside them would be text or nothing.  Lines with a bracketed script
-// expression are left out: the interpreter keeps the expression's function in the state, so
-// that such a line changes the state before its command reads on (the script targets fuzz the
-// interpreter).
+// are, since a help word inside them would be text or nothing; a line with a bracketed script
+// expression gets only the unused word after it (a help word inside the brackets would be
+// script).  A "set logfile" line that names a folder or a state file is left out, so that the
+// logs stay in the scratch folder beside the states.
 #include "console/loadengine.h"
 #include "engine/ihoststatus.h"
 
@@ -56,6 +58,8 @@ const char* const fixture[] = {
     "geometry set b",
     "geometry node (2,2,2)",
     "geometry set a",
+    "skev define bump\nn = n + 1\nbump = n\nend",
+    "skev n = 0",
 };
 
 // Lines of an input run, and places of a line given a help word, at most.
@@ -70,10 +74,10 @@ class Console : public kavoro::ITextIO,
 public:
     Console() { screen_.open(QIODevice::WriteOnly); }
 
-    // Hands the line to the engine's next read and clears what the last line reported.
+    // Hands the line (and the lines after its line breaks, read as its command reads on) to
+    // the engine's next reads and clears what the last line reported.
     void feed(const QString& line) {
-        next_ = line;
-        hasNext_ = true;
+        next_ = line.split(QLatin1Char('\n'));
         errors_.clear();
         help_ = false;
         screen_.buffer().clear();
@@ -92,10 +96,9 @@ public:
     QString getInput(const QString&, const QString& start) override {
         // A continued line is handed a blank line: its command ends there.  (A null text would
         // be the end of the input, after which the engine reads no line.)
-        if (!hasNext_) return start + QLatin1Char(' ');
-        hasNext_ = false;
+        if (next_.isEmpty()) return start + QLatin1Char(' ');
         ++line_;
-        return start + next_;
+        return start + next_.takeFirst();
     }
     QIODevice* getDevice() override { return &screen_; }
 
@@ -119,12 +122,11 @@ public:
     QString versionText() override { return QStringLiteral("5.0"); }
     bool auxiliaryFlag() override { return false; }
     void poll(bool) override {}
-    bool inputEnded() override { return !hasNext_; }
+    bool inputEnded() override { return next_.isEmpty(); }
 
 private:
     QBuffer screen_;
-    QString next_;
-    bool hasNext_ = false;
+    QStringList next_;
     int line_ = 0;
     QString errors_;
     bool help_ = false;
@@ -186,8 +188,18 @@ struct Host {
 
 bool isModuleCommand(const QString& word) {
     static const QStringList words{QStringLiteral("geometry"), QStringLiteral("group"), QStringLiteral("contact"),
-                                   QStringLiteral("cmat")};
+                                   QStringLiteral("cmat"),     QStringLiteral("set"),   QStringLiteral("title"),
+                                   QStringLiteral("piece"),    QStringLiteral("spring"), QStringLiteral("domain")};
     return words.contains(word.toLower());
+}
+
+// A line that would move the log out of the scratch folder or onto one of the harness's states.
+bool movesTheLogAway(const QStringList& words, const QString& line) {
+    return words.size() > 1 && words[0].compare(QLatin1String("set"), Qt::CaseInsensitive) == 0 &&
+           QStringLiteral("logfile").startsWith(words[1], Qt::CaseInsensitive) &&
+           (line.contains(QLatin1Char('/')) || line.contains(QLatin1Char('\\')) ||
+            line.contains(QLatin1String("sav"), Qt::CaseInsensitive) || line.contains(QLatin1Char('[')) ||
+            line.contains(QLatin1Char('@')));
 }
 
 [[noreturn]] void broken(const char* what, const QString& line, const Console& console) {
@@ -212,18 +224,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (QString line : lines) {
         line = line.trimmed();
         const QStringList words = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        if (words.isEmpty() || !isModuleCommand(words.first()) || line.contains(QLatin1Char('['))) continue;
+        if (words.isEmpty() || !isModuleCommand(words.first()) || movesTheLogAway(words, line)) continue;
         if (++count > kMaxLines) break;
-        // Everything after a continuation mark or a comment, or inside quotes, is no
-        // place for a word of the line's own.
+        // Everything after a continuation mark or a comment, or inside quotes or brackets, is
+        // no place for a word of the line's own.
         static const QRegularExpression special(QStringLiteral("[\"';&%$@]"));
-        const bool plain = !line.contains(special);
+        const bool bracketed = line.contains(QLatin1Char('[')) || line.contains(QLatin1Char(']'));
+        const bool plain = !line.contains(special) && !bracketed;
+        // After the closing bracket of the last expression a word stands outside it.
+        const bool closed = bracketed && !line.contains(special) && line.count(QLatin1Char('[')) == 1 &&
+                            line.count(QLatin1Char(']')) == 1 && line.indexOf(QLatin1Char('[')) < line.indexOf(QLatin1Char(']'));
 
         const QByteArray start = host.snapshot(host.before);
         bool extraTaken = false;
-        if (plain) {
+        if (plain || closed) {
             QStringList variants;
-            for (int place = 1; place <= qMin(int(words.size()), kMaxPlaces); ++place) {
+            for (int place = 1; plain && place <= qMin(int(words.size()), kMaxPlaces); ++place) {
                 QStringList withHelp = words;
                 withHelp.insert(place, QStringLiteral("?"));
                 variants.append(withHelp.join(QLatin1Char(' ')));

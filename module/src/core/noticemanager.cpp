@@ -140,6 +140,12 @@ void NoticeManager::tagAll() {
         t = true;
 }
 
+void NoticeManager::untagAll() {
+    NoticeLock lock(data_->lockWord);
+    for (bool& t : data_->tags)
+        t = false;
+}
+
 bool NoticeManager::isAnyTagged() const {
     NoticeLock lock(data_->lockWord);
     return data_->tags.contains(true);

@@ -40,6 +40,8 @@ public:
     void tag(quint32 id) override;
     // Tags every id, without touching the kernel's model-changed flag.
     void tagAll();
+    // Clears every tag without announcing it, for changes that were taken back.
+    void untagAll();
     bool isAnyTagged() const;
     // Signals are emitted after the tags are gathered and cleared: a listener may tag again,
     // and that tag belongs to the next notify.  One thread at a time.

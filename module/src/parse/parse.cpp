@@ -526,16 +526,28 @@ void Parse::addKeywordHelp(const QString& keyword) const {
 }
 
 // Switches help collection off for the inner reads of a reader of several tokens, and back
-// on however the reader ends.
+// on however the reader ends.  A reader that took its tokens leaves no help behind, as a
+// reader of one token does when it moves on: what was collected was about the tokens taken,
+// not about the place after them.
 class HelpSuspension {
 public:
-    explicit HelpSuspension(const Parse& parse) : parse_(parse) { parse_.helpActive_ = false; }
-    ~HelpSuspension() { parse_.helpActive_ = true; }
+    HelpSuspension(const Parse& parse, Parse::IMark* mark)
+        : parse_(parse), mark_(mark), start_(parse.getTokenIndex(mark)), wasActive_(parse.helpActive_) {
+        parse_.helpActive_ = false;
+    }
+    ~HelpSuspension() {
+        parse_.helpActive_ = wasActive_;
+        if (wasActive_ && parse_.getTokenIndex(mark_) != start_)
+            parse_.clearHelp();
+    }
     HelpSuspension(const HelpSuspension&) = delete;
     HelpSuspension& operator=(const HelpSuspension&) = delete;
 
 private:
     const Parse& parse_;
+    Parse::IMark* mark_;
+    int start_;
+    bool wasActive_;
 };
 
 // --- keyword matching ---------------------------------------------------------------------
@@ -628,7 +640,7 @@ Parse::RetCode Parse::isBool(bool* out, IMark* mark, bool canOmit) const {
     }
     if (isHelp(mark))
         return BadConversion;
-    HelpSuspension suspension(*this);
+    HelpSuspension suspension(*this, mark);
     unsigned which = 0;
     const RetCode code = isKeyword(QStringLiteral("true yes on,false no off"), &which, mark);
     if (code == IParse::Ok) {
@@ -689,7 +701,7 @@ Parse::RetCode Parse::isUPtr(quint64* out, IMark* mark, quint64 min, quint64 max
 // back where it stood.
 template <typename T, int N, typename Reader>
 Parse::RetCode Parse::readComponents(T* values, IMark* mark, Reader read) const {
-    HelpSuspension suspension(*this);
+    HelpSuspension suspension(*this, mark);
     for (int k = 0; k < N; ++k) {
         const RetCode code = read(&values[k], mark);
         if (code != IParse::Ok) {
@@ -813,7 +825,7 @@ Parse::RetCode Parse::isVariant(QMetaType type, QVariant* out, IMark* mark) cons
         break;
     }
     if (type == vectors.ivect2) {
-        HelpSuspension suspension(*this);
+        HelpSuspension suspension(*this, mark);
         return readVariant<kavoro::Vector2<int>>(out, [&](kavoro::Vector2<int>* v) { return isIVect2(v, mark); });
     }
     if (type == vectors.dvect2)
@@ -844,7 +856,7 @@ Parse::RetCode Parse::isFilename(QString* out, const QString& extensions, bool r
     const RetCode start = readerPrologue(*this, help, mark);
     if (start != IParse::Ok)
         return start;
-    HelpSuspension suspension(*this);
+    HelpSuspension suspension(*this, mark);
     QString name;
     const RetCode code = isString(&name, mark, nullptr);
     if (code != IParse::Ok)

@@ -110,10 +110,37 @@ TempSymbolHolder allocateTempSymbol() {
     return TempSymbolHolder(symbol, slot);
 }
 
-void defineTempExpression(const IParse& parse, const ISkevSymbol* symbol, const QString& expression) {
-    const QStringList lines = {QStringLiteral("%1 = %2").arg(symbol->getName(), expression), QStringLiteral("end")};
+namespace {
+
+// Compiles the lines into the temporary function name.  The interpreter's message goes out
+// once, as the line's error, and names what was written (shown) rather than the temporary
+// function it was compiled into.
+void compileTemporary(const IParse& parse, const QString& name, const QStringList& lines, const QString& shown) {
     TempSkevIO io(const_cast<IParse&>(parse), lines);
-    interpreter()->defineFunction(symbol->getName(), QStringList(), &io, &io);
+    try {
+        interpreter()->defineFunction(name, QStringList(), &io, nullptr);
+    } catch (const Exception& e) {
+        QString reason = e.message();
+        const QString compile = QStringLiteral("Unable to compile SKEV function %1: ").arg(name);
+        if (!reason.startsWith(compile)) throw;
+        reason.remove(0, compile.size());
+        // Where in the function it stood ("<name>:<line>: "): the function is what was written.
+        const QString at = name + QLatin1Char(':');
+        if (reason.startsWith(at)) {
+            qsizetype end = at.size();
+            while (end < reason.size() && reason[end].isDigit()) ++end;
+            if (QStringView(reason).mid(end, 2) == QLatin1String(": ")) reason.remove(0, end + 2);
+        }
+        throw Exception(QStringLiteral("Unable to compile %1: %2"), shown, reason);
+    }
+}
+
+} // namespace
+
+void defineTempExpression(const IParse& parse, const ISkevSymbol* symbol, const QString& expression) {
+    const QString name = symbol->getName();
+    compileTemporary(parse, name, {QStringLiteral("%1 = %2").arg(name, expression), QStringLiteral("end")},
+                     QStringLiteral("the SKEV expression [%1]").arg(expression));
 }
 
 TempSymbolHolder readSymbolToken(const IParse& parse, IMark* mark) {
@@ -330,8 +357,8 @@ void skevInlineCommand(const QString& line, const IParse& parse) {
     const bool asWritten = line.contains(QLatin1Char('=')) ||
                            line.simplified().left(6).toLower() == QLatin1String("global");
     const QString text = asWritten ? line : QStringLiteral("%1 = %2").arg(t.symbol()->getName(), line);
-    TempSkevIO io(const_cast<IParse&>(parse), {text, QStringLiteral("end")});
-    interpreter()->defineFunction(t.symbol()->getName(), QStringList(), &io, nullptr);
+    compileTemporary(parse, t.symbol()->getName(), {text, QStringLiteral("end")},
+                     QStringLiteral("the SKEV line %1").arg(line.trimmed()));
     t.symbol()->execute();
 }
 

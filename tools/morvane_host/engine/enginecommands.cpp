@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <functional>
 #include <limits>
 
 namespace morvanehost {
@@ -154,13 +155,13 @@ public:
         kernel_.archiveModel(before);
         const QByteArray snapshot = before.bytes();
         try {
-            runPasses(archive);
+            kernel_.restoreModel(archive);
         } catch (const kavoro::Exception& e) {
             QBuffer buffer;
             buffer.setData(snapshot);
             buffer.open(QIODevice::ReadOnly);
             kavoro::StateArchive back(buffer);
-            runPasses(back);
+            kernel_.restoreModel(back);
             throw kavoro::Exception(QStringLiteral("%1 was not restored: %2"), QFileInfo(file).fileName(),
                                     e.message());
         }
@@ -169,21 +170,6 @@ public:
         // What the blocks let pass with a warning (a contact model whose plug-in is missing).
         for (const QString& warning : archive.warnings()) parse.warning(warning);
         parse.information(QStringLiteral("Model state restored from %1."), QFileInfo(file).fileName());
-    }
-
-private:
-    void runPasses(kavoro::StateArchive& archive) {
-        kernel_.setRestoring(true);
-        try {
-            kernel_.archiveModel(archive);
-            archive.remap();
-            kernel_.archiveModel(archive);
-            archive.endRemap();
-        } catch (...) {
-            kernel_.setRestoring(false);
-            throw;
-        }
-        kernel_.setRestoring(false);
     }
 };
 
@@ -196,57 +182,135 @@ public:
     }
 };
 
+// "set <switch> <value>": every value is read and the line's end checked before anything is
+// set, so that a refused line changes nothing.
 class SetCommand : public EngineCommand {
 public:
     using EngineCommand::EngineCommand;
     void run(Parse& parse) override {
         kavoro3d::Settings& settings = kavoro3d::Settings::instance();
         kavoro3d::Terminal& terminal = parse.getTerm();
-        switch (parse.toKeyword(QStringLiteral("case_sensitivity,log,logfile,echo,cust1,cust2,hist_rep,trace_rep,skev"))) {
-        case 1:
-            settings.setCaseSensitivity(parse.toBool());
+        std::function<void()> apply;
+        const unsigned which =
+            parse.toKeyword(QStringLiteral("case_sensitivity,log,logfile,echo,cust1,cust2,hist_rep,trace_rep,skev"));
+        switch (which) {
+        case 1: {
+            const bool on = readSwitch(parse);
+            apply = [&settings, on] { settings.setCaseSensitivity(on); };
             break;
-        case 2:
-            terminal.setLog(parse.toBool());
+        }
+        case 2: {
+            const bool on = readSwitch(parse);
+            apply = [&terminal, on] { terminal.setLog(on); };
             break;
-        case 3:
-            terminal.setLogFileName(parse.toFilename(QStringLiteral("log"), false), QIODevice::Append);
+        }
+        case 3: {
+            const QString file = logFile(parse);
+            apply = [&terminal, file] { terminal.setLogFileName(file, QIODevice::Append); };
             break;
-        case 4:
-            settings.setEcho(parse.toBool());
+        }
+        case 4: {
+            const bool on = readSwitch(parse);
+            apply = [&settings, on] { settings.setEcho(on); };
             break;
+        }
         case 5:
-            settings.setCustomerTitle1(parse.toString());
+        case 6: {
+            const bool first = which == 5;
+            const QString title = parse.toString();
+            apply = [&settings, first, title] {
+                if (first) settings.setCustomerTitle1(title);
+                else settings.setCustomerTitle2(title);
+            };
             break;
-        case 6:
-            settings.setCustomerTitle2(parse.toString());
-            break;
+        }
         case 7:
-            kernel_.model().histories().setNStep(parse.toUInt(nullptr, 1, std::numeric_limits<unsigned>::max()));
+        case 8: {
+            const bool histories = which == 7;
+            const unsigned step = parse.toUInt(nullptr, 1, std::numeric_limits<unsigned>::max());
+            HostModel& model = kernel_.model();
+            apply = [&model, histories, step] {
+                if (histories) model.histories().setNStep(step);
+                else model.traces().setNStep(step);
+            };
             break;
-        case 8:
-            kernel_.model().traces().setNStep(parse.toUInt(nullptr, 1, std::numeric_limits<unsigned>::max()));
-            break;
+        }
         case 9:
-            setSkev(parse);
+            apply = skevSwitch(parse);
             break;
         }
         noMore(parse);
+        apply();
     }
 
 private:
+    // A switch's value: a boolean word, or on when the line ends after the switch's name.
+    // Any other word is refused as no boolean.
+    static bool readSwitch(Parse& parse) {
+        if (!parse.isToken()) return true;
+        bool on = true;
+        parse.checkError(parse.isBool(&on, nullptr, false));
+        return on;
+    }
+
     // "set skev <switch> on|off": one of the interpreter's switches.
-    static void setSkev(Parse& parse) {
+    static std::function<void()> skevSwitch(Parse& parse) {
         kavoro::ISkev* skev = kavoro3d::SkevProxy::instance();
         if (!skev) throw kavoro::Exception(QStringLiteral("SKEV is not available."));
         const unsigned which = parse.toKeyword(QStringLiteral("case_sensitivity,safe_conversion,autocreate,int_convert"));
-        const bool on = parse.toBool();
-        switch (which) {
-        case 1: skev->setCaseSensitivity(on ? 1 : 0); break;
-        case 2: skev->setSafeConversion(on); break;
-        case 3: skev->setAutoCreate(on); break;
-        case 4: skev->setIntToIndex(on); break;
+        const bool on = readSwitch(parse);
+        return [skev, which, on] {
+            switch (which) {
+            case 1: skev->setCaseSensitivity(on ? 1 : 0); break;
+            case 2: skev->setSafeConversion(on); break;
+            case 3: skev->setAutoCreate(on); break;
+            case 4: skev->setIntToIndex(on); break;
+            }
+        };
+    }
+
+    // The log file a "set logfile" line names ("log" added to a name without an extension):
+    // a plain file, there or to be made in a folder that exists, never through a symbolic
+    // link; an open log must be able to go on in it.
+    static QString logFile(Parse& parse) {
+        // The name as written, without its quotes (a script value in its place is not run
+        // here, but once, by the file name's reader below).
+        QString typed = parse.isToken() ? parse.getToken() : QString();
+        if (typed.size() >= 2) {
+            const int opens = parse.isStringCharStart(typed.front());
+            if (opens != 0 && opens == parse.isStringCharEnd(typed.back())) typed = typed.mid(1, typed.size() - 2);
         }
+        // An empty name would become the extension alone, a hidden file.
+        if (parse.isToken() && !parse.isHelp() && typed.trimmed().isEmpty())
+            throw kavoro::Exception(QStringLiteral("The log file's name is empty."));
+        const QString file = parse.toFilename(QStringLiteral("log"), false);
+        noMore(parse);
+        // The file the name stands for, before the extension was added to it (a folder's
+        // name, such as ".", a pipe's or a device's), and the file the log would go to.
+        const bool extended = QFileInfo(typed).suffix().isEmpty() && file.endsWith(typed + QStringLiteral(".log"));
+        const QFileInfo written(extended ? file.chopped(4) : file);
+        for (const QFileInfo& info : {written, QFileInfo(file)}) {
+            if (info.isSymLink())
+                throw kavoro::Exception(QStringLiteral("%1 is a symbolic link: the log is not written through it."),
+                                        info.filePath());
+            if (info.exists() && !info.isFile())
+                throw kavoro::Exception(QStringLiteral("%1 is no regular file: the log is not written there."),
+                                        info.filePath());
+        }
+        if (typed.endsWith(QLatin1Char('/')))
+            throw kavoro::Exception(QStringLiteral("%1 names a folder: the log is not written there."), typed);
+        const QFileInfo target(file);
+        if (!QFileInfo(target.absolutePath()).isDir())
+            throw kavoro::Exception(QStringLiteral("The folder of %1 does not exist."), file);
+        // A log that is on moves to the file at once: it must open there, or the line is
+        // refused and the log stays where it is.
+        kavoro3d::Settings& settings = kavoro3d::Settings::instance();
+        if (settings.getLog() && target.absoluteFilePath() != QFileInfo(settings.getLogFileName()).absoluteFilePath()) {
+            QFile probe(file);
+            if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+                throw kavoro::Exception(QStringLiteral("Error opening %1: %2"), file, probe.errorString());
+        }
+        return file;
     }
 };
 
@@ -414,7 +478,8 @@ private:
         }
         kavoro::ISkev* skev = kavoro3d::SkevProxy::instance();
         if (!skev) throw kavoro::Exception(QStringLiteral("SKEV is not available."));
-        skev->defineFunction(name, arguments, &parse, &parse);
+        // A body that does not compile is the line's error, shown once.
+        skev->defineFunction(name, arguments, &parse, nullptr);
     }
 };
 

@@ -33,9 +33,12 @@ public:
 
 protected:
     virtual void run(kavoro3d::Parse& parse) = 0;
-    // Raises the standard report when tokens are left after the command's parameters.
+    // Raises the standard report when tokens are left after the command's parameters; a help
+    // word there lists what may still come (the help collected at its place).
     static void noMore(kavoro3d::Parse& parse) {
-        if (parse.isToken()) parse.checkError(kavoro::IParse::ExtraParameter);
+        if (!parse.isToken()) return;
+        parse.isHelp();
+        parse.checkError(kavoro::IParse::ExtraParameter);
     }
 
     HostKernel& kernel_;

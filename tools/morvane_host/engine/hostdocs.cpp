@@ -14,7 +14,19 @@ QString shortName(const QString& name) {
     return base;
 }
 
+// The geometry command registers its phrase of each container it projects groups onto under
+// this prefix and the container's name.
+const QLatin1String geometryGroupPrefix("GeometryCommandGroup");
+
 } // namespace
+
+QString HostDocs::title(const Document& document) {
+    const QString base = shortName(document.name);
+    if (!base.isEmpty()) return base;
+    if (document.name.startsWith(geometryGroupPrefix) && document.name.size() > geometryGroupPrefix.size())
+        return QStringLiteral("Geometry group ") + document.name.mid(geometryGroupPrefix.size());
+    return document.name;
+}
 
 void HostDocs::addDocument(const QString& name, const QStringList& lines, bool) {
     if (captured_) {
@@ -33,10 +45,8 @@ void HostDocs::addDocument(const QString& name, const QStringList& lines, bool) 
 const HostDocs::Document* HostDocs::find(const QString& name) const {
     for (const Document& d : documents_)
         if (d.name.compare(name, Qt::CaseInsensitive) == 0) return &d;
-    for (const Document& d : documents_) {
-        const QString base = shortName(d.name);
-        if (!base.isEmpty() && base.compare(name, Qt::CaseInsensitive) == 0) return &d;
-    }
+    for (const Document& d : documents_)
+        if (title(d).compare(name, Qt::CaseInsensitive) == 0) return &d;
     return nullptr;
 }
 
@@ -56,7 +66,7 @@ std::vector<HostDocs::Document> HostDocs::capture(const std::function<void()>& r
 QString HostDocs::text() const {
     QString out;
     for (const Document& d : documents_) {
-        out += QStringLiteral("[DOCUMENT] ") + d.name + QLatin1Char('\n');
+        out += QStringLiteral("[DOCUMENT] ") + title(d) + QLatin1Char('\n');
         for (const QString& line : d.lines) out += line + QLatin1Char('\n');
     }
     return out;

@@ -25,12 +25,15 @@ public:
     void addDocument(const QString& name, const QStringList& lines, bool flag) override;
 
     const std::vector<Document>& documents() const { return documents_; }
-    // The document of that name, or of that file name without folder, "cmd_" and ".txt"
-    // (":/module/doc/cmd_group.txt" is "group"); case does not matter.  Null when none is.
+    // The name a user gives a document by: a grammar file's name without folder, "cmd_" and
+    // ".txt" (":/module/doc/cmd_group.txt" is "group"), "Geometry group <name>" for the
+    // geometry command's phrase of a container, else the name it was registered under.
+    static QString title(const Document& document);
+    // The document of that title or registered name; case does not matter.  Null when none is.
     const Document* find(const QString& name) const;
     // The documents that register does register, in its order; the kept set stays as it is.
     std::vector<Document> capture(const std::function<void()>& registration);
-    // Every document, each opened by a line "[DOCUMENT] " and its name.
+    // Every document, each opened by a line "[DOCUMENT] " and its title.
     QString text() const;
 
 private:

@@ -49,9 +49,12 @@
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
+#include "pelmar005_64/statearchive.h"
 #include "pelmar005_64/ikernelcommunication.h"
 #include "pelmar005_64/ipollster.h"
 #include "pelmar005_64/itextio.h"
+
+#include <QBuffer>
 
 namespace morvanehost {
 
@@ -492,7 +495,7 @@ bool HostKernel::processNext() {
         }
         reading = false;
         terminal_->interruptCheck();
-        execute();
+        executeLine();
         // What the command changed is announced once it has finished.
         notices_->notify();
         terminal_->flush();
@@ -580,6 +583,73 @@ void HostKernel::archiveModel(kavoro::IArchive& archive) {
         callbacks_->clearPending();
     }
     callbacks_->archive(archive);
+}
+
+void HostKernel::restoreModel(kavoro::StateArchive& archive) {
+    setRestoring(true);
+    try {
+        archiveModel(archive);
+        archive.remap();
+        archiveModel(archive);
+        archive.endRemap();
+    } catch (...) {
+        setRestoring(false);
+        throw;
+    }
+    setRestoring(false);
+}
+
+bool HostKernel::lineRunsScripts() const {
+    const int count = parse_->getNumTokens();
+    const auto token = [this](int i) {
+        kavoro::IParse::IMark* mark = parse_->createMark(i);
+        const QString text = parse_->getToken(mark);
+        mark->destroy();
+        return text;
+    };
+    if (count == 0 || token(0).compare(QLatin1String("skev"), Qt::CaseInsensitive) == 0) return false;
+    kavoro::ISkev* skev = kavoro3d::SkevProxy::instance();
+    for (int i = 0; i < count; ++i) {
+        const QString text = token(i);
+        if (text.startsWith(QLatin1Char('['))) return true;
+        // As the readers take a symbol: with safe conversion on, only when written with '@'.
+        if (!skev || (skev->safeConversion() && !text.startsWith(QLatin1Char('@')))) continue;
+        if (const kavoro::ISkevSymbol* symbol = skev->findSymbol(text); symbol && symbol->isFunction()) return true;
+    }
+    return false;
+}
+
+void HostKernel::executeLine() {
+    // The values of a line are read as its command goes, and a script among them runs when
+    // it is read: should the line then be refused, or fail, what the script did (and the
+    // function its expression was compiled into) goes with the rest of the line.
+    if (!lineRunsScripts()) {
+        execute();
+        return;
+    }
+    // What earlier lines changed is announced now, so that the notices left after a
+    // put-back state are the put-back's own, which are dropped.
+    notices_->notify();
+    kavoro::StateArchive before;
+    archiveModel(before);
+    const QByteArray snapshot = before.bytes();
+    const bool modelWasChanged = modelChanged(), projectWasChanged = projectChanged();
+    try {
+        execute();
+    } catch (const kavoro::InterruptException&) {
+        // A stopped command keeps what it did, as one without scripts does.
+        throw;
+    } catch (...) {
+        QBuffer buffer;
+        buffer.setData(snapshot);
+        buffer.open(QIODevice::ReadOnly);
+        kavoro::StateArchive back(buffer);
+        restoreModel(back);
+        notices_->untagAll();
+        if (!modelWasChanged) clearModelChanged();
+        if (!projectWasChanged) clearProjectChanged();
+        throw;
+    }
 }
 
 HostEngine::HostEngine() : ident_(std::make_unique<kavoro3d::Ident>()) {

@@ -59,6 +59,10 @@ class NoticeManager;
 class Settings;
 }
 
+namespace kavoro {
+class StateArchive;
+}
+
 namespace morvanehost {
 
 class HostModel;
@@ -172,6 +176,9 @@ public:
     // Saves every block of the model state (settings, macros, globals, domain, commands, the
     // lists of ranges and groups, the Skev interpreter's symbols) into the archive.
     void archiveModel(kavoro::IArchive& archive);
+    // Restores the model state from an archive open for restoring: its restore pass, then the
+    // remap pass.  Raises Exception as a block does.
+    void restoreModel(kavoro::StateArchive& archive);
     // The engine's part of the loading program's project: the job title, which belongs to the
     // project rather than to a model state.
     void archiveProject(kavoro::IArchive& archive) override;
@@ -193,6 +200,12 @@ private:
     // the positions of the open files and the cycle reached.
     QString describe(const std::exception& error, bool interrupted) const;
     void report(const std::exception& error, bool interrupted);
+    // Whether reading the parsed line may run a script: a bracketed expression, or a word that
+    // names a Skev function.  A "skev" line is a script of its own and is not counted.
+    bool lineRunsScripts() const;
+    // Runs the parsed line; should it fail other than by an interrupt after a script of its
+    // values ran, the model state from before the line is put back first.
+    void executeLine();
     // After an unexpected error: the run ends, unless its input is typed.
     void failed();
 

@@ -144,8 +144,9 @@ double PieceStore::strainEnergy(double stiffness) const {
 
 void PieceStore::archive(kavoro::IArchive& archive) {
     // Version 1 adds the extra values after the columns, version 2 the extension arrays
-    // after those.
-    const unsigned version = archive.version(2, "PieceStore");
+    // after those, version 3 the records of the model objects of the pieces with a radius
+    // (their properties, which their contacts inherit from) after those.
+    const unsigned version = archive.version(3, "PieceStore");
     QDataStream& ds = archive.getDataStream();
     auto columns = {&mass_, &x_, &y_, &z_, &vx_, &vy_, &vz_, &restX_, &temperature_, &heatCapacity_, &radius_, &fx_, &fy_};
     if (archive.isSave()) {
@@ -155,6 +156,7 @@ void PieceStore::archive(kavoro::IArchive& archive) {
             for (double value : *column) ds << value;
         for (kavoro3d::SkevExtra& extra : extra_) extra.archive(archive);
         for (kavoro3d::ExtensionArray& extensions : extensions_) extensions.archive(archive);
+        archiveObjects(archive);
     } else if (archive.isRestore()) {
         kavoro::checkRestore(archive);
         quint64 n = 0;
@@ -176,9 +178,22 @@ void PieceStore::archive(kavoro::IArchive& archive) {
             for (kavoro3d::ExtensionArray& extensions : extensions_) extensions.archive(archive);
         objects_.clear();
         for (std::size_t i = 0; i < size(); ++i) makeObject(i);
+        if (version >= 3) archiveObjects(archive);
     } else {
         for (kavoro3d::SkevExtra& extra : extra_) extra.archive(archive);
         for (kavoro3d::ExtensionArray& extensions : extensions_) extensions.archive(archive);
+        archiveObjects(archive);
+    }
+}
+
+void PieceStore::archiveObjects(kavoro::IArchive& archive) {
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        HostPiece* object = objects_[i].get();
+        if (!object) continue;
+        object->archive(archive);
+        if (archive.isRestore() && object->getID() != i + 1)
+            throw kavoro::Exception(QStringLiteral("Damaged piece record %1: its object has the id %2."),
+                                    QVariant::fromValue(quint64(i + 1)), QVariant::fromValue(object->getID()));
     }
 }
 

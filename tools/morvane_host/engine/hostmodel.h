@@ -120,6 +120,8 @@ public:
 
 private:
     void makeObject(std::size_t i);
+    // The records of the pieces' model objects, in the pass of the archive.
+    void archiveObjects(kavoro::IArchive& archive);
 
     std::vector<double> mass_, x_, y_, z_, vx_, vy_, vz_, restX_, temperature_, heatCapacity_, radius_, fx_, fy_;
     std::vector<std::unique_ptr<HostPiece>> objects_;

@@ -36,6 +36,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace morvanehost {
@@ -264,12 +265,13 @@ public:
         OscillatorEntry& oscillator = model().oscillator();
         unsigned which = 0;
         if (!parse.isToken()) parse.checkError(IParse::Missing);
-        while (parse.isKeyword(QStringLiteral("stiffness,minimum"), &which) == IParse::Ok) {
-            const double value = parse.toDouble(nullptr, 0.0, dmax);
-            if (which == 1) oscillator.setStiffness(value);
-            else oscillator.minimumStepRef() = value;
-        }
+        // Read to the line's end before anything is set: a refused line changes nothing.
+        std::optional<double> stiffness, minimum;
+        while (parse.isKeyword(QStringLiteral("stiffness,minimum"), &which) == IParse::Ok)
+            (which == 1 ? stiffness : minimum) = parse.toDouble(nullptr, 0.0, dmax);
         noMore(parse);
+        if (stiffness) oscillator.setStiffness(*stiffness);
+        if (minimum) oscillator.minimumStepRef() = *minimum;
     }
 };
 

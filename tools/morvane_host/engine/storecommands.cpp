@@ -301,16 +301,17 @@ private:
     }
 };
 
-// "document" lists the names of the documents registered with the host; "document <name>"
-// prints one (its name, or its file's name without "cmd_" and ".txt"); "document all [file
-// <name>]" writes every document, each opened by a line "[DOCUMENT] <name>".
+// "document" lists the titles of the documents registered with the host; "document <title>"
+// prints one (by its title or the name it was registered under); "document all [file
+// <name>]" writes every document, each opened by a line "[DOCUMENT] <title>".
 class DocumentCommand : public EngineCommand {
 public:
     using EngineCommand::EngineCommand;
     void run(Parse& parse) override {
         const HostDocs& docs = kernel_.docs();
         if (!parse.isToken()) {
-            for (const HostDocs::Document& d : docs.documents()) parse.information(QStringLiteral("%1"), d.name);
+            for (const HostDocs::Document& d : docs.documents())
+                parse.information(QStringLiteral("%1"), HostDocs::title(d));
             return;
         }
         if (parse.isKeyword(QStringLiteral("all"), nullptr) == IParse::Ok) {
@@ -336,9 +337,9 @@ public:
         }
         QStringList words;
         for (; parse.isToken(); parse.increment()) {
-            // A help word lists what may come: "all" or the name of a document.
+            // A help word lists what may come: "all" or the title of a document.
             if (parse.isHelp()) {
-                for (const HostDocs::Document& d : docs.documents()) parse.addHelp(d.name);
+                for (const HostDocs::Document& d : docs.documents()) parse.addHelp(HostDocs::title(d));
                 parse.checkError(IParse::BadConversion);
             }
             words << parse.getToken();

@@ -206,7 +206,8 @@ TEST_F(HostTest, EveryDocumentIsWrittenAsText) {
     const QString text = QString::fromUtf8(readAll(dir.filePath("documents.txt")));
     EXPECT_TRUE(text.startsWith("[DOCUMENT] ")) << text.left(200).toStdString();
     for (const char* document :
-         {"[DOCUMENT] :/module/doc/cmd_group.txt\nGRoup [ANY]\n  [+] CReate /string/ <Owner /string/>\n",
+         {"[DOCUMENT] group\nGRoup [ONE]\n  [1] CReate /string/\n  [2] List\n  [3] Print\n  [.]\n",
+          "[DOCUMENT] Geometry group pieces\n[DEFINE] (geometrygroup) = pieces\n",
           "[DOCUMENT] History kinetic energy\nenergy kinetic|strain|total: the energy of all pieces\n",
           "[DOCUMENT] RangeElement Group\n[DEFINE] (range_elem) = GRoup /string/ <[ANY]>\n  [+] SLOT [ONE]\n"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(document))) << document;
@@ -218,6 +219,17 @@ TEST_F(HostTest, EveryDocumentIsWrittenAsText) {
     for (const QString& name : names) EXPECT_TRUE(text.contains("[DOCUMENT] " + name + "\n")) << name.toStdString();
     // The refused empty name wrote no hidden file of the extension alone.
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(".txt")));
+    // Each name listed, as a help word lists it too, shows its document.
+    const qsizetype help = out.indexOf("Morvane> document ?\n");
+    ASSERT_GE(help, 0);
+    const QString listed = out.mid(help).section("Morvane> ", 1, 1);
+    QByteArray input;
+    for (const QString& name : names) {
+        EXPECT_TRUE(listed.contains("\n     " + name + "\n")) << name.toStdString();
+        input += "document " + name.toUtf8() + "\n";
+    }
+    run({}, input);
+    EXPECT_EQ(exitCode, 0) << errors.toStdString();
 }
 
 // A state whose contacts and default slot hold a plug-in model, restored by a copy of the
@@ -998,8 +1010,31 @@ TEST_F(HostTest, RefusedModuleLinesChangeNothing) {
         {"geometry import nosuch.geom set c", "File <dir>/nosuch.geom does not exist.\n"},
         // The named range the phrase defines is not defined.
         {"geometry remove nodes range name r group rock zz", "Unused extra parameter 9 (zz) found on command line.\n"},
+        // Every switch of "set" reads its value and the line's end before it sets anything; a
+        // word that is no boolean is refused as such.
+        {"set skev safe_conversion maybe",
+         "Bad conversion of parameter number 4 (maybe).\nExpected tokens:\n     boolean (true,false,yes,no,on,off)\n"},
+        {"set skev autocreate off zz", "Unused extra parameter 5 (zz) found on command line.\n"},
+        {"set log on extra", "Unused extra parameter 4 (extra) found on command line.\n"},
+        {"set log maybe", "Bad conversion of parameter number 3 (maybe).\n"},
+        {"set logfile refused.log extra", "Unused extra parameter 4 (extra) found on command line.\n"},
+        {"set echo off zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"set case_sensitivity on zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"set cust1 refused zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"set hist_rep 7 zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"set trace_rep 7 zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"spring stiffness 5 zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        // A script value of a refused line leaves nothing: neither what its function did nor
+        // the function its expression was compiled into.
+        {"title [bump] extra", "Unused extra parameter 3 (extra) found on command line.\n"},
+        {"set hist_rep [bump] extra", "Unused extra parameter 4 (extra) found on command line.\n"},
+        {"piece mass [bump] bogus 1", "Unused extra parameter 4 (bogus) found on command line.\n"},
+        {"piece mass bump bogus 1", "Unused extra parameter 4 (bogus) found on command line.\n"},
+        {"title [bump] ?", "Expected tokens:\n"},
+        {"contact property kn [bump] zz", "Unused extra parameter 5 (zz) found on command line.\n"},
     };
-    QByteArray input = "cmat modify default model linear property kn 1e4 ks 1e4\n"
+    QByteArray input = "skev define bump\nn = n + 1\nbump = n\nend\nskev n = 0\nskev k = 3\n"
+                       "cmat modify default model linear property kn 1e4 ks 1e4\n"
                        "piece mass 1 displacement -0.0995 radius 0.1\n"
                        "piece mass 1 displacement 0.0995 radius 0.1\n"
                        "process timestep fix 1e-4\n"
@@ -1012,7 +1047,14 @@ TEST_F(HostTest, RefusedModuleLinesChangeNothing) {
         input += QStringLiteral("save before%1.sav\n%2\nsave after%1.sav\n").arg(n).arg(c.line).toUtf8();
         ++n;
     }
-    const QString out = run({}, input + "group list\ngeometry list\n");
+    // What the state does not hold: the function never counted, the interpreter's switches
+    // are as they were (safe conversion off: "k" is read as the symbol; automatic creation on:
+    // a new global can be made), and the log's header shows no customer title.
+    const QString out = run({}, input + "group list\ngeometry list\nskev print(n)\nskev fresh = 1\ntitle k\n"
+                                        "set logfile final.log\nset log on\nset log off\n");
+    EXPECT_TRUE(out.contains("Morvane> skev print(n)\n0\nMorvane> skev fresh = 1\nMorvane> title k\n")) << out.toStdString();
+    EXPECT_TRUE(readAll(dir.filePath("final.log")).contains("\n* \n* \n* Job Title: 3\n"))
+        << readAll(dir.filePath("final.log")).toStdString();
     n = 0;
     for (const Case& c : cases) {
         const qsizetype at = out.indexOf(QStringLiteral("Morvane> %1\n").arg(c.line));
@@ -1025,6 +1067,7 @@ TEST_F(HostTest, RefusedModuleLinesChangeNothing) {
         ++n;
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("f.geom")));
+    for (const char* log : {"morvane.log", "refused.log"}) EXPECT_FALSE(QFileInfo::exists(dir.filePath(log))) << log;
     const QString lists = out.mid(out.lastIndexOf("Morvane> group list\n"));
     for (const char* made : {"first", "wall", " c ", " g "}) EXPECT_FALSE(lists.contains(made)) << made;
     EXPECT_TRUE(lists.contains("rock")) << lists.toStdString();
@@ -1072,6 +1115,48 @@ TEST_F(HostTest, BadParametersGiveTheStandardMessages) {
                               "               stone table title trace \n"))
         << help.toStdString();
     EXPECT_EQ(exitCode, 0);
+}
+
+// A help word after a whole command lists what may still come there: nothing after a command
+// that ends there (not the help of the value it just read), the optional words of one that
+// takes more.  Help on a command right after its keyword shows its grammar document, which
+// names only what the command takes.  A bracketed expression that does not compile is one
+// error, naming the expression.
+TEST_F(HostTest, HelpWordsListWhatMayComeAtTheirPlace) {
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"domain extent -1 1 -1 1 -1 1 ?", "Expected tokens:\nMorvane> "},
+        {"set skev autocreate on ?", "Expected tokens:\nMorvane> "},
+        {"set log off ?", "Expected tokens:\nMorvane> "},
+        {"list domain ?", "Expected tokens:\nMorvane> "},
+        {"cycle 0 ?", "Expected tokens:\nMorvane> "},
+        {"piece mass 1 ?", "Expected tokens:\n     Keywords: capacity displacement mass radius temperature velocity \n"
+                           "               yvelocity \nMorvane> "},
+        {"group ?", "Expected tokens:\n     Keywords: create list print \nGRoup [ONE]\n  [1] CReate /string/\n"
+                    "  [2] List\n  [3] Print\n  [.]\n% EOF  \nMorvane> "},
+    };
+    QByteArray input = "set echo off\n";
+    for (const Case& c : cases) input += QByteArray("set echo on\n") + c.line + "\nset echo off\n";
+    const QString out = run({}, input + "save after.sav\n");
+    EXPECT_EQ(exitCode, 0) << out.toStdString();
+    for (const Case& c : cases)
+        EXPECT_TRUE(out.contains(QStringLiteral("Morvane> %1\n%2").arg(c.line, c.answer)))
+            << c.line << "\n" << out.toStdString();
+    // The help words set nothing: no log was opened, no piece made.
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("morvane.log")));
+    run({}, "set echo off\nsave fresh.sav\n");
+    EXPECT_EQ(readAll(dir.filePath("after.sav")), readAll(dir.filePath("fresh.sav")));
+
+    const QString compile = run({}, "title [1+\n");
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(compile.contains("Morvane> title [1+\nUnable to compile the SKEV expression [1+]: unexpected symbol near "
+                                 "<eof>\nWhile processing line 1 of keyboard.\n"))
+        << compile.toStdString();
+    EXPECT_EQ(compile.count("Unable to compile"), 1) << compile.toStdString();
+    EXPECT_FALSE(compile.contains("$$")) << compile.toStdString();
 }
 
 // A help word at each place of the skev command lists what may come there.
@@ -1131,6 +1216,45 @@ TEST_F(HostTest, TheLogHoldsWhatWasPrintedBetweenItsBlocks) {
     EXPECT_FALSE(log.contains("not logged"));
     EXPECT_TRUE(log.contains("* Logging ended at ")) << log.toStdString();
     EXPECT_GT(log.indexOf("* Logging ended at "), log.indexOf("Hello logged"));
+}
+
+// "set logfile" names a plain file, there or to be made in a folder that exists: a symbolic
+// link (to a file or to nowhere), a folder, an empty name or a missing folder is refused, and
+// a log that is on goes on where it was.
+TEST_F(HostTest, TheLogGoesOnlyToAPlainFileOfItsName) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    writeFile(dir, "kept.txt", "kept\n");
+    ASSERT_TRUE(QFile::link(outside.filePath("new.log"), dir.filePath("dangling.log")));
+    ASSERT_TRUE(QFile::link(dir.filePath("kept.txt"), dir.filePath("linked.log")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"set logfile dangling.log", "<dir>/dangling.log is a symbolic link: the log is not written through it."},
+        {"set logfile linked", "<dir>/linked.log is a symbolic link: the log is not written through it."},
+        {"set logfile .", "<dir>/. is no regular file: the log is not written there."},
+        {"set logfile folder", "<dir>/folder is no regular file: the log is not written there."},
+        {"set logfile ''", "The log file's name is empty."},
+        {"set logfile nowhere/run", "The folder of <dir>/nowhere/run.log does not exist."},
+    };
+    QByteArray input = "set logfile run.log\nset log on\n";
+    for (const Case& c : cases) input += QByteArray(c.line) + "\n";
+    const QString out = run({}, input + "hello after\nset log off\n");
+    EXPECT_EQ(exitCode, 1);
+    int line = 3;
+    for (const Case& c : cases)
+        EXPECT_TRUE(out.contains(QStringLiteral("%1\nWhile processing line %2 of keyboard.\n").arg(c.message).arg(line++)))
+            << c.line << "\n" << out.toStdString();
+    EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(readAll(dir.filePath("kept.txt")), "kept\n");
+    for (const char* made : {"..log", "folder.log", ".log", "folder/.log"})
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(made))) << made;
+    const QString log = QString::fromUtf8(readAll(dir.filePath("run.log")));
+    EXPECT_TRUE(log.contains("Morvane> hello after\n")) << log.toStdString();
+    EXPECT_EQ(log.count("* Logging started at "), 1) << log.toStdString();
 }
 
 // Plug-ins load from plugins/commands beside the program, and from the tests' own folder that
@@ -1312,13 +1436,18 @@ TEST_F(HostTest, NoReaderWaitsOnANamedPipe) {
         {"geometry import pipe.stl", "File <dir>/pipe.stl is not a regular file."},
         {"geometry import pipe.dxf", "File <dir>/pipe.dxf is not a regular file."},
         {"geometry import pipe.geom", "File <dir>/pipe.geom is not a regular file."},
-        {"set log on", "Error opening <dir>/pipe.log: it is not a regular file."},
+        // A pipe, and a pipe whose name the log's extension would be added to.
+        {"set logfile pipe.log", "<dir>/pipe.log is no regular file: the log is not written there."},
+        {"set logfile pipe", "<dir>/pipe is no regular file: the log is not written there."},
     };
-    QByteArray input = "set logfile pipe.log\n";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    QByteArray input;
     for (const Case& c : cases) input += QByteArray(c.line) + "\n";
     const QString out = run({}, input + "hello after\n");
     EXPECT_EQ(exitCode, 1);
-    int line = 2;
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("pipe.log.log")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("morvane.log")));
+    int line = 1;
     for (const Case& c : cases)
         EXPECT_TRUE(out.contains(QStringLiteral("%1\nWhile processing line %2 of keyboard.\n").arg(c.message).arg(line++)))
             << c.line << "\n" << out.toStdString();
