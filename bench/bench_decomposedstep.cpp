@@ -1,8 +1,9 @@
 // The mechanical step of a model of about 1.2 10^6 springs spread over the processes by the
-// automatic decomposition: force-displacement (with the breakage collectives), the exchange of
-// the ghost nodes' force sums, and the motion of the nodes (the nodes sum their spring forces
-// in the motion's loop, as the program's step does, except the nodes the exchange sends, whose
-// rows it adds itself, and the ghosts, which take their owners' sums).  As in the program's
+// automatic decomposition: force-displacement (with the breakage collectives), the reduction
+// that gives every process the whole model's time step, the exchange of the ghost nodes' force
+// sums, and the motion of the nodes (the nodes sum their spring forces in the motion's loop, as
+// the program's step does, except the nodes the exchange sends, whose rows it adds itself, and
+// the ghosts, which take their owners' sums).  As in the program's
 // step, the exchange's records travel while the nodes before the ghosts move, and the ghosts
 // move once it is complete; the wait for its completion counts as the exchange's.  The block of the
 // built-in brick fills only the last two thirds of its model box along x (x from -15 to 0 of -22.5 to 0), so
@@ -45,8 +46,11 @@
 // outside the breakage collective and the ghost exchange (its spring loop, and the motion with
 // the force gather); local_cpu_ms, the same in the processor time of the process's thread, which leaves
 // out the time another program on the machine held the core; and wait_ms, the median over the
-// steps of the processes' mean time in the breakage collective and the exchange (with the
-// exchange's sums of the rows of the nodes it sends), which is mostly waiting for the slowest.
+// steps of the processes' mean time in the breakage collective, the time-step reduction and the
+// exchange (with the exchange's sums of the rows of the nodes it sends), which is mostly waiting
+// for the slowest.  sync_ms is the median over the steps of the smallest time a process spent in
+// the time-step reduction: the process that reaches it last waits for no other, so that is the
+// reduction's own cost (its share of the step's time counts in exchange_ms).
 // A local_cpu_ms above the one-process step over the process
 // count is work that costs more per spring with more processes running (shared memory
 // bandwidth and cache: compare bench_forcedisplacement's mechanical step on as many threads).
@@ -251,6 +255,8 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         // taken off both); the time in the collectives.
         std::vector<double> stepSeconds, localSeconds, localCpuSeconds, waitSeconds;
         std::vector<double> fdCpuSeconds, motionCpuSeconds, exchangeSeconds, barrierSeconds;
+        // Per step, the time in the reduction of the time values.
+        std::vector<double> syncSeconds;
         // With FRAXO_BENCH_RANKS=barrier the processes meet before the exchange, which then
         // times the exchange alone (and the step no longer shows the undisturbed figures).
         const char* ranksReport = std::getenv("FRAXO_BENCH_RANKS");
@@ -271,6 +277,10 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
             lattice->forceDisplacement(g, false, false, false, true);
             const double t1 = MPI_Wtime();
             const double c1 = threadSeconds();
+            // As the program's step: the time values become the whole model's.
+            const double s0 = MPI_Wtime();
+            lattice->synchronizeTimestep(g);
+            syncSeconds.push_back(MPI_Wtime() - s0);
             if (comm && separateExchange) {
                 MPI_Barrier(MPI_COMM_WORLD);
                 barrierSeconds.push_back(MPI_Wtime() - t1);
@@ -316,6 +326,9 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         const double medianLocal = medianOverSteps(localSeconds, MPI_MAX);
         const double medianLocalCpu = medianOverSteps(localCpuSeconds, MPI_MAX);
         const double medianWait = medianOverSteps(waitSeconds, MPI_SUM) / size;
+        // The process that reaches the reduction last waits for none: its time is the
+        // reduction's own.
+        const double medianSync = medianOverSteps(syncSeconds, MPI_MIN);
         // Each process's own median local time, the fastest and the slowest of those: apart
         // when one process has more work every step rather than another each step.
         std::vector<double> ownLocal = localCpuSeconds;
@@ -339,6 +352,7 @@ void BM_DecomposedMechanicalStep(benchmark::State& state) {
         state.counters["local_ms"] = 1e3 * medianLocal;
         state.counters["local_cpu_ms"] = 1e3 * medianLocalCpu;
         state.counters["wait_ms"] = 1e3 * medianWait;
+        state.counters["sync_ms"] = 1e3 * medianSync;
         state.counters["fastest_cpu_ms"] = 1e3 * fastestLocal;
         state.counters["slowest_cpu_ms"] = 1e3 * slowestLocal;
         state.counters["fd_ms"] = 1e3 * slowestPhases[0] / steps;

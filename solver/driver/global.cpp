@@ -22,6 +22,8 @@
 #include "pelmar005_64/ikerneloutput.h"
 #include "sublattice/sblattice.h"
 
+#include <QDebug>
+
 #include <mpi.h>
 
 #include <algorithm>
@@ -230,6 +232,7 @@ double Global::computeTimestep(bool unscaled) {
     } else {
         // A lattice without stiffness has no step; the step of the last cycle stays.
         values_.mechanicalTimeStep = 0.0;
+        qDebug().noquote() << QStringLiteral(" cannot calculate timestep from lattice props\n");
     }
     return dt;
 }

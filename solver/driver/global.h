@@ -662,9 +662,6 @@ private:
     // The thermal start of the lattice: every spring at the rock temperature, the thermal
     // step from the lattice, the thermal clock at the simulation time.
     void setUpHeatConduction();
-    // With an active MPI decomposition: the time step, simulated time and mechanical step
-    // become their minimum over all processes.
-    void synchroniseTimeSteps();
     // The simplified cluster logic's reach into the model for the current step.
     SimplifiedStepContext simplifiedContext();
     // One fluid step of the simplified cluster logic; returns the fluid time it covers (s).

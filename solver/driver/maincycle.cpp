@@ -42,9 +42,6 @@ namespace voduzavavedur {
 
 namespace {
 
-// Steps between two equalisations of the time values over the MPI processes when no fluid
-// step sets a common step.
-constexpr unsigned int kTimeSyncInterval = 50;
 // Mechanical iterations between two cancellation polls.
 constexpr int kCancelPollInterval = 10;
 // Flow passes of the fluid initialisation between two evaluations of the network's imbalance.
@@ -88,6 +85,9 @@ void runSubLatticeStep(SBLattice& sub, Global& global, int iteration) {
     if (iteration % kSubLatticePollInterval == 0) (void)LatticeInterface::pollGuiEvents();
     timed(interpolateTimer, [&] { sub.interpolateInterfaceVelocities(); });
     timed(fdTimer, [&] { sub.forceDisplacement(global); });
+    // A sub-lattice facet that broke may have lowered this process's mechanical step, which the
+    // next step's mass scale reads.
+    if (Lattice* lattice = global.lattice()) lattice->synchronizeTimestep(global);
     if (LatticeInterface* facade = LatticeInterface::me_) facade->mpiCommunicateSB(4000);
     timed(motionTimer, [&] { sub.motion(global); });
     sub.countMechanicalStep();
@@ -157,6 +157,10 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     // otherwise the clusters inject straight into their fluid joints.
     const bool wellbore = boreholes_ != nullptr && isFullFlowLogicActive();
     if (fluidSteps && wellbore) refuseWellboreVolumesWithoutJoints(*boreholes_);
+    // Over several processes every process starts from the whole model's clock and steps (a
+    // step the lattice computed between two calls is each process's own), and so ends the call
+    // after as many steps as every other.
+    lattice_->synchronizeTimestep(*this);
     // Without fluid steps every step lasts one mechanical time step; none would never end.
     if (!fluidSteps && !(values_.mechanicalTimeStep > 0.0))
         throw kavoro::Exception("The model has no mechanical time step: cycling would not advance the time");
@@ -202,7 +206,6 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
         double fluidTime = 0.0;
         std::exception_ptr failure;
     } ahead;
-    synchroniseTimeSteps();
     {
         ProgressReporter reporter(QStringLiteral("Cycling..."), span, output_);
         const QString progressText = QStringLiteral(" ");
@@ -217,8 +220,7 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
 
             double fluidTime = 0.0;
             if (!fluidSteps) {
-                // Without fluid the step is the mechanical one.
-                if (values_.stepCount > 1 && values_.stepCount % kTimeSyncInterval == 0) synchroniseTimeSteps();
+                // Without fluid the step is the mechanical one, the same on every process.
                 // The matrix flow runs inside fluid steps only: without them its clock keeps up.
                 if (matrixFlow) lattice_->setMatrixFlowTime(values_.simulationTime);
                 values_.timeStep = values_.mechanicalTimeStep;
@@ -361,6 +363,9 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime, co
             // motion adds no rows of its own.
             lattice_->forceDisplacement(*this, fluid, simplified, values_.thermalActive, true);
         });
+        // A break lowers the mechanical step only on the processes that hold the spring: every
+        // process takes the smallest, which the next step's length and mass scale read.
+        lattice_->synchronizeTimestep(*this);
         notify(CyclePhase::ForceDisplacement);
         // The exchange's records travel while the nodes that no ghost record reaches move; the
         // ghosts move once their owners' sums are in (each node under the same sums as when
@@ -664,21 +669,6 @@ void Global::runBoreholeSubStep(double t, double dt) {
     // proppant carried down the wellbore and mixed into the clusters' joints.
     boreholes_->runFluidSubStep(values_.simulationTime, t, dt);
     histories_->accumulateAll();
-}
-
-void Global::synchroniseTimeSteps() {
-    const LatticeInterface* facade = LatticeInterface::me_;
-    if (!facade || !facade->mpiOn()) return;
-    static const QString timer = QStringLiteral("Node forces comm time");
-    timed(timer, [&] {
-        double local[3] = {values_.timeStep, values_.simulationTime, values_.mechanicalTimeStep};
-        double smallest[3] = {0.0, 0.0, 0.0};
-        didodave::checkMpi(MPI_Allreduce(local, smallest, 3, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD), "MPI_Allreduce",
-                           QStringLiteral("equalising the time steps"));
-        values_.timeStep = smallest[0];
-        values_.simulationTime = smallest[1];
-        values_.mechanicalTimeStep = smallest[2];
-    });
 }
 
 } // namespace voduzavavedur

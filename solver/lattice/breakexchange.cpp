@@ -291,6 +291,24 @@ void Lattice::breakAcrossRanks(Global& global, const std::vector<SpringMechRecor
         if (selected.count(breakOrderId(*record->spring)) != 0) breakSpring(*record);
         applySpringForces(*record);
     }
+    // A facet that broke here may have lowered this process's mechanical step; the selection's
+    // size is rank 0's, so every process takes part or none.
+    if (counts[1] > 0) synchronizeTimestep(global);
+}
+
+void Lattice::synchronizeTimestep(Global& global) {
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade == nullptr || !facade->mpiOn()) return;
+    const kavoro::TimerScope timer(QStringLiteral("Node forces comm time"));
+    DriverValues& values = global.values();
+    const double local[3] = {values.mechanicalTimeStep, values.simulationTime, values.timeStep};
+    double smallest[3] = {0.0, 0.0, 0.0};
+    didodave::checkMpi(MPI_Allreduce(local, smallest, 3, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD), "MPI_Allreduce",
+                       QStringLiteral("equalising the time steps"));
+    values.mechanicalTimeStep = smallest[0];
+    values.simulationTime = smallest[1];
+    values.timeStep = smallest[2];
+    if (timestep_ == local[2]) timestep_ = smallest[2];
 }
 
 } // namespace voduzavavedur

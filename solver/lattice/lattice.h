@@ -924,8 +924,16 @@ public:
     // Breakage of one step over the processes of a decomposed model: every process sends its
     // candidates (ordered as in one process) to rank 0, which selects the springs to break with
     // the latency and loose-node rules of one process, and every process breaks the selected
-    // springs it holds and applies every candidate's forces.  Collective.
+    // springs it holds and applies every candidate's forces; when any spring was selected, the
+    // time values are then made the whole model's (synchronizeTimestep).  Collective.
     void breakAcrossRanks(Global& global, const std::vector<SpringMechRecord*>& ordered);
+    // While an MPI domain is active: global's mechanical time step, simulation time and time
+    // step become their smallest over the processes (one reduction), and so does the lattice's
+    // step where it was global's.  A break lowers the mechanical step only on the processes that
+    // hold the spring; the driver calls this after every force-displacement step, so that every
+    // process moves its nodes, scales their masses and advances its clock by the same step.
+    // Collective; without an MPI domain it changes nothing.
+    void synchronizeTimestep(Global& global);
     // Over several processes with a node exchange, the own node count: the nodes from there on
     // are ghosts, which the exchange after a force-displacement step gives their owners' sums;
     // -1 otherwise (latticeblockmpi.cpp).

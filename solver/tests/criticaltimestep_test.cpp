@@ -9,6 +9,8 @@
 #include "lattice/spring.h"
 #include "ostrel005_64/exception.h"
 
+#include "debugcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -109,12 +111,15 @@ TEST(CriticalTimestep, DriverScalesAndStoresTheStep) {
         bool unscaled;
         double factor;
     };
+    const QString noStep = QStringLiteral(" cannot calculate timestep from lattice props\n");
     for (const Case& c : {Case{false, 1.08}, Case{true, 1.0}}) {
         Global g(nullptr);
         double s = 0.0;
         double mu = 0.0;
         Lattice* lattice = makeLattice(g, {{0, 1, 0}, {1, 1, 0}}, {{0, 1, 0.0, false}}, s, mu);
+        const kavoro::DebugCapture capture;
         g.updateTimestep(c.unscaled);
+        EXPECT_TRUE(capture.find(noStep).isEmpty());
         const double expected = c.factor * std::sqrt(mu / s);
         EXPECT_NEAR(g.values().timeStep, expected, 1e-12 * expected) << c.factor;
         EXPECT_EQ(g.values().mechanicalTimeStep, g.values().timeStep);
@@ -127,9 +132,12 @@ TEST(CriticalTimestep, DriverScalesAndStoresTheStep) {
     makeLattice(g, {{0, 1, 0}}, {}, s, mu);
     g.values().timeStep = 3e-6;
     g.values().mechanicalTimeStep = 3e-6;
+    const kavoro::DebugCapture capture;
     g.updateTimestep(true);
     EXPECT_EQ(g.values().timeStep, 3e-6);
     EXPECT_EQ(g.values().mechanicalTimeStep, 0.0);
+    // The diagnostic line says why.
+    EXPECT_EQ(capture.lines(), QStringList{noStep});
 }
 
 }  // namespace criticaltimestep_test

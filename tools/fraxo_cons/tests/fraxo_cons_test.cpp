@@ -21,6 +21,7 @@
 #include <utility>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <tuple>
 #include <vector>
 #include <csignal>
@@ -833,22 +834,28 @@ TEST_F(ConsoleSlowTest, ASecondInterruptBeforeTheFirstIsTakenEndsTheProgramAtOnc
 
 // ---- Several MPI processes ----
 
-// Runs the program on processes MPI processes, as a job script does.
-Outcome runOnProcesses(int processes, const QStringList& arguments, int timeoutMs = 120000) {
+// Runs the program on processes MPI processes, as a job script does; launcherOptions go to
+// mpirun.  A run that has not ended after timeoutMs is stopped as a job is: mpirun is asked to
+// end, and so ends its processes (killed, it could leave them waiting in a collective).
+Outcome runOnProcesses(int processes, const QStringList& arguments, int timeoutMs = 120000,
+                       const QStringList& launcherOptions = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
     environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(FRAXO_MPIEXEC), QStringList{"--oversubscribe", "-np", QString::number(processes),
-                                                             QStringLiteral(FRAXO_CONS_PROGRAM)} +
-                                                     arguments);
+    process.start(QStringLiteral(FRAXO_MPIEXEC),
+                  QStringList{"--oversubscribe"} + launcherOptions +
+                      QStringList{"-np", QString::number(processes), QStringLiteral(FRAXO_CONS_PROGRAM)} + arguments);
     Outcome outcome;
     if (!process.waitForStarted()) return outcome;
     outcome.finished = process.waitForFinished(timeoutMs);
     if (!outcome.finished) {
-        process.kill();
-        process.waitForFinished();
+        process.terminate();
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished();
+        }
     }
     outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     outcome.out = QString::fromUtf8(process.readAllStandardOutput());
@@ -1673,6 +1680,98 @@ TEST_F(ConsoleMpiTest, AModelThatCannotBeBuiltOnEveryProcessIsBuiltOnProcessZero
     EXPECT_TRUE(two.listing == one.listing) << "the microcrack listings differ";
     EXPECT_TRUE(two.results == one.results) << "the results datasets differ";
     EXPECT_TRUE(filesInFolder().filter("mpiAdaptiveRes").isEmpty());
+}
+
+// The small cube without fluid, run to the end of its pumping schedule, with a block of rock
+// at 5 cm spacing in one corner, under a tension of its own far past its strength.  In the
+// first step every spring of the block and every spring from it to the coarse nodes around it
+// breaks; a coarse node that loses many of its facets to the block's small cells carries on
+// with much stiffer springs and needs a shorter step.  The block's rock is so heavy that those
+// coarse nodes set the model's step, which the breaks therefore lower.  The corner lies in one
+// process's box, away from the ghosts of the others, on 2, 3 and 4 processes.
+QByteArray cubeWithBreakingCorner() {
+    QByteArray bytes = pumpingCube("0.0015");
+    const QByteArray rocks = "<table name=\"rock\">";
+    EXPECT_TRUE(bytes.contains(rocks));
+    bytes.replace(rocks, rocks + "<group name=\"Heavy\"><item name=\"density\">75000</item>"
+                                 "<item name=\"youngs modulus\">1.0E+10</item><item name=\"poissons ratio\">0.25</item>"
+                                 "<item name=\"UCS\">200</item><item name=\"tensile strength\">1.0E+5</item>"
+                                 "<item name=\"fracture toughness\">1.0E+9</item></group>");
+    QByteArray tension;
+    for (const char* sigma : {"Sigma1\"><item name=\"dip angle\">90</item><item name=\"dip direction\">0</item>",
+                              "Sigma2\"><item name=\"dip angle\">0</item><item name=\"dip direction\">0</item>",
+                              "Sigma3\"><item name=\"dip angle\">0</item><item name=\"dip direction\">90</item>"})
+        tension += QByteArray("<group name=\"") + sigma + "<item name=\"magnitude\">-50</item></group>";
+    const QByteArray corner =
+        "<page name=\"seams\"><properties><group name=\"Seam\" prototype=\"yes\"/><group name=\"Seam\">"
+        "<item name=\"origin east\">-4.65</item><item name=\"origin north\">-2.15</item>"
+        "<item name=\"origin up\">-4.65</item><item name=\"material\" type=\"list\" table=\"rock\">Heavy</item>"
+        "<item name=\"seam type\" type=\"int\">1</item><item name=\"length\">0.5</item><item name=\"width\">0.5</item>"
+        "<item name=\"thickness\">0.5</item><item name=\"uses default resolution\" type=\"bool\">no</item>"
+        "<item name=\"seam resolution (cm)\">5</item><item name=\"stress active\" type=\"bool\">yes</item>" +
+        tension + "</group></properties></page>";
+    bytes.replace("<page name=\"Solution\">", corner + "<page name=\"Solution\">");
+    // Every spring over its strength breaks: no latency, and no node keeps a number of springs.
+    const QByteArray criterion = "<item name=\"loose node criterion\">4</item>";
+    EXPECT_TRUE(bytes.contains(criterion));
+    bytes.replace(criterion, "<item name=\"loose node criterion\">0</item>"
+                             "<item name=\"spring failure latency radius multiplier\">0</item>");
+    return bytes;
+}
+
+// The end of each cycling call the run printed (its simulated time and step count).
+QStringList cyclingEnds(const QString& err) {
+    QStringList ends;
+    const QRegularExpression end(QStringLiteral("Cycling time = \\S+\\s+Step Count = \\d+"));
+    for (auto m = end.globalMatch(err); m.hasNext();) ends << m.next().captured();
+    return ends;
+}
+
+// The processes (by rank) whose lines under mpirun --tag-output contain text.
+std::set<int> ranksPrinting(const QString& err, const QString& text) {
+    std::set<int> ranks;
+    const QRegularExpression tagged(QStringLiteral("^\\[\\d+,(\\d+)\\]<stderr>:(.*)$"),
+                                    QRegularExpression::MultilineOption);
+    for (auto m = tagged.globalMatch(err); m.hasNext();) {
+        const QRegularExpressionMatch line = m.next();
+        if (line.captured(2).contains(text)) ranks.insert(line.captured(1).toInt());
+    }
+    return ranks;
+}
+
+// Breaks that lower the time step on one process only: every process takes the lowered step
+// at once, so the run on 2, 3 and 4 processes takes the steps of the run in one process, ends
+// with it and writes its results dataset and model state byte for byte, and no process waits
+// for another that has left the loop.
+TEST_F(ConsoleMpiTest, BreaksThatShortenTheStepOnOneProcessShortenItOnEveryProcess) {
+    const QByteArray bytes = cubeWithBreakingCorner();
+    const QString lowered = QStringLiteral(" Reduced tdelIntrinsic from ");
+    QTemporaryDir alone;
+    ASSERT_TRUE(writeFile(alone.filePath("cube.xml"), bytes));
+    const Outcome o1 = runConsole({"-in", alone.filePath("cube.xml"), "-procs", "1"});
+    ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
+    ASSERT_TRUE(o1.err.contains(lowered)) << "the breaks must lower the step: " << o1.err.toStdString();
+    const QStringList ends = cyclingEnds(o1.err);
+    ASSERT_FALSE(ends.isEmpty()) << o1.err.toStdString();
+    const QByteArray results = readFile(alone.filePath("cube_results.xml"));
+    const QByteArray state = stateOf(alone.filePath("cube_results.sav"));
+    ASSERT_GT(results.size(), 0);
+    ASSERT_GT(state.size(), 0);
+    for (const int processes : {2, 3, 4}) {
+        SCOPED_TRACE(processes);
+        QTemporaryDir shared;
+        ASSERT_TRUE(writeFile(shared.filePath("cube.xml"), bytes));
+        const Outcome o = runOnProcesses(processes, {"-in", shared.filePath("cube.xml"), "-procs", "1"}, 90000,
+                                         {"--tag-output"});
+        ASSERT_TRUE(o.finished) << "the processes did not end: " << o.err.toStdString();
+        ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_EQ(ranksPrinting(o.err, lowered).size(), 1u) << "one process alone lowers its step by its breaks";
+        EXPECT_EQ(cyclingEnds(o.err), ends) << "the same simulated time after the same number of steps";
+        EXPECT_TRUE(readFile(shared.filePath("cube_results.xml")) == results) << "the results datasets differ";
+        EXPECT_TRUE(stateOf(shared.filePath("cube_results.sav")) == state) << "the model states differ";
+        EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files, QDir::Name),
+                  QDir(alone.path()).entryList(QDir::Files, QDir::Name));
+    }
 }
 
 // ---- Bad input ----
