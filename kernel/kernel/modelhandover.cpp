@@ -151,7 +151,10 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
         // the archive then keeps each process's box of the model.
         if (ok) facade_->createMPIDomainAndCommunicator(model_);
         const bool decomposed = ok && facade_->mpiOn();
-        if (ok && !decomposed) failure = QStringLiteral("the model could not be decomposed over the processes");
+        if (ok && !decomposed) {
+            failure = QStringLiteral("the model could not be decomposed over the processes");
+            decompositionFailure_ = failure;
+        }
         if (!didodave::everyRankSucceeded(decomposed, QStringLiteral("decomposing the handed-over model"))) {
             facade_->deleteMpi();
             if (failure.isEmpty()) failure = QStringLiteral("another process could not decompose the model");
@@ -189,6 +192,7 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
         failure = e.state().isEmpty() ? e.message() : e.state();
     } catch (const kavoro::Exception& e) {
         failure = e.message();
+        if (dynamic_cast<const didodave::DecompositionError*>(&e) != nullptr) decompositionFailure_ = failure;
     } catch (const char* text) {
         failure = QString::fromUtf8(text);
     } catch (const std::exception& e) {
@@ -293,13 +297,18 @@ bool Kernel::handOutModel(int rank, BatchSimulation& batch, ParametricStudyData&
 
     facade_->reset();
     didodave::barrier(context);
+    decompositionFailure_.clear();
     const bool readBack = readBackTemporaryDataset(batch, study, true, failure);
     const bool everyone = didodave::everyRankSucceeded(readBack, context);
+    // Every process learns why the first process that met it could not decompose the model;
+    // a model handed out the first time is then the caller's to report.
+    decompositionFailure_ = didodave::firstFailure(decompositionFailure_, context);
     removeTemporaryDataset();
     if (!everyone) {
         // A process that read its part gives it up again: the job holds no model.
         facade_->reset();
         facade_->deleteMpi();
+        if (!afterReset && !decompositionFailure_.isEmpty()) return false;
         report(QStringLiteral("'MPI Prepare Lattice Reset': the model could not be read back on every process (%1). "
                               "The model is lost; reset the model.")
                    .arg(failure.isEmpty() ? QStringLiteral("failed on another process") : failure));

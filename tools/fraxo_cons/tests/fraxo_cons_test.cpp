@@ -1722,6 +1722,104 @@ TEST_F(ConsoleMpiTest, ADecomposedCalibrationStateHoldsEveryPlatenNode) {
         << "the restored state pressed on differently";
 }
 
+// Runs the program on processes MPI processes, each started by a shell that adds a line
+// "process exit status <n>" to the error output when its process ends and then ends well
+// itself, so that the launcher lets every process end rather than stopping the others at the
+// first status that is not 0.
+Outcome runReportingEachProcess(int processes, const QStringList& arguments, int timeoutMs = 120000) {
+    const QStringList shell = {"/bin/sh", "-c", "\"$0\" \"$@\"; echo \"process exit status $?\" >&2",
+                               QStringLiteral(FRAXO_CONS_PROGRAM)};
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
+    environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(FRAXO_MPIEXEC),
+                  QStringList{"--oversubscribe", "-np", QString::number(processes)} + shell + arguments);
+    Outcome outcome;
+    if (!process.waitForStarted()) return outcome;
+    outcome.finished = process.waitForFinished(timeoutMs);
+    if (!outcome.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+// A division whose boxes are too thin for the springs ends every process with status 6 and one
+// message of process 0: why, the boxes against the lattice spacing, and what to ask for.  Thin
+// boxes are refused before anything is built (the radial example at 40 cm cut into boxes of
+// 19 and 15 cm, as 16 and 20 processes along z cut it, and a calibration test, which is
+// handed out); a division that passes that check and still cannot cut the model ends so too,
+// after the build (on every process, or on process 0 for the hand-out).  Boxes of 21 cm (as 14
+// processes cut the block) and the automatic division run.
+TEST_F(ConsoleMpiTest, AModelThatCannotBeDecomposedEndsEveryProcessWithStatusSix) {
+    const auto radial40 = [](const char* width, const char* height) {
+        QByteArray bytes = withItem(radialExample(), "model resolution (cm)", "15", "40");
+        if (QByteArray(width) != "3") bytes = withItem(bytes, "width (W)", "3", width);
+        return withItem(bytes, "height (H)", "3", height);
+    };
+    const auto press = [](const char* width, const char* height) {
+        QByteArray bytes = pressWithBatch(batchStep(1, "load", "0.001"));
+        bytes = withItem(bytes, "width (W)", "1", width);
+        return withItem(bytes, "height (H)", "1", height);
+    };
+    const struct {
+        const char* name;
+        QByteArray dataset;
+        QStringList division;
+        const char* boxes;
+    } cases[] = {
+        {"boxes of 19 cm built on every process", radial40("3", "1.5"), {"1", "1", "8"},
+         "-doms 1 1 8 makes boxes 0.188 m thick along z, less than half the lattice spacing of 0.4 m, and its "
+         "springs would cross more boxes than a process exchanges with. Ask for at most 7 boxes along z with -doms, "
+         "or leave -doms out to have the model divided by its extent."},
+        {"boxes of 15 cm built on every process", radial40("3", "1.2"), {"1", "1", "8"},
+         "-doms 1 1 8 makes boxes 0.15 m thick along z, less than half the lattice spacing of 0.4 m"},
+        {"a calibration test handed out", press("1", "0.35"), {"1", "1", "8"},
+         "-doms 1 1 8 makes boxes 0.0437 m thick along z, less than half the lattice spacing of 0.1 m"},
+        {"a cut on every process that fails", radial40("0.8", "0.8"), {"1", "4", "2"},
+         "a spring crosses more boxes than a process exchanges with (ambiguous intersection case 1). -doms 1 4 2 "
+         "makes boxes 0.2 m thick along y against a lattice spacing of 0.4 m. Ask for at most 1 box along y with "
+         "-doms (boxes of twice the spacing hold every spring), or leave -doms out to have the model divided by "
+         "its extent."},
+        {"a hand-out that fails", press("0.2", "0.6"), {"1", "4", "2"},
+         "a spring crosses more boxes than a process exchanges with (ambiguous intersection case 1). -doms 1 4 2 "
+         "makes boxes 0.05 m thick along y against a lattice spacing of 0.1 m."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const QString file = dataset(c.dataset, "model.xml");
+        const Outcome o =
+            runReportingEachProcess(8, QStringList{"-in", file, "-procs", "1", "-doms"} + c.division, 60000);
+        ASSERT_TRUE(o.finished) << "a process was left waiting";
+        EXPECT_EQ(o.err.count("process exit status 6"), 8) << o.out.toStdString() << o.err.toStdString();
+        const QStringList errors = o.err.split('\n').filter(QRegularExpression("^\\*\\*\\* "));
+        ASSERT_EQ(errors.size(), 1) << o.err.toStdString();
+        EXPECT_TRUE(errors.front().startsWith("*** The model cannot be decomposed over the 8 MPI processes: "))
+            << errors.front().toStdString();
+        EXPECT_TRUE(errors.front().contains(c.boxes)) << errors.front().toStdString();
+        EXPECT_FALSE(o.out.contains("Simulation completed")) << o.out.toStdString();
+        EXPECT_EQ(filesInFolder(), QStringList{"model.xml"});
+    }
+
+    for (const QStringList& division : {QStringList{"-doms", "1", "1", "7"}, QStringList{}}) {
+        SCOPED_TRACE(division.join(' ').toStdString());
+        QDir(folder.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const QString file = dataset(radial40("3", "1.5"), "model.xml");
+        const Outcome o = runOnProcesses(7, QStringList{"-in", file, "-procs", "1"} + division);
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_TRUE(o.out.contains("Simulation completed")) << o.out.toStdString();
+    }
+}
+
 // ---- Bad input ----
 
 // Each bad dataset or option is refused before anything runs, with its status and a message
