@@ -43,7 +43,7 @@ page() {
 }
 
 page fraxo_cons_3.0.1 fraxo_cons_3.0 "run a hydraulic-fracturing dataset without the window" \
-  "-in dataset.xml [-procs n] [-hist n] [-doms x y z] [-acc [n|d|i]] [-epsilon m] [-test file] [-compare file reference tolerance]" <<'EOF'
+  "-in dataset.xml [-procs n] [-hist n] [-doms x y z] [-acc [n|d|i]] [-epsilon m] [-test file] [-compare file reference tolerance] [-modelcheck name]" <<'EOF'
 .SH FILES
 Beside the dataset \fIname\fR.xml:
 .TP

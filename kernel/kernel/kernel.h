@@ -176,6 +176,12 @@ public:
     bool modelSafe() const { return modelSafe_; }
     // The text the last run returned.
     const QString& runMessage() const { return runMessage_; }
+    // Why the last run, restore or hand-out could not decompose the model over the MPI
+    // processes (its boxes too thin for the springs that cross them, or what a box keeps beyond
+    // its ghost margin); empty when it did, or failed for another reason.  After a hand-out it
+    // is the same on every process; after a run or a restore it is set on the processes that
+    // met the failure.
+    const QString& decompositionFailure() const { return decompositionFailure_; }
 
     // ---- Model-state file ----
     // The model-state path of a dataset: the file name with ".xml" (any case) replaced by
@@ -265,8 +271,9 @@ public:
     // dataset and model-state file in directory that are removed afterwards.  model is the
     // description in use on every process (borrowed, as in run), read back from the temporary
     // dataset.  True on every process when every process holds its part; false on every
-    // process otherwise, after process 0 reported why.  batch and study travel with the
-    // temporary dataset.
+    // process otherwise, after process 0 reported why, or, when the model cannot be decomposed
+    // over the processes, with decompositionFailure() saying why on every process and nothing
+    // reported.  batch and study travel with the temporary dataset.
     bool distributeModel(ModelData* model, const QString& directory, BatchSimulation& batch,
                          ParametricStudyData& study);
     // Reads a fluid-element listing into elements (positions in metres after translation and
@@ -439,6 +446,7 @@ private:
     ModelData* model_ = nullptr;                          // borrowed
     bool canceled_ = false;
     QString runMessage_;
+    QString decompositionFailure_;
     QTimer* plotTimer_ = nullptr;                         // owned (also a child); only while a run cycles
     int updatePlotInterval_ = 2000;
     PlotItemIntervalType updatePlotIntervalType_ = TimeInterval;

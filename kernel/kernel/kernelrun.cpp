@@ -6,6 +6,7 @@
 #include "facade/microseismicevent.h"
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
@@ -32,6 +33,7 @@ QString Kernel::run(ModelData* model, bool calibrationMode, const double& time, 
 
     setCanceled(false);
     model_ = model;
+    decompositionFailure_.clear();
     try {
         runMessage_ = textOrEmpty(facade_->init(model, calibrationMode, applicationDirectory_, resolutions, false));
         if (runMessage_.isEmpty())
@@ -47,6 +49,7 @@ QString Kernel::run(ModelData* model, bool calibrationMode, const double& time, 
     } catch (const kavoro::Exception& e) {
         resetModel();
         runMessage_ = e.message();
+        if (dynamic_cast<const didodave::DecompositionError*>(&e) != nullptr) decompositionFailure_ = e.message();
         setCanceled(true);
     } catch (const char* text) {
         runMessage_ = QString::fromUtf8(text);

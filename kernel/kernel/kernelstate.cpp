@@ -185,6 +185,7 @@ QString Kernel::restoreModel(const QString& xmlPath, ModelData* model, bool* for
     }
 
     resetModel();
+    decompositionFailure_.clear();
     try {
         archive(model, stream, false, false);
     } catch (const kavoro::InterruptException& e) {
@@ -195,6 +196,7 @@ QString Kernel::restoreModel(const QString& xmlPath, ModelData* model, bool* for
         return e.state().isEmpty() ? e.message() : e.state();
     } catch (const kavoro::Exception& e) {
         resetModel();
+        if (dynamic_cast<const didodave::DecompositionError*>(&e) != nullptr) decompositionFailure_ = e.message();
         return QStringLiteral("Unable to load model file '%1': %2").arg(savPath, e.message());
     } catch (const char* text) {
         resetModel();

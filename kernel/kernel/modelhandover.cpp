@@ -27,11 +27,13 @@
 #include "studies/parametricstudy.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QFile>
 
 #include <mpi.h>
 
 #include <fstream>
+#include <limits>
 
 namespace voduzavavedur {
 
@@ -43,6 +45,51 @@ int worldRankOfThisProcess() {
     int rank = 0;
     didodave::checkMpi(MPI_Comm_rank(MPI_COMM_WORLD, &rank), "MPI_Comm_rank", QStringLiteral("the model hand-over"));
     return rank;
+}
+
+// The names of the description's resolution domains.
+QStringList resolutionDomainNames(const ModelData* model) {
+    QStringList names;
+    if (model == nullptr) return names;
+    for (const ResolutionSpecification& domain : model->resolutionSpecifications) names << domain.name;
+    return names;
+}
+
+// Process 0's names on every process.  Collective.
+QStringList namesFromProcessZero(const QStringList& names) {
+    const QString context = QStringLiteral("handing out the names of the resolution domains");
+    QByteArray bytes;
+    if (worldRankOfThisProcess() == 0) {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_8);
+        out << names;
+    }
+    long long size = bytes.size();
+    didodave::checkMpi(MPI_Bcast(&size, 1, MPI_LONG_LONG_INT, 0, MPI_COMM_WORLD), "MPI_Bcast", context);
+    if (size < 0 || size > std::numeric_limits<int>::max())
+        throw kavoro::Exception(QStringLiteral("The names of the resolution domains are too long to hand out"));
+    bytes.resize(static_cast<qsizetype>(size));
+    if (size > 0)
+        didodave::checkMpi(MPI_Bcast(bytes.data(), static_cast<int>(size), MPI_CHAR, 0, MPI_COMM_WORLD), "MPI_Bcast",
+                           context);
+    QStringList received;
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_4_8);
+    in >> received;
+    if (in.status() != QDataStream::Ok)
+        throw kavoro::Exception(QStringLiteral("The names of the resolution domains arrived damaged"));
+    return received;
+}
+
+// A data file names a resolution domain without a name after its place (a seam of its own
+// resolution gives one), so the hand-over's dataset reads back with a name where the
+// description written had none.  The domains read back, the same ones in the same order,
+// take the names they were written with, so that the description and the results dataset do
+// not depend on the hand-over.
+void keepWrittenDomainNames(ModelData& model, const QStringList& written) {
+    std::vector<ResolutionSpecification>& domains = model.resolutionSpecifications;
+    if (static_cast<qsizetype>(domains.size()) != written.size()) return;
+    for (std::size_t i = 0; i < domains.size(); ++i) domains[i].name = written.at(static_cast<qsizetype>(i));
 }
 
 } // namespace
@@ -92,15 +139,22 @@ bool Kernel::writeTemporaryDataset(BatchSimulation& batch, ParametricStudyData& 
 
 bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyData& study, bool distribute,
                                       QString& failure) {
+    // Process 0 wrote the dataset from the description it holds now.
+    QStringList written = resolutionDomainNames(model_);
     const DataFileReport report = loadXmlFile(temporaryDatasetPath_, model_, batch, &study, false);
     bool ok = !report.failed();
     if (!ok) failure = report.errors.join(QLatin1Char('\n'));
+    if (distribute) written = namesFromProcessZero(written);
+    if (ok) keepWrittenDomainNames(*model_, written);
     if (distribute) {
         // The decomposition comes from the description just read, the same on every process;
         // the archive then keeps each process's box of the model.
         if (ok) facade_->createMPIDomainAndCommunicator(model_);
         const bool decomposed = ok && facade_->mpiOn();
-        if (ok && !decomposed) failure = QStringLiteral("the model could not be decomposed over the processes");
+        if (ok && !decomposed) {
+            failure = QStringLiteral("the model could not be decomposed over the processes");
+            decompositionFailure_ = failure;
+        }
         if (!didodave::everyRankSucceeded(decomposed, QStringLiteral("decomposing the handed-over model"))) {
             facade_->deleteMpi();
             if (failure.isEmpty()) failure = QStringLiteral("another process could not decompose the model");
@@ -138,6 +192,7 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
         failure = e.state().isEmpty() ? e.message() : e.state();
     } catch (const kavoro::Exception& e) {
         failure = e.message();
+        if (dynamic_cast<const didodave::DecompositionError*>(&e) != nullptr) decompositionFailure_ = failure;
     } catch (const char* text) {
         failure = QString::fromUtf8(text);
     } catch (const std::exception& e) {
@@ -242,13 +297,18 @@ bool Kernel::handOutModel(int rank, BatchSimulation& batch, ParametricStudyData&
 
     facade_->reset();
     didodave::barrier(context);
+    decompositionFailure_.clear();
     const bool readBack = readBackTemporaryDataset(batch, study, true, failure);
     const bool everyone = didodave::everyRankSucceeded(readBack, context);
+    // Every process learns why the first process that met it could not decompose the model;
+    // a model handed out the first time is then the caller's to report.
+    decompositionFailure_ = didodave::firstFailure(decompositionFailure_, context);
     removeTemporaryDataset();
     if (!everyone) {
         // A process that read its part gives it up again: the job holds no model.
         facade_->reset();
         facade_->deleteMpi();
+        if (!afterReset && !decompositionFailure_.isEmpty()) return false;
         report(QStringLiteral("'MPI Prepare Lattice Reset': the model could not be read back on every process (%1). "
                               "The model is lost; reset the model.")
                    .arg(failure.isEmpty() ? QStringLiteral("failed on another process") : failure));

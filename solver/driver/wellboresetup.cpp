@@ -44,11 +44,49 @@ constexpr int kLeastCrossingSprings = 10;
 // The specific weight of the wellbore fluid is its density times this (m/s2).
 constexpr double kWellboreGravity = 9.8;
 
-// True when the cluster holds enough fluid elements for its pressure to mean something.
-bool holdsEnoughFluidJoints(const Clust& cluster) {
-    if (cluster.kind() == Clust::OpenHole || cluster.kind() == Clust::Tunnel)
-        return cluster.getSpringsIntersecting().size() > kLeastCrossingSprings;
-    return static_cast<int>(cluster.getFJointsInside().size()) >= kLeastInsideJoints;
+// The figure a cluster's fluid elements are judged by: the springs crossing the boundary of an
+// open-hole section or tunnel, the fluid joints inside a cased cluster.
+bool countsCrossingSprings(const Clust& cluster) {
+    return cluster.kind() == Clust::OpenHole || cluster.kind() == Clust::Tunnel;
+}
+
+// True when a cluster of that figure holds enough fluid elements for its pressure to mean
+// something.
+bool holdsEnoughFluidJoints(const Clust& cluster, std::int64_t figure) {
+    return countsCrossingSprings(cluster) ? figure > kLeastCrossingSprings : figure >= kLeastInsideJoints;
+}
+
+// Each cluster's figure in the whole model.  A process that sets up its own part of a
+// decomposed model holds the cluster's elements of its box and of the margin around it: it
+// counts the joints its box holds and the springs whose first end node it counts, and the
+// figures are summed over the processes, which all list the same clusters in the same order.
+// Collective then.
+std::vector<std::int64_t> wholeModelFigures(const std::vector<Clust*>& clusters, const NodeArray& nodes,
+                                            const IMPIDomain* setUp) {
+    std::vector<std::int64_t> figures;
+    figures.reserve(clusters.size());
+    for (const Clust* cluster : clusters) {
+        if (setUp == nullptr) {
+            figures.push_back(countsCrossingSprings(*cluster)
+                                  ? static_cast<std::int64_t>(cluster->getSpringsIntersecting().size())
+                                  : static_cast<std::int64_t>(cluster->getFJointsInside().size()));
+            continue;
+        }
+        std::int64_t own = 0;
+        if (countsCrossingSprings(*cluster)) {
+            for (const ISpring* s : cluster->getSpringsIntersecting()) {
+                const auto* spring = static_cast<const SpringML*>(s);
+                const Node& end = *nodes[static_cast<NodeArray::Position>(spring->end1())];
+                own += Lattice::distributedCountingRank(*setUp, end.position()) == setUp->rank();
+            }
+        } else {
+            for (const IFJoint* joint : cluster->getFJointsInside()) own += setUp->isIn(joint, nullptr, nullptr) == 1;
+        }
+        figures.push_back(own);
+    }
+    if (setUp != nullptr && !figures.empty())
+        didodave::sumInPlace(figures, QStringLiteral("counting the fluid elements of the clusters"));
+    return figures;
 }
 
 WellboreFluid wellboreFluid(const FluidJoint& network) {
@@ -118,34 +156,46 @@ FluidBHContainer* Global::createBoreholeFlow(ModelData* model) {
 
     // Each cluster a borehole node serves gets its fluid joints, at the node's hydrostatic
     // pressure below the head; a cluster met twice keeps its first registration.
-    QList<Clust*> tooFew;
-    QSet<const Clust*> registered;
+    std::vector<Clust*> registered;
+    QSet<const Clust*> seen;
     for (FluidBorehole* borehole : boreholes_->boreholes()) {
         const FluidBHNode* head = borehole->head();
         if (head == nullptr) continue;
         for (FluidBHNode* node = borehole->head(); node != nullptr; node = node->next) {
             Clust* cluster = node->cluster;
-            if (cluster == nullptr || registered.contains(cluster)) continue;
-            registered.insert(cluster);
+            if (cluster == nullptr || seen.contains(cluster)) continue;
+            seen.insert(cluster);
+            registered.push_back(cluster);
             const double pressure =
                 head->initialPressure + (head->position.z() - node->position.z()) * density * values_.gravity;
             registerClusterFluidJoints(pressure, *cluster, cluster->getSpringsInside(), false);
             registerClusterFluidJoints(pressure, *cluster, cluster->getSpringsIntersecting(), true);
-            if (!holdsEnoughFluidJoints(*cluster)) tooFew.append(cluster);
         }
     }
+    // The clusters are judged by their figures in the whole model, which a process setting up
+    // its own part of a decomposition holds only in part.
+    const std::vector<std::int64_t> figures =
+        wholeModelFigures(registered, lattice_->getNodes(), LatticeInterface::ownBoxSetUpDomain());
+    QList<std::size_t> tooFew;
+    for (std::size_t i = 0; i < registered.size(); ++i)
+        if (!holdsEnoughFluidJoints(*registered[i], figures[i])) tooFew.append(i);
     if (!tooFew.isEmpty() && output_) {
         QString text = QStringLiteral("Invalid number of fluid nodes inside clusters\nThe following cluster(s) have "
                                       "less than 3 internal fluid nodes:\n");
         const bool field = model->useFieldUnits;
-        for (const Clust* cluster : tooFew) {
+        for (const std::size_t i : tooFew) {
+            const Clust* cluster = registered[i];
             const kavoro::DVect at = cluster->getPosition(field);
+            // The line gives the joints inside, also for an open-hole section or tunnel.
+            const std::int64_t inside = countsCrossingSprings(*cluster)
+                                            ? static_cast<std::int64_t>(cluster->getFJointsInside().size())
+                                            : figures[i];
             text += QStringLiteral("Cluster %1 located at (%2,%3,%4) has %5 internal fluid node(s).\n")
                         .arg(model->clusterDisplayName(cluster->getPrintableIndex(), 0))
                         .arg(at.x())
                         .arg(at.y())
                         .arg(at.z())
-                        .arg(static_cast<int>(cluster->getFJointsInside().size()));
+                        .arg(static_cast<int>(inside));
         }
         text += QStringLiteral("\n\nNote that if you continue you may get spurious values for the cluster "
                                "pressure.\nWe recommend to increase the cluster size or to create a domain with finer "

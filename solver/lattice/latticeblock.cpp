@@ -20,14 +20,18 @@
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
 #include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "wellbore/clust.h"
 
 #include <QHash>
 
+#include <mpi.h>
+
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace voduzavavedur {
@@ -87,10 +91,43 @@ void archiveMaterialRow(Archive& ar, LatticeMaterialParameters::Row& row) {
     row[P::AnisotropyFlag] = anisotropic ? 1.0 : 0.0;
 }
 
+// The source nodes of a decomposed model as the file lists them: every process's own source
+// nodes (a ghost is its owner's), gathered by global id, as their places in the file in
+// ascending order, which is the order of the nodes in one process.  The places are known on
+// rank 0, which writes them.  Collective.
+std::vector<std::int64_t> savedSourceNodes(const SourcePlane& source, const IMPIDomain& domain,
+                                           const Lattice& lattice) {
+    const NodeArray& nodes = lattice.getNodes();
+    std::vector<qint64> own;
+    own.reserve(source.nodeIndices.size());
+    for (const std::int32_t index : source.nodeIndices) {
+        if (index < 0 || index >= nodes.size()) continue;
+        const Node* node = nodes[static_cast<NodeArray::Position>(index)];
+        if (node == nullptr || domain.isIn(node, nullptr, nullptr) != 1) continue;
+        own.push_back(domain.getNodeGlobalID(index));
+    }
+    const std::vector<qint64> all = didodave::allGathered(own, QStringLiteral("gathering the calibration platen"));
+    std::vector<std::int64_t> places;
+    if (domain.getRank() != 0) return places;
+    places.reserve(all.size());
+    for (const qint64 id : all) {
+        const std::int64_t place = id >= 0 ? lattice.savedNodeIndex(id) : -1;
+        if (place < 0)
+            throw kavoro::Exception(QStringLiteral("Unable to save the model state: source node %1 is not among the "
+                                                   "saved nodes."),
+                                    static_cast<qlonglong>(id));
+        places.push_back(place);
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    return places;
+}
+
 // The calibration source record.  Restored indices must name nodes of the lattice, since the
 // motion step reads the nodes by them.
-// Under a decomposition the indices travel as the nodes' places in the file: rank 0 writes
-// those of its own source nodes, and each restoring process keeps the source nodes it holds.
+// Under a decomposition the indices travel as the nodes' places in the file: the file lists the
+// source nodes of every process, and each restoring process keeps the source nodes it holds.
+// Collective when storing a decomposed model.
 void archiveSourcePlane(Archive& ar, SourcePlane& source, std::int64_t nodeCount, const Lattice& lattice) {
     const IMPIDomain* domain = decomposedModel() ? LatticeInterface::me_->MPIDomain() : nullptr;
     Archive::archiveInt(ar, source.axis);
@@ -98,16 +135,24 @@ void archiveSourcePlane(Archive& ar, SourcePlane& source, std::int64_t nodeCount
     Archive::archiveVector3(ar, source.normal);
     Archive::archiveDouble(ar, source.value1);
     Archive::archiveDouble(ar, source.value2);
-    std::int32_t count = ar.storing() ? static_cast<std::int32_t>(source.nodeIndices.size()) : 0;
-    Archive::archiveInt(ar, count);
     if (ar.storing()) {
-        for (std::int32_t index : source.nodeIndices) {
-            std::int64_t value = index;
-            if (domain != nullptr) value = lattice.savedNodeIndex(domain->getNodeGlobalID(index));
-            Archive::archiveInt64(ar, value);
+        std::vector<std::int64_t> values;
+        if (domain != nullptr) {
+            values = savedSourceNodes(source, *domain, lattice);
+        } else {
+            values.assign(source.nodeIndices.begin(), source.nodeIndices.end());
         }
+        if (values.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+            throw kavoro::Exception(QStringLiteral("Unable to save the model state: %1 source nodes do not fit the "
+                                                   "file."),
+                                    static_cast<qlonglong>(values.size()));
+        std::int32_t count = static_cast<std::int32_t>(values.size());
+        Archive::archiveInt(ar, count);
+        for (std::int64_t value : values) Archive::archiveInt64(ar, value);
         return;
     }
+    std::int32_t count = 0;
+    Archive::archiveInt(ar, count);
     checkCount(ar, count, kSourceIndexBytes, "the source node count");
     std::vector<std::int32_t> indices;
     indices.reserve(static_cast<std::size_t>(count));
@@ -393,12 +438,22 @@ void Lattice::archiveBlock(const ModelData& model, Archive& ar, Global& global, 
     });
 
     runPart(decomposed, "the source, boreholes and clusters", [&] {
-        // The calibration source; without one in the file an existing one stays.
+        // The calibration source; without one in the file an existing one stays.  A decomposed
+        // save gathers the source nodes of every process, so every process takes part when any
+        // holds the source (one without it contributes no nodes).
         bool hasSource = source_ != nullptr;
+        if (storing && decomposed) {
+            int mine = hasSource ? 1 : 0;
+            int any = 0;
+            didodave::checkMpi(MPI_Allreduce(&mine, &any, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD), "MPI_Allreduce",
+                               QStringLiteral("finding the calibration platen"));
+            hasSource = any != 0;
+        }
         Archive::archiveBool(ar, hasSource);
         if (hasSource) {
             if (storing) {
-                archiveSourcePlane(ar, *source_, static_cast<std::int64_t>(nodes_.size()), *this);
+                SourcePlane none;
+                archiveSourcePlane(ar, source_ ? *source_ : none, static_cast<std::int64_t>(nodes_.size()), *this);
             } else {
                 SourcePlane restored = source_ ? *source_ : SourcePlane();
                 archiveSourcePlane(ar, restored, static_cast<std::int64_t>(nodes_.size()), *this);

@@ -142,9 +142,8 @@ void shrinkFluidNetwork(MPIDomainSimple& domain, FluidJoint& network, const Node
             break;
         }
     }
-    if (!everyRankSucceeded(failure.isEmpty(), QStringLiteral("checking the springs of the kept fluid joints")))
-        throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: %1")
-                                    .arg(failure.isEmpty() ? QStringLiteral("it fails on another rank") : failure));
+    failure = firstFailure(failure, QStringLiteral("checking the springs of the kept fluid joints"));
+    if (!failure.isEmpty()) throw DecompositionError(QStringLiteral("The model cannot be decomposed: %1").arg(failure));
 }
 
 // Cuts the spring lists of every cluster to the springs this process kept: the others are
@@ -293,9 +292,8 @@ void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& marg
     QString failure;
     if (!domain.isValid()) failure = QStringLiteral("the decomposition is not valid");
     else if (lattice == nullptr) failure = QStringLiteral("the model has no lattice");
-    if (!everyRankSucceeded(failure.isEmpty(), QStringLiteral("checking the model to decompose")))
-        throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: %1")
-                                    .arg(failure.isEmpty() ? QStringLiteral("it fails on another rank") : failure));
+    failure = firstFailure(failure, QStringLiteral("checking the model to decompose"));
+    if (!failure.isEmpty()) throw DecompositionError(QStringLiteral("The model cannot be decomposed: %1").arg(failure));
 
     NodeArray& nodes = lattice->getNodes();
     SpringList& springs = lattice->getSprings();
@@ -356,11 +354,9 @@ void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& marg
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!everyRankSucceeded(failure.isEmpty(), QStringLiteral("selecting the springs of the box"))) {
-        // The springs stay where they are: none was deleted yet.
-        throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: %1")
-                                    .arg(failure.isEmpty() ? QStringLiteral("it fails on another rank") : failure));
-    }
+    // The springs stay where they are: none was deleted yet.
+    failure = firstFailure(failure, QStringLiteral("selecting the springs of the box"));
+    if (!failure.isEmpty()) throw DecompositionError(QStringLiteral("The model cannot be decomposed: %1").arg(failure));
     if (!builtWhole) countWholeModel(domain, springs, nodes, network);
     // The springs dropped here stay alive until the fluid shrink has unlinked the joints of
     // the springs that leave.
@@ -400,9 +396,8 @@ void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& marg
     } catch (const std::exception& e) {
         relink = QString::fromUtf8(e.what());
     }
-    if (!everyRankSucceeded(relink.isEmpty(), QStringLiteral("linking the decomposed sub-lattice")))
-        throw kavoro::Exception(QStringLiteral("The model cannot be decomposed: %1")
-                                    .arg(relink.isEmpty() ? QStringLiteral("it fails on another rank") : relink));
+    relink = firstFailure(relink, QStringLiteral("linking the decomposed sub-lattice"));
+    if (!relink.isEmpty()) throw DecompositionError(QStringLiteral("The model cannot be decomposed: %1").arg(relink));
 }
 
 } // namespace

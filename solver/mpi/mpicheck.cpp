@@ -14,6 +14,8 @@
 
 namespace didodave {
 
+DecompositionError::~DecompositionError() = default;
+
 namespace {
 
 // qint64 travels as MPI_LONG_LONG_INT; the two must be the same C type.

@@ -4,6 +4,8 @@
 // and, for a collective, usually leaves the other ranks waiting in it or in the next one.  The
 // only safe way on is to end the whole job, after this rank has said what failed.
 
+#include "ostrel005_64/exception.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -15,6 +17,15 @@ class Accumulator;
 }
 
 namespace didodave {
+
+// A model that cannot be decomposed over the processes: its boxes are too thin for the
+// springs that cross them, or what a box keeps lies beyond its ghost margin.  Its callers tell
+// it from other failures, since asking for another division is the way on.
+class DecompositionError : public kavoro::Exception {
+public:
+    using kavoro::Exception::Exception;
+    ~DecompositionError() override;
+};
 
 // Receives the full failure text and the MPI error code of a failed call; must not return
 // normally (the default handler writes the text to the error output and ends every rank with

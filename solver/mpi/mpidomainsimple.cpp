@@ -1,6 +1,7 @@
 #include "mpi/mpidomainsimple.h"
 
 #include "mpi/domaincommghost.h"
+#include "mpi/mpicheck.h"
 
 #include "facade/modelfactory.h"
 #include "ostrel005_64/exception.h"
@@ -613,11 +614,11 @@ bool MPIDomainSimple::segmentIntersection(const kavoro::DVect& p1, const kavoro:
     for (int n : neighbours) {
         if (segmentTouchesRank(p1, p2, n)) hits.push_back(n);
     }
-    if (hits.size() > 3) throw kavoro::Exception(QStringLiteral("ambiguous intersection case 1"));
-    if (hits.empty()) throw kavoro::Exception(QStringLiteral("ambiguous intersection case 3"));
+    if (hits.size() > 3) throw DecompositionError(QStringLiteral("ambiguous intersection case 1"));
+    if (hits.empty()) throw DecompositionError(QStringLiteral("ambiguous intersection case 3"));
     const auto has = [&hits](int r) { return std::find(hits.begin(), hits.end(), r) != hits.end(); };
-    if (a1 == rank_ && !has(a2)) throw kavoro::Exception(QStringLiteral("ambiguous intersection case 4"));
-    if (a2 == rank_ && !has(a1)) throw kavoro::Exception(QStringLiteral("ambiguous intersection case 5"));
+    if (a1 == rank_ && !has(a2)) throw DecompositionError(QStringLiteral("ambiguous intersection case 4"));
+    if (a2 == rank_ && !has(a1)) throw DecompositionError(QStringLiteral("ambiguous intersection case 5"));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "kernel/regressiontest.h"
 #include "modeldata/unitconversion.h"
 #include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/regularfile.h"
 #include "pelmar005_64/ikerneloutput.h"
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <set>
 #include <system_error>
 
 namespace fraxocons {
@@ -55,6 +57,61 @@ QString onOff(bool on) { return on ? QStringLiteral("On") : QStringLiteral("Off"
 // the comma, the end form none).
 QString startStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("ddd MMMM d, yy h:m:s ap")); }
 QString endStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("ddd MMMM d,yy h:m:s ap")); }
+
+// The thinnest box a decomposition may make along an axis it divides, in lattice spacings.
+// A lattice's springs reach about one and a half spacings along an axis: in thinner boxes a
+// spring would cross its own box and more than three others, which the exchange between the
+// processes does not follow.
+constexpr double kThinnestBoxSpacings = 0.5;
+// Boxes at least this many spacings thick, longer than any spring, hold every spring of a
+// lattice: none crosses more than one face along an axis.
+constexpr double kHoldingBoxSpacings = 2.0;
+
+// The figures of domain's boxes along the divided axis where they are thinnest.
+BoxFigures thinnestBoxes(const voduzavavedur::IMPIDomain& domain) {
+    BoxFigures figures;
+    for (int axis = 0; axis < 3; ++axis) {
+        std::set<double> lowerFaces;
+        double thinnest = std::numeric_limits<double>::infinity();
+        double low = thinnest;
+        double high = -thinnest;
+        for (int r = 0; r < domain.size(); ++r) {
+            const kavoro::Cube<double> box = domain.getRankBox(r);
+            const double lower = box[static_cast<std::size_t>(2 * axis)];
+            const double upper = box[static_cast<std::size_t>(2 * axis + 1)];
+            lowerFaces.insert(lower);
+            thinnest = std::min(thinnest, upper - lower);
+            low = std::min(low, lower);
+            high = std::max(high, upper);
+        }
+        if (lowerFaces.size() < 2) continue;
+        if (figures.axis < 0 || thinnest < figures.thickness)
+            figures = BoxFigures{axis, static_cast<int>(lowerFaces.size()), thinnest, high - low};
+    }
+    return figures;
+}
+
+// A box that is as thick as asked but for rounding counts as that thick.
+constexpr double kRounding = 1e-9;
+
+// The most boxes of at least spacings lattice spacings that fit into extent (at least one).
+int mostBoxes(double extent, double spacing, double spacings) {
+    return std::max(1, static_cast<int>(std::floor(extent / (spacings * spacing) * (1.0 + kRounding))));
+}
+
+// True when thickness is less than spacings lattice spacings.
+bool thinnerThan(double thickness, double spacing, double spacings) {
+    return thickness * (1.0 + kRounding) < spacings * spacing;
+}
+
+// "1 box", "7 boxes".
+QString boxCount(int count) {
+    return count == 1 ? QStringLiteral("1 box") : QStringLiteral("%1 boxes").arg(count);
+}
+
+QString axisName(int axis) { return QString(QLatin1Char(static_cast<char>('x' + axis))); }
+
+QString metres(double value) { return QString::number(value, 'g', 3); }
 
 // The text of a name that goes into a file name: no folder part, nothing that climbs out.
 bool isPlainFileNamePart(const QString& part) {
@@ -386,6 +443,7 @@ int ConsoleRun::refuseModelState(const QString& savPath, const QString& failure)
 }
 
 int ConsoleRun::prepareDistributedModel() {
+    if (const int refused = refuseThinBoxes(); refused != ExitSuccess) return refused;
     // A model state saved for exactly this dataset is restored by every process into its box.
     const QString savPath = voduzavavedur::Kernel::modelStatePath(datasetPath_);
     if (QFileInfo::exists(savPath) || QFileInfo(savPath).isSymLink()) {
@@ -398,6 +456,11 @@ int ConsoleRun::prepareDistributedModel() {
         bool forOtherDataset = false;
         if (status == ExitSuccess) {
             failure = kernel_.restoreModel(datasetPath_, &model_, &forOtherDataset);
+            if (const int refused = refuseUndecomposedModel(); refused != ExitSuccess) {
+                if (kernel_.getGlobal() != nullptr) kernel_.resetModel();
+                kernel_.facade().deleteMpi();
+                return refused;
+            }
             // A state of another text of the dataset is passed over; any other failure ends the run.
             const int restored =
                 failure.isEmpty() ? ExitSuccess : forOtherDataset ? ExitRunFailed : ExitUnreadableDataset;
@@ -441,6 +504,7 @@ int ConsoleRun::prepareDistributedModel() {
         // A signal removes the hand-over's files at once, which ends the hand-over too.
         QCoreApplication::processEvents();
         if (stopRequested()) return ExitInterrupted;
+        if (const int refused = refuseUndecomposedModel(); refused != ExitSuccess) return refused;
         error(QStringLiteral("The model could not be handed out to the %1 MPI processes.").arg(processes_));
         return ExitRunFailed;
     }
@@ -460,6 +524,10 @@ int ConsoleRun::buildOnEveryProcess() {
     information(QStringLiteral("Building the model on %1 MPI processes, each its own box of it.").arg(processes_));
     const QString failure = kernel_.run(&model_, model_.calibrationMode, 0.0, true, false, model_.fluidFlowOption,
                                         false, false, false, firstResolutions());
+    if (const int refused = refuseUndecomposedModel(); refused != ExitSuccess) {
+        kernel_.facade().deleteMpi();
+        return refused;
+    }
     if (const int built = agreeOnRun(failure, QStringLiteral("The model could not be built on another MPI process."));
         built != ExitSuccess)
         return built;
@@ -467,6 +535,83 @@ int ConsoleRun::buildOnEveryProcess() {
     // In one process no model would run before the first batch step.
     builtForHandOut_ = true;
     return ExitSuccess;
+}
+
+bool ConsoleRun::divisionGiven() const {
+    return options_.domains[0] && *options_.domains[0] > 0 && *options_.domains[1] > 0 && *options_.domains[2] > 0;
+}
+
+QString ConsoleRun::divisionText() const {
+    if (!divisionGiven()) return QStringLiteral("the automatic division");
+    return QStringLiteral("-doms %1 %2 %3").arg(*options_.domains[0]).arg(*options_.domains[1]).arg(*options_.domains[2]);
+}
+
+double ConsoleRun::latticeSpacing() const {
+    return voduzavavedur::units::Resolution.read(model_.modelResolution, model_.useFieldUnits);
+}
+
+int ConsoleRun::refuseThinBoxes() {
+    kernel_.createMPIDomainAndCommunicator(&model_);
+    if (agree(kernel_.facade().mpiOn() ? ExitSuccess : ExitNotAvailable) != ExitSuccess) {
+        kernel_.facade().deleteMpi();
+        error(QStringLiteral("The model cannot be decomposed over the %1 processes (-doms).").arg(processes_));
+        return ExitNotAvailable;
+    }
+    // Every process holds the same decomposition of the same description: they all come to
+    // the same figures.  Each road makes its decomposition anew (process 0 builds a model to
+    // hand out without one).
+    boxes_ = thinnestBoxes(*kernel_.facade().MPIDomain());
+    kernel_.facade().deleteMpi();
+    const double spacing = latticeSpacing();
+    if (boxes_.axis < 0 || !(spacing > 0.0) || !thinnerThan(boxes_.thickness, spacing, kThinnestBoxSpacings))
+        return ExitSuccess;
+    const int most = mostBoxes(boxes_.extent, spacing, kThinnestBoxSpacings);
+    const QString instead =
+        divisionGiven()
+            ? QStringLiteral("Ask for at most %1 along %2 with -doms, or leave -doms out to have the model divided "
+                             "by its extent.")
+            : QStringLiteral("Run on fewer MPI processes, or give a division with -doms of at most %1 along %2.");
+    error(QStringLiteral("The model cannot be decomposed over the %1 MPI processes: %2 makes boxes %3 m thick along "
+                         "%4, less than half the lattice spacing of %5 m, and its springs would cross more boxes "
+                         "than a process exchanges with. %6")
+              .arg(QString::number(processes_), divisionText(), metres(boxes_.thickness), axisName(boxes_.axis),
+                   metres(spacing), instead.arg(boxCount(most), axisName(boxes_.axis))));
+    return agree(ExitNotAvailable);
+}
+
+int ConsoleRun::refuseUndecomposedModel() {
+    if (processes_ <= 1) return ExitSuccess;
+    QString why;
+    try {
+        why = didodave::firstFailure(kernel_.decompositionFailure(),
+                                     QStringLiteral("agreeing on the decomposition of the model"));
+    } catch (const kavoro::Exception& e) {
+        why = e.message();
+    }
+    if (why.isEmpty()) return ExitSuccess;
+    const QString prefix = QStringLiteral("The model cannot be decomposed: ");
+    if (why.startsWith(prefix)) why = why.mid(prefix.size());
+    while (why.endsWith(QLatin1Char('.'))) why.chop(1);
+    // The decomposition's own word for a spring that crosses too many boxes.
+    if (why.startsWith(QLatin1String("ambiguous intersection case")))
+        why = QStringLiteral("a spring crosses more boxes than a process exchanges with (%1)").arg(why);
+    QString text = QStringLiteral("The model cannot be decomposed over the %1 MPI processes: %2.")
+                       .arg(QString::number(processes_), why);
+    const double spacing = latticeSpacing();
+    if (boxes_.axis >= 0 && spacing > 0.0) {
+        const int most = mostBoxes(boxes_.extent, spacing, kHoldingBoxSpacings);
+        text += QStringLiteral(" %1 makes boxes %2 m thick along %3 against a lattice spacing of %4 m. ")
+                    .arg(divisionText(), metres(boxes_.thickness), axisName(boxes_.axis), metres(spacing));
+        text += divisionGiven()
+                    ? QStringLiteral("Ask for at most %1 along %2 with -doms (boxes of twice the spacing hold "
+                                     "every spring), or leave -doms out to have the model divided by its extent.")
+                          .arg(boxCount(most), axisName(boxes_.axis))
+                    : QStringLiteral("Run on fewer MPI processes, or give a division with -doms of at most %1 along "
+                                     "%2 (boxes of twice the spacing hold every spring).")
+                          .arg(boxCount(most), axisName(boxes_.axis));
+    }
+    error(text);
+    return agree(ExitNotAvailable);
 }
 
 int ConsoleRun::agreeOnRun(const QString& failure, const QString& failedElsewhere) {

@@ -46,6 +46,14 @@ bool changesLattice(const voduzavavedur::ResetLattice& reset);
 // True when a post-processing record selects at least one result file.
 bool asksForPostProcessing(const voduzavavedur::PostProcess& process);
 
+// The boxes of an MPI decomposition along the axis it divides where they are thinnest.
+struct BoxFigures {
+    int axis = -1;           // 0, 1, 2 for x, y, z; -1 when no axis is divided
+    int boxes = 1;           // boxes along that axis
+    double thickness = 0.0;  // m, the thinnest of them
+    double extent = 0.0;     // m, the model box along that axis
+};
+
 class ConsoleRun {
 public:
     // kernel and output are borrowed and outlive the run.
@@ -75,6 +83,22 @@ private:
     // built so, process 0 builds the whole model alone and hands it out.  The status is the
     // same on every process.
     int prepareDistributedModel();
+    // Before anything is restored or built on several MPI processes: the decomposition must be
+    // made, and its boxes must not be thinner than half the lattice spacing along an axis it
+    // divides; otherwise ExitNotAvailable on every process, after process 0 said why and what
+    // to ask for.  Notes the boxes for a later refusal.  Collective.
+    int refuseThinBoxes();
+    // After a restore, build or hand-out: when the model could not be decomposed over the
+    // processes on any of them, process 0 says why, with the boxes against the lattice spacing
+    // and what to ask for, and every process gets ExitNotAvailable; ExitSuccess otherwise.
+    // Collective.
+    int refuseUndecomposedModel();
+    // True when -doms gave a count for each axis; otherwise the division is automatic.
+    bool divisionGiven() const;
+    // The division of the job as the user gave it ("-doms 1 1 8") or "the automatic division".
+    QString divisionText() const;
+    // The lattice spacing of the description, m.
+    double latticeSpacing() const;
     // Every process builds its own box of the model.  Collective.
     int buildOnEveryProcess();
     // On several MPI processes: the worst status of all processes, and whether any of them
@@ -130,6 +154,7 @@ private:
     bool interrupted_ = false;
     int processes_ = 1;                         // MPI processes of the job
     bool builtForHandOut_ = false;              // the model runs only to be handed out, no step ran yet
+    BoxFigures boxes_;                          // of the decomposition, once it was checked
 };
 
 } // namespace fraxocons

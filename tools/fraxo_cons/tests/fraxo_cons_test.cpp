@@ -1526,8 +1526,28 @@ QByteArray radialWithPage(QByteArray bytes, const char* page, const QByteArray& 
     return text.toUtf8();
 }
 
+// A dataset with one item's text replaced; the item must be there.
+QByteArray withItem(QByteArray bytes, const char* name, const char* from, const char* to) {
+    const QByteArray item = QByteArray("<item name=\"") + name + "\">";
+    const QByteArray before = item + from + "</item>";
+    EXPECT_TRUE(bytes.contains(before)) << name;
+    return bytes.replace(before, item + to + "</item>");
+}
+
 QByteArray radialExample() {
     return readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
+}
+
+// The group of a seam page: a 0.3 m granite seam across the radial example's block below the
+// injection point, at a spacing of its own (10 cm).
+QByteArray seamOfItsOwnSpacing() {
+    return "<group name=\"Seam\" prototype=\"yes\"/><group name=\"Seam\">"
+           "<item name=\"origin east\">-1.5</item><item name=\"origin north\">0</item>"
+           "<item name=\"origin up\">-2.3</item>"
+           "<item name=\"material\" type=\"list\" table=\"rock\">Granite</item>"
+           "<item name=\"thickness\">0.3</item><item name=\"seam type\" type=\"int\">0</item>"
+           "<item name=\"uses default resolution\" type=\"bool\">no</item>"
+           "<item name=\"seam resolution (cm)\">10</item></group>";
 }
 
 // The results dataset and the microcrack listing of a run in folder.
@@ -1557,14 +1577,7 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
     QByteArray layered = radialExample();
     layered.replace("<item name=\"delete initial loose nodes\" type=\"bool\">no</item>",
                     "<item name=\"delete initial loose nodes\" type=\"bool\">yes</item>");
-    layered = radialWithPage(layered, "seams",
-                             "<group name=\"Seam\" prototype=\"yes\"/><group name=\"Seam\">"
-                             "<item name=\"origin east\">-1.5</item><item name=\"origin north\">0</item>"
-                             "<item name=\"origin up\">-2.3</item>"
-                             "<item name=\"material\" type=\"list\" table=\"rock\">Granite</item>"
-                             "<item name=\"thickness\">0.3</item><item name=\"seam type\" type=\"int\">0</item>"
-                             "<item name=\"uses default resolution\" type=\"bool\">no</item>"
-                             "<item name=\"seam resolution (cm)\">10</item></group>");
+    layered = radialWithPage(layered, "seams", seamOfItsOwnSpacing());
     layered = radialWithPage(layered, "resolution specification page", finerRegion());
     // Discs at random places, dips, sizes and apertures until they cover an area ratio, and two
     // polygon fractures across the model.
@@ -1655,11 +1668,13 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
     }
 }
 
-// A model whose finer region gets distance springs of its own cannot yet be set up by every
-// process from its own part: process 0 builds it and hands it out, says why, and the run is
-// still that of one process.
+// A model whose seam and finer region get distance springs of their own cannot yet be set up
+// by every process from its own part: process 0 builds it and hands it out, says why, and the
+// run is still that of one process, its results dataset too (the seam's own resolution domain
+// has no name, which a data file read back would give it).
 TEST_F(ConsoleMpiTest, AModelThatCannotBeBuiltOnEveryProcessIsBuiltOnProcessZeroAndHandedOut) {
-    const QByteArray bytes = radialWithFinerRegionOfDistanceSprings();
+    const QByteArray bytes =
+        radialWithPage(radialWithFinerRegionOfDistanceSprings(), "seams", seamOfItsOwnSpacing());
     QTemporaryDir alone;
     ASSERT_TRUE(writeFile(alone.filePath("radial.xml"), bytes));
     const Outcome o1 = runConsole({"-in", alone.filePath("radial.xml"), "-procs", "1", "-hist", "100"});
@@ -1677,9 +1692,62 @@ TEST_F(ConsoleMpiTest, AModelThatCannotBeBuiltOnEveryProcessIsBuiltOnProcessZero
     const RunFiles one = runFilesOf(alone.path(), "radial");
     const RunFiles two = runFilesOf(folder.path(), "radial");
     ASSERT_GT(one.results.size(), 0);
+    ASSERT_TRUE(itemTexts(one.results, "resolution name").contains(QString())) << "the seam's domain has no name";
     EXPECT_TRUE(two.listing == one.listing) << "the microcrack listings differ";
     EXPECT_TRUE(two.results == one.results) << "the results datasets differ";
+    EXPECT_EQ(itemTexts(two.results, "resolution name"), itemTexts(one.results, "resolution name"));
     EXPECT_TRUE(filesInFolder().filter("mpiAdaptiveRes").isEmpty());
+}
+
+// The cluster check of a model every process builds for its own box counts each cluster's
+// fluid joints over the whole model: a cluster too small for a meaningful pressure is reported
+// as one process reports it, and no other, whichever process holds it (five processes, and
+// three along x, used to report the clusters outside process 0's box with none).
+TEST_F(ConsoleMpiTest, TheClusterCheckOfAModelBuiltOnEveryProcessCountsTheWholeModel) {
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
+    // The second cluster made too small for three joints inside, and the pumping cut short.
+    const qsizetype second = bytes.indexOf("<group name=\"cluster 2\">");
+    const QByteArray radius = "<item name=\"radius\">0.25</item>";
+    const qsizetype at = bytes.indexOf(radius, second);
+    ASSERT_TRUE(second > 0 && at > second);
+    bytes.replace(at, radius.size(), "<item name=\"radius\">0.12</item>");
+    for (const auto& [from, to] : {std::pair{"<item name=\"finish time\">0.012</item>",
+                                             "<item name=\"finish time\">0.003</item>"},
+                                   std::pair{"<item name=\"start time\">0.012</item>",
+                                             "<item name=\"start time\">0.003</item>"},
+                                   std::pair{"<item name=\"finish time\">0.015</item>",
+                                             "<item name=\"finish time\">0.0035</item>"}}) {
+        ASSERT_EQ(bytes.count(from), 1) << from;
+        bytes.replace(from, to);
+    }
+    const QRegularExpression check("\\+\\+\\+ (Invalid number of fluid nodes|The following cluster|Cluster )[^\n]*");
+    const auto checkLines = [&check](const QString& out) {
+        QStringList lines;
+        for (auto m = check.globalMatch(out); m.hasNext();) lines << m.next().captured();
+        return lines;
+    };
+    QTemporaryDir alone;
+    ASSERT_TRUE(writeFile(alone.filePath("stage.xml"), bytes));
+    const Outcome o1 = runConsole({"-in", alone.filePath("stage.xml"), "-procs", "1", "-hist", "100"});
+    ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
+    const QStringList oneLines = checkLines(o1.out);
+    ASSERT_EQ(oneLines.filter("Cluster ").size(), 1) << o1.out.toStdString();
+    ASSERT_TRUE(oneLines.filter("Cluster ").front().endsWith("has 2 internal fluid node(s).")) << o1.out.toStdString();
+    const QByteArray oneResults = readFile(alone.filePath("stage_results.xml"));
+    ASSERT_GT(oneResults.size(), 0);
+    for (const QStringList& division : {QStringList{}, QStringList{"-doms", "3", "1", "1"}}) {
+        const int processes = division.isEmpty() ? 5 : 3;
+        SCOPED_TRACE(processes);
+        QTemporaryDir shared;
+        ASSERT_TRUE(writeFile(shared.filePath("stage.xml"), bytes));
+        const Outcome o = runOnProcesses(
+            processes, QStringList{"-in", shared.filePath("stage.xml"), "-procs", "1", "-hist", "100"} + division);
+        ASSERT_TRUE(o.finished);
+        ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        ASSERT_TRUE(o.out.contains("each its own box of it")) << o.out.toStdString();
+        EXPECT_EQ(checkLines(o.out), oneLines) << o.out.toStdString();
+        EXPECT_TRUE(readFile(shared.filePath("stage_results.xml")) == oneResults) << "the results datasets differ";
+    }
 }
 
 // The small cube without fluid, run to the end of its pumping schedule, with a block of rock
@@ -1783,6 +1851,156 @@ QByteArray withItem(QByteArray bytes, const char* name, const char* from, const 
     EXPECT_TRUE(bytes.contains(before)) << name;
     return bytes.replace(before, item + to + "</item>");
 }
+
+// The small calibration test of a 1 m granite block in the press (the top face the platen)
+// with a batch page holding steps.
+QByteArray pressWithBatch(const QByteArray& steps) {
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_CONS_TEST_DATA "/uniaxialpress.xml"));
+    const QByteArray page = "<page name=\"batch simulation\"><properties>"
+                            "<item name=\"saved files base name\" type=\"string\">press</item>"
+                            "<group name=\"batch\" prototype=\"yes\"/>" +
+                            steps + "</properties></page>";
+    EXPECT_TRUE(bytes.contains("</model>"));
+    return bytes.replace("</model>", page + "</model>");
+}
+
+// A calibration test is built on process 0 and handed out.  The model state that a step saves
+// on four processes holds the platen nodes of every process, as the state of one process holds
+// them all: it is that state byte for byte, and one process restores it and presses on as from
+// its own state.
+TEST_F(ConsoleMpiTest, ADecomposedCalibrationStateHoldsEveryPlatenNode) {
+    const QByteArray bytes =
+        pressWithBatch(batchStep(1, "load", "0.002", "<item name=\"save state\" type=\"bool\">yes</item>"));
+    QTemporaryDir alone;
+    ASSERT_TRUE(writeFile(alone.filePath("press.xml"), bytes));
+    const Outcome o1 = runConsole({"-in", alone.filePath("press.xml"), "-procs", "1"});
+    ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
+    const QString file = dataset(bytes, "press.xml");
+    const Outcome o4 = runOnProcesses(4, {"-in", file, "-procs", "1"});
+    ASSERT_TRUE(o4.finished);
+    ASSERT_EQ(o4.status, 0) << o4.out.toStdString() << o4.err.toStdString();
+    ASSERT_TRUE(o4.out.contains("--- The model is built on MPI process 0 and handed out: a calibration test"))
+        << o4.out.toStdString();
+    const QStringList saved = QDir(folder.path()).entryList({"press_load_*_0.sav"}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1) << filesInFolder().join(' ').toStdString();
+    ASSERT_EQ(QDir(alone.path()).entryList({"press_load_*_0.sav"}, QDir::Files), saved);
+    const QByteArray state = stateOf(folder.filePath(saved.front()));
+    ASSERT_GT(state.size(), 1000);
+    EXPECT_TRUE(state == stateOf(alone.filePath(saved.front()))) << "the state differs from the one-process state";
+
+    // Each saved step restored on one process and pressed on: the same results.
+    const QString step = QString(saved.front()).replace(".sav", ".xml");
+    const Outcome again1 = runConsole({"-in", alone.filePath(step), "-procs", "1"});
+    const Outcome again4 = runConsole({"-in", folder.filePath(step), "-procs", "1"});
+    for (const Outcome* o : {&again1, &again4}) {
+        ASSERT_EQ(o->status, 0) << o->out.toStdString() << o->err.toStdString();
+        EXPECT_TRUE(o->out.contains("--- Model state restored from")) << o->out.toStdString();
+    }
+    const QString results = QString(step).replace(".xml", "_results.sav");
+    ASSERT_GT(stateOf(alone.filePath(results)).size(), 1000);
+    EXPECT_TRUE(stateOf(folder.filePath(results)) == stateOf(alone.filePath(results)))
+        << "the restored state pressed on differently";
+}
+
+// Runs the program on processes MPI processes, each started by a shell that adds a line
+// "process exit status <n>" to the error output when its process ends and then ends well
+// itself, so that the launcher lets every process end rather than stopping the others at the
+// first status that is not 0.
+Outcome runReportingEachProcess(int processes, const QStringList& arguments, int timeoutMs = 120000) {
+    const QStringList shell = {"/bin/sh", "-c", "\"$0\" \"$@\"; echo \"process exit status $?\" >&2",
+                               QStringLiteral(FRAXO_CONS_PROGRAM)};
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
+    environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(FRAXO_MPIEXEC),
+                  QStringList{"--oversubscribe", "-np", QString::number(processes)} + shell + arguments);
+    Outcome outcome;
+    if (!process.waitForStarted()) return outcome;
+    outcome.finished = process.waitForFinished(timeoutMs);
+    if (!outcome.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+// A division whose boxes are too thin for the springs ends every process with status 6 and one
+// message of process 0: why, the boxes against the lattice spacing, and what to ask for.  Thin
+// boxes are refused before anything is built (the radial example at 40 cm cut into boxes of
+// 19 and 15 cm, as 16 and 20 processes along z cut it, and a calibration test, which is
+// handed out); a division that passes that check and still cannot cut the model ends so too,
+// after the build (on every process, or on process 0 for the hand-out).  Boxes of 21 cm (as 14
+// processes cut the block) and the automatic division run.
+TEST_F(ConsoleMpiTest, AModelThatCannotBeDecomposedEndsEveryProcessWithStatusSix) {
+    const auto radial40 = [](const char* width, const char* height) {
+        QByteArray bytes = withItem(radialExample(), "model resolution (cm)", "15", "40");
+        if (QByteArray(width) != "3") bytes = withItem(bytes, "width (W)", "3", width);
+        return withItem(bytes, "height (H)", "3", height);
+    };
+    const auto press = [](const char* width, const char* height) {
+        QByteArray bytes = pressWithBatch(batchStep(1, "load", "0.001"));
+        bytes = withItem(bytes, "width (W)", "1", width);
+        return withItem(bytes, "height (H)", "1", height);
+    };
+    const struct {
+        const char* name;
+        QByteArray dataset;
+        QStringList division;
+        const char* boxes;
+    } cases[] = {
+        {"boxes of 19 cm built on every process", radial40("3", "1.5"), {"1", "1", "8"},
+         "-doms 1 1 8 makes boxes 0.188 m thick along z, less than half the lattice spacing of 0.4 m, and its "
+         "springs would cross more boxes than a process exchanges with. Ask for at most 7 boxes along z with -doms, "
+         "or leave -doms out to have the model divided by its extent."},
+        {"boxes of 15 cm built on every process", radial40("3", "1.2"), {"1", "1", "8"},
+         "-doms 1 1 8 makes boxes 0.15 m thick along z, less than half the lattice spacing of 0.4 m"},
+        {"a calibration test handed out", press("1", "0.35"), {"1", "1", "8"},
+         "-doms 1 1 8 makes boxes 0.0437 m thick along z, less than half the lattice spacing of 0.1 m"},
+        {"a cut on every process that fails", radial40("0.8", "0.8"), {"1", "4", "2"},
+         "a spring crosses more boxes than a process exchanges with (ambiguous intersection case 1). -doms 1 4 2 "
+         "makes boxes 0.2 m thick along y against a lattice spacing of 0.4 m. Ask for at most 1 box along y with "
+         "-doms (boxes of twice the spacing hold every spring), or leave -doms out to have the model divided by "
+         "its extent."},
+        {"a hand-out that fails", press("0.2", "0.6"), {"1", "4", "2"},
+         "a spring crosses more boxes than a process exchanges with (ambiguous intersection case 1). -doms 1 4 2 "
+         "makes boxes 0.05 m thick along y against a lattice spacing of 0.1 m."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const QString file = dataset(c.dataset, "model.xml");
+        const Outcome o =
+            runReportingEachProcess(8, QStringList{"-in", file, "-procs", "1", "-doms"} + c.division, 60000);
+        ASSERT_TRUE(o.finished) << "a process was left waiting";
+        EXPECT_EQ(o.err.count("process exit status 6"), 8) << o.out.toStdString() << o.err.toStdString();
+        const QStringList errors = o.err.split('\n').filter(QRegularExpression("^\\*\\*\\* "));
+        ASSERT_EQ(errors.size(), 1) << o.err.toStdString();
+        EXPECT_TRUE(errors.front().startsWith("*** The model cannot be decomposed over the 8 MPI processes: "))
+            << errors.front().toStdString();
+        EXPECT_TRUE(errors.front().contains(c.boxes)) << errors.front().toStdString();
+        EXPECT_FALSE(o.out.contains("Simulation completed")) << o.out.toStdString();
+        EXPECT_EQ(filesInFolder(), QStringList{"model.xml"});
+    }
+
+    for (const QStringList& division : {QStringList{"-doms", "1", "1", "7"}, QStringList{}}) {
+        SCOPED_TRACE(division.join(' ').toStdString());
+        QDir(folder.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const QString file = dataset(radial40("3", "1.5"), "model.xml");
+        const Outcome o = runOnProcesses(7, QStringList{"-in", file, "-procs", "1"} + division);
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_TRUE(o.out.contains("Simulation completed")) << o.out.toStdString();
+    }
+}
+
+// ---- Bad input ----
 
 // Each bad dataset or option is refused before anything runs, with its status and a message
 // that names the fault; nothing is written.  Without the fault each dataset would run.
