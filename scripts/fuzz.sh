@@ -3,7 +3,7 @@
 #   scripts/fuzz.sh <target> [seconds] [extra libFuzzer options...]
 # Targets: dataset modelstate dxf merge fracman gridfile cmdline cmdfile modulestate skev tablefile
 #   storestate skevcalls rangephrase geometrystate contactstate moduledxf geometrylist
-#   geometrytext geometrybinary stlfile modulecommands depletion,
+#   geometrytext geometrybinary stlfile modulecommands depletion historytest textcompare,
 # and of the desktop program pagestate project layout dfnxml jointtable msevents.
 # New inputs go to $FRAXO_FUZZ_WORK/<target>/corpus, crashes, hangs and out-of-memory inputs
 # to $FRAXO_FUZZ_WORK/<target>/; the run goes on after each of them (fork mode, one process).
@@ -28,6 +28,7 @@ case $target in
   cmdline|cmdfile) dict=""; maxlen=4096 ;;
   modulestate|storestate|skevcalls|geometrystate|contactstate|geometrylist) dict=""; maxlen=8192 ;;
   tablefile) dict=""; maxlen=16384 ;;
+  historytest|textcompare) dict=""; maxlen=4096 ;;
   geometrytext|geometrybinary|stlfile) dict=""; maxlen=8192 ;;
   pagestate|project|layout) dict=""; maxlen=65536 ;;
   jointtable|msevents) dict=""; maxlen=16384 ;;

@@ -3,6 +3,7 @@
 #include "datafile/database.h"
 #include "datafile/xmlreader.h"
 #include "modeldata/modeldata.h"
+#include "ostrel005_64/inputlimits.h"
 #include "ostrel005_64/regularfile.h"
 #include "studies/batchsimulation.h"
 #include "studies/parametricstudy.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 
 #include <exception>
+#include <new>
 
 namespace voduzavavedur {
 
@@ -22,8 +24,35 @@ QString openForReading(QIODevice& source, const QString& sourceName) {
     // A file in the place of a FIFO or a device would never end its reads.
     if (const auto* file = qobject_cast<const QFile*>(&source); file != nullptr && !kavoro::isRegularFile(file->fileName()))
         return QStringLiteral("Unable to open '%1' for reading: it is not a regular file.").arg(sourceName);
-    if (source.open(QIODevice::ReadOnly)) return QString();
-    return QStringLiteral("Unable to open '%1' for reading: %2").arg(sourceName, source.errorString());
+    if (!source.open(QIODevice::ReadOnly))
+        return QStringLiteral("Unable to open '%1' for reading: %2").arg(sourceName, source.errorString());
+    // A file is read whole into the data base's tree: one beyond the bound of the program's
+    // inputs is refused before it fills the memory.
+    if (qobject_cast<const QFile*>(&source) != nullptr && source.size() > kavoro::kMaxInputFileBytes) {
+        const qint64 size = source.size();
+        source.close();
+        return QStringLiteral("Unable to read '%1': it holds %2 bytes, more than any dataset (at most %3 bytes).")
+            .arg(sourceName)
+            .arg(size)
+            .arg(kavoro::kMaxInputFileBytes);
+    }
+    return QString();
+}
+
+// Why a load that ran out of memory stopped: how much of the source it had read.
+QString memoryText(const QIODevice& source, const QString& sourceName) {
+    const qint64 read = source.isOpen() ? source.pos() : 0;
+    const qint64 size = source.isOpen() && !source.isSequential() ? source.size() : 0;
+    if (size > 0)
+        return QStringLiteral("Unable to read '%1': memory ran out after %2 of its %3 bytes were read; what it "
+                              "holds needs more memory than this process may use.")
+            .arg(sourceName)
+            .arg(read)
+            .arg(size);
+    return QStringLiteral("Unable to read '%1': memory ran out after %2 bytes were read; what it holds needs more "
+                          "memory than this process may use.")
+        .arg(sourceName)
+        .arg(read);
 }
 
 // Parses the source into the data base's tree; the report of a stopped parse, else empty.
@@ -77,6 +106,8 @@ DataFileReport loadMergeFile(QIODevice& source, const QString& sourceName, kavor
     QString failure;
     try {
         return readMergeFile(source, sourceName, output, record, read);
+    } catch (const std::bad_alloc&) {
+        failure = memoryText(source, sourceName);
     } catch (const std::exception& e) {
         failure = exceptionText(&e);
     } catch (...) {
@@ -125,6 +156,7 @@ DataFileReport readDataFile(QIODevice& source, const QString& sourceName, kavoro
     if (!parseError.isEmpty()) {
         // The tree holds what came before the error; a model read from it would be incomplete.
         report.errors.append(parseError);
+        report.parseErrorSent = output != nullptr;
         report.wrongVersion = versionRefused;
         return report;
     }
@@ -162,6 +194,8 @@ DataFileReport loadDataFile(QIODevice& source, const QString& sourceName, kavoro
     QString failure;
     try {
         return readDataFile(source, sourceName, output, model, batch, study);
+    } catch (const std::bad_alloc&) {
+        failure = memoryText(source, sourceName);
     } catch (const std::exception& e) {
         failure = exceptionText(&e);
     } catch (...) {

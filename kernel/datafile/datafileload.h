@@ -33,6 +33,9 @@ struct DataFileReport {
     QStringList errors;    // why the file could not be read; empty when it was
     QStringList warnings;  // texts for the user of a file that was read (or of the readable part)
     bool wrongVersion = false;  // the file's version is none the reader knows (errors says so too)
+    // The first of errors is the report of a parse that stopped, which the output sink given
+    // to the load has received already: a caller that prints both to one place skips it.
+    bool parseErrorSent = false;
 
     bool failed() const { return !errors.isEmpty(); }
     // Errors first, then warnings: the list to show.

@@ -22,10 +22,10 @@ const QString& Kernel::notConnectedText() {
     return text;
 }
 
-Kernel::Kernel() : log_(std::make_unique<QStringList>()) {
+Kernel::Kernel(unsigned threads) : log_(std::make_unique<QStringList>()) {
     // The facade refuses a second construction in the process, so it comes first: a
     // refused kernel leaves the slot of the existing one untouched.
-    facade_ = std::make_unique<LatticeInterface>();
+    facade_ = std::make_unique<LatticeInterface>(threads);
     me_ = this;
     // The facade creates the driver's objects only through these hooks.
     Global::registerWithFacade();

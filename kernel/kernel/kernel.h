@@ -71,10 +71,11 @@ public:
     // Text that the fluid-element listing writes for a joint of no cluster.
     static const QString& notConnectedText();
 
-    // Creates the solver facade and registers the solver's model, zone-grid and MPI-domain
+    // Creates the solver facade, with a pool of workers for loops on `threads` threads (0: the
+    // hardware's concurrency), and registers the solver's model, zone-grid and MPI-domain
     // constructors with it.  Throws kavoro::Exception when a kernel (or a facade) was ever
-    // made in this process.
-    Kernel();
+    // made in this process, and std::system_error when the system refuses the threads.
+    explicit Kernel(unsigned threads = 0);
     // Resets the running model, then deletes the plot timer, the facade and the log.
     ~Kernel() override;
 
@@ -292,12 +293,14 @@ public:
     // ---- Regression comparison and model queries ----
     // Checks the running model's history records against a test file of lines "index time
     // expected tolerance" (blanks or commas between; a first token ";" makes a comment; the
-    // first line without tokens ends the file).  Each entry's value is interpolated between
-    // the two records around its time, the first record being paired with a record of
-    // zeros; a difference above the tolerance, or a time no record pair brackets, appends
-    // one line to messages.  Throws kavoro::Exception when the file cannot be read or is
-    // malformed, holds no entries, or when no model, no history records or no such history
-    // index exists.
+    // first line without tokens ends the file; the index in decimal digits, the others
+    // numbers).  Each entry's value is interpolated between the two records around its time,
+    // the first record being paired with a record of zeros, whatever entries came before; a
+    // difference above the tolerance (or NaN in the expected value, the tolerance or the
+    // history), or a time no record pair brackets, appends one line to messages.  Throws
+    // kavoro::Exception when the file cannot be read, is larger than kavoro::kMaxInputFileBytes
+    // or malformed (naming the line), holds no entries, or when no model, no history records
+    // or no such history index exists.
     void compareHistory(const QString& testFile, QStringList& messages);
     // Compares a result file with a reference file within the tolerance through the facade;
     // its kavoro::Exception names the first difference.

@@ -6,6 +6,7 @@
 #include "datafile/datafileload.h"
 #include "datafile/xmlreader.h"
 #include "modeldata/modeldata.h"
+#include "ostrel005_64/inputlimits.h"
 #include "studies/batchsimulation.h"
 #include "studies/parametricstudy.h"
 #include "studies/studyvariants.h"
@@ -14,6 +15,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -972,13 +974,32 @@ TEST(DataFileLoad, BrokenFilesFailWithTheirMessageAndLeaveTheRecordsReset) {
         EXPECT_TRUE(batch.savedFilesDirectory.isEmpty());
         EXPECT_TRUE(study.ppSetup().materials().isEmpty());
         EXPECT_EQ(study.ppRun().noRealizations(), 15);
-        // A parse that stopped is also reported to the output sink, once.
+        // A parse that stopped is also reported to the output sink, once, and the report says
+        // so, for a caller that prints both in one place.
         const QStringList sinkErrors = output.texts(kavoro::RecordingOutput::Kind::Error);
-        if (c.errors.first().startsWith(QLatin1String("Fraxo V1.0 File")))
+        const bool parseError = c.errors.first().startsWith(QLatin1String("Fraxo V1.0 File"));
+        if (parseError)
             EXPECT_EQ(sinkErrors, c.errors);
         else
             EXPECT_TRUE(sinkErrors.isEmpty());
+        EXPECT_EQ(report.parseErrorSent, parseError);
     }
+}
+
+// A file beyond the bound of the program's inputs is refused with its size, unread (the file
+// is sparse: nothing of it is written).
+TEST(DataFileLoad, AFileBeyondTheInputBoundIsRefusedWithItsSize) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(kavoro::kMaxInputFileBytes + 1));
+    file.close();
+    ModelData model;
+    BatchSimulation batch;
+    const DataFileReport report = loadDataFile(path, nullptr, &model, batch, nullptr);
+    EXPECT_EQ(report.errors, QStringList{QStringLiteral("Unable to read '%1': it holds 1073741825 bytes, more than "
+                                                        "any dataset (at most 1073741824 bytes).")
+                                             .arg(path)});
 }
 
 // A document nested far deeper than any data file (a few hundred thousand levels overflowed

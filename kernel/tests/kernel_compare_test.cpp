@@ -11,11 +11,13 @@
 #include "facade/history.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
+#include "ostrel005_64/inputlimits.h"
 #include "recordingoutput.h"
 #include "studies/batchsimulation.h"
 #include "studies/parametricstudy.h"
 #include "studies/resetlattice.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -153,23 +155,86 @@ TEST_F(KernelCompareRun, EntriesAreInterpolatedBetweenTheRecordsAroundTheirTime)
                                         "Value %5",
                                         1u, mid, 0.25, 0.2, 0.0)});
 
-    // Before the first record the values rise from a record of zeros at time 0; the search of
-    // a later entry starts again from the first record with the last record read before it, so
-    // a time before the first record is then not found.
-    EXPECT_EQ(compare(entry(0, 0.5 * t0, 0.5 * t0, 1e-18)), QStringList());
-    EXPECT_EQ(compare(entry(0, mid, mid, 1e-18) + entry(0, 0.5 * t0, 0.5 * t0, 1e-18)),
-              QStringList{notFound(0, 0.5 * t0, 0.5 * t0, 1e-18)});
-    // A time after the last record; an empty line ends the entries.
-    EXPECT_EQ(compare(entry(1, 1.0, 0.0, 0.0) + "\n" + entry(1, mid, 5.0, 0.0)), QStringList{notFound(1, 1.0, 0.0, 0.0)});
-    // A semicolon joined to the index reads as index 0 on a data line; with a blank it comments.
-    EXPECT_EQ(compare(";" + entry(1, mid, mid, 1e-18) + "; " + entry(1, mid, 7.0, 0.0)), QStringList());
+    // Before the first record the values rise from a record of zeros at time 0, for every entry:
+    // each search is its own, so the entries' order changes nothing.
+    const QByteArray early = entry(0, 0.5 * t0, 0.5 * t0, 1e-18);
+    const QByteArray late = entry(0, mid, mid, 1e-18);
+    const QByteArray wrong = entry(1, mid, 0.25, 0.2);
+    for (const QByteArray& text : {early + late + wrong, late + wrong + early, wrong + early + late})
+        EXPECT_EQ(compare(text), QStringList{kavoro::build("Fail to compare. History record id = %1, Time %2, Expected "
+                                                           "Value %3, Tol %4, Value %5",
+                                                           1u, mid, 0.25, 0.2, 0.0)})
+            << text.toStdString();
+    // A time after the last record, or before time 0; an empty line ends the entries.
+    EXPECT_EQ(compare(entry(1, 1.0, 0.0, 0.0) + entry(1, -t0, 0.0, 0.0) + "\n" + entry(1, mid, 5.0, 0.0)),
+              (QStringList{notFound(1, 1.0, 0.0, 0.0), notFound(1, -t0, 0.0, 0.0)}));
+    // A semicolon with a blank after it comments.
+    EXPECT_EQ(compare("; " + entry(1, mid, 7.0, 0.0) + late), QStringList());
 
-    // Indices beyond the record, or below 0, name no history.
+    // NaN passes no comparison, whether expected, as the tolerance or as the time; an infinite
+    // tolerance takes any finite difference.
+    EXPECT_EQ(compare("1 " + QByteArray::number(mid, 'g', 17) + " nan 0\n"),
+              QStringList{kavoro::build("Fail to compare. History record id = %1, Time %2, Expected Value %3, Tol %4, "
+                                        "Value %5",
+                                        1u, mid, qQNaN(), 0.0, 0.0)});
+    EXPECT_EQ(compare("1 " + QByteArray::number(mid, 'g', 17) + " 0 NaN\n"),
+              QStringList{kavoro::build("Fail to compare. History record id = %1, Time %2, Expected Value %3, Tol %4, "
+                                        "Value %5",
+                                        1u, mid, 0.0, qQNaN(), 0.0)});
+    EXPECT_EQ(compare("1 nan 0 1\n"), QStringList{notFound(1, qQNaN(), 0.0, 1.0)});
+    EXPECT_EQ(compare("1 " + QByteArray::number(mid, 'g', 17) + " 1e300 inf\n"), QStringList());
+
+    // Indices beyond the record, or below 0, name no history; the line is named, and nothing
+    // of the file is compared.
     QStringList messages;
-    EXPECT_EQ(thrown([&] { k.compareHistory(testFile(entry(2, mid, 0.0, 0.0)), messages); }),
-              "Unable to run test. History index 2 is greater that the entries per record (2)!");
-    EXPECT_EQ(thrown([&] { k.compareHistory(testFile(entry(-1, mid, 0.0, 0.0)), messages); }),
-              "Unable to run test. History index -1 names no entry of a record!");
+    const QString twoLines = testFile(wrong + entry(2, mid, 0.0, 0.0));
+    EXPECT_EQ(thrown([&] { k.compareHistory(twoLines, messages); }),
+              ("Unable to run test. History index 2 is greater that the entries per record (2)! (test file " +
+               twoLines + ", line 2)")
+                  .toStdString());
+    EXPECT_TRUE(messages.isEmpty());
+    const QString negative = testFile(entry(-1, mid, 0.0, 0.0));
+    EXPECT_EQ(thrown([&] { k.compareHistory(negative, messages); }),
+              ("Unable to run test. History index -1 names no entry of a record! (test file " + negative + ", line 1)")
+                  .toStdString());
+}
+
+// A word of a test file that is no number, or an index that is not a plain decimal integer
+// of an int's range, is refused with its line rather than read as 0.
+TEST_F(KernelCompare, WordsThatAreNoNumbersAreRefusedWithTheirLine) {
+    const struct {
+        QByteArray line;
+        const char* message;  // after "Test file <name> has a invalid format. "
+    } cases[] = {
+        {"1 1e-4 abc 0", "The expected value 'abc' of line 2 is no number."},
+        {"1 later 0 0", "The time 'later' of line 2 is no number."},
+        {"1 1e-4 0 tiny", "The tolerance 'tiny' of line 2 is no number."},
+        {"1 1e-4 0 1e999", "The tolerance '1e999' of line 2 is no number."},
+        {"4294967297 1e-4 0 0", "The history index '4294967297' of line 2 names no entry of a record."},
+        {"x 1e-4 0 0", "The history index 'x' of line 2 is no whole number in decimal digits."},
+        {"0x1 1e-4 0 0", "The history index '0x1' of line 2 is no whole number in decimal digits."},
+        {"1.0 1e-4 0 0", "The history index '1.0' of line 2 is no whole number in decimal digits."},
+        {"+1 1e-4 0 0", "The history index '+1' of line 2 is no whole number in decimal digits."},
+        // The semicolon is a comment only as a word of its own.
+        {";1 1e-4 0 0", "The history index ';1' of line 2 is no whole number in decimal digits."},
+    };
+    for (const auto& c : cases) {
+        const QString file = testFile("; index time value tolerance\n" + c.line + "\n");
+        QStringList messages;
+        EXPECT_EQ(thrown([&] { k.compareHistory(file, messages); }),
+                  ("Test file " + file + " has a invalid format. " + c.message).toStdString())
+            << c.line.toStdString();
+    }
+}
+
+// A test file beyond the bound of the program's inputs is refused with its size, unread.
+TEST_F(KernelCompare, ATestFileBeyondTheInputBoundIsRefusedWithItsSize) {
+    const QString file = testFile("1 1e-4 0 0\n");
+    ASSERT_TRUE(QFile::resize(file, kavoro::kMaxInputFileBytes + 1));  // sparse: nothing is written
+    QStringList messages;
+    EXPECT_EQ(thrown([&] { k.compareHistory(file, messages); }),
+              ("Test file " + file + " holds 1073741825 bytes, more than a test file may (at most 1073741824 bytes).")
+                  .toStdString());
 }
 
 TEST_F(KernelCompareRun, QueriesFollowTheSwitchesOfTheRunningModel) {

@@ -40,7 +40,7 @@ const char* const kNoModel = "Model was not initialized!";
 const char* const kNoModelForImport = "You must initialize your model before running this option";
 } // namespace
 
-LatticeInterface::LatticeInterface() : QObject(nullptr) {
+LatticeInterface::LatticeInterface(unsigned threads) : QObject(nullptr) {
     // Refuse a second facade before anything is touched: creating its pool would replace the
     // process's pool and its me_ would replace the first facade's.
     if (Trace::wasCreated())
@@ -49,7 +49,7 @@ LatticeInterface::LatticeInterface() : QObject(nullptr) {
     try {
         modelDxfData_ = std::make_unique<DXFData>();
         // The pool registers itself as ThreadPool::global_ and dies with the facade as its child.
-        new kavoro::ThreadPool(this);
+        new kavoro::ThreadPool(this, threads > 0 ? threads : kavoro::ThreadPool::defaultThreadCount());
         microseismicEvents_ = std::make_unique<QVector<MicroseismicEvent>>();
         if (ModelFactory::createZoneGrid) relaxationGrid_.reset(ModelFactory::createZoneGrid());
         trace_ = std::make_unique<Trace>();

@@ -55,10 +55,12 @@ public:
     // The one facade; only while it exists.
     static LatticeInterface& instance() { return *me_; }
 
-    // Creates the worker-thread pool, the trace settings, the empty DXF data, event list and
+    // Creates the worker-thread pool (loops on `threads` threads, the caller included; 0: the
+    // hardware's concurrency), the trace settings, the empty DXF data, event list and
     // relaxation grid.  Throws kavoro::Exception, with nothing changed, when a facade was
-    // ever constructed in this process.
-    LatticeInterface();
+    // ever constructed in this process, and std::system_error when the system refuses the
+    // pool's threads.
+    explicit LatticeInterface(unsigned threads = 0);
     // Deletes the running model, the DXF data, the pool, the events, the relaxation grid, the
     // MPI communicator and domain and the trace settings; the spring models stay.
     ~LatticeInterface() override;

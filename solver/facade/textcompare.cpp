@@ -3,6 +3,7 @@
 #include "iodeviceerror.h"
 
 #include "ostrel005_64/exception.h"
+#include "ostrel005_64/inputlimits.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -33,6 +34,17 @@ QString lineText(QByteArray bytes) {
 [[noreturn]] void failComparing(const Place& at, const QString& detail) {
     throw kavoro::Exception(QStringLiteral("Error comparing files ") + at.file + QStringLiteral(" and ") +
                             at.reference + QStringLiteral(": ") + detail);
+}
+
+// The next line of device (the file name), of at most kavoro::kMaxInputLineLength bytes before
+// its line feed: a longer one is refused before more of it is read.
+QByteArray nextLine(QIODevice& device, const Place& at, const QString& name) {
+    // At most one byte beyond the bound and the line feed (readLine keeps one place for a zero).
+    QByteArray bytes = device.readLine(kavoro::kMaxInputLineLength + 3);
+    if (bytes.size() - (bytes.endsWith('\n') ? 1 : 0) > kavoro::kMaxInputLineLength)
+        failComparing(at, kavoro::build(QStringLiteral("line %1 of %2 is longer than %3 bytes."), at.line, name,
+                                        kavoro::kMaxInputLineLength));
+    return bytes;
 }
 
 [[noreturn]] void failAtColumn(const Place& at, const QString& a, const QString& r, qsizetype i) {
@@ -104,6 +116,12 @@ void compareHeader(const Place& at, const QString& a, const QString& r) {
         j = close;
         if (!applyCode(at, code, a, r, i)) return;
     }
+    // The tested header is used up: what the reference still holds must be nothing, or a code
+    // that takes the rest of the line, which may be empty.  A tested header that is a part of
+    // the reference's is no match.
+    const QStringView rest = QStringView(r).mid(j + 1);
+    if (!rest.isEmpty() && !(rest.startsWith(QLatin1String("{L")) && rest.contains(QLatin1Char('}'))))
+        failAtColumn(at, a, r, i);
 }
 
 // An empty field reads as 0; anything else must parse completely to count as a number.
@@ -165,20 +183,37 @@ void compareTextFiles(const QString& file, const QString& reference, double tole
     tested.open(QIODevice::ReadOnly | QIODevice::Text);
     IODeviceError expected(reference);
     expected.open(QIODevice::ReadOnly | QIODevice::Text);
+    // The files are read line by line, but a file without line ends would be one line held
+    // whole: neither is read beyond the bound of the program's inputs.
+    for (const IODeviceError* f : {&tested, &expected})
+        if (f->size() > kavoro::kMaxInputFileBytes)
+            throw kavoro::Exception(QStringLiteral("Unable to compare %1 with %2: %3 holds %4 bytes, more than a "
+                                                   "compared file may (at most %5 bytes)."),
+                                    file, reference, f->fileName(), f->size(), kavoro::kMaxInputFileBytes);
+    // A reference of no lines would let every file pass.
+    if (expected.atEnd())
+        throw kavoro::Exception(QStringLiteral("Unable to compare %1 with %2: the reference holds no lines."), file,
+                                reference);
 
     int line = 1;
     while (!expected.atEnd()) {
-        const QString r = lineText(expected.readLine());
+        const Place at{file, reference, line};
+        const QString r = lineText(nextLine(expected, at, reference));
         if (tested.atEnd())
             throw kavoro::Exception(QStringLiteral("Premature end of file %1 when comparing to %2."), file, reference);
-        const QString a = lineText(tested.readLine());
-        const Place at{file, reference, line};
+        const QString a = lineText(nextLine(tested, at, file));
         if (line == 1)
             compareHeader(at, a, r);
         else
             compareCsv(at, a, r, tolerance);
         ++line;
     }
+    // Both files hold the same lines: a tested file that goes on has lines the reference does
+    // not check.
+    if (!tested.atEnd())
+        failComparing(Place{file, reference, line},
+                      kavoro::build(QStringLiteral("%1 holds more lines than the %2 of the reference."), file,
+                                    line - 1));
 }
 
 } // namespace voduzavavedur

@@ -2,6 +2,7 @@
 #include "facade/textcompare.h"
 
 #include "ostrel005_64/exception.h"
+#include "ostrel005_64/inputlimits.h"
 #include "pelmar005_64/fileexception.h"
 
 #include <gtest/gtest.h>
@@ -58,10 +59,8 @@ TEST_F(TextCompare, AgreesOrFailsByHeaderCodesNumbersAndTexts) {
         {"{L} ends the line", "Header and anything else\n", "Header {L}\n", 0.0, {}},
         {"{*c} skips to the next c", "Time 12:00\n", "Time {*:}:00\n", 0.0, {}},
         {"other code skips one character", "Case B\n", "Case {?}\n", 0.0, {}},
-        {"tested header ends before a code", "Ru\n", "Run {0}\n", 0.0, {}},
         {"CRLF line ends", "H\r\n1,2\r\n", "H\n1,2\n", 0.0, {}},
-        {"file longer than reference", "H\n1\n2\n", "H\n1\n", 0.0, {}},
-        {"empty reference", "H\n1\n", "", 0.0, {}},
+        {"{L} takes an empty rest", "Header \n", "Header {L}\n", 0.0, {}},
         {"within tolerance", "H\n1.05,2\n", "H\n1.0,2\n", 0.1, {}},
         {"difference equal to tolerance", "H\n1.5\n", "H\n1.0\n", 0.5, {}},
         {"empty field reads as 0", "H\n1,,3\n", "H\n1,0,3\n", 0.0, {}},
@@ -87,6 +86,20 @@ TEST_F(TextCompare, AgreesOrFailsByHeaderCodesNumbersAndTexts) {
         {"text against number", "H\nabc\n", "H\n0\n", 1e9, {"Texts for column '1' differ in line 2"}},
         {"NaN against a number", "H\nnan\n", "H\n1\n", 1e9, {"Values for column '1' found in line 2"}},
         {"file shorter than reference", "H\n1\n", "H\n1\n2\n", 0.0, {"Premature end of file $F when comparing to $R."}},
+        // Both files hold the same lines and the same header: a reference that checks less than
+        // the whole file, or a header that is only the beginning of the reference's, fails.
+        {"file longer than reference", "H\n1\n2\n", "H\n1\n", 0.0,
+         {"Error comparing files $F and $R: $F holds more lines than the 2 of the reference."}},
+        {"reference of the header alone", "H\n1\n", "H\n", 0.0,
+         {"$F holds more lines than the 1 of the reference."}},
+        {"empty reference", "H\n1\n", "", 0.0, {"Unable to compare $F with $R: the reference holds no lines."}},
+        {"both empty", "", "", 0.0, {"Unable to compare $F with $R: the reference holds no lines."}},
+        {"tested header a beginning of the reference's", "Run\n1\n", "Run done\n1\n", 0.0,
+         {"Failed comparison of file $F to $R in line 1 column 3 ( ).", "\"Run\"", "\"Run done\""}},
+        {"empty tested header", "\n1\n", "Run\n1\n", 0.0, {"in line 1 column 0 ( )."}},
+        {"tested header ends before a code", "Ru\n", "Run {0}\n", 0.0, {"in line 1 column 2 ( )."}},
+        {"tested header ends before {L}", "Run\n", "Run {L}\n", 0.0, {"in line 1 column 3 ( )."}},
+        {"tested header ends at a code", "Run \n", "Run {*}\n", 0.0, {"in line 1 column 4 ( )."}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -118,6 +131,19 @@ TEST_F(TextCompare, MissingFileGivesFileExceptionNamingIt) {
             EXPECT_EQ(e.fileName(), missing);
             EXPECT_EQ(e.message(), "Error opening " + missing + ".");
         }
+    }
+}
+
+// A file beyond the bound of the program's inputs is refused with its size before a line is
+// read (the files are sparse: nothing of them is written).
+TEST_F(TextCompare, AFileBeyondTheInputBoundIsRefusedWithItsSize) {
+    const QString small = write("small.csv", "H\n1\n");
+    const QString big = write("big.csv", "H\n1\n");
+    ASSERT_TRUE(QFile::resize(big, kavoro::kMaxInputFileBytes + 1));
+    for (const auto& [file, reference] : {std::pair{big, small}, std::pair{small, big}}) {
+        EXPECT_EQ(failure(file, reference, 0.0),
+                  "Unable to compare " + file + " with " + reference + ": " + big +
+                      " holds 1073741825 bytes, more than a compared file may (at most 1073741824 bytes).");
     }
 }
 

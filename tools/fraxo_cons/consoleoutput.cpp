@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
+
 namespace fraxocons {
 
 ConsoleOutput::ConsoleOutput(std::FILE* out, std::FILE* err, bool progressLine)
@@ -16,8 +19,20 @@ void ConsoleOutput::print(std::FILE* stream, const char* prefix, const QString& 
     const QStringList lines = text.split(QLatin1Char('\n'));
     QByteArray bytes;
     for (const QString& line : lines) bytes += prefix + line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    write(stream, bytes);
+}
+
+void ConsoleOutput::write(std::FILE* stream, const QByteArray& bytes) {
+    if (stream == out_ && !writeError_.isEmpty()) return;
+    errno = 0;
+    const bool written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream) ==
+                             static_cast<std::size_t>(bytes.size()) &&
+                         std::fflush(stream) == 0;
+    // The standard error has nowhere to report its own failure.
+    if (written || stream != out_) return;
+    const int reason = errno;
+    writeError_ = QString::fromLocal8Bit(std::strerror(reason != 0 ? reason : EIO));
+    if (onWriteFailure_) onWriteFailure_(writeError_);
 }
 
 void ConsoleOutput::information(const QString& message) { print(out_, "--- ", message); }
@@ -36,17 +51,14 @@ void ConsoleOutput::progress(int percent, const QString& text) {
         percent = 0;
     }
     if (percent >= ProgressEnd) {
-        if (lineOpen_) {
-            std::fprintf(out_, "\r%s 100%%\n", title_.toUtf8().constData());
-            std::fflush(out_);
-        }
+        if (lineOpen_) write(out_, "\r" + title_.toUtf8() + " 100%\n");
         lineOpen_ = false;
         return;
     }
     const QString label = text.isEmpty() || text == title_ ? title_ : title_ + QStringLiteral(" ") + text;
     // The escape clears what a longer earlier line left behind.
-    std::fprintf(out_, "\r\x1b[K%s %3d%%", label.toUtf8().constData(), qBound(0, percent, 100));
-    std::fflush(out_);
+    write(out_, "\r\x1b[K" + label.toUtf8() + ' ' +
+                    QByteArray::number(qBound(0, percent, 100)).rightJustified(3, ' ') + '%');
     lineOpen_ = true;
 }
 
@@ -61,8 +73,7 @@ void ConsoleOutput::cyclingOutput(unsigned int type, const QStringList& list) {
 
 void ConsoleOutput::closeProgressLine() {
     if (!lineOpen_) return;
-    std::fputc('\n', out_);
-    std::fflush(out_);
+    write(out_, "\n");
     lineOpen_ = false;
 }
 

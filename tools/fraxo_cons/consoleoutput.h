@@ -3,10 +3,17 @@
 // with "+++ ", errors on the standard error with "*** " (every line of a message carries the
 // prefix).  Progress reports become one line that rewrites itself, and only on a terminal: in
 // a job's log file they would be noise.
+//
+// A write to the standard output that fails (a full disk, a closed pipe) is reported once to
+// the handler given, and nothing more is written there: a transcript with holes would pass
+// for a whole one.
 
 #include "pelmar005_64/ikerneloutput.h"
 
+#include <QString>
+
 #include <cstdio>
+#include <functional>
 
 namespace fraxocons {
 
@@ -22,8 +29,16 @@ public:
     void waitNotice(bool show, const QString& text) override;
     void cyclingOutput(unsigned int type, const QStringList& list) override;
 
+    // Called at the first write to the standard output that fails, with the system's reason.
+    void setWriteFailureHandler(std::function<void(const QString&)> handler) { onWriteFailure_ = std::move(handler); }
+    // Why the standard output could not be written; empty while it could.
+    const QString& writeError() const { return writeError_; }
+
 private:
     void print(std::FILE* stream, const char* prefix, const QString& message);
+    // Writes bytes to stream and flushes it; a failure on the standard output is recorded and
+    // reported, and later writes there are dropped.
+    void write(std::FILE* stream, const QByteArray& bytes);
     // Ends an open progress line so that the next text starts on a line of its own.
     void closeProgressLine();
 
@@ -32,6 +47,8 @@ private:
     bool progressLine_;
     bool lineOpen_ = false;
     QString title_;
+    QString writeError_;
+    std::function<void(const QString&)> onWriteFailure_;
 };
 
 } // namespace fraxocons

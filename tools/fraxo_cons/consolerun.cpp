@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <limits>
 #include <set>
+#include <new>
 #include <system_error>
 
 namespace fraxocons {
@@ -119,7 +120,43 @@ bool isPlainFileNamePart(const QString& part) {
            part != QLatin1String(".");
 }
 
+// Why a file named on the command line cannot be read, told before it is opened, as what
+// follows its name: it does not exist, or it is no regular file; empty when it is one.  A name
+// holding bytes that are no UTF-8 text reaches the program with replacement characters in
+// their place, so no file of that name is found: that is said rather than that the file does
+// not exist.
+QString missingFileReason(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (path.contains(QChar::ReplacementCharacter))
+            return QStringLiteral("has a name that is not UTF-8 text, and only such names can be opened: rename it");
+        return info.isSymLink() ? QStringLiteral("is a link to a file that does not exist")
+                                : QStringLiteral("does not exist");
+    }
+    if (!kavoro::isRegularFile(path)) return QStringLiteral("is no regular file");
+    return {};
+}
+
+// The size of a file, for messages; 0 when it cannot be told.
+qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
+
 } // namespace
+
+int requestedThreads(const ConsoleOptions& options) {
+    return options.threads.value_or(int(kavoro::ThreadPool::currentRunnableProcessors()));
+}
+
+QString threadsRefusal(const ConsoleOptions& options, const QString& reason) {
+    const int threads = requestedThreads(options);
+    // The default is one thread per processor: the system may give fewer, and -procs 1 needs
+    // no more than the program's own threads.
+    const QString asked = options.threads ? QStringLiteral("-procs %1").arg(threads)
+                                          : QStringLiteral("one per processor; -procs was not given");
+    return QStringLiteral("Unable to start %1 worker threads (%2): %3. Ask for fewer with -procs (-procs 1 starts "
+                          "none beside the program's own), or raise the limits the system sets on processes and "
+                          "memory (ulimit -u, ulimit -v).")
+        .arg(QString::number(threads), asked, reason);
+}
 
 QString resultsDatasetPath(const QString& datasetPath) {
     return voduzavavedur::derivedDatasetPath(datasetPath, QStringLiteral("_results.xml"));
@@ -194,16 +231,26 @@ void ConsoleRun::interrupt() {
     if (!kernel_.facade().mpiOn()) kernel_.setCanceled(true);
 }
 
+void ConsoleRun::outputLost(const QString& reason) {
+    if (outputLost_) return;
+    outputLost_ = true;
+    outputLostReason_ = reason;
+    // Stopped as an interrupt stops the run (without its message, which could not be written).
+    interrupted_ = true;
+    if (!kernel_.facade().mpiOn()) kernel_.setCanceled(true);
+}
+
 int ConsoleRun::agree(int status) {
     if (processes_ <= 1) return status;
-    const int mine[2] = {status, interrupted_ ? 1 : 0};
-    int all[2] = {status, mine[1]};
-    if (MPI_Allreduce(mine, all, 2, MPI_INT, MPI_MAX, MPI_COMM_WORLD) != MPI_SUCCESS) {
+    const int mine[3] = {status, interrupted_ ? 1 : 0, outputLost_ ? 1 : 0};
+    int all[3] = {status, mine[1], mine[2]};
+    if (MPI_Allreduce(mine, all, 3, MPI_INT, MPI_MAX, MPI_COMM_WORLD) != MPI_SUCCESS) {
         // The processes can no longer be kept in step: end the whole job.
         std::fputs("*** Unable to agree on the run's status with the other MPI processes.\n", stderr);
         MPI_Abort(MPI_COMM_WORLD, ExitRunFailed);
     }
     interrupted_ = all[1] != 0;
+    outputLost_ = all[2] != 0;
     return all[0];
 }
 
@@ -219,7 +266,21 @@ void ConsoleRun::agreeOnCancelAtStep() {
 
 int ConsoleRun::execute(int mpiProcesses) {
     processes_ = std::max(1, mpiProcesses);
+    int status = executeRun();
+    if (!outputLost_) return status;
+    // A run whose messages were lost is no run that ended: a job script that looks at the
+    // status would take the results for checked.  Only the process that prints says so.
+    if (status == ExitSuccess || status == ExitInterrupted) status = ExitRunFailed;
+    if (!outputLostReason_.isEmpty())
+        error(QStringLiteral("Unable to write to the standard output: %1. %2")
+                  .arg(outputLostReason_, resultsWritten_ ? QStringLiteral("The results were written, but not all "
+                                                                           "of the run's messages.")
+                                                          : QStringLiteral("The run was stopped there, since its "
+                                                                           "messages would be lost.")));
+    return status;
+}
 
+int ConsoleRun::executeRun() {
     // A cancel request that came while nothing cycled yet is passed on when the cycle starts,
     // since each run clears the kernel's flag first; a distributed cycle agrees on it at each
     // step instead.
@@ -230,12 +291,11 @@ int ConsoleRun::execute(int mpiProcesses) {
                      [this](int) { agreeOnCancelAtStep(); });
 
     kernel_.setApplicationDirectory(QCoreApplication::applicationDirPath());
-    const int threads = options_.threads.value_or(int(kavoro::ThreadPool::currentRunnableProcessors()));
+    // The kernel's pool was started with this count already; the facade takes it as its own.
     try {
-        kernel_.setNoThreads(threads);
+        kernel_.setNoThreads(requestedThreads(options_));
     } catch (const std::system_error& e) {
-        error(QStringLiteral("Unable to start %1 worker threads: %2. Ask for fewer with -procs.")
-                  .arg(QString::number(threads), QString::fromLocal8Bit(e.what())));
+        error(threadsRefusal(options_, QString::fromLocal8Bit(e.what())));
         return agree(ExitRunFailed);
     }
     kernel_.setHistSamplingInterval(options_.histSampling.value_or(kDefaultHistSampling));
@@ -301,6 +361,7 @@ int ConsoleRun::execute(int mpiProcesses) {
     if (status == ExitSuccess) {
         const QString resultsPath = resultsDatasetPath(datasetPath_);
         status = writeResults(resultsPath, true);
+        resultsWritten_ = status == ExitSuccess;
         // A single run is post-processed as a variant of a parametric study is: with the
         // study's output switches, under the dataset's own name.  The batch steps were
         // post-processed each after its own run.  The result files do not depend on the
@@ -325,15 +386,25 @@ int ConsoleRun::execute(int mpiProcesses) {
 int ConsoleRun::compareResults() {
     int status = ExitSuccess;
     if (!options_.historyTest.isEmpty()) {
+        const QString& name = options_.historyTest;
         QStringList differences;
-        try {
-            kernel_.compareHistory(options_.historyTest, differences);
-        } catch (const kavoro::Exception& e) {
-            differences << e.message();
+        if (const QString reason = missingFileReason(name); !reason.isEmpty()) {
+            differences << QStringLiteral("Unable to open test file %1: it %2.").arg(name, reason);
+        } else {
+            try {
+                kernel_.compareHistory(name, differences);
+            } catch (const kavoro::Exception& e) {
+                differences << e.message();
+            } catch (const std::bad_alloc&) {
+                differences.clear();
+                differences << QStringLiteral("Unable to run test: memory ran out reading test file %1 (%2 bytes).")
+                                   .arg(name)
+                                   .arg(fileSize(name));
+            }
         }
         for (const QString& text : differences) error(text);
         if (differences.isEmpty())
-            information(QStringLiteral("The histories agree with %1.").arg(options_.historyTest));
+            information(QStringLiteral("The histories agree with %1.").arg(name));
         else
             status = ExitResultsDiffer;
     }
@@ -342,12 +413,20 @@ int ConsoleRun::compareResults() {
         try {
             // A pipe or a device in place of a file would keep the comparison waiting.
             for (const QString& name : {c.file, c.reference})
-                if (!kavoro::isRegularFile(name))
-                    throw kavoro::Exception(QStringLiteral("Unable to compare: %1 is no regular file."), name);
+                if (const QString reason = missingFileReason(name); !reason.isEmpty())
+                    throw kavoro::Exception(QStringLiteral("Unable to compare %1 with %2: %3 %4."), c.file,
+                                            c.reference, name, reason);
             kernel_.compareTextFile(c.file, c.reference, c.tolerance);
             information(QStringLiteral("%1 agrees with %2.").arg(c.file, c.reference));
         } catch (const kavoro::Exception& e) {
             error(e.message());
+            status = ExitResultsDiffer;
+        } catch (const std::bad_alloc&) {
+            error(QStringLiteral("Unable to compare %1 (%2 bytes) with %3 (%4 bytes): memory ran out reading them.")
+                      .arg(c.file)
+                      .arg(fileSize(c.file))
+                      .arg(c.reference)
+                      .arg(fileSize(c.reference)));
             status = ExitResultsDiffer;
         }
     }
@@ -367,7 +446,12 @@ int ConsoleRun::loadDataset() {
     const QFileInfo info(options_.dataset);
     datasetPath_ = info.absoluteFilePath();
     if (!info.exists()) {
-        error(QStringLiteral("Unable to read dataset '%1'. File does not exist.").arg(options_.dataset));
+        if (options_.dataset.contains(QChar::ReplacementCharacter))
+            error(QStringLiteral("Unable to read dataset '%1'. Its name is not UTF-8 text, and only such names can be "
+                                 "opened: rename the file.")
+                      .arg(options_.dataset));
+        else
+            error(QStringLiteral("Unable to read dataset '%1'. File does not exist.").arg(options_.dataset));
         return ExitUnreadableDataset;
     }
     if (!info.isFile() || !info.isReadable()) {
@@ -379,7 +463,8 @@ int ConsoleRun::loadDataset() {
         kernel_.loadXmlFile(datasetPath_, &model_, batch_, &study_, false);
     for (const QString& text : report.warnings) warning(text);
     if (report.failed()) {
-        for (const QString& text : report.errors) error(text);
+        // The report of a parse that stopped was printed as the kernel's error already.
+        for (qsizetype i = report.parseErrorSent ? 1 : 0; i < report.errors.size(); ++i) error(report.errors[i]);
         error(QStringLiteral("Unable to read dataset '%1'.").arg(datasetPath_));
         return ExitUnreadableDataset;
     }

@@ -54,6 +54,13 @@ struct BoxFigures {
     double extent = 0.0;     // m, the model box along that axis
 };
 
+// The worker threads a run asks for: -procs, or one per processor the process may run on.
+int requestedThreads(const ConsoleOptions& options);
+
+// The error when the system refuses the worker threads of a run (reason: the system's text),
+// with what to do about it.
+QString threadsRefusal(const ConsoleOptions& options, const QString& reason);
+
 class ConsoleRun {
 public:
     // kernel and output are borrowed and outlive the run.
@@ -66,8 +73,13 @@ public:
     // Asks the run to stop at the next cancellation point (called on the event loop).
     void interrupt();
     bool interrupted() const { return interrupted_; }
+    // The standard output could not be written (reason: the system's text): the run stops at
+    // the next cancellation point, as for an interrupt, and ends with ExitRunFailed.
+    void outputLost(const QString& reason);
 
 private:
+    // What execute does, up to the status of a lost standard output.
+    int executeRun();
     int loadDataset();
     int verify();
     int checkBatchSteps();
@@ -152,6 +164,9 @@ private:
     voduzavavedur::BatchSimulation batch_;
     voduzavavedur::ParametricStudyData study_{&batch_};
     bool interrupted_ = false;
+    bool outputLost_ = false;                   // the standard output failed (on any process)
+    QString outputLostReason_;                  // why, on the process that prints
+    bool resultsWritten_ = false;               // the results dataset of the run was written
     int processes_ = 1;                         // MPI processes of the job
     bool builtForHandOut_ = false;              // the model runs only to be handed out, no step ran yet
     BoxFigures boxes_;                          // of the decomposition, once it was checked

@@ -14,7 +14,9 @@
 
 #include <mpi.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <system_error>
 #include <unistd.h>
@@ -58,7 +60,11 @@ int main(int argc, char** argv) {
             return fraxocons::ExitBadOptions;
         }
         if (options->help) {
-            if (printer) std::fputs(fraxocons::usageText().toUtf8().constData(), stdout);
+            if (printer && (std::fputs(fraxocons::usageText().toUtf8().constData(), stdout) < 0 ||
+                            std::fflush(stdout) != 0)) {
+                std::fprintf(stderr, "*** Unable to write to the standard output: %s.\n", std::strerror(errno));
+                return fraxocons::ExitRunFailed;
+            }
             return fraxocons::ExitSuccess;
         }
     }
@@ -75,22 +81,37 @@ int main(int argc, char** argv) {
     }
 
     int status = fraxocons::ExitSuccess;
+    QCoreApplication app(argc, argv);
+    QString problem;
+    const fraxocons::ConsoleOptions options = *fraxocons::parseOptions(app.arguments().mid(1), problem);
+    fraxocons::ConsoleOutput output(stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
+    output.setOutputActive(rank == 0);
+    // The kernel starts its pool of worker threads as it is made, with the count the run asks
+    // for: a pool of one thread per processor first would fail where the system allows the
+    // threads of a smaller -procs.
+    std::unique_ptr<voduzavavedur::Kernel> kernel;
     try {
-        QCoreApplication app(argc, argv);
-        fraxocons::ConsoleOutput output(stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
-        output.setOutputActive(rank == 0);
-        QString problem;
-        const fraxocons::ConsoleOptions options = *fraxocons::parseOptions(app.arguments().mid(1), problem);
-        voduzavavedur::Kernel kernel;
-        kernel.setOutput(&output);
-        fraxocons::ConsoleRun run(kernel, output, options);
-        fraxocons::InterruptWatcher watcher([&run](int) { run.interrupt(); });
-        status = run.execute(processes);
+        kernel = std::make_unique<voduzavavedur::Kernel>(unsigned(fraxocons::requestedThreads(options)));
     } catch (const std::system_error& e) {
-        // The kernel starts its pool of worker threads as it is made; the system may refuse them.
-        if (rank == 0) std::fprintf(stderr, "*** Unable to start the worker threads: %s.\n", e.what());
+        output.error(fraxocons::threadsRefusal(options, QString::fromLocal8Bit(e.what())), 0, QString(), false);
         status = fraxocons::ExitRunFailed;
     }
+    if (kernel) {
+        kernel->setOutput(&output);
+        fraxocons::ConsoleRun run(*kernel, output, options);
+        output.setWriteFailureHandler([&run](const QString& reason) { run.outputLost(reason); });
+        fraxocons::InterruptWatcher watcher([&run](int) { run.interrupt(); });
+        try {
+            status = run.execute(processes);
+        } catch (const std::system_error& e) {
+            // The pool is what starts threads; a change of its size that the system refuses is
+            // reported where it is asked for, this is the last resort.
+            output.error(fraxocons::threadsRefusal(options, QString::fromLocal8Bit(e.what())), 0, QString(), false);
+            status = fraxocons::ExitRunFailed;
+        }
+        output.setWriteFailureHandler({});
+    }
+    kernel.reset();
     status = agreedStatus(status);
     MPI_Finalize();
     return status;

@@ -26,6 +26,7 @@
 #include <vector>
 #include <csignal>
 #include <functional>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <pty.h>
@@ -317,6 +318,14 @@ TEST_F(ConsoleTest, TheThreadLimitFollowsTheProcessorsTheProcessMayRunOn) {
 
 // ---- Failures before anything runs ----
 
+// No error line of the standard error comes twice: the reason of a failure is printed once.
+void expectEachErrorOnce(const QString& err) {
+    QStringList lines = err.split('\n').filter(QRegularExpression("^\\*\\*\\* "));
+    const qsizetype all = lines.size();
+    lines.removeDuplicates();
+    EXPECT_EQ(lines.size(), all) << err.toStdString();
+}
+
 TEST_F(ConsoleSlowTest, EachFailureBeforeTheRunHasItsOwnStatusAndWritesNothing) {
     QByteArray unverifiable = smallCube();
     unverifiable.replace("<item name=\"model resolution (cm)\">35</item>",
@@ -349,6 +358,7 @@ TEST_F(ConsoleSlowTest, EachFailureBeforeTheRunHasItsOwnStatusAndWritesNothing) 
         const Outcome o = runConsole({"-in", file, "-procs", "2"});
         EXPECT_EQ(o.status, c.status) << o.out.toStdString() << o.err.toStdString();
         EXPECT_TRUE(o.err.contains(QLatin1String(c.message))) << o.err.toStdString();
+        expectEachErrorOnce(o.err);
         EXPECT_EQ(filesInFolder(), before) << "nothing is written";
     }
 }
@@ -418,15 +428,20 @@ TEST_F(ConsoleTest, SingleRunWritesTheResultsDatasetAndItsModelStateBesideTheDat
 // A verified case run again: its histories are checked against a file of expected values and a
 // result file against a reference file, after the results are written.  A difference is an
 // error line and status 7.
-TEST_F(ConsoleTest, RunIsCheckedAgainstExpectedHistoriesAndAReferenceFile) {
-    // A crack-count history, which stays 0 in so short a dry run, after the time column.
+// The pumping cube with a crack-count history, which stays 0 in so short a dry run, after the
+// time column, and its history listing written after the run.
+QByteArray historyCube() {
     QByteArray bytes = pumpingCube("1e-4", "<item name=\"output histories\" type=\"bool\">yes</item>");
     bytes.replace("<page name=\"Solution\">",
                   "<page name=\"histories\"><properties><group name=\"history\" prototype=\"yes\"/>"
                   "<group name=\"history\"><item name=\"name\" type=\"string\">cracks</item>"
                   "<item name=\"type\" type=\"string\">cracks</item></group></properties></page>"
                   "<page name=\"Solution\">");
-    const QString file = dataset(bytes);
+    return bytes;
+}
+
+TEST_F(ConsoleTest, RunIsCheckedAgainstExpectedHistoriesAndAReferenceFile) {
+    const QString file = dataset(historyCube());
     const QStringList run{"-in", file, "-procs", "1", "-hist", "1", "-acc", "d"};
     // A comment, entries split by commas and blanks, a value beyond its tolerance, a time after
     // the run's end; the empty line ends the entries, so the last one is never checked.
@@ -475,9 +490,102 @@ TEST_F(ConsoleTest, RunIsCheckedAgainstExpectedHistoriesAndAReferenceFile) {
     // Files that cannot be read end the checks the same way.
     o = runConsole(run + QStringList{"-test", path("absent.txt"), "-compare", listing, folder.path(), "1"});
     EXPECT_EQ(o.status, 7);
-    EXPECT_TRUE(o.err.contains("*** Unable to open test file " + path("absent.txt") + ".")) << o.err.toStdString();
-    EXPECT_TRUE(o.err.contains("*** Unable to compare: " + folder.path() + " is no regular file."))
+    EXPECT_TRUE(o.err.contains("*** Unable to open test file " + path("absent.txt") + ": it does not exist."))
         << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("*** Unable to compare " + listing + " with " + folder.path() + ": " + folder.path() +
+                               " is no regular file."))
+        << o.err.toStdString();
+}
+
+// Checks that would prove nothing fail, each with its reason and status 7 (and after the
+// results were written): a NaN expected value or tolerance, a word that is no number, an
+// index that is no plain decimal integer, files that do not exist; a reference that is empty
+// or shorter than the tested file, or whose header the tested one only begins.  The order of
+// the test file's entries changes no verdict.
+TEST_F(ConsoleSlowTest, ChecksThatWouldProveNothingFailWithTheirReason) {
+    const QString file = dataset(historyCube());
+    const QStringList run{"-in", file, "-procs", "1", "-hist", "1"};
+    // The listing the run writes, kept apart from the runs that follow.
+    ASSERT_EQ(runConsole(run).status, 0);
+    const QStringList listings = QDir(path("post_process")).entryList({"*_history.csv"}, QDir::Files);
+    ASSERT_EQ(listings.size(), 1);
+    const QString listing = path("listing.csv");
+    ASSERT_TRUE(QFile::copy(path("post_process/") + listings[0], listing));
+    const QStringList lines = QString::fromUtf8(readFile(listing)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 4);
+    const QString header = lines[0];
+    const QByteArray rest = lines.mid(1).join('\n').toUtf8() + '\n';
+
+    struct Case {
+        const char* what;
+        QStringList checks;  // the arguments of the checks
+        QByteArray testFile; // the -test file's text, written as test.txt when the checks name it
+        QByteArray reference; // written as reference.csv likewise (the reference, or the tested file)
+        int status;
+        QString message;     // on the standard error (status 7) or output (status 0)
+    };
+    const QString test = path("test.txt");
+    const QString reference = path("reference.csv");
+    const QString withListing = "Error comparing files " + listing + " and " + reference + ": ";
+    const Case cases[] = {
+        {"NaN expected", {"-test", test}, "1 5e-5 nan 0\n", {}, 7,
+         "*** Fail to compare. History record id = 1, Time 5e-05, Expected Value nan, Tol 0, Value 0"},
+        {"NaN tolerance", {"-test", test}, "1 5e-5 5 nan\n", {}, 7,
+         "*** Fail to compare. History record id = 1, Time 5e-05, Expected Value 5, Tol nan, Value 0"},
+        {"a word for the value", {"-test", test}, "; c\n1 1e-4 abc 0\n", {}, 7,
+         "*** Test file " + test + " has a invalid format. The expected value 'abc' of line 2 is no number."},
+        {"an index beyond 32 bits", {"-test", test}, "4294967297 1e-4 0 0\n", {}, 7,
+         "*** Test file " + test + " has a invalid format. The history index '4294967297' of line 1 names no "
+                                   "entry of a record."},
+        {"an index of letters", {"-test", test}, "x 1e-4 0 0\n", {}, 7,
+         "The history index 'x' of line 1 is no whole number in decimal digits."},
+        {"a hexadecimal index", {"-test", test}, "0x1 1e-4 0 0\n", {}, 7,
+         "The history index '0x1' of line 1 is no whole number in decimal digits."},
+        {"a fractional index", {"-test", test}, "1.0 1e-4 0 0\n", {}, 7,
+         "The history index '1.0' of line 1 is no whole number in decimal digits."},
+        {"an index beyond the record", {"-test", test}, "1 5e-5 0 0\n2 5e-5 0 0\n", {}, 7,
+         "*** Unable to run test. History index 2 is greater that the entries per record (2)! (test file " + test +
+             ", line 2)"},
+        // At time 0, before the first record, the values are zeros, whatever entry came first.
+        {"an entry before the first record, alone", {"-test", test}, "0 0 0 0\n", {}, 0,
+         "--- The histories agree with " + test + "."},
+        {"an entry before the first record, after another", {"-test", test}, "1 5e-5 0 0\n0 0 0 0\n", {}, 0,
+         "--- The histories agree with " + test + "."},
+        {"a test file that does not exist", {"-test", path("nosuch.txt")}, {}, {}, 7,
+         "*** Unable to open test file " + path("nosuch.txt") + ": it does not exist."},
+        {"the listing itself", {"-compare", listing, reference, "0"}, {}, readFile(listing), 0,
+         "--- " + listing + " agrees with " + reference + "."},
+        {"an empty reference", {"-compare", listing, reference, "0"}, {}, "", 7,
+         "*** Unable to compare " + listing + " with " + reference + ": the reference holds no lines."},
+        {"the listing's first 3 lines", {"-compare", listing, reference, "0"}, {},
+         lines.mid(0, 3).join('\n').toUtf8() + '\n', 7,
+         "*** " + withListing + listing + " holds more lines than the 3 of the reference."},
+        {"a header that is longer", {"-compare", listing, reference, "0"}, {}, (header + ",more").toUtf8() + '\n' + rest,
+         7, "*** Failed comparison of file " + listing + " to " + reference + " in line 1 column " +
+                QString::number(header.size()) + " ( )."},
+        // The tested file's header empty, the listing the reference.
+        {"an empty header", {"-compare", reference, listing, "0"}, {}, "\n" + rest, 7,
+         "*** Failed comparison of file " + reference + " to " + listing + " in line 1 column 0 ( )."},
+        {"a reference that does not exist", {"-compare", listing, path("nosuch.csv"), "0"}, {}, {}, 7,
+         "*** Unable to compare " + listing + " with " + path("nosuch.csv") + ": " + path("nosuch.csv") +
+             " does not exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(test);
+        QFile::remove(reference);
+        QFile::remove(path("cube_results.xml"));
+        if (c.checks.contains(test)) {
+            ASSERT_TRUE(writeFile(test, c.testFile));
+        }
+        if (c.checks.contains(reference)) {
+            ASSERT_TRUE(writeFile(reference, c.reference));
+        }
+        const Outcome o = runConsole(run + c.checks);
+        EXPECT_EQ(o.status, c.status) << o.err.toStdString();
+        EXPECT_TRUE((c.status == 0 ? o.out : o.err).contains(c.message)) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path("cube_results.xml"))) << "the results are written before the checks";
+    }
 }
 
 // A results dataset restores the end of the run that wrote it, which can be viewed but not
@@ -2063,6 +2171,7 @@ TEST_F(ConsoleSlowTest, BadDatasetsAndOptionsAreRefusedBeforeTheRunAndWriteNothi
         EXPECT_TRUE(o.finished);
         EXPECT_EQ(o.status, c.status) << o.out.toStdString() << o.err.toStdString();
         for (const QString& message : c.messages) EXPECT_TRUE(o.err.contains(message)) << o.err.toStdString();
+        expectEachErrorOnce(o.err);
         EXPECT_EQ(QDir(own.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"cube.xml"});
     }
 }
@@ -2205,28 +2314,224 @@ TEST_F(ConsoleTest, PercentSignsInTheFolderAndStepDescriptionStayAsTheyAre) {
 // stack limit) within a limit half-way between the pool the kernel starts (one thread a core)
 // and the most -procs allows (four a core), plus three gigabytes for the program itself: the
 // first fits, the second does not, whatever the number of cores.
+// Runs the program on arguments in folder (when given) with modifier run in the child before
+// the program starts (to set its limits).
+Outcome runModified(const QStringList& arguments, const QString& folder, const std::function<void()>& modifier) {
+    QProcess process;
+    process.setProgram(QStringLiteral(FRAXO_CONS_PROGRAM));
+    process.setArguments(arguments);
+    if (!folder.isEmpty()) process.setWorkingDirectory(folder);
+    process.setChildProcessModifier(modifier);
+    process.start();
+    Outcome outcome;
+    if (!process.waitForStarted()) return outcome;
+    outcome.finished = process.waitForFinished(300000);
+    if (!outcome.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+// Runs "/bin/sh -c script" in folder, "$0" being the program: for what a shell does and the
+// test's own process cannot, standard output on a full device and names that are no UTF-8.
+Outcome runScript(const QString& script, const QString& folder) {
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments({"-c", script, QStringLiteral(FRAXO_CONS_PROGRAM)});
+    process.setWorkingDirectory(folder);
+    process.start();
+    Outcome outcome;
+    if (!process.waitForStarted()) return outcome;
+    outcome.finished = process.waitForFinished(120000);
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+// The worker threads start with the count the run asks for: a limit that refuses a thread per
+// processor lets -procs 1 run, and a refusal says what to do.  Each thread's stack is made
+// 1 GiB, so that the limit on the address space is what refuses the threads.
 TEST_F(ConsoleSlowTest, WorkerThreadsTheSystemRefusesEndTheRunWithAMessage) {
     const QString file = dataset(pumpingCube("1e-5"));
     const int cores = std::max(1, QThread::idealThreadCount());
-    const rlim_t gigabytes = rlim_t(cores + 4 * cores) / 2 + 3;
-    QProcess process;
-    process.setProgram(QStringLiteral(FRAXO_CONS_PROGRAM));
-    process.setArguments({"-in", file, "-procs", QString::number(4 * cores)});
-    process.setChildProcessModifier([gigabytes] {
+    // The program with MPI's threads fits in 4 GiB (of 1 GiB stacks); half the pool's threads
+    // beyond it.
+    const rlim_t half = std::max<rlim_t>(1, rlim_t(cores - 1) / 2);
+    const rlim_t gigabytes = 4 + half;
+    const auto limits = [gigabytes] {
         const rlimit stack{rlim_t(1) << 30, rlim_t(1) << 30};
         const rlimit space{gigabytes << 30, gigabytes << 30};
         ::setrlimit(RLIMIT_STACK, &stack);
         ::setrlimit(RLIMIT_AS, &space);
-    });
-    process.start();
-    ASSERT_TRUE(process.waitForStarted());
-    ASSERT_TRUE(process.waitForFinished(120000));
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
-    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains("*** Unable to start ")) << err.toStdString();
-    EXPECT_TRUE(err.contains("worker threads")) << err.toStdString();
-    EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
+    };
+    const QString what = ". Ask for fewer with -procs (-procs 1 starts none beside the program's own), or raise the "
+                         "limits the system sets on processes and memory (ulimit -u, ulimit -v).";
+    struct Case {
+        QStringList procs;
+        int status;
+        QString message;  // on the standard error; empty: none
+    };
+    std::vector<Case> cases = {
+        {{"-procs", "1"}, 0, {}},
+        {{"-procs", QString::number(4 * cores)},
+         1,
+         QStringLiteral("*** Unable to start %1 worker threads (-procs %1): Resource temporarily unavailable").arg(4 * cores) +
+             what},
+    };
+    // A thread per processor is refused only where the processors are many beyond the half.
+    if (rlim_t(cores - 1) > half + 4)
+        cases.push_back({{},
+                         1,
+                         QStringLiteral("*** Unable to start %1 worker threads (one per processor; -procs was not "
+                                        "given): Resource temporarily unavailable")
+                                 .arg(cores) +
+                             what});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.procs.join(' ').toStdString());
+        const Outcome o = runModified(QStringList{"-in", file} + c.procs, QString(), limits);
+        EXPECT_EQ(o.status, c.status) << o.err.toStdString();
+        if (c.message.isEmpty()) {
+            EXPECT_FALSE(o.err.contains("*** ")) << o.err.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(path("cube_results.xml")));
+        } else {
+            EXPECT_TRUE(o.err.contains(c.message)) << o.err.toStdString();
+            EXPECT_FALSE(o.out.contains("Reading dataset")) << "nothing ran";
+        }
+        for (const char* name : {"cube_results.xml", "cube_results.sav"}) QFile::remove(path(name));
+        QDir(path("post_process")).removeRecursively();
+    }
+}
+
+// What the checks and the dataset reader take is bounded: under a limit of about 4 GB on the
+// address space (as "ulimit -v 4000000" sets it), a file beyond the bound is refused with its
+// size, a file of no line ends is refused at its first line, and a dataset that does not fit
+// the memory says so with the bytes it had read, never "std::bad_alloc" nor an abort after the
+// results were written.  The large files are sparse: nothing of them is written to the disk.
+TEST_F(ConsoleSlowTest, HugeFilesAreRefusedWithTheirSizeAndNeverAbortTheRun) {
+    const QString file = dataset(historyCube());
+    const auto limited = [](rlim_t bytes) {
+        return [bytes] {
+            const rlimit space{bytes, bytes};
+            ::setrlimit(RLIMIT_AS, &space);
+        };
+    };
+    const rlim_t fourGigabytes = rlim_t(4000000) * 1024;
+    constexpr qint64 kMaxInput = qint64(1) << 30;  // the largest file the program reads
+    const auto sparse = [this](const char* name, qint64 size) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(size));
+        return path(name);
+    };
+    const QString test5 = sparse("big5.txt", 5000000000);
+    const QString listing2 = sparse("big2.csv", 2000000000);
+    const QString unending = sparse("unending.csv", kMaxInput);
+    const QString unendingTest = sparse("unending.txt", kMaxInput);
+    ASSERT_TRUE(writeFile(path("small.csv"), "H\n1\n"));
+    const QString run[] = {"-in", file, "-procs", "1", "-hist", "1"};
+    struct Case {
+        const char* what;
+        QStringList checks;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a -test file of 5 GB", {"-test", test5},
+         "*** Test file " + test5 + " holds 5000000000 bytes, more than a test file may (at most 1073741824 bytes)."},
+        {"a -compare reference of 2 GB", {"-compare", path("small.csv"), listing2, "0"},
+         "*** Unable to compare " + path("small.csv") + " with " + listing2 + ": " + listing2 +
+             " holds 2000000000 bytes, more than a compared file may (at most 1073741824 bytes)."},
+        {"a -compare file of 1 GiB without line ends", {"-compare", unending, path("small.csv"), "0"},
+         "*** Error comparing files " + unending + " and " + path("small.csv") + ": line 1 of " + unending +
+             " is longer than 16777216 bytes."},
+        {"a -test file of 1 GiB without line ends", {"-test", unendingTest},
+         "*** Test file " + unendingTest + " has a invalid format. Line 1 is longer than 16777216 characters."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path("cube_results.xml"));
+        const Outcome o = runModified(QStringList(std::begin(run), std::end(run)) + c.checks, QString(),
+                                      limited(fourGigabytes));
+        EXPECT_EQ(o.status, 7) << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(c.message)) << o.err.toStdString();
+        EXPECT_FALSE(o.err.contains("bad_alloc")) << o.err.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path("cube_results.xml"))) << "the results are written before the checks";
+    }
+
+    // A dataset beyond the bound is refused unread.
+    const QString huge = sparse("huge.xml", 2 * kMaxInput);
+    Outcome o = runModified({"-in", huge}, QString(), limited(fourGigabytes));
+    EXPECT_EQ(o.status, 3);
+    EXPECT_TRUE(o.err.contains("*** Unable to read '" + huge + "': it holds 2147483648 bytes, more than any dataset "
+                               "(at most 1073741824 bytes)."))
+        << o.err.toStdString();
+    // One that fits the bound but not the memory: a comment of 256 MiB (read as 512 MiB of text)
+    // under a limit of 512 MiB, in which the dataset without it runs.
+    const rlim_t halfGigabyte = rlim_t(512) << 20;
+    o = runModified({"-in", file, "-procs", "1"}, QString(), limited(halfGigabyte));
+    ASSERT_EQ(o.status, 0) << "the dataset runs under the limit: " << o.err.toStdString();
+    QByteArray bytes = historyCube();
+    const qsizetype root = bytes.indexOf("<VERivaderad");
+    ASSERT_GT(root, 0);
+    bytes.insert(root, "<!-- " + QByteArray(256 << 20, 'x') + " -->\n");
+    const QString commented = dataset(bytes, "commented.xml");
+    bytes.clear();
+    o = runModified({"-in", commented, "-procs", "1"}, QString(), limited(halfGigabyte));
+    EXPECT_EQ(o.status, 3) << o.err.toStdString();
+    const QRegularExpressionMatch ranOut =
+        QRegularExpression("\\*\\*\\* Unable to read '" + QRegularExpression::escape(commented) +
+                           "': memory ran out after (\\d+) of its " + QString::number(QFileInfo(commented).size()) +
+                           " bytes were read; what it holds needs more memory than this process may use.")
+            .match(o.err);
+    EXPECT_TRUE(ranOut.hasMatch()) << o.err.toStdString();
+    EXPECT_FALSE(o.err.contains("bad_alloc")) << o.err.toStdString();
+}
+
+// A standard output that cannot be written ends the program with status 1 and a message on
+// the standard error; the run stops at the first failed write and writes no results.
+TEST_F(ConsoleTest, AFullStandardOutputEndsTheProgramWithStatusOne) {
+    dataset(pumpingCube("1e-5"));
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"exec \"$0\" -h > /dev/full", "*** Unable to write to the standard output: No space left on device.\n"},
+        {"exec \"$0\" -in cube.xml -procs 1 > /dev/full",
+         "*** Unable to write to the standard output: No space left on device. The run was stopped there, since its "
+         "messages would be lost.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const Outcome o = runScript(QString::fromLatin1(c.script), folder.path());
+        EXPECT_EQ(o.status, 1) << o.err.toStdString();
+        EXPECT_TRUE(o.err.endsWith(QString::fromLatin1(c.message))) << o.err.toStdString();
+        EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
+    }
+}
+
+// A file named on the command line whose name is no UTF-8 text cannot be opened (the program
+// reads every name as UTF-8): that is said, rather than that it cannot be opened or does not
+// exist.
+TEST_F(ConsoleTest, ANameThatIsNoUtf8TextIsNamedSo) {
+    const QString file = dataset(pumpingCube("1e-5"));
+    // "n\351.txt", in Latin-1 an e with an acute accent.
+    const QByteArray name = QFile::encodeName(folder.path()) + "/n\351.txt";
+    {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "0 0 0 0\n", 8), 8);
+        ::close(fd);
+    }
+    const Outcome o = runScript(QStringLiteral("exec \"$0\" -in cube.xml -procs 1 -test \"$(printf 'n\\351.txt')\""),
+                                folder.path());
+    EXPECT_EQ(o.status, 7) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains(QStringLiteral("*** Unable to open test file n\uFFFD.txt: it has a name that is not "
+                                              "UTF-8 text, and only such names can be opened: rename it.")))
+        << o.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
 }
 
 }  // namespace fraxo_cons_test

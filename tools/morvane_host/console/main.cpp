@@ -98,8 +98,10 @@ int main(int argc, char** argv) {
         engine->destroy();
         return 1;
     }
+    // A command file runs up to the first command whose text could not be written: what the
+    // commands after it print would be lost.  Typed input ends there too (ConsoleIO).
     if (!kernel->processArguments(&arguments))
-        while (!kernel->processNext()) {
+        while (io.writeError().isEmpty() && !kernel->processNext()) {
         }
     const auto* status = engine->find<morvanehost::IHostStatus>();
     int code = status ? status->exitCode() : 0;

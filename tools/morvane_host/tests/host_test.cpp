@@ -1414,6 +1414,20 @@ TEST_F(HostTest, AStandardStreamThatFailsFailsTheRun) {
         EXPECT_EQ(errors, QString::fromLatin1(c.message)) << script.toStdString();
         if (c.exitCode == 0) EXPECT_TRUE(out.contains("Hello there\n")) << out.toStdString();
     }
+    // With a command file the run stops at the first command whose text could not be written:
+    // the command after it is not run.
+    writeFile(dir, "b.dat", "hello there\nsave after.sav\n");
+    {
+        QProcess process;
+        const QString script = QStringLiteral("exec \"$0\" b.dat > /dev/full");
+        start(process, {QStringLiteral("-c"), script, QStringLiteral(MORVANE_CONS_PROGRAM)}, QStringLiteral("/bin/sh"));
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(30000));
+        finish(process);
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_EQ(errors, QStringLiteral("Error writing standard output: No space left on device.\n"));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("after.sav"))) << "the command after the failed write ran";
+    }
     // An empty file name is named as such.
     const QString out = run({QString()});
     EXPECT_EQ(exitCode, 1);
