@@ -87,6 +87,8 @@
 #include <QDockWidget>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 #include <QDialogButtonBox>
 #include <QCheckBox>
 #include <QRegularExpression>
@@ -94,6 +96,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -1286,6 +1289,137 @@ TEST(Datasets, SaveAsGivesEveryDatasetANameItOpensAgainBy) {
         EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
         EXPECT_EQ(currentDatasetPath, saved);
     }
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Everything in a folder, links and folders included, by name, and every file's bytes.
+QStringList folderListing(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        const QString name = QDir(folder).relativeFilePath(info.filePath());
+        if (info.isSymLink()) out << name + QStringLiteral(" -> ") + info.symLinkTarget();
+        else if (info.isDir()) out << name + QLatin1Char('/');
+        else out << name + QLatin1Char(' ') + QString::fromLatin1(Kernel::getFileHash(info.filePath()).toHex());
+    }
+    out.sort();
+    return out;
+}
+
+// Makes the file at path one its owner cannot replace: immutable for root (whom permissions do
+// not stop), read-only for anyone else.  Whether it worked.
+bool makeUnreplaceable(const QString& path, bool on) {
+    if (::geteuid() != 0)
+        return QFile::setPermissions(path, on ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner);
+    return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
+}
+
+// Save dataset as writes the dataset, its model state and its page state only as files of
+// their own inside the folder they seem to be in: a name that is a link (whether its target
+// exists or not), a companion that is one, and a folder that leads out of the dialog's folder
+// are refused before anything is written.  A dataset that cannot be written writes nothing
+// else: the state and page state of another dataset of that name stay, and so does the window's
+// name; a save without a running model leaves a state file it did not write.
+TEST(Datasets, SaveAsWritesNothingThroughALinkOrOutOfItsFolderAndAFailedSaveNothingElse) {
+    QTemporaryDir root;
+    const QString project = root.filePath(QStringLiteral("project"));
+    const QString victim = root.filePath(QStringLiteral("victim"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    ASSERT_TRUE(QDir().mkpath(victim + QStringLiteral("/deeper")));
+    const QString radial = fraxotest::copyRadialExample(project);
+    ASSERT_TRUE(writeFile(victim + QStringLiteral("/v.xml"), "the victim's dataset"));
+    const auto link = [&](const char* target, const char* name) {
+        return QFile::link(QString::fromLatin1(target), QDir(project).filePath(QString::fromLatin1(name)));
+    };
+    ASSERT_TRUE(link("../victim/new.xml", "dangling.xml"));
+    ASSERT_TRUE(link("../victim/v.xml", "lnk.xml"));
+    ASSERT_TRUE(link("../victim/s.sav", "plain.sav"));
+    ASSERT_TRUE(link("../victim/p.prj", "paged.prj"));
+    ASSERT_TRUE(link("../victim", "sub"));
+    ASSERT_TRUE(link("../victim/deeper", "deep"));
+    ASSERT_TRUE(QDir(project).mkdir(QStringLiteral("folder.prj")));
+    openDataset(radial);
+    ZvMainWindow& w = window();
+    const QString title = w.windowTitle();
+    const QStringList projectBefore = folderListing(project);
+    const QStringList victimBefore = folderListing(victim);
+    const QString linked = QStringLiteral("It is a symbolic link.");
+    const struct {
+        const char* typed;
+        const char* refused;  // the file named in the refusal
+        QString why;
+    } cases[] = {
+        {"dangling.xml", "dangling.xml", linked},
+        {"lnk.xml", "lnk.xml", linked},
+        {"lnk", "lnk.xml", linked},  // completed to the link's name: refused before the replace question
+        {"plain.xml", "plain.sav", linked},
+        {"paged.xml", "paged.prj", linked},
+        {"folder.xml", "folder.prj", QStringLiteral("It exists and is not a regular file")},
+        {"sub/new.xml", "sub/new.xml", QStringLiteral("is a symbolic link that leads out of")},
+        {"deep/x/../new.xml", "deep/new.xml", QStringLiteral("is a symbolic link that leads out of")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs().clear();
+        dialogs().answerFile(QDir(project).filePath(QString::fromLatin1(c.typed)));
+        trigger(w.saveDatasetAsAction);
+        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        const QString text = dialogs().asked()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Failed writing dataset. Error:Cannot write file %1:\n")
+                                        .arg(QDir(project).filePath(QString::fromLatin1(c.refused)))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.why)) << text.toStdString();
+        EXPECT_EQ(folderListing(project), projectBefore);
+        EXPECT_EQ(folderListing(victim), victimBefore);
+        EXPECT_EQ(currentDatasetPath, radial);
+        EXPECT_EQ(w.windowTitle(), title);
+    }
+    // A link inside the folder that stays inside is a folder like another.
+    ASSERT_TRUE(QDir(project).mkdir(QStringLiteral("real")));
+    ASSERT_TRUE(link("real", "alias"));
+    dialogs().clear();
+    dialogs().answerFile(QDir(project).filePath(QStringLiteral("alias/inside.xml")));
+    trigger(w.saveDatasetAsAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(project).filePath(QStringLiteral("real/inside.prj"))));
+    EXPECT_EQ(currentDatasetPath, QDir(project).filePath(QStringLiteral("alias/inside.xml")));
+
+    // Another dataset's files, its dataset not writable: the failed save writes nothing else.
+    const QString keep = QDir(project).filePath(QStringLiteral("keep.xml"));
+    ASSERT_TRUE(writeFile(keep, "another dataset"));
+    ASSERT_TRUE(writeFile(QDir(project).filePath(QStringLiteral("keep.sav")), "another dataset's run"));
+    ASSERT_TRUE(writeFile(QDir(project).filePath(QStringLiteral("keep.prj")), "another dataset's pages"));
+    if (!makeUnreplaceable(keep, true)) GTEST_SKIP() << "cannot make " << keep.toStdString() << " unwritable here";
+    const QString before = currentDatasetPath;
+    const QString titleBefore = w.windowTitle();
+    const QStringList kept = folderListing(project);
+    dialogs().clear();
+    dialogs().answerFile(keep);
+    trigger(w.saveDatasetAsAction);
+    makeUnreplaceable(keep, false);
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(dialogs().asked()[0].text.startsWith(QStringLiteral("Failed writing dataset. Error:")))
+        << dialogs().transcript().toStdString();
+    EXPECT_EQ(folderListing(project), kept) << "the other dataset's run and pages stay";
+    EXPECT_EQ(currentDatasetPath, before);
+    EXPECT_EQ(w.windowTitle(), titleBefore);
+    EXPECT_EQ(QSettings().value(QStringLiteral("project/last project")).toString(), before);
+
+    // Written, the dataset replaces the other; without a running model the other's run, which
+    // this window did not write, stays beside it.
+    dialogs().clear();
+    dialogs().answerFile(keep);
+    trigger(w.saveDatasetAsAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(currentDatasetPath, keep);
+    EXPECT_NE(readAll(keep), QByteArray("another dataset"));
+    EXPECT_EQ(readAll(QDir(project).filePath(QStringLiteral("keep.sav"))), QByteArray("another dataset's run"));
 }
 
 // A page state whose dock arrangement is damaged costs the layout only: the dataset opens, one
