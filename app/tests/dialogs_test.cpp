@@ -1939,7 +1939,7 @@ TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
     dialogs().answerFile(dir.filePath("missing.xml"));
     trigger(fileMenuAction("DFN from a file in &XML format"));
     ASSERT_EQ(dialogs().asked().size(), 1u);
-    EXPECT_TRUE(dialogs().asked()[0].text.startsWith("Cannot read file " + dir.filePath("missing.xml") + ":\n"));
+    EXPECT_EQ(dialogs().asked()[0].text, "Cannot read file " + dir.filePath("missing.xml") + ":\nThere is no such file.");
 }
 
 TEST(ReservoirGridFile, WritesTheKernelsGridForTheBlocksTypedAndRefusesNoNameOrNoEdge) {

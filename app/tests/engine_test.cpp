@@ -862,6 +862,16 @@ TEST_F(EngineWindowTest, TheGeneralPagesTitlesAndSwitchesReachTheEngineAsCommand
               QStringList{"set cust2 'Well 7'"});
     EXPECT_EQ(runOptions([&](QWidget* general) { type(general, "jobTitle", QStringLiteral("stage 3")); }),
               QStringList{"title 'stage 3'"});
+    // Titles with quotes and backslashes reach the engine as typed, and are then no change.
+    const QString quoted = QStringLiteral("Pad 'A' of the \"north\" site \\ 7'");
+    EXPECT_EQ(runOptions([&](QWidget* general) {
+                  type(general, "customerTitle1", quoted);
+                  type(general, "jobTitle", QStringLiteral("stage '4'"));
+              }),
+              (QStringList{"set cust1 'Pad \\'A\\' of the \"north\" site \\\\ 7\\''", "title 'stage \\'4\\''"}));
+    EXPECT_EQ(engine().value(0), quoted);
+    EXPECT_EQ(engine().value(2), QStringLiteral("stage '4'"));
+    EXPECT_EQ(runOptions([](QWidget*) {}), QStringList()) << "the engine holds the titles as typed";
 
     // Switches go as on and off, in the page's order; the log file relative to the working folder.
     const QStringList switched = engine();

@@ -72,6 +72,27 @@ QLineEdit* lineEdit(const QString& text, const QString& name, QWidget* parent, c
     return edit;
 }
 
+// A text as one quoted word of an engine command line.  Inside quotes the command reader takes
+// a backslash as the escape of the character after it: the quote, the backslash itself and the
+// line breaks (which would end the line) are escaped, so that every text reaches the engine as
+// it was typed.
+QString quotedWord(const QString& text) {
+    QString word;
+    word.reserve(text.size() + 2);
+    word += QLatin1Char('\'');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': word += QStringLiteral("\\\\"); break;
+        case '\'': word += QStringLiteral("\\'"); break;
+        case '\n': word += QStringLiteral("\\n"); break;
+        case '\r': word += QStringLiteral("\\r"); break;
+        default: word += c; break;
+        }
+    }
+    word += QLatin1Char('\'');
+    return word;
+}
+
 // Paints sample lines of text in given fonts and colours on a background.
 class SampleText : public QWidget {
 public:
@@ -262,11 +283,11 @@ void GeneralTab::apply() {
     if (const auto* engine = program->find<kavoro::ISettings>()) {
         const auto onOff = [](bool b) { return b ? QStringLiteral("on") : QStringLiteral("off"); };
         if (customerTitle1_ != engine->getCustomerTitle1())
-            Interface::pushCommand(QStringLiteral("set cust1 '%1'").arg(customerTitle1_));
+            Interface::pushCommand(QStringLiteral("set cust1 ") + quotedWord(customerTitle1_));
         if (customerTitle2_ != engine->getCustomerTitle2())
-            Interface::pushCommand(QStringLiteral("set cust2 '%1'").arg(customerTitle2_));
+            Interface::pushCommand(QStringLiteral("set cust2 ") + quotedWord(customerTitle2_));
         if (switches_.jobTitle != engine->getJobTitle())
-            Interface::pushCommand(QStringLiteral("title '%1'").arg(switches_.jobTitle));
+            Interface::pushCommand(QStringLiteral("title ") + quotedWord(switches_.jobTitle));
         if (switches_.caseSensitivity != engine->getCaseSensitivity())
             Interface::pushCommand(QStringLiteral("set case_sensitivity %1").arg(onOff(switches_.caseSensitivity)));
         if (switches_.log != engine->getLog())
@@ -275,8 +296,8 @@ void GeneralTab::apply() {
         // that form, so that an unchanged file is not sent again on every apply.
         if (QDir::current().absoluteFilePath(switches_.logFile) !=
             QDir::current().absoluteFilePath(engine->getLogFileName()))
-            Interface::pushCommand(
-                QStringLiteral("set logfile '%1'").arg(QDir::current().relativeFilePath(switches_.logFile)));
+            Interface::pushCommand(QStringLiteral("set logfile ") +
+                                   quotedWord(QDir::current().relativeFilePath(switches_.logFile)));
         if (switches_.echo != engine->getEcho())
             Interface::pushCommand(QStringLiteral("set echo %1").arg(onOff(switches_.echo)));
     }

@@ -323,7 +323,7 @@ TEST_F(StudyDialog, LogFilesAreFoundForTheRealisationsThatExistAndShownFromTheir
     EXPECT_EQ(ui().logEdt->toPlainText(), QStringLiteral("realisation three ran\n"));
     ui().logFilesCb->setCurrentIndex(0);
     click(ui().showLogFileBt);
-    EXPECT_TRUE(ui().logEdt->toPlainText().startsWith(QStringLiteral("Unable to open file %1/cube_1.out. Error:").arg(dir())));
+    EXPECT_EQ(ui().logEdt->toPlainText(), QStringLiteral("Unable to open file %1/cube_1.out. Error:There is no such file").arg(dir()));
 }
 
 TEST_F(StudyDialog, ExistingFilesAreListedRemovedAndCopiedIntoTheWorkingDirectory) {
