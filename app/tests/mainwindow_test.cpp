@@ -1731,7 +1731,10 @@ TEST(SingleRun, CancelledRunDialogRunsNothingAndEndsTheRunningState) {
 
 // The radial example from the Start action: progress reaches the status bar while the window
 // keeps answering, Stop ends the run at the solver's next check, Start continues the same model
-// to the requested time, and the results are saved with a model state that belongs to them.
+// for the time asked, and the results are saved with a model state that belongs to them.  The
+// run that is stopped is asked for far longer than the test ever waits, and Stop comes once it
+// has cycled a few steps: it is always stopped while it cycles, however slow or loaded the
+// machine.
 TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     QTemporaryDir dir;
     const QString radial = fraxotest::copyRadialExample(dir.path());
@@ -1754,14 +1757,19 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     std::vector<QString> results;
     const QMetaObject::Connection r =
         QObject::connect(manager, &ModelManager::runFinished, &w, [&](const QString& s) { results.push_back(s); });
+    // The steps the solver has cycled, as its step signal reaches the window.
+    int steps = 0;
+    const QMetaObject::Connection s = QObject::connect(&kernel.facade(), &voduzavavedur::LatticeInterface::stepCountChanged,
+                                                       &w, [&](int n) { steps = std::max(steps, n); });
     const auto cycling = [&] {
-        return title == QLatin1String("Cycling...") && !reports.empty() && reports.back().percent >= 1 &&
+        return title == QLatin1String("Cycling...") && steps >= 3 && !reports.empty() && reports.back().percent >= 0 &&
                reports.back().percent <= 100;
     };
 
-    constexpr double kEnd = 0.003;
+    // Some ten thousand times the steps the test waits for.
+    constexpr double kLong = 1.0;
     dialogs().clear();
-    fraxotest::answerRunDialog(kEnd);
+    fraxotest::answerRunDialog(kLong);
     trigger(w.startSimulationAction);
     EXPECT_TRUE(manager->isRunning());
     EXPECT_FALSE(w.startSimulationAction->isEnabled());
@@ -1781,17 +1789,17 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     ASSERT_TRUE(waitFor([&] { return !manager->isRunning(); }, 60000)) << "Stop did not end the run";
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], QString()) << "a stopped run ends normally";
+    QObject::disconnect(s);
     const double stoppedAt = kernel.simulationTime();
     EXPECT_GT(stoppedAt, 0.0);
-    EXPECT_LT(stoppedAt, kEnd) << "Stop ended the run before its time";
+    EXPECT_LT(stoppedAt, kLong) << "Stop ended the run before its time";
     EXPECT_TRUE(w.startSimulationAction->isEnabled());
     EXPECT_FALSE(w.stopSimulationAction->isEnabled());
     ASSERT_NE(kernel.getGlobal(), nullptr);
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("stopped by the user at"));
 
-    // Resume: the same model continues for the rest of the time, as the dialog's five
-    // decimals of a second give it.
-    const double rest = std::round((kEnd - stoppedAt) * 1e5) / 1e5;
+    // Resume: the same model continues for the time typed.
+    constexpr double rest = 0.0005;
     fraxotest::answerRunDialog(rest);
     trigger(w.startSimulationAction);
     ASSERT_TRUE(waitFor([&] { return results.size() == 2; }, 300000)) << "the resumed run did not end";
