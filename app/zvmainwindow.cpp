@@ -621,7 +621,10 @@ void ZvMainWindow::onStopSimulation() {
     emit stopSimulation();
 }
 
-void ZvMainWindow::setModified(bool modified) { projectModified_ = modified; }
+void ZvMainWindow::setModified(bool modified) {
+    projectModified_ = modified;
+    showModifiedMark();
+}
 
 bool ZvMainWindow::hasChanges(bool& modelChanged, bool& projectChanged) {
     modelChanged = false;
@@ -786,6 +789,7 @@ void ZvMainWindow::onDatasetLoaded() {
     giveBasePageItsFirstItems();
     if (plotModule_ != nullptr && !pagesModified) plotModule_->markBaseUnchanged();
     projectModified_ = projectModified;
+    showModifiedMark();
     refreshSummary();
 }
 

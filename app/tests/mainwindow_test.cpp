@@ -2199,6 +2199,7 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
         double value = -1.0;
         QString meaning;
         double afterZero = -1.0;
+        bool okAfterZero = true;
     };
     // Opens the dialog from Start, reads it, and presses OK as it stands or types 0 and cancels.
     const auto start = [&w](bool ok) {
@@ -2217,6 +2218,7 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
             QTest::keyClicks(time, QStringLiteral("0"));
             time->interpretText();
             shown->afterZero = time->value();
+            shown->okAfterZero = box->button(QDialogButtonBox::Ok)->isEnabled();
             QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         });
         trigger(w.startSimulationAction);
@@ -2237,7 +2239,74 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
     EXPECT_DOUBLE_EQ(shown.value, 0.00123) << "as long again as the schedule, not 100 s nor nothing";
     EXPECT_TRUE(shown.meaning.endsWith(QStringLiteral("The pumping ended at 0.00123456 s: nothing more is injected.")))
         << shown.meaning.toStdString();
-    EXPECT_GT(shown.afterZero, 0.0) << "a run of zero time cannot be entered";
+    EXPECT_EQ(shown.afterZero, 0.0) << "the field shows what was typed";
+    EXPECT_FALSE(shown.okAfterZero) << "a run of zero time cannot be started";
+}
+
+// The line under the run time follows every key typed; a time of 0, or a field that holds no
+// time, leaves OK off and says why, and neither OK nor Enter runs anything then: the run that
+// starts lasts the time the field shows.
+TEST_F(RunDialogMemory, TheTimeLineFollowsWhatIsTypedAndAZeroRunCannotBeStarted) {
+    ZvMainWindow& w = window();
+    Kernel& kernel = *w.kernel();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    ASSERT_TRUE(runFor(0.0002));
+    const double now = kernel.simulationTime();
+    const QString has = QStringLiteral("The time is how long the run lasts: the model has run %1 s and goes on to ")
+                            .arg(QString::number(now, 'g', 6));
+    struct Step {
+        QString typed;  // typed over the field's text; "\n" presses Enter, "ok" clicks OK
+        QString meaning;
+        bool ok;
+    };
+    const std::vector<Step> steps = {
+        {QStringLiteral("0.003"), has + QString::number(now + 0.003, 'g', 6) + QStringLiteral(" s."), true},
+        {QStringLiteral("0.0"), QStringLiteral("The time is how long the run lasts: a run of 0 s does nothing. Type a longer time."), false},
+        {QStringLiteral("ok"), QStringLiteral("The time is how long the run lasts: a run of 0 s does nothing. Type a longer time."), false},
+        {QStringLiteral("\n"), QStringLiteral("The time is how long the run lasts: a run of 0 s does nothing. Type a longer time."), false},
+        {QString(), QStringLiteral("The time is how long the run lasts: type it in seconds."), false},
+        {QStringLiteral("\n"), QStringLiteral("The time is how long the run lasts: a run of 0 s does nothing. Type a longer time."), false},
+        {QStringLiteral("0.0001"), has + QString::number(now + 0.0001, 'g', 6) + QStringLiteral(" s."), true},
+    };
+    std::vector<std::pair<QString, bool>> seen;
+    bool stillOpen = true;
+    whenModal<RunModelDlg>([&](RunModelDlg& d) {
+        auto* time = d.findChild<QDoubleSpinBox*>(QStringLiteral("timeDsb"));
+        auto* meaning = d.findChild<QLabel*>(QStringLiteral("timeMeaningLbl"));
+        QPushButton* ok = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+        for (const Step& step : steps) {
+            if (step.typed == QLatin1String("ok")) {
+                QTest::mouseClick(ok, Qt::LeftButton);
+            } else if (step.typed == QLatin1String("\n")) {
+                QTest::keyClick(time, Qt::Key_Return);
+            } else {
+                time->setFocus();
+                time->selectAll();
+                QTest::keyClick(time, Qt::Key_Backspace);
+                QTest::keyClicks(time, step.typed);
+            }
+            seen.emplace_back(meaning->text(), ok->isEnabled());
+            stillOpen = stillOpen && d.isVisible();
+        }
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    dialogs().clear();
+    trigger(w.startSimulationAction);
+    ASSERT_EQ(seen.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].typed.toStdString());
+        EXPECT_EQ(seen[i].first, steps[i].meaning);
+        EXPECT_EQ(seen[i].second, steps[i].ok);
+    }
+    EXPECT_TRUE(stillOpen) << "OK and Enter with a time of 0 closed the dialog";
+    ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
+    QObject::disconnect(c);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_GE(kernel.simulationTime(), (now + 0.0001) * (1.0 - 1e-12)) << "the run lasted the time shown";
+    EXPECT_LT(kernel.simulationTime(), now + 0.0001 + 0.00005) << "and not the time proposed";
 }
 
 // Every road to another dataset (Load dataset, New dataset, Open Project and the start-up
@@ -2294,6 +2363,31 @@ TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
     dialogs().answerNext(QMessageBox::Yes);
     trigger(w.resetModelAction);
     EXPECT_FALSE(w.hasChanges(model, project));
+    EXPECT_FALSE(w.isWindowModified());
+
+    // A page added is unsaved work the title marks, before a run, after it and after a reset;
+    // closing asks about it, and saving the dataset with its pages clears the mark.
+    QAction* newPlot = actionNamed(QStringLiteral("New Plot"));
+    ASSERT_NE(newPlot, nullptr);
+    newPlot->trigger();
+    EXPECT_TRUE(w.isWindowModified()) << "a new page";
+    ASSERT_TRUE(runFor(0.0001));
+    EXPECT_TRUE(w.isWindowModified());
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::Yes);
+    trigger(w.resetModelAction);
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(w.isWindowModified()) << "the page is still unsaved";
+    dialogs().clear();
+    dialogs().answerChoice(QStringLiteral("Cancel"));
+    EXPECT_FALSE(closeAsked());
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    trigger(w.saveDatasetAction);
+    EXPECT_FALSE(w.isWindowModified());
+    EXPECT_FALSE(w.hasChanges(model, project));
+    w.plotModule()->basePage()->setActive();
+    if (didodave::PlotPage* own = onlyOwnPage()) delete own->dock();
+    trigger(w.saveDatasetAction);
 
     // An edit: Discard opens the other dataset and leaves the file as it was.
     ASSERT_TRUE(typeRockLength(w, QStringLiteral("4")));
