@@ -17,6 +17,7 @@
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/sublatticezonedlgs.h"
 #include "runmodeldlg.h"
+#include "zvstartupoptionstab.h"
 #include "setup/datasetchanges.h"
 
 #include "datafile/datafileload.h"
@@ -33,6 +34,7 @@
 #include "modeldata/perftunnel.h"
 #include "modeldata/unitconversion.h"
 #include "ostrel005_64/regularfile.h"
+#include "plendor005_64/settingscheck.h"
 #include "ostrel005_64/orientation.h"
 #include "modeldata/seams.h"
 #include "ostrel005_64/exception.h"
@@ -336,8 +338,13 @@ void ModelManager::loadModelState(const QString& path) {
     }
     int threads = 6;
     if (runOptions_) threads = runOptions_().threads;
-    else threads = std::max(6, QSettings().value(QStringLiteral("startup/Number of threads"),
-                                                  int(kavoro::ThreadPool::currentRunnableProcessors())).toInt());
+    else {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("startup"));
+        threads = std::max(6, didodave::storedInteger(settings, QStringLiteral("Number of threads"),
+                                                      int(kavoro::ThreadPool::currentRunnableProcessors()), 1,
+                                                      ZvStartupOptionsTab::kMaxThreads));
+    }
     k->setNoThreads(threads);
     bool interrupted = false;
     const QString failure = k->restoreModel(path, &globalModelData(), nullptr, &interrupted);

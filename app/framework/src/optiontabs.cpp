@@ -12,6 +12,7 @@
 #include "gravik005_64/interface.h"
 #include "pelmar005_64/iprogram.h"
 #include "plendor005_64/programaccess.h"
+#include "plendor005_64/settingscheck.h"
 #include "core/isettings.h"
 #include "pelmar005_64/imail.h"
 #include "skev/iskev.h"
@@ -124,8 +125,8 @@ ConsoleOptions ConsoleOptions::load() {
     if (bg.isValid()) o.background = bg;
     o.wrapMode = settings.value(QStringLiteral("linewrap"), o.wrapMode).toInt();
     if (o.wrapMode != 0 && o.wrapMode != 1 && o.wrapMode != 3) o.wrapMode = 1;
-    o.wrapColumn = qBound(30, settings.value(QStringLiteral("linewrapcolumns"), o.wrapColumn).toInt(), 300);
-    o.rows = qBound(5, settings.value(QStringLiteral("rows"), o.rows).toInt(), 100000);
+    o.wrapColumn = storedInteger(settings, QStringLiteral("linewrapcolumns"), o.wrapColumn, 30, 300);
+    o.rows = storedInteger(settings, QStringLiteral("rows"), o.rows, 5, 100000);
     const QColor defaults[4] = {Qt::black, QColor(0, 128, 0), QColor(255, 85, 0), Qt::red};
     for (int i = 0; i < 4; ++i) {
         settings.beginGroup(QString::fromLatin1(kTypeGroups[i]));
@@ -163,7 +164,8 @@ ListingOptions ListingOptions::load() {
     QSettings settings;
     settings.beginGroup(QStringLiteral("Terminal"));
     o.moveListing = settings.value(QStringLiteral("move listing"), o.moveListing).toBool();
-    o.lineLimit = qBound(1, settings.value(QStringLiteral("line limit"), o.lineLimit).toInt(), 100000);
+    // The listing page's field takes 1 to 100 lines.
+    o.lineLimit = storedInteger(settings, QStringLiteral("line limit"), o.lineLimit, 1, 100);
     o.font.fromString(settings.value(QStringLiteral("list font"), o.font.toString()).toString());
     const QColor c(settings.value(QStringLiteral("list color"), o.color.name()).toString());
     if (c.isValid()) o.color = c;
@@ -201,6 +203,8 @@ GeneralTab::GeneralTab(QWidget* parent, kavoro::IHistoryList* histories, kavoro:
     auto* c1 = lineEdit(customerTitle1_, QStringLiteral("customerTitle1"), this, [this](const QString& t) { setCustomerTitle1(t); });
     auto* c2 = lineEdit(customerTitle2_, QStringLiteral("customerTitle2"), this, [this](const QString& t) { setCustomerTitle2(t); });
     auto* job = lineEdit(switches_.jobTitle, QStringLiteral("jobTitle"), this, [this](const QString& t) { setJobTitle(t); });
+    // A title is one line of the legend or over the view: the stored ones are held to this too.
+    for (QLineEdit* title : {c1, c2, job}) title->setMaxLength(kTitleLength);
     auto* customerLabel = new QLabel(QStringLiteral("&Customer Title: "), this);
     customerLabel->setBuddy(c1);
     auto* jobLabel = new QLabel(QStringLiteral("&Job Title: "), this);

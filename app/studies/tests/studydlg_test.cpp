@@ -312,7 +312,9 @@ TEST_F(StudyDialog, AStudyInWhichNothingVariesAsksBeforeWritingCopiesOfOneAnothe
         click(ui().generateBt);
         const bool asked = !dialogs().asked().empty() && dialogs().asked()[0].title == QStringLiteral("Generate files");
         EXPECT_EQ(asked, c.answer != QMessageBox::NoButton) << dialogs().transcript().toStdString();
-        if (asked) EXPECT_EQ(dialogs().asked()[0].text, question);
+        if (asked) {
+            EXPECT_EQ(dialogs().asked()[0].text, question);
+        }
         QStringList datasets = QDir(dir()).entryList({QStringLiteral("*.xml")}, QDir::Files);
         EXPECT_EQ(datasets.size(), c.written) << datasets.join(' ').toStdString();
         EXPECT_EQ(dlg->fileList().size(), c.written);
