@@ -1111,8 +1111,9 @@ TEST_F(EngineWindowTest, TheTestArgumentSetsTheBridgesTestMode) {
 }
 
 TEST_F(EngineWindowTest, AClaimDuringALongCommandIsGrantedAtTheNextPoll) {
-    // A script loop that polls through the interrupt check of the interpreter.
-    didodave::Interface::pushCommand(QStringLiteral("skev x = 0 for i = 1, 3000000 do x = x + i end"));
+    // A script loop that polls through the interrupt check of the interpreter, far longer than
+    // the test waits: the claim always comes while it runs, and Stop ends it afterwards.
+    didodave::Interface::pushCommand(QStringLiteral("skev x = 0 for i = 1, 2000000000 do x = x + i end"));
     ASSERT_TRUE(waitFor([] { return GuiInterface::isProcessing(); }, 5000));
     QElapsedTimer timer;
     timer.start();
@@ -1124,6 +1125,8 @@ TEST_F(EngineWindowTest, AClaimDuringALongCommandIsGrantedAtTheNextPoll) {
         EXPECT_TRUE(GuiInterface::isProcessing());
     }
     EXPECT_LT(timer.elapsed(), 10000);
+    ASSERT_TRUE(waitFor([this] { return bridge().textIO()->executeAction()->text() == QStringLiteral("Stop"); }, 5000));
+    bridge().textIO()->executeAction()->trigger();
     ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 60000));
 }
 
