@@ -17,6 +17,7 @@
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/sublatticezonedlgs.h"
 #include "runmodeldlg.h"
+#include "zvstartupoptionstab.h"
 #include "setup/datasetchanges.h"
 
 #include "datafile/datafileload.h"
@@ -33,6 +34,7 @@
 #include "modeldata/perftunnel.h"
 #include "modeldata/unitconversion.h"
 #include "ostrel005_64/regularfile.h"
+#include "plendor005_64/settingscheck.h"
 #include "ostrel005_64/orientation.h"
 #include "modeldata/seams.h"
 #include "ostrel005_64/exception.h"
@@ -336,8 +338,13 @@ void ModelManager::loadModelState(const QString& path) {
     }
     int threads = 6;
     if (runOptions_) threads = runOptions_().threads;
-    else threads = std::max(6, QSettings().value(QStringLiteral("startup/Number of threads"),
-                                                  int(kavoro::ThreadPool::currentRunnableProcessors())).toInt());
+    else {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("startup"));
+        threads = std::max(6, didodave::storedInteger(settings, QStringLiteral("Number of threads"),
+                                                      int(kavoro::ThreadPool::currentRunnableProcessors()), 1,
+                                                      ZvStartupOptionsTab::kMaxThreads));
+    }
     k->setNoThreads(threads);
     bool interrupted = false;
     const QString failure = k->restoreModel(path, &globalModelData(), nullptr, &interrupted);
@@ -376,7 +383,7 @@ void ModelManager::saveDataset() {
     // A cancelled name or a failed write leaves the dataset modified, so that closing the
     // program still offers to save it.
     if (currentDatasetPath.isEmpty()) saveDatasetAs(true);
-    else if (saveFiles(true, false)) setDatasetChanged(false);
+    else if (saveFiles(currentDatasetPath, true, false)) setDatasetChanged(false);
 }
 
 void ModelManager::saveDatasetAs(bool withPageState) { saveDatasetAsFrom(lastDirectory(), withPageState); }
@@ -403,6 +410,12 @@ bool ModelManager::saveDatasetAsFrom(const QString& start, bool withPageState) {
         suffix.compare(QLatin1String("sav"), Qt::CaseInsensitive) != 0 &&
         suffix.compare(QLatin1String("prj"), Qt::CaseInsensitive) != 0) {
         file += QStringLiteral(".xml");
+        // A name that would be refused is refused before the question whether to replace it.
+        if (const QString refusal = saveRefusal(file, withPageState, start); !refusal.isEmpty()) {
+            didodave::critical(dialogParent_, QStringLiteral("Failure"),
+                               QStringLiteral("Failed writing dataset. Error:") + refusal);
+            return false;
+        }
         if (QFileInfo::exists(file) &&
             didodave::DialogService::instance().message(
                 QMessageBox::Warning, dialogParent_, QStringLiteral("Save As"),
@@ -410,10 +423,12 @@ bool ModelManager::saveDatasetAsFrom(const QString& start, bool withPageState) {
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return false;
     }
-    return saveDatasetTo(file, withPageState);
+    return saveDatasetTo(file, withPageState, start);
 }
 
-bool ModelManager::saveDatasetTo(const QString& file, bool withPageState) {
+bool ModelManager::saveDatasetTo(const QString& chosen, bool withPageState, const QString& start) {
+    // The name as the folders it passes through say it, which is also the name checked.
+    const QString file = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
     // A dataset written over a model state or a page state would replace a file of another
     // kind, which its own dataset then no longer finds.
     const QString suffix = QFileInfo(file).suffix();
@@ -425,9 +440,11 @@ bool ModelManager::saveDatasetTo(const QString& file, bool withPageState) {
                                   .arg(QFileInfo(file).fileName()));
             return false;
         }
-    currentDatasetPath = file;
+    const bool written = saveFiles(file, withPageState, false, start);
+    // Only a dataset that was written is the window's: a refused or failed save leaves the
+    // name, and the folder remembered, as they were.
+    if (currentDatasetPath != file) return false;
     setLastDirectory(lastPath_, file);
-    const bool written = saveFiles(withPageState, false);
     emit datasetPathChanged(currentDatasetPath);
     if (written) setDatasetChanged(false);
     return written;
@@ -438,25 +455,88 @@ void ModelManager::saveResultFile() {
         didodave::warning(nullptr, QStringLiteral("Nothing to save"), QStringLiteral("You need to run a simulation first"));
         return;
     }
-    currentDatasetPath = companionPath(currentDatasetPath, QStringLiteral("_results.xml"));
-    saveFiles(true, true);
+    const QString results = companionPath(currentDatasetPath, QStringLiteral("_results.xml"));
+    const bool written = saveFiles(results, true, true);
+    if (currentDatasetPath != results) return;
     emit datasetPathChanged(currentDatasetPath);
-    setDatasetChanged(false);
+    if (written) setDatasetChanged(false);
 }
 
-bool ModelManager::saveFiles(bool withPageState, bool withResults) {
+namespace {
+
+// The canonical form of an existing path, else its cleaned absolute form.
+QString resolvedPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+bool isWithin(const QString& folder, const QString& path) {
+    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+} // namespace
+
+QString ModelManager::saveRefusal(const QString& path, bool withPageState, const QString& start) {
+    QStringList files{path, companionPath(path, QStringLiteral(".sav"))};
+    if (withPageState) files << companionPath(path, QStringLiteral(".prj"));
+    for (const QString& name : std::as_const(files)) {
+        const QFileInfo info(name);
+        // isSymLink holds for a link whose target does not exist as well.
+        if (info.isSymLink())
+            return QStringLiteral("Cannot write file %1:\nIt is a symbolic link. A dataset, its model state (.sav) and "
+                                  "its page state (.prj) are written only as files of their own, never through a link.")
+                .arg(name);
+        if (info.exists() && !info.isFile())
+            return QStringLiteral("Cannot write file %1:\nIt exists and is not a regular file; it is left as it is.")
+                .arg(name);
+    }
+    // A name typed with folders in the dialog's folder (or a folder entered there) that is a
+    // link to somewhere else would put the dataset outside the folder it seems to be in.
+    if (start.isEmpty()) return {};
+    const QFileInfo startInfo(start);
+    const QString folder = QDir::cleanPath(startInfo.isDir() ? startInfo.absoluteFilePath() : startInfo.absolutePath());
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!isWithin(folder, clean)) return {};
+    const QString bound = resolvedPath(folder);
+    const QStringList steps = clean.mid(folder.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at = folder;
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+        at += QLatin1Char('/') + steps[i];
+        const QFileInfo step(at);
+        if (!step.isSymLink()) continue;
+        const QString target = step.exists() ? step.canonicalFilePath()
+                                             : QDir::cleanPath(QFileInfo(step.symLinkTarget()).absoluteFilePath());
+        if (!isWithin(bound, target))
+            return QStringLiteral("Cannot write file %1:\nIts folder %2 is a symbolic link that leads out of %3, to %4.")
+                .arg(path, at, folder, target);
+    }
+    return {};
+}
+
+bool ModelManager::saveFiles(const QString& path, bool withPageState, bool withResults, const QString& start) {
     ActionBracket bracket(this);
+    const QString failure = QStringLiteral("Failed writing dataset. Error:");
+    // Every file the save would write is checked before the first is touched.
+    if (const QString refusal = saveRefusal(path, withPageState, start); !refusal.isEmpty()) {
+        didodave::critical(dialogParent_, QStringLiteral("Failure"), failure + refusal);
+        return false;
+    }
     emit updateModelData();
     output_.progress(kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Saving model: Saving XML file."));
     QCoreApplication::processEvents();
     voduzavavedur::ZvData2File writer(&globalModelData());
-    QFile file(currentDatasetPath);
-    bool written = writer.writeBd(&file, batch_, studyData_.get());
-    if (!written)
-        didodave::critical(dialogParent_, QStringLiteral("Failure"),
-                           QStringLiteral("Failed writing dataset. Error:") + writer.errorString());
+    QFile file(path);
+    if (!writer.writeBd(&file, batch_, studyData_.get())) {
+        // The state and the page state beside it may be another dataset's: a dataset that was
+        // not written takes nothing of theirs.
+        output_.progress(kavoro::IKernelOutput::ProgressEnd, QString());
+        didodave::critical(dialogParent_, QStringLiteral("Failure"), failure + writer.errorString());
+        return false;
+    }
+    currentDatasetPath = path;
     output_.waitNotice(true, QStringLiteral("Saving file %1").arg(currentDatasetPath));
-    written = saveModelState(withResults) && written;
+    const bool written = saveModelState(withResults);
     output_.progress(99, QString());
     QCoreApplication::processEvents();
     if (withPageState) savePageState();
@@ -472,13 +552,21 @@ bool ModelManager::saveModelState(bool withResults) {
                           QStringLiteral("Unable to create XML hash file. Model file (.sav) will not be saved"));
         return false;
     }
+    const QString savPath = companionPath(currentDatasetPath, QStringLiteral(".sav"));
     if (kernel()->getGlobal() == nullptr) {
-        // No running model: a state file left from an earlier save no longer belongs to the
-        // dataset just written.
-        QFile::remove(companionPath(currentDatasetPath, QStringLiteral(".sav")));
+        // No running model: a state file this manager wrote for the dataset no longer belongs
+        // to the dataset just written over it.  Any other is the user's (another dataset's
+        // run, or one this dataset was opened with) and stays.
+        if (savPath == writtenStatePath_) {
+            QFile::remove(savPath);
+            writtenStatePath_.clear();
+        }
         return true;
     }
-    if (kernel()->saveModel(currentDatasetPath, &globalModelData(), withResults)) return true;
+    if (kernel()->saveModel(currentDatasetPath, &globalModelData(), withResults)) {
+        writtenStatePath_ = savPath;
+        return true;
+    }
     discardRunningModel();
     return false;
 }
@@ -833,7 +921,7 @@ void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bo
         currentDatasetPath = name;
         try {
             // A failed save has said why in its box; the log does not claim the file.
-            if (saveFiles(false, item.saveStateResultsFile))
+            if (saveFiles(name, false, item.saveStateResultsFile))
                 log << QStringLiteral("\nFile saved: '") + currentDatasetPath + QLatin1Char('\'');
             emit datasetPathChanged(currentDatasetPath);
         } catch (const kavoro::Exception& e) {

@@ -109,14 +109,23 @@ public:
     // Save dataset as, with its file dialog opening at start; true when the dataset and its
     // model state were written.
     bool saveDatasetAsFrom(const QString& start, bool withPageState);
-    // Makes file the current dataset and writes it with its companions (the page state when
-    // withPageState); true when the dataset and its model state were written.  A name of a
-    // companion file (".sav", ".prj") is refused with a message and writes nothing.
-    bool saveDatasetTo(const QString& file, bool withPageState);
-    // Writes the dataset, its model state and (withPageState) its page state under the current
-    // dataset path.
-    // True when the dataset and its model state were written.
-    bool saveFiles(bool withPageState, bool withResults);
+    // Writes the dataset to file with its companions (the page state when withPageState) and
+    // makes file the current dataset once the dataset is written; true when the dataset and its
+    // model state were written.  A name of a companion file (".sav", ".prj") is refused with a
+    // message and writes nothing; so is a name that saveRefusal refuses, with start the folder
+    // (or a file in the folder) the dialog opened in.
+    bool saveDatasetTo(const QString& file, bool withPageState, const QString& start = QString());
+    // Writes the dataset to path, then its model state and (withPageState) its page state beside
+    // it; the current dataset path becomes path once the dataset is written.  A refused name or
+    // a dataset that cannot be written is reported and writes nothing else: the files beside it
+    // and the current dataset path stay as they were.  True when the dataset and its model
+    // state were written.
+    bool saveFiles(const QString& path, bool withPageState, bool withResults, const QString& start = QString());
+    // Why the dataset at path and its companions may not be written, empty when they may: the
+    // dataset, its model state or (withPageState) its page state is a symbolic link (whether
+    // its target exists or not) or is there and no regular file; or, for a path inside the
+    // folder of start, a folder on the way from there is a link that leads out of it.
+    static QString saveRefusal(const QString& path, bool withPageState, const QString& start);
     // Runs one batch item: the lattice changes of its record on the running model, its run,
     // the save of its result dataset under the name resultFileNames gives and its
     // post-processing.  abort is set when the item's verification fails.
@@ -298,6 +307,9 @@ private:
     bool changed_ = false;
     bool runUnsaved_ = false;
     QString lastPath_;
+    // The model state this manager wrote last: the one state file a save without a running
+    // model may remove, since it no longer belongs to the dataset written over it.
+    QString writtenStatePath_;
     ModelInterface* modelInterface_ = nullptr;
     voduzavavedur::BatchSimulation batch_;
     std::unique_ptr<voduzavavedur::ParametricStudyData> studyData_;

@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,6 +47,7 @@ QString g6(double v) { return QString::number(v, 'g', 6); }
 // The time field shows five decimals: the shortest run it can hold.
 constexpr int kTimeDecimals = 5;
 constexpr double kShortestRun = 1e-5;
+const char* const kRefusedTitle = "Error - Unable to run simulation";
 } // namespace
 
 double RunModelDlg::pumpingEnd(const voduzavavedur::ModelData& model) {
@@ -88,22 +91,26 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
                                this);
     timeLbl->setObjectName(QStringLiteral("timeLbl"));
     auto* timeDsb = new QDoubleSpinBox(this);
+    timeDsb_ = timeDsb;
     timeDsb->setObjectName(QStringLiteral("timeDsb"));
-    // No run of zero time: the field starts at its last decimal.
     timeDsb->setDecimals(kTimeDecimals);
-    timeDsb->setRange(kShortestRun, 99999999999.999);
-    time_ = std::max(time_, kShortestRun);
+    timeDsb->setRange(0.0, 99999999999.999);
+    // A text that is no time yet becomes the nearest time, 0 for an empty field, rather than
+    // the time shown before it: the field never runs a time it does not show, and 0 is refused.
+    timeDsb->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     // The run takes the time proposed to the full (what is left of the pumping need not end
     // on the field's fifth decimal); a time the user types is taken as the field shows it.
     timeDsb->setValue(time_);
+    proposedTime_ = time_;
+    proposedText_ = timeDsb->text();
     timeLbl->setBuddy(timeDsb);
     timeRow->addWidget(timeLbl);
     timeRow->addWidget(timeDsb, 1);
     layout->addLayout(timeRow);
     timeMeaningLbl_ = new QLabel(this);
     timeMeaningLbl_->setObjectName(QStringLiteral("timeMeaningLbl"));
+    timeMeaningLbl_->setWordWrap(true);
     layout->addWidget(timeMeaningLbl_);
-    showTimeMeaning(time_);
 
     auto* mechRow = new QHBoxLayout;
     mechChk_ = new QCheckBox(QStringLiteral("&Mechanical active"), this);
@@ -184,11 +191,18 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
     layout->addWidget(buttons);
+    okButton_ = buttons->button(QDialogButtonBox::Ok);
+    followTimeField();
 
     connect(buttons, &QDialogButtonBox::accepted, this, &RunModelDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RunModelDlg::reject);
     connect(timeDsb, &QDoubleSpinBox::valueChanged, this, &RunModelDlg::setTime);
-    connect(timeDsb, &QDoubleSpinBox::valueChanged, this, &RunModelDlg::showTimeMeaning);
+    // The line under the field and OK follow every key typed, also while the text is no time
+    // (the spin box itself signals only texts that are times); the value changes after its
+    // text, and the second connection comes after setTime's.
+    if (auto* editor = timeDsb->findChild<QLineEdit*>())
+        connect(editor, &QLineEdit::textChanged, this, &RunModelDlg::followTimeField);
+    connect(timeDsb, &QDoubleSpinBox::valueChanged, this, &RunModelDlg::followTimeField);
     connect(mechChk_, &QCheckBox::toggled, this, &RunModelDlg::setMechActive);
     connect(elasticChk_, &QCheckBox::toggled, this, &RunModelDlg::setElastic);
     connect(fluidChk_, &QCheckBox::toggled, this, &RunModelDlg::setFluidActive);
@@ -206,9 +220,36 @@ RunModelDlg::~RunModelDlg() = default;
 
 double RunModelDlg::time() const { return voduzavavedur::units::Time.read(time_, fieldUnits_); }
 
+double RunModelDlg::typedTime() const {
+    QString text = timeDsb_->text();
+    // The text proposed stands for the time proposed to the full, also when typed again.
+    if (text == proposedText_) return proposedTime_;
+    int position = 0;
+    if (timeDsb_->validate(text, position) != QValidator::Acceptable) return -1.0;
+    return timeDsb_->valueFromText(text);
+}
+
+void RunModelDlg::followTimeField() {
+    const double typed = typedTime();
+    if (timeDsb_->text() == proposedText_) time_ = proposedTime_;
+    okButton_->setEnabled(typed > 0.0);
+    showTimeMeaning(typed);
+}
+
 void RunModelDlg::showTimeMeaning(double shown) {
     const QString unit = fieldUnits_ ? QStringLiteral("min") : QStringLiteral("s");
     const double now = fieldUnits_ ? elapsed_ / 60.0 : elapsed_;
+    if (shown < 0.0) {
+        timeMeaningLbl_->setText(QStringLiteral("The time is how long the run lasts: type it in %1.")
+                                     .arg(fieldUnits_ ? QStringLiteral("minutes") : QStringLiteral("seconds")));
+        return;
+    }
+    if (shown == 0.0) {
+        timeMeaningLbl_->setText(QStringLiteral("The time is how long the run lasts: a run of 0 %1 does nothing. Type "
+                                                "a longer time.")
+                                     .arg(unit));
+        return;
+    }
     if (elapsed_ <= 0.0) {
         timeMeaningLbl_->setText(QStringLiteral("The time is how long the run lasts: the model is built and runs for it."));
         return;
@@ -247,7 +288,16 @@ void RunModelDlg::accept() {
     simplifiedActive_ = simplifiedChk_->isChecked();
     simplifiedPresGrad_ = presGradChk_->isChecked();
     mechActive_ = mechChk_->isChecked();
-    const QString title = QStringLiteral("Error - Unable to run simulation");
+    const QString title = QString::fromLatin1(kRefusedTitle);
+    // The time the field shows is the run's; a field that holds no time longer than zero
+    // runs nothing (OK is off then, but Enter and a direct accept come here too).
+    if (const double typed = typedTime(); !(typed > 0.0)) {
+        didodave::warning(this, title,
+                          QStringLiteral("The simulation time is %1: a run of no time does nothing.\nType how long the "
+                                         "run lasts.")
+                              .arg(typed < 0.0 ? QStringLiteral("not a number") : QStringLiteral("0")));
+        return;
+    }
     if (!mechActive_ && !fluidActive_ && !thermalActive_) {
         didodave::warning(this, title,
                           QStringLiteral("At least of of the option 'Mechanical', 'Fluid' or 'Thermal' must be selected"));

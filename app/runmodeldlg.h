@@ -12,6 +12,7 @@ class QCheckBox;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 
 namespace voduzavavedur {
 class ModelData;
@@ -61,8 +62,14 @@ private:
     // The switches as at program start.
     static void resetSwitches();
     void followElastic();
-    // The line under the time that says what the time means for this run.
+    // The line under the time that says what the time means for this run; shown is the time
+    // typed (0 refused, negative: the field holds no time).
     void showTimeMeaning(double shown);
+    // The time the field's text gives, as typed so far (the text proposed: the time proposed);
+    // -1 while the text is no time.
+    double typedTime() const;
+    // The line under the time and OK after the field's text: OK only for a time longer than 0.
+    void followTimeField();
 
     static double time_;
     static bool datasetKnown_;       // proposeFor has seen a dataset
@@ -82,6 +89,10 @@ private:
     QCheckBox* mechChk_ = nullptr;
     QCheckBox* elasticChk_ = nullptr;
     QLabel* timeMeaningLbl_ = nullptr;
+    QDoubleSpinBox* timeDsb_ = nullptr;
+    double proposedTime_ = 0.0;  // the time the dialog opened with, to the full
+    QString proposedText_;       // and as the field showed it
+    QPushButton* okButton_ = nullptr;
     bool fieldUnits_ = false;
     double elapsed_ = 0.0;             // seconds
     voduzavavedur::ModelData* model_;  // borrowed

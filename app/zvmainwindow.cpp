@@ -36,6 +36,7 @@
 #include "gravik005_64/guirangeelement.h"
 #include "gravik005_64/kavorodockwidget.h"
 #include "gravik005_64/projectpage.h"
+#include "plendor005_64/settingscheck.h"
 #include "plendor005_64/wheelguard.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
@@ -61,6 +62,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <limits>
 #include <utility>
 
 using voduzavavedur::Kernel;
@@ -135,15 +137,21 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     sizeSetupOnShow_ = !settings.contains(QStringLiteral("Main Window/dock state"));
     settings.beginGroup(QStringLiteral("startup"));
     filesPath_ = settings.value(QStringLiteral("Path for Fraxo files"), QDir::currentPath()).toString();
-    refreshInterval_ = settings.value(QStringLiteral("Plot items refresh interval"), 2000).toInt();
-    refreshType_ = settings.value(QStringLiteral("Plot items update refresh type"), 0).toInt();
+    // Held to the Startup page's ranges: the file may say anything.
+    refreshInterval_ = didodave::storedInteger(settings, QStringLiteral("Plot items refresh interval"), 2000, 1,
+                                               std::numeric_limits<qint32>::max());
+    refreshType_ = didodave::storedInteger(settings, QStringLiteral("Plot items update refresh type"), 0, 0, 1);
     autoSave_ = settings.value(QStringLiteral("Auto save model after simulation"), false).toBool();
     // Without a stored count the solver takes every processor the process may run on, which
     // is looked up again at every start: only a count the user chose is stored.
     threadsChosen_ = settings.contains(QStringLiteral("Number of threads"));
     noThreads_ = int(kavoro::ThreadPool::currentRunnableProcessors());
-    setNoThreads(settings.value(QStringLiteral("Number of threads"), noThreads_).toInt());
-    histSamplingInterval_ = settings.value(QStringLiteral("History sampling interval (cycles)"), histSamplingInterval_).toInt();
+    setNoThreads(didodave::storedInteger(settings, QStringLiteral("Number of threads"),
+                                         noThreads_, 1,
+                                         ZvStartupOptionsTab::kMaxThreads));
+    histSamplingInterval_ = didodave::storedInteger(settings, QStringLiteral("History sampling interval (cycles)"),
+                                                    histSamplingInterval_, 1,
+                                                    ZvStartupOptionsTab::kMaxHistSamplingInterval);
     settings.endGroup();
 
     connect(kernel_, &Kernel::updatePlot, this, &ZvMainWindow::onStepCountChanged);
@@ -621,7 +629,10 @@ void ZvMainWindow::onStopSimulation() {
     emit stopSimulation();
 }
 
-void ZvMainWindow::setModified(bool modified) { projectModified_ = modified; }
+void ZvMainWindow::setModified(bool modified) {
+    projectModified_ = modified;
+    showModifiedMark();
+}
 
 bool ZvMainWindow::hasChanges(bool& modelChanged, bool& projectChanged) {
     modelChanged = false;
@@ -786,6 +797,7 @@ void ZvMainWindow::onDatasetLoaded() {
     giveBasePageItsFirstItems();
     if (plotModule_ != nullptr && !pagesModified) plotModule_->markBaseUnchanged();
     projectModified_ = projectModified;
+    showModifiedMark();
     refreshSummary();
 }
 
@@ -867,10 +879,12 @@ void ZvMainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     emit closeBatchSimulationDlg();
-    emit stopSimulation();
     KavoroMainWindow::closeEvent(event);
     // The question on closing covered the dataset as it is now.
     closingAnswered_ = event->isAccepted();
+    // Only a window that closes stops what it records and raises the kernel's cancel: after a
+    // cancelled close the flag would be left on for whatever asks the kernel next.
+    if (event->isAccepted()) emit stopSimulation();
 }
 
 void ZvMainWindow::aboutGui() {

@@ -299,7 +299,9 @@ private:
     int lastStep_ = 0;
     bool projectModified_ = false;
     bool datasetModified_ = false;
-    void showModifiedMark() { setWindowModified(datasetModified_); }
+    // The title's mark shows while anything would be lost on closing: edits or a run of the
+    // dataset, or pages and plot items not saved with it.
+    void showModifiedMark() { setWindowModified(datasetModified_ || projectModified_); }
     bool closingAnswered_ = false;  // the question on closing was answered for the dataset as it is
     bool stopRequested_ = false;  // Stop was pressed during the run in progress
     bool fitOnFirstStep_ = false; // the run in progress builds its model: fit the pages to it

@@ -74,14 +74,15 @@ ZvStartupOptionsTab::ZvStartupOptionsTab(didodave::KavoroMainWindow* window, con
 
     noThreads_ = current.noThreads;
     auto* threadsRow = new QHBoxLayout;
-    QSpinBox* threads = spinRow(this, threadsRow, QStringLiteral("Number of threads: "), "noThreadsSb", 1, 132, noThreads_);
+    QSpinBox* threads = spinRow(this, threadsRow, QStringLiteral("Number of threads: "), "noThreadsSb", 1, kMaxThreads,
+                                 noThreads_);
     connect(threads, &QSpinBox::valueChanged, this, &ZvStartupOptionsTab::setNoThreads);
     contentLayout_->addLayout(threadsRow);
 
     histSamplingInterval_ = current.histSamplingInterval;
     auto* historyRow = new QHBoxLayout;
     QSpinBox* history = spinRow(this, historyRow, QStringLiteral("History sampling interval (cycles): "),
-                                "histSamplingIntervalSb", 1, 4096, histSamplingInterval_);
+                                "histSamplingIntervalSb", 1, kMaxHistSamplingInterval, histSamplingInterval_);
     connect(history, &QSpinBox::valueChanged, this, &ZvStartupOptionsTab::setHistSamplingInterval);
     contentLayout_->addLayout(historyRow);
 }

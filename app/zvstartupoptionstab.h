@@ -25,6 +25,9 @@ public:
     // window (borrowed, may be null) is the framework window of the base page; the page shows
     // current and hands its edited copy to applyTo on apply.  Without applyTo the page is the
     // framework's, unchanged.
+    // The ranges of the page's fields, to which the stored values are held as well.
+    static constexpr int kMaxThreads = 132;
+    static constexpr int kMaxHistSamplingInterval = 4096;
     ZvStartupOptionsTab(didodave::KavoroMainWindow* window, const RunOptions& current,
                         std::function<void(const RunOptions&)> applyTo, QWidget* parent = nullptr);
 

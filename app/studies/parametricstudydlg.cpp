@@ -40,6 +40,23 @@ using voduzavavedur::ParametricStudyRun;
 
 namespace {
 
+// Whether the realisations of a study can differ from one another: an active material, fluid
+// or stress row with a spread in one of its draws, or more than one DFN file to draw from.
+bool realisationsCanDiffer(const voduzavavedur::ParametricStudySetup& setup) {
+    const auto spread = [](std::initializer_list<const voduzavavedur::Distribution*> draws) {
+        return std::any_of(draws.begin(), draws.end(), [](const voduzavavedur::Distribution* d) { return d->stdDev() > 0.0; });
+    };
+    for (const auto& row : setup.materials())
+        if (row.active() && spread({&row.youngs(), &row.ucs(), &row.tensStrength(), &row.fracToughness()})) return true;
+    for (const auto& row : setup.fluids())
+        if (row.active() && spread({&row.viscosity(), &row.flowBehaviorIndex(), &row.flowConsistencyIndex()})) return true;
+    for (const auto& row : setup.stress())
+        if (row.active() && spread({&row.sigma1(), &row.sigma2(), &row.sigma3(), &row.orientationDip(),
+                                    &row.orientationDipDir(), &row.roll()}))
+            return true;
+    return setup.dfn().size() > 1;
+}
+
 kavoro::IKernelOutput* sink() {
     Kernel* k = Kernel::instancePtr();
     return k != nullptr ? k->output() : nullptr;
@@ -506,9 +523,20 @@ bool ParametricStudyDlg::checkInputs() {
 
 void ParametricStudyDlg::on_generateBt_clicked() {
     if (!checkInputs()) return;
-    fileList_.clear();
     ParametricStudyRun& run = study_->ppRun();
     updateStudyData(run);
+    // Realisations of a study in which nothing is drawn with a spread are copies of one
+    // another: the user says whether they are wanted before any is written.
+    if (!run.useExistingFiles() && run.noRealizations() > 1 && !realisationsCanDiffer(study_->ppSetup()) &&
+        didodave::DialogService::instance().message(
+            QMessageBox::Question, this, QStringLiteral("Generate files"),
+            QStringLiteral("Nothing in the study varies: no active material, fluid or stress row draws with a "
+                           "spread, and there is no choice of DFN files. The %1 files would be copies of one "
+                           "another.\n\nWrite them all the same?")
+                .arg(run.noRealizations()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    fileList_.clear();
 
     const QString text = QStringLiteral("generating %1 files").arg(run.noRealizations());
     waitNotice(true, QStringLiteral("Please wait, %1 at %2").arg(text, run.workingDir()));

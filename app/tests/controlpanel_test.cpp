@@ -1756,9 +1756,10 @@ TEST_F(ControlPanel, AHeldStepButtonRepeatsWithThePressModifiers) {
     QSignalSpy steps(wheel, &didodave::ComboThumb::incremented);
     page->getView() = didodave::View();
     QTest::mousePress(wheel->highButton(), Qt::LeftButton, Qt::ControlModifier);
-    QTest::qWait(wheel->highButton()->autoRepeatDelay() + 3 * wheel->highButton()->autoRepeatInterval() + 50);
+    // Held until it has repeated a few times, however late a loaded machine serves its timer.
+    const bool repeated = fraxotest::waitFor([&] { return steps.size() >= 3; }, 20000);
     QTest::mouseRelease(wheel->highButton(), Qt::LeftButton, Qt::ControlModifier);
-    ASSERT_GE(steps.size(), 3);
+    ASSERT_TRUE(repeated) << steps.size() << " steps";
     for (const QList<QVariant>& step : steps) {
         EXPECT_EQ(step.at(0).toInt(), 1);
         EXPECT_EQ(step.at(1).value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::ControlModifier));

@@ -286,17 +286,19 @@ TEST(BatchStepsWindow, StopEndsTheRunningStepAndPassesOverTheRest) {
     child<QPlainTextEdit>(batchWindow, "resultsEdt")->clear();
     QObject receiver;
     bool stopPressed = false;
-    QObject::connect(&manager, &ModelManager::updateSimulationStatus, &receiver, [&] {
-        if (stopPressed || manager.batch().items[1].status != QLatin1String("Running")) return;
+    // Stop is pressed once the long step has cycled a few steps of its own: before that its
+    // lattice reset or its model build may still run, and a stop there would race the run.
+    QObject::connect(&w.kernel()->facade(), &voduzavavedur::LatticeInterface::stepCountChanged, &receiver, [&](int n) {
+        if (stopPressed || n < 3 || manager.batch().items[1].status != QLatin1String("Running")) return;
         stopPressed = true;
-        QTimer::singleShot(300, &receiver, [&] {
+        QTimer::singleShot(0, &receiver, [&] {
             EXPECT_TRUE(child<QPushButton>(batchWindow, "stopBt")->isEnabled());
             EXPECT_FALSE(child<QPushButton>(batchWindow, "executeBt")->isEnabled());
             click(child<QPushButton>(batchWindow, "stopBt"));
         });
     });
     click(child<QPushButton>(batchWindow, "executeBt"));
-    QObject::disconnect(&manager, nullptr, &receiver, nullptr);
+    QObject::disconnect(&w.kernel()->facade(), nullptr, &receiver, nullptr);
     ASSERT_TRUE(stopPressed);
     EXPECT_EQ(statuses(manager.batch()), (QStringList{"Completed", "Canceled", "", ""}));
     EXPECT_LT(w.kernel()->simulationTime(), 10.0);
@@ -1939,7 +1941,7 @@ TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
     dialogs().answerFile(dir.filePath("missing.xml"));
     trigger(fileMenuAction("DFN from a file in &XML format"));
     ASSERT_EQ(dialogs().asked().size(), 1u);
-    EXPECT_TRUE(dialogs().asked()[0].text.startsWith("Cannot read file " + dir.filePath("missing.xml") + ":\n"));
+    EXPECT_EQ(dialogs().asked()[0].text, "Cannot read file " + dir.filePath("missing.xml") + ":\nThere is no such file.");
 }
 
 TEST(ReservoirGridFile, WritesTheKernelsGridForTheBlocksTypedAndRefusesNoNameOrNoEdge) {

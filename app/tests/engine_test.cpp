@@ -862,6 +862,16 @@ TEST_F(EngineWindowTest, TheGeneralPagesTitlesAndSwitchesReachTheEngineAsCommand
               QStringList{"set cust2 'Well 7'"});
     EXPECT_EQ(runOptions([&](QWidget* general) { type(general, "jobTitle", QStringLiteral("stage 3")); }),
               QStringList{"title 'stage 3'"});
+    // Titles with quotes and backslashes reach the engine as typed, and are then no change.
+    const QString quoted = QStringLiteral("Pad 'A' of the \"north\" site \\ 7'");
+    EXPECT_EQ(runOptions([&](QWidget* general) {
+                  type(general, "customerTitle1", quoted);
+                  type(general, "jobTitle", QStringLiteral("stage '4'"));
+              }),
+              (QStringList{"set cust1 'Pad \\'A\\' of the \"north\" site \\\\ 7\\''", "title 'stage \\'4\\''"}));
+    EXPECT_EQ(engine().value(0), quoted);
+    EXPECT_EQ(engine().value(2), QStringLiteral("stage '4'"));
+    EXPECT_EQ(runOptions([](QWidget*) {}), QStringList()) << "the engine holds the titles as typed";
 
     // Switches go as on and off, in the page's order; the log file relative to the working folder.
     const QStringList switched = engine();
@@ -1101,8 +1111,9 @@ TEST_F(EngineWindowTest, TheTestArgumentSetsTheBridgesTestMode) {
 }
 
 TEST_F(EngineWindowTest, AClaimDuringALongCommandIsGrantedAtTheNextPoll) {
-    // A script loop that polls through the interrupt check of the interpreter.
-    didodave::Interface::pushCommand(QStringLiteral("skev x = 0 for i = 1, 3000000 do x = x + i end"));
+    // A script loop that polls through the interrupt check of the interpreter, far longer than
+    // the test waits: the claim always comes while it runs, and Stop ends it afterwards.
+    didodave::Interface::pushCommand(QStringLiteral("skev x = 0 for i = 1, 2000000000 do x = x + i end"));
     ASSERT_TRUE(waitFor([] { return GuiInterface::isProcessing(); }, 5000));
     QElapsedTimer timer;
     timer.start();
@@ -1114,6 +1125,8 @@ TEST_F(EngineWindowTest, AClaimDuringALongCommandIsGrantedAtTheNextPoll) {
         EXPECT_TRUE(GuiInterface::isProcessing());
     }
     EXPECT_LT(timer.elapsed(), 10000);
+    ASSERT_TRUE(waitFor([this] { return bridge().textIO()->executeAction()->text() == QStringLiteral("Stop"); }, 5000));
+    bridge().textIO()->executeAction()->trigger();
     ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 60000));
 }
 

@@ -38,6 +38,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -182,11 +183,17 @@ TEST(FrameworkApplication, StoppedToolTipsReachNoWidgetAndAnUnchangedSwitchSaysN
 
 TEST(StatusFeedback, ProgressSetsTheBarOnlyAfterAHundredMillisecondsAndEndsClean) {
     ZvMainWindow& w = window();
+    // The clock runs from before the begin: a value given while it shows less than the
+    // window's 100 ms is sure to be too early, however the machine is loaded.
+    QElapsedTimer sinceBegin;
+    sinceBegin.start();
     w.progress(-1, QStringLiteral("Saving file..."));
     EXPECT_TRUE(w.progressBar()->isVisible());
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Saving file..."));
     w.progress(50, QString());
-    EXPECT_EQ(w.progressBar()->value(), 0) << "too early after the begin";
+    if (sinceBegin.elapsed() < 100) {
+        EXPECT_EQ(w.progressBar()->value(), 0) << "too early after the begin";
+    }
     QTest::qWait(120);
     w.progress(50, QString());
     EXPECT_EQ(w.progressBar()->value(), 50);

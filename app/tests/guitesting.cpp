@@ -71,7 +71,7 @@ ZvMainWindow& window() {
 void answerRunDialog(double seconds, bool accept) {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, seconds, accept] {
+    QObject::connect(timer, &QTimer::timeout, [timer, seconds, accept]() mutable {
         auto* dialog = qobject_cast<RunModelDlg*>(QApplication::activeModalWidget());
         if (dialog == nullptr) return;
         timer->stop();
@@ -81,7 +81,13 @@ void answerRunDialog(double seconds, bool accept) {
         time->selectAll();
         QTest::keyClicks(time, QString::number(seconds, 'g', 10));
         auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        QTest::mouseClick(box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+        QPushButton* ok = box->button(QDialogButtonBox::Ok);
+        if (accept && !ok->isEnabled()) {
+            // The dialog takes no such time: the test is wrong, and the dialog must not wait.
+            ADD_FAILURE() << "the run dialog takes no run of " << seconds << " s";
+            accept = false;
+        }
+        QTest::mouseClick(accept ? ok : box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     });
     timer->start();
 }

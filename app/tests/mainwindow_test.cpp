@@ -87,6 +87,8 @@
 #include <QDockWidget>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 #include <QDialogButtonBox>
 #include <QCheckBox>
 #include <QRegularExpression>
@@ -94,6 +96,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -1288,6 +1291,137 @@ TEST(Datasets, SaveAsGivesEveryDatasetANameItOpensAgainBy) {
     }
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Everything in a folder, links and folders included, by name, and every file's bytes.
+QStringList folderListing(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        const QString name = QDir(folder).relativeFilePath(info.filePath());
+        if (info.isSymLink()) out << name + QStringLiteral(" -> ") + info.symLinkTarget();
+        else if (info.isDir()) out << name + QLatin1Char('/');
+        else out << name + QLatin1Char(' ') + QString::fromLatin1(Kernel::getFileHash(info.filePath()).toHex());
+    }
+    out.sort();
+    return out;
+}
+
+// Makes the file at path one its owner cannot replace: immutable for root (whom permissions do
+// not stop), read-only for anyone else.  Whether it worked.
+bool makeUnreplaceable(const QString& path, bool on) {
+    if (::geteuid() != 0)
+        return QFile::setPermissions(path, on ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner);
+    return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
+}
+
+// Save dataset as writes the dataset, its model state and its page state only as files of
+// their own inside the folder they seem to be in: a name that is a link (whether its target
+// exists or not), a companion that is one, and a folder that leads out of the dialog's folder
+// are refused before anything is written.  A dataset that cannot be written writes nothing
+// else: the state and page state of another dataset of that name stay, and so does the window's
+// name; a save without a running model leaves a state file it did not write.
+TEST(Datasets, SaveAsWritesNothingThroughALinkOrOutOfItsFolderAndAFailedSaveNothingElse) {
+    QTemporaryDir root;
+    const QString project = root.filePath(QStringLiteral("project"));
+    const QString victim = root.filePath(QStringLiteral("victim"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    ASSERT_TRUE(QDir().mkpath(victim + QStringLiteral("/deeper")));
+    const QString radial = fraxotest::copyRadialExample(project);
+    ASSERT_TRUE(writeFile(victim + QStringLiteral("/v.xml"), "the victim's dataset"));
+    const auto link = [&](const char* target, const char* name) {
+        return QFile::link(QString::fromLatin1(target), QDir(project).filePath(QString::fromLatin1(name)));
+    };
+    ASSERT_TRUE(link("../victim/new.xml", "dangling.xml"));
+    ASSERT_TRUE(link("../victim/v.xml", "lnk.xml"));
+    ASSERT_TRUE(link("../victim/s.sav", "plain.sav"));
+    ASSERT_TRUE(link("../victim/p.prj", "paged.prj"));
+    ASSERT_TRUE(link("../victim", "sub"));
+    ASSERT_TRUE(link("../victim/deeper", "deep"));
+    ASSERT_TRUE(QDir(project).mkdir(QStringLiteral("folder.prj")));
+    openDataset(radial);
+    ZvMainWindow& w = window();
+    const QString title = w.windowTitle();
+    const QStringList projectBefore = folderListing(project);
+    const QStringList victimBefore = folderListing(victim);
+    const QString linked = QStringLiteral("It is a symbolic link.");
+    const struct {
+        const char* typed;
+        const char* refused;  // the file named in the refusal
+        QString why;
+    } cases[] = {
+        {"dangling.xml", "dangling.xml", linked},
+        {"lnk.xml", "lnk.xml", linked},
+        {"lnk", "lnk.xml", linked},  // completed to the link's name: refused before the replace question
+        {"plain.xml", "plain.sav", linked},
+        {"paged.xml", "paged.prj", linked},
+        {"folder.xml", "folder.prj", QStringLiteral("It exists and is not a regular file")},
+        {"sub/new.xml", "sub/new.xml", QStringLiteral("is a symbolic link that leads out of")},
+        {"deep/x/../new.xml", "deep/new.xml", QStringLiteral("is a symbolic link that leads out of")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs().clear();
+        dialogs().answerFile(QDir(project).filePath(QString::fromLatin1(c.typed)));
+        trigger(w.saveDatasetAsAction);
+        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        const QString text = dialogs().asked()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Failed writing dataset. Error:Cannot write file %1:\n")
+                                        .arg(QDir(project).filePath(QString::fromLatin1(c.refused)))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.why)) << text.toStdString();
+        EXPECT_EQ(folderListing(project), projectBefore);
+        EXPECT_EQ(folderListing(victim), victimBefore);
+        EXPECT_EQ(currentDatasetPath, radial);
+        EXPECT_EQ(w.windowTitle(), title);
+    }
+    // A link inside the folder that stays inside is a folder like another.
+    ASSERT_TRUE(QDir(project).mkdir(QStringLiteral("real")));
+    ASSERT_TRUE(link("real", "alias"));
+    dialogs().clear();
+    dialogs().answerFile(QDir(project).filePath(QStringLiteral("alias/inside.xml")));
+    trigger(w.saveDatasetAsAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(project).filePath(QStringLiteral("real/inside.prj"))));
+    EXPECT_EQ(currentDatasetPath, QDir(project).filePath(QStringLiteral("alias/inside.xml")));
+
+    // Another dataset's files, its dataset not writable: the failed save writes nothing else.
+    const QString keep = QDir(project).filePath(QStringLiteral("keep.xml"));
+    ASSERT_TRUE(writeFile(keep, "another dataset"));
+    ASSERT_TRUE(writeFile(QDir(project).filePath(QStringLiteral("keep.sav")), "another dataset's run"));
+    ASSERT_TRUE(writeFile(QDir(project).filePath(QStringLiteral("keep.prj")), "another dataset's pages"));
+    if (!makeUnreplaceable(keep, true)) GTEST_SKIP() << "cannot make " << keep.toStdString() << " unwritable here";
+    const QString before = currentDatasetPath;
+    const QString titleBefore = w.windowTitle();
+    const QStringList kept = folderListing(project);
+    dialogs().clear();
+    dialogs().answerFile(keep);
+    trigger(w.saveDatasetAsAction);
+    makeUnreplaceable(keep, false);
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(dialogs().asked()[0].text.startsWith(QStringLiteral("Failed writing dataset. Error:")))
+        << dialogs().transcript().toStdString();
+    EXPECT_EQ(folderListing(project), kept) << "the other dataset's run and pages stay";
+    EXPECT_EQ(currentDatasetPath, before);
+    EXPECT_EQ(w.windowTitle(), titleBefore);
+    EXPECT_EQ(QSettings().value(QStringLiteral("project/last project")).toString(), before);
+
+    // Written, the dataset replaces the other; without a running model the other's run, which
+    // this window did not write, stays beside it.
+    dialogs().clear();
+    dialogs().answerFile(keep);
+    trigger(w.saveDatasetAsAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_EQ(currentDatasetPath, keep);
+    EXPECT_NE(readAll(keep), QByteArray("another dataset"));
+    EXPECT_EQ(readAll(QDir(project).filePath(QStringLiteral("keep.sav"))), QByteArray("another dataset's run"));
+}
+
 // A page state whose dock arrangement is damaged costs the layout only: the dataset opens, one
 // warning names the file, and the window keeps the arrangement it had.
 TEST(Datasets, ADamagedDockArrangementInThePageStateIsReportedOnceAndTheDatasetStaysOpen) {
@@ -1597,7 +1731,10 @@ TEST(SingleRun, CancelledRunDialogRunsNothingAndEndsTheRunningState) {
 
 // The radial example from the Start action: progress reaches the status bar while the window
 // keeps answering, Stop ends the run at the solver's next check, Start continues the same model
-// to the requested time, and the results are saved with a model state that belongs to them.
+// for the time asked, and the results are saved with a model state that belongs to them.  The
+// run that is stopped is asked for far longer than the test ever waits, and Stop comes once it
+// has cycled a few steps: it is always stopped while it cycles, however slow or loaded the
+// machine.
 TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     QTemporaryDir dir;
     const QString radial = fraxotest::copyRadialExample(dir.path());
@@ -1620,14 +1757,19 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     std::vector<QString> results;
     const QMetaObject::Connection r =
         QObject::connect(manager, &ModelManager::runFinished, &w, [&](const QString& s) { results.push_back(s); });
+    // The steps the solver has cycled, as its step signal reaches the window.
+    int steps = 0;
+    const QMetaObject::Connection s = QObject::connect(&kernel.facade(), &voduzavavedur::LatticeInterface::stepCountChanged,
+                                                       &w, [&](int n) { steps = std::max(steps, n); });
     const auto cycling = [&] {
-        return title == QLatin1String("Cycling...") && !reports.empty() && reports.back().percent >= 1 &&
+        return title == QLatin1String("Cycling...") && steps >= 3 && !reports.empty() && reports.back().percent >= 0 &&
                reports.back().percent <= 100;
     };
 
-    constexpr double kEnd = 0.003;
+    // Some ten thousand times the steps the test waits for.
+    constexpr double kLong = 1.0;
     dialogs().clear();
-    fraxotest::answerRunDialog(kEnd);
+    fraxotest::answerRunDialog(kLong);
     trigger(w.startSimulationAction);
     EXPECT_TRUE(manager->isRunning());
     EXPECT_FALSE(w.startSimulationAction->isEnabled());
@@ -1647,17 +1789,17 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     ASSERT_TRUE(waitFor([&] { return !manager->isRunning(); }, 60000)) << "Stop did not end the run";
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], QString()) << "a stopped run ends normally";
+    QObject::disconnect(s);
     const double stoppedAt = kernel.simulationTime();
     EXPECT_GT(stoppedAt, 0.0);
-    EXPECT_LT(stoppedAt, kEnd) << "Stop ended the run before its time";
+    EXPECT_LT(stoppedAt, kLong) << "Stop ended the run before its time";
     EXPECT_TRUE(w.startSimulationAction->isEnabled());
     EXPECT_FALSE(w.stopSimulationAction->isEnabled());
     ASSERT_NE(kernel.getGlobal(), nullptr);
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("stopped by the user at"));
 
-    // Resume: the same model continues for the rest of the time, as the dialog's five
-    // decimals of a second give it.
-    const double rest = std::round((kEnd - stoppedAt) * 1e5) / 1e5;
+    // Resume: the same model continues for the time typed.
+    constexpr double rest = 0.0005;
     fraxotest::answerRunDialog(rest);
     trigger(w.startSimulationAction);
     ASSERT_TRUE(waitFor([&] { return results.size() == 2; }, 300000)) << "the resumed run did not end";
@@ -2057,6 +2199,7 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
         double value = -1.0;
         QString meaning;
         double afterZero = -1.0;
+        bool okAfterZero = true;
     };
     // Opens the dialog from Start, reads it, and presses OK as it stands or types 0 and cancels.
     const auto start = [&w](bool ok) {
@@ -2075,6 +2218,7 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
             QTest::keyClicks(time, QStringLiteral("0"));
             time->interpretText();
             shown->afterZero = time->value();
+            shown->okAfterZero = box->button(QDialogButtonBox::Ok)->isEnabled();
             QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         });
         trigger(w.startSimulationAction);
@@ -2095,7 +2239,74 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
     EXPECT_DOUBLE_EQ(shown.value, 0.00123) << "as long again as the schedule, not 100 s nor nothing";
     EXPECT_TRUE(shown.meaning.endsWith(QStringLiteral("The pumping ended at 0.00123456 s: nothing more is injected.")))
         << shown.meaning.toStdString();
-    EXPECT_GT(shown.afterZero, 0.0) << "a run of zero time cannot be entered";
+    EXPECT_EQ(shown.afterZero, 0.0) << "the field shows what was typed";
+    EXPECT_FALSE(shown.okAfterZero) << "a run of zero time cannot be started";
+}
+
+// The line under the run time follows every key typed; a time of 0, or a field that holds no
+// time, leaves OK off and says why, and neither OK nor Enter runs anything then: the run that
+// starts lasts the time the field shows.
+TEST_F(RunDialogMemory, TheTimeLineFollowsWhatIsTypedAndAZeroRunCannotBeStarted) {
+    ZvMainWindow& w = window();
+    Kernel& kernel = *w.kernel();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    ASSERT_TRUE(runFor(0.0002));
+    const double now = kernel.simulationTime();
+    const QString has = QStringLiteral("The time is how long the run lasts: the model has run %1 s and goes on to ")
+                            .arg(QString::number(now, 'g', 6));
+    struct Step {
+        QString typed;  // typed over the field's text; "\n" presses Enter, "ok" clicks OK
+        QString meaning;
+        bool ok;
+    };
+    const std::vector<Step> steps = {
+        {QStringLiteral("0.003"), has + QString::number(now + 0.003, 'g', 6) + QStringLiteral(" s."), true},
+        {QStringLiteral("0.0"), QStringLiteral("The time is how long the run lasts: a run of 0 s does nothing. Type a longer time."), false},
+        {QStringLiteral("ok"), QStringLiteral("The time is how long the run lasts: a run of 0 s does nothing. Type a longer time."), false},
+        {QStringLiteral("\n"), QStringLiteral("The time is how long the run lasts: a run of 0 s does nothing. Type a longer time."), false},
+        {QString(), QStringLiteral("The time is how long the run lasts: type it in seconds."), false},
+        {QStringLiteral("\n"), QStringLiteral("The time is how long the run lasts: a run of 0 s does nothing. Type a longer time."), false},
+        {QStringLiteral("0.0001"), has + QString::number(now + 0.0001, 'g', 6) + QStringLiteral(" s."), true},
+    };
+    std::vector<std::pair<QString, bool>> seen;
+    bool stillOpen = true;
+    whenModal<RunModelDlg>([&](RunModelDlg& d) {
+        auto* time = d.findChild<QDoubleSpinBox*>(QStringLiteral("timeDsb"));
+        auto* meaning = d.findChild<QLabel*>(QStringLiteral("timeMeaningLbl"));
+        QPushButton* ok = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+        for (const Step& step : steps) {
+            if (step.typed == QLatin1String("ok")) {
+                QTest::mouseClick(ok, Qt::LeftButton);
+            } else if (step.typed == QLatin1String("\n")) {
+                QTest::keyClick(time, Qt::Key_Return);
+            } else {
+                time->setFocus();
+                time->selectAll();
+                QTest::keyClick(time, Qt::Key_Backspace);
+                QTest::keyClicks(time, step.typed);
+            }
+            seen.emplace_back(meaning->text(), ok->isEnabled());
+            stillOpen = stillOpen && d.isVisible();
+        }
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    dialogs().clear();
+    trigger(w.startSimulationAction);
+    ASSERT_EQ(seen.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].typed.toStdString());
+        EXPECT_EQ(seen[i].first, steps[i].meaning);
+        EXPECT_EQ(seen[i].second, steps[i].ok);
+    }
+    EXPECT_TRUE(stillOpen) << "OK and Enter with a time of 0 closed the dialog";
+    ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
+    QObject::disconnect(c);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_GE(kernel.simulationTime(), (now + 0.0001) * (1.0 - 1e-12)) << "the run lasted the time shown";
+    EXPECT_LT(kernel.simulationTime(), now + 0.0001 + 0.00005) << "and not the time proposed";
 }
 
 // Every road to another dataset (Load dataset, New dataset, Open Project and the start-up
@@ -2152,6 +2363,31 @@ TEST_F(RunDialogMemory, LoadAndNewAskFirstAboutARunOrAnEditNotSaved) {
     dialogs().answerNext(QMessageBox::Yes);
     trigger(w.resetModelAction);
     EXPECT_FALSE(w.hasChanges(model, project));
+    EXPECT_FALSE(w.isWindowModified());
+
+    // A page added is unsaved work the title marks, before a run, after it and after a reset;
+    // closing asks about it, and saving the dataset with its pages clears the mark.
+    QAction* newPlot = actionNamed(QStringLiteral("New Plot"));
+    ASSERT_NE(newPlot, nullptr);
+    newPlot->trigger();
+    EXPECT_TRUE(w.isWindowModified()) << "a new page";
+    ASSERT_TRUE(runFor(0.0001));
+    EXPECT_TRUE(w.isWindowModified());
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::Yes);
+    trigger(w.resetModelAction);
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(w.isWindowModified()) << "the page is still unsaved";
+    dialogs().clear();
+    dialogs().answerChoice(QStringLiteral("Cancel"));
+    EXPECT_FALSE(closeAsked());
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    trigger(w.saveDatasetAction);
+    EXPECT_FALSE(w.isWindowModified());
+    EXPECT_FALSE(w.hasChanges(model, project));
+    w.plotModule()->basePage()->setActive();
+    if (didodave::PlotPage* own = onlyOwnPage()) delete own->dock();
+    trigger(w.saveDatasetAction);
 
     // An edit: Discard opens the other dataset and leaves the file as it was.
     ASSERT_TRUE(typeRockLength(w, QStringLiteral("4")));

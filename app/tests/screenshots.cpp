@@ -405,7 +405,15 @@ int takeAll(const QString& folder) {
     QTimer::singleShot(0, [&] {
         fraxotest::waitFor([] { return qobject_cast<RunModelDlg*>(QApplication::activeModalWidget()) != nullptr; },
                            10000);
-        shoot(QApplication::activeModalWidget(), folder, QStringLiteral("run-dialog"));
+        QWidget* dialog = QApplication::activeModalWidget();
+        shoot(dialog, folder, QStringLiteral("run-dialog"));
+        // With 0 typed: OK is off and the line under the time says why.
+        if (auto* time = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("timeDsb"))) {
+            time->setFocus();
+            time->selectAll();
+            QTest::keyClicks(time, QStringLiteral("0"));
+            shoot(dialog, folder, QStringLiteral("run-dialog-zero-time"));
+        }
         fraxotest::answerRunDialog(0.01);
     });
     fraxotest::trigger(w.startSimulationAction);

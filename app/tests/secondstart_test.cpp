@@ -7,6 +7,12 @@
 #include "appglobals.h"
 #include "zvmainwindow.h"
 #include "framework/src/startupdialog.h"
+#include "framework/src/guisettings.h"
+#include "framework/src/legend.h"
+#include "framework/src/optionsdialog.h"
+#include "framework/src/plotpageproperties.h"
+#include "modelmanager.h"
+#include "plendor005_64/settingscheck.h"
 #include "setup/zvgui.h"
 
 #include "facade/latticeinterface.h"
@@ -17,6 +23,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -139,6 +146,94 @@ TEST(Sessions, ASecondStartFindsOnlyWhatTheUserChoseAndTheWindowAsItWasLeft) {
 
     EXPECT_EQ(fraxotest::runSession(store.path(), QStringLiteral("DISABLED_SecondSession.*"), {}, output), 0)
         << output.toStdString();
+}
+
+// A settings file that holds values beyond what the options pages allow: a thread count of
+// 100000, a history sampling of 0, a refresh type that does not exist, a refresh interval that
+// is no number, a customer title of a megabyte and a legend larger than a page.
+void writeHeldValues(QSettings& s) {
+    s.setValue(QStringLiteral("startup/project"), 4);
+    s.setValue(QStringLiteral("Main Window/maximized"), false);
+    s.setValue(QStringLiteral("Main Window/size"), QSize(1200, 800));
+    s.setValue(QStringLiteral("startup/Number of threads"), 100000);
+    s.setValue(QStringLiteral("startup/History sampling interval (cycles)"), 0);
+    s.setValue(QStringLiteral("startup/Plot items update refresh type"), 7);
+    s.setValue(QStringLiteral("startup/Plot items refresh interval"), QStringLiteral("often"));
+    s.setValue(QStringLiteral("GuiSettings/customer title 1"), QString(1 << 20, QLatin1Char('T')));
+    s.setValue(QStringLiteral("PlotPage/Legend/size"), QSize(500, 2));
+}
+
+TEST(DISABLED_HeldSession, StoredValuesBeyondTheirPagesAreHeldToThemAndSaidOnce) {
+    ZvMainWindow& w = window();
+    ASSERT_TRUE(waitFor([] { return !dialogs().asked().empty(); }, 10000)) << "nothing said of the values held";
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    const auto& said = dialogs().asked()[0];
+    EXPECT_EQ(said.title, QStringLiteral("Settings"));
+    EXPECT_EQ(said.icon, QMessageBox::Warning);
+    for (const char* line : {
+             "startup/Number of threads: 100000 is outside 1 to 132; 132 is used.\n",
+             "startup/History sampling interval (cycles): 0 is outside 1 to 4096; 1 is used.\n",
+             "startup/Plot items update refresh type: 7 is outside 0 to 1; 1 is used.\n",
+             "startup/Plot items refresh interval: \"often\" is no whole number; 2000 is used.\n",
+             "GuiSettings/customer title 1: 1048576 characters, more than the 200 it may hold; its first 200 are used.\n",
+             "PlotPage/Legend/size: 500 x 2 is outside 25 to 50 wide and 8 to 100 high; 50 x 8 is used.\n",
+         })
+        EXPECT_TRUE(said.text.contains(QString::fromLatin1(line))) << line << "\nin\n" << said.text.toStdString();
+    EXPECT_TRUE(said.text.endsWith(QStringLiteral("Settings file: ") + QSettings().fileName()));
+
+    // What is used is what the pages allow.
+    EXPECT_EQ(w.noThreads(), 132);
+    EXPECT_TRUE(waitFor([] { return voduzavavedur::LatticeInterface::me_->noThreads() == 132; }, 5000));
+    EXPECT_EQ(w.histSamplingInterval(), 1);
+    EXPECT_EQ(w.refreshType(), 1);
+    EXPECT_EQ(w.refreshInterval(), 2000);
+    ASSERT_NE(didodave::GuiSettings::global_, nullptr);
+    EXPECT_EQ(didodave::GuiSettings::global_->getCustomerTitle1(), QString(didodave::kTitleLength, QLatin1Char('T')));
+    ASSERT_NE(didodave::PlotPageProperties::global_, nullptr);
+    EXPECT_EQ(didodave::PlotPageProperties::global_->legend()->width(), 50);
+
+    // The Startup page shows them so, and opening it says nothing again.
+    int shownThreads = -1;
+    fraxotest::whenModal<didodave::OptionsDialog>([&](didodave::OptionsDialog& dialog) {
+        if (didodave::OptionsTab* startup = dialog.tab(QStringLiteral("&Startup")))
+            if (auto* threads = startup->findChild<QSpinBox*>(QStringLiteral("noThreadsSb"))) shownThreads = threads->value();
+        dialog.reject();
+    });
+    w.tools();
+    EXPECT_EQ(shownThreads, 132);
+    EXPECT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+
+    // A run takes the held thread count.
+    QTemporaryDir dir;
+    dialogs().answerFile(fraxotest::copyRadialExample(dir.path()));
+    fraxotest::trigger(w.loadDatasetAction);
+    bool finished = false;
+    QString result;
+    QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString& r) {
+        finished = true;
+        result = r;
+    });
+    fraxotest::answerRunDialog(0.0001);
+    fraxotest::trigger(w.startSimulationAction);
+    ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
+    EXPECT_EQ(result, QString());
+    EXPECT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+}
+
+TEST(Sessions, StoredValuesBeyondTheirPagesAreHeldToThemAndSaidOnce) {
+    QTemporaryDir store;
+    ASSERT_TRUE(store.isValid());
+    const QString file = QDir(store.path()).filePath(QStringLiteral("Kavoro/Fraxo_3.0.conf"));
+    {
+        QSettings held(file, QSettings::IniFormat);
+        writeHeldValues(held);
+    }
+    QString output;
+    EXPECT_EQ(fraxotest::runSession(store.path(), QStringLiteral("DISABLED_HeldSession.*"), {}, output), 0)
+        << output.toStdString();
+    // The window keeps the count it used.
+    QSettings left(file, QSettings::IniFormat);
+    EXPECT_EQ(left.value(QStringLiteral("startup/Number of threads")).toInt(), 132);
 }
 
 } // namespace secondstart_test

@@ -15,8 +15,14 @@ bool openRegularFile(QFile& file, QIODevice::OpenMode mode) {
 }
 
 QString openFailure(const QFile& file) {
-    if (QFileInfo::exists(file.fileName()) && !isRegularFile(file.fileName()))
-        return QStringLiteral("It is not a regular file.");
+    // A file that openRegularFile left alone was never opened, and its error text would say
+    // only "Unknown error": what is wrong with the name is said instead.  Texts in the form of
+    // the open's own, without a full stop, as the callers frame them.
+    const QFileInfo info(file.fileName());
+    if (!info.exists())
+        return info.isSymLink() ? QStringLiteral("It is a link to a file that does not exist")
+                                : QStringLiteral("There is no such file");
+    if (!isRegularFile(file.fileName())) return QStringLiteral("It is not a regular file");
     return file.errorString();
 }
 

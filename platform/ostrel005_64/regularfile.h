@@ -15,7 +15,8 @@ bool isRegularFile(const QString& path);
 // with the file left closed otherwise.
 bool openRegularFile(QFile& file, QIODevice::OpenMode mode);
 
-// Why openRegularFile left file closed: that it is no regular file, or the open's own error.
+// Why openRegularFile left file closed: that there is no such file (or only a link to none),
+// that it is no regular file, or the open's own error; without a full stop.
 QString openFailure(const QFile& file);
 
 } // namespace kavoro

@@ -1,5 +1,6 @@
 #include "legendbase.h"
 
+#include "settingscheck.h"
 #include "streamcheck.h"
 
 #include <QPainter>
@@ -41,7 +42,7 @@ void LegendText::load(QSettings& settings, const QString& key) {
     settings.beginGroup(key);
     on = settings.value(QStringLiteral("on"), on).toBool();
     family = settings.value(QStringLiteral("family"), family).toString();
-    size = qBound(1, settings.value(QStringLiteral("size"), size).toInt(), 1000);
+    size = storedInteger(settings, QStringLiteral("size"), size, 1, 1000);
     style = settings.value(QStringLiteral("style"), style).toInt() & 3;
     const QColor c(settings.value(QStringLiteral("color"), color.name(QColor::HexArgb)).toString());
     if (c.isValid()) color = c;

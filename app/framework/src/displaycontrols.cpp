@@ -9,6 +9,7 @@
 
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/plotitem.h"
+#include "plendor005_64/settingscheck.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -120,6 +121,7 @@ void addTitleRow(QWidget* parent, PlotPageProperties* properties, bool job, cons
     const auto line = [properties, job] { return job ? properties->jobTitleLine() : properties->viewTitleLine(); };
     QCheckBox* on = row->addBoolTool(line().look.on);
     QLineEdit* text = row->addTextTool(line().text);
+    text->setMaxLength(kTitleLength);
     const auto set = [properties, job](const PageTitle& t) {
         if (job) properties->setJobTitleLine(t);
         else properties->setViewTitleLine(t);

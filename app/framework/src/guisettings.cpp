@@ -1,5 +1,8 @@
 #include "guisettings.h"
 
+#include "gravik005_64/dialogservice.h"
+#include "plendor005_64/settingscheck.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -42,11 +45,12 @@ void GuiSettings::setSwitches(const EngineSwitches& switches) {
 void GuiSettings::load() {
     QSettings settings;
     settings.beginGroup(QStringLiteral("GuiSettings"));
-    setCustomerTitle1(settings.value(QStringLiteral("customer title 1"), customerTitle1_).toString());
-    setCustomerTitle2(settings.value(QStringLiteral("customer title 2"), customerTitle2_).toString());
+    // The titles as long as the General page's fields take them.
+    setCustomerTitle1(storedText(settings, QStringLiteral("customer title 1"), customerTitle1_, kTitleLength));
+    setCustomerTitle2(storedText(settings, QStringLiteral("customer title 2"), customerTitle2_, kTitleLength));
     setUpdateInterval(settings.value(QStringLiteral("update interval"), updateInterval_).toInt());
     EngineSwitches s = switches_;
-    s.jobTitle = settings.value(QStringLiteral("job title"), s.jobTitle).toString();
+    s.jobTitle = storedText(settings, QStringLiteral("job title"), s.jobTitle, kTitleLength);
     s.caseSensitivity = settings.value(QStringLiteral("case sensitivity"), s.caseSensitivity).toBool();
     s.log = settings.value(QStringLiteral("log"), s.log).toBool();
     s.logFile = settings.value(QStringLiteral("log file"), s.logFile).toString();
@@ -69,6 +73,15 @@ void GuiSettings::store() const {
     settings.setValue(QStringLiteral("echo"), switches_.echo);
     settings.setValue(QStringLiteral("notices"), switches_.notices);
     settings.setValue(QStringLiteral("warnings"), switches_.warnings);
+}
+
+void GuiSettings::reportHeldSettings(QWidget* parent) {
+    const QStringList held = takeHeldSettings();
+    if (held.isEmpty()) return;
+    warning(parent, QStringLiteral("Settings"),
+            QStringLiteral("These values in the settings file lie outside what their options pages allow; they are "
+                           "used as held here until they are set again:\n\n%1\n\nSettings file: %2")
+                .arg(held.join(QLatin1Char('\n')), QSettings().fileName()));
 }
 
 } // namespace didodave

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 namespace didodave {
 
 struct EngineSwitches {
@@ -46,6 +48,11 @@ public:
 
     void load();
     void store() const;
+
+    // Says in one warning box (through the dialog service, over parent) which values read from
+    // the settings file since the last report had to be held to what their options pages
+    // allow; nothing when none had to be.
+    static void reportHeldSettings(QWidget* parent);
 
 signals:
     void changed();

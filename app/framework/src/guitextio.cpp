@@ -5,6 +5,7 @@
 
 #include "gravik005_64/dialogservice.h"
 #include "plendor005_64/programaccess.h"
+#include "plendor005_64/settingscheck.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -41,7 +42,7 @@ GuiTextIO::GuiTextIO(GuiProgram* program, QObject* parent)
     QSettings settings;
     settings.beginGroup(QStringLiteral("Terminal"));
     moveListing_ = settings.value(QStringLiteral("move listing"), true).toBool();
-    lineLimit_ = settings.value(QStringLiteral("line limit"), 30).toInt();
+    lineLimit_ = didodave::storedInteger(settings, QStringLiteral("line limit"), 30, 1, 100);
 }
 
 GuiTextIO::~GuiTextIO() {

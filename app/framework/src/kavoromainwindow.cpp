@@ -766,6 +766,10 @@ bool KavoroMainWindow::startupStep(int step) {
         if (!text.isEmpty()) warning(this, Application::getDialogTitle(), text);
         return true;
     }
+    case 15:
+        // Everything the start-up read from the settings file is read by now.
+        GuiSettings::reportHeldSettings(this);
+        return true;
     case 25:
         chooseStartupProject(argumentsProcessed_);
         return false;

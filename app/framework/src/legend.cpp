@@ -11,6 +11,7 @@
 
 #include "plendor005_64/rendertarget.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/settingscheck.h"
 #include "plendor005_64/streamcheck.h"
 #include "plendor005_64/view.h"
 
@@ -208,18 +209,27 @@ void Legend::copy(const Legend& other) {
 void Legend::loadSettings(QSettings& settings) {
     settings.beginGroup(QStringLiteral("Legend"));
     show_ = settings.value(QStringLiteral("show"), show_).toBool();
-    placement_ = settings.value(QStringLiteral("placement"), placement_).toInt();
+    // Held to the ranges of the display page's fields and of the legend's own rules.
+    placement_ = storedInteger(settings, QStringLiteral("placement"), placement_, Left, Floating);
     const QSize size = settings.value(QStringLiteral("size"), QSize(width_, height_)).toSize();
-    width_ = size.width();
-    height_ = size.height();
+    width_ = std::clamp(size.width(), 25, 50);
+    height_ = std::clamp(size.height(), 8, 100);
+    if (QSize(width_, height_) != size)
+        noteHeldSetting(settings, QStringLiteral("size"),
+                        QStringLiteral("%1 x %2 is outside 25 to 50 wide and 8 to 100 high; %3 x %4 is used.")
+                            .arg(size.width()).arg(size.height()).arg(width_).arg(height_));
     const QPoint position = settings.value(QStringLiteral("position"), QPoint(x_, y_)).toPoint();
-    x_ = position.x();
-    y_ = position.y();
+    x_ = std::clamp(position.x(), 0, 95);
+    y_ = std::clamp(position.y(), 0, 95);
+    if (QPoint(x_, y_) != position)
+        noteHeldSetting(settings, QStringLiteral("position"),
+                        QStringLiteral("%1, %2 is outside 0 to 95 on a side; %3, %4 is used.")
+                            .arg(position.x()).arg(position.y()).arg(x_).arg(y_));
     settings.beginGroup(QStringLiteral("outline"));
     outline_.on = settings.value(QStringLiteral("on"), outline_.on).toBool();
     const QColor c(settings.value(QStringLiteral("color"), outline_.color.name()).toString());
     if (c.isValid()) outline_.color = c;
-    outline_.width = std::clamp(settings.value(QStringLiteral("width"), outline_.width).toInt(), 1, 20);
+    outline_.width = storedInteger(settings, QStringLiteral("width"), outline_.width, 1, 20);
     settings.endGroup();
     for (int r = 0; r < TextRoleCount; ++r) texts_[r].load(settings, QString::fromLatin1(kTextKeys[r]));
     viewInfo_ = settings.value(QStringLiteral("view info"), viewInfo_).toBool();

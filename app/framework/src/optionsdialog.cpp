@@ -1,5 +1,6 @@
 #include "optionsdialog.h"
 
+#include "guisettings.h"
 #include "optiontabs.h"
 
 #include "gravik005_64/application.h"
@@ -70,6 +71,8 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent), toolBox_(new QT
     buttons->addStretch(1);
     if (!tabs_.isEmpty()) toolBox_->setCurrentIndex(0);
     toolBox_->show();
+    // The pages read some of their values from the settings file only now.
+    GuiSettings::reportHeldSettings(parent);
 }
 
 OptionsDialog::~OptionsDialog() = default;

@@ -12,6 +12,7 @@
 #include "gravik005_64/interface.h"
 #include "pelmar005_64/iprogram.h"
 #include "plendor005_64/programaccess.h"
+#include "plendor005_64/settingscheck.h"
 #include "core/isettings.h"
 #include "pelmar005_64/imail.h"
 #include "skev/iskev.h"
@@ -72,6 +73,27 @@ QLineEdit* lineEdit(const QString& text, const QString& name, QWidget* parent, c
     return edit;
 }
 
+// A text as one quoted word of an engine command line.  Inside quotes the command reader takes
+// a backslash as the escape of the character after it: the quote, the backslash itself and the
+// line breaks (which would end the line) are escaped, so that every text reaches the engine as
+// it was typed.
+QString quotedWord(const QString& text) {
+    QString word;
+    word.reserve(text.size() + 2);
+    word += QLatin1Char('\'');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': word += QStringLiteral("\\\\"); break;
+        case '\'': word += QStringLiteral("\\'"); break;
+        case '\n': word += QStringLiteral("\\n"); break;
+        case '\r': word += QStringLiteral("\\r"); break;
+        default: word += c; break;
+        }
+    }
+    word += QLatin1Char('\'');
+    return word;
+}
+
 // Paints sample lines of text in given fonts and colours on a background.
 class SampleText : public QWidget {
 public:
@@ -103,8 +125,8 @@ ConsoleOptions ConsoleOptions::load() {
     if (bg.isValid()) o.background = bg;
     o.wrapMode = settings.value(QStringLiteral("linewrap"), o.wrapMode).toInt();
     if (o.wrapMode != 0 && o.wrapMode != 1 && o.wrapMode != 3) o.wrapMode = 1;
-    o.wrapColumn = qBound(30, settings.value(QStringLiteral("linewrapcolumns"), o.wrapColumn).toInt(), 300);
-    o.rows = qBound(5, settings.value(QStringLiteral("rows"), o.rows).toInt(), 100000);
+    o.wrapColumn = storedInteger(settings, QStringLiteral("linewrapcolumns"), o.wrapColumn, 30, 300);
+    o.rows = storedInteger(settings, QStringLiteral("rows"), o.rows, 5, 100000);
     const QColor defaults[4] = {Qt::black, QColor(0, 128, 0), QColor(255, 85, 0), Qt::red};
     for (int i = 0; i < 4; ++i) {
         settings.beginGroup(QString::fromLatin1(kTypeGroups[i]));
@@ -142,7 +164,8 @@ ListingOptions ListingOptions::load() {
     QSettings settings;
     settings.beginGroup(QStringLiteral("Terminal"));
     o.moveListing = settings.value(QStringLiteral("move listing"), o.moveListing).toBool();
-    o.lineLimit = qBound(1, settings.value(QStringLiteral("line limit"), o.lineLimit).toInt(), 100000);
+    // The listing page's field takes 1 to 100 lines.
+    o.lineLimit = storedInteger(settings, QStringLiteral("line limit"), o.lineLimit, 1, 100);
     o.font.fromString(settings.value(QStringLiteral("list font"), o.font.toString()).toString());
     const QColor c(settings.value(QStringLiteral("list color"), o.color.name()).toString());
     if (c.isValid()) o.color = c;
@@ -180,6 +203,8 @@ GeneralTab::GeneralTab(QWidget* parent, kavoro::IHistoryList* histories, kavoro:
     auto* c1 = lineEdit(customerTitle1_, QStringLiteral("customerTitle1"), this, [this](const QString& t) { setCustomerTitle1(t); });
     auto* c2 = lineEdit(customerTitle2_, QStringLiteral("customerTitle2"), this, [this](const QString& t) { setCustomerTitle2(t); });
     auto* job = lineEdit(switches_.jobTitle, QStringLiteral("jobTitle"), this, [this](const QString& t) { setJobTitle(t); });
+    // A title is one line of the legend or over the view: the stored ones are held to this too.
+    for (QLineEdit* title : {c1, c2, job}) title->setMaxLength(kTitleLength);
     auto* customerLabel = new QLabel(QStringLiteral("&Customer Title: "), this);
     customerLabel->setBuddy(c1);
     auto* jobLabel = new QLabel(QStringLiteral("&Job Title: "), this);
@@ -262,11 +287,11 @@ void GeneralTab::apply() {
     if (const auto* engine = program->find<kavoro::ISettings>()) {
         const auto onOff = [](bool b) { return b ? QStringLiteral("on") : QStringLiteral("off"); };
         if (customerTitle1_ != engine->getCustomerTitle1())
-            Interface::pushCommand(QStringLiteral("set cust1 '%1'").arg(customerTitle1_));
+            Interface::pushCommand(QStringLiteral("set cust1 ") + quotedWord(customerTitle1_));
         if (customerTitle2_ != engine->getCustomerTitle2())
-            Interface::pushCommand(QStringLiteral("set cust2 '%1'").arg(customerTitle2_));
+            Interface::pushCommand(QStringLiteral("set cust2 ") + quotedWord(customerTitle2_));
         if (switches_.jobTitle != engine->getJobTitle())
-            Interface::pushCommand(QStringLiteral("title '%1'").arg(switches_.jobTitle));
+            Interface::pushCommand(QStringLiteral("title ") + quotedWord(switches_.jobTitle));
         if (switches_.caseSensitivity != engine->getCaseSensitivity())
             Interface::pushCommand(QStringLiteral("set case_sensitivity %1").arg(onOff(switches_.caseSensitivity)));
         if (switches_.log != engine->getLog())
@@ -275,8 +300,8 @@ void GeneralTab::apply() {
         // that form, so that an unchanged file is not sent again on every apply.
         if (QDir::current().absoluteFilePath(switches_.logFile) !=
             QDir::current().absoluteFilePath(engine->getLogFileName()))
-            Interface::pushCommand(
-                QStringLiteral("set logfile '%1'").arg(QDir::current().relativeFilePath(switches_.logFile)));
+            Interface::pushCommand(QStringLiteral("set logfile ") +
+                                   quotedWord(QDir::current().relativeFilePath(switches_.logFile)));
         if (switches_.echo != engine->getEcho())
             Interface::pushCommand(QStringLiteral("set echo %1").arg(onOff(switches_.echo)));
     }

@@ -1,6 +1,7 @@
 #include "plotpageproperties.h"
 
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/settingscheck.h"
 #include "plendor005_64/streamcheck.h"
 
 #include "ostrel005_64/exception.h"
@@ -9,6 +10,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <limits>
 
 namespace didodave {
 
@@ -44,7 +46,7 @@ PageTitle restoreTitle(QDataStream& stream) {
 
 void loadTitle(QSettings& settings, const QString& key, PageTitle& t) {
     t.look.load(settings, key);
-    t.text = settings.value(key + QStringLiteral("/text"), t.text).toString();
+    t.text = storedText(settings, key + QStringLiteral("/text"), t.text, kTitleLength);
 }
 
 void storeTitle(QSettings& settings, const QString& key, const PageTitle& t) {
@@ -222,7 +224,7 @@ void PlotPageProperties::load() {
     setJobTitleLine(job);
     setViewTitleLine(view);
     setMovieActive(settings.value(QStringLiteral("movie"), false).toBool());
-    setNextMovieIndex(settings.value(QStringLiteral("next movie index"), 1).toInt());
+    setNextMovieIndex(storedInteger(settings, QStringLiteral("next movie index"), 1, 0, 9999));
     setTarget(settings.value(QStringLiteral("target"), true).toBool());
     setActive(settings.value(QStringLiteral("active"), true).toBool());
     setAutoUpdate(settings.value(QStringLiteral("update"), true).toBool());
@@ -231,7 +233,7 @@ void PlotPageProperties::load() {
     line.on = settings.value(QStringLiteral("outline/on"), false).toBool();
     const QColor color(settings.value(QStringLiteral("outline/color"), QStringLiteral("#000000")).toString());
     line.color = color.isValid() ? color : QColor(Qt::black);
-    line.width = settings.value(QStringLiteral("outline/width"), 1).toInt();
+    line.width = storedInteger(settings, QStringLiteral("outline/width"), 1, 1, 20);
     setOutline(line);
 }
 
@@ -405,12 +407,13 @@ void GlobalPlotPageProperties::load() {
     GlobalDisplayProperties::load();
     QSettings settings;
     settings.beginGroup(QStringLiteral("PlotPage"));
-    const QSize print = settings.value(QStringLiteral("print size"), printImage_).toSize();
+    const QSize print = storedSize(settings, QStringLiteral("print size"), printImage_, 20, std::numeric_limits<int>::max());
     setPrintImageX(print.width());
     setPrintImageY(print.height());
-    setMovieInterval(settings.value(QStringLiteral("movie interval"), movieInterval_).toInt());
+    setMovieInterval(storedInteger(settings, QStringLiteral("movie interval"), movieInterval_, 1, 999999));
     setMovieFileExtension(settings.value(QStringLiteral("movie file extension"), movieFileExtension_).toString());
-    setMovieImageSize(settings.value(QStringLiteral("movie image size"), movieImageSize_).toSize());
+    setMovieImageSize(storedSize(settings, QStringLiteral("movie image size"), movieImageSize_, 1,
+                                 std::numeric_limits<int>::max()));
     setMovieFilePrefix(settings.value(QStringLiteral("movie file prefix"), movieFilePrefix_).toString());
     setDXFWarning(settings.value(QStringLiteral("dxf warning"), dxfWarning_).toBool());
 }

@@ -15,6 +15,7 @@
 #include "kernel/kernel.h"
 
 #include <QDir>
+#include <QMessageBox>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -271,6 +272,56 @@ TEST_F(StudyDialog, GenerationWritesEveryRealisationAndTheScriptAndEnablesTheJob
     EXPECT_EQ(studytest::readAll(expected[0]), first);
 }
 
+// A study in which nothing is drawn with a spread would write copies of one another: Generate
+// files says so first, and No writes nothing.  A row that is active but draws without spread
+// varies nothing either; a single realisation, or a row with a spread, is not asked about.
+TEST_F(StudyDialog, AStudyInWhichNothingVariesAsksBeforeWritingCopiesOfOneAnother) {
+    r.study.ppSetup().fillMaterialsProps(&r.model);
+    ASSERT_FALSE(r.study.ppSetup().materials().isEmpty());
+    auto& rock = r.study.ppSetup().materials()[0];
+    const QString question = QStringLiteral(
+        "Nothing in the study varies: no active material, fluid or stress row draws with a spread, and there is no "
+        "choice of DFN files. The 3 files would be copies of one another.\n\nWrite them all the same?");
+    const struct {
+        const char* what;
+        bool active;
+        double spread;
+        int realisations;
+        QMessageBox::StandardButton answer;  // NoButton: not asked
+        int written;
+    } cases[] = {
+        {"nothing active, No", false, 1e9, 3, QMessageBox::No, 0},
+        {"active without spread, No", true, 0.0, 3, QMessageBox::No, 0},
+        {"nothing active, Yes", false, 0.0, 3, QMessageBox::Yes, 3},
+        {"a single realisation", false, 0.0, 1, QMessageBox::NoButton, 1},
+        {"active with a spread", true, 1e9, 3, QMessageBox::NoButton, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QDir(dir()).entryList(QDir::Files)) QFile::remove(dir() + "/" + name);
+        rock.setActive(c.active);
+        rock.setYoungs(voduzavavedur::Distribution(1e10, c.spread, "Uniform"));
+        open();
+        typeInto(ui().workingDirEdt, dir());
+        typeInto(ui().baseFileNameEdt, QStringLiteral("cube"));
+        typeInto(ui().jobNameEdt, QStringLiteral("copies"));
+        click(ui().paramStudyFilesRb);
+        ui().noRealizationsSb->setValue(c.realisations);
+        dialogs().clear();
+        if (c.answer != QMessageBox::NoButton) dialogs().answerNext(c.answer);
+        click(ui().generateBt);
+        const bool asked = !dialogs().asked().empty() && dialogs().asked()[0].title == QStringLiteral("Generate files");
+        EXPECT_EQ(asked, c.answer != QMessageBox::NoButton) << dialogs().transcript().toStdString();
+        if (asked) {
+            EXPECT_EQ(dialogs().asked()[0].text, question);
+        }
+        QStringList datasets = QDir(dir()).entryList({QStringLiteral("*.xml")}, QDir::Files);
+        EXPECT_EQ(datasets.size(), c.written) << datasets.join(' ').toStdString();
+        EXPECT_EQ(dlg->fileList().size(), c.written);
+        EXPECT_EQ(QFileInfo::exists(dir() + "/copies"), c.written > 0) << "the job script";
+    }
+}
+
 TEST_F(StudyDialog, MpiWithGeneratedFilesIsRefusedAfterTheFilesAndExistingFilesNeedAList) {
     open();
     typeInto(ui().workingDirEdt, dir());
@@ -279,6 +330,7 @@ TEST_F(StudyDialog, MpiWithGeneratedFilesIsRefusedAfterTheFilesAndExistingFilesN
     click(ui().paramStudyFilesRb);
     ui().noRealizationsSb->setValue(2);
     ui().useMpiChk->setChecked(true);
+    dialogs().answerNext(QMessageBox::Yes);  // copies of one another: the study varies nothing
     click(ui().generateBt);
     EXPECT_TRUE(QFileInfo::exists(dir() + "/cube_2.xml"));
     EXPECT_TRUE(asked(QStringLiteral("Error generating submit script:"))) << dialogs().transcript().toStdString();
@@ -323,7 +375,7 @@ TEST_F(StudyDialog, LogFilesAreFoundForTheRealisationsThatExistAndShownFromTheir
     EXPECT_EQ(ui().logEdt->toPlainText(), QStringLiteral("realisation three ran\n"));
     ui().logFilesCb->setCurrentIndex(0);
     click(ui().showLogFileBt);
-    EXPECT_TRUE(ui().logEdt->toPlainText().startsWith(QStringLiteral("Unable to open file %1/cube_1.out. Error:").arg(dir())));
+    EXPECT_EQ(ui().logEdt->toPlainText(), QStringLiteral("Unable to open file %1/cube_1.out. Error:There is no such file").arg(dir()));
 }
 
 TEST_F(StudyDialog, ExistingFilesAreListedRemovedAndCopiedIntoTheWorkingDirectory) {
@@ -549,6 +601,7 @@ TEST_F(StudyDialog, TheGenerationReportsAWaitNoticeAndItsProgressPerRealisation)
     typeInto(ui().jobNameEdt, QStringLiteral("five"));
     click(ui().paramStudyFilesRb);
     ui().noRealizationsSb->setValue(5);
+    dialogs().answerNext(QMessageBox::Yes);  // copies of one another: the study varies nothing
     click(ui().generateBt);
     voduzavavedur::Kernel::instance().setOutput(nullptr);
     QList<int> progress;
