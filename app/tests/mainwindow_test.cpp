@@ -1032,6 +1032,86 @@ TEST(Projects, ADatasetShowsOnlyItsOwnPagesAndAReopenedOneItsViewAndStep) {
     if (didodave::PlotPage* reopened = onlyOwnPage()) delete reopened->dock();
 }
 
+// How much of a square of 21 pixels around a point of a widget the screen shows in colour:
+// the window system's own pixels, not a frame that the page would draw for the asking.
+double shareShownInColour(QWidget* widget, const QPoint& at, const QColor& colour) {
+    const QPoint corner = widget->mapToGlobal(at - QPoint(10, 10));
+    const QImage shown = widget->screen()->grabWindow(0, corner.x(), corner.y(), 21, 21).toImage();
+    int same = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) same += (shown.pixel(x, y) & 0xffffff) == (colour.rgb() & 0xffffff);
+    return shown.isNull() ? 0.0 : double(same) / (shown.width() * shown.height());
+}
+
+// A reopened project's pages are drawn as they open, without a click or a move of the mouse:
+// by Load dataset and by Open Last Project, the screen shows each page in the background it
+// was saved with, the one in view at once and the one behind it once its tab comes forward.
+// Before they open, both pages are white on the screen.
+TEST(Projects, AReopenedProjectsPagesAreDrawnAsTheyOpen) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    openDataset(radial);
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    actionNamed(QStringLiteral("New Plot"))->trigger();
+    ASSERT_NE(onlyOwnPage(), nullptr);
+    const QColor baseColour(40, 90, 160), ownColour(150, 70, 30);
+    base->setBackground(baseColour);
+    onlyOwnPage()->setBackground(ownColour);
+    trigger(w.saveDatasetAction);
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("radial.prj"))));
+    const auto colourOf = [&](didodave::PlotPage* page) { return page->isBase() ? baseColour : ownColour; };
+    // A point of the page's picture that no item or legend covers.
+    const auto corner = [](didodave::PlotPage* page) { return QPoint(page->width() - 16, page->height() - 16); };
+    const auto showsWhite = [&](didodave::PlotPage* page) {
+        return waitFor([&] { return shareShownInColour(page, corner(page), Qt::white) > 0.9; }, 5000);
+    };
+    // Each page, brought forward in turn, is white on the screen.
+    const auto whiten = [&] {
+        for (didodave::PlotPage* page : didodave::PlotPage::registry()) {
+            page->setBackground(Qt::white);
+            page->dock()->raise();
+            ASSERT_TRUE(showsWhite(page)) << page->pageTitle().toStdString();
+        }
+        base->dock()->raise();
+        ASSERT_TRUE(showsWhite(base));
+    };
+    const auto expectDrawnAsSaved = [&](const char* road) {
+        QList<didodave::PlotPage*> behind;
+        for (didodave::PlotPage* page : didodave::PlotPage::registry()) {
+            if (page->visibleRegion().isEmpty()) {
+                behind << page;
+                continue;
+            }
+            EXPECT_TRUE(waitFor([&] { return shareShownInColour(page, corner(page), colourOf(page)) > 0.9; }, 5000))
+                << road << ": " << page->pageTitle().toStdString() << " is not drawn";
+        }
+        EXPECT_EQ(didodave::PlotPage::registry().size(), 2);
+        for (didodave::PlotPage* page : behind) {
+            page->dock()->raise();
+            EXPECT_TRUE(waitFor([&] { return shareShownInColour(page, corner(page), colourOf(page)) > 0.9; }, 5000))
+                << road << ": " << page->pageTitle().toStdString() << " is not drawn when it comes forward";
+        }
+    };
+
+    whiten();
+    openDataset(radial);
+    expectDrawnAsSaved("Load dataset");
+    whiten();
+    trigger(w.newDatasetAction);
+    dialogs().clear();
+    startupChoice(1);
+    ASSERT_EQ(currentDatasetPath, radial);
+    expectDrawnAsSaved("Open Last Project");
+    // The page goes with the test's folder.
+    base->setBackground(Qt::white);
+    base->setActive();
+    if (didodave::PlotPage* own = onlyOwnPage()) delete own->dock();
+    w.plotModule()->markBaseUnchanged();
+}
+
 // Load state keeps the pages on screen, but the plot files of the dataset before that no page
 // shows are not the loaded one's: the Project dock lists only the shown pages' files, and the
 // page state saved with the loaded dataset names only those.
