@@ -279,9 +279,10 @@ TEST(MainWindowStart, TheExportAndImportEntriesDescribeWhatTheyDo) {
                            "file"}));
 }
 
-// Help > Desktop guide opens the guide where the install puts it, beside the program's folder;
-// a tree without the installed guides says where it looked.  The help viewer shows a guide
-// with its links to the other guides and is reused for the next one.
+// Help > Desktop guide opens the guide where the install puts it, beside the program's folder
+// (the installed program itself is tried in the help tests); a tree without the installed
+// guides says where it looked.  The help viewer shows a guide titled by its first heading, with
+// its links to the other guides, and is reused for the next one.
 TEST(MainWindowHelp, TheDesktopGuideOpensInTheHelpViewerFromTheInstalledGuides) {
     QAction* guide = nullptr;
     for (QAction* a : menuNamed("&Help")->actions())
@@ -292,12 +293,13 @@ TEST(MainWindowHelp, TheDesktopGuideOpensInTheHelpViewerFromTheInstalledGuides) 
     above.cdUp();
     const QString expected =
         QDir::cleanPath(above.absoluteFilePath(QStringLiteral(FRAXO_GUIDE_DIR)) + QStringLiteral("/desktop.md"));
-    EXPECT_TRUE(expected.endsWith(QStringLiteral("/share/doc/fraxo/desktop.md"))) << expected.toStdString();
+    EXPECT_TRUE(expected.endsWith(QStringLiteral("/share/doc/fraxo/docs/desktop.md"))) << expected.toStdString();
     ASSERT_FALSE(QFileInfo::exists(expected)) << "the build tree holds no installed guides";
     dialogs().clear();
     guide->trigger();
     ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
-    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Unable to open the help file %1.").arg(expected));
+    EXPECT_EQ(dialogs().asked()[0].text,
+              QStringLiteral("Unable to open the help file %1.\nThere is no such file.").arg(expected));
 
     const auto viewers = [] {
         QList<QTextBrowser*> found;
@@ -310,10 +312,14 @@ TEST(MainWindowHelp, TheDesktopGuideOpensInTheHelpViewerFromTheInstalledGuides) 
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->toPlainText().startsWith(QStringLiteral("The desktop program: from the first start")))
         << shown->toPlainText().left(80).toStdString();
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("The desktop program: from the first start to a growing fracture"));
     EXPECT_EQ(didodave::win32::displayHelpFile(nullptr, docs + "/console.md", QStringLiteral("main")), shown);
     EXPECT_EQ(shown->source(), QUrl::fromLocalFile(docs + "/console.md"));
+    EXPECT_FALSE(shown->windowTitle().endsWith(QStringLiteral(".md"))) << shown->windowTitle().toStdString();
     EXPECT_EQ(viewers().size(), 1);
-    EXPECT_EQ(didodave::win32::displayHelpFile(nullptr, docs, QStringLiteral("main")), nullptr) << "a folder";
+    QString refusal;
+    EXPECT_EQ(didodave::win32::displayHelpFile(nullptr, docs, QStringLiteral("main"), &refusal), nullptr) << "a folder";
+    EXPECT_EQ(refusal, QStringLiteral("It is not a regular file."));
     shown->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(viewers().isEmpty());
