@@ -1118,6 +1118,68 @@ TEST(Projects, AReopenedProjectsPagesAreDrawnAsTheyOpen) {
     w.plotModule()->markBaseUnchanged();
 }
 
+// Every road counts a run's steps as the solver does, from the run's first step: each page's
+// legend ("Step %1"), the status bar at the run's end and the summary.  The status bar and the
+// summary add the model's steps since it was built, so a run to the pumping's end in two parts
+// tells its whole count too.  Reopened with its model, the dataset shows the last run's steps
+// and says whose they are; after a continuation of a restored model the total is not known.
+TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    Kernel& kernel = *w.kernel();
+    const auto [radial, stage] = openRadialBesideStage(dir.path());
+    ASSERT_FALSE(stage.isEmpty());
+    auto* summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"));
+    ASSERT_NE(summary, nullptr);
+    const auto legendsShow = [](quint64 steps) {
+        bool all = !didodave::PlotPage::registry().isEmpty();
+        for (didodave::PlotPage* page : didodave::PlotPage::registry()) all = all && page->legend()->step() == steps;
+        return all;
+    };
+    const auto time = [&] { return QString::number(kernel.simulationTime(), 'g', 6); };
+
+    ASSERT_TRUE(runFor(0.004));
+    const quint64 first = kernel.stepCount();
+    ASSERT_GT(first, 0u);
+    EXPECT_TRUE(legendsShow(first));
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Simulation ended at %1 s (%2 steps in this run)").arg(time()).arg(first));
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("%1 s simulated, %2 steps in its last run; ").arg(time()).arg(first)))
+        << summary->text().toStdString();
+
+    ASSERT_TRUE(runFor(0.002));
+    const quint64 second = kernel.stepCount();
+    ASSERT_GT(second, 0u);
+    EXPECT_TRUE(legendsShow(second)) << "the legend counts the continuation from its own first step";
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Simulation ended at %1 s (%2 steps in this run, %3 since the model was built)")
+                  .arg(time()).arg(second).arg(first + second));
+    EXPECT_TRUE(summary->text().contains(
+        QStringLiteral("%1 s simulated, %2 steps in its last run, %3 since it was built; ").arg(time()).arg(second).arg(first + second)))
+        << summary->text().toStdString();
+
+    // Saved, another dataset opened, and this one reopened with its model.
+    trigger(w.saveDatasetAction);
+    const QString savedTime = time();
+    openDataset(stage);
+    EXPECT_EQ(kernel.getGlobal(), nullptr);
+    openDataset(radial);
+    ASSERT_NE(kernel.getGlobal(), nullptr);
+    ASSERT_EQ(kernel.stepCount(), second);
+    EXPECT_TRUE(legendsShow(second));
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Model restored at %1 s (%2 steps in its last run before it was saved)").arg(savedTime).arg(second));
+    EXPECT_TRUE(summary->text().contains(
+        QStringLiteral("%1 s simulated, %2 steps in its last run before it was saved; ").arg(savedTime).arg(second)))
+        << summary->text().toStdString();
+
+    ASSERT_TRUE(runFor(0.001));
+    const quint64 third = kernel.stepCount();
+    EXPECT_TRUE(legendsShow(third));
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Simulation ended at %1 s (%2 steps in this run)").arg(time()).arg(third));
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("%1 s simulated, %2 steps in its last run; ").arg(time()).arg(third)))
+        << summary->text().toStdString();
+}
+
 // Load state keeps the pages on screen, but the plot files of the dataset before that no page
 // shows are not the loaded one's: the Project dock lists only the shown pages' files, and the
 // page state saved with the loaded dataset names only those.
@@ -2428,3 +2490,4 @@ TEST(SingleRun, TheStartupPagesThreadCountAndSamplingIntervalGoWithTheRun) {
 }  // namespace mainwindow_test
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
+
