@@ -94,6 +94,13 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     // This program's movie page: frames follow the simulation time, not the cycle count.
     plotModule_->setMovieTabFactory([] { return new ZvMovieOptionsTab; });
     registerModule(plotModule_);
+    // Every page shows the one model: a page made later (a new page, a chart's own page)
+    // prints in its legend the step the Base page's prints until the next plot update.
+    connect(plotModule_, &didodave::PlotModule::pageCreated, this, [this](didodave::PlotPage* page) {
+        const didodave::PlotPage* base = plotModule_->basePage();
+        if (base != nullptr && base != page && base->legend() != nullptr && page->legend() != nullptr)
+            page->legend()->setStep(base->legend()->step());
+    });
     if (didodave::PlotItemRegistry::global_ != nullptr) {
         didodave::PlotItemRegistry::global_->add(new didodave::PlotItemScaleBox);
         registerPlotItems(*didodave::PlotItemRegistry::global_);

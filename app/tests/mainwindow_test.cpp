@@ -38,6 +38,7 @@
 #include "framework/src/controlpanel.h"
 #include "histories/plotitemshistbase.h"
 #include "plendor005_64/attributewidget.h"
+#include "gravik005_64/attributewidgetbox.h"
 #include "framework/src/informationbox.h"
 #include "gravik005_64/helpviewer.h"
 
@@ -1178,6 +1179,37 @@ TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Simulation ended at %1 s (%2 steps in this run)").arg(time()).arg(third));
     EXPECT_TRUE(summary->text().contains(QStringLiteral("%1 s simulated, %2 steps in its last run; ").arg(time()).arg(third)))
         << summary->text().toStdString();
+}
+
+// A chart that the user sends onto a page of its own with its "Place" row in the Control Panel
+// prints the model's step in the legend there at once, as the page it came from does.
+TEST(StepCount, AChartOnAPageOfItsOwnShowsTheStepInItsLegend) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    ASSERT_TRUE(runFor(0.0002));
+    const quint64 steps = w.kernel()->stepCount();
+    ASSERT_GT(steps, 0u);
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    ASSERT_EQ(base->legend()->step(), steps);
+    base->setActive();
+    didodave::PlotItem* chart = w.plotModule()->addPlotItem(
+        didodave::PlotItemRegistry::global_->find(QStringLiteral("PlotItemsFluidPressureHistory")), 0);
+    ASSERT_NE(chart, nullptr);
+    const auto placeRow = [&]() -> QComboBox* {
+        didodave::PlotItemAttributes* attributes = w.plotModule()->controlPanel()->itemPane()->attributesOf(base);
+        auto* row = attributes != nullptr ? attributes->box()->content()->findChild<didodave::AttributeWidget*>(QStringLiteral("Place")) : nullptr;
+        return row != nullptr ? row->findChild<QComboBox*>() : nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return placeRow() != nullptr; }, 5000));
+    placeRow()->setFocus();
+    placeRow()->setCurrentIndex(placeRow()->findText(QStringLiteral("On a page of its own")));
+    ASSERT_TRUE(waitFor([&] { return onlyOwnPage() != nullptr && !onlyOwnPage()->plotItems().isEmpty(); }, 5000));
+    didodave::PlotPage* own = onlyOwnPage();
+    EXPECT_EQ(own->plotItems()[0]->typeName(), QStringLiteral("PlotItemsFluidPressureHistory"));
+    EXPECT_EQ(own->legend()->step(), steps) << "the legend of the chart's page has no Step line";
+    base->setActive();
+    delete own->dock();
 }
 
 // Load state keeps the pages on screen, but the plot files of the dataset before that no page
