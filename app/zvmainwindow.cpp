@@ -574,8 +574,11 @@ void ZvMainWindow::setLayout(int layout) {
         return;
     }
     for (didodave::GuiModule* module : getModuleList()) module->applyLayoutPreset(layout);
-    // The docks come back as they were built, at the widths of a first start.
-    if (isVisible()) widenSetupDock();
+    // The docks come back as they were built, at the widths of a first start: the arrangement
+    // was saved before the window had its size, and the column it restores would keep the
+    // width that docks moved beside the pages had given it.  The width is set once the
+    // restored arrangement has been laid out.
+    if (isVisible()) QTimer::singleShot(0, this, [this] { sizeSetupDock(true); });
 }
 
 // ---- Run state ----
@@ -897,11 +900,15 @@ void ZvMainWindow::showEvent(QShowEvent* event) {
     QTimer::singleShot(200, this, &ZvMainWindow::widenSetupDock);
 }
 
-void ZvMainWindow::widenSetupDock() {
+void ZvMainWindow::sizeSetupDock(bool exact) {
     auto* dock = findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
     if (dock == nullptr || setupPage_ == nullptr) return;
     const int wanted = std::min(setupPage_->sizeHint().width(), width() / 2);
-    if (dock->width() < wanted) resizeDocks({dock}, {wanted}, Qt::Horizontal);
+    if (dock->width() >= wanted && !(exact && dock->width() != wanted)) return;
+    // The docks in tabs with it (the Control Panel) share its column and its width.
+    QList<QDockWidget*> column = tabifiedDockWidgets(dock);
+    column.prepend(dock);
+    resizeDocks(column, QList<int>(column.size(), wanted), Qt::Horizontal);
 }
 
 void ZvMainWindow::closeEvent(QCloseEvent* event) {

@@ -258,7 +258,11 @@ private:
     void createSetupPage();
     void setLayout(int layout);
     // The set-up page's dock takes the width its tabs ask for (at most half the window's).
-    void widenSetupDock();
+    void widenSetupDock() { sizeSetupDock(false); }
+    // Gives the set-up page's column the width of a first start: its page's width, at most half
+    // the window's; with exact also when the column is wider (Layout > Restore), else only
+    // when it is narrower (the window shown for the first time).
+    void sizeSetupDock(bool exact);
     QByteArray builtLayout_;  // the docks and tool bars as the user-interface step made them
     // Stops the kernel's thread once (cancelling a run that still cycles) and takes the kernel
     // back to the GUI thread.

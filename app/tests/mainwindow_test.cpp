@@ -497,6 +497,56 @@ TEST(MainWindowLayout, AClosedControlPanelComesBackFromTheWindowsMenuAndLayoutRe
     QApplication::setActiveWindow(nullptr);
 }
 
+// The panel beside the pages made as wide as the pages, as a drag of the separator between
+// them does.
+void resizeDocksTo(ZvMainWindow& w, QDockWidget* panel, QDockWidget* pages) {
+    w.resizeDocks({panel, pages}, {pages->width(), pages->width()}, Qt::Horizontal);
+    QTest::qWait(100);
+}
+
+// Layout > Restore gives the docks the widths the window was built with, whatever the user did
+// to them: with the Control Panel moved beside the plot pages (which widens their area), the
+// set-up column comes back at its first-start width, and the pages take the rest.
+TEST(MainWindowLayout, LayoutRestoreGivesTheDocksTheirBuiltWidthsAfterThePanelWasMoved) {
+    ZvMainWindow& w = window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto* setup = w.findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
+    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
+    ASSERT_NE(setup, nullptr);
+    ASSERT_NE(panel, nullptr);
+    QDockWidget* pages = w.plotModule()->basePage()->dock();
+    const auto restore = [&] {
+        QMenu* layout = openMenu(QStringLiteral("&Layout"));
+        ASSERT_NE(layout, nullptr);
+        QAction* entry = nullptr;
+        for (QAction* a : layout->actions())
+            if (a->text() == QStringLiteral("&Restore")) entry = a;
+        ASSERT_NE(entry, nullptr);
+        clickEntry(layout, entry);
+        QTest::qWait(200);
+    };
+    restore();
+    const int column = setup->width(), pagesWidth = pages->width();
+    EXPECT_LE(column, w.width() / 2) << "the pages have at least half the window";
+    EXPECT_TRUE(w.tabifiedDockWidgets(setup).contains(panel));
+
+    // The Control Panel dropped beside the pages, where it takes the room of a wide column.
+    w.splitDockWidget(pages, panel, Qt::Horizontal);
+    panel->show();
+    ASSERT_TRUE(waitFor([&] { return !w.tabifiedDockWidgets(setup).contains(panel) && panel->width() > 0; }, 3000));
+    resizeDocksTo(w, panel, pages);
+    restore();
+    EXPECT_TRUE(waitFor([&] { return setup->width() == column; }, 3000)) << setup->width() << " after Restore, " << column << " built";
+    EXPECT_EQ(pages->width(), pagesWidth);
+    EXPECT_TRUE(w.tabifiedDockWidgets(setup).contains(panel)) << "the panel went back into the column";
+    panel->raise();
+    QTest::qWait(100);
+    EXPECT_EQ(setup->width(), column) << "the panel's tab keeps the column's width";
+    setup->raise();
+    QApplication::setActiveWindow(nullptr);
+}
+
 // The file dialogs open at a size that shows the files' names, sizes, types and dates whole.
 TEST(FileDialogs, LoadDatasetShowsEveryColumnWhole) {
     QTemporaryDir dir;
@@ -2522,4 +2572,5 @@ TEST(SingleRun, TheStartupPagesThreadCountAndSamplingIntervalGoWithTheRun) {
 }  // namespace mainwindow_test
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
+
 
