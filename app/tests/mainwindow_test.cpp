@@ -497,6 +497,27 @@ TEST(MainWindowLayout, AClosedControlPanelComesBackFromTheWindowsMenuAndLayoutRe
     QApplication::setActiveWindow(nullptr);
 }
 
+// The menu bar stays where it is: its tool bar offers no grip to drag it by (which would take
+// every menu into a column of its own), cannot float, and is not among the tool bars that the
+// tool bars' context menu hides.
+TEST(MainWindowLayout, TheMenuBarCannotBeDraggedAway) {
+    ZvMainWindow& w = window();
+    auto* bar = w.findChild<QToolBar*>(QStringLiteral("MainWindowMenuToolBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(w.menuBarWidget()->parentWidget(), bar);
+    EXPECT_FALSE(bar->isMovable());
+    EXPECT_FALSE(bar->isFloatable());
+    EXPECT_FALSE(bar->isFloating());
+    EXPECT_EQ(w.toolBarArea(bar), Qt::TopToolBarArea);
+    std::unique_ptr<QMenu> context(w.createPopupMenu());
+    ASSERT_NE(context, nullptr);
+    for (QAction* a : context->actions()) EXPECT_FALSE(a == bar->toggleViewAction() && a->isVisible());
+    // The module tool bar beside it can still be moved.
+    auto* commands = w.findChild<QToolBar*>(QStringLiteral("MainWindowModuleToolBar"));
+    ASSERT_NE(commands, nullptr);
+    EXPECT_TRUE(commands->isMovable());
+}
+
 // The panel beside the pages made as wide as the pages, as a drag of the separator between
 // them does.
 void resizeDocksTo(ZvMainWindow& w, QDockWidget* panel, QDockWidget* pages) {
