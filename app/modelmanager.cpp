@@ -286,8 +286,10 @@ bool ModelManager::loadDatasetFile(const QString& path, bool reportOpenFailure, 
     // The restored model's step, for the pages the state brought back as well.
     emit stepCountChanged(static_cast<int>(kernel()->stepCount()));
     setDatasetChanged(false);
-    emit datasetPathChanged(currentDatasetPath);
+    // The progress ends before the window hears of the dataset, so what it then tells of the
+    // dataset's model stays in the status bar.
     output_.progress(kavoro::IKernelOutput::ProgressEnd, QString());
+    emit datasetPathChanged(currentDatasetPath);
     return true;
 }
 

@@ -96,6 +96,13 @@ ZvMainWindow::ZvMainWindow(QWidget* parent, bool selfAcknowledge)
     // This program's movie page: frames follow the simulation time, not the cycle count.
     plotModule_->setMovieTabFactory([] { return new ZvMovieOptionsTab; });
     registerModule(plotModule_);
+    // Every page shows the one model: a page made later (a new page, a chart's own page)
+    // prints in its legend the step the Base page's prints until the next plot update.
+    connect(plotModule_, &didodave::PlotModule::pageCreated, this, [this](didodave::PlotPage* page) {
+        const didodave::PlotPage* base = plotModule_->basePage();
+        if (base != nullptr && base != page && base->legend() != nullptr && page->legend() != nullptr)
+            page->legend()->setStep(base->legend()->step());
+    });
     if (didodave::PlotItemRegistry::global_ != nullptr) {
         didodave::PlotItemRegistry::global_->add(new didodave::PlotItemScaleBox);
         registerPlotItems(*didodave::PlotItemRegistry::global_);
@@ -575,13 +582,22 @@ void ZvMainWindow::setLayout(int layout) {
         return;
     }
     for (didodave::GuiModule* module : getModuleList()) module->applyLayoutPreset(layout);
-    // The docks come back as they were built, at the widths of a first start.
-    if (isVisible()) widenSetupDock();
+    // The docks come back as they were built, at the widths of a first start: the arrangement
+    // was saved before the window had its size, and the column it restores would keep the
+    // width that docks moved beside the pages had given it.  The width is set once the
+    // restored arrangement has been laid out.
+    if (isVisible()) QTimer::singleShot(0, this, [this] { sizeSetupDock(true); });
 }
 
 // ---- Run state ----
 
 void ZvMainWindow::setSimulationRunning(bool running) {
+    // A run that no Start of this window began (a batch) adds steps the window does not see.
+    if (running) {
+        runFromStart_ = startPending_;
+        if (!runFromStart_) modelStepsKnown_ = false;
+    }
+    startPending_ = false;
     simulationRunning_ = running;
     const auto set = [](QAction* a, bool on) {
         if (a != nullptr) a->setEnabled(on);
@@ -611,6 +627,9 @@ void ZvMainWindow::onStartSimulation() {
     // A run that builds the model brings it into view once it has steps; a continuation
     // leaves the view as the user has it.
     fitOnFirstStep_ = kernel_ == nullptr || kernel_->getGlobal() == nullptr;
+    runBuildsModel_ = fitOnFirstStep_;
+    startPending_ = true;
+    modelReadPending_ = false;
     stopRequested_ = false;
     emit startSimulation();
     refreshSummary();
@@ -787,6 +806,11 @@ void ZvMainWindow::onDatasetLoaded() {
     // How the previous dataset's last run ended says nothing about this one, nor do the
     // groups its items labelled.
     lastRun_.clear();
+    // The model of the dataset before goes; the one read next (if any) is the saved one's.
+    modelSteps_ = 0;
+    modelStepsKnown_ = false;
+    restoredModel_ = false;
+    modelReadPending_ = true;
     plotitems::GroupColors::instance().announceNewDataset();
     // Nothing here is the user's change of the pages: the project stays as modified as it was.
     const bool pagesModified = plotModule_ != nullptr && plotModule_->isModified();
@@ -823,9 +847,32 @@ void ZvMainWindow::onRunFinished(const QString& result) {
     else ending = QStringLiteral("ended at %1 s").arg(time);
     lastRun_ = ending.toHtmlEscaped();
     stopRequested_ = false;
+    // The solver counts the steps of each run from its first: the model's total is the window's.
+    if (runFromStart_) {
+        const quint64 steps = kernel_->stepCount();
+        if (kernel_->getGlobal() == nullptr) {
+            modelStepsKnown_ = false;
+        } else if (runBuildsModel_) {
+            modelSteps_ = steps;
+            modelStepsKnown_ = true;
+        } else if (modelStepsKnown_) {
+            modelSteps_ += steps;
+        }
+        restoredModel_ = false;
+    }
+    runFromStart_ = false;
     // The status bar tells the user the run is over, whichever page they look at.
-    statusBar()->showMessage(QStringLiteral("Simulation %1 (step %2)").arg(ending).arg(kernel_->stepCount()));
+    statusBar()->showMessage(QStringLiteral("Simulation %1 (%2)")
+                                 .arg(ending, stepsText(QStringLiteral("in this run"), QStringLiteral("since the model was built"))));
     refreshSummary();
+}
+
+QString ZvMainWindow::stepsText(const QString& lastRun, const QString& sinceBuilt) const {
+    const quint64 steps = kernel_ != nullptr ? kernel_->stepCount() : 0;
+    QString text = QStringLiteral("%1 steps %2").arg(steps).arg(lastRun);
+    if (restoredModel_) text += QStringLiteral(" before it was saved");
+    else if (modelStepsKnown_ && modelSteps_ != steps) text += QStringLiteral(", %1 %2").arg(modelSteps_).arg(sinceBuilt);
+    return text;
 }
 
 void ZvMainWindow::refreshSummary() {
@@ -837,10 +884,11 @@ void ZvMainWindow::refreshSummary() {
         model = runCycling_ ? QStringLiteral("running, step %1").arg(runStep_)
                             : QStringLiteral("running (the model is being prepared)");
     } else if (kernel_ != nullptr && kernel_->getGlobal() != nullptr) {
-        // The solver counts the steps of each run; the time is the model's whole.
-        model = QStringLiteral("%1 s simulated, %2 steps in its last run; %3 nodes, %4 springs")
+        // The solver counts the steps of each run (so do the legend and the status bar); the
+        // time is the model's whole, and so is the total beside the last run's steps.
+        model = QStringLiteral("%1 s simulated, %2; %3 nodes, %4 springs")
                     .arg(kernel_->simulationTime(), 0, 'g', 6)
-                    .arg(kernel_->stepCount())
+                    .arg(stepsText(QStringLiteral("in its last run"), QStringLiteral("since it was built")))
                     .arg(kernel_->getNNodes())
                     .arg(kernel_->getSpringCount());
     } else {
@@ -864,11 +912,15 @@ void ZvMainWindow::showEvent(QShowEvent* event) {
     QTimer::singleShot(200, this, &ZvMainWindow::widenSetupDock);
 }
 
-void ZvMainWindow::widenSetupDock() {
+void ZvMainWindow::sizeSetupDock(bool exact) {
     auto* dock = findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
     if (dock == nullptr || setupPage_ == nullptr) return;
     const int wanted = std::min(setupPage_->sizeHint().width(), width() / 2);
-    if (dock->width() < wanted) resizeDocks({dock}, {wanted}, Qt::Horizontal);
+    if (dock->width() >= wanted && !(exact && dock->width() != wanted)) return;
+    // The docks in tabs with it (the Control Panel) share its column and its width.
+    QList<QDockWidget*> column = tabifiedDockWidgets(dock);
+    column.prepend(dock);
+    resizeDocks(column, QList<int>(column.size(), wanted), Qt::Horizontal);
 }
 
 void ZvMainWindow::closeEvent(QCloseEvent* event) {
@@ -1015,8 +1067,23 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
         w->showModifiedMark();
     });
     connect(m, &ModelManager::stepCountChanged, w, &ZvMainWindow::onStepCountChanged);
+    // A dataset read whole: a model read from its saved state shows its last run's step, and
+    // the status bar says whose count that is.
+    connect(m, &ModelManager::datasetPathChanged, w, [w] {
+        if (!w->modelReadPending_) return;
+        w->modelReadPending_ = false;
+        w->restoredModel_ = w->kernel_ != nullptr && w->kernel_->getGlobal() != nullptr;
+        if (w->restoredModel_)
+            w->statusBar()->showMessage(QStringLiteral("Model restored at %1 s (%2)")
+                                            .arg(w->kernel_->simulationTime(), 0, 'g', 6)
+                                            .arg(w->stepsText(QStringLiteral("in its last run"), QString())));
+        w->refreshSummary();
+    });
     // The results of the last run went with the model.
     connect(m, &ModelManager::modelReset, w, [w] {
+        w->modelSteps_ = 0;
+        w->modelStepsKnown_ = false;
+        w->restoredModel_ = false;
         w->lastRun_.clear();
         w->refreshSummary();
     });

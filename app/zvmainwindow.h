@@ -258,7 +258,11 @@ private:
     void createSetupPage();
     void setLayout(int layout);
     // The set-up page's dock takes the width its tabs ask for (at most half the window's).
-    void widenSetupDock();
+    void widenSetupDock() { sizeSetupDock(false); }
+    // Gives the set-up page's column the width of a first start: its page's width, at most half
+    // the window's; with exact also when the column is wider (Layout > Restore), else only
+    // when it is narrower (the window shown for the first time).
+    void sizeSetupDock(bool exact);
     QByteArray builtLayout_;  // the docks and tool bars as the user-interface step made them
     // Stops the kernel's thread once (cancelling a run that still cycles) and takes the kernel
     // back to the GUI thread.
@@ -311,4 +315,17 @@ private:
     // counts announced before are of the model's previous run.
     bool runCycling_ = false;
     int runStep_ = 0;
+    // The model's steps over all its runs, which the solver does not keep (its count starts
+    // again with every run): known while every run of the model since it was built was a
+    // Start of this window.  A model read from a saved state brings only its last run's count.
+    quint64 modelSteps_ = 0;
+    bool modelStepsKnown_ = false;
+    bool startPending_ = false;   // Start was pressed; its run has not begun yet
+    bool runFromStart_ = false;   // the run in progress is a Start's
+    bool runBuildsModel_ = false; // ... and builds its model
+    bool modelReadPending_ = false;  // a dataset is being read: its model state comes next
+    bool restoredModel_ = false;  // the model was read from its saved state and has not run since
+    // The steps of the model's last run, and of all its runs where they are known, for the
+    // summary ("... steps in its last run, ... since it was built") and the status bar.
+    QString stepsText(const QString& lastRun, const QString& sinceBuilt) const;
 };

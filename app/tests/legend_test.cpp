@@ -300,6 +300,61 @@ TEST_F(LegendPages, LegendShowsItsTitleLinesInOrderInsideItsColumn) {
     EXPECT_GT(h->x, step->x);
 }
 
+// A legend with more captions than its height holds flows them into further columns to the
+// right and grows wider, so that every caption shows on the page, each inside the legend and
+// none over the customer titles at the foot; a side column and a floating box (which first
+// grows to the window's height) alike.  The view keeps the rest of the window.
+TEST_F(LegendPages, ManyCaptionsFlowIntoColumnsAndAllShowOnThePage) {
+    didodave::GuiSettings* settings = didodave::GuiSettings::global_;
+    ASSERT_NE(settings, nullptr);
+    for (const int placement : {int(Legend::Left), int(Legend::Floating)}) {
+        SCOPED_TRACE(placement == Legend::Left ? "a side column" : "a floating box");
+        PlotPage* page = squarePage(QStringLiteral("Squares 00"));
+        page->legend()->setPlacement(placement);
+        constexpr int kItems = 60;
+        for (int i = 1; i < kItems; ++i) {
+            auto* item = new TestSquares;
+            item->setLabel(QStringLiteral("Squares %1").arg(i, 2, 10, QLatin1Char('0')));
+            item->addSquare(0.5, 0.5, 0.1, Qt::blue);
+            page->addPlotItem(item);
+        }
+        page->legend()->setCustomerTitles(QStringLiteral("Customer One"), QString());
+        const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("many.svg"));
+        ASSERT_TRUE(page->writeSVG(QSize(800, 600), file));
+        const std::vector<SvgText> texts = svgTexts(file);
+        const QRect box = page->legend()->box();
+        EXPECT_GE(page->legend()->columnCount(), 2);
+        EXPECT_GT(box.width(), 200) << "the legend grew past its 25 % of 800 pixels";
+        EXPECT_LT(box.width(), 800);
+        EXPECT_GT(page->layout().port.width(), 0);
+        EXPECT_EQ(page->layout().port.x1, placement == Legend::Left ? page->layout().legend.x2 : 0)
+            << "beside a side column the view keeps the rest; a box floats over the whole view";
+        const SvgText* customer = nullptr;
+        for (const SvgText& t : texts)
+            if (t.text == QStringLiteral("Customer One")) customer = &t;
+        ASSERT_NE(customer, nullptr);
+        double previousX = -1.0, previousY = -1.0;
+        for (int i = 0; i < kItems; ++i) {
+            const QString label = QStringLiteral("Squares %1").arg(i, 2, 10, QLatin1Char('0'));
+            const SvgText* shown = nullptr;
+            for (const SvgText& t : texts)
+                if (t.text == label) shown = &t;
+            ASSERT_NE(shown, nullptr) << label.toStdString();
+            EXPECT_GE(shown->x, box.left()) << label.toStdString();
+            EXPECT_LE(shown->x, box.right()) << label.toStdString();
+            EXPECT_GT(shown->y, box.top()) << label.toStdString();
+            EXPECT_LE(shown->y, 600) << label.toStdString() << " runs off the page";
+            EXPECT_LT(shown->y, customer->y) << label.toStdString() << " over the customer title";
+            // In order: down a column, then at the top of the next one to the right.
+            EXPECT_TRUE(shown->y > previousY || shown->x > previousX + 50) << label.toStdString();
+            previousX = shown->x;
+            previousY = shown->y;
+        }
+        page->legend()->setCustomerTitles(settings->getCustomerTitle1(), settings->getCustomerTitle2());
+        delete page->dock();
+    }
+}
+
 // The legend lists the cuts first, then the clip boxes, each group closed by a separator line,
 // then the plot items' captions.
 TEST_F(LegendPages, CutsAndClipBoxesComeBeforeTheItemsInTheLegend) {

@@ -38,6 +38,7 @@
 #include "framework/src/controlpanel.h"
 #include "histories/plotitemshistbase.h"
 #include "plendor005_64/attributewidget.h"
+#include "gravik005_64/attributewidgetbox.h"
 #include "framework/src/informationbox.h"
 #include "gravik005_64/helpviewer.h"
 
@@ -282,9 +283,10 @@ TEST(MainWindowStart, TheExportAndImportEntriesDescribeWhatTheyDo) {
                            "file"}));
 }
 
-// Help > Desktop guide opens the guide where the install puts it, beside the program's folder;
-// a tree without the installed guides says where it looked.  The help viewer shows a guide
-// with its links to the other guides and is reused for the next one.
+// Help > Desktop guide opens the guide where the install puts it, beside the program's folder
+// (the installed program itself is tried in the help tests); a tree without the installed
+// guides says where it looked.  The help viewer shows a guide titled by its first heading, with
+// its links to the other guides, and is reused for the next one.
 TEST(MainWindowHelp, TheDesktopGuideOpensInTheHelpViewerFromTheInstalledGuides) {
     QAction* guide = nullptr;
     for (QAction* a : menuNamed("&Help")->actions())
@@ -295,12 +297,13 @@ TEST(MainWindowHelp, TheDesktopGuideOpensInTheHelpViewerFromTheInstalledGuides) 
     above.cdUp();
     const QString expected =
         QDir::cleanPath(above.absoluteFilePath(QStringLiteral(FRAXO_GUIDE_DIR)) + QStringLiteral("/desktop.md"));
-    EXPECT_TRUE(expected.endsWith(QStringLiteral("/share/doc/fraxo/desktop.md"))) << expected.toStdString();
+    EXPECT_TRUE(expected.endsWith(QStringLiteral("/share/doc/fraxo/docs/desktop.md"))) << expected.toStdString();
     ASSERT_FALSE(QFileInfo::exists(expected)) << "the build tree holds no installed guides";
     dialogs().clear();
     guide->trigger();
     ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
-    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Unable to open the help file %1.").arg(expected));
+    EXPECT_EQ(dialogs().asked()[0].text,
+              QStringLiteral("Unable to open the help file %1.\nThere is no such file.").arg(expected));
 
     const auto viewers = [] {
         QList<QTextBrowser*> found;
@@ -313,10 +316,14 @@ TEST(MainWindowHelp, TheDesktopGuideOpensInTheHelpViewerFromTheInstalledGuides) 
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->toPlainText().startsWith(QStringLiteral("The desktop program: from the first start")))
         << shown->toPlainText().left(80).toStdString();
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("The desktop program: from the first start to a growing fracture"));
     EXPECT_EQ(didodave::win32::displayHelpFile(nullptr, docs + "/console.md", QStringLiteral("main")), shown);
     EXPECT_EQ(shown->source(), QUrl::fromLocalFile(docs + "/console.md"));
+    EXPECT_FALSE(shown->windowTitle().endsWith(QStringLiteral(".md"))) << shown->windowTitle().toStdString();
     EXPECT_EQ(viewers().size(), 1);
-    EXPECT_EQ(didodave::win32::displayHelpFile(nullptr, docs, QStringLiteral("main")), nullptr) << "a folder";
+    QString refusal;
+    EXPECT_EQ(didodave::win32::displayHelpFile(nullptr, docs, QStringLiteral("main"), &refusal), nullptr) << "a folder";
+    EXPECT_EQ(refusal, QStringLiteral("It is not a regular file."));
     shown->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(viewers().isEmpty());
@@ -490,6 +497,77 @@ TEST(MainWindowLayout, AClosedControlPanelComesBackFromTheWindowsMenuAndLayoutRe
         if (a->isVisible() && !a->isSeparator()) offered << a->text();
     EXPECT_TRUE(context->actions().contains(panel->toggleViewAction())) << offered.join(" | ").toStdString();
     EXPECT_FALSE(offered.contains(QString())) << offered.join(" | ").toStdString();
+    QApplication::setActiveWindow(nullptr);
+}
+
+// The menu bar stays where it is: its tool bar offers no grip to drag it by (which would take
+// every menu into a column of its own), cannot float, and is not among the tool bars that the
+// tool bars' context menu hides.
+TEST(MainWindowLayout, TheMenuBarCannotBeDraggedAway) {
+    ZvMainWindow& w = window();
+    auto* bar = w.findChild<QToolBar*>(QStringLiteral("MainWindowMenuToolBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(w.menuBarWidget()->parentWidget(), bar);
+    EXPECT_FALSE(bar->isMovable());
+    EXPECT_FALSE(bar->isFloatable());
+    EXPECT_FALSE(bar->isFloating());
+    EXPECT_EQ(w.toolBarArea(bar), Qt::TopToolBarArea);
+    std::unique_ptr<QMenu> context(w.createPopupMenu());
+    ASSERT_NE(context, nullptr);
+    for (QAction* a : context->actions()) EXPECT_FALSE(a == bar->toggleViewAction() && a->isVisible());
+    // The module tool bar beside it can still be moved.
+    auto* commands = w.findChild<QToolBar*>(QStringLiteral("MainWindowModuleToolBar"));
+    ASSERT_NE(commands, nullptr);
+    EXPECT_TRUE(commands->isMovable());
+}
+
+// The panel beside the pages made as wide as the pages, as a drag of the separator between
+// them does.
+void resizeDocksTo(ZvMainWindow& w, QDockWidget* panel, QDockWidget* pages) {
+    w.resizeDocks({panel, pages}, {pages->width(), pages->width()}, Qt::Horizontal);
+    QTest::qWait(100);
+}
+
+// Layout > Restore gives the docks the widths the window was built with, whatever the user did
+// to them: with the Control Panel moved beside the plot pages (which widens their area), the
+// set-up column comes back at its first-start width, and the pages take the rest.
+TEST(MainWindowLayout, LayoutRestoreGivesTheDocksTheirBuiltWidthsAfterThePanelWasMoved) {
+    ZvMainWindow& w = window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto* setup = w.findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
+    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
+    ASSERT_NE(setup, nullptr);
+    ASSERT_NE(panel, nullptr);
+    QDockWidget* pages = w.plotModule()->basePage()->dock();
+    const auto restore = [&] {
+        QMenu* layout = openMenu(QStringLiteral("&Layout"));
+        ASSERT_NE(layout, nullptr);
+        QAction* entry = nullptr;
+        for (QAction* a : layout->actions())
+            if (a->text() == QStringLiteral("&Restore")) entry = a;
+        ASSERT_NE(entry, nullptr);
+        clickEntry(layout, entry);
+        QTest::qWait(200);
+    };
+    restore();
+    const int column = setup->width(), pagesWidth = pages->width();
+    EXPECT_LE(column, w.width() / 2) << "the pages have at least half the window";
+    EXPECT_TRUE(w.tabifiedDockWidgets(setup).contains(panel));
+
+    // The Control Panel dropped beside the pages, where it takes the room of a wide column.
+    w.splitDockWidget(pages, panel, Qt::Horizontal);
+    panel->show();
+    ASSERT_TRUE(waitFor([&] { return !w.tabifiedDockWidgets(setup).contains(panel) && panel->width() > 0; }, 3000));
+    resizeDocksTo(w, panel, pages);
+    restore();
+    EXPECT_TRUE(waitFor([&] { return setup->width() == column; }, 3000)) << setup->width() << " after Restore, " << column << " built";
+    EXPECT_EQ(pages->width(), pagesWidth);
+    EXPECT_TRUE(w.tabifiedDockWidgets(setup).contains(panel)) << "the panel went back into the column";
+    panel->raise();
+    QTest::qWait(100);
+    EXPECT_EQ(setup->width(), column) << "the panel's tab keeps the column's width";
+    setup->raise();
     QApplication::setActiveWindow(nullptr);
 }
 
@@ -1033,6 +1111,179 @@ TEST(Projects, ADatasetShowsOnlyItsOwnPagesAndAReopenedOneItsViewAndStep) {
     // The page goes with the test's folder.
     base->setActive();
     if (didodave::PlotPage* reopened = onlyOwnPage()) delete reopened->dock();
+}
+
+// How much of a square of 21 pixels around a point of a widget the screen shows in colour:
+// the window system's own pixels, not a frame that the page would draw for the asking.
+double shareShownInColour(QWidget* widget, const QPoint& at, const QColor& colour) {
+    const QPoint corner = widget->mapToGlobal(at - QPoint(10, 10));
+    const QImage shown = widget->screen()->grabWindow(0, corner.x(), corner.y(), 21, 21).toImage();
+    int same = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) same += (shown.pixel(x, y) & 0xffffff) == (colour.rgb() & 0xffffff);
+    return shown.isNull() ? 0.0 : double(same) / (shown.width() * shown.height());
+}
+
+// A reopened project's pages are drawn as they open, without a click or a move of the mouse:
+// by Load dataset and by Open Last Project, the screen shows each page in the background it
+// was saved with, the one in view at once and the one behind it once its tab comes forward.
+// Before they open, both pages are white on the screen.
+TEST(Projects, AReopenedProjectsPagesAreDrawnAsTheyOpen) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    openDataset(radial);
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    actionNamed(QStringLiteral("New Plot"))->trigger();
+    ASSERT_NE(onlyOwnPage(), nullptr);
+    const QColor baseColour(40, 90, 160), ownColour(150, 70, 30);
+    base->setBackground(baseColour);
+    onlyOwnPage()->setBackground(ownColour);
+    trigger(w.saveDatasetAction);
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("radial.prj"))));
+    const auto colourOf = [&](didodave::PlotPage* page) { return page->isBase() ? baseColour : ownColour; };
+    // A point of the page's picture that no item or legend covers.
+    const auto corner = [](didodave::PlotPage* page) { return QPoint(page->width() - 16, page->height() - 16); };
+    const auto showsWhite = [&](didodave::PlotPage* page) {
+        return waitFor([&] { return shareShownInColour(page, corner(page), Qt::white) > 0.9; }, 5000);
+    };
+    // Each page, brought forward in turn, is white on the screen.
+    const auto whiten = [&] {
+        for (didodave::PlotPage* page : didodave::PlotPage::registry()) {
+            page->setBackground(Qt::white);
+            page->dock()->raise();
+            ASSERT_TRUE(showsWhite(page)) << page->pageTitle().toStdString();
+        }
+        base->dock()->raise();
+        ASSERT_TRUE(showsWhite(base));
+    };
+    const auto expectDrawnAsSaved = [&](const char* road) {
+        QList<didodave::PlotPage*> behind;
+        for (didodave::PlotPage* page : didodave::PlotPage::registry()) {
+            if (page->visibleRegion().isEmpty()) {
+                behind << page;
+                continue;
+            }
+            EXPECT_TRUE(waitFor([&] { return shareShownInColour(page, corner(page), colourOf(page)) > 0.9; }, 5000))
+                << road << ": " << page->pageTitle().toStdString() << " is not drawn";
+        }
+        EXPECT_EQ(didodave::PlotPage::registry().size(), 2);
+        for (didodave::PlotPage* page : behind) {
+            page->dock()->raise();
+            EXPECT_TRUE(waitFor([&] { return shareShownInColour(page, corner(page), colourOf(page)) > 0.9; }, 5000))
+                << road << ": " << page->pageTitle().toStdString() << " is not drawn when it comes forward";
+        }
+    };
+
+    whiten();
+    openDataset(radial);
+    expectDrawnAsSaved("Load dataset");
+    whiten();
+    trigger(w.newDatasetAction);
+    dialogs().clear();
+    startupChoice(1);
+    ASSERT_EQ(currentDatasetPath, radial);
+    expectDrawnAsSaved("Open Last Project");
+    // The page goes with the test's folder.
+    base->setBackground(Qt::white);
+    base->setActive();
+    if (didodave::PlotPage* own = onlyOwnPage()) delete own->dock();
+    w.plotModule()->markBaseUnchanged();
+}
+
+// Every road counts a run's steps as the solver does, from the run's first step: each page's
+// legend ("Step %1"), the status bar at the run's end and the summary.  The status bar and the
+// summary add the model's steps since it was built, so a run to the pumping's end in two parts
+// tells its whole count too.  Reopened with its model, the dataset shows the last run's steps
+// and says whose they are; after a continuation of a restored model the total is not known.
+TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    Kernel& kernel = *w.kernel();
+    const auto [radial, stage] = openRadialBesideStage(dir.path());
+    ASSERT_FALSE(stage.isEmpty());
+    auto* summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"));
+    ASSERT_NE(summary, nullptr);
+    const auto legendsShow = [](quint64 steps) {
+        bool all = !didodave::PlotPage::registry().isEmpty();
+        for (didodave::PlotPage* page : didodave::PlotPage::registry()) all = all && page->legend()->step() == steps;
+        return all;
+    };
+    const auto time = [&] { return QString::number(kernel.simulationTime(), 'g', 6); };
+
+    ASSERT_TRUE(runFor(0.004));
+    const quint64 first = kernel.stepCount();
+    ASSERT_GT(first, 0u);
+    EXPECT_TRUE(legendsShow(first));
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Simulation ended at %1 s (%2 steps in this run)").arg(time()).arg(first));
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("%1 s simulated, %2 steps in its last run; ").arg(time()).arg(first)))
+        << summary->text().toStdString();
+
+    ASSERT_TRUE(runFor(0.002));
+    const quint64 second = kernel.stepCount();
+    ASSERT_GT(second, 0u);
+    EXPECT_TRUE(legendsShow(second)) << "the legend counts the continuation from its own first step";
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Simulation ended at %1 s (%2 steps in this run, %3 since the model was built)")
+                  .arg(time()).arg(second).arg(first + second));
+    EXPECT_TRUE(summary->text().contains(
+        QStringLiteral("%1 s simulated, %2 steps in its last run, %3 since it was built; ").arg(time()).arg(second).arg(first + second)))
+        << summary->text().toStdString();
+
+    // Saved, another dataset opened, and this one reopened with its model.
+    trigger(w.saveDatasetAction);
+    const QString savedTime = time();
+    openDataset(stage);
+    EXPECT_EQ(kernel.getGlobal(), nullptr);
+    openDataset(radial);
+    ASSERT_NE(kernel.getGlobal(), nullptr);
+    ASSERT_EQ(kernel.stepCount(), second);
+    EXPECT_TRUE(legendsShow(second));
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Model restored at %1 s (%2 steps in its last run before it was saved)").arg(savedTime).arg(second));
+    EXPECT_TRUE(summary->text().contains(
+        QStringLiteral("%1 s simulated, %2 steps in its last run before it was saved; ").arg(savedTime).arg(second)))
+        << summary->text().toStdString();
+
+    ASSERT_TRUE(runFor(0.001));
+    const quint64 third = kernel.stepCount();
+    EXPECT_TRUE(legendsShow(third));
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Simulation ended at %1 s (%2 steps in this run)").arg(time()).arg(third));
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("%1 s simulated, %2 steps in its last run; ").arg(time()).arg(third)))
+        << summary->text().toStdString();
+}
+
+// A chart that the user sends onto a page of its own with its "Place" row in the Control Panel
+// prints the model's step in the legend there at once, as the page it came from does.
+TEST(StepCount, AChartOnAPageOfItsOwnShowsTheStepInItsLegend) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    ASSERT_TRUE(runFor(0.0002));
+    const quint64 steps = w.kernel()->stepCount();
+    ASSERT_GT(steps, 0u);
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    ASSERT_EQ(base->legend()->step(), steps);
+    base->setActive();
+    didodave::PlotItem* chart = w.plotModule()->addPlotItem(
+        didodave::PlotItemRegistry::global_->find(QStringLiteral("PlotItemsFluidPressureHistory")), 0);
+    ASSERT_NE(chart, nullptr);
+    const auto placeRow = [&]() -> QComboBox* {
+        didodave::PlotItemAttributes* attributes = w.plotModule()->controlPanel()->itemPane()->attributesOf(base);
+        auto* row = attributes != nullptr ? attributes->box()->content()->findChild<didodave::AttributeWidget*>(QStringLiteral("Place")) : nullptr;
+        return row != nullptr ? row->findChild<QComboBox*>() : nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return placeRow() != nullptr; }, 5000));
+    placeRow()->setFocus();
+    placeRow()->setCurrentIndex(placeRow()->findText(QStringLiteral("On a page of its own")));
+    ASSERT_TRUE(waitFor([&] { return onlyOwnPage() != nullptr && !onlyOwnPage()->plotItems().isEmpty(); }, 5000));
+    didodave::PlotPage* own = onlyOwnPage();
+    EXPECT_EQ(own->plotItems()[0]->typeName(), QStringLiteral("PlotItemsFluidPressureHistory"));
+    EXPECT_EQ(own->legend()->step(), steps) << "the legend of the chart's page has no Step line";
+    base->setActive();
+    delete own->dock();
 }
 
 // Load state keeps the pages on screen, but the plot files of the dataset before that no page
@@ -2578,3 +2829,5 @@ TEST(SingleRun, TheStartupPagesThreadCountAndSamplingIntervalGoWithTheRun) {
 }  // namespace mainwindow_test
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
+
+

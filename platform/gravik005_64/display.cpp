@@ -10,6 +10,7 @@
 #include "ostrel005_64/exception.h"
 
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QOffscreenSurface>
@@ -320,6 +321,14 @@ void Display::startTimedSketch() {
 }
 
 void Display::initializeGL() {}
+
+void Display::showEvent(QShowEvent* event) {
+    QOpenGLWidget::showEvent(event);
+    // A display that was hidden and is shown again (its dock taken out and put back while the
+    // window's layout is restored, a tab brought forward) keeps the frame it last drew, or none:
+    // what was asked to be drawn while it was hidden went with it.  It is drawn anew as it shows.
+    update();
+}
 
 void Display::paintGL() {
     pickingOutOfDate();

@@ -196,6 +196,8 @@ protected:
 
     void initializeGL() override;
     void paintGL() override;
+    // A display shown again is drawn again (see the definition).
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,8 +1,15 @@
 #pragma once
 // The help viewer: a window of its own that shows a help file (Markdown or HTML, by its
 // suffix) with its links to the files beside it followed in place.  One viewer per window
-// name: asking again for the same name shows the new file in the window already open.
+// name: asking again for the same name shows the new file in the window already open.  The
+// window is titled by the file's first heading.
+//
+// Like a dataset, a help file and the pictures it shows are read only when they are regular
+// files of a bounded size: a FIFO or a device named in their place would make the window
+// wait without end or read without end.  A guide that is refused is named with the reason in
+// the viewer's place; a picture that is refused is shown as a mark of a missing picture.
 
+#include <QImage>
 #include <QString>
 
 class QTextBrowser;
@@ -10,8 +17,20 @@ class QWidget;
 
 namespace didodave::win32 {
 
+// The largest help file and the largest picture in one that the viewer reads.
+inline constexpr qint64 kMaxHelpFileBytes = qint64(8) << 20;
+inline constexpr qint64 kMaxHelpPictureBytes = qint64(32) << 20;
+
+// What the viewer shows in the place of a picture it refuses: a small crossed grey square.
+QImage missingHelpPicture();
+
+// Why the help file at path cannot be shown (it does not exist, is no regular file, is too
+// large or cannot be read); empty when it can.
+QString helpFileRefusal(const QString& path);
+
 // Shows the file in the viewer named windowName, raised to the front.  Null, and no window,
-// when the path is not a regular file that can be read.
-QTextBrowser* displayHelpFile(QWidget* parent, const QString& path, const QString& windowName);
+// when the file cannot be shown; why, in refusal when given.
+QTextBrowser* displayHelpFile(QWidget* parent, const QString& path, const QString& windowName,
+                              QString* refusal = nullptr);
 
 } // namespace didodave::win32

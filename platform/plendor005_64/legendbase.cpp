@@ -62,6 +62,7 @@ void LegendText::store(QSettings& settings, const QString& key) const {
 QFontMetrics LegendBase::add(QPainter& painter, const QString& text, int level, bool move) {
     const QFont font = entryFont(current_);
     const QFontMetrics metrics(font);
+    beginEntry(metrics.lineSpacing());
     const QPointF at = getEntryPosition(level);
     noteRight(at.x() + metrics.horizontalAdvance(text));
     painter.setFont(font);
@@ -74,6 +75,7 @@ QFontMetrics LegendBase::add(QPainter& painter, const QString& text, int level, 
 QFontMetrics LegendBase::addColor(QPainter& painter, const QColor& color, const QString& text, int level) {
     const QFont font = entryFont(current_);
     const QFontMetrics metrics(font);
+    beginEntry(metrics.lineSpacing());
     const QPointF at = getEntryPosition(level);
     const int side = metrics.ascent();
     noteRight(at.x() + side * 2 + metrics.horizontalAdvance(text));

@@ -69,6 +69,9 @@ public:
     virtual const LegendText& getCaptionAttText() const = 0;
     // A horizontal line across the legend in the middle of a gap of spacing pixels.
     virtual void addSeparator(QPainter& painter, int spacing) = 0;
+    // Called before an entry of that height is written at the current position: a legend that
+    // flows its entries into columns starts the next column here when the entry would not fit.
+    virtual void beginEntry(int height) {}
 
     // The look the next entries use.
     void setAttText(const LegendText& text) { current_ = text; }
@@ -89,7 +92,8 @@ public:
     void resetEntriesRight() { entriesRight_ = 0.0; }
 
 protected:
-    void noteRight(qreal right) { entriesRight_ = qMax(entriesRight_, right); }
+    // An entry reaches right (pixels from the legend's left edge).
+    virtual void noteRight(qreal right) { entriesRight_ = qMax(entriesRight_, right); }
 
 private:
     LegendText current_;

@@ -157,8 +157,9 @@ bool KavoroApplication::showHelp(const QString& topic) {
     QDir above(applicationDirPath());
     above.cdUp();
     const QString path = QDir::cleanPath(above.absoluteFilePath(help) + QLatin1Char('/') + topic);
-    if (win32::displayHelpFile(nullptr, path, QStringLiteral("main")) != nullptr) return true;
-    warning(nullptr, getDialogTitle(), QStringLiteral("Unable to open the help file %1.").arg(path));
+    QString refusal;
+    if (win32::displayHelpFile(nullptr, path, QStringLiteral("main"), &refusal) != nullptr) return true;
+    warning(nullptr, getDialogTitle(), QStringLiteral("Unable to open the help file %1.\n%2").arg(path, refusal));
     return false;
 }
 

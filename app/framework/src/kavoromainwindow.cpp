@@ -131,8 +131,12 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
 
     menuToolBar_ = new QToolBar(QStringLiteral("Menu"), this);
     menuToolBar_->setObjectName(QStringLiteral("MainWindowMenuToolBar"));
-    // The menus are never hidden: the window's context menu does not offer this bar.
+    // The menus are never hidden: the window's context menu does not offer this bar.  Nor are
+    // they moved: a bar dragged by its grip would take every menu into a column of its own,
+    // and nothing but Layout > Restore would bring them back.
     menuToolBar_->toggleViewAction()->setVisible(false);
+    menuToolBar_->setMovable(false);
+    menuToolBar_->setFloatable(false);
     addToolBar(menuToolBar_);
     menuToolBar_->show();
     menuBar_ = new QMenuBar;

@@ -416,7 +416,46 @@ int Legend::spacing(int pointSize) const {
 }
 
 QPointF Legend::getEntryPosition(int level) const {
-    return QPointF(indent_ * level + (outline_.on ? outline_.width : 0), cursorY_);
+    return QPointF(columnStart(column_) + indent_ * level + (outline_.on ? outline_.width : 0), cursorY_);
+}
+
+int Legend::columnStart(int c) const {
+    int x = 0;
+    for (int k = 0; k < c; ++k) {
+        const int measured = k < int(measuredRights_.size()) ? measuredRights_[std::size_t(k)] : 0;
+        x += std::max(reference_.width(), measured + indent_);
+    }
+    return x;
+}
+
+void Legend::noteRight(qreal right) {
+    LegendBase::noteRight(right);
+    int& widest = columnRights_[std::size_t(column_)];
+    widest = std::max(widest, int(std::ceil(right)) - columnStart(column_));
+}
+
+int Legend::footerRoom() const {
+    if (!texts_[Customer].on || (customerTitle1_.isEmpty() && customerTitle2_.isEmpty())) return 0;
+    const int titles = (customerTitle1_.isEmpty() ? 0 : 1) + (customerTitle2_.isEmpty() ? 0 : 1);
+    return (titles + 1) * QFontMetrics(entryFont(texts_[Customer])).lineSpacing();
+}
+
+void Legend::nextColumn() {
+    lowestY_ = std::max(lowestY_, cursorY_);
+    ++column_;
+    if (int(columnRights_.size()) <= column_) columnRights_.push_back(0);
+    cursorY_ = columnTop_;
+}
+
+void Legend::beginEntry(int height) {
+    // A column holds at least one entry, however tall.
+    if (flowing_ && cursorY_ > columnTop_ && cursorY_ + height > columnFoot_) nextColumn();
+}
+
+void Legend::keepLinesTogether(int lines) {
+    if (!flowing_) return;
+    const int line = QFontMetrics(entryFont(texts_[Caption])).lineSpacing();
+    if (cursorY_ > columnTop_ && cursorY_ + lines * line > columnFoot_) nextColumn();
 }
 
 void Legend::keepVisible(QPainter& painter, TextRole role) {
@@ -474,6 +513,11 @@ void Legend::render(QPainter& painter, const View* view) {
     resetEntriesRight();
     centredWidth_ = 0;
     contentBottom_ = 0;
+    // The column widths the last render measured place this render's columns.
+    measuredRights_ = columnRights_;
+    columnRights_.assign(1, 0);
+    column_ = 0;
+    flowing_ = false;
     if (!show_) {
         // Only the heading and copyright, in the left quarter of the area, unclipped.
         extent_.x2 = extent_.x1 + extent_.width() / 4 - 1;
@@ -523,6 +567,13 @@ void Legend::render(QPainter& painter, const View* view) {
     if (texts_[Time].on) p = texts_[Time].pointSize();
     addSeparator(painter, spacing(p));
     if (viewInfo_) renderViewInfo(painter, view);
+    // The captions follow in columns: a side column has the page's height, a floating box
+    // the window's, less the frame and the customer titles at the foot.
+    const int room = placement_ == Floating ? painter.window().height() : extent_.height();
+    columnTop_ = cursorY_;
+    columnFoot_ = room - footerRoom() - (outline_.on ? outline_.width : 0);
+    lowestY_ = cursorY_;
+    flowing_ = true;
 }
 
 void Legend::renderViewInfo(QPainter& painter, const View* view) {
@@ -563,15 +614,29 @@ void Legend::renderViewInfo(QPainter& painter, const View* view) {
 }
 
 void Legend::addSeparator(QPainter& painter, int s) {
+    // A separator at the foot of a column is not drawn: the next column starts afresh.
+    if (flowing_ && cursorY_ > columnTop_ && cursorY_ + s > columnFoot_) {
+        nextColumn();
+        return;
+    }
     cursorY_ += s / 2;
     const int scale = std::min(painter.window().width(), painter.window().height());
     painter.setPen(QPen(outline_.color, std::max(1, outline_.width * scale / 1000)));
-    painter.drawLine(indent_, cursorY_, extent_.width() - indent_, cursorY_);
+    const int left = columnStart(column_);
+    const int right = column_ == 0 && columnRights_.size() == 1 ? extent_.width() : left + reference_.width();
+    painter.drawLine(left + indent_, cursorY_, right - indent_, cursorY_);
     cursorY_ += s - s / 2;
 }
 
 void Legend::renderTitles(QPainter& painter) {
     if (!show_) return;
+    // The titles go at the foot of the first column, below the lowest line of every column.
+    if (flowing_) {
+        lowestY_ = std::max(lowestY_, cursorY_);
+        cursorY_ = lowestY_;
+        column_ = 0;
+        flowing_ = false;
+    }
     // The frame's bottom line lies below the last line.
     contentBottom_ = cursorY_ + (outline_.on ? outline_.width : 0);
     if (!texts_[Customer].on) return;

@@ -18,6 +18,8 @@
 #include <QPoint>
 #include <QStringList>
 
+#include <vector>
+
 class QSettings;
 class QWidget;
 
@@ -164,6 +166,21 @@ public:
     const LegendText& getTitleAttText() const override { return texts_[Title]; }
     const LegendText& getCaptionAttText() const override { return texts_[Caption]; }
     void addSeparator(QPainter& painter, int spacing) override;
+    void beginEntry(int height) override;
+
+    // ---- columns ----
+    // The captions below the fixed lines flow into further columns to the right when they
+    // reach the foot of the legend's room (its height less the customer titles; a floating box
+    // may first grow to the window's height): the legend then grows wider, so that every
+    // caption shows.  A column is as wide as the legend's given width, or as its widest entry
+    // with an indentation to spare.  Starts a new column when fewer than lines lines of the
+    // caption look are left in this one, so that a caption's title stays with its entries.
+    void keepLinesTogether(int lines);
+    // The columns of the last render (1 without captions).
+    int columnCount() const { return int(columnRights_.size()); }
+    // Whether the last render placed its columns by the widths it measured itself (a render
+    // after one of other captions may place them by that one's widths).
+    bool columnsSettled() const { return columnRights_.size() < 2 || columnRights_ == measuredRights_; }
 
     // ---- mouse interaction (window pixels; pointer positions in widget coordinates) ----
     // The mode a pointer position offers; sets the message that goes with it.
@@ -207,9 +224,18 @@ signals:
     void yChanged(int i);
     void viewInfoChanged(bool b);
 
+protected:
+    void noteRight(qreal right) override;
+
 private:
     void renderHeadingAndCopyright(QPainter& painter);
     void keepVisible(QPainter& painter, TextRole role);
+    // The room the customer titles take at the foot (nothing without titles).
+    int footerRoom() const;
+    // Starts the next column at the top of the captions.
+    void nextColumn();
+    // Where column c starts, from the widths the last render measured.
+    int columnStart(int c) const;
 
     bool global_;
     bool show_ = true;
@@ -223,6 +249,16 @@ private:
     int contentBottom_ = 0;
     int cursorY_ = 0;
     int indent_ = 0;
+    // The caption columns: whether captions are being written, the column being written, the
+    // top and foot of the columns' room, the lowest line of any column, and the right end of
+    // each column's widest entry (relative to the column) in this render and the last one.
+    bool flowing_ = false;
+    int column_ = 0;
+    int columnTop_ = 0;
+    int columnFoot_ = 0;
+    int lowestY_ = 0;
+    std::vector<int> columnRights_{0};
+    std::vector<int> measuredRights_;
     LegendLine outline_;
     LegendText texts_[TextRoleCount];
     quint64 stepCount_ = ~quint64(0);

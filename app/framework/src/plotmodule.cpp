@@ -441,6 +441,7 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
                 page->setActive();
         });
     }
+    emit pageCreated(page);
     if (!base && !fileName.isEmpty()) {
         page->save();
         fileOpened(page->fileName());

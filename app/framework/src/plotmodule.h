@@ -154,6 +154,8 @@ public slots:
 
 signals:
     void plotOpened(const QString& fullFileName);
+    // A page was made (a new page, one opened from its file, a chart's own page), ready to show.
+    void pageCreated(PlotPage* page);
 
 private slots:
     // The engine has started: the plot command's help (the current page's words, then the

@@ -514,8 +514,13 @@ void PlotPage::renderTitles(QPainter& painter) { renderTitleBand(painter, proper
 
 QSize PlotPage::measureLegend(const QSize& window) {
     MeasuringDevice device(window);
-    QPainter painter(&device);
-    renderLegend(painter);
+    // Columns are placed by the widths of the render before: a change of captions is measured
+    // again with its own widths.
+    for (int pass = 0; pass < 3; ++pass) {
+        QPainter painter(&device);
+        renderLegend(painter);
+        if (legend()->columnsSettled()) break;
+    }
     return legend()->contentSize();
 }
 
@@ -541,7 +546,11 @@ void PlotPage::renderLegend(QPainter& painter) {
         if (displayTarget() != nullptr) displayTarget()->renderCaption(painter, *l);
         if (!displayTargetActive())
             for (PlotItem* item : plotItems())
-                if (item != nullptr && item->getActive() && item->showCaption()) item->renderCaption(painter, *l);
+                if (item != nullptr && item->getActive() && item->showCaption()) {
+                    // A caption's title does not stand alone at the foot of a column.
+                    l->keepLinesTogether(2);
+                    item->renderCaption(painter, *l);
+                }
     }
     l->renderTitles(painter);
     painter.restore();

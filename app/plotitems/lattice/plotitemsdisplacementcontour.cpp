@@ -1,4 +1,5 @@
 #include "plotitemsdisplacementcontour.h"
+#include "common/scaleheading.h"
 
 #include "common/settingsignals.h"
 
@@ -99,6 +100,7 @@ void PlotItemsDisplacementContour::build(didodave::DisplayItem& display) {
 
 void PlotItemsDisplacementContour::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     QString text = componentTitle(component_->toInt());
     QString unit;
     if (const auto* data = plotitems::modelData()) {

@@ -1,4 +1,5 @@
 #include "plotitemsdisplacementfield.h"
+#include "common/scaleheading.h"
 
 #include "common/settingsignals.h"
 
@@ -84,6 +85,7 @@ void PlotItemsDisplacementField::build(didodave::DisplayItem& display) {
 
 void PlotItemsDisplacementField::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     const auto* data = plotitems::modelData();
     if (data == nullptr) return;
     const QString unit = data->useFieldUnits ? QStringLiteral("in") : QStringLiteral("m");

@@ -1,4 +1,5 @@
 #include "plotitemsvelocityfield.h"
+#include "common/scaleheading.h"
 
 #include "common/settingsignals.h"
 
@@ -75,6 +76,7 @@ void PlotItemsVelocityField::build(didodave::DisplayItem& display) {
 
 void PlotItemsVelocityField::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     const auto* data = plotitems::modelData();
     if (data == nullptr) return;
     const QString unit = data->useFieldUnits ? QStringLiteral("ft/s") : QStringLiteral("m/s");

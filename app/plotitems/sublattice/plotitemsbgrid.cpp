@@ -1,4 +1,5 @@
 #include "plotitemsbgrid.h"
+#include "common/scaleheading.h"
 
 #include "common/settingsignals.h"
 
@@ -143,6 +144,7 @@ QStringList PlotItemSbGrid::processMouseOver(int objectNumber) const {
 
 void PlotItemSbGrid::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     const voduzavavedur::ModelData* model = modelData();
     if (model == nullptr) return;
     const int type = displayType();

@@ -1,4 +1,5 @@
 #include "plotitemsbjointtrace.h"
+#include "common/scaleheading.h"
 
 #include "common/settingsignals.h"
 
@@ -61,6 +62,7 @@ QStringList PlotItemSbJointTrace::processMouseOver(int objectNumber) const {
 
 void PlotItemSbJointTrace::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     colors_.renderLegend(painter, legend, 2);
 }
 

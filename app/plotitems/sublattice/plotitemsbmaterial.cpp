@@ -1,4 +1,5 @@
 #include "plotitemsbmaterial.h"
+#include "common/scaleheading.h"
 
 #include "common/settingsignals.h"
 
@@ -123,6 +124,7 @@ void PlotItemSbMaterial::build(didodave::DisplayItem& display) {
 
 void PlotItemSbMaterial::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     legend.setAttText(legend.getCaptionAttText());
     legend.add(painter,
                QStringLiteral("%1 - %2").arg(entry(kTypes, displayType_->toInt()), entry(kSelections, displayActive_->toInt())),

@@ -1,4 +1,5 @@
 #include "plotitemsbmicrocracks.h"
+#include "common/scaleheading.h"
 
 #include "common/settingsignals.h"
 
@@ -130,6 +131,7 @@ QStringList PlotItemSbMicroCracks::processMouseOver(int objectNumber) const {
 
 void PlotItemSbMicroCracks::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     const int type = jointType_->toInt();
     legend.setAttText(legend.getCaptionAttText());
     legend.add(painter, QStringLiteral("Joint Type: ") + (type >= 0 && type < kJointTypes.size() ? kJointTypes[type] : QString()),

@@ -1,4 +1,5 @@
 #include "plotitemsbnodefield.h"
+#include "common/scaleheading.h"
 
 #include "common/settingsignals.h"
 
@@ -73,6 +74,7 @@ QStringList PlotItemSbNodeField::processMouseOver(int objectNumber) const {
 
 void PlotItemSbNodeField::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     const voduzavavedur::ModelData* model = modelData();
     if (model == nullptr) return;
     legend.setAttText(legend.getCaptionAttText());

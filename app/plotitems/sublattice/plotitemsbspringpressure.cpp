@@ -1,4 +1,5 @@
 #include "plotitemsbspringpressure.h"
+#include "common/scaleheading.h"
 
 #include "common/settingsignals.h"
 
@@ -87,6 +88,7 @@ QStringList PlotItemSbSpringPressure::processMouseOver(int objectNumber) const {
 
 void PlotItemSbSpringPressure::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     const voduzavavedur::ModelData* model = plotitems::modelData();
     if (model == nullptr) return;
     const int state = state_->toInt();

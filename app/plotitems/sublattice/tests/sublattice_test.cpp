@@ -3,6 +3,8 @@
 
 #include "plotitemtesting.h"
 
+#include "framework/src/plotpage.h"
+
 #include "sublattice/plotitemsbgrid.h"
 #include "sublattice/plotitemsbjointtrace.h"
 #include "sublattice/plotitemsbmicrocracks.h"
@@ -292,6 +294,46 @@ TEST_F(SubLatticeTest, NodeFieldsDrawAnArrowPerNodeUpToTheThreshold) {
         plotitemtest::regenerate(*item);
         EXPECT_EQ(plotitemtest::primitives(*item).lines, 0);
         plotitemtest::roundTrip(*item);
+    }
+}
+
+// Items whose caption is a unit or a choice over a scale, added as the Control Panel adds them
+// (without a label), head their block in the legend with their display name, in the look and
+// at the level of a label; the Parts' line follows it.  An item with a label of the user's is
+// headed by that label alone.
+TEST_F(SubLatticeTest, ScalesAreHeadedByTheirItemsName) {
+    const struct {
+        const char* keyword;
+        const char* line;  // the line under the heading
+    } cases[] = {
+        {"velocityField", " (m/s)"},
+        {"displacementField", " Relative (m)"},
+        {"dispCont", "Component: Maginitude (m)"},
+        {"sb-velocityField", " (m/s)"},
+        {"sb-dispField", " Relative (m)"},
+        {"subgrid", "zone (m)"},
+        {"brksprpress", "All springs, Pressure (Pa)"},
+        {"sb-materials", nullptr},
+        {"sb-jointTrace", nullptr},
+        {"sb-microCracks", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        didodave::PlotItem* item = add(QString::fromLatin1(c.keyword));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->label().isEmpty());
+        plotitemtest::regenerate(*item);
+        const QList<plotitemtest::CaptionLine> lines = plotitemtest::caption(*item);
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0].text, item->displayName());
+        EXPECT_EQ(lines[0].level, 1);
+        if (c.line != nullptr) EXPECT_EQ(lines[1].text, QString::fromLatin1(c.line));
+        item->setLabel(QStringLiteral("My own title"));
+        const QStringList labelled = plotitemtest::captionTexts(*item);
+        ASSERT_FALSE(labelled.isEmpty());
+        EXPECT_EQ(labelled[0], QStringLiteral("My own title"));
+        EXPECT_FALSE(labelled.contains(item->displayName())) << labelled.join('|').toStdString();
+        page->removePlotItem(item);
     }
 }
 
