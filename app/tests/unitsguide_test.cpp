@@ -8,6 +8,7 @@
 #include "guitesting.h"
 #include "widgetinput.h"
 
+#include "modelmanager.h"
 #include "ui_zvgui.h"
 #include "zvgui.h"
 #include "zvmainwindow.h"
@@ -96,7 +97,8 @@ Saved readSaved(const QString& path) {
 }
 
 // The dataset at source, opened in the window and saved as it shows in metric units, then in
-// oil-field units; the switch is put back.
+// oil-field units; the switch is put back and the dataset saved again, so that the window holds
+// no edits for the tests after these.
 std::pair<Saved, Saved> savedBothWays(const QString& source, const QTemporaryDir& dir) {
     ZvMainWindow& w = window();
     ZvGui* page = w.setupPage();
@@ -113,8 +115,12 @@ std::pair<Saved, Saved> savedBothWays(const QString& source, const QTemporaryDir
     EXPECT_TRUE(units->isChecked());
     dialogs().answerFile(field);
     trigger(w.saveDatasetAsAction);
+    std::pair<Saved, Saved> saves{readSaved(metric), readSaved(field)};
     click(units);
-    return {readSaved(metric), readSaved(field)};
+    EXPECT_FALSE(units->isChecked());
+    trigger(w.saveDatasetAction);
+    EXPECT_FALSE(w.modelManager()->isChanged());
+    return saves;
 }
 
 // The lines of the guide.
