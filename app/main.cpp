@@ -49,8 +49,8 @@ int runApplication(int argc, char** argv) {
     int qtArgc = static_cast<int>(qtWords.size());
     didodave::installCrashHandlers(QStringLiteral("Fraxo"));
     ZvApplication app(qtArgc, qtArgv.data());
-    app.setApplicationInfo(QStringLiteral("Fraxo"), 3, 0, ZvApplication::kBuildNumber);
-    app.setVersionNumbers(3, 0);
+    app.setApplicationInfo(QStringLiteral("Fraxo"), FRAXO_VERSION_MAJOR, FRAXO_VERSION_MINOR, ZvApplication::kBuildNumber);
+    app.setVersionNumbers(FRAXO_VERSION_MAJOR, FRAXO_VERSION_MINOR);
     app.showSplashScreen(QStringLiteral(":/gui/splash.PNG"), QString());
     app.showStartupMessage(QStringLiteral("Creating main window"));
     auto* window = new ZvMainWindow(nullptr, false);

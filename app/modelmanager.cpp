@@ -1,5 +1,7 @@
 #include "modelmanager.h"
 
+#include "fraxoversion.h"
+
 #include "modelinterface.h"
 #include "framework/src/plotmodule.h"
 
@@ -842,7 +844,7 @@ void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bo
     BatchLogging logging(this, *k, output_);
     voduzavavedur::ModelData& model = globalModelData();
     QStringList log;
-    log << QStringLiteral("Version: 3.0.38") << QStringLiteral("Current directory: ") + QDir::currentPath();
+    log << QStringLiteral("Version: " FRAXO_VERSION) << QStringLiteral("Current directory: ") + QDir::currentPath();
     emit batchStatus(log);
     log.clear();
     if (!verifyModel("Unable to perform model simulation", &item, log, false)) {

@@ -8,7 +8,7 @@ ZvApplication::ZvApplication(int& argc, char** argv) : KavoroApplication(argc, a
 
 ZvApplication::~ZvApplication() = default;
 
-QString ZvApplication::programTitle(bool) const { return QStringLiteral("Fraxo %1").arg(QStringLiteral("3.0.38")); }
+QString ZvApplication::programTitle(bool) const { return QStringLiteral("Fraxo %1").arg(QStringLiteral(FRAXO_VERSION)); }
 
 void ZvApplication::setApplicationInfo(const QString& name, int versionNumber, int buildNumber, int patchNumber) {
     KavoroApplication::setApplicationInfo(name, versionNumber, buildNumber, patchNumber);

@@ -3,6 +3,7 @@
 // plain splash screen without start-up texts, and the program's exit code.
 
 #include "framework/src/kavoroapplication.h"
+#include "fraxoversion.h"
 
 class ZvApplication : public didodave::KavoroApplication {
     Q_OBJECT
@@ -10,9 +11,10 @@ public:
     ZvApplication(int& argc, char** argv);
     ~ZvApplication() override;
 
-    static constexpr int kBuildNumber = 38;
+    // The third number of the version (FRAXO_VERSION).
+    static constexpr int kBuildNumber = FRAXO_VERSION_PATCH;
 
-    // "Fraxo 3.0.38" whatever the flag.
+    // "Fraxo 3.0.38" (FRAXO_VERSION) whatever the flag.
     QString programTitle(bool withBuild) const override;
     // Application name "Fraxo_3.0", organisation "Kavoro", and group "startup".
     void setApplicationInfo(const QString& name, int versionNumber, int buildNumber, int patchNumber) override;

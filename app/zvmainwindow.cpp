@@ -1,6 +1,7 @@
 #include "zvmainwindow.h"
 
 #include "desktopfiletypes.h"
+#include "fraxoversion.h"
 
 
 #include "plotitems.h"
@@ -758,7 +759,7 @@ void ZvMainWindow::chooseStartupProject(bool argumentsProcessed) {
 }
 
 void ZvMainWindow::updateWindowTitle(const QString& fileName) {
-    QString title = QStringLiteral("Fraxo %1 %2%3").arg(QStringLiteral("3.0.38"), QStringLiteral("(64bit)"), QString());
+    QString title = QStringLiteral("Fraxo %1 %2%3").arg(QStringLiteral(FRAXO_VERSION), QStringLiteral("(64bit)"), QString());
     if (!fileName.isEmpty()) title += QStringLiteral(" - ") + fileName;
     setWindowTitle(title + QStringLiteral("[*]"));
     showModifiedMark();
@@ -941,7 +942,7 @@ void ZvMainWindow::closeEvent(QCloseEvent* event) {
 
 void ZvMainWindow::aboutGui() {
     const QString text =
-        QStringLiteral("<h1><p>%1 version %2</h1></p>").arg(QStringLiteral("Fraxo"), QStringLiteral("3.0.38")) +
+        QStringLiteral("<h1><p>%1 version %2</h1></p>").arg(QStringLiteral("Fraxo"), QStringLiteral(FRAXO_VERSION)) +
         QStringLiteral("<p><BR>Built using Vostrel version %1-%2</p>")
             .arg(3, 3, 10, QLatin1Char('0'))
             .arg(30, 3, 10, QLatin1Char('0')) +

@@ -14,6 +14,7 @@
 #   <prefix>/share/doc/fraxo/                              README.md, docs/ (the guides),
 #                                                          copyright, changelog.Debian.gz
 #   <prefix>/share/man/man1/                               the programs' manual pages
+#   <prefix>/share/lintian/overrides/fraxo                 the lintian remarks answered by design
 #
 # A Debian package of the same installation: cpack -G DEB in the build folder (scripts/package.sh).
 include(GNUInstallDirs)
@@ -34,6 +35,45 @@ foreach(target ${fraxo_libraries})
   endif()
 endforeach()
 install(TARGETS ${fraxo_program_plugins} LIBRARY DESTINATION ${FRAXO_INSTALL_PROGRAMDIR})
+
+# The code that is installed, as Debian builds what it packages: with debug information for the
+# debug package (FRAXO_DEBUG_INFO, line tables and function descriptions by default, enough for
+# a backtrace with files and lines; -g gives local variables as well), its buffer functions
+# checked where the compiler can tell their sizes (_FORTIFY_SOURCE, which needs -O2), and its
+# relocations all done and then made read-only before a program starts (-z relro -z now).  The
+# static libraries of the programs take the same options; the test programs' own code keeps
+# the build's flags.  The sanitizer and fuzz builds check memory their own way and keep theirs.
+set(FRAXO_DEBUG_INFO "-g1" CACHE STRING "Debug information of the installed programs and libraries in a Release build (-g0, -g1 or -g)")
+function(fraxo_installed_code target)
+  get_property(done GLOBAL PROPERTY FRAXO_INSTALLED_CODE_${target})
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY FRAXO_INSTALLED_CODE_${target} TRUE)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${FRAXO_DEBUG_INFO}>)
+  if(NOT FRAXO_SANITIZE AND NOT FRAXO_FUZZ)
+    target_compile_definitions(${target} PRIVATE $<$<CONFIG:Release>:_FORTIFY_SOURCE=2>)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "STATIC_LIBRARY")
+    target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+  endif()
+  get_target_property(links ${target} LINK_LIBRARIES)
+  foreach(link ${links})
+    if(TARGET ${link})
+      get_target_property(imported ${link} IMPORTED)
+      get_target_property(linktype ${link} TYPE)
+      if(NOT imported AND linktype STREQUAL "STATIC_LIBRARY")
+        fraxo_installed_code(${link})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+foreach(target ${fraxo_libraries} ${fraxo_program_plugins} ${fraxo_programs})
+  if(TARGET ${target})
+    fraxo_installed_code(${target})
+  endif()
+endforeach()
 install(TARGETS ${fraxo_programs} RUNTIME DESTINATION ${FRAXO_INSTALL_PROGRAMDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/resources/zvconfig.xml DESTINATION ${FRAXO_INSTALL_PROGRAMDIR})
 # The product ships no plug-ins of its own: the folders are there for those a site adds.
@@ -79,6 +119,9 @@ install(CODE "
 # docs/images/...; the manual pages go where man looks for them.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/resources/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The lintian remarks the package answers by design, with the reasons.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME fraxo)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs PATTERN man EXCLUDE)
 # Debian's changelog and the manual pages, compressed as Debian keeps them (gzip -9n: no name
 # or time stamp, so the same tree gives the same files).
@@ -118,9 +161,11 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY fraxo)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${FRAXO_PACKAGE_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The programs and libraries go in stripped; their symbols go into fraxo-dbgsym (a .ddeb beside
-# the package), found by the binaries' build ids under /usr/lib/debug/.build-id.
-set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+# CPack packs the programs and libraries as built; scripts/package.sh strips them and moves
+# their debug information into fraxo-dbgsym (a .ddeb beside the package) as Debian's own tools
+# do, under /usr/lib/debug/.build-id by each binary's build id.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE OFF)
+set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/bin")

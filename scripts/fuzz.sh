@@ -49,8 +49,9 @@ export ASAN_OPTIONS="allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 # Leaks are reported except those of lsan.supp: what the MPI runtime's threads and the font
 # configuration keep until the process ends (the targets tell the leak checker to ignore what
 # MPI_Init itself allocates).  The fast unwinder stays: the slow one deadlocks in the software
-# OpenGL driver's code generator, which the window targets run.
-export LSAN_OPTIONS="suppressions=$FRAXO_ROOT/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# OpenGL driver's code generator, which the window targets run.  The sanitizers split their
+# options at blanks and colons: the file's path is quoted for a tree whose path holds them.
+export LSAN_OPTIONS="suppressions='$FRAXO_ROOT/tests/fuzz/lsan.supp'${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 options=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
          -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1048576
          -max_len="$maxlen"

@@ -66,9 +66,9 @@ fi
 
 # ---- Packages ----
 installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
-missing=""
-for p in $PACKAGES; do installed "$p" || missing="$missing $p"; done
-if [ -n "$missing" ]; then
+missing=()
+for p in $PACKAGES; do installed "$p" || missing+=("$p"); done
+if [ ${#missing[@]} -gt 0 ]; then
   command -v apt-get >/dev/null || fail "apt-get not found: the cell needs a Debian system."
   for p in gridengine-master gridengine-exec gridengine-client gridengine-common; do
     printf '%s shared/gridengineconfig boolean true\n%s shared/gridenginecell string %s\n%s shared/gridenginemaster string %s\n' \
@@ -82,14 +82,14 @@ if [ -n "$missing" ]; then
     made_policy=1
   fi
   rc=0
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing >/tmp/gridengine-cell-apt.log 2>&1 || rc=$?
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/tmp/gridengine-cell-apt.log 2>&1 || rc=$?
   if [ "$rc" -ne 0 ] && grep -qi 'unable to locate\|has no installation candidate' /tmp/gridengine-cell-apt.log; then
     apt-get update >/dev/null 2>&1 || true
     rc=0
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing >/tmp/gridengine-cell-apt.log 2>&1 || rc=$?
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/tmp/gridengine-cell-apt.log 2>&1 || rc=$?
   fi
   [ "$made_policy" -eq 1 ] && rm -f /usr/sbin/policy-rc.d
-  [ "$rc" -eq 0 ] || fail "installing$missing failed (see /tmp/gridengine-cell-apt.log): $(tail -n 3 /tmp/gridengine-cell-apt.log | tr '\n' ' ')"
+  [ "$rc" -eq 0 ] || fail "installing ${missing[*]} failed (see /tmp/gridengine-cell-apt.log): $(tail -n 3 /tmp/gridengine-cell-apt.log | tr '\n' ' ')"
   say "packages installed ($(elapsed))."
 fi
 [ -d "$COMMON" ] || fail "$COMMON is missing: the packages did not create the cell (dpkg-reconfigure gridengine-common)."

@@ -54,7 +54,7 @@ fi
 # The pictures the guides show (docs/images/<name>.png) are the screenshots of the same names:
 # refreshed from this run, so that the guides show the program as it is.
 status=0
-for name in $(grep -oh 'images/[A-Za-z0-9_.-]*\.png' "$FRAXO_ROOT"/README.md "$FRAXO_ROOT"/docs/*.md | sort -u); do
+while IFS= read -r name; do
   picture="$out/${name#images/}"
   if [ -f "$picture" ]; then
     cp "$picture" "$FRAXO_ROOT/docs/$name"
@@ -62,5 +62,5 @@ for name in $(grep -oh 'images/[A-Za-z0-9_.-]*\.png' "$FRAXO_ROOT"/README.md "$F
     echo "The guides show ${name#images/}, which no screenshot program wrote." >&2
     status=1
   fi
-done
+done < <(grep -oh 'images/[A-Za-z0-9_.-]*\.png' "$FRAXO_ROOT"/README.md "$FRAXO_ROOT"/docs/*.md | sort -u)
 exit $status

@@ -55,6 +55,9 @@ regimes="viscosity"
 for s3 in $lowsigma3; do regimes="$regimes sigma3-$s3"; done
 regimes="$regimes toughness"
 mkdir -p "$runs" "$out"
+# Absolute, as gnuplot runs in the runs' folder.
+runs=$(cd "$runs" && pwd)
+out=$(cd "$out" && pwd)
 
 threads_of() {
   local r="$1" pair
@@ -171,7 +174,8 @@ for regime in $regimes; do
     if [ "$(cat "$runs/$regime-$r.status" 2>/dev/null)" != 0 ]; then seconds="did not finish"; fi
     # The last sample of the pumping, for the profile's figures.
     last=$(awk -F, '/^[0-9]/ && $7 != 0 { t = $1; r = $2 } END { print t, r }' "$csv")
-    figures=$(profile_figures "$runs/$regime-$r.prof" $last)
+    read -r last_time last_radius <<<"$last"
+    figures=$(profile_figures "$runs/$regime-$r.prof" "$last_time" "$last_radius")
     awk -F, -v regime="$regime" -v h="$r" -v seconds="${seconds:-?}" -v plot="$plotdata" -v figures="$figures" '
       function rm(t) { return 0.6955 * exp(log(ep * q * q * q * t * t * t * t / (12 * mu)) / 9) }
       function rk(t) { return 0.8546 * exp(0.4 * log(ep * q * t / kp)) }
@@ -237,8 +241,8 @@ done
   echo
   echo "Breakdown of the starter flaw (first crack joint) and the run's own comment lines:"
   echo
-  for f in $(for regime in $regimes; do for r in $(list_of "$regime"); do
-               echo "$runs/$regime-$r.csv"; done; done); do
+  for regime in $regimes; do for r in $(list_of "$regime"); do
+    f="$runs/$regime-$r.csv"
     [ -s "$f" ] || continue
     # The flaw's compliance: the fluid delivered from the first sample to the breakdown over the
     # rise of the injection pressure to its highest, against 16 a^3 / (3 E') of a penny-shaped crack of the
@@ -247,23 +251,24 @@ done
       /^[0-9]/ && first == "" { first = $0; p0 = $7; v0 = $12 }
       END { if (early) printf "the flaw broke before the first sample"; else if (pb > p0) printf "flaw compliance %.3g m3/Pa (penny-shaped crack of 0.2 m: %.3g)", (vb - v0) / (pb - p0), 16 * 0.008 / (3 * 2.0e10 / 0.9375) }' "$f")
     echo "- $(basename "$f" .csv): $(grep '^# breakdown' "$f" | sed 's/^# //'); $compliance; $(grep '^# joints' "$f" | sed 's/^# //')"
-  done
+  done; done
 } >> "$table"
 
 # One panel of the plot: the runs of a regime, with the solutions named (m the viscosity
-# solution, k the toughness solution).
+# solution, k the toughness solution).  gnuplot runs in the runs' folder, and its filters
+# read the plot data there by its bare name: a path with a blank would split in their shell.
 panel() {
   local regime="$1" title="$2" solutions="$3" list first
   list=$(list_of "$regime")
-  first=$(echo $list | awk '{print $1}')
+  first=$(awk '{print $1}' <<<"$list")
   echo "set title \"$title\""
   echo "files = \"$list\""
-  printf 'plot for [r in files] "< awk '"'"'\\$1 == \\"%s\\" \\&\\& \\$2 == \\"" . r . "\\"'"'"' %s" using 3:4 with linespoints title r . " cm"' "$regime" "$plotdata"
+  printf 'plot for [r in files] "< awk '"'"'\\$1 == \\"%s\\" \\&\\& \\$2 == \\"" . r . "\\"'"'"' %s" using 3:4 with linespoints title r . " cm"' "$regime" "$(basename "$plotdata")"
   case "$solutions" in *m*)
-    printf ', \\\n     "< awk '"'"'\\$1 == \\"%s\\" \\&\\& \\$2 == \\"%s\\"'"'"' %s" using 3:5 with lines lw 2 dt 2 lc black title "viscosity solution t^{4/9}"' "$regime" "$first" "$plotdata" ;;
+    printf ', \\\n     "< awk '"'"'\\$1 == \\"%s\\" \\&\\& \\$2 == \\"%s\\"'"'"' %s" using 3:5 with lines lw 2 dt 2 lc black title "viscosity solution t^{4/9}"' "$regime" "$first" "$(basename "$plotdata")" ;;
   esac
   case "$solutions" in *k*)
-    printf ', \\\n     "< awk '"'"'\\$1 == \\"%s\\" \\&\\& \\$2 == \\"%s\\"'"'"' %s" using 3:6 with lines lw 2 dt 3 lc rgb "gray40" title "toughness solution (K_{Ic}) t^{2/5}"' "$regime" "$first" "$plotdata" ;;
+    printf ', \\\n     "< awk '"'"'\\$1 == \\"%s\\" \\&\\& \\$2 == \\"%s\\"'"'"' %s" using 3:6 with lines lw 2 dt 3 lc rgb "gray40" title "toughness solution (K_{Ic}) t^{2/5}"' "$regime" "$first" "$(basename "$plotdata")" ;;
   esac
   echo
 }
@@ -290,16 +295,16 @@ plot="$out/radial-growth.png"
   done
   # The radius over the viscosity solution's of every viscosity-dominated set-up at one
   # resolution (the second low-stress one).
-  middle=$(echo $lowstress | awk '{print $2 == "" ? $1 : $2}')
+  middle=$(awk '{print $2 == "" ? $1 : $2}' <<<"$lowstress")
   echo "set title \"Radius over the viscosity solution's at $middle cm\""
   echo "unset logscale y"
   echo "set yrange [0.5:1.5]"
   echo "set ytics auto"
   echo "set ylabel \"R / R_m\""
   echo "setups = \"${regimes% toughness}\""
-  printf 'plot for [g in setups] "< awk '"'"'\\$1 == \\"" . g . "\\" \\&\\& \\$2 == \\"%s\\"'"'"' %s" using 3:($4 / $5) with linespoints title g, 1 with lines lc black notitle\n' "$middle" "$plotdata"
+  printf 'plot for [g in setups] "< awk '"'"'\\$1 == \\"" . g . "\\" \\&\\& \\$2 == \\"%s\\"'"'"' %s" using 3:($4 / $5) with linespoints title g, 1 with lines lc black notitle\n' "$middle" "$(basename "$plotdata")"
   echo "unset multiplot"
-} | gnuplot
+} | (cd "$runs" && gnuplot)
 
 echo "Wrote $table and $plot (runs in $runs)."
 exit "$failed"

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cmath>
@@ -38,6 +39,28 @@ private:
     ModelData& model_;
     bool active_;
 };
+
+// The template's hint of an item that the dataset holds in the user's units names both units,
+// the metric one first: "finish time (s) or (min)".  The written hint names the unit of the
+// value beside it: the oil-field unit on the pages of a dataset in oil-field units, the metric
+// unit in a metric dataset and in a repeated group's prototype (the group marked
+// prototype="yes" that the item lies in), which keeps the template's metric defaults.  A group
+// inside a prototype that is not marked itself (a fracture of a fracture list) holds values of
+// the dataset.
+void nameUnitsOfValues(QDomElement element, bool fieldUnits, bool inPrototype) {
+    static const QRegularExpression pair(QStringLiteral("\\(([^()]+)\\) or \\(([^()]+)\\)"));
+    if (element.tagName() == QLatin1String("group"))
+        inPrototype = element.attribute(QStringLiteral("prototype")) == QLatin1String("yes");
+    if (element.hasAttribute(QStringLiteral("hint"))) {
+        const QString hint = element.attribute(QStringLiteral("hint"));
+        QString named = hint;
+        named.replace(pair, fieldUnits && !inPrototype ? QStringLiteral("(\\2)") : QStringLiteral("(\\1)"));
+        if (named != hint)
+            element.setAttribute(QStringLiteral("hint"), named);
+    }
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        nameUnitsOfValues(child, fieldUnits, inPrototype);
+}
 
 } // namespace
 
@@ -130,6 +153,7 @@ bool ZvData2File::writeBd(QFile* file, BatchSimulation& batch, ParametricStudyDa
         return false;
     if (study != nullptr && !writeStudyPages(*study))
         return false;
+    nameUnitsOfValues(modelElement_.toElement(), model_->useFieldUnits, false);
     return saveDocument(fileName_);
 }
 

@@ -11,19 +11,22 @@
 #   - every count of springs or microcracks and every step count an example's README (and the
 #     quick start, of the radial example) gives is what a run of that example gives, within what a user would accept as the same (a tenth of
 #     the steps, a fifth of a count or 3, whichever is more);
+#   - the output-file reference (docs/output-files.md) names every file a run with every output
+#     on writes, and only those, and the first line of each file it shows is that file's;
 #   - every file or folder a guide names in backticks, and every file it links or shows,
 #     exists (below the source root, or for build/..., in the build folder), and so does every
 #     file an example's README names or links, and every link of the README, the guides and the
 #     examples' READMEs as `cmake --install` lays them out opens an installed file, and every
 #     installed path they and the manual pages name (/usr/...) is there.
 # The menu entries the guides name are checked against the desktop program's menus by the GUI
-# test Guides.EveryMenuPathTheyNameIsInTheWindowsMenus.
+# test Guides.EveryMenuPathTheyNameIsInTheWindowsMenus, and the units guide against datasets the
+# window saves in both unit systems by the GUI tests UnitsGuide.*.
 #
 #   tests/docs/check_docs.sh <build folder>
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh" "$@"
 guides=("$root/README.md")
 while IFS= read -r f; do guides+=("$f"); done < <(find "$root/docs" -name '*.md' | sort)
-rel() { echo "${1#$root/}"; }
+rel() { echo "${1#"$root"/}"; }
 
 # Generated parts.
 if FRAXO_BUILD_DIR="$build" "$root/scripts/module-reference.sh" "$scratch/reference.md"; then
@@ -183,6 +186,112 @@ for pair in "$root"/examples/*/README.md "$root/docs/quick-start.md=$root/exampl
   fi
 done
 
+# The output-file reference against the run it describes: the radial example with every switch
+# of its output page on (a generated grid, the fluid elements into fluid-elements.csv) and a
+# cluster pressure, a fracture area and a cluster flow rate history, run as two MPI processes
+# (the summary files come only from such a run).
+outputs="$scratch/outputs"
+mkdir -p "$outputs"
+cat >"$scratch/outputs.items" <<'ITEMS'
+        <item name="output microcracks" type="bool">yes</item>
+        <item name="output microcracks using grid file" type="bool">yes</item>
+        <item name="output microcracks using generated grid" type="bool">yes</item>
+        <item name="output microcracks grid file edge" type="double">0.5</item>
+        <item name="output microcracks grid file lower extent" type="vector">-1.5,-1.5,-1.5</item>
+        <item name="output microcracks grid file upper extent" type="vector">1.5,1.5,1.5</item>
+        <item name="output cluster fracture area" type="bool">yes</item>
+        <item name="output cluster pressure" type="bool">yes</item>
+        <item name="output cluster injection rate" type="bool">yes</item>
+        <item name="output microseismicity events" type="bool">yes</item>
+        <item name="output histories" type="bool">yes</item>
+        <item name="output joint normal displacement" type="bool">yes</item>
+        <item name="output matrix" type="bool">yes</item>
+        <item name="output fluid elements" type="bool">yes</item>
+        <item name="output fluid elements file name" type="string">fluid-elements.csv</item>
+ITEMS
+cat >"$scratch/outputs.histories" <<'PAGE'
+    <page name="histories">
+      <properties>
+        <group name="history 1">
+          <item name="name" type="string">Pressure at the cluster</item>
+          <item name="type" type="list" table="history">cluster pressure</item>
+          <item name="cluster index" type="string">1-1-1</item>
+          <item name="stage name" type="string">Stage 1</item>
+        </group>
+        <group name="history 2">
+          <item name="name" type="string">Area</item>
+          <item name="type" type="list" table="history">fracture area</item>
+          <item name="cluster index" type="string">1-1-1</item>
+          <item name="stage name" type="string">Stage 1</item>
+        </group>
+        <group name="history 3">
+          <item name="name" type="string">Rate</item>
+          <item name="type" type="list" table="history">cluster flow rate</item>
+          <item name="cluster index" type="string">1-1-1</item>
+          <item name="stage name" type="string">Stage 1</item>
+        </group>
+      </properties>
+    </page>
+PAGE
+awk -v items="$scratch/outputs.items" -v histories="$scratch/outputs.histories" '
+  function put(file,   line) { while ((getline line <file) > 0) print line; close(file) }
+  skip { if ($0 ~ /<\/page>/) skip = 0; next }
+  /<page name="histories">/ { put(histories); skip = 1; changed++; next }
+  /<item name="output microcracks" type="bool">yes<\/item>/ { put(items); changed++; next }
+  { print }
+  END { exit changed != 2 }' "$root/examples/radial-point-injection/radial.xml" >"$outputs/radial.xml" ||
+  fail "the radial example has no output page or histories page to switch every output on in"
+reference="$root/docs/output-files.md"
+if ! command -v mpirun >/dev/null; then
+  fail "mpirun is not installed: the output-file reference cannot be checked against a run over MPI"
+elif ! log=$(cd "$outputs" && env -u FRAXO_TEST_PLUGINS HOME="$scratch/outputs-home" OMPI_ALLOW_RUN_AS_ROOT=1 \
+    OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1 timeout 600 \
+    mpirun --oversubscribe -np 2 "$build/bin/fraxo_cons_3.0" -in radial.xml -procs 1 -hist 100 2>&1); then
+  fail "the run with every output on failed: $(echo "$log" | tail -n 5)"
+else
+  # The files the reference's tables name, as patterns of names: <name> is the dataset's,
+  # <time> a number.
+  grep '^|' "$reference" | grep -o '`[^`]*`' | tr -d '`' |
+    grep -E '<name>|\.(csv|xml|sav|cor)$|/$' | sort -u >"$scratch/outputs.named"
+  patterns=$(sed 's/[.]/[.]/g; s/<name>/radial/g; s/<time>/[0-9.e+-]+/g; s/^/^/; s/$/$/' "$scratch/outputs.named")
+  (cd "$outputs" && find . -mindepth 1 ! -name radial.xml \( -type d -printf '%f/\n' -o -printf '%f\n' \)) |
+    sort >"$scratch/outputs.written"
+  while IFS= read -r file; do
+    grep -qE -- "$patterns" <<<"$file" || echo "the run wrote $file, which docs/output-files.md does not name"
+  done <"$scratch/outputs.written" >"$scratch/outputs.unnamed"
+  [ -s "$scratch/outputs.unnamed" ] && fail "$(cat "$scratch/outputs.unnamed")"
+  while IFS= read -r pattern; do
+    grep -qE -- "$pattern" "$scratch/outputs.written" ||
+      fail "docs/output-files.md names a file the run does not write (${pattern})"
+  done <<<"$patterns"
+  # Each block's first line is the first line of the file named last before it (its heading's
+  # or its sentence's); a second line, a row, begins as a row of that file does.
+  awk '
+    /^```/ { if (!on) { on = 1; n = 0; first = ""; second = ""; next } on = 0
+             printf "%s\037%s\037%s\n", name, first, second; next }
+    on { if (++n == 1) first = $0; else if (n == 2) second = $0; next }
+    { while (match($0, /`[^`]*\.(csv|cor)`/)) { name = substr($0, RSTART + 1, RLENGTH - 2); $0 = substr($0, RSTART + RLENGTH) } }
+  ' "$reference" >"$scratch/outputs.blocks"
+  while IFS=$'\037' read -r name first second; do
+    matches=$(find "$outputs/post_process" -name "*$name")
+    if [ "$(grep -c . <<<"$matches")" -ne 1 ]; then
+      echo "docs/output-files.md shows the lines of $name, which names $(grep -c . <<<"$matches") files of the run"
+      continue
+    fi
+    written=$(head -n 1 "$matches" | tr -d '\r')
+    [ "$written" = "$first" ] || echo "docs/output-files.md shows the first line of $name as
+  $first
+where the run writes
+  $written"
+    [ -n "$second" ] && [[ "$name" == *.csv ]] || continue
+    column=$(echo "${second%%,*}" | sed 's/^ *//; s/ *$//')
+    awk -F, -v want="$column" 'NR > 1 { v = $1; gsub(/^ +| +$/, "", v); if (v == want) found = 1 } END { exit !found }' \
+      "$matches" || echo "docs/output-files.md shows a row of $name beginning with $column; no row of the run's does"
+  done <"$scratch/outputs.blocks" >"$scratch/outputs.lines"
+  [ -s "$scratch/outputs.lines" ] && fail "$(cat "$scratch/outputs.lines")"
+  [ -s "$scratch/outputs.blocks" ] || fail "docs/output-files.md shows no file's lines"
+fi
+
 # The guides as the installation lays them out (the package holds the same): every link and
 # picture of the installed README and guides opens an installed file.
 if cmake --install "$build" --prefix "$scratch/installed" >"$scratch/install.log" 2>&1; then
@@ -190,16 +299,16 @@ if cmake --install "$build" --prefix "$scratch/installed" >"$scratch/install.log
   [ -f "$installed/README.md" ] || fail "the installation holds no share/doc/fraxo/README.md"
   while IFS= read -r guide; do
     grep -o '](\([^):]*\))' "$guide" | sed 's/^](//; s/)$//; s/#.*//' | sort -u | while read -r link; do
-      [ -z "$link" ] || [ -e "$(dirname "$guide")/$link" ] || echo "the installed ${guide#$scratch/installed/} links to a missing $link"
+      [ -z "$link" ] || [ -e "$(dirname "$guide")/$link" ] || echo "the installed ${guide#"$scratch"/installed/} links to a missing $link"
     done
   done < <(find "$installed" "$scratch/installed/share/fraxo/examples" -name '*.md' | sort) >"$scratch/installed-links"
   [ -s "$scratch/installed-links" ] && fail "$(cat "$scratch/installed-links")"
   # Every installed path the guides, the examples' READMEs and the manual pages name (/usr/...,
-  # the package's prefix) is one the installation holds; the debug symbols are the debug
-  # package's.
+  # the package's prefix) is one the installation holds; the debug files and the debug
+  # package's link to the documentation are the debug package's.
   for guide in "${guides[@]}" "$root"/examples/*/README.md "$root"/docs/man/*.1; do
     sed 's/\\-/-/g' "$guide" | grep -o '/usr/[^ `)"'"'"':,;]*' | sed 's/[.]$//' | sort -u | while read -r path; do
-      case "$path" in /usr/lib/debug/*) continue ;; esac
+      case "$path" in /usr/lib/debug/* | /usr/share/doc/fraxo-dbgsym) continue ;; esac
       [ -e "$scratch/installed/${path#/usr/}" ] || echo "$(rel "$guide") names $path, which the installation does not hold"
     done
   done >"$scratch/installed-paths"

@@ -3,10 +3,11 @@
 # scripts/package.sh, unpacked with dpkg -x into a scratch root, and its installed programs run
 # from there with no LD_LIBRARY_PATH and no test plug-ins: the console program on an example
 # dataset, the module host on an example command file, and the desktop program under a private
-# X server until its main window shows.  Before that, the package as Debian makes them: stripped,
-# with a debug package, no build path inside, its copyright, changelog and manual pages, the
-# links of the README, the guides and the examples' READMEs intact, and what lintian (when
-# installed) says of it.
+# X server until its main window shows, with the package's version in its title.  Before that,
+# the packages as Debian makes them: the programs and libraries stripped, their debug
+# information in the debug package by their build ids, true md5sums in both, no build path
+# inside, the copyright, changelog and manual pages, the links of the README, the guides and the
+# examples' READMEs intact, and what lintian says of both packages (any error fails).
 #
 #   tests/package/package_test.sh <build folder>
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh" "$@"
@@ -39,27 +40,78 @@ shipped=$(find "$programs/plugins" -type f)
 [ -z "$shipped" ] || fail "the plug-in folders hold files: $shipped"
 [ -f "$programs/zvconfig.xml" ] || fail "no dataset template beside the programs"
 
-# Stripped programs and libraries, their symbols in the debug package beside the package, found
-# by each binary's build id.
-debug_package=$(ls "$(dirname "$package")"/fraxo-dbgsym_*.ddeb 2>/dev/null | head -n 1)
-[ -n "$debug_package" ] || fail "no debug package beside $package"
-debug_files=$([ -n "$debug_package" ] && dpkg-deb -c "$debug_package" | awk '{print $NF}')
-[ -z "$debug_package" ] || [ "$(dpkg-deb -f "$debug_package" Depends)" = "fraxo (= $(dpkg-deb -f "$package" Version))" ] ||
+# The debug package beside the package, as Debian makes a "-dbgsym" package: for the exact
+# version, in section debug, its documentation folder a link to the package's.
+version=$(dpkg-deb -f "$package" Version)
+debug_package="$(dirname "$package")/fraxo-dbgsym_${version}_$(dpkg-deb -f "$package" Architecture).ddeb"
+[ -f "$debug_package" ] || { echo "FAILED: no debug package $debug_package"; exit 1; }
+debug_root="$scratch/debug"
+dpkg-deb -x "$debug_package" "$debug_root" || { echo "FAILED: dpkg-deb -x $debug_package"; exit 1; }
+[ "$(dpkg-deb -f "$debug_package" Depends)" = "fraxo (= $version)" ] ||
   fail "the debug package depends on: $(dpkg-deb -f "$debug_package" Depends)"
-binaries=$(find "$unpacked" -type f -exec sh -c 'head -c 4 "$1" | grep -q "ELF"' _ {} \; -print)
-[ -n "$binaries" ] || fail "the package holds no programs"
-for file in $binaries; do
-  name=${file#$unpacked}
+[ "$(dpkg-deb -f "$debug_package" Section)" = "debug" ] || fail "the debug package is in section $(dpkg-deb -f "$debug_package" Section)"
+[ "$(readlink "$debug_root/usr/share/doc/fraxo-dbgsym")" = "fraxo" ] ||
+  fail "the debug package's /usr/share/doc/fraxo-dbgsym is no link to the package's documentation"
+# Every program, library and plug-in: stripped, with a build id, and the debug file of that id
+# holds its debug information (line tables and function descriptions at least), is the one
+# its debug link names, and gives a program's main at a line of its source file, named
+# relative to the tree.
+declare -A wanted
+count=0
+while IFS= read -r -d '' file; do
+  [ "$(od -An -N4 -tx1 "$file" | tr -d ' \n')" = 7f454c46 ] || continue
+  count=$((count + 1))
+  name=${file#"$unpacked"}
   readelf -S --wide "$file" | grep -q ' \.symtab ' && fail "$name is not stripped"
+  readelf -S --wide "$file" | grep -q ' \.comment ' && fail "$name keeps its .comment section"
   id=$(readelf -n "$file" | sed -n 's/^ *Build ID: \([0-9a-f]*\)$/\1/p')
   [ -n "$id" ] || { fail "$name has no build id"; continue; }
-  grep -qx "./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$debug_files" ||
-    fail "the debug package holds no symbols of $name"
+  debug="$debug_root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+  wanted["${debug#"$debug_root"}"]=1
+  [ -f "$debug" ] || { fail "the debug package holds no debug file of $name (build id $id)"; continue; }
+  [ "$(readelf -n "$debug" 2>/dev/null | sed -n 's/^ *Build ID: \([0-9a-f]*\)$/\1/p')" = "$id" ] ||
+    fail "the debug file of $name has another build id"
+  sections=$(readelf -S --wide "$debug" 2>/dev/null)
+  for section in .debug_info .debug_line .symtab; do
+    grep -q " $section " <<<"$sections" || fail "the debug file of $name has no $section"
+  done
+  [ "$(readelf -p .gnu_debuglink "$file" 2>/dev/null | sed -n 's/^ *\[ *0\] *//p')" = "${id:2}.debug" ] ||
+    fail "$name does not link to its debug file ${id:2}.debug"
+  if readelf -l "$file" 2>/dev/null | grep -q INTERP; then
+    address=$(nm "$debug" | awk '$3 == "main" { print $1 }')
+    where=$([ -n "$address" ] && addr2line -e "$debug" "0x$address")
+    [[ "$where" =~ ^([a-z]+/)?(\.\./)?(app|tools)/[^\ ]*main\.cpp:[0-9]+$ ]] ||
+      fail "the debug file of $name gives main at: ${where:-nothing}"
+  fi
+done < <(find "$unpacked" -type f -print0 | sort -z)
+[ "$count" -gt 0 ] || fail "the package holds no programs"
+while IFS= read -r -d '' file; do
+  [ -n "${wanted["${file#"$debug_root"}"]:-}" ] || fail "the debug package holds ${file#"$debug_root"}, of no binary of the package"
+done < <(find "$debug_root/usr/lib/debug" -type f -print0)
+# Each package's md5sums lists every file it holds, each with its checksum.
+for pair in "$package=$unpacked" "$debug_package=$debug_root"; do
+  deb=${pair%%=*}
+  tree=${pair#*=}
+  dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./md5sums >"$scratch/md5sums" 2>/dev/null ||
+    { fail "$(basename "$deb") has no md5sums"; continue; }
+  (cd "$tree" && md5sum --check --quiet --strict "$scratch/md5sums") >"$scratch/md5sums.check" 2>&1 ||
+    fail "$(basename "$deb"): md5sums does not hold: $(head -n 5 "$scratch/md5sums.check")"
+  listed=$(awk '{ $1 = ""; sub(/^ +/, ""); print }' "$scratch/md5sums" | sort)
+  held=$(cd "$tree" && find . -type f -printf '%P\n' | sort)
+  [ "$listed" = "$held" ] || fail "$(basename "$deb"): md5sums lists other files than it holds:
+$(diff <(echo "$listed") <(echo "$held") | head -n 10)"
 done
-# No path of the machine that built the package: neither the source tree's nor the build folder's.
+# No path of the machine that built the packages: neither the source tree's nor the build
+# folder's, in a file or in the debug information's (compressed) strings.
 for prefix in "$root" "$build"; do
-  holding=$(grep -rlF "$prefix" "$unpacked" | sed "s|^$unpacked||")
-  [ -z "$holding" ] || fail "files name the build path $prefix: $holding"
+  for tree in "$unpacked" "$debug_root"; do
+    holding=$(grep -rlF -- "$prefix" "$tree")
+    [ -z "$holding" ] || fail "files name the build path $prefix: ${holding//"$tree"/}"
+  done
+  while IFS= read -r -d '' debug; do
+    readelf -z -p .debug_str -p .debug_line_str "$debug" 2>/dev/null | grep -qF -- "$prefix" &&
+      fail "the debug information in ${debug#"$debug_root"} names the build path $prefix"
+  done < <(find "$debug_root/usr/lib/debug" -type f -print0)
 done
 
 # As Debian policy asks: a copyright file and the compressed changelog beside the guides, a
@@ -78,13 +130,17 @@ maintainer=$(dpkg-deb -f "$package" Maintainer)
 grep -q '@localhost\|example\.com' <<<"$maintainer" && fail "placeholder maintainer: $maintainer"
 dpkg-deb -e "$package" "$scratch/control"
 grep -ls ldconfig "$scratch/control"/post* && fail "maintainer scripts call ldconfig"
+# lintian on both packages at once (so that it sees the package the debug package's
+# documentation link leads to), with its pedantic and informational remarks shown; what it
+# reports as an error fails the test.  The remarks the package answers by design are
+# overridden, each with its reason, in /usr/share/lintian/overrides/fraxo.
 if command -v lintian >/dev/null; then
-  lintian --tag-display-limit 0 "$package" >"$scratch/lintian" 2>&1
+  lintian --pedantic --display-info --tag-display-limit 0 "$package" "$debug_package" >"$scratch/lintian" 2>&1
   echo "lintian:"
-  sed 's/^/  /' "$scratch/lintian"
+  grep -v '^running with root privileges' "$scratch/lintian" | sed 's/^/  /'
   grep -q "^E: " "$scratch/lintian" && fail "lintian reports errors"
 else
-  echo "lintian is not installed: the package is not checked against Debian policy"
+  fail "lintian is not installed (scripts/install-deps.sh installs it): the packages are not checked against Debian policy"
 fi
 
 # The installed README's links and pictures open the installed guides, and so do the guides'
@@ -94,7 +150,7 @@ examples="$unpacked/usr/share/fraxo/examples"
 [ -n "$(find "$examples" -name README.md 2>/dev/null)" ] || fail "no README.md in /usr/share/fraxo/examples"
 while IFS= read -r guide; do
   while read -r link; do
-    [ -z "$link" ] || [ -e "$(dirname "$guide")/$link" ] || fail "the installed ${guide#$unpacked} links to a missing $link"
+    [ -z "$link" ] || [ -e "$(dirname "$guide")/$link" ] || fail "the installed ${guide#"$unpacked"} links to a missing $link"
   done < <(grep -o '](\([^):]*\))' "$guide" | sed 's/^](//; s/)$//; s/#.*//' | sort -u)
 done < <(find "$docs" "$examples" -name '*.md' | sort)
 
@@ -118,6 +174,7 @@ grep -q '<root-XML namespaceURI="" localName="VERivaderad"/>' "$unpacked/usr/sha
 grep -q '<glob pattern="\*.xml" weight="10"/>' "$unpacked/usr/share/mime/packages/fraxo.xml" \
   || fail "no low-weight glob for datasets"
 grep -q "^NoDisplay" "$entry" && fail "the menu entry is hidden"
+grep -q "^Keywords=..*;$" "$entry" || fail "the menu entry has no keywords for the desktop's search"
 
 # The console program on the radial example, from a copy, as the example's README says.
 mkdir -p "$scratch/radial"
@@ -145,16 +202,16 @@ mkdir -p "$(dirname "$shot")"
 rm -f "$shot"
 cat >"$scratch/window.sh" <<'SCRIPT'
 #!/usr/bin/env bash
-program=$1 shot=$2 dataset=$3
+program=$1 shot=$2 dataset=$3 version=$4
 "$program" "$dataset" >"$(dirname "$shot")/fraxo300.log" 2>&1 &
 pid=$!
 shown=""
 for _ in $(seq 1 120); do
   sleep 0.5
   kill -0 "$pid" 2>/dev/null || break
-  # A mapped top-level window whose title is the program's with the dataset's path,
-  # "Fraxo 3.0.38 (64bit) - <dataset>".
-  line=$(xwininfo -root -tree 2>/dev/null | grep -F "\"Fraxo 3.0.38 (64bit) - $dataset\"" | head -n 1)
+  # A mapped top-level window whose title is the program's with its version (the package's) and
+  # the dataset's path, "Fraxo 3.0.38 (64bit) - <dataset>".
+  line=$(xwininfo -root -tree 2>/dev/null | grep -F "\"Fraxo $version (64bit) - $dataset\"" | head -n 1)
   if [ -n "$line" ]; then
     id=$(echo "$line" | awk '{print $1}')
     # The title names the main window alone: no size tells it from the splash screen, and
@@ -176,8 +233,8 @@ wait "$pid" 2>/dev/null
 SCRIPT
 chmod +x "$scratch/window.sh"
 shown=$(run_clean xvfb-run -a -s "-screen 0 1600x1000x24" "$scratch/window.sh" "$unpacked/usr/bin/fraxo300" "$shot" \
-  "$scratch/radial/radial.xml") \
-  || { cat "$build/package-test/fraxo300.log" 2>/dev/null | tail -n 20; fail "fraxo300 showed no main window with the dataset"; }
+  "$scratch/radial/radial.xml" "${version%-*}") \
+  || { tail -n 20 "$build/package-test/fraxo300.log" 2>/dev/null; fail "fraxo300 showed no main window with the dataset and version ${version%-*}"; }
 echo "$shown"
 
 finish "The installed programs ran from $package."

@@ -6,8 +6,8 @@
 // <program path> (its installed path) with the program's icon "fraxo", and
 // <share folder>/mime/packages/fraxo.xml, the file types of the page state and of the dataset.
 // Both are the texts that the program's own registration with the desktop writes for one user,
-// made by the same functions from the same types; only the menu entry's icon and categories
-// are added.  The install step runs it with the installation's prefix.
+// made by the same functions from the same types; only the menu entry's icon, categories and
+// the keywords a desktop's search finds it by are added.  The install step runs it with the installation's prefix.
 
 #include "desktopfiletypes.h"
 
@@ -50,8 +50,10 @@ int main(int argc, char** argv) {
     const QString id = didodave::win32::desktopProgramId(kProgramName);
     const QString entry = share.filePath(QStringLiteral("applications/%1.desktop").arg(id));
     const QString package = share.filePath(QStringLiteral("mime/packages/%1.xml").arg(id));
+    const QByteArray keywords = "Keywords=hydraulic fracturing;fracture;rock;lattice;simulation;\n";
     if (!write(entry, didodave::win32::desktopEntry(kProgramName, arguments[1], kSuffixes, id,
-                                                    QStringLiteral("Science;Engineering;"), kXmlTypes))) {
+                                                    QStringLiteral("Science;Engineering;"), kXmlTypes) +
+                          keywords)) {
         std::fprintf(stderr, "fraxo_desktopfiles: cannot write %s\n", qPrintable(entry));
         return 1;
     }
