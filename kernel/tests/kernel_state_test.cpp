@@ -346,7 +346,9 @@ TEST_F(ModelStateFile, AnInterruptedRestoreKeepsItsModelAndOtherFailuresDoNot) {
         EXPECT_EQ(interrupted, c.interrupted);
         EXPECT_EQ(k.getGlobal() != nullptr, c.interrupted);
         EXPECT_EQ(k.modelData(), c.interrupted ? &model : nullptr);
-        if (c.interrupted) EXPECT_FALSE(k.modelSafe());
+        if (c.interrupted) {
+            EXPECT_FALSE(k.modelSafe());
+        }
     }
     k.resetModel();
 }

@@ -1745,8 +1745,9 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
         const RunFiles one = runFilesOf(alone.path(), model.name);
         ASSERT_GT(one.results.size(), 0);
         ASSERT_GE(one.listing.count('\n'), 4) << "springs broke";
-        if (QByteArray(model.name) == "layered")
+        if (QByteArray(model.name) == "layered") {
             ASSERT_TRUE(o1.out.contains(QRegularExpression("--- \\d+ nodes were deleted"))) << o1.out.toStdString();
+        }
         for (const int processes : {2, 3, 4}) {
             SCOPED_TRACE(processes);
             QTemporaryDir shared;
@@ -1948,16 +1949,6 @@ TEST_F(ConsoleMpiTest, BreaksThatShortenTheStepOnOneProcessShortenItOnEveryProce
         EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files, QDir::Name),
                   QDir(alone.path()).entryList(QDir::Files, QDir::Name));
     }
-}
-
-// ---- Bad input ----
-
-// The small cube with one item's text replaced; the item must be there.
-QByteArray withItem(QByteArray bytes, const char* name, const char* from, const char* to) {
-    const QByteArray item = QByteArray("<item name=\"") + name + "\">";
-    const QByteArray before = item + from + "</item>";
-    EXPECT_TRUE(bytes.contains(before)) << name;
-    return bytes.replace(before, item + to + "</item>");
 }
 
 // The small calibration test of a 1 m granite block in the press (the top face the platen)

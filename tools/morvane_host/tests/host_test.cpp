@@ -1412,7 +1412,9 @@ TEST_F(HostTest, AStandardStreamThatFailsFailsTheRun) {
         const QString out = finish(process);
         EXPECT_EQ(exitCode, c.exitCode) << script.toStdString();
         EXPECT_EQ(errors, QString::fromLatin1(c.message)) << script.toStdString();
-        if (c.exitCode == 0) EXPECT_TRUE(out.contains("Hello there\n")) << out.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(out.contains("Hello there\n")) << out.toStdString();
+        }
     }
     // With a command file the run stops at the first command whose text could not be written:
     // the command after it is not run.
