@@ -1952,14 +1952,6 @@ TEST_F(ConsoleMpiTest, BreaksThatShortenTheStepOnOneProcessShortenItOnEveryProce
 
 // ---- Bad input ----
 
-// The small cube with one item's text replaced; the item must be there.
-QByteArray withItem(QByteArray bytes, const char* name, const char* from, const char* to) {
-    const QByteArray item = QByteArray("<item name=\"") + name + "\">";
-    const QByteArray before = item + from + "</item>";
-    EXPECT_TRUE(bytes.contains(before)) << name;
-    return bytes.replace(before, item + to + "</item>");
-}
-
 // The small calibration test of a 1 m granite block in the press (the top face the platen)
 // with a batch page holding steps.
 QByteArray pressWithBatch(const QByteArray& steps) {
