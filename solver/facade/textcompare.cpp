@@ -37,10 +37,22 @@ QString lineText(QByteArray bytes) {
 }
 
 // The next line of device (the file name), of at most kavoro::kMaxInputLineLength bytes before
-// its line feed: a longer one is refused before more of it is read.
+// its line feed: a longer one is refused once a piece beyond the bound is read.  The line is
+// read in pieces, since QIODevice::readLine(maxSize) reserves the whole bound for every line.
 QByteArray nextLine(QIODevice& device, const Place& at, const QString& name) {
-    // At most one byte beyond the bound and the line feed (readLine keeps one place for a zero).
-    QByteArray bytes = device.readLine(kavoro::kMaxInputLineLength + 3);
+    QByteArray bytes;
+    char piece[4096];
+    while (!bytes.endsWith('\n') && bytes.size() <= kavoro::kMaxInputLineLength) {
+        // readLine keeps one place of the piece for a terminating zero.
+        const qint64 got = device.readLine(piece, sizeof piece);
+        if (got <= 0) break;
+        // In text mode a line end "\r\n" reads as "\n", also when a piece ends between the two.
+        if (got == 1 && piece[0] == '\n' && bytes.endsWith('\r') && device.isTextModeEnabled()) {
+            bytes.back() = '\n';
+            break;
+        }
+        bytes.append(piece, static_cast<qsizetype>(got));
+    }
     if (bytes.size() - (bytes.endsWith('\n') ? 1 : 0) > kavoro::kMaxInputLineLength)
         failComparing(at, kavoro::build(QStringLiteral("line %1 of %2 is longer than %3 bytes."), at.line, name,
                                         kavoro::kMaxInputLineLength));

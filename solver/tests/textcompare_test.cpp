@@ -147,6 +147,36 @@ TEST_F(TextCompare, AFileBeyondTheInputBoundIsRefusedWithItsSize) {
     }
 }
 
+// Lines are read in pieces: a long line reads whole, its CRLF end as a line feed wherever a
+// piece ends, and a difference at its end is found in its column.
+TEST_F(TextCompare, LongLinesReadWholeWithTheirLineEnds) {
+    for (const int length : {4093, 4094, 4095, 4096, 8189, 8190, 8191, 100000}) {
+        SCOPED_TRACE(length);
+        const QByteArray header(length, 'a');
+        const QByteArray row = QByteArray("1,").repeated(length / 2) + "1";
+        const QString crlf = write("crlf.csv", header + "\r\n" + row + "\r\n");
+        const QString lf = write("lf.csv", header + "\n" + row + "\n");
+        EXPECT_EQ(failure(crlf, lf, 0.0), std::nullopt);
+        EXPECT_EQ(failure(lf, crlf, 0.0), std::nullopt);
+        const QString changed = write("changed.csv", header.chopped(1) + "b\n" + row + "\n");
+        const std::optional<QString> message = failure(changed, lf, 0.0);
+        ASSERT_TRUE(message.has_value());
+        EXPECT_TRUE(message->contains(QString("in line 1 column %1 (b).").arg(length - 1)))
+            << message->left(200).toStdString();
+    }
+}
+
+// A line of the bound's length is read; one byte more is refused, in either file.
+TEST_F(TextCompare, ALineBeyondTheLineBoundIsRefused) {
+    const QByteArray longest(kavoro::kMaxInputLineLength, 'a');
+    const QString atBound = write("bound.csv", longest + "\n1\n");
+    EXPECT_EQ(failure(atBound, atBound, 0.0), std::nullopt);
+    const QString beyond = write("beyond.csv", longest + "a\n1\n");
+    for (const auto& [file, reference] : {std::pair{beyond, atBound}, std::pair{atBound, beyond}})
+        EXPECT_EQ(failure(file, reference, 0.0), "Error comparing files " + file + " and " + reference +
+                                                     ": line 1 of " + beyond + " is longer than 16777216 bytes.");
+}
+
 TEST(TextCompareFile, FailedOperationsThrowFileExceptionWithTheName) {
     using voduzavavedur::IODeviceError;
     struct Case {
