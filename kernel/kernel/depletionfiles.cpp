@@ -2,6 +2,7 @@
 
 #include "kernel/depletionfiles.h"
 #include "modeldata/unitconversion.h"
+#include "ostrel005_64/inputlimits.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,13 +16,38 @@ namespace voduzavavedur {
 namespace {
 
 
+// A line longer than kavoro::kMaxInputLineLength: no line of these files is near that long,
+// and reading one whole could take as much memory as the file.
+struct LineTooLong {
+    qint64 line;
+};
+
 // Reads one line into its tokens; at the end of the file the list is empty and the line is
-// not counted.
+// not counted.  The line is read in pieces, so that a line beyond the bound is refused once
+// that much of it was read (LineTooLong).
 QStringList readTokens(QFile& file, qint64& counter) {
     static const QRegularExpression separators(QStringLiteral("(\\s+)|(,)|(;)"));
     if (file.atEnd()) return {};
     ++counter;
-    return QString::fromUtf8(file.readLine()).trimmed().split(separators, Qt::SkipEmptyParts);
+    QByteArray line;
+    char piece[4096];
+    for (;;) {
+        const qint64 n = file.readLine(piece, sizeof piece);
+        if (n <= 0) break;
+        line.append(piece, n);
+        if (line.endsWith('\n')) break;
+        if (line.size() > kavoro::kMaxInputLineLength) throw LineTooLong{counter};
+    }
+    if (line.size() - (line.endsWith('\n') ? 1 : 0) > kavoro::kMaxInputLineLength) throw LineTooLong{counter};
+    return QString::fromUtf8(line).trimmed().split(separators, Qt::SkipEmptyParts);
+}
+
+// The refusal of a line beyond the bound.
+bool lineTooLong(QString& text, const QFile& file, const LineTooLong& line, const StatusCallback& status) {
+    text = QStringLiteral("\tError reading file %1, line %2. The line is longer than %3 bytes.")
+               .arg(file.fileName(), QString::number(line.line), QString::number(kavoro::kMaxInputLineLength));
+    if (status) status(text, 100);
+    return false;
 }
 
 bool isBlockLine(const QStringList& t) {
@@ -56,10 +82,9 @@ bool finiteNumber(const QString& token, double* value) {
     return ok && std::isfinite(*value);
 }
 
-} // namespace
-
-bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* nz, const bool* canceled,
-                             const StatusCallback& status) {
+// As readDepletionGridHeader; linesRead, when given, takes the lines up to the header's.
+bool readDepletionGridHeaderLines(QFile& file, QString& text, int* nx, int* ny, int* nz, const bool* canceled,
+                                  const StatusCallback& status, qint64* linesRead = nullptr) {
     file.seek(0);
     *nx = *ny = *nz = 0;
     qint64 counter = 0;
@@ -85,17 +110,33 @@ bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* 
             *nx = t[2].toInt();
             *ny = t[3].toInt();
             *nz = t[4].toInt();
+            if (linesRead != nullptr) *linesRead = counter;
             return true;
         }
     }
 }
 
-bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& translation, bool feet, DepletionGrid& grid,
-                           const StatusCallback& status) {
+} // namespace
+
+bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* nz, const bool* canceled,
+                             const StatusCallback& status) {
+    try {
+        return readDepletionGridHeaderLines(file, text, nx, ny, nz, canceled, status);
+    } catch (const LineTooLong& line) {
+        return lineTooLong(text, file, line, status);
+    }
+}
+
+namespace {
+
+bool readDepletionGridFileLines(QFile& file, QString& text, const kavoro::DVect& translation, bool feet,
+                                DepletionGrid& grid, const StatusCallback& status) {
     const kavoro::DVect shift = feet ? translation * units::kMetresPerFoot : translation;
     const bool neverCanceled = false;
-    const bool header = readDepletionGridHeader(file, text, &grid.nx, &grid.ny, &grid.nz, &neverCanceled, {});
+    // Lines are counted from the file's first, the header's included.
     qint64 counter = 0;
+    const bool header =
+        readDepletionGridHeaderLines(file, text, &grid.nx, &grid.ny, &grid.nz, &neverCanceled, {}, &counter);
     qint64 blocks = 0;
     while (!file.atEnd()) {
         progress(counter, status);
@@ -189,8 +230,21 @@ bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& tran
                      false, status);
 }
 
-bool readDepletionPressureFile(QFile& file, QString& text, const double& factor, DepletionZoneList& zones,
-                               const StatusCallback& status) {
+} // namespace
+
+bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& translation, bool feet, DepletionGrid& grid,
+                           const StatusCallback& status) {
+    try {
+        return readDepletionGridFileLines(file, text, translation, feet, grid, status);
+    } catch (const LineTooLong& line) {
+        return lineTooLong(text, file, line, status);
+    }
+}
+
+namespace {
+
+bool readDepletionPressureFileLines(QFile& file, QString& text, const double& factor, DepletionZoneList& zones,
+                                    const StatusCallback& status) {
     qint64 counter = 0;
     qint64 index = 0;
     bool seen = false, tooMany = false;
@@ -254,6 +308,17 @@ bool readDepletionPressureFile(QFile& file, QString& text, const double& factor,
                      QStringLiteral("\tFinished parsing grid file %1. Read %2 lines. Read %3 values.\n")
                          .arg(file.fileName(), QLocale().toString(counter), QLocale().toString(index)),
                      true, status);
+}
+
+} // namespace
+
+bool readDepletionPressureFile(QFile& file, QString& text, const double& factor, DepletionZoneList& zones,
+                               const StatusCallback& status) {
+    try {
+        return readDepletionPressureFileLines(file, text, factor, zones, status);
+    } catch (const LineTooLong& line) {
+        return lineTooLong(text, file, line, status);
+    }
 }
 
 } // namespace voduzavavedur

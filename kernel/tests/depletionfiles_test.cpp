@@ -1,5 +1,6 @@
 // Depletion grid and pore-pressure files of a reservoir simulator read into zones.
 #include "kernel/depletionfiles.h"
+#include "ostrel005_64/inputlimits.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -176,6 +177,30 @@ TEST_F(DepletionFiles, PressuresThatAreNoFiniteNumbersAreRefused) {
         EXPECT_FALSE(readDepletionPressureFile(file(c.text), text, c.factor, zones, {})) << c.text;
         EXPECT_TRUE(text.contains(c.message)) << c.text << ": " << text.toStdString();
         EXPECT_TRUE(text.contains("each value must be a finite number.")) << text.toStdString();
+    }
+}
+
+// A line beyond the input bound is refused with its number in either file, once that much of it
+// was read; a line just inside the bound is read as any other.
+TEST_F(DepletionFiles, LinesBeyondTheBoundAreRefused) {
+    const QString longest(static_cast<qsizetype>(kavoro::kMaxInputLineLength) - 1, QLatin1Char(' '));
+    const QString beyond(static_cast<qsizetype>(kavoro::kMaxInputLineLength) + 1, QLatin1Char(' '));
+    const QString refusal =
+        QString("line 2. The line is longer than %1 bytes.").arg(kavoro::kMaxInputLineLength);
+    for (const QString& blank : {longest, beyond}) {
+        const bool refused = blank.size() > kavoro::kMaxInputLineLength;
+        DepletionGrid grid;
+        QString text;
+        EXPECT_EQ(readDepletionGridFile(file("C ROOT 2 2 2\n" + blank + "\n" + gridText(allBlocks(2, 2, 2))), text,
+                                        DVect(), false, grid, {}),
+                  !refused);
+        EXPECT_EQ(text.contains(refusal), refused) << text.left(200).toStdString();
+        DepletionZoneList zones(2, qMakePair(kavoro::DCube(), 0.0));
+        EXPECT_EQ(readDepletionPressureFile(file("1\n" + blank + "2\n"), text, 1.0, zones, {}), !refused);
+        EXPECT_EQ(text.contains(refusal), refused) << text.left(200).toStdString();
+        if (!refused) {
+            EXPECT_EQ(zones[1].second, 2.0);
+        }
     }
 }
 
