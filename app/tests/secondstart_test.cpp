@@ -13,6 +13,8 @@
 #include "framework/src/plotpageproperties.h"
 #include "modelmanager.h"
 #include "plendor005_64/settingscheck.h"
+#include "scrollingtabwidget.h"
+#include "ui_zvgui.h"
 #include "setup/zvgui.h"
 
 #include "facade/latticeinterface.h"
@@ -54,7 +56,8 @@ void expectSetupFieldsWhole(ZvMainWindow& w) {
     const int wanted = std::min(w.setupPage()->sizeHint().width(), w.width() / 2);
     EXPECT_TRUE(waitFor([&] { return dock->width() >= wanted - 4; }, 5000))
         << "the set-up column is " << dock->width() << " px wide, its fields ask for " << wanted;
-    auto* scroll = w.setupPage()->findChild<QScrollArea*>(QStringLiteral("mainScrollArea"));
+    ScrollingTabWidget* tabs = w.setupPage()->form().mainTab;
+    QScrollArea* scroll = tabs->scrollArea(tabs->currentIndex());
     ASSERT_NE(scroll, nullptr);
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "the fields are cut off behind a scroll bar";
 }
