@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -60,6 +61,25 @@ void expectSetupFieldsWhole(ZvMainWindow& w) {
     QScrollArea* scroll = tabs->scrollArea(tabs->currentIndex());
     ASSERT_NE(scroll, nullptr);
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "the fields are cut off behind a scroll bar";
+}
+
+// The tabs of the left column ("Fraxo Controls", "Project" and the Control Panel) sit below it,
+// on every start.
+void expectLeftColumnTabsBelow(ZvMainWindow& w) {
+    auto* dock = w.findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
+    ASSERT_NE(dock, nullptr);
+    const auto columnTabs = [&w]() -> QTabBar* {
+        for (QTabBar* bar : w.findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (bar->isVisible())
+                for (int i = 0; i < bar->count(); ++i)
+                    if (bar->tabText(i) == QStringLiteral("Fraxo Controls")) return bar;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return columnTabs() != nullptr; }, 5000)) << "the left column shows no tabs";
+    QTabBar* tabs = columnTabs();
+    EXPECT_TRUE(waitFor([&] { return tabs->geometry().top() > dock->geometry().bottom(); }, 5000))
+        << "the tabs are at " << tabs->geometry().top() << " px, the set-up page from " << dock->geometry().top()
+        << " to " << dock->geometry().bottom();
 }
 
 // The screenshot script runs the sessions with a folder for their images of the window.
@@ -97,6 +117,7 @@ TEST(DISABLED_FirstSession, TakesTheBoundProcessorsAndSaysThereIsNoLastProject) 
     EXPECT_TRUE(w.windowHandle()->windowStates().testFlag(Qt::WindowMaximized));
     EXPECT_EQ(w.geometry(), w.screen()->availableGeometry());
     expectSetupFieldsWhole(w);
+    expectLeftColumnTabsBelow(w);
     shootForTheScript(w, "main-window-first-start");
 }
 
@@ -110,6 +131,7 @@ TEST(DISABLED_SecondSession, UsesEveryProcessorAndComesBackAsTheFirstLeftIt) {
     EXPECT_TRUE(w.windowHandle()->windowStates().testFlag(Qt::WindowMaximized));
     EXPECT_EQ(w.geometry(), w.screen()->availableGeometry());
     expectSetupFieldsWhole(w);
+    expectLeftColumnTabsBelow(w);
     shootForTheScript(w, "main-window-second-start");
     // Brought back from maximized, the window takes the size and place the first start kept.
     const QSize kept = QSettings().value(QStringLiteral("Main Window/size")).toSize();

@@ -208,6 +208,7 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
 
     buildMenus();
     setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
+    setTabPosition(Qt::AllDockWidgetAreas, KavoroDockWidget::kTabPosition);
     const QUrl updateUrl =
         updateCheckUrl(QSettings().value(QStringLiteral("update check/server")).toString(), modificationListPath);
     if (updateUrl.isValid()) startUpdateCheck(updateUrl);
