@@ -88,20 +88,38 @@ void shootForTheScript(ZvMainWindow& w, const char* name) {
     if (!folder.isEmpty()) EXPECT_TRUE(fraxotest::shoot(&w, folder, QString::fromLatin1(name)));
 }
 
+// Presses a button of the start-up question.
+void press(didodave::StartupDialog& d, const char* button) {
+    auto* b = d.findChild<QPushButton*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
 // Presses a button of the start-up question as soon as it shows.
 void answerStartupQuestion(const char* button) {
-    fraxotest::whenModal<didodave::StartupDialog>([button](didodave::StartupDialog& d) {
-        auto* b = d.findChild<QPushButton*>(QString::fromLatin1(button));
-        ASSERT_NE(b, nullptr) << button;
-        QTest::mouseClick(b, Qt::LeftButton);
-    });
+    fraxotest::whenModal<didodave::StartupDialog>([button](didodave::StartupDialog& d) { press(d, button); });
 }
 
 TEST(DISABLED_FirstSession, TakesTheBoundProcessorsAndSaysThereIsNoLastProject) {
-    // Nothing is stored: the start-up question comes, and "Open Last Project" has nothing to open.
-    answerStartupQuestion("openLastBt");
+    // Nothing is stored: the start-up question comes, and "Open Last Project" has nothing to
+    // open.  Once that is said, the question comes back as it first came, and the user cancels.
+    QStringList defaults;  // the default button of each question, in order
+    const auto noteDefault = [&defaults](didodave::StartupDialog& d) {
+        for (const QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->isDefault()) defaults << b->objectName();
+    };
+    fraxotest::whenModal<didodave::StartupDialog>([&](didodave::StartupDialog& d) {
+        noteDefault(d);
+        fraxotest::whenModal<didodave::StartupDialog>([&](didodave::StartupDialog& again) {
+            noteDefault(again);
+            press(again, "cancelBt");
+        });
+        press(d, "openLastBt");
+    });
     ZvMainWindow& w = window();
-    ASSERT_TRUE(waitFor([] { return !dialogs().asked().empty(); }, 10000)) << "no word on the last project";
+    ASSERT_TRUE(waitFor([&] { return defaults.size() == 2; }, 20000)) << "the question came " << defaults.size() << " times";
+    EXPECT_EQ(defaults, QStringList({QStringLiteral("createNewBt"), QStringLiteral("createNewBt")}));
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
     EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("There is no last project to open yet."));
     EXPECT_EQ(dialogs().asked()[0].icon, QMessageBox::Information);
     EXPECT_TRUE(dialogs().fileCaptions().isEmpty()) << dialogs().fileCaptions().join(", ").toStdString();
