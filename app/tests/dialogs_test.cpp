@@ -2140,10 +2140,10 @@ TEST(StudyAndDxfImport, OpenFromTheWindowAndTheStudyKeepsWhatCloseStores) {
 
 namespace dialogs_test {
 
-// The study's status refresh interval goes into the saved dataset and comes back with it: the
-// shipped study opens with its own, and what Close stores is what the dialog shows after the
-// dataset was saved and opened again.
-TEST(StudyAndDxfImport, TheStudysRefreshIntervalComesBackWithTheSavedDataset) {
+// The study's job settings go into the saved dataset and come back with it: the shipped study
+// opens with its own refresh interval, and what Close stores is what the dialog shows after
+// the dataset was saved and opened again.
+TEST(StudyAndDxfImport, TheStudysJobSettingsComeBackWithTheSavedDataset) {
     ZvMainWindow& w = window();
     QTemporaryDir dir;
     const QString dataset = dir.filePath(QStringLiteral("study.xml"));
@@ -2191,6 +2191,8 @@ TEST(StudyAndDxfImport, TheStudysRefreshIntervalComesBackWithTheSavedDataset) {
     openInWindow(dataset);
     ASSERT_EQ(currentDatasetPath, dataset);
     const Shown back = openStudy(nullptr);
+    EXPECT_EQ(back.workingDir, typed.workingDir);
+    EXPECT_EQ(back.baseName, typed.baseName);
     EXPECT_EQ(back.refresh, typed.refresh);
     trigger(w.newDatasetAction);
 }
