@@ -19,7 +19,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QDockWidget>
-#include <QScrollArea>
 #include <QStyle>
 #include <QStandardItemModel>
 #include <QSignalBlocker>
@@ -78,18 +77,10 @@ ZvGui* ZvGui::global_ = nullptr;
 ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::ZvGuiClass>()), model_(model), springModels_(springModels) {
     ui_->setupUi(this);
-    // The tabs scroll up and down when the page is shorter than they are.  The page starts as
-    // wide as the tabs and their scroll bar; the user may narrow it (on a small screen the
-    // window could not fit otherwise), and the tabs then scroll sideways.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("mainScrollArea"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ui_->pageLayout->replaceWidget(ui_->mainTab, scroll);
-    scroll->setWidget(ui_->mainTab);
-    scroll->setMinimumWidth(std::min(ui_->mainTab->minimumSizeHint().width(),
-                                     24 * fontMetrics().averageCharWidth()));
+    // Each tab scrolls on its own when the page is shorter than it is (the form's tab widget
+    // gives every page its own scroll area).  The page starts as wide as the widest tab and its
+    // scroll bar; the user may narrow it (on a small screen the window could not fit otherwise),
+    // and the tabs then scroll sideways.
     for (QLineEdit* e : {ui_->rockLengthEdt, ui_->rockWidthEdt, ui_->rockHeightEdt}) attachValidator(e, 0, 1e16, 14);
     attachValidator(ui_->stressCalibVelEdt, -1e16, 1e16, 14);
     attachValidator(ui_->solutionParticleSizeEdt, 0, 1e16, 14);
@@ -171,15 +162,6 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     ui_->jIntegralGb->hide();
     resetGui();
     global_ = this;
-}
-
-QSize ZvGui::sizeHint() const {
-    const QSize natural = QWidget::sizeHint();
-    const auto* scroll = findChild<const QScrollArea*>(QStringLiteral("mainScrollArea"));
-    if (scroll == nullptr || scroll->widget() == nullptr) return natural;
-    const QMargins margins = contentsMargins() + layout()->contentsMargins();
-    const int tabs = scroll->widget()->minimumSizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    return QSize(std::max(natural.width(), tabs + margins.left() + margins.right()), natural.height());
 }
 
 ZvGui::~ZvGui() {

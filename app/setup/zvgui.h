@@ -55,9 +55,6 @@ public:
     HistoryGuiItem& historyTable() { return *histories_; }
     ZvBoreholeGuiItem& boreholeTable() { return *boreholes_; }
 
-    // As wide as the tabs and their scroll bar; a narrower dock scrolls the tabs sideways.
-    QSize sizeHint() const override;
-
     // Fills every field from the model.
     void resetGui();
     // Writes every field into the model; nothing while resetGui runs.

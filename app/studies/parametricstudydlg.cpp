@@ -107,16 +107,12 @@ ParametricStudyDlg::ParametricStudyDlg(const QString& datasetPath, voduzavavedur
     ui_->overrideCalculatedEpsilonValueUnitLbl->setText(model_->useFieldUnits ? QStringLiteral("(ft)")
                                                                                : QStringLiteral("(m)"));
 
-    // The dataset's own folder is the study's folder; a study without one starts where the
-    // last file dialog of the program was.
+    // The study's working directory and base name are the ones the dataset holds; a study
+    // without a folder starts where the last file dialog of the program was, one without a
+    // base name takes the dataset's.
     const QFileInfo dataset(datasetPath_);
-    if (!ui_->workingDirEdt->text().isEmpty()) {
-        ui_->workingDirEdt->setText(dataset.absolutePath());
-    } else {
-        QString dir = study_->ppRun().workingDir();
-        if (dir.isEmpty()) dir = QSettings().value(QStringLiteral("ZvGui/path")).toString();
-        ui_->workingDirEdt->setText(dir);
-    }
+    if (ui_->workingDirEdt->text().isEmpty())
+        ui_->workingDirEdt->setText(QSettings().value(QStringLiteral("ZvGui/path")).toString());
     if (ui_->baseFileNameEdt->text().isEmpty()) ui_->baseFileNameEdt->setText(dataset.baseName());
     if (ui_->gridFileNameEdt->text().isEmpty()) ui_->gridFileNameEdt->setText(dataset.absolutePath());
     updateJobControls(0);
@@ -125,8 +121,8 @@ ParametricStudyDlg::ParametricStudyDlg(const QString& datasetPath, voduzavavedur
     connect(statusTimer_, &QTimer::timeout, this, &ParametricStudyDlg::on_checkStatusBt_clicked);
     ui_->jobNameEdt->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[a-zA-Z]\\w*")), ui_->jobNameEdt));
+    // The interval the dataset holds stays: the range is the one the record keeps it in.
     ui_->statusRefreshIntervalSb->setRange(15, 300);
-    ui_->statusRefreshIntervalSb->setValue(120);
 
     ui_->apertureCapGb->setTitle(model_->useFieldUnits
                                      ? QStringLiteral("Aperture cap for conductivity computation (in)")

@@ -683,6 +683,50 @@ TEST_F(ControlPanel, TheMenuOffersAnItemUnderEachOfItsPathsAndTheListShowsItsNam
     EXPECT_EQ(page->plotItems().size(), 1);
 }
 
+TEST_F(ControlPanel, EnterOrReturnOnTheMenuEntryAddsItAsADoubleClickDoes) {
+    if (didodave::PlotItemRegistry::global_->find(QStringLiteral("testnestedsquares")) == nullptr) {
+        ASSERT_TRUE(didodave::PlotItemRegistry::global_->add(new NestedSquares));
+    }
+    didodave::PlotItemMenu* menu = pane()->menu();
+    QTreeWidgetItem* family = menuChild(menu, nullptr, QStringLiteral("Test family"));
+    ASSERT_NE(family, nullptr);
+    QTreeWidgetItem* leaf = menuChild(menu, family, QStringLiteral("Nested squares"));
+    ASSERT_NE(leaf, nullptr);
+    // The user brings the List tab up, clicks the entry and presses the key.
+    const auto clickLeaf = [&] {
+        pane()->tabs()->setCurrentWidget(menu);
+        family->setExpanded(true);
+        QCoreApplication::processEvents();
+        menu->scrollToItem(leaf);
+        const QRect rect = menu->visualItemRect(leaf);
+        ASSERT_FALSE(rect.isEmpty());
+        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
+        ASSERT_EQ(menu->currentItem(), leaf);
+    };
+    const struct {
+        const char* name;
+        Qt::Key key;
+    } keys[] = {{"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}};
+    int added = 0;
+    for (const auto& k : keys) {
+        clickLeaf();
+        QTest::keyClick(menu, k.key);
+        ++added;
+        ASSERT_EQ(page->plotItems().size(), added) << k.name;
+        EXPECT_EQ(page->plotItems().last()->typeName(), QStringLiteral("testnestedsquares")) << k.name;
+    }
+    // From the entry up to its folder with the arrow key: the key closes and opens the folder
+    // and adds nothing.
+    clickLeaf();
+    QTest::keyClick(menu, Qt::Key_Up);
+    ASSERT_EQ(menu->currentItem(), family);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_FALSE(family->isExpanded());
+    QTest::keyClick(menu, Qt::Key_Enter);
+    EXPECT_TRUE(family->isExpanded());
+    EXPECT_EQ(page->plotItems().size(), added);
+}
+
 // Four squares of half size 0.2, one in each quarter of the plane z = 0, centred at (+-0.5,
 // +-0.5); which of them each cut leaves on the page.
 TEST_F(ControlPanel, CutPlanesRemoveWhatLiesOnTheirFarSide) {

@@ -2137,3 +2137,64 @@ TEST(StudyAndDxfImport, OpenFromTheWindowAndTheStudyKeepsWhatCloseStores) {
 }
 
 }  // namespace dialogs_test
+
+namespace dialogs_test {
+
+// The study's job settings go into the saved dataset and come back with it: the shipped study
+// opens with its own refresh interval, and what Close stores is what the dialog shows after
+// the dataset was saved and opened again.
+TEST(StudyAndDxfImport, TheStudysJobSettingsComeBackWithTheSavedDataset) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    const QString dataset = dir.filePath(QStringLiteral("study.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/parametric-study/study.xml"), dataset));
+    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
+    const QString runs = dir.filePath(QStringLiteral("runs"));
+    ASSERT_TRUE(QDir().mkpath(runs));
+    QAction* study = w.findChild<QAction*>(QStringLiteral("paramStudyAction"));
+    ASSERT_NE(study, nullptr);
+    struct Shown {
+        QString workingDir, baseName;
+        int refresh = -1;
+    };
+    // Opens the study dialog from the window, notes what it shows, and types what is given.
+    const auto openStudy = [&](const Shown* typed) {
+        Shown shown;
+        whenModal<ParametricStudyDlg>([&](ParametricStudyDlg& d) {
+            shown.workingDir = child<QLineEdit>(d, "workingDirEdt")->text();
+            shown.baseName = child<QLineEdit>(d, "baseFileNameEdt")->text();
+            shown.refresh = child<QSpinBox>(d, "statusRefreshIntervalSb")->value();
+            if (typed != nullptr) {
+                typeInto(child<QLineEdit>(d, "workingDirEdt"), typed->workingDir);
+                child<QTabWidget>(d, "paramStudyTabWidget")->setCurrentWidget(child<QWidget>(d, "paramStudyRun"));
+                typeInto(child<QLineEdit>(d, "baseFileNameEdt"), typed->baseName);
+                typeInto(child<QSpinBox>(d, "statusRefreshIntervalSb"), QString::number(typed->refresh));
+            }
+            click(child<QPushButton>(d, "closeBt"));
+        });
+        trigger(study);
+        return shown;
+    };
+
+    openInWindow(dataset);
+    ASSERT_EQ(currentDatasetPath, dataset);
+    EXPECT_EQ(openStudy(nullptr).refresh, 15) << "the refresh interval the example holds";
+    const Shown typed{runs, QStringLiteral("realisation"), 45};
+    openStudy(&typed);
+    dialogs().clear();
+    trigger(w.saveDatasetAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+
+    // Another dataset in between, then the saved one again.
+    trigger(w.newDatasetAction);
+    EXPECT_TRUE(w.modelManager()->studyData()->ppRun().workingDir().isEmpty());
+    openInWindow(dataset);
+    ASSERT_EQ(currentDatasetPath, dataset);
+    const Shown back = openStudy(nullptr);
+    EXPECT_EQ(back.workingDir, typed.workingDir);
+    EXPECT_EQ(back.baseName, typed.baseName);
+    EXPECT_EQ(back.refresh, typed.refresh);
+    trigger(w.newDatasetAction);
+}
+
+}  // namespace dialogs_test

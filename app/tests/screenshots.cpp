@@ -346,7 +346,7 @@ void shootChartsAndProjects(ZvMainWindow& w, const QString& folder) {
             QApplication::sendEvent(east, &wheel);
         }
         shoot(&w, folder, QStringLiteral("main-window-setup-page-after-wheel"));
-        if (auto* area = setup->findChild<QScrollArea*>(QStringLiteral("mainScrollArea"))) area->verticalScrollBar()->setValue(0);
+        if (auto* area = setup->findChild<QScrollArea*>(QStringLiteral("rockTabScroll"))) area->verticalScrollBar()->setValue(0);
     }
 
     // The project saved, the stage example opened (no page state of its own), radial again.
@@ -386,12 +386,7 @@ int takeAll(const QString& folder) {
                 }
         };
         showPageOf("resolutionAddPerfTunnelResBt");
-        // Its buttons sit below the table: the page scrolled down as far as it goes.
-        QScrollBar* scroll = nullptr;
-        if (auto* area = setup->findChild<QScrollArea*>(QStringLiteral("mainScrollArea"))) scroll = area->verticalScrollBar();
-        if (scroll != nullptr) scroll->setValue(scroll->maximum());
         shoot(setup, folder, QStringLiteral("setup-page-resolution-tab"));
-        if (scroll != nullptr) scroll->setValue(0);
         showPageOf("simSequenceBatchBt");
         shoot(setup, folder, QStringLiteral("setup-page-sim-sequence-tab"));
         for (auto it = shown.crbegin(); it != shown.crend(); ++it) it->first->setCurrentIndex(it->second);

@@ -13,6 +13,8 @@
 #include "framework/src/plotpageproperties.h"
 #include "modelmanager.h"
 #include "plendor005_64/settingscheck.h"
+#include "scrollingtabwidget.h"
+#include "ui_zvgui.h"
 #include "setup/zvgui.h"
 
 #include "facade/latticeinterface.h"
@@ -24,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -54,9 +57,29 @@ void expectSetupFieldsWhole(ZvMainWindow& w) {
     const int wanted = std::min(w.setupPage()->sizeHint().width(), w.width() / 2);
     EXPECT_TRUE(waitFor([&] { return dock->width() >= wanted - 4; }, 5000))
         << "the set-up column is " << dock->width() << " px wide, its fields ask for " << wanted;
-    auto* scroll = w.setupPage()->findChild<QScrollArea*>(QStringLiteral("mainScrollArea"));
+    ScrollingTabWidget* tabs = w.setupPage()->form().mainTab;
+    QScrollArea* scroll = tabs->scrollArea(tabs->currentIndex());
     ASSERT_NE(scroll, nullptr);
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "the fields are cut off behind a scroll bar";
+}
+
+// The tabs of the left column ("Fraxo Controls", "Project" and the Control Panel) sit below it,
+// on every start.
+void expectLeftColumnTabsBelow(ZvMainWindow& w) {
+    auto* dock = w.findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
+    ASSERT_NE(dock, nullptr);
+    const auto columnTabs = [&w]() -> QTabBar* {
+        for (QTabBar* bar : w.findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (bar->isVisible())
+                for (int i = 0; i < bar->count(); ++i)
+                    if (bar->tabText(i) == QStringLiteral("Fraxo Controls")) return bar;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return columnTabs() != nullptr; }, 5000)) << "the left column shows no tabs";
+    QTabBar* tabs = columnTabs();
+    EXPECT_TRUE(waitFor([&] { return tabs->geometry().top() > dock->geometry().bottom(); }, 5000))
+        << "the tabs are at " << tabs->geometry().top() << " px, the set-up page from " << dock->geometry().top()
+        << " to " << dock->geometry().bottom();
 }
 
 // The screenshot script runs the sessions with a folder for their images of the window.
@@ -65,20 +88,38 @@ void shootForTheScript(ZvMainWindow& w, const char* name) {
     if (!folder.isEmpty()) EXPECT_TRUE(fraxotest::shoot(&w, folder, QString::fromLatin1(name)));
 }
 
+// Presses a button of the start-up question.
+void press(didodave::StartupDialog& d, const char* button) {
+    auto* b = d.findChild<QPushButton*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
 // Presses a button of the start-up question as soon as it shows.
 void answerStartupQuestion(const char* button) {
-    fraxotest::whenModal<didodave::StartupDialog>([button](didodave::StartupDialog& d) {
-        auto* b = d.findChild<QPushButton*>(QString::fromLatin1(button));
-        ASSERT_NE(b, nullptr) << button;
-        QTest::mouseClick(b, Qt::LeftButton);
-    });
+    fraxotest::whenModal<didodave::StartupDialog>([button](didodave::StartupDialog& d) { press(d, button); });
 }
 
 TEST(DISABLED_FirstSession, TakesTheBoundProcessorsAndSaysThereIsNoLastProject) {
-    // Nothing is stored: the start-up question comes, and "Open Last Project" has nothing to open.
-    answerStartupQuestion("openLastBt");
+    // Nothing is stored: the start-up question comes, and "Open Last Project" has nothing to
+    // open.  Once that is said, the question comes back as it first came, and the user cancels.
+    QStringList defaults;  // the default button of each question, in order
+    const auto noteDefault = [&defaults](didodave::StartupDialog& d) {
+        for (const QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->isDefault()) defaults << b->objectName();
+    };
+    fraxotest::whenModal<didodave::StartupDialog>([&](didodave::StartupDialog& d) {
+        noteDefault(d);
+        fraxotest::whenModal<didodave::StartupDialog>([&](didodave::StartupDialog& again) {
+            noteDefault(again);
+            press(again, "cancelBt");
+        });
+        press(d, "openLastBt");
+    });
     ZvMainWindow& w = window();
-    ASSERT_TRUE(waitFor([] { return !dialogs().asked().empty(); }, 10000)) << "no word on the last project";
+    ASSERT_TRUE(waitFor([&] { return defaults.size() == 2; }, 20000)) << "the question came " << defaults.size() << " times";
+    EXPECT_EQ(defaults, QStringList({QStringLiteral("createNewBt"), QStringLiteral("createNewBt")}));
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
     EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("There is no last project to open yet."));
     EXPECT_EQ(dialogs().asked()[0].icon, QMessageBox::Information);
     EXPECT_TRUE(dialogs().fileCaptions().isEmpty()) << dialogs().fileCaptions().join(", ").toStdString();
@@ -94,6 +135,7 @@ TEST(DISABLED_FirstSession, TakesTheBoundProcessorsAndSaysThereIsNoLastProject) 
     EXPECT_TRUE(w.windowHandle()->windowStates().testFlag(Qt::WindowMaximized));
     EXPECT_EQ(w.geometry(), w.screen()->availableGeometry());
     expectSetupFieldsWhole(w);
+    expectLeftColumnTabsBelow(w);
     shootForTheScript(w, "main-window-first-start");
 }
 
@@ -107,6 +149,7 @@ TEST(DISABLED_SecondSession, UsesEveryProcessorAndComesBackAsTheFirstLeftIt) {
     EXPECT_TRUE(w.windowHandle()->windowStates().testFlag(Qt::WindowMaximized));
     EXPECT_EQ(w.geometry(), w.screen()->availableGeometry());
     expectSetupFieldsWhole(w);
+    expectLeftColumnTabsBelow(w);
     shootForTheScript(w, "main-window-second-start");
     // Brought back from maximized, the window takes the size and place the first start kept.
     const QSize kept = QSettings().value(QStringLiteral("Main Window/size")).toSize();

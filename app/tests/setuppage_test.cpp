@@ -36,6 +36,7 @@
 #include "ui_editpumpingscheduledlg.h"
 #include "ui_pumpingscheduledlg.h"
 #include "ui_pumpingscheduleitemdlg.h"
+#include "scrollingtabwidget.h"
 #include "ui_zvgui.h"
 #include "zvgui.h"
 
@@ -43,6 +44,7 @@
 #include <QDockWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QWheelEvent>
 #include <QApplication>
 #include <QMenu>
@@ -216,33 +218,41 @@ TEST(SetupPageInWindow, AWheelOverAFieldNotClickedIntoScrollsThePage) {
     // A short page, so that its tabs do not fit.
     dock->setFloating(true);
     dock->resize(520, 320);
-    page->form().mainTab->setCurrentIndex(0);
-    page->form().rockMainTab->setCurrentIndex(0);
-    auto* pane = page->findChild<QScrollArea*>(QStringLiteral("mainScrollArea"));
-    ASSERT_NE(pane, nullptr);
-    QScrollBar* bar = pane->verticalScrollBar();
-    ASSERT_TRUE(waitFor([bar] { return bar->maximum() > 0; }, 5000));
-    auto* east = page->form().rockRefPointEastDsb;
-    auto* fluid = page->form().baseFluidPropCb;
+    auto& form = page->form();
+    auto* east = form.rockRefPointEastDsb;
+    auto* fluid = form.baseFluidPropCb;
+    // Each field with the tab it lies on and the tab inside that one.
     const struct {
         QWidget* field;
         std::function<QString()> value;
+        QWidget* tab;
+        QTabWidget* inner;
+        QWidget* innerTab;
     } cases[] = {
-        {east, [east] { return east->text(); }},
-        {fluid, [fluid] { return fluid->currentText(); }},
+        {east, [east] { return east->text(); }, form.rockTab, form.rockMainTab, form.rockPropTab},
+        {fluid, [fluid] { return fluid->currentText(); }, form.tabFeatures, form.tabWidgetFeatures, form.tabFluid},
     };
     ASSERT_GT(fluid->count(), 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field->objectName().toStdString());
+        form.mainTab->setCurrentWidget(c.tab);
+        c.inner->setCurrentWidget(c.innerTab);
+        QScrollArea* pane = form.mainTab->scrollArea(form.mainTab->indexOf(c.tab));
+        ASSERT_NE(pane, nullptr);
+        QScrollBar* bar = pane->verticalScrollBar();
+        ASSERT_TRUE(waitFor([bar] { return bar->maximum() > 0; }, 5000));
         bar->setValue(0);
         const QString before = c.value();
         wheelDown(c.field);
         EXPECT_GT(bar->value(), 0) << "the page scrolled";
         EXPECT_EQ(c.value(), before);
+        bar->setValue(0);
     }
     EXPECT_FALSE(w.modelManager()->isChanged());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field->objectName().toStdString());
+        form.mainTab->setCurrentWidget(c.tab);
+        c.inner->setCurrentWidget(c.innerTab);
         const QString before = c.value();
         c.field->activateWindow();
         c.field->setFocus(Qt::MouseFocusReason);
@@ -251,11 +261,73 @@ TEST(SetupPageInWindow, AWheelOverAFieldNotClickedIntoScrollsThePage) {
         EXPECT_NE(c.value(), before) << "clicked into, the field takes the wheel";
     }
     EXPECT_TRUE(w.modelManager()->isChanged());
+    form.mainTab->setCurrentIndex(0);
     dock->setFloating(false);
     // The edits are not kept.
     dialogs().answerChoice(QStringLiteral("Discard"));
     trigger(w.newDatasetAction);
     EXPECT_FALSE(w.modelManager()->isChanged());
+}
+
+// Each tab of the page scrolls on its own: a tab shown for the first time opens at its top, and
+// one shown again is where the user left it.
+TEST(SetupPageInWindow, EachTabKeepsItsOwnScrollPosition) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    openRadialCopy(dir);
+    ZvGui* page = w.setupPage();
+    auto* dock = qobject_cast<QDockWidget*>(page->parentWidget());
+    ASSERT_NE(dock, nullptr);
+    // A short page, so that its tabs do not fit.
+    dock->setFloating(true);
+    dock->resize(520, 240);
+    ScrollingTabWidget* tabs = page->form().mainTab;
+    QWidget* rock = page->form().rockTab;
+    QWidget* history = page->form().tabHistory;
+    // As at a start: no tab scrolled yet.
+    for (int i = 0; i < tabs->count(); ++i)
+        if (QScrollArea* area = tabs->scrollArea(i)) area->verticalScrollBar()->setValue(0);
+    const auto bar = [tabs](QWidget* tab) {
+        QScrollArea* area = tabs->scrollArea(tabs->indexOf(tab));
+        return area != nullptr ? area->verticalScrollBar() : nullptr;
+    };
+    ASSERT_NE(bar(rock), nullptr);
+    ASSERT_NE(bar(history), nullptr);
+    // The user clicks the tab's title.
+    const auto show = [tabs](QWidget* tab) {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(tab)).center());
+        ASSERT_EQ(tabs->currentWidget(), tab);
+        ASSERT_TRUE(waitFor([tab] { return tab->isVisible(); }, 5000));
+    };
+    // Turns the wheel two notches down over the tab's empty space.
+    const auto wheelDown = [tabs](QWidget* tab) {
+        QWidget* space = tabs->scrollArea(tabs->indexOf(tab))->viewport();
+        const QPointF at(space->width() - 2.0, space->height() / 2.0);
+        QWheelEvent wheel(at, space->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(space, &wheel);
+    };
+
+    show(rock);
+    ASSERT_TRUE(waitFor([&] { return bar(rock)->maximum() > 0; }, 5000));
+    wheelDown(rock);
+    const int rockAt = bar(rock)->value();
+    ASSERT_GT(rockAt, 0);
+    show(history);
+    ASSERT_TRUE(waitFor([&] { return bar(history)->maximum() > 0; }, 5000));
+    EXPECT_EQ(bar(history)->value(), 0) << "History opens at its top";
+    wheelDown(history);
+    wheelDown(history);
+    const int historyAt = bar(history)->value();
+    EXPECT_GT(historyAt, 0);
+    show(rock);
+    EXPECT_EQ(bar(rock)->value(), rockAt);
+    show(history);
+    EXPECT_EQ(bar(history)->value(), historyAt);
+
+    for (QWidget* tab : {rock, history}) bar(tab)->setValue(0);
+    tabs->setCurrentIndex(0);
+    dock->setFloating(false);
 }
 
 // The item dialogs opened from the page are guarded alike: a wheel over the borehole dialog's

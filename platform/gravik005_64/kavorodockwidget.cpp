@@ -83,7 +83,7 @@ void KavoroDockWidget::contextMenuEvent(QContextMenuEvent* event) {
 void KavoroDockWidget::adjustForTabification() {
     for (KavoroDockWidget* dock : docks())
         if (auto* window = qobject_cast<QMainWindow*>(dock->parentWidget()))
-            window->setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
+            window->setTabPosition(Qt::AllDockWidgetAreas, kTabPosition);
 }
 
 } // namespace didodave

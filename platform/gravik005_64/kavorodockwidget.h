@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QShortcut>
+#include <QTabWidget>
 
 namespace didodave {
 
@@ -35,7 +36,10 @@ public:
     void activate(bool on = true);
     // Hides the dock.
     void onHide() { hide(); }
-    // Tabbed docks show their tabs at the top of their area.
+    // Where docks tabbed together show their tabs: below them, as the main window builds them,
+    // on every start (a restored arrangement included) and after every move of a dock.
+    static constexpr QTabWidget::TabPosition kTabPosition = QTabWidget::South;
+    // Puts the tabs of the docks' windows where kTabPosition says.
     static void adjustForTabification();
 
 signals:

@@ -474,6 +474,19 @@ void PlotItemMenu::plotItemRegistered(const PlotItem* prototype) {
     sortItems(1, Qt::AscendingOrder);
 }
 
+void PlotItemMenu::keyPressEvent(QKeyEvent* event) {
+    // The entries are not selectable: the one the keys or a click made current is the chosen
+    // one.  On a folder the key opens or closes it, as a double click does.
+    QTreeWidgetItem* node = currentItem();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && node != nullptr) {
+        if (node->data(0, kMenuKindRole).isValid()) onDoubleClicked(node, currentColumn());
+        else node->setExpanded(!node->isExpanded());
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
 void PlotItemMenu::onDoubleClicked(QTreeWidgetItem* node, int) {
     if (node == nullptr || PlotItemRegistry::global_ == nullptr) return;
     const QVariant kind = node->data(0, kMenuKindRole);

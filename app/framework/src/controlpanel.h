@@ -147,6 +147,10 @@ signals:
     void cutPlaneChosen(const CutPlaneObject* prototype);
     void clipBoxChosen();
 
+protected:
+    // Enter and Return add the current entry, as a double click on it does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void plotItemRegistered(const PlotItem* prototype);
     void onDoubleClicked(QTreeWidgetItem* node, int column);

@@ -259,7 +259,8 @@ protected:
     // Project); true when it saved.
     virtual bool projectHasName() const { return !projectFile_.isEmpty(); }
     virtual bool saveChanges() { return onFileSave(); }
-    void openLastProject();
+    // Opens the project opened or saved last; false, after saying so, when there is none yet.
+    bool openLastProject();
 
 private:
     void buildMenus();

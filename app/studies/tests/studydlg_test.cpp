@@ -56,23 +56,24 @@ protected:
     std::unique_ptr<ParametricStudyDlg> dlg;
 };
 
-TEST_F(StudyDialog, OpensWithTheDatasetFolderOrTheRememberedOneAndTheFixedRefreshInterval) {
-    // A study with a working directory of its own shows the dataset's folder.
+TEST_F(StudyDialog, OpensWithItsOwnFolderOrTheRememberedOneAndItsOwnRefreshInterval) {
+    // A study with a working directory of its own shows it.
     r.study.ppRun().setWorkingDir(QStringLiteral("/somewhere/else"));
     r.study.ppRun().setBaseFileName(QString());
     r.study.ppRun().setStatusRefreshInterval(60);
     open();
-    EXPECT_EQ(ui().workingDirEdt->text(), QFileInfo(dataset).absolutePath());
+    EXPECT_EQ(ui().workingDirEdt->text(), QStringLiteral("/somewhere/else"));
     EXPECT_EQ(ui().baseFileNameEdt->text(), QStringLiteral("cube")) << "an empty base name becomes the dataset's";
-    EXPECT_EQ(ui().statusRefreshIntervalSb->value(), 120);
+    EXPECT_EQ(ui().statusRefreshIntervalSb->value(), 60);
     EXPECT_EQ(r.study.ppRun().clusterQueue(), QStringLiteral("Default"));
     EXPECT_EQ(ui().clusterQueueCb->itemText(0), QStringLiteral("Default"));
     EXPECT_FALSE(ui().submitBt->isEnabled());
     EXPECT_FALSE(ui().checkStatusBt->isEnabled());
     EXPECT_TRUE(ui().loadlLogFilesBt->isEnabled());
     click(ui().closeBt);
-    EXPECT_EQ(r.study.ppRun().statusRefreshInterval(), 120);
-    EXPECT_EQ(r.study.ppRun().workingDir(), QFileInfo(dataset).absolutePath());
+    EXPECT_EQ(r.study.ppRun().statusRefreshInterval(), 60);
+    EXPECT_EQ(r.study.ppRun().workingDir(), QStringLiteral("/somewhere/else"));
+    EXPECT_EQ(r.study.ppRun().baseFileName(), QStringLiteral("cube"));
 
     // Without one, the folder of the last file dialog.
     r.study.ppRun().setWorkingDir(QString());
