@@ -885,7 +885,9 @@ TEST_F(EngineWindowTest, TheGeneralPagesTitlesAndSwitchesReachTheEngineAsCommand
     const QString sensitivity = switched[3] == "on" ? "off" : "on";
     EXPECT_EQ(sent.value(0), QStringLiteral("set case_sensitivity %1").arg(sensitivity)) << sent.join('|').toStdString();
     EXPECT_TRUE(sent.contains(QStringLiteral("set logfile 'run.log'"))) << sent.join('|').toStdString();
-    if (switched[4] == "off") EXPECT_EQ(sent.value(1), QStringLiteral("set log on")) << sent.join('|').toStdString();
+    if (switched[4] == "off") {
+        EXPECT_EQ(sent.value(1), QStringLiteral("set log on")) << sent.join('|').toStdString();
+    }
     const QStringList now = engine();
     EXPECT_EQ(now[3], sensitivity);
     EXPECT_EQ(now[4], QStringLiteral("on"));

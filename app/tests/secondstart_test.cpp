@@ -85,7 +85,9 @@ void expectLeftColumnTabsBelow(ZvMainWindow& w) {
 // The screenshot script runs the sessions with a folder for their images of the window.
 void shootForTheScript(ZvMainWindow& w, const char* name) {
     const QString folder = qEnvironmentVariable("FRAXO_SCREENSHOTS_DIR");
-    if (!folder.isEmpty()) EXPECT_TRUE(fraxotest::shoot(&w, folder, QString::fromLatin1(name)));
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(fraxotest::shoot(&w, folder, QString::fromLatin1(name)));
+    }
 }
 
 // Presses a button of the start-up question.
