@@ -77,6 +77,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -1284,6 +1285,31 @@ TEST(StepCount, AChartOnAPageOfItsOwnShowsTheStepInItsLegend) {
     EXPECT_EQ(own->legend()->step(), steps) << "the legend of the chart's page has no Step line";
     base->setActive();
     delete own->dock();
+}
+
+// Capture screen writes the current page's picture beside the dataset under the page's next
+// frame name, and the status bar says where; a second capture takes a name of its own.
+TEST(CaptureScreen, TheStatusBarSaysWhereEachPictureWasWritten) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    w.plotModule()->basePage()->setActive();
+    QAction* capture = w.findChild<QAction*>(QStringLiteral("captureScreenAction"));
+    ASSERT_NE(capture, nullptr);
+    QStringList written;
+    for (int shot = 0; shot < 2; ++shot) {
+        const QStringList before = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+        w.statusBar()->clearMessage();
+        trigger(capture);
+        QStringList added = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+        for (const QString& name : before) added.removeOne(name);
+        ASSERT_EQ(added.size(), 1) << "shot " << shot;
+        const QString file = QDir(dir.path()).absoluteFilePath(added.front());
+        EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Screen captured to ") + QDir::toNativeSeparators(file));
+        EXPECT_FALSE(QImage(file).isNull()) << file.toStdString();
+        written << file;
+    }
+    EXPECT_NE(written[0], written[1]);
 }
 
 // Load state keeps the pages on screen, but the plot files of the dataset before that no page
