@@ -65,7 +65,8 @@ TEST_F(CommonItems, CoordinateMapMovesWhatTheItemDraws) {
         {"PlotItemConnectedPipes", true},      {"PlotItemsFluidPressure", true},
         {"PlotItemsFlowRate", true},           {"PlotItemsFluidInjectionRate", true},
         {"PlotItemsPipes", true},              {"PlotItemsPressureMatrix", true},
-        {"PlotItemsTemperature", true},        {"PlotItemsProppantConcentration", true},
+        // The example is built without thermal: its springs have no temperature to draw.
+        {"PlotItemsTemperature", false},       {"PlotItemsProppantConcentration", true},
         {"PlotItemsProppantStress", true},     {"PlotItemFractureConductivity", true},
         {"PlotItemGap", true},                 {"PlotItemsAcousticEmissionImported", false},
         {"PlotItemStressTensor", true},        {"PlotItemSpringForce", true},
