@@ -193,6 +193,7 @@ void PlotItem::regenerate() {
         return;
     }
     display_.clear();
+    for (const auto& preparer : buildPreparers_) preparer();
     build(display_);
     dirty_ = false;
     for (const auto& follower : buildFollowers_) follower();
