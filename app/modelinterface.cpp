@@ -62,9 +62,10 @@ void ModelInterface::createMovieImage() {
     }
 }
 
-void ModelInterface::capturePlotPage(didodave::PlotPage* page, QString directory) {
-    if (page == nullptr) return;
+QString ModelInterface::capturePlotPage(didodave::PlotPage* page, QString directory) {
+    if (page == nullptr) return {};
     if (!directory.isEmpty() && !directory.endsWith(QLatin1Char('/')) && !directory.endsWith(QLatin1Char('\\')))
         directory += QLatin1Char('/');
-    page->writeImage(frameSize(QSize(2048, 1536)), page->movieFrameFileName(directory, QStringLiteral("png")));
+    const QString file = page->movieFrameFileName(directory, QStringLiteral("png"));
+    return page->writeImage(frameSize(QSize(2048, 1536)), file) ? file : QString();
 }

@@ -643,7 +643,8 @@ void ModelManager::recordAVI(bool checked) {
 
 void ModelManager::captureScreen() {
     if (modelInterface_ == nullptr) return;
-    modelInterface_->capturePlotPage(didodave::PlotModule::currentPlotPage(), lastPath_);
+    const QString written = modelInterface_->capturePlotPage(didodave::PlotModule::currentPlotPage(), lastPath_);
+    if (!written.isEmpty()) emit screenCaptured(QFileInfo(written).absoluteFilePath());
 }
 
 void ModelManager::startSimulation() {

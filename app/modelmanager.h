@@ -267,6 +267,8 @@ signals:
     void pageStateSaved();
     // Reset model deleted the running model.
     void modelReset();
+    // Capture screen wrote the current page's picture to file (an absolute path).
+    void screenCaptured(const QString& file);
     // The running model's step count after a dataset was read.
     void stepCountChanged(int steps);
     // The model's histories, joint sets and seams, resolution domains or stage list changed.

@@ -1068,6 +1068,10 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
         w->showModifiedMark();
     });
     connect(m, &ModelManager::stepCountChanged, w, &ZvMainWindow::onStepCountChanged);
+    // A capture lands beside the dataset under a generated name: the user learns which.
+    connect(m, &ModelManager::screenCaptured, w, [w](const QString& file) {
+        w->statusBar()->showMessage(QStringLiteral("Screen captured to %1").arg(QDir::toNativeSeparators(file)));
+    });
     // A dataset read whole: a model read from its saved state shows its last run's step, and
     // the status bar says whose count that is.
     connect(m, &ModelManager::datasetPathChanged, w, [w] {

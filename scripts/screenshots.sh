@@ -7,7 +7,9 @@
 # wedge and the control panel beside it, the options dialog with each of its pages open, and
 # the unbreakable springs on a small dataset of the kernel's tests that has them, a history chart
 # beside, below and apart from the model, the pages after Reset model, the set-up page after a
-# wheel turn, and the stage example opened after radial's project and radial's reopened.  Runs under a
+# wheel turn, the stage example opened after radial's project and radial's reopened, the
+# temperature item on a model built without thermal, a cluster's history on the stage example's
+# sketch, and the sub-lattice stress contours alone and over the sketch.  Runs under a
 # private X server; every image is checked to have its window's size and more than one colour.
 # Build first: ninja -C build fraxo300_screenshots
 set -euo pipefail

@@ -473,7 +473,7 @@ TEST_F(ControlPanel, AChartTakesItsOwnPartOfThePageOrAPageOfItsOwn) {
     EXPECT_EQ(own->plotItems()[0]->typeName(), QStringLiteral("PlotItemsFluidPressureHistory"));
     ASSERT_EQ(page->plotItems().size(), 1);
     EXPECT_EQ(page->plotItems()[0]->typeName(), QString::fromLatin1(TestSquares::kTypeName));
-    EXPECT_TRUE(QFileInfo::exists(own->fileName())) << "the new page is written at once";
+    EXPECT_FALSE(QFileInfo::exists(own->fileName())) << "the new page is written with the project, not before";
     own->renderImage(QSize(200, 200));
     ASSERT_EQ(own->layout().charts.size(), 1u);
     EXPECT_TRUE(own->layout().charts[0] == own->layout().port) << "alone, the chart has the whole page";

@@ -28,6 +28,7 @@
 #include "zvmainwindow.h"
 
 #include "driver/global.h"
+#include "gravik005_64/dialogservice.h"
 #include "facade/latticeinterface.h"
 #include "lattice/inode.h"
 #include "lattice/lattice.h"
@@ -46,6 +47,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSettings>
@@ -1114,6 +1116,57 @@ TEST(ExportDialogs, HistoryStagesComeFromTheSchedulesAndTheChosenStageStartsTheE
     EXPECT_EQ(fraxotest::readAll(staged), fraxotest::readAll(direct));
     EXPECT_LT(fraxotest::readAll(staged).size(), fraxotest::readAll(all).size())
         << "the records before the stage's start are left out";
+}
+
+// A name typed into the program's own file dialog without an extension gets the extension of
+// the filter offered: the history export under "*.csv" writes "radial_hist.csv" for
+// "radial_hist", a name with an extension of its own keeps it, and the fluid elements in the
+// Fracman format get ".fab".
+TEST(ExportDialogs, ANameTypedWithoutExtensionTakesTheExtensionOfTheFilter) {
+    QTemporaryDir dir;
+    runRadialExample(dir);
+    QSettings().setValue(QStringLiteral("ZvGui/path"), dir.path());
+    const struct {
+        const char* action;
+        std::function<void(ExportDlg&)> options;
+        const char* typed;
+        const char* chosen;
+        bool exports;
+    } cases[] = {
+        {"&History...", [](ExportDlg&) {}, "radial_hist", "radial_hist.csv", true},
+        {"&History...", [](ExportDlg&) {}, "radial_hist.txt", "radial_hist.txt", true},
+        {"&Fluid elements (pre-existing joints/DFN)...",
+         [](ExportDlg& d) { click(child<QRadioButton>(d, "fracmanFormatBt")); }, "joints", "joints.fab", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString field;
+        whenModal<ExportDlg>([&](ExportDlg& d) {
+            c.options(d);
+            // Browse opens the program's own file dialog; the user types the name and Enter.
+            didodave::DialogService* scripted = didodave::DialogService::install(nullptr);
+            whenModal<QFileDialog>([&](QFileDialog& files) {
+                auto* name = files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name == nullptr) {
+                    ADD_FAILURE() << "the file dialog has no name field";
+                    files.reject();
+                    return;
+                }
+                typeInto(name, QString::fromLatin1(c.typed));
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            click(child<QPushButton>(d, "browseBt"));
+            didodave::DialogService::install(scripted);
+            field = child<QLineEdit>(d, "filenameEdt")->text();
+            if (c.exports) click(child<QPushButton>(d, "exportBt"));
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        trigger(fileMenuAction(c.action));
+        EXPECT_EQ(field, dir.filePath(QString::fromLatin1(c.chosen)));
+        if (c.exports) EXPECT_GT(QFileInfo(dir.filePath(QString::fromLatin1(c.chosen))).size(), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("radial_hist"))));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
 }
 
 TEST(DirectExports, EachAsksForACsvFileRemembersItsFolderAndWritesTheKernelsFile) {

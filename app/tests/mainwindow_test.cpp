@@ -77,6 +77,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -1255,6 +1256,30 @@ TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
         << summary->text().toStdString();
 }
 
+// Adds a fluid pressure chart to the Base page and sends it onto a page of its own with its
+// "Place" row in the Control Panel, as the user does; the page it went to, or null.
+didodave::PlotPage* sendChartToOwnPage(ZvMainWindow& w) {
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    base->setActive();
+    didodave::PlotItem* chart = w.plotModule()->addPlotItem(
+        didodave::PlotItemRegistry::global_->find(QStringLiteral("PlotItemsFluidPressureHistory")), 0);
+    EXPECT_NE(chart, nullptr);
+    if (chart == nullptr) return nullptr;
+    const auto placeRow = [&]() -> QComboBox* {
+        didodave::PlotItemAttributes* attributes = w.plotModule()->controlPanel()->itemPane()->attributesOf(base);
+        auto* row = attributes != nullptr ? attributes->box()->content()->findChild<didodave::AttributeWidget*>(QStringLiteral("Place")) : nullptr;
+        return row != nullptr ? row->findChild<QComboBox*>() : nullptr;
+    };
+    EXPECT_TRUE(waitFor([&] { return placeRow() != nullptr; }, 5000));
+    if (placeRow() == nullptr) return nullptr;
+    placeRow()->setFocus();
+    placeRow()->setCurrentIndex(placeRow()->findText(QStringLiteral("On a page of its own")));
+    EXPECT_TRUE(waitFor([&] { return onlyOwnPage() != nullptr && !onlyOwnPage()->plotItems().isEmpty(); }, 5000));
+    didodave::PlotPage* own = onlyOwnPage();
+    if (own != nullptr) EXPECT_EQ(own->plotItems()[0]->typeName(), QStringLiteral("PlotItemsFluidPressureHistory"));
+    return own;
+}
+
 // A chart that the user sends onto a page of its own with its "Place" row in the Control Panel
 // prints the model's step in the legend there at once, as the page it came from does.
 TEST(StepCount, AChartOnAPageOfItsOwnShowsTheStepInItsLegend) {
@@ -1266,24 +1291,66 @@ TEST(StepCount, AChartOnAPageOfItsOwnShowsTheStepInItsLegend) {
     ASSERT_GT(steps, 0u);
     didodave::PlotPage* base = w.plotModule()->basePage();
     ASSERT_EQ(base->legend()->step(), steps);
-    base->setActive();
-    didodave::PlotItem* chart = w.plotModule()->addPlotItem(
-        didodave::PlotItemRegistry::global_->find(QStringLiteral("PlotItemsFluidPressureHistory")), 0);
-    ASSERT_NE(chart, nullptr);
-    const auto placeRow = [&]() -> QComboBox* {
-        didodave::PlotItemAttributes* attributes = w.plotModule()->controlPanel()->itemPane()->attributesOf(base);
-        auto* row = attributes != nullptr ? attributes->box()->content()->findChild<didodave::AttributeWidget*>(QStringLiteral("Place")) : nullptr;
-        return row != nullptr ? row->findChild<QComboBox*>() : nullptr;
-    };
-    ASSERT_TRUE(waitFor([&] { return placeRow() != nullptr; }, 5000));
-    placeRow()->setFocus();
-    placeRow()->setCurrentIndex(placeRow()->findText(QStringLiteral("On a page of its own")));
-    ASSERT_TRUE(waitFor([&] { return onlyOwnPage() != nullptr && !onlyOwnPage()->plotItems().isEmpty(); }, 5000));
-    didodave::PlotPage* own = onlyOwnPage();
-    EXPECT_EQ(own->plotItems()[0]->typeName(), QStringLiteral("PlotItemsFluidPressureHistory"));
+    didodave::PlotPage* own = sendChartToOwnPage(w);
+    ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->legend()->step(), steps) << "the legend of the chart's page has no Step line";
     base->setActive();
     delete own->dock();
+}
+
+// A chart sent onto a page of its own writes nothing into the dataset's folder: the page's
+// plot file is written when the user saves the dataset, and the page state saved with it names
+// the file.  Until then closing asks to save.
+TEST(Projects, AChartsOwnPageIsWrittenOnlyWhenTheUserSaves) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    const auto folderFiles = [&] { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); };
+    const QStringList before = folderFiles();
+    didodave::PlotPage* own = sendChartToOwnPage(w);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(folderFiles(), before) << "written before any save";
+    const QString plot = own->fileName();
+    EXPECT_EQ(QFileInfo(plot).absolutePath(), QFileInfo(dir.path()).absoluteFilePath()) << "its file goes beside the dataset";
+    bool model = false;
+    bool project = false;
+    w.hasChanges(model, project);
+    EXPECT_TRUE(project) << "the new page is a change to save";
+
+    dialogs().clear();
+    trigger(w.saveDatasetAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(plot)) << plot.toStdString();
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("radial.prj"))).contains(streamed(QFileInfo(plot).fileName())));
+    EXPECT_TRUE(closeAsked()) << "nothing unsaved";
+    // The page goes with the test's folder.
+    w.plotModule()->basePage()->setActive();
+    delete own->dock();
+}
+
+// Capture screen writes the current page's picture beside the dataset under the page's next
+// frame name, and the status bar says where; a second capture takes a name of its own.
+TEST(CaptureScreen, TheStatusBarSaysWhereEachPictureWasWritten) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    w.plotModule()->basePage()->setActive();
+    QAction* capture = w.findChild<QAction*>(QStringLiteral("captureScreenAction"));
+    ASSERT_NE(capture, nullptr);
+    QStringList written;
+    for (int shot = 0; shot < 2; ++shot) {
+        const QStringList before = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+        w.statusBar()->clearMessage();
+        trigger(capture);
+        QStringList added = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+        for (const QString& name : before) added.removeOne(name);
+        ASSERT_EQ(added.size(), 1) << "shot " << shot;
+        const QString file = QDir(dir.path()).absoluteFilePath(added.front());
+        EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Screen captured to ") + QDir::toNativeSeparators(file));
+        EXPECT_FALSE(QImage(file).isNull()) << file.toStdString();
+        written << file;
+    }
+    EXPECT_NE(written[0], written[1]);
 }
 
 // Load state keeps the pages on screen, but the plot files of the dataset before that no page

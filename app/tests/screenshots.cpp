@@ -1,8 +1,10 @@
 // Writes PNG images of the desktop program into the folder given as the first argument: the
 // main window after the radial example has run, each dialog the program builds, the lattice
 // items' pages on the radial run, a history chart in each of its places and the pages after
-// Reset model and over a session of projects, and the unbreakable springs on a small dataset of
-// the kernel's tests that has them.  Each image is checked to have its widget's size and more than one
+// Reset model and over a session of projects, the unbreakable springs on a small dataset of
+// the kernel's tests that has them, the temperature item on a model built without thermal, a
+// cluster's history on the stage example's sketch and the sub-lattice stress contours alone and
+// over the sketch.  Each image is checked to have its widget's size and more than one
 // colour; the exit status says whether all of them passed.
 #include "guitesting.h"
 
@@ -133,6 +135,113 @@ void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
         shoot(base, folder, QString::fromLatin1(entry.image));
         base->removePlotItem(item);
     }
+}
+
+// The temperature item on the model the radial run left, which was built without thermal: no
+// field, and the legend says why.
+void shootTemperatureWithoutThermal(ZvMainWindow& w, const QString& folder) {
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    if (base == nullptr || didodave::PlotItemRegistry::global_ == nullptr) return;
+    didodave::PlotItem* item = didodave::PlotItemRegistry::global_->create(QStringLiteral("PlotItemsTemperature"), nullptr);
+    if (item == nullptr) {
+        std::fprintf(stderr, "no temperature item\n");
+        ++failures;
+        return;
+    }
+    item->setLabel(item->displayName());
+    base->legend()->setShow(true);
+    base->legend()->setPlacement(didodave::Legend::Left);
+    base->addPlotItem(item);
+    base->properties().setJobTitle(QStringLiteral("Radial example (thermal off): ") + item->displayName());
+    item->regenerateIfNeeded();
+    base->resetView();
+    base->getView().rotate(25.0, -40.0);
+    emit base->contentsChanged();
+    base->dock()->raise();
+    shoot(base, folder, QStringLiteral("plot-page-temperature-thermal-off"));
+    base->removePlotItem(item);
+}
+
+// Opens a copy of an example (a path under the examples folder) through Load dataset, after
+// Reset model when a model is there; its path, empty when it could not be copied.
+QString openExampleCopy(ZvMainWindow& w, const QTemporaryDir& dir, const char* example) {
+    const QString dataset = QDir(dir.path()).filePath(QFileInfo(QString::fromLatin1(example)).fileName());
+    if (!QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/") + QString::fromLatin1(example), dataset)) {
+        std::fprintf(stderr, "cannot copy the example %s\n", example);
+        ++failures;
+        return {};
+    }
+    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
+    if (w.kernel()->getGlobal() != nullptr) fraxotest::dialogs().answerNext(QMessageBox::Yes);
+    fraxotest::trigger(w.resetModelAction);
+    fraxotest::dialogs().answerFile(dataset);
+    fraxotest::trigger(w.loadDatasetAction);
+    return dataset;
+}
+
+// The stage example's sketch with a cluster pressure history "P1" of its first cluster: the
+// history's marker and name stand at the cluster.
+void shootClusterHistoryLocation(ZvMainWindow& w, const QString& folder) {
+    QTemporaryDir dir;
+    if (openExampleCopy(w, dir, "horizontal-well-stage/stage.xml").isEmpty()) return;
+    voduzavavedur::History pressure;
+    pressure.type = voduzavavedur::History::ClusterPressure;
+    pressure.name = QStringLiteral("P1");
+    pressure.clusterIndex = QStringLiteral("1-1-1");
+    globalModelData().histories.push_back(pressure);
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    for (didodave::PlotItem* item : base->plotItems()) item->requestRegeneration();
+    base->legend()->setShow(true);
+    base->legend()->setPlacement(didodave::Legend::Left);
+    base->properties().setJobTitle(QStringLiteral("Stage example: cluster pressure history P1 of cluster 1-1-1"));
+    base->resetView();
+    base->getView().rotate(25.0, -40.0);
+    emit base->contentsChanged();
+    base->dock()->raise();
+    shoot(base, folder, QStringLiteral("plot-page-sketch-cluster-history"));
+    globalModelData().histories.pop_back();
+}
+
+// The sub-lattice example run a short while, its sub-lattice stress contours alone on a page of
+// their own and then on the Base page over the sketch of the model.
+void shootSubLatticeStressContour(ZvMainWindow& w, const QString& folder) {
+    didodave::PlotModule* module = w.plotModule();
+    if (module == nullptr || didodave::PlotItemRegistry::global_ == nullptr) return;
+    QTemporaryDir dir;
+    if (openExampleCopy(w, dir, "sub-lattice-pumping/pumping.xml").isEmpty()) return;
+    fraxotest::answerRunDialog(0.002);
+    fraxotest::trigger(w.startSimulationAction);
+    fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 600000);
+    didodave::PlotPage* base = module->basePage();
+    didodave::PlotPage* own = module->createPlotPage(0, QString(), false);
+    for (didodave::PlotPage* page : {own, base}) {
+        if (page == nullptr) continue;
+        didodave::PlotItem* item =
+            didodave::PlotItemRegistry::global_->create(QStringLiteral("PlotItemSbStressContour"), nullptr);
+        if (item == nullptr) {
+            std::fprintf(stderr, "no sub-lattice stress contour item\n");
+            ++failures;
+            return;
+        }
+        item->setLabel(item->displayName());
+        page->legend()->setShow(true);
+        page->legend()->setPlacement(didodave::Legend::Left);
+        page->addPlotItem(item);
+        page->properties().setJobTitle(QStringLiteral("Sub-lattice example: ") + item->displayName());
+        item->regenerateIfNeeded();
+        if (item->displayItem().primitiveCount() == 0) {
+            std::fprintf(stderr, "the sub-lattice stress contour drew nothing\n");
+            ++failures;
+        }
+        page->resetView();
+        page->getView().rotate(25.0, -40.0);
+        emit page->contentsChanged();
+        page->dock()->raise();
+        shoot(page, folder, page == base ? QStringLiteral("plot-page-sub-lattice-stress-contour-over-sketch")
+                                         : QStringLiteral("plot-page-sub-lattice-stress-contour"));
+    }
+    if (own != nullptr) module->destroyPlotPage(own);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The unbreakable springs on a dataset of the kernel's tests that has them (a cased cluster
@@ -426,6 +535,7 @@ int takeAll(const QString& folder) {
     w.setRefreshInterval(refresh);
     shoot(&w, folder, QStringLiteral("main-window-radial-after-run"));
     shootLatticeItems(w, folder);
+    shootTemperatureWithoutThermal(w, folder);
     shootRangeEditor(w, folder);
 
     {
@@ -771,6 +881,8 @@ int takeAll(const QString& folder) {
     }
     shootChartsAndProjects(w, folder);
     shootUnbreakableSprings(w, folder);
+    shootClusterHistoryLocation(w, folder);
+    shootSubLatticeStressContour(w, folder);
     return failures == 0 ? 0 : 1;
 }
 

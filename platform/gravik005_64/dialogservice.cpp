@@ -39,6 +39,22 @@ int DialogService::choose(QMessageBox::Icon icon, QWidget* parent, const QString
 
 namespace {
 
+// The extension a name filter's first plain pattern gives ("Fraxo v3.0 (*.csv)" gives "csv");
+// empty for a filter without one ("All Files (*)").
+QString filterExtension(const QString& nameFilter) {
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = nameFilter.lastIndexOf(QLatin1Char(')'));
+    const QString patterns = open >= 0 && close > open ? nameFilter.mid(open + 1, close - open - 1) : nameFilter;
+    for (const QString& pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!pattern.startsWith(QLatin1String("*."))) continue;
+        const QString extension = pattern.mid(2);
+        if (!extension.isEmpty() && !extension.contains(QLatin1Char('*')) && !extension.contains(QLatin1Char('?')) &&
+            !extension.contains(QLatin1Char('[')))
+            return extension;
+    }
+    return {};
+}
+
 // Qt's own file dialog (never the desktop's), run at a size that shows the files' names, sizes,
 // types and dates whole: its own default is too narrow for its columns.  The chosen files,
 // empty when the user cancelled.
@@ -50,6 +66,15 @@ QStringList runFileDialog(QWidget* parent, const QString& caption, const QString
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
     dialog.setViewMode(QFileDialog::Detail);
+    // A name typed without an extension gets the one of the filter chosen, before the dialog
+    // asks whether to replace an existing file of that name.
+    if (accept == QFileDialog::AcceptSave) {
+        const auto followFilter = [&dialog](const QString& nameFilter) {
+            dialog.setDefaultSuffix(filterExtension(nameFilter));
+        };
+        followFilter(dialog.selectedNameFilter());
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+    }
     const QFontMetrics metrics(dialog.font());
     QSize wanted(metrics.averageCharWidth() * 150, metrics.lineSpacing() * 36);
     const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();

@@ -27,7 +27,8 @@ public:
     // or -1 when the box was closed without one.
     virtual int choose(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
                        const QList<QPair<QString, QMessageBox::ButtonRole>>& buttons, int defaultIndex);
-    // A file to open or to save to; empty when the user cancelled.
+    // A file to open or to save to; empty when the user cancelled.  A name to save to that was
+    // typed without an extension has the extension of the filter chosen.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                                  const QString& filter);
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,

@@ -457,7 +457,7 @@ void Display::renderSectionsPicking(const std::vector<unsigned>& rests) {
             if (sections_.primitiveCount() == 0) continue;
             for (const auto& pass : passes) {
                 target_.setClipRegion(pass);
-                sections_.drawPicking(target_, rests[std::size_t(i)], rests[std::size_t(i)]);
+                sections_.drawPicking(target_, rests[std::size_t(i)], rests[std::size_t(i)], item->getAlpha());
             }
         }
     }

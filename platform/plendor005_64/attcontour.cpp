@@ -51,12 +51,16 @@ AttContour::AttContour(Entity& owner, const QString& prefix) {
     };
     followAutomatic();
     QObject::connect(automatic_, &Attribute::valueChanged, minimum_, followAutomatic);
-    if (auto* item = qobject_cast<PlotItem*>(&owner))
+    if (auto* item = qobject_cast<PlotItem*>(&owner)) {
+        // Every build starts from no data: a build that finds no model (after Reset model, or
+        // with another dataset) leaves no range of the model before in the legend.
+        item->precedeBuilds([this] { resetData(); });
         item->followBuilds([this, item] {
             if (!automatic() || !hasData()) return;
             item->showWorkedOutValue(minimum_, dataMin_);
             item->showWorkedOutValue(maximum_, dataMax_);
         });
+    }
 }
 
 void AttContour::registerRamp(ColorRamp* ramp) {

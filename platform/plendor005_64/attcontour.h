@@ -9,8 +9,8 @@
 //                            automatic they show (not editable) the range of the item's last
 //                            build, which a switch to a fixed range starts from
 //   "<prefix>Legend steps"   int 2..32, default 10: the swatches of the legend bar
-// During a build the item resets the data range and includes every value it colours; it then
-// asks for colours.  A value outside the range takes the colour of the nearer end.
+// Every build of the owning item starts with an empty data range; the item includes every
+// value it colours, then asks for colours.  A value outside the range takes the colour of the nearer end.
 
 #include "colorramp.h"
 

@@ -79,14 +79,19 @@ void DisplayItem::draw(RenderTarget& target, int faceAlpha) const {
     }
 }
 
-void DisplayItem::drawPicking(RenderTarget& target, unsigned first, unsigned body) const {
+void DisplayItem::drawPicking(RenderTarget& target, unsigned first, unsigned body, int faceAlpha) const {
     // The primitives in one colour: null colour arrays draw in the current colour.
     target.setColor(RenderTarget::pickColor(body));
     const auto drawBatch = [&target](RenderTarget::Object kind, const Batch& b) {
         if (b.vertexCount() > 0) target.drawArray(kind, b.xyz.data(), nullptr, b.vertexCount());
     };
+    // The faces are drawn opaque, but lie where the picture has them: translucent ones behind
+    // an opaque face on the same surface.
+    const int previous = target.alpha();
+    target.setAlpha(faceAlpha);
     drawBatch(RenderTarget::Quads, quads_);
     drawBatch(RenderTarget::Triangles, triangles_);
+    target.setAlpha(previous);
     drawBatch(RenderTarget::Lines, lines_);
     if (points_.vertexCount() > 0) {
         target.setPointSize(pointSize_);

@@ -56,8 +56,9 @@ public:
 
     // The picking pass of the primitives (the target is in picking mode): every primitive in
     // the colour of index body, then each pick point k as a square of kPickPointSize pixels in
-    // the colour of index first + k, on top of the faces it lies on.
-    void drawPicking(RenderTarget& target, unsigned first, unsigned body) const;
+    // the colour of index first + k, on top of the faces it lies on.  The faces lie at the depth
+    // that draw gives them at that opacity.
+    void drawPicking(RenderTarget& target, unsigned first, unsigned body, int faceAlpha = 255) const;
     static constexpr double kPickPointSize = 7.0;
 
 private:

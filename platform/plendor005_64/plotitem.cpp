@@ -193,6 +193,7 @@ void PlotItem::regenerate() {
         return;
     }
     display_.clear();
+    for (const auto& preparer : buildPreparers_) preparer();
     build(display_);
     dirty_ = false;
     for (const auto& follower : buildFollowers_) follower();
@@ -239,7 +240,7 @@ unsigned PlotItem::renderPicking(RenderTarget& target, unsigned first) {
     if (!active_) return first;
     regenerateIfNeeded();
     const unsigned objects = unsigned(display_.pickPoints().size());
-    display_.drawPicking(target, first, first + objects);
+    display_.drawPicking(target, first, first + objects, getAlpha());
     renderMorePicking(target, first + objects);
     pickEnd_ = first + objects + 1;
     return pickEnd_;

@@ -154,6 +154,10 @@ public:
     // Runs after every build of the item, in the order of the calls (the parts of the item that
     // show what a build found, such as a contour's range).
     void followBuilds(std::function<void()> follower) { buildFollowers_.push_back(std::move(follower)); }
+    // Runs before every build of the item, in the order of the calls (the parts of the item
+    // that a build fills anew, such as a contour's data range, start empty even when the build
+    // finds no model to read).
+    void precedeBuilds(std::function<void()> preparer) { buildPreparers_.push_back(std::move(preparer)); }
     bool needsRegeneration() const { return dirty_; }
     // Regenerates when needed, then draws the primitives into the target (nothing when inactive).
     void render(RenderTarget& target);
@@ -228,6 +232,7 @@ private:
     QString label_;
     bool dirty_ = true;
     std::vector<std::function<void()>> buildFollowers_;
+    std::vector<std::function<void()>> buildPreparers_;
     bool showCaption_ = true;
     int transparency_ = 0;
     bool transparencyActive_ = false;

@@ -15,7 +15,17 @@ namespace didodave {
 
 namespace {
 constexpr std::size_t kGLClipPlanes = 6;
+
+// Faces sit slightly behind the lines drawn on their edges, so outlines stay visible.
+// Translucent faces sit further back still: one that lies on an opaque face (the sketch's
+// model box over a contour on the model's surface) would otherwise be in front of it at some
+// pixels and behind it at others, in stripes that move with the view; behind it everywhere,
+// it leaves the opaque face's colours as they are, in the picture and for the pointer alike.
+void setFaceOffset(bool translucent) {
+    if (translucent) glPolygonOffset(2.0f, 4.0f);
+    else glPolygonOffset(1.0f, 1.0f);
 }
+} // namespace
 
 void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& background) {
     beginFrame(window, background, QRect(QPoint(0, 0), window));
@@ -42,9 +52,8 @@ void RenderTargetOpenGL::beginFrame(const QSize& window, const QColor& backgroun
     glDisable(GL_CULL_FACE);
     glDisable(GL_LINE_STIPPLE);
     glShadeModel(GL_FLAT);
-    // Faces sit slightly behind the lines drawn on their edges, so outlines stay visible.
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.0f, 1.0f);
+    setFaceOffset(alpha() < 255);
     glMatrixMode(GL_PROJECTION);
     const View fallback;
     const View& view = view_ != nullptr ? *view_ : fallback;
@@ -67,6 +76,7 @@ void RenderTargetOpenGL::onAlphaChanged() {
     // so what is drawn after them still shows through.  They leave the frame buffer's alpha
     // alone too: the picture stays opaque, as images of the page read it.  A picking pass
     // draws everything opaque.
+    setFaceOffset(alpha() < 255);
     if (alpha() < 255 && !picking_) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -498,11 +498,12 @@ PlotPage* PlotModule::moveChartToOwnPage(PlotPage* page, PlotItemChart* chart) {
         warning(window(), QStringLiteral("Chart"), e.message());
         return nullptr;
     }
-    PlotPage* own = createPlotPage(0, newPlotFileName(), false);
+    // The new page gets a generated name but no file yet: it is written with the project,
+    // when the user saves.
+    PlotPage* own = createPlotPage(0, QString(), false);
     if (own == nullptr) return nullptr;
     own->addPlotItem(copy.release());
     page->removePlotItem(chart);
-    own->save();
     return own;
 }
 

@@ -74,8 +74,8 @@ public:
     PlotPage* findPlotPage(const QString& path) const;
     PlotPage* findPlotPageByName(const QString& name) const;
     PlotPage* findPlotPageById(quint32 number) const;
-    // Moves the chart from page onto a new page of its own (written at once), which becomes
-    // the current one; null, with nothing changed, when the chart is alone on page already.
+    // Moves the chart from page onto a new page of its own (its file written with the project),
+    // which becomes the current one; null, with nothing changed, when the chart is alone on page.
     PlotPage* moveChartToOwnPage(PlotPage* page, PlotItemChart* chart);
     // Destroys the page later; nothing for null or the Base page.
     void destroyPlotPage(PlotPage* page);

@@ -65,7 +65,8 @@ TEST_F(CommonItems, CoordinateMapMovesWhatTheItemDraws) {
         {"PlotItemConnectedPipes", true},      {"PlotItemsFluidPressure", true},
         {"PlotItemsFlowRate", true},           {"PlotItemsFluidInjectionRate", true},
         {"PlotItemsPipes", true},              {"PlotItemsPressureMatrix", true},
-        {"PlotItemsTemperature", true},        {"PlotItemsProppantConcentration", true},
+        // The example is built without thermal: its springs have no temperature to draw.
+        {"PlotItemsTemperature", false},       {"PlotItemsProppantConcentration", true},
         {"PlotItemsProppantStress", true},     {"PlotItemFractureConductivity", true},
         {"PlotItemGap", true},                 {"PlotItemsAcousticEmissionImported", false},
         {"PlotItemStressTensor", true},        {"PlotItemSpringForce", true},
@@ -187,6 +188,42 @@ TEST_F(CommonItems, ViewPaneResetResetsTheItemsOfThePage) {
     ASSERT_NE(reset, nullptr);
     QTest::mouseClick(reset, Qt::LeftButton);
     EXPECT_EQ(item->attribute(QStringLiteral("Filter By"))->toInt(), 0);
+}
+
+// The value scale of an item's legend: its colour swatches that are labelled with a number.
+QStringList valueSwatches(didodave::PlotItem& item) {
+    QStringList values;
+    for (const CaptionLine& line : caption(item)) {
+        bool number = false;
+        line.text.section(QLatin1Char(' '), 0, 0).toDouble(&number);
+        if (line.swatch.isValid() && number) values << line.text;
+    }
+    return values;
+}
+
+// After Reset model no item's legend shows a value scale of the deleted run: every item's
+// scale reads as that of the same item added once the model is gone.  (Runs last: the model it
+// deletes is built again by the next test that needs it.)
+TEST_F(CommonItems, AfterResetModelNoLegendKeepsTheRunsValueScale) {
+    QList<didodave::PlotItem*> items;
+    int scaled = 0;
+    for (const QString& type : didodave::PlotItemRegistry::global_->typeNames()) {
+        didodave::PlotItem* item = add(type);
+        ASSERT_NE(item, nullptr) << type.toStdString();
+        regenerate(*item);
+        if (!valueSwatches(*item).isEmpty()) ++scaled;
+        items << item;
+    }
+    ASSERT_GT(scaled, 10) << "the run gives most items a value scale";
+    dropRunningModel();
+    for (didodave::PlotItem* item : items) {
+        SCOPED_TRACE(item->typeName().toStdString());
+        regenerate(*item);
+        didodave::PlotItem* fresh = add(item->typeName());
+        ASSERT_NE(fresh, nullptr);
+        regenerate(*fresh);
+        EXPECT_EQ(valueSwatches(*item), valueSwatches(*fresh));
+    }
 }
 
 }  // namespace commonitems_test

@@ -2,6 +2,7 @@
 // model read through the solver's own interfaces, element by element.
 
 #include "plotitemtesting.h"
+#include "widgetinput.h"
 
 #include "fluid/plotitemfjointupstream.h"
 #include "fluid/plotitemmatrixcontour.h"
@@ -27,6 +28,14 @@
 #include "modeldata/modeldata.h"
 #include "sublattice/igrid.h"
 #include "wellbore/icluster.h"
+
+#include "modelmanager.h"
+#include "setup/zvgui.h"
+#include "zvmainwindow.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -562,7 +571,7 @@ TEST_F(FluidItems, ProppantConcentrationCutsOffAndWindowsByCreationTime) {
 
 // ---- temperature, matrix pore pressure, matrix flow field ----
 
-TEST_F(FluidItems, SpringPointItemsDrawAPointAtTheMiddleOfEverySpring) {
+TEST_F(FluidItems, MatrixPorePressureDrawsAPointForEverySpringWithinTheLimits) {
     const voduzavavedur::ILattice* lattice = view().lattice;
     ASSERT_NE(lattice, nullptr);
     std::vector<double> pressures;
@@ -570,15 +579,6 @@ TEST_F(FluidItems, SpringPointItemsDrawAPointAtTheMiddleOfEverySpring) {
         if (const voduzavavedur::ISpring* s = lattice->getSpring(i)) pressures.push_back(s->getPorePressure(false));
     const int springs = int(pressures.size());
     ASSERT_GT(springs, 0);
-
-    auto* temperature = addAs<PlotItemsTemperature>(QStringLiteral("temperature"));
-    regenerate(*temperature);
-    EXPECT_EQ(primitives(*temperature).points, springs);
-    const voduzavavedur::ISpring* first = lattice->getSpring(0);
-    const DVect middle = (lattice->getNodePosition(int(first->getNode1Index()), false) +
-                          lattice->getNodePosition(int(first->getNode2Index()), false)) * 0.5;
-    EXPECT_EQ(temperature->displayItem().pickPoints().front(), middle);
-    EXPECT_EQ(hover(*temperature, 0).value(0), QStringLiteral("Temperature %1").arg(expo(first->getTemperature(false))));
 
     auto* matrix = addAs<PlotItemsPressureMatrix>(QStringLiteral("pressureMatrix"));
     const double some = pressures[pressures.size() / 2];
@@ -594,6 +594,53 @@ TEST_F(FluidItems, SpringPointItemsDrawAPointAtTheMiddleOfEverySpring) {
                   countIf<double>(pressures, [&](double p) { return c.lower <= p && p <= c.upper; }))
             << c.lower << " " << c.upper;
     }
+}
+
+// The temperature is drawn only from a model built with thermal on.  The fixture's model (the
+// example has thermal off) gives its springs no temperature: the item draws no field, and its
+// legend says why.  Built again with "Activate thermal" and the rock and the injected fluid at
+// 60 degrees, the model shows every spring at its middle at 60.
+TEST_F(FluidItems, TemperatureIsDrawnOnlyFromAModelBuiltWithThermal) {
+    const QString thermalOff = QStringLiteral("Thermal is off: no temperatures");
+    auto* temperature = addAs<PlotItemsTemperature>(QStringLiteral("temperature"));
+    regenerate(*temperature);
+    EXPECT_EQ(primitives(*temperature), Primitives{});
+    EXPECT_TRUE(captionTexts(*temperature).contains(thermalOff)) << captionTexts(*temperature).join('|').toStdString();
+
+    // The user resets the model, switches thermal on the set-up page on and runs again.
+    dropRunningModel();
+    QWidget& setup = *window().setupPage();
+    auto* thermal = fraxotest::child<QCheckBox>(setup, "solutionThermalRb");
+    ASSERT_NE(thermal, nullptr);
+    ASSERT_FALSE(thermal->isChecked());
+    thermal->setFocus();
+    QTest::keyClick(thermal, Qt::Key_Space);
+    for (const char* field : {"initRockTempDsp", "initInjectedFluidTempDsp"}) {
+        auto* box = fraxotest::child<QDoubleSpinBox>(setup, field);
+        ASSERT_NE(box, nullptr);
+        fraxotest::typeInto(box, QStringLiteral("60"));
+    }
+    fraxotest::answerRunDialog(0.0002);
+    fraxotest::trigger(window().startSimulationAction);
+    ASSERT_TRUE(fraxotest::waitFor([] { return !window().modelManager()->isRunning(); }, 300000));
+    ASSERT_TRUE(modelData().thermalActive);
+    const voduzavavedur::ILattice* lattice = view().lattice;
+    ASSERT_NE(lattice, nullptr);
+    const int springs = lattice->getSpringCount();
+    ASSERT_GT(springs, 0);
+
+    regenerate(*temperature);
+    EXPECT_EQ(primitives(*temperature).points, springs);
+    ASSERT_EQ(temperature->recordCount(), springs);
+    for (int i = 0; i < springs; ++i) ASSERT_NEAR(temperature->recordValue(i), 60.0, 1e-9) << i;
+    const voduzavavedur::ISpring* first = lattice->getSpring(0);
+    const DVect middle = (lattice->getNodePosition(int(first->getNode1Index()), false) +
+                          lattice->getNodePosition(int(first->getNode2Index()), false)) * 0.5;
+    EXPECT_EQ(temperature->displayItem().pickPoints().front(), middle);
+    EXPECT_EQ(hover(*temperature, 0).value(0), QStringLiteral("Temperature 6.000e+01"));
+    EXPECT_FALSE(captionTexts(*temperature).contains(thermalOff));
+    // The next test builds the fixture's model again from the example, thermal off.
+    dropRunningModel();
 }
 
 TEST_F(FluidItems, MatrixFlowFieldDrawsAnArrowPerZone) {

@@ -187,6 +187,11 @@ bool SketchBuilder::isPointHistory(int type) {
     return std::find(std::begin(kPointTypes), std::end(kPointTypes), type) != std::end(kPointTypes);
 }
 
+bool SketchBuilder::isClusterHistory(int type) {
+    static constexpr int kClusterTypes[] = {13, 23, 26, 31, 34, 35, 41, 43, 47};
+    return std::find(std::begin(kClusterTypes), std::end(kClusterTypes), type) != std::end(kClusterTypes);
+}
+
 void SketchBuilder::addHistoryLocations() {
     // Sphere radius: a fifth of the smallest cluster radius.
     double smallest = -1.0;
@@ -207,13 +212,17 @@ void SketchBuilder::addHistoryLocations() {
         const int type = int(history.type);
         const int title = entry(historyTitle(type));
         if (!visible(title)) continue;
-        const DVect& point = history.referencePoint;
+        // A cluster's history samples no point of its own (its reference point is left at the
+        // origin): it is marked at its cluster.
+        DVect atCluster;
+        const bool onCluster = isClusterHistory(type) && findClusterCentre(history.clusterIndex, atCluster);
+        const DVect& point = onCluster ? atCluster : history.referencePoint;
         DVect q;
         for (std::size_t i = 0; i < 3; ++i) q[i] = point[i] < 0.001 ? point[i] + s / 2.0 : point[i] - s / 2.0;
         DVect base;
         // History shapes carry no entry of their own: the title's entry only shows or hides them.
         if (isPointHistory(type)) {
-            base = point - reference_;
+            base = onCluster ? point : point - reference_;
             addSphereFaces(shapes_, base, rho, -1);
         } else {
             base = q;
@@ -603,6 +612,34 @@ QString SketchBuilder::clusterEntryName(const ModelData& model, int borehole, in
     return QStringLiteral("%1-%2").arg(QStringLiteral("Stage"), model.clusterDisplayName(key, 1));
 }
 
+DVect SketchBuilder::clusterCentre(const voduzavavedur::ZvBorehole& borehole,
+                                   const voduzavavedur::Cluster& cluster) const {
+    DVect centre(cluster.originEast, cluster.originNorth, cluster.originUp);
+    if (borehole.usesGlobalCoordinate) {
+        rotate(centre);
+        centre -= reference_;
+    }
+    return centre;
+}
+
+bool SketchBuilder::findClusterCentre(const QString& key, DVect& centre) const {
+    const QStringList parts = key.split(QLatin1Char('-'));
+    if (parts.size() != 3) return false;
+    int numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok || numbers[i] < 1) return false;
+    }
+    if (std::size_t(numbers[0]) > model_.boreholes.size()) return false;
+    const voduzavavedur::ZvBorehole& borehole = model_.boreholes[std::size_t(numbers[0] - 1)];
+    if (std::size_t(numbers[1]) > borehole.segments.size()) return false;
+    const voduzavavedur::Segment& segment = borehole.segments[std::size_t(numbers[1] - 1)];
+    if (std::size_t(numbers[2]) > segment.clusters.size()) return false;
+    centre = clusterCentre(borehole, segment.clusters[std::size_t(numbers[2] - 1)]);
+    return true;
+}
+
 void SketchBuilder::addClusters() {
     int i = 0;
     for (const auto& borehole : model_.boreholes) {
@@ -625,11 +662,7 @@ void SketchBuilder::addClusters() {
                     e = legend_.findOrCreateLabel(name, color);
                 }
                 if (!visible(e)) continue;
-                DVect centre(cluster.originEast, cluster.originNorth, cluster.originUp);
-                if (global) {
-                    rotate(centre);
-                    centre -= reference_;
-                }
+                const DVect centre = clusterCentre(borehole, cluster);
                 if (cluster.shape == voduzavavedur::Cluster::Spherical) {
                     addSphereFaces(shapes_, centre, cluster.radius, e);
                 } else if (cluster.shape == voduzavavedur::Cluster::Cylindrical) {

@@ -23,9 +23,11 @@ class AttList;
 namespace voduzavavedur {
 class ModelData;
 class Seam;
+struct Cluster;
 struct DepletionSpecification;
 struct ResolutionSpecification;
 struct Segment;
+struct ZvBorehole;
 } // namespace voduzavavedur
 
 namespace plotitems {
@@ -68,6 +70,8 @@ public:
     static QString historyTitle(int type);
     // Whether histories of that type sample at a point (drawn as spheres).
     static bool isPointHistory(int type);
+    // Whether histories of that type follow one cluster (drawn at the cluster, not at a point).
+    static bool isClusterHistory(int type);
     static QString resolutionEntryName(const voduzavavedur::ResolutionSpecification& domain);
     static QString depletionEntryName(const voduzavavedur::DepletionSpecification& domain);
     static QString clusterEntryName(const voduzavavedur::ModelData& model, int borehole, int segment, int cluster);
@@ -93,6 +97,11 @@ private:
     void addCylinderCap(int entry, const kavoro::DVect& m, const kavoro::DVect& axis, double radius, int sides,
                         double dip, double dipDirection, double arc);
     void addPerforationTunnels(const voduzavavedur::Segment& segment, bool global);
+    // Where the sketch draws a cluster of that borehole: its origin in model coordinates.
+    kavoro::DVect clusterCentre(const voduzavavedur::ZvBorehole& borehole, const voduzavavedur::Cluster& cluster) const;
+    // The centre of the cluster a "borehole-segment-cluster" key names (numbers from 1); false
+    // when the key names no cluster of the description.
+    bool findClusterCentre(const QString& key, kavoro::DVect& centre) const;
     // Centre and dip direction (radians) of a slab after the global adjustment.
     void globalAdjust(const SlabShape& seam, kavoro::DVect& centre, double& dipDirection) const;
 

@@ -124,6 +124,37 @@ TEST_F(SubLatticeZones, StressContourColoursTheSubLatticeExportZonesByTheirStres
     plotitemtest::roundTrip(*item);
 }
 
+// The sketch of the model, translucent, lies on the contour's outer faces (both follow the
+// model's box): the page still shows the contour's own colours there, not stripes of the two.
+TEST_F(SubLatticeZones, StressContourShowsItsOwnColoursUnderTheSketchOfTheModel) {
+    auto* item = addAs<plotitems::PlotItemSbStressContour>(QStringLiteral("sbstrsscont"));
+    didodave::PlotItem* sketch = add(QStringLiteral("sketch"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(sketch, nullptr);
+    ASSERT_LT(sketch->getAlpha(), 255);
+    page->legend()->setShow(false);
+    plotitemtest::regenerate(*item);
+    plotitemtest::regenerate(*sketch);
+    plotitemtest::lookAtItems(*page);
+    std::set<QRgb> fills;
+    const auto& rgba = item->displayItem().quads().rgba;
+    for (std::size_t k = 0; k + 3 < rgba.size(); k += 4) fills.insert(qRgb(rgba[k], rgba[k + 1], rgba[k + 2]));
+    ASSERT_GT(fills.size(), 1u);
+    const auto fillPixels = [&] {
+        const QImage image = plotitemtest::render(*page);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += fills.count(image.pixel(x, y) | 0xff000000u) > 0;
+        return n;
+    };
+    sketch->setActive(false);
+    const int alone = fillPixels();
+    ASSERT_GT(alone, 10000);
+    sketch->setActive(true);
+    // The sketch's own lines along the box's edges may cover a few of them.
+    EXPECT_GE(fillPixels(), alone * 98 / 100);
+}
+
 // ---------------------------------------------------------------- microcrack contours
 
 TEST_F(SubLatticeZones, MicrocrackContourKeepsOnlyZonesAboveTheConnectivityThreshold) {

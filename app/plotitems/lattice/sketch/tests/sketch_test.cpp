@@ -504,6 +504,61 @@ TEST_F(SketchTest, HistoryLocations) {
     EXPECT_FALSE(item->legendList().getBool(item->legendList().find(QStringLiteral("Fluid pressure history"))));
 }
 
+// A history of a cluster samples no point of its own: its marker and name stand at the cluster
+// its key names (turned and moved like the cluster when the well is given in global
+// coordinates), and at its own point when the key names no cluster.
+TEST_F(SketchTest, AClustersHistoryIsMarkedAtItsCluster) {
+    ModelData m;
+    cubeModel(m);  // markers of 3, text 3.3 above and beside the marker's base
+    m.referencePoint = DVect(10, 0, 0);
+    voduzavavedur::ZvBorehole local;
+    voduzavavedur::Segment seg;
+    seg.clusters.resize(2);
+    seg.clusters[0].originEast = -20;
+    seg.clusters[0].originNorth = 4;
+    seg.clusters[0].originUp = -25;
+    seg.clusters[1].originEast = -35;
+    seg.clusters[1].originNorth = -6;
+    seg.clusters[1].originUp = -40;
+    for (auto& c : seg.clusters) c.radius = 1.0;
+    local.segments.push_back(seg);
+    m.boreholes.push_back(local);
+    voduzavavedur::ZvBorehole global = local;
+    global.usesGlobalCoordinate = true;
+    m.boreholes.push_back(global);
+    using voduzavavedur::History;
+    const struct {
+        History::HistType type;
+        const char* cluster;
+        DVect base;  // where the marker's text is based
+    } cases[] = {
+        {History::ClusterPressure, "1-1-2", DVect(-35, -6, -40)},
+        {History::ClusterVolume, "1-1-1", DVect(-20, 4, -25)},
+        // A box marker: its corner half a marker inwards from the cluster.
+        {History::FractureArea, "1-1-2", DVect(-35 + 1.5, -6 + 1.5, -40 + 1.5)},
+        // The well's coordinates are global: the cluster less the model's reference point.
+        {History::ClusterPressureDrop, "2-1-1", DVect(-30, 4, -25)},
+        // No such cluster: the history's own point (0, 0, 0) less the reference point.
+        {History::ClusterPressure, "3-1-1", DVect(-10, 0, 0)},
+        {History::ClusterPressure, "1-1-3", DVect(-10, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        History h;
+        h.type = c.type;
+        h.name = QString::fromLatin1(c.cluster);
+        h.clusterIndex = QString::fromLatin1(c.cluster);
+        m.histories.push_back(h);
+    }
+    PlotItemSketchModel* item = sketchOf(m);
+    const SketchShapes& s = item->shapes();
+    ASSERT_EQ(s.texts().size(), 1 + std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].cluster);
+        EXPECT_EQ(s.texts()[1 + i].text, QString::fromLatin1(cases[i].cluster));
+        EXPECT_NEAR((s.texts()[1 + i].position - (cases[i].base + DVect(0, 3.3, 3.3))).mag(), 0.0, 1e-9);
+    }
+}
+
 TEST_F(SketchTest, BoreholesTunnelsAndClusters) {
     for (bool field : {false, true}) {
         ModelData m;
