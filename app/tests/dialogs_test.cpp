@@ -1163,7 +1163,9 @@ TEST(ExportDialogs, ANameTypedWithoutExtensionTakesTheExtensionOfTheFilter) {
         });
         trigger(fileMenuAction(c.action));
         EXPECT_EQ(field, dir.filePath(QString::fromLatin1(c.chosen)));
-        if (c.exports) EXPECT_GT(QFileInfo(dir.filePath(QString::fromLatin1(c.chosen))).size(), 0);
+        if (c.exports) {
+            EXPECT_GT(QFileInfo(dir.filePath(QString::fromLatin1(c.chosen))).size(), 0);
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("radial_hist"))));
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();

@@ -1276,7 +1276,9 @@ didodave::PlotPage* sendChartToOwnPage(ZvMainWindow& w) {
     placeRow()->setCurrentIndex(placeRow()->findText(QStringLiteral("On a page of its own")));
     EXPECT_TRUE(waitFor([&] { return onlyOwnPage() != nullptr && !onlyOwnPage()->plotItems().isEmpty(); }, 5000));
     didodave::PlotPage* own = onlyOwnPage();
-    if (own != nullptr) EXPECT_EQ(own->plotItems()[0]->typeName(), QStringLiteral("PlotItemsFluidPressureHistory"));
+    if (own != nullptr) {
+        EXPECT_EQ(own->plotItems()[0]->typeName(), QStringLiteral("PlotItemsFluidPressureHistory"));
+    }
     return own;
 }
 
@@ -1599,7 +1601,9 @@ TEST(Datasets, SaveAsGivesEveryDatasetANameItOpensAgainBy) {
         EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
         EXPECT_EQ(currentDatasetPath, saved);
         EXPECT_TRUE(QFileInfo::exists(saved));
-        if (qstrcmp(c.typed, c.saved) != 0) EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.typed))));
+        if (qstrcmp(c.typed, c.saved) != 0) {
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.typed))));
+        }
         openDataset(radial);
         dialogs().clear();
         dialogs().answerFile(saved);

@@ -327,7 +327,9 @@ TEST_F(SubLatticeTest, ScalesAreHeadedByTheirItemsName) {
         ASSERT_GE(lines.size(), 2);
         EXPECT_EQ(lines[0].text, item->displayName());
         EXPECT_EQ(lines[0].level, 1);
-        if (c.line != nullptr) EXPECT_EQ(lines[1].text, QString::fromLatin1(c.line));
+        if (c.line != nullptr) {
+            EXPECT_EQ(lines[1].text, QString::fromLatin1(c.line));
+        }
         item->setLabel(QStringLiteral("My own title"));
         const QStringList labelled = plotitemtest::captionTexts(*item);
         ASSERT_FALSE(labelled.isEmpty());
