@@ -43,23 +43,33 @@ struct Outcome {
     bool finished = false;
 };
 
+// Waits for a started process to end within timeoutMs and collects its status and output.  A
+// process that has not ended by then is killed, or, with askToEnd (mpirun, which would leave
+// its processes waiting in a collective when killed), first asked to end.
+Outcome outcomeOf(QProcess& process, int timeoutMs, bool askToEnd = false) {
+    Outcome outcome;
+    if (!process.waitForStarted()) return outcome;
+    outcome.finished = process.waitForFinished(timeoutMs);
+    if (!outcome.finished) {
+        if (askToEnd) process.terminate();
+        if (!askToEnd || !process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
 Outcome runConsole(const QStringList& arguments, const QString& folder = QString(), int timeoutMs = 120000) {
     QProcess process;
     process.setProgram(QStringLiteral(FRAXO_CONS_PROGRAM));
     process.setArguments(arguments);
     if (!folder.isEmpty()) process.setWorkingDirectory(folder);
     process.start();
-    Outcome outcome;
-    if (!process.waitForStarted()) return outcome;
-    outcome.finished = process.waitForFinished(timeoutMs);
-    if (!outcome.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
+    return outcomeOf(process, timeoutMs);
 }
 
 // Runs the program with a terminal as its standard output and error; returns what the terminal
@@ -942,33 +952,25 @@ TEST_F(ConsoleSlowTest, ASecondInterruptBeforeTheFirstIsTakenEndsTheProgramAtOnc
 
 // ---- Several MPI processes ----
 
+// Starts mpirun with arguments, allowed to run as root (as CI runs).
+void startMpirun(QProcess& process, const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
+    environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(FRAXO_MPIEXEC), arguments);
+}
+
 // Runs the program on processes MPI processes, as a job script does; launcherOptions go to
 // mpirun.  A run that has not ended after timeoutMs is stopped as a job is: mpirun is asked to
 // end, and so ends its processes (killed, it could leave them waiting in a collective).
 Outcome runOnProcesses(int processes, const QStringList& arguments, int timeoutMs = 120000,
                        const QStringList& launcherOptions = {}) {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
-    environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(FRAXO_MPIEXEC),
-                  QStringList{"--oversubscribe"} + launcherOptions +
-                      QStringList{"-np", QString::number(processes), QStringLiteral(FRAXO_CONS_PROGRAM)} + arguments);
-    Outcome outcome;
-    if (!process.waitForStarted()) return outcome;
-    outcome.finished = process.waitForFinished(timeoutMs);
-    if (!outcome.finished) {
-        process.terminate();
-        if (!process.waitForFinished(20000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
+    startMpirun(process, QStringList{"--oversubscribe"} + launcherOptions +
+                             QStringList{"-np", QString::number(processes), QStringLiteral(FRAXO_CONS_PROGRAM)} +
+                             arguments);
+    return outcomeOf(process, timeoutMs, true);
 }
 
 // The model state behind its 20-byte fingerprint.
@@ -2009,23 +2011,8 @@ Outcome runReportingEachProcess(int processes, const QStringList& arguments, int
     const QStringList shell = {"/bin/sh", "-c", "\"$0\" \"$@\"; echo \"process exit status $?\" >&2",
                                QStringLiteral(FRAXO_CONS_PROGRAM)};
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
-    environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(FRAXO_MPIEXEC),
-                  QStringList{"--oversubscribe", "-np", QString::number(processes)} + shell + arguments);
-    Outcome outcome;
-    if (!process.waitForStarted()) return outcome;
-    outcome.finished = process.waitForFinished(timeoutMs);
-    if (!outcome.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
+    startMpirun(process, QStringList{"--oversubscribe", "-np", QString::number(processes)} + shell + arguments);
+    return outcomeOf(process, timeoutMs, true);
 }
 
 // A division whose boxes are too thin for the springs ends every process with status 6 and one
@@ -2314,17 +2301,7 @@ Outcome runModified(const QStringList& arguments, const QString& folder, const s
     if (!folder.isEmpty()) process.setWorkingDirectory(folder);
     process.setChildProcessModifier(modifier);
     process.start();
-    Outcome outcome;
-    if (!process.waitForStarted()) return outcome;
-    outcome.finished = process.waitForFinished(300000);
-    if (!outcome.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
+    return outcomeOf(process, 300000);
 }
 
 // Runs "/bin/sh -c script" in folder, "$0" being the program: for what a shell does and the
@@ -2335,13 +2312,7 @@ Outcome runScript(const QString& script, const QString& folder) {
     process.setArguments({"-c", script, QStringLiteral(FRAXO_CONS_PROGRAM)});
     process.setWorkingDirectory(folder);
     process.start();
-    Outcome outcome;
-    if (!process.waitForStarted()) return outcome;
-    outcome.finished = process.waitForFinished(120000);
-    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
+    return outcomeOf(process, 120000);
 }
 
 // The worker threads start with the count the run asks for: a limit that refuses a thread per
