@@ -90,6 +90,9 @@ endfunction()
 # file quickly while working on it.
 option(FRAXO_UNITY_TESTS "Compile each test program's sources in batches (unity build)" ON)
 set(FRAXO_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
+# The GUI tests of one build tree look for free X displays from this number up; two trees whose
+# tests run at the same time take bases far apart, so that their servers never race for one.
+set(FRAXO_TEST_DISPLAY_BASE 100 CACHE STRING "First X display number the GUI tests try")
 set(FRAXO_TEST_PCH <gtest/gtest.h> <QString> <QStringList> <QList> <QVector> <QMap> <QByteArray>
     <vector> <string> <map> <set> <memory> <functional> <algorithm> <cmath> <sstream>)
 
@@ -167,7 +170,7 @@ function(fraxo_add_test)
     # test-mode settings in a home folder of its own.
     get_property(display GLOBAL PROPERTY FRAXO_NEXT_TEST_DISPLAY)
     if(NOT display)
-      set(display 100)
+      set(display ${FRAXO_TEST_DISPLAY_BASE})
     endif()
     math(EXPR next "${display} + 10")
     set_property(GLOBAL PROPERTY FRAXO_NEXT_TEST_DISPLAY ${next})
