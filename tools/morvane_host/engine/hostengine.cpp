@@ -623,8 +623,16 @@ void HostKernel::executeLine() {
     // The values of a line are read as its command goes, and a script among them runs when
     // it is read: should the line then be refused, or fail, what the script did (and the
     // function its expression was compiled into) goes with the rest of the line.
-    if (!lineRunsScripts()) {
+    if (lineRunsScripts()) {
+        putBackOnFailure([this] { execute(); });
+    } else {
         execute();
+    }
+}
+
+void HostKernel::putBackOnFailure(const std::function<void()>& work) {
+    if (puttingBack_) {
+        work();
         return;
     }
     // What earlier lines changed is announced now, so that the notices left after a
@@ -634,12 +642,15 @@ void HostKernel::executeLine() {
     archiveModel(before);
     const QByteArray snapshot = before.bytes();
     const bool modelWasChanged = modelChanged(), projectWasChanged = projectChanged();
+    puttingBack_ = true;
     try {
-        execute();
+        work();
     } catch (const kavoro::InterruptException&) {
         // A stopped command keeps what it did, as one without scripts does.
+        puttingBack_ = false;
         throw;
     } catch (...) {
+        puttingBack_ = false;
         QBuffer buffer;
         buffer.setData(snapshot);
         buffer.open(QIODevice::ReadOnly);
@@ -650,6 +661,7 @@ void HostKernel::executeLine() {
         if (!projectWasChanged) clearProjectChanged();
         throw;
     }
+    puttingBack_ = false;
 }
 
 HostEngine::HostEngine() : ident_(std::make_unique<kavoro3d::Ident>()) {

@@ -19,6 +19,7 @@
 #include "core/thingindexstorage.h"
 #include "range/rangeelementregistry.h"
 
+#include <functional>
 #include <memory>
 
 namespace kavoro3d {
@@ -156,6 +157,10 @@ public:
     void setStateFile(const QString& file) { stateFile_ = file; }
 
     kavoro3d::Parse& parse() { return *parse_; }
+    // Runs work, a part of the parsed line that applies values as it reads them; should it
+    // fail other than by an interrupt, the model state from before it is put back, so that a
+    // refused line changes nothing.  Within a line already put back on failure it just runs.
+    void putBackOnFailure(const std::function<void()>& work);
     // The cycle list, processes and pieces.
     HostModel& model() { return *model_; }
     HostChannel& channel() { return channel_; }
@@ -206,6 +211,7 @@ private:
     // Runs the parsed line; should it fail other than by an interrupt after a script of its
     // values ran, the model state from before the line is put back first.
     void executeLine();
+    bool puttingBack_ = false;  // a put-back on failure is in force
     // After an unexpected error: the run ends, unless its input is typed.
     void failed();
 

@@ -34,6 +34,7 @@
 
 #include <QTextStream>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -116,10 +117,18 @@ public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
         kavoro3d::ProcessList& list = model().processes();
+        // The process list's handlers set each value as they read it: a line they or the
+        // end-of-line check refuse leaves the processes as they were before it.
+        const auto readingWhileSetting = [&](const std::function<void()>& handler) {
+            kernel_.putBackOnFailure([&] {
+                handler();
+                noMore(parse);
+            });
+        };
         switch (parse.toKeyword(QStringLiteral("configure,energy,timestep,solve,list,use"))) {
-        case 1: list.processConfigureCommand(parse); break;
-        case 2: list.processEnergyCommand(parse); break;
-        case 3: list.processTimestepCommand(parse); break;
+        case 1: readingWhileSetting([&] { list.processConfigureCommand(parse); }); break;
+        case 2: readingWhileSetting([&] { list.processEnergyCommand(parse); }); break;
+        case 3: readingWhileSetting([&] { list.processTimestepCommand(parse); }); break;
         case 4: list.setAllTargetSolveLimits(parse); break;
         case 5: list.outputAllTargetSolveLimits(parse.getTerm()); break;
         case 6: use(list, parse); break;
@@ -134,6 +143,7 @@ private:
         kavoro3d::Process* process = list.findProcess(parse);
         if (!process) parse.checkError(IParse::BadConversion);
         const bool value = parse.toBool(nullptr, false);
+        noMore(parse);
         process->setActive(value);
         process->setOn(value);
         const unsigned index = list.extensionIndex(process->getName());

@@ -1024,6 +1024,12 @@ TEST_F(HostTest, RefusedModuleLinesChangeNothing) {
         {"set hist_rep 7 zz", "Unused extra parameter 4 (zz) found on command line.\n"},
         {"set trace_rep 7 zz", "Unused extra parameter 4 (zz) found on command line.\n"},
         {"spring stiffness 5 zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        // The process list's handlers set what they read; the line's end refuses it all.
+        {"process energy on zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"process energy mechanical on zz", "Unused extra parameter 5 (zz) found on command line.\n"},
+        {"process timestep fix 1e-3 zz", "Unused extra parameter 5 (zz) found on command line.\n"},
+        {"process configure thermal zz", "Unused extra parameter 4 (zz) found on command line.\n"},
+        {"process use thermal on zz", "Unused extra parameter 5 (zz) found on command line.\n"},
         // A script value of a refused line leaves nothing: neither what its function did nor
         // the function its expression was compiled into.
         {"title [bump] extra", "Unused extra parameter 3 (extra) found on command line.\n"},
