@@ -366,6 +366,9 @@ void ModelManager::loadModelState(const QString& path) {
         discardRunningModel();
         return;
     }
+    // The state the running model came from goes with it: saved without the model (after
+    // Reset model), the dataset no longer has it.
+    ownStatePath_ = savPath;
     emit updateModelData();
     emit historyPageChanged();
     k->setModelData(&globalModelData());
@@ -558,17 +561,18 @@ bool ModelManager::saveModelState(bool withResults) {
     }
     const QString savPath = companionPath(currentDatasetPath, QStringLiteral(".sav"));
     if (kernel()->getGlobal() == nullptr) {
-        // No running model: a state file this manager wrote for the dataset no longer belongs
-        // to the dataset just written over it.  Any other is the user's (another dataset's
-        // run, or one this dataset was opened with) and stays.
-        if (savPath == writtenStatePath_) {
+        // No running model: a state file this manager wrote for the dataset, or the one the
+        // model it held was restored from, no longer belongs to the dataset just written over
+        // it.  Any other is the user's (another dataset's run, or one this dataset was opened
+        // with but not restored from) and stays.
+        if (savPath == ownStatePath_) {
             QFile::remove(savPath);
-            writtenStatePath_.clear();
+            ownStatePath_.clear();
         }
         return true;
     }
     if (kernel()->saveModel(currentDatasetPath, &globalModelData(), withResults)) {
-        writtenStatePath_ = savPath;
+        ownStatePath_ = savPath;
         return true;
     }
     discardRunningModel();

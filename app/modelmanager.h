@@ -309,9 +309,10 @@ private:
     bool changed_ = false;
     bool runUnsaved_ = false;
     QString lastPath_;
-    // The model state this manager wrote last: the one state file a save without a running
-    // model may remove, since it no longer belongs to the dataset written over it.
-    QString writtenStatePath_;
+    // The model state this manager wrote last, or restored the running model from last: the
+    // one state file a save without a running model may remove, since it no longer belongs to
+    // the dataset written over it.
+    QString ownStatePath_;
     ModelInterface* modelInterface_ = nullptr;
     voduzavavedur::BatchSimulation batch_;
     std::unique_ptr<voduzavavedur::ParametricStudyData> studyData_;

@@ -1744,6 +1744,50 @@ TEST(Datasets, SaveAsWritesNothingThroughALinkOrOutOfItsFolderAndAFailedSaveNoth
     EXPECT_EQ(readAll(QDir(project).filePath(QStringLiteral("keep.sav"))), QByteArray("another dataset's run"));
 }
 
+// A dataset reopened with its model, whose model the user then resets, is saved without it:
+// opened again it comes without the deleted model and without a word of a state that no longer
+// fits, whether the dataset was edited after the reset or not.  (Its state was written earlier
+// in the session, before another dataset's.)
+TEST(Datasets, ASavedDatasetWhoseRestoredModelWasResetOpensWithoutIt) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited after the reset" : "saved as it was");
+        QTemporaryDir dir;
+        ZvMainWindow& w = window();
+        Kernel& kernel = *w.kernel();
+        const QString radial = fraxotest::copyRadialExample(dir.path());
+        const QString other = dir.filePath(QStringLiteral("other.xml"));
+        openDataset(radial);
+        ASSERT_TRUE(runFor(0.0002));
+        trigger(w.saveDatasetAction);
+        dialogs().answerFile(other);
+        trigger(w.saveDatasetAsAction);
+        ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("radial.sav"))));
+        ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("other.sav"))));
+
+        dialogs().clear();
+        openDataset(radial);
+        ASSERT_NE(kernel.getGlobal(), nullptr) << "the model comes back with the dataset";
+        dialogs().answerNext(QMessageBox::Yes);
+        trigger(w.resetModelAction);
+        ASSERT_EQ(kernel.getGlobal(), nullptr);
+        if (edited) {
+            ASSERT_TRUE(typeRockLength(w, QStringLiteral("4")));
+        }
+        trigger(w.saveDatasetAction);
+        EXPECT_FALSE(w.modelManager()->isChanged());
+        ASSERT_TRUE(dialogs().asked().size() == 1u) << dialogs().transcript().toStdString();
+
+        openDataset(other);
+        ASSERT_NE(kernel.getGlobal(), nullptr);
+        dialogs().clear();
+        openDataset(radial);
+        EXPECT_EQ(currentDatasetPath, radial);
+        EXPECT_EQ(kernel.getGlobal(), nullptr) << "the model that was reset came back";
+        EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+        trigger(w.newDatasetAction);
+    }
+}
+
 // A page state whose dock arrangement is damaged costs the layout only: the dataset opens, one
 // warning names the file, and the window keeps the arrangement it had.
 TEST(Datasets, ADamagedDockArrangementInThePageStateIsReportedOnceAndTheDatasetStaysOpen) {
