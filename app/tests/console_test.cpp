@@ -182,6 +182,18 @@ TEST(ConsoleTextView, LookSurvivesInTheTerminalSettings) {
     EXPECT_EQ(again.color(0), QColor(0, 0, 0));
 }
 
+// A wrap column stored beyond what the Console options page allows is held to its range, as
+// the page holds it.
+TEST(ConsoleTextView, AStoredWrapColumnIsHeldToTheRangeOfItsPage) {
+    QSettings settings;
+    for (const auto& [stored, used] : {std::pair{100000, 300}, std::pair{-5, 30}, std::pair{64, 64}}) {
+        settings.setValue(QStringLiteral("Terminal/linewrapcolumns"), stored);
+        settings.sync();
+        TextOutput view(nullptr, 100, 98);
+        EXPECT_EQ(view.lineWrapColumn(), used) << stored;
+    }
+}
+
 // ---- the prompt line ----
 
 namespace {

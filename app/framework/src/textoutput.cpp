@@ -46,8 +46,10 @@ TextOutput::TextOutput(QWidget* parent, int rows, int wrapColumns) : QAbstractSc
     QSettings settings;
     settings.beginGroup(QStringLiteral("Terminal"));
     setBackground(QColor(settings.value(QStringLiteral("background"), QColor(187, 187, 139).name()).toString()));
+    // The wrap column is held to the range of the Console options page that edits it (the
+    // page's own reading of the settings warns of a value beyond it).
     setLineWrap(settings.value(QStringLiteral("linewrap"), 1).toInt(),
-                settings.value(QStringLiteral("linewrapcolumns"), wrapColumns).toInt());
+                std::clamp(settings.value(QStringLiteral("linewrapcolumns"), wrapColumns).toInt(), 30, 300));
     for (int t = 0; t < 4; ++t) {
         settings.beginGroup(QLatin1String(kConsoleTypeGroups[t]));
         // Fonts are kept in their text form and colours by name; a stored value that does not
