@@ -196,7 +196,11 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
 
     connect(buttons, &QDialogButtonBox::accepted, this, &RunModelDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RunModelDlg::reject);
-    connect(timeDsb, &QDoubleSpinBox::valueChanged, this, &RunModelDlg::setTime);
+    // The time typed is remembered, also when the dialog is cancelled, but a time of no length
+    // is not: the next Start would propose a run that cannot start.
+    connect(timeDsb, &QDoubleSpinBox::valueChanged, this, [this](double t) {
+        if (t > 0.0) setTime(t);
+    });
     // The line under the field and OK follow every key typed, also while the text is no time
     // (the spin box itself signals only texts that are times); the value changes after its
     // text, and the second connection comes after setTime's.

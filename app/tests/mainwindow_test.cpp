@@ -2612,6 +2612,42 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
 // The line under the run time follows every key typed; a time of 0, or a field that holds no
 // time, leaves OK off and says why, and neither OK nor Enter runs anything then: the run that
 // starts lasts the time the field shows.
+// A time of 0 typed and then cancelled is not remembered: the next Start proposes the time
+// before it, with OK on, rather than a run that cannot start.
+TEST_F(RunDialogMemory, AZeroTimeThatWasCancelledIsNotProposedAgain) {
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    struct Shown {
+        double time = -1.0;
+        bool ok = false;
+    };
+    const auto start = [&w](const QString& typed) {
+        Shown shown;
+        whenModal<RunModelDlg>([&shown, typed](RunModelDlg& d) {
+            auto* time = d.findChild<QDoubleSpinBox*>(QStringLiteral("timeDsb"));
+            shown.time = time->value();
+            shown.ok = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->isEnabled();
+            if (!typed.isEmpty()) {
+                time->setFocus();
+                time->selectAll();
+                QTest::keyClick(time, Qt::Key_Backspace);
+                QTest::keyClicks(time, typed);
+            }
+            d.reject();
+        });
+        trigger(w.startSimulationAction);
+        return shown;
+    };
+    const Shown first = start(QStringLiteral("0"));
+    ASSERT_GT(first.time, 0.0);
+    EXPECT_TRUE(first.ok);
+    const Shown second = start(QStringLiteral("0.002"));
+    EXPECT_EQ(second.time, first.time) << "the cancelled 0 was proposed";
+    EXPECT_TRUE(second.ok);
+    // A time longer than 0 that was typed and cancelled is still remembered.
+    EXPECT_EQ(start(QString()).time, 0.002);
+}
+
 TEST_F(RunDialogMemory, TheTimeLineFollowsWhatIsTypedAndAZeroRunCannotBeStarted) {
     ZvMainWindow& w = window();
     Kernel& kernel = *w.kernel();
