@@ -1302,7 +1302,7 @@ TEST(StepCount, AChartOnAPageOfItsOwnShowsTheStepInItsLegend) {
 
 // A chart sent onto a page of its own writes nothing into the dataset's folder: the page's
 // plot file is written when the user saves the dataset, and the page state saved with it names
-// the file.  Until then closing asks to save.
+// the file.  Until then the window holds it as a change to save.
 TEST(Projects, AChartsOwnPageIsWrittenOnlyWhenTheUserSaves) {
     QTemporaryDir dir;
     ZvMainWindow& w = window();
