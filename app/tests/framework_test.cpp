@@ -347,8 +347,12 @@ TEST(ProjectFile, RegisteringWithTheDesktopWritesTheFileTypeAndTheProgramEntry) 
     const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
     EXPECT_EQ(lines.value(0), QStringLiteral("[Desktop Entry]"));
     const QString program = QCoreApplication::applicationFilePath();
-    ASSERT_FALSE(program.contains(QLatin1Char(' '))) << "the expected Exec line below is the unquoted form";
-    EXPECT_TRUE(lines.contains(QStringLiteral("Exec=") + program + QStringLiteral(" %f"))) << lines.join('|').toStdString();
+    // A program in a folder whose name holds a space (a clone under "/tmp/ci run", say) is
+    // quoted on the Exec line; the other reserved characters are not expected in a build tree.
+    ASSERT_FALSE(program.contains(QRegularExpression(QStringLiteral("[\t\n\"'\\\\><~|&;$*?#()`%]"))))
+        << "the expected Exec line below quotes spaces only";
+    const QString exec = program.contains(QLatin1Char(' ')) ? QLatin1Char('"') + program + QLatin1Char('"') : program;
+    EXPECT_TRUE(lines.contains(QStringLiteral("Exec=") + exec + QStringLiteral(" %f"))) << lines.join('|').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("MimeType=application/x-fraxo-prj;application/x-fraxo-dataset;")))
         << lines.join('|').toStdString();
     if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {

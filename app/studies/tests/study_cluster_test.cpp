@@ -49,9 +49,10 @@ protected:
         tag = QStringLiteral("fg%1").arg(QCoreApplication::applicationPid());
         // The cell's jobs find the console program and may start MPI as root through the
         // submission defaults of the study's folder, as a site would set them.
+        // The list is quoted: the cell splits an unquoted one at a blank of the build folder's path.
         const QByteArray defaults =
-            "-v PATH=" + QFile::encodeName(QStringLiteral(FRAXO_CONS_DIR)) +
-            ":/usr/local/bin:/usr/bin:/bin,OMPI_ALLOW_RUN_AS_ROOT=1,OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1\n";
+            "-v \"PATH=" + QFile::encodeName(QStringLiteral(FRAXO_CONS_DIR)) +
+            ":/usr/local/bin:/usr/bin:/bin,OMPI_ALLOW_RUN_AS_ROOT=1,OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1\"\n";
         ASSERT_TRUE(studytest::writeFile(QDir(folder.path()).filePath(QStringLiteral(".sge_request")), defaults));
         dialogs().clear();
     }
