@@ -74,6 +74,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -84,13 +85,48 @@ void shoot(QWidget* widget, const QString& folder, const QString& name) {
     if (!fraxotest::shoot(widget, folder, name)) ++failures;
 }
 
+// A new item of the registered type on the page, under the job title lead and its name, with
+// the page's legend on the left: regenerated and checked to have drawn, the view fitted to it
+// and turned as on every item page, and shot as image.  prepare, when given, sets the item up
+// before it joins the page.  The item stays on the page; null (a failure counted) when the
+// registry has no such type.
+didodave::PlotItem* shootItemOnPage(didodave::PlotPage& page, const char* type, const QString& lead,
+                                    const QString& folder, const QString& image,
+                                    const std::function<void(didodave::PlotItem&)>& prepare = {}) {
+    didodave::PlotItem* item = didodave::PlotItemRegistry::global_ == nullptr
+                                   ? nullptr
+                                   : didodave::PlotItemRegistry::global_->create(QString::fromLatin1(type), nullptr);
+    if (item == nullptr) {
+        std::fprintf(stderr, "no plot item %s\n", type);
+        ++failures;
+        return nullptr;
+    }
+    item->setLabel(item->displayName());
+    if (prepare) prepare(*item);
+    page.legend()->setShow(true);
+    page.legend()->setPlacement(didodave::Legend::Left);
+    page.addPlotItem(item);
+    page.properties().setJobTitle(lead + item->displayName());
+    item->regenerateIfNeeded();
+    if (item->displayItem().primitiveCount() == 0) {
+        std::fprintf(stderr, "the plot item %s drew nothing (%s)\n", type, qPrintable(image));
+        ++failures;
+    }
+    page.resetView();
+    page.getView().rotate(25.0, -40.0);
+    emit page.contentsChanged();  // the view pane follows, as after a control
+    page.dock()->raise();
+    shoot(&page, folder, image);
+    return item;
+}
+
 // One image of the base page per lattice item on the model the radial run left: each item
 // alone, the page fitted to it and turned, its legend on the left.  The example has neither
 // unbreakable springs nor a spring-model plug-in, so those two items would show nothing (the
 // unbreakable springs get a page on a dataset of their own, shootUnbreakableSprings).
 void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
     didodave::PlotPage* base = w.plotModule()->basePage();
-    if (base == nullptr || didodave::PlotItemRegistry::global_ == nullptr) return;
+    if (base == nullptr) return;
     static const struct {
         const char* type;
         const char* image;
@@ -108,33 +144,15 @@ void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
         {"PlotItemMaterialSpacialVar", "plot-page-material-spatial-variability"},
         {"PlotItemStressTensor", "plot-page-stress-tensor"},
     };
-    base->legend()->setShow(true);
-    base->legend()->setPlacement(didodave::Legend::Left);
-    base->dock()->raise();
-    for (const auto& entry : items) {
-        didodave::PlotItem* item = didodave::PlotItemRegistry::global_->create(QString::fromLatin1(entry.type), nullptr);
-        if (item == nullptr) {
-            std::fprintf(stderr, "no plot item %s\n", entry.type);
-            ++failures;
-            continue;
-        }
-        item->setLabel(item->displayName());
-        // Springs without a state flag are hidden by default; the image shows every spring.
-        if (auto* state = qobject_cast<plotitems::PlotItemSpringState*>(item))
+    // Springs without a state flag are hidden by default; the image shows every spring.
+    const auto everySpring = [](didodave::PlotItem& item) {
+        if (auto* state = qobject_cast<plotitems::PlotItemSpringState*>(&item))
             state->labels().setBool(state->labels().find(QLatin1String(plotitems::PlotItemSpringState::kNoStateLabel)), true);
-        base->addPlotItem(item);
-        base->properties().setJobTitle(QStringLiteral("Radial example: ") + item->displayName());
-        item->regenerateIfNeeded();
-        if (item->displayItem().primitiveCount() == 0) {
-            std::fprintf(stderr, "the plot item %s drew nothing on the radial run\n", entry.type);
-            ++failures;
-        }
-        base->resetView();
-        base->getView().rotate(25.0, -40.0);
-        emit base->contentsChanged();  // the view pane follows, as after a control
-        shoot(base, folder, QString::fromLatin1(entry.image));
-        base->removePlotItem(item);
-    }
+    };
+    for (const auto& entry : items)
+        if (didodave::PlotItem* item = shootItemOnPage(*base, entry.type, QStringLiteral("Radial example: "), folder,
+                                                       QString::fromLatin1(entry.image), everySpring))
+            base->removePlotItem(item);
 }
 
 // The temperature item on the model the radial run left, which was built without thermal: no
@@ -162,12 +180,12 @@ void shootTemperatureWithoutThermal(ZvMainWindow& w, const QString& folder) {
     base->removePlotItem(item);
 }
 
-// Opens a copy of an example (a path under the examples folder) through Load dataset, after
-// Reset model when a model is there; its path, empty when it could not be copied.
-QString openExampleCopy(ZvMainWindow& w, const QTemporaryDir& dir, const char* example) {
-    const QString dataset = QDir(dir.path()).filePath(QFileInfo(QString::fromLatin1(example)).fileName());
-    if (!QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/") + QString::fromLatin1(example), dataset)) {
-        std::fprintf(stderr, "cannot copy the example %s\n", example);
+// Opens a copy of the dataset at source through Load dataset, after Reset model when a model
+// is there (the user confirms); the copy's path, empty when it could not be made.
+QString openDatasetCopy(ZvMainWindow& w, const QTemporaryDir& dir, const QString& source) {
+    const QString dataset = QDir(dir.path()).filePath(QFileInfo(source).fileName());
+    if (!QFile::copy(source, dataset)) {
+        std::fprintf(stderr, "cannot copy the dataset %s\n", qPrintable(source));
         ++failures;
         return {};
     }
@@ -177,6 +195,11 @@ QString openExampleCopy(ZvMainWindow& w, const QTemporaryDir& dir, const char* e
     fraxotest::dialogs().answerFile(dataset);
     fraxotest::trigger(w.loadDatasetAction);
     return dataset;
+}
+
+// The same for an example (a path under the examples folder).
+QString openExampleCopy(ZvMainWindow& w, const QTemporaryDir& dir, const char* example) {
+    return openDatasetCopy(w, dir, QStringLiteral(FRAXO_EXAMPLES_DIR "/") + QString::fromLatin1(example));
 }
 
 // The stage example's sketch with a cluster pressure history "P1" of its first cluster: the
@@ -214,32 +237,11 @@ void shootSubLatticeStressContour(ZvMainWindow& w, const QString& folder) {
     fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 600000);
     didodave::PlotPage* base = module->basePage();
     didodave::PlotPage* own = module->createPlotPage(0, QString(), false);
-    for (didodave::PlotPage* page : {own, base}) {
-        if (page == nullptr) continue;
-        didodave::PlotItem* item =
-            didodave::PlotItemRegistry::global_->create(QStringLiteral("PlotItemSbStressContour"), nullptr);
-        if (item == nullptr) {
-            std::fprintf(stderr, "no sub-lattice stress contour item\n");
-            ++failures;
-            return;
-        }
-        item->setLabel(item->displayName());
-        page->legend()->setShow(true);
-        page->legend()->setPlacement(didodave::Legend::Left);
-        page->addPlotItem(item);
-        page->properties().setJobTitle(QStringLiteral("Sub-lattice example: ") + item->displayName());
-        item->regenerateIfNeeded();
-        if (item->displayItem().primitiveCount() == 0) {
-            std::fprintf(stderr, "the sub-lattice stress contour drew nothing\n");
-            ++failures;
-        }
-        page->resetView();
-        page->getView().rotate(25.0, -40.0);
-        emit page->contentsChanged();
-        page->dock()->raise();
-        shoot(page, folder, page == base ? QStringLiteral("plot-page-sub-lattice-stress-contour-over-sketch")
-                                         : QStringLiteral("plot-page-sub-lattice-stress-contour"));
-    }
+    if (own != nullptr)
+        shootItemOnPage(*own, "PlotItemSbStressContour", QStringLiteral("Sub-lattice example: "), folder,
+                        QStringLiteral("plot-page-sub-lattice-stress-contour"));
+    shootItemOnPage(*base, "PlotItemSbStressContour", QStringLiteral("Sub-lattice example: "), folder,
+                    QStringLiteral("plot-page-sub-lattice-stress-contour-over-sketch"));
     if (own != nullptr) module->destroyPlotPage(own);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -251,45 +253,18 @@ void shootUnbreakableSprings(ZvMainWindow& w, const QString& folder) {
     didodave::PlotModule* module = w.plotModule();
     if (module == nullptr || didodave::PlotItemRegistry::global_ == nullptr) return;
     QTemporaryDir dir;
-    const QString dataset = QDir(dir.path()).filePath(QStringLiteral("intactcluster.xml"));
-    if (!QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/intactcluster.xml"), dataset)) {
-        std::fprintf(stderr, "cannot copy the intact-cluster dataset\n");
-        ++failures;
-        return;
-    }
-    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
-    // A model with results is reset once the user confirms.
-    if (w.kernel()->getGlobal() != nullptr) fraxotest::dialogs().answerNext(QMessageBox::Yes);
-    fraxotest::trigger(w.resetModelAction);
-    fraxotest::dialogs().answerFile(dataset);
-    fraxotest::trigger(w.loadDatasetAction);
+    if (openDatasetCopy(w, dir, QStringLiteral(FRAXO_KERNEL_TEST_DATA "/intactcluster.xml")).isEmpty()) return;
     fraxotest::answerRunDialog(0.0005);
     fraxotest::trigger(w.startSimulationAction);
     fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 600000);
     didodave::PlotPage* page = module->createPlotPage(0, QString(), false);
-    didodave::PlotItem* item =
-        didodave::PlotItemRegistry::global_->create(QStringLiteral("PlotItemUnbreakableSprings"), nullptr);
-    if (page == nullptr || item == nullptr) {
-        std::fprintf(stderr, "no page or no unbreakable springs item\n");
-        delete item;
+    if (page == nullptr) {
+        std::fprintf(stderr, "no page for the unbreakable springs\n");
         ++failures;
         return;
     }
-    item->setLabel(item->displayName());
-    page->legend()->setShow(true);
-    page->legend()->setPlacement(didodave::Legend::Left);
-    page->addPlotItem(item);
-    page->properties().setJobTitle(QStringLiteral("Cased cluster with intact inner springs: ") + item->displayName());
-    item->regenerateIfNeeded();
-    if (item->displayItem().primitiveCount() == 0) {
-        std::fprintf(stderr, "the unbreakable springs item drew nothing\n");
-        ++failures;
-    }
-    page->resetView();
-    page->getView().rotate(25.0, -40.0);
-    emit page->contentsChanged();  // the view pane follows, as after a control
-    page->dock()->raise();
-    shoot(page, folder, QStringLiteral("plot-page-unbreakable-springs"));
+    shootItemOnPage(*page, "PlotItemUnbreakableSprings", QStringLiteral("Cased cluster with intact inner springs: "),
+                    folder, QStringLiteral("plot-page-unbreakable-springs"));
 }
 
 // The squares page with a clip box given by the plot command: only the middle nine squares
