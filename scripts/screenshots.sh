@@ -9,7 +9,9 @@
 # beside, below and apart from the model, the pages after Reset model, the set-up page after a
 # wheel turn, the stage example opened after radial's project and radial's reopened, the
 # temperature item on a model built without thermal, a cluster's history on the stage example's
-# sketch, and the sub-lattice stress contours alone and over the sketch.  Runs under a
+# sketch, the sub-lattice stress contours alone and over the sketch, a legend of many items in
+# columns, the step counts of a run continued to its end, the window after Layout > Restore,
+# and Help > Desktop guide in an install of the build (into a scratch prefix).  Runs under a
 # private X server; every image is checked to have its window's size and more than one colour.
 # Build first: ninja -C build fraxo300_screenshots
 set -euo pipefail

@@ -17,15 +17,18 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QMap>
 #include <QPixmap>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextLayout>
 #include <QTest>
 #include <QUrl>
 
@@ -75,6 +78,23 @@ QSize pictureSize(QTextDocument& document, const QString& name) {
     if (picture.canConvert<QImage>() && !picture.value<QImage>().isNull()) return picture.value<QImage>().size();
     if (picture.canConvert<QPixmap>() && !picture.value<QPixmap>().isNull()) return picture.value<QPixmap>().size();
     return {};
+}
+
+// The widths the viewer's layout gives the page's pictures, by the names the page gives them:
+// how far a picture moves the line's cursor (pictures in lines not laid out yet are left out).
+QMap<QString, qreal> drawnPictureWidths(QTextDocument& document) {
+    QMap<QString, qreal> widths;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat() || block.layout() == nullptr) continue;
+            document.documentLayout()->blockBoundingRect(block);  // laid out
+            const int at = fragment.position() - block.position();
+            const QTextLine line = block.layout()->lineForTextPosition(at);
+            if (line.isValid())
+                widths.insert(fragment.charFormat().toImageFormat().name(), line.cursorToX(at + 1) - line.cursorToX(at));
+        }
+    return widths;
 }
 
 // Clicks the first link of the viewer's page to href, scrolled into view first; whether there was one.
@@ -158,6 +178,28 @@ TEST(InstalledHelp, DISABLED_F1OpensTheDesktopGuideWithItsPicturesAndLinks) {
         const QString file = guides + QLatin1Char('/') + name;
         EXPECT_EQ(pictureSize(*viewer.document(), name), QImageReader(file).size()) << name.toStdString();
     }
+    // A picture wider than the viewer (the main window's) is drawn at the page's width, so that
+    // the page does not scroll sideways; the narrower ones at their own width.  In a viewer
+    // wider than every picture, each is drawn at its own width.
+    for (const int wide : {0, 1}) {
+        SCOPED_TRACE(wide ? "a viewer wider than the pictures" : "the viewer as it opens");
+        if (wide) viewer.resize(1800, viewer.height());
+        // A long page is laid out bit by bit after a change of width.
+        QMap<QString, qreal> drawn;
+        const int named = int(QSet<QString>(pictures.begin(), pictures.end()).size());
+        EXPECT_TRUE(waitFor([&] { return (drawn = drawnPictureWidths(*viewer.document())).size() == named; }, 10000))
+            << QStringList(drawn.keys()).join(' ').toStdString();
+        bool anyScaled = false;
+        for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
+            const int own = QImageReader(guides + QLatin1Char('/') + it.key()).size().width();
+            EXPECT_LE(it.value(), viewer.viewport()->width()) << it.key().toStdString();
+            if (own <= viewer.viewport()->width() - 40) EXPECT_NEAR(it.value(), own, 1.0) << it.key().toStdString();
+            anyScaled = anyScaled || it.value() < own - 1.0;
+        }
+        EXPECT_EQ(anyScaled, !wide);
+        EXPECT_EQ(viewer.horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
+    }
+    viewer.resize(900, 700);
 
     ASSERT_TRUE(clickLink(viewer, QStringLiteral("console.md")));
     EXPECT_TRUE(waitFor([&] { return viewer.source() == QUrl::fromLocalFile(guides + QStringLiteral("/console.md")); }, 5000))

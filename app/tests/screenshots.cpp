@@ -1,11 +1,13 @@
 // Writes PNG images of the desktop program into the folder given as the first argument: the
 // main window after the radial example has run, each dialog the program builds, the lattice
-// items' pages on the radial run, a history chart in each of its places and the pages after
-// Reset model and over a session of projects, the unbreakable springs on a small dataset of
-// the kernel's tests that has them, the temperature item on a model built without thermal, a
-// cluster's history on the stage example's sketch and the sub-lattice stress contours alone and
-// over the sketch.  Each image is checked to have its widget's size and more than one
-// colour; the exit status says whether all of them passed.
+// items' pages on the radial run and a legend of many of them in columns, a history chart in
+// each of its places and the pages after Reset model and over a session of projects, the
+// unbreakable springs on a small dataset of the kernel's tests that has them, the temperature
+// item on a model built without thermal, a cluster's history on the stage example's sketch,
+// the sub-lattice stress contours alone and over the sketch, the step counts after a run
+// continued to its end, the window after Layout > Restore, and the help viewer of an install
+// of the build.  Each image is checked to have its widget's size and more than one colour;
+// the exit status says whether all of them passed.
 #include "guitesting.h"
 
 #include "testplotitem.h"
@@ -32,6 +34,7 @@
 #include "framework/src/plotmodule.h"
 #include "framework/src/legend.h"
 #include "gravik005_64/dialogservice.h"
+#include "gravik005_64/helpviewer.h"
 #include "gravik005_64/projectpage.h"
 #include "framework/src/rangedialog.h"
 #include "framework/src/rendertargetdxf.h"
@@ -47,9 +50,11 @@
 #include "runmodeldlg.h"
 #include "zvmainwindow.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QDir>
 #include <QFileDialog>
@@ -62,18 +67,28 @@
 #include <QWheelEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QPushButton>
 #include <QPixmap>
+#include <QProcess>
 #include <QProgressBar>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFragment>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBox>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -84,13 +99,48 @@ void shoot(QWidget* widget, const QString& folder, const QString& name) {
     if (!fraxotest::shoot(widget, folder, name)) ++failures;
 }
 
+// A new item of the registered type on the page, under the job title lead and its name, with
+// the page's legend on the left: regenerated and checked to have drawn, the view fitted to it
+// and turned as on every item page, and shot as image.  prepare, when given, sets the item up
+// before it joins the page.  The item stays on the page; null (a failure counted) when the
+// registry has no such type.
+didodave::PlotItem* shootItemOnPage(didodave::PlotPage& page, const char* type, const QString& lead,
+                                    const QString& folder, const QString& image,
+                                    const std::function<void(didodave::PlotItem&)>& prepare = {}) {
+    didodave::PlotItem* item = didodave::PlotItemRegistry::global_ == nullptr
+                                   ? nullptr
+                                   : didodave::PlotItemRegistry::global_->create(QString::fromLatin1(type), nullptr);
+    if (item == nullptr) {
+        std::fprintf(stderr, "no plot item %s\n", type);
+        ++failures;
+        return nullptr;
+    }
+    item->setLabel(item->displayName());
+    if (prepare) prepare(*item);
+    page.legend()->setShow(true);
+    page.legend()->setPlacement(didodave::Legend::Left);
+    page.addPlotItem(item);
+    page.properties().setJobTitle(lead + item->displayName());
+    item->regenerateIfNeeded();
+    if (item->displayItem().primitiveCount() == 0) {
+        std::fprintf(stderr, "the plot item %s drew nothing (%s)\n", type, qPrintable(image));
+        ++failures;
+    }
+    page.resetView();
+    page.getView().rotate(25.0, -40.0);
+    emit page.contentsChanged();  // the view pane follows, as after a control
+    page.dock()->raise();
+    shoot(&page, folder, image);
+    return item;
+}
+
 // One image of the base page per lattice item on the model the radial run left: each item
 // alone, the page fitted to it and turned, its legend on the left.  The example has neither
 // unbreakable springs nor a spring-model plug-in, so those two items would show nothing (the
 // unbreakable springs get a page on a dataset of their own, shootUnbreakableSprings).
 void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
     didodave::PlotPage* base = w.plotModule()->basePage();
-    if (base == nullptr || didodave::PlotItemRegistry::global_ == nullptr) return;
+    if (base == nullptr) return;
     static const struct {
         const char* type;
         const char* image;
@@ -108,33 +158,15 @@ void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
         {"PlotItemMaterialSpacialVar", "plot-page-material-spatial-variability"},
         {"PlotItemStressTensor", "plot-page-stress-tensor"},
     };
-    base->legend()->setShow(true);
-    base->legend()->setPlacement(didodave::Legend::Left);
-    base->dock()->raise();
-    for (const auto& entry : items) {
-        didodave::PlotItem* item = didodave::PlotItemRegistry::global_->create(QString::fromLatin1(entry.type), nullptr);
-        if (item == nullptr) {
-            std::fprintf(stderr, "no plot item %s\n", entry.type);
-            ++failures;
-            continue;
-        }
-        item->setLabel(item->displayName());
-        // Springs without a state flag are hidden by default; the image shows every spring.
-        if (auto* state = qobject_cast<plotitems::PlotItemSpringState*>(item))
+    // Springs without a state flag are hidden by default; the image shows every spring.
+    const auto everySpring = [](didodave::PlotItem& item) {
+        if (auto* state = qobject_cast<plotitems::PlotItemSpringState*>(&item))
             state->labels().setBool(state->labels().find(QLatin1String(plotitems::PlotItemSpringState::kNoStateLabel)), true);
-        base->addPlotItem(item);
-        base->properties().setJobTitle(QStringLiteral("Radial example: ") + item->displayName());
-        item->regenerateIfNeeded();
-        if (item->displayItem().primitiveCount() == 0) {
-            std::fprintf(stderr, "the plot item %s drew nothing on the radial run\n", entry.type);
-            ++failures;
-        }
-        base->resetView();
-        base->getView().rotate(25.0, -40.0);
-        emit base->contentsChanged();  // the view pane follows, as after a control
-        shoot(base, folder, QString::fromLatin1(entry.image));
-        base->removePlotItem(item);
-    }
+    };
+    for (const auto& entry : items)
+        if (didodave::PlotItem* item = shootItemOnPage(*base, entry.type, QStringLiteral("Radial example: "), folder,
+                                                       QString::fromLatin1(entry.image), everySpring))
+            base->removePlotItem(item);
 }
 
 // The temperature item on the model the radial run left, which was built without thermal: no
@@ -162,12 +194,12 @@ void shootTemperatureWithoutThermal(ZvMainWindow& w, const QString& folder) {
     base->removePlotItem(item);
 }
 
-// Opens a copy of an example (a path under the examples folder) through Load dataset, after
-// Reset model when a model is there; its path, empty when it could not be copied.
-QString openExampleCopy(ZvMainWindow& w, const QTemporaryDir& dir, const char* example) {
-    const QString dataset = QDir(dir.path()).filePath(QFileInfo(QString::fromLatin1(example)).fileName());
-    if (!QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/") + QString::fromLatin1(example), dataset)) {
-        std::fprintf(stderr, "cannot copy the example %s\n", example);
+// Opens a copy of the dataset at source through Load dataset, after Reset model when a model
+// is there (the user confirms); the copy's path, empty when it could not be made.
+QString openDatasetCopy(ZvMainWindow& w, const QTemporaryDir& dir, const QString& source) {
+    const QString dataset = QDir(dir.path()).filePath(QFileInfo(source).fileName());
+    if (!QFile::copy(source, dataset)) {
+        std::fprintf(stderr, "cannot copy the dataset %s\n", qPrintable(source));
         ++failures;
         return {};
     }
@@ -177,6 +209,11 @@ QString openExampleCopy(ZvMainWindow& w, const QTemporaryDir& dir, const char* e
     fraxotest::dialogs().answerFile(dataset);
     fraxotest::trigger(w.loadDatasetAction);
     return dataset;
+}
+
+// The same for an example (a path under the examples folder).
+QString openExampleCopy(ZvMainWindow& w, const QTemporaryDir& dir, const char* example) {
+    return openDatasetCopy(w, dir, QStringLiteral(FRAXO_EXAMPLES_DIR "/") + QString::fromLatin1(example));
 }
 
 // The stage example's sketch with a cluster pressure history "P1" of its first cluster: the
@@ -214,32 +251,11 @@ void shootSubLatticeStressContour(ZvMainWindow& w, const QString& folder) {
     fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 600000);
     didodave::PlotPage* base = module->basePage();
     didodave::PlotPage* own = module->createPlotPage(0, QString(), false);
-    for (didodave::PlotPage* page : {own, base}) {
-        if (page == nullptr) continue;
-        didodave::PlotItem* item =
-            didodave::PlotItemRegistry::global_->create(QStringLiteral("PlotItemSbStressContour"), nullptr);
-        if (item == nullptr) {
-            std::fprintf(stderr, "no sub-lattice stress contour item\n");
-            ++failures;
-            return;
-        }
-        item->setLabel(item->displayName());
-        page->legend()->setShow(true);
-        page->legend()->setPlacement(didodave::Legend::Left);
-        page->addPlotItem(item);
-        page->properties().setJobTitle(QStringLiteral("Sub-lattice example: ") + item->displayName());
-        item->regenerateIfNeeded();
-        if (item->displayItem().primitiveCount() == 0) {
-            std::fprintf(stderr, "the sub-lattice stress contour drew nothing\n");
-            ++failures;
-        }
-        page->resetView();
-        page->getView().rotate(25.0, -40.0);
-        emit page->contentsChanged();
-        page->dock()->raise();
-        shoot(page, folder, page == base ? QStringLiteral("plot-page-sub-lattice-stress-contour-over-sketch")
-                                         : QStringLiteral("plot-page-sub-lattice-stress-contour"));
-    }
+    if (own != nullptr)
+        shootItemOnPage(*own, "PlotItemSbStressContour", QStringLiteral("Sub-lattice example: "), folder,
+                        QStringLiteral("plot-page-sub-lattice-stress-contour"));
+    shootItemOnPage(*base, "PlotItemSbStressContour", QStringLiteral("Sub-lattice example: "), folder,
+                    QStringLiteral("plot-page-sub-lattice-stress-contour-over-sketch"));
     if (own != nullptr) module->destroyPlotPage(own);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -251,45 +267,18 @@ void shootUnbreakableSprings(ZvMainWindow& w, const QString& folder) {
     didodave::PlotModule* module = w.plotModule();
     if (module == nullptr || didodave::PlotItemRegistry::global_ == nullptr) return;
     QTemporaryDir dir;
-    const QString dataset = QDir(dir.path()).filePath(QStringLiteral("intactcluster.xml"));
-    if (!QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/intactcluster.xml"), dataset)) {
-        std::fprintf(stderr, "cannot copy the intact-cluster dataset\n");
-        ++failures;
-        return;
-    }
-    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
-    // A model with results is reset once the user confirms.
-    if (w.kernel()->getGlobal() != nullptr) fraxotest::dialogs().answerNext(QMessageBox::Yes);
-    fraxotest::trigger(w.resetModelAction);
-    fraxotest::dialogs().answerFile(dataset);
-    fraxotest::trigger(w.loadDatasetAction);
+    if (openDatasetCopy(w, dir, QStringLiteral(FRAXO_KERNEL_TEST_DATA "/intactcluster.xml")).isEmpty()) return;
     fraxotest::answerRunDialog(0.0005);
     fraxotest::trigger(w.startSimulationAction);
     fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 600000);
     didodave::PlotPage* page = module->createPlotPage(0, QString(), false);
-    didodave::PlotItem* item =
-        didodave::PlotItemRegistry::global_->create(QStringLiteral("PlotItemUnbreakableSprings"), nullptr);
-    if (page == nullptr || item == nullptr) {
-        std::fprintf(stderr, "no page or no unbreakable springs item\n");
-        delete item;
+    if (page == nullptr) {
+        std::fprintf(stderr, "no page for the unbreakable springs\n");
         ++failures;
         return;
     }
-    item->setLabel(item->displayName());
-    page->legend()->setShow(true);
-    page->legend()->setPlacement(didodave::Legend::Left);
-    page->addPlotItem(item);
-    page->properties().setJobTitle(QStringLiteral("Cased cluster with intact inner springs: ") + item->displayName());
-    item->regenerateIfNeeded();
-    if (item->displayItem().primitiveCount() == 0) {
-        std::fprintf(stderr, "the unbreakable springs item drew nothing\n");
-        ++failures;
-    }
-    page->resetView();
-    page->getView().rotate(25.0, -40.0);
-    emit page->contentsChanged();  // the view pane follows, as after a control
-    page->dock()->raise();
-    shoot(page, folder, QStringLiteral("plot-page-unbreakable-springs"));
+    shootItemOnPage(*page, "PlotItemUnbreakableSprings", QStringLiteral("Cased cluster with intact inner springs: "),
+                    folder, QStringLiteral("plot-page-unbreakable-springs"));
 }
 
 // The squares page with a clip box given by the plot command: only the middle nine squares
@@ -471,6 +460,217 @@ void shootChartsAndProjects(ZvMainWindow& w, const QString& folder) {
     shoot(module->controlPanel()->viewPane(), folder, QStringLiteral("control-panel-view-pane-reopened"));
 }
 
+// A page of its own with many of the lattice items on the radial run, each added as the
+// plot-item menu adds it: more captions than the legend's height holds, which flow into
+// further columns to the right.
+void shootLegendColumns(ZvMainWindow& w, const QString& folder) {
+    didodave::PlotModule* module = w.plotModule();
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    if (module == nullptr || registry == nullptr) return;
+    didodave::PlotPage* page = module->createPlotPage(0, QString(), false);
+    if (page == nullptr) {
+        std::fprintf(stderr, "no page for the legend's columns\n");
+        ++failures;
+        return;
+    }
+    page->setActive();
+    page->legend()->setShow(true);
+    page->legend()->setPlacement(didodave::Legend::Left);
+    for (const char* type : {"PlotItemsMicroCracks", "PlotItemSpringForce", "PlotItemSpringState", "PlotItemSpringLength",
+                             "PlotItemsDisplacementField", "PlotItemsVelocityField", "PlotItemsDisplacementContour",
+                             "PlotItemsMaterial", "PlotItemsFixity", "PlotItemMaterialProp", "PlotItemStressTensor"}) {
+        const didodave::PlotItem* prototype = registry->find(QString::fromLatin1(type));
+        if (prototype == nullptr || module->addPlotItem(prototype, 0) == nullptr) {
+            std::fprintf(stderr, "the plot item %s was not added\n", type);
+            ++failures;
+        }
+    }
+    page->properties().setJobTitle(QStringLiteral("Radial example: eleven items, their captions in columns"));
+    page->resetView();
+    page->getView().rotate(25.0, -40.0);
+    emit page->contentsChanged();
+    page->dock()->raise();
+    shoot(page, folder, QStringLiteral("plot-page-legend-columns"));
+    if (page->legend()->columnCount() < 2) {
+        std::fprintf(stderr, "the legend of eleven items kept one column\n");
+        ++failures;
+    }
+    module->destroyPlotPage(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (didodave::PlotPage* base = module->basePage()) {
+        base->dock()->raise();
+        base->setActive();
+    }
+}
+
+// Answers the next run dialog with the time it proposes (what is left of the pumping), as a
+// user who presses OK.
+void acceptProposedRun() {
+    fraxotest::whenModal<RunModelDlg>([](RunModelDlg& dialog) {
+        auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (box != nullptr) QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+}
+
+// The radial example run 0.004 s, then continued to the end of its pumping: the legend's Step
+// line counts the continuation's steps, the status bar and the summary add the model's steps
+// since it was built.
+void shootStepCount(ZvMainWindow& w, const QString& folder) {
+    QTemporaryDir dir;
+    if (openExampleCopy(w, dir, "radial-point-injection/radial.xml").isEmpty()) return;
+    fraxotest::answerRunDialog(0.004);
+    fraxotest::trigger(w.startSimulationAction);
+    fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 600000);
+    acceptProposedRun();
+    fraxotest::trigger(w.startSimulationAction);
+    fraxotest::waitFor([&] { return !w.modelManager()->isRunning(); }, 1200000);
+    if (didodave::PlotPage* base = w.plotModule()->basePage()) {
+        base->properties().setJobTitle(QStringLiteral("Radial example: 0.004 s, then to the end of the pumping"));
+        base->dock()->raise();
+    }
+    shoot(&w, folder, QStringLiteral("main-window-radial-continued-to-end"));
+}
+
+// The Control Panel moved beside the plot pages and widened there, then Layout > Restore: the
+// set-up column, the panel back in its tabs, at the width of the first start (firstStartWidth).
+void shootLayoutRestore(ZvMainWindow& w, const QString& folder, int firstStartWidth) {
+    auto* setup = w.findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
+    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    QAction* restore = nullptr;
+    for (QAction* a : w.layoutMenu()->actions())
+        if (a->text() == QLatin1String("&Restore")) restore = a;
+    if (setup == nullptr || panel == nullptr || base == nullptr || restore == nullptr) {
+        std::fprintf(stderr, "no set-up column, Control Panel, Base page or Layout > Restore\n");
+        ++failures;
+        return;
+    }
+    QDockWidget* pages = base->dock();
+    auto& window = static_cast<QMainWindow&>(w);
+    window.splitDockWidget(pages, panel, Qt::Horizontal);
+    panel->show();
+    fraxotest::waitFor([&] { return !window.tabifiedDockWidgets(setup).contains(panel) && panel->width() > 0; }, 5000);
+    // As wide as the pages, as a drag of the separator between them makes it.
+    const int half = pages->width();
+    window.resizeDocks({panel, pages}, {half, half}, Qt::Horizontal);
+    fraxotest::waitFor([&] { return std::abs(panel->width() - pages->width()) < 20; }, 5000);
+    shoot(&w, folder, QStringLiteral("main-window-control-panel-beside-pages"));
+    fraxotest::trigger(restore);
+    const bool back = fraxotest::waitFor(
+        [&] { return window.tabifiedDockWidgets(setup).contains(panel) && setup->width() == firstStartWidth; }, 10000);
+    if (!back) {
+        std::fprintf(stderr, "after Layout > Restore the set-up column is %d pixels wide, at the first start %d\n",
+                     setup->width(), firstStartWidth);
+        ++failures;
+    }
+    setup->raise();
+    shoot(&w, folder, QStringLiteral("main-window-layout-restored"));
+}
+
+// The option that runs this program in an installed tree to shoot the help viewer there.
+constexpr char kInstalledHelpOption[] = "--installed-help";
+
+// Help > Desktop guide as an installed program shows it: the build is installed into a scratch
+// prefix with cmake --install, and this program, copied into the installed program's folder
+// (lib/fraxo), runs there with kInstalledHelpOption, where the window finds the installed
+// guides under share/doc/fraxo/docs.
+void shootInstalledHelp(const QString& folder) {
+    QTemporaryDir prefix;
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(FRAXO_CMAKE_COMMAND),
+                  {QStringLiteral("--install"), QStringLiteral(FRAXO_BUILD_DIR), QStringLiteral("--prefix"), prefix.path()});
+    if (!install.waitForFinished(300000) || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0) {
+        std::fprintf(stderr, "cmake --install failed:\n%s\n", install.readAll().constData());
+        ++failures;
+        return;
+    }
+    const QString copy = prefix.filePath(QStringLiteral("lib/fraxo/")) + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (!QFile::copy(QCoreApplication::applicationFilePath(), copy)) {
+        std::fprintf(stderr, "cannot copy this program into %s\n", qPrintable(copy));
+        ++failures;
+        return;
+    }
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess installed;
+    installed.setProcessChannelMode(QProcess::MergedChannels);
+    // Run where the install is: the folder this program runs in may have gone with a dataset.
+    installed.setWorkingDirectory(prefix.path());
+    installed.start(copy, {QString::fromLatin1(kInstalledHelpOption), QDir(folder).absolutePath()});
+    const bool ended = installed.waitForFinished(240000);
+    if (!ended) installed.kill();
+    installed.waitForFinished(10000);
+    std::fputs(installed.readAll().constData(), stdout);
+    if (!ended || installed.exitStatus() != QProcess::NormalExit || installed.exitCode() != 0) {
+        std::fprintf(stderr, "the help viewer's images in the installed tree failed\n");
+        ++failures;
+    }
+}
+
+// In the installed tree: F1 in the main window opens the desktop guide in the help viewer,
+// titled by the guide's heading and with its pictures; its top, and its first picture.
+int shootHelpInInstalledTree(const QString& folder) {
+    ZvMainWindow& w = fraxotest::window();
+    w.resize(1600, 960);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_F1);
+    QTextBrowser* viewer = nullptr;
+    fraxotest::waitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QTextBrowser*>(top); b != nullptr && b->isVisible()) viewer = b;
+            return viewer != nullptr;
+        },
+        10000);
+    if (viewer == nullptr) {
+        std::fprintf(stderr, "F1 opened no help viewer: %s\n", qPrintable(fraxotest::dialogs().transcript()));
+        return 1;
+    }
+    const QString guide = viewer->source().toLocalFile();
+    QFile file(guide);
+    const QString heading = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).remove(QLatin1Char('#')).trimmed()
+                                                           : QString();
+    if (!guide.endsWith(QLatin1String("/share/doc/fraxo/docs/desktop.md")) || heading.isEmpty() ||
+        viewer->windowTitle() != heading) {
+        std::fprintf(stderr, "the help viewer shows %s titled \"%s\", not the installed desktop guide\n", qPrintable(guide),
+                     qPrintable(viewer->windowTitle()));
+        ++failures;
+    }
+    // The pictures the guide shows, each read from its file (a missing one is a small mark).
+    QTextDocument& document = *viewer->document();
+    document.documentLayout()->documentSize();  // laid out, pictures asked for
+    int widePicture = -1, pictures = 0;
+    const QSize missing = didodave::win32::missingHelpPicture().size();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat()) continue;
+            ++pictures;
+            const QString name = fragment.charFormat().toImageFormat().name();
+            const QVariant picture = document.resource(QTextDocument::ImageResource, QUrl(name));
+            const QSize size = picture.canConvert<QImage>() ? picture.value<QImage>().size() : QSize();
+            if (!size.isValid() || size == missing) {
+                std::fprintf(stderr, "the guide shows no picture for %s\n", qPrintable(name));
+                ++failures;
+            }
+            if (widePicture < 0 && size.width() > viewer->viewport()->width()) widePicture = block.blockNumber();
+        }
+    if (pictures == 0) {
+        std::fprintf(stderr, "the guide shows no pictures\n");
+        ++failures;
+    }
+    shoot(viewer, folder, QStringLiteral("help-desktop-guide"));
+    if (widePicture >= 0) {
+        // Scrolled down to the first picture wider than the viewer, as the reader does: it
+        // shows whole, at the viewer's width.
+        const QTextBlock block = document.findBlockByNumber(widePicture);
+        viewer->verticalScrollBar()->setValue(int(document.documentLayout()->blockBoundingRect(block).top()) - 60);
+        shoot(viewer, folder, QStringLiteral("help-desktop-guide-wide-picture"));
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 int takeAll(const QString& folder) {
     QDir().mkpath(folder);
     ZvMainWindow& w = fraxotest::window();
@@ -480,6 +680,8 @@ int takeAll(const QString& folder) {
     fraxotest::dialogs().answerFile(radial);
     fraxotest::trigger(w.loadDatasetAction);
     shoot(&w, folder, QStringLiteral("main-window-radial-opened"));
+    const QDockWidget* setupColumn = w.findChild<QDockWidget*>(QStringLiteral("modelSetupDock"));
+    const int firstStartWidth = setupColumn != nullptr ? setupColumn->width() : 0;
 
     // The set-up page's Resolution tab with its Perf. Tunnels button and the Sim.Sequence page
     // with its Build button; the page's tabs are put back afterwards.
@@ -535,6 +737,7 @@ int takeAll(const QString& folder) {
     w.setRefreshInterval(refresh);
     shoot(&w, folder, QStringLiteral("main-window-radial-after-run"));
     shootLatticeItems(w, folder);
+    shootLegendColumns(w, folder);
     shootTemperatureWithoutThermal(w, folder);
     shootRangeEditor(w, folder);
 
@@ -883,12 +1086,20 @@ int takeAll(const QString& folder) {
     shootUnbreakableSprings(w, folder);
     shootClusterHistoryLocation(w, folder);
     shootSubLatticeStressContour(w, folder);
+    shootStepCount(w, folder);
+    shootLayoutRestore(w, folder, firstStartWidth);
+    shootInstalledHelp(folder);
     return failures == 0 ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // In an installed tree (see shootInstalledHelp): only the help viewer, into the folder after the option.
+    if (argc > 2 && qstrcmp(argv[1], kInstalledHelpOption) == 0) {
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        return fraxotest::runWithApplication(argc, argv, [&] { return shootHelpInInstalledTree(folder); });
+    }
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     return fraxotest::runWithApplication(argc, argv, [&] { return takeAll(folder); });
 }

@@ -7,10 +7,16 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextFragment>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <vector>
 
 namespace didodave::win32 {
 
@@ -52,7 +58,10 @@ QString readBounded(const QString& path, qint64 limit, QByteArray& bytes) {
 class HelpBrowser : public QTextBrowser {
 public:
     explicit HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
-        connect(this, &QTextBrowser::sourceChanged, this, [this] { updateTitle(); });
+        connect(this, &QTextBrowser::sourceChanged, this, [this] {
+            updateTitle();
+            fitPictures();
+        });
     }
 
     QVariant loadResource(int type, const QUrl& name) override {
@@ -76,6 +85,43 @@ public:
             .toUtf8();
     }
 
+    // Pictures wider than the page's room are drawn at its width, their height in proportion,
+    // so that the page never scrolls sideways for a picture; the others at their own size.  The
+    // room leaves out the vertical scroll bar, shown or not, so that it stays the same while
+    // the page's length decides whether the bar shows.
+    void fitPictures() {
+        const qreal room = contentsRect().width() - verticalScrollBar()->sizeHint().width() - 2.0 * document()->documentMargin();
+        struct Change {
+            int position, length;
+            QTextImageFormat format;
+        };
+        std::vector<Change> changes;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.charFormat().isImageFormat()) continue;
+                QTextImageFormat format = fragment.charFormat().toImageFormat();
+                const QSizeF natural = pictureSize(format.name());
+                if (natural.isEmpty()) continue;
+                const bool scaled = room > 0.0 && natural.width() > room;
+                if (scaled ? format.width() == room : !format.hasProperty(QTextFormat::ImageWidth)) continue;
+                if (scaled) {
+                    format.setWidth(room);
+                    format.setHeight(natural.height() * room / natural.width());
+                } else {
+                    format.clearProperty(QTextFormat::ImageWidth);
+                    format.clearProperty(QTextFormat::ImageHeight);
+                }
+                changes.push_back({fragment.position(), fragment.length(), format});
+            }
+        for (const Change& change : changes) {
+            QTextCursor cursor(document());
+            cursor.setPosition(change.position);
+            cursor.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(change.format);
+        }
+    }
+
     void updateTitle() {
         // A Markdown page has no title of its own: its first heading names it.
         QString title = documentTitle();
@@ -83,6 +129,23 @@ public:
             if (block.blockFormat().headingLevel() > 0) title = block.text().trimmed();
         if (title.isEmpty()) title = source().fileName();
         setWindowTitle(title);
+    }
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        // The pictures take their widths before the page is laid out at the new width.
+        fitPictures();
+        QTextBrowser::resizeEvent(event);
+    }
+
+private:
+    // The size of the picture the page shows under name, as read (empty when none is).
+    QSizeF pictureSize(const QString& name) const {
+        const QVariant picture = document()->resource(QTextDocument::ImageResource, QUrl(name));
+        if (picture.canConvert<QPixmap>() && !picture.value<QPixmap>().isNull())
+            return picture.value<QPixmap>().deviceIndependentSize();
+        if (picture.canConvert<QImage>() && !picture.value<QImage>().isNull())
+            return picture.value<QImage>().deviceIndependentSize();
+        return {};
     }
 };
 

@@ -1,4 +1,5 @@
 #include "plotitemsfixity.h"
+#include "common/scaleheading.h"
 
 #include "common/modelread.h"
 
@@ -73,6 +74,7 @@ void PlotItemsFixity::build(didodave::DisplayItem& display) {
 
 void PlotItemsFixity::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     labels_.renderLegend(painter, legend);
 }
 

@@ -1,4 +1,5 @@
 #include "plotitemspringlength.h"
+#include "common/scaleheading.h"
 
 #include "common/settingsignals.h"
 
@@ -92,6 +93,7 @@ void PlotItemSpringLength::build(didodave::DisplayItem& display) {
 
 void PlotItemSpringLength::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     if (records_.empty()) return;
     const auto* data = modelData();
     const bool field = data != nullptr && data->useFieldUnits;

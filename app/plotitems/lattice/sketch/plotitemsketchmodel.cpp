@@ -13,11 +13,14 @@
 #include "plendor005_64/view.h"
 
 #include <QFont>
+#include <QLineF>
+#include <QMatrix4x4>
 #include <QPainterPath>
 #include <QPointer>
 #include <QQuaternion>
 #include <QTimer>
 #include <QVector3D>
+#include <QVector4D>
 
 namespace plotitems {
 
@@ -32,6 +35,43 @@ const QColor kNoEntryColor(60, 60, 60);
 
 DVect toDVect(const QVector3D& v) { return {v.x(), v.y(), v.z()}; }
 
+// The box r (window pixels, y down) moved inside port; one wider or taller than the port keeps
+// its left or top edge at the port's.
+QRectF movedInside(QRectF r, const QRectF& port) {
+    if (r.right() > port.right()) r.moveRight(port.right());
+    if (r.left() < port.left()) r.moveLeft(port.left());
+    if (r.bottom() > port.bottom()) r.moveBottom(port.bottom());
+    if (r.top() < port.top()) r.moveTop(port.top());
+    return r;
+}
+
+// Where a text whose box is r goes: inside port, and clear of the boxes placed before it (by
+// across beside them and by gap above and below), moved down past the texts it would cover,
+// or up past them when below there is no room.  A box that finds no clear place inside the
+// port stays inside it.
+QRectF placeTextBox(const QRectF& r, const QRectF& port, const std::vector<QRectF>& placed, double across, double gap) {
+    const QRectF start = movedInside(r, port);
+    const auto covered = [&](const QRectF& c) -> const QRectF* {
+        for (const QRectF& p : placed)
+            if (c.intersects(p.adjusted(-across, -gap, across, gap))) return &p;
+        return nullptr;
+    };
+    for (const bool down : {true, false}) {
+        QRectF c = start;
+        // Each step passes one placed box, so the walk ends after as many steps.
+        for (std::size_t step = 0; step <= placed.size(); ++step) {
+            const QRectF* hit = covered(c);
+            if (hit == nullptr) {
+                if (port.contains(c)) return c;
+                break;
+            }
+            if (down) c.moveTop(hit->bottom() + gap + 0.5);
+            else c.moveBottom(hit->top() - gap - 0.5);
+        }
+    }
+    return start;
+}
+
 } // namespace
 
 } // namespace plotitems
@@ -44,6 +84,7 @@ using plotitems::kHistoryName;
 using plotitems::kNoEntryColor;
 using plotitems::kResDomainName;
 using plotitems::modelData;
+using plotitems::placeTextBox;
 using plotitems::SketchBuilder;
 using plotitems::SketchShapes;
 using plotitems::toDVect;
@@ -222,12 +263,26 @@ void PlotItemSketchModel::renderMore(didodave::RenderTarget& target) {
     // Screen axes in the model: right and up.
     DVect right(1.0, 0.0, 0.0), up(0.0, 0.0, 1.0);
     double em = 1.0;
+    // The view's port in window pixels from the top left, and the map of model points into it.
+    QRectF port;
+    QMatrix4x4 toClip;
     if (view != nullptr) {
         const QQuaternion toModel = view->rotation().conjugated();
         right = toDVect(toModel.rotatedVector(QVector3D(1, 0, 0)));
         up = toDVect(toModel.rotatedVector(QVector3D(0, 1, 0)));
         em = view->radius() / 22.0;
+        const QRect viewPort = target.getViewPort();
+        port = QRectF(viewPort.x(), target.getWindowSize().height() - viewPort.y() - viewPort.height(), viewPort.width(),
+                      viewPort.height());
+        toClip = view->projection(viewPort.size()) * view->modelView();
     }
+    const auto toWindow = [&](const DVect& p, QPointF& at) {
+        const QVector4D clip = toClip.map(QVector4D(float(p.x()), float(p.y()), float(p.z()), 1.0f));
+        if (!(clip.w() > 0.0f)) return false;
+        at = QPointF(port.left() + (clip.x() / clip.w() + 1.0) * 0.5 * port.width(),
+                     port.top() + (1.0 - clip.y() / clip.w()) * 0.5 * port.height());
+        return true;
+    };
 
     std::vector<float> xyz;
     std::vector<unsigned char> rgba;
@@ -236,13 +291,36 @@ void PlotItemSketchModel::renderMore(didodave::RenderTarget& target) {
         rgba.insert(rgba.end(), {(unsigned char)c.red(), (unsigned char)c.green(), (unsigned char)c.blue(), 255});
     };
 
-    // Texts face the viewer, as outlines of their glyphs.
+    // Texts face the viewer, as outlines of their glyphs.  Each is written at its point unless
+    // it would reach past the view's edge or cover a text written before it: then it is moved,
+    // in the plane of the screen, inside the view and clear of the others, so that every text
+    // shows whole.
+    textBoxes_.clear();
     for (const SketchShapes::Text& text : shapes_.texts()) {
         const QColor c = entryColor(text.entry);
-        for (const QPolygonF& stroke : outline(text.text)) {
+        const QList<QPolygonF>& strokes = outline(text.text);
+        DVect at = text.position;
+        QRectF placed;  // empty for a text this drawing cannot place (no view, behind the eye)
+        QPointF o, ox, oy;
+        if (view != nullptr && toWindow(at, o) && toWindow(at + right * em, ox) && toWindow(at + up * em, oy)) {
+            // Pixels per em across and up the screen at the text's depth.
+            const double across = QLineF(o, ox).length(), upwards = QLineF(o, oy).length();
+            QRectF glyphs;  // in ems, y up
+            for (const QPolygonF& stroke : strokes) glyphs |= stroke.boundingRect();
+            // A quarter em from the view's edges; texts side by side a space apart.
+            const QRectF room = port.adjusted(0.25 * across, 0.25 * upwards, -0.25 * across, -0.25 * upwards);
+            if (across > 0.0 && upwards > 0.0 && !glyphs.isNull() && !room.isEmpty()) {
+                const QRectF box(o.x() + glyphs.left() * across, o.y() - glyphs.bottom() * upwards,
+                                 glyphs.width() * across, glyphs.height() * upwards);
+                placed = placeTextBox(box, room, textBoxes_, 0.4 * across, 0.15 * upwards);
+                at += right * ((placed.left() - box.left()) / across * em) - up * ((placed.top() - box.top()) / upwards * em);
+            }
+        }
+        textBoxes_.push_back(placed);
+        for (const QPolygonF& stroke : strokes) {
             for (int k = 0; k + 1 < stroke.size(); ++k) {
-                add(text.position + right * (stroke[k].x() * em) + up * (stroke[k].y() * em), c);
-                add(text.position + right * (stroke[k + 1].x() * em) + up * (stroke[k + 1].y() * em), c);
+                add(at + right * (stroke[k].x() * em) + up * (stroke[k].y() * em), c);
+                add(at + right * (stroke[k + 1].x() * em) + up * (stroke[k + 1].y() * em), c);
             }
         }
     }

@@ -17,7 +17,10 @@
 #include <QList>
 #include <QMap>
 #include <QPolygonF>
+#include <QRectF>
 #include <QString>
+
+#include <vector>
 
 class PlotItemSketchModel : public didodave::PlotItem {
     Q_OBJECT
@@ -42,6 +45,10 @@ public:
     int rockFaces() const { return rockFaces_; }
     bool displayResDomain() const;
     bool displayHistory() const;
+    // The boxes the texts of shapes() took in the last drawing, in that order, in window pixels
+    // from the top left; an empty box for a text that drawing could not place (it had no view,
+    // or the text's point lay behind the eye).
+    const std::vector<QRectF>& drawnTextBoxes() const { return textBoxes_; }
 
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     void addControls(QWidget* content) override;
@@ -77,6 +84,7 @@ private:
     bool quietLegend_ = false;               // list changes made by the item itself
     QString lastWarning_;                    // the last message shown, so it is not repeated
     QHash<QString, QList<QPolygonF>> glyphs_;
+    std::vector<QRectF> textBoxes_;  // where the last drawing wrote each text
 
 public slots:
     void setDisplayResDomain(bool);

@@ -316,6 +316,9 @@ TEST_F(SubLatticeTest, ScalesAreHeadedByTheirItemsName) {
         {"sb-materials", nullptr},
         {"sb-jointTrace", nullptr},
         {"sb-microCracks", nullptr},
+        // A scale of lengths, and the fixity labels ("XYZ", "___"): neither says what it shows.
+        {"springlength", nullptr},
+        {"fixity", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keyword);

@@ -838,6 +838,73 @@ TEST_F(SketchTest, FacesAreTranslucentSoTheInsideShowsThrough) {
     EXPECT_GT(change, 60) << inside.name().toStdString() << " " << through.name().toStdString();
 }
 
+// Every text of the sketch shows whole inside the view and none over another, as a page shows
+// the examples fitted and turned: on the stage example the origin's text (beside the model's
+// corner of largest x) is moved in from the view's edge; on the radial example the names of
+// the histories that have no place of their own (marked at the origin) are moved clear of the
+// origin's text and of each other.  The view's outermost pixels stay background: nothing is
+// cut there.
+TEST_F(SketchTest, TextsShowWholeInsideTheViewAndNoneOverAnother) {
+    ModelData stage;
+    loadDataset(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"), stage);
+    ModelData radial;
+    loadDataset(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"), radial);
+    for (const auto& [type, name] : {std::pair{voduzavavedur::History::Cracks, "Cracks"},
+                                     std::pair{voduzavavedur::History::TotalOutflow, "Outflow"},
+                                     std::pair{voduzavavedur::History::FractureArea, "Area"}}) {
+        voduzavavedur::History h;
+        h.type = type;
+        h.name = QString::fromLatin1(name);
+        radial.histories.push_back(h);
+    }
+    const struct {
+        const char* what;
+        const ModelData* model;
+        QSize size;
+        std::size_t texts;
+    } cases[] = {
+        {"the stage example", &stage, QSize(672, 780), 1},
+        {"the radial example with histories at the origin", &radial, QSize(500, 400), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlotItemSketchModel* item = sketchOf(*c.model);
+        ASSERT_NE(item, nullptr);
+        page->legend()->setShow(false);  // the view takes the whole picture
+        page->setBackground(Qt::white);
+        plotitemtest::lookAtItems(*page, 25.0f, -40.0f);
+        const QImage image = plotitemtest::render(*page, c.size);
+        ASSERT_EQ(image.size(), c.size);
+        const QRgb background = QColor(Qt::white).rgb();
+        int edgeInk = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y : {0, image.height() - 1}) edgeInk += image.pixel(x, y) != background;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x : {0, image.width() - 1}) edgeInk += image.pixel(x, y) != background;
+        EXPECT_EQ(edgeInk, 0) << "pixels drawn at the view's edge";
+
+        const std::vector<QRectF>& boxes = item->drawnTextBoxes();
+        ASSERT_EQ(boxes.size(), item->shapes().texts().size());
+        ASSERT_EQ(boxes.size(), c.texts);
+        const QRectF inside = QRectF(image.rect()).adjusted(1, 1, -1, -1);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const QString text = item->shapes().texts()[i].text;
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_TRUE(inside.contains(boxes[i])) << boxes[i].left() << " " << boxes[i].top() << " " << boxes[i].right()
+                                                   << " " << boxes[i].bottom();
+            // The text is drawn in its box.
+            int ink = 0;
+            const QRect pixels = boxes[i].toAlignedRect() & image.rect();
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x) ink += image.pixel(x, y) != background;
+            EXPECT_GT(ink, 0);
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "over " << item->shapes().texts()[j].text.toStdString();
+        }
+        page->removePlotItem(item);
+    }
+}
+
 TEST_F(SketchTest, ScreenshotsOfTheExampleSketches) {
     struct Case {
         QString file, name;
