@@ -193,7 +193,9 @@ TEST(InstalledHelp, DISABLED_F1OpensTheDesktopGuideWithItsPicturesAndLinks) {
         for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
             const int own = QImageReader(guides + QLatin1Char('/') + it.key()).size().width();
             EXPECT_LE(it.value(), viewer.viewport()->width()) << it.key().toStdString();
-            if (own <= viewer.viewport()->width() - 40) EXPECT_NEAR(it.value(), own, 1.0) << it.key().toStdString();
+            if (own <= viewer.viewport()->width() - 40) {
+                EXPECT_NEAR(it.value(), own, 1.0) << it.key().toStdString();
+            }
             anyScaled = anyScaled || it.value() < own - 1.0;
         }
         EXPECT_EQ(anyScaled, !wide);
