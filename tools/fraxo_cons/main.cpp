@@ -8,6 +8,7 @@
 #include "interruptwatcher.h"
 
 #include "kernel/kernel.h"
+#include "mpi/mpicheck.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -90,11 +91,21 @@ int main(int argc, char** argv) {
     // for: a pool of one thread per processor first would fail where the system allows the
     // threads of a smaller -procs.
     std::unique_ptr<voduzavavedur::Kernel> kernel;
+    QString refusal;
     try {
         kernel = std::make_unique<voduzavavedur::Kernel>(unsigned(fraxocons::requestedThreads(options)));
     } catch (const std::system_error& e) {
-        output.error(fraxocons::threadsRefusal(options, QString::fromLocal8Bit(e.what())), 0, QString(), false);
+        refusal = fraxocons::threadsRefusal(options, QString::fromLocal8Bit(e.what()));
+        if (processes > 1) refusal = QStringLiteral("MPI process %1: %2").arg(rank).arg(refusal);
+    }
+    // The system may refuse the threads of one process and give those of another: every
+    // process learns it before the run, whose first collective the refused one would never
+    // reach, and process 0 says why.
+    if (processes > 1) refusal = didodave::firstFailure(refusal, QStringLiteral("starting the worker threads"));
+    if (!refusal.isEmpty()) {
+        output.error(refusal, 0, QString(), false);
         status = fraxocons::ExitRunFailed;
+        kernel.reset();
     }
     if (kernel) {
         kernel->setOutput(&output);

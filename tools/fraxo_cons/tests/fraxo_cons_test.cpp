@@ -2369,6 +2369,41 @@ TEST_F(ConsoleSlowTest, WorkerThreadsTheSystemRefusesEndTheRunWithAMessage) {
     }
 }
 
+// The system may refuse the worker threads of one MPI process and give those of the others
+// (each process has limits of its own): every process ends at once with status 1, and process 0
+// names the one that was refused, whichever it is.  The others would otherwise wait without
+// end in the run's first collective for the one that never reaches it.  The refused process
+// runs under the limits of the test above, through a shell that sets them.
+TEST_F(ConsoleSlowTest, WorkerThreadsRefusedOnOneMpiProcessEndEveryProcess) {
+    const QString file = dataset(pumpingCube("1e-5"));
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const qint64 gigabytes = 4 + std::max(1, (cores - 1) / 2);
+    const QString limits = QStringLiteral("ulimit -s 1048576; ulimit -v %1; exec \"$0\" \"$@\"").arg(gigabytes << 20);
+    const QString many = QString::number(4 * cores);
+    const QString program = QStringLiteral(FRAXO_CONS_PROGRAM);
+    for (const int refused : {1, 0}) {
+        SCOPED_TRACE(refused);
+        QStringList ranks[2];
+        for (int rank = 0; rank < 2; ++rank)
+            ranks[rank] = rank == refused ? QStringList{"-np", "1", "/bin/sh", "-c", limits, program, "-in", file,
+                                                        "-procs", many}
+                                          : QStringList{"-np", "1", program, "-in", file, "-procs", "1"};
+        QProcess process;
+        // Unbound, each process may run on every processor, so that -procs may ask for many.
+        startMpirun(process, QStringList{"--oversubscribe", "--bind-to", "none"} + ranks[0] + QStringList{":"} +
+                                 ranks[1]);
+        const Outcome o = outcomeOf(process, 120000, true);
+        ASSERT_TRUE(o.finished) << "the job did not end" << o.err.toStdString();
+        EXPECT_EQ(o.status, 1) << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(QStringLiteral("*** MPI process %1: Unable to start %2 worker threads (-procs %2): ")
+                                       .arg(refused)
+                                       .arg(many)))
+            << o.err.toStdString();
+        EXPECT_FALSE(o.out.contains("Reading dataset")) << "nothing ran";
+        EXPECT_FALSE(QFileInfo::exists(path("cube_results.xml")));
+    }
+}
+
 // What the checks and the dataset reader take is bounded: under a limit of about 4 GB on the
 // address space (as "ulimit -v 4000000" sets it), a file beyond the bound is refused with its
 // size, a file of no line ends is refused at its first line, and a dataset that does not fit
