@@ -651,26 +651,42 @@ TEST_F(ControlPanel, TheMenuSortsEntriesByKindPlaceAndTextAndAnnouncesTheirVaria
     QObject::disconnect(heard);
 }
 
-TEST_F(ControlPanel, TheMenuOffersAnItemUnderEachOfItsPathsAndTheListShowsItsName) {
-    // Registered while the menu already exists: the menu learns of it through the registry.
+// The menu's "Test family" folder and its "Nested squares" entry, the item registered first
+// when it is not yet (the menu learns of it through the registry).
+void nestedSquaresEntry(didodave::ControlSetItem* pane, QTreeWidgetItem*& family, QTreeWidgetItem*& leaf) {
     if (didodave::PlotItemRegistry::global_->find(QStringLiteral("testnestedsquares")) == nullptr) {
         ASSERT_TRUE(didodave::PlotItemRegistry::global_->add(new NestedSquares));
     }
-    didodave::PlotItemMenu* menu = pane()->menu();
-    QTreeWidgetItem* family = menuChild(menu, nullptr, QStringLiteral("Test family"));
+    didodave::PlotItemMenu* menu = pane->menu();
+    family = menuChild(menu, nullptr, QStringLiteral("Test family"));
     ASSERT_NE(family, nullptr);
-    QTreeWidgetItem* leaf = menuChild(menu, family, QStringLiteral("Nested squares"));
+    leaf = menuChild(menu, family, QStringLiteral("Nested squares"));
     ASSERT_NE(leaf, nullptr);
+}
+
+// Brings the List tab up with the entry's folder open and the entry in view; the entry's
+// rectangle in the menu's viewport.
+QRect showEntry(didodave::ControlSetItem* pane, QTreeWidgetItem* family, QTreeWidgetItem* leaf) {
+    didodave::PlotItemMenu* menu = pane->menu();
+    pane->tabs()->setCurrentWidget(menu);
+    family->setExpanded(true);
+    QCoreApplication::processEvents();
+    menu->scrollToItem(leaf);
+    return menu->visualItemRect(leaf);
+}
+
+TEST_F(ControlPanel, TheMenuOffersAnItemUnderEachOfItsPathsAndTheListShowsItsName) {
+    // Registered while the menu already exists: the menu learns of it through the registry.
+    QTreeWidgetItem* family = nullptr;
+    QTreeWidgetItem* leaf = nullptr;
+    ASSERT_NO_FATAL_FAILURE(nestedSquaresEntry(pane(), family, leaf));
+    didodave::PlotItemMenu* menu = pane()->menu();
     QTreeWidgetItem* deeper = menuChild(menu, menuChild(menu, nullptr, QStringLiteral("Other family")), QStringLiteral("Deeper"));
     ASSERT_NE(deeper, nullptr);
     EXPECT_NE(menuChild(menu, deeper, QStringLiteral("Nested squares")), nullptr);
     EXPECT_EQ(menu->findItems(QStringLiteral("testnestedsquares"), Qt::MatchExactly | Qt::MatchRecursive).size(), 0);
 
-    pane()->tabs()->setCurrentWidget(menu);
-    family->setExpanded(true);
-    QCoreApplication::processEvents();
-    menu->scrollToItem(leaf);
-    const QRect rect = menu->visualItemRect(leaf);
+    const QRect rect = showEntry(pane(), family, leaf);
     ASSERT_FALSE(rect.isEmpty());
     QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
@@ -684,21 +700,13 @@ TEST_F(ControlPanel, TheMenuOffersAnItemUnderEachOfItsPathsAndTheListShowsItsNam
 }
 
 TEST_F(ControlPanel, EnterOrReturnOnTheMenuEntryAddsItAsADoubleClickDoes) {
-    if (didodave::PlotItemRegistry::global_->find(QStringLiteral("testnestedsquares")) == nullptr) {
-        ASSERT_TRUE(didodave::PlotItemRegistry::global_->add(new NestedSquares));
-    }
+    QTreeWidgetItem* family = nullptr;
+    QTreeWidgetItem* leaf = nullptr;
+    ASSERT_NO_FATAL_FAILURE(nestedSquaresEntry(pane(), family, leaf));
     didodave::PlotItemMenu* menu = pane()->menu();
-    QTreeWidgetItem* family = menuChild(menu, nullptr, QStringLiteral("Test family"));
-    ASSERT_NE(family, nullptr);
-    QTreeWidgetItem* leaf = menuChild(menu, family, QStringLiteral("Nested squares"));
-    ASSERT_NE(leaf, nullptr);
     // The user brings the List tab up, clicks the entry and presses the key.
     const auto clickLeaf = [&] {
-        pane()->tabs()->setCurrentWidget(menu);
-        family->setExpanded(true);
-        QCoreApplication::processEvents();
-        menu->scrollToItem(leaf);
-        const QRect rect = menu->visualItemRect(leaf);
+        const QRect rect = showEntry(pane(), family, leaf);
         ASSERT_FALSE(rect.isEmpty());
         QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, rect.center());
         ASSERT_EQ(menu->currentItem(), leaf);
