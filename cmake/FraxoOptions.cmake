@@ -176,7 +176,12 @@ function(fraxo_add_test)
     set_property(GLOBAL PROPERTY FRAXO_NEXT_TEST_DISPLAY ${next})
     set(home ${CMAKE_BINARY_DIR}/test-homes/${T_NAME})
     file(MAKE_DIRECTORY ${home})
-    add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a -n ${display} $<TARGET_FILE:${T_NAME}>)
+    # The server keeps running when its last client leaves (-noreset): a server that resets
+    # then refuses the clients that connect meanwhile, and on a loaded machine a program a test
+    # starts after the one before it ended often comes in during the reset.  The screen is
+    # xvfb-run's own default.
+    add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a -n ${display} -s "-screen 0 1280x1024x24 -noreset"
+                                    $<TARGET_FILE:${T_NAME}>)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "HOME=${home}")
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})

@@ -62,6 +62,6 @@ cd "$work/$target"
 launcher=()
 case $target in
   pagestate|project|layout)
-    [ -z "${DISPLAY:-}" ] && launcher=(xvfb-run -a -s "-screen 0 1600x1000x24") ;;
+    [ -z "${DISPLAY:-}" ] && launcher=(xvfb-run -a -s "-screen 0 1600x1000x24 -noreset") ;;
 esac
 exec "${launcher[@]}" "$program" "${options[@]}" "$@" "$work/$target/corpus" "$FRAXO_ROOT/tests/fuzz/$target"

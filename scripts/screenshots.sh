@@ -23,37 +23,39 @@ if [ ! -x "$program" ]; then
   exit 2
 fi
 mkdir -p "$out"
-xvfb-run -a -s "-screen 0 1600x1000x24" "$program" "$out"
+# -noreset: the server stays up when its last client leaves; a server that resets refuses the
+# clients that connect meanwhile (a program that a shot starts, or the next shot's program).
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$program" "$out"
 # A new user's first start and the start after it, each a run of its own on one settings store.
 sessions_program="$FRAXO_BUILD_DIR/bin/fraxo300_secondstart_tests"
 if [ -x "$sessions_program" ]; then
-  FRAXO_SCREENSHOTS_DIR="$out" xvfb-run -a -s "-screen 0 1600x1000x24" "$sessions_program"
+  FRAXO_SCREENSHOTS_DIR="$out" xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$sessions_program"
 fi
 # The console page, a listing page beside it and the console's option tabs, fed with text.
 console_program="$FRAXO_BUILD_DIR/bin/fraxo300_console_screenshots"
 if [ -x "$console_program" ]; then
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$console_program" "$out"
+  xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$console_program" "$out"
 fi
 # A framework window running the host's engine, with its console page after a called file
 # and its File menu open.
 engine_program="$FRAXO_BUILD_DIR/bin/fraxo300_engine_screenshots"
 if [ -x "$engine_program" ]; then
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$engine_program" "$out"
+  xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$engine_program" "$out"
 fi
 # The set-up editors on a small model of their own, in metric and oil-field units.
 setup_program="$FRAXO_BUILD_DIR/bin/fraxo300_setup_screenshots"
 if [ -x "$setup_program" ]; then
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$setup_program" "$out"
+  xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$setup_program" "$out"
 fi
 # The parametric study editors on the small cube with a study of its own.
 study_program="$FRAXO_BUILD_DIR/bin/fraxo300_study_screenshots"
 if [ -x "$study_program" ]; then
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$study_program" "$out"
+  xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$study_program" "$out"
 fi
 # The rock-mass editors on a small model of their own, in metric and oil-field units.
 rockmass_program="$FRAXO_BUILD_DIR/bin/fraxo300_rockmass_screenshots"
 if [ -x "$rockmass_program" ]; then
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$rockmass_program" "$out"
+  xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$rockmass_program" "$out"
 fi
 # The pictures the guides show (docs/images/<name>.png) are the screenshots of the same names:
 # refreshed from this run, so that the guides show the program as it is.

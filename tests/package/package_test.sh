@@ -232,7 +232,7 @@ wait "$pid" 2>/dev/null
 [ -n "$shown" ]
 SCRIPT
 chmod +x "$scratch/window.sh"
-shown=$(run_clean xvfb-run -a -s "-screen 0 1600x1000x24" "$scratch/window.sh" "$unpacked/usr/bin/fraxo300" "$shot" \
+shown=$(run_clean xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$scratch/window.sh" "$unpacked/usr/bin/fraxo300" "$shot" \
   "$scratch/radial/radial.xml" "${version%-*}") \
   || { tail -n 20 "$build/package-test/fraxo300.log" 2>/dev/null; fail "fraxo300 showed no main window with the dataset and version ${version%-*}"; }
 echo "$shown"
