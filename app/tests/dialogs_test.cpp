@@ -1125,7 +1125,6 @@ TEST(ExportDialogs, HistoryStagesComeFromTheSchedulesAndTheChosenStageStartsTheE
 TEST(ExportDialogs, ANameTypedWithoutExtensionTakesTheExtensionOfTheFilter) {
     QTemporaryDir dir;
     runRadialExample(dir);
-    QSettings().setValue(QStringLiteral("ZvGui/path"), dir.path());
     const struct {
         const char* action;
         std::function<void(ExportDlg&)> options;
@@ -1138,8 +1137,14 @@ TEST(ExportDialogs, ANameTypedWithoutExtensionTakesTheExtensionOfTheFilter) {
         {"&Fluid elements (pre-existing joints/DFN)...",
          [](ExportDlg& d) { click(child<QRadioButton>(d, "fracmanFormatBt")); }, "joints", "joints.fab", false},
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
+        // Each case saves into an empty folder of its own: no file there that the dialog would
+        // offer to complete the name with, or ask to replace.
+        const QString folder = dir.filePath(QStringLiteral("case%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QSettings().setValue(QStringLiteral("ZvGui/path"), folder);
         QString field;
         whenModal<ExportDlg>([&](ExportDlg& d) {
             c.options(d);
@@ -1162,12 +1167,14 @@ TEST(ExportDialogs, ANameTypedWithoutExtensionTakesTheExtensionOfTheFilter) {
             click(child<QPushButton>(d, "cancelBt"));
         });
         trigger(fileMenuAction(c.action));
-        EXPECT_EQ(field, dir.filePath(QString::fromLatin1(c.chosen)));
+        EXPECT_EQ(field, QDir(folder).filePath(QString::fromLatin1(c.chosen)));
         if (c.exports) {
-            EXPECT_GT(QFileInfo(dir.filePath(QString::fromLatin1(c.chosen))).size(), 0);
+            EXPECT_GT(QFileInfo(QDir(folder).filePath(QString::fromLatin1(c.chosen))).size(), 0);
+        }
+        if (qstrcmp(c.typed, c.chosen) != 0) {
+            EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(c.typed))));
         }
     }
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("radial_hist"))));
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
 }
 

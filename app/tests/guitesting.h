@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QByteArray>
 #include <QDir>
 #include <QImage>
@@ -87,19 +88,27 @@ QString plotCommand(const QString& line, QString* help = nullptr);
 void trigger(QAction* action);
 
 // Answers the next modal dialog of type T with act, as soon as it shows; gives up (a test
-// failure) after 20 seconds, so that it cannot answer a later dialog by mistake.
+// failure) after 20 seconds, so that it cannot answer a later dialog by mistake.  A modal
+// dialog of another type that is open then is named in the failure and closed, so that the
+// test fails instead of waiting on it for ever.
 template <class T>
 void whenModal(std::function<void(T&)> act) {
     auto* timer = new QTimer;
     timer->setInterval(20);
     auto ticks = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<T*>(modal);
         if (dialog == nullptr) {
             if (++*ticks > 1000) {
                 timer->stop();
                 timer->deleteLater();
-                ADD_FAILURE() << "the expected dialog did not show";
+                ADD_FAILURE() << "the expected dialog did not show"
+                              << (modal != nullptr ? ("; open instead: " + QString::fromLatin1(modal->metaObject()->className()) +
+                                                      " \"" + modal->windowTitle() + "\"")
+                                                         .toStdString()
+                                                   : std::string());
+                if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
             }
             return;
         }
