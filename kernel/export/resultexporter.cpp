@@ -1596,8 +1596,10 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
             writeGridRow(out, c.second, nullptr, 0.0, field);
             continue;
         }
+        // The statistics read the pore pressures in the listing's unit already (psi in
+        // oil-field units), so their mean is written as it is.
         const ZoneCrackSums sums{data->getTotalCrackVolume(), data->getTotalScaledCrackVolume(),
-                                 data->getFluidSaturation(), data->getAveragePressure(field),
+                                 data->getFluidSaturation(), data->getAveragePressure(false),
                                  data->getPermeabilityTensor()};
         writeGridRow(out, c.second, &sums, zone->getVolume(field), field);
     }
@@ -1723,9 +1725,9 @@ bool ResultExporter::exportMicrocracksGridDistributed(const QString& fileName, c
         ZoneCrackSums row;
         if (found != zones.end()) {
             const Sums& sums = found->second;
-            const double pressure = sums.pressure / sums.count;
+            // The shares carry the pore pressures in the listing's unit already.
             row = ZoneCrackSums{sums.crackVolume, sums.scaledVolume, sums.saturation / sums.count,
-                                field ? units::Pressure.toField(pressure) : pressure, sums.permeability};
+                                sums.pressure / sums.count, sums.permeability};
         }
         if (connectivityThreshold >= row.saturation)
             writeGridRow(out, c.second, nullptr, 0.0, field);

@@ -417,4 +417,43 @@ TEST_F(SubLatticeExampleExports, GridStatisticsOfTheSubLatticeWriteARowPerBlock)
                             [](const QString& row) { return row.split(',').value(3).toDouble() > 0.0; }));
 }
 
+TEST_F(SubLatticeExampleExports, GridStatisticsInOilFieldUnitsGiveTheCrackPressureInPsi) {
+    kavoro::DCube box(-0.7, -0.5, -0.1, 0.1, -0.7, -0.5);
+    const QString grid = path("grid.cor");
+    EXPECT_TRUE(k.createGridFile(grid, false, box, 0.1, false, nullptr).endsWith("\nFinished creating grid file"));
+    QVector<GridCentroid> metres;
+    ASSERT_TRUE(k.getExportGridCentroids(false, grid, 1.0, metres, nullptr));
+    ASSERT_TRUE(k.exportMicrocracksCSVGrid(path("pa.csv"), metres, true, -1.0, false, -1.0, true, nullptr));
+
+    // The user switches the description to oil-field units, as the set-up page does, and
+    // exports the same blocks given in feet.
+    const auto switchUnits = [](bool field) {
+        model().convertTables(field);
+        model().convertPageValues(field);
+        model().useFieldUnits = field;
+    };
+    switchUnits(true);
+    QVector<GridCentroid> feet = metres;
+    for (GridCentroid& c : feet) c.first = c.first / 0.3048;
+    const bool exported = k.exportMicrocracksCSVGrid(path("psi.csv"), feet, true, -1.0, false, -1.0, true, nullptr);
+    switchUnits(false);
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(kerneltest::linesOf(path("psi.csv")).value(0).contains("\"Pressure(psi)\""));
+
+    const QStringList pa = rowsOf(path("pa.csv"));
+    const QStringList psi = rowsOf(path("psi.csv"));
+    ASSERT_EQ(pa.size(), metres.size());
+    ASSERT_EQ(psi.size(), pa.size());
+    int pressurised = 0;
+    for (qsizetype i = 0; i < pa.size(); ++i) {
+        SCOPED_TRACE(pa[i].toStdString());
+        const double inPa = pa[i].split(',').value(13).toDouble();
+        const double inPsi = psi[i].split(',').value(13).toDouble();
+        // One psi is 6894.757 Pa; both files hold six significant digits.
+        EXPECT_NEAR(inPsi, inPa / 6894.757, 1e-5 * std::fabs(inPa / 6894.757));
+        pressurised += inPa != 0.0 ? 1 : 0;
+    }
+    EXPECT_GT(pressurised, 0) << "some block holds cracks with a fluid pressure";
+}
+
 }  // namespace export_sublattice_test
