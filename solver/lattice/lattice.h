@@ -469,7 +469,9 @@ public:
                               double& ownSprings);
     // Sets every spring's initial force from the model's in-situ stress (springs a seam set
     // and springs across open joints keep theirs) and counts each spring at its end nodes.
-    void applyInSituStress(Global& global, const ModelData& model);
+    // With noInSituStress (a calibration run, whose specimen starts unloaded in the press) the
+    // field is zero: every spring is counted and set, to no force.
+    void applyInSituStress(Global& global, const ModelData& model, bool noInSituStress);
     // Recomputes the bulk factor (Pa/m) of every spring that crosses a joint or carries a
     // fluid joint from its end nodes' materials; the material parameters must be built.
     void resetBulkModulus(const Global& global);
