@@ -100,6 +100,11 @@ void applyModelStressToSpring(SpringData& spring, Node& n1, Node& n2, const InSi
                               const InSituStress& field) {
     n1.setSpringCount(n1.getIntValue() + 1);
     n2.setSpringCount(n2.getIntValue() + 1);
+    loadModelStressOnSpring(spring, n1, n2, context, field);
+}
+
+void loadModelStressOnSpring(SpringData& spring, const Node& n1, const Node& n2, const InSituSpringContext& context,
+                             const InSituStress& field) {
     if (spring.hasFlag(springflags::kSeamStressApplied) || crossesOpenJoint(spring)) return;
     loadSpring(spring, n1, n2, context, 0.0, field);
     shareOverContacts(spring);

@@ -35,5 +35,8 @@ void applySeamStressToSpring(SpringData& spring, const Node& n1, const Node& n2,
 // unless a seam set it already or it crosses an open joint.
 void applyModelStressToSpring(SpringData& spring, Node& n1, Node& n2, const InSituSpringContext& context,
                               const InSituStress& field);
+// The same without counting: for a spring loaded again, which its end nodes counted before.
+void loadModelStressOnSpring(SpringData& spring, const Node& n1, const Node& n2, const InSituSpringContext& context,
+                             const InSituStress& field);
 
 } // namespace voduzavavedur

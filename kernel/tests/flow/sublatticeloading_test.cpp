@@ -180,4 +180,78 @@ TEST_F(SubLatticeLoading, AZoneSwitchedOnAfterADepletionCarriesTheLoadOfItsNodes
     }
 }
 
+TEST_F(SubLatticeLoading, AZoneSwitchedOnAgainAfterADepletionCarriesTheLoadOfItsNodesDrop) {
+    build();
+    switchOn();
+    const auto before = springs();
+    ASSERT_GT(before.size(), 100u);
+    // A spring's load on a built model is the in-situ stress on its facet.
+    for (const auto& [ends, s] : before) expectNear(s.force, facetLoad(kModelStress, s.n(), s.facet), 1e6 * s.facet);
+    deplete();
+
+    // Switched on again, every spring is loaded again: the in-situ stress and the drop.
+    switchOn();
+    const auto after = springs();
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [ends, s] : after) {
+        SCOPED_TRACE(testing::Message() << ends.first << "-" << ends.second);
+        expectNear(s.force, depletedLoad(s), 1e6 * s.facet);
+        // The drop is what changed.
+        const Loaded& first = before.at(ends);
+        EXPECT_NEAR((s.force - first.force).dot(s.n()), kBiot * 0.941 * s.facet * 1.5e6, 1e-6 * s.facet * 1e6);
+    }
+}
+
+// A horizontal seam 0.3 m thick through the cluster, of the same granite, with a stress of
+// its own (5 MPa every way).
+const QByteArray kStressedSeam = R"(<page name="seams">
+      <properties>
+        <group name="Seam" prototype="yes"/>
+        <group name="Seam">
+          <item name="origin east">-0.6</item>
+          <item name="origin north">0</item>
+          <item name="origin up">-0.6</item>
+          <item name="material" type="list" table="rock">Granite</item>
+          <item name="dip">0</item>
+          <item name="dip direction">0</item>
+          <item name="thickness">0.3</item>
+          <item name="seam type" type="int">0</item>
+          <item name="stress active" type="bool">yes</item>
+          <group name="Sigma1">
+            <item name="magnitude">5</item>
+            <item name="dip angle">90</item>
+            <item name="dip direction">0</item>
+          </group>
+          <group name="Sigma2">
+            <item name="magnitude">5</item>
+            <item name="dip angle">0</item>
+            <item name="dip direction">0</item>
+          </group>
+          <group name="Sigma3">
+            <item name="magnitude">5</item>
+            <item name="dip angle">0</item>
+            <item name="dip direction">90</item>
+          </group>
+        </group>
+      </properties>
+    </page>)";
+
+TEST_F(SubLatticeLoading, SpringsAtTheNodesOfAStressActiveSeamTakeTheSeamsStressAtEverySwitchOn) {
+    build(kStressedSeam);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first switch-on" : "switched on again");
+        switchOn();
+        int inSeam = 0, outside = 0;
+        for (const auto& [ends, s] : springs()) {
+            SCOPED_TRACE(testing::Message() << ends.first << "-" << ends.second);
+            const DVect stress = s.inSeam ? DVect(5e6, 5e6, 5e6) : kModelStress;
+            expectNear(s.force, facetLoad(stress, s.n(), s.facet), 1e6 * s.facet);
+            (s.inSeam ? inSeam : outside) += 1;
+        }
+        EXPECT_GT(inSeam, 50) << "the seam passes through the zone";
+        EXPECT_GT(outside, 50);
+        ASSERT_TRUE(k.facade().activateSBZones(false, grid().extent()));
+    }
+}
+
 } // namespace sublatticeloading_test
