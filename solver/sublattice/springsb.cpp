@@ -5,12 +5,14 @@
 #include "fluid/fjoint.h"
 #include "sublattice/sblattice.h"
 #include "geometry/util.h"
+#include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "pelmar005_64/blockmemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -223,6 +225,58 @@ double SpringSB::getParentPorePressure(bool withFluidJoint) const {
         if (entry.spring != nullptr && (entry.spring->fluidJoint() != nullptr) == withFluidJoint)
             return entry.spring->porePressure();
     return 0.0;
+}
+
+int SpringSB::averageParentJointStrength(bool withFluidJoint) {
+    const auto matches = [withFluidJoint](const SpringML* parent) {
+        return parent != nullptr && (parent->fluidJoint() != nullptr) == withFluidJoint;
+    };
+    double tensile = 0.0, cohesion = 0.0;
+    int count = 0;
+    for (const CrossedSpring& entry : crossedSprings()) {
+        if (!matches(entry.spring)) continue;
+        tensile += entry.spring->jointTensileStrength();
+        cohesion += entry.spring->jointCohesion();
+        ++count;
+    }
+    if (count == 0) {
+        for (const MappedSpring& entry : mappedSprings())
+            if (matches(entry.spring)) {
+                tensile = entry.spring->jointTensileStrength();
+                cohesion = entry.spring->jointCohesion();
+                count = 1;
+                break;
+            }
+        if (count == 0) return 0;
+    }
+    setJointTensileStrength(tensile / count);
+    setJointCohesion(cohesion / count);
+    return count;
+}
+
+double SpringSB::getParentAverageJointValue(JointProp& joint) const {
+    std::atomic_ref<double> stored(joint.areaFactor);
+    const double own = stored.load(std::memory_order_relaxed);
+    if (own >= 0.0) return own;
+    // The lattice springs are never sub-lattice springs, so their records hold their factors.
+    double sum = 0.0;
+    int count = 0;
+    for (const CrossedSpring& entry : crossedSprings())
+        if (entry.spring != nullptr && entry.spring->joint() != nullptr) {
+            sum += entry.spring->joint()->areaFactor;
+            ++count;
+        }
+    if (count == 0)
+        for (const MappedSpring& entry : mappedSprings())
+            if (entry.spring != nullptr && entry.spring->joint() != nullptr) {
+                sum = entry.spring->joint()->areaFactor;
+                count = 1;
+                break;
+            }
+    const double mean = count > 0 ? sum / count : 0.0;
+    const double factor = mean > 0.0 ? mean : -1.0;
+    stored.store(factor, std::memory_order_relaxed);
+    return factor;
 }
 
 void SpringSB::countBrokenNearParents(double spacing) const {

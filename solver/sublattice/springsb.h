@@ -17,6 +17,7 @@
 
 namespace voduzavavedur {
 
+class JointProp;
 class Lattice;
 class NodeArray;
 
@@ -102,6 +103,19 @@ public:
     // crossed springs that carry a fluid joint (withFluidJoint) or carry none; without such a
     // crossed spring, that of the first mapped spring that matches; else 0.
     double getParentPorePressure(bool withFluidJoint) const;
+    // Takes over the joint strength of the lattice springs around this spring: the means of the
+    // joint tensile strength and cohesion copies over the crossed springs that carry a fluid
+    // joint (withFluidJoint) or carry none, or else those of the first mapped spring that
+    // matches, become this spring's copies.  Returns the number of springs taken; with none
+    // the copies stay as they are.
+    int averageParentJointStrength(bool withFluidJoint);
+    // The area factor of joint, this spring's joint record, when it is not negative.  A
+    // negative factor (a record made for the sub-lattice, which has no factor of its own) is
+    // replaced by the mean of the factors of the joint records of the crossed springs, or
+    // without any by that of the first mapped spring with a joint record; a mean that is not
+    // positive is -1.  The result is stored in joint, which every spring of that joint shares
+    // (safe from several threads: each store is whole).
+    double getParentAverageJointValue(JointProp& joint) const;
     // When this spring breaks: every intact mapped spring whose squared distance from this
     // spring's midpoint is below 2 x spacing (the sub-lattice spacing, m; compared as it is)
     // counts one more broken sub-lattice spring near it.  Safe from several threads.  In a

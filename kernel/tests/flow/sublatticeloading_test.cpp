@@ -254,4 +254,62 @@ TEST_F(SubLatticeLoading, SpringsAtTheNodesOfAStressActiveSeamTakeTheSeamsStress
     }
 }
 
+// The example pumped for 0.5 ms with a starter flaw that has a strength of its own (tensile
+// strength 2 MPa, cohesion 3 MPa): the fluid fills the flaw and opens part of it.  A
+// sub-lattice spring across the flaw has the joint of the flaw's springs it stands in for, and
+// once the fluid is in them it feels their pressure and keeps their strength, none where their
+// joint has failed.
+TEST(SubLatticeJoints, SpringsAcrossAFilledJointTakeThePressureAndStrengthOfTheirLatticeSprings) {
+    voduzavavedur::Kernel& k = kerneltest::kernel();
+    kavoro::RecordingOutput out;
+    k.setOutput(&out);
+    voduzavavedur::ModelData model;
+    voduzavavedur::BatchSimulation batch;
+    QByteArray bytes = pumpingExample();
+    const QByteArray preset = "<item name=\"description\" type=\"list\" table=\"joint condition\">Weak= (0.10)</item>";
+    ASSERT_TRUE(bytes.contains(preset));
+    bytes.replace(preset, "<item name=\"description\" type=\"string\">Own</item><item name=\"friction\">30</item>"
+                          "<item name=\"tensile strength\">2</item><item name=\"cohesion\">3</item>");
+    QBuffer buffer(&bytes);
+    const auto report = k.loadXmlFile(buffer, QStringLiteral("pumping.xml"), &model, batch, nullptr, false);
+    ASSERT_FALSE(report.failed()) << report.errors.join('\n').toStdString();
+    ASSERT_EQ(k.run(&model, false, 5e-4, true, false, true, false, false, false, model.resolutionSpecifications),
+              QString());
+    const auto* global = dynamic_cast<const Global*>(k.getGlobal());
+    ASSERT_NE(global, nullptr);
+
+    int filled = 0, pressed = 0, failedParents = 0;
+    for (const voduzavavedur::ZoneSB* zone : global->subLattice()->gridSB().zones()) {
+        if (!zone->isActive()) continue;
+        for (const voduzavavedur::ISpring* s : zone->getSprings()) {
+            const auto* spring = static_cast<const SpringSB*>(s);
+            if (spring->joint() == nullptr) continue;
+            double pressure = 0.0, tensile = 0.0, cohesion = 0.0;
+            int wet = 0;
+            for (const voduzavavedur::CrossedSpring& parent : spring->crossedSprings()) {
+                if (parent.spring == nullptr || parent.spring->fluidJoint() == nullptr) continue;
+                pressure += parent.spring->porePressure();
+                tensile += parent.spring->jointTensileStrength();
+                cohesion += parent.spring->jointCohesion();
+                ++wet;
+            }
+            if (wet == 0) continue;
+            ++filled;
+            SCOPED_TRACE(testing::Message() << "spring " << spring->end1() << "-" << spring->end2());
+            EXPECT_NEAR(spring->porePressure(), pressure / wet, 1e-9 * std::fabs(pressure / wet));
+            EXPECT_NEAR(spring->jointTensileStrength(), tensile / wet, 1e-9 * 2e6);
+            EXPECT_NEAR(spring->jointCohesion(), cohesion / wet, 1e-9 * 3e6);
+            pressed += spring->porePressure() > 0.0 ? 1 : 0;
+            failedParents += tensile == 0.0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(filled, 50) << "sub-lattice springs cross the filled part of the flaw";
+    EXPECT_GT(pressed, 50) << "the fluid in the flaw is under pressure";
+    EXPECT_GT(failedParents, 0) << "the flaw has failed somewhere in the zone";
+    EXPECT_LT(failedParents, filled) << "and held elsewhere";
+    k.resetModel();
+    k.setOutput(nullptr);
+}
+
 } // namespace sublatticeloading_test
+
