@@ -192,7 +192,7 @@ TEST_F(SubLatticeListings, MicrocracksOfTheSubLatticeAreItsBrokenSpringsOnceEach
         "Cluster\n";
     // Midpoint of (0.5, 0.5, 0.5) and (1, 0.5, 0.5); the axis points east, horizontal: dip 90,
     // dip direction 90; radius half the sub-lattice's 5 cm.
-    const QByteArray a = "0.75, 0.5, 0.5, \"Main Rock\",90,90,0.025,0, 1e+06, 0, 0, 0, 0, 0, 0.25, No, \n";
+    const QByteArray a = "0.75, 0.5, 0.5, \"Main Rock\",90,90,0.025,0, 1e+06, 0, 0, 0, 0, 0, 0.25, No, None\n";
     const struct {
         const char* name;
         bool connectedOnly, proppedOnly;
@@ -380,6 +380,68 @@ TEST_F(SubLatticeExampleExports, ListingAndFracmanFileHoldTheBrokenSpringsOfTheR
     else
         EXPECT_FALSE(QFile::exists(path("mc.fab")));
     EXPECT_FALSE(output().texts(Kind::Error).join('\n').contains("Sub-Lattice"));
+}
+
+// A crack of the sub-lattice is connected to the fluid network when the pumped cluster's
+// connectivity path reaches an end node of a lattice spring it stands in for; its Cluster field
+// names that cluster, or "None".
+TEST_F(SubLatticeExampleExports, CracksTheClustersFluidReachesAreConnectedAndNameTheirCluster) {
+    const auto* g = dynamic_cast<const Global*>(k.getGlobal());
+    const NodeArray& latticeNodes = g->lattice()->getNodes();
+    const NodeArray& nodes = sub->gridSB().nodes();
+    // Each broken spring once, at its midpoint, with the cluster whose path reaches it.
+    struct Crack {
+        DVect midpoint;
+        QString cluster;  // as the listing names it
+    };
+    std::vector<Crack> cracks;
+    std::set<std::pair<std::int64_t, std::int64_t>> seen;
+    for (const ZoneSB* zone : sub->gridSB().zones())
+        for (const ISpring* s : zone->getSprings()) {
+            const auto* spring = static_cast<const SpringSB*>(s);
+            if (!spring->broken() || !seen.insert(std::minmax(spring->end1(), spring->end2())).second) continue;
+            const ICluster* cluster = nullptr;
+            for (const MappedSpring& parent : spring->mappedSprings()) {
+                for (const std::int64_t end : {parent.spring->end1(), parent.spring->end2()})
+                    if (cluster == nullptr) cluster = latticeNodes[end]->getConnectivityPath();
+                if (cluster != nullptr) break;
+            }
+            cracks.push_back({(nodes[spring->end1()]->position() + nodes[spring->end2()]->position()) * 0.5,
+                              cluster ? model().clusterDisplayName(cluster->getPrintableIndex(), 0)
+                                      : QStringLiteral("None")});
+        }
+    const auto connected = std::count_if(cracks.begin(), cracks.end(),
+                                         [](const Crack& c) { return c.cluster != QLatin1String("None"); });
+    ASSERT_GT(connected, 0) << "the cluster's fluid reaches a sub-lattice crack";
+
+    // The crack of a row is the one at the row's position.
+    const auto crackOf = [&cracks](const QString& row) -> const Crack* {
+        const QStringList f = row.split(", ");
+        const DVect p(f.value(0).toDouble(), f.value(1).toDouble(), f.value(2).toDouble());
+        for (const Crack& c : cracks)
+            if ((c.midpoint - p).mag() < 1e-5) return &c;
+        return nullptr;
+    };
+    ASSERT_TRUE(k.exportMicrocracksCSVSprings(false, path("mc.csv"), false, false, -1.0, true, 0.0, true, nullptr));
+    const QStringList rows = rowsOf(path("mc.csv"));
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(cracks.size()));
+    for (const QString& row : rows) {
+        SCOPED_TRACE(row.toStdString());
+        const Crack* crack = crackOf(row);
+        ASSERT_NE(crack, nullptr);
+        const QStringList f = row.split(", ");
+        EXPECT_EQ(f.value(f.size() - 2), crack->cluster == QLatin1String("None") ? "No" : "Yes");
+        EXPECT_EQ(f.value(f.size() - 1), crack->cluster);
+    }
+
+    // "Connected only" keeps the connected cracks, in the listing and in the FRACMAN file.
+    ASSERT_TRUE(k.exportMicrocracksCSVSprings(false, path("connected.csv"), true, false, -1.0, true, 0.0, true,
+                                              nullptr));
+    const QStringList kept = rowsOf(path("connected.csv"));
+    EXPECT_EQ(kept.size(), connected);
+    for (const QString& row : kept) EXPECT_TRUE(row.contains(", Yes, ")) << row.toStdString();
+    ASSERT_TRUE(k.exportMicrocracksToFracman(path("connected.fab"), true, false, -1.0, true, 0.0, nullptr));
+    EXPECT_TRUE(kerneltest::linesOf(path("connected.fab")).contains(QStringLiteral("\tNo_Fractures = %1").arg(connected)));
 }
 
 TEST_F(SubLatticeExampleExports, GridStatisticsOfTheSubLatticeWriteARowPerBlock) {

@@ -175,6 +175,28 @@ bool SpringSB::isOnConnectivityPath() const {
     return lattice != nullptr && isOnConnectivityPath(lattice->getNodes());
 }
 
+ICluster* SpringSB::getConnectivityPath() const {
+    const Global* global = Global::instance;
+    const Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    if (lattice == nullptr) return nullptr;
+    const NodeArray& nodes = lattice->getNodes();
+    for (const MappedSpring& entry : mappedSprings()) {
+        if (entry.spring == nullptr) continue;
+        for (const std::int64_t end : {entry.spring->end1(), entry.spring->end2()}) {
+            const Node* node = latticeNode(nodes, end);
+            if (node == nullptr) continue;
+            if (ICluster* cluster = node->getConnectivityPath()) return cluster;
+        }
+    }
+    return nullptr;
+}
+
+std::string SpringSB::getLabel(ILattice*) const {
+    const ICluster* cluster = getConnectivityPath();
+    if (cluster == nullptr) return "None";
+    return cluster->getPrintableIndex().toLatin1().toStdString();
+}
+
 bool SpringSB::isFluidNode() const {
     for (const MappedSpring& entry : mappedSprings())
         if (entry.spring != nullptr && entry.spring->fluidJoint() != nullptr) return true;

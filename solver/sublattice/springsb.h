@@ -99,6 +99,10 @@ public:
     bool isOnConnectivityPath(const NodeArray& latticeNodes) const;
     // As above with the node array of the running model's lattice; false without one.
     bool isOnConnectivityPath() const;
+    // True when the fluid of a cluster reaches this spring: an end node of a lattice spring it
+    // stands in for lies on a connectivity path (isOnConnectivityPath).  The sub-lattice counts
+    // such a spring as connected to the fluid network.
+    bool touchesFluid() const { return isOnConnectivityPath(); }
     // The pore pressure (Pa) the lattice around this spring gives it: the mean over the
     // crossed springs that carry a fluid joint (withFluidJoint) or carry none; without such a
     // crossed spring, that of the first mapped spring that matches; else 0.
@@ -147,6 +151,12 @@ public:
     IFJoint* getFJoint() const override { return nullptr; }
     void setCounter(const int&, bool) override {}
     double getMatrixFlowRate(bool) const override { return 0.0; }
+    // The cluster whose connectivity path reaches the mapped springs: for the first of them,
+    // in order, whose first end node (or else second) of the running model's lattice is on a
+    // path, that node's cluster; null when none is, or without a running model.
+    ICluster* getConnectivityPath() const override;
+    // The printable index of getConnectivityPath's cluster, or "None".
+    std::string getLabel(ILattice* lattice) const override;
     // ---- ISpring: the fluid of the lattice springs it stands in for ----
     // True when a mapped spring carries a fluid joint.
     bool isFluidNode() const override;
