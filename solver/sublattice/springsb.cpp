@@ -9,6 +9,7 @@
 #include "lattice/lattice.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
+#include "pelmar005_64/accumulator.h"
 #include "pelmar005_64/blockmemory.h"
 
 #include <algorithm>
@@ -235,14 +236,16 @@ double SpringSB::getFluidQuantity(bool imperial, const double* arg, int quantity
 }
 
 double SpringSB::getParentPorePressure(bool withFluidJoint) const {
-    double sum = 0.0;
+    // Summed exactly: the crossed springs come in the order of the lattice's cell space, which
+    // differs between one process and several.
+    kavoro::Accumulator sum;
     int count = 0;
     for (const CrossedSpring& entry : crossedSprings()) {
         if (entry.spring == nullptr || (entry.spring->fluidJoint() != nullptr) != withFluidJoint) continue;
-        sum += entry.spring->porePressure();
+        sum.accumulate(entry.spring->porePressure());
         ++count;
     }
-    if (count > 0) return sum / count;
+    if (count > 0) return sum.toDouble() / count;
     for (const MappedSpring& entry : mappedSprings())
         if (entry.spring != nullptr && (entry.spring->fluidJoint() != nullptr) == withFluidJoint)
             return entry.spring->porePressure();
@@ -253,26 +256,26 @@ int SpringSB::averageParentJointStrength(bool withFluidJoint) {
     const auto matches = [withFluidJoint](const SpringML* parent) {
         return parent != nullptr && (parent->fluidJoint() != nullptr) == withFluidJoint;
     };
-    double tensile = 0.0, cohesion = 0.0;
+    // Summed exactly, as the pore pressure.
+    kavoro::Accumulator tensile, cohesion;
     int count = 0;
     for (const CrossedSpring& entry : crossedSprings()) {
         if (!matches(entry.spring)) continue;
-        tensile += entry.spring->jointTensileStrength();
-        cohesion += entry.spring->jointCohesion();
+        tensile.accumulate(entry.spring->jointTensileStrength());
+        cohesion.accumulate(entry.spring->jointCohesion());
         ++count;
     }
     if (count == 0) {
         for (const MappedSpring& entry : mappedSprings())
             if (matches(entry.spring)) {
-                tensile = entry.spring->jointTensileStrength();
-                cohesion = entry.spring->jointCohesion();
-                count = 1;
-                break;
+                setJointTensileStrength(entry.spring->jointTensileStrength());
+                setJointCohesion(entry.spring->jointCohesion());
+                return 1;
             }
-        if (count == 0) return 0;
+        return 0;
     }
-    setJointTensileStrength(tensile / count);
-    setJointCohesion(cohesion / count);
+    setJointTensileStrength(tensile.toDouble() / count);
+    setJointCohesion(cohesion.toDouble() / count);
     return count;
 }
 
@@ -281,21 +284,21 @@ double SpringSB::getParentAverageJointValue(JointProp& joint) const {
     const double own = stored.load(std::memory_order_relaxed);
     if (own >= 0.0) return own;
     // The lattice springs are never sub-lattice springs, so their records hold their factors.
-    double sum = 0.0;
+    // Summed exactly, as the pore pressure.
+    kavoro::Accumulator sum;
     int count = 0;
     for (const CrossedSpring& entry : crossedSprings())
         if (entry.spring != nullptr && entry.spring->joint() != nullptr) {
-            sum += entry.spring->joint()->areaFactor;
+            sum.accumulate(entry.spring->joint()->areaFactor);
             ++count;
         }
+    double mean = count > 0 ? sum.toDouble() / count : 0.0;
     if (count == 0)
         for (const MappedSpring& entry : mappedSprings())
             if (entry.spring != nullptr && entry.spring->joint() != nullptr) {
-                sum = entry.spring->joint()->areaFactor;
-                count = 1;
+                mean = entry.spring->joint()->areaFactor;
                 break;
             }
-    const double mean = count > 0 ? sum / count : 0.0;
     const double factor = mean > 0.0 ? mean : -1.0;
     stored.store(factor, std::memory_order_relaxed);
     return factor;
