@@ -323,6 +323,16 @@ protected:
         output().clear();
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    // The centres of a grid file of 0.1 m blocks over the sub-lattice's box, as the export
+    // dialog reads them.
+    QVector<GridCentroid> blockCentres() const {
+        kavoro::DCube box(-0.7, -0.5, -0.1, 0.1, -0.7, -0.5);
+        const QString grid = path("grid.cor");
+        EXPECT_TRUE(k.createGridFile(grid, false, box, 0.1, false, nullptr).endsWith("\nFinished creating grid file"));
+        QVector<GridCentroid> centres;
+        EXPECT_TRUE(k.getExportGridCentroids(false, grid, 1.0, centres, nullptr));
+        return centres;
+    }
 
     // The springs of the sub-lattice's zones, and how many of them are broken.
     std::pair<std::size_t, std::size_t> subLatticeSprings() const {
@@ -446,11 +456,7 @@ TEST_F(SubLatticeExampleExports, CracksTheClustersFluidReachesAreConnectedAndNam
 
 TEST_F(SubLatticeExampleExports, GridStatisticsOfTheSubLatticeWriteARowPerBlock) {
     // A grid over the sub-lattice's box, 0.1 m blocks.
-    kavoro::DCube box(-0.7, -0.5, -0.1, 0.1, -0.7, -0.5);
-    const QString grid = path("grid.cor");
-    EXPECT_TRUE(k.createGridFile(grid, false, box, 0.1, false, nullptr).endsWith("\nFinished creating grid file"));
-    QVector<GridCentroid> centres;
-    ASSERT_TRUE(k.getExportGridCentroids(false, grid, 1.0, centres, nullptr));
+    const QVector<GridCentroid> centres = blockCentres();
     ASSERT_FALSE(centres.isEmpty());
     for (double threshold : {0.0, -1.0}) {
         SCOPED_TRACE(threshold);
@@ -480,11 +486,8 @@ TEST_F(SubLatticeExampleExports, GridStatisticsOfTheSubLatticeWriteARowPerBlock)
 }
 
 TEST_F(SubLatticeExampleExports, GridStatisticsInOilFieldUnitsGiveTheCrackPressureInPsi) {
-    kavoro::DCube box(-0.7, -0.5, -0.1, 0.1, -0.7, -0.5);
-    const QString grid = path("grid.cor");
-    EXPECT_TRUE(k.createGridFile(grid, false, box, 0.1, false, nullptr).endsWith("\nFinished creating grid file"));
-    QVector<GridCentroid> metres;
-    ASSERT_TRUE(k.getExportGridCentroids(false, grid, 1.0, metres, nullptr));
+    const QVector<GridCentroid> metres = blockCentres();
+    ASSERT_FALSE(metres.isEmpty());
     ASSERT_TRUE(k.exportMicrocracksCSVGrid(path("pa.csv"), metres, true, -1.0, false, -1.0, true, nullptr));
 
     // The user switches the description to oil-field units, as the set-up page does, and

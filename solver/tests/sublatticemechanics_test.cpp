@@ -124,6 +124,22 @@ struct Rig {
     }
 };
 
+// The work record of a kernel visit to a sub-lattice spring along x between nodes a and b:
+// its area (m2), normal stiffness (N/m), length (m) and relative velocity (m/s).
+SpringMechRecord subLatticeRecord(SpringSB& spring, NodeSB& a, NodeSB& b, double area, double normalStiffness,
+                                  double length, const DVect& relativeVelocity) {
+    SpringMechRecord r;
+    r.subLatticeSpring = &spring;
+    r.subLatticeNode1 = &a;
+    r.subLatticeNode2 = &b;
+    r.area = area;
+    r.normalStiffness = normalStiffness;
+    r.relativeVelocity = relativeVelocity;
+    r.length = length;
+    r.normal = DVect(1, 0, 0);
+    return r;
+}
+
 // ---------------------------------------------------------------- interface nodes
 
 // Zone 0 on, zone 1 off: the node at x = 0.95 lies on the boundary face x = 1 and is an
@@ -390,15 +406,7 @@ TEST(SubLatticeCaps, FacetsAreHeldBelowTheirToughnessUntilTheSubLatticeHasSettle
         spring.force() = DVect(250.0, 0, 0);
         NodeSB a;
         NodeSB b;
-        SpringMechRecord r;
-        r.subLatticeSpring = &spring;
-        r.subLatticeNode1 = &a;
-        r.subLatticeNode2 = &b;
-        r.area = 1.0;
-        r.normalStiffness = 1000.0;
-        r.relativeVelocity = DVect(0.5, 0, 0);
-        r.length = 1.0;
-        r.normal = DVect(1, 0, 0);
+        SpringMechRecord r = subLatticeRecord(spring, a, b, 1.0, 1000.0, 1.0, DVect(0.5, 0, 0));
         r.tensileStrengthForce = 1.0;  // the tensile tests are the lattice springs' alone
         r.toughnessForce = 300.0;
         EXPECT_TRUE(lattice->updateIntactSpring(r, nullptr, false));
@@ -517,14 +525,7 @@ TEST(SubLatticeParents, JointSpringTakesPressureStrengthAndAreaOfItsLatticeSprin
     lattice->jointKernelSettings().subLatticeExists = true;
     NodeSB a;
     NodeSB b;
-    SpringMechRecord r;
-    r.subLatticeSpring = &spring;
-    r.subLatticeNode1 = &a;
-    r.subLatticeNode2 = &b;
-    r.area = 0.04;
-    r.normalStiffness = 1e9;
-    r.length = 0.05;
-    r.normal = DVect(1, 0, 0);
+    SpringMechRecord r = subLatticeRecord(spring, a, b, 0.04, 1e9, 0.05, DVect());
     lattice->updateJointSpring(r, false);
 
     // The factor is the mean over the crossed springs' records, (0.5 + 1.5 + 2.5) / 3, and
@@ -617,15 +618,7 @@ TEST(SubLatticeParents, BreakingSpringCountsOnItsNearIntactParents) {
     lattice->jointKernelSettings().subLatticeSpacing = 0.1;
     NodeSB a;
     NodeSB b;
-    SpringMechRecord r;
-    r.subLatticeSpring = &spring;
-    r.subLatticeNode1 = &a;
-    r.subLatticeNode2 = &b;
-    r.area = 1.0;
-    r.normalStiffness = 1000.0;
-    r.relativeVelocity = DVect(0.5, 0, 0);
-    r.length = 1.0;
-    r.normal = DVect(1, 0, 0);
+    SpringMechRecord r = subLatticeRecord(spring, a, b, 1.0, 1000.0, 1.0, DVect(0.5, 0, 0));
     r.toughnessForce = 300.0;
     lattice->updateIntactSpring(r, nullptr, false);
     ASSERT_TRUE(spring.broken());
