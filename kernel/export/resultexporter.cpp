@@ -545,10 +545,12 @@ template <typename Write> QString rowText(Write&& write) {
 
 } // namespace
 
-bool ResultExporter::microcrackListed(const ISpring& spring, const MicrocrackFilter& filter, bool subLattice,
-                                      bool& connected) const {
-    // A sub-lattice spring carries no fluid joint, so it is never connected to the network.
-    connected = !subLattice && view_.isFluidSpring && view_.isFluidSpring(spring);
+bool ResultExporter::connectedCrack(const ISpring& spring) const {
+    return view_.isFluidSpring && view_.isFluidSpring(spring);
+}
+
+bool ResultExporter::microcrackListed(const ISpring& spring, const MicrocrackFilter& filter, bool& connected) const {
+    connected = connectedCrack(spring);
     if (filter.connectedOnly && !connected) return false;
     if (filter.proppedOnly && std::fabs(spring.getFluidQuantity(imperial(), &filter.apertureCap, 1)) <= 1e-6)
         return false;
@@ -578,7 +580,7 @@ bool ResultExporter::subLatticeMicrocracks(const MicrocrackFilter& filter, const
             const std::int64_t a = spring->getNode1Index(), b = spring->getNode2Index();
             if (!subLatticeNode(a) || !subLatticeNode(b)) continue;
             bool connected = false;
-            if (!microcrackListed(*spring, filter, true, connected)) continue;
+            if (!microcrackListed(*spring, filter, connected)) continue;
             if (taken.insert({std::min(a, b), std::max(a, b)}).second) springs.push_back(spring);
         }
     }
@@ -649,7 +651,7 @@ bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, cons
     if (subLattice) {
         std::vector<const ISpring*> cracks;
         if (!subLatticeMicrocracks(filter, canceled, cracks)) return false;
-        for (const ISpring* spring : cracks) writeMicrocrackRow(out, *spring, false, filter, true);
+        for (const ISpring* spring : cracks) writeMicrocrackRow(out, *spring, connectedCrack(*spring), filter, true);
         rows = static_cast<int>(cracks.size());
         return finishWithStatus(
             file, QStringLiteral("Finished exporting microcracks. %1 microcracks exported").arg(rows), springs);
@@ -661,7 +663,7 @@ bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, cons
         if (!spring->getFJoint())
             return refuse(QStringLiteral("Error: Unable to find fluid joint for spring ID = %1").arg(spring->getId()));
         bool connected = false;
-        if (!microcrackListed(*spring, filter, false, connected)) continue;
+        if (!microcrackListed(*spring, filter, connected)) continue;
         writeMicrocrackRow(out, *spring, connected, filter, false);
         ++rows;
     }
@@ -705,7 +707,7 @@ bool ResultExporter::exportMicrocracksDistributed(const QString& fileName, const
             break;
         }
         bool connected = false;
-        if (!microcrackListed(*spring, filter, false, connected)) continue;
+        if (!microcrackListed(*spring, filter, connected)) continue;
         pack.add(view_.springGlobalId(i),
                  rowText([&](QTextStream& out) { writeMicrocrackRow(out, *spring, connected, filter, false); }));
     }
@@ -751,7 +753,9 @@ bool ResultExporter::exportSubLatticeMicrocracksDistributed(const QString& fileN
                                   0.5;
         if (view_.rankOfPoint(mid) != view_.rank) continue;
         pack.add(view_.positionId(mid),
-                 rowText([&](QTextStream& out) { writeMicrocrackRow(out, *spring, false, filter, true); }));
+                 rowText([&](QTextStream& out) {
+                     writeMicrocrackRow(out, *spring, connectedCrack(*spring), filter, true);
+                 }));
     }
     std::map<std::int64_t, QString> rows;
     if (!gatherRows(title, pack, rows)) return false;
@@ -1365,7 +1369,7 @@ bool ResultExporter::exportMicrocracksToFracman(const QString& fileName, bool co
     ILattice* lattice = view_.lattice;
     const auto selected = [&](const ISpring* spring) {
         bool connected = false;
-        return spring && spring->isBroken() && microcrackListed(*spring, filter, false, connected);
+        return spring && spring->isBroken() && microcrackListed(*spring, filter, connected);
     };
     std::vector<const ISpring*> subLatticeCracks;
     int count = 0;
@@ -1596,8 +1600,10 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
             writeGridRow(out, c.second, nullptr, 0.0, field);
             continue;
         }
+        // The statistics read the pore pressures in the listing's unit already (psi in
+        // oil-field units), so their mean is written as it is.
         const ZoneCrackSums sums{data->getTotalCrackVolume(), data->getTotalScaledCrackVolume(),
-                                 data->getFluidSaturation(), data->getAveragePressure(field),
+                                 data->getFluidSaturation(), data->getAveragePressure(false),
                                  data->getPermeabilityTensor()};
         writeGridRow(out, c.second, &sums, zone->getVolume(field), field);
     }
@@ -1723,9 +1729,9 @@ bool ResultExporter::exportMicrocracksGridDistributed(const QString& fileName, c
         ZoneCrackSums row;
         if (found != zones.end()) {
             const Sums& sums = found->second;
-            const double pressure = sums.pressure / sums.count;
+            // The shares carry the pore pressures in the listing's unit already.
             row = ZoneCrackSums{sums.crackVolume, sums.scaledVolume, sums.saturation / sums.count,
-                                field ? units::Pressure.toField(pressure) : pressure, sums.permeability};
+                                sums.pressure / sums.count, sums.permeability};
         }
         if (connectivityThreshold >= row.saturation)
             writeGridRow(out, c.second, nullptr, 0.0, field);

@@ -205,8 +205,10 @@ private:
                                           const double& connectivityThreshold, bool includeOpenFractures);
     // Whether the microcrack listing lists a broken spring (of the main lattice, with a fluid
     // joint, or of the sub-lattice); connected receives whether the spring counts as connected.
-    bool microcrackListed(const ISpring& spring, const MicrocrackFilter& filter, bool subLattice,
-                          bool& connected) const;
+    bool microcrackListed(const ISpring& spring, const MicrocrackFilter& filter, bool& connected) const;
+    // Whether a crack is connected to the fluid network: one of the main lattice through its
+    // fluid joint's cluster, one of the sub-lattice through the lattice springs it stands in for.
+    bool connectedCrack(const ISpring& spring) const;
     // The springs of the sub-lattice zones that its microcrack listings take, zone by zone,
     // each once (a spring whose pair of nodes two zones list, at its first); the progress and cancel step
     // runs every 100 zones.  False after a cancel.

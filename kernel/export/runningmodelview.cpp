@@ -59,9 +59,12 @@ RunningModelView RunningModelView::of(const LatticeInterface& facade) {
             const auto* s = dynamic_cast<const SpringML*>(&spring);
             return s ? lattice->springResolution(*s) : 0.0;
         };
-        view.isFluidSpring = [lattice](const ISpring& spring) {
-            const auto* s = dynamic_cast<const SpringML*>(&spring);
-            return s && lattice->isFluidSpring(*s);
+        // A crack of the main lattice is connected through its fluid joint's cluster, one of
+        // the sub-lattice through the lattice springs it stands in for.
+        const SBLattice* sub = model->subLatticeActive() ? model->subLattice() : nullptr;
+        view.isFluidSpring = [lattice, sub](const ISpring& spring) {
+            if (const auto* s = dynamic_cast<const SpringML*>(&spring)) return lattice->isFluidSpring(*s);
+            return sub != nullptr && sub->isFluidSpring(spring);
         };
     }
     return view;

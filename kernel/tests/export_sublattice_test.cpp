@@ -192,7 +192,7 @@ TEST_F(SubLatticeListings, MicrocracksOfTheSubLatticeAreItsBrokenSpringsOnceEach
         "Cluster\n";
     // Midpoint of (0.5, 0.5, 0.5) and (1, 0.5, 0.5); the axis points east, horizontal: dip 90,
     // dip direction 90; radius half the sub-lattice's 5 cm.
-    const QByteArray a = "0.75, 0.5, 0.5, \"Main Rock\",90,90,0.025,0, 1e+06, 0, 0, 0, 0, 0, 0.25, No, \n";
+    const QByteArray a = "0.75, 0.5, 0.5, \"Main Rock\",90,90,0.025,0, 1e+06, 0, 0, 0, 0, 0, 0.25, No, None\n";
     const struct {
         const char* name;
         bool connectedOnly, proppedOnly;
@@ -323,6 +323,16 @@ protected:
         output().clear();
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    // The centres of a grid file of 0.1 m blocks over the sub-lattice's box, as the export
+    // dialog reads them.
+    QVector<GridCentroid> blockCentres() const {
+        kavoro::DCube box(-0.7, -0.5, -0.1, 0.1, -0.7, -0.5);
+        const QString grid = path("grid.cor");
+        EXPECT_TRUE(k.createGridFile(grid, false, box, 0.1, false, nullptr).endsWith("\nFinished creating grid file"));
+        QVector<GridCentroid> centres;
+        EXPECT_TRUE(k.getExportGridCentroids(false, grid, 1.0, centres, nullptr));
+        return centres;
+    }
 
     // The springs of the sub-lattice's zones, and how many of them are broken.
     std::pair<std::size_t, std::size_t> subLatticeSprings() const {
@@ -382,13 +392,71 @@ TEST_F(SubLatticeExampleExports, ListingAndFracmanFileHoldTheBrokenSpringsOfTheR
     EXPECT_FALSE(output().texts(Kind::Error).join('\n').contains("Sub-Lattice"));
 }
 
+// A crack of the sub-lattice is connected to the fluid network when the pumped cluster's
+// connectivity path reaches an end node of a lattice spring it stands in for; its Cluster field
+// names that cluster, or "None".
+TEST_F(SubLatticeExampleExports, CracksTheClustersFluidReachesAreConnectedAndNameTheirCluster) {
+    const auto* g = dynamic_cast<const Global*>(k.getGlobal());
+    const NodeArray& latticeNodes = g->lattice()->getNodes();
+    const NodeArray& nodes = sub->gridSB().nodes();
+    // Each broken spring once, at its midpoint, with the cluster whose path reaches it.
+    struct Crack {
+        DVect midpoint;
+        QString cluster;  // as the listing names it
+    };
+    std::vector<Crack> cracks;
+    std::set<std::pair<std::int64_t, std::int64_t>> seen;
+    for (const ZoneSB* zone : sub->gridSB().zones())
+        for (const ISpring* s : zone->getSprings()) {
+            const auto* spring = static_cast<const SpringSB*>(s);
+            if (!spring->broken() || !seen.insert(std::minmax(spring->end1(), spring->end2())).second) continue;
+            const ICluster* cluster = nullptr;
+            for (const MappedSpring& parent : spring->mappedSprings()) {
+                for (const std::int64_t end : {parent.spring->end1(), parent.spring->end2()})
+                    if (cluster == nullptr) cluster = latticeNodes[end]->getConnectivityPath();
+                if (cluster != nullptr) break;
+            }
+            cracks.push_back({(nodes[spring->end1()]->position() + nodes[spring->end2()]->position()) * 0.5,
+                              cluster ? model().clusterDisplayName(cluster->getPrintableIndex(), 0)
+                                      : QStringLiteral("None")});
+        }
+    const auto connected = std::count_if(cracks.begin(), cracks.end(),
+                                         [](const Crack& c) { return c.cluster != QLatin1String("None"); });
+    ASSERT_GT(connected, 0) << "the cluster's fluid reaches a sub-lattice crack";
+
+    // The crack of a row is the one at the row's position.
+    const auto crackOf = [&cracks](const QString& row) -> const Crack* {
+        const QStringList f = row.split(", ");
+        const DVect p(f.value(0).toDouble(), f.value(1).toDouble(), f.value(2).toDouble());
+        for (const Crack& c : cracks)
+            if ((c.midpoint - p).mag() < 1e-5) return &c;
+        return nullptr;
+    };
+    ASSERT_TRUE(k.exportMicrocracksCSVSprings(false, path("mc.csv"), false, false, -1.0, true, 0.0, true, nullptr));
+    const QStringList rows = rowsOf(path("mc.csv"));
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(cracks.size()));
+    for (const QString& row : rows) {
+        SCOPED_TRACE(row.toStdString());
+        const Crack* crack = crackOf(row);
+        ASSERT_NE(crack, nullptr);
+        const QStringList f = row.split(", ");
+        EXPECT_EQ(f.value(f.size() - 2), crack->cluster == QLatin1String("None") ? "No" : "Yes");
+        EXPECT_EQ(f.value(f.size() - 1), crack->cluster);
+    }
+
+    // "Connected only" keeps the connected cracks, in the listing and in the FRACMAN file.
+    ASSERT_TRUE(k.exportMicrocracksCSVSprings(false, path("connected.csv"), true, false, -1.0, true, 0.0, true,
+                                              nullptr));
+    const QStringList kept = rowsOf(path("connected.csv"));
+    EXPECT_EQ(kept.size(), connected);
+    for (const QString& row : kept) EXPECT_TRUE(row.contains(", Yes, ")) << row.toStdString();
+    ASSERT_TRUE(k.exportMicrocracksToFracman(path("connected.fab"), true, false, -1.0, true, 0.0, nullptr));
+    EXPECT_TRUE(kerneltest::linesOf(path("connected.fab")).contains(QStringLiteral("\tNo_Fractures = %1").arg(connected)));
+}
+
 TEST_F(SubLatticeExampleExports, GridStatisticsOfTheSubLatticeWriteARowPerBlock) {
     // A grid over the sub-lattice's box, 0.1 m blocks.
-    kavoro::DCube box(-0.7, -0.5, -0.1, 0.1, -0.7, -0.5);
-    const QString grid = path("grid.cor");
-    EXPECT_TRUE(k.createGridFile(grid, false, box, 0.1, false, nullptr).endsWith("\nFinished creating grid file"));
-    QVector<GridCentroid> centres;
-    ASSERT_TRUE(k.getExportGridCentroids(false, grid, 1.0, centres, nullptr));
+    const QVector<GridCentroid> centres = blockCentres();
     ASSERT_FALSE(centres.isEmpty());
     for (double threshold : {0.0, -1.0}) {
         SCOPED_TRACE(threshold);
@@ -415,6 +483,42 @@ TEST_F(SubLatticeExampleExports, GridStatisticsOfTheSubLatticeWriteARowPerBlock)
     ASSERT_EQ(mainRows.size(), centres.size());
     EXPECT_TRUE(std::any_of(mainRows.begin(), mainRows.end(),
                             [](const QString& row) { return row.split(',').value(3).toDouble() > 0.0; }));
+}
+
+TEST_F(SubLatticeExampleExports, GridStatisticsInOilFieldUnitsGiveTheCrackPressureInPsi) {
+    const QVector<GridCentroid> metres = blockCentres();
+    ASSERT_FALSE(metres.isEmpty());
+    ASSERT_TRUE(k.exportMicrocracksCSVGrid(path("pa.csv"), metres, true, -1.0, false, -1.0, true, nullptr));
+
+    // The user switches the description to oil-field units, as the set-up page does, and
+    // exports the same blocks given in feet.
+    const auto switchUnits = [](bool field) {
+        model().convertTables(field);
+        model().convertPageValues(field);
+        model().useFieldUnits = field;
+    };
+    switchUnits(true);
+    QVector<GridCentroid> feet = metres;
+    for (GridCentroid& c : feet) c.first = c.first / 0.3048;
+    const bool exported = k.exportMicrocracksCSVGrid(path("psi.csv"), feet, true, -1.0, false, -1.0, true, nullptr);
+    switchUnits(false);
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(kerneltest::linesOf(path("psi.csv")).value(0).contains("\"Pressure(psi)\""));
+
+    const QStringList pa = rowsOf(path("pa.csv"));
+    const QStringList psi = rowsOf(path("psi.csv"));
+    ASSERT_EQ(pa.size(), metres.size());
+    ASSERT_EQ(psi.size(), pa.size());
+    int pressurised = 0;
+    for (qsizetype i = 0; i < pa.size(); ++i) {
+        SCOPED_TRACE(pa[i].toStdString());
+        const double inPa = pa[i].split(',').value(13).toDouble();
+        const double inPsi = psi[i].split(',').value(13).toDouble();
+        // One psi is 6894.757 Pa; both files hold six significant digits.
+        EXPECT_NEAR(inPsi, inPa / 6894.757, 1e-5 * std::fabs(inPa / 6894.757));
+        pressurised += inPa != 0.0 ? 1 : 0;
+    }
+    EXPECT_GT(pressurised, 0) << "some block holds cracks with a fluid pressure";
 }
 
 }  // namespace export_sublattice_test

@@ -183,7 +183,7 @@ struct FakeLattice final : ILattice, ILatticeZoneQuantities {
     double getScaledCrackVolume(const ISpring& spring) const override { return 0.5 * (spring.getCounter() + 1); }
     double getFluidSaturation(const ISpring& spring) const override { return 0.125 * (spring.getCounter() % 4 + 1); }
     void addSpringStressShare(const ISpring&, int, double*, double&, bool) const override {}
-    bool usesVoronoiConnectivity() const override { return false; }
+    bool inCalibrationMode() const override { return false; }
     int getNodeCount() const override { return static_cast<int>(nodes.size()); }
     DVect getNodePosition(int index, bool imperial) const override {
         return nodes[static_cast<std::size_t>(index)].getPosition(imperial);

@@ -5,8 +5,11 @@
 #include "datafiletesting.h"
 #include "kerneltesting.h"
 
+#include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "facade/microseismicevent.h"
+#include "lattice/lattice.h"
+#include "lattice/spring.h"
 #include "modeldata/boreholes.h"
 #include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
@@ -620,6 +623,48 @@ TEST_F(KernelTest, SmallDatasetLoadsVerifiesAndRunsMechanicalSteps) {
     EXPECT_EQ(k.getNNodes(), nodes);
     EXPECT_GT(k.stepCount(), 0u);
     EXPECT_GE(k.simulationTime(), time + span * (1.0 - 1e-12));
+}
+
+// The calibration press of a block that the data file also gives an in-situ stress (3, 2 and
+// 1 MPa): the specimen goes into the press unloaded, while the same block outside the press is
+// built loaded by that stress.
+TEST_F(KernelTest, ACalibrationRunBuildsItsSpringsUnloadedWhateverTheInSituStress) {
+    QFile file(kerneltest::fixture("uniaxialpress.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    int stressed = 0;
+    for (const char* magnitude : {"3", "2", "1"}) {
+        const qsizetype at = bytes.indexOf("<item name=\"magnitude\">0</item>");
+        ASSERT_GE(at, 0);
+        bytes.replace(at, 32, QByteArray("<item name=\"magnitude\">") + magnitude + "</item>");
+        ++stressed;
+    }
+    ASSERT_EQ(stressed, 3);
+    for (const bool calibration : {true, false}) {
+        SCOPED_TRACE(calibration ? "calibration run" : "ordinary run");
+        QBuffer buffer(&bytes);
+        BatchSimulation batch;
+        ModelData press;
+        const auto report = k.loadXmlFile(buffer, "press.xml", &press, batch, nullptr, false);
+        ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
+        ASSERT_TRUE(press.calibrationMode);
+        press.calibrationMode = calibration;
+        ASSERT_EQ(k.run(&press, press.calibrationMode, 0.0, true, false, false, false, false, false, {}), "");
+        const auto* global = dynamic_cast<const voduzavavedur::Global*>(k.getGlobal());
+        ASSERT_NE(global, nullptr);
+        EXPECT_EQ(global->values().calibrationMode, calibration);
+        int loaded = 0, springs = 0;
+        for (const voduzavavedur::SpringML* spring : global->lattice()->getSprings()) {
+            ++springs;
+            loaded += spring->force().mag() > 0.0 ? 1 : 0;
+        }
+        ASSERT_GT(springs, 1000);
+        if (calibration)
+            EXPECT_EQ(loaded, 0);
+        else
+            EXPECT_GT(loaded, springs / 2);
+        k.resetModel();
+    }
 }
 
 TEST_F(KernelTest, BrokenDatasetGivesTheVerificationMessagesAndTheSolverRefusesIt) {

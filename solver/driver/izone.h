@@ -120,8 +120,10 @@ public:
     // weight (into weightSum); ends is the spring's end indicator in the zone.
     virtual void addSpringStressShare(const ISpring& spring, int ends, double* stress, double& weightSum,
                                       bool incremental) const = 0;
-    // True when the springs were made by Voronoi connectivity (stress averaged by zone volume).
-    virtual bool usesVoronoiConnectivity() const = 0;
+    // True in a calibration run: every end of a spring takes its half of the stress share,
+    // also at the press's fixed faces, and a zone's stress is averaged over the zone's volume
+    // (the specimen's stress then balances the platen's force), not over the volume weights.
+    virtual bool inCalibrationMode() const = 0;
 
 protected:
     ~ILatticeZoneQuantities() = default;

@@ -448,8 +448,9 @@ bool Global::setUpLattice(ModelData& m, bool calibrationRun) {
     // is removed.
     lattice->deleteLooseNodes(*this, m.deleteInitialLooseNodes);
     // The springs take their stiffness and strength from their end nodes' materials in the
-    // mechanical step; what the material assignment gives them here is the in-situ load.
-    lattice->applyInSituStress(*this, m);
+    // mechanical step; what the material assignment gives them here is the in-situ load, none
+    // in a calibration run (the seams load none there either).
+    lattice->applyInSituStress(*this, m, calibrationRun);
     lattice->resetBulkModulus(*this);
     setCriticalTimestep(values_.useVoronoi);
     lattice->markClusterNodesAndSprings(m);

@@ -144,7 +144,7 @@ const IZoneData* ZoneExport::getStressTensor(ILattice* lattice, bool incremental
         if (springs_[i] != nullptr)
             quantities.addSpringStressShare(*springs_[i], springEnds_[i], d.stress, d.weightSum, incremental);
     // A zone without weight (no spring with a share) reports a zero tensor rather than NaN.
-    const double divisor = quantities.usesVoronoiConnectivity() ? getVolume(false) : d.weightSum;
+    const double divisor = quantities.inCalibrationMode() ? getVolume(false) : d.weightSum;
     if (divisor != 0.0)
         for (double& component : d.stress) component /= divisor;
     else

@@ -2,7 +2,9 @@
 // The initial force that an in-situ stress field puts on a spring before the first step: the
 // traction on a Voronoi spring's facet, or the uniaxial-strain normal force of an area-free
 // lattice spring, with the stress taken at the spring's mid elevation.  A seam's field marks
-// the springs it sets, so that the model's field applied afterwards leaves them alone.
+// the springs it sets, so that the model's field applied afterwards leaves them alone.  A
+// sub-lattice spring also takes the load of the pore pressure that a depletion took from its
+// end nodes (NodeSB::depletionPressure).
 
 #include "lattice/insitustress.h"
 
@@ -33,5 +35,8 @@ void applySeamStressToSpring(SpringData& spring, const Node& n1, const Node& n2,
 // unless a seam set it already or it crosses an open joint.
 void applyModelStressToSpring(SpringData& spring, Node& n1, Node& n2, const InSituSpringContext& context,
                               const InSituStress& field);
+// The same without counting: for a spring loaded again, which its end nodes counted before.
+void loadModelStressOnSpring(SpringData& spring, const Node& n1, const Node& n2, const InSituSpringContext& context,
+                             const InSituStress& field);
 
 } // namespace voduzavavedur

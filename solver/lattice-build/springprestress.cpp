@@ -24,8 +24,8 @@ constexpr int kPressureAreaConstant = 0;
 
 } // namespace
 
-void Lattice::applyInSituStress(Global& global, const ModelData& model) {
-    const InSituStress field = materialInSituStress(model, model.useFieldUnits);
+void Lattice::applyInSituStress(Global& global, const ModelData& model, bool noInSituStress) {
+    const InSituStress field = noInSituStress ? InSituStress{} : materialInSituStress(model, model.useFieldUnits);
     const InSituSpringContext context{&global.materials(), global.getResolution(),
                                       global.values().latticeConstants[kNormalStiffnessConstant]};
     Node* const* node = nodes_.constData();

@@ -42,6 +42,12 @@ kavoro::DVect traction(const kavoro::SymTensor& s, const kavoro::DVect& n) {
 
 } // namespace
 
+double porePressureArea(double faceArea, double resolution, double length, double resolutionFactor) {
+    constexpr double kFaceAreaFactor = 0.941;
+    constexpr double kLatticeAreaFactor = 1.42 / 2.73;
+    return faceArea != 0.0 ? faceArea * kFaceAreaFactor : resolution * kLatticeAreaFactor * length * resolutionFactor;
+}
+
 std::array<double, 12> InSituStress::values() const {
     return {stress.xx(),   stress.yy(),   stress.zz(),   stress.xy(),   stress.yz(),   stress.xz(),
             gradient.xx(), gradient.yy(), gradient.zz(), gradient.xy(), gradient.yz(), gradient.xz()};

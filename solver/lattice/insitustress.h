@@ -51,6 +51,12 @@ kavoro::DVect facetInSituForce(const InSituStress& field, const kavoro::DVect& n
 kavoro::DVect elasticInSituForce(const InSituStress& field, const kavoro::DVect& normal, double nu,
                                  double stiffnessTimesLength, double z);
 
+// The area (m2) on which a change of pore pressure pushes along a spring: 0.941 of its
+// Voronoi facet, or for an area-free lattice spring 1.42 R L rf / 2.73 (R the lattice
+// resolution, L the spring's length and rf the mean resolution factor of its end nodes, m).
+// Depletion and the in-situ loading of sub-lattice springs load a spring over it.
+double porePressureArea(double faceArea, double resolution, double length, double resolutionFactor);
+
 // A force split along a unit normal: the normal component (signed, along n) and the remaining
 // shear vector, perpendicular to n.
 struct SpringForceParts {

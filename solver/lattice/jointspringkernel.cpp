@@ -33,6 +33,7 @@
 #include "lattice/springkernels.h"
 #include "lattice/springprefetch.h"
 #include "lattice/springvisitbody.h"
+#include "sublattice/springsb.h"
 
 #include <immintrin.h>
 
@@ -95,8 +96,9 @@ JointSpan spanOf(const SpringMechRecord& record) {
 // (m2).  block is the spring's joint block when memo is given (a plain visit), whose memo then
 // gives and takes the values; withFluid for a spring with a fluid joint.
 [[gnu::always_inline]] inline JointValues jointValuesOf(const SpringData& spring, const JointProp& joint,
-                                                        const JointKernelSettings& settings, double kn, double area,
-                                                        const void* block, bool withFluid, JointStiffnessMemo* memo) {
+                                                        double areaFactor, const JointKernelSettings& settings,
+                                                        double kn, double area, const void* block, bool withFluid,
+                                                        JointStiffnessMemo* memo) {
     JointValues v;
     const double faceArea = spring.faceArea();
     if (memo != nullptr && memo->blockValid && memo->block == block &&
@@ -110,13 +112,13 @@ JointSpan spanOf(const SpringMechRecord& record) {
         v.openingLimit = memo->openingLimit;
         v.cohesionLimit = memo->cohesionLimit;
     } else {
-        v.jointArea = joint.areaFactor > 0.0 ? area * joint.areaFactor : area;
+        v.jointArea = areaFactor > 0.0 ? area * areaFactor : area;
         // The pore pressure in the joint pushes on the facet the spring stands for: the area
         // that the rock's in-situ stress acts on, so that a joint filled at its confining
         // stress is in balance.  A sliver of a facet counts as the pressure-area share of the
         // joint area, as a broken facet does: its fluid would otherwise be too stiff for any
         // practical fluid step.  A lattice spring without a facet uses the joint area.
-        const double facet = faceArea * (joint.areaFactor > 0.0 ? joint.areaFactor : 1.0);
+        const double facet = faceArea * (areaFactor > 0.0 ? areaFactor : 1.0);
         v.pressureArea = facet != 0.0 ? std::max(facet, settings.pressureAreaFactor * v.jointArea) : v.jointArea;
 
         // Rock spring and joint in series.  A fluid-filled joint is carried by the fluid, not by
@@ -204,8 +206,20 @@ template <bool kRecordForces, bool kPlain>
         makePermeable(target, count);
     };
 
-    const JointValues values = jointValuesOf(spring, joint, settings, kn, span.area, kPlain ? spring.jointBlock() : nullptr,
-                                             fluid != nullptr, memo);
+    // A sub-lattice spring takes the joint strength and area factor of the lattice springs it
+    // stands in for: once the fluid has reached them through their failed joint, it keeps no
+    // strength either.
+    double areaFactor = joint.areaFactor;
+    SpringSB* subSpring = nullptr;
+    if constexpr (!kPlain) {
+        if (record.subLatticeSpring != nullptr && settings.subLatticeExists) {
+            subSpring = static_cast<SpringSB*>(record.subLatticeSpring);
+            subSpring->averageParentJointStrength(true);
+            areaFactor = subSpring->getParentAverageJointValue(*spring.joint());
+        }
+    }
+    const JointValues values = jointValuesOf(spring, joint, areaFactor, settings, kn, span.area,
+                                             kPlain ? spring.jointBlock() : nullptr, fluid != nullptr, memo);
     const double jointArea = values.jointArea;
     const double pressureArea = values.pressureArea;
     const double kj = values.kj;
@@ -234,6 +248,13 @@ template <bool kRecordForces, bool kPlain>
 
     if (fluid == nullptr) {
         fn += forceIncrement;
+        // A sub-lattice spring feels the fluid of the lattice springs it stands in for.
+        if constexpr (!kPlain) {
+            if (subSpring != nullptr) {
+                p = subSpring->getParentPorePressure(true);
+                live.porePressure = p;
+            }
+        }
         if (w > 0.0) {
             w += opening - thermalOpening;
             if (w < 0.0) {
@@ -916,8 +937,9 @@ template <bool kFlatJoints>
         const JointProp& joint = *spring->joint();
         chunk.lanes.addFromStates(spring, record.position, chunk.states + listEnds[2 * s],
                                   chunk.states + listEnds[2 * s + 1], joint,
-                                  jointValuesOf(*spring, joint, jointKernelSettings_, row->normalStiffness, row->area,
-                                                spring->jointBlock(), false, &chunk.memo));
+                                  jointValuesOf(*spring, joint, joint.areaFactor, jointKernelSettings_,
+                                                row->normalStiffness, row->area, spring->jointBlock(), false,
+                                                &chunk.memo));
         if (chunk.lanes.count == JointLanes::kSize) finishJointLanesOf<kFlatJoints>(chunk, record);
         return true;
     }
@@ -938,8 +960,9 @@ template <bool kFlatJoints>
     // the rest of the plain visit here.
     if (closed) {
         const JointProp& joint = *spring->joint();
-        const JointValues values = jointValuesOf(*spring, joint, jointKernelSettings_, span.normalStiffness, span.area,
-                                                 spring->jointBlock(), false, &chunk.memo);
+        const JointValues values = jointValuesOf(*spring, joint, joint.areaFactor, jointKernelSettings_,
+                                                 span.normalStiffness, span.area, spring->jointBlock(), false,
+                                                 &chunk.memo);
         if (chunk.states != nullptr)
             chunk.lanes.addFromStates(spring, record.position, chunk.states + ends.end1, chunk.states + ends.end2,
                                       joint, values);

@@ -215,12 +215,12 @@ public:
     // Minus the symmetric product of the branch vector (end 1 minus end 2, along the joint
     // normal for a joint spring) and the force (its change since storeForce when incremental),
     // weighted by half for each counted end; an end with a fixed-velocity flag or a removed
-    // core takes no share unless the springs come from Voronoi connectivity.  The weight sum
+    // core takes no share unless the model runs in calibration mode.  The weight sum
     // grows by 1.88 R^3 times the sum of each counted end's half over its spring count (an end
     // that counted no springs adds nothing).
     void addSpringStressShare(const ISpring& spring, int ends, double* stress, double& weightSum,
                               bool incremental) const override;
-    bool usesVoronoiConnectivity() const override;
+    bool inCalibrationMode() const override;
     // Drops the J-integral neighbourhood of every spring; a pass that deletes springs calls it,
     // since a neighbourhood may list the deleted ones.
     void dropJIntegralNeighbourhoods();
@@ -469,7 +469,9 @@ public:
                               double& ownSprings);
     // Sets every spring's initial force from the model's in-situ stress (springs a seam set
     // and springs across open joints keep theirs) and counts each spring at its end nodes.
-    void applyInSituStress(Global& global, const ModelData& model);
+    // With noInSituStress (a calibration run, whose specimen starts unloaded in the press) the
+    // field is zero: every spring is counted and set, to no force.
+    void applyInSituStress(Global& global, const ModelData& model, bool noInSituStress);
     // Recomputes the bulk factor (Pa/m) of every spring that crosses a joint or carries a
     // fluid joint from its end nodes' materials; the material parameters must be built.
     void resetBulkModulus(const Global& global);

@@ -8,6 +8,7 @@
 #include "driver/coordinates.h"
 #include "driver/global.h"
 #include "geometry/util.h"
+#include "lattice/insitustress.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -27,11 +28,6 @@ namespace voduzavavedur {
 using kavoro::DVect;
 
 namespace {
-
-// Area of a spring with a Voronoi face, per unit face area, and of a lattice spring, per
-// resolution x length x resolution factor.
-constexpr double kFaceAreaFactor = 0.941;
-constexpr double kLatticeAreaFactor = 1.42 / 2.73;
 
 bool insideCube(const kavoro::Cube<double>& c, const DVect& p) {
     return p.x() >= c.x1() && p.x() <= c.x2() && p.y() >= c.y1() && p.y() <= c.y2() && p.z() >= c.z1() &&
@@ -120,10 +116,8 @@ void Lattice::depleteSpring(SpringML& spring, double dp, const Global& global) {
                                                                   : 0.0;
     };
     const double cp = 0.5 * (biot(a) + biot(b));
-    const double area = spring.faceArea() != 0.0
-                            ? spring.faceArea() * kFaceAreaFactor
-                            : global.getResolution() * kLatticeAreaFactor * length *
-                                  0.5 * (a->resolutionFactor() + b->resolutionFactor());
+    const double area = porePressureArea(spring.faceArea(), global.getResolution(), length,
+                                         0.5 * (a->resolutionFactor() + b->resolutionFactor()));
     spring.force() += n * (cp * dp * area);
     spring.setPorePressure(spring.porePressure() - dp);
     spring.addFlags(springflags::kDepleted);

@@ -63,8 +63,8 @@ double Lattice::getScaledCrackVolume(const ISpring& spring) const {
 
 double Lattice::getFluidSaturation(const ISpring& spring) const { return fluidQuantity(spring, kFluidJointMarker); }
 
-bool Lattice::usesVoronoiConnectivity() const {
-    return Global::instance != nullptr && Global::instance->values().useVoronoi;
+bool Lattice::inCalibrationMode() const {
+    return Global::instance != nullptr && Global::instance->values().calibrationMode;
 }
 
 void Lattice::addSpringStressShare(const ISpring& spring, int ends, double* stress, double& weightSum,
@@ -81,8 +81,10 @@ void Lattice::addSpringStressShare(const ISpring& spring, int ends, double* stre
     kavoro::DVect f = spring.getForce(false);
     if (incremental) f -= spring.getPreviousForce(false);
 
+    // In the calibration press every end counts: the platen and the rollers hold the specimen's
+    // load on their nodes.
     double w1 = 0.5, w2 = 0.5;
-    if (!usesVoronoiConnectivity()) {
+    if (!inCalibrationMode()) {
         if (n1.hasFlag(kNoStressShare)) w1 = 0.0;
         if (n2.hasFlag(kNoStressShare)) w2 = 0.0;
     }

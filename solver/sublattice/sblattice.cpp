@@ -55,6 +55,12 @@ NodeArray& SBLattice::getNodes() { return grid_->nodes(); }
 
 const NodeArray& SBLattice::getNodes() const { return grid_->nodes(); }
 
+bool SBLattice::isFluidSpring(const ISpring& spring) const {
+    if ((spring.getFlags() & springflags::kSubLattice) == 0) return false;
+    const auto* sub = dynamic_cast<const SpringSB*>(&spring);
+    return sub != nullptr && sub->touchesFluid();
+}
+
 const IGrid* SBLattice::grid() const { return grid_.get(); }
 
 int SBLattice::gridNodeCount() const { return static_cast<int>(grid_->nodes().size()); }

@@ -53,6 +53,9 @@ public:
     INode* getNode(int index) const override;
     NodeArray& getNodes() override;
     const NodeArray& getNodes() const override;
+    // Whether a crack of the sub-lattice is connected to the fluid network: false for a spring
+    // that is not a sub-lattice spring, else SpringSB::touchesFluid.
+    bool isFluidSpring(const ISpring& spring) const;
 
     // ---- ISubLattice ----
     const IGrid* grid() const override;

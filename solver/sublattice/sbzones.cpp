@@ -54,6 +54,7 @@ ZoneActivation SBLattice::activationContext(const Global& global) {
     context.latticeResolution = global.getResolution();
     const ModelData* model = main->modelData();
     if (model != nullptr && !global.materials().empty()) {
+        context.model = model;
         context.stress = materialInSituStress(*model, model->useFieldUnits);
         context.stressContext = InSituSpringContext{&global.materials(), global.getResolution(),
                                                     global.values().latticeConstants[kNormalStiffnessConstant]};

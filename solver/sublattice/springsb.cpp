@@ -5,12 +5,15 @@
 #include "fluid/fjoint.h"
 #include "sublattice/sblattice.h"
 #include "geometry/util.h"
+#include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
+#include "pelmar005_64/accumulator.h"
 #include "pelmar005_64/blockmemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -173,6 +176,28 @@ bool SpringSB::isOnConnectivityPath() const {
     return lattice != nullptr && isOnConnectivityPath(lattice->getNodes());
 }
 
+ICluster* SpringSB::getConnectivityPath() const {
+    const Global* global = Global::instance;
+    const Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    if (lattice == nullptr) return nullptr;
+    const NodeArray& nodes = lattice->getNodes();
+    for (const MappedSpring& entry : mappedSprings()) {
+        if (entry.spring == nullptr) continue;
+        for (const std::int64_t end : {entry.spring->end1(), entry.spring->end2()}) {
+            const Node* node = latticeNode(nodes, end);
+            if (node == nullptr) continue;
+            if (ICluster* cluster = node->getConnectivityPath()) return cluster;
+        }
+    }
+    return nullptr;
+}
+
+std::string SpringSB::getLabel(ILattice*) const {
+    const ICluster* cluster = getConnectivityPath();
+    if (cluster == nullptr) return "None";
+    return cluster->getPrintableIndex().toLatin1().toStdString();
+}
+
 bool SpringSB::isFluidNode() const {
     for (const MappedSpring& entry : mappedSprings())
         if (entry.spring != nullptr && entry.spring->fluidJoint() != nullptr) return true;
@@ -211,18 +236,72 @@ double SpringSB::getFluidQuantity(bool imperial, const double* arg, int quantity
 }
 
 double SpringSB::getParentPorePressure(bool withFluidJoint) const {
-    double sum = 0.0;
+    // Summed exactly: the crossed springs come in the order of the lattice's cell space, which
+    // differs between one process and several.
+    kavoro::Accumulator sum;
     int count = 0;
     for (const CrossedSpring& entry : crossedSprings()) {
         if (entry.spring == nullptr || (entry.spring->fluidJoint() != nullptr) != withFluidJoint) continue;
-        sum += entry.spring->porePressure();
+        sum.accumulate(entry.spring->porePressure());
         ++count;
     }
-    if (count > 0) return sum / count;
+    if (count > 0) return sum.toDouble() / count;
     for (const MappedSpring& entry : mappedSprings())
         if (entry.spring != nullptr && (entry.spring->fluidJoint() != nullptr) == withFluidJoint)
             return entry.spring->porePressure();
     return 0.0;
+}
+
+int SpringSB::averageParentJointStrength(bool withFluidJoint) {
+    const auto matches = [withFluidJoint](const SpringML* parent) {
+        return parent != nullptr && (parent->fluidJoint() != nullptr) == withFluidJoint;
+    };
+    // Summed exactly, as the pore pressure.
+    kavoro::Accumulator tensile, cohesion;
+    int count = 0;
+    for (const CrossedSpring& entry : crossedSprings()) {
+        if (!matches(entry.spring)) continue;
+        tensile.accumulate(entry.spring->jointTensileStrength());
+        cohesion.accumulate(entry.spring->jointCohesion());
+        ++count;
+    }
+    if (count == 0) {
+        for (const MappedSpring& entry : mappedSprings())
+            if (matches(entry.spring)) {
+                setJointTensileStrength(entry.spring->jointTensileStrength());
+                setJointCohesion(entry.spring->jointCohesion());
+                return 1;
+            }
+        return 0;
+    }
+    setJointTensileStrength(tensile.toDouble() / count);
+    setJointCohesion(cohesion.toDouble() / count);
+    return count;
+}
+
+double SpringSB::getParentAverageJointValue(JointProp& joint) const {
+    std::atomic_ref<double> stored(joint.areaFactor);
+    const double own = stored.load(std::memory_order_relaxed);
+    if (own >= 0.0) return own;
+    // The lattice springs are never sub-lattice springs, so their records hold their factors.
+    // Summed exactly, as the pore pressure.
+    kavoro::Accumulator sum;
+    int count = 0;
+    for (const CrossedSpring& entry : crossedSprings())
+        if (entry.spring != nullptr && entry.spring->joint() != nullptr) {
+            sum.accumulate(entry.spring->joint()->areaFactor);
+            ++count;
+        }
+    double mean = count > 0 ? sum.toDouble() / count : 0.0;
+    if (count == 0)
+        for (const MappedSpring& entry : mappedSprings())
+            if (entry.spring != nullptr && entry.spring->joint() != nullptr) {
+                mean = entry.spring->joint()->areaFactor;
+                break;
+            }
+    const double factor = mean > 0.0 ? mean : -1.0;
+    stored.store(factor, std::memory_order_relaxed);
+    return factor;
 }
 
 void SpringSB::countBrokenNearParents(double spacing) const {

@@ -17,6 +17,7 @@
 
 namespace voduzavavedur {
 
+class JointProp;
 class Lattice;
 class NodeArray;
 
@@ -98,10 +99,27 @@ public:
     bool isOnConnectivityPath(const NodeArray& latticeNodes) const;
     // As above with the node array of the running model's lattice; false without one.
     bool isOnConnectivityPath() const;
+    // True when the fluid of a cluster reaches this spring: an end node of a lattice spring it
+    // stands in for lies on a connectivity path (isOnConnectivityPath).  The sub-lattice counts
+    // such a spring as connected to the fluid network.
+    bool touchesFluid() const { return isOnConnectivityPath(); }
     // The pore pressure (Pa) the lattice around this spring gives it: the mean over the
     // crossed springs that carry a fluid joint (withFluidJoint) or carry none; without such a
     // crossed spring, that of the first mapped spring that matches; else 0.
     double getParentPorePressure(bool withFluidJoint) const;
+    // Takes over the joint strength of the lattice springs around this spring: the means of the
+    // joint tensile strength and cohesion copies over the crossed springs that carry a fluid
+    // joint (withFluidJoint) or carry none, or else those of the first mapped spring that
+    // matches, become this spring's copies.  Returns the number of springs taken; with none
+    // the copies stay as they are.
+    int averageParentJointStrength(bool withFluidJoint);
+    // The area factor of joint, this spring's joint record, when it is not negative.  A
+    // negative factor (a record made for the sub-lattice, which has no factor of its own) is
+    // replaced by the mean of the factors of the joint records of the crossed springs, or
+    // without any by that of the first mapped spring with a joint record; a mean that is not
+    // positive is -1.  The result is stored in joint, which every spring of that joint shares
+    // (safe from several threads: each store is whole).
+    double getParentAverageJointValue(JointProp& joint) const;
     // When this spring breaks: every intact mapped spring whose squared distance from this
     // spring's midpoint is below 2 x spacing (the sub-lattice spacing, m; compared as it is)
     // counts one more broken sub-lattice spring near it.  Safe from several threads.  In a
@@ -133,6 +151,12 @@ public:
     IFJoint* getFJoint() const override { return nullptr; }
     void setCounter(const int&, bool) override {}
     double getMatrixFlowRate(bool) const override { return 0.0; }
+    // The cluster whose connectivity path reaches the mapped springs: for the first of them,
+    // in order, whose first end node (or else second) of the running model's lattice is on a
+    // path, that node's cluster; null when none is, or without a running model.
+    ICluster* getConnectivityPath() const override;
+    // The printable index of getConnectivityPath's cluster, or "None".
+    std::string getLabel(ILattice* lattice) const override;
     // ---- ISpring: the fluid of the lattice springs it stands in for ----
     // True when a mapped spring carries a fluid joint.
     bool isFluidNode() const override;

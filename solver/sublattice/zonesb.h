@@ -26,6 +26,7 @@ class Face;
 class GridSB;
 class ISpring;
 class Lattice;
+class ModelData;
 class NodeArray;
 class NodeSB;
 class SBLattice;
@@ -59,6 +60,9 @@ struct ZoneActivation {
     // reads; no loading while stressContext.materials is null.
     InSituStress stress;
     InSituSpringContext stressContext;
+    // The running model's description (borrowed): its stress-active seams load the springs at
+    // their nodes with the seam's own stress, except in a calibration run.  Null: no seam.
+    const ModelData* model = nullptr;
     // Run for every active spring of the zone once nodes and springs have their properties;
     // empty: the springs keep no first forces but their in-situ loads.
     InitialSpringUpdate initialSpringUpdate;
@@ -133,8 +137,8 @@ public:
     // has no springs yet lists its face nodes, makes its springs and, with a main lattice in
     // context, links its nodes to their nearest main-lattice nodes; every switch-on zeroes
     // the force and moment sums of the zone's nodes, clears their new-node flag and gives
-    // nodes and springs their state from context (applySwitchOnProperties, for springs made
-    // now).  Then the active flag and the zone's side of each face follow, keeping the faces'
+    // nodes and springs their state from context (applySwitchOnProperties: a zone switched on
+    // again is loaded again).  Then the active flag and the zone's side of each face follow, keeping the faces'
     // active side counts.  Switching off keeps the springs.  A failure while switching on (kavoro::Exception, std::out_of_range) resets
     // the zone and is rethrown; the zone stays off.
     void setActive(bool active, SpringVectorSB* springs, const ZoneActivation& context);
@@ -159,16 +163,19 @@ public:
     // Gives the zone's nodes and springs their state from the running model in context, in
     // this order: every node the material of the main-lattice node of its first link (and that
     // node's seam mark and layer when it is a seam node), then its displacement and velocity
-    // interpolated from all its links (interpolateSBNodesFromLattice); every spring without
-    // lattice-spring lists gets them (SpringSB::mapLatticeSprings), every spring the joint of
-    // the nearest main-lattice spring it crosses that carries one (through the shared record
-    // of context.subLattice), the property multipliers of its main-lattice springs, its
-    // in-situ load and the unbreakable flag when an end node asks for it; last, every active
-    // spring runs context's initial update.  Nothing of the main lattice is used without
-    // context.lattice.  Without newSprings (the zone kept its springs from an earlier
-    // switch-on) the springs keep their properties, loads and forces and only the nodes and
-    // the unbreakable flags are renewed.  Throws std::out_of_range for a link or spring end
-    // outside its node list.
+    // interpolated from all its links (interpolateSBNodesFromLattice); with newSprings (springs
+    // made by this switch-on) every spring without lattice-spring lists gets them
+    // (SpringSB::mapLatticeSprings), the joint of the nearest main-lattice spring it crosses
+    // that carries one (through the shared record of context.subLattice) and the property
+    // multipliers of its main-lattice springs.  Then, at every switch-on, the zone's springs
+    // and those of active zones around it that end at its nodes get the unbreakable flag when
+    // an end node asks for it, the stress of every stress-active seam at their seam nodes
+    // (referred to the middle of the zone's nodes in the seam, or of the zone's box for a seam
+    // of triangles; none in a calibration run), the in-situ load of context.stress (springs a
+    // seam loaded keep the seam's), and, when intact and active, context's initial update.  A
+    // spring is counted at its end nodes when it is made only.  Nothing of the main lattice is
+    // used without context.lattice.  Throws std::out_of_range for a link or spring end outside
+    // its node list.
     void applySwitchOnProperties(const ZoneActivation& context, bool newSprings);
     // Rebuilds what ties the zone to a main lattice that replaced the one it was built over:
     // with relinkNodes and a main lattice in context, every node's links; then every spring the
@@ -203,6 +210,16 @@ public:
     void setTotalSpringCount(std::int32_t n) { totalSpringCount_ = n; }
 
 private:
+    // True when the spring is one of the zone's own.
+    bool owns(const SpringSB& spring) const;
+    // The zone's springs, then the springs of the active zones around it that end at one of its
+    // nodes, in zone order.
+    std::vector<SpringSB*> springsToLoad();
+    // Loads springs with the stress of every stress-active seam of model (see
+    // applySwitchOnProperties).
+    void applySeamStresses(const ModelData& model, const InSituSpringContext& context,
+                           const std::vector<SpringSB*>& springs);
+
     std::int32_t strainedSpringCount_ = 0;
     std::int32_t totalSpringCount_ = 0;
     kavoro::Cube<double> extent_;

@@ -71,7 +71,7 @@ public:
     }
     voduzavavedur::Node& node(int i) { return *nodes_[static_cast<std::size_t>(i)]; }
 
-    bool voronoi = false;
+    bool calibration = false;
     int cracks = 0;
 
     // ---- ILattice ----
@@ -122,7 +122,7 @@ public:
         stress[0] += f * test(s).stressShare;
         weightSum += f;
     }
-    bool usesVoronoiConnectivity() const override { return voronoi; }
+    bool inCalibrationMode() const override { return calibration; }
 
 private:
     static const TestSpring& test(const voduzavavedur::ISpring& s) { return static_cast<const TestSpring&>(s); }

@@ -138,7 +138,7 @@ TEST(LatticeQueries, StressShareWeighsEachCountedEndByHalf) {
         const char* name;
         int ends;
         std::uint64_t flags1;
-        bool voronoi;
+        bool calibration;
         bool incremental;
         double xx, xy, volume;
     };
@@ -150,15 +150,18 @@ TEST(LatticeQueries, StressShareWeighsEachCountedEndByHalf) {
         {"first end fixed", 0, fixedY, false, false, -1.5, -1.0, kSecond},
         {"only the fixed end counts", 1, fixedY, false, false, 0.0, 0.0, 0.0},
         {"first end core removed", 0, nodeflags::kCoreRemoved, false, false, -1.5, -1.0, kSecond},
-        // ... except with Voronoi connectivity, where every end takes its half.
-        {"fixed end with Voronoi springs", 1, fixedY, true, false, -1.5, -1.0, kFirst},
+        // ... except in a calibration run, where every end takes its half.
+        {"fixed end in a calibration run", 1, fixedY, true, false, -1.5, -1.0, kFirst},
+        {"core removed in a calibration run", 0, nodeflags::kCoreRemoved, true, false, -3.0, -2.0, kBoth},
         // An unchanged force adds no stress increment, only volume.
         {"increment of an unchanged force", 0, 0, false, true, 0.0, 0.0, kBoth},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QueryRig rig;
-        rig.global->values().useVoronoi = c.voronoi;
+        rig.global->values().calibrationMode = c.calibration;
+        // The springs' connectivity plays no part.
+        rig.global->values().useVoronoi = !c.calibration;
         const int a = rig.addNode(DVect(1, 0, 0));
         const int b = rig.addNode(DVect(0, 0, 0));
         rig.node(a).setSpringCount(2);

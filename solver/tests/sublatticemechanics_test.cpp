@@ -124,6 +124,22 @@ struct Rig {
     }
 };
 
+// The work record of a kernel visit to a sub-lattice spring along x between nodes a and b:
+// its area (m2), normal stiffness (N/m), length (m) and relative velocity (m/s).
+SpringMechRecord subLatticeRecord(SpringSB& spring, NodeSB& a, NodeSB& b, double area, double normalStiffness,
+                                  double length, const DVect& relativeVelocity) {
+    SpringMechRecord r;
+    r.subLatticeSpring = &spring;
+    r.subLatticeNode1 = &a;
+    r.subLatticeNode2 = &b;
+    r.area = area;
+    r.normalStiffness = normalStiffness;
+    r.relativeVelocity = relativeVelocity;
+    r.length = length;
+    r.normal = DVect(1, 0, 0);
+    return r;
+}
+
 // ---------------------------------------------------------------- interface nodes
 
 // Zone 0 on, zone 1 off: the node at x = 0.95 lies on the boundary face x = 1 and is an
@@ -390,15 +406,7 @@ TEST(SubLatticeCaps, FacetsAreHeldBelowTheirToughnessUntilTheSubLatticeHasSettle
         spring.force() = DVect(250.0, 0, 0);
         NodeSB a;
         NodeSB b;
-        SpringMechRecord r;
-        r.subLatticeSpring = &spring;
-        r.subLatticeNode1 = &a;
-        r.subLatticeNode2 = &b;
-        r.area = 1.0;
-        r.normalStiffness = 1000.0;
-        r.relativeVelocity = DVect(0.5, 0, 0);
-        r.length = 1.0;
-        r.normal = DVect(1, 0, 0);
+        SpringMechRecord r = subLatticeRecord(spring, a, b, 1.0, 1000.0, 1.0, DVect(0.5, 0, 0));
         r.tensileStrengthForce = 1.0;  // the tensile tests are the lattice springs' alone
         r.toughnessForce = 300.0;
         EXPECT_TRUE(lattice->updateIntactSpring(r, nullptr, false));
@@ -475,6 +483,115 @@ TEST(SubLatticeParents, PorePressureFromTheLatticeSpringsItStandsIn) {
     for (SpringML* s : {&wet1, &wet2, &mappedWet}) s->setFluidJoint(nullptr);
 }
 
+// A sub-lattice spring across a joint, open by 0.1 mm, whose record was made for the sub-lattice
+// (area factor -1), over three lattice springs of the joint: two filled with fluid at 2 and
+// 4 MPa whose joint has failed (no strength left), one dry and intact.  The joint kernel gives
+// the spring the fluid's mean pressure on an area scaled by the lattice records' mean factor,
+// and the strength of the filled springs.
+TEST(SubLatticeParents, JointSpringTakesPressureStrengthAndAreaOfItsLatticeSprings) {
+    FJoint fluid(1);
+    JointProp failedA, failedB, intact, own;
+    failedA.areaFactor = 0.5;
+    failedB.areaFactor = 1.5;
+    intact.areaFactor = 2.5;
+    intact.tensileStrength = intact.cohesion = 5e6;
+    own.normal = DVect(1, 0, 0);
+    own.areaFactor = -1.0;
+    own.tensileStrength = 9e6;
+    own.cohesion = 8e6;
+    std::vector<std::unique_ptr<SpringML>> parents;
+    for (JointProp* joint : {&failedA, &failedB, &intact}) {
+        parents.push_back(std::make_unique<SpringML>());
+        parents.back()->setJoint(joint, 0.0, 1e10, 1e10, false, 0.0, false, false);
+    }
+    parents[0]->setPorePressure(2e6);
+    parents[1]->setPorePressure(4e6);
+    parents[2]->setPorePressure(1e5);
+    for (int i : {0, 1}) parents[static_cast<std::size_t>(i)]->setFluidJoint(&fluid);
+    ASSERT_DOUBLE_EQ(parents[2]->jointTensileStrength(), 5e6);
+
+    const auto springOwner = std::make_unique<SpringSB>();
+    SpringSB& spring = *springOwner;
+    QVector<CrossedSpring> crossed;
+    for (const auto& parent : parents) crossed.append(CrossedSpring{parent.get(), {0.0, 0.0, 0.0}});
+    spring.setLatticeSprings(crossed, {});
+    spring.setJoint(&own, 0.0, 1e10, 1e10, false, 1e-4, false, false);
+    spring.setFaceArea(0.04);
+    ASSERT_DOUBLE_EQ(spring.jointTensileStrength(), 9e6);
+
+    Global global{nullptr};
+    Lattice* lattice = global.createLattice();
+    lattice->setTimestep(1e-6);
+    lattice->jointKernelSettings().subLatticeExists = true;
+    NodeSB a;
+    NodeSB b;
+    SpringMechRecord r = subLatticeRecord(spring, a, b, 0.04, 1e9, 0.05, DVect());
+    lattice->updateJointSpring(r, false);
+
+    // The factor is the mean over the crossed springs' records, (0.5 + 1.5 + 2.5) / 3, and
+    // stays in the record; the open joint carries the pressure on 0.04 x 1.5 m2.
+    EXPECT_DOUBLE_EQ(own.areaFactor, 1.5);
+    EXPECT_DOUBLE_EQ(spring.porePressure(), 3e6);
+    EXPECT_NEAR(r.normalForce, -3e6 * 0.06, 1e-6);
+    EXPECT_EQ(spring.jointTensileStrength(), 0.0);
+    EXPECT_EQ(spring.jointCohesion(), 0.0);
+    for (int i : {0, 1}) parents[static_cast<std::size_t>(i)]->setFluidJoint(nullptr);
+}
+
+// The fall-backs of the two averages: without a crossed spring that qualifies the first mapped
+// one that does, and without any the spring's own values (strength) or -1 (area factor).
+TEST(SubLatticeParents, JointAveragesFallBackOnTheMappedSprings) {
+    FJoint fluid(1);
+    JointProp mappedJoint, zeroJoint;
+    mappedJoint.areaFactor = 0.8;
+    mappedJoint.tensileStrength = 1e6;
+    mappedJoint.cohesion = 2e6;
+    zeroJoint.areaFactor = 0.0;
+    const auto plainOwner = std::make_unique<SpringML>();  // no joint, no fluid
+    const auto wetOwner = std::make_unique<SpringML>();
+    wetOwner->setJoint(&mappedJoint, 0.0, 1.0, 1.0, false, 0.0, false, false);
+    wetOwner->setFluidJoint(&fluid);
+    const auto zeroOwner = std::make_unique<SpringML>();
+    zeroOwner->setJoint(&zeroJoint, 0.0, 1.0, 1.0, false, 0.0, false, false);
+    SpringML* plain = plainOwner.get();
+    SpringML* wet = wetOwner.get();
+    SpringML* zero = zeroOwner.get();
+    struct Case {
+        const char* name;
+        QVector<CrossedSpring> crossed;
+        QVector<MappedSpring> mapped;
+        int used;          // averageParentJointStrength(true)
+        double tensile;    // afterwards
+        double factor;     // getParentAverageJointValue of a record holding -1
+    };
+    const Case cases[] = {
+        {"first mapped spring that qualifies", {{plain, {}}}, {{plain, 0.0}, {wet, 0.0}}, 1, 1e6, 0.8},
+        {"no lattice spring at all", {}, {}, 0, 7e6, -1.0},
+        {"a mean that is not positive", {{zero, {}}}, {{wet, 0.0}}, 1, 1e6, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JointProp own;
+        own.areaFactor = -1.0;
+        own.tensileStrength = 7e6;
+        const auto springOwner = std::make_unique<SpringSB>();
+        SpringSB& spring = *springOwner;
+        spring.setJoint(&own, 0.0, 1.0, 1.0, false, 0.0, false, false);
+        spring.setLatticeSprings(c.crossed, c.mapped);
+        EXPECT_EQ(spring.averageParentJointStrength(true), c.used);
+        EXPECT_DOUBLE_EQ(spring.jointTensileStrength(), c.tensile);
+        EXPECT_DOUBLE_EQ(spring.getParentAverageJointValue(own), c.factor);
+        EXPECT_DOUBLE_EQ(own.areaFactor, c.factor);
+    }
+    // A record with a factor of its own keeps it.
+    JointProp set;
+    set.areaFactor = 0.25;
+    const auto alone = std::make_unique<SpringSB>();
+    alone->setLatticeSprings({{wet, {}}}, {});
+    EXPECT_DOUBLE_EQ(alone->getParentAverageJointValue(set), 0.25);
+    wet->setFluidJoint(nullptr);
+}
+
 // A sub-lattice spring that breaks counts itself on the intact mapped springs within a squared
 // distance of 2 x spacing (0.1 m here: below 0.2 m2) of its midpoint.
 TEST(SubLatticeParents, BreakingSpringCountsOnItsNearIntactParents) {
@@ -501,15 +618,7 @@ TEST(SubLatticeParents, BreakingSpringCountsOnItsNearIntactParents) {
     lattice->jointKernelSettings().subLatticeSpacing = 0.1;
     NodeSB a;
     NodeSB b;
-    SpringMechRecord r;
-    r.subLatticeSpring = &spring;
-    r.subLatticeNode1 = &a;
-    r.subLatticeNode2 = &b;
-    r.area = 1.0;
-    r.normalStiffness = 1000.0;
-    r.relativeVelocity = DVect(0.5, 0, 0);
-    r.length = 1.0;
-    r.normal = DVect(1, 0, 0);
+    SpringMechRecord r = subLatticeRecord(spring, a, b, 1.0, 1000.0, 1.0, DVect(0.5, 0, 0));
     r.toughnessForce = 300.0;
     lattice->updateIntactSpring(r, nullptr, false);
     ASSERT_TRUE(spring.broken());

@@ -371,14 +371,25 @@ TEST_F(JointedSwitchOn, ZoneNextToAJointSharesItsRecordAndTakesTheLatticesState)
         EXPECT_EQ(u.second.second, sub.gridSB().nodes()[u.first->end2()]);
     }
 
-    // Switched off and on again, the zone keeps its springs and their values.
+    // Switched off and on again, the zone keeps its springs and their properties, and every
+    // one of them takes the state of its nodes again.
     inside->setVariabilityFactors(7, 7, 7, 7);
+    const std::vector<ISpring*> kept = zone(0).getSprings();
     zone(0).setActive(false, &made, context);
     updates.clear();
     zone(0).setActive(true, &made, context);
+    EXPECT_EQ(zone(0).getSprings(), kept);
     EXPECT_DOUBLE_EQ(inside->youngsModulusFactor(), 7.0);
-    EXPECT_TRUE(updates.empty());
+    EXPECT_EQ(updates.size(), kept.size());
     EXPECT_EQ(sub.jointProps().size(), 1u);
+
+    // A broken spring keeps its crack: it has no initial update.
+    inside->setBroken(true);
+    zone(0).setActive(false, &made, context);
+    updates.clear();
+    zone(0).setActive(true, &made, context);
+    EXPECT_EQ(updates.size(), kept.size() - 1);
+    for (const auto& u : updates) EXPECT_NE(u.first, inside);
 }
 
 TEST_F(JointedSwitchOn, SpringsStartWithTheInSituLoadAndInterfaceNodesMakeThemUnbreakable) {

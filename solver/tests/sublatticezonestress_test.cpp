@@ -26,19 +26,36 @@ using kavoro::DVect;
 using kavoro::RecordingOutput;
 using voduzavavedur::Global;
 
+void checkZoneStresses(bool calibration, bool voronoi);
+
 TEST(SubLatticeZoneStress, ExportGridZonesAverageTheSubLatticeSpringsBetweenTheirOwnNodes) {
+    // An ordinary run averages a zone's stress over the volume weights of its springs' ends, a
+    // calibration run over the zone's own volume; neither asks how the main lattice's springs
+    // were made (the sub-lattice's springs are always made from Voronoi cells).
+    const struct {
+        const char* name;
+        bool calibration, voronoi;
+    } runs[] = {{"ordinary run, Voronoi springs", false, true}, {"calibration run, lattice springs", true, false}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        checkZoneStresses(run.calibration, run.voronoi);
+    }
+}
+
+void checkZoneStresses(bool calibration, bool voronoi) {
     facadetest::facade().setCanceled(false);
     voduzavavedur::ModelData model;
     // A 2 m block (x -2..0, y -1..1, z -2..0) with export zones of 1 m, and a sub-lattice of
     // 25 cm over the 1 m cube about its centre, which straddles the zones' faces.
-    smallblock::describe(model, 2.0, 50.0, true);
+    smallblock::describe(model, 2.0, 50.0, voronoi);
     model.gridEdge = 1.0;
     model.subgridActive = true;
     model.subgridResolution = 25.0;  // cm
     model.subgridExtent = kavoro::DCube(-1.5, -0.5, -0.5, 0.5, -1.5, -0.5);
+    model.calibrationMode = calibration;
     RecordingOutput out;
     Global g(&out);
-    ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+    ASSERT_EQ(g.init(&model, calibration, QString(), {}, false), nullptr);
     voduzavavedur::SBLattice* sub = g.subLattice();
     ASSERT_NE(sub, nullptr);
     g.resetSubLattice(1);  // every sub-lattice zone on, with its springs
@@ -50,8 +67,8 @@ TEST(SubLatticeZoneStress, ExportGridZonesAverageTheSubLatticeSpringsBetweenThei
 
     // Every sub-lattice spring without force, then one spring with both ends in one zone loaded
     // along x: the zone's stress is -(b f) / V per listing of that spring in the zone, b the
-    // branch vector between the spring's end nodes in the sub-lattice grid (Voronoi springs
-    // average over the zone's volume).
+    // branch vector between the spring's end nodes in the sub-lattice grid and V the zone's
+    // volume in a calibration run, else the zone's weight sum.
     const voduzavavedur::GridSB& sbGrid = sub->gridSB();
     for (int z = 0; z < grid->getZoneCount(); ++z)
         for (voduzavavedur::ISpring* s : grid->zone(z).getSprings())
@@ -73,7 +90,6 @@ TEST(SubLatticeZoneStress, ExportGridZonesAverageTheSubLatticeSpringsBetweenThei
     const DVect b = sbGrid.nodes()[loaded->getNode1Index()]->position() - sbGrid.nodes()[loaded->getNode2Index()]->position();
     int listings = 0;
     for (const voduzavavedur::ISpring* s : grid->zone(loadedZone).getSprings()) listings += s == loaded ? 1 : 0;
-    const double volume = grid->zone(loadedZone).getVolume(false);
 
     const_cast<voduzavavedur::Grid*>(grid)->updateZones();
     for (int z = 0; z < grid->getZoneCount(); ++z) {
@@ -85,6 +101,9 @@ TEST(SubLatticeZoneStress, ExportGridZonesAverageTheSubLatticeSpringsBetweenThei
             for (int k = 0; k < 6; ++k) EXPECT_EQ(s[k], 0.0) << k;
             continue;
         }
+        const double volume = calibration ? grid->zone(loadedZone).getVolume(false) : data->getWeightSum();
+        ASSERT_GT(volume, 0.0);
+        if (!calibration) EXPECT_NE(volume, grid->zone(loadedZone).getVolume(false));
         EXPECT_NEAR(s[0], -listings * b.x() * f.x() / volume, 1e-9 * std::abs(b.x() * f.x() / volume) + 1e-12);
         EXPECT_NEAR(s[1], -listings * b.y() * f.y() / volume, 1e-9 * std::abs(b.y() * f.y() / volume) + 1e-12);
         EXPECT_EQ(s[2], 0.0);

@@ -335,9 +335,9 @@ TEST(ZoneStatistics, StressAverageByWeightOrByVolume) {
     // Shares: 6 (both ends) + 2/2 + 4/2 = 9 with weight 1 + 0.5 + 0.5 = 2.
     EXPECT_DOUBLE_EQ(f.zone().getStressTensor(&f.lat, false)->getSecondTensor()[0], 4.5);
     EXPECT_DOUBLE_EQ(f.zone().zoneData()->getWeightSum(), 2.0);
-    f.lat.voronoi = true;  // divided by the zone volume, 1 m3
+    f.lat.calibration = true;  // a calibration run: divided by the zone volume, 1 m3
     EXPECT_DOUBLE_EQ(f.zone().getStressTensor(&f.lat, false)->getSecondTensor()[0], 9.0);
-    f.lat.voronoi = false;
+    f.lat.calibration = false;
     EXPECT_EQ(f.grid.zone(3).getStressTensor(&f.lat, false)->getSecondTensor()[0], 0.0);
 }
 

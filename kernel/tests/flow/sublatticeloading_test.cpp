@@ -1,0 +1,315 @@
+// The sub-lattice of the pumping example over its built model (no step run yet): its zone is
+// switched on as the sub-lattice zone tool does it, through the facade, and the lattice reset
+// of a batch phase applies a depletion and switches the zone off.  A zone switched on loads
+// its springs with the in-situ stress, the stress of a stress-active seam at the seam's nodes
+// and the load of the pore pressure a depletion took from its nodes, every time it is switched
+// on.  Nothing has moved yet, so a spring's force is its load alone.
+
+#include "flowtesting.h"
+
+#include "facade/latticeinterface.h"
+#include "lattice/jointprop.h"
+#include "lattice/node.h"
+#include "modeldata/domains.h"
+#include "recordingoutput.h"
+#include "studies/parametricstudy.h"
+#include "studies/resetlattice.h"
+#include "sublattice/gridsb.h"
+#include "sublattice/nodesb.h"
+#include "sublattice/sblattice.h"
+#include "sublattice/springsb.h"
+#include "sublattice/zonesb.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace sublatticeloading_test {
+
+// The Biot coefficient the tests give the example's granite.
+constexpr double kBiot = 0.8;
+
+using kavoro::DVect;
+using voduzavavedur::Global;
+using voduzavavedur::SpringSB;
+
+QByteArray pumpingExample() {
+    QFile file(QStringLiteral(FRAXO_EXAMPLES_DIR "/sub-lattice-pumping/pumping.xml"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A spring of a switched-on zone as the tests read it: its ends' positions, facet and force.
+struct Loaded {
+    DVect p1, p2;
+    double facet = 0.0;
+    DVect force;
+    bool inSeam = false;  // an end node lies in the seam layer 0
+    DVect n() const { return (p1 - p2) / (p1 - p2).mag(); }
+};
+
+class SubLatticeLoading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        k.setOutput(&out);
+        k.logActive(false);
+    }
+    void TearDown() override {
+        k.resetModel();
+        k.setOutput(nullptr);
+    }
+
+    // Builds the example (with a seams page in place of its empty one when given) without
+    // running a step.
+    void build(const QByteArray& seamsPage = {}) {
+        QByteArray bytes = pumpingExample();
+        ASSERT_FALSE(bytes.isEmpty());
+        if (!seamsPage.isEmpty()) {
+            const QByteArray empty = "<page name=\"seams\">\n      <properties/>\n    </page>";
+            ASSERT_TRUE(bytes.contains(empty));
+            bytes.replace(empty, seamsPage);
+        }
+        QBuffer buffer(&bytes);
+        const auto report = k.loadXmlFile(buffer, QStringLiteral("pumping.xml"), &model, batch, nullptr, false);
+        ASSERT_FALSE(report.failed()) << report.errors.join('\n').toStdString();
+        model.rockProperties["Granite"].biotsCoefficient = kBiot;
+        ASSERT_EQ(k.run(&model, false, 0.0, true, false, model.fluidFlowOption, false, false, false,
+                        model.resolutionSpecifications),
+                  QString());
+        global = dynamic_cast<const Global*>(k.getGlobal());
+        ASSERT_NE(global, nullptr);
+        ASSERT_NE(global->subLattice(), nullptr);
+    }
+    const voduzavavedur::GridSB& grid() const { return global->subLattice()->gridSB(); }
+    bool anyZoneActive() const {
+        for (const voduzavavedur::ZoneSB* zone : grid().zones())
+            if (zone->isActive()) return true;
+        return false;
+    }
+    // Switches every zone of the sub-lattice's extent on, as the zone tool does.
+    void switchOn() {
+        ASSERT_TRUE(k.facade().activateSBZones(true, grid().extent()));
+        ASSERT_TRUE(anyZoneActive());
+    }
+
+    // The intact, jointless springs with a facet of the active zones, by their end nodes.
+    std::map<std::pair<std::int64_t, std::int64_t>, Loaded> springs() const {
+        std::map<std::pair<std::int64_t, std::int64_t>, Loaded> found;
+        const auto& nodes = grid().nodes();
+        for (const voduzavavedur::ZoneSB* zone : grid().zones()) {
+            if (!zone->isActive()) continue;
+            for (const voduzavavedur::ISpring* s : zone->getSprings()) {
+                const auto* spring = static_cast<const SpringSB*>(s);
+                if (spring->broken() || spring->joint() != nullptr || spring->faceArea() < 1e-6) continue;
+                const voduzavavedur::Node* a = nodes[spring->end1()];
+                const voduzavavedur::Node* b = nodes[spring->end2()];
+                Loaded l{a->position(), b->position(), spring->faceArea(), spring->force(),
+                         a->storedLayerValue() == 0 || b->storedLayerValue() == 0};
+                found[{spring->end1(), spring->end2()}] = l;
+            }
+        }
+        return found;
+    }
+
+    // A batch phase depletes the whole block by 1.5 MPa (a cylinder far wider than it) and
+    // switches the sub-lattice's zones off.
+    void deplete() {
+        model.depletionSpecifications.clear();
+        voduzavavedur::DepletionSpecification record;
+        record.layerName = QStringLiteral("None");
+        record.originEast = -0.6;
+        record.originUp = -0.6;
+        record.height = 10.0;
+        record.radius1 = 5.0;
+        record.radius2 = 10.0;
+        record.pressureDrop = 1.5e6;
+        model.depletionSpecifications.push_back(record);
+        voduzavavedur::ResetLattice changes;
+        changes.depletionUseBuiltIn = true;
+        changes.resetSubGrid = true;
+        voduzavavedur::ParametricStudyData study(&batch);
+        QTemporaryDir dir;
+        ASSERT_TRUE(k.resetLattice(false, changes, dir.path(), batch, study));
+        EXPECT_TRUE(out.texts(kavoro::RecordingOutput::Kind::Information)
+                        .join('\n')
+                        .contains(QStringLiteral("sub-lattice nodes")));
+        EXPECT_FALSE(anyZoneActive());
+    }
+
+
+    voduzavavedur::Kernel& k = kerneltest::kernel();
+    kavoro::RecordingOutput out;
+    voduzavavedur::ModelData model;
+    voduzavavedur::BatchSimulation batch;
+    const Global* global = nullptr;
+};
+
+// Traction of a stress tensor (xx, yy, zz; no shear) on a unit normal, over a facet: the
+// in-situ load -0.941 A (sigma . n) of a Voronoi spring.
+DVect facetLoad(const DVect& diagonal, const DVect& n, double facet) {
+    return DVect(diagonal.x() * n.x(), diagonal.y() * n.y(), diagonal.z() * n.z()) * (-0.941 * facet);
+}
+
+void expectNear(const DVect& actual, const DVect& expected, double scale) {
+    EXPECT_NEAR(actual.x(), expected.x(), 1e-9 * scale);
+    EXPECT_NEAR(actual.y(), expected.y(), 1e-9 * scale);
+    EXPECT_NEAR(actual.z(), expected.z(), 1e-9 * scale);
+}
+
+// The example's stresses: sigma3 1 MPa east, sigma2 2 MPa north, sigma1 3 MPa vertical.
+const DVect kModelStress(1e6, 2e6, 3e6);
+
+// The in-situ load and the Biot share of a depletion of 1.5 MPa, pushing along the spring over
+// 0.941 of its facet.
+DVect depletedLoad(const Loaded& s) {
+    return facetLoad(kModelStress, s.n(), s.facet) + s.n() * (kBiot * 0.941 * s.facet * 1.5e6);
+}
+
+TEST_F(SubLatticeLoading, AZoneSwitchedOnAfterADepletionCarriesTheLoadOfItsNodesDrop) {
+    build();
+    deplete();
+    switchOn();
+    const auto loaded = springs();
+    ASSERT_GT(loaded.size(), 100u);
+    for (const auto& [ends, s] : loaded) {
+        SCOPED_TRACE(testing::Message() << ends.first << "-" << ends.second);
+        expectNear(s.force, depletedLoad(s), 1e6 * s.facet);
+    }
+}
+
+TEST_F(SubLatticeLoading, AZoneSwitchedOnAgainAfterADepletionCarriesTheLoadOfItsNodesDrop) {
+    build();
+    switchOn();
+    const auto before = springs();
+    ASSERT_GT(before.size(), 100u);
+    // A spring's load on a built model is the in-situ stress on its facet.
+    for (const auto& [ends, s] : before) expectNear(s.force, facetLoad(kModelStress, s.n(), s.facet), 1e6 * s.facet);
+    deplete();
+
+    // Switched on again, every spring is loaded again: the in-situ stress and the drop.
+    switchOn();
+    const auto after = springs();
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [ends, s] : after) {
+        SCOPED_TRACE(testing::Message() << ends.first << "-" << ends.second);
+        expectNear(s.force, depletedLoad(s), 1e6 * s.facet);
+        // The drop is what changed.
+        const Loaded& first = before.at(ends);
+        EXPECT_NEAR((s.force - first.force).dot(s.n()), kBiot * 0.941 * s.facet * 1.5e6, 1e-6 * s.facet * 1e6);
+    }
+}
+
+// A horizontal seam 0.3 m thick through the cluster, of the same granite, with a stress of
+// its own (5 MPa every way).
+const QByteArray kStressedSeam = R"(<page name="seams">
+      <properties>
+        <group name="Seam" prototype="yes"/>
+        <group name="Seam">
+          <item name="origin east">-0.6</item>
+          <item name="origin north">0</item>
+          <item name="origin up">-0.6</item>
+          <item name="material" type="list" table="rock">Granite</item>
+          <item name="dip">0</item>
+          <item name="dip direction">0</item>
+          <item name="thickness">0.3</item>
+          <item name="seam type" type="int">0</item>
+          <item name="stress active" type="bool">yes</item>
+          <group name="Sigma1">
+            <item name="magnitude">5</item>
+            <item name="dip angle">90</item>
+            <item name="dip direction">0</item>
+          </group>
+          <group name="Sigma2">
+            <item name="magnitude">5</item>
+            <item name="dip angle">0</item>
+            <item name="dip direction">0</item>
+          </group>
+          <group name="Sigma3">
+            <item name="magnitude">5</item>
+            <item name="dip angle">0</item>
+            <item name="dip direction">90</item>
+          </group>
+        </group>
+      </properties>
+    </page>)";
+
+TEST_F(SubLatticeLoading, SpringsAtTheNodesOfAStressActiveSeamTakeTheSeamsStressAtEverySwitchOn) {
+    build(kStressedSeam);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first switch-on" : "switched on again");
+        switchOn();
+        int inSeam = 0, outside = 0;
+        for (const auto& [ends, s] : springs()) {
+            SCOPED_TRACE(testing::Message() << ends.first << "-" << ends.second);
+            const DVect stress = s.inSeam ? DVect(5e6, 5e6, 5e6) : kModelStress;
+            expectNear(s.force, facetLoad(stress, s.n(), s.facet), 1e6 * s.facet);
+            (s.inSeam ? inSeam : outside) += 1;
+        }
+        EXPECT_GT(inSeam, 50) << "the seam passes through the zone";
+        EXPECT_GT(outside, 50);
+        ASSERT_TRUE(k.facade().activateSBZones(false, grid().extent()));
+    }
+}
+
+// The example pumped for 0.5 ms with a starter flaw that has a strength of its own (tensile
+// strength 2 MPa, cohesion 3 MPa): the fluid fills the flaw and opens part of it.  A
+// sub-lattice spring across the flaw has the joint of the flaw's springs it stands in for, and
+// once the fluid is in them it feels their pressure and keeps their strength, none where their
+// joint has failed.
+TEST(SubLatticeJoints, SpringsAcrossAFilledJointTakeThePressureAndStrengthOfTheirLatticeSprings) {
+    voduzavavedur::Kernel& k = kerneltest::kernel();
+    kavoro::RecordingOutput out;
+    k.setOutput(&out);
+    voduzavavedur::ModelData model;
+    voduzavavedur::BatchSimulation batch;
+    QByteArray bytes = pumpingExample();
+    const QByteArray preset = "<item name=\"description\" type=\"list\" table=\"joint condition\">Weak= (0.10)</item>";
+    ASSERT_TRUE(bytes.contains(preset));
+    bytes.replace(preset, "<item name=\"description\" type=\"string\">Own</item><item name=\"friction\">30</item>"
+                          "<item name=\"tensile strength\">2</item><item name=\"cohesion\">3</item>");
+    QBuffer buffer(&bytes);
+    const auto report = k.loadXmlFile(buffer, QStringLiteral("pumping.xml"), &model, batch, nullptr, false);
+    ASSERT_FALSE(report.failed()) << report.errors.join('\n').toStdString();
+    ASSERT_EQ(k.run(&model, false, 5e-4, true, false, true, false, false, false, model.resolutionSpecifications),
+              QString());
+    const auto* global = dynamic_cast<const Global*>(k.getGlobal());
+    ASSERT_NE(global, nullptr);
+
+    int filled = 0, pressed = 0, failedParents = 0;
+    for (const voduzavavedur::ZoneSB* zone : global->subLattice()->gridSB().zones()) {
+        if (!zone->isActive()) continue;
+        for (const voduzavavedur::ISpring* s : zone->getSprings()) {
+            const auto* spring = static_cast<const SpringSB*>(s);
+            if (spring->joint() == nullptr) continue;
+            double pressure = 0.0, tensile = 0.0, cohesion = 0.0;
+            int wet = 0;
+            for (const voduzavavedur::CrossedSpring& parent : spring->crossedSprings()) {
+                if (parent.spring == nullptr || parent.spring->fluidJoint() == nullptr) continue;
+                pressure += parent.spring->porePressure();
+                tensile += parent.spring->jointTensileStrength();
+                cohesion += parent.spring->jointCohesion();
+                ++wet;
+            }
+            if (wet == 0) continue;
+            ++filled;
+            SCOPED_TRACE(testing::Message() << "spring " << spring->end1() << "-" << spring->end2());
+            EXPECT_NEAR(spring->porePressure(), pressure / wet, 1e-9 * std::fabs(pressure / wet));
+            EXPECT_NEAR(spring->jointTensileStrength(), tensile / wet, 1e-9 * 2e6);
+            EXPECT_NEAR(spring->jointCohesion(), cohesion / wet, 1e-9 * 3e6);
+            pressed += spring->porePressure() > 0.0 ? 1 : 0;
+            failedParents += tensile == 0.0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(filled, 50) << "sub-lattice springs cross the filled part of the flaw";
+    EXPECT_GT(pressed, 50) << "the fluid in the flaw is under pressure";
+    EXPECT_GT(failedParents, 0) << "the flaw has failed somewhere in the zone";
+    EXPECT_LT(failedParents, filled) << "and held elsewhere";
+    k.resetModel();
+    k.setOutput(nullptr);
+}
+
+} // namespace sublatticeloading_test
+
