@@ -30,7 +30,7 @@ bool DXFReader::read(const QString& fileName, DXFData* target) {
     if (file.isOpen()) file.close();
     file.setFileName(fileName);
     if (!kavoro::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Text)) {
-        sink->reportError(0, QStringLiteral("Failed to open file ") + fileName);
+        sink->reportError(0, QStringLiteral("Failed to open file_ ") + fileName);
         return false;
     }
     // Positions are handed on as int; files beyond its range report in megabytes.

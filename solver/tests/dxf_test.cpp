@@ -376,7 +376,7 @@ TEST_F(DxfRead, MissingFileFailsWithItsName) {
     data.fileName = dir.filePath(QStringLiteral("absent.dxf"));
     DXFReader reader;
     EXPECT_FALSE(data.read(&out, &reader));
-    EXPECT_EQ(data.errors, QStringList({"Failed to open file " + data.fileName}));
+    EXPECT_EQ(data.errors, QStringList({"Failed to open file_ " + data.fileName}));
     EXPECT_TRUE(data.layers.isEmpty());
     EXPECT_TRUE(out.progressBalanced());
 }
@@ -387,7 +387,7 @@ TEST_F(DxfRead, AFifoIsRefusedLikeAFileThatCannotBeOpened) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(data.fileName).constData(), 0600), 0);
     DXFReader reader;
     EXPECT_FALSE(data.read(&out, &reader));
-    EXPECT_EQ(data.errors, QStringList({"Failed to open file " + data.fileName}));
+    EXPECT_EQ(data.errors, QStringList({"Failed to open file_ " + data.fileName}));
     EXPECT_TRUE(data.layers.isEmpty());
 }
 
