@@ -168,6 +168,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"sjstate.dat", "sjstate.out", 0},
         {"thermal.dat", "thermal.out", 0},
         {"thermaleq.dat", "thermaleq.out", 0},
+        {"thermalinherit.dat", "thermalinherit.out", 0},
         {"stress.dat", "stress.out", 0},
         {"cconserve.dat", "cconserve.out", 0},
         {"slipwork.dat", "slipwork.out", 0},
