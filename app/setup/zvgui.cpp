@@ -14,6 +14,7 @@
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
 #include "modeldata/unitconversion.h"
+#include "studies/resetlattice.h"
 
 #include <QDoubleValidator>
 #include <QHeaderView>
@@ -1078,6 +1079,37 @@ void ZvGui::applyFlatJointSubGridExclusion() {
     } else if (ui_->fjModelActiveChk->isChecked()) {
         ui_->subGridActiveChk->setEnabled(false);
     }
+}
+
+void ZvGui::followLatticeReset(const voduzavavedur::ResetLattice& record, bool microseismicity, bool apertureChange) {
+    // The fields change quietly, and the dataset is marked changed once at the end: each change
+    // on its own would write the page back while the fields after it still showed the old model.
+    bool changed = false;
+    resetting_ = true;
+    changed = changed || ui_->acousticEmissionActiveChk->isChecked() != microseismicity;
+    ui_->acousticEmissionActiveChk->setChecked(microseismicity);
+    on_acousticEmissionActiveChk_clicked(microseismicity);
+    changed = changed || ui_->allowApertureChangeCbx->isChecked() != apertureChange;
+    ui_->allowApertureChangeCbx->setChecked(apertureChange);
+    on_allowApertureChangeCbx_toggled(apertureChange);
+    // The reset wrote these values into the model description: the fields show them as loaded,
+    // so that the write-back keeps the model's value, not its rounding in the field.
+    const auto show = [this, &changed](QDoubleSpinBox* box, double value) {
+        const QString before = box->text();
+        box->setValue(value);
+        changed = changed || box->text() != before;
+        shownTexts_.insert(box, box->text());
+    };
+    if (record.resetLatticeGridEdge) show(ui_->latticeGridEdgeDsb, record.latticeGridEdge);
+    if (record.relaxationGridFactorActive) show(ui_->interGridFactorDsb, record.relaxationGridFactor);
+    if (record.switchFluidType &&
+        ui_->baseFluidPropCb->currentText().compare(QStringLiteral("NONE"), Qt::CaseInsensitive) == 0) {
+        const int before = ui_->fluidPropCb->currentIndex();
+        selectExact(ui_->fluidPropCb, record.newFluidType);
+        changed = changed || ui_->fluidPropCb->currentIndex() != before;
+    }
+    resetting_ = false;
+    if (changed) emit setChanged();
 }
 
 void ZvGui::on_acousticEmissionActiveChk_clicked(bool on) {

@@ -28,7 +28,8 @@ class ZvGuiClass;
 }
 namespace voduzavavedur {
 class ModelData;
-}
+class ResetLattice;
+} // namespace voduzavavedur
 class EditWellGeometryItem;
 class HistoryGuiItem;
 class SimSequenceItem;
@@ -115,6 +116,11 @@ public slots:
     void onUpdateFluidMaxTimeStep(double value);
     void onUpdateSimpPressureDropRelaxFact(double value);
     void onUpdateSimplifiedRelaxationFactor(double value);
+    // A lattice reset with the changes of record has changed the running model: the
+    // microseismicity and aperture-change boxes show the running model's switches, and the grid
+    // edge, the relaxation factor and (for a single fluid) the fluid show what the record set,
+    // so that the next write-back keeps what the reset gave the model description.
+    void followLatticeReset(const voduzavavedur::ResetLattice& record, bool microseismicity, bool apertureChange);
 
 private slots:
     void on_springModelCb_currentIndexChanged(int index);
