@@ -2203,8 +2203,9 @@ TEST(StudyAndDxfImport, OpenFromTheWindowAndTheStudyKeepsWhatCloseStores) {
 namespace dialogs_test {
 
 // The study's job settings go into the saved dataset and come back with it: the shipped study
-// opens with its own refresh interval, and what Close stores is what the dialog shows after
-// the dataset was saved and opened again.
+// opens with its own refresh interval, what Close stores is saved with the dataset, and the
+// dialog shows it again after the dataset was opened again, but for the working directory:
+// the study then works in its dataset's folder.
 TEST(StudyAndDxfImport, TheStudysJobSettingsComeBackWithTheSavedDataset) {
     ZvMainWindow& w = window();
     QTemporaryDir dir;
@@ -2252,8 +2253,10 @@ TEST(StudyAndDxfImport, TheStudysJobSettingsComeBackWithTheSavedDataset) {
     EXPECT_TRUE(w.modelManager()->studyData()->ppRun().workingDir().isEmpty());
     openInWindow(dataset);
     ASSERT_EQ(currentDatasetPath, dataset);
+    EXPECT_EQ(w.modelManager()->studyData()->ppRun().workingDir(), typed.workingDir) << "the saved folder";
     const Shown back = openStudy(nullptr);
-    EXPECT_EQ(back.workingDir, typed.workingDir);
+    // The study works in its dataset's folder again, whatever folder was typed before.
+    EXPECT_EQ(back.workingDir, QFileInfo(dataset).absolutePath());
     EXPECT_EQ(back.baseName, typed.baseName);
     EXPECT_EQ(back.refresh, typed.refresh);
     trigger(w.newDatasetAction);
