@@ -16,6 +16,7 @@
 #include "dialogs/exportdialogs.h"
 #include "dialogs/createexportgriddlg.h"
 #include "dialogs/dfnxmlreader.h"
+#include "jointstatsinfo.h"
 #include "dialogs/exportgemdlg.h"
 #include "dialogs/importfracmandlg.h"
 #include "dialogs/importjointdlg.h"
@@ -2004,6 +2005,135 @@ TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
     trigger(fileMenuAction("DFN from a file in &XML format"));
     ASSERT_EQ(dialogs().asked().size(), 1u);
     EXPECT_EQ(dialogs().asked()[0].text, "Cannot read file " + dir.filePath("missing.xml") + ":\nThere is no such file.");
+}
+
+// A truncated file (geometry and aperture only) of three joints: the strength of each joint is
+// asked in the "JointStats Data" dialog, titled with the joint's number, until "Apply this data
+// to the next joints?" is ticked; a dialog closed without OK gives what was given before.
+TEST(DfnXmlImport, ATruncatedFileAsksEachJointsStrengthUntilItIsApplied) {
+    QTemporaryDir dir;
+    window();
+    voduzavavedur::ModelData& model = globalModelData();
+    const std::size_t setsBefore = model.jointSets.size();
+    const int idBefore = model.lastJointSetId;
+    const QByteArray three =
+        "<?xml version=\"1.0\"?>\n"
+        "<joints_truncated>\n"
+        "  <joint_triangles><set_id>1</set_id><aperture>0.001</aperture><x>1</x><y>2</y><z>3</z>\n"
+        "    <friction>77</friction><triangle><x2>4</x2><y2>5</y2><z2>6</z2><x3>7</x3></triangle></joint_triangles>\n"
+        "  <notes><joint_triangles><x>9</x></joint_triangles></notes>\n"
+        "  <joint_triangles><joint_id>2</joint_id><x>-1</x></joint_triangles>\n"
+        "  <joint_triangles><id>3</id><z>-2</z><triangle><y3>1</y3></triangle></joint_triangles>\n"
+        "</joints_truncated>\n";
+    const QString file = writeFixture(dir, "truncated.xml", three);
+    // Fills the dialog with "User Defined" strengths and presses OK, the answer applied to the
+    // following joints when apply is set.
+    const auto answer = [](JointStatsInfo& d, bool apply) {
+        child<QComboBox>(d, "descriptionCb")->setCurrentText(QStringLiteral("User Defined"));
+        typeInto(child<QDoubleSpinBox>(d, "tensileStrengthDsb"), "5");
+        typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), "30");
+        typeInto(child<QDoubleSpinBox>(d, "cohesionDsb"), "2");
+        typeInto(child<QDoubleSpinBox>(d, "dilationAngleDsb"), "3");
+        typeInto(child<QDoubleSpinBox>(d, "zeroDilationSlipDsb"), "0.5");
+        if (apply) click(child<QCheckBox>(d, "getJointInfoChkBox"));
+        click(child<QPushButton>(d, "okBt"));
+    };
+    const auto expectAnswered = [&](std::size_t index) {
+        auto* set = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore + index]);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->description, "User Defined") << index;
+        EXPECT_DOUBLE_EQ(set->tensileStrength, 5.0) << index;
+        EXPECT_DOUBLE_EQ(set->friction, 30.0) << index;
+        EXPECT_DOUBLE_EQ(set->cohesion, 2.0) << index;
+        EXPECT_DOUBLE_EQ(set->dilationAngle, 3.0) << index;
+        EXPECT_DOUBLE_EQ(set->zeroDilationSlip, 0.5) << index;
+    };
+    const auto removeImported = [&] {
+        while (model.jointSets.size() > setsBefore) {
+            delete model.jointSets.back();
+            model.jointSets.pop_back();
+        }
+        model.lastJointSetId = idBefore;
+    };
+    QStringList titles;
+    QString report;
+    // The report closes the import; a second strength dialog in its place fails the test.
+    const auto closeReport = [&report] {
+        whenModal<DfnIssueDlg>([&report](DfnIssueDlg& d) {
+            report = d.findChild<QTextEdit*>()->toPlainText();
+            d.accept();
+        });
+    };
+
+    // Ticked at the first joint: one dialog for the three.
+    dialogs().clear();
+    dialogs().answerFile(file);
+    whenModal<JointStatsInfo>([&](JointStatsInfo& d) {
+        titles << d.windowTitle();
+        answer(d, true);
+        closeReport();
+    });
+    trigger(fileMenuAction("DFN from a file in &XML format"));
+    EXPECT_EQ(titles, QStringList{QStringLiteral("JointStats Data - Joint Number 1")});
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(report.endsWith("Read 3 DFN joints from file " + file)) << report.toStdString();
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        expectAnswered(i);
+        EXPECT_EQ(model.jointSets[setsBefore + i]->itemId, idBefore + int(i) + 1);
+    }
+    auto* first = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore]);
+    auto* second = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore + 1]);
+    auto* third = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore + 2]);
+    EXPECT_DOUBLE_EQ(first->aperture.val(), 0.001);
+    EXPECT_DOUBLE_EQ(first->referencePoint.y(), 2.0);
+    ASSERT_EQ(first->triangles.size(), 1u);
+    EXPECT_DOUBLE_EQ(first->triangles[0].point1.z(), 6.0);
+    EXPECT_DOUBLE_EQ(first->triangles[0].point2.x(), 7.0);
+    EXPECT_EQ(first->filename, file);
+    EXPECT_DOUBLE_EQ(second->referencePoint.x(), -1.0) << "the joint inside another element is not one";
+    EXPECT_EQ(second->aperture.distribution(), QStringLiteral("gauss"));
+    EXPECT_TRUE(second->triangles.empty());
+    EXPECT_DOUBLE_EQ(third->referencePoint.z(), -2.0);
+    EXPECT_DOUBLE_EQ(third->triangles.at(0).point2.y(), 1.0);
+    for (const voduzavavedur::JointSetDFN* set : {first, second, third}) {
+        EXPECT_EQ(set->normalStiffness, 0.0);
+        EXPECT_FALSE(set->impermeable);
+    }
+    removeImported();
+
+    // Closed without OK at the first joint: nothing given yet, and the second joint asks again;
+    // answered there without the tick, the third asks once more and, closed, keeps that answer.
+    titles.clear();
+    report.clear();
+    dialogs().clear();
+    dialogs().answerFile(file);
+    whenModal<JointStatsInfo>([&](JointStatsInfo& d) {
+        titles << d.windowTitle();
+        whenModal<JointStatsInfo>([&](JointStatsInfo& again) {
+            titles << again.windowTitle();
+            whenModal<JointStatsInfo>([&](JointStatsInfo& last) {
+                titles << last.windowTitle();
+                closeReport();
+                last.reject();
+            });
+            answer(again, false);
+        });
+        d.reject();
+    });
+    trigger(fileMenuAction("DFN from a file in &XML format"));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("JointStats Data - Joint Number 1"),
+                                   QStringLiteral("JointStats Data - Joint Number 2"),
+                                   QStringLiteral("JointStats Data - Joint Number 3")}));
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 3);
+    auto* unanswered = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore]);
+    ASSERT_NE(unanswered, nullptr);
+    EXPECT_TRUE(unanswered->description.empty());
+    EXPECT_EQ(unanswered->friction, 0.0);
+    EXPECT_EQ(unanswered->tensileStrength, 0.0);
+    expectAnswered(1);
+    expectAnswered(2);
+    removeImported();
 }
 
 TEST(ReservoirGridFile, WritesTheKernelsGridForTheBlocksTypedAndRefusesNoNameOrNoEdge) {
