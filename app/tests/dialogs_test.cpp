@@ -801,14 +801,16 @@ TEST(ResetLatticeDialog, OkRefusesIncompleteEntriesAndStoresPressuresInTheModels
         const char* typed;
         double stored;
         const char* label;
-    } pressures[] = {{false, 2.0, "5", 5e6, "Constant pressure (MPa)"},
-                     {true, 2e6, "500", 500.0, "Constant pressure (psi)"}};
+        const char* elevation;
+    } pressures[] = {{false, 2.0, "5", 5e6, "Constant pressure (MPa)", "Elevation of ref. point (m)"},
+                     {true, 2e6, "500", 500.0, "Constant pressure (psi)", "Elevation of ref. point (ft)  "}};
     for (const auto& p : pressures) {
         ResetLatticeDlg d(&model, p.oilField, true, nullptr);
         d.show();
         auto* pressure = child<QDoubleSpinBox>(d, "resetFluidtoConstPresDsb");
         EXPECT_DOUBLE_EQ(pressure->value(), p.shownBefore);
         EXPECT_EQ(child<QLabel>(d, "constantPressureLbl")->text(), QString::fromLatin1(p.label));
+        EXPECT_EQ(child<QLabel>(d, "resetPresGradElevationLbl")->text(), QString::fromLatin1(p.elevation));
         EXPECT_FALSE(pressure->isEnabled());
         click(child<QCheckBox>(d, "resetPressureChk"));
         EXPECT_TRUE(pressure->isEnabled());
