@@ -524,6 +524,24 @@ TEST(FieldItems, AnArrowPerNodeInTheDisplayedUnit) {
                 1e-9 * maxDisp * 39.37);
     EXPECT_NEAR(as<plotitems::PlotItemsVelocityField>(vel).contour().dataMaximum(), maxVel * 3.28084, 1e-9 * maxVel * 3.3);
     runModel().useFieldUnits = false;
+
+    // Each field's legend label names it, under a title of the user's too; its switch off, no
+    // arrow is drawn and the legend no longer names it.
+    for (didodave::PlotItem* item : {disp.get(), vel.get()}) {
+        const QString name = item->displayName();
+        EXPECT_TRUE(plotitemtest::captionTexts(*item).contains(name)) << name.toStdString();
+        item->setLabel(QStringLiteral("Arrows"));
+        const QStringList titled = plotitemtest::captionTexts(*item);
+        EXPECT_TRUE(titled.contains(QStringLiteral("Arrows")) && titled.contains(name)) << titled.join('|').toStdString();
+        ASSERT_NE(item->attribute(name), nullptr) << name.toStdString();
+        item->attribute(name)->setValue(false);
+        item->regenerate();
+        EXPECT_EQ(item->displayItem().pickPoints().size(), 0u) << name.toStdString();
+        EXPECT_FALSE(plotitemtest::captionTexts(*item).contains(name)) << name.toStdString();
+        item->attribute(name)->setValue(true);
+        item->regenerate();
+        EXPECT_EQ(item->displayItem().pickPoints().size(), std::size_t(nodes)) << name.toStdString();
+    }
 }
 
 TEST(DisplacementContourItem, APointPerNodeValuedByTheChosenComponent) {
