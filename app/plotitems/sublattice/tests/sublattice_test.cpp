@@ -402,7 +402,7 @@ TEST_F(SubLatticeTest, MicrocracksByJointType) {
 }
 
 // The run breaks sub-lattice springs: "broken springs" draws one disk of the sub-lattice's
-// resolution (5 cm) at the middle of each of them, in the grid's order, facing along the
+// resolution (5 cm) as its radius at the middle of each of them, in the grid's order, facing along the
 // spring and in the colour the legend gives the empty label.
 TEST_F(SubLatticeTest, MicrocracksAreDrawnWhereTheSubLatticeSpringsBroke) {
     struct Broken {
@@ -434,7 +434,7 @@ TEST_F(SubLatticeTest, MicrocracksAreDrawnWhereTheSubLatticeSpringsBroke) {
     ASSERT_EQ(item->records().size(), broken.size());
     ASSERT_EQ(d.triangles().vertexCount(), int(18 * broken.size()));
     const QColor colour = item->colors().getColor(item->colors().find(QString()));
-    const double radius = 0.05 / 2.0;
+    const double radius = 0.05;
     for (std::size_t i = 0; i < broken.size(); ++i) {
         SCOPED_TRACE(i);
         const Broken& b = broken[i];
