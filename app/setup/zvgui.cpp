@@ -1,6 +1,7 @@
 #include "zvgui.h"
 
 #include "datasetitemimport.h"
+#include "setuppictures.h"
 #include "editlock.h"
 #include "editwellgeometryitem.h"
 #include "historyguiitem.h"
@@ -17,6 +18,8 @@
 #include "studies/resetlattice.h"
 
 #include <QDoubleValidator>
+#include <QIcon>
+#include <QPixmap>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QDockWidget>
@@ -140,8 +143,8 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     simSequences_ = new SimSequenceItem(model_, false, this);
     simSequences_->moveUpBt = ui_->simSequenceUpBt;
     simSequences_->moveDownBt = ui_->simSequenceDownBt;
-    ui_->simSequenceUpBt->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    ui_->simSequenceDownBt->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    ui_->simSequenceUpBt->setIcon(QIcon(QString::fromLatin1(setuppictures::kUp)));
+    ui_->simSequenceDownBt->setIcon(QIcon(QString::fromLatin1(setuppictures::kDown)));
     connect(ui_->simSequenceTableView, &QAbstractItemView::doubleClicked, simSequences_,
             qOverload<const QModelIndex&>(&SimSequenceItem::editRow));
     simSequences_->setView(ui_->simSequenceTableView);
@@ -157,8 +160,30 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     boreholes_->setView(ui_->zvBoreholeTableView);
     boreholes_->populate();
 
-    // The program has no picture of the block yet.
-    ui_->rockPicture->hide();
+    // The pictures: the model block beside the main-rock fields, and the tabs' icons.
+    ui_->rockPicture->setPixmap(QPixmap(QString::fromLatin1(setuppictures::kBlock)));
+    const auto icon = [](const char* path) { return QIcon(QString::fromLatin1(path)); };
+    const std::pair<QWidget*, const char*> tabIcons[] = {
+        {ui_->rockTab, setuppictures::kMainRockTab},
+        {ui_->tabFeatures, setuppictures::kFeaturesTab},
+        {ui_->tabClusters, setuppictures::kHydraulicFracturingTab},
+        {ui_->tabHistory, setuppictures::kHistoryTab},
+        {ui_->tabSolution, setuppictures::kSolutionTab},
+        {ui_->fileInfoTab, setuppictures::kInfoTab},
+        {ui_->rockPropTab, setuppictures::kGeometryTab},
+        {ui_->rockStressTab, setuppictures::kStressTab},
+        {ui_->wellTrajectoryTab, setuppictures::kTrajectoryTab},
+        {ui_->boreholesTab, setuppictures::kBoreholesTab},
+        {ui_->simSequenceTab, setuppictures::kSequenceTab},
+    };
+    for (const auto& [page, path] : tabIcons) {
+        for (QWidget* w = page->parentWidget(); w != nullptr; w = w->parentWidget()) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(w); tabs != nullptr && tabs->indexOf(page) >= 0) {
+                tabs->setTabIcon(tabs->indexOf(page), icon(path));
+                break;
+            }
+        }
+    }
     // The j-i mode is not offered.
     ui_->jIntegralGb->hide();
     resetGui();
