@@ -1014,7 +1014,7 @@ TEST_F(ControlPanel, AWedgesAngleFollowsItsHandleAndTheCutsShowTheirFacesWhileSe
     EXPECT_EQ(tinted(slanted), 0.0) << "nothing is tinted while no cut is selected";
     clickRow(QStringLiteral("Wedge"));
     ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(wedge));
-    EXPECT_GT(tinted(page->grabFramebuffer()), 0.1) << "the wedge's half-planes";
+    EXPECT_GT(tinted(page->grabFramebuffer()), 0.03) << "the wedge's half-planes";
 
     // An octant selected in its place shows its three faces the same way.
     page->removeCutPlane(wedge);
@@ -1023,7 +1023,7 @@ TEST_F(ControlPanel, AWedgesAngleFollowsItsHandleAndTheCutsShowTheirFacesWhileSe
     ASSERT_NE(octant, nullptr);
     octant->setOrigin(kavoro::DVect(0, 0, 0));
     ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(octant));
-    EXPECT_GT(tinted(page->grabFramebuffer()), 0.1) << "the octant's faces";
+    EXPECT_GT(tinted(page->grabFramebuffer()), 0.03) << "the octant's faces";
     page->removeCutPlane(octant);
 }
 

@@ -1056,9 +1056,11 @@ int takeAll(const QString& folder) {
         const didodave::CutPlaneObject* octantKind = didodave::CutPlaneRegistry::global_->find(QStringLiteral("Octant"));
         didodave::CutPlaneObject* octant = w.plotModule()->addCutPlane(octantKind);
         octant->setOrigin(kavoro::DVect(2.0, 2.0, 0.0));
+        base->properties().setJobTitle(QStringLiteral("Base: test squares cut by an octant"));
         list->selectObject(octant);
         shoot(base, folder, QStringLiteral("plot-page-octant-selected"));
         base->removeCutPlane(octant);
+        base->properties().setJobTitle(QStringLiteral("Base: test squares cut by a wedge"));
         base->getView() = square;
         wedge = w.plotModule()->addCutPlane(wedgeKind);
         wedge->setOrigin(kavoro::DVect(2.0, 2.0, 0.0));

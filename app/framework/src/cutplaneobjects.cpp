@@ -32,11 +32,12 @@ DVect rotatedAbout(const DVect& axis, const DVect& v, double angle) {
 // The unit vector of v, or v itself when it has no length.
 DVect unitOrSelf(const DVect& v) { return v.mag2() > 0.0 ? v.unit() : v; }
 
-// Half the model length that the view shows from its centre to the nearer window edges: the
-// shapes drawn while a cut is manipulated reach twice as far, to the window's edge.
+// A quarter of the model length that the view shows from its centre to the nearer window
+// edges: the shapes drawn while a cut is manipulated reach twice as far, half way to the
+// window's edge, so that they stay in view around an origin off the page's centre.
 double handleScale(const RenderTarget& target) {
     const View fallback;
-    return 0.5 * (target.getView() != nullptr ? *target.getView() : fallback).visibleRadius();
+    return 0.25 * (target.getView() != nullptr ? *target.getView() : fallback).visibleRadius();
 }
 
 // How a wedge or an octant shows while it is manipulated: its faces, blended over the page,
