@@ -1104,6 +1104,8 @@ void ModelManager::onImportDXFData() {
 
 void ModelManager::resetLattice() {
     if (running_) return;
+    // The dialog starts from the description as the page shows it.
+    emit updateModelData();
     voduzavavedur::ModelData& model = globalModelData();
     Kernel* k = kernel();
     ResetLatticeDlg dialog(&model, model.useFieldUnits, k != nullptr && k->allowStoreForces(), nullptr);

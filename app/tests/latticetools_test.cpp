@@ -775,6 +775,14 @@ TEST(LatticeResetSetupPage, TheNextSaveDescribesTheModelTheResetLeft) {
     EXPECT_FALSE(page.form().allowApertureChangeCbx->isChecked());
     EXPECT_EQ(page.form().latticeGridEdgeDsb->value(), 0.4);
     EXPECT_TRUE(w.isWindowModified());
+    // The next reset dialog starts from that model: microseismicity is on, to be switched off.
+    QString toggle;
+    whenModal<ResetLatticeDlg>([&toggle](ResetLatticeDlg& d) {
+        toggle = child<QCheckBox>(d, "togleMicroseismicityChk")->text();
+        click(child<QPushButton>(d, "CancelButton"));
+    });
+    trigger(w.resetLatticeAction);
+    EXPECT_EQ(toggle, QStringLiteral("Deactivate microseismicity computation"));
 
     dialogs().clear();
     trigger(w.saveDatasetAction);
