@@ -115,7 +115,7 @@ QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* mo
             return item;
         },
         model, mainTabs, 1);
-    mainTabs->setTabIcon(1, QIcon(QString::fromLatin1(setuppictures::kResolutionTab)));
+    mainTabs->setTabIcon(1, ZvGui::tabIcon(*mainTabs, setuppictures::kResolutionTab));
     resolution->addActionButton(FeatureTab::tr("&Nest"), "NestBt",
                                 [resolution] { resolution->tableAs<ResolutionSpecGuiItem>()->nestSelected(); });
     QPushButton* perfTunnels = resolution->addActionButton(FeatureTab::tr("Perf. Tunnels"), "PerfTunnelsBt",

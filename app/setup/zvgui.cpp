@@ -20,6 +20,7 @@
 #include <QDoubleValidator>
 #include <QIcon>
 #include <QPixmap>
+#include <QTransform>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QDockWidget>
@@ -162,7 +163,6 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
 
     // The pictures: the model block beside the main-rock fields, and the tabs' icons.
     ui_->rockPicture->setPixmap(QPixmap(QString::fromLatin1(setuppictures::kBlock)));
-    const auto icon = [](const char* path) { return QIcon(QString::fromLatin1(path)); };
     const std::pair<QWidget*, const char*> tabIcons[] = {
         {ui_->rockTab, setuppictures::kMainRockTab},
         {ui_->tabFeatures, setuppictures::kFeaturesTab},
@@ -179,7 +179,7 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     for (const auto& [page, path] : tabIcons) {
         for (QWidget* w = page->parentWidget(); w != nullptr; w = w->parentWidget()) {
             if (auto* tabs = qobject_cast<QTabWidget*>(w); tabs != nullptr && tabs->indexOf(page) >= 0) {
-                tabs->setTabIcon(tabs->indexOf(page), icon(path));
+                tabs->setTabIcon(tabs->indexOf(page), tabIcon(*tabs, path));
                 break;
             }
         }
@@ -188,6 +188,15 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     ui_->jIntegralGb->hide();
     resetGui();
     global_ = this;
+}
+
+QIcon ZvGui::tabIcon(const QTabWidget& tabs, const char* path) {
+    const QPixmap picture(QString::fromLatin1(path));
+    // A tab bar on the left turns its tabs a quarter counter-clockwise, icons included: the
+    // picture is turned the other way first, so that it stands upright there.
+    if (tabs.tabPosition() == QTabWidget::West) return QIcon(picture.transformed(QTransform().rotate(90)));
+    if (tabs.tabPosition() == QTabWidget::East) return QIcon(picture.transformed(QTransform().rotate(-90)));
+    return QIcon(picture);
 }
 
 ZvGui::~ZvGui() {

@@ -37,6 +37,8 @@ class ZvBoreholeGuiItem;
 class GuiItem;
 class QComboBox;
 class QDoubleValidator;
+class QIcon;
+class QTabWidget;
 class QDoubleSpinBox;
 class QLineEdit;
 
@@ -49,6 +51,9 @@ public:
 
     // The one page, while it exists.
     static ZvGui* global_;
+    // The picture at path as the icon of a tab of tabs, turned to stand upright on a tab bar
+    // at the side.
+    static QIcon tabIcon(const QTabWidget& tabs, const char* path);
 
     Ui::ZvGuiClass& form() { return *ui_; }
     EditWellGeometryItem& wellGeometryTable() { return *wellGeometries_; }
