@@ -111,7 +111,7 @@ ParametricStudyDlg::ParametricStudyDlg(const QString& datasetPath, voduzavavedur
     // dataset's own folder, so that a copied dataset does not write its realisations into the
     // folder of the one it was copied from.  A study without a folder starts where the last
     // file dialog of the program was; one without a base name takes the dataset's.  A dataset
-    // not saved yet has no folder of its own and keeps the stored one.
+    // that was never saved has no folder of its own and keeps the stored one.
     const QFileInfo dataset(datasetPath_);
     if (ui_->workingDirEdt->text().isEmpty())
         ui_->workingDirEdt->setText(QSettings().value(QStringLiteral("ZvGui/path")).toString());

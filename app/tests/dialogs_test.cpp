@@ -2104,7 +2104,7 @@ TEST(DfnXmlImport, ATruncatedFileAsksEachJointsStrengthUntilItIsApplied) {
     }
     removeImported();
 
-    // Closed without OK at the first joint: nothing given yet, and the second joint asks again;
+    // Closed without OK at the first joint: nothing was given, and the second joint asks again;
     // answered there without the tick, the third asks once more and, closed, keeps that answer.
     titles.clear();
     report.clear();

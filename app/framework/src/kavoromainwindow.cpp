@@ -1429,7 +1429,7 @@ void KavoroMainWindow::onFileClose() {
 
 void KavoroMainWindow::openLastProject() {
     const QString last = QSettings().value(QStringLiteral("project/last project")).toString();
-    // Nothing was opened or saved yet: the project to work on is a new one.
+    // Before any project was opened or saved, the project to work on is a new one.
     if (last.isEmpty()) {
         onFileNew();
         return;

@@ -78,7 +78,7 @@ TEST_F(StudyDialog, OpensInTheDatasetsFolderOrTheRememberedOneAndWithItsOwnRefre
     r.study.ppRun().setBaseFileName(QStringLiteral("stored"));
     open();
     EXPECT_EQ(ui().baseFileNameEdt->text(), QStringLiteral("stored"));
-    // A dataset not saved yet has no folder: the stored one stays.
+    // A dataset that was never saved has no folder: the stored one stays.
     r.study.ppRun().setWorkingDir(QStringLiteral("/somewhere/else"));
     dataset.clear();
     open();
