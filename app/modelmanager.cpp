@@ -782,10 +782,15 @@ namespace {
 
 QString onOff(bool on) { return on ? QStringLiteral("On") : QStringLiteral("Off"); }
 
-// The running model's microseismicity switch, as a lattice reset left it.
+// The running model's microseismicity and aperture-change switches, as a lattice reset left
+// them; off without a running model.
 bool runningMicroseismicity(const Kernel& kernel) {
     const auto* global = dynamic_cast<const voduzavavedur::Global*>(kernel.getGlobal());
     return global != nullptr && global->microseismicityActive();
+}
+bool runningApertureChange(const Kernel& kernel) {
+    const auto* global = dynamic_cast<const voduzavavedur::Global*>(kernel.getGlobal());
+    return global != nullptr && global->allowApertureChange();
 }
 
 // A batch item's run state for its whole life: the window in its running state, the kernel
@@ -869,6 +874,7 @@ void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bo
         voduzavavedur::ParametricStudyData scratchStudy(&scratchBatch);
         if (k->resetLattice(fieldUnits, item.resetLattice, lastPath_, scratchBatch, scratchStudy)) {
             model.acousticEmissionActive = runningMicroseismicity(*k);
+            emit latticeResetApplied(item.resetLattice, model.acousticEmissionActive, runningApertureChange(*k));
             emit batchStatus(k->log());
             k->resetLog();
         }
@@ -975,7 +981,9 @@ bool ModelManager::applyLatticeReset(const voduzavavedur::ResetLattice& changes)
         emit updateModelData();
         voduzavavedur::BatchSimulation scratchBatch;
         voduzavavedur::ParametricStudyData scratchStudy(&scratchBatch);
-        ok = kernel()->resetLattice(globalModelData().useFieldUnits, changes, lastPath_, scratchBatch, scratchStudy);
+        Kernel* k = kernel();
+        ok = k->resetLattice(globalModelData().useFieldUnits, changes, lastPath_, scratchBatch, scratchStudy);
+        if (ok) emit latticeResetApplied(changes, runningMicroseismicity(*k), runningApertureChange(*k));
     }
     output_.waitNotice(false, QString());
     return ok;
@@ -1096,6 +1104,8 @@ void ModelManager::onImportDXFData() {
 
 void ModelManager::resetLattice() {
     if (running_) return;
+    // The dialog starts from the description as the page shows it.
+    emit updateModelData();
     voduzavavedur::ModelData& model = globalModelData();
     Kernel* k = kernel();
     ResetLatticeDlg dialog(&model, model.useFieldUnits, k != nullptr && k->allowStoreForces(), nullptr);

@@ -267,6 +267,11 @@ signals:
     void pageStateSaved();
     // Reset model deleted the running model.
     void modelReset();
+    // A lattice reset with the changes of record changed the running model and what it changed
+    // of the model description; the running model's microseismicity and aperture-change
+    // switches are as given.  What shows the description follows it, so that the next save
+    // writes the model that runs.
+    void latticeResetApplied(const voduzavavedur::ResetLattice& record, bool microseismicity, bool apertureChange);
     // Capture screen wrote the current page's picture to file (an absolute path).
     void screenCaptured(const QString& file);
     // The running model's step count after a dataset was read.

@@ -9,7 +9,9 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -96,7 +98,7 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
     timeDsb->setDecimals(kTimeDecimals);
     timeDsb->setRange(0.0, 99999999999.999);
     // A text that is no time yet becomes the nearest time, 0 for an empty field, rather than
-    // the time shown before it: the field never runs a time it does not show, and 0 is refused.
+    // the time shown before it: the field never runs a time it does not show.
     timeDsb->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     // The run takes the time proposed to the full (what is left of the pumping need not end
     // on the field's fifth decimal); a time the user types is taken as the field shows it.
@@ -196,16 +198,15 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
 
     connect(buttons, &QDialogButtonBox::accepted, this, &RunModelDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RunModelDlg::reject);
-    // The time typed is remembered, also when the dialog is cancelled, but a time of no length
-    // is not: the next Start would propose a run that cannot start.
-    connect(timeDsb, &QDoubleSpinBox::valueChanged, this, [this](double t) {
-        if (t > 0.0) setTime(t);
-    });
+    // The time typed is remembered, also when the dialog is cancelled; 0 too, which builds the
+    // model and cycles nothing.
+    connect(timeDsb, &QDoubleSpinBox::valueChanged, this, &RunModelDlg::setTime);
     // The line under the field and OK follow every key typed, also while the text is no time
     // (the spin box itself signals only texts that are times); the value changes after its
     // text, and the second connection comes after setTime's.
     if (auto* editor = timeDsb->findChild<QLineEdit*>())
         connect(editor, &QLineEdit::textChanged, this, &RunModelDlg::followTimeField);
+    timeDsb->installEventFilter(this);
     connect(timeDsb, &QDoubleSpinBox::valueChanged, this, &RunModelDlg::followTimeField);
     connect(mechChk_, &QCheckBox::toggled, this, &RunModelDlg::setMechActive);
     connect(elasticChk_, &QCheckBox::toggled, this, &RunModelDlg::setElastic);
@@ -236,8 +237,28 @@ double RunModelDlg::typedTime() const {
 void RunModelDlg::followTimeField() {
     const double typed = typedTime();
     if (timeDsb_->text() == proposedText_) time_ = proposedTime_;
-    okButton_->setEnabled(typed > 0.0);
+    okButton_->setEnabled(typed >= 0.0);
     showTimeMeaning(typed);
+    fitHeight();
+}
+
+bool RunModelDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in a field that holds no time would make it 0 and press OK at once: it does nothing.
+    if (watched == timeDsb_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && typedTime() < 0.0) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void RunModelDlg::fitHeight() {
+    // The line under the time wraps to more lines for some texts: the dialog grows so that no
+    // row below it is cut off.
+    QLayout* rows = layout();
+    if (rows == nullptr) return;
+    rows->activate();
+    const int needed = rows->hasHeightForWidth() ? rows->totalHeightForWidth(width()) : rows->totalSizeHint().height();
+    if (height() < needed) resize(width(), needed);
 }
 
 void RunModelDlg::showTimeMeaning(double shown) {
@@ -249,9 +270,11 @@ void RunModelDlg::showTimeMeaning(double shown) {
         return;
     }
     if (shown == 0.0) {
-        timeMeaningLbl_->setText(QStringLiteral("The time is how long the run lasts: a run of 0 %1 does nothing. Type "
-                                                "a longer time.")
-                                     .arg(unit));
+        timeMeaningLbl_->setText(
+            elapsed_ <= 0.0
+                ? QStringLiteral("The time is how long the run lasts: with 0 %1 the model is built and not cycled.").arg(unit)
+                : QStringLiteral("The time is how long the run lasts: with 0 %1 the model, at %2 %1, is not cycled.")
+                      .arg(unit, g6(now)));
         return;
     }
     if (elapsed_ <= 0.0) {
@@ -293,13 +316,11 @@ void RunModelDlg::accept() {
     simplifiedPresGrad_ = presGradChk_->isChecked();
     mechActive_ = mechChk_->isChecked();
     const QString title = QString::fromLatin1(kRefusedTitle);
-    // The time the field shows is the run's; a field that holds no time longer than zero
-    // runs nothing (OK is off then, but Enter and a direct accept come here too).
-    if (const double typed = typedTime(); !(typed > 0.0)) {
+    // The time the field shows is the run's; a field that holds no time runs nothing (OK is
+    // off then, but Enter and a direct accept come here too).
+    if (typedTime() < 0.0) {
         didodave::warning(this, title,
-                          QStringLiteral("The simulation time is %1: a run of no time does nothing.\nType how long the "
-                                         "run lasts.")
-                              .arg(typed < 0.0 ? QStringLiteral("not a number") : QStringLiteral("0")));
+                          QStringLiteral("The simulation time is not a number.\nType how long the run lasts."));
         return;
     }
     if (!mechActive_ && !fluidActive_ && !thermalActive_) {

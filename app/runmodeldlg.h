@@ -48,6 +48,9 @@ public:
     // The last finish time of the boreholes' injection rows; 0 without rows.
     static double pumpingEnd(const voduzavavedur::ModelData& model);
 
+    // Enter in a time field that holds no time is swallowed.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 public slots:
     void accept() override;
     void setTime(double t) { time_ = t; }
@@ -63,12 +66,15 @@ private:
     static void resetSwitches();
     void followElastic();
     // The line under the time that says what the time means for this run; shown is the time
-    // typed (0 refused, negative: the field holds no time).
+    // typed (0: the model is built and not cycled; negative: the field holds no time).
     void showTimeMeaning(double shown);
+    // Grows the dialog to the height its rows need at its width.
+    void fitHeight();
     // The time the field's text gives, as typed so far (the text proposed: the time proposed);
     // -1 while the text is no time.
     double typedTime() const;
-    // The line under the time and OK after the field's text: OK only for a time longer than 0.
+    // The line under the time and OK after the field's text: OK for any time, 0 included, and
+    // off while the text is no time.
     void followTimeField();
 
     static double time_;

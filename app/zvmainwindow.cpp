@@ -981,6 +981,7 @@ void ZvMainWindow::createSetupPage() {
     connect(setupPage_, &ZvGui::createPerfTunnelResolution, modelManager_, &ModelManager::onCreatePerfTunnelResolution);
     connect(setupPage_, &ZvGui::buildSimulationSequence, modelManager_, &ModelManager::onBuildSimulationSequence);
     connect(setupPage_, &ZvGui::unitSystemSwitched, modelManager_, &ModelManager::onUnitSystemSwitched);
+    connect(modelManager_, &ModelManager::latticeResetApplied, setupPage_, &ZvGui::followLatticeReset);
     // A saved borehole may have changed the stages that the history plots list.
     connect(&DatasetChanges::instance(), &DatasetChanges::stagesChanged, this, &ZvMainWindow::regenerateStageList);
     connect(this, &ZvMainWindow::enableSimulationVariables, setupPage_, &ZvGui::onEnableSimulationVariables);

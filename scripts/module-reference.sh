@@ -136,6 +136,13 @@ done
     # Trailing blanks and the closing "% EOF" and empty lines left out.
     sed -e 's/[[:space:]]*$//' -e '/^% EOF$/d' "$doc" | awk '{ lines[NR] = $0 } END { n = NR; while (n > 0 && lines[n] == "") n--; for (i = 1; i <= n; i++) print lines[i] }'
     echo '```'
+    if [ "$(basename "$doc")" = cmd_group.txt ]; then
+      echo
+      echo "The document names more than \`group\` itself takes (its help lists \`create\`, \`list\` and"
+      echo "\`print\`): \`clean\`, \`change\` and the \`owner\` of a created group belong to the group"
+      echo "commands of other modules, to which \`group\` hands every line it does not take itself, as"
+      echo "its default command. The host installs no such module, so \`group\` refuses them."
+    fi
   done
 } >"$work/reference.md"
 mv "$work/reference.md" "$target"

@@ -81,8 +81,8 @@ ResetLatticeDlg::ResetLatticeDlg(voduzavavedur::ModelData* model, bool oilField,
                                                : QStringLiteral("Constant pressure (MPa)"));
     ui_->gradientPressureChk->setText(oilField ? QStringLiteral("Gradient pressure (psi/ft)")
                                                : QStringLiteral("Gradient pressure (MPa/m)"));
-    ui_->resetPresGradElevationLbl->setText(oilField ? QStringLiteral("Pressure gradient elevation (ft)")
-                                                     : QStringLiteral("Pressure gradient elevation (m)"));
+    ui_->resetPresGradElevationLbl->setText(oilField ? QStringLiteral("Elevation of ref. point (ft)  ")
+                                                     : QStringLiteral("Elevation of ref. point (m)"));
     ui_->propConcentrationRb->setText(oilField ? QStringLiteral("Concentration (lbm/ft2)")
                                                : QStringLiteral("Concentration (kg/m2)"));
     ui_->togleMicroseismicityChk->setText(m.acousticEmissionActive

@@ -1,4 +1,5 @@
 #include "featuretab.h"
+#include "setuppictures.h"
 
 #include "depletionspecguiitem.h"
 #include "jointsetguiitem.h"
@@ -9,6 +10,7 @@
 #include "modeldata/modeldata.h"
 
 #include <QCheckBox>
+#include <QIcon>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -113,6 +115,7 @@ QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* mo
             return item;
         },
         model, mainTabs, 1);
+    mainTabs->setTabIcon(1, ZvGui::tabIcon(*mainTabs, setuppictures::kResolutionTab));
     resolution->addActionButton(FeatureTab::tr("&Nest"), "NestBt",
                                 [resolution] { resolution->tableAs<ResolutionSpecGuiItem>()->nestSelected(); });
     QPushButton* perfTunnels = resolution->addActionButton(FeatureTab::tr("Perf. Tunnels"), "PerfTunnelsBt",

@@ -1,5 +1,6 @@
 #include "seameditdlg.h"
 #include "seamformrules.h"
+#include "setuppictures.h"
 
 #include "datasetchanges.h"
 #include "editwellgeometryitem.h"
@@ -11,6 +12,7 @@
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
 
+#include <QPixmap>
 #include <QCheckBox>
 
 using namespace voduzavavedur;
@@ -145,7 +147,7 @@ void SeamEditDlg::rectangleSetUp(bool plane) {
     ui_->heightLbl->setText(QStringLiteral("Thickenss/Height (H)"));
     ui_->widthLbl->setText(QStringLiteral("Width (W)"));
     ui_->widthDsb->setMaximum(1e7);
-    ui_->typePicture->setText(QStringLiteral("Box"));
+    ui_->typePicture->setPixmap(QPixmap(QString::fromLatin1(setuppictures::kSeamBox)));
 }
 
 void SeamEditDlg::cylinderSetUp() {
@@ -155,14 +157,14 @@ void SeamEditDlg::cylinderSetUp() {
     ui_->heightLbl->setText(QStringLiteral("Diameter (D)"));
     ui_->widthLbl->setText(QStringLiteral("Arc (a)"));
     ui_->widthDsb->setMaximum(360.0);
-    ui_->typePicture->setText(QStringLiteral("Cylinder sector"));
+    ui_->typePicture->setPixmap(QPixmap(QString::fromLatin1(setuppictures::kSeamCylinder)));
 }
 
 void SeamEditDlg::triangleSetUp() {
     setTrianglePointsEnabled(true);
     for (QWidget* w : std::initializer_list<QWidget*>{ui_->widthLbl, ui_->widthDsb, ui_->heightLbl, ui_->seamThicknessDsb})
         w->setEnabled(false);
-    ui_->typePicture->setText(QStringLiteral("Triangle"));
+    ui_->typePicture->setPixmap(QPixmap(QString::fromLatin1(setuppictures::kSeamTriangle)));
 }
 
 void SeamEditDlg::on_shapeCb_currentIndexChanged(int) {

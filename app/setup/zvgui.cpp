@@ -1,6 +1,7 @@
 #include "zvgui.h"
 
 #include "datasetitemimport.h"
+#include "setuppictures.h"
 #include "editlock.h"
 #include "editwellgeometryitem.h"
 #include "historyguiitem.h"
@@ -14,8 +15,12 @@
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
 #include "modeldata/unitconversion.h"
+#include "studies/resetlattice.h"
 
 #include <QDoubleValidator>
+#include <QIcon>
+#include <QPixmap>
+#include <QTransform>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QDockWidget>
@@ -139,8 +144,8 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     simSequences_ = new SimSequenceItem(model_, false, this);
     simSequences_->moveUpBt = ui_->simSequenceUpBt;
     simSequences_->moveDownBt = ui_->simSequenceDownBt;
-    ui_->simSequenceUpBt->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    ui_->simSequenceDownBt->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    ui_->simSequenceUpBt->setIcon(QIcon(QString::fromLatin1(setuppictures::kUp)));
+    ui_->simSequenceDownBt->setIcon(QIcon(QString::fromLatin1(setuppictures::kDown)));
     connect(ui_->simSequenceTableView, &QAbstractItemView::doubleClicked, simSequences_,
             qOverload<const QModelIndex&>(&SimSequenceItem::editRow));
     simSequences_->setView(ui_->simSequenceTableView);
@@ -156,12 +161,42 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
     boreholes_->setView(ui_->zvBoreholeTableView);
     boreholes_->populate();
 
-    // The program has no picture of the block yet.
-    ui_->rockPicture->hide();
+    // The pictures: the model block beside the main-rock fields, and the tabs' icons.
+    ui_->rockPicture->setPixmap(QPixmap(QString::fromLatin1(setuppictures::kBlock)));
+    const std::pair<QWidget*, const char*> tabIcons[] = {
+        {ui_->rockTab, setuppictures::kMainRockTab},
+        {ui_->tabFeatures, setuppictures::kFeaturesTab},
+        {ui_->tabClusters, setuppictures::kHydraulicFracturingTab},
+        {ui_->tabHistory, setuppictures::kHistoryTab},
+        {ui_->tabSolution, setuppictures::kSolutionTab},
+        {ui_->fileInfoTab, setuppictures::kInfoTab},
+        {ui_->rockPropTab, setuppictures::kGeometryTab},
+        {ui_->rockStressTab, setuppictures::kStressTab},
+        {ui_->wellTrajectoryTab, setuppictures::kTrajectoryTab},
+        {ui_->boreholesTab, setuppictures::kBoreholesTab},
+        {ui_->simSequenceTab, setuppictures::kSequenceTab},
+    };
+    for (const auto& [page, path] : tabIcons) {
+        for (QWidget* w = page->parentWidget(); w != nullptr; w = w->parentWidget()) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(w); tabs != nullptr && tabs->indexOf(page) >= 0) {
+                tabs->setTabIcon(tabs->indexOf(page), tabIcon(*tabs, path));
+                break;
+            }
+        }
+    }
     // The j-i mode is not offered.
     ui_->jIntegralGb->hide();
     resetGui();
     global_ = this;
+}
+
+QIcon ZvGui::tabIcon(const QTabWidget& tabs, const char* path) {
+    const QPixmap picture(QString::fromLatin1(path));
+    // A tab bar on the left turns its tabs a quarter counter-clockwise, icons included: the
+    // picture is turned the other way first, so that it stands upright there.
+    if (tabs.tabPosition() == QTabWidget::West) return QIcon(picture.transformed(QTransform().rotate(90)));
+    if (tabs.tabPosition() == QTabWidget::East) return QIcon(picture.transformed(QTransform().rotate(-90)));
+    return QIcon(picture);
 }
 
 ZvGui::~ZvGui() {
@@ -1078,6 +1113,37 @@ void ZvGui::applyFlatJointSubGridExclusion() {
     } else if (ui_->fjModelActiveChk->isChecked()) {
         ui_->subGridActiveChk->setEnabled(false);
     }
+}
+
+void ZvGui::followLatticeReset(const voduzavavedur::ResetLattice& record, bool microseismicity, bool apertureChange) {
+    // The fields change quietly, and the dataset is marked changed once at the end: each change
+    // on its own would write the page back while the fields after it still showed the old model.
+    bool changed = false;
+    resetting_ = true;
+    changed = changed || ui_->acousticEmissionActiveChk->isChecked() != microseismicity;
+    ui_->acousticEmissionActiveChk->setChecked(microseismicity);
+    on_acousticEmissionActiveChk_clicked(microseismicity);
+    changed = changed || ui_->allowApertureChangeCbx->isChecked() != apertureChange;
+    ui_->allowApertureChangeCbx->setChecked(apertureChange);
+    on_allowApertureChangeCbx_toggled(apertureChange);
+    // The reset wrote these values into the model description: the fields show them as loaded,
+    // so that the write-back keeps the model's value, not its rounding in the field.
+    const auto show = [this, &changed](QDoubleSpinBox* box, double value) {
+        const QString before = box->text();
+        box->setValue(value);
+        changed = changed || box->text() != before;
+        shownTexts_.insert(box, box->text());
+    };
+    if (record.resetLatticeGridEdge) show(ui_->latticeGridEdgeDsb, record.latticeGridEdge);
+    if (record.relaxationGridFactorActive) show(ui_->interGridFactorDsb, record.relaxationGridFactor);
+    if (record.switchFluidType &&
+        ui_->baseFluidPropCb->currentText().compare(QStringLiteral("NONE"), Qt::CaseInsensitive) == 0) {
+        const int before = ui_->fluidPropCb->currentIndex();
+        selectExact(ui_->fluidPropCb, record.newFluidType);
+        changed = changed || ui_->fluidPropCb->currentIndex() != before;
+    }
+    resetting_ = false;
+    if (changed) emit setChanged();
 }
 
 void ZvGui::on_acousticEmissionActiveChk_clicked(bool on) {

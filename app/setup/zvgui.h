@@ -28,7 +28,8 @@ class ZvGuiClass;
 }
 namespace voduzavavedur {
 class ModelData;
-}
+class ResetLattice;
+} // namespace voduzavavedur
 class EditWellGeometryItem;
 class HistoryGuiItem;
 class SimSequenceItem;
@@ -36,6 +37,8 @@ class ZvBoreholeGuiItem;
 class GuiItem;
 class QComboBox;
 class QDoubleValidator;
+class QIcon;
+class QTabWidget;
 class QDoubleSpinBox;
 class QLineEdit;
 
@@ -48,6 +51,9 @@ public:
 
     // The one page, while it exists.
     static ZvGui* global_;
+    // The picture at path as the icon of a tab of tabs, turned to stand upright on a tab bar
+    // at the side.
+    static QIcon tabIcon(const QTabWidget& tabs, const char* path);
 
     Ui::ZvGuiClass& form() { return *ui_; }
     EditWellGeometryItem& wellGeometryTable() { return *wellGeometries_; }
@@ -115,6 +121,11 @@ public slots:
     void onUpdateFluidMaxTimeStep(double value);
     void onUpdateSimpPressureDropRelaxFact(double value);
     void onUpdateSimplifiedRelaxationFactor(double value);
+    // A lattice reset with the changes of record has changed the running model: the
+    // microseismicity and aperture-change boxes show the running model's switches, and the grid
+    // edge, the relaxation factor and (for a single fluid) the fluid show what the record set,
+    // so that the next write-back keeps what the reset gave the model description.
+    void followLatticeReset(const voduzavavedur::ResetLattice& record, bool microseismicity, bool apertureChange);
 
 private slots:
     void on_springModelCb_currentIndexChanged(int index);

@@ -107,12 +107,16 @@ ParametricStudyDlg::ParametricStudyDlg(const QString& datasetPath, voduzavavedur
     ui_->overrideCalculatedEpsilonValueUnitLbl->setText(model_->useFieldUnits ? QStringLiteral("(ft)")
                                                                                : QStringLiteral("(m)"));
 
-    // The study's working directory and base name are the ones the dataset holds; a study
-    // without a folder starts where the last file dialog of the program was, one without a
-    // base name takes the dataset's.
+    // A study works in the folder of its dataset: a stored working directory gives way to the
+    // dataset's own folder, so that a copied dataset does not write its realisations into the
+    // folder of the one it was copied from.  A study without a folder starts where the last
+    // file dialog of the program was; one without a base name takes the dataset's.  A dataset
+    // that was never saved has no folder of its own and keeps the stored one.
     const QFileInfo dataset(datasetPath_);
     if (ui_->workingDirEdt->text().isEmpty())
         ui_->workingDirEdt->setText(QSettings().value(QStringLiteral("ZvGui/path")).toString());
+    else if (!datasetPath_.isEmpty())
+        ui_->workingDirEdt->setText(dataset.absolutePath());
     if (ui_->baseFileNameEdt->text().isEmpty()) ui_->baseFileNameEdt->setText(dataset.baseName());
     if (ui_->gridFileNameEdt->text().isEmpty()) ui_->gridFileNameEdt->setText(dataset.absolutePath());
     updateJobControls(0);

@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <QtMath>
 #include <QScrollBar>
 #include <QAbstractScrollArea>
 
@@ -912,6 +913,118 @@ TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag)
     // Selecting the squares ends the cut's turn as the page's target.
     clickRow(QStringLiteral("squares"));
     EXPECT_EQ(page->manipulateTarget()->current(), nullptr);
+}
+
+// A selected wedge draws its two half-planes translucent over the page, and in plane 2 its angle
+// handle: the pointer on it offers "Left Drag: Change Wedge Angle", and dragging it around the
+// origin turns plane 2 with the pointer, the wedge angle following, until Escape puts it back;
+// dragged once around the origin, plane 2 comes back.  A selected octant draws its three faces.
+TEST_F(ControlPanel, AWedgesAngleFollowsItsHandleAndTheCutsShowTheirFacesWhileSelected) {
+    squares();
+    page->getView().setCentre(kavoro::DVect(0, 0, 0));
+    page->getView().setRadius(2.0);
+    doubleClickMenu(QStringLiteral("Wedge"));
+    auto* wedge = qobject_cast<didodave::CutPlaneObjectWedge*>(page->cutPlanes().first());
+    ASSERT_NE(wedge, nullptr);
+    wedge->setOrigin(kavoro::DVect(0, 0, 0));
+    // Plane 1 lies along the screen's rows, plane 2 along its columns: the shared line points
+    // at the viewer, and the handle runs up the screen from the middle.
+    wedge->changeNormal(0, kavoro::DVect(0, 1, 0));
+    wedge->changeNormal(1, kavoro::DVect(1, 0, 0));
+    ASSERT_NEAR(wedge->wedgeAngle(), 90.0, 1e-9);
+    ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(page->manipulateTarget()));
+    ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(wedge));
+    page->setFocus();
+    const auto& target = page->renderTarget();
+    const QPointF middle = CutPlaneObject::toWindow(target, wedge->getOrigin());
+    const QPointF tip = CutPlaneObject::toWindow(target, wedge->handleEnd(target));
+    ASSERT_LT(tip.y(), middle.y() - 50) << "the handle runs up the screen";
+    ASSERT_NEAR(tip.x(), middle.x(), 1.0);
+    const double reach = middle.y() - tip.y();
+
+    // The pointer as the window system moves it over the page, with the left button held or not.
+    const auto mouse = [this](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), page->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(page, &event);
+    };
+    const auto hover = [&](QPoint at) { mouse(QEvent::MouseMove, at, Qt::NoButton); };
+    const auto press = [&](QPoint at) { mouse(QEvent::MouseButtonPress, at, Qt::LeftButton); };
+    const auto drag = [&](QPoint at) { mouse(QEvent::MouseMove, at, Qt::LeftButton); };
+    const auto release = [&](QPoint at) { mouse(QEvent::MouseButtonRelease, at, Qt::NoButton); };
+    // Hovering: the origin moves, the handle changes the angle, elsewhere the cut turns.
+    const QPoint onHandle = (middle + (tip - middle) * 0.5).toPoint();
+    hover(onHandle);
+    EXPECT_EQ(wedge->interactiveMessage(), QStringLiteral("Left Drag: Change Wedge Angle"));
+    hover((middle + QPointF(0.5 * reach, 0.5 * reach)).toPoint());
+    EXPECT_EQ(wedge->interactiveMessage().left(18), QStringLiteral("Left Drag: 3D Rota"));
+    hover(middle.toPoint());
+    EXPECT_EQ(wedge->interactiveMessage().left(15), QStringLiteral("Left Drag: Move"));
+
+    // The handle dragged from straight up to up and right (45 degrees clockwise on the screen):
+    // plane 2 follows it, plane 1 stays, and the wedge closes to 45 degrees.
+    QList<double> angles;
+    QObject::connect(wedge, &didodave::CutPlaneObjectWedge::wedgeAngleChanged, wedge,
+                     [&angles](const double& w) { angles << w; });
+    const double arm = 0.5 * reach;
+    const auto around = [&](double degrees) {
+        const double a = qDegreesToRadians(degrees);
+        return (middle + QPointF(arm * std::sin(a), -arm * std::cos(a))).toPoint();
+    };
+    hover(around(0));
+    ASSERT_EQ(wedge->interactiveMessage(), QStringLiteral("Left Drag: Change Wedge Angle"));
+    press(around(0));
+    drag(around(45));
+    EXPECT_EQ(wedge->getNormalUser(0), kavoro::DVect(0, 1, 0));
+    EXPECT_NEAR(wedge->wedgeAngle(), 45.0, 0.5);
+    const QPointF turnedTip = CutPlaneObject::toWindow(target, wedge->handleEnd(target));
+    EXPECT_NEAR(qRadiansToDegrees(std::atan2(turnedTip.x() - middle.x(), middle.y() - turnedTip.y())), 45.0, 0.5)
+        << "the handle points where the pointer is";
+    ASSERT_FALSE(angles.isEmpty());
+    EXPECT_NEAR(angles.last(), wedge->wedgeAngle(), 1e-9);
+    // Escape puts plane 2 back.
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(wedge->getNormalUser(1), kavoro::DVect(1, 0, 0));
+    release(around(45));
+
+    // Once around the origin in steps: plane 2 comes back to where it started.
+    hover(around(0));
+    press(around(0));
+    for (int degrees = 30; degrees <= 360; degrees += 30) drag(around(degrees));
+    release(around(360));
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(wedge->getNormal(1)[k], kavoro::DVect(1, 0, 0)[k], 2e-2) << k;
+
+    // Seen at a slant, the selected wedge's half-planes tint the page blue, blended over it:
+    // a good part of the page, whose background stays visible through them.
+    page->getView().setRotation(QQuaternion::fromEulerAngles(35.0f, 25.0f, 0.0f));
+    clickRow(QStringLiteral("squares"));
+    const QImage slanted = page->grabFramebuffer();
+    // The share of the page tinted blue over a white background.
+    const auto tinted = [&slanted](const QImage& image) {
+        int count = 0, samples = 0;
+        for (int y = 0; y < image.height(); y += 8)
+            for (int x = 0; x < image.width(); x += 8) {
+                const QColor before(slanted.pixel(x, y)), after(image.pixel(x, y));
+                if (before != QColor(Qt::white)) continue;
+                ++samples;
+                if (after.blue() > after.red() + 20 && after.red() > 40) ++count;
+            }
+        return samples > 0 ? double(count) / samples : 0.0;
+    };
+    EXPECT_EQ(tinted(slanted), 0.0) << "nothing is tinted while no cut is selected";
+    clickRow(QStringLiteral("Wedge"));
+    ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(wedge));
+    EXPECT_GT(tinted(page->grabFramebuffer()), 0.03) << "the wedge's half-planes";
+
+    // An octant selected in its place shows its three faces the same way.
+    page->removeCutPlane(wedge);
+    doubleClickMenu(QStringLiteral("Octant"));
+    auto* octant = qobject_cast<didodave::CutPlaneObjectOctant*>(page->cutPlanes().first());
+    ASSERT_NE(octant, nullptr);
+    octant->setOrigin(kavoro::DVect(0, 0, 0));
+    ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(octant));
+    EXPECT_GT(tinted(page->grabFramebuffer()), 0.03) << "the octant's faces";
+    page->removeCutPlane(octant);
 }
 
 // Each plane's "Snap View" button turns the page to look square onto that plane with the model's

@@ -16,6 +16,7 @@
 #include "dialogs/exportdialogs.h"
 #include "dialogs/createexportgriddlg.h"
 #include "dialogs/dfnxmlreader.h"
+#include "jointstatsinfo.h"
 #include "dialogs/exportgemdlg.h"
 #include "dialogs/importfracmandlg.h"
 #include "dialogs/importjointdlg.h"
@@ -800,14 +801,16 @@ TEST(ResetLatticeDialog, OkRefusesIncompleteEntriesAndStoresPressuresInTheModels
         const char* typed;
         double stored;
         const char* label;
-    } pressures[] = {{false, 2.0, "5", 5e6, "Constant pressure (MPa)"},
-                     {true, 2e6, "500", 500.0, "Constant pressure (psi)"}};
+        const char* elevation;
+    } pressures[] = {{false, 2.0, "5", 5e6, "Constant pressure (MPa)", "Elevation of ref. point (m)"},
+                     {true, 2e6, "500", 500.0, "Constant pressure (psi)", "Elevation of ref. point (ft)  "}};
     for (const auto& p : pressures) {
         ResetLatticeDlg d(&model, p.oilField, true, nullptr);
         d.show();
         auto* pressure = child<QDoubleSpinBox>(d, "resetFluidtoConstPresDsb");
         EXPECT_DOUBLE_EQ(pressure->value(), p.shownBefore);
         EXPECT_EQ(child<QLabel>(d, "constantPressureLbl")->text(), QString::fromLatin1(p.label));
+        EXPECT_EQ(child<QLabel>(d, "resetPresGradElevationLbl")->text(), QString::fromLatin1(p.elevation));
         EXPECT_FALSE(pressure->isEnabled());
         click(child<QCheckBox>(d, "resetPressureChk"));
         EXPECT_TRUE(pressure->isEnabled());
@@ -2006,6 +2009,135 @@ TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
     EXPECT_EQ(dialogs().asked()[0].text, "Cannot read file " + dir.filePath("missing.xml") + ":\nThere is no such file.");
 }
 
+// A truncated file (geometry and aperture only) of three joints: the strength of each joint is
+// asked in the "JointStats Data" dialog, titled with the joint's number, until "Apply this data
+// to the next joints?" is ticked; a dialog closed without OK gives what was given before.
+TEST(DfnXmlImport, ATruncatedFileAsksEachJointsStrengthUntilItIsApplied) {
+    QTemporaryDir dir;
+    window();
+    voduzavavedur::ModelData& model = globalModelData();
+    const std::size_t setsBefore = model.jointSets.size();
+    const int idBefore = model.lastJointSetId;
+    const QByteArray three =
+        "<?xml version=\"1.0\"?>\n"
+        "<joints_truncated>\n"
+        "  <joint_triangles><set_id>1</set_id><aperture>0.001</aperture><x>1</x><y>2</y><z>3</z>\n"
+        "    <friction>77</friction><triangle><x2>4</x2><y2>5</y2><z2>6</z2><x3>7</x3></triangle></joint_triangles>\n"
+        "  <notes><joint_triangles><x>9</x></joint_triangles></notes>\n"
+        "  <joint_triangles><joint_id>2</joint_id><x>-1</x></joint_triangles>\n"
+        "  <joint_triangles><id>3</id><z>-2</z><triangle><y3>1</y3></triangle></joint_triangles>\n"
+        "</joints_truncated>\n";
+    const QString file = writeFixture(dir, "truncated.xml", three);
+    // Fills the dialog with "User Defined" strengths and presses OK, the answer applied to the
+    // following joints when apply is set.
+    const auto answer = [](JointStatsInfo& d, bool apply) {
+        child<QComboBox>(d, "descriptionCb")->setCurrentText(QStringLiteral("User Defined"));
+        typeInto(child<QDoubleSpinBox>(d, "tensileStrengthDsb"), "5");
+        typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), "30");
+        typeInto(child<QDoubleSpinBox>(d, "cohesionDsb"), "2");
+        typeInto(child<QDoubleSpinBox>(d, "dilationAngleDsb"), "3");
+        typeInto(child<QDoubleSpinBox>(d, "zeroDilationSlipDsb"), "0.5");
+        if (apply) click(child<QCheckBox>(d, "getJointInfoChkBox"));
+        click(child<QPushButton>(d, "okBt"));
+    };
+    const auto expectAnswered = [&](std::size_t index) {
+        auto* set = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore + index]);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->description, "User Defined") << index;
+        EXPECT_DOUBLE_EQ(set->tensileStrength, 5.0) << index;
+        EXPECT_DOUBLE_EQ(set->friction, 30.0) << index;
+        EXPECT_DOUBLE_EQ(set->cohesion, 2.0) << index;
+        EXPECT_DOUBLE_EQ(set->dilationAngle, 3.0) << index;
+        EXPECT_DOUBLE_EQ(set->zeroDilationSlip, 0.5) << index;
+    };
+    const auto removeImported = [&] {
+        while (model.jointSets.size() > setsBefore) {
+            delete model.jointSets.back();
+            model.jointSets.pop_back();
+        }
+        model.lastJointSetId = idBefore;
+    };
+    QStringList titles;
+    QString report;
+    // The report closes the import; a second strength dialog in its place fails the test.
+    const auto closeReport = [&report] {
+        whenModal<DfnIssueDlg>([&report](DfnIssueDlg& d) {
+            report = d.findChild<QTextEdit*>()->toPlainText();
+            d.accept();
+        });
+    };
+
+    // Ticked at the first joint: one dialog for the three.
+    dialogs().clear();
+    dialogs().answerFile(file);
+    whenModal<JointStatsInfo>([&](JointStatsInfo& d) {
+        titles << d.windowTitle();
+        answer(d, true);
+        closeReport();
+    });
+    trigger(fileMenuAction("DFN from a file in &XML format"));
+    EXPECT_EQ(titles, QStringList{QStringLiteral("JointStats Data - Joint Number 1")});
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(report.endsWith("Read 3 DFN joints from file " + file)) << report.toStdString();
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        expectAnswered(i);
+        EXPECT_EQ(model.jointSets[setsBefore + i]->itemId, idBefore + int(i) + 1);
+    }
+    auto* first = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore]);
+    auto* second = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore + 1]);
+    auto* third = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore + 2]);
+    EXPECT_DOUBLE_EQ(first->aperture.val(), 0.001);
+    EXPECT_DOUBLE_EQ(first->referencePoint.y(), 2.0);
+    ASSERT_EQ(first->triangles.size(), 1u);
+    EXPECT_DOUBLE_EQ(first->triangles[0].point1.z(), 6.0);
+    EXPECT_DOUBLE_EQ(first->triangles[0].point2.x(), 7.0);
+    EXPECT_EQ(first->filename, file);
+    EXPECT_DOUBLE_EQ(second->referencePoint.x(), -1.0) << "the joint inside another element is not one";
+    EXPECT_EQ(second->aperture.distribution(), QStringLiteral("gauss"));
+    EXPECT_TRUE(second->triangles.empty());
+    EXPECT_DOUBLE_EQ(third->referencePoint.z(), -2.0);
+    EXPECT_DOUBLE_EQ(third->triangles.at(0).point2.y(), 1.0);
+    for (const voduzavavedur::JointSetDFN* set : {first, second, third}) {
+        EXPECT_EQ(set->normalStiffness, 0.0);
+        EXPECT_FALSE(set->impermeable);
+    }
+    removeImported();
+
+    // Closed without OK at the first joint: nothing was given, and the second joint asks again;
+    // answered there without the tick, the third asks once more and, closed, keeps that answer.
+    titles.clear();
+    report.clear();
+    dialogs().clear();
+    dialogs().answerFile(file);
+    whenModal<JointStatsInfo>([&](JointStatsInfo& d) {
+        titles << d.windowTitle();
+        whenModal<JointStatsInfo>([&](JointStatsInfo& again) {
+            titles << again.windowTitle();
+            whenModal<JointStatsInfo>([&](JointStatsInfo& last) {
+                titles << last.windowTitle();
+                closeReport();
+                last.reject();
+            });
+            answer(again, false);
+        });
+        d.reject();
+    });
+    trigger(fileMenuAction("DFN from a file in &XML format"));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("JointStats Data - Joint Number 1"),
+                                   QStringLiteral("JointStats Data - Joint Number 2"),
+                                   QStringLiteral("JointStats Data - Joint Number 3")}));
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 3);
+    auto* unanswered = dynamic_cast<voduzavavedur::JointSetDFN*>(model.jointSets[setsBefore]);
+    ASSERT_NE(unanswered, nullptr);
+    EXPECT_TRUE(unanswered->description.empty());
+    EXPECT_EQ(unanswered->friction, 0.0);
+    EXPECT_EQ(unanswered->tensileStrength, 0.0);
+    expectAnswered(1);
+    expectAnswered(2);
+    removeImported();
+}
+
 TEST(ReservoirGridFile, WritesTheKernelsGridForTheBlocksTypedAndRefusesNoNameOrNoEdge) {
     QTemporaryDir dir;
     window();
@@ -2203,8 +2335,9 @@ TEST(StudyAndDxfImport, OpenFromTheWindowAndTheStudyKeepsWhatCloseStores) {
 namespace dialogs_test {
 
 // The study's job settings go into the saved dataset and come back with it: the shipped study
-// opens with its own refresh interval, and what Close stores is what the dialog shows after
-// the dataset was saved and opened again.
+// opens with its own refresh interval, what Close stores is saved with the dataset, and the
+// dialog shows it again after the dataset was opened again, but for the working directory:
+// the study then works in its dataset's folder.
 TEST(StudyAndDxfImport, TheStudysJobSettingsComeBackWithTheSavedDataset) {
     ZvMainWindow& w = window();
     QTemporaryDir dir;
@@ -2252,8 +2385,10 @@ TEST(StudyAndDxfImport, TheStudysJobSettingsComeBackWithTheSavedDataset) {
     EXPECT_TRUE(w.modelManager()->studyData()->ppRun().workingDir().isEmpty());
     openInWindow(dataset);
     ASSERT_EQ(currentDatasetPath, dataset);
+    EXPECT_EQ(w.modelManager()->studyData()->ppRun().workingDir(), typed.workingDir) << "the saved folder";
     const Shown back = openStudy(nullptr);
-    EXPECT_EQ(back.workingDir, typed.workingDir);
+    // The study works in its dataset's folder again, whatever folder was typed before.
+    EXPECT_EQ(back.workingDir, QFileInfo(dataset).absolutePath());
     EXPECT_EQ(back.baseName, typed.baseName);
     EXPECT_EQ(back.refresh, typed.refresh);
     trigger(w.newDatasetAction);

@@ -15,8 +15,16 @@
 #include "zvboreholedlg.h"
 #include "zvgui.h"
 #include "zvmainwindow.h"
+#include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
+#include "lattice/plotitemmaterialprop.h"
+#include "lattice/plotitemmaterialspacialvar.h"
 
 #include "datafile/datafileload.h"
+#include "driver/iglobal.h"
+#include "kernel/kernel.h"
+#include "lattice/ilattice.h"
+#include "lattice/ispring.h"
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
 
@@ -359,6 +367,71 @@ TEST(FieldUnitsInWindow, ADatasetSavedInOilFieldUnitsRunsTheModelOfTheMetricExam
     ASSERT_EQ(fieldCracks.size(), metricCracks.size());
     for (qsizetype i = 1; i < metricCracks.size(); ++i)
         EXPECT_EQ(unitlessColumns(fieldCracks[i]), unitlessColumns(metricCracks[i])) << "microcrack " << i;
+}
+
+// The material items on a run model of the radial example, with the dataset switched to
+// oil-field units by the set-up page's unit switch (which converts the description's rock
+// table): each value is the running model's rock in psi or lb/ft^3, converted once.
+TEST(FieldUnitsInWindow, TheMaterialItemsShowTheRunningRockInOilFieldUnits) {
+    ZvMainWindow& w = window();
+    ZvGui* page = w.setupPage();
+    QTemporaryDir dir;
+    dialogs().answerFile(fraxotest::copyRadialExample(dir.path()));
+    trigger(w.loadDatasetAction);
+    QCheckBox* units = page->form().useFieldUnitsChk;
+    page->form().mainTab->setCurrentIndex(0);
+    click(units);
+    ASSERT_TRUE(units->isChecked());
+    // A run of 0 builds the model and cycles nothing.
+    fraxotest::answerRunDialog(0.0);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(waitFor([&] { return !w.modelManager()->isRunning() && w.startSimulationAction->isEnabled(); }, 300000));
+    ASSERT_NE(w.kernel()->getGlobal(), nullptr) << dialogs().transcript().toStdString();
+    // The example's granite: E 2e10 Pa (Poisson's ratio 0.25), toughness 1e6 Pa*m^0.5, tensile
+    // strength 5e6 Pa, UCS 150 MPa, density 2650 kg/m3; the description now holds it in psi.
+    ASSERT_NEAR(mainRock(globalModelData()).youngsModulus, 2.0e10 * kPsiPerPa, 1.0);
+    const double inPsi[] = {2.0e10 * kPsiPerPa, 1.0e6 * kPsiPerPa * std::sqrt(kInchesPerMetre), 5.0e6 * kPsiPerPa,
+                            150.0e6 * kPsiPerPa, 2650.0 * kPoundsPerKilogram / kCubicFeetPerCubicMetre};
+
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    ASSERT_NE(base, nullptr);
+    auto* prop = qobject_cast<PlotItemMaterialProp*>(
+        didodave::PlotItemRegistry::global_->create(QString::fromLatin1(PlotItemMaterialProp::kTypeName), nullptr));
+    auto* variability = qobject_cast<PlotItemMaterialSpacialVar*>(
+        didodave::PlotItemRegistry::global_->create(QString::fromLatin1(PlotItemMaterialSpacialVar::kTypeName), nullptr));
+    ASSERT_TRUE(prop != nullptr && variability != nullptr);
+    base->addPlotItem(prop);
+    base->addPlotItem(variability);
+    for (int property = 0; property < 5; ++property) {
+        ASSERT_TRUE(prop->attribute(QStringLiteral("Property Name"))->setValue(property));
+        prop->regenerate();
+        ASSERT_FALSE(prop->records().empty());
+        EXPECT_NEAR(prop->contour().dataMinimum(), inPsi[property], 1e-6 * inPsi[property]) << property;
+        EXPECT_NEAR(prop->contour().dataMaximum(), inPsi[property], 1e-6 * inPsi[property]) << property;
+    }
+    // A spring between two granite nodes: the mean (for UCS the sum over 2.8) times its factor.
+    const voduzavavedur::ILattice* lattice = w.kernel()->getGlobal()->L();
+    ASSERT_NE(lattice, nullptr);
+    const struct {
+        int property;
+        double psi;
+        double (voduzavavedur::ISpring::*factor)() const;
+    } springCases[] = {{PlotItemMaterialSpacialVar::TensileStrength, inPsi[2], &voduzavavedur::ISpring::getTensileStrengthFactor},
+                       {PlotItemMaterialSpacialVar::Ucs, 2.0 * inPsi[3] / 2.8, &voduzavavedur::ISpring::getUcsFactor}};
+    for (const auto& c : springCases) {
+        ASSERT_TRUE(variability->attribute(QStringLiteral("Property Name"))->setValue(c.property));
+        variability->regenerate();
+        double highest = 0.0;
+        for (int i = 0; i < lattice->getSpringCount(); ++i)
+            if (const voduzavavedur::ISpring* spring = lattice->getSpring(i))
+                highest = std::max(highest, c.psi * (spring->*c.factor)());
+        ASSERT_FALSE(variability->records().empty());
+        EXPECT_NEAR(variability->contour().dataMaximum(), highest, 1e-6 * highest);
+    }
+    base->removePlotItem(prop);
+    base->removePlotItem(variability);
+    w.kernel()->resetModel();
+    trigger(w.newDatasetAction);
 }
 
 }  // namespace fieldunits_test

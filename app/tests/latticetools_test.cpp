@@ -13,8 +13,11 @@
 #include "dialogs/resetlatticedlg.h"
 #include "dialogs/sublatticezonedlgs.h"
 #include "modelmanager.h"
+#include "setup/zvgui.h"
+#include "ui_zvgui.h"
 #include "zvmainwindow.h"
 
+#include "datafile/datafileload.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "sublattice/igrid.h"
@@ -618,11 +621,18 @@ QAction* toolAction(const char* text) {
 
 // Loads the sub-lattice example (one zone, off until pumping asks for it) and runs it for a
 // moment, so that the kernel holds a model with its sub-lattice grid.
-void runSubLatticeExample(const QTemporaryDir& dir) {
+// edit, when given, changes the example's bytes before it is loaded.
+void runSubLatticeExample(const QTemporaryDir& dir, const std::function<void(QByteArray&)>& edit = {}) {
     ZvMainWindow& w = window();
     const QString dataset = QDir(dir.path()).filePath(QStringLiteral("pumping.xml"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/sub-lattice-pumping/pumping.xml"), dataset));
-    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
+    QByteArray bytes = fraxotest::readAll(QStringLiteral(FRAXO_EXAMPLES_DIR "/sub-lattice-pumping/pumping.xml"));
+    ASSERT_FALSE(bytes.isEmpty());
+    if (edit) edit(bytes);
+    {
+        QFile file(dataset);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
     dialogs().clear();
     dialogs().answerFile(dataset);
     trigger(w.loadDatasetAction);
@@ -696,6 +706,132 @@ TEST(FluidFlowLogicSwitch, NamesTheStateTheRunningModelWillBeSwitchedTo) {
     EXPECT_EQ(resetDialogFluidLogicText(), QStringLiteral("Activate Fluid Flow Logic"));
     EXPECT_EQ(batchStepFluidLogicText(), QStringLiteral("Activate Fluid Flow Logic"));
     w.kernel()->resetModel();
+}
+
+// Shows the tab that holds w, as a user must before clicking or typing into it.
+void showTabOf(QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(p))
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(w)) tabs->setCurrentIndex(i);
+}
+
+void clickOnItsTab(QDialog& d, const char* name) {
+    QWidget* w = child<QWidget>(d, name);
+    showTabOf(w);
+    click(w);
+}
+
+// The sub-lattice example with a second fluid in its table.
+void addGel(QByteArray& xml) {
+    xml.replace("<table name=\"fluid\">",
+                "<table name=\"fluid\"><group name=\"Gel\"><item name=\"density\">1050</item>"
+                "<item name=\"viscosity\">0.05</item><item name=\"bulk modulus\">2.2E+9</item></group>");
+}
+
+// The model description of the dataset at path, read as the program reads it.
+std::unique_ptr<voduzavavedur::ModelData> savedModel(const QString& path) {
+    auto saved = std::make_unique<voduzavavedur::ModelData>();
+    voduzavavedur::BatchSimulation batch;
+    EXPECT_FALSE(voduzavavedur::loadDataFile(path, nullptr, saved.get(), batch, nullptr).failed()) << path.toStdString();
+    return saved;
+}
+
+// A lattice reset changes the running model and, with it, the fluid, grid edge and relaxation
+// factor of the model description: the set-up page shows them and the running model's
+// microseismicity and aperture switches, and the next save writes that model, not what the
+// page showed before.  A batch step's own lattice changes reach its saved result the same way.
+TEST(LatticeResetSetupPage, TheNextSaveDescribesTheModelTheResetLeft) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(runSubLatticeExample(dir, addGel));
+    ZvGui& page = *w.setupPage();
+    ASSERT_EQ(page.form().fluidPropCb->currentText(), QStringLiteral("Water"));
+    ASSERT_FALSE(page.form().acousticEmissionActiveChk->isChecked());
+    ASSERT_TRUE(page.form().allowApertureChangeCbx->isChecked());
+
+    whenModal<ResetLatticeDlg>([](ResetLatticeDlg& d) {
+        clickOnItsTab(d, "switchFluidTypeChk");
+        auto* fluids = child<QComboBox>(d, "fluidTypeCb");
+        fluids->setFocus();
+        while (fluids->currentText() != QStringLiteral("Gel") && fluids->currentIndex() + 1 < fluids->count())
+            QTest::keyClick(fluids, Qt::Key_Down);
+        while (fluids->currentText() != QStringLiteral("Gel") && fluids->currentIndex() > 0)
+            QTest::keyClick(fluids, Qt::Key_Up);
+        clickOnItsTab(d, "togleMicroseismicityChk");
+        clickOnItsTab(d, "allowApertureChangeCbx");
+        clickOnItsTab(d, "resetLatticeGridEdgeChk");
+        typeInto(child<QWidget>(d, "latticeGridEdgeDsb"), QStringLiteral("0.4"));
+        click(child<QPushButton>(d, "OKButton"));
+    });
+    dialogs().clear();
+    trigger(w.resetLatticeAction);
+    ASSERT_EQ(globalModelData().fluidSettings.fluidType, QStringLiteral("Gel")) << dialogs().transcript().toStdString();
+    EXPECT_EQ(page.form().fluidPropCb->currentText(), QStringLiteral("Gel"));
+    EXPECT_TRUE(page.form().acousticEmissionActiveChk->isChecked());
+    // The box's own enable rule ran: its threshold is no longer switched off (the locked tab
+    // around it still greys it out while the model exists).
+    EXPECT_FALSE(page.form().slipThresholdDsb->testAttribute(Qt::WA_ForceDisabled));
+    EXPECT_FALSE(page.form().allowApertureChangeCbx->isChecked());
+    EXPECT_EQ(page.form().latticeGridEdgeDsb->value(), 0.4);
+    EXPECT_TRUE(w.isWindowModified());
+    // The next reset dialog starts from that model: microseismicity is on, to be switched off.
+    QString toggle;
+    whenModal<ResetLatticeDlg>([&toggle](ResetLatticeDlg& d) {
+        toggle = child<QCheckBox>(d, "togleMicroseismicityChk")->text();
+        click(child<QPushButton>(d, "CancelButton"));
+    });
+    trigger(w.resetLatticeAction);
+    EXPECT_EQ(toggle, QStringLiteral("Deactivate microseismicity computation"));
+
+    dialogs().clear();
+    trigger(w.saveDatasetAction);
+    ASSERT_FALSE(w.modelManager()->isChanged()) << dialogs().transcript().toStdString();
+    const QString dataset = QDir(dir.path()).filePath(QStringLiteral("pumping.xml"));
+    {
+        const auto saved = savedModel(dataset);
+        EXPECT_EQ(saved->fluidSettings.fluidType, QStringLiteral("Gel"));
+        EXPECT_TRUE(saved->acousticEmissionActive);
+        EXPECT_FALSE(saved->allowApertureChange);
+        EXPECT_EQ(saved->gridEdge, 0.4);
+    }
+
+    // A batch step that switches back to water and sets a relaxation grid factor, with
+    // microseismicity off and aperture changes allowed (the record's defaults), saved under the
+    // dataset's name.
+    BatchSimulationData step;
+    step.description = QStringLiteral("back");
+    step.simulationTime = 0.0001;
+    step.mechanicalFlag = true;
+    step.saveState = true;
+    step.saveStateUsingProjectName = true;
+    step.resetLattice.switchFluidType = true;
+    step.resetLattice.newFluidType = QStringLiteral("Water");
+    step.resetLattice.relaxationGridFactorActive = true;
+    step.resetLattice.relaxationGridFactor = 3.0;
+    ModelManager& manager = *w.modelManager();
+    manager.batch().savedFilesDirectory = QDir(dir.path()).filePath(QStringLiteral("batch"));
+    ASSERT_TRUE(QDir().mkpath(manager.batch().savedFilesDirectory));
+    bool abort = false;
+    dialogs().clear();
+    manager.executeBatchItem(step, abort);
+    EXPECT_FALSE(abort);
+    EXPECT_EQ(step.status, QStringLiteral("Completed")) << dialogs().transcript().toStdString();
+    EXPECT_EQ(page.form().fluidPropCb->currentText(), QStringLiteral("Water"));
+    EXPECT_FALSE(page.form().acousticEmissionActiveChk->isChecked());
+    EXPECT_TRUE(page.form().allowApertureChangeCbx->isChecked());
+    EXPECT_EQ(page.form().interGridFactorDsb->value(), 3.0);
+    {
+        const auto saved = savedModel(QDir(manager.batch().savedFilesDirectory).filePath(QStringLiteral("pumping.xml")));
+        EXPECT_EQ(saved->fluidSettings.fluidType, QStringLiteral("Water"));
+        EXPECT_FALSE(saved->acousticEmissionActive);
+        EXPECT_TRUE(saved->allowApertureChange);
+        EXPECT_EQ(saved->interpolationGridFactor, 3.0);
+        EXPECT_EQ(saved->gridEdge, 0.4) << "the step kept the grid edge";
+    }
+    manager.batch().savedFilesDirectory.clear();
+    w.kernel()->resetModel();
+    trigger(w.newDatasetAction);
 }
 
 TEST(SubLatticeZoneTools, ActivationSwitchesTheZonesOfTheBoxOrWarns) {

@@ -43,6 +43,7 @@
 #include "gravik005_64/helpviewer.h"
 
 #include "driver/histcontainer.h"
+#include "driver/iglobal.h"
 #include "facade/latticeinterface.h"
 
 #include "datafile/datafileload.h"
@@ -2542,8 +2543,8 @@ TEST_F(RunDialogMemory, AContinuationOffersWhatIsLeftOfThePumpingAndTheSummaryFo
 }
 
 // A run proposed to the end of a pumping schedule that does not end on the time field's fifth
-// decimal reaches that end; after it the dialog proposes a run as long as the schedule, says
-// the pumping has ended, and takes no run of zero time.
+// decimal reaches that end; after it the dialog proposes a run as long as the schedule and
+// says the pumping has ended, and a run of zero time stays one it may start.
 TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero) {
     ZvMainWindow& w = window();
     Kernel& kernel = *w.kernel();
@@ -2565,7 +2566,7 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
         double value = -1.0;
         QString meaning;
         double afterZero = -1.0;
-        bool okAfterZero = true;
+        bool okAfterZero = false;
     };
     // Opens the dialog from Start, reads it, and presses OK as it stands or types 0 and cancels.
     const auto start = [&w](bool ok) {
@@ -2606,49 +2607,87 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
     EXPECT_TRUE(shown.meaning.endsWith(QStringLiteral("The pumping ended at 0.00123456 s: nothing more is injected.")))
         << shown.meaning.toStdString();
     EXPECT_EQ(shown.afterZero, 0.0) << "the field shows what was typed";
-    EXPECT_FALSE(shown.okAfterZero) << "a run of zero time cannot be started";
+    EXPECT_TRUE(shown.okAfterZero) << "a run of zero time may be started: it cycles nothing";
 }
 
-// The line under the run time follows every key typed; a time of 0, or a field that holds no
-// time, leaves OK off and says why, and neither OK nor Enter runs anything then: the run that
-// starts lasts the time the field shows.
-// A time of 0 typed and then cancelled is not remembered: the next Start proposes the time
-// before it, with OK on, rather than a run that cannot start.
-TEST_F(RunDialogMemory, AZeroTimeThatWasCancelledIsNotProposedAgain) {
+// A time of 0 is a run like any other: typed and cancelled, it is proposed again; accepted on a
+// dataset without a model, it builds the model and cycles nothing, and the line under the time
+// says so before.
+TEST_F(RunDialogMemory, AZeroTimeIsRememberedAndBuildsTheModelWithoutCycling) {
     ZvMainWindow& w = window();
+    Kernel& kernel = *w.kernel();
     openDataset(fraxotest::copyRadialExample(dir.path()));
+    ASSERT_EQ(kernel.getGlobal(), nullptr);
     struct Shown {
         double time = -1.0;
         bool ok = false;
+        QString meaning;
+        bool whole = false;  // every check box of the dialog at its full height
     };
-    const auto start = [&w](const QString& typed) {
+    // Opens the dialog from Start, types typed (when given) and reads it, then presses OK
+    // (accept) or Cancel.
+    const auto start = [&w](const QString& typed, bool accept) {
         Shown shown;
-        whenModal<RunModelDlg>([&shown, typed](RunModelDlg& d) {
+        whenModal<RunModelDlg>([&shown, typed, accept](RunModelDlg& d) {
             auto* time = d.findChild<QDoubleSpinBox*>(QStringLiteral("timeDsb"));
-            shown.time = time->value();
-            shown.ok = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->isEnabled();
+            QPushButton* ok = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
             if (!typed.isEmpty()) {
                 time->setFocus();
                 time->selectAll();
                 QTest::keyClick(time, Qt::Key_Backspace);
+                // As tight as a window manager may make it while the line under the field is
+                // the shortest ("type it in seconds."): the next text takes more lines.
+                d.adjustSize();
                 QTest::keyClicks(time, typed);
             }
-            d.reject();
+            shown.time = time->value();
+            shown.ok = ok->isEnabled();
+            shown.meaning = d.findChild<QLabel*>(QStringLiteral("timeMeaningLbl"))->text();
+            // The line under the time may wrap to more lines: nothing below it is cut off.
+            const QList<QCheckBox*> boxes = d.findChildren<QCheckBox*>();
+            shown.whole = waitFor(
+                [&] {
+                    for (const QCheckBox* box : boxes)
+                        if (box->height() < box->sizeHint().height()) return false;
+                    return true;
+                },
+                5000);
+            if (accept) QTest::mouseClick(ok, Qt::LeftButton);
+            else d.reject();
         });
         trigger(w.startSimulationAction);
         return shown;
     };
-    const Shown first = start(QStringLiteral("0"));
-    ASSERT_GT(first.time, 0.0);
-    EXPECT_TRUE(first.ok);
-    const Shown second = start(QStringLiteral("0.002"));
-    EXPECT_EQ(second.time, first.time) << "the cancelled 0 was proposed";
-    EXPECT_TRUE(second.ok);
-    // A time longer than 0 that was typed and cancelled is still remembered.
-    EXPECT_EQ(start(QString()).time, 0.002);
+    const QString built = QStringLiteral("The time is how long the run lasts: with 0 s the model is built and not cycled.");
+    const Shown typed = start(QStringLiteral("0"), false);
+    EXPECT_EQ(typed.time, 0.0);
+    EXPECT_TRUE(typed.ok);
+    EXPECT_EQ(typed.meaning, built);
+    EXPECT_TRUE(typed.whole) << "a check box is cut off";
+    const Shown again = start(QString(), false);
+    EXPECT_EQ(again.time, 0.0) << "the cancelled 0 is remembered";
+    EXPECT_EQ(again.meaning, built);
+
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    dialogs().clear();
+    start(QString(), true);
+    ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
+    QObject::disconnect(c);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    ASSERT_NE(kernel.getGlobal(), nullptr) << "the model was built";
+    EXPECT_EQ(kernel.simulationTime(), 0.0) << "and not cycled";
+    EXPECT_EQ(kernel.getGlobal()->stepCount(), 0u);
+    // The built model at 0 s: a 0 again still cycles nothing, and the line says where it stands.
+    EXPECT_EQ(start(QString(), false).meaning,
+              QStringLiteral("The time is how long the run lasts: with 0 s the model is built and not cycled."));
 }
 
-TEST_F(RunDialogMemory, TheTimeLineFollowsWhatIsTypedAndAZeroRunCannotBeStarted) {
+// The line under the run time follows every key typed; a field that holds no time leaves OK
+// off and says why, and neither OK nor Enter runs anything then: the run that starts lasts the
+// time the field shows.
+TEST_F(RunDialogMemory, TheTimeLineFollowsWhatIsTypedAndAFieldWithoutATimeCannotStart) {
     ZvMainWindow& w = window();
     Kernel& kernel = *w.kernel();
     openDataset(fraxotest::copyRadialExample(dir.path()));
@@ -2656,6 +2695,7 @@ TEST_F(RunDialogMemory, TheTimeLineFollowsWhatIsTypedAndAZeroRunCannotBeStarted)
     const double now = kernel.simulationTime();
     const QString has = QStringLiteral("The time is how long the run lasts: the model has run %1 s and goes on to ")
                             .arg(QString::number(now, 'g', 6));
+    const QString noTime = QStringLiteral("The time is how long the run lasts: type it in seconds.");
     struct Step {
         QString typed;  // typed over the field's text; "\n" presses Enter, "ok" clicks OK
         QString meaning;
@@ -2663,11 +2703,13 @@ TEST_F(RunDialogMemory, TheTimeLineFollowsWhatIsTypedAndAZeroRunCannotBeStarted)
     };
     const std::vector<Step> steps = {
         {QStringLiteral("0.003"), has + QString::number(now + 0.003, 'g', 6) + QStringLiteral(" s."), true},
-        {QStringLiteral("0.0"), QStringLiteral("The time is how long the run lasts: a run of 0 s does nothing. Type a longer time."), false},
-        {QStringLiteral("ok"), QStringLiteral("The time is how long the run lasts: a run of 0 s does nothing. Type a longer time."), false},
-        {QStringLiteral("\n"), QStringLiteral("The time is how long the run lasts: a run of 0 s does nothing. Type a longer time."), false},
-        {QString(), QStringLiteral("The time is how long the run lasts: type it in seconds."), false},
-        {QStringLiteral("\n"), QStringLiteral("The time is how long the run lasts: a run of 0 s does nothing. Type a longer time."), false},
+        {QStringLiteral("0.0"),
+         QStringLiteral("The time is how long the run lasts: with 0 s the model, at %1 s, is not cycled.")
+             .arg(QString::number(now, 'g', 6)),
+         true},
+        {QString(), noTime, false},
+        {QStringLiteral("ok"), noTime, false},
+        {QStringLiteral("\n"), noTime, false},
         {QStringLiteral("0.0001"), has + QString::number(now + 0.0001, 'g', 6) + QStringLiteral(" s."), true},
     };
     std::vector<std::pair<QString, bool>> seen;
@@ -2703,7 +2745,7 @@ TEST_F(RunDialogMemory, TheTimeLineFollowsWhatIsTypedAndAZeroRunCannotBeStarted)
         EXPECT_EQ(seen[i].first, steps[i].meaning);
         EXPECT_EQ(seen[i].second, steps[i].ok);
     }
-    EXPECT_TRUE(stillOpen) << "OK and Enter with a time of 0 closed the dialog";
+    EXPECT_TRUE(stillOpen) << "OK or Enter without a time closed the dialog";
     ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
     QObject::disconnect(c);
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();

@@ -1045,6 +1045,27 @@ int takeAll(const QString& folder) {
         shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-item-selected"));
         list->selectObject(wedge);
         shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-cut-plane-selected"));
+        // The selected wedge seen at a slant, as the page draws it while it can be dragged: its
+        // two half-planes over the squares, their edges and the angle handle in plane 2.
+        const didodave::View square = base->getView();
+        base->getView().setRotation(QQuaternion::fromEulerAngles(35.0f, 25.0f, 0.0f));
+        emit base->contentsChanged();
+        shoot(base, folder, QStringLiteral("plot-page-wedge-selected"));
+        // An octant through the same point in its place, selected.
+        base->removeCutPlane(wedge);
+        const didodave::CutPlaneObject* octantKind = didodave::CutPlaneRegistry::global_->find(QStringLiteral("Octant"));
+        didodave::CutPlaneObject* octant = w.plotModule()->addCutPlane(octantKind);
+        octant->setOrigin(kavoro::DVect(2.0, 2.0, 0.0));
+        base->properties().setJobTitle(QStringLiteral("Base: test squares cut by an octant"));
+        list->selectObject(octant);
+        shoot(base, folder, QStringLiteral("plot-page-octant-selected"));
+        base->removeCutPlane(octant);
+        base->properties().setJobTitle(QStringLiteral("Base: test squares cut by a wedge"));
+        base->getView() = square;
+        wedge = w.plotModule()->addCutPlane(wedgeKind);
+        wedge->setOrigin(kavoro::DVect(2.0, 2.0, 0.0));
+        list->selectObject(wedge);
+        emit base->contentsChanged();
         // The rows of the page's settings at the foot of the list.
         for (const QString& settings : {QStringLiteral("Legend"), QStringLiteral("Display Settings"),
                                         QStringLiteral("Global Settings")}) {

@@ -102,29 +102,22 @@ void answerStartupQuestion(const char* button) {
     fraxotest::whenModal<didodave::StartupDialog>([button](didodave::StartupDialog& d) { press(d, button); });
 }
 
-TEST(DISABLED_FirstSession, TakesTheBoundProcessorsAndSaysThereIsNoLastProject) {
+TEST(DISABLED_FirstSession, TakesTheBoundProcessorsAndStartsANewProjectWithoutALastOne) {
     // Nothing is stored: the start-up question comes, and "Open Last Project" has nothing to
-    // open.  Once that is said, the question comes back as it first came, and the user cancels.
+    // open, so a new project begins as "Create New Project..." begins it: a new dataset from
+    // the template, and the file dialog for its name, which the user cancels.
     QStringList defaults;  // the default button of each question, in order
-    const auto noteDefault = [&defaults](didodave::StartupDialog& d) {
+    fraxotest::whenModal<didodave::StartupDialog>([&](didodave::StartupDialog& d) {
         for (const QPushButton* b : d.findChildren<QPushButton*>())
             if (b->isDefault()) defaults << b->objectName();
-    };
-    fraxotest::whenModal<didodave::StartupDialog>([&](didodave::StartupDialog& d) {
-        noteDefault(d);
-        fraxotest::whenModal<didodave::StartupDialog>([&](didodave::StartupDialog& again) {
-            noteDefault(again);
-            press(again, "cancelBt");
-        });
         press(d, "openLastBt");
     });
+    dialogs().answerFile(QString());
     ZvMainWindow& w = window();
-    ASSERT_TRUE(waitFor([&] { return defaults.size() == 2; }, 20000)) << "the question came " << defaults.size() << " times";
-    EXPECT_EQ(defaults, QStringList({QStringLiteral("createNewBt"), QStringLiteral("createNewBt")}));
-    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
-    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("There is no last project to open yet."));
-    EXPECT_EQ(dialogs().asked()[0].icon, QMessageBox::Information);
-    EXPECT_TRUE(dialogs().fileCaptions().isEmpty()) << dialogs().fileCaptions().join(", ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return !dialogs().fileCaptions().isEmpty(); }, 20000)) << "no new project was begun";
+    EXPECT_EQ(defaults, QStringList({QStringLiteral("createNewBt")})) << "the question came once";
+    EXPECT_EQ(dialogs().fileCaptions(), QStringList({QStringLiteral("Save As")}));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
     EXPECT_TRUE(currentDatasetPath.isEmpty());
 
     // As many threads as the processors the session was bound to.

@@ -279,7 +279,8 @@ TEST_F(CommandTest, DocumentsReachTheManagerWhenThereIsOne) {
         EXPECT_EQ(kavoro3d::DocManagerBase::instance(), &manager);
         // The group command's and the group element's grammar documents, byte for byte: CRLF
         // line ends, the group command's last line with two blanks and no line end.  The group
-        // command's names what it takes: one of create, list and print.
+        // command's also names the words of other modules' group commands (clean, change,
+        // owner), which the command hands on to its default command.
         const struct {
             const char* name;
             QStringList lines;
@@ -287,9 +288,10 @@ TEST_F(CommandTest, DocumentsReachTheManagerWhenThereIsOne) {
             qint64 bytes;
         } grammars[] = {
             {"cmd_group.txt",
-             {"GRoup [ONE]", "  [1] CReate /string/", "  [2] List", "  [3] Print", "  [.]", "% EOF  "},
+             {"GRoup [ANY]", "  [+] CReate /string/ <Owner /string/>", "  [+] CLean", "  [+] CHange /string/ /string/",
+              "  [+] List", "  [+] (group)", "  [.]", "% EOF  "},
              false,
-             75},
+             139},
             {"cmd_relem_group.txt",
              {"[DEFINE] (range_elem) = GRoup /string/ <[ANY]>", "  [+] SLOT [ONE]", "    [1] /i/", "    [2] ANy",
               "    [.]", "  [+] OR /string/", "  [.]", "% EOF"},

@@ -29,6 +29,12 @@ void Attribute::setEnabled(bool on) {
     emit enabledChanged(on);
 }
 
+void Attribute::setShown(bool on) {
+    if (on == shown_) return;
+    shown_ = on;
+    emit shownChanged(on);
+}
+
 void Attribute::setRange(double minimum, double maximum) {
     minimum_ = minimum;
     maximum_ = maximum;

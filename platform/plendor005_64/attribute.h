@@ -47,6 +47,10 @@ public:
     // Whether the editing row takes edits; not stored.
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool on);
+    // Whether the editing row shows (a setting that means something only while another is
+    // on); not stored.
+    bool isShown() const { return shown_; }
+    void setShown(bool on);
 
     bool toBool() const { return value_.toBool(); }
     int toInt() const { return value_.toInt(); }
@@ -70,6 +74,7 @@ signals:
     void valueChanged(const QVariant& value);
     void labelChanged(const QString& label);
     void enabledChanged(bool on);
+    void shownChanged(bool on);
 
 private:
     QVariant normalized(const QVariant& v) const;
@@ -83,6 +88,7 @@ private:
     QString help_;
     QString label_;
     bool enabled_ = true;
+    bool shown_ = true;
 };
 
 } // namespace didodave

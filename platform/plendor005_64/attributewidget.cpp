@@ -222,6 +222,8 @@ AttributeWidget* AttributeWidget::forAttribute(Attribute* a, QWidget* content) {
     if (!a->help().isEmpty()) row->setWhatsThis(a->help());
     row->setEnabled(a->isEnabled());
     connect(a, &Attribute::enabledChanged, row, &QWidget::setEnabled);
+    if (!a->isShown()) row->setVisible(false);
+    connect(a, &Attribute::shownChanged, row, &QWidget::setVisible);
     connect(a, &Attribute::labelChanged, row->titleLabel_, &QLabel::setText);
     switch (a->kind()) {
     case Attribute::Bool: {

@@ -136,6 +136,8 @@ signals:
 
 protected:
     void attributeChanged(Attribute*) override { emit renderRequested(); }
+    // Plane i's unit normal when the running interaction started.
+    const DVect& startNormal(int i) const { return startNormal_[i >= 0 && i < planeCount() ? i : 0]; }
     // Sets plane i's normal; kinds announce it through their own signals.
     virtual void applyNormal(int i, const DVect& normal) { setNormal(i, normal); }
 

@@ -116,6 +116,15 @@ void closeNextModal() {
     });
 }
 
+ModalCloser::ModalCloser() : timer_(new QTimer) {
+    QObject::connect(timer_, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    timer_->start(0);
+}
+
+ModalCloser::~ModalCloser() { delete timer_; }
+
 long messagesAsked() { return dialogs != nullptr ? dialogs->asked : 0; }
 
 } // namespace fraxofuzz

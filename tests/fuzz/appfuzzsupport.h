@@ -5,6 +5,7 @@
 // one file a target names, and the program's main window, made once per process.
 
 #include <QString>
+#include <QTimer>
 
 class ZvMainWindow;
 
@@ -24,6 +25,17 @@ void answerNextFile(const QString& path);
 // Closes the modal dialog that the next event loop shows (a report that a reader opens with
 // exec()), so that the reader returns.
 void closeNextModal();
+
+// While it lives, closes every modal dialog as soon as an event loop shows it (a reader that
+// asks once per record of its file, then shows its report).
+class ModalCloser {
+public:
+    ModalCloser();
+    ~ModalCloser();
+
+private:
+    QTimer* timer_;  // owned
+};
 
 // Message boxes asked since the process started.
 long messagesAsked();

@@ -1,6 +1,6 @@
 // Fuzz target of the discrete-fracture XML import of the desktop program: one input is a
-// "kavoro-dfn" file, imported into a model description as the File menu's import does (the
-// report it shows closed at once).  A refused file gives its message and leaves the model's
+// "kavoro-dfn" or "joints_truncated" file, imported into a model description as the File
+// menu's import does (each joint strength dialog and the report it shows closed at once).  A refused file gives its message and leaves the model's
 // joint sets and their numbering as they were; an accepted one appends its joints numbered on
 // from the last joint set.
 #include "dialogs/dfnxmlreader.h"
@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.lastJointSetId = 7;
 
     DfnXmlReader reader(&model);
-    fraxofuzz::closeNextModal();
-    const bool read = reader.readFile(path, nullptr);
+    const bool read = [&] {
+        fraxofuzz::ModalCloser closer;
+        return reader.readFile(path, nullptr);
+    }();
     QCoreApplication::processEvents();
     if (model.jointSets.empty() || model.jointSets.front() != earlier) fraxofuzz::fail("an import lost a joint set");
     if (!read) {

@@ -2,20 +2,25 @@
 //
 //   icongen <folder>
 //
-// Writes one PNG for every entry of the icon table (app/framework/src/iconresources.h) below
-// the folder, at the path the resource names (":/Icons/pan.png" becomes <folder>/Icons/pan.png);
-// the program's build compiles every picture below resources/icons in at that path.  The
+// Writes one picture for every entry of the icon table (app/framework/src/iconresources.h) and
+// of the set-up forms' table (app/setup/setuppictures.h) below the folder, at the path the
+// resource names (":/Icons/pan.png" becomes <folder>/Icons/pan.png), as PNG or, for a ".bmp"
+// path, as an opaque BMP; the program's build compiles the pictures below resources/icons in at
+// that path.  The
 // committed pictures are regenerated from the source root with
 //   build/bin/icongen resources/icons
-// Each picture is a plain pictogram drawn with QPainter on a 16 by 16 grid (16 by 8 for the
-// title-bar buttons) and scaled to the table's size.  Variants share one drawing: "_active"
+// Each icon is a plain pictogram drawn with QPainter on a 16 by 16 grid (16 by 8 for the
+// title-bar buttons) and scaled to the table's size; the set-up forms' larger pictures (the
+// model block, the seam shapes) are line drawings at their own size.  Variants share one drawing: "_active"
 // and "_on" (and "_2", the menu entries' active picture) use the highlight ink, "_off" grey,
 // everything else the normal ink.  A table entry
 // without a drawing stops the program with a message, so no icon is ever left blank.
 
 #include "framework/src/iconresources.h"
+#include "setup/setuppictures.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -190,6 +195,321 @@ void gear(QPainter& p, const Ink& ink, QPointF c, double r) {
 }
 
 using Draw = std::function<void(QPainter&, State)>;
+
+const QColor kRock(196, 160, 120);
+const QColor kRockTop(222, 196, 160);
+const QColor kRockSide(160, 124, 90);
+
+// A block seen from above and to the right on the 16 grid: front face, top and right side,
+// inside the box (x, y) to (x + w, y + h) with depth d.
+void block(QPainter& p, const Ink& ink, double x, double y, double w, double h, double d) {
+    p.setPen(pen(ink.line, 0.9));
+    p.setBrush(kRock);
+    p.drawRect(QRectF(x, y + d, w - d, h - d));
+    p.setBrush(kRockTop);
+    p.drawPolygon(QPolygonF{QPointF(x, y + d), QPointF(x + d, y), QPointF(x + w, y), QPointF(x + w - d, y + d)});
+    p.setBrush(kRockSide);
+    p.drawPolygon(QPolygonF{QPointF(x + w - d, y + d), QPointF(x + w, y), QPointF(x + w, y + h - d),
+                            QPointF(x + w - d, y + h)});
+}
+
+// The set-up page's tab and button icons.
+void addSetupIcons(std::map<QString, Draw>& d) {
+    d["mainrock_stage"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        block(p, ink, 1.5, 3, 13, 10.5, 3.5);
+        p.setPen(pen(kRockSide.darker(130), 0.6));
+        p.drawLine(QPointF(1.5, 10), QPointF(11, 10));
+    };
+    d["mainrock"] = [](QPainter& p, State s) { block(p, inkFor(s), 1.5, 2, 13, 12, 4); };
+    d["stress"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        block(p, ink, 4.5, 4.5, 7.5, 7, 2);
+        // Loads pressing on the block from above and from the sides.
+        p.setPen(pen(kRed, 1.2));
+        p.drawLine(QPointF(7.5, 0.5), QPointF(7.5, 3));
+        arrowHead(p, QPointF(7.5, 4.2), 90, 2, kRed);
+        p.drawLine(QPointF(0.5, 8.5), QPointF(2.8, 8.5));
+        arrowHead(p, QPointF(4.2, 8.5), 0, 2, kRed);
+        p.drawLine(QPointF(15.5, 8.5), QPointF(13.5, 8.5));
+        arrowHead(p, QPointF(12.3, 8.5), 180, 2, kRed);
+    };
+    d["resolution"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        // Coarse nodes on the left, a finer domain on the right.
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink.line);
+        for (double y = 3.5; y < 14; y += 3.5) p.drawEllipse(QPointF(3.5, y), 0.8, 0.8);
+        p.setBrush(ink.accent);
+        for (double x = 7; x < 14.5; x += 1.6)
+            for (double y = 3; y < 14.5; y += 1.6) p.drawEllipse(QPointF(x, y), 0.45, 0.45);
+        p.setPen(pen(ink.accent, 0.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(6.2, 2.2, 7.6, 11.6));
+    };
+    d["features_stage"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        block(p, ink, 1.5, 3, 13, 10.5, 3.5);
+        // A joint: a disc across the block.
+        p.setPen(pen(kRed.darker(140), 0.7));
+        p.setBrush(QColor(220, 60, 50, 220));
+        p.drawEllipse(QPointF(6.5, 9.5), 3.6, 1.6);
+    };
+    d["hydrofrac"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kRock);
+        p.drawRect(QRectF(0.5, 4, 15, 11.5));
+        // The well from the surface, the fracture's two wings from its perforations.
+        p.setPen(pen(ink.line, 1.6));
+        p.drawLine(QPointF(8, 0.5), QPointF(8, 14));
+        p.setPen(pen(kRed.darker(120), 0.6));
+        p.setBrush(kRed);
+        p.drawPolygon(QPolygonF{QPointF(8, 8.2), QPointF(14.5, 9.5), QPointF(8, 10.8)});
+        p.drawPolygon(QPolygonF{QPointF(8, 8.2), QPointF(1.5, 9.5), QPointF(8, 10.8)});
+    };
+    d["timing"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        // A history: a value over time.
+        p.setPen(pen(ink.line, 0.7));
+        p.drawLine(QPointF(3, 2.5), QPointF(3, 13));
+        p.drawLine(QPointF(3, 13), QPointF(13.5, 13));
+        p.setPen(pen(ink.accent, 1.3));
+        p.drawPolyline(QPolygonF{QPointF(3.5, 12), QPointF(5.5, 7), QPointF(7.5, 9), QPointF(10, 4.5), QPointF(13, 5.5)});
+    };
+    d["solution_stage"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        gear(p, ink, QPointF(6.5, 6.5), 4.8);
+        // Run: a play sign.
+        p.setPen(pen(kGreen.darker(120), 0.7));
+        p.setBrush(kGreen);
+        p.drawPolygon(QPolygonF{QPointF(9.5, 9), QPointF(15, 12), QPointF(9.5, 15)});
+    };
+    d["file_info"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        page(p, ink, QRectF(2.5, 1.5, 11, 13));
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink.accent);
+        p.drawEllipse(QPointF(8, 5), 1.1, 1.1);
+        p.drawRoundedRect(QRectF(7, 7, 2, 5.5), 0.5, 0.5);
+    };
+    d["fracking"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        // A trajectory: down from the surface, then bending along the layer.
+        p.setPen(pen(ink.accent.darker(110), 0.8));
+        p.drawLine(QPointF(0.5, 3), QPointF(15.5, 3));
+        QPainterPath path(QPointF(3, 3));
+        path.lineTo(3, 8);
+        path.quadTo(3, 12.5, 8, 12.5);
+        path.lineTo(15, 12.5);
+        p.setPen(pen(ink.line, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        p.setPen(pen(kRed, 1.0));
+        for (double x = 9; x < 15; x += 2.5) p.drawLine(QPointF(x, 10.5), QPointF(x, 14.5));
+    };
+    d["oilwell"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        // A derrick over the well head.
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(QPolygonF{QPointF(8, 1), QPointF(12.5, 14), QPointF(3.5, 14)});
+        p.drawLine(QPointF(5.2, 9), QPointF(10.8, 9));
+        p.drawLine(QPointF(6.5, 5), QPointF(9.5, 5));
+        p.drawLine(QPointF(5.2, 9), QPointF(9.5, 5));
+        p.drawLine(QPointF(1, 14.5), QPointF(15, 14.5));
+    };
+    d["sequence_page"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        page(p, ink, QRectF(2.5, 1.5, 11, 13));
+        // Three steps, one after the other.
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(ink.accent);
+            p.drawEllipse(QPointF(5.2, 5 + 3.2 * i), 0.9, 0.9);
+            p.setBrush(ink.line);
+            p.drawRect(QRectF(7, 4.5 + 3.2 * i, 4.5, 1));
+        }
+    };
+    d["arrow-up"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.accent, 2.2));
+        p.drawLine(QPointF(8, 14), QPointF(8, 6));
+        arrowHead(p, QPointF(8, 2), -90, 5, ink.accent);
+    };
+    d["arrow-down"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.accent, 2.2));
+        p.drawLine(QPointF(8, 2), QPointF(8, 10));
+        arrowHead(p, QPointF(8, 14), 90, 5, ink.accent);
+    };
+}
+
+// ---- the set-up forms' line drawings, at their own pixel size ----
+
+using Picture = std::function<void(QPainter&, QSizeF)>;
+
+const QColor kInk(40, 50, 70);
+const QColor kLabel(20, 60, 150);
+
+// A dimension line with arrow heads at both ends and its label beside its middle, on the side
+// that offset points to.
+void dimension(QPainter& p, QPointF a, QPointF b, const QString& text, QPointF offset) {
+    p.setPen(pen(kLabel, 1.0));
+    p.drawLine(a, b);
+    const double angle = std::atan2(b.y() - a.y(), b.x() - a.x()) * 180.0 / M_PI;
+    arrowHead(p, b, angle, 5, kLabel);
+    arrowHead(p, a, angle + 180, 5, kLabel);
+    const QPointF middle = (a + b) / 2 + offset;
+    QFont font = p.font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    p.setFont(font);
+    const QRectF box(middle.x() - 20, middle.y() - 9, 40, 18);
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
+void label(QPainter& p, QPointF at, const QString& text, int size = 12, const QColor& color = kInk) {
+    QFont font = p.font();
+    font.setPixelSize(size);
+    font.setBold(false);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QRectF(at.x() - 70, at.y() - 9, 140, 18), Qt::AlignCenter, text);
+}
+
+// An axis arrow from o along d, named at its tip.
+void axis(QPainter& p, QPointF o, QPointF d, const QString& name) {
+    p.setPen(pen(kInk, 1.4));
+    p.drawLine(o, o + d);
+    arrowHead(p, o + d, std::atan2(d.y(), d.x()) * 180.0 / M_PI, 5, kInk);
+    const double length = std::hypot(d.x(), d.y());
+    label(p, o + d + d / length * 11, name, 11);
+}
+
+// A box in oblique view: the front face from (x, y), w wide and h high, receding by (dx, -dy).
+struct Box {
+    QPointF frontTopLeft, frontTopRight, frontBottomLeft, frontBottomRight;
+    QPointF backTopLeft, backTopRight, backBottomRight;
+};
+
+Box drawBox(QPainter& p, double x, double y, double w, double h, double dx, double dy, const QColor& front,
+            const QColor& top, const QColor& side) {
+    Box b;
+    b.frontTopLeft = QPointF(x, y);
+    b.frontTopRight = QPointF(x + w, y);
+    b.frontBottomLeft = QPointF(x, y + h);
+    b.frontBottomRight = QPointF(x + w, y + h);
+    b.backTopLeft = b.frontTopLeft + QPointF(dx, -dy);
+    b.backTopRight = b.frontTopRight + QPointF(dx, -dy);
+    b.backBottomRight = b.frontBottomRight + QPointF(dx, -dy);
+    p.setPen(pen(kInk, 1.2));
+    p.setBrush(front);
+    p.drawPolygon(QPolygonF{b.frontTopLeft, b.frontTopRight, b.frontBottomRight, b.frontBottomLeft});
+    p.setBrush(top);
+    p.drawPolygon(QPolygonF{b.frontTopLeft, b.backTopLeft, b.backTopRight, b.frontTopRight});
+    p.setBrush(side);
+    p.drawPolygon(QPolygonF{b.frontTopRight, b.backTopRight, b.backBottomRight, b.frontBottomRight});
+    return b;
+}
+
+std::map<QString, Picture> pictures() {
+    std::map<QString, Picture> d;
+    // The model block: length L along east (x from -L to 0), width W along north (y from
+    // -W/2 to W/2), height H downwards (z from -H to 0); the reference point is the middle of
+    // the block's top east edge, where the axes start.
+    d["cube"] = [](QPainter& p, QSizeF) {
+        const Box b = drawBox(p, 30, 70, 150, 100, 60, 40, kRock, kRockTop, kRockSide);
+        dimension(p, b.frontBottomLeft + QPointF(0, 14), b.frontBottomRight + QPointF(0, 14), QStringLiteral("L"),
+                  QPointF(0, 11));
+        dimension(p, b.frontBottomRight + QPointF(12, 4), b.backBottomRight + QPointF(12, 4), QStringLiteral("W"),
+                  QPointF(12, 4));
+        dimension(p, b.frontTopLeft + QPointF(-14, 0), b.frontBottomLeft + QPointF(-14, 0), QStringLiteral("H"),
+                  QPointF(-11, 0));
+        const QPointF reference = (b.frontTopRight + b.backTopRight) / 2;
+        axis(p, reference, QPointF(34, 0), QStringLiteral("E"));
+        axis(p, reference, QPointF(22, -15), QStringLiteral("N"));
+        axis(p, reference, QPointF(0, -34), QStringLiteral("Up"));
+        p.setPen(pen(kRed.darker(130), 1.0));
+        p.setBrush(kRed);
+        p.drawEllipse(reference, 4.5, 4.5);
+        label(p, QPointF(128, 14), QStringLiteral("Reference point"), 12, kRed.darker(120));
+        p.setPen(pen(kRed.darker(120), 0.8));
+        p.drawLine(QPointF(150, 22), reference + QPointF(-3, -4));
+    };
+    // A box seam (or a plane): length, width and thickness.
+    d["cubeexcavation"] = [](QPainter& p, QSizeF) {
+        const QColor seam(170, 200, 230), top(205, 225, 245), side(130, 165, 205);
+        const Box b = drawBox(p, 22, 48, 72, 36, 26, 20, seam, top, side);
+        dimension(p, b.frontBottomLeft + QPointF(0, 10), b.frontBottomRight + QPointF(0, 10), QStringLiteral("L"),
+                  QPointF(0, 9));
+        dimension(p, b.frontBottomRight + QPointF(8, 2), b.backBottomRight + QPointF(8, 2), QStringLiteral("W"),
+                  QPointF(11, 4));
+        dimension(p, b.frontTopLeft + QPointF(-9, 0), b.frontBottomLeft + QPointF(-9, 0), QStringLiteral("H"),
+                  QPointF(-8, 0));
+    };
+    // A cylinder sector: diameter D, arc a about the axis.  The sector is the part of the
+    // cylinder the arc spans; the rest of the cylinder is outlined.
+    d["cylinder"] = [](QPainter& p, QSizeF) {
+        const QColor seam(170, 200, 230), top(205, 225, 245);
+        const QPointF c(70, 30);
+        const double rx = 42, ry = 14, height = 38;
+        const QRectF lidBox(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry);
+        const QRectF footBox = lidBox.translated(0, height);
+        // The whole cylinder, outlined.
+        p.setPen(pen(kInk.lighter(250), 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(lidBox);
+        p.drawArc(footBox, 180 * 16, 180 * 16);
+        p.drawLine(QPointF(c.x() - rx, c.y()), QPointF(c.x() - rx, c.y() + height));
+        p.drawLine(QPointF(c.x() + rx, c.y()), QPointF(c.x() + rx, c.y() + height));
+        // The sector from 200 degrees through 160 degrees more (Qt angles), with its front wall.
+        const double start = 200, span = 160;
+        QPainterPath wall;
+        wall.arcMoveTo(lidBox, start);
+        wall.arcTo(lidBox, start, span);
+        wall.arcTo(footBox, start + span, -span);
+        wall.closeSubpath();
+        p.setPen(pen(kInk, 1.2));
+        p.setBrush(seam);
+        p.drawPath(wall);
+        QPainterPath lid;
+        lid.moveTo(c);
+        lid.arcTo(lidBox, start, span);
+        lid.closeSubpath();
+        p.setBrush(top);
+        p.drawPath(lid);
+        // The arc a on the lid, the diameter D below.
+        p.setPen(pen(kLabel, 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(c.x() - 20, c.y() - 7, 40, 14), int(start * 16), int(span * 16));
+        label(p, c + QPointF(0, -21), QStringLiteral("a"), 13, kLabel);
+        dimension(p, QPointF(c.x() - rx, c.y() + height + ry + 7), QPointF(c.x() + rx, c.y() + height + ry + 7),
+                  QStringLiteral("D"), QPointF(0, 10));
+    };
+    // A triangle given by the reference point and two more points, counter-clockwise.
+    d["triangle"] = [](QPainter& p, QSizeF) {
+        const QPointF ref(24, 88), p1(116, 80), p2(70, 18);
+        p.setPen(pen(kInk, 1.2));
+        p.setBrush(QColor(170, 200, 230));
+        p.drawPolygon(QPolygonF{ref, p1, p2});
+        p.setPen(Qt::NoPen);
+        p.setBrush(kRed);
+        for (const QPointF& v : {ref, p1, p2}) p.drawEllipse(v, 3.5, 3.5);
+        label(p, ref + QPointF(2, 13), QStringLiteral("Ref."), 12, kLabel);
+        label(p, p1 + QPointF(0, 13), QStringLiteral("P1"), 12, kLabel);
+        label(p, p2 + QPointF(19, -4), QStringLiteral("P2"), 12, kLabel);
+        // The order of the points: an arrow turning counter-clockwise inside the triangle.
+        circularArrow(p, QPointF(70, 64), 13, 210, -300, kLabel, 1.2);
+    };
+    return d;
+}
 
 std::map<QString, Draw> drawings() {
     std::map<QString, Draw> d;
@@ -753,6 +1073,7 @@ std::map<QString, Draw> drawings() {
         p.setBrush(QColor(80, 150, 230));
         p.drawEllipse(QPointF(8, 7.3), 0.75, 0.75);
     };
+    addSetupIcons(d);
     return d;
 }
 
@@ -783,6 +1104,45 @@ std::pair<QString, State> parseName(QString base) {
 
 } // namespace
 
+// Draws one picture of the table at its size: its line drawing at its own size when it has
+// one, else its pictogram scaled from the grid; false after a message when there is no
+// drawing or the file cannot be written.
+bool writePicture(const QDir& root, const char* resource, int width, int height, const std::map<QString, Draw>& icons,
+                  const std::map<QString, Picture>& lineDrawings, QStringList& files) {
+    const QString relative = QString::fromLatin1(resource).mid(2); // after ":/"
+    const bool bitmap = relative.endsWith(QLatin1String(".bmp"));
+    QImage image(width, height, bitmap ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.fill(bitmap ? QColor(Qt::white) : QColor(Qt::transparent));
+    const auto [name, state] = parseName(QFileInfo(relative).completeBaseName());
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        if (const auto drawing = lineDrawings.find(name); drawing != lineDrawings.end()) {
+            drawing->second(painter, QSizeF(width, height));
+        } else {
+            const auto found = icons.find(name);
+            if (found == icons.end()) {
+                std::fprintf(stderr, "icongen: no drawing for %s\n", resource);
+                return false;
+            }
+            // Title-bar buttons are drawn on a 16 by 8 grid, everything else on 16 by 16.
+            const double gridHeight = height * 2 == width ? 8.0 : 16.0;
+            painter.scale(width / 16.0, height / gridHeight);
+            found->second(painter, state);
+        }
+    }
+    const QString path = root.filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, bitmap ? "BMP" : "PNG") || !out.commit()) {
+        std::fprintf(stderr, "icongen: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    files << relative;
+    return true;
+}
+
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (argc != 2) {
@@ -790,35 +1150,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
-    const std::map<QString, Draw> all = drawings();
+    const std::map<QString, Draw> icons = drawings();
+    const std::map<QString, Picture> lineDrawings = pictures();
     QStringList files;
-    for (const didodave::icons::IconResource& icon : didodave::icons::kAll) {
-        const QString relative = QString::fromLatin1(icon.path).mid(2); // after ":/"
-        const auto [name, state] = parseName(QFileInfo(relative).completeBaseName());
-        const auto found = all.find(name);
-        if (found == all.end()) {
-            std::fprintf(stderr, "icongen: no drawing for %s\n", icon.path);
-            return 1;
-        }
-        QImage image(icon.width, icon.height, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            // Title-bar buttons are drawn on a 16 by 8 grid, everything else on 16 by 16.
-            const double gridHeight = icon.height * 2 == icon.width ? 8.0 : 16.0;
-            painter.scale(icon.width / 16.0, icon.height / gridHeight);
-            found->second(painter, state);
-        }
-        const QString path = root.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
-            std::fprintf(stderr, "icongen: cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-        files << relative;
-    }
+    for (const didodave::icons::IconResource& icon : didodave::icons::kAll)
+        if (!writePicture(root, icon.path, icon.width, icon.height, icons, lineDrawings, files)) return 1;
+    for (const setuppictures::Picture& picture : setuppictures::kAll)
+        if (!writePicture(root, picture.path, picture.width, picture.height, icons, lineDrawings, files)) return 1;
     std::printf("icongen: %d icons written below %s\n", int(files.size()), argv[1]);
     return 0;
 }

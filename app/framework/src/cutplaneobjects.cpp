@@ -3,6 +3,8 @@
 #include "iconset.h"
 
 #include "plendor005_64/attributewidget.h"
+#include "plendor005_64/displayitem.h"
+#include "plendor005_64/rendertarget.h"
 #include "plendor005_64/saveblock.h"
 #include "plendor005_64/streamcheck.h"
 #include "plendor005_64/view.h"
@@ -20,6 +22,43 @@ namespace didodave {
 
 namespace {
 constexpr double kMax = std::numeric_limits<double>::max();
+
+// v turned about axis (any length but 0) by angle radians, right-handed (Rodrigues).
+DVect rotatedAbout(const DVect& axis, const DVect& v, double angle) {
+    const DVect k = axis.unit();
+    return v * std::cos(angle) + k.cross(v) * std::sin(angle) + k * (k.dot(v) * (1.0 - std::cos(angle)));
+}
+
+// The unit vector of v, or v itself when it has no length.
+DVect unitOrSelf(const DVect& v) { return v.mag2() > 0.0 ? v.unit() : v; }
+
+// A quarter of the model length that the view shows from its centre to the nearer window
+// edges: the shapes drawn while a cut is manipulated reach twice as far, half way to the
+// window's edge, so that they stay in view around an origin off the page's centre.
+double handleScale(const RenderTarget& target) {
+    const View fallback;
+    return 0.25 * (target.getView() != nullptr ? *target.getView() : fallback).visibleRadius();
+}
+
+// How a wedge or an octant shows while it is manipulated: its faces, blended over the page,
+// the edges, and the origin as a point.
+void drawShape(RenderTarget& target, const DisplayItem& faces, const DisplayItem& edges, const DVect& origin) {
+    constexpr int kFaceAlpha = 128;
+    constexpr int kEdgeAlpha = 200;
+    faces.draw(target, kFaceAlpha);
+    const int previous = target.alpha();
+    target.setAlpha(kEdgeAlpha);
+    target.setLineWidth(1.0);
+    edges.draw(target);
+    target.setAlpha(previous);
+    DisplayItem point;
+    point.setPointSize(7.0);
+    point.addPoint(origin, QColor(Qt::blue));
+    point.draw(target);
+}
+
+QColor faceColor() { return QColor(Qt::blue).lighter(150); }
+
 } // namespace
 
 void CutPlaneKind::changeNormal(int i, const DVect& v) {
@@ -248,12 +287,77 @@ void CutPlaneObjectWedge::setWedgeAngle(const double& w) {
     const double current = wedgeAngle();
     if (w == current) return;
     const DVect n1 = getNormal(0), n2 = getNormal(1);
-    const DVect axis = n1.cross(n2).unit();
-    const double angle = qDegreesToRadians(current - w);
-    // Rodrigues' rotation of n2 about the unit axis by angle.
-    const DVect turned = n2 * std::cos(angle) + axis.cross(n2) * std::sin(angle) +
-                         axis * (axis.dot(n2) * (1.0 - std::cos(angle)));
-    changeNormal(1, turned);
+    changeNormal(1, rotatedAbout(n1.cross(n2), n2, qDegreesToRadians(current - w)));
+}
+
+DVect CutPlaneObjectWedge::handleEnd(const RenderTarget& target) const {
+    const DVect a = unitOrSelf(getNormal(0).cross(getNormal(1)));
+    return getOrigin() + getNormal(1).cross(a) * (2.0 * handleScale(target));
+}
+
+int CutPlaneObjectWedge::getModeFromPosition(RenderTarget* target, const QPoint& point) {
+    onHandle_ = false;
+    const int mode = CutPlaneKind::getModeFromPosition(target, point);
+    if (mode == ModeMove) return mode;
+    const QPointF w0 = toWindow(*target, getOrigin());
+    const QPointF w2 = toWindow(*target, handleEnd(*target));
+    QPointF u = w2 - w0;
+    const double length = std::hypot(u.x(), u.y());
+    if (length > 0.0) u /= length;
+    const double k = double(target->getWindowSize().width() / 64);
+    const QPointF across(-u.y(), u.x());
+    const QPointF p = QPointF(point) - w0;
+    const double off = QPointF::dotProduct(p, across);
+    if (std::abs(off) > k) return mode;
+    const double along = QPointF::dotProduct(p - across * off, u);
+    if (along < k || along > k + length) return mode;
+    onHandle_ = true;
+    setInteractiveMessage(QStringLiteral("Left Drag: Change Wedge Angle"));
+    return ModeMove;
+}
+
+void CutPlaneObjectWedge::interactiveMove(RenderTarget* target) {
+    if (getMode() != ModeMove || !onHandle_) {
+        CutPlaneKind::interactiveMove(target);
+        return;
+    }
+    // The angle the pointer swept around the origin on the screen since the drag started.
+    const QPointF o = toWindow(*target, getOrigin());
+    const double ox = std::trunc(o.x()), oy = std::trunc(o.y());
+    const QPoint s = getStartPosWin(), d = getOffsetWin();
+    const double a0 = std::atan2(s.y() - oy, s.x() - ox);
+    double a1 = std::atan2(s.y() + d.y() - oy, s.x() + d.x() - ox);
+    while (a0 > a1) a1 += 2.0 * M_PI;
+    // Window rows count down the screen: a sweep that is positive there turns plane 2 the way
+    // the pointer went when the shared line points away from the viewer.
+    const DVect axis = getNormal(0).cross(getNormal(1));
+    if (axis.mag2() == 0.0) return;
+    const View fallback;
+    const DVect lookingAlong = -(target->getView() != nullptr ? *target->getView() : fallback).normal();
+    const double factor = lookingAlong.dot(axis) < 0.0 ? 1.0 : -1.0;
+    const DVect turned = rotatedAbout(axis, startNormal(1), -(a1 - a0) * factor);
+    if (turned != getNormalUser(1)) changeNormal(1, turned);
+}
+
+void CutPlaneObjectWedge::interactiveRender(RenderTarget* target) {
+    const double r2 = 2.0 * handleScale(*target);
+    const DVect n1 = getNormal(0), n2 = getNormal(1), o = getOrigin();
+    const DVect a = unitOrSelf(n1.cross(n2));
+    const DVect lower = o - a * r2, upper = o + a * r2;
+    const DVect d1 = a.cross(n1) * r2, d2 = n2.cross(a) * r2;
+    DisplayItem faces, edges;
+    const QColor face = faceColor(), edge(Qt::blue);
+    faces.addQuad(lower, upper, upper + d1, lower + d1, face);
+    faces.addQuad(lower, upper, upper + d2, lower + d2, face);
+    edges.addLine(lower, upper, edge);
+    edges.addLine(o, o + d1, edge);
+    drawShape(*target, faces, edges, o);
+    // The angle handle, thicker than the edges.
+    DisplayItem handle;
+    handle.addLine(o, o + d2, QColor(Qt::yellow).darker(120));
+    target->setLineWidth(3.0);
+    handle.draw(*target);
+    target->setLineWidth(1.0);
 }
 
 void CutPlaneObjectWedge::addControls(QWidget* content) {
@@ -268,6 +372,20 @@ void CutPlaneObjectWedge::addControls(QWidget* content) {
 }
 
 CutPlaneObjectOctant::CutPlaneObjectOctant(QObject* parent) : CutPlaneKind(new CPOctant, parent) {}
+
+void CutPlaneObjectOctant::interactiveRender(RenderTarget* target) {
+    const DVect n1 = getNormal(0), n2 = getNormal(1), n3 = getNormal(2), o = getOrigin();
+    const DVect a12 = unitOrSelf(n1.cross(n2)), a23 = unitOrSelf(n2.cross(n3)), a31 = unitOrSelf(n3.cross(n1));
+    // The edges point into the octant that the three planes bound on their normals' sides.
+    const double x = (n1.cross(n2).dot(n3) < 0.0 ? -2.0 : 2.0) * handleScale(*target);
+    DisplayItem faces, edges;
+    const QColor face = faceColor(), edge(Qt::blue);
+    faces.addQuad(o, o + a12 * x, o + (a12 + a23) * x, o + a23 * x, face);
+    faces.addQuad(o, o + a12 * x, o + (a12 + a31) * x, o + a31 * x, face);
+    faces.addQuad(o, o + a31 * x, o + (a31 + a23) * x, o + a23 * x, face);
+    for (const DVect& e : {a12, a23, a31}) edges.addLine(o, o + e * x, edge);
+    drawShape(*target, faces, edges, o);
+}
 
 CutPlaneRegistryGui::CutPlaneRegistryGui(QObject* parent) : CutPlaneRegistry(parent) {
     add(new CutPlaneObjectSimple);

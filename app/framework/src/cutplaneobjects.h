@@ -104,6 +104,17 @@ public:
     double wedgeAngle() const;
     void addControls(QWidget* content) override;
 
+    // Besides the move and the turn of every cut, the wedge offers its angle handle: the line
+    // in plane 2 from the origin away from the shared line.  Within window width / 64 pixels
+    // of it (past the first such pixels next to the origin) a drag turns plane 2 about the
+    // shared line by the angle the pointer sweeps around the origin on the screen.
+    int getModeFromPosition(RenderTarget* target, const QPoint& point) override;
+    void interactiveMove(RenderTarget* target) override;
+    // The two half-planes, translucent, their edges, the angle handle and the origin.
+    void interactiveRender(RenderTarget* target) override;
+    // The end of the angle handle in the target's view (the handle starts at the origin).
+    DVect handleEnd(const RenderTarget& target) const;
+
 public slots:
     // Turns plane 2 about the shared line so the wedge gets that angle.
     void setWedgeAngle(const double& w);
@@ -114,6 +125,10 @@ signals:
 protected:
     void afterPlaneChange() override { emit wedgeAngleChanged(wedgeAngle()); }
     QString blockName() const override { return QStringLiteral("CutPlaneObjectWedge"); }
+
+private:
+    // Whether the pointer was on the angle handle at the last hover test.
+    bool onHandle_ = false;
 };
 
 class CutPlaneObjectOctant : public CutPlaneKind {
@@ -122,6 +137,8 @@ public:
     explicit CutPlaneObjectOctant(QObject* parent = nullptr);
     QString getName() const override { return QStringLiteral("Octant"); }
     CutPlaneObject* clone(QObject* parent) const override { return new CutPlaneObjectOctant(parent); }
+    // The three faces of the octant, translucent, its edges and the origin.
+    void interactiveRender(RenderTarget* target) override;
 
 protected:
     QString blockName() const override { return QStringLiteral("CutPlaneObjectOctant"); }

@@ -916,27 +916,14 @@ void KavoroMainWindow::chooseStartupProject(bool argumentsProcessed) {
     if (argumentsProcessed) return;
     KavoroApplication* app = KavoroApplication::instance();
     int choice = app != nullptr ? app->startupProjectChoice : 4;
-    const bool ask = choice == 0;
-    for (;;) {
-        // The answer the question remembers from before, to come back to when this one fails.
-        const QVariant remembered = QSettings().value(QStringLiteral("startup/last"));
-        if (ask) {
-            StartupDialog dialog(this);
-            dialog.exec();
-            choice = dialog.choice;
-        }
-        if (choice == 1 && !openLastProject() && ask) {
-            // Nothing to open yet: the question comes back as it was before the choice, which
-            // is neither remembered nor kept for later starts.
-            if (remembered.isValid()) QSettings().setValue(QStringLiteral("startup/last"), remembered);
-            else QSettings().remove(QStringLiteral("startup/last"));
-            if (app != nullptr) app->startupProjectChoice = 0;
-            continue;
-        }
-        if (choice == 2) onFileOpen();
-        else if (choice == 3) onFileNew();
-        return;
+    if (choice == 0) {
+        StartupDialog dialog(this);
+        dialog.exec();
+        choice = dialog.choice;
     }
+    if (choice == 1) openLastProject();
+    else if (choice == 2) onFileOpen();
+    else if (choice == 3) onFileNew();
 }
 
 void KavoroMainWindow::windowsMenuAboutToShow() {
@@ -1440,22 +1427,21 @@ void KavoroMainWindow::onFileClose() {
     redirectLog(projectName());
 }
 
-bool KavoroMainWindow::openLastProject() {
+void KavoroMainWindow::openLastProject() {
     const QString last = QSettings().value(QStringLiteral("project/last project")).toString();
-    // Nothing was opened or saved yet: said so, rather than asking for the name of a new one.
+    // Before any project was opened or saved, the project to work on is a new one.
     if (last.isEmpty()) {
-        information(this, Application::getDialogTitle(), QStringLiteral("There is no last project to open yet."));
-        return false;
+        onFileNew();
+        return;
     }
     // It replaces the open project, as Open Project does: the unsaved work is asked about once.
-    if (querySaveChanges()) return true;
+    if (querySaveChanges()) return;
     if (QFileInfo::exists(last)) {
         openProject(last);
     } else {
         projectFile_ = last;
         chooseProjectToOpen();
     }
-    return true;
 }
 
 void KavoroMainWindow::closeEvent(QCloseEvent* event) {

@@ -259,8 +259,8 @@ protected:
     // Project); true when it saved.
     virtual bool projectHasName() const { return !projectFile_.isEmpty(); }
     virtual bool saveChanges() { return onFileSave(); }
-    // Opens the project opened or saved last; false, after saying so, when there is none yet.
-    bool openLastProject();
+    // Opens the project opened or saved last; without one, New Project runs.
+    void openLastProject();
 
 private:
     void buildMenus();

@@ -30,6 +30,12 @@ const voduzavavedur::IHistoryContainer* historyRecords(const voduzavavedur::IGlo
     return model != nullptr ? &model->getHistoryContainer() : nullptr;
 }
 
+const voduzavavedur::MaterialRecord* runningMaterial(const voduzavavedur::IGlobal* global, int index) {
+    const auto* model = dynamic_cast<const voduzavavedur::Global*>(global);
+    if (model == nullptr || index < 0 || index >= model->materialCount()) return nullptr;
+    return &model->materials()[std::size_t(index)];
+}
+
 voduzavavedur::Kernel* kernel() { return voduzavavedur::Kernel::instancePtr(); }
 
 const voduzavavedur::ModelData* modelData() {

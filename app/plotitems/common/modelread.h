@@ -22,6 +22,7 @@ class IGrid;
 class IHistoryContainer;
 class ModelData;
 class Kernel;
+struct MaterialRecord;
 }
 
 namespace plotitems {
@@ -66,6 +67,9 @@ const voduzavavedur::IFJointContainer* fluidNetwork(const voduzavavedur::IGlobal
 const voduzavavedur::IGrid* exportGrid(const voduzavavedur::IGlobal* global);
 // The history records.
 const voduzavavedur::IHistoryContainer* historyRecords(const voduzavavedur::IGlobal* global);
+// The rock material of index (a node's material index) as the running model holds it, in SI
+// units whatever the description's unit switch shows; null for an index outside its table.
+const voduzavavedur::MaterialRecord* runningMaterial(const voduzavavedur::IGlobal* global, int index);
 
 // The kernel singleton, or null.
 voduzavavedur::Kernel* kernel();

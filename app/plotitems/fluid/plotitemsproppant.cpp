@@ -33,6 +33,14 @@ ProppantPointsItem::ProppantPointsItem(QObject* parent) : ContourPointsItem(pare
     setPickType(fluidNodePickType());
 }
 
+void ProppantPointsItem::addByCluster() {
+    byCluster_ = addBool(QStringLiteral("By cluster"), false);
+    // It narrows the connected cracks, so its row shows only while "Connected" is on.
+    byCluster_->setShown(connected_->toBool());
+    connect(connected_, &didodave::Attribute::valueChanged, byCluster_,
+            [this](const QVariant& v) { byCluster_->setShown(v.toBool()); });
+}
+
 void ProppantPointsItem::build(didodave::DisplayItem& display) {
     beginElements();
     Pass pass;
@@ -85,9 +93,13 @@ PlotItemsProppantConcentration::PlotItemsProppantConcentration(QObject* parent) 
     lowerTime_->setHelp(QStringLiteral("Lower value for the time when microcrack was created"));
     upperTime_ = addDouble(QStringLiteral("Max. Creation Time"), 1e30, -kHuge, kHuge);
     upperTime_->setHelp(QStringLiteral("Upper value for the time when microcrack was created"));
-    byCluster_ = addBool(QStringLiteral("By cluster"), false);
+    addByCluster();
     displayType_ = addChoice(QStringLiteral("Property"),
                              QStringLiteral("Proppant concentration,Volume fraction").split(','), 0);
+    // The cap applies to the volume fraction only.
+    capMaxVolFraction_->setEnabled(displayType_->toInt() == 1);
+    connect(displayType_, &didodave::Attribute::valueChanged, capMaxVolFraction_,
+            [this](const QVariant& v) { capMaxVolFraction_->setEnabled(v.toInt() == 1); });
     addContour();
     followKernel(this);
     announceSetting(this, connected_, &PlotItemsProppantConcentration::connectedChanged);
@@ -176,7 +188,7 @@ void PlotItemsProppantConcentration::restoreContents(QDataStream& stream) {
 
 PlotItemsProppantStress::PlotItemsProppantStress(QObject* parent) : ProppantPointsItem(parent) {
     setLabel(displayName());
-    byCluster_ = addBool(QStringLiteral("By cluster"), false);
+    addByCluster();
     addContour();
     followKernel(this);
     announceSetting(this, connected_, &PlotItemsProppantStress::connectedChanged);
@@ -226,7 +238,7 @@ void PlotItemsProppantStress::restoreContents(QDataStream& stream) {
 
 PlotItemFractureConductivity::PlotItemFractureConductivity(QObject* parent) : ProppantPointsItem(parent) {
     setLabel(displayName());
-    byCluster_ = addBool(QStringLiteral("By cluster"), false);
+    addByCluster();
     useThisCap_ = addBool(QStringLiteral("Use this aperture cap for conductivity calculation"), false);
     useThisCap_->setHelp(QStringLiteral("Use this aperture cap for conductivity calculation"));
     apertureCap_ = addDouble(QStringLiteral("Aperture cap"), 0.0, -kHuge, kHuge);

@@ -35,6 +35,9 @@ protected:
     // The id a hover shows (the joint's id plus one).
     QString hoverId(int objectNumber) const { return QString::number(recordId(objectNumber) + 1); }
 
+    // Adds "By cluster", shown only while "Connected" is on.
+    void addByCluster();
+
     didodave::Attribute* connected_;  // owned by the item
     didodave::Attribute* byCluster_;  // owned by the item
 };

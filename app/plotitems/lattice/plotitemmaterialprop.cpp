@@ -8,6 +8,7 @@
 #include "plotitemframe.h"
 
 #include "driver/iglobal.h"
+#include "driver/materialtable.h"
 #include "lattice/ilattice.h"
 #include "lattice/inode.h"
 #include "modeldata/modeldata.h"
@@ -16,6 +17,8 @@
 #include "plendor005_64/saveblock.h"
 
 #include <QDebug>
+
+#include <algorithm>
 
 using voduzavavedur::ILattice;
 using voduzavavedur::INode;
@@ -74,40 +77,52 @@ QStringList PlotItemMaterialProp::captionTexts(bool fieldUnits) {
         .split(QLatin1Char(','));
 }
 
-double PlotItemMaterialProp::displayValue(int property, double metric, bool fieldUnits) {
-    if (!fieldUnits) return metric;
+double PlotItemMaterialProp::displayValue(int property, double si, bool fieldUnits) {
+    // Pa to psi and Pa*m^0.5 to psi*in^0.5 as the items have always shown them.
+    constexpr double kPsiPerPa = 1.450377438972831e-4;
     constexpr double kPsiSqrtInPerPaSqrtM = 0.0009100477437;
+    if (!fieldUnits) return property == Ucs ? si / 1.0e6 : si;
     switch (property) {
     case YoungsModulus:
-    case TensileStrength: return metric * kPsiPerPascal;
-    case FractureToughness: return metric * kPsiSqrtInPerPaSqrtM;
-    case Ucs: return metric * 1.0e6 * kPsiPerPascal;
-    case Density: return metric * kLbPerFt3PerKgPerM3;
-    default: return metric;
+    case TensileStrength:
+    case Ucs: return si * kPsiPerPa;
+    case FractureToughness: return si * kPsiSqrtInPerPaSqrtM;
+    case Density: return si * kLbPerFt3PerKgPerM3;
+    default: return si;
     }
 }
 
-// The description holds the rock values in metric units whatever its switch shows.  The
-// running model derives its bulk modulus from the same Young's modulus and Poisson's ratio, so
-// the modulus shown is the description's.
-double PlotItemMaterialProp::propertyValue(const voduzavavedur::ModelData& data, const QString& material,
-                                           int property) {
-    const auto it = data.rockProperties.find(material.toStdString());
-    if (it == data.rockProperties.end()) {
-        qDebug().noquote() << QStringLiteral("Can't find ") + material + QLatin1Char(' ');
-        return 0.0;
-    }
-    const voduzavavedur::RockProperty& rock = it->second;
-    double metric = 0.0;
+double PlotItemMaterialProp::usedPoissonsRatio(double nu, bool voronoi) {
+    return voronoi ? 0.0 : std::min(std::max(nu, 0.0), 0.499);
+}
+
+const voduzavavedur::RockProperty* PlotItemMaterialProp::describedRock(const voduzavavedur::ModelData& data,
+                                                                      const std::string& name) {
+    const auto it = data.rockProperties.find(name);
+    if (it != data.rockProperties.end()) return &it->second;
+    qDebug().noquote() << QStringLiteral("Can't find ") + QString::fromStdString(name) + QLatin1Char(' ');
+    return nullptr;
+}
+
+// The running model holds its materials in SI units whatever the description's switch shows
+// (the switch converts the description's rock table, not the model).  It holds the bulk
+// modulus K = E / (3 (1 - 2 nu')); the description's Poisson's ratio turns it back into the
+// Young's modulus of the material's description.
+double PlotItemMaterialProp::propertyValue(const voduzavavedur::ModelData& data,
+                                           const voduzavavedur::MaterialRecord& material, int property) {
+    double si = 0.0;
     switch (property) {
-    case YoungsModulus: metric = rock.youngsModulus; break;
-    case FractureToughness: metric = rock.fractureToughness; break;
-    case TensileStrength: metric = rock.tensileStrength; break;
-    case Ucs: metric = rock.ucs; break;
-    case Density: metric = rock.density; break;
+    case YoungsModulus:
+        if (const voduzavavedur::RockProperty* rock = describedRock(data, material.name))
+            si = 3.0 * material.youngsModulus * (1.0 - 2.0 * usedPoissonsRatio(rock->poissonsRatio, data.useVoronoi));
+        break;
+    case FractureToughness: si = material.fractureToughness; break;
+    case TensileStrength: si = material.tensileStrength; break;
+    case Ucs: si = material.ucs; break;
+    case Density: si = material.density; break;
     default: return 0.0;
     }
-    return displayValue(property, metric, data.useFieldUnits);
+    return displayValue(property, si, data.useFieldUnits);
 }
 
 void PlotItemMaterialProp::build(didodave::DisplayItem& display) {
@@ -125,7 +140,7 @@ void PlotItemMaterialProp::build(didodave::DisplayItem& display) {
         const int property = contourBy_->toInt();
         std::int64_t number = 1;
         // Neighbouring nodes mostly share their material: its value is looked up on a change.
-        QString lastName;
+        int lastMaterial = 0;
         double lastValue = 0.0;
         bool haveLast = false;
         for (int i = 0; i < count; ++i) {
@@ -135,11 +150,11 @@ void PlotItemMaterialProp::build(didodave::DisplayItem& display) {
             const std::uint64_t flags = node->getFlags();
             const bool selected = (flags & kExcavationFlag) != 0 ? excavated : (flags & kSeamFlag) != 0 ? seams : others;
             if (!selected) continue;
-            const char* raw = lattice->getNodeMaterialName(i);
-            const QString name = raw != nullptr ? QString::fromLatin1(raw) : QString();
-            if (!haveLast || name != lastName) {
-                lastName = name;
-                lastValue = propertyValue(*read.data, name, property);
+            const int material = node->getMaterialIndex();
+            if (!haveLast || material != lastMaterial) {
+                const voduzavavedur::MaterialRecord* record = plotitems::runningMaterial(read.global, material);
+                lastMaterial = material;
+                lastValue = record != nullptr ? propertyValue(*read.data, *record, property) : 0.0;
                 haveLast = true;
             }
             points_.push_back(node->getPosition(read.fieldUnits));

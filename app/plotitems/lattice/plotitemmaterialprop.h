@@ -11,11 +11,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace voduzavavedur {
 class ModelData;
-}
+struct RockProperty;
+struct MaterialRecord;
+} // namespace voduzavavedur
 
 class PlotItemMaterialProp : public didodave::PlotItem {
     Q_OBJECT
@@ -36,12 +39,21 @@ public:
     static QStringList propertyTexts();
     // The caption texts in the unit system of the switch.
     static QStringList captionTexts(bool fieldUnits);
-    // The value of property of the named rock material in the units the description's switch
-    // shows (Pa or psi, MPa or psi for UCS, ...); 0 when the description has no such material.
-    static double propertyValue(const voduzavavedur::ModelData& data, const QString& material, int property);
-    // A rock value as the description holds it (Pa, Pa*m^0.5, MPa for UCS, kg/m^3) in the units
-    // shown: unchanged in metric units, in psi, psi*in^0.5 and lb/ft^3 in oil-field units.
-    static double displayValue(int property, double metric, bool fieldUnits);
+    // The value of property of a rock material of the running model (SI values) in the units
+    // the description's switch shows (Pa or psi, MPa or psi for UCS, ...); Young's modulus
+    // takes its Poisson's ratio from the description's rock of the same name, and is 0 when
+    // the description has no such rock.
+    static double propertyValue(const voduzavavedur::ModelData& data, const voduzavavedur::MaterialRecord& material,
+                                int property);
+    // An SI value (Pa, Pa*m^0.5, kg/m^3) in the units shown: unchanged in metric units but UCS
+    // in MPa, in psi, psi*in^0.5 and lb/ft^3 in oil-field units.
+    static double displayValue(int property, double si, bool fieldUnits);
+    // The Poisson's ratio the solver uses with a material's Young's modulus: not below 0, at
+    // most 0.499, and 0 under the use-Voronoi option.
+    static double usedPoissonsRatio(double nu, bool voronoi);
+    // The description's rock of that name; null (after a debug message) when it has none.
+    static const voduzavavedur::RockProperty* describedRock(const voduzavavedur::ModelData& data,
+                                                             const std::string& name);
 
     struct Record {
         std::int64_t point = 0;  // 1 for the first point of a build

@@ -8,7 +8,9 @@
 #include "plotitemframe.h"
 
 #include "driver/iglobal.h"
+#include "driver/materialtable.h"
 #include "lattice/ilattice.h"
+#include "lattice/inode.h"
 #include "lattice/ispring.h"
 #include "modeldata/modeldata.h"
 
@@ -30,30 +32,18 @@ const QString kMaterialSpacialVarBlock = QStringLiteral("PlotItemMaterialSpacial
 constexpr qint32 kMaterialSpacialVarVersion = 0;
 constexpr double kMaterialSpacialVarPointSize = 4.0;
 
-const RockProperty* findRock(const voduzavavedur::ModelData& data, const QString& name) {
-    const auto it = data.rockProperties.find(name.toStdString());
-    if (it != data.rockProperties.end()) return &it->second;
-    qDebug().noquote() << QStringLiteral("Can't find ") + name + QLatin1Char(' ');
-    return nullptr;
-}
-
-// The Poisson's ratio the solver uses with a material's Young's modulus: not below 0, at most
-// 0.499, and 0 under the use-Voronoi option.
-double usedPoissonsRatio(double nu, bool voronoi) { return voronoi ? 0.0 : std::min(std::max(nu, 0.0), 0.499); }
 } // namespace
 
 } // namespace plotitems
 
 using plotitems::announceSetting;
 using plotitems::ColorTable;
-using plotitems::findRock;
 using plotitems::followKernel;
 using plotitems::kContourCaptionLevel;
 using plotitems::kMaterialSpacialVarBlock;
 using plotitems::kMaterialSpacialVarPointSize;
 using plotitems::kMaterialSpacialVarVersion;
 using plotitems::ModelRead;
-using plotitems::usedPoissonsRatio;
 
 PlotItemMaterialSpacialVar::PlotItemMaterialSpacialVar(QObject* parent) : PlotItem(parent) {
     contourBy_ = addChoice(QStringLiteral("Property Name"), propertyTexts(), YoungsModulus);
@@ -85,34 +75,34 @@ QStringList PlotItemMaterialSpacialVar::captionTexts(bool fieldUnits) {
         .split(QLatin1Char(','));
 }
 
-// The description holds its rock values in metric units (UCS in MPa); the means below are
-// turned into the units shown at the end.  Young's modulus goes the solver's way: the mean
-// bulk modulus K = E / (3 (1 - 2 nu')) of the two materials, turned back with the mean ratio.
-double PlotItemMaterialSpacialVar::springValue(const voduzavavedur::ModelData& data, const QString& first,
-                                               const QString& second, const ISpring& spring, int property) {
-    const RockProperty* a = findRock(data, first);
-    const RockProperty* b = a != nullptr ? findRock(data, second) : nullptr;
-    if (a == nullptr || b == nullptr) return 0.0;
-    double metric = 0.0;
+// The running model's materials of the two end nodes, in SI units whatever the description's
+// switch shows.  Young's modulus goes the solver's way: the mean of the bulk moduli
+// K = E / (3 (1 - 2 nu')) that the model holds, turned back with the mean of the two rocks'
+// Poisson's ratios from the description.
+double PlotItemMaterialSpacialVar::springValue(const voduzavavedur::ModelData& data,
+                                               const voduzavavedur::MaterialRecord& first,
+                                               const voduzavavedur::MaterialRecord& second, const ISpring& spring,
+                                               int property) {
+    double si = 0.0;
     switch (property) {
     case YoungsModulus: {
-        const double nuA = usedPoissonsRatio(a->poissonsRatio, data.useVoronoi);
-        const double nuB = usedPoissonsRatio(b->poissonsRatio, data.useVoronoi);
-        const double bulk = 0.5 * (a->youngsModulus / (3.0 * (1.0 - 2.0 * nuA)) +
-                                   b->youngsModulus / (3.0 * (1.0 - 2.0 * nuB)));
-        const double nu = usedPoissonsRatio(0.5 * (a->poissonsRatio + b->poissonsRatio), data.useVoronoi);
-        metric = 3.0 * bulk * spring.getYoungsModulusFactor() * (1.0 - 2.0 * nu);
+        const RockProperty* a = PlotItemMaterialProp::describedRock(data, first.name);
+        const RockProperty* b = a != nullptr ? PlotItemMaterialProp::describedRock(data, second.name) : nullptr;
+        if (a == nullptr || b == nullptr) return 0.0;
+        const double nu =
+            PlotItemMaterialProp::usedPoissonsRatio(0.5 * (a->poissonsRatio + b->poissonsRatio), data.useVoronoi);
+        si = 3.0 * 0.5 * (first.youngsModulus + second.youngsModulus) * spring.getYoungsModulusFactor() * (1.0 - 2.0 * nu);
         break;
     }
     case FractureToughness:
-        metric = 0.5 * (a->fractureToughness + b->fractureToughness) * spring.getFractureToughnessFactor();
+        si = 0.5 * (first.fractureToughness + second.fractureToughness) * spring.getFractureToughnessFactor();
         break;
-    case TensileStrength: metric = 0.5 * (a->tensileStrength + b->tensileStrength) * spring.getTensileStrengthFactor(); break;
+    case TensileStrength: si = 0.5 * (first.tensileStrength + second.tensileStrength) * spring.getTensileStrengthFactor(); break;
     // The sum over 2.8, not the mean, as the solver's strength scaling has it.
-    case Ucs: metric = (a->ucs + b->ucs) / 2.8 * spring.getUcsFactor(); break;
+    case Ucs: si = (first.ucs + second.ucs) / 2.8 * spring.getUcsFactor(); break;
     default: return 0.0;
     }
-    return PlotItemMaterialProp::displayValue(property, metric, data.useFieldUnits);
+    return PlotItemMaterialProp::displayValue(property, si, data.useFieldUnits);
 }
 
 void PlotItemMaterialSpacialVar::build(didodave::DisplayItem& display) {
@@ -132,10 +122,13 @@ void PlotItemMaterialSpacialVar::build(didodave::DisplayItem& display) {
             const ISpring* spring = lattice->getSpring(i);
             if (spring == nullptr) continue;
             const int n1 = int(spring->getNode1Index()), n2 = int(spring->getNode2Index());
-            const char* a = lattice->getNodeMaterialName(n1);
-            const char* b = lattice->getNodeMaterialName(n2);
-            const double v = springValue(*read.data, a != nullptr ? QString::fromLatin1(a) : QString(),
-                                         b != nullptr ? QString::fromLatin1(b) : QString(), *spring, property);
+            const voduzavavedur::INode* node1 = lattice->getNode(n1);
+            const voduzavavedur::INode* node2 = lattice->getNode(n2);
+            const voduzavavedur::MaterialRecord* a =
+                node1 != nullptr ? plotitems::runningMaterial(read.global, node1->getMaterialIndex()) : nullptr;
+            const voduzavavedur::MaterialRecord* b =
+                node2 != nullptr ? plotitems::runningMaterial(read.global, node2->getMaterialIndex()) : nullptr;
+            const double v = a != nullptr && b != nullptr ? springValue(*read.data, *a, *b, *spring, property) : 0.0;
             points_.push_back((lattice->getNodePosition(n1, read.fieldUnits) + lattice->getNodePosition(n2, read.fieldUnits)) *
                               0.5);
             records_.push_back({number++, std::int64_t(spring->getId()), float(v)});

@@ -16,7 +16,8 @@
 namespace voduzavavedur {
 class ISpring;
 class ModelData;
-}
+struct MaterialRecord;
+} // namespace voduzavavedur
 
 class PlotItemMaterialSpacialVar : public didodave::PlotItem {
     Q_OBJECT
@@ -36,10 +37,12 @@ public:
     enum Property { YoungsModulus = 0, FractureToughness, TensileStrength, Ucs };
     static QStringList propertyTexts();
     static QStringList captionTexts(bool fieldUnits);
-    // The value of property at a spring between materials first and second, in the units the
-    // description's switch shows; 0 for a material the description does not know.
-    static double springValue(const voduzavavedur::ModelData& data, const QString& first, const QString& second,
-                              const voduzavavedur::ISpring& spring, int property);
+    // The value of property at a spring between the running model's materials first and second
+    // (SI values), in the units the description's switch shows; Young's modulus is 0 when the
+    // description does not know one of the two rocks.
+    static double springValue(const voduzavavedur::ModelData& data, const voduzavavedur::MaterialRecord& first,
+                              const voduzavavedur::MaterialRecord& second, const voduzavavedur::ISpring& spring,
+                              int property);
 
     struct Record {
         std::int64_t point = 0;  // 1 for the first point of a build

@@ -30,6 +30,8 @@ constexpr qint32 kDisplacementFieldVersion = 2;
 
 PlotItemsDisplacementField::PlotItemsDisplacementField(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
+    // The field's legend label and its switch: off, no arrow is drawn.
+    field_ = addBool(QStringLiteral("Displacement Field"), true);
     threshold_ = addDouble(QStringLiteral("Disp. mag. threshold "), 1e30, -big, big);
     type_ = addChoice(QStringLiteral("Displacement Type"), {QStringLiteral("relative"), QStringLiteral("total")}, 0);
     type_->setHelp(QStringLiteral("Specifies\\indicates total or relative"));
@@ -60,7 +62,7 @@ void PlotItemsDisplacementField::build(didodave::DisplayItem& display) {
     arrows_.clear();
     contour_->resetData();
     plotitems::ModelRead read;
-    if (read.begin()) {
+    if (field_->toBool() && read.begin()) {
         const ILattice* lattice = read.global->L();
         const int count = lattice != nullptr ? lattice->getNodeCount() : 0;
         const double threshold = threshold_->toDouble();
@@ -85,7 +87,7 @@ void PlotItemsDisplacementField::build(didodave::DisplayItem& display) {
 
 void PlotItemsDisplacementField::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
-    plotitems::addScaleHeading(*this, painter, legend);
+    plotitems::addFieldLabel(*this, *field_, painter, legend);
     const auto* data = plotitems::modelData();
     if (data == nullptr) return;
     const QString unit = data->useFieldUnits ? QStringLiteral("in") : QStringLiteral("m");

@@ -30,6 +30,8 @@ constexpr qint32 kVelocityFieldVersion = 1;
 
 PlotItemsVelocityField::PlotItemsVelocityField(QObject* parent) : PlotItem(parent) {
     constexpr double big = std::numeric_limits<double>::max();
+    // The field's legend label and its switch: off, no arrow is drawn.
+    field_ = addBool(QStringLiteral("Velocity Field"), true);
     threshold_ = addDouble(QStringLiteral("Vel. mag. threshold "), 1e30, -big, big);
     scale_ = addDouble(QStringLiteral("Arrow scale"), 0.0, 0.0, big);
     scale_->setHelp(QStringLiteral("Drawn length per unit of velocity; 0 scales the longest arrow to a "
@@ -53,7 +55,7 @@ void PlotItemsVelocityField::build(didodave::DisplayItem& display) {
     arrows_.clear();
     contour_->resetData();
     plotitems::ModelRead read;
-    if (read.begin()) {
+    if (field_->toBool() && read.begin()) {
         const ILattice* lattice = read.global->L();
         const int count = lattice != nullptr ? lattice->getNodeCount() : 0;
         const double threshold = threshold_->toDouble();
@@ -76,7 +78,7 @@ void PlotItemsVelocityField::build(didodave::DisplayItem& display) {
 
 void PlotItemsVelocityField::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
-    plotitems::addScaleHeading(*this, painter, legend);
+    plotitems::addFieldLabel(*this, *field_, painter, legend);
     const auto* data = plotitems::modelData();
     if (data == nullptr) return;
     const QString unit = data->useFieldUnits ? QStringLiteral("ft/s") : QStringLiteral("m/s");

@@ -39,7 +39,8 @@ protected:
     void restoreContents(QDataStream& stream) override;
 
 private:
-    didodave::Attribute* threshold_;  // owned by the item
+    didodave::Attribute* field_;  // owned by the item: the legend label's switch
+    didodave::Attribute* threshold_;
     didodave::Attribute* scale_;
     std::unique_ptr<didodave::AttContour> contour_;
     std::vector<Record> records_;

@@ -102,7 +102,7 @@ void PlotItemSbMicroCracks::build(didodave::DisplayItem& display) {
             const DVect p2 = map_->transform(n2->getPosition(read.fieldUnits));
             const DVect centre = (p1 + p2) * 0.5;
             const double size = lattice->getSpringResolution(*spring) * unit;
-            didodave::addDisk(display, centre, (p2 - p1).unit(), size / 2.0, colors_.getColor(label), 6);
+            didodave::addDisk(display, centre, (p2 - p1).unit(), size, colors_.getColor(label), 6);
             display.addPickPoint(centre);
             Record r;
             r.number = number++;

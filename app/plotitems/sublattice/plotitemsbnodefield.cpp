@@ -18,8 +18,9 @@ namespace plotitems {
 
 using kavoro::DVect;
 
-PlotItemSbNodeField::PlotItemSbNodeField(QObject* parent, const QString& thresholdName)
+PlotItemSbNodeField::PlotItemSbNodeField(QObject* parent, const QString& name, const QString& thresholdName)
     : PlotItem(parent),
+      field_(addBool(name, true)),
       threshold_(addDouble(thresholdName, 1e30, -std::numeric_limits<double>::max(),
                            std::numeric_limits<double>::max())),
       contour_(*this) {
@@ -31,7 +32,7 @@ void PlotItemSbNodeField::build(didodave::DisplayItem& display) {
     contour_.resetData();
     scale_ = 0.0;
     ModelRead read;
-    if (!read.begin()) return;
+    if (!field_->toBool() || !read.begin()) return;
     const voduzavavedur::IGrid* grid = kernel()->getSubLatticeGrid();
     if (grid == nullptr) return;
     const double threshold = threshold_->toDouble();
@@ -74,7 +75,7 @@ QStringList PlotItemSbNodeField::processMouseOver(int objectNumber) const {
 
 void PlotItemSbNodeField::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
-    plotitems::addScaleHeading(*this, painter, legend);
+    plotitems::addFieldLabel(*this, *field_, painter, legend);
     const voduzavavedur::ModelData* model = modelData();
     if (model == nullptr) return;
     legend.setAttText(legend.getCaptionAttText());
@@ -87,7 +88,7 @@ void PlotItemSbNodeField::renderCaption(QPainter& painter, didodave::LegendBase&
 using plotitems::DVect;
 
 PlotItemSbDisplacementField::PlotItemSbDisplacementField(QObject* parent)
-    : PlotItemSbNodeField(parent, QStringLiteral("Disp. mag. threshold ")) {
+    : PlotItemSbNodeField(parent, QStringLiteral("SB-Displacement Field"), QStringLiteral("Disp. mag. threshold ")) {
     type_ = addChoice(QStringLiteral("Displacement Type"), {QStringLiteral("relative"), QStringLiteral("total")}, 0);
     type_->setHelp(QStringLiteral("Specifies\\indicates total or relative"));
     announceSetting(this, threshold_, &PlotItemSbDisplacementField::displacementThresholdChanged);
@@ -112,7 +113,7 @@ QString PlotItemSbDisplacementField::unitLine(bool fieldUnits) const {
 }
 
 PlotItemSbVelocityField::PlotItemSbVelocityField(QObject* parent)
-    : PlotItemSbNodeField(parent, QStringLiteral("Vel. mag. threshold ")) {
+    : PlotItemSbNodeField(parent, QStringLiteral("SB-Velocity Field"), QStringLiteral("Vel. mag. threshold ")) {
     announceSetting(this, threshold_, &PlotItemSbVelocityField::velocityThresholdChanged);
 }
 

@@ -33,7 +33,8 @@ public:
     QStringList processMouseOver(int objectNumber) const override;
 
 protected:
-    PlotItemSbNodeField(QObject* parent, const QString& thresholdName);
+    // name: the item's display name, which its legend label and the label's switch carry.
+    PlotItemSbNodeField(QObject* parent, const QString& name, const QString& thresholdName);
     void build(didodave::DisplayItem& display) override;
     // The node's vector in the display unit.
     virtual kavoro::DVect vectorOf(const voduzavavedur::INode& node, bool fieldUnits) const = 0;
@@ -41,7 +42,8 @@ protected:
     virtual QString unitLine(bool fieldUnits) const = 0;
     virtual QString hoverWord() const = 0;
 
-    didodave::Attribute* threshold_;  // owned by the item
+    didodave::Attribute* field_;  // owned by the item: the legend label's switch
+    didodave::Attribute* threshold_;
 
 private:
     didodave::AttContour contour_;

@@ -2,6 +2,7 @@
 // the seam dialog with its enable rules and checks, delete with the history check, clone, the
 // sub-lattice rule, and a dataset edited here, written and read back.
 #include "rockmasstesting.h"
+#include "setuppictures.h"
 
 #include "featuretab.h"
 #include "seameditdlg.h"
@@ -14,6 +15,8 @@
 #include "modeldata/seams.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 
@@ -95,6 +98,32 @@ struct Page {
     QCheckBox* flatJoint;
     FeatureTab* tab;
 };
+
+// The seam dialog's picture shows the chosen shape: the box for a rectangular seam, the
+// cylinder sector and the triangle.
+TEST(SeamDialog, ShowsThePictureOfTheChosenShape) {
+    Fixture f;
+    SeamEditDlg d(true, &f.model, 1, false, nullptr);
+    auto& u = d.form();
+    const auto shown = [&u] { return u.typePicture->pixmap().toImage().convertToFormat(QImage::Format_RGB32); };
+    const auto picture = [](const char* path) {
+        return QImage(QString::fromLatin1(path)).convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(shown(), picture(setuppictures::kSeamCylinder)) << "the second seam is a cylinder";
+    click(u.seamClosedVolumeRbt);
+    const struct {
+        const char* shape;
+        const char* picture;
+    } shapes[] = {{"Triangular", setuppictures::kSeamTriangle},
+                  {"Retangular", setuppictures::kSeamBox},
+                  {"Cylinder", setuppictures::kSeamCylinder}};
+    for (const auto& c : shapes) {
+        u.shapeCb->setCurrentText(QString::fromLatin1(c.shape));
+        EXPECT_FALSE(u.typePicture->pixmap().isNull()) << c.shape;
+        EXPECT_EQ(shown(), picture(c.picture)) << c.shape;
+        EXPECT_TRUE(u.typePicture->text().isEmpty()) << c.shape;
+    }
+}
 
 TEST(SeamTable, ListsEverySeamKindUnderTheHeadersOfTheUnitSystem) {
     Fixture f;

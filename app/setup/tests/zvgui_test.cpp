@@ -4,6 +4,7 @@
 #include "setuptesting.h"
 
 #include "tablefileimporter.h"
+#include "setuppictures.h"
 #include "ui_zvgui.h"
 #include "zvgui.h"
 
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,6 +79,41 @@ auto solutionValues(const ModelData& m) {
         m.subgridAddDxfSeamsWithNeighborInfo, m.subgridExtent.x1(), m.subgridExtent.x2(), m.subgridExtent.y1(),
         m.subgridExtent.y2(), m.subgridExtent.z1(), m.subgridExtent.z2(), m.gravity, m.seedValue,
         m.stimulatedAreaConductivityThreshold, m.stimulatedAreaUseApertureCap, m.stimulatedAreaApertureCap);
+}
+
+// Every picture of the set-up forms is compiled in at its path, at its size, and is no blank.
+TEST(SetupPictures, EveryPictureLoadsAtItsSizeWithADrawing) {
+    for (const setuppictures::Picture& picture : setuppictures::kAll) {
+        const QImage image(QString::fromLatin1(picture.path));
+        ASSERT_FALSE(image.isNull()) << picture.path;
+        EXPECT_EQ(image.size(), QSize(picture.width, picture.height)) << picture.path;
+        QSet<QRgb> colours;
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                colours.insert(image.pixel(x, y));
+                opaque += qAlpha(image.pixel(x, y)) > 64 ? 1 : 0;
+            }
+        EXPECT_GE(opaque, image.width() * image.height() / 16) << picture.path;
+        EXPECT_GT(colours.size(), 3) << picture.path;
+    }
+}
+
+// The page shows the model block beside the main rock's fields, and every tab of the page and
+// of its Main Rock and Hydraulic Fracturing tabs carries its icon.
+TEST(SetupPage, ShowsTheBlockPictureAndAnIconOnEveryTab) {
+    Loaded l;
+    ZvGui page(&l.model, springModels, nullptr);
+    page.show();
+    Ui::ZvGuiClass& u = page.form();
+    EXPECT_TRUE(u.rockPicture->isVisibleTo(&page));
+    EXPECT_EQ(u.rockPicture->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+              QImage(QString::fromLatin1(setuppictures::kBlock)).convertToFormat(QImage::Format_RGB32));
+    for (QTabWidget* tabs : {static_cast<QTabWidget*>(u.mainTab), u.rockMainTab, u.tabBoreholeWidget})
+        for (int i = 0; i < tabs->count(); ++i)
+            EXPECT_FALSE(tabs->tabIcon(i).isNull()) << tabs->objectName().toStdString() << " " << tabs->tabText(i).toStdString();
+    EXPECT_FALSE(u.simSequenceUpBt->icon().isNull());
+    EXPECT_FALSE(u.simSequenceDownBt->icon().isNull());
 }
 
 TEST(SetupPage, WriteBackWithoutEditsLeavesTheModelAsLoaded) {

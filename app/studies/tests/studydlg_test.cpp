@@ -56,13 +56,14 @@ protected:
     std::unique_ptr<ParametricStudyDlg> dlg;
 };
 
-TEST_F(StudyDialog, OpensWithItsOwnFolderOrTheRememberedOneAndItsOwnRefreshInterval) {
-    // A study with a working directory of its own shows it.
+TEST_F(StudyDialog, OpensInTheDatasetsFolderOrTheRememberedOneAndWithItsOwnRefreshInterval) {
+    // A study whose stored working directory is another (the dataset was copied from there)
+    // works in its dataset's folder; the base name stays as stored.
     r.study.ppRun().setWorkingDir(QStringLiteral("/somewhere/else"));
     r.study.ppRun().setBaseFileName(QString());
     r.study.ppRun().setStatusRefreshInterval(60);
     open();
-    EXPECT_EQ(ui().workingDirEdt->text(), QStringLiteral("/somewhere/else"));
+    EXPECT_EQ(ui().workingDirEdt->text(), folder.path());
     EXPECT_EQ(ui().baseFileNameEdt->text(), QStringLiteral("cube")) << "an empty base name becomes the dataset's";
     EXPECT_EQ(ui().statusRefreshIntervalSb->value(), 60);
     EXPECT_EQ(r.study.ppRun().clusterQueue(), QStringLiteral("Default"));
@@ -72,8 +73,16 @@ TEST_F(StudyDialog, OpensWithItsOwnFolderOrTheRememberedOneAndItsOwnRefreshInter
     EXPECT_TRUE(ui().loadlLogFilesBt->isEnabled());
     click(ui().closeBt);
     EXPECT_EQ(r.study.ppRun().statusRefreshInterval(), 60);
-    EXPECT_EQ(r.study.ppRun().workingDir(), QStringLiteral("/somewhere/else"));
+    EXPECT_EQ(r.study.ppRun().workingDir(), folder.path());
     EXPECT_EQ(r.study.ppRun().baseFileName(), QStringLiteral("cube"));
+    r.study.ppRun().setBaseFileName(QStringLiteral("stored"));
+    open();
+    EXPECT_EQ(ui().baseFileNameEdt->text(), QStringLiteral("stored"));
+    // A dataset that was never saved has no folder: the stored one stays.
+    r.study.ppRun().setWorkingDir(QStringLiteral("/somewhere/else"));
+    dataset.clear();
+    open();
+    EXPECT_EQ(ui().workingDirEdt->text(), QStringLiteral("/somewhere/else"));
 
     // Without one, the folder of the last file dialog.
     r.study.ppRun().setWorkingDir(QString());

@@ -116,6 +116,26 @@ TEST(Attributes, AChangeIsAnnouncedOnceAndRegeneratesTheItem) {
     EXPECT_TRUE(item.needsRegeneration());
 }
 
+// Whether a setting's row shows is no value: it is announced once per change, and neither
+// changes the item nor asks for a regeneration.
+TEST(Attributes, ShowingARowIsAnnouncedButChangesNothing) {
+    Settings item;
+    item.regenerate();
+    Attribute* size = item.attribute(QStringLiteral("Size"));
+    ASSERT_TRUE(size->isShown());
+    QSignalSpy shown(size, &Attribute::shownChanged);
+    QSignalSpy changed(&item, &Entity::changed);
+    size->setShown(false);
+    size->setShown(false);
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_FALSE(shown.first().first().toBool());
+    EXPECT_FALSE(size->isShown());
+    size->setShown(true);
+    EXPECT_EQ(shown.count(), 2);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(item.needsRegeneration());
+}
+
 TEST(Attributes, ValuesTravelThroughTheItemsBlockAndToClones) {
     Settings item;
     item.attribute(QStringLiteral("Show"))->setValue(false);

@@ -9,6 +9,7 @@
 #include "contact/contact.h"
 #include "contact/icontainercontact.h"
 #include "contactmodel/contactmodellist.h"
+#include "core/piece.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
@@ -25,6 +26,9 @@
 #include <vector>
 
 namespace morvanehost {
+
+// A new model of the given model's class with its property values and inheritance flags.
+cmodels3d::ContactModel* cloneWithSettings(const kavoro3d::IContactModel* model);
 
 // A contact between pieces end1 and end2 (0-based indices into the piece store) with its own
 // model; View is the interface of the class's kind of model (mechanical or thermal), and only
@@ -60,6 +64,12 @@ public:
         piece2_ = second;
         initialize(first, second, kavoro3d::DVect3(), true);
     }
+    // The property of the end's piece (end 1 or 2), from which a model inherits its own;
+    // invalid without that piece or property.
+    QVariant pieceProperty(int end, const QString& name) const {
+        const kavoro3d::Piece* piece = end == 1 ? piece1_ : piece2_;
+        return piece ? piece->getProperty(name) : QVariant();
+    }
     const kavoro3d::Piece* getEnd1() const override { return piece1_; }
     kavoro3d::Piece* getEnd1() override { return piece1_; }
     const kavoro3d::Piece* getEnd2() const override { return piece2_; }
@@ -91,6 +101,21 @@ protected:
         model_ = std::move(next);
         view_ = view;
     }
+    // A property of one of the contact's pieces changed (code the piece's notice, value the
+    // property's name): the model updates what it inherits of it.  At the check notice, which
+    // comes before the piece keeps the value, a copy of the model inherits instead, so that
+    // what the model would refuse is raised while nothing has changed.  self is the contact's
+    // interface through which the model reads the pieces.
+    template <class Interface>
+    void notifyModel(int code, const QVariant& value, const Interface* self) {
+        if (!view_ || code == 0) return;
+        if (code == kavoro3d::Piece::piecePropertyContactNotice()) {
+            view_->updateInheritedProperty(value.toString(), self);
+        } else if (code == kavoro3d::Piece::piecePropertyCheckNotice()) {
+            const std::unique_ptr<cmodels3d::ContactModel> trial(cloneWithSettings(view_));
+            if (auto* copy = dynamic_cast<View*>(trial.get())) copy->updateInheritedProperty(value.toString(), self);
+        }
+    }
     // The model's record through the class's model list: a restore adopts the new model the
     // list builds from the record, or none (the list warned).
     void archiveModel(kavoro::IArchive& archive, kavoro3d::ContactModelList& list, const QString& refusal) {
@@ -109,7 +134,6 @@ protected:
     kavoro3d::DVect3 position_;
 };
 
-// A new model of the given model's class with its property values and inheritance flags.
 inline cmodels3d::ContactModel* cloneWithSettings(const kavoro3d::IContactModel* model) {
     const cmodels3d::ContactModel* from = model->getContactModel();
     cmodels3d::ContactModel* copy = from->clone();

@@ -62,21 +62,9 @@ kavoro3d::IContactModel* HostContact::setModel(const kavoro3d::IContactModel* mo
     return model_.get();
 }
 
-QVariant HostContact::getEndProperty(int end, const QString& name) const {
-    const kavoro3d::Piece* piece = end == 1 ? piece1_ : piece2_;
-    return piece ? piece->getProperty(name) : QVariant();
-}
 
 void HostContact::notify(int code, const QVariant& value) {
-    if (!view_ || code == 0) return;
-    if (code == kavoro3d::Piece::piecePropertyContactNotice()) {
-        view_->updateInheritedProperty(value.toString(), this);
-    } else if (code == kavoro3d::Piece::piecePropertyCheckNotice()) {
-        // A copy of the model inherits first: it raises what the model would refuse.
-        const std::unique_ptr<cmodels3d::ContactModel> trial(cloneWithSettings(view_));
-        if (auto* mechanical = dynamic_cast<cmodels3d::ContactModelMechanical*>(trial.get()))
-            mechanical->updateInheritedProperty(value.toString(), this);
-    }
+    notifyModel<kavoro3d::IContactMechanical>(code, value, this);
 }
 
 QVariant HostContact::getProperty(const QString& name, Qt::CaseSensitivity cs) const {

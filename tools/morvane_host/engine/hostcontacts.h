@@ -62,7 +62,7 @@ public:
     // IContactMechanical
     const kavoro::IThing* getContactThing() const override { return this; }
     // The property of the end's piece, from which the model inherits its own.
-    QVariant getEndProperty(int end, const QString& name) const override;
+    QVariant getEndProperty(int end, const QString& name) const override { return pieceProperty(end, name); }
     double getEndCurvature(int end) const override { return end == 1 ? curvature1_ : curvature2_; }
     double getOverlap() const override { return state_.overlap; }
     kavoro3d::DVect3 getForce() const override { return state_.force; }

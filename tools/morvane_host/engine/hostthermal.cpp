@@ -44,6 +44,10 @@ kavoro3d::IContactModel* HostThermalContact::setModel(const kavoro3d::IContactMo
     return model_.get();
 }
 
+void HostThermalContact::notify(int code, const QVariant& value) {
+    notifyModel<kavoro3d::IContactThermal>(code, value, this);
+}
+
 void HostThermalContact::archive(kavoro::IArchive& archive, kavoro3d::ContactModelList& list) {
     archive.version(0, "HostThermalContact");
     Contact::archive(archive);

@@ -54,11 +54,13 @@ public:
     // model goes after that.  A model that is not thermal is refused with an Exception, and
     // the contact keeps its model.
     kavoro3d::IContactModel* setModel(const kavoro3d::IContactModel* model, bool) override;
+    // A property set on one of the contact's pieces: the model updates what it inherits of it.
+    void notify(int code, const QVariant& value) override;
 
     // IContactThermal
     const kavoro::IThing* getContactThing() const override { return this; }
-    // The host's pieces carry no properties: a model inheriting from them keeps its own value.
-    QVariant getEndProperty(int, const QString&) const override { return QVariant(); }
+    // The property of the end's piece, from which the model inherits its own.
+    QVariant getEndProperty(int end, const QString& name) const override { return pieceProperty(end, name); }
     bool getActive() const override { return active(); }
     cmodels3d::ContactModelThermal* getThermalModel() const override { return view_; }
 

@@ -168,6 +168,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"sjstate.dat", "sjstate.out", 0},
         {"thermal.dat", "thermal.out", 0},
         {"thermaleq.dat", "thermaleq.out", 0},
+        {"thermalinherit.dat", "thermalinherit.out", 0},
         {"stress.dat", "stress.out", 0},
         {"cconserve.dat", "cconserve.out", 0},
         {"slipwork.dat", "slipwork.out", 0},
@@ -206,7 +207,7 @@ TEST_F(HostTest, EveryDocumentIsWrittenAsText) {
     const QString text = QString::fromUtf8(readAll(dir.filePath("documents.txt")));
     EXPECT_TRUE(text.startsWith("[DOCUMENT] ")) << text.left(200).toStdString();
     for (const char* document :
-         {"[DOCUMENT] group\nGRoup [ONE]\n  [1] CReate /string/\n  [2] List\n  [3] Print\n  [.]\n",
+         {"[DOCUMENT] group\nGRoup [ANY]\n  [+] CReate /string/ <Owner /string/>\n  [+] CLean\n",
           "[DOCUMENT] Geometry group pieces\n[DEFINE] (geometrygroup) = pieces\n",
           "[DOCUMENT] History kinetic energy\nenergy kinetic|strain|total: the energy of all pieces\n",
           "[DOCUMENT] RangeElement Group\n[DEFINE] (range_elem) = GRoup /string/ <[ANY]>\n  [+] SLOT [ONE]\n"})
@@ -1141,8 +1142,9 @@ TEST_F(HostTest, HelpWordsListWhatMayComeAtTheirPlace) {
         {"cycle 0 ?", "Expected tokens:\nMorvane> "},
         {"piece mass 1 ?", "Expected tokens:\n     Keywords: capacity displacement mass radius temperature velocity \n"
                            "               yvelocity \nMorvane> "},
-        {"group ?", "Expected tokens:\n     Keywords: create list print \nGRoup [ONE]\n  [1] CReate /string/\n"
-                    "  [2] List\n  [3] Print\n  [.]\n% EOF  \nMorvane> "},
+        {"group ?", "Expected tokens:\n     Keywords: create list print \nGRoup [ANY]\n"
+                    "  [+] CReate /string/ <Owner /string/>\n  [+] CLean\n  [+] CHange /string/ /string/\n"
+                    "  [+] List\n  [+] (group)\n  [.]\n% EOF  \nMorvane> "},
     };
     QByteArray input = "set echo off\n";
     for (const Case& c : cases) input += QByteArray("set echo on\n") + c.line + "\nset echo off\n";

@@ -29,11 +29,16 @@
 #include "sublattice/igrid.h"
 #include "wellbore/icluster.h"
 
+#include "framework/src/controlpanel.h"
+#include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
 #include "modelmanager.h"
+#include "plendor005_64/attributewidget.h"
 #include "setup/zvgui.h"
 #include "zvmainwindow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QTest>
 
@@ -510,6 +515,45 @@ TEST_F(FluidItems, ProppantItemsKeepConnectedCracksOnlyWhenAsked) {
         EXPECT_EQ(primitives(*item).points,
                   countIf<const IFJoint*>(joints, [&](const IFJoint* j) { return c.shown(j) && fluidCrack(j); }))
             << c.keyword;
+    }
+}
+
+// In the Control Panel, each proppant item shows "By cluster" only while "Connected" is
+// ticked, and the concentration item's "Capped by Max Vol Fraction" takes edits only while the
+// volume fraction is shown.
+TEST_F(FluidItems, ProppantRowsFollowTheSwitchesTheyDependOn) {
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    const auto row = [panel](const char* name) {
+        return panel->findChild<didodave::AttributeWidget*>(QString::fromLatin1(name));
+    };
+    for (const char* keyword : {"proppantConc", "proppantstress", "fractconduct"}) {
+        PlotItem* item = add(QString::fromLatin1(keyword));
+        ASSERT_NE(item, nullptr);
+        didodave::PlotItemList* list = panel->itemPane()->listOf(page);
+        ASSERT_NE(list, nullptr);
+        list->selectObject(item);
+        QCoreApplication::processEvents();
+        didodave::AttributeWidget* connected = row("Connected");
+        didodave::AttributeWidget* byCluster = row("By cluster");
+        ASSERT_TRUE(connected != nullptr && byCluster != nullptr) << keyword;
+        EXPECT_FALSE(byCluster->isVisibleTo(panel)) << keyword;
+        auto* tick = connected->findChild<QCheckBox*>();
+        ASSERT_NE(tick, nullptr);
+        tick->click();
+        EXPECT_TRUE(byCluster->isVisibleTo(panel)) << keyword;
+        tick->click();
+        EXPECT_FALSE(byCluster->isVisibleTo(panel)) << keyword;
+        if (QString::fromLatin1(keyword) == QLatin1String("proppantConc")) {
+            didodave::AttributeWidget* cap = row("Capped by Max Vol Fraction");
+            auto* property = row("Property") != nullptr ? row("Property")->findChild<QComboBox*>() : nullptr;
+            ASSERT_TRUE(cap != nullptr && property != nullptr);
+            EXPECT_FALSE(cap->isEnabled()) << "the areal concentration is shown";
+            property->setCurrentIndex(1);
+            EXPECT_TRUE(cap->isEnabled()) << "the volume fraction is shown";
+            property->setCurrentIndex(0);
+            EXPECT_FALSE(cap->isEnabled());
+        }
+        page->removePlotItem(item);
     }
 }
 

@@ -524,6 +524,24 @@ TEST(FieldItems, AnArrowPerNodeInTheDisplayedUnit) {
                 1e-9 * maxDisp * 39.37);
     EXPECT_NEAR(as<plotitems::PlotItemsVelocityField>(vel).contour().dataMaximum(), maxVel * 3.28084, 1e-9 * maxVel * 3.3);
     runModel().useFieldUnits = false;
+
+    // Each field's legend label names it, under a title of the user's too; its switch off, no
+    // arrow is drawn and the legend no longer names it.
+    for (didodave::PlotItem* item : {disp.get(), vel.get()}) {
+        const QString name = item->displayName();
+        EXPECT_TRUE(plotitemtest::captionTexts(*item).contains(name)) << name.toStdString();
+        item->setLabel(QStringLiteral("Arrows"));
+        const QStringList titled = plotitemtest::captionTexts(*item);
+        EXPECT_TRUE(titled.contains(QStringLiteral("Arrows")) && titled.contains(name)) << titled.join('|').toStdString();
+        ASSERT_NE(item->attribute(name), nullptr) << name.toStdString();
+        item->attribute(name)->setValue(false);
+        item->regenerate();
+        EXPECT_EQ(item->displayItem().pickPoints().size(), 0u) << name.toStdString();
+        EXPECT_FALSE(plotitemtest::captionTexts(*item).contains(name)) << name.toStdString();
+        item->attribute(name)->setValue(true);
+        item->regenerate();
+        EXPECT_EQ(item->displayItem().pickPoints().size(), std::size_t(nodes)) << name.toStdString();
+    }
 }
 
 TEST(DisplacementContourItem, APointPerNodeValuedByTheChosenComponent) {
@@ -740,8 +758,17 @@ TEST(FixityItem, EveryNodeUnderItsFixityLabel) {
     EXPECT_EQ(fixity.records().size(), std::size_t(nodes - free));
 }
 
+// Moves the description to the unit system as the set-up page's unit switch does: its tables,
+// its page values and its flag.
+void switchUnits(voduzavavedur::ModelData& model, bool fieldUnits) {
+    if (model.useFieldUnits == fieldUnits) return;
+    model.convertTables(fieldUnits);
+    model.convertPageValues(fieldUnits);
+    model.useFieldUnits = fieldUnits;
+}
+
 TEST(MaterialPropertyItem, EveryNodeValuedByItsRockProperty) {
-    runModel();
+    voduzavavedur::ModelData& model = runModel();
     auto item = createItem(plotitems::PlotItemMaterialProp::kTypeName);
     auto& prop = as<plotitems::PlotItemMaterialProp>(item);
     int nodes = 0;
@@ -749,13 +776,13 @@ TEST(MaterialPropertyItem, EveryNodeValuedByItsRockProperty) {
         if (lattice().getNode(i) != nullptr) ++nodes;
     // The small cube's granite: E 1e10 Pa, toughness 1e9, tensile strength 5e6 Pa, UCS 200 MPa,
     // density 2500 kg/m3.
-    // In oil-field units the same quantities in psi, psi*in^0.5, psi (UCS from MPa) and lb/ft^3:
-    // the description keeps its metric numbers whatever the switch shows.
+    // In oil-field units the same quantities in psi, psi*in^0.5, psi and lb/ft^3, whatever
+    // units the description's rock table was switched to.
     const double expected[] = {1.0e10, 1.0e9, 5.0e6, 200.0, 2500.0};
-    const double field[] = {1.0e10 / 6894.757293168361, 1.0e9 * 0.0009100477437, 5.0e6 / 6894.757293168361,
-                            200.0e6 / 6894.757293168361, 2500.0 * 0.062427961};
+    const double field[] = {1.0e10 * 1.450377438972831e-4, 1.0e9 * 0.0009100477437, 5.0e6 * 1.450377438972831e-4,
+                            200.0e6 * 1.450377438972831e-4, 2500.0 * 0.062427961};
     for (const bool oilField : {false, true}) {
-        runModel().useFieldUnits = oilField;
+        switchUnits(model, oilField);
         for (int property = 0; property < 5; ++property) {
             ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(property));
             item->regenerate();
@@ -765,8 +792,8 @@ TEST(MaterialPropertyItem, EveryNodeValuedByItsRockProperty) {
             EXPECT_NEAR(prop.contour().dataMaximum(), value, 1e-12 * value) << property << " field " << oilField;
         }
     }
-    runModel().useFieldUnits = false;
-    EXPECT_DOUBLE_EQ(runModel().rockProperties.begin()->second.ucs, 200.0);
+    switchUnits(model, false);
+    EXPECT_DOUBLE_EQ(model.rockProperties.begin()->second.ucs, 200.0);
     ASSERT_TRUE(item->attribute(QStringLiteral("Property Name"))->setValue(int(plotitems::PlotItemMaterialProp::Ucs)));
     item->regenerate();
     EXPECT_EQ(item->processMouseOver(0),
@@ -775,7 +802,7 @@ TEST(MaterialPropertyItem, EveryNodeValuedByItsRockProperty) {
 }
 
 TEST(MaterialSpatialVariabilityItem, EverySpringValuedByItsMaterialsAndFactor) {
-    runModel();
+    voduzavavedur::ModelData& model = runModel();
     auto item = createItem(plotitems::PlotItemMaterialSpacialVar::kTypeName);
     auto& var = as<plotitems::PlotItemMaterialSpacialVar>(item);
     // The small cube's granite on both ends: E 1e10 Pa, toughness 1e9, tensile strength 5e6 Pa,
@@ -803,13 +830,14 @@ TEST(MaterialSpatialVariabilityItem, EverySpringValuedByItsMaterialsAndFactor) {
     }
     EXPECT_TRUE(item->processMouseOver(0).value(0).startsWith(
         QStringLiteral("Spring ID = %1, UCS ").arg(qint64(all.front()->getId()))));
-    // In oil-field units the UCS of each spring is shown in psi, from the description's MPa.
-    runModel().useFieldUnits = true;
+    // In oil-field units, with the description moved there as the unit switch moves it, the UCS
+    // of each spring is shown in psi.
+    switchUnits(model, true);
     item->regenerate();
-    runModel().useFieldUnits = false;
+    switchUnits(model, false);
     double highest = 0.0;
     for (const ISpring* s : all) highest = std::max(highest, 400.0 / 2.8 * s->getUcsFactor());
-    EXPECT_NEAR(var.contour().dataMaximum(), highest * 1.0e6 / 6894.757293168361, 1e-9 * highest * 145.0);
+    EXPECT_NEAR(var.contour().dataMaximum(), highest * 1.0e6 * 1.450377438972831e-4, 1e-9 * highest * 145.0);
 }
 
 TEST(MaterialItem, EveryNodeUnderItsMaterialName) {

@@ -290,6 +290,20 @@ TEST_F(SubLatticeTest, NodeFieldsDrawAnArrowPerNodeUpToTheThreshold) {
             plotitemtest::regenerate(*item);
             EXPECT_NEAR(item->records()[0].x, float(si.x() * c.fieldFactor), 1e-5 * std::abs(si.x() * c.fieldFactor) + 1e-30);
         }
+        // The legend label names the field, under a title of the user's too; its switch off,
+        // no arrow is drawn and the legend no longer names it.
+        const QString name = item->displayName();
+        EXPECT_TRUE(plotitemtest::captionTexts(*item).contains(name)) << c.keyword;
+        item->setLabel(QStringLiteral("Arrows"));
+        EXPECT_TRUE(plotitemtest::captionTexts(*item).contains(name)) << c.keyword;
+        ASSERT_NE(item->attribute(name), nullptr) << c.keyword;
+        item->attribute(name)->setValue(false);
+        plotitemtest::regenerate(*item);
+        EXPECT_EQ(plotitemtest::primitives(*item).lines, 0) << c.keyword;
+        EXPECT_TRUE(item->records().empty());
+        EXPECT_FALSE(plotitemtest::captionTexts(*item).contains(name)) << c.keyword;
+        item->attribute(name)->setValue(true);
+        item->setLabel(QString());
         item->attribute(QString::fromLatin1(c.threshold))->setValue(-1.0);
         plotitemtest::regenerate(*item);
         EXPECT_EQ(plotitemtest::primitives(*item).lines, 0);
@@ -300,7 +314,7 @@ TEST_F(SubLatticeTest, NodeFieldsDrawAnArrowPerNodeUpToTheThreshold) {
 // Items whose caption is a unit or a choice over a scale, added as the Control Panel adds them
 // (without a label), head their block in the legend with their display name, in the look and
 // at the level of a label; the Parts' line follows it.  An item with a label of the user's is
-// headed by that label alone.
+// headed by that label, and only an arrow field names itself under it, in its legend label.
 TEST_F(SubLatticeTest, ScalesAreHeadedByTheirItemsName) {
     const struct {
         const char* keyword;
@@ -337,7 +351,11 @@ TEST_F(SubLatticeTest, ScalesAreHeadedByTheirItemsName) {
         const QStringList labelled = plotitemtest::captionTexts(*item);
         ASSERT_FALSE(labelled.isEmpty());
         EXPECT_EQ(labelled[0], QStringLiteral("My own title"));
-        EXPECT_FALSE(labelled.contains(item->displayName())) << labelled.join('|').toStdString();
+        // The arrow fields' legend label names the field under the user's title; no other
+        // item repeats its name there.
+        const bool field = QString::fromLatin1(c.keyword).contains(QLatin1String("Field"));
+        EXPECT_EQ(labelled.value(1) == item->displayName(), field) << labelled.join('|').toStdString();
+        EXPECT_EQ(labelled.count(item->displayName()), field ? 1 : 0) << labelled.join('|').toStdString();
         page->removePlotItem(item);
     }
 }
@@ -384,7 +402,7 @@ TEST_F(SubLatticeTest, MicrocracksByJointType) {
 }
 
 // The run breaks sub-lattice springs: "broken springs" draws one disk of the sub-lattice's
-// resolution (5 cm) at the middle of each of them, in the grid's order, facing along the
+// resolution (5 cm) as its radius at the middle of each of them, in the grid's order, facing along the
 // spring and in the colour the legend gives the empty label.
 TEST_F(SubLatticeTest, MicrocracksAreDrawnWhereTheSubLatticeSpringsBroke) {
     struct Broken {
@@ -416,7 +434,7 @@ TEST_F(SubLatticeTest, MicrocracksAreDrawnWhereTheSubLatticeSpringsBroke) {
     ASSERT_EQ(item->records().size(), broken.size());
     ASSERT_EQ(d.triangles().vertexCount(), int(18 * broken.size()));
     const QColor colour = item->colors().getColor(item->colors().find(QString()));
-    const double radius = 0.05 / 2.0;
+    const double radius = 0.05;
     for (std::size_t i = 0; i < broken.size(); ++i) {
         SCOPED_TRACE(i);
         const Broken& b = broken[i];

@@ -1,0 +1,52 @@
+#pragma once
+// The pictures of the model set-up forms: the block of the Main Rock tab, the icons of the
+// set-up page's tabs and of its sequence buttons, and the seam dialog's shapes.  They are
+// drawn by tools/icongen, which reads this table, and compiled in from resources/icons/zv; the
+// forms name a picture through these constants only.  The header needs no Qt, so the
+// generator can use it.
+
+namespace setuppictures {
+
+struct Picture {
+    const char* path;
+    int width;
+    int height;
+};
+
+// The model block with its length, width and height and the reference point.
+inline constexpr char kBlock[] = ":/zv/cube.bmp";
+// The set-up page's tabs, top to bottom.
+inline constexpr char kMainRockTab[] = ":/zv/mainrock_stage.png";
+inline constexpr char kResolutionTab[] = ":/zv/resolution.png";
+inline constexpr char kFeaturesTab[] = ":/zv/features_stage.png";
+inline constexpr char kHydraulicFracturingTab[] = ":/zv/hydrofrac.png";
+inline constexpr char kHistoryTab[] = ":/zv/timing.png";
+inline constexpr char kSolutionTab[] = ":/zv/solution_stage.png";
+inline constexpr char kInfoTab[] = ":/zv/file_info.png";
+// The tabs of Main Rock and of Hydraulic Fracturing.
+inline constexpr char kGeometryTab[] = ":/zv/mainrock.png";
+inline constexpr char kStressTab[] = ":/zv/stress.png";
+inline constexpr char kTrajectoryTab[] = ":/zv/fracking.png";
+inline constexpr char kBoreholesTab[] = ":/zv/oilwell.png";
+inline constexpr char kSequenceTab[] = ":/zv/sequence_page.png";
+// The buttons that move a simulation sequence up and down.
+inline constexpr char kUp[] = ":/zv/arrow-up.png";
+inline constexpr char kDown[] = ":/zv/arrow-down.png";
+// The seam dialog's shapes: a box (or a plane), a cylinder sector, a triangle.
+inline constexpr char kSeamBox[] = ":/zv/cubeexcavation.bmp";
+inline constexpr char kSeamCylinder[] = ":/zv/cylinder.bmp";
+inline constexpr char kSeamTriangle[] = ":/zv/triangle.bmp";
+
+// Every picture with the size it is drawn at: the page's tab icons 32 by 32, those of the
+// tabs inside it 16 by 14 and 16 by 16, the buttons' 16 by 16, the block 260 by 200 and the
+// seam shapes 140 by 110.
+inline constexpr Picture kAll[] = {
+    {kBlock, 260, 200},         {kMainRockTab, 32, 32},  {kResolutionTab, 32, 32},
+    {kFeaturesTab, 32, 32},     {kHydraulicFracturingTab, 32, 32}, {kHistoryTab, 32, 32},
+    {kSolutionTab, 32, 32},     {kInfoTab, 32, 32},      {kGeometryTab, 16, 14},
+    {kStressTab, 16, 14},       {kTrajectoryTab, 16, 16}, {kBoreholesTab, 16, 16},
+    {kSequenceTab, 16, 16},     {kUp, 16, 16},           {kDown, 16, 16},
+    {kSeamBox, 140, 110},       {kSeamCylinder, 140, 110}, {kSeamTriangle, 140, 110},
+};
+
+} // namespace setuppictures
