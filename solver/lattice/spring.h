@@ -941,7 +941,8 @@ public:
     ICluster* getConnectivityPath() const override { return connectivityPath(); }
     double getFluidQuantity(bool imperial, const double* arg, int quantity) const override;
     std::string getLabel(ILattice* lattice) const override;
-    // 0 while the model has no fluid network, whose fluid gives the flow coefficient.
+    // getMatrixFlowRateSI in the running model's lattice with the flow coefficient of its fluid
+    // network's fluid (m3/s, bbl/min when imperial); 0 without a network or a chosen fluid.
     double getMatrixFlowRate(bool imperial) const override;
 
     // ---- Computations (springcomputations.cpp) ----

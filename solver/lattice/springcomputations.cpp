@@ -5,8 +5,11 @@
 
 #include "driver/global.h"
 #include "driver/materialtable.h"
+#include "fluid/fluidjoint.h"
+#include "fluid/fluidproperties.h"
 #include "fluid/ifjoint.h"
 #include "lattice/ilattice.h"
+#include "lattice/imperialunits.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -213,10 +216,16 @@ std::string SpringML::getLabel(ILattice* lattice) const {
     return cluster->getPrintableIndex().toLatin1().toStdString();
 }
 
-double SpringML::getMatrixFlowRate(bool) const {
-    // The flow coefficient is that of the fluid network's current fluid; the model driver
-    // makes no fluid network yet, and without one no fluid moves through the matrix.
-    return 0.0;
+double SpringML::getMatrixFlowRate(bool imperial) const {
+    // The flow coefficient is that of the fluid network's current fluid: without a network,
+    // or before a fluid is chosen, no fluid moves through the matrix.
+    const Global* global = Global::instance;
+    const Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    const FluidJoint* network = global != nullptr ? global->fluidNetwork() : nullptr;
+    if (lattice == nullptr || network == nullptr) return 0.0;
+    const FluidTable& fluids = network->fluids();
+    if (fluids.fluidIndex() < 0 || fluids.fluidIndex() >= fluids.count()) return 0.0;
+    return imperial::flowRate(getMatrixFlowRateSI(*lattice, fluids.modelFluid().flowCoefficient), imperial);
 }
 
 double SpringML::getMatrixFlowRateSI(const Lattice& lattice, double flowCoefficient) const {
