@@ -153,6 +153,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
 
     stepFlags_ = StepFlags{fluidCoupled, simplifiedFluidLogic, thermalStrainOn};
     jointKernelSettings_.refresh(&global, fluidNetwork_);
+    jointKernelSettings_.feedBrokenSpringEvents = global.microseismicityActive() && anyOpenBrokenSpringEvent();
     eventsMerged_ = false;
 
     // In the normal accumulation mode springs write their forces into slots that the nodes sum
@@ -174,9 +175,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     // threads about 10 % less, and through the slots the process kept some 22 bytes a spring
     // more (301 against 278 in all).
     // Intact springs update from their arrays when their forces go to the slots or the sums and
-    // no per-spring tally (stimulated area, cluster fracture area) needs the general application.
-    const bool arraysAllowed = intactArraysEnabled_ && !jointKernelSettings_.sampleStimulatedArea &&
-                               !jointKernelSettings_.trackClusterFractureArea;
+    // nothing per spring (the stimulated and cluster fracture areas, the energy of an open
+    // broken-spring event) needs the general application.
+    const bool arraysAllowed = intactArraysEnabled_ && !jointKernelSettings_.perSpringApplication();
     const bool sumsDirectly = !decomposed && arraysAllowed &&
                               ((intactArrays_ != nullptr && intactArrays_->intactCount() > 0) ||
                                (flatJointArrays_ != nullptr && flatJointArrays_->flatJointCount() > 0) ||
@@ -213,8 +214,8 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
 
     // Flat-joint springs of the common case take the plain visit where their forces go to the
     // slots straight from the visit; a thermal step reads more of the set-up than it computes.
-    if (FlatJoint::plainVisits() && activeForceGather_ != nullptr && !jointKernelSettings_.sampleStimulatedArea &&
-        !jointKernelSettings_.trackClusterFractureArea && !thermalStrainOn)
+    if (FlatJoint::plainVisits() && activeForceGather_ != nullptr && !jointKernelSettings_.perSpringApplication() &&
+        !thermalStrainOn)
         prepareFlatJointPairs(global, threads);
     else
         plainFlatJointVisits_.clear();

@@ -954,6 +954,8 @@ public:
     // Ages every open broken-spring event by one step and rerates its magnitude from its
     // energy; closed events keep their age and magnitude.
     void ageBrokenSpringEvents();
+    // True when some broken-spring event is still open (has steps left).
+    bool anyOpenBrokenSpringEvent() const;
     // Lets each slip event, in list order, absorb the later single-slip events it overlaps in
     // time and touches (shared spring, or within distance; below 1e-12 their discs touch);
     // absorbed events are deleted and leave events.

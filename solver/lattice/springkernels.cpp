@@ -6,6 +6,7 @@
 #include "ostrel005_64/exception.h"
 
 #include "driver/global.h"
+#include "facade/aevents.h"
 #include "fluid/fjoint.h"
 #include "lattice/crackfluid.h"
 #include "lattice/ispringmodel.h"
@@ -328,6 +329,15 @@ void Lattice::applySpringForces(SpringMechRecord& record) {
         }
     }
     if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
+    if (jointKernelSettings_.microseismicityActive && !spring.broken()) {
+        // The strain energy an intact spring gives up goes into the open event of the break
+        // near it.
+        AEBrokenSpring* event = spring.event();
+        if (event != nullptr && event->remainingSteps() > 0) {
+            const double change = spring.computeStiffnessRatio(*this, record.halfStiffnessFactor);
+            if (change != 0.0) event->addEnergy(-change);
+        }
+    }
     if (jointKernelSettings_.sampleStimulatedArea) accumulateStimulatedAreaForces(spring);
     if (jointKernelSettings_.trackClusterFractureArea) crackAreaAtVisit(record, spring);
 }
