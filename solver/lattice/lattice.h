@@ -435,7 +435,8 @@ public:
     // "Unknown seam property name" for a seam material with no material record.
     void assignSeamProperties(Global& global, ModelData& model);
     // Marks the nodes of seam index by its type and returns its centre (m) through centre;
-    // returns the seam's "stress active" (false for an excavation).
+    // returns the seam's "stress active" (false for an excavation).  The seam's top elevation
+    // rises to its highest marked node.
     bool markSeamNodes(Global& global, ModelData& model, int index, kavoro::DVect& centre);
     // The index of the first material record named name; throws kavoro::Exception "Unknown
     // seam property name" when there is none.
@@ -1429,8 +1430,9 @@ private:
     // latency list, histories, the source and the search structures.
     void discardRestoredState();
     // Marks the nodes inside a seam of DXF triangles with the seam's marks and returns the
-    // middle of the marked nodes' box ((0, 0, 0) for none).
-    kavoro::DVect markDXFSeam(Global& global, const ModelData& model, const Seam& seam, int index);
+    // middle of the marked nodes' box ((0, 0, 0) for none); raises highest to the highest
+    // marked node's z.
+    kavoro::DVect markDXFSeam(Global& global, const ModelData& model, const Seam& seam, int index, double& highest);
     // The node at index, null for an empty entry; index must be valid.
     const Node* nodeAt(std::int64_t index) const;
     std::uint64_t nodeFlags(int index) const;

@@ -57,6 +57,7 @@ class Archive;
 class FJoint;
 class Lattice;
 struct MaterialRecord;
+struct SeamPorePressure;
 class FlatJoint;
 class JointProp;
 struct JIntegralNeighbourhood;
@@ -950,6 +951,10 @@ public:
     // the end nodes' material permeabilities and flowCoefficient (1 / (12 viscosity)); 0 for
     // coincident end nodes.
     double getMatrixFlowRateSI(const Lattice& lattice, double flowCoefficient) const;
+    // The pore pressure (Pa) of the seam whose layer holds end node 1, from seams (one record
+    // per seam of the model, in order), into out; false, leaving out alone, when the node lies
+    // in no seam layer or that seam defines no pressure.
+    bool getLayerPorePressure(const Lattice& lattice, const std::vector<SeamPorePressure>& seams, double* out) const;
     // True when either end node has the flag bit: 32; 18; 17 without 18; 16 without 18.
     bool anyEndNodeFlag32(const Lattice& lattice) const;
     bool anyEndNodeFlag18(const Lattice& lattice) const;

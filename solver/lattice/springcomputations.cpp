@@ -8,6 +8,7 @@
 #include "fluid/fluidjoint.h"
 #include "fluid/fluidproperties.h"
 #include "fluid/ifjoint.h"
+#include "fluid/seamporepressure.h"
 #include "lattice/ilattice.h"
 #include "lattice/imperialunits.h"
 #include "lattice/jointprop.h"
@@ -251,6 +252,18 @@ double SpringML::getMatrixFlowRateSI(const Lattice& lattice, double flowCoeffici
     const double along = k(0) * d.x() * d.x() + k(1) * d.y() * d.y() + k(2) * d.z() * d.z() +
                          2.0 * (d.x() * (k(3) * d.y() + k(4) * d.z()) + k(5) * d.y() * d.z());
     return 12.0 * flowCoefficient * along * gradient;
+}
+
+bool SpringML::getLayerPorePressure(const Lattice& lattice, const std::vector<SeamPorePressure>& seams, double* out) const {
+    if (seams.empty()) return false;
+    const Node& n1 = endNode(lattice, end1());
+    if (!n1.isInLayer()) return false;
+    const int layer = n1.getLayerIndex();
+    if (layer < 0 || layer >= static_cast<int>(seams.size())) return false;
+    const SeamPorePressure& seam = seams[static_cast<std::size_t>(layer)];
+    if (!seam.active) return false;
+    *out = seam.at(n1.position().z());
+    return true;
 }
 
 bool SpringML::anyEndNodeFlag32(const Lattice& lattice) const {
