@@ -176,7 +176,9 @@ public:
     void incrementChangeCount() override { ++changeCount_; }
     bool forcesNotStored() const override { return forcesLocked_; }
     kavoro::DVect nodePosition(std::int64_t index) const override;
-    // The lattice holds no boreholes yet: throws kavoro::Exception naming the id.
+    // The borehole numbered boreholeId takes the injection rate a (m3/s) and the pressure b
+    // (Pa); its head in the running model's wellbore flow takes the rate (none for a scheduled
+    // head).  An unknown id changes nothing.
     void applyBoreholeInitCondition(int boreholeId, const double& a, const double& b) override;
     // Imported fluid elements mapped onto the springs nearest to their points
     // (importedfluid.cpp).  The apertures open those springs as microcracks with fluid joints
