@@ -99,14 +99,7 @@ void Lattice::visitSpring(SpringMechRecord& record, SpringList::Position positio
     if (spring->isInactive()) return;
 
     if (spring->hasFlag(springflags::kCoreBoundary)) {
-        if (spring->fluidJoint() != nullptr && spring->broken()) {
-            // A crack open to the borehole: its faces carry the fluid of its joint.
-            updateIntactSpring(record, broken, false);
-        } else {
-            // Without borehole fluid the face of the removed core carries no load.
-            record.normalForce = 0.0;
-            record.shearForce = kavoro::DVect();
-        }
+        updateCoreBoundarySpring(record);
     } else if (!updateIntactSpring(record, broken, false)) {
         return;  // a candidate: its forces are applied after the breakage decision
     }

@@ -801,6 +801,11 @@ public:
     // and the joint's pressure under the spring's motion in a coupled full-flow step.
     void updateCrackWithFluidJoint(SpringMechRecord& record, FJoint& fluid, double dt, double increment,
                                    double pressureArea, double thermalOpening);
+    // A spring on the wall of a removed core: the fluid joint of the borehole fluid follows the
+    // wall's motion (when apertures may change), and the spring pushes its nodes apart with
+    // the joint's pressure over its pressure area, without shear.  Without a fluid joint it
+    // carries nothing.
+    void updateCoreBoundarySpring(SpringMechRecord& record);
     // Stores the record's force in its spring and adds it and its moments to the end nodes
     // under their locks; does nothing for an inactive spring.  Inside a force-displacement
     // step that sums forces by node (the normal accumulation mode), a record visited by that

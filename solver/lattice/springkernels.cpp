@@ -157,6 +157,32 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
     return true;
 }
 
+void Lattice::updateCoreBoundarySpring(SpringMechRecord& record) {
+    SpringML& spring = *record.spring;
+    FJoint* fluid = spring.fluidJoint();
+    record.normalForce = 0.0;
+    record.shearForce = kavoro::DVect();
+    // Without borehole fluid the face of the removed core carries no load.
+    if (fluid == nullptr) return;
+    const JointKernelSettings& settings = jointKernelSettings_;
+    const double pressureArea =
+        spring.faceArea() != 0.0
+            ? record.area * (record.modelSettingsTaken ? record.pressureAreaFactor : runningPressureAreaFactor())
+            : record.area;
+    if (settings.allowApertureChange) {
+        // The joint opens and closes with the wall; it never shuts.
+        const double opening = record.relativeVelocity.dot(record.normal) * timestep_;
+        fluid->aperture = std::min(std::max(fluid->aperture + opening, crackfluid::kMinimumAperture), settings.apertureLimit);
+        const double change = crackfluid::refreshVolume(*fluid, settings.fluidJointFactor);
+        if (record.fluidCoupled) crackfluid::addClusterVolumeChange(*this, record.threadIndex, *fluid, change);
+    }
+    // The borehole fluid pushes on the wall at once, whatever the crack's own opening, and
+    // the open wall takes no shear.
+    spring.setPorePressure(fluid->pressure);
+    record.normalForce = -fluid->pressure * pressureArea;
+    record.effectiveNormalForce = 0.0;
+}
+
 bool Lattice::updateIntactSubLatticeSpring(SpringMechRecord& record, double pressureForce) {
     SpringData& spring = record.target();
     const JointKernelSettings& settings = jointKernelSettings_;
