@@ -55,6 +55,7 @@ namespace voduzavavedur {
 
 class Archive;
 class FJoint;
+class FluidJoint;
 class Lattice;
 struct MaterialRecord;
 struct SeamPorePressure;
@@ -951,6 +952,12 @@ public:
     // the end nodes' material permeabilities and flowCoefficient (1 / (12 viscosity)); 0 for
     // coincident end nodes.
     double getMatrixFlowRateSI(const Lattice& lattice, double flowCoefficient) const;
+    // Opens the spring as a fluid path (core removal, liner interfaces): unless it crosses a
+    // joint or there is no network, its force becomes zero, its bulk factor its normal
+    // stiffness (Voronoi or lattice) over its share of the lattice's cross-section, and it gets
+    // a fluid joint of network with the state connect and the given aperture (null: the
+    // network's default).
+    void openFluidJoint(Lattice& lattice, FluidJoint* network, bool connect, const double* aperture);
     // The pore pressure (Pa) of the seam whose layer holds end node 1, from seams (one record
     // per seam of the model, in order), into out; false, leaving out alone, when the node lies
     // in no seam layer or that seam defines no pressure.

@@ -26,8 +26,10 @@ namespace voduzavavedur {
 namespace {
 
 // Positions of the lattice constants read here.
+constexpr int kAreaConstant = 3;
 constexpr int kVoronoiStiffnessConstant = 5;
 constexpr int kAnisotropyConstant = 9;
+constexpr int kStiffnessConstant = 13;
 constexpr int kStrengthConstant = 15;
 constexpr int kToughnessConstant = 16;
 
@@ -252,6 +254,38 @@ double SpringML::getMatrixFlowRateSI(const Lattice& lattice, double flowCoeffici
     const double along = k(0) * d.x() * d.x() + k(1) * d.y() * d.y() + k(2) * d.z() * d.z() +
                          2.0 * (d.x() * (k(3) * d.y() + k(4) * d.z()) + k(5) * d.y() * d.z());
     return 12.0 * flowCoefficient * along * gradient;
+}
+
+void SpringML::openFluidJoint(Lattice& lattice, FluidJoint* network, bool connect, const double* aperture) {
+    if (joint() != nullptr || network == nullptr) return;
+    if (const Global* global = Global::instance) {
+        using P = LatticeMaterialParameters;
+        const Node& n1 = endNode(lattice, end1());
+        const Node& n2 = endNode(lattice, end2());
+        const double* constants = global->getLatticeConstants();
+        const double r = (n1.resolutionFactor() + n2.resolutionFactor()) / 2.0;
+        const double s = faceArea();
+        const double length = (n1.position() - n2.position()).mag();
+        double k = 0.0;
+        if (s != 0.0 && length != 0.0) {
+            const std::vector<MaterialRecord>& materials = global->materials();
+            k = (materials[static_cast<std::size_t>(n1.materialIndex())].youngsModulus +
+                 materials[static_cast<std::size_t>(n2.materialIndex())].youngsModulus) *
+                (s / length) * constants[kVoronoiStiffnessConstant] * 0.5;
+        } else {
+            k = constants[kStiffnessConstant] * 0.5 *
+                (lattice.materialParameters().row(n1.materialIndex())[P::NormalStiffness] +
+                 lattice.materialParameters().row(n2.materialIndex())[P::NormalStiffness]) *
+                r;
+        }
+        // The opened spring carries nothing; the fluid network sees it by its stiffness over
+        // its share of the lattice's cross-section.
+        force() = kavoro::DVect();
+        const double resolution = global->getResolution();
+        const double area = constants[kAreaConstant] * resolution * resolution * r * r;
+        if (area != 0.0) setBulkFactor(k / area);
+    }
+    network->createFJointAtSpring(this, &lattice, false, connect, aperture);
 }
 
 bool SpringML::getLayerPorePressure(const Lattice& lattice, const std::vector<SeamPorePressure>& seams, double* out) const {

@@ -202,6 +202,14 @@ TEST_F(CoreRemovalUnderStress, TheWallOfTheHoleCarriesTheWellborePressureAtOnceA
     ASSERT_GT(compressed, static_cast<int>(wall.size()) / 2);
 
     lattice->removeCore(&wellbore, true, false);
+    // Opened, the wall springs let go of their load, and the fluid network sees each by the
+    // lattice spring's stiffness over its cross-section.
+    using P = LatticeMaterialParameters;
+    const double stiffness = g.getLatticeConstants()[13] * lattice->materialParameters().row(0)[P::NormalStiffness];
+    for (const SpringML* s : wall) {
+        EXPECT_EQ(s->force(), DVect()) << "spring " << s->getId();
+        EXPECT_DOUBLE_EQ(s->bulkFactor(), stiffness / area) << "spring " << s->getId();
+    }
     g.cycle(g.values().timeStep, 1.0, false, true, false, false, false, false, false);
     ASSERT_EQ(g.stepCount(), 1u);
     for (const SpringML* s : wall) {
