@@ -637,6 +637,8 @@ public:
     // One matrix pore-pressure sub-step of length dt with global's fluid: the pass of
     // runMatrixPressurePass.
     void matrixFlowStep(const Global& global, double dt);
+    // Gives every spring the model's initial rock temperature (C), as global holds it.
+    void setInitialRockTemperature(const Global& global);
     // The largest stable heat-conduction step: for every spring f (C1 + C2) L / (4 (K1 + K2)),
     // the smallest, divided by 1.2; stored as the thermal time step and returned.
     double computeThermalTimestep();
