@@ -203,14 +203,9 @@ TEST(FluidInitialPressure, JointsAndSpringsInASeamTakeItsPressureWhenAsked) {
     FJoint* seamed = m.crossing[0]->fjoint();
     FJoint* plain = m.crossing[1]->fjoint();
     for (SpringML* s : {m.crossing[0], m.intact}) m.lattice->getNodes()[s->end1()]->setStoredLayerValue(1);
-    voduzavavedur::SeamPorePressure layer;
-    layer.active = true;
-    layer.pressure = 3e6;
-    layer.withGradient = true;
-    layer.gradient = 2e4;
-    layer.topKnown = true;
-    layer.referenceElevation = 2.0;
-    layer.offset = 0.5;
+    const voduzavavedur::SeamPorePressure layer{.active = true, .pressure = 3e6, .withGradient = true,
+                                                .gradient = 2e4, .topKnown = true, .referenceElevation = 2.0,
+                                                .offset = 0.5};
     m.net->setSeamPorePressures({voduzavavedur::SeamPorePressure{}, layer});
     // End node 1 of the seamed joint's spring is at z = -0.9, that of the intact one at 0.1.
     const double atJoint = 3e6 + 2e4 * (2.9 - 0.5);
