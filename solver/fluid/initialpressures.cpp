@@ -65,7 +65,8 @@ bool FJoint::matchesJointFilter(int filterMode, const QString& jointSetName) con
 
 double FluidJoint::seamOrComputedPressure(const SpringML& spring, double computed, bool applySeamPorePressure) const {
     double p = computed;
-    if (applySeamPorePressure && lattice_ != nullptr) (void)spring.getLayerPorePressure(*lattice_, seamPorePressures_, &p);
+    if (applySeamPorePressure && lattice_ != nullptr)
+        (void)spring.getLayerPorePressure(*lattice_, seamPorePressures_, &p);
     return p;
 }
 

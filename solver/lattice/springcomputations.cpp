@@ -288,7 +288,8 @@ void SpringML::openFluidJoint(Lattice& lattice, FluidJoint* network, bool connec
     network->createFJointAtSpring(this, &lattice, false, connect, aperture);
 }
 
-bool SpringML::getLayerPorePressure(const Lattice& lattice, const std::vector<SeamPorePressure>& seams, double* out) const {
+bool SpringML::getLayerPorePressure(const Lattice& lattice, const std::vector<SeamPorePressure>& seams,
+                                    double* out) const {
     if (seams.empty()) return false;
     const Node& n1 = endNode(lattice, end1());
     if (!n1.isInLayer()) return false;

@@ -172,7 +172,8 @@ void Lattice::updateCoreBoundarySpring(SpringMechRecord& record) {
     if (settings.allowApertureChange) {
         // The joint opens and closes with the wall; it never shuts.
         const double opening = record.relativeVelocity.dot(record.normal) * timestep_;
-        fluid->aperture = std::min(std::max(fluid->aperture + opening, crackfluid::kMinimumAperture), settings.apertureLimit);
+        fluid->aperture =
+            std::min(std::max(fluid->aperture + opening, crackfluid::kMinimumAperture), settings.apertureLimit);
         const double change = crackfluid::refreshVolume(*fluid, settings.fluidJointFactor);
         if (record.fluidCoupled) crackfluid::addClusterVolumeChange(*this, record.threadIndex, *fluid, change);
     }

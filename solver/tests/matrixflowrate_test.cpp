@@ -46,7 +46,8 @@ TEST(MatrixFlowRate, PressureAcrossASpringDrivesTheModelFluidFromTheHigherToTheL
     ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
     // The matrix sub-steps of the fluid steps gather the node pressures; the first fluid step
     // starts the matrix clock.
-    for (int i = 0; i < 2; ++i) g.cycle(g.values().mechanicalTimeStep, 1.0, true, false, false, true, false, false, false);
+    for (int i = 0; i < 2; ++i)
+        g.cycle(g.values().mechanicalTimeStep, 1.0, true, false, false, true, false, false, false);
 
     const voduzavavedur::Lattice& lattice = *g.lattice();
     const double flowCoefficient = 1.0 / (12.0 * 1e-3);  // water, 1 mPa s

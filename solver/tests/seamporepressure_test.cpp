@@ -65,8 +65,8 @@ TEST(SeamPorePressure, SpringsInASeamTakeItsPressureAndGradientTheOthersTheModel
             model.useFieldUnits = true;
         }
         // The seam's values in Pa, Pa/m and m, read as the description holds them.
-        const double pressure = c.oilField ? seam->getConstantPressure() * 6894.757 : seam->getConstantPressure() * 1e6;
-        const double gradient = c.oilField ? seam->getPressureGradient() * 22620.5709 : seam->getPressureGradient() * 1e6;
+        const double pressure = seam->getConstantPressure() * (c.oilField ? 6894.757 : 1e6);
+        const double gradient = seam->getPressureGradient() * (c.oilField ? 22620.5709 : 1e6);
         const double offset = c.oilField ? seam->getGradientElevation() * 0.3048 : seam->getGradientElevation();
 
         kavoro::RecordingOutput out;
