@@ -792,9 +792,7 @@ void ResultExporter::writeEventRow(QTextStream& out, const IAE& event, bool slip
     position = toWorld(position, useGlobalCoordinates);
     out << position.x() << "," << position.y() << "," << position.z() << "," << layer << "," << event.getStartTime()
         << "," << (slip ? "Split Joint," : "Broken spring,") << event.getMoment() << "," << event.getEnergy() << ","
-        << event.getMagnitude();
-    if (slip) out << "," << QStringLiteral("\"%1\"").arg(event.getLabels());
-    out << "\n";
+        << event.getMagnitude() << "," << QStringLiteral("\"%1\"").arg(event.getLabels()) << "\n";
 }
 
 bool ResultExporter::exportAcousticEmissions(const QString& fileName, bool useGlobalCoordinates, const bool* canceled) {

@@ -3,6 +3,8 @@
 #include "driver/global.h"
 #include "driver/zonegrid.h"
 #include "facade/latticeinterface.h"
+#include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "mpi/mpidomainsimple.h"
 #include "ostrel005_64/regularfile.h"
 #include "pelmar005_64/ikerneloutput.h"
@@ -128,7 +130,10 @@ void Kernel::setHistSamplingInterval(int steps) { facade_->setHistSamplingInterv
 void Kernel::readDxfFile(ModelData* model, const QString& file) { facade_->readDxfFile(model, file); }
 DXFData* Kernel::readDxfFile(const QString& file) { return facade_->readDxfFile(file); }
 void Kernel::applyBoreholeInitCondition(int boreholeId, const double& a, const double& b) {
-    facade_->applyBoreholeInitCondition(boreholeId, a, b);
+    // The borehole record holds its rate and pressure in the description's units; the running
+    // model keeps them in m3/s and Pa.
+    const bool field = model_ != nullptr && model_->useFieldUnits;
+    facade_->applyBoreholeInitCondition(boreholeId, units::FlowRate.read(a, field), units::Pressure.read(b, field));
 }
 void Kernel::createMPIDomainAndCommunicator(ModelData* model) { facade_->createMPIDomainAndCommunicator(model); }
 void Kernel::setDomainSimple(const kavoro::Vector3<int>& counts) { facade_->setDomainSimple(counts); }

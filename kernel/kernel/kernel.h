@@ -153,6 +153,9 @@ public:
     void readDxfFile(ModelData* model, const QString& file);
     // Reads a DXF file into the facade's loose DXF data and returns it (the facade's).
     DXFData* readDxfFile(const QString& file);
+    // Gives the running model's borehole numbered boreholeId the injection rate a and the
+    // pressure b of its record (bbl/min and psi in oil-field units, else m3/s and Pa); an
+    // unknown id changes nothing.
     void applyBoreholeInitCondition(int boreholeId, const double& a, const double& b);
     void createMPIDomainAndCommunicator(ModelData* model);
     void setDomainSimple(const kavoro::Vector3<int>& counts);

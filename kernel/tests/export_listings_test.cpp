@@ -383,7 +383,8 @@ TEST_F(ExportListings, AcousticEmissionListingHasSlipsThenBreaksAndAClosingEmpty
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], "X, Y, Z, Layer, Time, Type, Moment, Energy, Magnitude, Labels");
     EXPECT_EQ(lines[1], "1,2,3,\"Main Rock\",4,Split Joint,100,0,-1.5,\"J1,J2\"");
-    EXPECT_EQ(lines[3], "0,0,0,\"Main Rock\",0,Broken spring,0,8,0");
+    // Every row has the header's ten fields: a broken-spring event names no joints.
+    EXPECT_EQ(lines[3], "0,0,0,\"Main Rock\",0,Broken spring,0,8,0,\"\"");
     EXPECT_EQ(lines[4], "");
     EXPECT_TRUE(statuses.contains("Finished exporting microseismicity events. 3 records exported."));
 }

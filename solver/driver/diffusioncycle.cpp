@@ -96,7 +96,7 @@ void Global::runHeatConduction() {
 
 void Global::setUpHeatConduction() {
     Lattice& lattice = *lattice_;
-    for (SpringML* spring : lattice.getSprings()) spring->setTemperature(values_.rockTemperature);
+    lattice.setInitialRockTemperature(*this);
     lattice.computeThermalTimestep();
     lattice.setThermalTime(values_.simulationTime);
 }

@@ -20,6 +20,7 @@
 #include "lattice/spring.h"
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/seams.h"
 #include "modeldata/unitconversion.h"
 #include "mpi/decomposemodel.h"
 #include "mpi/mpicheck.h"
@@ -433,6 +434,16 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     failure = didodave::firstFailure(failure, QStringLiteral("setting up the boxes of the model"));
     if (!failure.isEmpty()) throw kavoro::Exception(failure);
     if (!didodave::everyRankSucceeded(finished, QStringLiteral("setting up the boxes of the model"))) return false;
+    // A seam's top, from which its pore-pressure gradient is measured, is the highest of the
+    // nodes it marked on any process.
+    if (!m.seams.empty()) {
+        std::vector<double> tops;
+        for (const Seam* seam : m.seams) tops.push_back(seam->getTopElevation());
+        didodave::checkMpi(MPI_Allreduce(MPI_IN_PLACE, tops.data(), static_cast<int>(tops.size()), MPI_DOUBLE, MPI_MAX,
+                                         MPI_COMM_WORLD),
+                           "MPI_Allreduce", QStringLiteral("finding the tops of the seams"));
+        for (std::size_t i = 0; i < tops.size(); ++i) m.seams[i]->updateTopElevation(tops[i]);
+    }
     renumberSetUpNodes(*lattice, built);
     cutDistributedBuild();
     return true;

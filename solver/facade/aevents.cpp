@@ -111,7 +111,11 @@ void AE::takeMembersFrom(AE& other) {
     other.elsewhereKeys_.clear();
 }
 
-void AE::lock() {
+void AE::lock() { acquireLockWord(); }
+
+void AE::unlock() { releaseLockWord(); }
+
+void AE::acquireLockWord() {
     int spins = 0;
     for (;;) {
         int expected = 0;
@@ -122,7 +126,7 @@ void AE::lock() {
     }
 }
 
-void AE::unlock() { lockWord_.store(0, std::memory_order_release); }
+void AE::releaseLockWord() { lockWord_.store(0, std::memory_order_release); }
 
 void AE::print(std::ostream& out) const {
     out << id_ << " " << position_.x() << "," << position_.y() << "," << position_.z() << " " << startTime_ << " "
@@ -287,12 +291,14 @@ void AEBrokenSpring::archive(Archive& ar, const ILattice* lattice) {
     Archive::archiveInt(ar, age_);
     Archive::archiveInt(ar, remainingSteps_);
     Archive::archiveDouble(ar, radius_);
-    Archive::archiveDouble(ar, energy_);
+    double energy = energy_.toDouble();
+    Archive::archiveDouble(ar, energy);
+    if (!ar.storing()) energy_.fromDouble(energy);
 }
 
 void AEBrokenSpring::print(std::ostream& out) const {
     AE::print(out);
-    out << age_ << " " << remainingSteps_ << " " << radius_ << " " << energy_ << std::endl;
+    out << age_ << " " << remainingSteps_ << " " << radius_ << " " << energy_.toDouble() << std::endl;
 }
 
 void AEBrokenSpring::copyFrom(const AEBrokenSpring& other) {
@@ -308,11 +314,18 @@ void AEBrokenSpring::copyFrom(const AEBrokenSpring& other) {
     absorbed_.store(other.absorbed_.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
+void AEBrokenSpring::addEnergy(double change) {
+    acquireLockWord();
+    energy_.accumulate(change);
+    releaseLockWord();
+}
+
 void AEBrokenSpring::ageOneStep() {
     if (remainingSteps_ <= 0) return;
     ++age_;
     --remainingSteps_;
-    magnitude_ = energy_ > 0.0 ? std::log10(energy_ * 0.01) * kTwoThirds - 3.2 : kNoMagnitude;
+    const double energy = energy_.toDouble();
+    magnitude_ = energy > 0.0 ? std::log10(energy * 0.01) * kTwoThirds - 3.2 : kNoMagnitude;
 }
 
 // ---- Sorting ----

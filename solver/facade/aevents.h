@@ -10,6 +10,7 @@
 // process of a decomposed model can save an event whose springs other processes hold.
 
 #include "ostrel005_64/vect.h"
+#include "pelmar005_64/accumulator.h"
 
 #include <QList>
 #include <QSet>
@@ -100,6 +101,9 @@ public:
 protected:
     // Appends other's members with their keys; other keeps them.
     void appendMembersOf(const AE& other);
+    // The spin lock behind lock and unlock, without the virtual call.
+    void acquireLockWord();
+    void releaseLockWord();
 
     QList<voduzavavedur::ISpring*> springs_;  // members, not owned; null for unknown restored keys
     // Empty while no member is held elsewhere; otherwise one entry per member of springs_,
@@ -170,7 +174,7 @@ public:
     AEBrokenSpring() = default;
     ~AEBrokenSpring() override;
 
-    double getEnergy() const override { return energy_; }
+    double getEnergy() const override { return energy_.toDouble(); }
     // The AE record, then age, remaining steps, radius and energy.
     void archive(voduzavavedur::Archive& ar, const voduzavavedur::ILattice* lattice) override;
     // The AE dump, then one line: age, remaining steps, radius, energy.
@@ -187,8 +191,12 @@ public:
     void setRemainingSteps(int steps) { remainingSteps_ = steps; }
     double radius() const { return radius_; }
     void setRadius(double radius) { radius_ = radius; }
-    double energy() const { return energy_; }
-    void setEnergy(double energy) { energy_ = energy; }
+    double energy() const { return energy_.toDouble(); }
+    void setEnergy(double energy) { energy_.fromDouble(energy); }
+    // Adds change (J) under the event's lock.  The energy is summed exactly, so an event fed by
+    // the springs around it on several threads ends each step with the same energy in
+    // whatever order they came.
+    void addEnergy(double change);
     int absorbed() const { return absorbed_.load(std::memory_order_relaxed); }
     // Counts one merge of this event into another; safe from several threads.
     void markAbsorbed() { absorbed_.fetch_add(1, std::memory_order_relaxed); }
@@ -197,7 +205,7 @@ private:
     int age_ = 0;             // steps during which the event has grown
     int remainingSteps_ = 0;  // steps in which it may still grow; 0 closed
     double radius_ = 0.0;     // m, broken springs within it join the event
-    double energy_ = 0.0;     // J
+    kavoro::Accumulator energy_;  // J
     std::atomic<int> absorbed_{0};
 };
 

@@ -247,8 +247,8 @@ public:
     void generateAreaRatioJoints(ModelData* data, const std::vector<JointSetStat>& sets);
     // The grid of the running model's sub-lattice, or null.
     const IGrid* getSubLatticeGrid() const;
-    // Hands the borehole's initial condition to the running model's lattice; the caller
-    // makes sure the borehole exists.
+    // Hands the borehole's initial condition (m3/s, Pa) to the running model's lattice; nothing
+    // without a running model or for an unknown id.
     void applyBoreholeInitCondition(int boreholeId, const double& a, const double& b);
     // The imported microseismic events (owned by the facade).
     QVector<MicroseismicEvent>* microseismicEvents() { return microseismicEvents_.get(); }

@@ -204,7 +204,9 @@ void FluidJoint::setUp(Global& global, const ModelData& model, const std::vector
     runSetUpLoops();
     computeFluidTimeStep();
     markBoundaryFaces(global);
-    // Initial pressures of every joint set; the report line is not wanted here.
+    // Initial pressures of every joint set, where a seam sets none of its own; the report line
+    // is not wanted here.
+    seamPorePressures_ = voduzavavedur::seamPorePressures(model);
     const FluidSettings& fs = model.fluidSettings;
     const bool field = model.useFieldUnits;
     const auto pascal = [field](double value) { return field ? units::Pressure.toSI(value) : value; };

@@ -26,6 +26,7 @@
 #include "fluid/fluidlists.h"
 #include "fluid/fluidproperties.h"
 #include "fluid/ifjointcontainer.h"
+#include "fluid/seamporepressure.h"
 
 #include <QHash>
 #include <QMap>
@@ -202,6 +203,10 @@ public:
     const ProppantProperties* proppantProperties() const { return proppant_; }
     void setProppantProperties(const ProppantProperties* proppant) { proppant_ = proppant; }
     // The lattice whose springs carry the joints (borrowed; the model owns it).
+    // The seams' pore pressures the initial pressures read; setUp takes them from the model.
+    const SeamPorePressures& seamPorePressures() const { return seamPorePressures_; }
+    void setSeamPorePressures(SeamPorePressures seams) { seamPorePressures_ = std::move(seams); }
+
     Lattice* lattice() const { return lattice_; }
     void setLattice(Lattice* lattice) { lattice_ = lattice; }
 
@@ -247,15 +252,17 @@ public:
     // setSpringPorePressure also their springs' pore pressure; with includeSprings every
     // spring of the lattice gets it as pore pressure.  Appends "Uniform pressure ... was
     // applied to N fluid nodes[ and M springs]" (MPa, or psi with imperial) to report.
-    // The seam layers' own pore pressures are not consulted (applySeamPorePressure has no
-    // effect in this build).  Returns true.
+    // With applySeamPorePressure a joint or spring whose first end node lies in a seam that
+    // defines a pore pressure takes that seam's pressure instead (seamPorePressures).  Returns
+    // true.
     bool applyUniformPressure(bool imperial, const double& pressure, int filterMode, const QString& jointSetName,
                               bool includeSprings, bool setSpringPorePressure, bool applySeamPorePressure,
                               QString& report);
     // Sets p = pressureAtReference + gradient x (referenceElevation - z) on the active joints
     // with an aperture that pass the filter (mode 0: all), full where p > 0 and empty
     // elsewhere; with includeSprings also on every active spring (without a fluid joint when
-    // setSpringPorePressure) at its mean z.  Returns the report line.
+    // setSpringPorePressure) at its mean z; the seams' pressures replace these values as in
+    // applyUniformPressure.  Returns the report line.
     QString applyPressureByElevation(bool imperial, const double& pressureAtReference, const double& gradient,
                                      const double& referenceElevation, int filterMode, const QString& jointSetName,
                                      bool includeSprings, bool setSpringPorePressure, bool applySeamPorePressure);
@@ -465,6 +472,9 @@ public:
     Pipe* addPipe(FJoint* joint1, FJoint* joint2);
 
 private:
+    // computed, or with applySeamPorePressure the pore pressure of the seam that holds spring's
+    // first end node when that seam defines one.
+    double seamOrComputedPressure(const SpringML& spring, double computed, bool applySeamPorePressure) const;
     friend class FluidNetworkArchive;  // fluidarchive.cpp: saves and restores the members below
 
     // Fills the per-thread scratch records for the pool's thread count.
@@ -501,6 +511,7 @@ private:
     PipeList pipes_;
     std::unique_ptr<FJointGrid> grid_;
     FluidTable fluids_;
+    SeamPorePressures seamPorePressures_;
     FlowSettings settings_;
     const ProppantProperties* proppant_ = nullptr;  // borrowed from the wellbore flow container
     std::vector<FJoint*> pathMarked_;              // joints with a pathCluster mark; reused

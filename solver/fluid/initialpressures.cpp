@@ -1,11 +1,18 @@
 // Starting pressures of the fluid joints and the springs' pore pressures: uniform, or growing
-// with depth below a reference elevation.
+// with depth below a reference elevation, or the pressure of the seam they lie in.
 
 #include "fluid/fluidjoint.h"
+#include "fluid/seamporepressure.h"
 
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "modeldata/modeldata.h"
+#include "modeldata/seams.h"
+#include "modeldata/unitconversion.h"
+
+#include <cfloat>
+#include <cmath>
 
 namespace voduzavavedur {
 
@@ -14,7 +21,37 @@ namespace {
 constexpr double kPsiPerPascal = 1.450377438972831e-4;
 constexpr double kFeetPerMetre = 3.280839895013123;
 
+// MPa/m [psi/ft] of a seam's pressure gradient, read as Pa/m.
+constexpr UnitFactor kSeamPressureGradient = units::PressureGradient.describedIn(units::kPascalsPerMegapascal);
+
 } // namespace
+
+double SeamPorePressure::at(double z) const {
+    // A seam whose top the build never found (one without nodes of its own) has no depth to
+    // grow the pressure over: its constant holds throughout.
+    if (!withGradient || !topKnown) return pressure;
+    return pressure + gradient * (std::abs(z - referenceElevation) - offset);
+}
+
+SeamPorePressures seamPorePressures(const ModelData& model) {
+    const bool field = model.useFieldUnits;
+    SeamPorePressures records;
+    records.reserve(model.seams.size());
+    for (const Seam* seam : model.seams) {
+        SeamPorePressure r;
+        if (seam != nullptr && seam->getPressureActive()) {
+            r.active = true;
+            r.pressure = units::PressureMPa.read(seam->getConstantPressure(), field);
+            r.withGradient = seam->getApplyPressureGradient();
+            r.gradient = kSeamPressureGradient.read(seam->getPressureGradient(), field);
+            r.topKnown = seam->getTopElevation() > -DBL_MAX;
+            r.referenceElevation = seam->getTopElevation();
+            r.offset = seam->gradientElevationSI(field);
+        }
+        records.push_back(r);
+    }
+    return records;
+}
 
 bool FJoint::matchesJointFilter(int filterMode, const QString& jointSetName) const {
     if (filterMode == 0) return true;
@@ -26,9 +63,16 @@ bool FJoint::matchesJointFilter(int filterMode, const QString& jointSetName) con
     return spring->getJointName() == jointSetName.toLatin1().toStdString();
 }
 
+double FluidJoint::seamOrComputedPressure(const SpringML& spring, double computed, bool applySeamPorePressure) const {
+    double p = computed;
+    if (applySeamPorePressure && lattice_ != nullptr)
+        (void)spring.getLayerPorePressure(*lattice_, seamPorePressures_, &p);
+    return p;
+}
+
 bool FluidJoint::applyUniformPressure(bool imperial, const double& pressure, int filterMode,
                                       const QString& jointSetName, bool includeSprings, bool setSpringPorePressure,
-                                      bool, QString& report) {
+                                      bool applySeamPorePressure, QString& report) {
     int count = 0;
     if (filterMode != 0) {
         for (FJointList::Position i = 0; i < fjoints_.size(); ++i) {
@@ -36,16 +80,18 @@ bool FluidJoint::applyUniformPressure(bool imperial, const double& pressure, int
             if (fjoints_.isGhost(i) || !j.isActive() || !j.matchesJointFilter(filterMode, jointSetName)) continue;
             ++count;
             if (!(j.aperture > 0.0)) continue;
-            j.pressure = pressure;
+            const double p = seamOrComputedPressure(*j.spring, pressure, applySeamPorePressure);
+            j.pressure = p;
             j.saturation = 1.0;
-            if (setSpringPorePressure) j.spring->setPorePressure(pressure);
+            if (setSpringPorePressure) j.spring->setPorePressure(p);
         }
     }
     QString text = QStringLiteral("%L1 fluid nodes").arg(count);
     if (includeSprings && lattice_ != nullptr) {
         SpringList& springs = lattice_->getSprings();
         for (SpringList::Position i = 0; i < springs.size(); ++i)
-            if (!springs.isGhost(i)) springs[i]->setPorePressure(pressure);
+            if (!springs.isGhost(i))
+                springs[i]->setPorePressure(seamOrComputedPressure(*springs[i], pressure, applySeamPorePressure));
         text += QStringLiteral(" and %L1 springs").arg(springs.size());
     }
     if (imperial)
@@ -61,7 +107,7 @@ bool FluidJoint::applyUniformPressure(bool imperial, const double& pressure, int
 QString FluidJoint::applyPressureByElevation(bool imperial, const double& pressureAtReference, const double& gradient,
                                              const double& referenceElevation, int filterMode,
                                              const QString& jointSetName, bool includeSprings,
-                                             bool setSpringPorePressure, bool) {
+                                             bool setSpringPorePressure, bool applySeamPorePressure) {
     const auto at = [&](double z) { return pressureAtReference + gradient * (referenceElevation - z); };
     int count = 0;
     for (FJointList::Position i = 0; i < fjoints_.size(); ++i) {
@@ -69,7 +115,7 @@ QString FluidJoint::applyPressureByElevation(bool imperial, const double& pressu
         if (fjoints_.isGhost(i) || !j.isActive() || !(j.aperture > 0.0)) continue;
         if (!j.matchesJointFilter(filterMode, jointSetName)) continue;
         ++count;
-        const double p = at(j.position.z());
+        const double p = seamOrComputedPressure(*j.spring, at(j.position.z()), applySeamPorePressure);
         j.pressure = p;
         j.saturation = p > 0.0 ? 1.0 : 0.0;
         if (setSpringPorePressure) j.spring->setPorePressure(p);
@@ -84,7 +130,7 @@ QString FluidJoint::applyPressureByElevation(bool imperial, const double& pressu
             if (setSpringPorePressure && s->fjoint() != nullptr) continue;
             ++springCount;
             const double z = 0.5 * (nodes[s->end1()]->position().z() + nodes[s->end2()]->position().z());
-            s->setPorePressure(at(z));
+            s->setPorePressure(seamOrComputedPressure(*s, at(z), applySeamPorePressure));
         }
     }
     const QString elevation = imperial ? QStringLiteral("%1ft").arg(referenceElevation * kFeetPerMetre)

@@ -98,6 +98,11 @@ bool Lattice::markSeamNodes(Global& global, ModelData& model, int index, DVect& 
     const DVect position = seamPosition(model, *seam);
     Node* const* node = nodes_.constData();
     const NodeArray::Position n = nodes_.size();
+    // The depth of a seam's pore-pressure gradient is taken below its top: a seam without
+    // nodes of its own has its top among the lattice nodes it marks.
+    const auto raiseTop = [seam](const GrowingBox& box) {
+        if (!box.empty) seam->updateTopElevation(box.hi[2]);
+    };
 
     switch (seam->getSeamType()) {
     case Seam::InfinitePlane: {
@@ -115,6 +120,7 @@ bool Lattice::markSeamNodes(Global& global, ModelData& model, int index, DVect& 
             }
         }
         centre = box.middle();
+        raiseTop(box);
         break;
     }
     case Seam::ClosedVolume: {
@@ -133,20 +139,24 @@ bool Lattice::markSeamNodes(Global& global, ModelData& model, int index, DVect& 
             }
         }
         centre = box.middle();
+        raiseTop(box);
         break;
     }
     case Seam::Excavation:
         return false;
-    case Seam::DxfSurface:
-        centre = markDXFSeam(global, model, *seam, index);
+    case Seam::DxfSurface: {
+        double highest = seam->getTopElevation();
+        centre = markDXFSeam(global, model, *seam, index, highest);
+        seam->updateTopElevation(highest);
         break;
+    }
     default:
         break;
     }
     return seam->getStressActive();
 }
 
-DVect Lattice::markDXFSeam(Global& global, const ModelData& model, const Seam& seam, int index) {
+DVect Lattice::markDXFSeam(Global& global, const ModelData& model, const Seam& seam, int index, double& highest) {
     const SeamMark mark = markFor(global, seam, index);
     const auto* dxf = dynamic_cast<const SeamDXF*>(&seam);
     if (dxf == nullptr) return DVect();
@@ -201,6 +211,7 @@ DVect Lattice::markDXFSeam(Global& global, const ModelData& model, const Seam& s
         const std::lock_guard<std::mutex> guard(totalLock);
         total.add(own);
     });
+    if (!total.empty) highest = std::max(highest, total.hi[2]);
     return total.middle();
 }
 

@@ -98,6 +98,10 @@ void Lattice::matrixFlowStep(const Global& global, double dt) {
     });
 }
 
+void Lattice::setInitialRockTemperature(const Global& global) {
+    for (SpringML* spring : springs_) spring->setTemperature(global.values().rockTemperature);
+}
+
 double Lattice::computeThermalTimestep() {
     using P = LatticeMaterialParameters;
     double dt = 1e20;

@@ -17,6 +17,13 @@ void Lattice::ageBrokenSpringEvents() {
     for (AE* event : brokenSpringEvents_) static_cast<AEBrokenSpring*>(event)->ageOneStep();
 }
 
+bool Lattice::anyOpenBrokenSpringEvent() const {
+    // The newest events are the likeliest to be open.
+    for (auto it = brokenSpringEvents_.crbegin(); it != brokenSpringEvents_.crend(); ++it)
+        if (static_cast<const AEBrokenSpring*>(*it)->remainingSteps() > 0) return true;
+    return false;
+}
+
 void Lattice::combineEventList(QList<AE*>& events, const double& distance, bool showProgress) {
     const qsizetype initialCount = events.size();
     LatticeInterface* facade = LatticeInterface::me_;

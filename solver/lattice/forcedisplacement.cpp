@@ -99,14 +99,7 @@ void Lattice::visitSpring(SpringMechRecord& record, SpringList::Position positio
     if (spring->isInactive()) return;
 
     if (spring->hasFlag(springflags::kCoreBoundary)) {
-        if (spring->fluidJoint() != nullptr && spring->broken()) {
-            // A crack open to the borehole: its faces carry the fluid of its joint.
-            updateIntactSpring(record, broken, false);
-        } else {
-            // Without borehole fluid the face of the removed core carries no load.
-            record.normalForce = 0.0;
-            record.shearForce = kavoro::DVect();
-        }
+        updateCoreBoundarySpring(record);
     } else if (!updateIntactSpring(record, broken, false)) {
         return;  // a candidate: its forces are applied after the breakage decision
     }
@@ -153,6 +146,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
 
     stepFlags_ = StepFlags{fluidCoupled, simplifiedFluidLogic, thermalStrainOn};
     jointKernelSettings_.refresh(&global, fluidNetwork_);
+    jointKernelSettings_.feedBrokenSpringEvents = global.microseismicityActive() && anyOpenBrokenSpringEvent();
     eventsMerged_ = false;
 
     // In the normal accumulation mode springs write their forces into slots that the nodes sum
@@ -174,9 +168,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     // threads about 10 % less, and through the slots the process kept some 22 bytes a spring
     // more (301 against 278 in all).
     // Intact springs update from their arrays when their forces go to the slots or the sums and
-    // no per-spring tally (stimulated area, cluster fracture area) needs the general application.
-    const bool arraysAllowed = intactArraysEnabled_ && !jointKernelSettings_.sampleStimulatedArea &&
-                               !jointKernelSettings_.trackClusterFractureArea;
+    // nothing per spring (the stimulated and cluster fracture areas, the energy of an open
+    // broken-spring event) needs the general application.
+    const bool arraysAllowed = intactArraysEnabled_ && !jointKernelSettings_.perSpringApplication();
     const bool sumsDirectly = !decomposed && arraysAllowed &&
                               ((intactArrays_ != nullptr && intactArrays_->intactCount() > 0) ||
                                (flatJointArrays_ != nullptr && flatJointArrays_->flatJointCount() > 0) ||
@@ -213,8 +207,8 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
 
     // Flat-joint springs of the common case take the plain visit where their forces go to the
     // slots straight from the visit; a thermal step reads more of the set-up than it computes.
-    if (FlatJoint::plainVisits() && activeForceGather_ != nullptr && !jointKernelSettings_.sampleStimulatedArea &&
-        !jointKernelSettings_.trackClusterFractureArea && !thermalStrainOn)
+    if (FlatJoint::plainVisits() && activeForceGather_ != nullptr && !jointKernelSettings_.perSpringApplication() &&
+        !thermalStrainOn)
         prepareFlatJointPairs(global, threads);
     else
         plainFlatJointVisits_.clear();

@@ -51,7 +51,7 @@ public:
     virtual kavoro::DVect nodePosition(std::int64_t index) const = 0;
 
     // Stores a and b as the initial condition of the lattice borehole boreholeId and hands a to
-    // the matching borehole of the wellbore flow; the borehole must exist.
+    // the matching borehole of the wellbore flow; nothing for an unknown id.
     virtual void applyBoreholeInitCondition(int boreholeId, const double& a, const double& b) = 0;
     // Maps imported fluid elements onto the fluid joints as apertures; the report or error text.
     virtual QString mapImportedApertures(const std::vector<ImportedFJoint>& elements, const int& crackCounter,

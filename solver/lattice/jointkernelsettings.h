@@ -33,12 +33,21 @@ struct JointKernelSettings {
     bool sampleStimulatedArea = false;
     // The force application adds to the clusters' fracture-area tallies.
     bool trackClusterFractureArea = false;
+    // Microseismicity is recorded and a broken-spring event is open: the force application
+    // hands the strain-energy changes of the intact springs linked to it to the event.
+    bool feedBrokenSpringEvents = false;
     // The running model's sub-lattice: whether it exists, whether it is in use, its level
     // number (SBLattice::levelNumber) and its node spacing (m).
     bool subLatticeExists = false;
     bool subLatticeActive = false;
     int subLatticeLevel = 0;
     double subLatticeSpacing = 1.0;
+
+    // True when every spring's forces must go through the general force application, for the
+    // tallies or the events it feeds.
+    bool perSpringApplication() const {
+        return sampleStimulatedArea || trackClusterFractureArea || feedBrokenSpringEvents;
+    }
 
     // True when the joint-spring loop of a step runs its AVX build: by default where the
     // processor and the system support it.  Both builds give the same bits; tests and

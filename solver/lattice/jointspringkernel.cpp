@@ -444,8 +444,8 @@ void Lattice::updateJointSpring(SpringMechRecord& record, bool unitTimeStep) {
 bool Lattice::plainJointStep() const { return activeForceGather_ != nullptr && plainJointSettings(); }
 
 bool Lattice::plainJointSettings() const {
-    return !jointKernelSettings_.sampleStimulatedArea && !jointKernelSettings_.trackClusterFractureArea &&
-           !stepFlags_.thermalStrainOn && !jointKernelSettings_.microseismicityActive && rotationalDof_;
+    return !jointKernelSettings_.perSpringApplication() && !stepFlags_.thermalStrainOn &&
+           !jointKernelSettings_.microseismicityActive && rotationalDof_;
 }
 
 template <bool kFlatJoints>

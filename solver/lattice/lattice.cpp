@@ -10,6 +10,7 @@
 #include "mpi/mpicheck.h"
 
 #include "facade/aevents.h"
+#include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "lattice-build/bucketgrid.h"
 #include "lattice/borehole.h"
@@ -20,6 +21,9 @@
 #include "mpi/impidomain.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
+#include "wellbore/fluidbhcontainer.h"
+
+#include <algorithm>
 
 namespace voduzavavedur {
 
@@ -202,8 +206,28 @@ ISpring* Lattice::restoredSpring(std::uint64_t id) const {
     return springsById_.value(id, nullptr);
 }
 
-void Lattice::applyBoreholeInitCondition(int boreholeId, const double&, const double&) {
-    throw kavoro::Exception(QStringLiteral("The lattice has no borehole %1").arg(boreholeId));
+void Lattice::applyBoreholeInitCondition(int boreholeId, const double& first, const double& second) {
+    const auto found = std::find_if(boreholes_.begin(), boreholes_.end(), [boreholeId](const Borehole* b) {
+        return b != nullptr && static_cast<std::int64_t>(b->id) == boreholeId;
+    });
+    if (found == boreholes_.end()) return;
+    Borehole& borehole = **found;
+    borehole.pressure = second;
+    borehole.injectionRate = first;
+
+    // The wellbore flow of the running model holds the pumped boreholes in the lattice's
+    // order.  It leaves out those that pump nothing, so a place in one list names the same
+    // borehole in the other only while both lists are equally long.
+    const Global* global = Global::instance;
+    FluidBHContainer* flow = global != nullptr && global->lattice() == this ? global->getFBoreholeContainer() : nullptr;
+    if (flow == nullptr || flow->boreholes().size() != boreholes_.size()) return;
+    FluidBorehole* fluid = flow->boreholes()[static_cast<std::size_t>(found - boreholes_.begin())];
+    FluidBHNode* head = fluid != nullptr ? fluid->head() : nullptr;
+    if (head == nullptr) return;
+    fluid->setHeadRate(first);
+    // A head pumping a constant rate pumps the new one from the next sub-step on; a scheduled
+    // head keeps its schedule.
+    if (head->rateControlled && head->schedule == nullptr) head->fixedRate = first;
 }
 
 } // namespace voduzavavedur

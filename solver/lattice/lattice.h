@@ -176,7 +176,9 @@ public:
     void incrementChangeCount() override { ++changeCount_; }
     bool forcesNotStored() const override { return forcesLocked_; }
     kavoro::DVect nodePosition(std::int64_t index) const override;
-    // The lattice holds no boreholes yet: throws kavoro::Exception naming the id.
+    // The borehole numbered boreholeId takes the injection rate a (m3/s) and the pressure b
+    // (Pa); its head in the running model's wellbore flow takes the rate (none for a scheduled
+    // head).  An unknown id changes nothing.
     void applyBoreholeInitCondition(int boreholeId, const double& a, const double& b) override;
     // Imported fluid elements mapped onto the springs nearest to their points
     // (importedfluid.cpp).  The apertures open those springs as microcracks with fluid joints
@@ -435,7 +437,8 @@ public:
     // "Unknown seam property name" for a seam material with no material record.
     void assignSeamProperties(Global& global, ModelData& model);
     // Marks the nodes of seam index by its type and returns its centre (m) through centre;
-    // returns the seam's "stress active" (false for an excavation).
+    // returns the seam's "stress active" (false for an excavation).  The seam's top elevation
+    // rises to its highest marked node.
     bool markSeamNodes(Global& global, ModelData& model, int index, kavoro::DVect& centre);
     // The index of the first material record named name; throws kavoro::Exception "Unknown
     // seam property name" when there is none.
@@ -636,6 +639,8 @@ public:
     // One matrix pore-pressure sub-step of length dt with global's fluid: the pass of
     // runMatrixPressurePass.
     void matrixFlowStep(const Global& global, double dt);
+    // Gives every spring the model's initial rock temperature (C), as global holds it.
+    void setInitialRockTemperature(const Global& global);
     // The largest stable heat-conduction step: for every spring f (C1 + C2) L / (4 (K1 + K2)),
     // the smallest, divided by 1.2; stored as the thermal time step and returned.
     double computeThermalTimestep();
@@ -800,6 +805,11 @@ public:
     // and the joint's pressure under the spring's motion in a coupled full-flow step.
     void updateCrackWithFluidJoint(SpringMechRecord& record, FJoint& fluid, double dt, double increment,
                                    double pressureArea, double thermalOpening);
+    // A spring on the wall of a removed core: the fluid joint of the borehole fluid follows the
+    // wall's motion (when apertures may change), and the spring pushes its nodes apart with
+    // the joint's pressure over its pressure area, without shear.  Without a fluid joint it
+    // carries nothing.
+    void updateCoreBoundarySpring(SpringMechRecord& record);
     // Stores the record's force in its spring and adds it and its moments to the end nodes
     // under their locks; does nothing for an inactive spring.  Inside a force-displacement
     // step that sums forces by node (the normal accumulation mode), a record visited by that
@@ -956,6 +966,8 @@ public:
     // Ages every open broken-spring event by one step and rerates its magnitude from its
     // energy; closed events keep their age and magnitude.
     void ageBrokenSpringEvents();
+    // True when some broken-spring event is still open (has steps left).
+    bool anyOpenBrokenSpringEvent() const;
     // Lets each slip event, in list order, absorb the later single-slip events it overlaps in
     // time and touches (shared spring, or within distance; below 1e-12 their discs touch);
     // absorbed events are deleted and leave events.
@@ -1429,8 +1441,9 @@ private:
     // latency list, histories, the source and the search structures.
     void discardRestoredState();
     // Marks the nodes inside a seam of DXF triangles with the seam's marks and returns the
-    // middle of the marked nodes' box ((0, 0, 0) for none).
-    kavoro::DVect markDXFSeam(Global& global, const ModelData& model, const Seam& seam, int index);
+    // middle of the marked nodes' box ((0, 0, 0) for none); raises highest to the highest
+    // marked node's z.
+    kavoro::DVect markDXFSeam(Global& global, const ModelData& model, const Seam& seam, int index, double& highest);
     // The node at index, null for an empty entry; index must be valid.
     const Node* nodeAt(std::int64_t index) const;
     std::uint64_t nodeFlags(int index) const;

@@ -55,8 +55,10 @@ namespace voduzavavedur {
 
 class Archive;
 class FJoint;
+class FluidJoint;
 class Lattice;
 struct MaterialRecord;
+struct SeamPorePressure;
 class FlatJoint;
 class JointProp;
 struct JIntegralNeighbourhood;
@@ -941,7 +943,8 @@ public:
     ICluster* getConnectivityPath() const override { return connectivityPath(); }
     double getFluidQuantity(bool imperial, const double* arg, int quantity) const override;
     std::string getLabel(ILattice* lattice) const override;
-    // 0 while the model has no fluid network, whose fluid gives the flow coefficient.
+    // getMatrixFlowRateSI in the running model's lattice with the flow coefficient of its fluid
+    // network's fluid (m3/s, bbl/min when imperial); 0 without a network or a chosen fluid.
     double getMatrixFlowRate(bool imperial) const override;
 
     // ---- Computations (springcomputations.cpp) ----
@@ -949,6 +952,16 @@ public:
     // the end nodes' material permeabilities and flowCoefficient (1 / (12 viscosity)); 0 for
     // coincident end nodes.
     double getMatrixFlowRateSI(const Lattice& lattice, double flowCoefficient) const;
+    // Opens the spring as a fluid path (core removal, liner interfaces): unless it crosses a
+    // joint or there is no network, its force becomes zero, its bulk factor its normal
+    // stiffness (Voronoi or lattice) over its share of the lattice's cross-section, and it gets
+    // a fluid joint of network with the state connect and the given aperture (null: the
+    // network's default).
+    void openFluidJoint(Lattice& lattice, FluidJoint* network, bool connect, const double* aperture);
+    // The pore pressure (Pa) of the seam whose layer holds end node 1, from seams (one record
+    // per seam of the model, in order), into out; false, leaving out alone, when the node lies
+    // in no seam layer or that seam defines no pressure.
+    bool getLayerPorePressure(const Lattice& lattice, const std::vector<SeamPorePressure>& seams, double* out) const;
     // True when either end node has the flag bit: 32; 18; 17 without 18; 16 without 18.
     bool anyEndNodeFlag32(const Lattice& lattice) const;
     bool anyEndNodeFlag18(const Lattice& lattice) const;

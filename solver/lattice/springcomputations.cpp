@@ -5,8 +5,12 @@
 
 #include "driver/global.h"
 #include "driver/materialtable.h"
+#include "fluid/fluidjoint.h"
+#include "fluid/fluidproperties.h"
 #include "fluid/ifjoint.h"
+#include "fluid/seamporepressure.h"
 #include "lattice/ilattice.h"
+#include "lattice/imperialunits.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -22,8 +26,10 @@ namespace voduzavavedur {
 namespace {
 
 // Positions of the lattice constants read here.
+constexpr int kAreaConstant = 3;
 constexpr int kVoronoiStiffnessConstant = 5;
 constexpr int kAnisotropyConstant = 9;
+constexpr int kStiffnessConstant = 13;
 constexpr int kStrengthConstant = 15;
 constexpr int kToughnessConstant = 16;
 
@@ -213,10 +219,16 @@ std::string SpringML::getLabel(ILattice* lattice) const {
     return cluster->getPrintableIndex().toLatin1().toStdString();
 }
 
-double SpringML::getMatrixFlowRate(bool) const {
-    // The flow coefficient is that of the fluid network's current fluid; the model driver
-    // makes no fluid network yet, and without one no fluid moves through the matrix.
-    return 0.0;
+double SpringML::getMatrixFlowRate(bool imperial) const {
+    // The flow coefficient is that of the fluid network's current fluid: without a network,
+    // or before a fluid is chosen, no fluid moves through the matrix.
+    const Global* global = Global::instance;
+    const Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
+    const FluidJoint* network = global != nullptr ? global->fluidNetwork() : nullptr;
+    if (lattice == nullptr || network == nullptr) return 0.0;
+    const FluidTable& fluids = network->fluids();
+    if (fluids.fluidIndex() < 0 || fluids.fluidIndex() >= fluids.count()) return 0.0;
+    return imperial::flowRate(getMatrixFlowRateSI(*lattice, fluids.modelFluid().flowCoefficient), imperial);
 }
 
 double SpringML::getMatrixFlowRateSI(const Lattice& lattice, double flowCoefficient) const {
@@ -242,6 +254,51 @@ double SpringML::getMatrixFlowRateSI(const Lattice& lattice, double flowCoeffici
     const double along = k(0) * d.x() * d.x() + k(1) * d.y() * d.y() + k(2) * d.z() * d.z() +
                          2.0 * (d.x() * (k(3) * d.y() + k(4) * d.z()) + k(5) * d.y() * d.z());
     return 12.0 * flowCoefficient * along * gradient;
+}
+
+void SpringML::openFluidJoint(Lattice& lattice, FluidJoint* network, bool connect, const double* aperture) {
+    if (joint() != nullptr || network == nullptr) return;
+    if (const Global* global = Global::instance) {
+        using P = LatticeMaterialParameters;
+        const Node& n1 = endNode(lattice, end1());
+        const Node& n2 = endNode(lattice, end2());
+        const double* constants = global->getLatticeConstants();
+        const double r = (n1.resolutionFactor() + n2.resolutionFactor()) / 2.0;
+        const double s = faceArea();
+        const double length = (n1.position() - n2.position()).mag();
+        double k = 0.0;
+        if (s != 0.0 && length != 0.0) {
+            const std::vector<MaterialRecord>& materials = global->materials();
+            k = (materials[static_cast<std::size_t>(n1.materialIndex())].youngsModulus +
+                 materials[static_cast<std::size_t>(n2.materialIndex())].youngsModulus) *
+                (s / length) * constants[kVoronoiStiffnessConstant] * 0.5;
+        } else {
+            k = constants[kStiffnessConstant] * 0.5 *
+                (lattice.materialParameters().row(n1.materialIndex())[P::NormalStiffness] +
+                 lattice.materialParameters().row(n2.materialIndex())[P::NormalStiffness]) *
+                r;
+        }
+        // The opened spring carries nothing; the fluid network sees it by its stiffness over
+        // its share of the lattice's cross-section.
+        force() = kavoro::DVect();
+        const double resolution = global->getResolution();
+        const double area = constants[kAreaConstant] * resolution * resolution * r * r;
+        if (area != 0.0) setBulkFactor(k / area);
+    }
+    network->createFJointAtSpring(this, &lattice, false, connect, aperture);
+}
+
+bool SpringML::getLayerPorePressure(const Lattice& lattice, const std::vector<SeamPorePressure>& seams,
+                                    double* out) const {
+    if (seams.empty()) return false;
+    const Node& n1 = endNode(lattice, end1());
+    if (!n1.isInLayer()) return false;
+    const int layer = n1.getLayerIndex();
+    if (layer < 0 || layer >= static_cast<int>(seams.size())) return false;
+    const SeamPorePressure& seam = seams[static_cast<std::size_t>(layer)];
+    if (!seam.active) return false;
+    *out = seam.at(n1.position().z());
+    return true;
 }
 
 bool SpringML::anyEndNodeFlag32(const Lattice& lattice) const {

@@ -6,6 +6,7 @@
 #include "ostrel005_64/exception.h"
 
 #include "driver/global.h"
+#include "facade/aevents.h"
 #include "fluid/fjoint.h"
 #include "lattice/crackfluid.h"
 #include "lattice/ispringmodel.h"
@@ -154,6 +155,33 @@ bool Lattice::updateIntactSpring(SpringMechRecord& record, BrokenSpringList* bro
     spring.setAperture(aperture);
     record.effectiveNormalForce = record.normalForce + pressureArea * pressure;
     return true;
+}
+
+void Lattice::updateCoreBoundarySpring(SpringMechRecord& record) {
+    SpringML& spring = *record.spring;
+    FJoint* fluid = spring.fluidJoint();
+    record.normalForce = 0.0;
+    record.shearForce = kavoro::DVect();
+    // Without borehole fluid the face of the removed core carries no load.
+    if (fluid == nullptr) return;
+    const JointKernelSettings& settings = jointKernelSettings_;
+    const double pressureArea =
+        spring.faceArea() != 0.0
+            ? record.area * (record.modelSettingsTaken ? record.pressureAreaFactor : runningPressureAreaFactor())
+            : record.area;
+    if (settings.allowApertureChange) {
+        // The joint opens and closes with the wall; it never shuts.
+        const double opening = record.relativeVelocity.dot(record.normal) * timestep_;
+        fluid->aperture =
+            std::min(std::max(fluid->aperture + opening, crackfluid::kMinimumAperture), settings.apertureLimit);
+        const double change = crackfluid::refreshVolume(*fluid, settings.fluidJointFactor);
+        if (record.fluidCoupled) crackfluid::addClusterVolumeChange(*this, record.threadIndex, *fluid, change);
+    }
+    // The borehole fluid pushes on the wall at once, whatever the crack's own opening, and
+    // the open wall takes no shear.
+    spring.setPorePressure(fluid->pressure);
+    record.normalForce = -fluid->pressure * pressureArea;
+    record.effectiveNormalForce = 0.0;
 }
 
 bool Lattice::updateIntactSubLatticeSpring(SpringMechRecord& record, double pressureForce) {
@@ -328,6 +356,15 @@ void Lattice::applySpringForces(SpringMechRecord& record) {
         }
     }
     if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
+    if (jointKernelSettings_.microseismicityActive && !spring.broken()) {
+        // The strain energy an intact spring gives up goes into the open event of the break
+        // near it.
+        AEBrokenSpring* event = spring.event();
+        if (event != nullptr && event->remainingSteps() > 0) {
+            const double change = spring.computeStiffnessRatio(*this, record.halfStiffnessFactor);
+            if (change != 0.0) event->addEnergy(-change);
+        }
+    }
     if (jointKernelSettings_.sampleStimulatedArea) accumulateStimulatedAreaForces(spring);
     if (jointKernelSettings_.trackClusterFractureArea) crackAreaAtVisit(record, spring);
 }

@@ -219,9 +219,7 @@ template <bool kStrengths>
 }
 
 inline SpringForceGather* Lattice::directSlotGather(const SpringMechRecord& record) const {
-    if (record.position < 0 || jointKernelSettings_.sampleStimulatedArea ||
-        jointKernelSettings_.trackClusterFractureArea)
-        return nullptr;
+    if (record.position < 0 || jointKernelSettings_.perSpringApplication()) return nullptr;
     return activeForceGather_;
 }
 

@@ -156,8 +156,7 @@ void Lattice::removeCore(const FluidBHContainer* given, bool openHoleSegments, b
                     const bool bothInCore = a != nullptr && b != nullptr && a->hasFlag(nodeflags::kExcavated) &&
                                             b->hasFlag(nodeflags::kExcavated);
                     if (!bothInCore) {
-                        if (network != nullptr && s->fluidJoint() == nullptr)
-                            network->createFJointAtSpring(s, this, false, true, nullptr);
+                        if (s->fluidJoint() == nullptr) s->openFluidJoint(*this, network, true, nullptr);
                         cluster->appendSpringInside(s);
                         s->addFlags(springflags::kCoreBoundary);
                         // The surface is open now: the spring is a crack, not intact rock.

@@ -96,8 +96,8 @@ void Lattice::installLiner(const QString& linerMaterial, const QString& cementMa
                     for (std::size_t i = 0; i < fj->contacts.size(); ++i) fj->contacts.setForce(i, kavoro::DVect());
                 if (record.installInterface && s->hasFlag(kCrossesLinerSurface)) {
                     ++*interfaceSprings;
-                    if (fluidNetwork_ != nullptr && s->fluidJoint() == nullptr)
-                        fluidNetwork_->createFJointAtSpring(s, this, false, true, &record.interfaceAperture);
+                    if (s->fluidJoint() == nullptr)
+                        s->openFluidJoint(*this, fluidNetwork_, true, &record.interfaceAperture);
                     s->setBroken(true);
                 } else {
                     s->setBroken(false);

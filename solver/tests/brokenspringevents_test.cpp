@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -216,21 +217,15 @@ TEST(BrokenSpringEvent, NeighbourSpringsLinkToTheEventThatDominatesThem) {
     for (SpringML* sp : {ofClosed, keeps, moves}) sp->setEvent(nullptr);
 }
 
-TEST(BrokenSpringEvent, SameEventsOnOneAndEightThreads) {
-    // Every other chain of chains a quarter metre apart is weakened at the same spring, so
-    // breaks half a metre apart (within 1.5 resolutions) merge their events across chains.
-    struct Event {
-        std::uint64_t id;
-        std::vector<std::uint64_t> springs;
-        DVect position;
-        double radius;
-        int remaining;
-        int absorbed;
-        bool operator==(const Event&) const = default;
-    };
-    const auto run = [](unsigned threads) {
-        PoolScope pool(threads);
-        auto global = std::make_unique<Global>(nullptr);
+// Chains of six springs along x, a quarter metre apart in y, each pulled at its far end; every
+// other chain is weakened at its third spring by a pore pressure, so that it breaks there.
+// The mechanical steps age the events as the cycle does.
+struct PulledChains {
+    std::unique_ptr<Global> global = std::make_unique<Global>(nullptr);
+    Lattice* lattice = nullptr;
+    NodeBucket bucket;
+
+    explicit PulledChains(int chains) {
         global->setResolution(kRes);
         global->values().gravity = 0.0;
         global->values().modelBoxMin = DVect(-1000.0);
@@ -246,10 +241,10 @@ TEST(BrokenSpringEvent, SameEventsOnOneAndEightThreads) {
         rock.fractureToughness = 1e9;
         rock.density = 2500.0;
         global->setMaterials({rock});
-        Lattice* lattice = global->createLattice();
+        lattice = global->createLattice();
         lattice->materialParameters().build(global->materials(), global->getLatticeConstants(), kRes);
         lattice->setTimestep(1e-4);
-        for (int c = 0; c < 200; ++c) {
+        for (int c = 0; c < chains; ++c) {
             const auto base = static_cast<std::int64_t>(lattice->getNodes().size());
             for (int i = 0; i <= 6; ++i) {
                 auto* node = new Node;
@@ -271,23 +266,42 @@ TEST(BrokenSpringEvent, SameEventsOnOneAndEightThreads) {
                 lattice->getSprings().append(spring);
             }
         }
-        NodeBucket bucket;
-        bucket.setUp(0.05, DVect(-1.0, -1.0, -1.0), DVect(4.0, 51.0, 1.0));
+        bucket.setUp(0.05, DVect(-1.0, -1.0, -1.0), DVect(4.0, 0.25 * chains + 1.0, 1.0));
         lattice->springCells().build(lattice->getSprings(), bucket, lattice->getNodes(), 1.0, false);
-        for (int n = 0; n < 600; ++n) {
-            lattice->forceDisplacement(*global, false, false, false);
-            lattice->motion(*global);
-        }
+    }
+    void step() {
+        lattice->forceDisplacement(*global, false, false, false);
+        lattice->motion(*global);
+        lattice->ageBrokenSpringEvents();
+    }
+};
+
+TEST(BrokenSpringEvent, SameEventsOnOneAndEightThreads) {
+    // Breaks half a metre apart (within 1.5 resolutions) merge their events across chains.
+    struct Event {
+        std::uint64_t id;
+        std::vector<std::uint64_t> springs;
+        DVect position;
+        double radius;
+        int remaining;
+        int absorbed;
+        double energy;
+        bool operator==(const Event&) const = default;
+    };
+    const auto run = [](unsigned threads) {
+        PoolScope pool(threads);
+        PulledChains chains(200);
+        for (int n = 0; n < 600; ++n) chains.step();
         std::vector<Event> events;
-        for (AE* item : lattice->brokenSpringEvents()) {
+        for (AE* item : chains.lattice->brokenSpringEvents()) {
             const auto* e = dynamic_cast<const AEBrokenSpring*>(item);
-            Event out{e->id(), {}, e->position(), e->radius(), e->remainingSteps(), e->absorbed()};
+            Event out{e->id(), {}, e->position(), e->radius(), e->remainingSteps(), e->absorbed(), e->energy()};
             for (const ISpring* sp : e->springs()) out.springs.push_back(sp->getId());
             events.push_back(out);
         }
         std::vector<std::uint64_t> links;
-        for (voduzavavedur::SpringList::Position i = 0; i < lattice->getSprings().size(); ++i)
-            links.push_back(lattice->getSprings()[i]->eventId());
+        for (voduzavavedur::SpringList::Position i = 0; i < chains.lattice->getSprings().size(); ++i)
+            links.push_back(chains.lattice->getSprings()[i]->eventId());
         return std::make_pair(events, links);
     };
     const auto one = run(1);
@@ -295,15 +309,56 @@ TEST(BrokenSpringEvent, SameEventsOnOneAndEightThreads) {
     // Events that swallowed others hold several breaks; the swallowed ones left the list.
     std::size_t breaks = 0;
     bool merged = false;
+    bool fed = false;
     for (const Event& e : one.first) {
         breaks += e.springs.size();
         merged = merged || e.springs.size() > 1;
+        fed = fed || e.energy != 0.0;
         EXPECT_EQ(e.absorbed, 0) << "event " << e.id;
     }
     ASSERT_GT(breaks, 5u) << "too few breaks to compare";
     EXPECT_TRUE(merged) << "no event was absorbed";
+    EXPECT_TRUE(fed) << "no event took up energy";
+    // The energies too are the same to the bit, whichever thread fed them.
     EXPECT_TRUE(one.first == eight.first);
     EXPECT_EQ(one.second, eight.second);
+}
+
+TEST(BrokenSpringEvent, IntactSpringsAroundABreakGiveTheirEventTheStrainEnergyTheyRelease) {
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        PoolScope pool(threads);
+        PulledChains chains(1);
+        Lattice& lattice = *chains.lattice;
+        for (int n = 0; n < 2000 && lattice.brokenSpringEvents().isEmpty(); ++n) chains.step();
+        ASSERT_EQ(lattice.brokenSpringEvents().size(), 1);
+        auto* event = static_cast<AEBrokenSpring*>(lattice.brokenSpringEvents()[0]);
+        // The pull stops: the broken chain springs back and its intact springs unload.
+        lattice.getNodes()[6]->velocity() = DVect();
+        std::vector<SpringML*> linked;
+        for (SpringML* s : lattice.getSprings())
+            if (s->event() == event && !s->broken()) linked.push_back(s);
+        // The event's radius, 3 x 0.5 m, reaches the midpoints of the chain's other springs but
+        // the last, 1.5 m away.
+        ASSERT_EQ(linked.size(), 4u);
+        // The first step after the break sets each spring's reference energy; from then on the
+        // event takes what the springs give up while it is open.
+        chains.step();
+        EXPECT_EQ(event->energy(), 0.0);
+        double reference = 0.0;
+        for (const SpringML* s : linked) reference += s->strainEnergy();
+        ASSERT_GT(reference, 0.0);
+        while (event->remainingSteps() > 0) chains.step();
+        double left = 0.0;
+        for (const SpringML* s : linked) left += s->strainEnergy();
+        EXPECT_LT(left, reference);
+        EXPECT_NEAR(event->energy(), reference - left, 1e-9 * reference);
+        EXPECT_DOUBLE_EQ(event->getMagnitude(), 2.0 / 3.0 * std::log10(0.01 * event->energy()) - 3.2);
+        // A closed event takes nothing more.
+        const double closed = event->energy();
+        for (int n = 0; n < 5; ++n) chains.step();
+        EXPECT_EQ(event->energy(), closed);
+    }
 }
 
 }  // namespace brokenspringevents_test

@@ -171,4 +171,54 @@ TEST_F(CoreRemoval, ModelKeepsCyclingWithTheOpenedSurface) {
     ASSERT_NO_THROW(g.cycle(10 * step, 1.0, false, true, false, true, false, false, false));
 }
 
+// The same block under a 10 MPa in-situ compression, five times the wellbore pressure.
+class CoreRemovalUnderStress : public CoreRemoval {
+protected:
+    void SetUp() override {
+        model.sigma1 = DVect(10.0, 0.0, 90.0);
+        model.sigma2 = DVect(10.0, 0.0, 0.0);
+        model.sigma3 = DVect(10.0, 90.0, 0.0);
+        CoreRemoval::SetUp();
+    }
+};
+
+TEST_F(CoreRemovalUnderStress, TheWallOfTheHoleCarriesTheWellborePressureAtOnceAndNoShear) {
+    Clust* hole = addCluster(Clust::OpenHole, centre, 0.35);
+    addWellbore(hole);
+    std::vector<SpringML*> wall;
+    for (ISpring* s : hole->getSpringsIntersecting()) wall.push_back(static_cast<SpringML*>(s));
+    ASSERT_FALSE(wall.empty());
+    // The rock around the hole starts compressed beyond what the wellbore pressure pushes.
+    const auto normalForce = [this](const SpringML& s) {
+        const DVect between = lattice->getNodes()[s.end1()]->position() - lattice->getNodes()[s.end2()]->position();
+        return s.force().dot(between.unit());
+    };
+    // The cross-section of a distance spring: the area constant times the lattice's resolution
+    // squared (the block's nodes all have resolution factor 1).
+    const double area = g.getLatticeConstants()[3] * g.getResolution() * g.getResolution();
+    int compressed = 0;
+    for (const SpringML* s : wall)
+        if (normalForce(*s) < -2.0 * kWellborePressure * area) ++compressed;
+    ASSERT_GT(compressed, static_cast<int>(wall.size()) / 2);
+
+    lattice->removeCore(&wellbore, true, false);
+    // Opened, the wall springs let go of their load, and the fluid network sees each by the
+    // lattice spring's stiffness over its cross-section.
+    using P = LatticeMaterialParameters;
+    const double stiffness = g.getLatticeConstants()[13] * lattice->materialParameters().row(0)[P::NormalStiffness];
+    for (const SpringML* s : wall) {
+        EXPECT_EQ(s->force(), DVect()) << "spring " << s->getId();
+        EXPECT_DOUBLE_EQ(s->bulkFactor(), stiffness / area) << "spring " << s->getId();
+    }
+    g.cycle(g.values().timeStep, 1.0, false, true, false, false, false, false, false);
+    ASSERT_EQ(g.stepCount(), 1u);
+    for (const SpringML* s : wall) {
+        const DVect between = lattice->getNodes()[s->end1()]->position() - lattice->getNodes()[s->end2()]->position();
+        const DVect expected = between.unit() * (-kWellborePressure * area);
+        EXPECT_NEAR((s->force() - expected).mag(), 0.0, 1e-6 * expected.mag()) << "spring " << s->getId();
+        EXPECT_EQ(s->porePressure(), kWellborePressure);
+        EXPECT_GE(s->fluidJoint()->aperture, 1e-6);
+    }
+}
+
 }  // namespace coreremoval_test

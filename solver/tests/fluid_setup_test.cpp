@@ -194,6 +194,41 @@ TEST(FluidInitialPressure, PressureGrowsWithDepthBelowTheReference) {
     EXPECT_EQ(feet, QStringLiteral("\nPressures for elevation 3.28084ft were set to 2 joints and 0 springs"));
 }
 
+TEST(FluidInitialPressure, JointsAndSpringsInASeamTakeItsPressureWhenAsked) {
+    // One joint and one intact spring whose first end nodes lie in seam layer 1, which sets
+    // 3 MPa growing by 2e4 Pa/m from 0.5 m below its top at z = 2; another joint outside any
+    // layer; seam layer 0 defines no pressure.
+    JointedModel m({DVect(0.0, 0.0, -1.0), DVect(2.0, 0.0, 1.0)});
+    m.net->createFJoints(*m.global, nullptr);
+    FJoint* seamed = m.crossing[0]->fjoint();
+    FJoint* plain = m.crossing[1]->fjoint();
+    for (SpringML* s : {m.crossing[0], m.intact}) m.lattice->getNodes()[s->end1()]->setStoredLayerValue(1);
+    const voduzavavedur::SeamPorePressure layer{.active = true, .pressure = 3e6, .withGradient = true,
+                                                .gradient = 2e4, .topKnown = true, .referenceElevation = 2.0,
+                                                .offset = 0.5};
+    m.net->setSeamPorePressures({voduzavavedur::SeamPorePressure{}, layer});
+    // End node 1 of the seamed joint's spring is at z = -0.9, that of the intact one at 0.1.
+    const double atJoint = 3e6 + 2e4 * (2.9 - 0.5);
+    const double atIntact = 3e6 + 2e4 * (1.9 - 0.5);
+
+    for (const bool seams : {false, true}) {
+        SCOPED_TRACE(seams);
+        QString report;
+        m.net->applyUniformPressure(false, 1e6, 1, QStringLiteral("all"), true, true, seams, report);
+        EXPECT_DOUBLE_EQ(seamed->pressure, seams ? atJoint : 1e6);
+        EXPECT_DOUBLE_EQ(seamed->spring->porePressure(), seams ? atJoint : 1e6);
+        EXPECT_DOUBLE_EQ(plain->pressure, 1e6);
+        EXPECT_DOUBLE_EQ(m.intact->porePressure(), seams ? atIntact : 1e6);
+
+        // 1e4 Pa/m below z = 0: the plain joint at z = 1 gets -1e4 Pa and stays empty.
+        m.net->applyPressureByElevation(false, 0.0, 1e4, 0.0, 0, QString(), true, true, seams);
+        EXPECT_DOUBLE_EQ(seamed->pressure, seams ? atJoint : 1e4);
+        EXPECT_EQ(seamed->saturation, 1.0);
+        EXPECT_DOUBLE_EQ(plain->pressure, -1e4);
+        EXPECT_DOUBLE_EQ(m.intact->porePressure(), seams ? atIntact : 0.0);
+    }
+}
+
 TEST(FluidNetworkSetUp, InitialiseBuildsAndAttachesTheNetwork) {
     JointedModel m({DVect(0.0), DVect(0.8, 0.0, 0.0)});
     voduzavavedur::ModelData model;

@@ -1,6 +1,7 @@
 // The intact-rock spring kernel and the application of spring forces to the end nodes.
 
 #include "driver/global.h"
+#include "fluid/fjoint.h"
 #include "lattice/ispringmodel.h"
 #include "lattice/jointkernelsettings.h"
 #include "lattice/lattice.h"
@@ -369,6 +370,41 @@ TEST(SpringKernel, BrokenSpringCrackOpensAndClosesAgainstPorePressure) {
         EXPECT_DOUBLE_EQ(r.normalForce, c.expectedNormalForce);
         EXPECT_EQ(r.shearForce.y(), 0.0);  // a crack carries no shear
     }
+}
+
+TEST(SpringKernel, AnOpenCrackWhoseFluidCannotFollowItsOpeningCarriesNoTension) {
+    // Coupled full flow: the walls of an open crack part by v dt = 0.125 m in one visit, which
+    // would draw its fluid of 50 Pa down by kn v dt / A = 125 Pa.  The fluid holds no suction:
+    // it stops at 0 Pa, and a broken spring whose fluid no longer pushes carries nothing, not
+    // the 125 N the intact bond would have taken up.
+    TwoNodes t;
+    t.spring->setBroken(true);
+    t.spring->setAperture(0.5);
+    t.spring->setPorePressure(50.0);
+    t.spring->force() = DVect(-50.0, 0.0, 0.0);  // the fluid's push on the walls so far
+    voduzavavedur::FJoint fluid(0);
+    fluid.spring = t.spring;
+    fluid.pressure = 50.0;
+    fluid.aperture = 1e-3;
+    fluid.averageLength.fromDouble(0.2);
+    t.spring->setFluidJoint(&fluid);
+    for (const bool suction : {false, true}) {
+        SCOPED_TRACE(suction);
+        t.lattice->jointKernelSettings().negativePressureAllowance = suction ? 1.0 : 0.0;
+        fluid.pressure = 50.0;
+        t.spring->setPorePressure(50.0);
+        t.spring->force() = DVect(-50.0, 0.0, 0.0);
+        SpringMechRecord r = t.record(DVect(kSpeed, 0, 0), 0.0, 0.0);
+        r.fluidCoupled = true;
+        BrokenSpringList broken;
+        ASSERT_TRUE(t.lattice->updateIntactSpring(r, &broken, false));
+        // With suction allowed the fluid follows to -75 Pa and pulls the walls with it.
+        EXPECT_DOUBLE_EQ(fluid.pressure, suction ? -75.0 : 0.0);
+        EXPECT_DOUBLE_EQ(r.normalForce, suction ? 75.0 : 0.0);
+        EXPECT_DOUBLE_EQ(t.spring->aperture(), 0.5);
+        EXPECT_EQ(r.shearForce, DVect());
+    }
+    t.spring->setFluidJoint(nullptr);
 }
 
 TEST(SpringKernel, NodesReceiveEqualOppositeForcesAndMomentsAboutTheMidpoint) {

@@ -21,6 +21,7 @@
 #include <utility>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -1290,6 +1291,89 @@ TEST_F(ConsoleSlowTest, RadialExampleGrowsAPennyShapedFractureAtTheAnalyticalRat
     const double end = cracks.back().time;
     std::printf("radial example: %zu microcracks, front %.3f m at t = %.4f s, penny-shaped solution %.3f m\n",
                 cracks.size(), front + kResolution / 2.0, end, pennyRadius(end));
+}
+
+// The radial example with matrix flow and acoustic emission on, listing the matrix and the
+// events at its end.  The fluid that leaks from the fracture into the rock sets pressures that
+// differ across springs, and those springs list a flow from their higher to their lower end;
+// every event row has the header's ten fields, and the broken-spring events carry the energy
+// their neighbours released or took up, rated as the magnitude (2/3) log10(E / 100) - 3.2.
+TEST_F(ConsoleSlowTest, RadialExampleWithMatrixFlowAndEventsListsFlowsAndEventEnergies) {
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
+    const QByteArray fluid = "<item name=\"fluid flow option\" type=\"bool\">yes</item>";
+    const QByteArray cracks = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
+    ASSERT_TRUE(bytes.contains(fluid) && bytes.contains(cracks));
+    bytes.replace(fluid, fluid + "<item name=\"matrix flow option\" type=\"bool\">yes</item>"
+                                 "<item name=\"acoustic emission active\" type=\"bool\">yes</item>");
+    bytes.replace(cracks, cracks + "<item name=\"output microseismicity events\" type=\"bool\">yes</item>"
+                                   "<item name=\"output matrix\" type=\"bool\">yes</item>");
+    const QString file = dataset(bytes, "radial.xml");
+    const Outcome o = runConsole({"-in", file, "-procs", "2", "-hist", "100"}, QString(), 600000);
+    ASSERT_TRUE(o.finished);
+    ASSERT_EQ(o.status, 0) << o.err.toStdString();
+    const QDir processed(path("post_process"));
+
+    // The matrix: the mean pressure at a node is that of its springs (the dataset has no
+    // gravity).
+    const QStringList matrixFiles = processed.entryList({"radial_*_matrix.csv"}, QDir::Files);
+    ASSERT_EQ(matrixFiles.size(), 1);
+    const QStringList rows = linesOf(processed.filePath(matrixFiles.front())).filter(QRegularExpression("\\S"));
+    ASSERT_EQ(rows.value(0), "x(m), y(m), z(m), End1, End2, Pressure(Pa), Temperature(C), Flow Rate(m3/s)");
+    struct Row {
+        int end1, end2;
+        double pressure, flow;
+    };
+    std::vector<Row> springs;
+    std::map<int, std::pair<double, int>> nodes;  // pressure sum and count
+    double highest = 0.0;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QStringList f = rows[i].split(", ");
+        ASSERT_EQ(f.size(), 8) << rows[i].toStdString();
+        const Row r{f[3].toInt(), f[4].toInt(), f[5].toDouble(), f[7].toDouble()};
+        springs.push_back(r);
+        for (int n : {r.end1, r.end2}) {
+            nodes[n].first += r.pressure;
+            ++nodes[n].second;
+        }
+        highest = std::max(highest, r.pressure);
+    }
+    ASSERT_GT(highest, 0.0) << "no fluid reached the rock";
+    const auto mean = [&](int n) { return nodes[n].first / nodes[n].second; };
+    int across = 0;
+    for (const Row& r : springs) {
+        // The listing's pressures are those the run ended with: the matrix step after the node
+        // means the flows were taken from, and the fracture fluid's pressure in the springs
+        // that carry a fluid element.  Only clear differences are compared.
+        const double drop = mean(r.end1) - mean(r.end2);
+        if (std::abs(drop) < 0.05 * highest) continue;
+        ++across;
+        EXPECT_GT(r.flow * drop, 0.0) << "spring " << r.end1 << "-" << r.end2 << " across " << drop << " Pa";
+    }
+    EXPECT_GT(across, 100);
+
+    // The events.
+    const QStringList eventFiles = processed.entryList({"radial_*_mseis.csv"}, QDir::Files);
+    ASSERT_EQ(eventFiles.size(), 1);
+    const QStringList events = linesOf(processed.filePath(eventFiles.front())).filter(QRegularExpression("\\S"));
+    ASSERT_EQ(events.value(0), "X, Y, Z, Layer, Time, Type, Moment, Energy, Magnitude, Labels");
+    int breaks = 0, rated = 0;
+    for (qsizetype i = 1; i < events.size(); ++i) {
+        const QStringList f = events[i].split(QRegularExpression(",(?=(?:[^\"]*\"[^\"]*\")*[^\"]*$)"));
+        ASSERT_EQ(f.size(), 10) << events[i].toStdString();
+        if (f[5] != "Broken spring") continue;
+        ++breaks;
+        const double energy = f[7].toDouble();
+        const double magnitude = f[8].toDouble();
+        EXPECT_NE(energy, 0.0) << events[i].toStdString();
+        if (energy > 0.0) {
+            ++rated;
+            EXPECT_NEAR(magnitude, 2.0 / 3.0 * std::log10(0.01 * energy) - 3.2, 1e-4) << events[i].toStdString();
+        } else {
+            EXPECT_EQ(magnitude, -10.0) << events[i].toStdString();
+        }
+    }
+    EXPECT_GE(breaks, 10);
+    EXPECT_GT(rated, 0) << "no event released energy";
 }
 
 // The shipped radial example on two MPI processes (the box divided automatically) against the
