@@ -126,6 +126,7 @@ Outcome pump(LatticeInterface& facade, ModelData& model, int nx, int ny, bool le
                                         didodave::ShrinkMargins{3.0 * g.getResolution(), false, 0.0});
     g.cycle(12.0 * dtm, 1.0, false, true, false, true, false, false, false);
     g.values().carterLeakOff = leakOff;
+    model.carterLeakOffOption = leakOff;
     for (int call = 0; call < 4; ++call) g.cycle(2.0 * dtm, 1.0, false, true, false, true, true, true, false);
 
     if (totals != nullptr && owned != nullptr) {
@@ -213,33 +214,34 @@ TEST_F(SimplifiedPumping, ClusterSumsAndPressuresAreThoseOfOneProcess) {
     EXPECT_EQ(differing, 0);
 }
 
-// With Carter leak-off each process lets the cluster joints it owns leak, and the clusters take
-// what all processes lost: every process holds the same totals, which are the sums of the owned
-// joints' leak-off over the processes, as in one process they are the sums over its joints.
+// With Carter leak-off each process lets the cluster joints it owns leak: the clusters' totals
+// hold each process's share, which add up to the leak-off of all joints, and the stages' balance
+// takes the leak-off of all processes, so every process computes the same stage pressures.
 // (When a joint begins to leak follows when it joins its cluster, which in a decomposed run may
 // come a step apart from one process; the totals are compared with the joints, not between runs.)
-TEST_F(SimplifiedPumping, ClustersTakeTheLeakOffOfEveryProcessOnce) {
+TEST_F(SimplifiedPumping, EveryProcessLeaksItsOwnJointsAndTheBalanceTakesThemAll) {
     for (const bool decomposed : {false, true}) {
         SCOPED_TRACE(decomposed ? "decomposed" : "one process");
         ModelData model;
-        std::vector<double> totals, owned;
-        pump(facade, model, decomposed ? nx : 1, decomposed ? ny : 1, true, &totals, &owned);
+        std::vector<double> totals, owned, pressures;
+        const Outcome outcome = pump(facade, model, decomposed ? nx : 1, decomposed ? ny : 1, true, &totals, &owned);
         if (decomposed) facade.deleteMpi();
         ASSERT_EQ(totals.size(), 3u);
+        for (const ClusterState& cluster : outcome.clusters) pressures.push_back(cluster.pressure);
         // Run in one process, every process holds the whole model and all its joints.
-        std::vector<double> summed = owned, lowest(totals.size()), highest(totals.size());
-        if (decomposed)
-            ASSERT_EQ(MPI_Allreduce(owned.data(), summed.data(), static_cast<int>(owned.size()), MPI_DOUBLE, MPI_SUM,
-                                    MPI_COMM_WORLD),
-                      MPI_SUCCESS);
-        ASSERT_EQ(MPI_Allreduce(totals.data(), lowest.data(), 3, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD), MPI_SUCCESS);
-        ASSERT_EQ(MPI_Allreduce(totals.data(), highest.data(), 3, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD), MPI_SUCCESS);
+        std::vector<double> totalSums = totals, ownedSums = owned, lowest(3), highest(3);
+        if (decomposed) {
+            ASSERT_EQ(MPI_Allreduce(totals.data(), totalSums.data(), 3, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
+            ASSERT_EQ(MPI_Allreduce(owned.data(), ownedSums.data(), 3, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
+        }
+        ASSERT_EQ(MPI_Allreduce(pressures.data(), lowest.data(), 3, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD), MPI_SUCCESS);
+        ASSERT_EQ(MPI_Allreduce(pressures.data(), highest.data(), 3, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD), MPI_SUCCESS);
         double leaked = 0.0;
         for (std::size_t c = 0; c < totals.size(); ++c) {
             SCOPED_TRACE(testing::Message() << "cluster " << c);
-            leaked += totals[c];
-            EXPECT_EQ(lowest[c], highest[c]) << "the processes hold different totals";
-            EXPECT_TRUE(agree(totals[c], summed[c])) << totals[c] << " against the joints' " << summed[c];
+            leaked += totalSums[c];
+            EXPECT_TRUE(agree(totalSums[c], ownedSums[c])) << totalSums[c] << " against the joints' " << ownedSums[c];
+            EXPECT_EQ(lowest[c], highest[c]) << "the processes balance the stages apart";
         }
         EXPECT_GT(leaked, 0.0) << "no cluster leaked";
     }
