@@ -463,8 +463,9 @@ bool Global::setUpLattice(ModelData& m, bool calibrationRun) {
     setUpSimplifiedLogic(*simplifiedLogic_, m, clusterList(), values_.simulationTime);
     // Cluster and stage histories find their clusters, borehole nodes and stages here, and the
     // network's histories its totals, pipes and joints.
-    clusterHistories_ = std::make_unique<ClusterHistorySystem>(*lattice, boreholes_.get(), *simplifiedLogic_,
-                                                               fluidNetwork_.get(), clusterSums_.get());
+    clusterHistories_ = std::make_unique<ClusterHistorySystem>(
+        *lattice, boreholes_.get(), *simplifiedLogic_, fluidNetwork_.get(), clusterSums_.get(),
+        [this]() -> const QHash<const ICluster*, std::vector<IPipe*>>& { return getClusterBoundaryPipes(); });
     histories_->model().setClusterSystem(clusterHistories_.get());
     histories_->model().setFluidNetwork(clusterHistories_->network());
     histories_->model().setModelData(&m);
