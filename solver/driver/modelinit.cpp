@@ -395,13 +395,13 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     const bool seamNodes = lattice->createSeamNodes(*this, m);
     const bool regionNodes = lattice->createVarResNodes(*this, m, mainMaterial, domains);
     // Exactly one spring builder joins the nodes: Voronoi connectivity joins all of them in one
-    // pass; otherwise the finer seam or region nodes get springs of their own.
+    // pass; otherwise the finer seam and region nodes get springs of their own, both kinds in
+    // one pass when both are there (the seam pass alone would leave the region nodes away from
+    // the seams without a spring).
     if (values_.useVoronoi)
         lattice->addVoronoiSprings(*this, m);
-    else if (seamNodes)
-        lattice->addSeamSprings(*this, m);
-    else if (regionNodes)
-        lattice->addVarResSprings(*this, m, domains);
+    else if (seamNodes || regionNodes)
+        lattice->addRegionSprings(*this, m, domains);
     if (!LatticeInterface::distributed()) {
         if (!LatticeInterface::pollGuiEvents()) return false;
         setUpLattice(m, calibrationRun);
