@@ -258,8 +258,9 @@ TEST(ModelData, NewDescriptionHoldsTheLayoutDefaults) {
     EXPECT_TRUE(m.subgridExtent.isEmpty());
 }
 
-// A reset description comes back to the constructor's values, except that it runs without
-// fluid sub-steps and with a 1 cm sub-lattice until a data file says otherwise.
+// A reset description comes back to the constructor's values, except that it names the default
+// spring model and runs without fluid sub-steps and with a 1 cm sub-lattice until a data file
+// says otherwise.
 TEST(ModelData, ResetRestoresTheConstructorDefaults) {
     ModelData m;
     dirtyEverything(m);
@@ -270,10 +271,11 @@ TEST(ModelData, ResetRestoresTheConstructorDefaults) {
     auto afterReset = optionDefaults();
     int differing = 0;
     for (auto& r : afterReset) {
+        if (r.name == "springModel") r.expected = QStringLiteral("Default Model"), ++differing;
         if (r.name == "substepActive") r.expected = false, ++differing;
         if (r.name == "subgridResolution") r.expected = 1.0, ++differing;
     }
-    ASSERT_EQ(differing, 2);
+    ASSERT_EQ(differing, 3);
     fieldtable::expectRows(m, afterReset, "reset");
     for (const auto& c : containersEmptiedByReset()) EXPECT_EQ(c.size(m), 0u) << c.name;
 }
