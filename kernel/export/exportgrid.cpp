@@ -10,6 +10,7 @@
 #include "ostrel005_64/orientation.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -222,6 +223,8 @@ QString createExportGridFile(const ModelData& model, const QString& fileName, bo
         say(result, 100);
         return result;
     }
+    qDebug() << "Extent before: width=" << extent.x2() - extent.x1() << " height=" << extent.y2() - extent.y1()
+             << " depth=" << extent.z2() - extent.z1();
     const int steps = static_cast<int>(std::ceil((ztop - floor) / edge));
     const double zbot = ztop - steps * edge;
     extent.x2() = extent.x1() + std::ceil((extent.x2() - extent.x1()) / edge) * edge;
