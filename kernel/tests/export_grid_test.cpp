@@ -170,6 +170,17 @@ std::map<std::pair<double, double>, std::set<double>> cornerElevations(const QSt
     return columns;
 }
 
+// The corner elevations of a grid file divided by seams over x 0 to 40, y 0 to 20 and z from
+// floor to 0 with an edge of 10, written to file; none when the file could not be made.
+std::map<std::pair<double, double>, std::set<double>> seamDividedColumns(const ModelData& model, double floor,
+                                                                        const QString& file) {
+    DCube box(0, 40, 0, 20, floor, 0);
+    bool ok = false;
+    createExportGridFile(model, file, false, box, 10.0, true, nullptr, {}, &ok);
+    EXPECT_TRUE(ok);
+    return ok ? cornerElevations(file) : std::map<std::pair<double, double>, std::set<double>>{};
+}
+
 // True when the column's corners meet elevation z (the file keeps three decimals).
 bool meets(const std::set<double>& corners, double z) {
     return std::any_of(corners.begin(), corners.end(), [z](double c) { return std::fabs(c - z) < 1.5e-3; });
@@ -209,12 +220,7 @@ TEST(ExportGrid, LayersFollowTheFacesOfADxfSeam) {
             const double east = c.global ? x * std::cos(a) + y * std::sin(a) + o.x() : x;
             return z(east) - (c.global ? o.z() : 0.0);
         };
-        DCube box(0, 40, 0, 20, -40, 0);
-        bool ok = false;
-        const QString file = dir.filePath("dxf.cor");
-        createExportGridFile(model, file, false, box, 10.0, true, nullptr, {}, &ok);
-        ASSERT_TRUE(ok);
-        const auto columns = cornerElevations(file);
+        const auto columns = seamDividedColumns(model, -40.0, dir.filePath("dxf.cor"));
         ASSERT_EQ(columns.size(), 5u * 3u);
         for (const auto& [xy, corners] : columns) {
             SCOPED_TRACE(testing::Message() << "column " << xy.first << ", " << xy.second);
@@ -248,12 +254,7 @@ TEST(ExportGrid, ASeamInGlobalCoordinatesBoundsItsLayerWhereTheLatticeHasIt) {
     const DVect n(std::sin(dip) * std::sin(dd), std::sin(dip) * std::cos(dd), std::cos(dip));
     const DVect q = DVect(10, 5, -24) - n;
     const auto face = [&](double x, double y) { return (n.z() * q.z() - (x - q.x()) * n.x() - (y - q.y()) * n.y()) / n.z(); };
-    DCube box(0, 40, 0, 20, -30, 0);
-    bool ok = false;
-    const QString file = dir.filePath("seam.cor");
-    createExportGridFile(model, file, false, box, 10.0, true, nullptr, {}, &ok);
-    ASSERT_TRUE(ok);
-    const auto columns = cornerElevations(file);
+    const auto columns = seamDividedColumns(model, -30.0, dir.filePath("seam.cor"));
     ASSERT_EQ(columns.size(), 5u * 3u);
     for (const auto& [xy, corners] : columns) {
         SCOPED_TRACE(testing::Message() << "column " << xy.first << ", " << xy.second);

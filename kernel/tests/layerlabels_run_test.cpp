@@ -8,7 +8,6 @@
 #include "lattice/inode.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
-#include "studies/batchsimulation.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +17,10 @@ using kavoro::DVect;
 using voduzavavedur::Seam;
 
 TEST(LayerLabelsRun, APositionIsLabelledWithTheSeamTheLatticeBuiltThere) {
-    voduzavavedur::Kernel& k = kerneltest::kernel();
-    kavoro::RecordingOutput out;
-    k.setOutput(&out);
-    k.logActive(false);
-    voduzavavedur::ModelData model;
-    voduzavavedur::BatchSimulation batch;
-    const auto report = k.loadXmlFile(kerneltest::fixture("smallcube.xml"), &model, batch, nullptr, false);
-    ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
+    kerneltest::LoadedDataset data("smallcube.xml");
+    ASSERT_TRUE(data.loaded);
+    voduzavavedur::Kernel& k = data.k;
+    voduzavavedur::ModelData& model = data.model;
     // The model's origin lies at (100, 200, 10) in the world, its axes turned by 30 degrees.
     model.referencePoint = DVect(100, 200, 10);
     model.azimuth = 30.0;
@@ -64,8 +59,6 @@ TEST(LayerLabelsRun, APositionIsLabelledWithTheSeamTheLatticeBuiltThere) {
     }
     EXPECT_GT(inSeams, 20) << "the seams hold no nodes";
     EXPECT_EQ(differing, 0) << "of " << lattice->getNodeCount() << " nodes, " << inSeams << " in the seams";
-    k.resetModel();
-    k.setOutput(nullptr);
 }
 
 }  // namespace layerlabels_run_test

@@ -11,7 +11,6 @@
 #include "modeldata/domains.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
-#include "studies/batchsimulation.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +22,10 @@ using voduzavavedur::Global;
 using voduzavavedur::Seam;
 
 TEST(RegionSpringsRun, SeamAndFinerDomainNodesAreJoinedAlike) {
-    voduzavavedur::Kernel& k = kerneltest::kernel();
-    kavoro::RecordingOutput out;
-    k.setOutput(&out);
-    k.logActive(false);
-    voduzavavedur::ModelData model;
-    voduzavavedur::BatchSimulation batch;
-    const auto report = k.loadXmlFile(kerneltest::fixture("smallcube.xml"), &model, batch, nullptr, false);
-    ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
+    kerneltest::LoadedDataset data("smallcube.xml");
+    ASSERT_TRUE(data.loaded);
+    voduzavavedur::Kernel& k = data.k;
+    voduzavavedur::ModelData& model = data.model;
     model.useVoronoi = false;
     // The 5 m cube at 35 cm: a horizontal seam at z = -1 m and a finer horizontal domain at
     // z = -4 m, each 0.7 m thick at 20 cm.
@@ -81,8 +76,6 @@ TEST(RegionSpringsRun, SeamAndFinerDomainNodesAreJoinedAlike) {
     EXPECT_GT(domainNodes, 100);
     EXPECT_EQ(seamAlone, 0) << "of " << seamNodes << " seam nodes";
     EXPECT_EQ(domainAlone, 0) << "of " << domainNodes << " domain nodes";
-    k.resetModel();
-    k.setOutput(nullptr);
 }
 
 }  // namespace regionsprings_run_test

@@ -10,7 +10,6 @@
 #include "lattice/lattice.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
-#include "studies/batchsimulation.h"
 #include "wellbore/clust.h"
 
 #include <gtest/gtest.h>
@@ -81,14 +80,10 @@ private:
 TEST(SimplifiedCrackRun, NewCracksInTheClusterStartFromThePressureTheyBrokeWith) {
     for (const bool gradient : {false, true}) {
         SCOPED_TRACE(gradient ? "pressure gradient from the cluster" : "cluster pressure drop");
-        voduzavavedur::Kernel& k = kerneltest::kernel();
-        kavoro::RecordingOutput out;
-        k.setOutput(&out);
-        k.logActive(false);
-        voduzavavedur::ModelData model;
-        voduzavavedur::BatchSimulation batch;
-        const auto report = k.loadXmlFile(kerneltest::fixture("simplifiedcrack.xml"), &model, batch, nullptr, false);
-        ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
+        kerneltest::LoadedDataset data("simplifiedcrack.xml");
+        ASSERT_TRUE(data.loaded);
+        voduzavavedur::Kernel& k = data.k;
+        voduzavavedur::ModelData& model = data.model;
         const auto run = [&](double span) {
             return k.run(&model, false, span, true, false, true, true, gradient, false, {});
         };
@@ -100,8 +95,6 @@ TEST(SimplifiedCrackRun, NewCracksInTheClusterStartFromThePressureTheyBrokeWith)
             EXPECT_GT(watch.checked, 0) << "no crack broke in the cluster";
             EXPECT_GT(watch.withPore, 0) << "no crack broke with a pore pressure";
         }
-        k.resetModel();
-        k.setOutput(nullptr);
     }
 }
 

@@ -12,7 +12,6 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
-#include "studies/batchsimulation.h"
 #include "wellbore/clust.h"
 #include "wellbore/simplifiedlogic.h"
 
@@ -137,14 +136,10 @@ private:
 };
 
 TEST(SimplifiedLeakOffRun, WettedJointsLeakOnceAFluidStepAndTheStageBalanceLosesIt) {
-    voduzavavedur::Kernel& k = kerneltest::kernel();
-    kavoro::RecordingOutput out;
-    k.setOutput(&out);
-    k.logActive(false);
-    voduzavavedur::ModelData model;
-    voduzavavedur::BatchSimulation batch;
-    const auto report = k.loadXmlFile(kerneltest::fixture("simplifiedleakoff.xml"), &model, batch, nullptr, false);
-    ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
+    kerneltest::LoadedDataset data("simplifiedleakoff.xml");
+    ASSERT_TRUE(data.loaded);
+    voduzavavedur::Kernel& k = data.k;
+    voduzavavedur::ModelData& model = data.model;
     const auto step = [&] { return k.run(&model, false, 1e-12, true, false, true, true, false, false, {}); };
     ASSERT_EQ(step(), "");
     ASSERT_NE(Global::instance, nullptr);
@@ -168,8 +163,6 @@ TEST(SimplifiedLeakOffRun, WettedJointsLeakOnceAFluidStepAndTheStageBalanceLoses
     records.getRecord(records.getRecordCount() - 1, record.data(), records.getRecordSize());
     EXPECT_EQ(record[1], cluster.totalCarterLeakoff);
     EXPECT_EQ(record[2], cluster.totalCarterLeakoff);
-    k.resetModel();
-    k.setOutput(nullptr);
 }
 
 }  // namespace simplifiedleakoff_run_test
