@@ -4,11 +4,13 @@
 
 #include "driver/coordinates.h"
 #include "export/exportfile.h"
+#include "geometry/util.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
 #include "ostrel005_64/orientation.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -221,6 +223,8 @@ QString createExportGridFile(const ModelData& model, const QString& fileName, bo
         say(result, 100);
         return result;
     }
+    qDebug() << "Extent before: width=" << extent.x2() - extent.x1() << " height=" << extent.y2() - extent.y1()
+             << " depth=" << extent.z2() - extent.z1();
     const int steps = static_cast<int>(std::ceil((ztop - floor) / edge));
     const double zbot = ztop - steps * edge;
     extent.x2() = extent.x1() + std::ceil((extent.x2() - extent.x1()) / edge) * edge;
@@ -239,9 +243,14 @@ QString createExportGridFile(const ModelData& model, const QString& fileName, bo
     } else {
         result = QStringLiteral("Creating grid file, please wait...");
         say(result, 0);
-        std::vector<const Seam*> planar;
-        for (const Seam* seam : model.seams)
+        // The planar seams from the highest down, then the DXF seams in the model's order; each
+        // in the frame the lattice builds it in: a seam in global coordinates is moved by the
+        // reference point, and the faces of a DXF seam are then also turned by the azimuth.
+        std::vector<const Seam*> planar, surfacesOfDxf;
+        for (const Seam* seam : model.seams) {
             if (seam->getSeamType() == Seam::InfinitePlane) planar.push_back(seam);
+            if (seam->getSeamType() == Seam::DxfSurface) surfacesOfDxf.push_back(seam);
+        }
         std::stable_sort(planar.begin(), planar.end(),
                          [](const Seam* a, const Seam* b) { return a->getOrigin().z() > b->getOrigin().z(); });
         surfaces.push_back(horizontalPlane(upper.z(), kavoro::DVect(0.0, 0.0, -1.0), upper));
@@ -251,7 +260,7 @@ QString createExportGridFile(const ModelData& model, const QString& fileName, bo
             kavoro::DVect centre = seam->getOrigin();
             if (seam->getUsesGlobalCoordinate()) {
                 dipDirection -= model.azimuth * kRadiansPerDegree;
-                centre = transformed(centre, model, false);
+                centre -= model.referencePoint;
             }
             const kavoro::DVect n =
                 kavoro::Orientation3::getNormFromDipDD(seam->getDip() * kRadiansPerDegree, dipDirection);
@@ -270,6 +279,25 @@ QString createExportGridFile(const ModelData& model, const QString& fileName, bo
                 s.point = centre - n * h;
                 surfaces.push_back(s);
             }
+        }
+        const double azimuth = model.azimuth * kRadiansPerDegree;
+        for (const Seam* seam : surfacesOfDxf) {
+            const auto* dxf = dynamic_cast<const SeamDXF*>(seam);
+            if (dxf == nullptr || dxf->surface.facets.isEmpty()) continue;
+            const bool global = seam->getUsesGlobalCoordinate();
+            LayerSurface s;
+            for (const StlFacet& facet : dxf->surface.facets) {
+                kavoro::DVect v[3] = {facet.v1, facet.v2, facet.v3};
+                if (global)
+                    for (kavoro::DVect& p : v) {
+                        p -= model.referencePoint;
+                        if (azimuth > 1e-14) Util::rotateZ(std::sin(azimuth), std::cos(azimuth), p, false);
+                    }
+                // A triangle with two corners in one place has no face.
+                if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
+                s.triangles.emplace_back(v[0], v[1], v[2]);
+            }
+            surfaces.push_back(std::move(s));
         }
         const double last = surfaces.back().point.z();
         if (last > zbot && std::fabs(last - zbot) < 0.75 * edge)

@@ -472,7 +472,6 @@ QString ResultExporter::getLayer(const kavoro::DVect& position, bool useQuotes) 
     QString label = QStringLiteral("\"Main Rock\"");
     if (model_) {
         const double toRadians = 1.0 / kDegreesPerRadian;
-        const double toMetres = imperial() ? units::kMetresPerFoot : 1.0;
         int number = 0;
         for (const Seam* seam : model_->seams) {
             ++number;
@@ -480,14 +479,11 @@ QString ResultExporter::getLayer(const kavoro::DVect& position, bool useQuotes) 
             const double dip = seam->getDip() * toRadians;
             const double dipDirection =
                 seam->getDipDirection() * toRadians - (global ? model_->azimuth * toRadians : 0.0);
-            // Seams given in world coordinates are brought into the model frame the same way
-            // as every other world position.
+            // A seam given in world coordinates is tested where the lattice builds it: moved by
+            // the reference point, not turned (its dip direction is).
             kavoro::DVect centre = seam->getOrigin(), p1 = seam->getPoint1(), p2 = seam->getPoint2();
-            for (kavoro::DVect* p : {&centre, &p1, &p2}) {
-                *p = *p * toMetres;
-                worldToModel(*p, *model_, global);
-                *p = *p / toMetres;
-            }
+            if (global)
+                for (kavoro::DVect* p : {&centre, &p1, &p2}) *p -= model_->referencePoint;
             bool inside = false;
             int shape = 0;
             if (seam->getSeamType() == Seam::InfinitePlane)

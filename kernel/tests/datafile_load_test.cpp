@@ -939,6 +939,27 @@ TEST(DataFileLoad, ReadingAFileAgainGivesTheSameDescription) {
     EXPECT_EQ(study.ppSetup().materials().size(), 1);
 }
 
+// A file without the sub-step and sub-grid items runs without fluid sub-steps and with a 1 cm
+// sub-lattice, a new description's 20 cm and sub-steps notwithstanding; a file with them sets
+// them, whatever the description held before.
+TEST(DataFileLoad, SubStepsAndSubGridResolutionOfAFileThatOmitsThem) {
+    const struct {
+        const char* file;
+        bool substeps;
+        double resolution;  // cm
+    } cases[] = {{"smallcube.xml", false, 1.0}, {"complete.xml", false, 5.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ModelData model;
+        model.substepActive = true;
+        model.subgridResolution = 20.0;
+        BatchSimulation batch;
+        ASSERT_FALSE(loadDataFile(fixturePath(c.file), nullptr, &model, batch, nullptr).failed());
+        EXPECT_EQ(model.substepActive, c.substeps);
+        EXPECT_EQ(model.subgridResolution, c.resolution);
+    }
+}
+
 // A file that fails leaves the records as a load starts them, also after a good file.
 TEST(DataFileLoad, BrokenFilesFailWithTheirMessageAndLeaveTheRecordsReset) {
     const QString numberFile = fixturePath("broken_number.xml");
@@ -956,7 +977,8 @@ TEST(DataFileLoad, BrokenFilesFailWithTheirMessageAndLeaveTheRecordsReset) {
          {QStringLiteral("File '%1', line 9: item 'density' holds '2,650', which is not a number.").arg(numberFile),
           QStringLiteral("File '%1', line 37: item 'seed value' holds '12 345', which is not a whole number.").arg(numberFile)}},
     };
-    const ModelData fresh;
+    ModelData fresh;
+    fresh.reset();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ModelData model;

@@ -4,6 +4,7 @@
 #include "export/exportgrid.h"
 #include "export/exportpaths.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/seams.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -150,6 +155,110 @@ TEST(ExportGrid, WorldCoordinatesGoThroughTheModelToWorldTransformAndBack) {
     for (int i = 0; i < plain.size(); ++i) {
         EXPECT_NEAR((turned[i].first - plain[i].first).mag(), 0.0, 2e-3) << i; // three decimals in the file
         EXPECT_EQ(turned[i].second, plain[i].second);
+    }
+}
+
+// The elevations at which a grid file's blocks have corners, column by column (x, y).
+std::map<std::pair<double, double>, std::set<double>> cornerElevations(const QString& file) {
+    std::map<std::pair<double, double>, std::set<double>> columns;
+    for (const QString& line : linesOf(file)) {
+        const QStringList v = line.split(QStringLiteral("   "));
+        if (v.size() != 6) continue;
+        for (int c = 0; c < 2; ++c)
+            columns[{v[3 * c].toDouble(), v[3 * c + 1].toDouble()}].insert(v[3 * c + 2].toDouble());
+    }
+    return columns;
+}
+
+// The corner elevations of a grid file divided by seams over x 0 to 40, y 0 to 20 and z from
+// floor to 0 with an edge of 10, written to file; none when the file could not be made.
+std::map<std::pair<double, double>, std::set<double>> seamDividedColumns(const ModelData& model, double floor,
+                                                                        const QString& file) {
+    DCube box(0, 40, 0, 20, floor, 0);
+    bool ok = false;
+    createExportGridFile(model, file, false, box, 10.0, true, nullptr, {}, &ok);
+    EXPECT_TRUE(ok);
+    return ok ? cornerElevations(file) : std::map<std::pair<double, double>, std::set<double>>{};
+}
+
+// True when the column's corners meet elevation z (the file keeps three decimals).
+bool meets(const std::set<double>& corners, double z) {
+    return std::any_of(corners.begin(), corners.end(), [z](double c) { return std::fabs(c - z) < 1.5e-3; });
+}
+
+// Divided by seams, the grid's layers follow a DXF seam's faces: each column of the grid has a
+// block face where the seam's triangles lie above it, and the rest of the column is zoned with
+// the edge above and below it.  Faces given in global coordinates are brought into the model's
+// frame as the lattice brings them: moved by the reference point, then turned by the azimuth.
+TEST(ExportGrid, LayersFollowTheFacesOfADxfSeam) {
+    const struct {
+        const char* name;
+        bool global;
+        DVect reference;
+        double azimuth;  // degrees
+    } cases[] = {{"model frame", false, DVect(), 0.0}, {"global coordinates", true, DVect(1000, 2000, 50), 30.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ModelData model;
+        model.height = 100.0;
+        model.referencePoint = c.reference;
+        model.azimuth = c.azimuth;
+        // A face dipping along the seam's own x (east when global), given by two large triangles.
+        const DVect o = c.reference;
+        const auto z = [&](double x) { return o.z() - 13.0 - 0.2 * (x - o.x()); };
+        const auto corner = [&](double dx, double dy) { return DVect(o.x() + dx, o.y() + dy, z(o.x() + dx)); };
+        auto* seam = new SeamDXF;
+        seam->setUsesGlobalCoordinate(c.global);
+        seam->surface.addFace(corner(-100, -100), corner(100, -100), corner(100, 100));
+        seam->surface.addFace(corner(-100, -100), corner(100, 100), corner(-100, 100));
+        seam->surface.addFace(o + DVect(5, 5, -1), o + DVect(5, 5, -1), o + DVect(6, 6, -2));  // no face: skipped
+        model.seams.push_back(seam);
+        // The elevation of the face above the model point (x, y).
+        const double a = c.azimuth * M_PI / 180.0;
+        const auto modelZ = [&](double x, double y) {
+            const double east = c.global ? x * std::cos(a) + y * std::sin(a) + o.x() : x;
+            return z(east) - (c.global ? o.z() : 0.0);
+        };
+        const auto columns = seamDividedColumns(model, -40.0, dir.filePath("dxf.cor"));
+        ASSERT_EQ(columns.size(), 5u * 3u);
+        for (const auto& [xy, corners] : columns) {
+            SCOPED_TRACE(testing::Message() << "column " << xy.first << ", " << xy.second);
+            EXPECT_TRUE(meets(corners, modelZ(xy.first, xy.second))) << "no block face on the seam";
+            EXPECT_TRUE(meets(corners, 0.0));
+            EXPECT_TRUE(meets(corners, -40.0));
+        }
+    }
+}
+
+// A planar seam given in global coordinates lies where the lattice puts it: its centre moved by
+// the reference point, not turned, its dip direction turned by the azimuth.  Its lower face,
+// near the grid's floor, bounds a layer in every column.
+TEST(ExportGrid, ASeamInGlobalCoordinatesBoundsItsLayerWhereTheLatticeHasIt) {
+    QTemporaryDir dir;
+    ModelData model;
+    model.height = 100.0;
+    model.referencePoint = DVect(1000, 2000, 50);
+    model.azimuth = 30.0;
+    auto* seam = new Seam;
+    seam->setSeamType(Seam::InfinitePlane);
+    seam->setUsesGlobalCoordinate(true);
+    seam->setOrigin(DVect(1010, 2005, 50 - 24));
+    seam->setDip(20.0);
+    seam->setDipDirection(90.0);
+    seam->setThickness(2.0);
+    model.seams.push_back(seam);
+    // The lower face in the lattice's frame: through (10, 5, -24) - n, n the normal of dip 20
+    // and dip direction 90 - 30.
+    const double dip = 20.0 * M_PI / 180.0, dd = 60.0 * M_PI / 180.0;
+    const DVect n(std::sin(dip) * std::sin(dd), std::sin(dip) * std::cos(dd), std::cos(dip));
+    const DVect q = DVect(10, 5, -24) - n;
+    const auto face = [&](double x, double y) { return (n.z() * q.z() - (x - q.x()) * n.x() - (y - q.y()) * n.y()) / n.z(); };
+    const auto columns = seamDividedColumns(model, -30.0, dir.filePath("seam.cor"));
+    ASSERT_EQ(columns.size(), 5u * 3u);
+    for (const auto& [xy, corners] : columns) {
+        SCOPED_TRACE(testing::Message() << "column " << xy.first << ", " << xy.second);
+        EXPECT_TRUE(meets(corners, face(xy.first, xy.second))) << "no block face on the seam";
     }
 }
 

@@ -5,6 +5,7 @@
 #include "export/exportfile.h"
 #include "export/resultexporter.h"
 #include "modeldata/jointsets.h"
+#include "export/exportgrid.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
 #include "ostrel005_64/orientation.h"
@@ -331,6 +332,51 @@ TEST_F(ExportListings, FracmanFileStatesItsUnitAndPropertiesAndPlacesSquaresInTh
         }
         EXPECT_EQ(lines.last(), "END ROCKBLOCK");
     }
+}
+
+// In a turned model the microcrack listing in global coordinates and the FRACMAN file place a
+// crack where a grid file in global coordinates has the crack's model position: the three
+// exports share one world frame, whatever the azimuth.
+TEST_F(ExportListings, ListingsInGlobalCoordinatesShareTheGridFilesWorldFrame) {
+    model.referencePoint = DVect(1000, 2000, 50);
+    model.azimuth = 30.0;
+    model.height = 100.0;
+    hand.lattice.nodes.resize(2);
+    hand.lattice.nodes[0].position = DVect(0, 0, -2);
+    hand.lattice.nodes[1].position = DVect(2, 4, -4);
+    hand.fluid.joints.resize(1);
+    hand.lattice.springs.resize(1);
+    FakeSpring& crack = hand.lattice.springs[0];
+    crack.broken = true;
+    crack.fjoint = &hand.fluid.joints[0];
+    crack.aperture = 0.002;
+    // The grid's first corner is the crack's midpoint (1, 2, -3).
+    kavoro::DCube box(1, 11, -8, 2, -13, -3);
+    bool ok = false;
+    createExportGridFile(model, path("grid.cor"), true, box, 10.0, false, nullptr, {}, &ok);
+    ASSERT_TRUE(ok);
+    const QStringList corner = linesOf(path("grid.cor")).value(1).split(QStringLiteral("   "));
+    ASSERT_EQ(corner.size(), 6);
+    const DVect world(corner[0].toDouble(), corner[1].toDouble(), corner[2].toDouble());
+    ASSERT_GT((world - DVect(1001, 2002, 47)).mag(), 0.5) << "the azimuth turns the world frame";
+
+    const bool canceled = false;
+    ASSERT_TRUE(
+        exporter().exportMicrocracksCSVSprings(true, path("mc.csv"), false, false, -1.0, false, 0.5, false, &canceled));
+    const QStringList row = linesOf(path("mc.csv")).value(1).split(QStringLiteral(", "));
+    ASSERT_GE(row.size(), 3);
+    // Six digits in the listing, three decimals in the grid file.
+    EXPECT_NEAR((DVect(row[0].toDouble(), row[1].toDouble(), row[2].toDouble()) - world).mag(), 0.0, 1e-2);
+
+    ASSERT_TRUE(exporter().exportMicrocracksToFracman(path("mc.fab"), false, false, -1.0, false, 0.5, &canceled));
+    const QStringList lines = linesOf(path("mc.fab"));
+    DVect centre;
+    for (int v = 0; v < 4; ++v) {
+        const QStringList f = lines.value(24 + v).split('\t');
+        ASSERT_EQ(f.size(), 5);
+        centre += DVect(f[2].toDouble(), f[3].toDouble(), f[4].toDouble()) * 0.25;
+    }
+    EXPECT_NEAR((centre - world).mag(), 0.0, 1e-2);
 }
 
 TEST_F(ExportListings, JointSetFracmanFileNumbersFracturesAndSizesUnboundedSetsByTheModel) {

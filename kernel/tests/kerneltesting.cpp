@@ -64,6 +64,20 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+LoadedDataset::LoadedDataset(const char* name) {
+    k.setOutput(&out);
+    k.logActive(false);
+    voduzavavedur::BatchSimulation batch;
+    const auto report = k.loadXmlFile(fixture(name), &model, batch, nullptr, false);
+    EXPECT_FALSE(report.failed()) << name << ": " << report.errors.join("\n").toStdString();
+    loaded = !report.failed();
+}
+
+LoadedDataset::~LoadedDataset() {
+    k.resetModel();
+    k.setOutput(nullptr);
+}
+
 void SmallCubeRun::SetUp() {
     k.setOutput(&out);
     k.logActive(false);

@@ -41,6 +41,21 @@ QByteArray fileBytes(const QString& path);
 // Writes bytes as the whole of the file; false when that fails.
 bool writeFileBytes(const QString& path, const QByteArray& bytes);
 
+// A dataset of kernel/tests/data loaded through the kernel into model, the kernel reporting to
+// out (its log off) while the object lives; the running model is reset when it goes.  loaded
+// says whether the file read without errors (a failure is reported).
+struct LoadedDataset {
+    explicit LoadedDataset(const char* name);
+    ~LoadedDataset();
+    LoadedDataset(const LoadedDataset&) = delete;
+    LoadedDataset& operator=(const LoadedDataset&) = delete;
+
+    voduzavavedur::Kernel& k = kernel();
+    kavoro::RecordingOutput out;
+    voduzavavedur::ModelData model;
+    bool loaded = false;
+};
+
 // The small cube dataset loaded and run one short step through the kernel, whose output is
 // recorded (and cleared after the run); the model is reset when the test ends.
 class SmallCubeRun : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
+#include "fluid/ipipe.h"
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
 #include "mpi/impidomain.h"
@@ -38,11 +39,25 @@ public:
 
 class ClusterHistorySystem::NodeView final : public IHistoryBoreholeNode {
 public:
-    explicit NodeView(const FluidBHNode& node) : n(node) {}
-    double clusterFlowRate() const override { return n.outflow; }
+    NodeView(const FluidBHNode& node, const ClusterHistorySystem& system) : n(node), system_(system) {}
+    double clusterFlowRate() const override {
+        double rate = 0.0, concentration = 0.0;
+        static const QHash<const ICluster*, std::vector<IPipe*>> none;
+        const bool simplified = system_.logic_.enabled;
+        const bool fullFlow = system_.boreholes_ != nullptr && system_.boreholes_->fullFlow;
+        // The pipes are gathered only once the wellbore's full flow no longer feeds the clusters.
+        const bool byPipes = (simplified || !fullFlow) && system_.boundaryPipes_;
+        const LatticeInterface* facade = LatticeInterface::me_;
+        n.getClusterFlow(rate, concentration, simplified, fullFlow, byPipes ? system_.boundaryPipes_() : none,
+                         facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr);
+        return rate;
+    }
     double flowRate() const override { return n.inflow; }
     double proppantConcentration() const override { return n.proppantConcentration; }
     const FluidBHNode& n;
+
+private:
+    const ClusterHistorySystem& system_;
 };
 
 class ClusterHistorySystem::StageView final : public IHistoryStage {
@@ -101,8 +116,9 @@ private:
 };
 
 ClusterHistorySystem::ClusterHistorySystem(Lattice& lattice, const FluidBHContainer* boreholes,
-                                           const SimplifiedLogic& logic, FluidJoint* network, ClusterVolumeSums* sums)
-    : lattice_(lattice), boreholes_(boreholes), logic_(logic) {
+                                           const SimplifiedLogic& logic, FluidJoint* network, ClusterVolumeSums* sums,
+                                           BoundaryPipes boundaryPipes)
+    : lattice_(lattice), boreholes_(boreholes), logic_(logic), boundaryPipes_(std::move(boundaryPipes)) {
     if (network != nullptr && sums != nullptr) network_ = std::make_unique<NetworkView>(*network, lattice, *sums);
     for (const auto& cluster : lattice.ownedClusters()) {
         clusters_.push_back(std::make_unique<ClusterView>(*cluster));
@@ -111,7 +127,7 @@ ClusterHistorySystem::ClusterHistorySystem(Lattice& lattice, const FluidBHContai
     if (boreholes_ != nullptr)
         for (const FluidBorehole* borehole : boreholes_->boreholes())
             for (const FluidBHNode* node = borehole->head(); node != nullptr; node = node->next) {
-                nodes_.push_back(std::make_unique<NodeView>(*node));
+                nodes_.push_back(std::make_unique<NodeView>(*node, *this));
                 byNode_.insert(node, nodes_.back().get());
             }
 }

@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,15 +19,22 @@ class ClusterVolumeSums;
 class FluidBHContainer;
 class FluidJoint;
 class FluidBHNode;
+class ICluster;
+class IPipe;
 class Lattice;
 class SimplifiedLogic;
 
 class ClusterHistorySystem final : public IHistoryClusterSystem {
 public:
+    // The pipes across each cluster's boundary (Global::getClusterBoundaryPipes).
+    using BoundaryPipes = std::function<const QHash<const ICluster*, std::vector<IPipe*>>&()>;
+
     // lattice and logic must outlive the views; boreholes may be null (no wellbore flow), and
-    // so may network and sums (no fluid network); all are borrowed.
+    // so may network and sums (no fluid network); all are borrowed.  The borehole nodes' cluster
+    // flow rates outside the wellbore's full flow come from boundaryPipes (none when empty).
     ClusterHistorySystem(Lattice& lattice, const FluidBHContainer* boreholes, const SimplifiedLogic& logic,
-                         FluidJoint* network = nullptr, ClusterVolumeSums* sums = nullptr);
+                         FluidJoint* network = nullptr, ClusterVolumeSums* sums = nullptr,
+                         BoundaryPipes boundaryPipes = {});
     ~ClusterHistorySystem();
     ClusterHistorySystem(const ClusterHistorySystem&) = delete;
     ClusterHistorySystem& operator=(const ClusterHistorySystem&) = delete;
@@ -66,6 +74,7 @@ private:
     Lattice& lattice_;
     const FluidBHContainer* boreholes_;
     const SimplifiedLogic& logic_;
+    BoundaryPipes boundaryPipes_;
     std::vector<std::unique_ptr<ClusterView>> clusters_;
     QHash<const Clust*, ClusterView*> byCluster_;
     std::vector<std::unique_ptr<NodeView>> nodes_;

@@ -362,9 +362,11 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
             // The views the cluster histories read, over the restored clusters, wellbore flow and
             // fluid network: as after the build, sampling a cluster volume refreshes the shared
             // cluster sums over every joint of the cluster, which the next cycle goes on from.
+            forgetClusterBoundaryPipes();
             clusterHistories_ = std::make_unique<ClusterHistorySystem>(
                 *lattice_, boreholes_.get(), *simplifiedLogic_, fluidNetwork_.get(),
-                fluidNetwork_ ? clusterSums_.get() : nullptr);
+                fluidNetwork_ ? clusterSums_.get() : nullptr,
+                [this]() -> const QHash<const ICluster*, std::vector<IPipe*>>& { return getClusterBoundaryPipes(); });
             histories_->model().setClusterSystem(clusterHistories_.get());
             histories_->model().setFluidNetwork(clusterHistories_->network());
             histories_->model().setModelData(&model);

@@ -582,9 +582,17 @@ public:
     // current reference (and the average viscosity); without a fluid network the references
     // stay.
     void setInjectionReference(const double& value);
+    // Forgets the map of getClusterBoundaryPipes, which the next call builds again: the
+    // operations that delete pipes (excavation, the cut of a model into a process's box) call it,
+    // so that the map never holds a pipe that is gone.
+    void forgetClusterBoundaryPipes() {
+        clusterBoundaryPipes_.clear();
+        clusterBoundaryPipesBuilt_ = false;
+    }
     // The pipes that cross each cluster's boundary, in the order of the network's pipe list,
     // by the cluster they cross into.  Built from the fluid network on the first call after
-    // initialisation and kept unchanged from then on; empty without a network.
+    // initialisation and kept unchanged from then on (until
+    // forgetClusterBoundaryPipes); empty without a network.
     const QHash<const ICluster*, std::vector<IPipe*>>& getClusterBoundaryPipes();
 
 private:

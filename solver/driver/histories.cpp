@@ -33,10 +33,11 @@ bool holdsCluster(const IHistoryStage& stage, const IHistoryCluster* cluster) {
     return std::find(clusters.begin(), clusters.end(), cluster) != clusters.end();
 }
 
-// The first stage record whose name equals or contains name and which holds cluster.
+// The first stage record whose name equals or contains name, in any case, and which holds cluster.
 const IHistoryStage* findStage(const IHistoryModel& model, const QString& name, const IHistoryCluster* cluster) {
     for (const IHistoryStage* stage : model.stages())
-        if (stage != nullptr && stage->name().contains(name) && holdsCluster(*stage, cluster)) return stage;
+        if (stage != nullptr && stage->name().contains(name, Qt::CaseInsensitive) && holdsCluster(*stage, cluster))
+            return stage;
     return nullptr;
 }
 

@@ -356,6 +356,9 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime, co
                               (facade == nullptr || !facade->mpiOn());
     for (int i = 0;; ++i) {
         if (motionInLoop) lattice_->offerMotionToSpringLoop();
+        // The clusters' cracks leak off for the whole fluid step once, before its first
+        // mechanical step, however many mechanical steps the balance then takes.
+        if (simplified && i == 0 && values_.carterLeakOff && fluidNetwork_) fluidNetwork_->runSimplifiedLeakOff();
         timed(fdTimer, [&] {
             // The nodes sum their spring forces in the motion's loop, just before they move;
             // over several processes the node exchange between the two reads the sums it sends

@@ -396,13 +396,13 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
     const bool seamNodes = lattice->createSeamNodes(*this, m);
     const bool regionNodes = lattice->createVarResNodes(*this, m, mainMaterial, domains);
     // Exactly one spring builder joins the nodes: Voronoi connectivity joins all of them in one
-    // pass; otherwise the finer seam or region nodes get springs of their own.
+    // pass; otherwise the finer seam and region nodes get springs of their own, both kinds in
+    // one pass when both are there (the seam pass alone would leave the region nodes away from
+    // the seams without a spring).
     if (values_.useVoronoi)
         lattice->addVoronoiSprings(*this, m);
-    else if (seamNodes)
-        lattice->addSeamSprings(*this, m);
-    else if (regionNodes)
-        lattice->addVarResSprings(*this, m, domains);
+    else if (seamNodes || regionNodes)
+        lattice->addRegionSprings(*this, m, domains);
     if (!LatticeInterface::distributed()) {
         if (!LatticeInterface::pollGuiEvents()) return false;
         setUpLattice(m, calibrationRun);
@@ -475,8 +475,9 @@ bool Global::setUpLattice(ModelData& m, bool calibrationRun) {
     setUpSimplifiedLogic(*simplifiedLogic_, m, clusterList(), values_.simulationTime);
     // Cluster and stage histories find their clusters, borehole nodes and stages here, and the
     // network's histories its totals, pipes and joints.
-    clusterHistories_ = std::make_unique<ClusterHistorySystem>(*lattice, boreholes_.get(), *simplifiedLogic_,
-                                                               fluidNetwork_.get(), clusterSums_.get());
+    clusterHistories_ = std::make_unique<ClusterHistorySystem>(
+        *lattice, boreholes_.get(), *simplifiedLogic_, fluidNetwork_.get(), clusterSums_.get(),
+        [this]() -> const QHash<const ICluster*, std::vector<IPipe*>>& { return getClusterBoundaryPipes(); });
     histories_->model().setClusterSystem(clusterHistories_.get());
     histories_->model().setFluidNetwork(clusterHistories_->network());
     histories_->model().setModelData(&m);

@@ -4,6 +4,7 @@
 // passes with their per-thread sums.
 
 #include "fluid/clusterkernels.h"
+#include "fluid/flowkernels.h"
 #include "fluid/fluidjoint.h"
 #include "fluid/heldopen.h"
 #include "fluid/proppantkernels.h"
@@ -235,6 +236,40 @@ void FluidJoint::runSetClusterJointPressures() {
         [joints = fjoints_.constData(), &c](FJointList::Position first, FJointList::Position end, int, int) {
             clusterkernels::setClusterJointPressures(joints, first, end, c);
         });
+}
+
+void FluidJoint::runSimplifiedLeakOff() {
+    if (lattice_ == nullptr) return;
+    const FlowContext c = makeFlowContext(*this, fjoints_.domain() != nullptr);
+    const std::vector<std::unique_ptr<Clust>>& clusters = lattice_->ownedClusters();
+    // Over several processes each process lets the joints it owns leak: the clusters' pending
+    // leak-off then holds what all of them lost, the same on every process, for the stages'
+    // balance; their totals keep each process's share, which the gathered histories add up
+    // (collective).
+    const bool decomposed = c.domain != nullptr;
+    std::vector<double> before;
+    if (decomposed)
+        for (const auto& cluster : clusters) before.push_back(cluster->carterIncVol);
+    if (!fjoints_.isEmpty())
+        fjoints_.runParallel([joints = fjoints_.constData(), &c](FJointList::Position first, FJointList::Position end,
+                                                                 int, int) {
+            for (FJointList::Position i = first; i < end; ++i) {
+                FJoint& j = *joints[i];
+                const SpringML* spring = j.spring;
+                if (j.cluster == nullptr || spring == nullptr || spring->isInactive()) continue;
+                if (!spring->broken() &&
+                    (spring->joint() == nullptr || spring->hasFlag(springflags::kImpermeableJoint)))
+                    continue;
+                flowkernels::addCarterLeakOff(j, c);
+            }
+        });
+    if (!decomposed || clusters.empty()) return;
+    std::vector<double> own(clusters.size()), all(clusters.size());
+    for (std::size_t k = 0; k < clusters.size(); ++k) own[k] = clusters[k]->carterIncVol - before[k];
+    didodave::checkMpi(MPI_Allreduce(own.data(), all.data(), static_cast<int>(own.size()), MPI_DOUBLE, MPI_SUM,
+                                     MPI_COMM_WORLD),
+                       "MPI_Allreduce", QStringLiteral("summing the clusters' leak-off over the processes"));
+    for (std::size_t k = 0; k < clusters.size(); ++k) clusters[k]->carterIncVol = before[k] + all[k];
 }
 
 double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::int64_t& waiting) {

@@ -279,9 +279,7 @@ void setClusterJointPressures(FJoint* const* joints, qsizetype first, qsizetype 
         }
         const int perforations = cluster->perforationCount();
         if (perforations > 0 && cluster->ballsPlugged == perforations) continue;
-        // The ramp start value lives with the spring in the full design; this build's springs
-        // keep none, so a fresh crack ramps up from 0.
-        j.pressure = rampInValue(c.simulationTime, c.dt, *j.spring, -cluster->pressureDrop, 0.0);
+        j.pressure = rampInValue(c.simulationTime, c.dt, *j.spring, -cluster->pressureDrop);
     }
 }
 
@@ -330,7 +328,7 @@ void propagateClusterPressure(FJoint* const* joints, qsizetype first, qsizetype 
         if (u->pathCluster == &cluster) drop += cluster.pressureDrop;
         const double target = pu - std::min(drop, (1.0 - kLeastPressureShare) * pu);
         move.kind = PropagationMove::Set;
-        move.pressure = rampInValue(c.simulationTime, c.dt, *j.spring, target, 0.0);
+        move.pressure = rampInValue(c.simulationTime, c.dt, *j.spring, target);
         moves.push_back(move);
     }
 }

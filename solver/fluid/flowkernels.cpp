@@ -519,6 +519,28 @@ void copyEndStates(FJoint* const* joints, qsizetype first, qsizetype end, const 
 
 namespace {
 
+// The Carter leak-off of joint j at time: starts it (the joint's leak-off start time) once the
+// joint is wetted by an active cluster, not both of its spring's end nodes lying inside a
+// cluster; then, while the joint is open and its pressure not negative, gives its loss rate
+// (m3/s) and true.  The joint's two faces leak, A being the area of one: 2 CL A / sqrt(t) after
+// t seconds, the spurt CS A in the step it starts in.
+[[gnu::always_inline]] inline bool carterLeakoffRate(FJoint& j, const FlowContext& c, double time, double& rate) {
+    if (j.leakoffStartTime < 0.0) {
+        const auto* cluster = static_cast<const Clust*>(j.cluster);
+        if (cluster == nullptr || !cluster->isActive() || j.pressure < 0.0) return false;
+        if (nodeAt(c, j.spring->end1()).isInsideCluster() && nodeAt(c, j.spring->end2()).isInsideCluster())
+            return false;
+        j.leakoffStartTime = time;
+    }
+    if (!(j.aperture > 0.0) || j.pressure < 0.0) return false;
+    double carter = 0.0, spurt = 0.0;
+    leakoffCoefficients(j, c, carter, spurt);
+    const double area = j.volume / j.aperture;
+    const double t = time - j.leakoffStartTime;
+    rate = t > 0.0 ? 2.0 * carter * area / std::sqrt(t) : spurt * area;
+    return true;
+}
+
 // Starts the step's inflow sum of one joint that the pass does not skip in inflow (the joint's
 // flowRate, or a copy of it with its quantum): the matrix inflow (matrixFlow) or 0, replaced by
 // the Carter leak-off loss once the joint's leak-off has started.
@@ -529,31 +551,30 @@ namespace {
     else
         clearSum(inflow);
     if (!carterOn) return;
-    if (j.leakoffStartTime < 0.0) {
-        const auto* cluster = static_cast<const Clust*>(j.cluster);
-        if (cluster == nullptr || !cluster->isActive() || j.pressure < 0.0) return;
-        if (nodeAt(c, j.spring->end1()).isInsideCluster() && nodeAt(c, j.spring->end2()).isInsideCluster()) return;
-        j.leakoffStartTime = time;
-    }
-    if (!(j.aperture > 0.0) || j.pressure < 0.0) return;
-    double carter = 0.0, spurt = 0.0;
-    leakoffCoefficients(j, c, carter, spurt);
-    // The joint's two faces leak; A is the area of one.
-    const double area = j.volume / j.aperture;
-    const double t = time - j.leakoffStartTime;
-    const double rate = t > 0.0 ? 2.0 * carter * area / std::sqrt(t) : spurt * area;
+    double rate = 0.0;
+    if (!carterLeakoffRate(j, c, time, rate)) return;
     inflow.fromDouble(-rate);
     const double lost = rate * c.dt;
     j.leakoffVolume += lost;
-    if (j.cluster != nullptr && (c.domain == nullptr || c.domain->isIn(&j, nullptr, nullptr) == 1)) {
-        auto* cluster = static_cast<Clust*>(j.cluster);
-        SpinLockGuard guard(cluster->lockWord());
-        // Leak-off volumes are tiny: a quantum of about 1e-32 m3 keeps them exact.
-        if (cluster->totalCarterLeakoffSum.sum.shift() == kavoro::Accumulator().shift())
-            cluster->totalCarterLeakoffSum.sum.seed(1e6);
-        addExactly(cluster->totalCarterLeakoff, cluster->totalCarterLeakoffSum, lost);
-    }
+    if (j.cluster != nullptr && (c.domain == nullptr || c.domain->isIn(&j, nullptr, nullptr) == 1))
+        static_cast<Clust*>(j.cluster)->addCarterLeakoff(lost, false);
 }
+
+} // namespace
+
+void addCarterLeakOff(FJoint& joint, const FlowContext& c) {
+    // A joint across a box face leaks on the process that owns it.
+    if (c.domain != nullptr && c.domain->isIn(&joint, nullptr, nullptr) != 1) return;
+    double rate = 0.0;
+    if (!carterLeakoffRate(joint, c, c.simulationTime, rate)) return;
+    auto* cluster = static_cast<Clust*>(joint.cluster);
+    if (cluster == nullptr || !cluster->isActive()) return;
+    const double lost = rate * c.dt;
+    cluster->addCarterLeakoff(lost, true);
+    joint.leakoffVolume += lost;
+}
+
+namespace {
 
 // The loop of applyCarterLeakoff, with or without the requests for lines ahead: a network that fits
 // in the caches runs the loop as it would be without them.

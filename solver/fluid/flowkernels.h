@@ -111,6 +111,11 @@ PipeEndState endState(const FJoint& joint, const FlowContext& c);
 void leakoffCoefficients(const FJoint& joint, const FlowContext& c, double& carter, double& spurt);
 // The same for a joint on a spring between the nodes end1 and end2.
 void leakoffCoefficients(std::int64_t end1, std::int64_t end2, const FlowContext& c, double& carter, double& spurt);
+// The simplified cluster logic's Carter leak-off of a crack's joint over the fluid time step
+// c.dt at c.simulationTime: the joint starts leaking as the full flow's leak-off pass starts it,
+// and while its cluster is active the volume lost goes to the joint's and the cluster's totals
+// and to the cluster's carterIncVol.  A joint that c.domain does not own leaks nothing here.
+void addCarterLeakOff(FJoint& joint, const FlowContext& c);
 // Updates the joints' volumes and lowers triple.x and triple.y to their stable steps,
 // raises triple.z to their weighted-conductance ratios.
 void updateJointVolumes(FJoint* const* joints, qsizetype first, qsizetype end, const FlowContext& c,

@@ -382,6 +382,11 @@ public:
     // Sets the own active joints of active clusters to the path pressure or the ramped
     // negative pressure drop (not in a fully plugged cluster).
     void runSetClusterJointPressures();
+    // The simplified cluster logic's Carter leak-off over the fluid time step: every joint with a
+    // cluster whose crack carries fluid to it (a broken spring, or a joint spring that is not
+    // impermeable) leaks as flowkernels::addCarterLeakOff gives it.  The model driver runs it
+    // once per fluid step, before the step's first mechanical step.
+    void runSimplifiedLeakOff();
     // Carries cluster's pressure from its path out along the upstream joints for the flow
     // rate q (m3/s).  Returns the path joints' volume; waiting counts the joints whose
     // upstream joint has no pressure yet.  In a decomposed run both are summed over the

@@ -20,9 +20,10 @@ void ModelData::releaseOwnedElements() {
     if (dxfData != nullptr) dxfData->clear();
 }
 
-// Every member is reset from a freshly constructed description, so a reset description reads
-// a data file exactly as a new one does: an item missing from the file leaves the same value
-// either way.  Only the members that the reader refills itself keep their values.
+// Every member is reset from a freshly constructed description, except that a reset one has the
+// default spring model named and runs without fluid sub-steps and with a 1 cm sub-lattice until
+// a data file says otherwise (a new one names no spring model and has sub-steps on and 20 cm).
+// Only the members that the reader refills itself keep their values.
 void ModelData::reset() {
     releaseOwnedElements();
 
@@ -37,6 +38,9 @@ void ModelData::reset() {
     // The fresh description owns nothing and borrows no DXF data, so moving it in cannot leak
     // or delete anything twice.
     *this = ModelData();
+    springModel = QStringLiteral("Default Model");
+    substepActive = false;
+    subgridResolution = 1.0;
 
     flowCalibrationFactors = std::move(keptCalibrationFactors);
     clusterColors = std::move(keptClusterColors);

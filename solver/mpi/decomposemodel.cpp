@@ -374,6 +374,7 @@ void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& marg
     }
     for (SpringML* spring : dropped) delete spring;
     for (Pipe* pipe : droppedPipes) delete pipe;
+    global.forgetClusterBoundaryPipes();
     lattice->rebuildAfterShrink(global);
     if (network != nullptr) {
         network->adoptShrunkLists(creationOrder);

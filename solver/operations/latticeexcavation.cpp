@@ -252,7 +252,10 @@ void Lattice::excavate(FluidJoint* network, HistContainer* histories, bool coreM
     const double cellMargin = springCells_.margin();
     const bool hadCells = springCells_.cellCount() > 0 || springCells_.released();
     springCells_.clear();
-    if (Global::instance != nullptr && Global::instance->lattice() == this) Global::instance->clearExportGrid();
+    if (Global::instance != nullptr && Global::instance->lattice() == this) {
+        Global::instance->clearExportGrid();
+        Global::instance->forgetClusterBoundaryPipes();
+    }
 
     // ---- Destruction ----
     {

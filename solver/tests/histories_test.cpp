@@ -295,6 +295,48 @@ TEST(HistoryTypes, StageAndLayerValues) {
     EXPECT_EQ(network.volumeUpdates, 2);
 }
 
+// A stage history binds the first stage whose name holds the cluster's stage name, in any case,
+// among the stages that hold the cluster.
+TEST(HistoryTypes, StageHistoryFindsTheFirstStageNamedLikeItsClusterThatHoldsIt) {
+    TestCluster cluster, other;
+    cluster.clusterName = QStringLiteral("Stage 1");
+    const struct {
+        const char* name;
+        std::vector<const char*> stages;  // the stage names; the last two hold the cluster
+        int bound;                        // the stage bound, -1 none
+    } cases[] = {
+        {"same name", {"1-Stage 2", "1-Stage 1", "2-Stage 1"}, 1},
+        {"other case", {"1-Stage 2", "1-STAGE 1", "2-stage 1"}, 1},
+        {"first holding it", {"1-Stage 1", "1-Stage 10", "2-Stage 1"}, 1},
+        {"no name holds it", {"1-Stage 1", "1-Stage 2", "2-Stage 3"}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestModel model;
+        std::vector<TestStage> stages(c.stages.size());
+        for (std::size_t i = 0; i < stages.size(); ++i) {
+            stages[i].stageName = QString::fromLatin1(c.stages[i]);
+            stages[i].members = {i == 0 ? &other : &cluster};
+            stages[i].unbalanced = 10.0 * static_cast<double>(i + 1);
+            stages[i].injected = 1.0;
+            model.stageTable.push_back(&stages[i]);
+        }
+        model.clusters.push_back({HistoryClusterKey{0, 0, 0}, ClusterBinding{&cluster, nullptr, nullptr, 0}});
+        auto h = std::make_unique<StageHist>(histtype::kStageRelativeUnbalancedVolume, &model);
+        h->setClusterKey({0, 0, 0});
+        h->setStageName(QStringLiteral("1-Stage 1"));
+        h->resolve();
+        EXPECT_EQ(h->isActive(), c.bound >= 0);
+        if (c.bound < 0) continue;
+        HistContainer records(&model);
+        addTimeHistory(records, model);
+        records.add(std::move(h));
+        model.interval = 1;
+        records.sample(1);
+        EXPECT_EQ(record(records, 0)[1], stages[static_cast<std::size_t>(c.bound)].unbalanced);
+    }
+}
+
 TEST(HistoryTypes, StageInjectedVolumeAccumulatesFluidSteps) {
     TestModel model;
     TestNetwork network;

@@ -279,14 +279,16 @@ TEST(SimplifiedLogic, PressureRampOverFiftySteps) {
     const auto springOwner = std::make_unique<SpringML>();
     SpringML& spring = *springOwner;
     spring.setBreakTime(100.0);
-    EXPECT_EQ(rampInValue(150.0, 2.0, spring, 10.0, 4.0), 10.0) << "an intact spring takes the target at once";
+    // The pressure the spring broke with, as the breakage keeps it.
+    spring.setExtraValue(4.0);
+    EXPECT_EQ(rampInValue(150.0, 2.0, spring, 10.0), 10.0) << "an intact spring takes the target at once";
     spring.setBroken(true);
     struct Case {
         double time, expected;
     };
     const Case cases[] = {{100.0, 4.0},  {150.0, 7.0},  {199.0, 10.0 * 0.99 + 4.0 * 0.01},
                           {200.0, 10.0}, {300.0, 10.0}, {90.0, 10.0 * -0.1 + 4.0 * 1.1}};
-    for (const Case& c : cases) EXPECT_NEAR(rampInValue(c.time, 2.0, spring, 10.0, 4.0), c.expected, 1e-12) << c.time;
+    for (const Case& c : cases) EXPECT_NEAR(rampInValue(c.time, 2.0, spring, 10.0), c.expected, 1e-12) << c.time;
 }
 
 TEST_F(StageSetUp, StateBlockRoundTripsByFileVersion) {

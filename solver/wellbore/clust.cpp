@@ -4,6 +4,7 @@
 #include "geometry/util.h"
 #include "lattice/borehole.h"
 #include "lattice/imperialunits.h"
+#include "lattice/spinlock.h"
 #include "modeldata/modeldata.h"
 
 #include <QTextStream>
@@ -97,6 +98,15 @@ double Clust::interpolateCyclicTable(double time) const {
     }
     // time equals the last time.
     return cyclicTable_.back().second;
+}
+
+void Clust::addCarterLeakoff(double volume, bool pending) {
+    SpinLockGuard guard(lock_);
+    // Leak-off volumes are tiny: a quantum of about 1e-32 m3 keeps their sums exact.
+    for (ExactTotal* exact : {&totalCarterLeakoffSum, &carterIncVolSum})
+        if (exact->sum.shift() == kavoro::Accumulator().shift()) exact->sum.seed(1e6);
+    addExactly(totalCarterLeakoff, totalCarterLeakoffSum, volume);
+    if (pending) addExactly(carterIncVol, carterIncVolSum, volume);
 }
 
 double Clust::updatePressure() {

@@ -167,6 +167,11 @@ public:
     void setActive(bool active);
     // The spin-lock word of writers adding into the cluster from parallel loops.
     int& lockWord() { return lock_; }
+    // Adds volume (m3) that a fluid joint of the cluster lost by Carter leak-off to
+    // totalCarterLeakoff and, with pending, to carterIncVol, which the simplified logic's next
+    // volume balance takes out of the stage.  Takes the lock; the sums are exact, so the
+    // totals do not depend on the order in which threads add.
+    void addCarterLeakoff(double volume, bool pending);
     // The value of the cyclic table at time (s): clamped to the first and last values,
     // linear in between; 0 for an empty table.
     double interpolateCyclicTable(double time) const;
@@ -194,7 +199,8 @@ public:
     double oldVolume = 0.0;          // m3
     double totalCarterLeakoff = 0.0; // m3, added under the lock through totalCarterLeakoffSum
     ExactTotal totalCarterLeakoffSum;
-    double carterIncVol = 0.0;       // m3 since the last fluid step
+    double carterIncVol = 0.0;       // m3 since the last fluid step, added through carterIncVolSum
+    ExactTotal carterIncVolSum;
     std::int32_t ballsPlugged = 0;
     double pressureDrop = 0.0;  // Pa
     // The pipe pass's sum of pressureDrop, in fixed point so that the drop does not depend on

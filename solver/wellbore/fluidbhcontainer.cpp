@@ -2,16 +2,23 @@
 
 #include "facade/latticeinterface.h"
 #include "fluid/ifjoint.h"
+#include "fluid/ipipe.h"
 #include "lattice/imperialunits.h"
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
 #include "modeldata/unitconversion.h"
+#include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "wellbore/boreholeframe.h"
 #include "wellbore/clust.h"
 
+#include <QSet>
+
 #include <cmath>
+
+#include <mpi.h>
 #include <stdexcept>
 
 namespace voduzavavedur {
@@ -63,6 +70,44 @@ double FluidBHNode::getClusterFluidVolume() const {
     for (const IFJoint* joint : cluster->getFJointsInside()) volume += joint->getVolume(false);
     for (const IFJoint* joint : cluster->getFJointsInOut()) volume += joint->getVolume(false);
     return volume;
+}
+
+void FluidBHNode::getClusterFlow(double& rate, double& second, bool simplifiedLogic, bool fullFlow,
+                                 const QHash<const ICluster*, std::vector<IPipe*>>& boundaryPipes,
+                                 const IMPIDomain* domain) const {
+    rate = 0.0;
+    second = 0.0;
+    if (!simplifiedLogic && fullFlow) {
+        rate = outflow;
+        second = proppantConcentration;
+        return;
+    }
+    if (cluster == nullptr) return;
+    const auto entry = boundaryPipes.constFind(cluster);
+    if (entry != boundaryPipes.constEnd() && !entry->empty()) {
+        const std::vector<IFJoint*>& insideJoints = cluster->getFJointsInside();
+        const QSet<const IFJoint*> inside(insideJoints.begin(), insideJoints.end());
+        for (const IPipe* pipe : *entry) {
+            double share = 1.0;
+            if (domain != nullptr) {
+                const int membership = domain->isIn(pipe, nullptr, nullptr);
+                share = membership == 1 ? 1.0 : membership == 2 ? 0.5 : 0.0;
+            }
+            // A pipe's flow is positive from its second end into its first.
+            const double q = pipe->getFlowRate(false);
+            rate += share * (inside.contains(pipe->getFJoint1()) ? -q : q);
+        }
+        const IPipe* last = entry->back();
+        const IFJoint* a = last->getFJoint1();
+        const IFJoint* b = last->getFJoint2();
+        if (a != nullptr && b != nullptr)
+            second = 0.5 * (a->getProppantConcentration() + b->getProppantConcentration());
+    }
+    if (domain == nullptr) return;
+    const double own = rate;
+    didodave::checkMpi(MPI_Allreduce(&own, &rate, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+                       QStringLiteral("summing the flow into cluster %1 over the processes")
+                           .arg(cluster->getPrintableIndex()));
 }
 
 // ---- FluidBorehole ----

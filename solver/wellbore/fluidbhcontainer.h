@@ -11,6 +11,7 @@
 
 #include "pelmar005_64/accumulator.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -32,6 +33,8 @@ class Clust;
 class FJoint;
 class FluidBHContainer;
 class IFJoint;
+class IMPIDomain;
+class IPipe;
 class FluidJoint;
 class Lattice;
 class ModelData;
@@ -78,6 +81,19 @@ public:
     double getPerforationCoefficient() const;
     // The summed volume (m3) of the cluster's fluid joints inside and on its surface.
     double getClusterFluidVolume() const;
+    // What the cluster flow-rate history reads: the flow into the node's cluster (rate, m3/s)
+    // and the proppant concentration it carries (second).  While the wellbore's full flow feeds
+    // the clusters (fullFlow, without the simplified logic) they are the node's outflow and
+    // concentration.  Otherwise the pipes across the cluster's boundary (its entry of
+    // boundaryPipes) give them: each pipe's flow counts out of the cluster, added when its first
+    // end lies outside the cluster and taken off when that end is one of the cluster's inside
+    // joints; second is the mean concentration of the last pipe's two end joints.  Both 0 for a
+    // node without a cluster or a cluster without such pipes.  Over the processes of domain
+    // (null in one process) each process adds the pipes it owns, a pipe across a box face half
+    // on either side, and rate is their sum over all processes (collective then).
+    void getClusterFlow(double& rate, double& second, bool simplifiedLogic, bool fullFlow,
+                        const QHash<const ICluster*, std::vector<IPipe*>>& boundaryPipes,
+                        const IMPIDomain* domain = nullptr) const;
 
     std::int32_t id;
     FluidBHNode* next = nullptr; // owned by the borehole's chain

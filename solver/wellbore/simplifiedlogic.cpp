@@ -19,9 +19,6 @@ namespace voduzavavedur {
 
 namespace {
 
-// A broken spring's fluid node reaches its target pressure after this many ramp steps.
-constexpr double kRampSteps = 50.0;
-
 // What the set-up gathers for one stage key before the stages are made.
 struct StageEntry {
     double volume = 0.0;                  // m3
@@ -183,14 +180,6 @@ void setUpSimplifiedLogic(SimplifiedLogic& logic, const ModelData& model, const 
         stage.active = stageActive(*it->borehole, it->stageName, time, field);
         logic.stages.append(stage);
     }
-}
-
-double rampInValue(const double& time, const double& rampStep, const ISpring& spring, const double& target,
-                   double startPressure) {
-    if (!spring.isBroken()) return target;
-    const double x = (time - spring.getBreakTime()) / rampStep;
-    if (x < kRampSteps) return target * x / kRampSteps + (1.0 - x / kRampSteps) * startPressure;
-    return target;
 }
 
 void archiveSimplifiedLogic(SimplifiedLogic& logic, const ModelData& model, Archive& ar,

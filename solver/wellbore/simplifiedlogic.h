@@ -23,7 +23,6 @@ namespace voduzavavedur {
 class Archive;
 class Clust;
 struct SimplifiedStepContext;
-class ISpring;
 class ModelData;
 struct Segment;
 
@@ -156,10 +155,21 @@ void setUpSimplifiedLogic(SimplifiedLogic& logic, const ModelData& model, const 
 double perforatedSegmentVolume(const ModelData& model, const Segment& segment, int boreholeIndex, int segmentIndex,
                                QStringList& keys);
 
-// The pressure of a freshly broken spring's fluid node, ramping linearly from startPressure
-// at the break to target over 50 ramp steps; target at once for an unbroken spring.
-double rampInValue(const double& time, const double& rampStep, const ISpring& spring, const double& target,
-                   double startPressure);
+// The steps of rampInValue.
+inline constexpr double kRampSteps = 50.0;
+
+// The pressure of a freshly broken spring's fluid node, ramping linearly from the pressure the
+// spring broke with (the value it keeps for the ramp, SpringData::valueG; a sub-lattice spring
+// keeps none and starts from 0) at the break to target over 50 ramp steps of rampStep (s);
+// target at once for an unbroken spring.  A template, so that the lattice springs of the fluid
+// kernels read their values without a virtual call.
+template <class SpringType>
+double rampInValue(const double& time, const double& rampStep, const SpringType& spring, const double& target) {
+    if (!spring.isBroken()) return target;
+    const double x = (time - spring.getBreakTime()) / rampStep;
+    if (x < kRampSteps) return target * x / kRampSteps + (1.0 - x / kRampSteps) * spring.valueG();
+    return target;
+}
 
 // What the logic's block of the model-state file needs besides the logic.
 struct SimplifiedLogicArchiveContext {

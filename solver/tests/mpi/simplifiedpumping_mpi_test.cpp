@@ -80,10 +80,19 @@ bool agree(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std:
 // Pumps the model through the wellbore for 12 mechanical steps (stage 1, then stage 2 for two
 // steps), then carries it on with the simplified logic and the approximated pressure gradient
 // for 8 steps of stage 2, which pumps proppant.  Decomposed over nx x ny x 1 boxes when asked.
-Outcome pump(LatticeInterface& facade, ModelData& model, int nx, int ny) {
+// With leakOff the water leaks into the rock by the Carter law while the simplified logic runs
+// (a coefficient of 1e-6 m/s^0.5 loses about as much as the stage pumps in a step).
+// totals and owned, when given, receive each cluster's Carter leak-off total and the leak-off of
+// its joints that this process owns.
+Outcome pump(LatticeInterface& facade, ModelData& model, int nx, int ny, bool leakOff = false,
+             std::vector<double>* totals = nullptr, std::vector<double>* owned = nullptr) {
     kavoro::RecordingOutput out;
     Global g{&out};
     pumpingmodel::describe(model);
+    if (leakOff) {
+        model.fluidProperties["Water"].carterLeakOffCoefficient = 1e-6;
+        model.fluidProperties["Water"].carterSpurtLossCoefficient = 1e-7;
+    }
     EXPECT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
     voduzavavedur::FluidBHContainer* container = g.getFBoreholeContainer();
     EXPECT_NE(container, nullptr);
@@ -116,8 +125,20 @@ Outcome pump(LatticeInterface& facade, ModelData& model, int nx, int ny) {
         domain = mpitest::decomposeCube(facade, g, nx, ny, kSide,
                                         didodave::ShrinkMargins{3.0 * g.getResolution(), false, 0.0});
     g.cycle(12.0 * dtm, 1.0, false, true, false, true, false, false, false);
+    g.values().carterLeakOff = leakOff;
+    model.carterLeakOffOption = leakOff;
     for (int call = 0; call < 4; ++call) g.cycle(2.0 * dtm, 1.0, false, true, false, true, true, true, false);
 
+    if (totals != nullptr && owned != nullptr) {
+        for (const auto& cluster : g.lattice()->ownedClusters()) {
+            totals->push_back(cluster->totalCarterLeakoff);
+            double own = 0.0;
+            for (const FJoint* j : g.fluidNetwork()->fjoints())
+                if (j->cluster == cluster.get() && (domain == nullptr || domain->isIn(j, nullptr, nullptr) == 1))
+                    own += j->leakoffVolume;
+            owned->push_back(own);
+        }
+    }
     Outcome outcome;
     for (const auto& cluster : g.lattice()->ownedClusters())
         outcome.clusters.push_back({cluster->pressure, cluster->volume, cluster->bucketPropConc});
@@ -191,6 +212,39 @@ TEST_F(SimplifiedPumping, ClusterSumsAndPressuresAreThoseOfOneProcess) {
     }
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(differing, 0);
+}
+
+// With Carter leak-off each process lets the cluster joints it owns leak: the clusters' totals
+// hold each process's share, which add up to the leak-off of all joints, and the stages' balance
+// takes the leak-off of all processes, so every process computes the same stage pressures.
+// (When a joint begins to leak follows when it joins its cluster, which in a decomposed run may
+// come a step apart from one process; the totals are compared with the joints, not between runs.)
+TEST_F(SimplifiedPumping, EveryProcessLeaksItsOwnJointsAndTheBalanceTakesThemAll) {
+    for (const bool decomposed : {false, true}) {
+        SCOPED_TRACE(decomposed ? "decomposed" : "one process");
+        ModelData model;
+        std::vector<double> totals, owned, pressures;
+        const Outcome outcome = pump(facade, model, decomposed ? nx : 1, decomposed ? ny : 1, true, &totals, &owned);
+        if (decomposed) facade.deleteMpi();
+        ASSERT_EQ(totals.size(), 3u);
+        for (const ClusterState& cluster : outcome.clusters) pressures.push_back(cluster.pressure);
+        // Run in one process, every process holds the whole model and all its joints.
+        std::vector<double> totalSums = totals, ownedSums = owned, lowest(3), highest(3);
+        if (decomposed) {
+            ASSERT_EQ(MPI_Allreduce(totals.data(), totalSums.data(), 3, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
+            ASSERT_EQ(MPI_Allreduce(owned.data(), ownedSums.data(), 3, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
+        }
+        ASSERT_EQ(MPI_Allreduce(pressures.data(), lowest.data(), 3, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD), MPI_SUCCESS);
+        ASSERT_EQ(MPI_Allreduce(pressures.data(), highest.data(), 3, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD), MPI_SUCCESS);
+        double leaked = 0.0;
+        for (std::size_t c = 0; c < totals.size(); ++c) {
+            SCOPED_TRACE(testing::Message() << "cluster " << c);
+            leaked += totalSums[c];
+            EXPECT_TRUE(agree(totalSums[c], ownedSums[c])) << totalSums[c] << " against the joints' " << ownedSums[c];
+            EXPECT_EQ(lowest[c], highest[c]) << "the processes balance the stages apart";
+        }
+        EXPECT_GT(leaked, 0.0) << "no cluster leaked";
+    }
 }
 
 }  // namespace simplifiedpumping_mpi_test
