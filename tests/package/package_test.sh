@@ -167,7 +167,11 @@ types=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$entry")
 for type in ${types//;/ }; do
   grep -q "<mime-type type=\"$type\">" "$unpacked/usr/share/mime/packages/fraxo.xml" || fail "no file type $type"
 done
-grep -q '<glob pattern="\*.prj"/>' "$unpacked/usr/share/mime/packages/fraxo.xml" || fail "no glob for project files"
+# Project files and page states by their first bytes, with no glob that would claim every
+# ".prj" file (another program's, a map projection's, as well).
+grep -q '<match type="string" value="\\x12Gq#a\\xba\\xdc\\xfe" offset="0"/>' "$unpacked/usr/share/mime/packages/fraxo.xml" ||
+  fail "no magic rule for project files"
+grep -q '\*\.prj' "$unpacked/usr/share/mime/packages/fraxo.xml" && fail "a glob claims every .prj file"
 # Datasets by their root element; other XML files keep their type ("*.xml" only at a low weight).
 grep -q '<root-XML namespaceURI="" localName="VERivaderad"/>' "$unpacked/usr/share/mime/packages/fraxo.xml" \
   || fail "no root element for datasets"
