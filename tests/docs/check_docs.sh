@@ -8,6 +8,8 @@
 #     stands (a grammar summary, with its [optional] parts and a|b alternatives, is a
 #     ```grammar block);
 #   - the dataset reference and the manual pages are what their scripts make now;
+#   - the mpi row of the developer guide's test tiers gives the process counts CTest runs the
+#     MPI test programs on, and the labels of the test programs it names;
 #   - every count of springs or microcracks and every step count an example's README (and the
 #     quick start, of the radial example) gives is what a run of that example gives, within what a user would accept as the same (a tenth of
 #     the steps, a fifth of a count or 3, whichever is more);
@@ -82,6 +84,44 @@ for guide in "${guides[@]}"; do
   done
 done >"$scratch/options"
 [ -s "$scratch/options" ] && fail "$(cat "$scratch/options")"
+
+# The test tiers' table against CTest: the mpi row's process counts of the MPI test programs
+# (registered once for each count, "<program>_np<n>") and the labels of the test programs it
+# names.
+tiers="$root/docs/developers.md"
+row=$(grep '^| `mpi` |' "$tiers")
+labelled() { (cd "$build" && ctest -N -L "^$1\$" 2>/dev/null) | sed -n 's/^ *Test *#[0-9]*: //p'; }
+mpi_tests=$(labelled mpi)
+slow_tests=$(labelled slow)
+if [ -z "$row" ] || [ -z "$mpi_tests" ]; then
+  fail "docs/developers.md has no mpi row in its test tiers, or CTest lists no mpi test"
+else
+  programs=$(sed -n 's/_np[0-9]*$//p' <<<"$mpi_tests" | sort -u)
+  counts() { sed -n "s/^$1_np\([0-9]*\)\$/\1/p" <<<"$mpi_tests" | sort -n | tr '\n' ' ' | sed 's/ $//'; }
+  with4=0
+  for program in $programs; do
+    grep -qw 2 <<<"$(counts "$program")" || fail "docs/developers.md says every MPI test program runs on 2 processes; $program runs on $(counts "$program")"
+    grep -qw 4 <<<"$(counts "$program")" && with4=$((with4 + 1))
+  done
+  [ $((2 * with4)) -gt "$(wc -w <<<"$programs")" ] ||
+    fail "docs/developers.md says most MPI test programs run on 4 processes as well; $with4 of $(wc -w <<<"$programs") do"
+  # "the whole-model count tests (`<program>`) on <a> to <b>"
+  range=$(grep -o 'count tests (`[a-z0-9_]*`) on [0-9]* to [0-9]*' <<<"$row")
+  program=$(sed 's/.*(`\(.*\)`).*/\1/' <<<"$range")
+  said=$(awk '{ print $(NF - 2), $NF }' <<<"$range" | { read -r a b; [ -n "$a" ] && seq -s ' ' "$a" "$b"; })
+  [ -n "$said" ] && [ "$(counts "$program")" = "$said" ] ||
+    fail "docs/developers.md says ${program:-the count tests} run on ${said:-(no range)} processes; CTest runs them on $(counts "$program")"
+  # The test programs the row names in backticks have the label it gives them: "the `slow`
+  # test `<name>`" the slow label, every other one the mpi label.
+  for name in $(grep -o '`[a-z0-9_]*_tests`' <<<"$row" | tr -d '`' | sort -u); do
+    if grep -q "the \`slow\` test \`$name\`" <<<"$row"; then
+      grep -qx -- "$name" <<<"$slow_tests" || fail "docs/developers.md says $name is a slow test; CTest's slow label has no such test"
+    else
+      grep -qx -- "$name" <<<"$mpi_tests" || grep -q "^${name}_np[0-9]*\$" <<<"$mpi_tests" ||
+        fail "docs/developers.md names $name in the mpi row; CTest's mpi label has no such test"
+    fi
+  done
+fi
 
 # Command lines of the module host: the words of a line, up to the first place that takes a
 # value, are keywords the help lists there.

@@ -80,7 +80,7 @@ while IFS= read -r -d '' file; do
   if readelf -l "$file" 2>/dev/null | grep -q INTERP; then
     address=$(nm "$debug" | awk '$3 == "main" { print $1 }')
     where=$([ -n "$address" ] && addr2line -e "$debug" "0x$address")
-    [[ "$where" =~ ^([a-z]+/)?(\.\./)?(app|tools)/[^\ ]*main\.cpp:[0-9]+$ ]] ||
+    [[ "$where" =~ ^(\./)?(app|tools)/[^\ ]*main\.cpp:[0-9]+$ ]] ||
       fail "the debug file of $name gives main at: ${where:-nothing}"
   fi
 done < <(find "$unpacked" -type f -print0 | sort -z)
@@ -113,6 +113,14 @@ for prefix in "$root" "$build"; do
       fail "the debug information in ${debug#"$debug_root"} names the build path $prefix"
   done < <(find "$debug_root/usr/lib/debug" -type f -print0)
 done
+# Nor a folder named otherwise: the compiler's working folder is no absolute path, and no file
+# name leads out of it.
+while IFS= read -r -d '' debug; do
+  places=$(readelf --debug-dump=info "$debug" 2>/dev/null | sed -n 's/.*DW_AT_comp_dir *:.*): //p' | sort -u)
+  grep -q '^/' <<<"$places" && fail "the debug information in ${debug#"$debug_root"} names the folder $(grep -m 1 '^/' <<<"$places")"
+  readelf -z -p .debug_line_str "$debug" 2>/dev/null | grep -q '\]  \.\./' &&
+    fail "the debug information in ${debug#"$debug_root"} names a file outside the tree: $(readelf -z -p .debug_line_str "$debug" | grep -m 1 '\]  \.\./')"
+done < <(find "$debug_root/usr/lib/debug" -type f -print0)
 
 # As Debian policy asks: a copyright file and the compressed changelog beside the guides, a
 # manual page for every program on the PATH, a maintainer that can be written to, and no
