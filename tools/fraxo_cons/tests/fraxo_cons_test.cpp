@@ -856,13 +856,19 @@ TEST_F(ConsoleTest, DepletionFilesThatCannotBeTakenEndTheRunBeforeTheirStep) {
     }
 }
 
+// The output items of a microcrack grid that the post-processing generates, in blocks of edge.
+QByteArray generatedGrid(const char* edge) {
+    return QByteArray("<item name=\"output microcracks using grid file\" type=\"bool\">yes</item>"
+                      "<item name=\"output microcracks using generated grid\" type=\"bool\">yes</item>"
+                      "<item name=\"output microcracks grid file edge\">") +
+           edge + "</item>";
+}
+
 // A generated grid for the microcracks without extent items, or with the template's zeros,
 // covers the model's box: the radial example's 3 m block in blocks of 1 m, listed with the
 // microcracks of each block.
 TEST_F(ConsoleTest, AGeneratedGridWithoutExtentsCoversTheModelsBox) {
-    const QByteArray grid = "<item name=\"output microcracks using grid file\" type=\"bool\">yes</item>"
-                            "<item name=\"output microcracks using generated grid\" type=\"bool\">yes</item>"
-                            "<item name=\"output microcracks grid file edge\">1</item>";
+    const QByteArray grid = generatedGrid("1");
     const QByteArray zeros = "<item name=\"output microcracks grid file lower extent\" type=\"vector\">0.0,0.0,0.0</item>"
                              "<item name=\"output microcracks grid file upper extent\" type=\"vector\">0.0,0.0,0.0</item>";
     const QByteArray output = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
@@ -918,10 +924,7 @@ TEST_F(ConsoleTest, AGeneratedGridThatCannotBeMadeIsRefusedBeforeTheRun) {
         SCOPED_TRACE(c.name);
         QDir(folder.path()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(folder.path()));
-        const QByteArray grid = "<item name=\"output microcracks using grid file\" type=\"bool\">yes</item>"
-                                "<item name=\"output microcracks using generated grid\" type=\"bool\">yes</item>"
-                                "<item name=\"output microcracks grid file edge\">" +
-                                QByteArray(c.edge) + "</item>" + c.items;
+        const QByteArray grid = generatedGrid(c.edge) + c.items;
         const QString file = dataset(smallCubeWithBatch(batchStep(1, "only", "0.0001", grid)));
         const Outcome o = runConsole({"-in", file, "-procs", "2"});
         ASSERT_TRUE(o.finished);
