@@ -53,6 +53,11 @@ if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
                                 "-ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/")
 endif()
 add_compile_options(${fraxo_prefix_maps})
+# moc's files in the build folder include the header they were made from by its name below an
+# include folder ("kernel/kernel.h"), not by a path from the build folder back into the tree,
+# which from a build folder outside the tree runs through the folders of the machine
+# ("../../../../../work/tree/kernel/kernel/kernel.h") where no map can reach it.
+set(CMAKE_AUTOMOC_PATH_PREFIX ON)
 
 # A prefetch for writing (__builtin_prefetch(p, 1)) asks for the line to own it, so that the
 # store after it need not first take the line from the other cores that read it; without

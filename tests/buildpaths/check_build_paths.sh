@@ -5,7 +5,9 @@
 # settings of scripts/env.sh) in a build folder inside its source tree and in two outside it,
 # the three sharing one compiler cache.  The library each build makes, its strings and its debug
 # information (line tables included) name none of the folders; the second outside build takes
-# its objects from the cache that the first filled, and they name neither build folder.
+# its objects from the cache that the first filled, and they name neither build folder.  A
+# library of a Qt class checks the files moc writes into the build folder, which include the
+# class's header from the tree.
 #
 #   tests/buildpaths/check_build_paths.sh <build folder>
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh" "$@"
@@ -26,10 +28,30 @@ add_library(probe SHARED probe.cpp)
 target_include_directories(probe PRIVATE include)
 add_library(probegen SHARED probegen.cpp)
 target_include_directories(probegen PRIVATE \${CMAKE_CURRENT_BINARY_DIR})
+# A class of Qt's meta-objects, whose moc file the build writes and compiles.
+find_package(Qt6 REQUIRED COMPONENTS Core)
+add_library(probeqt SHARED qobject/probeobject.cpp)
+set_target_properties(probeqt PROPERTIES AUTOMOC ON)
+target_include_directories(probeqt PRIVATE \${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(probeqt PRIVATE Qt6::Core)
 # As the installed code is built: line tables and function descriptions.
 target_compile_options(probe PRIVATE -g1)
 target_compile_options(probegen PRIVATE -g1)
+target_compile_options(probeqt PRIVATE -g1)
 CMAKE
+mkdir -p "$tree/qobject"
+cat >"$tree/qobject/probeobject.h" <<'HEADER'
+#pragma once
+#include <QObject>
+class ProbeObject : public QObject {
+    Q_OBJECT
+signals:
+    void probed();
+};
+HEADER
+cat >"$tree/qobject/probeobject.cpp" <<'SOURCE'
+#include "qobject/probeobject.h"
+SOURCE
 cat >"$tree/include/probe.h" <<'HEADER'
 #pragma once
 inline const char* probeHeader() { return __FILE__; }
@@ -60,7 +82,7 @@ build_probe() {
 folders=("$scratch" "$(basename "$scratch")" probe-source-tree probe-inside-build probe-outside-one probe-outside-two)
 check_probe() { # check_probe <build folder>
   local library texts
-  for library in "$1/libprobe.so" "$1/libprobegen.so"; do
+  for library in "$1/libprobe.so" "$1/libprobegen.so" "$1/libprobeqt.so"; do
     [ -f "$library" ] || { fail "no $(basename "$library") in $1"; continue; }
     texts=$(strings -a "$library"; readelf -z -p .debug_str -p .debug_line_str "$library" 2>/dev/null
             readelf --debug-dump=info,rawline "$library" 2>/dev/null)

@@ -108,18 +108,22 @@ for prefix in "$root" "$build"; do
     holding=$(grep -rlF -- "$prefix" "$tree")
     [ -z "$holding" ] || fail "files name the build path $prefix: ${holding//"$tree"/}"
   done
+  # The strings are read whole before they are searched: a search that stops at the first match
+  # would end readelf early, and the pipeline's failure would hide the match.
   while IFS= read -r -d '' debug; do
-    readelf -z -p .debug_str -p .debug_line_str "$debug" 2>/dev/null | grep -qF -- "$prefix" &&
-      fail "the debug information in ${debug#"$debug_root"} names the build path $prefix"
+    strings=$(readelf -z -p .debug_str -p .debug_line_str "$debug" 2>/dev/null)
+    grep -qF -- "$prefix" <<<"$strings" &&
+      fail "the debug information in ${debug#"$debug_root"} names the build path $prefix: $(grep -m 1 -F -- "$prefix" <<<"$strings")"
   done < <(find "$debug_root/usr/lib/debug" -type f -print0)
 done
 # Nor a folder named otherwise: the compiler's working folder is no absolute path, and no file
-# name leads out of it.
+# name leads out of it, or out of the build folder and into the tree by the machine's folders.
 while IFS= read -r -d '' debug; do
   places=$(readelf --debug-dump=info "$debug" 2>/dev/null | sed -n 's/.*DW_AT_comp_dir *:.*): //p' | sort -u)
   grep -q '^/' <<<"$places" && fail "the debug information in ${debug#"$debug_root"} names the folder $(grep -m 1 '^/' <<<"$places")"
-  readelf -z -p .debug_line_str "$debug" 2>/dev/null | grep -q '\]  \.\./' &&
-    fail "the debug information in ${debug#"$debug_root"} names a file outside the tree: $(readelf -z -p .debug_line_str "$debug" | grep -m 1 '\]  \.\./')"
+  names=$(readelf -z -p .debug_line_str "$debug" 2>/dev/null)
+  grep -q '\]  \.\./\|\]  build/[^ ]*\.\./\.\./' <<<"$names" &&
+    fail "the debug information in ${debug#"$debug_root"} names a file by the folders around the tree: $(grep -m 1 '\]  \.\./\|\]  build/.*\.\./\.\./' <<<"$names")"
 done < <(find "$debug_root/usr/lib/debug" -type f -print0)
 
 # As Debian policy asks: a copyright file and the compressed changelog beside the guides, a
