@@ -35,10 +35,29 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
 # No path of the machine that built the programs goes into them: file names in __FILE__ and in
 # debug information are relative to the source root (generated sources to the build folder,
-# named after it).  The build folder is mapped last so that it wins where it lies inside the
-# source root.
-add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}/="
-                    "-ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/")
+# named "build/"), and the compiler's working folder, the build folder, is ".", wherever the
+# build folder lies.  The compiler takes the last map that fits a name, so the build folder's
+# maps come after the source root's, which they win over where the build folder lies inside
+# the source root.  The cache (CCACHE_BASEDIR at the source root, scripts/env.sh) hands the
+# compiler the source root's files by names relative to the build folder ("../solver/..." or
+# "../../src/solver/..."): that relative name is mapped as well.  Objects made in two build
+# folders thus hold the same names, and an object the cache keeps for one is right for the other.
+set(fraxo_prefix_maps "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
+file(RELATIVE_PATH fraxo_source_from_build "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "/+$" "" fraxo_source_from_build "${fraxo_source_from_build}")
+if(fraxo_source_from_build)
+  list(APPEND fraxo_prefix_maps "-ffile-prefix-map=${fraxo_source_from_build}/=")
+endif()
+if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
+  list(APPEND fraxo_prefix_maps "-ffile-prefix-map=${PROJECT_BINARY_DIR}=."
+                                "-ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/")
+endif()
+add_compile_options(${fraxo_prefix_maps})
+# moc's files in the build folder include the header they were made from by its name below an
+# include folder ("kernel/kernel.h"), not by a path from the build folder back into the tree,
+# which from a build folder outside the tree runs through the folders of the machine
+# ("../../../../../work/tree/kernel/kernel/kernel.h") where no map can reach it.
+set(CMAKE_AUTOMOC_PATH_PREFIX ON)
 
 # A prefetch for writing (__builtin_prefetch(p, 1)) asks for the line to own it, so that the
 # store after it need not first take the line from the other cores that read it; without

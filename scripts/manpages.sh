@@ -26,15 +26,38 @@ usage() {
   rm -rf "$home"
   return $status
 }
+# The exit statuses a guide's table gives ("| 0 | meaning |" rows), the first table after the
+# line that matches marker, as an EXIT STATUS section; the guide's `code` in bold.
+statuses() { # statuses <guide> <marker>
+  local rows
+  rows=$(awk -v marker="$2" '
+    !seen && $0 ~ marker { seen = 1; next }
+    seen && /^\| *[0-9]+ *\|/ { print; table = 1; next }
+    seen && table && !/^\|/ { exit }' "$FRAXO_ROOT/$1")
+  [ -n "$rows" ] || { echo "$1 holds no table of exit statuses after \"$2\"" >&2; exit 1; }
+  printf '.SH EXIT STATUS\n'
+  while IFS= read -r row; do
+    local status meaning
+    status=$(echo "$row" | awk -F'|' '{ gsub(/ /, "", $2); print $2 }')
+    meaning=$(echo "$row" | sed 's/^|[^|]*| *//; s/ *| *$//')
+    printf '.TP\n.B %s\n%s\n' "$status" "$(echo "$meaning" | roff | sed 's/`\([^`]*\)`/\\fB\1\\fR/g')"
+  done <<<"$rows"
+}
 # page <file> <program> <one-line summary> <synopsis>; the sections after DESCRIPTION on stdin.
+# The synopsis holds one form of the command a line.
 page() {
-  local file=$1 program=$2 summary=$3 synopsis=$4 help
+  local file=$1 program=$2 summary=$3 synopsis=$4 help form first=1
   help=$(usage "$bin/$program" --help) || { echo "$program --help failed: $help" >&2; exit 1; }
   [ -n "$help" ] || { echo "$program printed no usage text" >&2; exit 1; }
   {
     printf '.TH %s 1 "" "Fraxo %s" "User Commands"\n' "$(echo "$program" | tr 'a-z' 'A-Z' | roff)" "$version"
     printf '.SH NAME\n%s \\- %s\n' "$(echo "$program" | roff)" "$summary"
-    printf '.SH SYNOPSIS\n.B %s\n%s\n' "$(echo "$program" | roff)" "$(echo "$synopsis" | roff)"
+    printf '.SH SYNOPSIS\n'
+    while IFS= read -r form; do
+      [ $first -eq 1 ] || printf '.br\n'
+      first=0
+      printf '.B %s\n%s\n' "$(echo "$program" | roff)" "$(echo "$form" | roff)"
+    done <<<"$synopsis"
     printf '.SH DESCRIPTION\nThe program'"'"'s usage text (\\fB%s \\-\\-help\\fR):\n.PP\n.nf\n' "$(echo "$program" | roff)"
     echo "$help" | roff
     printf '.fi\n'
@@ -42,8 +65,7 @@ page() {
   } >"$out/$file"
 }
 
-page fraxo_cons_3.0.1 fraxo_cons_3.0 "run a hydraulic-fracturing dataset without the window" \
-  "-in dataset.xml [-procs n] [-hist n] [-doms x y z] [-acc [n|d|i]] [-epsilon m] [-test file] [-compare file reference tolerance] [-modelcheck name]" <<'EOF'
+{ statuses docs/console.md '^## Exit statuses'; cat <<'EOF'; } |
 .SH FILES
 Beside the dataset \fIname\fR.xml:
 .TP
@@ -70,14 +92,22 @@ The same over two MPI processes:
 .nf
 mpirun \-np 2 fraxo_cons_3.0 \-in ~/radial/radial.xml \-procs 1 \-hist 100
 .fi
+.PP
+Open MPI's \fBmpirun\fR refuses to run as root ("mpirun has detected an attempt to run as
+root.", status 1): run it as another user, or where only root is there (a container) add
+\fB\-\-allow\-run\-as\-root\fR, or set \fBOMPI_ALLOW_RUN_AS_ROOT=1\fR and
+\fBOMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1\fR.
 .SH SEE ALSO
 .BR fraxo300 (1),
 .BR morvane_cons (1).
 The console guide /usr/share/doc/fraxo/docs/console.md, the quick start
 /usr/share/doc/fraxo/docs/quick-start.md and the examples in /usr/share/fraxo/examples.
 EOF
+  page fraxo_cons_3.0.1 fraxo_cons_3.0 "run a hydraulic-fracturing dataset without the window" \
+    "-in dataset.xml [-procs n] [-hist n] [-doms x y z] [-acc [n|d|i]] [-epsilon m] [-test file] [-compare file reference tolerance] [-modelcheck name]
+-h"
 
-page morvane_cons.1 morvane_cons "run command files through the framework module's engine" "[file]" <<'EOF'
+{ statuses docs/module-host.md 'prints its usage and exit statuses'; cat <<'EOF'; } |
 .SH FILES
 .TP
 .I morvane.log
@@ -99,8 +129,22 @@ place of a line lists what may come there.
 The module host guide /usr/share/doc/fraxo/docs/module\-host.md and its command reference
 /usr/share/doc/fraxo/docs/module\-commands.md.
 EOF
+  page morvane_cons.1 morvane_cons "run command files through the framework module's engine" "[file]
+-h | --help"
 
-page fraxo300.1 fraxo300 "set up, run and watch hydraulic-fracturing models in a window" "[--] [file]" <<'EOF'
+page fraxo300.1 fraxo300 "set up, run and watch hydraulic-fracturing models in a window" "[--] [file]
+-h | --help" <<'EOF'
+.SH EXIT STATUS
+.TP
+.B 0
+the window was closed, or the usage was printed (\fB\-h\fR, \fB\-\-help\fR)
+.TP
+.B 1
+there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set, and no
+\fB\-platform\fR is given)
+.TP
+.B 2
+an unknown option or more than one file: the usage goes to the standard error
 .SH FILES
 .TP
 .IR name .xml

@@ -84,6 +84,29 @@ for ((d = 1; d <= depth; d++)); do
   mv "$work/next" "$work/level"
 done
 
+# The words that may follow a file name: each place that takes one is asked again after a
+# name ("<file>" below), and so is each keyword listed there.
+file="<file>"
+awk -F$'\x1f' '$3 ~ /filename/ { print $1 " " "'"$file"'" }' "$work/places" | LC_ALL=C sort >"$work/level"
+ask "$work/level" >"$work/after"
+: >"$work/next"
+while IFS=$'\x1f' read -r prefix keywords values answer; do
+  [ -n "$keywords" ] || continue
+  IFS='|' read -r -a words <<<"$keywords"
+  for w in "${words[@]}"; do echo "$prefix $w" >>"$work/next"; done
+done <"$work/after"
+[ -s "$work/next" ] && ask "$work/next" >>"$work/after"
+# The help at a place after a file name, as "keywords|values" of the record of that prefix.
+helpAt() { awk -F$'\x1f' -v p="$1" '$1 == p { print $2 }' "$work/after"; }
+formats=$(helpAt "geometry import $file format")
+importWords=$(helpAt "geometry import $file")
+exportWords=$(helpAt "geometry export $file")
+if [ -z "$formats" ] || [ -z "$importWords" ] || [ -z "$exportWords" ]; then
+  echo "The host's help lists nothing after the file name of geometry import or export." >&2
+  exit 1
+fi
+words() { echo "\`${1//|/\` \`}\`"; }
+
 {
   echo "# Module host command reference"
   echo
@@ -96,7 +119,10 @@ done
   echo
   echo "Words are matched without regard to case. A value place names its type (\"String\","
   echo "\"integer >= than 0\", \"3D vector of floating point values\", \"filename (*.sav)\" and so on);"
-  echo "where the host answers with a message instead of a list, the message is quoted."
+  echo "where the host answers with a message instead of a list, the message is quoted. A file name's"
+  echo "suffix in its type is the one a name without a suffix gets (\"filename (*.geom)\": \"tetra\" is"
+  echo "read as \"tetra.geom\"); a name may have another, and the words that may follow a file name"
+  echo "are listed under [After a file name](#after-a-file-name)."
   echo
   echo "## Commands"
   LC_ALL=C sort -t$'\x1f' -k1,1 "$work/places" | while IFS=$'\x1f' read -r prefix keywords values answer; do
@@ -122,12 +148,34 @@ done
     echo "$line: ${joined//$'\x01'/; }"
   done
   echo
+  echo "## After a file name"
+  echo
+  echo "What the help lists after the file name of each place that takes one, and after each word"
+  echo "listed there (\`$file\` stands for the name)."
+  echo
+  LC_ALL=C sort -t$'\x1f' -k1,1 "$work/after" | while IFS=$'\x1f' read -r prefix keywords values answer; do
+    after=${prefix#*"$file"}
+    indent=$(printf '%*s' $(( $(echo "$after" | wc -w) * 2 )) '')
+    parts=()
+    if [ -n "$values" ]; then parts+=("${values//|/; }"); fi
+    if [ -n "$keywords" ]; then parts+=("keywords: $(words "$keywords")"); fi
+    if [ ${#parts[@]} -eq 0 ]; then parts+=("the line ends here"); fi
+    joined=$(IFS=$'\x01'; echo "${parts[*]}")
+    echo "$indent- \`$prefix\`: ${joined//$'\x01'/; }"
+  done
+  echo
   echo "## Grammar documents"
   echo
   echo "The module's own descriptions of the commands it defines (\`module/src/command/doc\`): a"
   echo "word's capitals are the least a line must give of it, \`<...>\` is optional, \`[ONE]\` and"
   echo "\`[ANY]\` open a choice of one or of any of the numbered or \`[+]\` lines below, \`/.../\` is a"
   echo "value, \`(...)\` a phrase defined elsewhere, and \`%\` lines describe."
+  echo
+  echo "They are the module's texts as it holds them, and where one and the help differ, the help is"
+  echo "what the host takes. \`cmd_geometry.txt\` gives \`Text\`, \`Binary\` and \`Dxf\` as the formats of"
+  echo "\`geometry import\` and \`geometry export\`: the host takes $(words "$formats") after \`format\`, and"
+  echo "after the file name $(words "$importWords") for an import and $(words "$exportWords") for an"
+  echo "export, as listed above."
   for doc in "$FRAXO_ROOT"/module/src/command/doc/cmd_*.txt; do
     echo
     echo "### $(basename "$doc")"

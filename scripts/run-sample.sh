@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the sample simulation of the README: the radial fracture example, with the console
-# program, on a fresh copy of its dataset under build/sample-run/.  Extra arguments go to the
-# console program (for example -procs 4).
+# program, on a fresh copy of its dataset under build/sample-run/.  It first builds what the
+# run needs and nothing else: the console program and its libraries (configuring build/ as
+# scripts/build.sh does when it is not configured yet; a built tree is only brought up to
+# date).  Extra arguments go to the console program (for example -procs 4).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -9,10 +11,16 @@ program="$FRAXO_BUILD_DIR/bin/fraxo_cons_3.0"
 example="$FRAXO_ROOT/examples/radial-point-injection"
 run_dir="$FRAXO_BUILD_DIR/sample-run"
 
-if [ ! -x "$program" ]; then
-  echo "The console program is not built: run scripts/build.sh first." >&2
-  exit 2
+if [ ! -f "$FRAXO_BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S "$FRAXO_ROOT" -B "$FRAXO_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release || {
+    echo "The build folder $FRAXO_BUILD_DIR could not be configured (see above)." >&2
+    exit 2
+  }
 fi
+cmake --build "$FRAXO_BUILD_DIR" --parallel "${FRAXO_JOBS:-$(nproc)}" --target fraxo_cons || {
+  echo "The console program could not be built (see above)." >&2
+  exit 2
+}
 
 # A fresh copy each time: results of an earlier run never mix with this one.
 rm -rf "$run_dir"

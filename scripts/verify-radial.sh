@@ -8,10 +8,12 @@
 # volume balance and what the runs' profiles show of the fluid against the springs' opening,
 # and a PNG plot (gnuplot).
 #
-#   scripts/verify-radial.sh                  # the set of the committed table
-#   FRAXO_VERIFY_VISCOSITY="20 15" FRAXO_VERIFY_TOUGHNESS="20" scripts/verify-radial.sh
+#   scripts/verify-radial.sh                  # the set of the committed table, written over it
+#   FRAXO_VERIFY_VISCOSITY="20" FRAXO_VERIFY_LOWSTRESS= FRAXO_VERIFY_TOUGHNESS= \
+#     FRAXO_VERIFY_OUT=build/verify-small scripts/verify-radial.sh    # one run, beside the build
 #
-# FRAXO_VERIFY_VISCOSITY, FRAXO_VERIFY_LOWSTRESS and FRAXO_VERIFY_TOUGHNESS list the resolutions (cm);
+# FRAXO_VERIFY_VISCOSITY, FRAXO_VERIFY_LOWSTRESS and FRAXO_VERIFY_TOUGHNESS list the resolutions
+# (cm; empty: none of that set);
 # FRAXO_VERIFY_LOWSTRESS_SIGMA3 the values of sigma3 (MPa) of the low-stress set-ups (default
 # "2 1 0.5"); FRAXO_VERIFY_THREADS the threads of each run ("cm:threads" pairs, default 1, 2 at
 # 10 cm and finer); FRAXO_VERIFY_RUNS the folder of the runs' outputs (default
@@ -24,10 +26,11 @@ program="$FRAXO_BUILD_DIR/bin/fraxo_radial_study"
 data="$FRAXO_ROOT/kernel/tests/data"
 runs="${FRAXO_VERIFY_RUNS:-$FRAXO_BUILD_DIR/verify-radial}"
 out="${FRAXO_VERIFY_OUT:-$FRAXO_ROOT/docs/verification}"
-viscosity="${FRAXO_VERIFY_VISCOSITY:-20 15 10}"
-lowstress="${FRAXO_VERIFY_LOWSTRESS:-20 15 10}"
-lowsigma3="${FRAXO_VERIFY_LOWSTRESS_SIGMA3:-2 1 0.5}"
-toughness="${FRAXO_VERIFY_TOUGHNESS:-20 15}"
+# A list given empty runs none of its set-ups; one not given runs the committed table's.
+viscosity="${FRAXO_VERIFY_VISCOSITY-20 15 10}"
+lowstress="${FRAXO_VERIFY_LOWSTRESS-20 15 10}"
+lowsigma3="${FRAXO_VERIFY_LOWSTRESS_SIGMA3-2 1 0.5}"
+toughness="${FRAXO_VERIFY_TOUGHNESS-20 15}"
 
 if [ ! -x "$program" ]; then
   echo "The study program is not built: run scripts/build.sh first." >&2

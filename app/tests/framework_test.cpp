@@ -310,8 +310,13 @@ TEST(ProjectFile, RegisteringWithTheDesktopWritesTheFileTypeAndTheProgramEntry) 
     QFile package(home.filePath(QStringLiteral("mime/packages/fraxo.xml")));
     ASSERT_TRUE(package.open(QIODevice::ReadOnly));
     const QByteArray xml = package.readAll();
+    // Project files and page states by their first bytes: the project magic, the older one and
+    // the window's state block; no glob, which would claim every ".prj" file.
     EXPECT_TRUE(xml.contains(R"(<mime-type type="application/x-fraxo-prj">)")) << xml.toStdString();
-    EXPECT_TRUE(xml.contains(R"(<glob pattern="*.prj"/>)")) << xml.toStdString();
+    EXPECT_FALSE(xml.contains("*.prj")) << xml.toStdString();
+    for (const char* start : {R"(value="\x12Gq#a\xba\xdc\xfe" offset="0")", R"(value="\x11Gq#a\xba\xdc\xfe" offset="0")",
+                              R"(value="\x00\x00\x00 \x00K\x00a\x00v\x00o\x00r\x00o\x00M\x00a\x00i\x00n\x00W\x00i\x00n\x00d\x00o\x00w" offset="0")"})
+        EXPECT_TRUE(xml.contains(start)) << start << "\n" << xml.toStdString();
     // Datasets by the root element the dataset files have, "*.xml" only at a low weight.
     EXPECT_TRUE(xml.contains(R"(<mime-type type="application/x-fraxo-dataset">)")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("<comment>Fraxo dataset</comment>")) << xml.toStdString();
@@ -355,11 +360,40 @@ TEST(ProjectFile, RegisteringWithTheDesktopWritesTheFileTypeAndTheProgramEntry) 
     EXPECT_TRUE(lines.contains(QStringLiteral("Exec=") + exec + QStringLiteral(" %f"))) << lines.join('|').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("MimeType=application/x-fraxo-prj;application/x-fraxo-dataset;")))
         << lines.join('|').toStdString();
-    if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
-        // The desktop's own tool read the package: its glob list maps the suffix to the type.
-        QFile globs(home.filePath(QStringLiteral("mime/globs2")));
-        ASSERT_TRUE(globs.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(globs.readAll().contains("application/x-fraxo-prj:*.prj"));
+    if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty() &&
+        !QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()) {
+        // The desktop's own tools read the package: a project the window saves and a page state
+        // it writes have the type, whatever their names; a map projection's ".prj" keeps its own.
+        QTemporaryDir files;
+        ASSERT_TRUE(w.saveProject(files.filePath(QStringLiteral("study.prj")), true));
+        w.closeProject();
+        {
+            QFile state(files.filePath(QStringLiteral("view.prj")));
+            ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+            QDataStream stream(&state);
+            w.saveWindowState(stream, false);
+        }
+        ASSERT_TRUE(QFile::copy(files.filePath(QStringLiteral("study.prj")), files.filePath(QStringLiteral("backup"))));
+        QFile projection(files.filePath(QStringLiteral("projection.prj")));
+        ASSERT_TRUE(projection.open(QIODevice::WriteOnly));
+        projection.write("PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\"]]");
+        projection.close();
+        const std::pair<const char*, const char*> cases[] = {{"study.prj", "application/x-fraxo-prj"},
+                                                             {"view.prj", "application/x-fraxo-prj"},
+                                                             {"backup", "application/x-fraxo-prj"},
+                                                             {"projection.prj", "text/plain"}};
+        for (const auto& [name, type] : cases) {
+            QProcess gio;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+            gio.setProcessEnvironment(env);
+            gio.start(QStringLiteral("gio"), {QStringLiteral("info"), QStringLiteral("-a"),
+                                              QStringLiteral("standard::content-type"), files.filePath(QLatin1String(name))});
+            ASSERT_TRUE(gio.waitForFinished(30000));
+            const QString info = QString::fromUtf8(gio.readAllStandardOutput());
+            EXPECT_TRUE(info.contains(QStringLiteral("standard::content-type: %1\n").arg(QLatin1String(type))))
+                << name << ": " << info.toStdString();
+        }
     }
 
     // The data folder lies below a plain file: nothing can be made there.

@@ -79,7 +79,52 @@ QString checkExportGridBox(const kavoro::DCube& extent, double ztop, double floo
     return {};
 }
 
+// The vertical span a grid over the box zones: from the top of the box (at most the surface)
+// down to its floor, not below the model's base.
+double gridTop(const kavoro::DCube& extent) { return std::min(extent.z2(), 0.0); }
+double gridFloor(const ModelData& model, const kavoro::DCube& extent) { return std::max(extent.z1(), -model.height); }
+
+// An extent item as the dataset gives it ("x,y,z"), or nothing when it is not there.
+QString givenCorner(const kavoro::DVect& corner) {
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(corner[k]) == std::numeric_limits<double>::max()) return {};
+    return QStringList{boxNumber(corner.x()), boxNumber(corner.y()), boxNumber(corner.z())}.join(QLatin1Char(','));
+}
+
+const char kLowerExtentItem[] = "\"output microcracks grid file lower extent\"";
+const char kUpperExtentItem[] = "\"output microcracks grid file upper extent\"";
+
 } // namespace
+
+QString exportGridProblem(const ModelData& model, const kavoro::DCube& extent, double edge) {
+    if (!(edge > 0.0)) return QStringLiteral("Invalid grid edge %1: it must be greater than 0.").arg(edge);
+    return checkExportGridBox(extent, gridTop(extent), gridFloor(model, extent), edge);
+}
+
+kavoro::DCube generatedGridBox(const ModelData& model, const kavoro::DCube& given) {
+    const kavoro::DCube none;
+    const bool template0 = given == kavoro::DCube(0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+    if (given != none && !template0) return given;
+    return kavoro::DCube(-model.length, 0.0, -model.width / 2.0, model.width / 2.0, -model.height, 0.0);
+}
+
+QString generatedGridProblem(const ModelData& model, const kavoro::DCube& given, double edge) {
+    const QString lower = givenCorner(given.lower()), upper = givenCorner(given.upper());
+    const QLatin1String lowerItem(kLowerExtentItem), upperItem(kUpperExtentItem);
+    if (lower.isEmpty() != upper.isEmpty())
+        return QStringLiteral("The microcrack grid to generate has %1 %2 but no %3: give both extents, or neither "
+                              "for a grid over the model's box.")
+            .arg(lower.isEmpty() ? upperItem : lowerItem, lower.isEmpty() ? upper : lower,
+                 lower.isEmpty() ? lowerItem : upperItem);
+    const kavoro::DCube box = generatedGridBox(model, given);
+    const QString problem = exportGridProblem(model, box, edge);
+    if (problem.isEmpty()) return {};
+    const QString from = box == given ? QStringLiteral("%1 %2, %3 %4").arg(lowerItem, lower, upperItem, upper)
+                                      : QStringLiteral("the model's box");
+    return QStringLiteral("The microcrack grid cannot be generated from %1 and \"output microcracks grid file edge\" "
+                          "%2: %3")
+        .arg(from, boxNumber(edge), problem);
+}
 
 SurfaceTriangle::SurfaceTriangle(const kavoro::DVect& a_, const kavoro::DVect& b_, const kavoro::DVect& c_)
     : a(a_), b(b_), c(c_) {
@@ -200,23 +245,18 @@ QString createExportGridFile(const ModelData& model, const QString& fileName, bo
     const auto say = [&](const QString& text, int value) {
         if (status) status(text, value);
     };
-    if (!(edge > 0.0)) {
-        const QString text = QStringLiteral("Invalid grid edge %1: it must be greater than 0.").arg(edge);
-        say(text, 100);
-        return text;
-    }
-    // Vertical zoning, in the model frame: from the top of the box (at most the surface) down
-    // to whole edges below, not below the model's base.
-    const double ztop = std::min(extent.z2(), 0.0);
-    const double floor = std::max(extent.z1(), -model.height);
     // The box and the edge are checked before the file is touched: a box without extent (its
     // corners at infinity), one turned inside out or an edge that makes billions of blocks
     // would loop without end or fill the disk.
-    const QString boxError = checkExportGridBox(extent, ztop, floor, edge);
+    const QString boxError = exportGridProblem(model, extent, edge);
     if (!boxError.isEmpty()) {
         say(boxError, 100);
         return boxError;
     }
+    // Vertical zoning, in the model frame: from the top of the box (at most the surface) down
+    // to whole edges below, not below the model's base.
+    const double ztop = gridTop(extent);
+    const double floor = gridFloor(model, extent);
     ExportFile file(fileName);
     QString result;
     if (!file.open(result)) {

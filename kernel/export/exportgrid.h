@@ -65,6 +65,21 @@ public:
     std::vector<int> zonesPerLayer;
 };
 
+// Empty when a grid can be built over extent (x lower .. z upper) with blocks of the edge:
+// the edge positive, the box finite, with an upper bound above each lower bound, reaching
+// below the surface and above the model's base, and not cut into more blocks than a file can
+// hold; otherwise what is wrong.
+QString exportGridProblem(const ModelData& model, const kavoro::DCube& extent, double edge);
+
+// The box of the microcrack grid that a run's post-processing generates: the one its output
+// items give ("output microcracks grid file lower extent" and "... upper extent"), or the
+// model's box (x from -L to 0, y from -W/2 to W/2, z from -H to 0) when they give none: when
+// neither item is there (given is then the empty box) or both are the template's 0,0,0.
+kavoro::DCube generatedGridBox(const ModelData& model, const kavoro::DCube& given);
+// Empty when the post-processing can generate its microcrack grid from the extent items as
+// given and the edge; otherwise why not, quoting the items as the dataset gives them.
+QString generatedGridProblem(const ModelData& model, const kavoro::DCube& given, double edge);
+
 // Builds the grid over extent (x lower .. z upper) and writes it to fileName.  The box is
 // snapped to whole edges in place (x upper up, y lower down).  With useGlobalCoordinates the
 // points are written in world coordinates, through the system's model-to-world transform.

@@ -200,6 +200,18 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         failures << QStringLiteral("Post-processing needs a model description and a running model.");
         return failures;
     }
+    // A file that is not written is reported where it fails, unless the caller reports the
+    // failures it gets back (runPostProcessing); they are kept in the list either way.
+    const bool reportHere = !failuresToCaller_;
+    const auto fail = [&](const QString& text, bool asWarning) {
+        if (reportHere) asWarning ? warning(text) : tell(output_, text);
+        failures << text.trimmed();
+    };
+    const auto postExporter = [&] {
+        ResultExporter e = exporter();
+        e.setReportsFailures(reportHere);
+        return e;
+    };
     const bool distributed = facade_->mpiOn();
     const double apertureCap = process.useThisApertureForConductivity() ? process.apertureForConductivity() : -1.0;
     const bool canceled = false;
@@ -213,15 +225,13 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
             !didodave::everyRankSucceeded(!path.isEmpty(), QStringLiteral("starting the %1").arg(what)))
             return;
         if (path.isEmpty()) return;
-        ResultExporter listing = exporter();
+        ResultExporter listing = postExporter();
         try {
             list(listing, path);
             failures << listing.failures();
         } catch (const kavoro::Exception& e) {
             // Caught here so that this process still reaches the end of the run with the others.
-            const QString text = QStringLiteral("%1. %2").arg(QString::fromLatin1(title), e.message());
-            warning(text);
-            failures << text;
+            fail(QStringLiteral("%1. %2").arg(QString::fromLatin1(title), e.message()), true);
         }
     };
     const auto listMicrocracks = [&](const QString& path) {
@@ -292,15 +302,12 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         const QString text = QStringLiteral("The folder '%1/post_process' is a symbolic link; post-processing files "
                                             "are written only into the dataset's folder.")
                                  .arg(root);
-        warning(text);
-        failures << text;
+        fail(text, true);
         everyListing(QString());
         return failures;
     }
     if (!QDir(root).mkpath(QStringLiteral("post_process"))) {
-        const QString text = QStringLiteral("Unable to create the folder %1/post_process").arg(root);
-        warning(text);
-        failures << text;
+        fail(QStringLiteral("Unable to create the folder %1/post_process").arg(root), true);
         everyListing(QString());
         return failures;
     }
@@ -313,7 +320,7 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         return prefix + QLatin1Char('_') + QString::number(facade_->simulationTime(), 'g', 6) +
                QString::fromLatin1(suffix);
     };
-    ResultExporter exports = exporter();
+    ResultExporter exports = postExporter();
     if (process.outputMicrocracks()) {
         tell(output_, QStringLiteral("Creating microcrack result file\n"));
         listMicrocracks(timed("_mc.csv"));
@@ -329,26 +336,28 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         else
             gridFile = pathInsideFolder(root, gridFile, &reason);
         if (gridFile.isEmpty()) {
-            warning(reason);
-            failures << reason;
+            fail(reason, true);
         } else {
             QString status;
             bool gridReady = true;
             if (process.outputMcGridGenerate()) {
                 tell(output_, QStringLiteral("Generating  external grid file %1\n").arg(gridFile));
-                kavoro::DCube extent = process.outputMcGridExtent();
-                bool gridCanceled = false;
+                // Without extent items the grid covers the model's box; extents that make no grid
+                // are named as the dataset gives them.
+                kavoro::DCube extent = generatedGridBox(*model_, process.outputMcGridExtent());
                 bool ok = false;
-                status = createExportGridFile(
-                    *model_, gridFile, process.useGlobalCoordinates(), extent, process.outputMcGridEdge(),
-                    process.outputMcGridDivideBySeam(), &gridCanceled,
-                    [this](const QString& text, int value) { emit updateStatus(text, value); }, &ok);
+                status = generatedGridProblem(*model_, process.outputMcGridExtent(), process.outputMcGridEdge());
+                if (status.isEmpty()) {
+                    bool gridCanceled = false;
+                    status = createExportGridFile(
+                        *model_, gridFile, process.useGlobalCoordinates(), extent, process.outputMcGridEdge(),
+                        process.outputMcGridDivideBySeam(), &gridCanceled,
+                        [this](const QString& text, int value) { emit updateStatus(text, value); }, &ok);
+                }
                 if (!ok) {
-                    const QString text =
-                        QStringLiteral("Unable o export microcracks. Grid file %1 was not created: %2\n")
-                            .arg(gridFile, status);
-                    tell(output_, text);
-                    failures << text.trimmed();
+                    fail(QStringLiteral("Unable o export microcracks. Grid file %1 was not created: %2\n")
+                             .arg(gridFile, status),
+                         false);
                     gridReady = false;
                 }
             }
@@ -361,8 +370,7 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
                 // The centres are taken back into the model frame the grid was written from.
                 if (!getExportGridCentroids(process.useGlobalCoordinates(), gridFile, 1.0, centroids, &gridCanceled,
                                             message)) {
-                    tell(output_, message + QLatin1Char('\n'));
-                    failures << message.trimmed();
+                    fail(message + QLatin1Char('\n'), false);
                 } else {
                     gridCentres = centroids;
                     gridStatistics = timed("_mc-grid.csv");
@@ -407,10 +415,7 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         // The name comes from the data file: it is used only inside the results folder.
         QString reason;
         const QString path = pathInsideFolder(base, process.outputFluidElemFileName(), &reason);
-        if (path.isEmpty()) {
-            warning(reason);
-            failures << reason;
-        }
+        if (path.isEmpty()) fail(reason, true);
         listFluidElements(path);
     }
     if (process.outputHistories()) {
@@ -431,6 +436,12 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
 }
 
 QString Kernel::runPostProcessing(const PostProcess& process, const QString& directory, const QString& datasetName) {
+    // The failures go back to the caller, which reports them, until the run ends (or throws).
+    failuresToCaller_ = true;
+    struct CallerReports {
+        bool& on;
+        ~CallerReports() { on = false; }
+    } callerReports{failuresToCaller_};
     const QStringList failures = postProcessExecute(process, directory, datasetName);
     // Every process of a distributed run arrives here, also when its part failed.
     int initialised = 0;

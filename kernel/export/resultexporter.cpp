@@ -159,7 +159,7 @@ bool ResultExporter::imperial() const { return model_ && model_->useFieldUnits; 
 
 void ResultExporter::warn(const QString& text) {
     failures_.append(text);
-    kernel_.warning(text, 0, 0, QString());
+    if (reportsFailures_) kernel_.warning(text, 0, 0, QString());
 }
 
 void ResultExporter::status(const QString& text, int value) { emit kernel_.updateStatus(text, value); }

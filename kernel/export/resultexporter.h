@@ -151,6 +151,9 @@ public:
 
     // The reasons of the exports that failed, in order.
     const QStringList& failures() const { return failures_; }
+    // Whether a failure is reported through the kernel as well as kept (by default it is); a
+    // caller that reports the failures it gets switches it off.
+    void setReportsFailures(bool on) { reportsFailures_ = on; }
 
 private:
     // Finds the model and its lattice and opens the file; on false message holds the reason,
@@ -257,6 +260,7 @@ private:
     ModelData* model_; // borrowed
     RunningModelView view_;
     QStringList failures_;
+    bool reportsFailures_ = true;
 };
 
 } // namespace voduzavavedur

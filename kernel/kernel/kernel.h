@@ -319,11 +319,12 @@ public:
     // ---- Result export and post-processing ----
     // The post-processing run of a finished simulation: writes the result files that process
     // selects into the folder "post_process" of directory, named after the dataset.  Every
-    // process of a distributed run calls it.  Empty on success, else the failures, one a line
-    // (each also reported through the sink as it happened).
+    // process of a distributed run calls it.  Empty on success, else the failures, one a line,
+    // which the caller reports: they do not go to the sink as well.
     QString runPostProcessing(const PostProcess& process, const QString& directory, const QString& datasetName);
-    // The same, returning the failures as a list; nothing happens without a description or a
-    // running model (the list then says so).
+    // The same, returning the failures as a list, each also reported through the sink as it
+    // happens; nothing happens without a description or a running model (the list then says
+    // so).
     QStringList postProcessExecute(const PostProcess& process, const QString& directory,
                                    const QString& datasetName);
     // Summary lines of a parametric study from the maximum-value files in the folder of path.
@@ -459,6 +460,8 @@ private:
     bool modelSafe_ = true;
     kavoro::IKernelOutput* output_ = nullptr;             // borrowed
     bool logging_ = false;
+    // While runPostProcessing runs: its caller reports the failures.
+    bool failuresToCaller_ = false;
     std::unique_ptr<QStringList> log_;
     std::unique_ptr<LatticeInterface> facade_;
     QString temporaryDatasetPath_;                        // kept for the distributed lattice reset

@@ -95,6 +95,20 @@ void refreshCache(const QString& tool, const QString& folder) {
     }
 }
 
+// Bytes as the value of a magic rule's string match: printable characters as they are, others
+// and the backslash as "\xNN".
+QString magicValue(const QByteArray& bytes) {
+    QString value;
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= 0x20 && c < 0x7f && c != '\\')
+            value += QLatin1Char(char(c));
+        else
+            value += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+    }
+    return value;
+}
+
 // A desktop entry's string value: no line breaks, backslashes escaped.
 QString entryValue(QString text) {
     text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
@@ -130,7 +144,7 @@ bool desktopXmlTypeAcceptable(const DesktopXmlType& type) {
 }
 
 QByteArray desktopMimePackage(const QString& programName, const QStringList& suffixes,
-                              const QList<DesktopXmlType>& xmlTypes) {
+                              const QList<DesktopXmlType>& xmlTypes, const DesktopSuffixStarts& starts) {
     const QString programId = desktopProgramId(programName);
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
@@ -143,8 +157,22 @@ QByteArray desktopMimePackage(const QString& programName, const QStringList& suf
         xml.writeAttribute(QStringLiteral("type"), desktopMimeType(programId, suffix));
         xml.writeTextElement(QStringLiteral("comment"),
                              QStringLiteral("%1 %2 file").arg(programName, suffix.toLower()));
-        xml.writeEmptyElement(QStringLiteral("glob"));
-        xml.writeAttribute(QStringLiteral("pattern"), QStringLiteral("*.") + suffix);
+        const auto known = starts.constFind(suffix);
+        if (known == starts.cend()) {
+            xml.writeEmptyElement(QStringLiteral("glob"));
+            xml.writeAttribute(QStringLiteral("pattern"), QStringLiteral("*.") + suffix);
+        } else {
+            // Any one of the starts at the first byte of the file.
+            xml.writeStartElement(QStringLiteral("magic"));
+            xml.writeAttribute(QStringLiteral("priority"), QString::number(kDesktopStartMagicPriority));
+            for (const QByteArray& start : *known) {
+                xml.writeEmptyElement(QStringLiteral("match"));
+                xml.writeAttribute(QStringLiteral("type"), QStringLiteral("string"));
+                xml.writeAttribute(QStringLiteral("value"), magicValue(start));
+                xml.writeAttribute(QStringLiteral("offset"), QStringLiteral("0"));
+            }
+            xml.writeEndElement();
+        }
         xml.writeEndElement();
     }
     for (const DesktopXmlType& type : xmlTypes) {
@@ -233,10 +261,16 @@ QString desktopDataHome() {
 }
 
 bool registerWithDesktop(const QStringList& suffixes, const QStringList& foreignSuffixes,
-                         const QString& programName, const QList<DesktopXmlType>& xmlTypes) {
+                         const QString& programName, const QList<DesktopXmlType>& xmlTypes,
+                         const DesktopSuffixStarts& starts) {
     if (suffixes.isEmpty() || !foreignSuffixes.isEmpty()) return false;
     for (const QString& suffix : suffixes)
         if (!desktopSuffixAcceptable(suffix)) return false;
+    for (auto it = starts.cbegin(); it != starts.cend(); ++it) {
+        if (!suffixes.contains(it.key()) || it.value().isEmpty()) return false;
+        for (const QByteArray& start : it.value())
+            if (start.isEmpty()) return false;
+    }
     for (const DesktopXmlType& type : xmlTypes)
         if (!desktopXmlTypeAcceptable(type) || suffixes.contains(type.name, Qt::CaseInsensitive)) return false;
     const QString label = programName.isEmpty() ? QCoreApplication::applicationName() : programName;
@@ -264,7 +298,7 @@ bool registerWithDesktop(const QStringList& suffixes, const QStringList& foreign
         !replaceable(applications + QStringLiteral("/mimeinfo.cache")))
         return false;
     if (!QDir().mkpath(packages) || !QDir().mkpath(applications)) return false;
-    if (!writeAll({{package, desktopMimePackage(label, suffixes, xmlTypes)},
+    if (!writeAll({{package, desktopMimePackage(label, suffixes, xmlTypes, starts)},
                    {entry, desktopEntry(label, program, suffixes, QString(), QString(), xmlTypes)}}))
         return false;
 

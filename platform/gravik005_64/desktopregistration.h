@@ -4,7 +4,9 @@
 // the program as the handler of those types, both under the user's data folder
 // ($XDG_DATA_HOME, by default ~/.local/share).
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,14 @@ constexpr int kDesktopXmlGlobWeight = 10;
 constexpr int kDesktopXmlMagicPriority = 80;
 constexpr int kDesktopXmlMagicRange = 4096;
 
+// For a suffix whose files are known by their first bytes: the bytes each kind of its files
+// starts with.  Such a suffix's type has a magic rule that finds one of them at the start of a
+// file, whatever its name, and no glob: a glob would claim every file of that name, the files
+// of other programs that use the suffix too (a name alone decides where one type has it).
+using DesktopSuffixStarts = QMap<QString, QList<QByteArray>>;
+// The priority of the magic rule of such a suffix.
+constexpr int kDesktopStartMagicPriority = 80;
+
 // The MIME type a suffix of the program gets: "application/x-<program>-<suffix>", both parts
 // lower case.
 QString desktopMimeType(const QString& programId, const QString& suffix);
@@ -48,9 +58,10 @@ bool desktopSuffixAcceptable(const QString& suffix);
 // element that is an XML name without a namespace prefix.
 bool desktopXmlTypeAcceptable(const DesktopXmlType& type);
 // The shared-mime-info package ("mime/packages/<id>.xml") that gives each suffix its MIME
-// type, with a comment "<program name> <suffix> file", and then each XML type its own.
+// type, with a comment "<program name> <suffix> file" and a glob, or, for a suffix that starts
+// names, the magic rule of its starts instead of the glob; and then each XML type its own.
 QByteArray desktopMimePackage(const QString& programName, const QStringList& suffixes,
-                              const QList<DesktopXmlType>& xmlTypes = {});
+                              const QList<DesktopXmlType>& xmlTypes = {}, const DesktopSuffixStarts& starts = {});
 // The desktop entry ("applications/<id>.desktop") that starts the program at programPath with
 // a file of the suffixes' types or of the XML types.  With an icon name it is a menu entry
 // showing that icon under the categories given; without one it stays out of the menus and only
@@ -68,9 +79,11 @@ QByteArray desktopEntry(const QString& programName, const QString& programPath, 
 // not what it should be, or when the program's path cannot stand in the entry.  programName (by default the application's name) gives the
 // program's identifier, its letters and digits in lower case.  The second list, types the
 // program would open without owning them, has no counterpart here and must be empty.  The XML
-// types go into the same package and entry.  False when anything could not be written or an
-// argument is refused; nothing half-written is left.
+// types go into the same package and entry; a suffix that starts names is known by its files'
+// first bytes (each start not empty).  False when anything could not be written or an argument
+// is refused; nothing half-written is left.
 bool registerWithDesktop(const QStringList& suffixes, const QStringList& foreignSuffixes,
-                         const QString& programName = QString(), const QList<DesktopXmlType>& xmlTypes = {});
+                         const QString& programName = QString(), const QList<DesktopXmlType>& xmlTypes = {},
+                         const DesktopSuffixStarts& starts = {});
 
 } // namespace didodave::win32

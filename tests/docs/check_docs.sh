@@ -8,11 +8,17 @@
 #     stands (a grammar summary, with its [optional] parts and a|b alternatives, is a
 #     ```grammar block);
 #   - the dataset reference and the manual pages are what their scripts make now;
+#   - the mpi row of the developer guide's test tiers gives the process counts CTest runs the
+#     MPI test programs on, and the labels of the test programs it names;
 #   - every count of springs or microcracks and every step count an example's README (and the
 #     quick start, of the radial example) gives is what a run of that example gives, within what a user would accept as the same (a tenth of
 #     the steps, a fifth of a count or 3, whichever is more);
+#   - a run of an example, alone or over two MPI processes, writes nothing to the standard
+#     error, which docs/console.md keeps for errors (the timing report is a message);
 #   - the output-file reference (docs/output-files.md) names every file a run with every output
-#     on writes, and only those, and the first line of each file it shows is that file's;
+#     on writes, and only those, and the first line of each file it shows is that file's; the
+#     run's generated grid is made from the items the reference gives and has the blocks it
+#     says;
 #   - every file or folder a guide names in backticks, and every file it links or shows,
 #     exists (below the source root, or for build/..., in the build folder), and so does every
 #     file an example's README names or links, and every link of the README, the guides and the
@@ -78,6 +84,44 @@ for guide in "${guides[@]}"; do
   done
 done >"$scratch/options"
 [ -s "$scratch/options" ] && fail "$(cat "$scratch/options")"
+
+# The test tiers' table against CTest: the mpi row's process counts of the MPI test programs
+# (registered once for each count, "<program>_np<n>") and the labels of the test programs it
+# names.
+tiers="$root/docs/developers.md"
+row=$(grep '^| `mpi` |' "$tiers")
+labelled() { (cd "$build" && ctest -N -L "^$1\$" 2>/dev/null) | sed -n 's/^ *Test *#[0-9]*: //p'; }
+mpi_tests=$(labelled mpi)
+slow_tests=$(labelled slow)
+if [ -z "$row" ] || [ -z "$mpi_tests" ]; then
+  fail "docs/developers.md has no mpi row in its test tiers, or CTest lists no mpi test"
+else
+  programs=$(sed -n 's/_np[0-9]*$//p' <<<"$mpi_tests" | sort -u)
+  counts() { sed -n "s/^$1_np\([0-9]*\)\$/\1/p" <<<"$mpi_tests" | sort -n | tr '\n' ' ' | sed 's/ $//'; }
+  with4=0
+  for program in $programs; do
+    grep -qw 2 <<<"$(counts "$program")" || fail "docs/developers.md says every MPI test program runs on 2 processes; $program runs on $(counts "$program")"
+    grep -qw 4 <<<"$(counts "$program")" && with4=$((with4 + 1))
+  done
+  [ $((2 * with4)) -gt "$(wc -w <<<"$programs")" ] ||
+    fail "docs/developers.md says most MPI test programs run on 4 processes as well; $with4 of $(wc -w <<<"$programs") do"
+  # "the whole-model count tests (`<program>`) on <a> to <b>"
+  range=$(grep -o 'count tests (`[a-z0-9_]*`) on [0-9]* to [0-9]*' <<<"$row")
+  program=$(sed 's/.*(`\(.*\)`).*/\1/' <<<"$range")
+  said=$(awk '{ print $(NF - 2), $NF }' <<<"$range" | { read -r a b; [ -n "$a" ] && seq -s ' ' "$a" "$b"; })
+  [ -n "$said" ] && [ "$(counts "$program")" = "$said" ] ||
+    fail "docs/developers.md says ${program:-the count tests} run on ${said:-(no range)} processes; CTest runs them on $(counts "$program")"
+  # The test programs the row names in backticks have the label it gives them: "the `slow`
+  # test `<name>`" the slow label, every other one the mpi label.
+  for name in $(grep -o '`[a-z0-9_]*_tests`' <<<"$row" | tr -d '`' | sort -u); do
+    if grep -q "the \`slow\` test \`$name\`" <<<"$row"; then
+      grep -qx -- "$name" <<<"$slow_tests" || fail "docs/developers.md says $name is a slow test; CTest's slow label has no such test"
+    else
+      grep -qx -- "$name" <<<"$mpi_tests" || grep -q "^${name}_np[0-9]*\$" <<<"$mpi_tests" ||
+        fail "docs/developers.md names $name in the mpi row; CTest's mpi label has no such test"
+    fi
+  done
+fi
 
 # Command lines of the module host: the words of a line, up to the first place that takes a
 # value, are keywords the help lists there.
@@ -161,9 +205,13 @@ for pair in "$root"/examples/*/README.md "$root/docs/quick-start.md=$root/exampl
   run="$scratch/example-$(basename "$example")"
   rm -rf "$run" && mkdir -p "$run" && cp "$dataset" "$run/"
   log=$(cd "$run" && env -u FRAXO_TEST_PLUGINS HOME="$run" timeout 600 "$build/bin/fraxo_cons_3.0" \
-    -in "$run/$(basename "$dataset")" -procs 2 -hist 100 2>&1)
+    -in "$run/$(basename "$dataset")" -procs 2 -hist 100 2>"$run.err")
   status=$?
-  [ $status -eq 0 ] || { fail "$where: the example ended with status $status: $(echo "$log" | tail -n 5)"; continue; }
+  [ $status -eq 0 ] || { fail "$where: the example ended with status $status: $(tail -n 5 "$run.err")"; continue; }
+  # docs/console.md: the messages (the solver's timing report among them) go to the standard
+  # output, only errors to the standard error, and a run without one leaves it empty.
+  [ -s "$run.err" ] && fail "the run of $(rel "$dataset") wrote to the standard error, which docs/console.md keeps for errors:
+$(head -n 5 "$run.err")"
   ran=$(sed -n 's/.*Simulation completed: .* simulated in \([0-9]*\) steps\..*/\1/p' <<<"$log" | tail -n 1)
   listing=$(ls "$run"/post_process/*_mc.csv 2>/dev/null | head -n 1)
   cracks=$([ -n "$listing" ] && echo $(($(wc -l <"$listing") - 1)))
@@ -187,18 +235,20 @@ for pair in "$root"/examples/*/README.md "$root/docs/quick-start.md=$root/exampl
 done
 
 # The output-file reference against the run it describes: the radial example with every switch
-# of its output page on (a generated grid, the fluid elements into fluid-elements.csv) and a
-# cluster pressure, a fracture area and a cluster flow rate history, run as two MPI processes
-# (the summary files come only from such a run).
+# of its output page on (a generated grid made from the items the reference gives for it, the
+# fluid elements into fluid-elements.csv) and a cluster pressure, a fracture area and a cluster
+# flow rate history, run as two MPI processes (the summary files come only from such a run).
+reference="$root/docs/output-files.md"
 outputs="$scratch/outputs"
 mkdir -p "$outputs"
-cat >"$scratch/outputs.items" <<'ITEMS'
+edge=$(tr '\n' ' ' <"$reference" | tr -s ' ' | grep -o '"output microcracks grid file edge" [0-9.]*[0-9]' | head -n 1 |
+  awk '{print $NF}')
+[ -n "$edge" ] || fail "docs/output-files.md gives no \"output microcracks grid file edge\" for the run it describes"
+cat >"$scratch/outputs.items" <<ITEMS
         <item name="output microcracks" type="bool">yes</item>
         <item name="output microcracks using grid file" type="bool">yes</item>
         <item name="output microcracks using generated grid" type="bool">yes</item>
-        <item name="output microcracks grid file edge" type="double">0.5</item>
-        <item name="output microcracks grid file lower extent" type="vector">-1.5,-1.5,-1.5</item>
-        <item name="output microcracks grid file upper extent" type="vector">1.5,1.5,1.5</item>
+        <item name="output microcracks grid file edge" type="double">${edge:-0.5}</item>
         <item name="output cluster fracture area" type="bool">yes</item>
         <item name="output cluster pressure" type="bool">yes</item>
         <item name="output cluster injection rate" type="bool">yes</item>
@@ -241,14 +291,15 @@ awk -v items="$scratch/outputs.items" -v histories="$scratch/outputs.histories" 
   { print }
   END { exit changed != 2 }' "$root/examples/radial-point-injection/radial.xml" >"$outputs/radial.xml" ||
   fail "the radial example has no output page or histories page to switch every output on in"
-reference="$root/docs/output-files.md"
 if ! command -v mpirun >/dev/null; then
   fail "mpirun is not installed: the output-file reference cannot be checked against a run over MPI"
 elif ! log=$(cd "$outputs" && env -u FRAXO_TEST_PLUGINS HOME="$scratch/outputs-home" OMPI_ALLOW_RUN_AS_ROOT=1 \
     OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1 timeout 600 \
-    mpirun --oversubscribe -np 2 "$build/bin/fraxo_cons_3.0" -in radial.xml -procs 1 -hist 100 2>&1); then
-  fail "the run with every output on failed: $(echo "$log" | tail -n 5)"
+    mpirun --oversubscribe -np 2 "$build/bin/fraxo_cons_3.0" -in radial.xml -procs 1 -hist 100 2>"$scratch/outputs.err"); then
+  fail "the run with every output on failed: $(tail -n 5 "$scratch/outputs.err")"
 else
+  [ -s "$scratch/outputs.err" ] && fail "the run with every output on over two MPI processes wrote to the standard error, which docs/console.md keeps for errors:
+$(head -n 5 "$scratch/outputs.err")"
   # The files the reference's tables name, as patterns of names: <name> is the dataset's,
   # <time> a number.
   grep '^|' "$reference" | grep -o '`[^`]*`' | tr -d '`' |
@@ -290,6 +341,11 @@ where the run writes
   done <"$scratch/outputs.blocks" >"$scratch/outputs.lines"
   [ -s "$scratch/outputs.lines" ] && fail "$(cat "$scratch/outputs.lines")"
   [ -s "$scratch/outputs.blocks" ] || fail "docs/output-files.md shows no file's lines"
+  # The blocks of the generated grid.
+  said=$(tr '\n' ' ' <"$reference" | tr -s ' ' | grep -o '[0-9][0-9,]* blocks in the run above' | tr -d ',' | awk '{print $1}')
+  made=$(grep -c '^C GRID BLOCK: ' "$outputs/post_process/radial_temp-grid.cor" 2>/dev/null)
+  [ -n "$said" ] && [ "$said" = "${made:-0}" ] ||
+    fail "docs/output-files.md says ${said:-no number of} blocks of the generated grid; the run made ${made:-none}"
 fi
 
 # The guides as the installation lays them out (the package holds the same): every link and

@@ -80,7 +80,7 @@ while IFS= read -r -d '' file; do
   if readelf -l "$file" 2>/dev/null | grep -q INTERP; then
     address=$(nm "$debug" | awk '$3 == "main" { print $1 }')
     where=$([ -n "$address" ] && addr2line -e "$debug" "0x$address")
-    [[ "$where" =~ ^([a-z]+/)?(\.\./)?(app|tools)/[^\ ]*main\.cpp:[0-9]+$ ]] ||
+    [[ "$where" =~ ^(\./)?(app|tools)/[^\ ]*main\.cpp:[0-9]+$ ]] ||
       fail "the debug file of $name gives main at: ${where:-nothing}"
   fi
 done < <(find "$unpacked" -type f -print0 | sort -z)
@@ -108,11 +108,23 @@ for prefix in "$root" "$build"; do
     holding=$(grep -rlF -- "$prefix" "$tree")
     [ -z "$holding" ] || fail "files name the build path $prefix: ${holding//"$tree"/}"
   done
+  # The strings are read whole before they are searched: a search that stops at the first match
+  # would end readelf early, and the pipeline's failure would hide the match.
   while IFS= read -r -d '' debug; do
-    readelf -z -p .debug_str -p .debug_line_str "$debug" 2>/dev/null | grep -qF -- "$prefix" &&
-      fail "the debug information in ${debug#"$debug_root"} names the build path $prefix"
+    strings=$(readelf -z -p .debug_str -p .debug_line_str "$debug" 2>/dev/null)
+    grep -qF -- "$prefix" <<<"$strings" &&
+      fail "the debug information in ${debug#"$debug_root"} names the build path $prefix: $(grep -m 1 -F -- "$prefix" <<<"$strings")"
   done < <(find "$debug_root/usr/lib/debug" -type f -print0)
 done
+# Nor a folder named otherwise: the compiler's working folder is no absolute path, and no file
+# name leads out of it, or out of the build folder and into the tree by the machine's folders.
+while IFS= read -r -d '' debug; do
+  places=$(readelf --debug-dump=info "$debug" 2>/dev/null | sed -n 's/.*DW_AT_comp_dir *:.*): //p' | sort -u)
+  grep -q '^/' <<<"$places" && fail "the debug information in ${debug#"$debug_root"} names the folder $(grep -m 1 '^/' <<<"$places")"
+  names=$(readelf -z -p .debug_line_str "$debug" 2>/dev/null)
+  grep -q '\]  \.\./\|\]  build/[^ ]*\.\./\.\./' <<<"$names" &&
+    fail "the debug information in ${debug#"$debug_root"} names a file by the folders around the tree: $(grep -m 1 '\]  \.\./\|\]  build/.*\.\./\.\./' <<<"$names")"
+done < <(find "$debug_root/usr/lib/debug" -type f -print0)
 
 # As Debian policy asks: a copyright file and the compressed changelog beside the guides, a
 # manual page for every program on the PATH, a maintainer that can be written to, and no
@@ -167,7 +179,11 @@ types=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$entry")
 for type in ${types//;/ }; do
   grep -q "<mime-type type=\"$type\">" "$unpacked/usr/share/mime/packages/fraxo.xml" || fail "no file type $type"
 done
-grep -q '<glob pattern="\*.prj"/>' "$unpacked/usr/share/mime/packages/fraxo.xml" || fail "no glob for project files"
+# Project files and page states by their first bytes, with no glob that would claim every
+# ".prj" file (another program's, a map projection's, as well).
+grep -q '<match type="string" value="\\x12Gq#a\\xba\\xdc\\xfe" offset="0"/>' "$unpacked/usr/share/mime/packages/fraxo.xml" ||
+  fail "no magic rule for project files"
+grep -q '\*\.prj' "$unpacked/usr/share/mime/packages/fraxo.xml" && fail "a glob claims every .prj file"
 # Datasets by their root element; other XML files keep their type ("*.xml" only at a low weight).
 grep -q '<root-XML namespaceURI="" localName="VERivaderad"/>' "$unpacked/usr/share/mime/packages/fraxo.xml" \
   || fail "no root element for datasets"

@@ -4,12 +4,14 @@
 //
 // Writes <share folder>/applications/fraxo.desktop, a menu entry that starts the program at
 // <program path> (its installed path) with the program's icon "fraxo", and
-// <share folder>/mime/packages/fraxo.xml, the file types of the page state and of the dataset.
+// <share folder>/mime/packages/fraxo.xml, the file types of the project file and page state
+// (known by their first bytes) and of the dataset.
 // Both are the texts that the program's own registration with the desktop writes for one user,
 // made by the same functions from the same types; only the menu entry's icon, categories and
 // the keywords a desktop's search finds it by are added.  The install step runs it with the installation's prefix.
 
 #include "desktopfiletypes.h"
+#include "framework/src/projectfilestart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +27,8 @@ namespace {
 const QString kProgramName = QStringLiteral("Fraxo");
 const QStringList kSuffixes{QStringLiteral("prj")};
 const QList<didodave::win32::DesktopXmlType> kXmlTypes{fraxo::datasetDesktopType()};
+// Project files and page states by their first bytes, as the program registers them.
+const didodave::win32::DesktopSuffixStarts kStarts{{kSuffixes.front(), didodave::projectfile::starts()}};
 
 bool write(const QString& path, const QByteArray& bytes) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()) || QFileInfo(path).isSymLink()) return false;
@@ -57,7 +61,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fraxo_desktopfiles: cannot write %s\n", qPrintable(entry));
         return 1;
     }
-    if (!write(package, didodave::win32::desktopMimePackage(kProgramName, kSuffixes, kXmlTypes))) {
+    if (!write(package, didodave::win32::desktopMimePackage(kProgramName, kSuffixes, kXmlTypes, kStarts))) {
         std::fprintf(stderr, "fraxo_desktopfiles: cannot write %s\n", qPrintable(package));
         return 1;
     }

@@ -12,6 +12,7 @@ ConsoleOutput::ConsoleOutput(std::FILE* out, std::FILE* err, bool progressLine)
 
 void ConsoleOutput::print(std::FILE* stream, const char* prefix, const QString& message) {
     if (!isOutputActive()) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
     closeProgressLine();
     // Messages may end with line feeds of their own; blank tails would only add empty lines.
     QString text = message;
@@ -44,11 +45,24 @@ void ConsoleOutput::warning(const QString& message, unsigned int, int, const QSt
 void ConsoleOutput::error(const QString& message, int, const QString&, bool) { print(err_, "*** ", message); }
 
 void ConsoleOutput::progress(int percent, const QString& text) {
-    if (!isOutputActive() || !progressLine_) return;
+    if (!isOutputActive()) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (percent == ProgressBegin) {
         closeProgressLine();
         title_ = text;
+        tenthsShown_ = 0;
         percent = 0;
+    }
+    if (!progressLine_) {
+        // A line for each further tenth, and the end of a phase that showed one.
+        const int tenths = percent >= ProgressEnd ? 10 : qBound(0, percent, 100) / 10;
+        if (tenths <= tenthsShown_ || (percent >= ProgressEnd && tenthsShown_ == 0)) return;
+        tenthsShown_ = tenths;
+        const QString step = text.trimmed();
+        const QString label =
+            percent >= ProgressEnd || step.isEmpty() || step == title_ ? title_ : title_ + QStringLiteral(" ") + step;
+        write(out_, "--- " + label.toUtf8() + ' ' + QByteArray::number(tenths * 10) + "%\n");
+        return;
     }
     if (percent >= ProgressEnd) {
         if (lineOpen_) write(out_, "\r" + title_.toUtf8() + " 100%\n");
@@ -69,6 +83,12 @@ void ConsoleOutput::waitNotice(bool show, const QString& text) {
 void ConsoleOutput::cyclingOutput(unsigned int type, const QStringList& list) {
     // Titles and rows of the cycling output as tab-separated lines; the end marker has none.
     if (type <= 1 && !list.isEmpty()) information(list.join(QLatin1Char('\t')));
+}
+
+void ConsoleOutput::logMessage(QtMsgType type, const QString& text) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closeProgressLine();
+    write(type == QtDebugMsg || type == QtInfoMsg ? out_ : err_, text.toUtf8() + '\n');
 }
 
 void ConsoleOutput::closeProgressLine() {

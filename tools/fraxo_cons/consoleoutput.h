@@ -1,8 +1,12 @@
 #pragma once
 // The console's output sink: information lines on the standard output with "--- ", warnings
 // with "+++ ", errors on the standard error with "*** " (every line of a message carries the
-// prefix).  Progress reports become one line that rewrites itself, and only on a terminal: in
-// a job's log file they would be noise.
+// prefix).  Progress reports become one line that rewrites itself on a terminal; elsewhere (a
+// log file, a pipe, and under an MPI launcher, which hands its processes a terminal of its own
+// whatever it writes to) each report that reaches a further tenth of its phase is a line
+// "--- <phase> <n>%", so that a log shows how far a long run has come and holds no escape
+// codes.  The solver's own messages (its timing report and notes, written through Qt's message
+// log) go to the standard output as they are, Qt's warnings to the standard error.
 //
 // A write to the standard output that fails (a full disk, a closed pipe) is reported once to
 // the handler given, and nothing more is written there: a transcript with holes would pass
@@ -11,15 +15,18 @@
 #include "pelmar005_64/ikerneloutput.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <functional>
+#include <mutex>
 
 namespace fraxocons {
 
 class ConsoleOutput final : public kavoro::IKernelOutput {
 public:
-    // out and err are borrowed; progressLine says whether progress is drawn.
+    // out and err are borrowed; progressLine says whether progress is drawn as a line that
+    // rewrites itself (out is a terminal that the user reads) or written as plain lines.
     ConsoleOutput(std::FILE* out, std::FILE* err, bool progressLine);
 
     void information(const QString& message) override;
@@ -28,6 +35,9 @@ public:
     void progress(int percent, const QString& text) override;
     void waitNotice(bool show, const QString& text) override;
     void cyclingOutput(unsigned int type, const QStringList& list) override;
+    // A message of Qt's message log, formatted as Qt formats it: debug and information on the
+    // standard output, warnings and worse on the standard error.  Any thread may call it.
+    void logMessage(QtMsgType type, const QString& text);
 
     // Called at the first write to the standard output that fails, with the system's reason.
     void setWriteFailureHandler(std::function<void(const QString&)> handler) { onWriteFailure_ = std::move(handler); }
@@ -47,6 +57,9 @@ private:
     bool progressLine_;
     bool lineOpen_ = false;
     QString title_;
+    int tenthsShown_ = 0;  // of the current phase, as plain lines
+    // The log's messages may come from the solver's worker threads.
+    std::mutex mutex_;
     QString writeError_;
     std::function<void(const QString&)> onWriteFailure_;
 };

@@ -473,13 +473,29 @@ int ConsoleRun::loadDataset() {
     return ExitSuccess;
 }
 
+namespace {
+
+// Why the post-processing could not generate the microcrack grid it asks for; empty when it
+// asks for none or can make it.  Checked before the run, so that a run is not lost to it.
+QString generatedGridRefusal(const voduzavavedur::ModelData& model, const PostProcess& p) {
+    if (!p.outputMcUsingGrid() || !p.outputMcGridGenerate()) return {};
+    return voduzavavedur::generatedGridProblem(model, p.outputMcGridExtent(), p.outputMcGridEdge());
+}
+
+} // namespace
+
 int ConsoleRun::verify() {
     QStringList errors;
     QStringList warnings;
     kernel_.verifyData(&model_, errors, warnings);
+    if (batch_.items.empty())
+        if (const QString grid = generatedGridRefusal(model_, study_.ppOutput().postProcess()); !grid.isEmpty())
+            errors << grid;
     for (std::size_t i = 0; i < batch_.items.size(); ++i) {
         QStringList stepErrors;
         kernel_.verifyItemData(&model_, &batch_.items[i], stepErrors, warnings);
+        if (const QString grid = generatedGridRefusal(model_, batch_.items[i].postProcess); !grid.isEmpty())
+            stepErrors << grid;
         for (const QString& text : stepErrors)
             errors << QStringLiteral("Batch step %1 '%2': %3").arg(i + 1).arg(batch_.items[i].description, text);
     }
@@ -852,7 +868,8 @@ int ConsoleRun::postProcess(const PostProcess& process, const QString& currentDa
                                                        QFileInfo(currentDataset).baseName());
     if (failures.isEmpty()) return ExitSuccess;
     error(QStringLiteral("The post-processing files of %1 were not all written:").arg(what));
-    for (const QString& line : failures.split(QLatin1Char('\n'))) error(line);
+    for (const QString& line : failures.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty()) error(line);
     return ExitOutputNotWritten;
 }
 

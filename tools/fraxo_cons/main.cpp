@@ -24,14 +24,32 @@
 
 namespace {
 
+constexpr const char* kLauncherRankVariables[] = {"OMPI_COMM_WORLD_RANK", "PMIX_RANK", "PMI_RANK"};
+
 // The rank that an MPI launcher gives this process, read before MPI is started: 0 when the
 // program was not started by a launcher.
 int launcherRank() {
-    for (const char* name : {"OMPI_COMM_WORLD_RANK", "PMIX_RANK", "PMI_RANK"}) {
+    for (const char* name : kLauncherRankVariables) {
         const QByteArray value = qgetenv(name);
         if (!value.isEmpty()) return value.toInt();
     }
     return 0;
+}
+
+// Whether an MPI launcher started this process, read before MPI is started.  The launcher gives
+// its processes a terminal of its own for their output, whether it writes to a terminal or to
+// a log file.
+bool startedByLauncher() {
+    for (const char* name : kLauncherRankVariables)
+        if (!qEnvironmentVariableIsEmpty(name)) return true;
+    return false;
+}
+
+// The sink that Qt's message log writes to while the program runs.
+fraxocons::ConsoleOutput* logSink = nullptr;
+
+void logToConsole(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (logSink != nullptr) logSink->logMessage(type, qFormatLogMessage(type, context, message));
 }
 
 // Every rank leaves with the worst status of all, so that mpirun and the scheduler see the
@@ -45,6 +63,8 @@ int agreedStatus(int status) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Read before MPI starts, which sets the same variables in a process started alone.
+    const bool launched = startedByLauncher();
     // The command line is checked before MPI starts: a mistake or -h ends every process the
     // same way at once, and the launcher's first process alone prints.
     {
@@ -85,8 +105,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString problem;
     const fraxocons::ConsoleOptions options = *fraxocons::parseOptions(app.arguments().mid(1), problem);
-    fraxocons::ConsoleOutput output(stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
+    fraxocons::ConsoleOutput output(stdout, stderr, ::isatty(STDOUT_FILENO) == 1 && !launched);
     output.setOutputActive(rank == 0);
+    // The solver's timing report and notes are messages: they go with the others to the
+    // standard output.
+    logSink = &output;
+    const QtMessageHandler qtHandler = qInstallMessageHandler(logToConsole);
     // The kernel starts its pool of worker threads as it is made, with the count the run asks
     // for: a pool of one thread per processor first would fail where the system allows the
     // threads of a smaller -procs.
@@ -123,6 +147,8 @@ int main(int argc, char** argv) {
         output.setWriteFailureHandler({});
     }
     kernel.reset();
+    qInstallMessageHandler(qtHandler);
+    logSink = nullptr;
     status = agreedStatus(status);
     MPI_Finalize();
     return status;

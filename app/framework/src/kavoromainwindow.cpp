@@ -15,6 +15,7 @@
 #include "guikernelcommunication.h"
 #include "guitextio.h"
 #include "printpage.h"
+#include "projectfilestart.h"
 #include "terminalmodule.h"
 #include "terminalpage.h"
 #include "userinterface.h"
@@ -83,10 +84,10 @@ namespace {
 
 constexpr QEvent::Type kStartupEvent = QEvent::User;  // 1000
 constexpr int kStateVersion = 2;
-const QString kBlockName = QStringLiteral("KavoroMainWindow");
+const QString kBlockName = projectfile::windowBlockName();
 // The project file's magic, raw, and the older variant without the version block.
-constexpr char kMagic[8] = {0x12, 0x47, 0x71, 0x23, 0x61, char(0xBA), char(0xDC), char(0xFE)};
-constexpr char kOldMagic[8] = {0x11, 0x47, 0x71, 0x23, 0x61, char(0xBA), char(0xDC), char(0xFE)};
+constexpr const char* kMagic = projectfile::kMagic;
+constexpr const char* kOldMagic = projectfile::kOldMagic;
 constexpr qint32 kProjectStreamVersion = 11;
 
 QString projectName() {
@@ -421,7 +422,9 @@ void KavoroMainWindow::registerWithDesktop() {
     KavoroApplication* app = KavoroApplication::instance();
     const QStringList suffixes{GuiInterface::fileExtension(QStringLiteral("prj"))};
     const QString name = app != nullptr ? app->programName() : QString();
-    if (!win32::registerWithDesktop(suffixes, QStringList(), name, desktopXmlTypes()))
+    // Project files and page states are known by their first bytes, not by the suffix alone.
+    if (!win32::registerWithDesktop(suffixes, QStringList(), name, desktopXmlTypes(),
+                                    {{suffixes.front(), projectfile::starts()}}))
         warning(this, app != nullptr ? app->programTitle(false) : QCoreApplication::applicationName(),
                 QStringLiteral("Registration failed!"), QMessageBox::Ok);
 }

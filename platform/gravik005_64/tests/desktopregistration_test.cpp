@@ -24,6 +24,11 @@ using didodave::win32::desktopMimePackage;
 using didodave::win32::registerWithDesktop;
 
 const DesktopXmlType kDataset{QStringLiteral("dataset"), QStringLiteral("Fraxo dataset"), QStringLiteral("VERivaderad")};
+// Two kinds of project file: one with a binary magic, one that starts with zero bytes and a
+// name, as a stream's text does.
+const QByteArray kProjectMagic("\x12Gq#a\xba\xdc\xfe", 8);
+const QByteArray kStateStart("\0\0\0\x0c\0K\0a\0v\0o\0\\\0M", 16);
+const didodave::win32::DesktopSuffixStarts kProjectStarts{{QStringLiteral("prj"), {kProjectMagic, kStateStart}}};
 
 // Runs an installed tool; its output, or a null text when the tool is not installed or failed.
 QString runTool(const QString& tool, const QStringList& arguments, const QByteArray& input = {},
@@ -98,6 +103,17 @@ TEST(DesktopRegistration, RefusedRequestsWriteNothing) {
         EXPECT_FALSE(registerWithDesktop({QStringLiteral("prj")}, {}, QStringLiteral("Fraxo"), {t}))
             << t.name.toStdString() << " " << t.rootElement.toStdString();
         EXPECT_TRUE(QDir(home.path()).isEmpty()) << t.name.toStdString();
+    }
+    // Starts that would claim every file, or name a suffix that is not registered.
+    const didodave::win32::DesktopSuffixStarts refusedStarts[] = {
+        {{QStringLiteral("prj"), {}}},
+        {{QStringLiteral("prj"), {kProjectMagic, QByteArray()}}},
+        {{QStringLiteral("sav"), {kProjectMagic}}},
+    };
+    for (const auto& starts : refusedStarts) {
+        EXPECT_FALSE(registerWithDesktop({QStringLiteral("prj")}, {}, QStringLiteral("Fraxo"), {}, starts))
+            << starts.firstKey().toStdString();
+        EXPECT_TRUE(QDir(home.path()).isEmpty()) << starts.firstKey().toStdString();
     }
     // A program name with blanks and signs keeps its letters and digits for the file names.
     EXPECT_TRUE(registerWithDesktop({QStringLiteral("prj")}, {}, QStringLiteral("Fraxo 3.0 (test)")));
@@ -236,18 +252,30 @@ TEST(DesktopRegistration, AProgramPathWithALineBreakIsNotRegistered) {
     }
 }
 
-// A dataset type beside the project suffix: one package, one entry naming both types; the
-// desktop's tools (where installed) accept the package, and its type lookup gives the type to
-// a file with the root element (a comment before it) and leaves other XML files theirs.
-TEST(DesktopRegistration, AnXmlTypeIsKnownByItsRootElementAndLeavesOtherXmlFilesAlone) {
-    const QByteArray package = desktopMimePackage(QStringLiteral("Fraxo"), {QStringLiteral("prj")}, {kDataset});
-    for (const char* part : {R"(<mime-type type="application/x-fraxo-prj">)", R"(<glob pattern="*.prj"/>)",
+// A dataset type beside the project suffix, as the program registers them: one package, one
+// entry naming both types.  A suffix without starts has a glob; the project suffix, known by
+// its files' first bytes, has a magic rule in place of the glob.  The desktop's tools (where
+// installed) accept the package, and its type lookup gives the dataset type to a file with the
+// root element (a comment before it) and the project type to files that start as a project
+// file does, whatever their name, and leaves other XML files and another program's ".prj" file
+// (a map projection's text) the types they have.
+TEST(DesktopRegistration, TypesAreKnownByTheirFilesContentAndLeaveOtherFilesAlone) {
+    const QByteArray globbed = desktopMimePackage(QStringLiteral("Fraxo"), {QStringLiteral("prj")}, {kDataset});
+    EXPECT_TRUE(globbed.contains(R"(<glob pattern="*.prj"/>)")) << globbed.toStdString();
+    EXPECT_FALSE(globbed.contains("<magic priority=\"80\">\n            <match type=\"string\" value=\"\\x12"))
+        << globbed.toStdString();
+    const QByteArray package =
+        desktopMimePackage(QStringLiteral("Fraxo"), {QStringLiteral("prj")}, {kDataset}, kProjectStarts);
+    for (const char* part : {R"(<mime-type type="application/x-fraxo-prj">)", "<comment>Fraxo prj file</comment>",
+                             R"(<match type="string" value="\x12Gq#a\xba\xdc\xfe" offset="0"/>)",
+                             R"(<match type="string" value="\x00\x00\x00\x0c\x00K\x00a\x00v\x00o\x00\x5c\x00M" offset="0"/>)",
                              R"(<mime-type type="application/x-fraxo-dataset">)", "<comment>Fraxo dataset</comment>",
                              R"(<sub-class-of type="application/xml"/>)",
                              R"(<root-XML namespaceURI="" localName="VERivaderad"/>)",
                              R"(<glob pattern="*.xml" weight="10"/>)",
                              R"(<match type="string" value="&lt;VERivaderad" offset="0:4096"/>)"})
         EXPECT_TRUE(package.contains(part)) << part << "\n" << package.toStdString();
+    EXPECT_FALSE(package.contains("*.prj")) << "a name alone would claim every such file\n" << package.toStdString();
     const QString entry = QString::fromUtf8(
         desktopEntry(QStringLiteral("Fraxo"), QStringLiteral("/usr/bin/fraxo300"), {QStringLiteral("prj")}, QString(),
                      QString(), {kDataset}));
@@ -262,18 +290,20 @@ TEST(DesktopRegistration, AnXmlTypeIsKnownByItsRootElementAndLeavesOtherXmlFiles
     const QByteArray before = qgetenv("XDG_DATA_HOME");
     const bool hadBefore = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    ASSERT_TRUE(registerWithDesktop({QStringLiteral("prj")}, {}, QStringLiteral("Fraxo"), {kDataset}));
+    ASSERT_TRUE(registerWithDesktop({QStringLiteral("prj")}, {}, QStringLiteral("Fraxo"), {kDataset}, kProjectStarts));
     EXPECT_EQ(readFile(home.filePath(QStringLiteral("mime/packages/fraxo.xml"))), package);
     if (hadBefore)
         qputenv("XDG_DATA_HOME", before);
     else
         qunsetenv("XDG_DATA_HOME");
     if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) return;
-    // The registration ran the tool: its tables hold the root element, the globs and the kind.
+    // The registration ran the tool: its tables hold the root element, the globs, the kind and
+    // the project type's magic, and no glob for the project suffix.
     EXPECT_TRUE(readFile(home.filePath(QStringLiteral("mime/XMLnamespaces"))).contains(" VERivaderad application/x-fraxo-dataset"));
     const QByteArray globs = readFile(home.filePath(QStringLiteral("mime/globs2")));
     EXPECT_TRUE(globs.contains("10:application/x-fraxo-dataset:*.xml")) << globs.toStdString();
-    EXPECT_TRUE(globs.contains("50:application/x-fraxo-prj:*.prj")) << globs.toStdString();
+    EXPECT_FALSE(globs.contains("*.prj")) << globs.toStdString();
+    EXPECT_TRUE(readFile(home.filePath(QStringLiteral("mime/magic"))).contains("[80:application/x-fraxo-prj]"));
     EXPECT_TRUE(readFile(home.filePath(QStringLiteral("mime/subclasses"))).contains("application/x-fraxo-dataset application/xml"));
 
     if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()) return;
@@ -293,7 +323,11 @@ TEST(DesktopRegistration, AnXmlTypeIsKnownByItsRootElementAndLeavesOtherXmlFiles
                             "</VERivaderad>\n"),
          "application/x-fraxo-dataset"},
         {write("notes.xml", "<?xml version=\"1.0\"?>\n<notes>VERivaderad</notes>\n"), "application/xml"},
-        {write("view.prj", QByteArray("\0\1\2\3 page state", 16)), "application/x-fraxo-prj"},
+        {write("study.prj", kProjectMagic + QByteArray("\x0b\0\0\0 project", 12)), "application/x-fraxo-prj"},
+        {write("view.prj", kStateStart + QByteArray("\0\0\0\2 page state", 15)), "application/x-fraxo-prj"},
+        {write("copy of a project", kProjectMagic + QByteArray("\x0b\0\0\0", 4)), "application/x-fraxo-prj"},
+        {write("projection.prj", "PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\"]]"), "text/plain"},
+        {write("other.prj", QByteArray("\0\1\2\3 other data", 16)), "application/octet-stream"},
     };
     for (const Case& c : cases) {
         const QString info = runTool(QStringLiteral("gio"), {QStringLiteral("info"), QStringLiteral("-a"),

@@ -73,10 +73,10 @@ Outcome runConsole(const QStringList& arguments, const QString& folder = QString
     return outcomeOf(process, timeoutMs);
 }
 
-// Runs the program with a terminal as its standard output and error; returns what the terminal
-// received, and the exit status in status.
-QByteArray runOnTerminal(const QStringList& arguments, int& status) {
-    QList<QByteArray> words{QByteArray(FRAXO_CONS_PROGRAM)};
+// Runs program (the console program unless named) with a terminal as its standard output and
+// error; returns what the terminal received, and the exit status in status.
+QByteArray runOnTerminal(const QStringList& arguments, int& status, const char* program = FRAXO_CONS_PROGRAM) {
+    QList<QByteArray> words{QByteArray(program)};
     for (const QString& a : arguments) words << a.toLocal8Bit();
     std::vector<char*> argv;
     for (QByteArray& w : words) argv.push_back(w.data());
@@ -84,6 +84,9 @@ QByteArray runOnTerminal(const QStringList& arguments, int& status) {
     int terminal = -1;
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child == 0) {
+        // mpirun refuses to run as root unless told (the tests may run as root).
+        ::setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+        ::setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -113,6 +116,10 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 QByteArray smallCube() { return readFile(QStringLiteral(FRAXO_CONS_TEST_DATA "/smallcube.xml")); }
+
+QByteArray radialExample() {
+    return readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
+}
 
 // The small cube with a borehole at its centre whose one injection row ends at finishSeconds:
 // a single run lasts that long.  Fluid flow stays off, so the run is mechanical.  studyOutput
@@ -406,6 +413,12 @@ TEST_F(ConsoleTest, SingleRunWritesTheResultsDatasetAndItsModelStateBesideTheDat
     // The run lasts to the end of the injection row.
     EXPECT_TRUE(o.out.contains("--- Started Simulation - Time: 0.0001 seconds")) << o.out.toStdString();
     EXPECT_TRUE(o.out.contains("--- Simulation completed:")) << o.out.toStdString();
+    // The solver's timing report is a message like the others; nothing went wrong, so the
+    // standard error stays empty.
+    EXPECT_TRUE(o.out.contains(QRegularExpression("\\n Total cycle time = \\S+ +seconds, +total steps = +\\d+\\n")))
+        << o.out.toStdString();
+    EXPECT_TRUE(o.out.contains("FD  time")) << o.out.toStdString();
+    EXPECT_EQ(o.err, QString());
 
     // ".xml" is matched in any case and replaced by "_results.xml".
     const QString results = path("cube_results.xml");
@@ -617,22 +630,34 @@ TEST_F(ConsoleTest, AResultsDatasetIsNotRunOnAndEndsWithStatusSix) {
     EXPECT_EQ(filesInFolder(), before) << "no results of the results";
 }
 
-TEST_F(ConsoleTest, ProgressIsDrawnOnATerminalOnly) {
-    const QString file = dataset(pumpingCube("1e-5"));
+// The lines "--- <phase> <n>%" of a log: the cycle's at each tenth it reached, at most once.
+QStringList plainProgress(const QString& out, const char* phase) {
+    return out.split('\n').filter(QRegularExpression(QStringLiteral("^--- %1 \\d+%$")
+                                                         .arg(QRegularExpression::escape(QLatin1String(phase)))));
+}
+
+TEST_F(ConsoleTest, ProgressRewritesOneLineOnATerminalAndIsPlainLinesInALog) {
+    // A run of the cube long enough for the cycle to report each tenth.
+    const QString file = dataset(pumpingCube("1e-3"));
     const Outcome piped = runConsole({"-in", file, "-procs", "2"});
     EXPECT_TRUE(piped.out.contains("--- Simulation completed:")) << piped.out.toStdString();
-    EXPECT_FALSE(piped.out.contains('\r')) << "no progress line in a log";
-    EXPECT_FALSE(piped.out.contains("Cycling...")) << piped.out.toStdString();
+    EXPECT_FALSE(piped.out.contains('\r')) << "no line that rewrites itself in a log";
+    EXPECT_FALSE(piped.out.contains(QChar(0x1b))) << "no escape codes in a log";
+    EXPECT_EQ(plainProgress(piped.out, "Cycling..."),
+              (QStringList{"--- Cycling... 10%", "--- Cycling... 20%", "--- Cycling... 30%", "--- Cycling... 40%",
+                           "--- Cycling... 50%", "--- Cycling... 60%", "--- Cycling... 70%", "--- Cycling... 80%",
+                           "--- Cycling... 90%", "--- Cycling... 100%"}))
+        << piped.out.toStdString();
 
     QDir(folder.path()).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(folder.path()));
-    ASSERT_TRUE(writeFile(file, pumpingCube("1e-5")));
+    ASSERT_TRUE(writeFile(file, pumpingCube("1e-3")));
     int status = -1;
     const QByteArray shown = runOnTerminal({"-in", file, "-procs", "2"}, status);
     EXPECT_EQ(status, piped.status);
-    // The cycle's report rewrites one line and ends it at 100 %.
-    EXPECT_TRUE(shown.contains("\rCycling...")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("Cycling... 100%")) << shown.toStdString();
+    // The cycle's report rewrites one line, clearing what the line held before.
+    EXPECT_TRUE(shown.contains("\r\x1b[KCycling...")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("--- Cycling...")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("--- Simulation completed:")) << shown.toStdString();
 }
 
@@ -832,20 +857,85 @@ TEST_F(ConsoleTest, DepletionFilesThatCannotBeTakenEndTheRunBeforeTheirStep) {
     }
 }
 
-// A generated grid for the microcracks whose step gives it no extent (or one at infinity)
-// ends the post-processing with the reason, not in a loop that eats the memory.
-TEST_F(ConsoleTest, AGeneratedGridWithoutExtentEndsThePostProcessingWithItsReason) {
-    const QByteArray grid = "<item name=\"output microcracks using grid file\" type=\"bool\">yes</item>"
-                            "<item name=\"output microcracks using generated grid\" type=\"bool\">yes</item>"
-                            "<item name=\"output microcracks grid file edge\">0.5</item>";
-    const QString file = dataset(smallCubeWithBatch(batchStep(1, "only", "0.0001", grid)));
-    const Outcome o = runConsole({"-in", file, "-procs", "2"});
-    EXPECT_TRUE(o.finished);
-    EXPECT_EQ(o.status, 5) << o.out.toStdString() << o.err.toStdString();
-    EXPECT_TRUE(o.err.contains("*** The post-processing files of batch step 1 'only' were not all written:"))
-        << o.err.toStdString();
-    EXPECT_TRUE(o.err.contains("was not created: The grid's box (")) << o.err.toStdString();
-    EXPECT_TRUE(QDir(path("post_process")).entryList({"*grid*"}, QDir::Files).isEmpty());
+// The output items of a microcrack grid that the post-processing generates, in blocks of edge.
+QByteArray generatedGrid(const char* edge) {
+    return QByteArray("<item name=\"output microcracks using grid file\" type=\"bool\">yes</item>"
+                      "<item name=\"output microcracks using generated grid\" type=\"bool\">yes</item>"
+                      "<item name=\"output microcracks grid file edge\">") +
+           edge + "</item>";
+}
+
+// A generated grid for the microcracks without extent items, or with the template's zeros,
+// covers the model's box: the radial example's 3 m block in blocks of 1 m, listed with the
+// microcracks of each block.
+TEST_F(ConsoleTest, AGeneratedGridWithoutExtentsCoversTheModelsBox) {
+    const QByteArray grid = generatedGrid("1");
+    const QByteArray zeros = "<item name=\"output microcracks grid file lower extent\" type=\"vector\">0.0,0.0,0.0</item>"
+                             "<item name=\"output microcracks grid file upper extent\" type=\"vector\">0.0,0.0,0.0</item>";
+    const QByteArray output = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
+    for (const QByteArray& extents : {QByteArray(), zeros}) {
+        SCOPED_TRACE(extents.isEmpty() ? "no extent items" : "the template's zeros");
+        QDir(folder.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        QByteArray bytes = radialExample();
+        ASSERT_TRUE(bytes.contains(output));
+        const QString file = dataset(bytes.replace(output, output + grid + extents), "radial.xml");
+        const Outcome o = runConsole({"-in", file, "-procs", "2", "-hist", "100"});
+        ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        const QStringList lines = linesOf(path("post_process/radial_temp-grid.cor"));
+        EXPECT_EQ(lines.filter(QRegularExpression("^C GRID BLOCK: ")).size(), 27);
+        // The first block's upper face starts at the model's corner west, north and at the top.
+        EXPECT_EQ(lines.value(1), QStringLiteral("-3.000   1.500   0.000   -2.000   1.500   0.000"));
+        const QStringList statistics = QDir(path("post_process")).entryList({"radial_*_mc-grid.csv"}, QDir::Files);
+        ASSERT_EQ(statistics.size(), 1) << statistics.join(' ').toStdString();
+        EXPECT_EQ(linesOf(path("post_process/") + statistics[0]).filter(QRegularExpression("^\\d+,\\d+,\\d+,")).size(),
+                  27);
+    }
+}
+
+// Extents that make no grid (one of the two missing, a box turned inside out) and an edge of 0
+// are refused before the run, quoting the items as the step gives them, and nothing is written.
+TEST_F(ConsoleTest, AGeneratedGridThatCannotBeMadeIsRefusedBeforeTheRun) {
+    const auto item = [](const char* which, const char* corner) {
+        return QByteArray("<item name=\"output microcracks grid file ") + which + " extent\" type=\"vector\">" + corner +
+               "</item>";
+    };
+    const struct {
+        const char* name;
+        QByteArray items;
+        const char* edge;
+        const char* refusal;
+    } cases[] = {
+        {"the lower extent alone", item("lower", "-4,-2,-4"), "1",
+         "The microcrack grid to generate has \"output microcracks grid file lower extent\" -4,-2,-4 but no "
+         "\"output microcracks grid file upper extent\": give both extents, or neither for a grid over the model's "
+         "box."},
+        {"the upper extent alone", item("upper", "0,2.5,0"), "1",
+         "The microcrack grid to generate has \"output microcracks grid file upper extent\" 0,2.5,0 but no "
+         "\"output microcracks grid file lower extent\": give both extents"},
+        {"a box turned inside out", item("lower", "0,2,0") + item("upper", "-4,-2,-4"), "1",
+         "The microcrack grid cannot be generated from \"output microcracks grid file lower extent\" 0,2,0, "
+         "\"output microcracks grid file upper extent\" -4,-2,-4 and \"output microcracks grid file edge\" 1: The "
+         "grid's box (0 to -4, 2 to -2, 0 to -4) is empty"},
+        {"an edge of 0 over the model's box", {}, "0",
+         "The microcrack grid cannot be generated from the model's box and \"output microcracks grid file edge\" 0: "
+         "Invalid grid edge 0: it must be greater than 0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const QByteArray grid = generatedGrid(c.edge) + c.items;
+        const QString file = dataset(smallCubeWithBatch(batchStep(1, "only", "0.0001", grid)));
+        const Outcome o = runConsole({"-in", file, "-procs", "2"});
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.status, 4) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(QStringLiteral("*** Batch step 1 'only': ") + QLatin1String(c.refusal)))
+            << o.err.toStdString();
+        EXPECT_FALSE(o.out.contains("Simulation completed")) << o.out.toStdString();
+        EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
+        EXPECT_FALSE(QFileInfo::exists(path("post_process")));
+    }
 }
 
 TEST_F(ConsoleTest, APostProcessingFileThatIsNotWrittenEndsWithTheOutputStatus) {
@@ -858,7 +948,11 @@ TEST_F(ConsoleTest, APostProcessingFileThatIsNotWrittenEndsWithTheOutputStatus) 
     EXPECT_EQ(o.status, 5) << o.out.toStdString() << o.err.toStdString();
     EXPECT_TRUE(o.err.contains("*** The post-processing files of batch step 1 'only' were not all written:"))
         << o.err.toStdString();
-    EXPECT_TRUE(o.err.contains("There are no history records available")) << o.err.toStdString();
+    // Each reason is an error, printed once, and not a message as well.
+    EXPECT_EQ(o.err.count("*** Export History. There are no history records available"), 1) << o.err.toStdString();
+    EXPECT_FALSE(o.out.contains("There are no history records available")) << o.out.toStdString();
+    EXPECT_FALSE(o.err.contains(QRegularExpression("^\\*\\*\\* *$", QRegularExpression::MultilineOption)))
+        << o.err.toStdString();
     EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"}) << "no results dataset after a failed step";
     const QStringList processed = QDir(path("post_process")).entryList(QDir::Files);
     ASSERT_EQ(processed.size(), 1) << processed.join(' ').toStdString();
@@ -882,7 +976,7 @@ TEST_F(ConsoleTest, AFlatJointModelIsBuiltAndRun) {
     const Outcome o = runConsole({"-in", file, "-procs", "2"});
     EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
     EXPECT_FALSE(o.err.contains("***")) << o.err.toStdString();
-    EXPECT_TRUE(o.err.contains("Step Count = ")) << "the batch step cycled: " << o.err.toStdString();
+    EXPECT_TRUE(o.out.contains("Step Count = ")) << "the batch step cycled: " << o.out.toStdString();
     EXPECT_FALSE(o.out.contains("cannot make")) << o.out.toStdString();
 }
 
@@ -1710,6 +1804,21 @@ TEST_F(ConsoleSlowTest, StageExampleOnSeveralMpiProcessesWritesTheFilesOfTheOneP
 // Tests that run the program under mpirun on two to four processes: run in the MPI tier.
 class ConsoleMpiTest : public ConsoleTest {};
 
+// mpirun hands its processes a terminal of their own, also when its output goes to a log file:
+// under it the progress is plain lines, with no escape codes, and process 0 alone writes them.
+TEST_F(ConsoleMpiTest, UnderMpirunProgressIsPlainLinesAlsoOnATerminal) {
+    const QString file = dataset(pumpingCube("1e-3"));
+    int status = -1;
+    const QByteArray shown =
+        runOnTerminal({"--oversubscribe", "-np", "2", FRAXO_CONS_PROGRAM, "-in", file, "-procs", "1"}, status,
+                      FRAXO_MPIEXEC);
+    EXPECT_EQ(status, 0) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("--- Simulation completed:")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains('\x1b')) << shown.toStdString();
+    // The terminal ends each line with a carriage return and a line feed.
+    EXPECT_EQ(plainProgress(QString::fromUtf8(shown).remove('\r'), "Cycling...").size(), 10) << shown.toStdString();
+}
+
 // The radial example with page's empty page filled with content.
 QByteArray radialWithPage(QByteArray bytes, const char* page, const QByteArray& content) {
     const QRegularExpression empty(QStringLiteral("<page name=\"%1\">\\s*<properties/>\\s*</page>").arg(page));
@@ -1726,10 +1835,6 @@ QByteArray withItem(QByteArray bytes, const char* name, const char* from, const 
     const QByteArray before = item + from + "</item>";
     EXPECT_TRUE(bytes.contains(before)) << name;
     return bytes.replace(before, item + to + "</item>");
-}
-
-QByteArray radialExample() {
-    return readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
 }
 
 // The group of a seam page: a 0.3 m granite seam across the radial example's block below the
@@ -1983,19 +2088,20 @@ QByteArray cubeWithBreakingCorner() {
 }
 
 // The end of each cycling call the run printed (its simulated time and step count).
-QStringList cyclingEnds(const QString& err) {
+QStringList cyclingEnds(const QString& out) {
     QStringList ends;
     const QRegularExpression end(QStringLiteral("Cycling time = \\S+\\s+Step Count = \\d+"));
-    for (auto m = end.globalMatch(err); m.hasNext();) ends << m.next().captured();
+    for (auto m = end.globalMatch(out); m.hasNext();) ends << m.next().captured();
     return ends;
 }
 
-// The processes (by rank) whose lines under mpirun --tag-output contain text.
-std::set<int> ranksPrinting(const QString& err, const QString& text) {
+// The processes (by rank) whose lines on the standard output under mpirun --tag-output
+// contain text.
+std::set<int> ranksPrinting(const QString& out, const QString& text) {
     std::set<int> ranks;
-    const QRegularExpression tagged(QStringLiteral("^\\[\\d+,(\\d+)\\]<stderr>:(.*)$"),
+    const QRegularExpression tagged(QStringLiteral("^\\[\\d+,(\\d+)\\]<stdout>:(.*)$"),
                                     QRegularExpression::MultilineOption);
-    for (auto m = tagged.globalMatch(err); m.hasNext();) {
+    for (auto m = tagged.globalMatch(out); m.hasNext();) {
         const QRegularExpressionMatch line = m.next();
         if (line.captured(2).contains(text)) ranks.insert(line.captured(1).toInt());
     }
@@ -2013,9 +2119,9 @@ TEST_F(ConsoleMpiTest, BreaksThatShortenTheStepOnOneProcessShortenItOnEveryProce
     ASSERT_TRUE(writeFile(alone.filePath("cube.xml"), bytes));
     const Outcome o1 = runConsole({"-in", alone.filePath("cube.xml"), "-procs", "1"});
     ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
-    ASSERT_TRUE(o1.err.contains(lowered)) << "the breaks must lower the step: " << o1.err.toStdString();
-    const QStringList ends = cyclingEnds(o1.err);
-    ASSERT_FALSE(ends.isEmpty()) << o1.err.toStdString();
+    ASSERT_TRUE(o1.out.contains(lowered)) << "the breaks must lower the step: " << o1.out.toStdString();
+    const QStringList ends = cyclingEnds(o1.out);
+    ASSERT_FALSE(ends.isEmpty()) << o1.out.toStdString();
     const QByteArray results = readFile(alone.filePath("cube_results.xml"));
     const QByteArray state = stateOf(alone.filePath("cube_results.sav"));
     ASSERT_GT(results.size(), 0);
@@ -2028,8 +2134,8 @@ TEST_F(ConsoleMpiTest, BreaksThatShortenTheStepOnOneProcessShortenItOnEveryProce
                                          {"--tag-output"});
         ASSERT_TRUE(o.finished) << "the processes did not end: " << o.err.toStdString();
         ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
-        EXPECT_EQ(ranksPrinting(o.err, lowered).size(), 1u) << "one process alone lowers its step by its breaks";
-        EXPECT_EQ(cyclingEnds(o.err), ends) << "the same simulated time after the same number of steps";
+        EXPECT_EQ(ranksPrinting(o.out, lowered).size(), 1u) << "one process alone lowers its step by its breaks";
+        EXPECT_EQ(cyclingEnds(o.out), ends) << "the same simulated time after the same number of steps";
         EXPECT_TRUE(readFile(shared.filePath("cube_results.xml")) == results) << "the results datasets differ";
         EXPECT_TRUE(stateOf(shared.filePath("cube_results.sav")) == state) << "the model states differ";
         EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files, QDir::Name),
