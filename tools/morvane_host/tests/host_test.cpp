@@ -126,6 +126,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
     };
     const Case cases[] = {
         {"basics.dat", "basics.out", 0},
+        {"labels.dat", "labels.out", 0},
         {"failing.dat", "failing.out", 1},
         {"state.dat", "state.out", 0},
         {"expect.dat", "expect.out", 1},
