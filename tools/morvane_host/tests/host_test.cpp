@@ -1225,6 +1225,16 @@ TEST_F(HostTest, TheLogHoldsWhatWasPrintedBetweenItsBlocks) {
     EXPECT_GT(log.indexOf("* Logging ended at "), log.indexOf("Hello logged"));
 }
 
+// The customer titles are the user's: set in one run, they head the log of the next.
+TEST_F(HostTest, CustomerTitlesSetInOneRunHeadTheLogOfTheNext) {
+    run({}, "set cust1 \"Client A\"\nset cust2 'Site B'\n");
+    EXPECT_EQ(exitCode, 0) << errors.toStdString();
+    run({}, "set logfile titles.log\nset log on\nset log off\n");
+    EXPECT_EQ(exitCode, 0) << errors.toStdString();
+    const QString log = QString::fromUtf8(readAll(dir.filePath("titles.log")));
+    EXPECT_TRUE(log.contains("\n* Client A\n* Site B\n* Job Title: \n")) << log.toStdString();
+}
+
 // "set logfile" names a plain file, there or to be made in a folder that exists: a symbolic
 // link (to a file or to nowhere), a folder, an empty name or a missing folder is refused, and
 // a log that is on goes on where it was.
