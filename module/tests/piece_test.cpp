@@ -224,6 +224,33 @@ TEST(Piece, APropertyAContactRefusesIsNotKept) {
     a.clearContacts();
 }
 
+// The nodes of every piece's property map and contact index come from the two named pools,
+// not from the general heap, and go back to them with the piece.
+TEST(Piece, MapNodesComeFromTheTwoPiecePools) {
+    using kavoro3d::PiecePool;
+    const std::size_t properties = Piece::memory(PiecePool::Properties).bytesInUse();
+    const std::size_t contacts = Piece::memory(PiecePool::Contacts).bytesInUse();
+    EXPECT_STREQ(Piece::memory(PiecePool::Properties).name(), "propertyMapMemory");
+    EXPECT_STREQ(Piece::memory(PiecePool::Contacts).name(), "firstContactMemory");
+    {
+        PairContainer owner;
+        Ball a(1), b(2);
+        a.setProperty(QStringLiteral("kn"), 1.0e6);
+        a.setProperty(QStringLiteral("ks"), 5.0e5);
+        const std::size_t twoProperties = Piece::memory(PiecePool::Properties).bytesInUse();
+        EXPECT_GT(twoProperties, properties);
+        EXPECT_EQ(Piece::memory(PiecePool::Contacts).bytesInUse(), contacts);
+        owner.make(10, 5, &a, &b);
+        EXPECT_GT(Piece::memory(PiecePool::Contacts).bytesInUse(), contacts);
+        EXPECT_EQ(Piece::memory(PiecePool::Properties).bytesInUse(), twoProperties);
+        b.copy(&a);
+        EXPECT_GT(Piece::memory(PiecePool::Properties).bytesInUse(), twoProperties);
+        a.clearContacts();
+    }
+    EXPECT_EQ(Piece::memory(PiecePool::Properties).bytesInUse(), properties);
+    EXPECT_EQ(Piece::memory(PiecePool::Contacts).bytesInUse(), contacts);
+}
+
 TEST(Piece, PropertiesAreArchivedInMapOrder) {
     Ball a(1);
     a.setProperty(QStringLiteral("ks"), 3.0);

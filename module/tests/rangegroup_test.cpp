@@ -362,4 +362,49 @@ TEST_F(GroupOperationTest, CountsTheObjectsItChangedAndReportsThem) {
     EXPECT_EQ(lastReport(Kind::Warning), "No group changes applied.");
 }
 
+// A command of another module that takes "group colour <name>" lines, and says when it goes.
+class ColourCommand : public kavoro3d::Command {
+public:
+    explicit ColourCommand(bool* gone) : gone_(gone) {}
+    ~ColourCommand() override { *gone_ = true; }
+    QString getName() const override { return QStringLiteral("Colour"); }
+    ProcessCode processCommand(kavoro3d::Parse& parse) override {
+        if (parse.isKeyword(QStringLiteral("colour"), nullptr) != IParse::Ok) return NotProcessed;
+        colours << parse.toString();
+        return Processed;
+    }
+    QStringList colours;
+
+private:
+    bool* gone_;
+};
+
+// Lines after "group" that neither the group command nor its sub-commands take go to the
+// default command; that command stays its installer's, so the group command never deletes it.
+TEST_F(GroupOperationTest, TheDefaultCommandTakesWhatIsLeftAndStaysItsInstallers) {
+    bool gone = false;
+    auto* colour = new ColourCommand(&gone);
+    {
+        GroupCommand group;
+        command("group colour red");
+        EXPECT_EQ(failure([&] { group.processCommand(parse); }), "Bad conversion of parameter number 2 (colour).");
+        group.setDefaultCommand(colour);
+        command("group colour red");
+        EXPECT_EQ(group.processCommand(parse), kavoro3d::Command::Processed);
+        command("group create Clay");
+        EXPECT_EQ(group.processCommand(parse), kavoro3d::Command::Processed);
+        EXPECT_EQ(colour->colours, QStringList{QStringLiteral("red")});
+        EXPECT_NE(groups.findGroupWithName("Clay", Qt::CaseSensitive), nullptr);
+        command("zone colour red");
+        EXPECT_EQ(group.processCommand(parse), kavoro3d::Command::NotProcessed);
+        group.setDefaultCommand(nullptr);
+        command("group colour blue");
+        EXPECT_THROW(group.processCommand(parse), kavoro::Exception);
+        group.setDefaultCommand(colour); // still set when the group command goes
+    }
+    EXPECT_FALSE(gone);
+    if (!gone) delete colour;
+    EXPECT_TRUE(gone);
+}
+
 } // namespace

@@ -25,7 +25,6 @@ GroupCommand::GroupCommand() {
 
 GroupCommand::~GroupCommand() {
     if (ownsList_) delete GroupList::instance();
-    delete defaultCommand_;
     if (global_ == this) global_ = nullptr;
 }
 

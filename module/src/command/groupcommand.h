@@ -29,8 +29,8 @@ public:
     QString getKeyword() const override { return QStringLiteral("group"); }
     void addDocumentation() const override;
     bool usesPrintCommand() const override { return true; }
-    // The command that takes the lines nothing else took; owned from then on (one stored
-    // before is not deleted).
+    // The command that takes the lines nothing else took (null for none); it stays its
+    // caller's, who keeps it alive while it is set.
     void setDefaultCommand(Command* command) { defaultCommand_ = command; }
 
     bool processCommandKeyword(Parse& parse) override;
@@ -82,7 +82,7 @@ public:
 
 private:
     static GroupCommand* global_;
-    Command* defaultCommand_ = nullptr; // owned
+    Command* defaultCommand_ = nullptr; // not owned
     bool ownsList_ = false;
 };
 

@@ -9,23 +9,30 @@ namespace kavoro3d {
 
 namespace {
 
-// The nodes of the contact index of every piece.
+// The nodes of the property maps and of the contact index of every piece.
+kavoro::BlockMemory propertyMapMemory(10240, "propertyMapMemory");
 kavoro::BlockMemory firstContactMemory(10240, "firstContactMemory");
+
+kavoro::BlockMemory& pieceMemory(PiecePool pool) {
+    return pool == PiecePool::Properties ? propertyMapMemory : firstContactMemory;
+}
 
 int propertyNoticeCode = 0;
 int propertyCheckCode = 0;
 
 } // namespace
 
-template <typename T>
-T* PiecePoolAllocator<T>::allocate(std::size_t n) {
-    return static_cast<T*>(firstContactMemory.alloc(n * sizeof(T)));
+template <typename T, PiecePool Pool>
+T* PiecePoolAllocator<T, Pool>::allocate(std::size_t n) {
+    return static_cast<T*>(pieceMemory(Pool).alloc(n * sizeof(T)));
 }
 
-template <typename T>
-void PiecePoolAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
-    firstContactMemory.free(p, n * sizeof(T));
+template <typename T, PiecePool Pool>
+void PiecePoolAllocator<T, Pool>::deallocate(T* p, std::size_t n) noexcept {
+    pieceMemory(Pool).free(p, n * sizeof(T));
 }
+
+const kavoro::BlockMemory& Piece::memory(PiecePool pool) { return pieceMemory(pool); }
 
 Piece::Piece() = default;
 
@@ -130,16 +137,30 @@ void Piece::clearContacts() {
     }
 }
 
+QVariant Piece::getProperty(const QString& name) const {
+    const auto it = properties_.find(name);
+    return it == properties_.end() ? QVariant() : it->second;
+}
+
+QStringList Piece::getAllProperties() const {
+    QStringList names;
+    names.reserve(qsizetype(properties_.size()));
+    for (const auto& [name, value] : properties_) names.append(name);
+    return names;
+}
+
+bool Piece::isProperty(const QString& name) const { return properties_.count(name) != 0; }
+
 bool Piece::setProperty(const QString& name, const QVariant& value) {
     bool changed = true;
     const auto it = properties_.find(name);
     const bool had = it != properties_.end();
-    const QVariant old = had ? it.value() : QVariant();
+    const QVariant old = had ? it->second : QVariant();
     if (had) {
-        changed = it.value().metaType() != value.metaType();
-        it.value() = value;
+        changed = it->second.metaType() != value.metaType();
+        it->second = value;
     } else {
-        properties_.insert(name, value);
+        properties_.emplace(name, value);
     }
     if (propertyNoticeCode == 0) propertyNoticeCode = Contact::getNotify(QStringLiteral("property"));
     if (propertyCheckCode == 0) propertyCheckCode = Contact::getNotify(QStringLiteral("propertycheck"));
@@ -149,7 +170,7 @@ bool Piece::setProperty(const QString& name, const QVariant& value) {
         if (had)
             properties_[name] = old;
         else
-            properties_.remove(name);
+            properties_.erase(name);
         throw;
     }
     notifyContacts(propertyNoticeCode, QVariant(name), 0, nullptr);
@@ -170,13 +191,13 @@ void Piece::archive(kavoro::IArchive& archive) {
     archive.version(0, "Piece");
     QDataStream& ds = archive.getDataStream();
     if (archive.isSave()) {
-        for (auto it = properties_.cbegin(); it != properties_.cend(); ++it) {
+        for (const auto& [name, value] : properties_) {
             kavoro::checkSave(archive);
             ds << true;
             kavoro::checkSave(archive);
-            ds << it.key();
+            ds << name;
             kavoro::checkSave(archive);
-            ds << it.value();
+            ds << value;
         }
         kavoro::checkSave(archive);
         ds << false;
@@ -193,7 +214,7 @@ void Piece::archive(kavoro::IArchive& archive) {
             ds >> name;
             kavoro::checkVariant(archive);
             ds >> value;
-            if (!properties_.contains(name)) properties_.insert(name, value);
+            properties_.emplace(name, value); // a repeated name keeps its first value
         }
         kavoro::checkRestore(archive);
     }

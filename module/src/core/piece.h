@@ -55,13 +55,21 @@ protected:
     virtual ~IPiece() = default;
 };
 
-// Hands nodes of the piece maps out of one named pool.
-template <typename T>
+// The named pools that the nodes of every piece's maps come from: "propertyMapMemory" for
+// the properties, "firstContactMemory" for the contact index.
+enum class PiecePool { Properties, Contacts };
+
+// Hands nodes of the piece maps out of one of the pools.
+template <typename T, PiecePool Pool>
 struct PiecePoolAllocator {
     using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = PiecePoolAllocator<U, Pool>;
+    };
     PiecePoolAllocator() = default;
     template <typename U>
-    PiecePoolAllocator(const PiecePoolAllocator<U>&) {}
+    PiecePoolAllocator(const PiecePoolAllocator<U, Pool>&) {}
     T* allocate(std::size_t n);
     void deallocate(T* p, std::size_t n) noexcept;
     bool operator==(const PiecePoolAllocator&) const { return true; }
@@ -95,9 +103,10 @@ public:
     const Piece* getNextPiece() const override { return nullptr; }
     Piece* getNextPiece() override { return nullptr; }
     bool setProperty(const QString& name, const QVariant& value) override;
-    QVariant getProperty(const QString& name) const override { return properties_.value(name); }
-    QStringList getAllProperties() const override { return properties_.keys(); }
-    bool isProperty(const QString& name) const override { return properties_.contains(name); }
+    QVariant getProperty(const QString& name) const override;
+    // The names in QString order.
+    QStringList getAllProperties() const override;
+    bool isProperty(const QString& name) const override;
     bool setAttribute(const QString&, const QVariant&) override { return false; }
     QVariant getAttribute(const QString&) const override { return QVariant(); }
     QStringList getAllAttributes() const override { return QStringList(); }
@@ -117,6 +126,8 @@ public:
     // contact raises when what its model would inherit from it is a value the model refuses,
     // and nothing has changed then.  0 until a property was set.
     static int piecePropertyCheckNotice();
+    // The pool the nodes of one kind of piece map come from.
+    static const kavoro::BlockMemory& memory(PiecePool pool);
 
 private:
     friend void addContact(Piece* piece, Contact* contact);
@@ -124,15 +135,18 @@ private:
     virtual void addContact(Contact* contact);
     virtual bool removeContact(Contact* contact);
 
+    using Properties = std::map<QString, QVariant, std::less<QString>,
+                                PiecePoolAllocator<std::pair<const QString, QVariant>, PiecePool::Properties>>;
     using Inner = std::map<const IPiece*, Contact*, std::less<const IPiece*>,
-                           PiecePoolAllocator<std::pair<const IPiece* const, Contact*>>>;
-    using ContactMap = std::map<unsigned, Inner, std::less<unsigned>, PiecePoolAllocator<std::pair<const unsigned, Inner>>>;
+                           PiecePoolAllocator<std::pair<const IPiece* const, Contact*>, PiecePool::Contacts>>;
+    using ContactMap = std::map<unsigned, Inner, std::less<unsigned>,
+                                PiecePoolAllocator<std::pair<const unsigned, Inner>, PiecePool::Contacts>>;
 
     const IPiece* otherEnd(Contact* contact);
     template <typename Out, typename Visit>
     void walk(const unsigned& type, const IPiece* other, Visit visit) const;
 
-    QMap<QString, QVariant> properties_;
+    Properties properties_;
     kavoro::CheapSpinLock lock_;
     ContactMap contacts_;
 };

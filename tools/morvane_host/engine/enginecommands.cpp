@@ -95,15 +95,32 @@ public:
     }
 };
 
+// "call <file> [line <n>] [label <name>]": reads the command file from its line n + 1 on, or
+// from the line after the label line ":<name>" (the name compared exactly).
 class CallCommand : public EngineCommand {
 public:
     using EngineCommand::EngineCommand;
     void run(Parse& parse) override {
         const QString file = parse.toFilename(QStringLiteral("dat"), true);
         int line = 0;
-        if (parse.isKeyword(QStringLiteral("line"), nullptr) == IParse::Ok) line = parse.toInt(nullptr, 0);
+        QString label;
+        bool lineGiven = false;
+        bool labelGiven = false;
+        unsigned which = 0;
+        while (parse.isKeyword(QStringLiteral("line,label"), &which) == IParse::Ok) {
+            if (which == 1 && !lineGiven) {
+                line = parse.toInt(nullptr, 0);
+                lineGiven = true;
+            } else if (which == 2 && !labelGiven) {
+                label = parse.toString();
+                labelGiven = true;
+            } else {
+                parse.decrement();
+                break;
+            }
+        }
         noMore(parse);
-        parse.getStack().pushFile(file, line);
+        parse.getStack().pushFile(file, line, label);
     }
 };
 

@@ -221,6 +221,8 @@ bool HostKernel::initialize(kavoro::ITextIO* textIO, kavoro::IKernelCommunicatio
         // the kernel (this object), the notice manager, globals, domain and random numbers,
         // then the command list, the lists of ranges and groups and the terminal.
         settings_ = std::make_unique<didodave::Settings>();
+        // The customer titles that an earlier run set, kept in the user's settings.
+        settings_->loadPersistant();
         notices_ = std::make_unique<didodave::NoticeManager>();
         globals_ = std::make_unique<didodave::Globals>();
         domain_ = std::make_unique<didodave::Domain>();

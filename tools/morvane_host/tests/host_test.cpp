@@ -126,6 +126,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
     };
     const Case cases[] = {
         {"basics.dat", "basics.out", 0},
+        {"labels.dat", "labels.out", 0},
         {"failing.dat", "failing.out", 1},
         {"state.dat", "state.out", 0},
         {"expect.dat", "expect.out", 1},
@@ -1224,6 +1225,16 @@ TEST_F(HostTest, TheLogHoldsWhatWasPrintedBetweenItsBlocks) {
     EXPECT_FALSE(log.contains("not logged"));
     EXPECT_TRUE(log.contains("* Logging ended at ")) << log.toStdString();
     EXPECT_GT(log.indexOf("* Logging ended at "), log.indexOf("Hello logged"));
+}
+
+// The customer titles are the user's: set in one run, they head the log of the next.
+TEST_F(HostTest, CustomerTitlesSetInOneRunHeadTheLogOfTheNext) {
+    run({}, "set cust1 \"Client A\"\nset cust2 'Site B'\n");
+    EXPECT_EQ(exitCode, 0) << errors.toStdString();
+    run({}, "set logfile titles.log\nset log on\nset log off\n");
+    EXPECT_EQ(exitCode, 0) << errors.toStdString();
+    const QString log = QString::fromUtf8(readAll(dir.filePath("titles.log")));
+    EXPECT_TRUE(log.contains("\n* Client A\n* Site B\n* Job Title: \n")) << log.toStdString();
 }
 
 // "set logfile" names a plain file, there or to be made in a folder that exists: a symbolic
