@@ -151,8 +151,8 @@ public:
     // that the list does not report as a ghost copy and whose cluster is active requests the
     // zones meeting the cube of half-width 1.5 |p1 - p2| around the midpoint of its spring's
     // end nodes p1, p2; each request adds one to the zone's strained-spring count (an active
-    // zone is counted too).  Joints without a spring or with an end outside latticeNodes are
-    // skipped.  Runs on the pool's workers; returns the number of distinct inactive zones
+    // zone is counted too).  Joints without a spring, with an end outside latticeNodes, or
+    // whose spring its joint set keeps out of the sub-lattice are skipped.  Runs on the pool's workers; returns the number of distinct inactive zones
     // requested, whose indices, ascending, go to requested when given.  The requests are not
     // shared between processes.
     int requestZones(FJointList& joints, const NodeArray& latticeNodes, std::vector<int>* requested = nullptr);

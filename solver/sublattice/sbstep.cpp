@@ -82,7 +82,8 @@ int SBLattice::requestZones(FJointList& joints, const NodeArray& latticeNodes, s
             const FJoint* joint = joints[p];
             if (joint == nullptr || joint->cluster == nullptr || !joint->cluster->isActive()) continue;
             const SpringML* spring = joint->spring;
-            if (spring == nullptr) continue;
+            // A joint set may keep its springs out of the sub-lattice: they switch no zone on.
+            if (spring == nullptr || spring->hasFlag(springflags::kExcludeFromSubLattice)) continue;
             const std::int64_t a = spring->end1();
             const std::int64_t b = spring->end2();
             if (a < 0 || b < 0 || a >= latticeNodes.size() || b >= latticeNodes.size()) continue;

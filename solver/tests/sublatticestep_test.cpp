@@ -3,6 +3,7 @@
 
 #include "fluid/fjoint.h"
 #include "fluid/fluidlists.h"
+#include "lattice/jointprop.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
@@ -152,6 +153,20 @@ TEST(SubLatticeRequests, ReportShowsRequestsUntilTheActivationPass) {
     EXPECT_EQ(zone.reportLines().at(1), QStringLiteral(" active"));
     EXPECT_EQ(zone.reportLines().at(4), QStringLiteral("No strained springs 0"));
     EXPECT_EQ(zone.reportLines().at(5), QStringLiteral("No total springs 0"));
+}
+
+// A joint set may keep its springs out of the sub-lattice: their joints carry fluid of an
+// active cluster like any other, but switch no zone on.
+TEST(SubLatticeRequests, JointsOfSpringsExcludedFromTheSubLatticeRequestNothing) {
+    RequestFixture f;
+    JointProp joint;
+    const auto onJointSet = [&joint](FJoint* fluid, bool excluded) {
+        fluid->spring->setJoint(&joint, 1e-4, 1e9, 1e9, false, 0.0, false, excluded);
+    };
+    onJointSet(f.addJoint(DVect(1.45, 0.5, 0.5), DVect(1.55, 0.5, 0.5), &f.active), true);
+    onJointSet(f.addJoint(DVect(2.45, 0.5, 0.5), DVect(2.55, 0.5, 0.5), &f.active), false);
+    EXPECT_EQ(f.sub.requestZones(f.joints, f.nodes), 1);
+    EXPECT_EQ(f.counts(), (std::vector<int>{0, 0, 1, 0}));
 }
 
 TEST(SubLatticeRequests, GhostCopiesOfJointsRequestNothing) {
