@@ -191,6 +191,8 @@ public:
     // SHA-1 of the file read in text mode (carriage returns dropped); empty when the file
     // cannot be opened.
     static QByteArray getFileHash(const QString& path);
+    // The bytes of that fingerprint at the start of a model-state file.
+    static constexpr int kStateDigestBytes = 20;
     // Writes the model state beside xmlPath behind the dataset's fingerprint.  True on
     // success; false after telling the sink why, and then a model-state file that was there
     // before is left as it was.

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "linkracer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <csignal>
 #include <functional>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <pty.h>
@@ -2212,6 +2215,42 @@ TEST_F(ConsoleSlowTest, ResultsAreNeverWrittenThroughLinksOrOverOtherFiles) {
         const QFileInfo after(entry);
         EXPECT_TRUE(c.kind == Case::Fifo ? !after.isFile() && after.exists() : after.isSymLink()) << "left in place";
     }
+}
+
+// Another process turns the results' model state into a link to a file outside the moment the
+// program has read the results dataset for the state's fingerprint, just before the state is
+// opened: the state is refused, naming it, with the output status, or written as a file of its
+// own that the link then replaces; the file outside keeps its bytes every time.
+TEST_F(ConsoleSlowTest, TheResultsStateIsNeverWrittenThroughALinkPutInItsPlaceWhileItSaves) {
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("victim.sav");
+    ASSERT_TRUE(writeFile(victim, "precious bytes\n"));
+    const QString file = dataset(pumpingCube("1e-5"));
+    const QString state = path("cube_results.sav");
+    kavoro::LinkRacer racer(folder.path(), "cube_results.xml", IN_CLOSE_NOWRITE, "cube_results.sav", victim);
+    ASSERT_TRUE(racer.started());
+    int refused = 0;
+    for (int run = 1; run <= 10 && refused == 0; ++run) {
+        SCOPED_TRACE(run);
+        const Outcome o = runConsole({"-in", file, "-procs", "2"});
+        for (int wait = 0; wait < 1000 && racer.swaps() < run; ++wait) ::usleep(10000);
+        ASSERT_EQ(racer.swaps(), run);
+        ASSERT_EQ(readFile(victim), "precious bytes\n");
+        ASSERT_TRUE(QFileInfo(state).isSymLink() || QFileInfo(state).isFile());
+        if (o.status == 5) {
+            EXPECT_TRUE(o.err.contains(QStringLiteral("*** Model will not be saved. Failure creating file '%1'. "
+                                                      "Error: 'It is a symbolic link, and nothing is written through "
+                                                      "a link")
+                                           .arg(state)))
+                << o.err.toStdString();
+            EXPECT_TRUE(QFileInfo(state).isSymLink()) << "the link is left as it is";
+            ++refused;
+        } else {
+            EXPECT_EQ(o.status, 0) << o.err.toStdString();
+        }
+        ASSERT_TRUE(QFile::remove(state));
+    }
+    EXPECT_GT(refused, 0) << "the link never came before the state was opened";
 }
 
 // A model state of the dataset that cannot be restored ends the run with the dataset status,
