@@ -699,6 +699,31 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
     }
 }
 
+// The solve limits travel with the model state: a state saved with limits, restored in a new
+// host, lists them and a solve stops at them.  A state written before the limits were kept
+// restores as it did, without any.
+TEST_F(HostTest, TheSolveLimitsTravelWithTheModelState) {
+    const QByteArray model = "cmat modify default model linear property kn 1e4 ks 1e4\n"
+                             "piece mass 1 displacement -0.0995 radius 0.1\n"
+                             "piece mass 1 displacement 0.0995 radius 0.1\n"
+                             "process timestep fix 1e-4\n";
+    run({}, model + "process solve age 0.00095 cycle 7\nsave limits.sav\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QString out = run({}, "restore limits.sav\nprocess list\nsolve\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString() << out.toStdString();
+    EXPECT_TRUE(out.contains("Morvane> process list\nCycle limit of 7 in mechanical process.\nAge limit of 0.00095 in "
+                             "mechanical process.\nMorvane> solve\n"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("Cycle limit of 7 met in mechanical process.\nAge limit of 0.00095 met in mechanical "
+                             "process.\n"))
+        << out.toStdString();
+
+    const QString earlier = run({}, "restore state-without-solve-limits.sav\nprocess list\ncycle 2\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString() << earlier.toStdString();
+    EXPECT_TRUE(earlier.contains("Model state restored from state-without-solve-limits.sav.\n")) << earlier.toStdString();
+    EXPECT_TRUE(earlier.contains("Morvane> process list\nMorvane> cycle 2\n")) << earlier.toStdString();
+}
+
 // The geometry command's block holds the geometric sets with their nodes, edges and polygons.
 TEST_F(HostTest, TheGeometryTravelsWithTheModelState) {
     run({"geomstate.dat"});
@@ -1030,6 +1055,11 @@ TEST_F(HostTest, RefusedModuleLinesChangeNothing) {
         {"process timestep fix 1e-3 zz", "Unused extra parameter 5 (zz) found on command line.\n"},
         {"process configure thermal zz", "Unused extra parameter 4 (zz) found on command line.\n"},
         {"process use thermal on zz", "Unused extra parameter 5 (zz) found on command line.\n"},
+        // The solve limits of a line are read whole before any is set.
+        {"process solve age 9 cycle 3 bogus", "Unused extra parameter 7 (bogus) found on command line.\n"},
+        {"solve age 11 cycle 2 bogus", "Unused extra parameter 6 (bogus) found on command line.\n"},
+        {"process solve age [1+1] bogus", "Unused extra parameter 5 (bogus) found on command line.\n"},
+        {"process solve mechanical cycle 4 zz", "Unused extra parameter 6 (zz) found on command line.\n"},
         // A script value of a refused line leaves nothing: neither what its function did nor
         // the function its expression was compiled into.
         {"title [bump] extra", "Unused extra parameter 3 (extra) found on command line.\n"},
@@ -1057,8 +1087,11 @@ TEST_F(HostTest, RefusedModuleLinesChangeNothing) {
     // are as they were (safe conversion off: "k" is read as the symbol; automatic creation on:
     // a new global can be made), and the log's header shows no customer title.
     const QString out = run({}, input + "group list\ngeometry list\nskev print(n)\nskev fresh = 1\ntitle k\n"
-                                        "set logfile final.log\nset log on\nset log off\n");
-    EXPECT_TRUE(out.contains("Morvane> skev print(n)\n0\nMorvane> skev fresh = 1\nMorvane> title k\n")) << out.toStdString();
+                                        "process list\nset logfile final.log\nset log on\nset log off\n");
+    // No solve limit of a refused line was set.
+    EXPECT_TRUE(out.contains("Morvane> skev print(n)\n0\nMorvane> skev fresh = 1\nMorvane> title k\n"
+                             "Morvane> process list\nMorvane> set logfile final.log\n"))
+        << out.toStdString();
     EXPECT_TRUE(readAll(dir.filePath("final.log")).contains("\n* \n* \n* Job Title: 3\n"))
         << readAll(dir.filePath("final.log")).toStdString();
     n = 0;
