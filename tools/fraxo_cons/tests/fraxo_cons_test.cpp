@@ -2443,6 +2443,43 @@ TEST_F(ConsoleSlowTest, WorkerThreadsRefusedOnOneMpiProcessEndEveryProcess) {
     }
 }
 
+// The processes of one MPI job may each run on processors of their own, and -procs is bounded by
+// each one's: a -procs that one process refuses (here the one bound to a single processor,
+// which allows four threads) ends every process with the status of a refused command line,
+// and process 0 names the one that refused it, whichever it is.
+TEST_F(ConsoleMpiTest, AThreadCountRefusedByOneMpiProcessEndsEveryProcessAndIsNamed) {
+    const QString file = dataset(pumpingCube("1e-5"));
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mine), &mine), 0);
+    if (CPU_COUNT(&mine) < 2) GTEST_SKIP() << "one processor: no process may have more than another";
+    int first = 0;
+    while (!CPU_ISSET(first, &mine)) ++first;
+    const QString program = QStringLiteral(FRAXO_CONS_PROGRAM);
+    for (const int refused : {1, 0}) {
+        SCOPED_TRACE(refused);
+        QStringList ranks[2];
+        for (int rank = 0; rank < 2; ++rank) {
+            ranks[rank] = QStringList{"-np", "1"};
+            if (rank == refused) ranks[rank] << "taskset" << "-c" << QString::number(first);
+            ranks[rank] << program << "-in" << file << "-procs" << "6";
+        }
+        QProcess process;
+        startMpirun(process, QStringList{"--oversubscribe", "--bind-to", "none"} + ranks[0] + QStringList{":"} +
+                                 ranks[1]);
+        const Outcome o = outcomeOf(process, 120000, true);
+        ASSERT_TRUE(o.finished) << "the job did not end" << o.err.toStdString();
+        EXPECT_EQ(o.status, 2) << o.err.toStdString();
+        EXPECT_EQ(o.err.count(QStringLiteral("*** MPI process %1: Option -procs allows at most 4 threads (4 per "
+                                             "processor this process may run on), not '6'.")
+                                  .arg(refused)),
+                  1)
+            << o.err.toStdString();
+        EXPECT_FALSE(o.out.contains("Reading dataset")) << "nothing ran";
+        EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
+    }
+}
+
 // What the checks and the dataset reader take is bounded: under a limit of about 4 GB on the
 // address space (as "ulimit -v 4000000" sets it), a file beyond the bound is refused with its
 // size, a file of no line ends is refused at its first line, and a dataset that does not fit
