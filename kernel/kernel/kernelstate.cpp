@@ -178,7 +178,7 @@ QString Kernel::restoreModel(const QString& xmlPath, ModelData* model, bool* for
     }
 
     resetModel();
-    decompositionFailure_.clear();
+    clearDecompositionFailure();
     try {
         archive(model, stream, false, false);
     } catch (const kavoro::InterruptException& e) {
@@ -189,7 +189,7 @@ QString Kernel::restoreModel(const QString& xmlPath, ModelData* model, bool* for
         return e.state().isEmpty() ? e.message() : e.state();
     } catch (const kavoro::Exception& e) {
         resetModel();
-        if (dynamic_cast<const didodave::DecompositionError*>(&e) != nullptr) decompositionFailure_ = e.message();
+        noteDecompositionFailure(e, e.message());
         return QStringLiteral("Unable to load model file '%1': %2").arg(savPath, e.message());
     } catch (const char* text) {
         resetModel();

@@ -191,7 +191,7 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
         failure = e.state().isEmpty() ? e.message() : e.state();
     } catch (const kavoro::Exception& e) {
         failure = e.message();
-        if (dynamic_cast<const didodave::DecompositionError*>(&e) != nullptr) decompositionFailure_ = failure;
+        noteDecompositionFailure(e, failure);
     } catch (const char* text) {
         failure = QString::fromUtf8(text);
     } catch (const std::exception& e) {
@@ -296,7 +296,7 @@ bool Kernel::handOutModel(int rank, BatchSimulation& batch, ParametricStudyData&
 
     facade_->reset();
     didodave::barrier(context);
-    decompositionFailure_.clear();
+    clearDecompositionFailure();
     const bool readBack = readBackTemporaryDataset(batch, study, true, failure);
     const bool everyone = didodave::everyRankSucceeded(readBack, context);
     // Every process learns why the first process that met it could not decompose the model;
