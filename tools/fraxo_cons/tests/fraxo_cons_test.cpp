@@ -541,10 +541,16 @@ TEST_F(ConsoleSlowTest, ChecksThatWouldProveNothingFailWithTheirReason) {
     const QString reference = path("reference.csv");
     const QString withListing = "Error comparing files " + listing + " and " + reference + ": ";
     const Case cases[] = {
+        // An expected value or tolerance that is no finite number would pass everything or nothing.
         {"NaN expected", {"-test", test}, "1 5e-5 nan 0\n", {}, 7,
-         "*** Fail to compare. History record id = 1, Time 5e-05, Expected Value nan, Tol 0, Value 0"},
+         "*** Test file " + test + " has a invalid format. The expected value 'nan' of line 1 is not a finite number."},
         {"NaN tolerance", {"-test", test}, "1 5e-5 5 nan\n", {}, 7,
-         "*** Fail to compare. History record id = 1, Time 5e-05, Expected Value 5, Tol nan, Value 0"},
+         "*** Test file " + test + " has a invalid format. The tolerance 'nan' of line 1 is not a finite number."},
+        {"an infinite tolerance", {"-test", test}, "1 1e-4 0 inf\n", {}, 7,
+         "*** Test file " + test + " has a invalid format. The tolerance 'inf' of line 1 is not a finite number."},
+        {"an infinite expected value", {"-test", test}, "1 1e-4 -inf 1\n", {}, 7,
+         "*** Test file " + test + " has a invalid format. The expected value '-inf' of line 1 is not a finite "
+                                   "number."},
         {"a word for the value", {"-test", test}, "; c\n1 1e-4 abc 0\n", {}, 7,
          "*** Test file " + test + " has a invalid format. The expected value 'abc' of line 2 is no number."},
         {"an index beyond 32 bits", {"-test", test}, "4294967297 1e-4 0 0\n", {}, 7,
