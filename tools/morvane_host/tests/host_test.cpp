@@ -1278,6 +1278,11 @@ TEST_F(HostTest, TheLogGoesOnlyToAPlainFileOfItsName) {
         {"set logfile folder", "<dir>/folder is no regular file: the log is not written there."},
         {"set logfile ''", "The log file's name is empty."},
         {"set logfile nowhere/run", "The folder of <dir>/nowhere/run.log does not exist."},
+        // The name a script value stands for is checked as a typed name is.
+        {"set logfile ['.']", "<dir>/. is no regular file: the log is not written there."},
+        {"set logfile ['folder']", "<dir>/folder is no regular file: the log is not written there."},
+        {"set logfile ['']", "The log file's name is empty."},
+        {"set logfile ['/dev/full']", "/dev/full is no regular file: the log is not written there."},
     };
     QByteArray input = "set logfile run.log\nset log on\n";
     for (const Case& c : cases) input += QByteArray(c.line) + "\n";
@@ -1291,6 +1296,7 @@ TEST_F(HostTest, TheLogGoesOnlyToAPlainFileOfItsName) {
     EXPECT_EQ(readAll(dir.filePath("kept.txt")), "kept\n");
     for (const char* made : {"..log", "folder.log", ".log", "folder/.log"})
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(made))) << made;
+    EXPECT_FALSE(QFileInfo::exists("/dev/full.log"));
     const QString log = QString::fromUtf8(readAll(dir.filePath("run.log")));
     EXPECT_TRUE(log.contains("Morvane> hello after\n")) << log.toStdString();
     EXPECT_EQ(log.count("* Logging started at "), 1) << log.toStdString();
@@ -1494,6 +1500,7 @@ TEST_F(HostTest, NoReaderWaitsOnANamedPipe) {
         // A pipe, and a pipe whose name the log's extension would be added to.
         {"set logfile pipe.log", "<dir>/pipe.log is no regular file: the log is not written there."},
         {"set logfile pipe", "<dir>/pipe is no regular file: the log is not written there."},
+        {"set logfile ['pipe']", "<dir>/pipe is no regular file: the log is not written there."},
     };
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
     QByteArray input;
