@@ -970,10 +970,19 @@ TEST_F(HostTest, RefusedSkevValuesGiveTheirMessages) {
         // A Skev value's copy of a text counts against the scripts' memory.
         {"skev x = string.rep('a', 1e8)",
          "The SKEV scripts' memory limit of 256 MB cannot hold a text of 200000000 bytes.\n"},
+        // An error raised while a bracketed expression or a typed line runs names what was
+        // written, as its compile error does, not the function it was compiled into.
+        {"probe int 0 10 [1 + nil]",
+         "\nError in the SKEV expression [1 + nil]: attempt to perform arithmetic on a nil value\n"},
+        {"probe int 0 10 [string.rep('ab', 2^27)]",
+         "\nThe SKEV expression [string.rep('ab', 2^27)] ran out of memory.\n"},
+        {"probe int 0 10 [f(x, s)]", "\nError in SKEV function f: f:1: attempt to add a 'number' with a 'string'\n"},
+        {"skev x = 1 + nil", "\nError in the SKEV line x = 1 + nil: attempt to perform arithmetic on a nil value\n"},
     };
     for (const Case& c : cases) {
         const QString out = run({}, "set echo off\n" + setup + c.line + "\n");
         EXPECT_TRUE(out.contains(QString::fromUtf8(c.message))) << c.line << "\n" << out.toStdString();
+        EXPECT_FALSE(out.contains("KavoroTempSymbol")) << c.line << "\n" << out.toStdString();
         EXPECT_TRUE(out.contains("While processing line 10 of keyboard.\n")) << c.line << "\n" << out.toStdString();
         EXPECT_EQ(exitCode, 1) << c.line;
     }
