@@ -10,6 +10,7 @@
 #include "gravik005_64/helpviewer.h"
 #include "zvmainwindow.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
@@ -154,7 +155,8 @@ TEST(InstalledHelp, TheInstalledProgramsHelpOpensTheInstalledGuides) {
 
 // F1 opens the installed desktop guide in the help viewer, titled by its heading, with every
 // picture it shows; a click on its link to the console guide opens that guide in the same
-// window, titled by its own heading, and Back returns.
+// window, titled by its own heading, and Back returns; a link to a section of the cluster guide
+// opens it at that section's heading, and the Back button returns.
 TEST(InstalledHelp, DISABLED_F1OpensTheDesktopGuideWithItsPicturesAndLinks) {
     const QString guides = installedGuides();
     ASSERT_TRUE(QFileInfo(QCoreApplication::applicationDirPath()).fileName() == QLatin1String("fraxo"))
@@ -213,6 +215,24 @@ TEST(InstalledHelp, DISABLED_F1OpensTheDesktopGuideWithItsPicturesAndLinks) {
     QTest::keyClick(viewer.viewport(), Qt::Key_Left, Qt::AltModifier);
     EXPECT_TRUE(waitFor([&] { return viewer.source() == QUrl::fromLocalFile(guides + QStringLiteral("/desktop.md")); }, 5000));
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("The desktop program: from the first start to a growing fracture"));
+    // A link to a section opens the guide at the section's heading; the Back button returns.
+    ASSERT_TRUE(clickLink(viewer, QStringLiteral("cluster.md#a-worked-study")));
+    EXPECT_TRUE(waitFor([&] { return viewer.source().fileName() == QLatin1String("cluster.md"); }, 5000));
+    const auto headingShown = [&] {
+        for (QTextBlock block = viewer.document()->begin(); block.isValid(); block = block.next()) {
+            if (block.blockFormat().headingLevel() == 0 || block.text() != QLatin1String("A worked study")) continue;
+            const QRectF heading = viewer.document()->documentLayout()->blockBoundingRect(block);
+            const int top = viewer.verticalScrollBar()->value();
+            return top > 0 && heading.top() - 1.0 <= top && top < heading.bottom();
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(headingShown, 5000)) << viewer.verticalScrollBar()->value();
+    auto* back = viewer.findChild<QAbstractButton*>(QStringLiteral("helpBackButton"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return viewer.source() == QUrl::fromLocalFile(guides + QStringLiteral("/desktop.md")); }, 5000));
     // F1 again shows the guide in the same window.
     pressF1();
     EXPECT_EQ(shownViewers().size(), 1);
