@@ -6,6 +6,7 @@
 // opens the guide it names; and guides and pictures that are no regular files, or too large,
 // are refused without a wait or a read without end.
 #include "guitesting.h"
+#include "linkclick.h"
 
 #include "gravik005_64/helpviewer.h"
 #include "zvmainwindow.h"
@@ -38,6 +39,7 @@
 
 namespace installedhelp_test {
 
+using fraxotest::clickLink;
 using fraxotest::dialogs;
 using fraxotest::waitFor;
 using fraxotest::window;
@@ -96,24 +98,6 @@ QMap<QString, qreal> drawnPictureWidths(QTextDocument& document) {
                 widths.insert(fragment.charFormat().toImageFormat().name(), line.cursorToX(at + 1) - line.cursorToX(at));
         }
     return widths;
-}
-
-// Clicks the first link of the viewer's page to href, scrolled into view first; whether there was one.
-bool clickLink(QTextBrowser& viewer, const QString& href) {
-    for (QTextBlock block = viewer.document()->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isAnchor() || fragment.charFormat().anchorHref() != href) continue;
-            QTextCursor cursor(viewer.document());
-            cursor.setPosition(fragment.position() + fragment.length() / 2);
-            viewer.setTextCursor(cursor);
-            viewer.ensureCursorVisible();
-            QCoreApplication::processEvents();
-            const QPoint at = viewer.cursorRect(cursor).center();
-            QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, at);
-            return true;
-        }
-    return false;
 }
 
 // The installed guides of the install tree this program runs in: lib/fraxo/../../share/doc/fraxo/docs.

@@ -93,13 +93,7 @@ bool FolderSaveFile::open(QIODevice::OpenMode mode) {
     }
     // The file that replaces another keeps its permissions.
     if (permissions != 0) ::fchmod(descriptor, permissions);
-    if (!file_.open(descriptor, mode | QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        fail(file_.errorString());
-        cancel();
-        return false;
-    }
-    return true;
+    return adopt(descriptor, mode);
 }
 
 bool FolderSaveFile::openInPlace(QIODevice::OpenMode mode) {
@@ -128,13 +122,15 @@ bool FolderSaveFile::openInPlace(QIODevice::OpenMode mode) {
         closeFolder();
         return false;
     }
-    if (!file_.open(descriptor, mode | QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        fail(file_.errorString());
-        closeFolder();
-        return false;
-    }
-    return true;
+    return adopt(descriptor, mode);
+}
+
+bool FolderSaveFile::adopt(int descriptor, QIODevice::OpenMode mode) {
+    if (file_.open(descriptor, mode | QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return true;
+    ::close(descriptor);
+    fail(file_.errorString());
+    cancel();
+    return false;
 }
 
 bool FolderSaveFile::commit() {

@@ -53,6 +53,9 @@ private:
     QString targetRefusal(unsigned* permissions = nullptr) const;
     void fail(const QString& why);
     void closeFolder();
+    // Takes the open descriptor as the file to write; false, with every step undone, when it
+    // cannot.
+    bool adopt(int descriptor, QIODevice::OpenMode mode);
 
     QString path_;
     QString folder_;

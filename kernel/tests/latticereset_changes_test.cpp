@@ -28,6 +28,7 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace latticereset_changes_test {
 
@@ -39,6 +40,24 @@ using namespace voduzavavedur;
 class ResetChanges : public kerneltest::SmallCubeRun {
 protected:
     const ILattice& lattice() const { return *k.getGlobal()->L(); }
+    // The pore pressure of every spring, by its place in the list.
+    std::vector<double> porePressures() const {
+        std::vector<double> pressures(static_cast<std::size_t>(lattice().getSpringCount()));
+        for (int i = 0; i < lattice().getSpringCount(); ++i)
+            if (const ISpring* s = lattice().getSpring(i)) pressures[static_cast<std::size_t>(i)] = s->getPorePressure(false);
+        return pressures;
+    }
+    // A depletion from "grid.txt" and "pore.txt" of the folder, pressures in MPa, from the
+    // initial pressure (MPa).
+    static ResetLattice depletionFromFiles(double initialPressure) {
+        ResetLattice changes;
+        changes.depletionUseGridFile = true;
+        changes.depletionGridFile = "grid.txt";
+        changes.depletionPorePressureFile = "pore.txt";
+        changes.depletionPressureConversionFactor = 1e6;
+        changes.depletionInitialPressure = initialPressure;
+        return changes;
+    }
     QStringList messages() const { return out.texts(Kind::Information).value(0).split('\n'); }
     void write(const char* name, const QString& text) {
         QFile f(dir.filePath(name));
@@ -192,17 +211,8 @@ TEST_F(ResetChanges, DepletionFromFilesLowersEachSpringByItsZoneDropAndTheRunGoe
     // MPa: the first block drops to 4, the second gives no pressure and keeps the initial 10.
     write("pore.txt", "PRESSURE\n4 0\n");
     const int springs = lattice().getSpringCount();
-    std::vector<double> before(static_cast<std::size_t>(springs));
-    for (int i = 0; i < springs; ++i)
-        if (const ISpring* s = lattice().getSpring(i)) before[static_cast<std::size_t>(i)] = s->getPorePressure(false);
-
-    ResetLattice changes;
-    changes.depletionUseGridFile = true;
-    changes.depletionGridFile = "grid.txt";
-    changes.depletionPorePressureFile = "pore.txt";
-    changes.depletionPressureConversionFactor = 1e6;
-    changes.depletionInitialPressure = 10.0;
-    ASSERT_TRUE(reset(changes)) << out.texts(Kind::Error).join("|").toStdString();
+    const std::vector<double> before = porePressures();
+    ASSERT_TRUE(reset(depletionFromFiles(10.0))) << out.texts(Kind::Error).join("|").toStdString();
 
     // Hand-worked: 10 MPa - 4 MPa = 6 MPa off every spring centred in the first block.
     int lowered = 0, kept = 0;
@@ -330,16 +340,8 @@ TEST_F(ResetChanges, DepletionBlocksAreMappedByTheirLabelsInEveryOrderOrRefused)
         QString pressures = "PRESSURE\n";
         for (const PlacedBlock& b : c.blocks) pressures += QString::number(blockPressure(b.place)) + '\n';
         write("pore.txt", pressures);
-        std::vector<double> before(static_cast<std::size_t>(springs));
-        for (int i = 0; i < springs; ++i)
-            if (const ISpring* s = lattice().getSpring(i)) before[static_cast<std::size_t>(i)] = s->getPorePressure(false);
-        ResetLattice changes;
-        changes.depletionUseGridFile = true;
-        changes.depletionGridFile = "grid.txt";
-        changes.depletionPorePressureFile = "pore.txt";
-        changes.depletionPressureConversionFactor = 1e6;
-        changes.depletionInitialPressure = 20.0;
-        const bool applied = reset(changes);
+        const std::vector<double> before = porePressures();
+        const bool applied = reset(depletionFromFiles(20.0));
         EXPECT_EQ(applied, c.refusal == nullptr) << out.texts(Kind::Error).join("|").toStdString();
         if (c.refusal) {
             EXPECT_TRUE(out.texts(Kind::Error).join("|").contains(c.refusal)) << out.texts(Kind::Error).join("|").toStdString();

@@ -4,6 +4,8 @@
 // from a copy scaled once.
 #include "gravik005_64/helpviewer.h"
 
+#include "linkclick.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
@@ -29,6 +31,7 @@
 namespace helpviewer_test {
 
 using namespace didodave::win32;
+using fraxotest::clickLink;
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -57,23 +60,6 @@ QTextBrowser* show(const QString& guide, const char* window) {
 void closeViewer(QTextBrowser* viewer) {
     viewer->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// Clicks the first link of the viewer's page to href, scrolled into view first.
-bool clickLink(QTextBrowser& viewer, const QString& href) {
-    for (QTextBlock block = viewer.document()->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isAnchor() || fragment.charFormat().anchorHref() != href) continue;
-            QTextCursor cursor(viewer.document());
-            cursor.setPosition(fragment.position() + fragment.length() / 2);
-            viewer.setTextCursor(cursor);
-            viewer.ensureCursorVisible();
-            QCoreApplication::processEvents();
-            QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, viewer.cursorRect(cursor).center());
-            return true;
-        }
-    return false;
 }
 
 // A page naming the same large picture under many names (hard links to one file of a few
