@@ -368,6 +368,9 @@ public:
     // a missing vertex is skipped.
     using Vertices = kavoro::FArray<DVect, 16>;
     void vertices(Vertices& into) const;
+    // The start vertices of the entries and the directed vectors of their edges, in entry
+    // order; an entry without a start vertex is skipped.
+    void outline(Vertices& starts, Vertices& steps) const;
     void forgetLinks() { edges_.clear(); }
 
 protected:

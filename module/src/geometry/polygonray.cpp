@@ -145,15 +145,15 @@ Intersection UDPoly::intersectRay(const DVect& origin, const DVect& direction, d
             return hit;
         }
     }
-    Vertices v;
-    vertices(v);
+    Vertices v, steps;
+    outline(v, steps);
     const unsigned m = static_cast<unsigned>(v.size());
     if (m < 3) return {};
     double h = largestAbsCoordinate(origin);
     for (const DVect& p : v) h = std::max(h, largestAbsCoordinate(p));
     if (h == 0.0) return {};
     const double tol = tolerance == 0.0 ? h * 1e-9 : tolerance;
-    const auto [area, centre] = polygon::areaVectorAndCentroid(v.data(), m);
+    const auto [area, centre] = polygon::areaVectorAndCentroid(v.data(), steps.data(), m);
     const double length = area.mag();
     const DVect unit = length != 0.0 ? area / length : area;
     const double q = unit.dot(direction);
