@@ -449,6 +449,25 @@ TEST_F(GeomSetNotices, ChangesAreAnnouncedThroughTheSetsNotices) {
     EXPECT_FALSE(manager.check("geomset extra 5"));
 }
 
+// Clearing a set gives its three notices back, geometry, group and extra in that order, and
+// reserves them afresh on the next request; the manager reuses the id given back last first.
+TEST_F(GeomSetNotices, ClearingGivesTheNoticesBackForReuse) {
+    NoticeManager manager;
+    GeomSet set(7);
+    EXPECT_FALSE(manager.check("geomset geom 7"));
+    const quint32 geometry = set.getGeometryNotice();
+    EXPECT_EQ(set.getGeometryNotice(), geometry);
+    EXPECT_EQ(manager.find("geomset geom 7"), geometry);
+    const quint32 extra = set.getExtraNotice();
+    const quint32 group = set.getGroupNotice();
+    set.clear();
+    for (const char* name : {"geomset geom 7", "geomset extra 7", "geomset group 7"}) EXPECT_FALSE(manager.check(name));
+    EXPECT_EQ(set.getGroupNotice(), extra);
+    EXPECT_EQ(set.getExtraNotice(), group);
+    EXPECT_EQ(set.getGeometryNotice(), geometry);
+    EXPECT_EQ(manager.find("geomset group 7"), extra);
+}
+
 TEST_F(GeomSetNotices, NodesAndEdgesBelongToTheGroupsOfWhatUsesThem) {
     GeomSet set;
     UDNode* a = set.createNode({0, 0, 0});
