@@ -244,6 +244,31 @@ TEST(GeomSet, PolygonMeasuresOfRegularPolygonsAndAWarpedQuadrilateral) {
     EXPECT_TRUE(warped->isPlanar(0.5));
 }
 
+// A polygon whose edges do not close (three sides of the unit square, then a step up from
+// its last corner) is measured along its own edges, not along the loop through its vertices:
+// the corner turns of its four edges, the fan of those edges about the vertex mean, and the
+// nearest of those edges.
+TEST(GeomSet, AnOpenChainIsMeasuredAlongItsOwnEdges) {
+    GeomSet set;
+    UDNode* a = set.createNode({0, 0, 0});
+    UDNode* b = set.createNode({1, 0, 0});
+    UDNode* c = set.createNode({1, 1, 0});
+    UDNode* d = set.createNode({0, 1, 0});
+    UDNode* e = set.createNode({0, 1, 1});
+    UDPoly* chain = set.createPoly();
+    for (UDEdge* edge : {set.createEdge(a, b), set.createEdge(b, c), set.createEdge(c, d), set.createEdge(d, e)})
+        ASSERT_TRUE(chain->addEdge(edge, false));
+    ASSERT_FALSE(chain->isValid());
+    EXPECT_NEAR((chain->getNormal() - DVect(0, 1, 1) / std::sqrt(2.0)).mag(), 0.0, 1e-15);
+    // Three triangles of area 1/4 on the square's sides and one of sqrt(2)/4 on the step.
+    EXPECT_NEAR(chain->getArea(), 0.75 + std::sqrt(2.0) / 4, 1e-15);
+    // Left of the square the nearest points of the edges are a and d at equal distance (the
+    // earlier wins); the side from d back to a is no edge of the chain.
+    EXPECT_EQ(chain->getClosestPoint({-1, 0.5, 0}), DVect(0, 0, 0));
+    EXPECT_FALSE(chain->isPlanar(1e-7));
+    EXPECT_FALSE(chain->isConvex(1e-7));
+}
+
 // A closed shell: every edge in exactly two polygons, V - E + F = 2, every polygon valid and
 // planar.
 void expectClosedShell(const GeomSet& set) {
@@ -422,6 +447,25 @@ TEST_F(GeomSetNotices, ChangesAreAnnouncedThroughTheSetsNotices) {
     // The set gives its notices back when it goes.
     EXPECT_FALSE(manager.check("geomset geom 5"));
     EXPECT_FALSE(manager.check("geomset extra 5"));
+}
+
+// Clearing a set gives its three notices back, geometry, group and extra in that order, and
+// reserves them afresh on the next request; the manager reuses the id given back last first.
+TEST_F(GeomSetNotices, ClearingGivesTheNoticesBackForReuse) {
+    NoticeManager manager;
+    GeomSet set(7);
+    EXPECT_FALSE(manager.check("geomset geom 7"));
+    const quint32 geometry = set.getGeometryNotice();
+    EXPECT_EQ(set.getGeometryNotice(), geometry);
+    EXPECT_EQ(manager.find("geomset geom 7"), geometry);
+    const quint32 extra = set.getExtraNotice();
+    const quint32 group = set.getGroupNotice();
+    set.clear();
+    for (const char* name : {"geomset geom 7", "geomset extra 7", "geomset group 7"}) EXPECT_FALSE(manager.check(name));
+    EXPECT_EQ(set.getGroupNotice(), extra);
+    EXPECT_EQ(set.getExtraNotice(), group);
+    EXPECT_EQ(set.getGeometryNotice(), geometry);
+    EXPECT_EQ(manager.find("geomset group 7"), extra);
 }
 
 TEST_F(GeomSetNotices, NodesAndEdgesBelongToTheGroupsOfWhatUsesThem) {

@@ -261,3 +261,84 @@ TEST(PolygonProximity, PolygonAgainstTrianglesAndBoxes) {
 }
 
 } // namespace geometry_polygonray_test
+
+namespace geometry_polygonray_test {
+
+// Nodes and edges answer the same two proximity questions as polygons: a node strictly
+// closer than the distance to a triangle, an edge within it (the boundary counts), and both
+// within the distance of a box, the boundary included.
+TEST(PolygonProximity, NodesAndEdgesAgainstTrianglesAndBoxes) {
+    GeomSet set;
+    const DVect a(-1, -1, 0), b(1, -1, 0), c(0, 1, 0);
+    UDNode* above = set.createNode({0, 0, 1});
+    EXPECT_FALSE(above->isCloserThanDistToTriangle(a, b, c, 1.0));
+    EXPECT_TRUE(above->isCloserThanDistToTriangle(a, b, c, 1.0000001));
+    UDNode* left = set.createNode({-1, 0, 1});
+    UDNode* right = set.createNode({1, 0, 1});
+    kavoro3d::UDEdge* across = set.createEdge(left, right);
+    EXPECT_TRUE(across->isCloserThanDistToTriangle(a, b, c, 1.0));
+    EXPECT_FALSE(across->isCloserThanDistToTriangle(a, b, c, 0.9999999));
+
+    // A node beside a face, an edge and a corner of the unit cube, at exactly the distance.
+    const kavoro::Cube<double> cube(0, 1, 0, 1, 0, 1);
+    struct NodeCase {
+        DVect at;
+        double dist;
+        bool close;
+    };
+    const NodeCase nodeCases[] = {
+        {{0.5, 0.5, 1.5}, 0.5, true},          {{0.5, 0.5, 1.5}, 0.4999999, false},
+        {{1.375, 1.5, 0.5}, 0.625, true},      {{1.375, 1.5, 0.5}, 0.6249999, false},
+        {{1.5, 1.5, 1.25}, 0.75, true},        {{1.5, 1.5, 1.25}, 0.7499999, false},
+        // Within 0.6 of the cube along each axis on its own, 0.75 from its corner.
+        {{1.5, 1.5, 1.25}, 0.6, false},        {{0.25, 0.75, 0.5}, 0.0, true},
+    };
+    for (const NodeCase& k : nodeCases)
+        EXPECT_EQ(set.createNode(k.at)->isCloserThanDistToExtent(cube, k.dist), k.close) << k.at.x() << " " << k.dist;
+
+    // A segment inside a box is close at any distance; so is one that crosses a face of a long
+    // box while its point nearest to the box's centre lies outside it.
+    UDNode* p = set.createNode({0.2, 0.2, 0.2});
+    UDNode* q = set.createNode({0.8, 0.8, 0.8});
+    EXPECT_TRUE(set.createEdge(p, q)->isCloserThanDistToExtent(cube, 0.0));
+    const kavoro::Cube<double> bar(0, 10, 0, 1, 0, 1);
+    kavoro3d::UDEdge* clipping = set.createEdge(set.createNode({8.5, -2.6, 0.5}), set.createNode({10.5, 1.4, 0.5}));
+    ASSERT_FALSE(bar.contains(clipping->getClosestPoint(bar.centre())));
+    EXPECT_TRUE(clipping->isCloserThanDistToExtent(bar, 0.0));
+    EXPECT_FALSE(clipping->isCloserThanDistToExtent({0, 10, 2, 3, 0, 1}, 0.5));
+    // An edge with a missing end is close to nothing.
+    kavoro3d::UDEdge* loose = set.createEdge(p, nullptr);
+    EXPECT_FALSE(loose->isCloserThanDistToTriangle(a, b, c, 100.0));
+    EXPECT_FALSE(loose->isCloserThanDistToExtent(cube, 100.0));
+
+    // Random nodes and segments against random boxes: nodes by their exact distance, segments
+    // against the distance of samples along them.
+    std::mt19937_64 random(29);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    constexpr int steps = 200;
+    int near = 0;
+    int far = 0;
+    for (int k = 0; k < 600; ++k) {
+        const DVect lo(1.5 * u(random), 1.5 * u(random), 1.5 * u(random));
+        const DVect size(0.5 * (u(random) + 1.0), 0.5 * (u(random) + 1.0), 0.5 * (u(random) + 1.0));
+        const kavoro::Cube<double> box(lo, lo + size);
+        const double dist = 0.4 * (u(random) + 1.0);
+        const DVect s(2 * u(random), 2 * u(random), 2 * u(random)), t(2 * u(random), 2 * u(random), 2 * u(random));
+        UDNode* ns = set.createNode(s);
+        EXPECT_EQ(ns->isCloserThanDistToExtent(box, dist), boxDistance(box, s) <= dist) << k;
+        double sampled = DBL_MAX;
+        for (int i = 0; i <= steps; ++i) sampled = std::min(sampled, boxDistance(box, s + (t - s) * (double(i) / steps)));
+        const bool answer = set.createEdge(ns, set.createNode(t))->isCloserThanDistToExtent(box, dist);
+        if (sampled < dist) {
+            EXPECT_TRUE(answer) << k;
+            ++near;
+        } else if (sampled - (t - s).mag() / steps > dist) {
+            EXPECT_FALSE(answer) << k;
+            ++far;
+        }
+    }
+    EXPECT_GT(near, 50);
+    EXPECT_GT(far, 100);
+}
+
+} // namespace geometry_polygonray_test

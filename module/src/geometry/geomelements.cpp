@@ -450,6 +450,17 @@ void UDPoly::vertices(Vertices& into) const {
         if (const UDNode* n = node(static_cast<unsigned>(i))) into.push_back(n->getPosition());
 }
 
+void UDPoly::outline(Vertices& starts, Vertices& steps) const {
+    starts.clear();
+    steps.clear();
+    for (unsigned i = 0; i < edges_.size(); ++i) {
+        const UDNode* n = node(i);
+        if (!n) continue;
+        starts.push_back(n->getPosition());
+        steps.push_back(getEdgeVector(i));
+    }
+}
+
 DVect UDPoly::getCentroid() const {
     Vertices v;
     vertices(v);
@@ -457,39 +468,71 @@ DVect UDPoly::getCentroid() const {
 }
 
 double UDPoly::getArea() const {
+    const unsigned n = getNumberOfEdges();
+    if (n == 0) return 0.0;
     Vertices v;
     vertices(v);
-    return polygon::area(v.data(), static_cast<unsigned>(v.size()));
+    if (n == 3 && v.size() == 3) return 0.5 * (v[1] - v[0]).cross(v[2] - v[1]).mag();
+    // The fan of the triangles that the edges make with the vertex mean.
+    const DVect c = polygon::centroid(v.data(), static_cast<unsigned>(v.size()));
+    double sum = 0.0;
+    for (unsigned i = 0; i < n; ++i) {
+        const UDEdge* e = edges_[i].edge;
+        if (!e || !e->isValid()) continue;
+        const DVect a = e->node(0)->getPosition();
+        const DVect b = e->node(1)->getPosition();
+        sum += 0.5 * (b - a).cross(c - b).mag();
+    }
+    return sum;
 }
 
 DVect UDPoly::getNormal() const {
-    Vertices v;
-    vertices(v);
-    return polygon::normal(v.data(), static_cast<unsigned>(v.size()));
+    Vertices s, u;
+    outline(s, u);
+    return polygon::normal(s.data(), u.data(), static_cast<unsigned>(s.size()));
 }
 
 bool UDPoly::isPlanar(double tolerance) const {
+    if (!isValid()) return false;
+    if (getNumberOfEdges() == 3) return true;
     Vertices v;
     vertices(v);
-    return polygon::isPlanar(v.data(), static_cast<unsigned>(v.size()), isValid(), tolerance);
+    return polygon::isPlanar(v.data(), static_cast<unsigned>(v.size()), getNormal(), getArea(), tolerance);
 }
 
 bool UDPoly::isConvex(double tolerance) const {
-    Vertices v;
-    vertices(v);
-    return polygon::isConvex(v.data(), static_cast<unsigned>(v.size()), isValid(), tolerance);
+    if (!isValid()) return false;
+    if (getNumberOfEdges() == 3) return true;
+    Vertices s, u;
+    outline(s, u);
+    return polygon::isConvex(u.data(), static_cast<unsigned>(u.size()), tolerance);
 }
 
 bool UDPoly::isProjectionInside(const DVect& point, DVect* projected, double tolerance) const {
-    Vertices v;
-    vertices(v);
-    return polygon::isProjectionInside(v.data(), static_cast<unsigned>(v.size()), point, projected, tolerance);
+    Vertices s, u;
+    outline(s, u);
+    if (s.size() < 2) return false;
+    return polygon::isProjectionInside(s.data(), u.data(), static_cast<unsigned>(s.size()), point, projected,
+                                       tolerance);
 }
 
 DVect UDPoly::getClosestPoint(const DVect& point) const {
-    Vertices v;
-    vertices(v);
-    return polygon::closestPoint(v.data(), static_cast<unsigned>(v.size()), point);
+    DVect inside;
+    if (isProjectionInside(point, &inside, 1e-7)) return inside;
+    // Otherwise the nearest point of the polygon's own edges, the earliest of equals.
+    DVect answer = point;
+    double best = DBL_MAX;
+    for (std::size_t i = 0; i < edges_.size(); ++i) {
+        const UDEdge* e = edges_[i].edge;
+        if (!e || !e->isValid()) continue;
+        const DVect q = e->getClosestPoint(point);
+        const double d2 = (q - point).mag2();
+        if (d2 < best) {
+            best = d2;
+            answer = q;
+        }
+    }
+    return answer;
 }
 
 Cube<double> UDPoly::getExtent() const {

@@ -103,6 +103,10 @@ public:
     // Where the ray from origin along the unit direction passes the node; a null element when
     // it passes farther than the tolerance (0: relative to the coordinates).
     Intersection intersectRay(const DVect& origin, const DVect& direction, double tolerance) const;
+    // Whether the node lies strictly closer than dist to the triangle a-b-c.
+    bool isCloserThanDistToTriangle(const DVect& a, const DVect& b, const DVect& c, const double& dist) const;
+    // Whether the node lies within dist of the box (dist itself included).
+    bool isCloserThanDistToExtent(const Cube<double>& box, const double& dist) const;
 
     // The head of the node's edge list: the edge and the end of it at this node.
     std::pair<UDEdge*, unsigned> firstEdge() const { return {firstEdge_, firstEnd_}; }
@@ -198,6 +202,12 @@ public:
     // when it passes farther than the tolerance (0: relative to the coordinates), runs parallel
     // to it, or an end is missing.
     Intersection intersectRay(const DVect& origin, const DVect& direction, double tolerance) const;
+    // Whether the segment comes within dist of the triangle a-b-c (dist itself included);
+    // false for an edge with a missing end.
+    bool isCloserThanDistToTriangle(const DVect& a, const DVect& b, const DVect& c, const double& dist) const;
+    // Whether the segment comes within dist of the box (dist itself included); false for an
+    // edge with a missing end.
+    bool isCloserThanDistToExtent(const Cube<double>& box, const double& dist) const;
 
     // The next entry of the edge list of the node at end.
     std::pair<UDEdge*, unsigned> nextEdge(unsigned end) const { return {nextEdge_[end], nextEnd_[end]}; }
@@ -358,6 +368,9 @@ public:
     // a missing vertex is skipped.
     using Vertices = kavoro::FArray<DVect, 16>;
     void vertices(Vertices& into) const;
+    // The start vertices of the entries and the directed vectors of their edges, in entry
+    // order; an entry without a start vertex is skipped.
+    void outline(Vertices& starts, Vertices& steps) const;
     void forgetLinks() { edges_.clear(); }
 
 protected:

@@ -41,7 +41,8 @@ quint32 GeomSet::getExtraNotice() { return notice(extraNotice_, "geomset extra %
 quint32 GeomSet::getGroupNotice() { return notice(groupNotice_, "geomset group %1"); }
 
 void GeomSet::releaseNotices() {
-    for (quint32* id : {&geometryNotice_, &extraNotice_, &groupNotice_}) {
+    // Given back geometry, group, extra: the manager hands out the id given back last first.
+    for (quint32* id : {&geometryNotice_, &groupNotice_, &extraNotice_}) {
         if (*id != 0 && NoticeManager::exists()) NoticeManager::instance().release(*id);
         *id = 0;
     }

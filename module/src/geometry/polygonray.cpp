@@ -41,7 +41,63 @@ void uncoverSector(Intervals& uncovered, double lo, double hi) {
     uncovered = kept;
 }
 
+// Corner i of a box: bit 0 takes the upper x, bit 1 the upper y, bit 2 the upper z.
+DVect boxCorner(const Cube<double>& box, int i) {
+    return DVect(i & 1 ? box.x2() : box.x1(), i & 2 ? box.y2() : box.y1(), i & 4 ? box.z2() : box.z1());
+}
+
+// Whether test holds for one of the twelve triangles that split the six faces of the box, two
+// to a face.
+template <typename F>
+bool anyBoxFaceTriangle(const Cube<double>& box, F&& test) {
+    static constexpr int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        if (test(boxCorner(box, f[0]), boxCorner(box, f[1]), boxCorner(box, f[2]))) return true;
+        if (test(boxCorner(box, f[0]), boxCorner(box, f[2]), boxCorner(box, f[3]))) return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool UDNode::isCloserThanDistToTriangle(const DVect& a, const DVect& b, const DVect& c, const double& dist) const {
+    return (raygeom::closestTrianglePoint(a, b, c, position_) - position_).mag2() < dist * dist;
+}
+
+bool UDNode::isCloserThanDistToExtent(const Cube<double>& box, const double& dist) const {
+    int within = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double v = position_[axis];
+        if (v < box[2 * axis] - dist || v > box[2 * axis + 1] + dist) return false;
+        if (v >= box[2 * axis] && v <= box[2 * axis + 1]) ++within;
+    }
+    // Within the box's range on two axes and within dist of it on the third: beside a face.
+    if (within >= 2) return true;
+    // Otherwise the nearest point of the box lies on one of its twelve edges.
+    for (int i = 0; i < 8; ++i)
+        for (int bit = 1; bit < 8; bit <<= 1) {
+            if (i & bit) continue;
+            const DVect q = polygon::closestSegmentPoint(boxCorner(box, i), boxCorner(box, i | bit), position_);
+            if ((q - position_).mag2() <= dist * dist) return true;
+        }
+    return false;
+}
+
+bool UDEdge::isCloserThanDistToTriangle(const DVect& a, const DVect& b, const DVect& c, const double& dist) const {
+    if (!isValid()) return false;
+    return raygeom::distanceTriangleSegment(a, b, c, nodes_[0]->getPosition(), nodes_[1]->getPosition()) <= dist;
+}
+
+bool UDEdge::isCloserThanDistToExtent(const Cube<double>& box, const double& dist) const {
+    if (!isValid()) return false;
+    const DVect middle = box.centre();
+    const DVect nearest = getClosestPoint(middle);
+    if (box.contains(nearest)) return true;
+    const double reach = 0.5 * box.size().mag() + dist;
+    if ((nearest - middle).mag2() > reach * reach) return false;
+    return anyBoxFaceTriangle(
+        box, [&](const DVect& a, const DVect& b, const DVect& c) { return isCloserThanDistToTriangle(a, b, c, dist); });
+}
 
 Intersection UDNode::intersectRay(const DVect& origin, const DVect& direction, double tolerance) const {
     Intersection hit;
@@ -89,15 +145,15 @@ Intersection UDPoly::intersectRay(const DVect& origin, const DVect& direction, d
             return hit;
         }
     }
-    Vertices v;
-    vertices(v);
+    Vertices v, steps;
+    outline(v, steps);
     const unsigned m = static_cast<unsigned>(v.size());
     if (m < 3) return {};
     double h = largestAbsCoordinate(origin);
     for (const DVect& p : v) h = std::max(h, largestAbsCoordinate(p));
     if (h == 0.0) return {};
     const double tol = tolerance == 0.0 ? h * 1e-9 : tolerance;
-    const auto [area, centre] = polygon::areaVectorAndCentroid(v.data(), m);
+    const auto [area, centre] = polygon::areaVectorAndCentroid(v.data(), steps.data(), m);
     const double length = area.mag();
     const DVect unit = length != 0.0 ? area / length : area;
     const double q = unit.dot(direction);
@@ -218,16 +274,8 @@ bool UDPoly::isCloserThanDistToExtent(const Cube<double>& box, const double& dis
     for (int axis = 0; axis < 3; ++axis) {
         if (own[2 * axis + 1] < box[2 * axis] - dist || own[2 * axis] > box[2 * axis + 1] + dist) return false;
     }
-    // The six faces of the box, two triangles each.
-    const DVect lo = box.lower();
-    const DVect hi = box.upper();
-    auto corner = [&](int i) { return DVect(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z()); };
-    static constexpr int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-    for (const auto& f : faces) {
-        if (isCloserThanDistToTriangle(corner(f[0]), corner(f[1]), corner(f[2]), dist)) return true;
-        if (isCloserThanDistToTriangle(corner(f[0]), corner(f[2]), corner(f[3]), dist)) return true;
-    }
-    return false;
+    return anyBoxFaceTriangle(
+        box, [&](const DVect& a, const DVect& b, const DVect& c) { return isCloserThanDistToTriangle(a, b, c, dist); });
 }
 
 } // namespace kavoro3d

@@ -182,6 +182,7 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"geomgroup.dat", "geomgroup.out", 0},
         {"geomdxf.dat", "geomdxf.out", 0},
         {"geomexport.dat", "geomexport.out", 0},
+        {"geomchain.dat", "geomchain.out", 0},
         {"extensions.dat", "extensions.out", 0},
         {"pcouple.dat", "pcouple.out", 0},
         {"initialize.dat", "initialize.out", 0},
