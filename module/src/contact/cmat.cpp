@@ -16,7 +16,10 @@
 #include <functional>
 #include <memory>
 
-namespace kavoro3d {
+namespace didodave {
+
+using kavoro3d::IContact;
+using kavoro3d::IContactModel;
 
 namespace {
 
@@ -595,4 +598,4 @@ void CMAT::listEntries(kavoro::TextStream& stream) const {
     }
 }
 
-} // namespace kavoro3d
+} // namespace didodave
