@@ -619,6 +619,33 @@ TEST(ConsolePage, PauseWaitsForAKeyAndEscapeAborts) {
     EXPECT_EQ(f.page->prompt()->lineEdit()->text(), QStringLiteral("x"));
 }
 
+// Closing a project, or opening one, starts the console empty: the page follows the reset of
+// the terminal module that the window made before it.
+TEST(ConsolePage, TheConsoleStartsEmptyWhenAProjectIsClosedOrOpened) {
+    QTemporaryDir dir;
+    InDirectory cwd(dir.path());
+    MainWindow window;
+    TerminalModule module(&window);
+    PageFixture f;
+    f.paged(QStringLiteral("output of the last job\n"));
+    ASSERT_EQ(f.console(), QStringLiteral("output of the last job\n"));
+    module.resetProject();
+    EXPECT_EQ(f.console(), QString());
+    EXPECT_EQ(f.commands.sent, QStringList{QStringLiteral("new project force")});
+
+    f.paged(QStringLiteral("saved with the project\n"));
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        module.saveProject(out, false);
+    }
+    f.paged(QStringLiteral("after the save\n"));
+    ASSERT_FALSE(f.console().isEmpty());
+    QDataStream in(bytes);
+    module.restoreProject(in);
+    EXPECT_EQ(f.console(), QString());
+}
+
 TEST(ConsolePage, TitleFollowsTheModelStateAndTheDataFiles) {
     PageFixture f;
     EXPECT_EQ(f.page->pageTitle(), QStringLiteral("Console -- State: None"));

@@ -77,7 +77,7 @@ void archiveProgram(QDataStream& stream, bool save) {
 } // namespace
 
 TerminalModule::TerminalModule(MainWindow* window)
-    : GuiModule(QStringLiteral("TerminalModule"), window),
+    : GuiModule(QStringLiteral("Terminal"), window),
       savedStates_(new FileListModel(QStringLiteral("Saved States"), this)) {
     instance_ = this;
 }
