@@ -43,7 +43,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QDockWidget>
 #include <QLabel>
@@ -774,6 +776,15 @@ TEST_F(EngineWindowTest, TheEnginesPartOfTheProjectComesBackWithIt) {
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("kept.prj"));
     ASSERT_TRUE(theWindow->saveProject(project, false)) << dialogs->transcript().toStdString();
+    // The console's part is stored under its module's name, "Terminal", before its block.
+    {
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray console;
+        QDataStream header(&console, QIODevice::WriteOnly);
+        header << QStringLiteral("Terminal") << QStringLiteral("TerminalModule") << qint32(2);
+        EXPECT_TRUE(file.readAll().contains(console));
+    }
     EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("title other")), QString());
     ASSERT_TRUE(theWindow->openProject(project)) << dialogs->transcript().toStdString();
     ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));

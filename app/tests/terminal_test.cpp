@@ -31,6 +31,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -138,6 +140,49 @@ TEST(TerminalModule, ActionsSendTheirCommandsWithQuotedRelativePaths) {
     f.module.executeRestore(QStringList{QStringLiteral("a.sav"), QStringLiteral("b.sav")});
     EXPECT_TRUE(f.commands.pushed.isEmpty());
     EXPECT_TRUE(fraxotest::dialogs().transcript().contains(QStringLiteral("May only restore one save file.")));
+}
+
+// The five actions show a picture in the normal mode and a highlighted one under the pointer,
+// and each state of a saved state file shows a picture of its own in "Saved States".
+TEST(TerminalModule, ActionsAndSavedStateFilesShowTheirPictures) {
+    ModuleFixture f;
+    ASSERT_EQ(f.module.actions().size(), 5);
+    for (QAction* action : f.module.actions()) {
+        const QImage normal = action->icon().pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off).toImage();
+        const QImage active = action->icon().pixmap(QSize(16, 16), QIcon::Active, QIcon::Off).toImage();
+        EXPECT_FALSE(normal.isNull()) << action->objectName().toStdString();
+        EXPECT_TRUE(normal != active) << action->objectName().toStdString();
+    }
+
+    fraxotest::FakeBridge bridge;
+    f.module.connectBridge(&bridge);
+    FileListModel* states = f.module.savedStates();
+    const auto picture = [states](int row) {
+        return states->data(states->index(row), Qt::DecorationRole).value<QIcon>().pixmap(QSize(16, 16)).toImage();
+    };
+    const QString first = f.path(QStringLiteral("first.sav"));
+    const QString second = f.path(QStringLiteral("second.sav"));
+    touch(first);
+    touch(second);
+    emit bridge.saveModelState(first);
+    emit bridge.saveModelState(second);
+    ASSERT_EQ(states->getState(0), FileListModel::Closed);
+    ASSERT_EQ(states->getState(1), FileListModel::Saved);
+    const QImage closed = picture(0);
+    const QImage saved = picture(1);
+    emit bridge.modelChanged(true);
+    ASSERT_EQ(states->getState(1), FileListModel::Unsaved);
+    const QImage unsaved = picture(1);
+    // The state file went from the disk before the engine dropped the model.
+    ASSERT_TRUE(QFile::remove(second));
+    emit bridge.resetModelState();
+    ASSERT_EQ(states->getState(1), FileListModel::Broken);
+    const QImage broken = picture(1);
+    const QImage pictures[4] = {saved, closed, unsaved, broken};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(pictures[i].isNull()) << "state " << i + 1;
+        for (int j = 0; j < i; ++j) EXPECT_TRUE(pictures[i] != pictures[j]) << "states " << j + 1 << " and " << i + 1;
+    }
 }
 
 TEST(TerminalModule, NothingIsSentWithoutAnEngine) {
@@ -572,6 +617,33 @@ TEST(ConsolePage, PauseWaitsForAKeyAndEscapeAborts) {
     // A key pressed after the pause is typed again.
     QTest::keyClicks(f.page->prompt()->lineEdit(), QStringLiteral("x"));
     EXPECT_EQ(f.page->prompt()->lineEdit()->text(), QStringLiteral("x"));
+}
+
+// Closing a project, or opening one, starts the console empty: the page follows the reset of
+// the terminal module that the window made before it.
+TEST(ConsolePage, TheConsoleStartsEmptyWhenAProjectIsClosedOrOpened) {
+    QTemporaryDir dir;
+    InDirectory cwd(dir.path());
+    MainWindow window;
+    TerminalModule module(&window);
+    PageFixture f;
+    f.paged(QStringLiteral("output of the last job\n"));
+    ASSERT_EQ(f.console(), QStringLiteral("output of the last job\n"));
+    module.resetProject();
+    EXPECT_EQ(f.console(), QString());
+    EXPECT_EQ(f.commands.sent, QStringList{QStringLiteral("new project force")});
+
+    f.paged(QStringLiteral("saved with the project\n"));
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        module.saveProject(out, false);
+    }
+    f.paged(QStringLiteral("after the save\n"));
+    ASSERT_FALSE(f.console().isEmpty());
+    QDataStream in(bytes);
+    module.restoreProject(in);
+    EXPECT_EQ(f.console(), QString());
 }
 
 TEST(ConsolePage, TitleFollowsTheModelStateAndTheDataFiles) {

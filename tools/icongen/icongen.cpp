@@ -1028,6 +1028,62 @@ std::map<QString, Draw> drawings() {
         p.drawLine(QPointF(5, 9.2), QPointF(10.5, 9.2));
         arrowHead(p, QPointF(14, 9.2), 0, 3.2, ink.accent);
     };
+    // The console's model-state actions: a new model (a block with a plus), a data file called
+    // (a page of lines with an arrow into it), a state restored (a disk with an arrow turning
+    // back) and a state saved under a new name (a disk with a pencil).
+    d["new"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(ink.fill);
+        p.drawPolygon(QPolygonF{QPointF(1.5, 6), QPointF(9, 6), QPointF(9, 14.5), QPointF(1.5, 14.5)});
+        p.setBrush(ink.accent.lighter(160));
+        p.drawPolygon(QPolygonF{QPointF(1.5, 6), QPointF(4.5, 3), QPointF(12, 3), QPointF(9, 6)});
+        p.setBrush(ink.accent.lighter(120));
+        p.drawPolygon(QPolygonF{QPointF(9, 6), QPointF(12, 3), QPointF(12, 11.5), QPointF(9, 14.5)});
+        plus(p, QPointF(12, 12), 3, kGreen, 2.2);
+    };
+    d["call"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        page(p, ink, QRectF(5.5, 1.5, 9, 13));
+        p.setPen(pen(ink.line, 0.9));
+        for (double y : {6.0, 8.5, 11.0}) p.drawLine(QPointF(7.5, y), QPointF(12.5, y));
+        p.setPen(pen(ink.accent, 1.8));
+        p.drawLine(QPointF(0.8, 8.5), QPointF(4.5, 8.5));
+        arrowHead(p, QPointF(7.5, 8.5), 0, 3.2, ink.accent);
+    };
+    d["restore"] = [save](QPainter& p, State s) {
+        p.save();
+        p.translate(4.5, 4.5);
+        p.scale(0.7, 0.7);
+        save(p, s);
+        p.restore();
+        circularArrow(p, QPointF(5.5, 5.5), 4.0, 0, 200, kGreen, 1.6);
+    };
+    d["saveas"] = [save, pencil](QPainter& p, State s) {
+        p.save();
+        p.scale(0.8, 0.8);
+        save(p, s);
+        p.restore();
+        pencil(p, QPointF(7.5, 15), inkFor(s).line);
+    };
+    // Saved state files by state, as the plot files: a disk with a check, greyed, with a dot
+    // for unsaved changes, with a cross when it cannot be read.
+    d["sav_saved"] = [save](QPainter& p, State s) {
+        save(p, s);
+        p.setPen(pen(kGreen, 2.2));
+        p.drawPolyline(QPolygonF{QPointF(5, 11), QPointF(7.5, 13.5), QPointF(12.5, 8)});
+    };
+    d["sav_closed"] = [save](QPainter& p, State) { save(p, State::Off); };
+    d["sav_unsaved"] = [save](QPainter& p, State s) {
+        save(p, s);
+        p.setPen(pen(Qt::white, 1.0));
+        p.setBrush(kOrange);
+        p.drawEllipse(QPointF(8, 11.5), 3.0, 3.0);
+    };
+    d["sav_broken"] = [save](QPainter& p, State s) {
+        save(p, s);
+        cross(p, QPointF(8, 11.5), 3.0, kRed, 2.2);
+    };
     d["options"] = [](QPainter& p, State s) { gear(p, inkFor(s), QPointF(8, 8), 6.2); };
     d["about"] = [](QPainter& p, State s) {
         const Ink ink = inkFor(s);

@@ -80,6 +80,21 @@ inline constexpr char kExecuteActive[] = ":/Icons/execute_active.png";
 inline constexpr char kUndoNormal[] = ":/Icons/undo_normal.png";
 inline constexpr char kUndoActive[] = ":/Icons/undo_active.png";
 
+// The console's model-state actions, and its saved state files by state: saved, closed,
+// unsaved, unreadable.
+inline constexpr char kNewNormal[] = ":/Icons/new_normal.png";
+inline constexpr char kNewActive[] = ":/Icons/new_active.png";
+inline constexpr char kCallNormal[] = ":/Icons/call_normal.png";
+inline constexpr char kCallActive[] = ":/Icons/call_active.png";
+inline constexpr char kRestoreNormal[] = ":/Icons/restore_normal.png";
+inline constexpr char kRestoreActive[] = ":/Icons/restore_active.png";
+inline constexpr char kSaveAsNormal[] = ":/Icons/saveas_normal.png";
+inline constexpr char kSaveAsActive[] = ":/Icons/saveas_active.png";
+inline constexpr char kStateSaved[] = ":/Icons/sav_saved.png";
+inline constexpr char kStateClosed[] = ":/Icons/sav_closed.png";
+inline constexpr char kStateUnsaved[] = ":/Icons/sav_unsaved.png";
+inline constexpr char kStateBroken[] = ":/Icons/sav_broken.png";
+
 // The main window's edit menu, its update marker and the application data action.
 inline constexpr char kCutNormal[] = ":/Icons/cut_normal.png";
 inline constexpr char kCutActive[] = ":/Icons/cut_active.png";
@@ -210,6 +225,18 @@ inline constexpr IconResource kAll[] = {
     {kOptionsActive, 16, 16},
     {kAboutNormal, 16, 16},
     {kAboutActive, 16, 16},
+    {kNewNormal, 16, 16},
+    {kNewActive, 16, 16},
+    {kCallNormal, 16, 16},
+    {kCallActive, 16, 16},
+    {kRestoreNormal, 16, 16},
+    {kRestoreActive, 16, 16},
+    {kSaveAsNormal, 16, 16},
+    {kSaveAsActive, 16, 16},
+    {kStateSaved, 16, 16},
+    {kStateClosed, 16, 16},
+    {kStateUnsaved, 16, 16},
+    {kStateBroken, 16, 16},
 };
 
 } // namespace didodave::icons

@@ -3,6 +3,7 @@
 #include "consolecommands.h"
 #include "guiinterface.h"
 #include "guikernelcommunication.h"
+#include "iconset.h"
 #include "kavoroapplication.h"
 #include "kavoromainwindow.h"
 #include "printpage.h"
@@ -31,13 +32,6 @@ namespace didodave {
 TerminalModule* TerminalModule::instance_ = nullptr;
 
 namespace {
-
-QIcon terminalIcon(const char* name) {
-    QIcon icon;
-    icon.addPixmap(QPixmap(QStringLiteral(":/Icons/%1_normal.png").arg(QLatin1String(name))), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(QPixmap(QStringLiteral(":/Icons/%1_active.png").arg(QLatin1String(name))), QIcon::Active, QIcon::Off);
-    return icon;
-}
 
 QWidget* terminalDialogParent() {
     auto* app = qobject_cast<Application*>(QCoreApplication::instance());
@@ -83,7 +77,7 @@ void archiveProgram(QDataStream& stream, bool save) {
 } // namespace
 
 TerminalModule::TerminalModule(MainWindow* window)
-    : GuiModule(QStringLiteral("TerminalModule"), window),
+    : GuiModule(QStringLiteral("Terminal"), window),
       savedStates_(new FileListModel(QStringLiteral("Saved States"), this)) {
     instance_ = this;
 }
@@ -102,11 +96,15 @@ void TerminalModule::push(const QStringList& words) {
 }
 
 void TerminalModule::initialize() {
-    newAction_ = new QAction(terminalIcon("new"), QStringLiteral("&New"), this);
-    callAction_ = new QAction(terminalIcon("call"), QStringLiteral("&Call... (CTRL-ALT-C)"), this);
-    saveAction_ = new QAction(terminalIcon("save"), QStringLiteral("&Save (CTRL-S)"), this);
-    saveAsAction_ = new QAction(terminalIcon("saveas"), QStringLiteral("Save &As... (CTRL-ALT-S)"), this);
-    restoreAction_ = new QAction(terminalIcon("restore"), QStringLiteral("&Restore... (CTRL-ALT-R)"), this);
+    newAction_ = new QAction(icons::normalActive(icons::kNewNormal, icons::kNewActive), QStringLiteral("&New"), this);
+    callAction_ = new QAction(icons::normalActive(icons::kCallNormal, icons::kCallActive),
+                              QStringLiteral("&Call... (CTRL-ALT-C)"), this);
+    saveAction_ = new QAction(icons::normalActive(icons::kSaveNormal, icons::kSaveActive), QStringLiteral("&Save (CTRL-S)"),
+                              this);
+    saveAsAction_ = new QAction(icons::normalActive(icons::kSaveAsNormal, icons::kSaveAsActive),
+                                QStringLiteral("Save &As... (CTRL-ALT-S)"), this);
+    restoreAction_ = new QAction(icons::normalActive(icons::kRestoreNormal, icons::kRestoreActive),
+                                 QStringLiteral("&Restore... (CTRL-ALT-R)"), this);
     newAction_->setObjectName(QStringLiteral("newAction"));
     callAction_->setObjectName(QStringLiteral("callAction"));
     saveAction_->setObjectName(QStringLiteral("saveAction"));
@@ -136,10 +134,10 @@ void TerminalModule::initialize() {
         main->registerOpen(QStringLiteral("Saved State: Add"), stateFilePatterns(), savedStates_, "openFile");
         main->registerOpen(QStringLiteral("Saved State: Restore"), stateFilePatterns(), this, "executeRestore");
     }
-    savedStates_->setIcon(FileListModel::Saved, QIcon(QStringLiteral(":/Icons/savedstate_saved.png")));
-    savedStates_->setIcon(FileListModel::Closed, QIcon(QStringLiteral(":/Icons/savedstate_closed.png")));
-    savedStates_->setIcon(FileListModel::Unsaved, QIcon(QStringLiteral(":/Icons/savedstate_unsaved.png")));
-    savedStates_->setIcon(FileListModel::Broken, QIcon(QStringLiteral(":/Icons/savedstate_broken.png")));
+    savedStates_->setIcon(FileListModel::Saved, icons::plain(icons::kStateSaved));
+    savedStates_->setIcon(FileListModel::Closed, icons::plain(icons::kStateClosed));
+    savedStates_->setIcon(FileListModel::Unsaved, icons::plain(icons::kStateUnsaved));
+    savedStates_->setIcon(FileListModel::Broken, icons::plain(icons::kStateBroken));
     connect(savedStates_, &FileListModel::openRequested, this, &TerminalModule::onOpenRequested);
     connect(savedStates_, &FileListModel::closeRequested, this, &TerminalModule::onCloseRequested);
     if (ProjectPage* page = ProjectPage::global_) page->addTab(savedStates_->getView(page), QStringLiteral("Saved States"));

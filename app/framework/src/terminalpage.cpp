@@ -62,6 +62,9 @@ TerminalPage::TerminalPage(QWidget* parent) : QFrame(parent) {
     connect(prompt_, &Prompt::keyPressed, this, [this](Qt::Key key) {
         if (waitingForKey_) keyPressed(key);
     });
+    // A project closed, opened or reset starts with an empty console.
+    if (TerminalModule* module = TerminalModule::instance())
+        connect(module, &TerminalModule::projectReset, this, &TerminalPage::onProjectReset);
     errorDialog_ = QSettings().value(QStringLiteral("Terminal/ErrorDialog"), true).toBool();
     updateTitle();
 }
