@@ -22,6 +22,7 @@
 #include "ostrel005_64/cube.h"
 #include "ostrel005_64/vect.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -221,7 +222,9 @@ private:
     QStringList valueErrors_;
     int suppressedValueErrors_ = 0;  // values not listed once the list is full
     QStringList valueWarnings_;
-    QStringList knownDistributions_;  // lower-case names of the "distribution" table, once read
+    // Lower-case names of the "distribution" table, once read.  A set, since every distribution
+    // item of a file is looked up in it.
+    QSet<QString> knownDistributions_;
 };
 
 } // namespace voduzavavedur
