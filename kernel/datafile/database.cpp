@@ -12,9 +12,9 @@ namespace voduzavavedur {
 
 namespace {
 
-// More bad values than this are counted, not listed: a file with thousands of them needs
-// fixing either way, and the list must stay readable.
-constexpr int maxListedValueErrors = 100;
+// More bad or doubtful values than this are counted, not listed: a file with thousands of
+// them needs fixing either way, and the list must stay readable.
+constexpr int maxListedValues = 100;
 
 // The value of a whole number written as an integer or with a zero fraction, within
 // [low, high]; false for anything else.
@@ -111,18 +111,29 @@ QString DataBase::location(const Data& item) const {
                                  : QStringLiteral("File '%1', line %2").arg(sourceName_, line);
 }
 
-void DataBase::recordValueError(const QString& message) {
-    if (valueErrors_.size() < maxListedValueErrors)
-        valueErrors_.append(message);
+void DataBase::ValueNotes::add(const QString& text) {
+    if (listed.size() < maxListedValues)
+        listed.append(text);
     else
-        ++suppressedValueErrors_;
+        ++unlisted;
 }
 
+QStringList DataBase::ValueNotes::all(const char* closing) const {
+    QStringList texts = listed;
+    if (unlisted > 0) texts.append(QString::fromLatin1(closing).arg(unlisted));
+    return texts;
+}
+
+void DataBase::recordValueError(const QString& message) { valueErrors_.add(message); }
+
 QStringList DataBase::valueErrors() const {
-    QStringList all = valueErrors_;
-    if (suppressedValueErrors_ > 0)
-        all.append(QStringLiteral("%1 further values are not numbers where one is needed.").arg(suppressedValueErrors_));
-    return all;
+    return valueErrors_.all("%1 further values are not numbers where one is needed.");
+}
+
+void DataBase::recordValueWarning(const QString& message) { valueWarnings_.add(message); }
+
+QStringList DataBase::valueWarnings() const {
+    return valueWarnings_.all("%1 further doubtful values were read as they stand.");
 }
 
 void DataBase::reportBadValue(const Data& item, const QString& text, const char* expected) {
@@ -195,7 +206,7 @@ double DataBase::nameToDouble(const Data& item) {
 void DataBase::checkDistributionName(const Data& item, const QString& name) {
     if (name.isEmpty() || knownDistributions_.isEmpty()) return;
     if (knownDistributions_.contains(name.toLower())) return;
-    valueWarnings_.append(
+    recordValueWarning(
         QStringLiteral("%1: item '%2' names the distribution '%3', which the 'distribution' table does not hold.")
             .arg(location(item), item.name, name));
 }

@@ -22,6 +22,7 @@
 #include "ostrel005_64/cube.h"
 #include "ostrel005_64/vect.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -104,8 +105,9 @@ public:
     // beyond the first hundred one closing text gives their number.
     QStringList valueErrors() const;
     // Doubtful values that were read all the same (a distribution that the "distribution"
-    // table does not hold), one text each.
-    const QStringList& valueWarnings() const { return valueWarnings_; }
+    // table does not hold), one text each; beyond the first hundred one closing text gives
+    // their number.
+    QStringList valueWarnings() const;
 
     // ---- Static tables ----
     QString readConductivityCurves(ModelData& model);
@@ -211,6 +213,7 @@ private:
     // Records one value that is not of the kind expected.
     void reportBadValue(const Data& item, const QString& text, const char* expected);
     void recordValueError(const QString& message);
+    void recordValueWarning(const QString& message);
     QString location(const Data& item) const;
 
     Data root_;
@@ -218,10 +221,19 @@ private:
     QString version_;
     QString sourceName_;
     bool readingStopped_ = false;
-    QStringList valueErrors_;
-    int suppressedValueErrors_ = 0;  // values not listed once the list is full
-    QStringList valueWarnings_;
-    QStringList knownDistributions_;  // lower-case names of the "distribution" table, once read
+    // Texts about values: the first hundred are listed, the others only counted.
+    struct ValueNotes {
+        QStringList listed;
+        int unlisted = 0;
+        void add(const QString& text);
+        // The listed texts, then closing with its %1 the number of the others, when there are any.
+        QStringList all(const char* closing) const;
+    };
+    ValueNotes valueErrors_;
+    ValueNotes valueWarnings_;
+    // Lower-case names of the "distribution" table, once read.  A set, since every distribution
+    // item of a file is looked up in it.
+    QSet<QString> knownDistributions_;
 };
 
 } // namespace voduzavavedur

@@ -249,7 +249,7 @@ void DataBase::readDistributionTable(const Data& table, ModelData& model) {
     for (const Data& child : table.children) {
         if (child.isAttribute()) continue;
         model.distributions[position++] = child.name.toStdString();
-        knownDistributions_.append(child.name.toLower());
+        knownDistributions_.insert(child.name.toLower());
     }
 }
 

@@ -217,8 +217,8 @@ History::HistType historyTypeFromName(const QString& name) {
 History::HistType DataBase::historyType(const Data& item) {
     const History::HistType type = historyTypeFromName(item.value.text());
     if (type == History::NoType && !item.value.isEmpty())
-        valueWarnings_.append(QStringLiteral("%1: item '%2' names the history type '%3', which is unknown; the history has no type.")
-                                  .arg(location(item), item.name, item.value.text()));
+        recordValueWarning(QStringLiteral("%1: item '%2' names the history type '%3', which is unknown; the history has no type.")
+                               .arg(location(item), item.name, item.value.text()));
     return type;
 }
 

@@ -1084,6 +1084,26 @@ TEST(DataFileLoad, AVersionOneFileIsParsedButRefused) {
     EXPECT_TRUE(report.wrongVersion);
 }
 
+// A file full of doubtful values still reads, and its list of notes stays readable.
+TEST(DataFileLoad, ManyDoubtfulValuesAreCountedBeyondTheListedOnes) {
+    QString histories;
+    for (int i = 0; i < 130; ++i)
+        histories += QStringLiteral("<group name=\"h%1\"><item name=\"type\">sway</item></group>").arg(i);
+    ModelData model;
+    BatchSimulation batch;
+    const DataFileReport report = loadDataFile(
+        datafiletesting::dataset(datafiletesting::requiredTables(),
+                                 datafiletesting::mainPages() + datafiletesting::page("histories", histories)),
+        QStringLiteral("doubtful.xml"), nullptr, &model, batch, nullptr);
+    ASSERT_FALSE(report.failed()) << report.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(model.histories.size(), 130u);
+    const QStringList doubtful = report.warnings.filter(QStringLiteral("history type"));
+    ASSERT_EQ(doubtful.size(), 100);
+    EXPECT_EQ(doubtful.first(), QStringLiteral("File 'doubtful.xml', line 1: item 'type' names the history type 'sway', "
+                                               "which is unknown; the history has no type."));
+    EXPECT_EQ(report.warnings.last(), QStringLiteral("30 further doubtful values were read as they stand."));
+}
+
 TEST(DataFileLoad, AFileThatCannotBeOpenedFails) {
     ModelData model;
     BatchSimulation batch;
