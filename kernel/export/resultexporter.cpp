@@ -1513,6 +1513,9 @@ struct ZoneCrackSums {
 };
 
 // One row of the grid statistics of the block with indexes ijk; zeros when data is null.
+// volume is the zone's in m3, the unit of the crack volumes and of the permeability sums
+// (m2 times m3) in both unit systems: porosity and saturation are ratios, and the
+// permeability is m2, or mD in oil-field units.
 void writeGridRow(QTextStream& out, const kavoro::Vector3<int>& ijk, const ZoneCrackSums* data, double volume, bool field) {
     const double toMilliDarcy = field ? 1.013249966e15 : 1.0;
     out << ijk.x() << "," << ijk.y() << "," << ijk.z();
@@ -1599,7 +1602,7 @@ bool ResultExporter::exportMicrocracksCSVGrid(const QString& fileName, const QVe
         const ZoneCrackSums sums{data->getTotalCrackVolume(), data->getTotalScaledCrackVolume(),
                                  data->getFluidSaturation(), data->getAveragePressure(false),
                                  data->getPermeabilityTensor()};
-        writeGridRow(out, c.second, &sums, zone->getVolume(field), field);
+        writeGridRow(out, c.second, &sums, zone->getVolume(false), field);
     }
     return finishWithStatus(file, gridDoneText(centroids.size(), mapped, missed), static_cast<int>(centroids.size()));
 }
@@ -1730,7 +1733,7 @@ bool ResultExporter::exportMicrocracksGridDistributed(const QString& fileName, c
         if (connectivityThreshold >= row.saturation)
             writeGridRow(out, c.second, nullptr, 0.0, field);
         else
-            writeGridRow(out, c.second, &row, zone->getVolume(field), field);
+            writeGridRow(out, c.second, &row, zone->getVolume(false), field);
     }
     return finishWithStatus(file, gridDoneText(centroids.size(), mapped, missed), static_cast<int>(centroids.size()));
 }

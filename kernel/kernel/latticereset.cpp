@@ -622,6 +622,16 @@ bool Kernel::readFluidNodeDataCSV(const QString& fileName, bool onlyConnected, c
                         QString::number(lineNumber), fields.join(QLatin1Char(',')));
         return false;
     };
+    // A value of the file that is no number would put an element at the origin or give it a
+    // zero aperture: the file is refused instead, with the field and line named.
+    const auto number = [&](const QStringList& fields, int column, const char* what, double& value) {
+        bool ok = false;
+        value = fields[column].toDouble(&ok);
+        if (ok) return true;
+        text = QStringLiteral("File '%1' may be corrupted: the %2 '%3' on line %4 is not a number.")
+                   .arg(fileName, QString::fromLatin1(what), fields[column].trimmed(), QString::number(lineNumber));
+        return false;
+    };
     QStringList fields;
     if (!readFields(fields)) {
         hide();
@@ -638,11 +648,17 @@ bool Kernel::readFluidNodeDataCSV(const QString& fileName, bool onlyConnected, c
         if (onlyConnected && fields[1].contains(notConnectedText(), Qt::CaseInsensitive)) {
             ++discarded;
         } else {
+            double x = 0.0, y = 0.0, z = 0.0, aperture = 0.0, concentration = 0.0;
+            if (!number(fields, 2, "x", x) || !number(fields, 3, "y", y) || !number(fields, 4, "z", z) ||
+                !number(fields, 10, "proppant concentration", concentration) ||
+                !number(fields, 11, "aperture", aperture)) {
+                hide();
+                return false;
+            }
             const double length = oilFieldUnits ? 0.3048 : 1.0;
-            kavoro::DVect p(fields[2].toDouble() * length, fields[3].toDouble() * length,
-                            fields[4].toDouble() * length);
-            const double aperture = fields[11].toDouble() * (oilFieldUnits ? 0.0254 : 1.0);
-            const double concentration = fields[10].toDouble() * (oilFieldUnits ? 4.882427636383049 : 1.0);
+            kavoro::DVect p(x * length, y * length, z * length);
+            aperture *= oilFieldUnits ? 0.0254 : 1.0;
+            concentration *= oilFieldUnits ? 4.882427636383049 : 1.0;
             p -= translation;
             if (rotation > 1e-14) Util::rotateZ(s, c, p, true);
             if (p.x() >= extent.x1() && p.x() <= extent.x2() && p.y() >= extent.y1() && p.y() <= extent.y2() &&

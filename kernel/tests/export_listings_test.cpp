@@ -470,6 +470,27 @@ TEST_F(ExportListings, FluidElementListingReadsBackThroughTheImport) {
     EXPECT_TRUE(elements.empty());
     EXPECT_TRUE(text.endsWith("\nDiscarded 2 not connected fluid elements.")) << text.toStdString();
 
+    // A listing whose position, proppant or aperture field of an element is no number is
+    // refused with the field and its line; it is not read as an element at the origin.
+    const struct {
+        int column;  // of the second element, 0-based
+        const char* value;
+        const char* what;
+    } damages[] = {{2, "abc", "x"}, {4, "", "z"}, {10, "n/a", "proppant concentration"}, {11, "0.1mm", "aperture"}};
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        QStringList damaged = lines;
+        QStringList fields = damaged[2].split(QStringLiteral(", "));
+        fields[d.column] = QString::fromLatin1(d.value);
+        damaged[2] = fields.join(QStringLiteral(", "));
+        ASSERT_TRUE(kerneltest::writeFileBytes(path("damaged.csv"), damaged.join('\n').toUtf8() + '\n'));
+        const bool read = k.readFluidNodeDataCSV(path("damaged.csv"), false, everywhere, DVect(), 0.0, true, elements,
+                                                 text);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(text, QStringLiteral("File '%1' may be corrupted: the %2 '%3' on line 3 is not a number.")
+                            .arg(path("damaged.csv"), QLatin1String(d.what), QLatin1String(d.value)));
+    }
+
     // A distributed run whose domain cannot place the elements in the process boxes writes
     // no partial listing.
     RunningModelView view = hand.view();

@@ -485,7 +485,7 @@ TEST_F(SubLatticeExampleExports, GridStatisticsOfTheSubLatticeWriteARowPerBlock)
                             [](const QString& row) { return row.split(',').value(3).toDouble() > 0.0; }));
 }
 
-TEST_F(SubLatticeExampleExports, GridStatisticsInOilFieldUnitsGiveTheCrackPressureInPsi) {
+TEST_F(SubLatticeExampleExports, GridStatisticsInOilFieldUnitsGivePsiAndMillidarcyAndTheSameRatios) {
     const QVector<GridCentroid> metres = blockCentres();
     ASSERT_FALSE(metres.isEmpty());
     ASSERT_TRUE(k.exportMicrocracksCSVGrid(path("pa.csv"), metres, true, -1.0, false, -1.0, true, nullptr));
@@ -509,16 +509,32 @@ TEST_F(SubLatticeExampleExports, GridStatisticsInOilFieldUnitsGiveTheCrackPressu
     const QStringList psi = rowsOf(path("psi.csv"));
     ASSERT_EQ(pa.size(), metres.size());
     ASSERT_EQ(psi.size(), pa.size());
-    int pressurised = 0;
+    int pressurised = 0, porous = 0, permeable = 0;
+    // Both files hold six significant digits.
+    const auto expectNear = [](double actual, double expected) {
+        EXPECT_NEAR(actual, expected, 1e-5 * std::fabs(expected));
+    };
     for (qsizetype i = 0; i < pa.size(); ++i) {
         SCOPED_TRACE(pa[i].toStdString());
-        const double inPa = pa[i].split(',').value(13).toDouble();
-        const double inPsi = psi[i].split(',').value(13).toDouble();
-        // One psi is 6894.757 Pa; both files hold six significant digits.
-        EXPECT_NEAR(inPsi, inPa / 6894.757, 1e-5 * std::fabs(inPa / 6894.757));
+        const QStringList metric = pa[i].split(',');
+        const QStringList field = psi[i].split(',');
+        const double inPa = metric.value(13).toDouble();
+        // One psi is 6894.757 Pa.
+        expectNear(field.value(13).toDouble(), inPa / 6894.757);
         pressurised += inPa != 0.0 ? 1 : 0;
+        // Fracture porosity and fluid saturation are ratios of volumes: the same in either unit system.
+        for (int ratio : {3, 14}) expectNear(field.value(ratio).toDouble(), metric.value(ratio).toDouble());
+        porous += metric.value(3).toDouble() > 0.0 ? 1 : 0;
+        // The nine permeability components: m2 in one file, mD in the other.
+        for (int c = 4; c <= 12; ++c) {
+            const double m2 = metric.value(c).toDouble();
+            expectNear(field.value(c).toDouble(), m2 * 1.013249966e15);
+            permeable += m2 != 0.0 ? 1 : 0;
+        }
     }
     EXPECT_GT(pressurised, 0) << "some block holds cracks with a fluid pressure";
+    EXPECT_GT(porous, 0) << "some block holds open cracks";
+    EXPECT_GT(permeable, 0) << "some block is permeable";
 }
 
 }  // namespace export_sublattice_test
