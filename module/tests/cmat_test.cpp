@@ -2,12 +2,16 @@
 // slot of a contact's type, adding, inserting and modifying slots, and the maximum
 // detection distance.
 
+#include "console.h"
+
 #include "contact/cmat.h"
 #include "contact/contact.h"
 #include "contact/contactmodule.h"
 #include "contactmodel/contactmodellinear.h"
 #include "contactmodel/contactmodellinearcbond.h"
 #include "contactmodel/contactmodellist.h"
+#include "parse/inputstack.h"
+#include "parse/parse.h"
 #include "range/rangeelementreal.h"
 
 #include "ostrel005_64/exception.h"
@@ -226,6 +230,78 @@ TEST_F(CMATTest, TheMaximumDetectionDistanceIsAnnouncedHalvedWhenItChanges) {
     EXPECT_EQ(spy.count(), 3);
     table().setMaxDetectionDistance(0.0);
     EXPECT_EQ(spy.count(), 3);
+}
+
+TEST_F(CMATTest, ChangingTheDefaultsRecomputesAMaximumThatASilentRemovalLeftBehind) {
+    table().addDefaultContactType(QStringLiteral("ball-ball"), QStringLiteral("Linear"));
+    CMAT::CMATEntry* far = add(1, 1.0, 0, false, 4.0);
+    // Taking a slot out by its record leaves the maximum as it was, until the next change.
+    ASSERT_TRUE(table().removeCMATEntry(far));
+    EXPECT_EQ(table().maxDetectionDistance(), 4.0);
+    QSignalSpy spy(&table(), &CMAT::maxDetectionDistanceChanged);
+    // Each of the three forms of a default change ends with the maximum of what is left.
+    struct Case {
+        QString type, model;
+    };
+    const Case cases[] = {{QStringLiteral("ball-ball"), QString()}, {QString(), QString()},
+                          {QString(), QStringLiteral("linear")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.type + "/" + c.model).toStdString());
+        add(1, 1.0, 0, false, 4.0);
+        ASSERT_TRUE(table().removeCMATEntry(table().getCMATEntry(1)));
+        spy.clear();
+        table().modifyDefault(c.type, c.model, {{QStringLiteral("fric"), 0.5}}, {}, {}, -1.0, nullptr);
+        EXPECT_EQ(table().maxDetectionDistance(), 0.0);
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy.at(0).at(0).toDouble(), 0.0);
+    }
+}
+
+// The defaults of two types with models of different kinds, and the terminal that shows the
+// warnings of a change that goes to every default.
+class CMATDefaultsTest : public moduletest::ConsoleTest {
+protected:
+    CMATDefaultsTest() {
+        list.add(new ContactModelLinear(), false);
+        list.add(new kavoro3d::ContactModelLinearCBond(), false);
+        table().cmlist(&list);
+        table().addDefaultContactType(QStringLiteral("ball-ball"), QStringLiteral("Linear"));
+        table().addDefaultContactType(QStringLiteral("ball-wall"), QStringLiteral("LinearCBond"));
+    }
+    CMAT& table() { return list.cmat(); }
+    QMap<unsigned, QVector<QVariant>> methods(const char* type) {
+        return table().defaultEntry(QString::fromLatin1(type))->methods;
+    }
+
+    ContactModelList list;
+    kavoro3d::Parse parse{new kavoro3d::InputStack(terminal.get())};
+};
+
+TEST_F(CMATDefaultsTest, AChangeOfEveryDefaultSkipsWhatADefaultLacksWithAWarningAndKeepsTheRest) {
+    const CMAT::MethodList settings = {
+        {QStringLiteral("deformability"), {{QStringLiteral("nosuch"), 1.0}, {QStringLiteral("kratio"), 2.0}}},
+        {QStringLiteral("cb_install"), {{QStringLiteral("gap"), 0.1}}},
+    };
+    table().modifyDefault(QString(), QString(), {}, settings, {}, -1.0, &parse);
+    EXPECT_EQ(output.texts(kavoro::RecordingOutput::Kind::Warning),
+              (QStringList{"Argument nosuch of method deformability not recognized in contact model Linear !",
+                           "Method cb_install not recognized by contact model Linear!",
+                           "Argument nosuch of method deformability not recognized in contact model LinearCBond !"}));
+    // The argument a method has is kept in its place; the one it lacks stays a null value.
+    for (const char* type : {"ball-ball", "ball-wall"}) {
+        SCOPED_TRACE(type);
+        const QVector<QVariant> deformability = methods(type).value(1);
+        ASSERT_EQ(deformability.size(), 2);
+        EXPECT_TRUE(deformability[0].isNull());
+        EXPECT_EQ(deformability[1].toDouble(), 2.0);
+    }
+    EXPECT_EQ(methods("ball-ball").size(), 1);
+    EXPECT_EQ(methods("ball-wall").value(2), (QVector<QVariant>{0.1}));
+    // The default of one named type refuses the argument it lacks and keeps nothing of it.
+    EXPECT_THROW(table().modifyDefault(QStringLiteral("ball-ball"), QString(), {},
+                                       {{QStringLiteral("deformability"), {{QStringLiteral("nosuch"), 1.0}}}}, {},
+                                       -1.0, &parse),
+                 kavoro::Exception);
 }
 
 QByteArray savedTable(ContactModelList& list) {

@@ -1,11 +1,17 @@
 // The contact class registry and the contact module: classes by name and index, typed
 // containers filed with their class, the default class, lookups that fail, and the
-// detection base's names of interest and minimum distance.
+// detection base's names of interest and minimum distance, the names, interfaces and
+// signatures by which hosts find and connect these objects, and the domain's cycle call.
+
+#include "console.h"
 
 #include "contact/allcontactcontainer.h"
+#include "contact/cmat.h"
+#include "contact/cmatcommand.h"
 #include "contact/contactdata.h"
 #include "contact/contactmodule.h"
 #include "contactmodel/contactmodellist.h"
+#include "cycling/cyclelist.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/statearchive.h"
@@ -15,7 +21,9 @@
 #include <QBuffer>
 #include <QSignalSpy>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -177,6 +185,70 @@ TEST(ContactDetectBase, NamesOfInterestIgnoreCaseAndDistanceChangesAreAnnounced)
     EXPECT_EQ(spy.at(0).at(0).toDouble(), 0.25);
     EXPECT_TRUE(detect.setMinDistance(std::nan("")));
     EXPECT_TRUE(detect.setMinDistance(std::nan("")));
+}
+
+// Hosts find each contact service by its class name and its interface by name, and connect
+// the table and the detection objects by the signatures of their signals and slots.
+TEST(ContactServices, AnswerTheirClassNamesInterfacesAndSignatures) {
+    ContactModule module;
+    kavoro3d::CMAT table;
+    kavoro3d::CMATCommand command;
+    kavoro3d::ContactDetectBase detect;
+    struct Domain : kavoro3d::ContainerContactDomainBase {
+        QString getName() const override { return QStringLiteral("domain"); }
+    } domain;
+    struct Case {
+        const QObject* object;
+        const char* className;
+        std::vector<const char*> methods;
+    };
+    const Case cases[] = {
+        {&module, "didodave::ContactModule", {}},
+        {ContactData::instance(), "didodave::ContactData", {}},
+        {&table,
+         "didodave::CMAT",
+         {"maxDetectionDistanceChanged(double)", "modifyDefaultModelRequested(QString,CMAT::CMATEntry*)",
+          "setMaxDetectionDistance(double)", "addDefaultContactType(QString,QString)",
+          "removeDefaultContactType(QString)", "modifyDefaultModel(QString,CMAT::CMATEntry*)"}},
+        {&command, "didodave::CMATCommand", {}},
+        {&detect,
+         "didodave::ContactDetectBase",
+         {"minDistanceChanged(double)", "typeAdded(QString,QString)", "typeRemoved(QString)",
+          "modifyDefaultModelRequestAccepted(QString,CMAT::CMATEntry*)", "setMinDistance(double)",
+          "processModifyDefaultModelRequest(QString,CMAT::CMATEntry*)"}},
+        {&domain, "didodave::ContainerContactDomainBase", {"enforce(const CycleData*)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        ASSERT_NE(c.object, nullptr);
+        const QMetaObject* meta = c.object->metaObject();
+        // The domain is seen through a class of its own; its base carries the name.
+        while (meta && std::strcmp(meta->className(), c.className) != 0 && meta != &QObject::staticMetaObject)
+            meta = meta->superClass();
+        ASSERT_NE(meta, nullptr);
+        EXPECT_STREQ(meta->className(), c.className);
+        EXPECT_EQ(const_cast<QObject*>(c.object)->qt_metacast(c.className), c.object);
+        for (const char* method : c.methods)
+            EXPECT_GE(meta->indexOfMethod(QMetaObject::normalizedSignature(method)), 0) << method;
+    }
+    EXPECT_EQ(module.qt_metacast("IContactModule"), static_cast<kavoro3d::IContactModule*>(&module));
+}
+
+// A domain's enforce is a cycle call: the cycle sequence reaches a subclass's own by name.
+class ContactDomainTest : public moduletest::ConsoleTest {};
+
+TEST_F(ContactDomainTest, TheCycleSequenceCallsTheEnforceOfADomain) {
+    struct Domain : kavoro3d::ContainerContactDomainBase {
+        QString getName() const override { return QStringLiteral("domain"); }
+        void enforce(const kavoro3d::CycleData* data) override { seen.push_back(data); }
+        std::vector<const kavoro3d::CycleData*> seen;
+    } domain;
+    kavoro3d::CycleList cycles;
+    cycles.addCall(&domain, "enforce", 45.0, false);
+    const kavoro3d::CycleData data(*terminal, nullptr);
+    cycles.cycle(data);
+    cycles.cycle(data);
+    EXPECT_EQ(domain.seen, (std::vector<const kavoro3d::CycleData*>{&data, &data}));
 }
 
 } // namespace

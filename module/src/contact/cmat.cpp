@@ -13,9 +13,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
-namespace kavoro3d {
+namespace didodave {
+
+using kavoro3d::IContact;
+using kavoro3d::IContactModel;
 
 namespace {
 
@@ -50,9 +54,12 @@ void applyInheritance(cmodels3d::ContactModel& model, const QString& property, b
     model.setInheriting(i, inherit);
 }
 
-// The argument values of the method, placed by argument name, stored under its index.
+// The argument values of the method, placed by argument name, stored under its index.  An
+// argument the method lacks is refused; with skip, it is handed to skip instead and the
+// others are still placed.
 void applyMethod(const cmodels3d::ContactModel& model, const QString& method,
-                 const QList<QPair<QString, QVariant>>& arguments, QMap<unsigned, QVector<QVariant>>& methods) {
+                 const QList<QPair<QString, QVariant>>& arguments, QMap<unsigned, QVector<QVariant>>& methods,
+                 const std::function<void(const kavoro::Exception&)>& skip = {}) {
     const QString name = model.getName();
     const unsigned m = model.isMethod(method, didodave::Settings::getCaseOr(Qt::CaseInsensitive));
     if (!m) throw kavoro::Exception(QStringLiteral("Method %1 not recognized by contact model %2!"), method, name);
@@ -63,8 +70,12 @@ void applyMethod(const cmodels3d::ContactModel& model, const QString& method,
         while (k < argNames.size() && !kavoro::match(argNames[k], given, Qt::CaseSensitive)) ++k;
         if (k == argNames.size()) {
             const QString methodName = model.getMethods().split(QLatin1Char(',')).value(qsizetype(m) - 1);
-            throw kavoro::Exception(QStringLiteral("Argument %1 of method %2 not recognized in contact model %3 !"),
-                                    given, methodName, name);
+            const kavoro::Exception unknown(
+                QStringLiteral("Argument %1 of method %2 not recognized in contact model %3 !"), given, methodName,
+                name);
+            if (!skip) throw unknown;
+            skip(unknown);
+            continue;
         }
         values[k] = value;
     }
@@ -259,6 +270,7 @@ void CMAT::modifyDefault(const QString& type, const QString& model, const Proper
         entry->detectionDistance = distance > -1.0 ? distance : copy->getDefaultDetectionDistance();
         entry->model = copy.release();
         requestDefaultModelModification(entry, type);
+        updateMaxDetectionDistance();
         return;
     }
     const QString propertyMessage = QStringLiteral("Property %1 not recognized by contact model %2!");
@@ -268,14 +280,18 @@ void CMAT::modifyDefault(const QString& type, const QString& model, const Proper
         for (const auto& [property, value] : properties) applyProperty(*slot->model, property, value, propertyMessage);
         for (const auto& [property, inherit] : inheritance) applyInheritance(*slot->model, property, inherit);
         for (const auto& [method, arguments] : methods) applyMethod(*slot->model, method, arguments, slot->methods);
+        updateMaxDetectionDistance();
         return;
     }
     // Every default in turn; a failing item is a warning and the rest go on.
+    const auto warn = [parse](const kavoro::Exception& e) {
+        if (parse) parse->warning(1, e.message()); // the text as the error gave it
+    };
     const auto attempt = [&](const auto& step) {
         try {
             step();
         } catch (const kavoro::Exception& e) {
-            if (parse) parse->warning(1, e.message()); // the text as the error gave it
+            warn(e);
         }
     };
     for (CMATEntry* slot : std::as_const(defaults_)) {
@@ -284,9 +300,12 @@ void CMAT::modifyDefault(const QString& type, const QString& model, const Proper
             attempt([&] { applyProperty(*slot->model, item.first, item.second, propertyMessage); });
         for (const auto& item : inheritance)
             attempt([&] { applyInheritance(*slot->model, item.first, item.second); });
+        // An argument the default's method lacks is skipped with its warning; the method keeps
+        // the arguments it has.
         for (const auto& item : methods)
-            attempt([&] { applyMethod(*slot->model, item.first, item.second, slot->methods); });
+            attempt([&] { applyMethod(*slot->model, item.first, item.second, slot->methods, warn); });
     }
+    updateMaxDetectionDistance();
 }
 
 void CMAT::removeDefaultContactType(const QString& s) {
@@ -579,4 +598,4 @@ void CMAT::listEntries(kavoro::TextStream& stream) const {
     }
 }
 
-} // namespace kavoro3d
+} // namespace didodave

@@ -19,10 +19,17 @@ class TextStream;
 }
 
 namespace kavoro3d {
-
 class Contact;
 class Parse;
 class ContactModelList;
+} // namespace kavoro3d
+
+namespace didodave {
+
+using kavoro3d::Contact;
+using kavoro3d::ContactModelList;
+using kavoro3d::Parse;
+using kavoro3d::Range;
 
 class CMAT : public QObject {
     Q_OBJECT
@@ -123,4 +130,8 @@ private:
     double maxDetectionDistance_ = 0.0;
 };
 
-} // namespace kavoro3d
+} // namespace didodave
+
+namespace kavoro3d {
+using didodave::CMAT;
+}

@@ -14,7 +14,14 @@
 
 #include <limits>
 
-namespace kavoro3d {
+namespace didodave {
+
+using kavoro3d::AllContactContainer;
+using kavoro3d::Contact;
+using kavoro3d::ContactData;
+using kavoro3d::Range;
+using kavoro3d::RangeListNamed;
+using kavoro3d::requireFiniteValue;
 
 namespace {
 
@@ -269,4 +276,4 @@ void CMATCommand::modifyDefaultCommand(ContactModelList* list, Parse& parse) {
                        line.distance, &parse);
 }
 
-} // namespace kavoro3d
+} // namespace didodave

@@ -7,9 +7,16 @@
 #include "command/command.h"
 
 namespace kavoro3d {
-
 class ContactModelList;
 class Parse;
+} // namespace kavoro3d
+
+namespace didodave {
+
+using kavoro3d::Command;
+using kavoro3d::ContactModelList;
+using kavoro3d::Parse;
+using kavoro3d::Terminal;
 
 class CMATCommand : public Command {
     Q_OBJECT
@@ -51,4 +58,8 @@ private:
     static CMATCommand* global_;
 };
 
-} // namespace kavoro3d
+} // namespace didodave
+
+namespace kavoro3d {
+using didodave::CMATCommand;
+}

@@ -11,8 +11,6 @@
 
 namespace kavoro3d {
 
-ContactData* ContactData::global_ = nullptr;
-
 ContactClassData::ContactClassData()
     : allCon_(std::make_unique<AllContactContainer>()), cmlist_(std::make_unique<ContactModelList>()) {}
 
@@ -26,6 +24,12 @@ void ContactClassData::archive(kavoro::IArchive& archive) {
     allCon_->archive(archive);
     cmlist_->archive(archive);
 }
+
+} // namespace kavoro3d
+
+namespace didodave {
+
+ContactData* ContactData::global_ = nullptr;
 
 void ContactData::archive(kavoro::IArchive& archive) {
     archive.version(0, "ContactData");
@@ -109,4 +113,4 @@ AllContactContainer* ContactData::allContacts(int index) const { return classDat
 ContactModelList* ContactData::cmlist(int index) const { return classData(index)->cmlist(); }
 CMAT* ContactData::cmat(int index) const { return &classData(index)->cmlist()->cmat(); }
 
-} // namespace kavoro3d
+} // namespace didodave

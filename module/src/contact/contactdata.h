@@ -15,10 +15,14 @@ class IArchive;
 class IParse;
 } // namespace kavoro
 
+namespace didodave {
+class CMAT;
+}
+
 namespace kavoro3d {
 
+using didodave::CMAT;
 class AllContactContainer;
-class CMAT;
 class ContactModelList;
 class IContainerContact;
 
@@ -41,6 +45,15 @@ private:
     std::unique_ptr<AllContactContainer> allCon_;
     std::unique_ptr<ContactModelList> cmlist_; // destroyed before the container
 };
+
+} // namespace kavoro3d
+
+namespace didodave {
+
+using kavoro3d::AllContactContainer;
+using kavoro3d::ContactClassData;
+using kavoro3d::ContactModelList;
+using kavoro3d::IContainerContact;
 
 class ContactData : public QObject {
     Q_OBJECT
@@ -96,4 +109,8 @@ private:
     std::vector<std::unique_ptr<ContactClassData>> classes_;
 };
 
-} // namespace kavoro3d
+} // namespace didodave
+
+namespace kavoro3d {
+using didodave::ContactData;
+}

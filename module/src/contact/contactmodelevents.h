@@ -9,9 +9,13 @@
 #include <QString>
 #include <QVariantList>
 
+namespace didodave {
+class ContactData;
+}
+
 namespace kavoro3d {
 
-class ContactData;
+using didodave::ContactData;
 
 class ContactModelEvents : public ISkevCMEventTarget {
 public:

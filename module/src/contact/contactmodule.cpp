@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace kavoro3d {
+namespace didodave {
 
 ContactModule* ContactModule::global_ = nullptr;
 
@@ -62,4 +62,4 @@ bool ContactDetectBase::setMinDistance(const double& d) {
 
 ContainerContactDomainBase::~ContainerContactDomainBase() = default;
 
-} // namespace kavoro3d
+} // namespace didodave

@@ -11,9 +11,13 @@
 #include <QObject>
 #include <QStringList>
 
+namespace didodave {
+class ContactData;
+}
+
 namespace kavoro3d {
 
-class ContactData;
+using didodave::ContactData;
 class IContainerContact;
 
 class IContactModule {
@@ -27,6 +31,17 @@ public:
 protected:
     virtual ~IContactModule() = default;
 };
+
+} // namespace kavoro3d
+
+namespace didodave {
+
+using kavoro3d::CycleData;
+using kavoro3d::CycleEntry;
+using kavoro3d::IAllContactContainer;
+using kavoro3d::IContactModelList;
+using kavoro3d::IContactModule;
+using kavoro3d::IContainerContact;
 
 class ContactModule : public QObject, public IContactModule {
     Q_OBJECT
@@ -86,7 +101,13 @@ public:
     ~ContainerContactDomainBase() override;
 
 public slots:
-    virtual void enforce(const kavoro3d::CycleData*) {}
+    virtual void enforce(const CycleData*) {}
 };
 
-} // namespace kavoro3d
+} // namespace didodave
+
+namespace kavoro3d {
+using didodave::ContactDetectBase;
+using didodave::ContactModule;
+using didodave::ContainerContactDomainBase;
+}

@@ -22,10 +22,15 @@ namespace kavoro {
 class IArchive;
 }
 
-namespace kavoro3d {
+namespace didodave {
 class ContactData;
-class ContactModelList;
 class CMAT;
+}
+
+namespace kavoro3d {
+using didodave::ContactData;
+class ContactModelList;
+using didodave::CMAT;
 }
 
 namespace morvanehost {

@@ -35,6 +35,10 @@ class IPollster;
 class ITextIO;
 }
 
+namespace didodave {
+class ContactModule;
+}
+
 namespace kavoro3d {
 class Command;
 class ExtensionRegistry;
@@ -46,7 +50,7 @@ class Ident;
 class Parse;
 class Random;
 class Terminal;
-class ContactModule;
+using didodave::ContactModule;
 class ContactModelEvents;
 class Geometry;
 }

@@ -35,8 +35,12 @@ using didodave::CycleList;
 using didodave::ProcessList;
 }
 
-namespace kavoro3d {
+namespace didodave {
 class CMAT;
+}
+
+namespace kavoro3d {
+using didodave::CMAT;
 class ContactModelList;
 }
 

@@ -19,9 +19,13 @@ namespace kavoro {
 class IArchive;
 }
 
+namespace didodave {
+class CMAT;
+}
+
 namespace kavoro3d {
 class ContactModelList;
-class CMAT;
+using didodave::CMAT;
 }
 
 namespace morvanehost {
