@@ -13,7 +13,7 @@
 
 #include <map>
 
-namespace kavoro3d {
+namespace didodave {
 
 namespace {
 
@@ -379,4 +379,4 @@ cmodels3d::ContactModel* ContactModelList::archiveModel(kavoro::IArchive& archiv
     return restored;
 }
 
-} // namespace kavoro3d
+} // namespace didodave
