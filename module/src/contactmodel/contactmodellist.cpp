@@ -1,6 +1,7 @@
 #include "contactmodel/contactmodellist.h"
 
 #include "core/settings.h"
+#include "skev/skevcalllist.h"
 
 #include "ostrel005_64/dynamic.h"
 #include "ostrel005_64/exception.h"
@@ -109,6 +110,13 @@ ContactModelList::~ContactModelList() = default;
 cmodels3d::ContactModel* ContactModelList::add(cmodels3d::ContactModel* model, bool plugin) {
     if (!PluginList<cmodels3d::ContactModel>::add(model, plugin)) return nullptr;
     const QString name = model->getName();
+
+    // Skev callbacks can be attached to the model's events from now on, by event name and the
+    // event's position in the model's list.
+    if (kavoro3d::SkevCallList* calls = kavoro3d::SkevCallList::instance()) {
+        const QStringList events = model->getEvents().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < events.size(); ++i) calls->registerCMSkevCallEvent(name, events[i], int(i));
+    }
 
     PropertyNameLists local;
     IndexHash exact, lower;
