@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "skev/skevcalllist.h"
 
+#include "ostrel005_64/avect.h"
 #include "ostrel005_64/dynamic.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/strings.h"
@@ -70,8 +71,11 @@ QStringList splitKeeping(const QString& text) {
 // Vector values travel through the archive as lists of their components, since the vector
 // types carry no stream operators of their own.
 QVariant toArchived(const QVariant& value) {
-    if (value.metaType() == QMetaType::fromType<kavoro::Vector3<double>>()) {
-        const auto v = value.value<kavoro::Vector3<double>>();
+    if (value.metaType() == QMetaType::fromType<kavoro::Vector3<double>>() ||
+        value.metaType() == QMetaType::fromType<kavoro::AVector3<double>>()) {
+        const auto v = value.metaType() == QMetaType::fromType<kavoro::Vector3<double>>()
+                           ? value.value<kavoro::Vector3<double>>()
+                           : kavoro::Vector3<double>(value.value<kavoro::AVector3<double>>());
         return QVariantList{v.x(), v.y(), v.z()};
     }
     if (value.metaType() == QMetaType::fromType<kavoro::Vector2<double>>()) {
@@ -87,6 +91,8 @@ QVariant fromArchived(const QVariant& saved, const QVariant& like) {
     const QVariantList parts = saved.toList();
     if (like.metaType() == QMetaType::fromType<kavoro::Vector3<double>>() && parts.size() == 3)
         return QVariant::fromValue(kavoro::Vector3<double>(parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble()));
+    if (like.metaType() == QMetaType::fromType<kavoro::AVector3<double>>() && parts.size() == 3)
+        return QVariant::fromValue(kavoro::AVector3<double>(parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble()));
     if (like.metaType() == QMetaType::fromType<kavoro::Vector2<double>>() && parts.size() == 2)
         return QVariant::fromValue(kavoro::Vector2<double>(parts[0].toDouble(), parts[1].toDouble()));
     return saved;
