@@ -15,6 +15,7 @@
 #include "parse/inputstack.h"
 #include "parse/parse.h"
 
+#include "ostrel005_64/avect.h"
 #include "ostrel005_64/exception.h"
 
 #include <memory>
@@ -215,6 +216,28 @@ TEST_F(ContactCommandTest, TheListFormPagesItsTableUnderItsTitleAndCutsLongNames
     screen.requests.clear();
     EXPECT_THROW(command.printCommand(line("contact extra 129")), kavoro::Exception);
     EXPECT_TRUE(screen.requests.isEmpty());
+}
+
+// A model (as a plug-in may bring one) with an angular vector among its properties.
+class SpinningModel : public kavoro3d::ContactModelLinear {
+public:
+    QString getName() const override { return QStringLiteral("Spinning"); }
+    QString getProperties() const override { return ContactModelLinear::getProperties() + QStringLiteral(",spin"); }
+    QVariant getProperty(unsigned i, const kavoro3d::IContact* contact) const override {
+        if (i == 11) return QVariant::fromValue(kavoro::AVector3<double>(1.0, 2.0, 3.0));
+        return ContactModelLinear::getProperty(i, contact);
+    }
+    cmodels3d::ContactModel* clone() const override { return new SpinningModel(); }
+};
+
+TEST_F(ContactCommandTest, ThePropertyListingShowsAnAngularVectorAsAVectorCell) {
+    kavoro3d::ContactModelList* list = data.cmlist(QStringLiteral("test"));
+    list->add(new SpinningModel(), false);
+    contact(0).setModel(list->find(QStringLiteral("Spinning"), Qt::CaseSensitive), true);
+    screen.text.clear();
+    command.printCommand(line("contact property spin"));
+    EXPECT_TRUE(shown().contains("        1                 spin  (1.0000000e+00,2.0000000e+00,3.0000000e+00) \n"))
+        << shown().toStdString();
 }
 
 TEST(FieldFormat, AVectorCellSharesItsWidthAmongItsComponentsAndTheStreamKeepsItsSettings) {

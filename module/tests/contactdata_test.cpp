@@ -197,6 +197,7 @@ TEST(ContactServices, AnswerTheirClassNamesInterfacesAndSignatures) {
     struct Domain : kavoro3d::ContainerContactDomainBase {
         QString getName() const override { return QStringLiteral("domain"); }
     } domain;
+    kavoro3d::ContactModelList models;
     struct Case {
         const QObject* object;
         const char* className;
@@ -217,6 +218,7 @@ TEST(ContactServices, AnswerTheirClassNamesInterfacesAndSignatures) {
           "modifyDefaultModelRequestAccepted(QString,CMAT::CMATEntry*)", "setMinDistance(double)",
           "processModifyDefaultModelRequest(QString,CMAT::CMATEntry*)"}},
         {&domain, "didodave::ContainerContactDomainBase", {"enforce(const CycleData*)"}},
+        {&models, "didodave::ContactModelList", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
@@ -232,6 +234,9 @@ TEST(ContactServices, AnswerTheirClassNamesInterfacesAndSignatures) {
             EXPECT_GE(meta->indexOfMethod(QMetaObject::normalizedSignature(method)), 0) << method;
     }
     EXPECT_EQ(module.qt_metacast("IContactModule"), static_cast<kavoro3d::IContactModule*>(&module));
+    EXPECT_EQ(models.qt_metacast("PluginList<ContactModel>"),
+              static_cast<kavoro::PluginList<cmodels3d::ContactModel>*>(&models));
+    EXPECT_EQ(models.qt_metacast("IContactModelList"), static_cast<kavoro3d::IContactModelList*>(&models));
 }
 
 // A domain's enforce is a cycle call: the cycle sequence reaches a subclass's own by name.

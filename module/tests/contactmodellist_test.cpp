@@ -6,6 +6,7 @@
 #include "contactmodel/contactmodellist.h"
 #include "contactmodel/contactmodelnull.h"
 
+#include "ostrel005_64/avect.h"
 #include "ostrel005_64/dynamic.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/statearchive.h"
@@ -200,6 +201,36 @@ TEST_F(ContactModelListTest, ASavedModelIsRestoredAsANewModelOfTheSameState) {
     }
     EXPECT_EQ(back->getEnergy(2), -1.5);
     EXPECT_EQ(back->getEnergy(3), -0.25);
+}
+
+// A linear model with an angular vector of its own, as a plug-in model may hold one.
+class TurningModel : public ContactModelLinear {
+public:
+    QString getName() const override { return QStringLiteral("Turning"); }
+    QString getProperties() const override { return ContactModelLinear::getProperties() + QStringLiteral(",spin"); }
+    QVariant getProperty(unsigned i, const kavoro3d::IContact* contact) const override {
+        return i == 11 ? QVariant::fromValue(spin) : ContactModelLinear::getProperty(i, contact);
+    }
+    void restoreProperty(unsigned i, const QVariant& value, int version) override {
+        if (i == 11) spin = value.value<kavoro::AVector3<double>>();
+        else ContactModelLinear::restoreProperty(i, value, version);
+    }
+    ContactModel* clone() const override { return new TurningModel(); }
+    kavoro::AVector3<double> spin;
+};
+
+TEST_F(ContactModelListTest, AnAngularVectorPropertyIsSavedAndRestoredAsTheVectorItIs) {
+    list.add(new TurningModel(), false);
+    TurningModel model;
+    model.spin = kavoro::AVector3<double>(1.5, -2.0, 0.25);
+    const QByteArray bytes = savedModels([&](kavoro::StateArchive& a) { list.archiveModel(a, &model); });
+    ContactModel* back = nullptr;
+    EXPECT_TRUE(restoredModels(bytes, [&](kavoro::StateArchive& a) { back = list.archiveModel(a, nullptr); }).isEmpty());
+    std::unique_ptr<ContactModel> owner(back);
+    ASSERT_NE(back, nullptr);
+    const QVariant spin = back->getProperty(11);
+    EXPECT_EQ(spin.metaType(), QMetaType::fromType<kavoro::AVector3<double>>());
+    EXPECT_EQ(spin.value<kavoro::AVector3<double>>(), model.spin);
 }
 
 TEST_F(ContactModelListTest, RestoringLoadsAPluginOnDemandAndWarnsOfWhatIsMissing) {

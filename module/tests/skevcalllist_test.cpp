@@ -6,6 +6,7 @@
 #include "contact/contactmodelevents.h"
 #include "contact/contactmodule.h"
 #include "contactmodel/contactmodellinear.h"
+#include "contactmodel/contactmodellinearcbond.h"
 #include "contactmodel/contactmodellist.h"
 
 #include "cycling/cyclelist.h"
@@ -284,6 +285,25 @@ TEST_F(SkevCallListTest, ListingWidensToTheLongestNameUpToForty) {
                              QString(36, '-') + " --------------------\n" + "            f" + QString(39, ' ') +
                              " 40.0\n" + "            " + longName + " 10\n");
     EXPECT_EQ(screen.requests.mid(screen.requests.size() - 2), (QStringList{"on:SKEV Symbols", "off"}));
+}
+
+// A model list registers the events of each model it takes, by the model's name and the event's
+// position in the model's list; a model it refuses registers nothing.
+TEST_F(SkevCallListTest, AModelListRegistersTheEventsOfEachModelItTakes) {
+    ModelEvents models;
+    calls->setContactModelEvents(&models);
+    kavoro3d::ContactModelList list;
+    list.add(new kavoro3d::ContactModelLinear(), false);
+    list.add(new kavoro3d::ContactModelLinearCBond(), false);
+    EXPECT_EQ(list.add(new kavoro3d::ContactModelLinear(), false), nullptr);
+    const QStringList names = calls->getRegEvents().split(',');
+    const int slide = int(names.indexOf("slide_change"));
+    ASSERT_GE(slide, 0);
+    EXPECT_GE(names.indexOf("bond_change"), 0);
+    calls->addSkevCallEvent(slide, define("f", {"a"}, {"hits = hits + 1"}));
+    EXPECT_EQ(models.told, (QStringList{"Linear/0=0", "LinearCBond/1=0", "contacts(2)=0"}));
+    calls->reset();
+    calls->setContactModelEvents(nullptr);
 }
 
 // A Linear model that starts sliding raises "slide_change" through the models' event sink;

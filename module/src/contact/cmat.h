@@ -21,13 +21,12 @@ class TextStream;
 namespace kavoro3d {
 class Contact;
 class Parse;
-class ContactModelList;
 } // namespace kavoro3d
 
 namespace didodave {
 
+class ContactModelList;
 using kavoro3d::Contact;
-using kavoro3d::ContactModelList;
 using kavoro3d::Parse;
 using kavoro3d::Range;
 

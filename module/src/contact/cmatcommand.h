@@ -7,14 +7,13 @@
 #include "command/command.h"
 
 namespace kavoro3d {
-class ContactModelList;
 class Parse;
 } // namespace kavoro3d
 
 namespace didodave {
 
+class ContactModelList;
 using kavoro3d::Command;
-using kavoro3d::ContactModelList;
 using kavoro3d::Parse;
 using kavoro3d::Terminal;
 

@@ -15,6 +15,7 @@
 #include "range/range.h"
 #include "range/rangelist.h"
 
+#include "ostrel005_64/avect.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/strings.h"
 #include "pelmar005_64/iarchive.h"
@@ -383,6 +384,8 @@ void writePropertyValue(QTextStream& out, const QVariant& v) {
         out << " " << FieldFormat(v.value<kavoro::Vector2<double>>(), 43, 'E', 7) << " ";
     } else if (type == QMetaType::fromType<kavoro::Vector3<double>>()) {
         out << " " << FieldFormat(v.value<kavoro::Vector3<double>>(), 43, 'E', 7) << " ";
+    } else if (type == QMetaType::fromType<kavoro::AVector3<double>>()) {
+        out << " " << FieldFormat(v.value<kavoro::AVector3<double>>(), 43).scientific(7) << " ";
     } else if (v.isValid() && v.canConvert<int>()) {
         out << FieldFormat(v.toInt(), 15) << " ";
     }

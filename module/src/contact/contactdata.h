@@ -17,13 +17,14 @@ class IParse;
 
 namespace didodave {
 class CMAT;
+class ContactModelList;
 }
 
 namespace kavoro3d {
 
 using didodave::CMAT;
+using didodave::ContactModelList;
 class AllContactContainer;
-class ContactModelList;
 class IContainerContact;
 
 class ContactClassData {
@@ -52,7 +53,6 @@ namespace didodave {
 
 using kavoro3d::AllContactContainer;
 using kavoro3d::ContactClassData;
-using kavoro3d::ContactModelList;
 using kavoro3d::IContainerContact;
 
 class ContactData : public QObject {

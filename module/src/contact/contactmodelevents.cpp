@@ -13,7 +13,6 @@ ContactModelEvents::ContactModelEvents(SkevCallList& calls, ContactData& contact
     : calls_(calls), contacts_(contacts), className_(className) {
     contacts_.findOrRegisterClass(className_);
     calls_.setContactModelEvents(this);
-    registerModelEvents();
     cmodels3d::ContactModel::setEventSink(&ContactModelEvents::forward);
 }
 
@@ -21,25 +20,6 @@ ContactModelEvents::~ContactModelEvents() {
     if (cmodels3d::ContactModel::eventSink() == &ContactModelEvents::forward)
         cmodels3d::ContactModel::setEventSink(nullptr);
     calls_.setContactModelEvents(nullptr);
-}
-
-void ContactModelEvents::registerModelEvents() {
-    ContactModelList* list = contacts_.cmlist(className_);
-    if (!list) return;
-    for (const QString& name : list->allModels()) {
-        const cmodels3d::ContactModel* model = list->find(name, Qt::CaseSensitive);
-        if (!model) continue;
-        const QString events = model->getEvents();
-        if (events.isEmpty()) continue;
-        const QStringList names = events.split(QLatin1Char(','));
-        for (int position = 0; position < names.size(); ++position) {
-            const QString event = names[position].trimmed();
-            const QString key = name + QLatin1Char('/') + event;
-            if (event.isEmpty() || registered_.contains(key)) continue;
-            registered_ << key;
-            calls_.registerCMSkevCallEvent(name, event, position);
-        }
-    }
 }
 
 void ContactModelEvents::setModelEventVal(const QString& model, int event, int value) {

@@ -19,16 +19,13 @@ using didodave::ContactData;
 
 class ContactModelEvents : public ISkevCMEventTarget {
 public:
-    // Registers the events of every model in the class's model list with calls, becomes the
-    // list's contact-model target and installs the event sink.  Both must outlive this.
+    // Becomes the call list's contact-model target for the class's models (whose events their
+    // model list registered with calls) and installs the event sink.  Both must outlive this.
     ContactModelEvents(SkevCallList& calls, ContactData& contacts, const QString& className);
     // Takes the target and the sink out again.
     ~ContactModelEvents() override;
     ContactModelEvents(const ContactModelEvents&) = delete;
     ContactModelEvents& operator=(const ContactModelEvents&) = delete;
-
-    // Registers the events of the class's models added since (a plug-in model loaded later).
-    void registerModelEvents();
 
     void setModelEventVal(const QString& model, int event, int value) override;
     void setContactEventVals(const QVector<QPair<QString, int>>& pairs, int value) override;
@@ -40,7 +37,6 @@ private:
     SkevCallList& calls_;
     ContactData& contacts_;
     QString className_;
-    QStringList registered_; // "model/event" already registered
 };
 
 } // namespace kavoro3d

@@ -1,7 +1,9 @@
 #include "contactmodel/contactmodellist.h"
 
 #include "core/settings.h"
+#include "skev/skevcalllist.h"
 
+#include "ostrel005_64/avect.h"
 #include "ostrel005_64/dynamic.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/strings.h"
@@ -13,7 +15,7 @@
 
 #include <map>
 
-namespace kavoro3d {
+namespace didodave {
 
 namespace {
 
@@ -69,8 +71,11 @@ QStringList splitKeeping(const QString& text) {
 // Vector values travel through the archive as lists of their components, since the vector
 // types carry no stream operators of their own.
 QVariant toArchived(const QVariant& value) {
-    if (value.metaType() == QMetaType::fromType<kavoro::Vector3<double>>()) {
-        const auto v = value.value<kavoro::Vector3<double>>();
+    if (value.metaType() == QMetaType::fromType<kavoro::Vector3<double>>() ||
+        value.metaType() == QMetaType::fromType<kavoro::AVector3<double>>()) {
+        const auto v = value.metaType() == QMetaType::fromType<kavoro::Vector3<double>>()
+                           ? value.value<kavoro::Vector3<double>>()
+                           : kavoro::Vector3<double>(value.value<kavoro::AVector3<double>>());
         return QVariantList{v.x(), v.y(), v.z()};
     }
     if (value.metaType() == QMetaType::fromType<kavoro::Vector2<double>>()) {
@@ -86,6 +91,8 @@ QVariant fromArchived(const QVariant& saved, const QVariant& like) {
     const QVariantList parts = saved.toList();
     if (like.metaType() == QMetaType::fromType<kavoro::Vector3<double>>() && parts.size() == 3)
         return QVariant::fromValue(kavoro::Vector3<double>(parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble()));
+    if (like.metaType() == QMetaType::fromType<kavoro::AVector3<double>>() && parts.size() == 3)
+        return QVariant::fromValue(kavoro::AVector3<double>(parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble()));
     if (like.metaType() == QMetaType::fromType<kavoro::Vector2<double>>() && parts.size() == 2)
         return QVariant::fromValue(kavoro::Vector2<double>(parts[0].toDouble(), parts[1].toDouble()));
     return saved;
@@ -109,6 +116,13 @@ ContactModelList::~ContactModelList() = default;
 cmodels3d::ContactModel* ContactModelList::add(cmodels3d::ContactModel* model, bool plugin) {
     if (!PluginList<cmodels3d::ContactModel>::add(model, plugin)) return nullptr;
     const QString name = model->getName();
+
+    // Skev callbacks can be attached to the model's events from now on, by event name and the
+    // event's position in the model's list.
+    if (kavoro3d::SkevCallList* calls = kavoro3d::SkevCallList::instance()) {
+        const QStringList events = model->getEvents().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < events.size(); ++i) calls->registerCMSkevCallEvent(name, events[i], int(i));
+    }
 
     PropertyNameLists local;
     IndexHash exact, lower;
@@ -379,4 +393,4 @@ cmodels3d::ContactModel* ContactModelList::archiveModel(kavoro::IArchive& archiv
     return restored;
 }
 
-} // namespace kavoro3d
+} // namespace didodave

@@ -18,12 +18,20 @@ class IArchive;
 }
 
 namespace kavoro3d {
-
 class IContact;
+}
 
-class ContactModelList : public QObject,
-                         public kavoro::PluginList<cmodels3d::ContactModel>,
-                         public IContactModelList {
+// The class answers its meta-object names as hosts look it up: "didodave::ContactModelList",
+// with its plug-in list part as "PluginList<ContactModel>" and its interface part as
+// "IContactModelList"; the rest of the library knows it as kavoro3d::ContactModelList.
+namespace didodave {
+
+using cmodels3d::ContactModel;
+using kavoro::PluginList;
+using kavoro3d::IContact;
+using kavoro3d::IContactModelList;
+
+class ContactModelList : public QObject, public PluginList<ContactModel>, public IContactModelList {
     Q_OBJECT
 public:
     // The property names of models, each list sorted by localeAwareCompare, each name once.
@@ -97,4 +105,8 @@ private:
     CMAT cmat_; // destroyed first, before the prototypes
 };
 
-} // namespace kavoro3d
+} // namespace didodave
+
+namespace kavoro3d {
+using didodave::ContactModelList;
+}

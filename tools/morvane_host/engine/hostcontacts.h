@@ -25,11 +25,12 @@ class IArchive;
 namespace didodave {
 class ContactData;
 class CMAT;
+class ContactModelList;
 }
 
 namespace kavoro3d {
 using didodave::ContactData;
-class ContactModelList;
+using didodave::ContactModelList;
 using didodave::CMAT;
 }
 

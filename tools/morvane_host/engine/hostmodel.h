@@ -37,11 +37,12 @@ using didodave::ProcessList;
 
 namespace didodave {
 class CMAT;
+class ContactModelList;
 }
 
 namespace kavoro3d {
 using didodave::CMAT;
-class ContactModelList;
+using didodave::ContactModelList;
 }
 
 namespace morvanehost {

@@ -21,10 +21,11 @@ class IArchive;
 
 namespace didodave {
 class CMAT;
+class ContactModelList;
 }
 
 namespace kavoro3d {
-class ContactModelList;
+using didodave::ContactModelList;
 using didodave::CMAT;
 }
 
