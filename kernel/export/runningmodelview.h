@@ -52,7 +52,7 @@ struct RunningModelView {
     std::function<std::int64_t(std::int64_t)> springGlobalId;
     // Length a spring stands for (m): the lattice resolution at its ends.
     std::function<double(const ISpring&)> springResolution;
-    // True for a spring whose fluid joint is active.
+    // True for a spring whose fluid joint belongs to a perforation cluster (a connected crack).
     std::function<bool(const ISpring&)> isFluidSpring;
     // Identifier of a position (m) that is the same on every process; -1 outside the model box.
     std::function<std::int64_t(const kavoro::DVect&)> positionId;

@@ -56,6 +56,7 @@ void HistContainer::sample(std::uint32_t step) {
     model_->updateClusterPressures();
     const IMPIDomain* domain = model_->mpiDomain();
     const bool mpi = domain != nullptr && domain->isInitialized();
+    if (mpi) model_->sumTalliesOverProcesses();
     const int n = recordSize_;
 
     stageSums_.clear();

@@ -46,27 +46,6 @@ const IHistoryStage* findStage(const IHistoryModel& model, const QString& name, 
 
 void Hist_base::archive(Archive& ar, int) { Archive::archiveBool(ar, active_); }
 
-bool Hist_base::summedType(int type) {
-    switch (type) {
-    case histtype::kTotalInflow:
-    case histtype::kTotalOutflow:
-    case histtype::kCalibrationForce:
-    case histtype::kCracks:
-    case histtype::kShearVolume:
-    case histtype::kStimulatedAreaTension:
-    case histtype::kStimulatedAreaTension + 1:
-    case histtype::kStimulatedAreaTension + 2:
-    case histtype::kMicrocrackArea:
-    case histtype::kTotalVolume:
-    case histtype::kStageUnbalancedVolume:
-    case histtype::kStageRelativeUnbalancedVolume:
-    case histtype::kClusterCarterLeakOff:
-    case histtype::kStageCarterLeakOff:
-    case histtype::kStageVolumeChange: return true;
-    default: return false;
-    }
-}
-
 // ---------------------------------------------------------------- model values
 
 double TimeHist::value(const SampleContext&) { return model_->simulationTime(); }

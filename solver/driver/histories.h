@@ -109,7 +109,10 @@ public:
     virtual void resolve() {}
     // Takes the history over into a model whose lattice or fluid network were rebuilt.
     virtual void rebind(IHistoryModel* model) = 0;
-    // True when the samples of several MPI processes add up to the model's value.
+    // True when the samples of several MPI processes add up to the model's value: each
+    // process's sample is its share.  Otherwise every process that holds the history active
+    // samples the model's value itself (the totals and tallies that the processes keep shares
+    // of are summed exactly before the sample, sumTalliesOverProcesses).
     virtual bool isSummedOverRanks() const { return false; }
 
     // The kind of model element the history follows, and that element's local number on this
@@ -125,8 +128,6 @@ public:
     }
 
 protected:
-    // The unconditional "summed over ranks" answer of the totals and counts.
-    static bool summedType(int type);
     // What a save writes for the element whose own number is own.
     std::int64_t referenceToSave(std::int64_t own) {
         if (!hasSavedReference_) return own;
@@ -161,7 +162,8 @@ public:
     ModelValueHist(int type, bool active, IHistoryModel* model) : Hist_base(type, active), model_(model) {}
     double value(const SampleContext&) override;
     void rebind(IHistoryModel* model) override { model_ = model; }
-    bool isSummedOverRanks() const override { return summedType(type()); }
+    // The crack count is each process's count of the breaks it owns (an exact integer sum).
+    bool isSummedOverRanks() const override { return type() == histtype::kCracks; }
 
 private:
     IHistoryModel* model_;
@@ -175,7 +177,6 @@ public:
     // Computes the network's totals once for all totals of the sample.
     bool prepareSample() override;
     void rebind(IHistoryModel* model) override { model_ = model; }
-    bool isSummedOverRanks() const override { return true; }
 
 private:
     IHistoryModel* model_;
@@ -268,7 +269,6 @@ public:
     double value(const SampleContext&) override;
     void archive(Archive& ar, int minorVersion) override;
     void rebind(IHistoryModel* model) override { model_ = model; }
-    bool isSummedOverRanks() const override { return true; }
 
 private:
     IHistoryModel* model_;
@@ -289,7 +289,6 @@ public:
     // Binds the cluster of the key (and its stage record); reports when none is found.
     void resolve() override;
     void rebind(IHistoryModel* model) override;
-    bool isSummedOverRanks() const override { return summedType(type()); }
 
     void setClusterKey(const HistoryClusterKey& key) { key_ = key; }
     // The fracture-area options of kind 25: layer (0 main rock, k + 1 seam k), single entry,

@@ -550,7 +550,7 @@ namespace {
         SpinLockGuard guard(cluster->lockWord());
         // Leak-off volumes are tiny: a quantum of about 1e-32 m3 keeps them exact.
         if (cluster->totalCarterLeakoffSum.sum.shift() == kavoro::Accumulator().shift())
-            cluster->totalCarterLeakoffSum.sum.seed(1e6);
+            cluster->totalCarterLeakoffSum.sum.seed(Clust::kCarterLeakoffLimit);
         addExactly(cluster->totalCarterLeakoff, cluster->totalCarterLeakoffSum, lost);
     }
 }

@@ -328,7 +328,7 @@ void Lattice::applySpringForces(SpringMechRecord& record) {
         }
     }
     if (record.thermalStrainOn) spring.setTemperatureChange(0.0);
-    if (jointKernelSettings_.sampleStimulatedArea) accumulateStimulatedAreaForces(spring);
+    if (jointKernelSettings_.sampleStimulatedArea) stimulatedAreaAtVisit(record, spring);
     if (jointKernelSettings_.trackClusterFractureArea) crackAreaAtVisit(record, spring);
 }
 

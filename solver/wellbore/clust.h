@@ -194,6 +194,9 @@ public:
     double oldVolume = 0.0;          // m3
     double totalCarterLeakoff = 0.0; // m3, added under the lock through totalCarterLeakoffSum
     ExactTotal totalCarterLeakoffSum;
+    // m3: the exact leak-off sums are seeded for volumes up to this, a quantum of about 1e-32
+    // m3, since leak-off volumes are tiny.
+    static constexpr double kCarterLeakoffLimit = 1e6;
     double carterIncVol = 0.0;       // m3 since the last fluid step
     std::int32_t ballsPlugged = 0;
     double pressureDrop = 0.0;  // Pa

@@ -1866,9 +1866,10 @@ TEST_F(ConsoleMpiTest, TheClusterCheckOfAModelBuiltOnEveryProcessCountsTheWholeM
 // first step every spring of the block and every spring from it to the coarse nodes around it
 // breaks; a coarse node that loses many of its facets to the block's small cells carries on
 // with much stiffer springs and needs a shorter step.  The block's rock is so heavy that those
-// coarse nodes set the model's step, which the breaks therefore lower.  The corner lies in one
-// process's box, away from the ghosts of the others, on 2, 3 and 4 processes.
-QByteArray cubeWithBreakingCorner() {
+// coarse nodes set the model's step, which the breaks therefore lower.  With atLowCorner the
+// corner lies in the box of process 0, away from the ghosts of the others, on 2, 3 and 4
+// processes; else it is the far corner, in the boxes of the last processes.
+QByteArray cubeWithBreakingCorner(bool atLowCorner = true) {
     QByteArray bytes = pumpingCube("0.0015");
     const QByteArray rocks = "<table name=\"rock\">";
     EXPECT_TRUE(bytes.contains(rocks));
@@ -1883,8 +1884,10 @@ QByteArray cubeWithBreakingCorner() {
         tension += QByteArray("<group name=\"") + sigma + "<item name=\"magnitude\">-50</item></group>";
     const QByteArray corner =
         "<page name=\"seams\"><properties><group name=\"Seam\" prototype=\"yes\"/><group name=\"Seam\">"
-        "<item name=\"origin east\">-4.65</item><item name=\"origin north\">-2.15</item>"
-        "<item name=\"origin up\">-4.65</item><item name=\"material\" type=\"list\" table=\"rock\">Heavy</item>"
+        "<item name=\"origin east\">" + QByteArray(atLowCorner ? "-4.65" : "-0.85") +
+        "</item><item name=\"origin north\">" + QByteArray(atLowCorner ? "-2.15" : "1.65") +
+        "</item><item name=\"origin up\">" + QByteArray(atLowCorner ? "-4.65" : "-0.85") +
+        "</item><item name=\"material\" type=\"list\" table=\"rock\">Heavy</item>"
         "<item name=\"seam type\" type=\"int\">1</item><item name=\"length\">0.5</item><item name=\"width\">0.5</item>"
         "<item name=\"thickness\">0.5</item><item name=\"uses default resolution\" type=\"bool\">no</item>"
         "<item name=\"seam resolution (cm)\">5</item><item name=\"stress active\" type=\"bool\">yes</item>" +
@@ -1918,12 +1921,24 @@ std::set<int> ranksPrinting(const QString& err, const QString& text) {
     return ranks;
 }
 
+// The lines of err (under mpirun --tag-output, without their tags) that contain text.
+QStringList linesWith(const QString& err, const QString& text) {
+    QStringList lines;
+    const QRegularExpression tag(QStringLiteral("^\\[\\d+,\\d+\\]<stderr>:"));
+    for (QString line : err.split(QLatin1Char('\n')))
+        if (line.contains(text)) lines << line.remove(tag);
+    return lines;
+}
+
 // Breaks that lower the time step on one process only: every process takes the lowered step
 // at once, so the run on 2, 3 and 4 processes takes the steps of the run in one process, ends
 // with it and writes its results dataset and model state byte for byte, and no process waits
-// for another that has left the loop.
+// for another that has left the loop.  Process 0 alone tells of the lowered step, in the
+// lines one process writes, also where the breaks are another process's.
 TEST_F(ConsoleMpiTest, BreaksThatShortenTheStepOnOneProcessShortenItOnEveryProcess) {
-    const QByteArray bytes = cubeWithBreakingCorner();
+  for (const bool atLowCorner : {true, false}) {
+    SCOPED_TRACE(atLowCorner ? "the breaks in the box of process 0" : "the breaks in the box of the last process");
+    const QByteArray bytes = cubeWithBreakingCorner(atLowCorner);
     const QString lowered = QStringLiteral(" Reduced tdelIntrinsic from ");
     QTemporaryDir alone;
     ASSERT_TRUE(writeFile(alone.filePath("cube.xml"), bytes));
@@ -1944,13 +1959,16 @@ TEST_F(ConsoleMpiTest, BreaksThatShortenTheStepOnOneProcessShortenItOnEveryProce
                                          {"--tag-output"});
         ASSERT_TRUE(o.finished) << "the processes did not end: " << o.err.toStdString();
         ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
-        EXPECT_EQ(ranksPrinting(o.err, lowered).size(), 1u) << "one process alone lowers its step by its breaks";
+        EXPECT_EQ(ranksPrinting(o.err, lowered), std::set<int>{0}) << "process 0 alone tells";
+        EXPECT_EQ(linesWith(o.err, lowered).join('\n').toStdString(),
+                  linesWith(o1.err, lowered).join('\n').toStdString());
         EXPECT_EQ(cyclingEnds(o.err), ends) << "the same simulated time after the same number of steps";
         EXPECT_TRUE(readFile(shared.filePath("cube_results.xml")) == results) << "the results datasets differ";
         EXPECT_TRUE(stateOf(shared.filePath("cube_results.sav")) == state) << "the model states differ";
         EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files, QDir::Name),
                   QDir(alone.path()).entryList(QDir::Files, QDir::Name));
     }
+  }
 }
 
 // The small calibration test of a 1 m granite block in the press (the top face the platen)
