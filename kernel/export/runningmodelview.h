@@ -12,6 +12,7 @@
 namespace voduzavavedur {
 
 class IFBoreholeContainer;
+class IFJoint;
 class IFJointContainer;
 class IGlobal;
 class IGrid;
@@ -41,6 +42,9 @@ struct RunningModelView {
     std::function<int(const kavoro::DVect&)> rankOfPoint;
     // The identifier of a fluid joint (by its local id) that is the same on every process.
     std::function<std::int64_t(std::int64_t)> fjointGlobalId;
+    // A key of a fluid joint that orders the joints as one process lists them, the same on
+    // every process (FluidJoint::creationOrder); only in a distributed run.
+    std::function<std::int64_t(const IFJoint&)> fjointListingOrder;
     // The identifier of a sub-lattice node (by its grid index on this process) that is the same
     // on every process: its place in the whole grid; -1 for a node without one.
     std::function<std::int64_t(std::int64_t)> sbNodeGlobalId;

@@ -939,6 +939,11 @@ public:
     // equal load and keys the draw of a spring's variability multipliers, so that a decomposed
     // run orders and draws as one process.
     std::int64_t breakOrderId(const SpringML& spring) const;
+    // While breakAcrossRanks breaks a spring, the spring's place in the step's breakage
+    // selection (the order in which one process breaks them); kBreakPlaceAfterSelection
+    // otherwise.
+    static constexpr std::int64_t kBreakPlaceAfterSelection = std::numeric_limits<std::int64_t>::max();
+    std::int64_t breakPlace() const { return breakPlace_; }
     // breakOrderId of every spring, by its place in the spring list.  Under MPI the ids come
     // from one pass over the decomposition's spring id map where it offers one, which costs far
     // less than a look-up per spring (breakexchange.cpp).
@@ -1549,7 +1554,6 @@ private:
         std::int64_t place;
         double step;  // s
     };
-    static constexpr std::int64_t kBreakPlaceAfterSelection = std::numeric_limits<std::int64_t>::max();
     double synchronizedStep_ = 0.0;
     std::vector<StepLowering> stepLowerings_;
     int stepLoweringLock_ = 0;
