@@ -126,6 +126,12 @@ public:
         savedReference_ = reference;
         hasSavedReference_ = true;
     }
+    // The active flag the next save writes in place of this process's own: a decomposed
+    // model's history is active where any process follows its element.  That save clears it.
+    void setSavedActive(bool active) {
+        savedActive_ = active;
+        hasSavedActive_ = true;
+    }
 
 protected:
     // What a save writes for the element whose own number is own.
@@ -140,6 +146,8 @@ private:
     bool active_;
     std::int64_t savedReference_ = -1;
     bool hasSavedReference_ = false;
+    bool savedActive_ = false;
+    bool hasSavedActive_ = false;
 };
 
 // Simulated time, driver values (sheared volume, fluid sub-steps, step times) and the
@@ -192,6 +200,11 @@ public:
     // Follows the node of the new lattice nearest to where the old node was.
     void rebind(IHistoryModel* model) override;
     std::int64_t node() const { return node_; }
+    // Follows node from now on (-1: none, and the history is inactive).
+    void follow(std::int64_t node) {
+        node_ = node;
+        setActive(node >= 0);
+    }
     ElementKind elementKind() const override { return ElementKind::Node; }
     std::int64_t localElement() const override { return node_; }
 
@@ -220,6 +233,11 @@ public:
         location_ = location;
     }
     ISpring* spring() const { return spring_; }
+    // Follows spring from now on (null: none, and the history is inactive).
+    void follow(ISpring* spring) {
+        spring_ = spring;
+        setActive(spring != nullptr);
+    }
     ElementKind elementKind() const override { return ElementKind::Spring; }
     std::int64_t localElement() const override;
     // Forgets the spring (it is about to be destroyed); the history then samples 0.
@@ -248,6 +266,11 @@ public:
     void archive(Archive& ar, int minorVersion) override;
     void rebind(IHistoryModel* model) override;
     IPipe* pipe() const { return pipe_; }
+    // Follows pipe from now on (null: none, and the history is inactive).
+    void follow(IPipe* pipe) {
+        pipe_ = pipe;
+        setActive(pipe != nullptr);
+    }
     ElementKind elementKind() const override { return ElementKind::Pipe; }
     std::int64_t localElement() const override;
     // Forgets the pipe (it is about to be destroyed); the history then samples 0.
