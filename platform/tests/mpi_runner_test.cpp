@@ -41,7 +41,8 @@ SampleRun runSample(int processes, const QString& filter, const QString& wait = 
 } // namespace
 
 TEST(MpiRunner, EveryRankReportsItsFailuresOfATestAndRankZeroSumsThemUp) {
-    const SampleRun run = runSample(3, QStringLiteral("RunnerSample.Passes*:RunnerSample.FailsOn*:RunnerSample.RunsAfter*"));
+    const SampleRun run =
+        runSample(3, QStringLiteral("RunnerSample.Passes*:RunnerSample.FailsOn*:RunnerSample.RunsAfter*"));
     ASSERT_TRUE(run.finished) << run.err.toStdString();
     EXPECT_NE(run.status, 0);
     const std::string err = run.err.toStdString();

@@ -112,9 +112,10 @@ ElementForHistory<IPipe*> pipeForHistory(IHistoryModel& model, IHistoryFluidNetw
     const IMPIDomain* domain = decomposition(model);
     if (domain == nullptr) return {pipe, pipe != nullptr};
     double d = kNoCandidate;
-    if (pipe != nullptr)
-        d = ((pipe->getFJoint1()->getPosition(false) - p).mag2() + (pipe->getFJoint2()->getPosition(false) - p).mag2()) /
-            2.0;
+    if (pipe != nullptr) {
+        const kavoro::DVect a = pipe->getFJoint1()->getPosition(false), b = pipe->getFJoint2()->getPosition(false);
+        d = ((a - p).mag2() + (b - p).mag2()) / 2.0;
+    }
     const didodave::NearestChoice choice = didodave::takesNearestOverRanks(
         d, pipe != nullptr ? domain->getPipeGlobalID(network->pipeId(*pipe)) : -1,
         pipe != nullptr && domain->isIn(pipe, nullptr, nullptr) == 1, QStringLiteral("finding the pipe of a history"));
@@ -162,7 +163,8 @@ void setUpHistories(HistContainer& container, IHistoryModel& model, const ModelD
         const int t = request.type;
         if (!requestAddsHistory(t)) continue;
         if ((t >= 1 && t <= 6) || (t >= 27 && t <= 29)) {
-            const std::int64_t node = nodeForHistory(model, historyLocationInMetres(request, data.useFieldUnits)).element;
+            const std::int64_t node =
+                nodeForHistory(model, historyLocationInMetres(request, data.useFieldUnits)).element;
             // Requests 27-29 are the total displacements, kinds 29-31.
             const int kind = t <= 6 ? t : t + 2;
             container.add(std::make_unique<NodeHist>(kind, node >= 0, &model, node));

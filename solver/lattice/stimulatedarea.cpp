@@ -82,8 +82,8 @@ void Lattice::accumulateStimulatedAreaForces(SpringML& spring) {
     const double option = settings.stimulatedConductivityOption;
     const double threshold = settings.stimulatedConductivityThreshold;
     // Every process that holds the spring marks what it has counted, so that the copies agree;
-    // only the process that owns its first end node adds its area.
-    const bool counts = tallies(spring);
+    // only the process that owns its first end node adds its area (asked only of a crack).
+    const bool counts = (slipped || spring.broken()) && tallies(spring);
 
     const auto add = [this, slot, counts](std::size_t total, double area) {
         if (slot < 0 || !counts) return;

@@ -1661,6 +1661,13 @@ QByteArray seamOfItsOwnSpacing() {
            "<item name=\"seam resolution (cm)\">10</item></group>";
 }
 
+// Writes bytes as file into dir and runs it on one process with one thread, its histories
+// sampled every 100 steps.
+Outcome runAlone(const QTemporaryDir& dir, const QString& file, const QByteArray& bytes) {
+    EXPECT_TRUE(writeFile(dir.filePath(file), bytes));
+    return runConsole({"-in", dir.filePath(file), "-procs", "1", "-hist", "100"});
+}
+
 // The results dataset and the microcrack listing of a run in folder.
 struct RunFiles {
     QByteArray results, listing;
@@ -1742,8 +1749,7 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
         SCOPED_TRACE(model.name);
         const QString file = QString(model.name) + ".xml";
         QTemporaryDir alone;
-        ASSERT_TRUE(writeFile(alone.filePath(file), model.bytes));
-        const Outcome o1 = runConsole({"-in", alone.filePath(file), "-procs", "1", "-hist", "100"});
+        const Outcome o1 = runAlone(alone, file, model.bytes);
         ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
         const RunFiles one = runFilesOf(alone.path(), model.name);
         ASSERT_GT(one.results.size(), 0);
@@ -2073,7 +2079,8 @@ QByteArray stageWithEveryHistoryAndListing() {
         histories += historyRequest(++n, type);
     for (const char* type : {"stimulated area tension", "stimulated area shear", "stimulated area return"})
         for (const char* mode : {"0", "2"})
-            histories += historyRequest(++n, type, QByteArray("<item name=\"stimulated area type\">") + mode + "</item>");
+            histories +=
+                historyRequest(++n, type, QByteArray("<item name=\"stimulated area type\">") + mode + "</item>");
     for (const char* cluster : {"1-1-1", "1-1-2"}) {
         const QByteArray key = textItem("cluster index", cluster) + textItem("stage name", "Stage 1");
         for (const char* type : {"cluster pressure", "cluster flow rate", "cluster volume", "cluster volume change",
@@ -2084,13 +2091,15 @@ QByteArray stageWithEveryHistoryAndListing() {
     }
     for (const char* type : {"stage unbalanced volume", "stage volume change", "stage relative unbalanced volume",
                              "stage total carter leak-off", "stage volume", "stage injected volume"})
-        histories += historyRequest(++n, type, textItem("cluster index", "1-1-1") + textItem("stage name", "Lateral-Stage 1"));
-    histories += historyRequest(++n, "fluid pressure",
-                                "<item name=\"reference point east\">-3</item><item name=\"reference point north\">0</item>"
-                                "<item name=\"reference point up\">-1.5</item>");
-    histories += historyRequest(++n, "x-velocity",
-                                "<item name=\"reference point east\">-3</item><item name=\"reference point north\">0.5</item>"
-                                "<item name=\"reference point up\">-1</item>");
+        histories +=
+            historyRequest(++n, type, textItem("cluster index", "1-1-1") + textItem("stage name", "Lateral-Stage 1"));
+    const auto at = [](const char* east, const char* north, const char* up) {
+        return QByteArray("<item name=\"reference point east\">") + east +
+               "</item><item name=\"reference point north\">" + north + "</item><item name=\"reference point up\">" +
+               up + "</item>";
+    };
+    histories += historyRequest(++n, "fluid pressure", at("-3", "0", "-1.5"));
+    histories += historyRequest(++n, "x-velocity", at("-3", "0.5", "-1"));
     bytes = radialWithPage(bytes, "histories", histories);
     QByteArray listings;
     for (const char* output : {"output microcracks", "output cluster fracture area", "output cluster pressure",
@@ -2124,7 +2133,8 @@ QByteArray pressWithEveryListing() {
         "<item name=\"tunnel stage name\" type=\"string\">Stage 1</item></group></group>"
         "<group name=\"injection rates\"><group name=\"rate 1\"><item name=\"start time\">0</item>"
         "<item name=\"finish time\">0.004</item><item name=\"initial injection rate\">0</item>"
-        "<item name=\"final injection rate\">0</item><item name=\"Fluid Type\" type=\"list\" table=\"fluid\">Water</item>"
+        "<item name=\"final injection rate\">0</item>"
+        "<item name=\"Fluid Type\" type=\"list\" table=\"fluid\">Water</item>"
         "<item name=\"stage name\" type=\"string\">Stage 1</item></group></group></group></properties></page>"
         "<page name=\"parametric study output\"><properties>"
         "<item name=\"output histories\" type=\"bool\">yes</item>"
@@ -2140,7 +2150,8 @@ std::map<QString, QByteArray> writtenFiles(const QString& folder, const QString&
     std::map<QString, QByteArray> files;
     for (const QString& sub : {QString(), QStringLiteral("post_process/")})
         for (const QString& name : QDir(folder + "/" + sub).entryList(QDir::Files, QDir::Name))
-            if (name != dataset && !name.endsWith(QLatin1String(".sav"))) files[sub + name] = readFile(folder + "/" + sub + name);
+            if (name != dataset && !name.endsWith(QLatin1String(".sav")))
+                files[sub + name] = readFile(folder + "/" + sub + name);
     return files;
 }
 
@@ -2228,11 +2239,11 @@ TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcess
         SCOPED_TRACE(model.name);
         const QString file = QString(model.name) + ".xml";
         QTemporaryDir alone;
-        ASSERT_TRUE(writeFile(alone.filePath(file), model.bytes));
-        const Outcome o1 = runConsole({"-in", alone.filePath(file), "-procs", "1", "-hist", "100"});
+        const Outcome o1 = runAlone(alone, file, model.bytes);
         ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
         const std::map<QString, QByteArray> one = writtenFiles(alone.path(), file);
-        for (const char* grown : model.grown) EXPECT_GT(lastHistoryValue(one, QString::fromLatin1(grown)), 0.0) << grown;
+        for (const char* grown : model.grown)
+            EXPECT_GT(lastHistoryValue(one, QString::fromLatin1(grown)), 0.0) << grown;
         QStringList expectedNames;
         for (const auto& entry : one) expectedNames << entry.first;
         const bool stage = QByteArray(model.name) == "stage";
@@ -2246,8 +2257,8 @@ TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcess
             SCOPED_TRACE(QStringLiteral("%1 processes, -doms %2").arg(processes).arg(division.join(' ')).toStdString());
             QTemporaryDir shared;
             ASSERT_TRUE(writeFile(shared.filePath(file), model.bytes));
-            const Outcome o = runOnProcesses(
-                processes, QStringList{"-in", shared.filePath(file), "-procs", "1", "-hist", "100", "-doms"} + division);
+            const QStringList arguments = {"-in", shared.filePath(file), "-procs", "1", "-hist", "100", "-doms"};
+            const Outcome o = runOnProcesses(processes, arguments + division);
             ASSERT_TRUE(o.finished);
             ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
             const std::map<QString, QByteArray> many = writtenFiles(shared.path(), file);
