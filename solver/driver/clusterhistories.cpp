@@ -28,7 +28,7 @@ public:
     ClusterView(Clust& cluster, const ClusterHistorySystem& system) : c(cluster), system_(system) {}
     QString name() const override { return c.stageName(); }
     double meanPressure() const override { return c.pressure; }
-    double pressureDrop() const override { return c.pressureDrop; }
+    double pressureDrop() const override { return system_.pressureDrop(c); }
     double meanFluidVelocity() const override { return c.averageGrowthRate(); }
     double carterLeakOff() const override { return system_.carterLeakOff(c); }
     double volumeChange() const override { return c.volumeChange; }
@@ -127,6 +127,14 @@ ClusterHistorySystem::~ClusterHistorySystem() = default;
 IHistoryFluidNetwork* ClusterHistorySystem::network() const { return network_.get(); }
 
 IHistoryCluster* ClusterHistorySystem::view(const Clust* cluster) const { return byCluster_.value(cluster, nullptr); }
+
+double ClusterHistorySystem::pressureDrop(const Clust& cluster) const {
+    const SummedTallies* whole = lattice_.wholeTallies();
+    const auto index = static_cast<std::size_t>(cluster.latticeIndex());
+    return whole != nullptr && index < whole->pressureDrop.size() && whole->pressureDrop[index]
+               ? *whole->pressureDrop[index]
+               : cluster.pressureDrop;
+}
 
 double ClusterHistorySystem::carterLeakOff(const Clust& cluster) const {
     const SummedTallies* whole = lattice_.wholeTallies();

@@ -76,6 +76,7 @@ void Lattice::updateClusterPressures() {
 void Lattice::resetClusterPressureDrops() {
     for (const auto& cluster : ownedClusters_) {
         cluster->pressureDrop = 0.0;
+        cluster->pressureDropFromPipes = false;
         cluster->pressureDropSum.seed(kPressureDropLimit);
     }
 }

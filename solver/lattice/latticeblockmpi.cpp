@@ -543,6 +543,13 @@ SummedTallies Lattice::sumTalliesOverProcesses() const {
         leakoff.zero = leakoffZero;
         leakoff.sums.push_back(exactOf(cluster->totalCarterLeakoff, &cluster->totalCarterLeakoffSum, leakoffZero));
         shares.push_back(std::move(leakoff));
+        // Each process's flow pass sums the boundary pipes it counts.
+        Share drop;
+        drop.kept = cluster->pressureDropFromPipes;
+        drop.zero = cluster->pressureDropSum;
+        drop.zero.setRaw(0, 0);
+        if (drop.kept) drop.sums.push_back(cluster->pressureDropSum);
+        shares.push_back(std::move(drop));
     }
     const Global* global = Global::instance;
     Share sheared;
@@ -568,6 +575,9 @@ SummedTallies Lattice::sumTalliesOverProcesses() const {
             ++share;
         }
         sums.carterLeakOff.push_back(share->sums.front().toDouble());
+        ++share;
+        sums.pressureDrop.push_back(share->kept && !share->sums.empty() ? std::optional(share->sums.front().toDouble())
+                                                                         : std::nullopt);
         ++share;
     }
     sums.shearedVolume = share->sums.front().toDouble();

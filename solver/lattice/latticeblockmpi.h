@@ -1,7 +1,8 @@
 #pragma once
 // The tallies that each process of a decomposed model keeps for its own share (the broken-spring
 // counter, the per-layer stimulated areas, the microcrack area histories of the clusters, the
-// sheared volume, the calibration platen's reaction and the clusters' leak-off), as the
+// sheared volume, the calibration platen's reaction and the clusters' leak-off and pressure
+// drop over their boundary pipes), as the
 // histories read them and the model-state file holds them: their sums over all processes,
 // each an exact sum of the processes' shares, so that they are the tallies of one process
 // holding the whole model.  After a restore rank 0 holds the totals read and every other
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace voduzavavedur {
@@ -28,6 +30,10 @@ struct SummedTallies {
     bool hasCalibrationLoad = false;                 // some process holds platen nodes
     double calibrationLoad = 0.0;                    // N, half the summed reaction
     std::vector<double> carterLeakOff;               // m3, by cluster in the lattice's order
+    // Pa, by cluster: the whole model's sum over the boundary pipes where the last flow pass
+    // left the pressure drop (pressureDropFromPipes), else absent (the stage logic's value
+    // holds for the whole model).
+    std::vector<std::optional<double>> pressureDrop;
 };
 
 // Zeroes lattice's tallies on every process but rank 0 (keeping their lengths and keys).

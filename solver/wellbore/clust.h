@@ -200,6 +200,9 @@ public:
     double carterIncVol = 0.0;       // m3 since the last fluid step
     std::int32_t ballsPlugged = 0;
     double pressureDrop = 0.0;  // Pa
+    // pressureDrop is the last flow pass's sum over the boundary pipes (over several
+    // processes, this process's share of it), not a value the stage logic set.
+    bool pressureDropFromPipes = false;
     // The pipe pass's sum of pressureDrop, in fixed point so that the drop does not depend on
     // which thread took which boundary pipe first.
     kavoro::Accumulator pressureDropSum;

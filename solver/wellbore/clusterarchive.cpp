@@ -413,7 +413,16 @@ void Clust::archiveBlock(Archive& ar, const Lattice& lattice, GatheredSprings* g
     if (version > 1) {
         Archive::archiveBool(ar, active_);
         Archive::archiveDouble(ar, pressure);
-        Archive::archiveDouble(ar, pressureDrop);
+        // A decomposed save writes the whole model's pressure drop where each process holds a
+        // share of it (the flow pass's sum over the boundary pipes).
+        const SummedTallies* whole = gathered != nullptr ? lattice.wholeTallies() : nullptr;
+        const auto index = static_cast<std::size_t>(latticeIndex());
+        if (whole != nullptr && index < whole->pressureDrop.size() && whole->pressureDrop[index]) {
+            double drop = *whole->pressureDrop[index];
+            Archive::archiveDouble(ar, drop);
+        } else {
+            Archive::archiveDouble(ar, pressureDrop);
+        }
     }
     if (version > 2) {
         Archive::archiveDouble(ar, proppantVolume);

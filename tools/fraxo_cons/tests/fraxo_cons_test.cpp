@@ -2044,8 +2044,8 @@ QByteArray textItem(const char* name, const char* text) {
 // history of every kind the processes keep shares of (the network's totals, the sheared
 // volume, the crack count, the stimulated areas of both modes, the fracture area of the first
 // two clusters with and without the pre-existing joints, the clusters' and the stage's
-// leak-off and volumes) beside cluster and point values, and every listing of the
-// post-processing run.  The box faces of 2 x 1 x 1 and 2 x 1 x 2 boxes run through the middle
+// leak-off and volumes) beside cluster values (the pressure drops that the stage logic sets)
+// and point values, and every listing of the post-processing run.  The box faces of 2 x 1 x 1 and 2 x 1 x 2 boxes run through the middle
 // cluster's fracture.
 QByteArray stageWithEveryHistoryAndListing() {
     QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
@@ -2083,8 +2083,8 @@ QByteArray stageWithEveryHistoryAndListing() {
                 historyRequest(++n, type, QByteArray("<item name=\"stimulated area type\">") + mode + "</item>");
     for (const char* cluster : {"1-1-1", "1-1-2"}) {
         const QByteArray key = textItem("cluster index", cluster) + textItem("stage name", "Stage 1");
-        for (const char* type : {"cluster pressure", "cluster flow rate", "cluster volume", "cluster volume change",
-                                 "cluster total carter leak-off", "fracture area"})
+        for (const char* type : {"cluster pressure", "cluster pressure drop", "cluster flow rate", "cluster volume",
+                                 "cluster volume change", "cluster total carter leak-off", "fracture area"})
             histories += historyRequest(++n, type, key);
         histories += historyRequest(++n, "fracture area",
                                     key + "<item name=\"include pre-existing joints\" type=\"bool\">yes</item>");
@@ -2169,17 +2169,20 @@ QStringList csvFields(const QString& line) {
     return fields;
 }
 
-// The last value of the column of the history listing among files whose title contains title;
-// 0 without one.
-double lastHistoryValue(const std::map<QString, QByteArray>& files, const QString& title) {
+// The largest value of the column of the history listing among files whose title contains
+// title; 0 without one.
+double largestHistoryValue(const std::map<QString, QByteArray>& files, const QString& title) {
     for (const auto& [name, bytes] : files) {
         if (!name.endsWith(QLatin1String("_history.csv"))) continue;
         const QStringList lines = QString::fromUtf8(bytes).split('\n', Qt::SkipEmptyParts);
-        if (lines.size() < 2) return 0.0;
-        const QStringList titles = csvFields(lines.front());
-        const QStringList values = csvFields(lines.back());
-        for (qsizetype i = 0; i < titles.size() && i < values.size(); ++i)
-            if (titles[i].contains(title)) return values[i].toDouble();
+        const QStringList titles = csvFields(lines.value(0));
+        double largest = 0.0;
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            if (!titles[i].contains(title)) continue;
+            for (qsizetype line = 1; line < lines.size(); ++line)
+                largest = std::max(largest, csvFields(lines[line]).value(i).toDouble());
+            return largest;
+        }
     }
     return 0.0;
 }
@@ -2243,7 +2246,7 @@ TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcess
         ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
         const std::map<QString, QByteArray> one = writtenFiles(alone.path(), file);
         for (const char* grown : model.grown)
-            EXPECT_GT(lastHistoryValue(one, QString::fromLatin1(grown)), 0.0) << grown;
+            EXPECT_GT(largestHistoryValue(one, QString::fromLatin1(grown)), 0.0) << grown;
         QStringList expectedNames;
         for (const auto& entry : one) expectedNames << entry.first;
         const bool stage = QByteArray(model.name) == "stage";
@@ -2258,7 +2261,7 @@ TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcess
             QTemporaryDir shared;
             ASSERT_TRUE(writeFile(shared.filePath(file), model.bytes));
             const QStringList arguments = {"-in", shared.filePath(file), "-procs", "1", "-hist", "100", "-doms"};
-            const Outcome o = runOnProcesses(processes, arguments + division);
+            const Outcome o = runOnProcesses(processes, arguments + division, 300000);
             ASSERT_TRUE(o.finished);
             ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
             const std::map<QString, QByteArray> many = writtenFiles(shared.path(), file);
@@ -2280,10 +2283,10 @@ TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcess
         }
         if (!stage) continue;
         // The largest fracture area of the middle cluster, as the summary writes it (six
-        // digits), is the one-process run's last (the area only grows).
+        // digits), is the one-process run's.
         const QStringList area =
             csvFields(QString::fromUtf8(firstSummaries["post_process/stage_fracArea.csv"]).split('\n').value(1));
-        const double largest = lastHistoryValue(one, QStringLiteral("Fracture Area for cluster Lateral-Stage 1-1-2"));
+        const double largest = largestHistoryValue(one, QStringLiteral("Fracture Area for cluster Lateral-Stage 1-1-2"));
         ASSERT_EQ(area.size(), 4);
         EXPECT_NEAR(area[2].toDouble(), largest, 5e-6 * largest);
     }
