@@ -1047,7 +1047,7 @@ bool ResultExporter::exportFluidElementsDistributed(const QString& fileName, con
                                                     const double& minTime, const double& maxTime) {
     // The refusals before the gather give the same answer on every process (see the nodes).
     if (!view_.global || !view_.lattice) return false;
-    if (!view_.rankOfPoint || !view_.fjointGlobalId) {
+    if (!view_.rankOfPoint || !view_.fjointListingOrder) {
         warn(QStringLiteral("Export fluid elements. The MPI domain of the run cannot locate the fluid joints."));
         return false;
     }
@@ -1059,9 +1059,10 @@ bool ResultExporter::exportFluidElementsDistributed(const QString& fileName, con
     const int springs = view_.lattice->getSpringCount();
     status(QStringLiteral("Start exporting fluid elements..."), 0);
     emit kernel_.resetProgressBar(springs);
-    // A joint is sent by the process whose box holds it, keyed by its global identifier.  A
-    // failure of the model on one process is first made known to every process, so that none
-    // is left waiting in the gather; the process that failed then passes it on.
+    // A joint is sent by the process whose box holds it, keyed by its place in the order in
+    // which one process lists the joints.  A failure of the model on one process is first made
+    // known to every process, so that none is left waiting in the gather; the process that
+    // failed then passes it on.
     KeyedRowPack pack;
     std::exception_ptr failure;
     try {
@@ -1070,7 +1071,7 @@ bool ResultExporter::exportFluidElementsDistributed(const QString& fileName, con
             const IFJoint* joint = view_.fluid->getFJoint(i);
             const ISpring* spring = fluidElementSpring(joint, lowest, highest);
             if (!spring || view_.rankOfPoint(joint->getPosition(false)) != view_.rank) continue;
-            pack.add(view_.fjointGlobalId(joint->getId()), rowText([&](QTextStream& out) {
+            pack.add(view_.fjointListingOrder(*joint), rowText([&](QTextStream& out) {
                          writeFluidElementRow(out, *joint, *spring, field, density, apertureCap);
                      }));
         }
@@ -1173,12 +1174,12 @@ bool ResultExporter::exportJointDisplacement(const QString& fileName) {
 
 bool ResultExporter::exportJointDisplacementDistributed(const QString& fileName) {
     const QString prefix = QStringLiteral("Export Joint Normal Displacement: ");
-    if (!view_.rankOfPoint || !view_.fjointGlobalId) {
+    if (!view_.rankOfPoint || !view_.fjointListingOrder) {
         warn(prefix + QStringLiteral("The MPI domain of the run cannot locate the fluid joints."));
         return false;
     }
-    // A joint is sent by the process whose box holds it, keyed by its global identifier, as
-    // in the fluid-element listing.
+    // A joint is sent by the process whose box holds it, keyed by its place in the order in
+    // which one process lists the joints, as in the fluid-element listing.
     KeyedRowPack pack;
     for (int i = 0; i < view_.fluid->getFJointCount(); ++i) {
         const IFJoint* joint = view_.fluid->getFJoint(i);
@@ -1189,7 +1190,7 @@ bool ResultExporter::exportJointDisplacementDistributed(const QString& fileName)
             QTextStream out(&row);
             if (!writeJointDisplacementRow(out, *joint->getSpring(), *joint)) continue;
         }
-        pack.add(view_.fjointGlobalId(joint->getId()), row);
+        pack.add(view_.fjointListingOrder(*joint), row);
     }
     std::map<std::int64_t, QString> rows;
     if (!gatherRows(prefix.chopped(2), pack, rows)) return false;

@@ -43,6 +43,12 @@ RunningModelView RunningModelView::of(const LatticeInterface& facade) {
     if (!model) return view;
     view.histories = &model->getHistoryContainer();
     view.fluid = model->fluidNetwork();
+    if (const IMPIDomain* domain = view.mpiActive ? facade.MPIDomain() : nullptr)
+        if (const FluidJoint* network = model->fluidNetwork())
+            view.fjointListingOrder = [network, domain](const IFJoint& joint) {
+                const auto* j = dynamic_cast<const FJoint*>(&joint);
+                return j != nullptr ? network->creationOrder(*j, domain->getFJointGlobalID(j->id)) : -1;
+            };
     view.wellbore = model->getFBoreholeContainer();
     view.proppantDensity = model->getProppantDensity(false);
     // The exports refresh the zones' statistics; the grid itself is not changed.

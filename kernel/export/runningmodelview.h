@@ -12,6 +12,7 @@
 namespace voduzavavedur {
 
 class IFBoreholeContainer;
+class IFJoint;
 class IFJointContainer;
 class IGlobal;
 class IGrid;
@@ -41,6 +42,9 @@ struct RunningModelView {
     std::function<int(const kavoro::DVect&)> rankOfPoint;
     // The identifier of a fluid joint (by its local id) that is the same on every process.
     std::function<std::int64_t(std::int64_t)> fjointGlobalId;
+    // A key of a fluid joint that orders the joints as one process lists them, the same on
+    // every process (FluidJoint::creationOrder); only in a distributed run.
+    std::function<std::int64_t(const IFJoint&)> fjointListingOrder;
     // The identifier of a sub-lattice node (by its grid index on this process) that is the same
     // on every process: its place in the whole grid; -1 for a node without one.
     std::function<std::int64_t(std::int64_t)> sbNodeGlobalId;
@@ -52,7 +56,7 @@ struct RunningModelView {
     std::function<std::int64_t(std::int64_t)> springGlobalId;
     // Length a spring stands for (m): the lattice resolution at its ends.
     std::function<double(const ISpring&)> springResolution;
-    // True for a spring whose fluid joint is active.
+    // True for a spring whose fluid joint belongs to a perforation cluster (a connected crack).
     std::function<bool(const ISpring&)> isFluidSpring;
     // Identifier of a position (m) that is the same on every process; -1 outside the model box.
     std::function<std::int64_t(const kavoro::DVect&)> positionId;

@@ -5,6 +5,7 @@
 #include "fluid/fluidjoint.h"
 #include "fluid/ipipe.h"
 #include "lattice/lattice.h"
+#include "lattice/latticeblockmpi.h"
 #include "modeldata/modeldata.h"
 #include "mpi/impidomain.h"
 #include "wellbore/clust.h"
@@ -25,16 +26,19 @@ constexpr std::size_t kTensionConnected = 0;
 
 class ClusterHistorySystem::ClusterView final : public IHistoryCluster {
 public:
-    explicit ClusterView(Clust& cluster) : c(cluster) {}
+    ClusterView(Clust& cluster, const ClusterHistorySystem& system) : c(cluster), system_(system) {}
     QString name() const override { return c.stageName(); }
     double meanPressure() const override { return c.pressure; }
-    double pressureDrop() const override { return c.pressureDrop; }
+    double pressureDrop() const override { return system_.pressureDrop(c); }
     double meanFluidVelocity() const override { return c.averageGrowthRate(); }
-    double carterLeakOff() const override { return c.totalCarterLeakoff; }
+    double carterLeakOff() const override { return system_.carterLeakOff(c); }
     double volumeChange() const override { return c.volumeChange; }
     double fluidVolume() const override { return c.volume; }
     double placedProppantVolume() const override { return c.proppantAmount; }
     Clust& c;
+
+private:
+    const ClusterHistorySystem& system_;
 };
 
 class ClusterHistorySystem::NodeView final : public IHistoryBoreholeNode {
@@ -62,8 +66,9 @@ private:
 
 class ClusterHistorySystem::StageView final : public IHistoryStage {
 public:
-    StageView(const SimplifiedLogic& logic, qsizetype index, std::vector<IHistoryCluster*> clusters)
-        : logic_(logic), index_(index), clusters_(std::move(clusters)) {}
+    StageView(const SimplifiedLogic& logic, qsizetype index, std::vector<IHistoryCluster*> clusters,
+              const ClusterHistorySystem& system)
+        : logic_(logic), index_(index), clusters_(std::move(clusters)), system_(system) {}
     QString name() const override { return stage().name; }
     bool inUse() const override { return stage().active; }
     double unbalancedVolume() const override { return stage().unbalVol; }
@@ -72,7 +77,7 @@ public:
     double injectedProppantVolume() const override { return stage().totPropInjVol; }
     double carterLeakOff() const override {
         double sum = 0.0;
-        for (const Clust* cluster : stage().clusters) sum += cluster->totalCarterLeakoff;
+        for (const Clust* cluster : stage().clusters) sum += system_.carterLeakOff(*cluster);
         return sum;
     }
     const std::vector<IHistoryCluster*>& clusters() const override { return clusters_; }
@@ -82,6 +87,7 @@ private:
     const SimplifiedLogic& logic_;
     qsizetype index_;
     std::vector<IHistoryCluster*> clusters_;
+    const ClusterHistorySystem& system_;
 };
 
 class ClusterHistorySystem::NetworkView final : public IHistoryFluidNetwork {
@@ -121,7 +127,7 @@ ClusterHistorySystem::ClusterHistorySystem(Lattice& lattice, const FluidBHContai
     : lattice_(lattice), boreholes_(boreholes), logic_(logic), boundaryPipes_(std::move(boundaryPipes)) {
     if (network != nullptr && sums != nullptr) network_ = std::make_unique<NetworkView>(*network, lattice, *sums);
     for (const auto& cluster : lattice.ownedClusters()) {
-        clusters_.push_back(std::make_unique<ClusterView>(*cluster));
+        clusters_.push_back(std::make_unique<ClusterView>(*cluster, *this));
         byCluster_.insert(cluster.get(), clusters_.back().get());
     }
     if (boreholes_ != nullptr)
@@ -137,6 +143,21 @@ ClusterHistorySystem::~ClusterHistorySystem() = default;
 IHistoryFluidNetwork* ClusterHistorySystem::network() const { return network_.get(); }
 
 IHistoryCluster* ClusterHistorySystem::view(const Clust* cluster) const { return byCluster_.value(cluster, nullptr); }
+
+double ClusterHistorySystem::pressureDrop(const Clust& cluster) const {
+    const SummedTallies* whole = lattice_.wholeTallies();
+    const auto index = static_cast<std::size_t>(cluster.latticeIndex());
+    return whole != nullptr && index < whole->pressureDrop.size() && whole->pressureDrop[index]
+               ? *whole->pressureDrop[index]
+               : cluster.pressureDrop;
+}
+
+double ClusterHistorySystem::carterLeakOff(const Clust& cluster) const {
+    const SummedTallies* whole = lattice_.wholeTallies();
+    const auto index = static_cast<std::size_t>(cluster.latticeIndex());
+    return whole != nullptr && index < whole->carterLeakOff.size() ? whole->carterLeakOff[index]
+                                                                   : cluster.totalCarterLeakoff;
+}
 
 ClusterBinding ClusterHistorySystem::bindCluster(const HistoryClusterKey& key, bool) const {
     ClusterBinding binding;
@@ -171,7 +192,7 @@ const std::vector<IHistoryStage*>& ClusterHistorySystem::stages() const {
         for (qsizetype i = 0; i < logic_.stages.size(); ++i) {
             std::vector<IHistoryCluster*> clusters;
             for (const Clust* cluster : logic_.stages[i].clusters) clusters.push_back(view(cluster));
-            stageViews_.push_back(std::make_unique<StageView>(logic_, i, std::move(clusters)));
+            stageViews_.push_back(std::make_unique<StageView>(logic_, i, std::move(clusters), *this));
             stages_.push_back(stageViews_.back().get());
         }
     }
@@ -183,16 +204,24 @@ void ClusterHistorySystem::updateClusterPressures() { lattice_.updateClusterPres
 double ClusterHistorySystem::clusterFractureArea(bool singleEntry, unsigned layer, const IHistoryCluster& cluster,
                                                  bool secondSeries, bool firstSeries) const {
     const auto& view = static_cast<const ClusterView&>(cluster);
-    return lattice_.getClusterFractureArea(singleEntry, static_cast<int>(layer), static_cast<ICluster*>(&view.c),
-                                           secondSeries, firstSeries);
+    auto* key = static_cast<ICluster*>(&view.c);
+    if (const SummedTallies* whole = lattice_.wholeTallies())
+        return Lattice::clusterFractureAreaIn(whole->historyA, whole->historyB, singleEntry, static_cast<int>(layer),
+                                              key, secondSeries, firstSeries);
+    return lattice_.getClusterFractureArea(singleEntry, static_cast<int>(layer), key, secondSeries, firstSeries);
 }
 
 double ClusterHistorySystem::stimulatedArea(int type, unsigned mode, unsigned layer) const {
+    if (const SummedTallies* whole = lattice_.wholeTallies())
+        return Lattice::stimulatedAreaIn(whole->stimulatedAreas, type, static_cast<int>(mode), true,
+                                         static_cast<int>(layer));
     return lattice_.getStimulatedArea(type, static_cast<int>(mode), true, static_cast<int>(layer));
 }
 
 unsigned ClusterHistorySystem::layerRecordCount() const {
-    return static_cast<unsigned>(lattice_.stimulatedAreas()[kTensionConnected].size());
+    const SummedTallies* whole = lattice_.wholeTallies();
+    const auto& tables = whole != nullptr ? whole->stimulatedAreas : lattice_.stimulatedAreas();
+    return static_cast<unsigned>(tables[kTensionConnected].size());
 }
 
 void ClusterHistorySystem::prepareLayerRecords(bool stimulatedArea, bool clusterFractureArea) {

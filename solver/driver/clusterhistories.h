@@ -61,6 +61,12 @@ public:
 
     // The view of cluster, null for a cluster of another lattice.
     IHistoryCluster* view(const Clust* cluster) const;
+    // The Carter leak-off (m3) of cluster over the whole model: over several processes the
+    // sum of their shares of the last Lattice::refreshWholeTallies.
+    double carterLeakOff(const Clust& cluster) const;
+    // The pressure drop (Pa) of cluster: over several processes, where the flow pass left it,
+    // the sum of their shares of the last Lattice::refreshWholeTallies.
+    double pressureDrop(const Clust& cluster) const;
     // The fluid network as the histories read it (its totals, pipes and joints near a place,
     // and the cluster volumes through the shared sums); null without a network.
     IHistoryFluidNetwork* network() const;

@@ -244,6 +244,13 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
             body();
     };
 
+    // A decomposed save writes the whole model's sheared volume, the sum of every process's
+    // share; after a decomposed restore rank 0 holds it and the others start from zero.
+    std::optional<double> wholeShearedVolume;
+    if (storing && decomposed && lattice_) {
+        lattice_->refreshWholeTallies();
+        if (const SummedTallies* whole = lattice_->wholeTallies()) wholeShearedVolume = whole->shearedVolume;
+    }
     int major = 0;
     part("the model driver values", [&] {
         major = archiveMajorVersion(ar);
@@ -253,7 +260,12 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
             values_.resultsFile = results;
             ar.setResultsFile(results);
         }
+        const double ownShearedVolume = values_.shearedVolume;
+        if (wholeShearedVolume) values_.shearedVolume = *wholeShearedVolume;
         archiveDriverValues(ar, major);
+        if (wholeShearedVolume) values_.shearedVolume = ownShearedVolume;
+        if (!storing && decomposed && facade->MPIDomain() != nullptr && facade->MPIDomain()->getRank() != 0)
+            values_.shearedVolume = 0.0;
         if (!storing) checkRestoredDriverValues(values_);
         progress(output_, 2);
     });

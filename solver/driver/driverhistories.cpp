@@ -5,6 +5,7 @@
 #include "facade/latticeinterface.h"
 #include "lattice/inode.h"
 #include "lattice/lattice.h"
+#include "lattice/latticeblockmpi.h"
 #include "lattice/springsearch.h"
 #include "lattice/nodemotion.h"
 #include "lattice/spring.h"
@@ -23,7 +24,11 @@ void DriverHistoryModel::requestLocationChanged() {
 }
 
 double DriverHistoryModel::simulationTime() const { return global_.values().simulationTime; }
-double DriverHistoryModel::shearedVolume() const { return global_.values().shearedVolume; }
+double DriverHistoryModel::shearedVolume() const {
+    const Lattice* lattice = global_.lattice();
+    const SummedTallies* whole = lattice != nullptr ? lattice->wholeTallies() : nullptr;
+    return whole != nullptr ? whole->shearedVolume : global_.values().shearedVolume;
+}
 int DriverHistoryModel::fluidSubSteps() const { return global_.values().fluidSubSteps; }
 double DriverHistoryModel::fluidStepMilliseconds() const { return global_.values().fluidStepMilliseconds; }
 double DriverHistoryModel::mechanicalStepMilliseconds() const { return global_.values().mechanicalStepMilliseconds; }
@@ -75,6 +80,8 @@ ISpring* DriverHistoryModel::findSpringNear(const kavoro::DVect& p) const {
 
 double DriverHistoryModel::calibrationForce() const {
     const Lattice* lattice = global_.lattice();
+    if (const SummedTallies* whole = lattice != nullptr ? lattice->wholeTallies() : nullptr)
+        return whole->hasCalibrationLoad ? whole->calibrationLoad : 0.0;
     const SourcePlane* platen = lattice != nullptr ? lattice->sourcePlaneIfAny() : nullptr;
     return platen != nullptr ? platen->load : 0.0;
 }
@@ -98,6 +105,10 @@ double DriverHistoryModel::clusterFractureArea(bool singleEntry, unsigned layer,
 
 void DriverHistoryModel::updateClusterPressures() {
     if (clusters_ != nullptr) clusters_->updateClusterPressures();
+}
+
+void DriverHistoryModel::sumTalliesOverProcesses() {
+    if (Lattice* lattice = global_.lattice()) lattice->refreshWholeTallies();
 }
 
 ClusterBinding DriverHistoryModel::bindCluster(const HistoryClusterKey& key, bool stage) const {

@@ -66,6 +66,7 @@ public:
     double clusterFractureArea(bool singleEntry, unsigned layer, const IHistoryCluster& cluster, bool secondSeries,
                                bool firstSeries) const override;
     void updateClusterPressures() override;
+    void sumTalliesOverProcesses() override;
     IHistoryFluidNetwork* fluidNetwork() const override { return network_; }
     ClusterBinding bindCluster(const HistoryClusterKey& key, bool stage) const override;
     const std::vector<IHistoryStage*>& stages() const override;

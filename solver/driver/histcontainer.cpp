@@ -56,6 +56,7 @@ void HistContainer::sample(std::uint32_t step) {
     model_->updateClusterPressures();
     const IMPIDomain* domain = model_->mpiDomain();
     const bool mpi = domain != nullptr && domain->isInitialized();
+    if (mpi) model_->sumTalliesOverProcesses();
     const int n = recordSize_;
 
     stageSums_.clear();
@@ -151,9 +152,11 @@ void HistContainer::translateReferencesForSave(const IMPIDomain& domain) {
     // the largest over the processes reaches rank 0, which names it by its place in the file.
     const QString context = QStringLiteral("gathering the history references to save");
     const std::size_t n = histories_.size();
-    std::vector<long long> mine(n, -1), largest(n, -1);
+    // Second half: whether the process follows the element (one process follows each).
+    std::vector<long long> mine(2 * n, -1), largest(2 * n, -1);
     for (std::size_t k = 0; k < n; ++k) {
         const Hist_base& h = *histories_[k];
+        mine[n + k] = h.elementKind() != Hist_base::ElementKind::None && h.isActive() ? 1 : 0;
         const std::int64_t local = h.localElement();
         if (local < 0) continue;
         switch (h.elementKind()) {
@@ -168,14 +171,15 @@ void HistContainer::translateReferencesForSave(const IMPIDomain& domain) {
         }
     }
     if (n > 0)
-        didodave::checkMpi(MPI_Reduce(mine.data(), largest.data(), static_cast<int>(n), MPI_LONG_LONG_INT, MPI_MAX, 0,
-                                      MPI_COMM_WORLD),
+        didodave::checkMpi(MPI_Reduce(mine.data(), largest.data(), static_cast<int>(2 * n), MPI_LONG_LONG_INT, MPI_MAX,
+                                      0, MPI_COMM_WORLD),
                            "MPI_Reduce", context);
     if (domain.getRank() != 0) return;
     const ILattice* lattice = model_->lattice();
     for (std::size_t k = 0; k < n; ++k) {
         Hist_base& h = *histories_[k];
         const long long gid = largest[k];
+        if (h.elementKind() != Hist_base::ElementKind::None) h.setSavedActive(largest[n + k] > 0);
         switch (h.elementKind()) {
         case Hist_base::ElementKind::Node:
             h.setSavedReference(gid >= 0 && lattice != nullptr ? lattice->savedNodeIndex(gid) : -1);

@@ -45,27 +45,14 @@ const IHistoryStage* findStage(const IHistoryModel& model, const QString& name, 
 
 // ---------------------------------------------------------------- Hist_base
 
-void Hist_base::archive(Archive& ar, int) { Archive::archiveBool(ar, active_); }
-
-bool Hist_base::summedType(int type) {
-    switch (type) {
-    case histtype::kTotalInflow:
-    case histtype::kTotalOutflow:
-    case histtype::kCalibrationForce:
-    case histtype::kCracks:
-    case histtype::kShearVolume:
-    case histtype::kStimulatedAreaTension:
-    case histtype::kStimulatedAreaTension + 1:
-    case histtype::kStimulatedAreaTension + 2:
-    case histtype::kMicrocrackArea:
-    case histtype::kTotalVolume:
-    case histtype::kStageUnbalancedVolume:
-    case histtype::kStageRelativeUnbalancedVolume:
-    case histtype::kClusterCarterLeakOff:
-    case histtype::kStageCarterLeakOff:
-    case histtype::kStageVolumeChange: return true;
-    default: return false;
+void Hist_base::archive(Archive& ar, int) {
+    if (ar.storing() && hasSavedActive_) {
+        hasSavedActive_ = false;
+        bool active = savedActive_;
+        Archive::archiveBool(ar, active);
+        return;
     }
+    Archive::archiveBool(ar, active_);
 }
 
 // ---------------------------------------------------------------- model values
@@ -135,10 +122,13 @@ void NodeHist::archive(Archive& ar, int minorVersion) {
         return;
     }
     node_ = archiveReference(ar, node_);
-    // A decomposed model's file names the node by its global id; a node another process holds
-    // is not followed here.
+    // A decomposed model's file names the node by its global id; a node another process owns
+    // is followed there alone (its copy here is a ghost).
     const IMPIDomain* domain = model_->mpiDomain();
-    if (domain != nullptr && domain->isInitialized() && node_ >= 0) node_ = domain->getNodeLocalID(node_);
+    if (domain != nullptr && domain->isInitialized() && node_ >= 0) {
+        node_ = domain->getNodeLocalID(node_);
+        if (node_ >= domain->getOwnNodeCount()) node_ = -1;
+    }
     if (node_ < 0) setActive(false);
 }
 
@@ -203,9 +193,14 @@ void SpringHist::archive(Archive& ar, int minorVersion) {
     const std::int64_t id = localElement();
     const std::int64_t stored = archiveReference(ar, ar.storing() ? referenceToSave(id) : id);
     if (ar.storing()) return;
-    // The lattice maps a decomposed model's global ids to the springs this process holds.
+    // The lattice maps a decomposed model's global ids to the springs this process holds; a
+    // spring held by several is followed by the process that owns its first end node.
     const ILattice* lattice = model_->lattice();
     spring_ = stored >= 0 && lattice != nullptr ? lattice->restoredSpring(static_cast<std::uint64_t>(stored)) : nullptr;
+    const IMPIDomain* domain = model_->mpiDomain();
+    if (spring_ != nullptr && domain != nullptr && domain->isInitialized() &&
+        spring_->getNode1Index() >= domain->getOwnNodeCount())
+        spring_ = nullptr;
     if (spring_ == nullptr) setActive(false);
 }
 

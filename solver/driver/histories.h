@@ -109,7 +109,10 @@ public:
     virtual void resolve() {}
     // Takes the history over into a model whose lattice or fluid network were rebuilt.
     virtual void rebind(IHistoryModel* model) = 0;
-    // True when the samples of several MPI processes add up to the model's value.
+    // True when the samples of several MPI processes add up to the model's value: each
+    // process's sample is its share.  Otherwise every process that holds the history active
+    // samples the model's value itself (the totals and tallies that the processes keep shares
+    // of are summed exactly before the sample, sumTalliesOverProcesses).
     virtual bool isSummedOverRanks() const { return false; }
 
     // The kind of model element the history follows, and that element's local number on this
@@ -123,10 +126,14 @@ public:
         savedReference_ = reference;
         hasSavedReference_ = true;
     }
+    // The active flag the next save writes in place of this process's own: a decomposed
+    // model's history is active where any process follows its element.  That save clears it.
+    void setSavedActive(bool active) {
+        savedActive_ = active;
+        hasSavedActive_ = true;
+    }
 
 protected:
-    // The unconditional "summed over ranks" answer of the totals and counts.
-    static bool summedType(int type);
     // What a save writes for the element whose own number is own.
     std::int64_t referenceToSave(std::int64_t own) {
         if (!hasSavedReference_) return own;
@@ -139,6 +146,8 @@ private:
     bool active_;
     std::int64_t savedReference_ = -1;
     bool hasSavedReference_ = false;
+    bool savedActive_ = false;
+    bool hasSavedActive_ = false;
 };
 
 // Simulated time, driver values (sheared volume, fluid sub-steps, step times) and the
@@ -161,7 +170,8 @@ public:
     ModelValueHist(int type, bool active, IHistoryModel* model) : Hist_base(type, active), model_(model) {}
     double value(const SampleContext&) override;
     void rebind(IHistoryModel* model) override { model_ = model; }
-    bool isSummedOverRanks() const override { return summedType(type()); }
+    // The crack count is each process's count of the breaks it owns (an exact integer sum).
+    bool isSummedOverRanks() const override { return type() == histtype::kCracks; }
 
 private:
     IHistoryModel* model_;
@@ -175,7 +185,6 @@ public:
     // Computes the network's totals once for all totals of the sample.
     bool prepareSample() override;
     void rebind(IHistoryModel* model) override { model_ = model; }
-    bool isSummedOverRanks() const override { return true; }
 
 private:
     IHistoryModel* model_;
@@ -191,6 +200,11 @@ public:
     // Follows the node of the new lattice nearest to where the old node was.
     void rebind(IHistoryModel* model) override;
     std::int64_t node() const { return node_; }
+    // Follows node from now on (-1: none, and the history is inactive).
+    void follow(std::int64_t node) {
+        node_ = node;
+        setActive(node >= 0);
+    }
     ElementKind elementKind() const override { return ElementKind::Node; }
     std::int64_t localElement() const override { return node_; }
 
@@ -219,6 +233,11 @@ public:
         location_ = location;
     }
     ISpring* spring() const { return spring_; }
+    // Follows spring from now on (null: none, and the history is inactive).
+    void follow(ISpring* spring) {
+        spring_ = spring;
+        setActive(spring != nullptr);
+    }
     ElementKind elementKind() const override { return ElementKind::Spring; }
     std::int64_t localElement() const override;
     // Forgets the spring (it is about to be destroyed); the history then samples 0.
@@ -247,6 +266,11 @@ public:
     void archive(Archive& ar, int minorVersion) override;
     void rebind(IHistoryModel* model) override;
     IPipe* pipe() const { return pipe_; }
+    // Follows pipe from now on (null: none, and the history is inactive).
+    void follow(IPipe* pipe) {
+        pipe_ = pipe;
+        setActive(pipe != nullptr);
+    }
     ElementKind elementKind() const override { return ElementKind::Pipe; }
     std::int64_t localElement() const override;
     // Forgets the pipe (it is about to be destroyed); the history then samples 0.
@@ -268,7 +292,6 @@ public:
     double value(const SampleContext&) override;
     void archive(Archive& ar, int minorVersion) override;
     void rebind(IHistoryModel* model) override { model_ = model; }
-    bool isSummedOverRanks() const override { return true; }
 
 private:
     IHistoryModel* model_;
@@ -289,7 +312,6 @@ public:
     // Binds the cluster of the key (and its stage record); reports when none is found.
     void resolve() override;
     void rebind(IHistoryModel* model) override;
-    bool isSummedOverRanks() const override { return summedType(type()); }
 
     void setClusterKey(const HistoryClusterKey& key) { key_ = key; }
     // The fracture-area options of kind 25: layer (0 main rock, k + 1 seam k), single entry,

@@ -154,6 +154,10 @@ public:
                                        bool secondSeries, bool firstSeries) const = 0;
     // Brings every cluster's mean pressure up to date (collective under MPI).
     virtual void updateClusterPressures() = 0;
+    // Under MPI, sums the tallies that each process keeps its share of (stimulated and fracture
+    // areas, sheared volume, calibration force, leak-off) over the processes, exactly, so that
+    // the values read until the next call are the whole model's on every process.  Collective.
+    virtual void sumTalliesOverProcesses() = 0;
 
     // ---- Subsystems ----
     virtual IHistoryFluidNetwork* fluidNetwork() const = 0;

@@ -5,9 +5,18 @@
 #include "facade/history.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
+#include "fluid/ifjoint.h"
+#include "fluid/ipipe.h"
+#include "lattice/ilattice.h"
+#include "lattice/ispring.h"
+#include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "pelmar005_64/ikerneloutput.h"
 
 #include <QStringList>
+
+#include <limits>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -48,6 +57,69 @@ void addStageRequest(HistContainer& container, IHistoryModel& model, int type, c
     h->setStageName(request.stageName);
     h->resolve();
     container.add(std::move(h));
+}
+
+// The element a new history at p follows, as one process holding the whole model finds it.
+// Under MPI every process offers the nearest element it holds that it may follow (a node it
+// owns, a spring whose first end node it owns, a pipe it holds; the nearest of the whole model
+// is its follower's nearest), and the one process chosen keeps it; the others get none.
+// found tells every process whether any process found one.  Collective under MPI.
+template <class Element>
+struct ElementForHistory {
+    Element element;
+    bool found;
+};
+
+const IMPIDomain* decomposition(const IHistoryModel& model) {
+    const IMPIDomain* domain = model.mpiDomain();
+    return domain != nullptr && domain->isInitialized() ? domain : nullptr;
+}
+
+constexpr double kNoCandidate = std::numeric_limits<double>::infinity();
+
+ElementForHistory<std::int64_t> nodeForHistory(IHistoryModel& model, const kavoro::DVect& p) {
+    const std::int64_t node = model.nearestNodeIndex(p);
+    const IMPIDomain* domain = decomposition(model);
+    if (domain == nullptr) return {node, node >= 0};
+    const bool own = node >= 0 && node < domain->getOwnNodeCount();
+    const double d = own ? (model.lattice()->getNodePosition(static_cast<int>(node), false) - p).mag() : kNoCandidate;
+    const didodave::NearestChoice choice = didodave::takesNearestOverRanks(
+        d, own ? domain->getNodeGlobalID(node) : -1, true, QStringLiteral("finding the node of a history"));
+    return {choice.takes ? node : -1, choice.found};
+}
+
+ElementForHistory<ISpring*> springForHistory(IHistoryModel& model, const kavoro::DVect& p) {
+    ISpring* spring = model.findSpringNear(p);
+    const IMPIDomain* domain = decomposition(model);
+    if (domain == nullptr) return {spring, spring != nullptr};
+    const bool own = spring != nullptr && spring->getNode1Index() < domain->getOwnNodeCount();
+    double d = kNoCandidate;
+    if (own) {
+        const ILattice& lattice = *model.lattice();
+        const kavoro::DVect mid = (lattice.getNodePosition(static_cast<int>(spring->getNode1Index()), false) +
+                                   lattice.getNodePosition(static_cast<int>(spring->getNode2Index()), false)) *
+                                  0.5;
+        d = (mid - p).mag2();
+    }
+    const didodave::NearestChoice choice = didodave::takesNearestOverRanks(
+        d, own ? domain->getSpringGlobalID(static_cast<qint64>(spring->getId())) : -1, true,
+        QStringLiteral("finding the spring of a history"));
+    return {choice.takes ? spring : nullptr, choice.found};
+}
+
+ElementForHistory<IPipe*> pipeForHistory(IHistoryModel& model, IHistoryFluidNetwork* network, const kavoro::DVect& p) {
+    IPipe* pipe = network != nullptr ? network->findPipeNear(p) : nullptr;
+    const IMPIDomain* domain = decomposition(model);
+    if (domain == nullptr) return {pipe, pipe != nullptr};
+    double d = kNoCandidate;
+    if (pipe != nullptr) {
+        const kavoro::DVect a = pipe->getFJoint1()->getPosition(false), b = pipe->getFJoint2()->getPosition(false);
+        d = ((a - p).mag2() + (b - p).mag2()) / 2.0;
+    }
+    const didodave::NearestChoice choice = didodave::takesNearestOverRanks(
+        d, pipe != nullptr ? domain->getPipeGlobalID(network->pipeId(*pipe)) : -1,
+        pipe != nullptr && domain->isIn(pipe, nullptr, nullptr) == 1, QStringLiteral("finding the pipe of a history"));
+    return {choice.takes ? pipe : nullptr, choice.found};
 }
 
 // A spring history at the request's location; inactive when no spring was found.
@@ -91,7 +163,8 @@ void setUpHistories(HistContainer& container, IHistoryModel& model, const ModelD
         const int t = request.type;
         if (!requestAddsHistory(t)) continue;
         if ((t >= 1 && t <= 6) || (t >= 27 && t <= 29)) {
-            const std::int64_t node = model.nearestNodeIndex(historyLocationInMetres(request, data.useFieldUnits));
+            const std::int64_t node =
+                nodeForHistory(model, historyLocationInMetres(request, data.useFieldUnits)).element;
             // Requests 27-29 are the total displacements, kinds 29-31.
             const int kind = t <= 6 ? t : t + 2;
             container.add(std::make_unique<NodeHist>(kind, node >= 0, &model, node));
@@ -113,8 +186,9 @@ void addRequestedHistory(HistContainer& container, IHistoryModel& model, int ind
 
     switch (static_cast<int>(request.type)) {
     case History::FluidPressure: {
-        ISpring* spring = fluid ? model.findSpringNear(p) : nullptr;
-        if (spring == nullptr)
+        const ElementForHistory<ISpring*> found = fluid ? springForHistory(model, p) : ElementForHistory<ISpring*>{};
+        ISpring* spring = found.element;
+        if (!found.found)
             inform(model, QStringLiteral("Fluid Pressure History '%1' will not be recorded\n").arg(name) +
                               (fluid ? QStringLiteral("Unable to find fluid node at %1,%2,%3)")
                                            .arg(coordinate(p.x()), coordinate(p.y()), coordinate(p.z()))
@@ -123,9 +197,10 @@ void addRequestedHistory(HistContainer& container, IHistoryModel& model, int ind
         return;
     }
     case History::FlowRate: {
-        IHistoryFluidNetwork* network = model.fluidNetwork();
-        IPipe* pipe = fluid && network != nullptr ? network->findPipeNear(p) : nullptr;
-        if (pipe == nullptr)
+        const ElementForHistory<IPipe*> found =
+            fluid ? pipeForHistory(model, model.fluidNetwork(), p) : ElementForHistory<IPipe*>{};
+        IPipe* pipe = found.element;
+        if (!found.found)
             inform(model, QStringLiteral("Flow Rate History '%1' will not be recorded\n").arg(name) +
                               (fluid ? QStringLiteral("Unable to find pipe at %1,%2,%3)")
                                            .arg(coordinate(p.x()), coordinate(p.y()), coordinate(p.z()))
@@ -149,11 +224,12 @@ void addRequestedHistory(HistContainer& container, IHistoryModel& model, int ind
         return;
     case History::Cracks: container.add(std::make_unique<ModelValueHist>(kCracks, true, &model)); return;
     case History::MatrixPorePressure: {
-        ISpring* spring = matrix ? model.findSpringNear(p) : nullptr;
+        const ElementForHistory<ISpring*> found = matrix ? springForHistory(model, p) : ElementForHistory<ISpring*>{};
+        ISpring* spring = found.element;
         if (!matrix)
             inform(model, refusal("Matrix Pore Pressure History '%1' will not be recorded\n", name,
                                   "You need to select the 'Activate Matrix Flow' checkbox in the Solution tab"));
-        else if (spring == nullptr)
+        else if (!found.found)
             inform(model, springNotFound("Matrix Pore Pressure History '%1' will not be recorded\nUnable to find "
                                          "spring at location (%2,%3,%4)",
                                          name, p));
@@ -161,11 +237,12 @@ void addRequestedHistory(HistContainer& container, IHistoryModel& model, int ind
         return;
     }
     case History::Temperature: {
-        ISpring* spring = thermal ? model.findSpringNear(p) : nullptr;
+        const ElementForHistory<ISpring*> found = thermal ? springForHistory(model, p) : ElementForHistory<ISpring*>{};
+        ISpring* spring = found.element;
         if (!thermal)
             inform(model, refusal("Temperature History '%1' will not be recorded\n", name,
                                   "You need to select the 'Activate thermal' checkbox in the Solution tab"));
-        else if (spring == nullptr)
+        else if (!found.found)
             inform(model, springNotFound("Temperature history '%1' will not be recorded\nUnable to find spring at "
                                          "location (%2,%3,%4)",
                                          name, p));
@@ -250,8 +327,9 @@ void addRequestedHistory(HistContainer& container, IHistoryModel& model, int ind
         return;
     case History::AverageViscosity: container.add(std::make_unique<ModelValueHist>(kViscosity, true, &model)); return;
     case History::Aperture: {
-        ISpring* spring = model.findSpringNear(p);
-        if (spring == nullptr)
+        const ElementForHistory<ISpring*> found = springForHistory(model, p);
+        ISpring* spring = found.element;
+        if (!found.found)
             inform(model, springNotFound("Aperture '%1' will not be recorded\nUnable to find spring at location "
                                          "(%2,%3,%4)",
                                          name, p));
@@ -259,6 +337,30 @@ void addRequestedHistory(HistContainer& container, IHistoryModel& model, int ind
         return;
     }
     default: return;
+    }
+}
+
+void reselectHistoryElements(HistContainer& container, IHistoryModel& model, const ModelData& data) {
+    // Column k + 1 follows the k-th request that adds a history.
+    std::vector<std::size_t> requests;
+    for (std::size_t i = 0; i < data.histories.size(); ++i)
+        if (requestAddsHistory(data.histories[i].type)) requests.push_back(i);
+    const auto& histories = container.histories();
+    for (std::size_t k = 1; k < histories.size() && k - 1 < requests.size(); ++k) {
+        const History& request = data.histories[requests[k - 1]];
+        const kavoro::DVect p = historyLocationInMetres(request, data.useFieldUnits);
+        Hist_base* h = histories[k].get();
+        if (auto* node = dynamic_cast<NodeHist*>(h)) {
+            node->follow(nodeForHistory(model, p).element);
+        } else if (auto* spring = dynamic_cast<SpringHist*>(h)) {
+            // The set-up found no spring where the solution does not compute the quantity.
+            const bool computed = (request.type != History::FluidPressure || data.fluidFlowOption) &&
+                                  (request.type != History::MatrixPorePressure || data.matrixFlowOption) &&
+                                  (request.type != History::Temperature || data.thermalActive);
+            if (computed) spring->follow(springForHistory(model, p).element);
+        } else if (auto* pipe = dynamic_cast<FlowRateHist*>(h)) {
+            if (data.fluidFlowOption) pipe->follow(pipeForHistory(model, model.fluidNetwork(), p).element);
+        }
     }
 }
 

@@ -31,5 +31,10 @@ void setUpHistories(HistContainer& container, IHistoryModel& model, const ModelD
 // Adds the history of request index (not a node history); refusals as described above.
 void addRequestedHistory(HistContainer& container, IHistoryModel& model, int index, const History& request,
                          const ModelData& data);
+// Once a model that every process set up for its own box is cut to the boxes: lets every
+// history that follows a node, a spring or a pipe find its element again, as the set-up finds
+// it over the processes (the element of the whole model nearest to the request's place, on
+// the one process that follows it).  Collective.
+void reselectHistoryElements(HistContainer& container, IHistoryModel& model, const ModelData& data);
 
 } // namespace voduzavavedur

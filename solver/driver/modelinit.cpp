@@ -23,6 +23,7 @@
 #include "modeldata/seams.h"
 #include "modeldata/unitconversion.h"
 #include "mpi/decomposemodel.h"
+#include "driver/historysetup.h"
 #include "mpi/mpicheck.h"
 #include "mpi/mpidomainsimple.h"
 #include "wellbore/clust.h"
@@ -519,6 +520,10 @@ void Global::cutDistributedBuild() {
     margins.ghost = getGhostWidth();
     margins.subLattice = getSubLatticeGhostWidth();
     didodave::cutDistributedBuild(*domain, *this, margins);
+    // The histories were set up on the part before the cut, which numbered the nodes and
+    // dropped springs and pipes: those that follow an element find it again.
+    if (const ModelData* data = histories_->model().modelData())
+        reselectHistoryElements(histories_->container(), histories_->model(), *data);
 }
 
 } // namespace voduzavavedur

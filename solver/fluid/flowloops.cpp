@@ -420,6 +420,7 @@ void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances,
         for (ICluster* cluster : lattice_->getClusters()) {
             auto* owner = static_cast<Clust*>(cluster);
             owner->pressureDrop = owner->pressureDropSum.toDouble();
+            owner->pressureDropFromPipes = true;
         }
     std::int64_t total = 0;
     kavoro::Accumulator viscositySum;

@@ -300,12 +300,14 @@ void FluidNetworkArchive::archiveFJoints(FluidJoint& n, Archive& ar) {
     archivecounts::check(ar, count, kFJointRecordBytes, "the fluid-joint count");
     if (count > 0 && n.lattice_ == nullptr)
         throw kavoro::Exception(QStringLiteral("A fluid network can only be restored after its lattice."));
+    n.restartCreationOrder();
     std::vector<char> record(kFJointRecordBytes);
     std::int64_t nextId = n.nextFJointId_.load(std::memory_order_relaxed);
     for (std::int32_t i = 0; i < count; ++i) {
         Archive::archiveBytes(ar, record.data(), kFJointRecordBytes);
         auto* joint = new FJoint(n.nextFJointId());
         n.fjoints_.add(joint);
+        n.fileRestoredJoint(*joint, i);
         unpackFJoint(*joint, record.data());
         SpringML* spring = n.lattice_->springById(static_cast<std::uint64_t>(joint->springGlobalId));
         if (spring == nullptr || joint->springGlobalId < 0)

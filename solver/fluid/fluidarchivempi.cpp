@@ -366,6 +366,7 @@ void FluidNetworkArchive::restoreDecomposed(FluidJoint& n, Archive& ar, QHash<st
         Archive::archiveInt(ar, count);
         archivecounts::check(ar, count, kJointBytes, "the fluid-joint count");
         domain.setRealFJointCount(count);
+        n.restartCreationOrder();
         std::vector<char> record(kJointBytes);
         storedIds.reserve(static_cast<std::size_t>(count));
         RankList ranks;
@@ -386,6 +387,7 @@ void FluidNetworkArchive::restoreDecomposed(FluidJoint& n, Archive& ar, QHash<st
             joint->id = n.fjoints_.size();
             domain.setFJointGlobalID(joint->id, stored);
             n.fjoints_.add(joint);
+            n.fileRestoredJoint(*joint, i);
         }
         const qint64 listed = n.fjoints_.size();
         qint64 local = 0;

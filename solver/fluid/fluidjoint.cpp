@@ -134,7 +134,70 @@ FJoint* FluidJoint::addFJoint(SpringML* spring, const Lattice& lattice) {
     joint->spring = spring;
     spring->setFluidJoint(joint);
     joint->position = (n1.position() + n2.position()) * 0.5;
+    if (decomposedNetwork()) {
+        const std::int64_t place = lattice.breakPlace();
+        if (place != Lattice::kBreakPlaceAfterSelection)
+            fileCreation(*joint, creationBatch_, CreationPhase::StepBreaks, place);
+        else
+            fileCreation(*joint, creationBatch_, creationPhase_, lattice.breakOrderId(*spring));
+    }
     return joint;
+}
+
+// ---- The order one process makes the joints in ----
+
+namespace {
+
+// A joint's place in one key: the step (27 bits), its part of the step (2 bits) and its rank
+// there (34 bits).
+constexpr int kCreationRankBits = 34;
+constexpr int kCreationPhaseBits = 2;
+constexpr std::int64_t kCreationRankLimit = std::int64_t(1) << kCreationRankBits;
+constexpr std::int64_t kCreationBatchLimit = std::int64_t(1) << (63 - kCreationRankBits - kCreationPhaseBits);
+
+} // namespace
+
+bool FluidJoint::decomposedNetwork() {
+    // Asked of the job rather than of the decomposition, which a model built on every process
+    // gets only once its joints are made.
+    int initialised = 0;
+    MPI_Initialized(&initialised);
+    if (initialised == 0) return false;
+    int size = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    return size > 1;
+}
+
+void FluidJoint::fileCreation(const FJoint& joint, std::int64_t batch, CreationPhase phase, std::int64_t rank) {
+    if (batch < 0 || batch >= kCreationBatchLimit || rank < 0 || rank >= kCreationRankLimit) {
+        creationOrders_.erase(&joint);
+        return;
+    }
+    creationOrders_[&joint] = (batch << (kCreationRankBits + kCreationPhaseBits)) |
+                              (static_cast<std::int64_t>(phase) << kCreationRankBits) | rank;
+}
+
+void FluidJoint::beginCreationStep() {
+    ++creationBatch_;
+    creationPhase_ = CreationPhase::StepCracks;
+}
+
+void FluidJoint::endCreationStep() { creationPhase_ = CreationPhase::AfterBreaks; }
+
+std::int64_t FluidJoint::creationOrder(const FJoint& joint, std::int64_t fallback) const {
+    const auto it = creationOrders_.find(&joint);
+    if (it != creationOrders_.end()) return it->second;
+    return std::numeric_limits<std::int64_t>::min() + std::max<std::int64_t>(fallback, 0);
+}
+
+void FluidJoint::restartCreationOrder() {
+    creationOrders_.clear();
+    creationBatch_ = 0;
+    creationPhase_ = CreationPhase::AfterBreaks;
+}
+
+void FluidJoint::fileRestoredJoint(const FJoint& joint, std::int64_t placeInFile) {
+    if (decomposedNetwork()) fileCreation(joint, 0, CreationPhase::StepCracks, placeInFile);
 }
 
 Pipe* FluidJoint::addPipe(FJoint* joint1, FJoint* joint2) {
@@ -164,6 +227,9 @@ void FluidJoint::createFJoints(Global& global, std::vector<SpringML*>* skipMech)
     lattice_ = lattice;
     fjoints_.clear();
     const SpringList& springs = lattice->getSprings();
+    // The joints of the model's own joints come first, in the order of their springs; those
+    // made after them while the model is set up follow.
+    creationPhase_ = CreationPhase::StepCracks;
     for (SpringList::Position i = 0; i < springs.size(); ++i) {
         SpringML* spring = springs[i];
         if (spring->hasFlag(springflags::kSkipMech)) {
@@ -174,6 +240,7 @@ void FluidJoint::createFJoints(Global& global, std::vector<SpringML*>* skipMech)
         FJoint* joint = addFJoint(spring, *lattice);
         joint->aperture = spring->jointAperture();
     }
+    creationPhase_ = CreationPhase::AfterBreaks;
     fjoints_.firstChangeHook();
 }
 

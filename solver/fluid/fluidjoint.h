@@ -39,6 +39,7 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace voduzavavedur {
@@ -476,6 +477,31 @@ public:
     // sets length, aperture and the pipe sets of the ends.
     Pipe* addPipe(FJoint* joint1, FJoint* joint2);
 
+    // ---- The order one process makes the joints in ----
+    // Under a decomposition each process makes only the joints of its springs, so its joint
+    // list does not tell the order in which one process holding the whole model would have
+    // made them, which the listings of the joints follow.  Every joint made or restored in a
+    // job of several MPI processes is therefore filed under its place in that order: a joint read
+    // from a model-state file at its place in the file; one made while the model is built, or
+    // by the crack joints of a step, after those before it by its spring's global id; a break
+    // of a step by its place in the step's breakage selection (breakPlace); any other after
+    // the step's breaks by its spring's global id.  The lattice tells where its steps begin
+    // and end.
+    // A new mechanical step begins: its crack joints come next.  Every process calls it at
+    // the same points.
+    void beginCreationStep();
+    // The step's breaks are done: the joints made until the next step come after them.
+    void endCreationStep();
+    // The joint's place in that order (ascending keys give the order; a joint filed without
+    // a place that fits a key, or not filed, gives a negative key: before the others, by
+    // fallback, which must then tell them apart), or fallback without a domain.
+    std::int64_t creationOrder(const FJoint& joint, std::int64_t fallback) const;
+    // A restore begins: the joints it reads are filed at their places in the file
+    // (fileRestoredJoint, placeInFile from 0), and the joints made later follow every one of
+    // them.  Every process calls it.
+    void restartCreationOrder();
+    void fileRestoredJoint(const FJoint& joint, std::int64_t placeInFile);
+
 private:
     // computed, or with applySeamPorePressure the pore pressure of the seam that holds spring's
     // first end node when that seam defines one.
@@ -532,6 +558,14 @@ private:
     std::atomic<std::int64_t> nextFJointId_{0};
     std::atomic<std::int64_t> nextPipeId_{0};
     int creationLock_ = 0;
+    // The places of the joints in the order one process makes them (see creationOrder),
+    // while an MPI domain is active; guarded by creationLock_ while a step makes joints.
+    enum class CreationPhase : std::int64_t { StepCracks = 0, StepBreaks = 1, AfterBreaks = 2 };
+    void fileCreation(const FJoint& joint, std::int64_t batch, CreationPhase phase, std::int64_t rank);
+    static bool decomposedNetwork();
+    std::unordered_map<const FJoint*, std::int64_t> creationOrders_;
+    std::int64_t creationBatch_ = 0;
+    CreationPhase creationPhase_ = CreationPhase::StepCracks;
     // The joints within reach of a joint being made, in the order it is piped to them; guarded
     // by creationLock_, reused.
     std::vector<FJoint*> nearScratch_;

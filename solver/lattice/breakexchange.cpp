@@ -28,6 +28,7 @@
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace voduzavavedur {
@@ -286,9 +287,17 @@ void Lattice::breakAcrossRanks(Global& global, const std::vector<SpringMechRecor
         if (index >= 0 && index < springs_.size())
             latencyList_.append(LatencyEntry{now, springs_[static_cast<SpringList::Position>(index)]});
     }
-    const std::unordered_set<long long> selected(decided.begin() + counts[0], decided.end());
+    // Each selected spring by its place in the selection, which is the order one process
+    // breaks them in.
+    std::unordered_map<long long, std::int64_t> selected;
+    for (long long k = counts[0]; k < counts[0] + counts[1]; ++k)
+        selected.emplace(decided[static_cast<std::size_t>(k)], k - counts[0]);
     for (SpringMechRecord* record : ordered) {
-        if (selected.count(breakOrderId(*record->spring)) != 0) breakSpring(*record);
+        if (const auto it = selected.find(breakOrderId(*record->spring)); it != selected.end()) {
+            breakPlace_ = it->second;
+            breakSpring(*record);
+            breakPlace_ = kBreakPlaceAfterSelection;
+        }
         applySpringForces(*record);
     }
     // A facet that broke here may have lowered this process's mechanical step; the selection's
@@ -301,14 +310,38 @@ void Lattice::synchronizeTimestep(Global& global) {
     if (facade == nullptr || !facade->mpiOn()) return;
     const kavoro::TimerScope timer(QStringLiteral("Node forces comm time"));
     DriverValues& values = global.values();
-    const double local[3] = {values.mechanicalTimeStep, values.simulationTime, values.timeStep};
-    double smallest[3] = {0.0, 0.0, 0.0};
-    didodave::checkMpi(MPI_Allreduce(local, smallest, 3, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD), "MPI_Allreduce",
+    // The fourth value is 0 where a break gave a step below the agreed one since the last call.
+    const double local[4] = {values.mechanicalTimeStep, values.simulationTime, values.timeStep,
+                             stepLowerings_.empty() ? 1.0 : 0.0};
+    double smallest[4] = {0.0, 0.0, 0.0, 0.0};
+    didodave::checkMpi(MPI_Allreduce(local, smallest, 4, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD), "MPI_Allreduce",
                        QStringLiteral("equalising the time steps"));
     values.mechanicalTimeStep = smallest[0];
     values.simulationTime = smallest[1];
     values.timeStep = smallest[2];
     if (timestep_ == local[2]) timestep_ = smallest[2];
+    if (smallest[3] == 0.0) reportLoweredSteps(facade->MPIDomain()->getRank(), facade->MPIDomain()->getSize(),
+                                               smallest[1]);
+    synchronizedStep_ = smallest[0];
+}
+
+void Lattice::reportLoweredSteps(int rank, int size, double time) {
+    // One process writes each break that lowers the step below the lowest so far, as it
+    // breaks; rank 0 goes through every process's breaks in that order (a spring across a box
+    // face is broken by both of its processes, with the same step, and lowers it once).
+    const std::vector<StepLowering> all =
+        gatherOnRankZero(std::exchange(stepLowerings_, {}), rank, size, QStringLiteral("telling of a lowered step"));
+    if (rank != 0) return;
+    std::vector<StepLowering> ordered = all;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const StepLowering& a, const StepLowering& b) {
+        return a.place != b.place ? a.place < b.place : a.step > b.step;
+    });
+    double lowest = synchronizedStep_;
+    for (const StepLowering& lowering : ordered) {
+        if (!(lowest > lowering.step)) continue;
+        reportLoweredStep(lowest, lowering.step, time);
+        lowest = lowering.step;
+    }
 }
 
 } // namespace voduzavavedur

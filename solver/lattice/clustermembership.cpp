@@ -109,7 +109,8 @@ void Lattice::updateClusterMembership(SpringML& spring) {
 
 void Lattice::clusterMembershipAtVisit(const SpringMechRecord& record, SpringML& spring) {
     if (notesVisitMemberships_ && record.position >= 0) {
-        visitMemberships_[static_cast<std::size_t>(record.threadIndex)].push_back({record.position, &spring, false});
+        visitMemberships_[static_cast<std::size_t>(record.threadIndex)].push_back(
+            {record.position, &spring, VisitNote::Links});
         return;
     }
     updateClusterMembership(spring);
@@ -119,10 +120,23 @@ void Lattice::crackAreaAtVisit(const SpringMechRecord& record, SpringML& spring)
     if (notesVisitMemberships_ && record.position >= 0) {
         // Only the spring's own flags are read here; whether it has a cluster waits for the links.
         if (!crackAreaTallyDone(spring))
-            visitMemberships_[static_cast<std::size_t>(record.threadIndex)].push_back({record.position, &spring, true});
+            visitMemberships_[static_cast<std::size_t>(record.threadIndex)].push_back(
+                {record.position, &spring, VisitNote::FractureArea});
         return;
     }
     tallyCrackArea(spring);
+}
+
+void Lattice::stimulatedAreaAtVisit(const SpringMechRecord& record, SpringML& spring) {
+    if (notesVisitMemberships_ && record.position >= 0) {
+        // Whether the crack is connected waits for the links, like the fracture-area tally;
+        // only broken or slipped springs have an area to add.
+        if (spring.broken() || spring.hasFlag(springflags::kJointSlipped))
+            visitMemberships_[static_cast<std::size_t>(record.threadIndex)].push_back(
+                {record.position, &spring, VisitNote::StimulatedArea});
+        return;
+    }
+    accumulateStimulatedAreaForces(spring);
 }
 
 void Lattice::replayVisitMemberships() {
@@ -137,16 +151,17 @@ void Lattice::replayVisitMemberships() {
         all.insert(all.end(), list.begin(), list.end());
         list.clear();
     }
-    // A visit makes its links before its tally; two notes of one kind at one position are the
-    // same update of the same spring, so their order does not matter.
+    // A visit makes its links before its tallies; two notes of one kind at one position are
+    // the same update of the same spring, so their order does not matter.
     std::sort(all.begin(), all.end(), [](const VisitMembership& a, const VisitMembership& b) {
-        return a.position != b.position ? a.position < b.position : !a.tally && b.tally;
+        return a.position != b.position ? a.position < b.position : a.note < b.note;
     });
     for (const VisitMembership& note : all) {
-        if (note.tally)
-            tallyCrackArea(*note.spring);
-        else
-            updateClusterMembership(*note.spring);
+        switch (note.note) {
+        case VisitNote::Links: updateClusterMembership(*note.spring); break;
+        case VisitNote::StimulatedArea: accumulateStimulatedAreaForces(*note.spring); break;
+        case VisitNote::FractureArea: tallyCrackArea(*note.spring); break;
+        }
     }
 }
 

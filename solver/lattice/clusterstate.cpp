@@ -76,6 +76,7 @@ void Lattice::updateClusterPressures() {
 void Lattice::resetClusterPressureDrops() {
     for (const auto& cluster : ownedClusters_) {
         cluster->pressureDrop = 0.0;
+        cluster->pressureDropFromPipes = false;
         cluster->pressureDropSum.seed(kPressureDropLimit);
     }
 }
@@ -88,7 +89,11 @@ Clust* Lattice::findClusterByKey(const ClusterKey& key) const {
 }
 
 double Lattice::getStimulatedArea(int type, int kind, bool singleEntry, int index) const {
-    const auto& t = stimulatedAreas_;
+    return stimulatedAreaIn(stimulatedAreas_, type, kind, singleEntry, index);
+}
+
+double Lattice::stimulatedAreaIn(const std::array<QVector<double>, 4>& t, int type, int kind, bool singleEntry,
+                                 int index) {
     const auto value = [&t, type, kind](int i) {
         const double tension[] = {entry(t[kTensionConnected], i), entry(t[kTensionPropped], i)};
         const double shear[] = {entry(t[kShearConnected], i), entry(t[kShearPropped], i)};
@@ -116,14 +121,21 @@ double Lattice::getStimulatedArea(int type, int kind, bool singleEntry, int inde
 
 double Lattice::getClusterFractureArea(bool singleEntry, int index, ICluster* cluster, bool useSecond,
                                        bool useFirst) const {
+    return clusterFractureAreaIn(microcrackAreaHistoryA_, microcrackAreaHistoryB_, singleEntry, index, cluster,
+                                 useSecond, useFirst);
+}
+
+double Lattice::clusterFractureAreaIn(const QMap<ICluster*, QVector<double>>& first,
+                                      const QMap<ICluster*, QVector<double>>& second, bool singleEntry, int index,
+                                      ICluster* cluster, bool useSecond, bool useFirst) {
     double area = 0.0;
     const auto add = [&](const QMap<ICluster*, QVector<double>>& series) {
         const auto it = series.constFind(cluster);
         if (it == series.cend()) return;
         area += singleEntry ? entry(*it, index) : sum(*it);
     };
-    if (useFirst) add(microcrackAreaHistoryA_);
-    if (useSecond) add(microcrackAreaHistoryB_);
+    if (useFirst) add(first);
+    if (useSecond) add(second);
     return area;
 }
 

@@ -302,6 +302,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         // Every position went through the loop: the spans it formed hold for the next step.
         if (withFlatJoints) flatJointArrays_->noteGeometryFormed();
     }
+    // The joints this step makes, its crack joints and then its breaks, take their places in
+    // the order one process makes them (FluidJoint::creationOrder).
+    if (fluidNetwork_ != nullptr) fluidNetwork_->beginCreationStep();
     createPendingCrackJoints();
 
     // A failure below leaves the timer running; the timing report stops it before reading.
@@ -339,6 +342,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         }
     }
 
+    if (fluidNetwork_ != nullptr) fluidNetwork_->endCreationStep();
     maxSpringCandidates_ = std::max(maxSpringCandidates_, candidateCount);
     maxLatencyListSize_ = std::max(maxLatencyListSize_, latencyCount);
     kavoro::Timer::stop(breakageTimer());

@@ -5,6 +5,7 @@
 #include "lattice/springforcegather.h"
 #include "lattice/flatjointarrays.h"
 #include "lattice/jointspringarrays.h"
+#include "lattice/latticeblockmpi.h"
 #include "lattice/intactspringarrays.h"
 #include "lattice/springkernels.h"
 #include "mpi/mpicheck.h"

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,7 @@ struct FlatJointSpan;
 struct RegionFill;
 struct ResolutionSpecification;
 struct LatticeBlockHooks;
+struct SummedTallies;
 struct MatrixPressureSettings;
 class NodeBucket;
 class PerfTunnelGeo;
@@ -579,10 +581,26 @@ public:
     // over the entries of the tension-connected table.  0 for another type or kind, and for an
     // entry a table does not have.
     double getStimulatedArea(int type, int kind, bool singleEntry, int index) const;
+    // getStimulatedArea of the four tables (tension connected, tension propped, shear
+    // connected, shear propped).
+    static double stimulatedAreaIn(const std::array<QVector<double>, 4>& tables, int type, int kind, bool singleEntry,
+                                   int index);
     // A cluster's fracture area (m2) from the selected series: with singleEntry the sum of the
     // selected series' entries at index, else the sum of all their entries.  A series without
     // an entry for cluster, or without an entry at index, adds 0.
     double getClusterFractureArea(bool singleEntry, int index, ICluster* cluster, bool useSecond, bool useFirst) const;
+    // getClusterFractureArea of the two series first and second.
+    static double clusterFractureAreaIn(const QMap<ICluster*, QVector<double>>& first,
+                                        const QMap<ICluster*, QVector<double>>& second, bool singleEntry, int index,
+                                        ICluster* cluster, bool useSecond, bool useFirst);
+    // The sums over every process of the tallies each keeps its share of (latticeblockmpi.h),
+    // the same on every process.  Collective; only while an MPI domain is active.
+    SummedTallies sumTalliesOverProcesses() const;
+    // While an MPI domain is active, makes wholeTallies the sums over every process of this
+    // moment; otherwise drops them.  Collective under MPI.
+    void refreshWholeTallies();
+    // The whole model's tallies of the last refreshWholeTallies; null without a decomposition.
+    const SummedTallies* wholeTallies() const { return wholeTallies_.get(); }
     // Gives the fluid joint of every spring a cluster has claimed the secondary value 1.
     void initClusterFluidJoints();
 
@@ -673,8 +691,16 @@ public:
     // with the stiffness of a lattice spring, which enters both end nodes' stiffness sums (the
     // sub-lattice's nodes for a sub-lattice spring).  The step never grows here, also when
     // several threads lower it at once; a stiffness sum that would not stay positive changes
-    // nothing.  A lowered step is written to the debug channel.
+    // nothing.  A lowered step is written to the debug channel, in a decomposed run by rank 0
+    // alone once the processes have agreed on the step (synchronizeTimestep).
     void updateIntrinsicTimestep(Global& global, const SpringData& spring);
+    // Writes " Reduced tdelIntrinsic from previous to lowered. Time is time" to the debug
+    // channel.
+    static void reportLoweredStep(double previous, double lowered, double time);
+    // Rank 0 writes the lowerings of the step that every process's breaks made since the last
+    // synchronizeTimestep, as one process would have written them; every process forgets its
+    // own.  Collective.
+    void reportLoweredSteps(int rank, int size, double time);
 
     // ---- Step state ----
     // The two operations the driver runs periodically; saved with the lattice.
@@ -925,6 +951,11 @@ public:
     // equal load and keys the draw of a spring's variability multipliers, so that a decomposed
     // run orders and draws as one process.
     std::int64_t breakOrderId(const SpringML& spring) const;
+    // While breakAcrossRanks breaks a spring, the spring's place in the step's breakage
+    // selection (the order in which one process breaks them); kBreakPlaceAfterSelection
+    // otherwise.
+    static constexpr std::int64_t kBreakPlaceAfterSelection = std::numeric_limits<std::int64_t>::max();
+    std::int64_t breakPlace() const { return breakPlace_; }
     // breakOrderId of every spring, by its place in the spring list.  Under MPI the ids come
     // from one pass over the decomposition's spring id map where it offers one, which costs far
     // less than a look-up per spring (breakexchange.cpp).
@@ -944,7 +975,9 @@ public:
     // step where it was global's.  A break lowers the mechanical step only on the processes that
     // hold the spring; the driver calls this after every force-displacement step, so that every
     // process moves its nodes, scales their masses and advances its clock by the same step.
-    // Collective; without an MPI domain it changes nothing.
+    // When a break lowered the step on any process since the last call, rank 0 writes the
+    // lowered step to the debug channel as one process writes it.  Collective; without an MPI
+    // domain it changes nothing.
     void synchronizeTimestep(Global& global);
     // Over several processes with a node exchange, the own node count: the nodes from there on
     // are ghosts, which the exchange after a force-displacement step gives their owners' sums;
@@ -1070,32 +1103,45 @@ public:
     // The fracture-area tally of record's spring (tallyCrackArea) at the end of its visit: at
     // once, or noted with the links (it reads the cluster of the spring's fluid joint).
     void crackAreaAtVisit(const SpringMechRecord& record, SpringML& spring);
+    // The stimulated areas of record's spring (accumulateStimulatedAreaForces) at the end of
+    // its visit, at once or noted with the links, as the fracture-area tally.
+    void stimulatedAreaAtVisit(const SpringMechRecord& record, SpringML& spring);
     // After the spring loop: the noted links and tallies in spring-list order, as one thread
     // that visits the springs in that order makes them, and no note is kept.
     void replayVisitMemberships();
-    // Adds spring's broken or slipped area to the per-layer stimulated areas, once per total.
-    // Throws kavoro::Exception for a slipped or broken spring without fluid joint.
+    // Adds spring's broken or slipped area to the per-layer stimulated areas, once per total;
+    // a spring another process counts (tallies) is marked alike and adds nothing here.
     void accumulateStimulatedAreaForces(SpringML& spring);
-    // Adds the sphere volume of each end node of spring to the sheared volume, once per node.
+    // Adds the sphere volume of each end node of spring to the sheared volume, once per node;
+    // while an MPI domain is active only for the nodes this process owns.
     void addShearedVolume(SpringML& spring);
     // Adds a broken spring's microcrack area (a quarter disc) or a joint spring's area (its
     // disc times the joint's area factor) to the fracture-area tally of the cluster of its
     // fluid joint, in the layer bin of its first end node, once per spring and tally; nothing
-    // unless the cluster fracture area is tracked, for a spring another process owns, or
-    // without a fluid joint in a cluster that has a tally.  Safe from several threads as long
+    // unless the cluster fracture area is tracked, or without a fluid joint in a cluster that
+    // has a tally.  A spring another process counts (tallies) is marked as counted and adds
+    // nothing here.  Safe from several threads as long
     // as each spring is handled by one thread.
     void tallyCrackArea(SpringML& spring);
     // True when spring has nothing left to tally: intact without a joint, or counted already.
     static bool crackAreaTallyDone(const SpringML& spring);
     // Sizes the tallies for seamCount seams (seamCount + 1 layer bins): with stimulatedArea
     // the four per-layer stimulated areas become zeros; with fractureArea every cluster gets
-    // zeroed fracture-area tallies and the springs of the fluid joints this process owns are
+    // zeroed fracture-area tallies and the springs of the fluid joints this process holds are
     // tallied.  Sets whether tallyCrackArea counts from now on.
     void initFractureAreaTallies(std::size_t seamCount, bool stimulatedArea, bool fractureArea);
     // Mean resolution factor of the spring's end nodes times the lattice resolution (m).
     double springResolution(const SpringML& spring) const;
-    // True for a spring with a fluid joint whose fluid node is active.
+    // True for a lattice spring whose fluid joint belongs to a perforation cluster: the crack
+    // takes part in the fracture network that the treatment reached.
     bool isFluidSpring(const SpringML& spring) const;
+    // The end of the nodes this process owns in the node array: while an MPI domain is active
+    // its own node count (the own nodes come first), else every node.
+    std::int64_t ownNodeEnd() const;
+    // True when this process counts spring in the whole model's tallies: while an MPI domain
+    // is active, when it owns the spring's first end node (and so holds the spring), else
+    // always.
+    bool tallies(const SpringML& spring) const;
     // Joint springs that lost their impermeable flag; safe from several threads.
     int permeableJointCount() const { return permeableJointCount_.load(std::memory_order_relaxed); }
     void setPermeableJointCount(int count) { permeableJointCount_.store(count, std::memory_order_relaxed); }
@@ -1497,11 +1543,13 @@ private:
     std::vector<std::vector<PendingCrackJoint>> pendingCrackJoints_;
     // The cluster links and tallies the visits of a spring loop on several threads leave to
     // replayVisitMemberships, one list per thread of the loop: the spring's list position, the
-    // spring, and whether it is a tally (after its links at that position).
+    // spring, and what the visit left (its links come first at that position, then its
+    // stimulated areas, then its fracture-area tally).
+    enum class VisitNote : std::uint8_t { Links, StimulatedArea, FractureArea };
     struct VisitMembership {
         qsizetype position = -1;
         SpringML* spring = nullptr;
-        bool tally = false;
+        VisitNote note = VisitNote::Links;
     };
     std::vector<std::vector<VisitMembership>> visitMemberships_;
     std::vector<VisitMembership> visitMembershipOrder_;  // the replay's scratch
@@ -1512,6 +1560,19 @@ private:
     // from step to step so that a step does not allocate once the queues have grown.
     std::vector<std::vector<Node*>> pendingIntactLosses_;
     bool eventsMerged_ = false;
+    // s: the mechanical step the processes of a decomposition last agreed on
+    // (synchronizeTimestep), and the steps that breaks on this process gave below it since:
+    // each with the break's place in the step's breakage selection (breakPlace_ while
+    // breakAcrossRanks breaks a spring; kBreakPlaceAfterSelection for the sub-lattice's breaks
+    // and any other), guarded by stepLoweringLock_.
+    struct StepLowering {
+        std::int64_t place;
+        double step;  // s
+    };
+    double synchronizedStep_ = 0.0;
+    std::vector<StepLowering> stepLowerings_;
+    int stepLoweringLock_ = 0;
+    std::int64_t breakPlace_ = kBreakPlaceAfterSelection;
     // The first id above those of a decomposed restore; new events of a decomposition are
     // numbered from it (nextEventId).
     std::int64_t eventIdBase_ = 0;
@@ -1534,6 +1595,7 @@ private:
     QMap<ICluster*, QVector<ExactTotal>> microcrackAreaSumsA_;
     QMap<ICluster*, QVector<ExactTotal>> microcrackAreaSumsB_;
     ExactTotal shearedVolumeSum_;  // guarded by latticeLock_
+    std::unique_ptr<SummedTallies> wholeTallies_;  // owned; see wholeTallies
     std::array<kavoro::DVect, 2> savedVectors_{};
     int restoredBrickNodeCount_ = 0;                // brick count read from a model-state file
     MotionControls motionControls_;

@@ -364,9 +364,12 @@ void Lattice::archiveBlock(const ModelData& model, Archive& ar, Global& global, 
     };
 
     // Under a decomposition each process keeps tallies of its own share; the file holds their
-    // sums.
+    // sums (the clusters' leak-off too, which the clusters' records read from wholeTallies).
     SummedTallies sums;
-    if (storing && decomposed) sums = sumTalliesOntoRankZero(*this);
+    if (storing && decomposed) {
+        refreshWholeTallies();
+        sums = *wholeTallies_;
+    }
 
     // The lattice's own values and its material table.
     runPart(decomposed, "the lattice values", [&] {

@@ -68,23 +68,65 @@ void replaceSpringIdentity(char* record, std::int64_t id, std::int64_t end1, std
 
 std::int64_t bigEndianAt(const char* record, int offset) { return qFromBigEndian<qint64>(record + offset); }
 
-// Sums a vector of doubles over every process onto rank 0; the vectors may differ in length
-// between processes (layers are sized as they are first met), the sum has the longest length.
-void sumOntoRankZero(QVector<double>& values, const QString& context) {
-    long long length = values.size();
-    long long longest = 0;
-    didodave::checkMpi(MPI_Allreduce(&length, &longest, 1, MPI_LONG_LONG_INT, MPI_MAX, MPI_COMM_WORLD),
+// One process's share of a series of totals: its exact sums (none when the process does not
+// keep the series) and a zero of their quantum, which pads the shares of a shorter series.
+struct Share {
+    bool kept = true;
+    std::vector<kavoro::Accumulator> sums;
+    kavoro::Accumulator zero;
+};
+
+// The exact sum behind total: exact's sum while total is what it last gave, else total itself
+// (a total restored from a file or reset), in the quantum of zero.
+kavoro::Accumulator exactOf(double total, const ExactTotal* exact, const kavoro::Accumulator& zero) {
+    if (exact != nullptr && exact->written == total && exact->sum.shift() == zero.shift()) return exact->sum;
+    kavoro::Accumulator sum = zero;
+    sum.fromDouble(total);
+    return sum;
+}
+
+Share shareOf(const QVector<double>& totals, const QVector<ExactTotal>* exact, bool kept = true) {
+    Share share;
+    share.kept = kept;
+    for (qsizetype i = 0; i < totals.size(); ++i)
+        share.sums.push_back(
+            exactOf(totals[i], exact != nullptr && i < exact->size() ? &(*exact)[i] : nullptr, share.zero));
+    return share;
+}
+
+// Adds up every process's shares, series by series, exactly: afterwards every process holds
+// the sums, as long as the longest share and kept where any process keeps the series (the
+// layers of a series are sized as they are first met, so the shares may differ in length).
+// Every process passes the same series in the same order.  Collective.
+void sumShares(std::vector<Share>& shares, const QString& context) {
+    std::vector<long long> lengths(shares.size()), longest(shares.size());
+    for (std::size_t i = 0; i < shares.size(); ++i)
+        lengths[i] = shares[i].kept ? static_cast<long long>(shares[i].sums.size()) + 1 : 0;
+    if (shares.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw kavoro::Exception(QStringLiteral("Too many tallies to sum over the processes while %1").arg(context));
+    didodave::checkMpi(MPI_Allreduce(lengths.data(), longest.data(), static_cast<int>(shares.size()), MPI_LONG_LONG_INT,
+                                     MPI_MAX, MPI_COMM_WORLD),
                        "MPI_Allreduce", context);
-    if (longest == 0) return;
-    if (longest > std::numeric_limits<int>::max())
-        throw kavoro::Exception(QStringLiteral("Unable to save the model state: %1 values cannot be summed"), longest);
-    QVector<double> padded = values;
-    padded.resize(static_cast<qsizetype>(longest), 0.0);
-    QVector<double> sum(static_cast<qsizetype>(longest), 0.0);
-    didodave::checkMpi(MPI_Reduce(padded.constData(), sum.data(), static_cast<int>(longest), MPI_DOUBLE, MPI_SUM, 0,
-                                  MPI_COMM_WORLD),
-                       "MPI_Reduce", context);
-    if (activeDomain().getRank() == 0) values = sum;
+    std::vector<kavoro::Accumulator> flat;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        Share& share = shares[i];
+        share.kept = longest[i] > 0;
+        share.sums.resize(static_cast<std::size_t>(std::max(longest[i] - 1, 0LL)), share.zero);
+        flat.insert(flat.end(), share.sums.begin(), share.sums.end());
+    }
+    if (flat.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw kavoro::Exception(QStringLiteral("Too many tallies to sum over the processes while %1").arg(context));
+    didodave::sumExactly(flat.data(), static_cast<int>(flat.size()), context);
+    auto next = flat.cbegin();
+    for (Share& share : shares)
+        for (kavoro::Accumulator& sum : share.sums) sum = *next++;
+}
+
+QVector<double> doublesOf(const Share& share) {
+    QVector<double> values;
+    values.reserve(static_cast<qsizetype>(share.sums.size()));
+    for (const kavoro::Accumulator& sum : share.sums) values.append(sum.toDouble());
+    return values;
 }
 
 // Which process saves an event of a decomposed model, so that an event held by several is
@@ -474,31 +516,85 @@ qint64 Lattice::ghostSumsFromOwners() const {
     return std::clamp<qint64>(facade->MPIDomain()->getOwnNodeCount(), 0, nodes_.size());
 }
 
-SummedTallies sumTalliesOntoRankZero(Lattice& lattice) {
-    const QString context = QStringLiteral("summing the lattice tallies to save");
+SummedTallies Lattice::sumTalliesOverProcesses() const {
+    const QString context = QStringLiteral("summing the lattice tallies over the processes");
     SummedTallies sums;
-    int broken = lattice.getCounter();
-    didodave::checkMpi(MPI_Reduce(&broken, &sums.brokenSprings, 1, MPI_INT, MPI_SUM, 0, MPI_COMM_WORLD), "MPI_Reduce",
-                       context);
-    for (std::size_t i = 0; i < sums.stimulatedAreas.size(); ++i) {
-        sums.stimulatedAreas[i] = lattice.stimulatedAreas()[i];
-        sumOntoRankZero(sums.stimulatedAreas[i], context);
-    }
-    // Every process holds the same clusters in the same order.
-    const std::pair<QMap<ICluster*, QVector<double>>*, QMap<ICluster*, QVector<double>>*> histories[] = {
-        {&lattice.microcrackAreaHistoryA(), &sums.historyA}, {&lattice.microcrackAreaHistoryB(), &sums.historyB}};
-    for (const auto& [own, summed] : histories) {
-        for (const auto& cluster : lattice.ownedClusters()) {
-            QVector<double> values = own->value(cluster.get());
-            long long present = own->contains(cluster.get()) ? 1 : 0;
-            long long anywhere = 0;
-            didodave::checkMpi(MPI_Allreduce(&present, &anywhere, 1, MPI_LONG_LONG_INT, MPI_MAX, MPI_COMM_WORLD),
-                               "MPI_Allreduce", context);
-            sumOntoRankZero(values, context);
-            if (anywhere != 0) summed->insert(cluster.get(), values);
+    int broken = getCounter();
+    didodave::checkMpi(MPI_Allreduce(&broken, &sums.brokenSprings, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD),
+                       "MPI_Allreduce", context);
+    // The series in one order on every process: the four stimulated areas, then per cluster
+    // (every process holds the same clusters in the same order) the two fracture-area series
+    // and the leak-off, then the sheared volume and the platen's reaction.
+    std::vector<Share> shares;
+    for (std::size_t i = 0; i < stimulatedAreas_.size(); ++i)
+        shares.push_back(shareOf(stimulatedAreas_[i], &stimulatedAreaSums_[i]));
+    kavoro::Accumulator leakoffZero;
+    leakoffZero.seed(Clust::kCarterLeakoffLimit);
+    for (const auto& cluster : ownedClusters_) {
+        ICluster* key = cluster.get();
+        for (const auto& [series, exact] : {std::pair{&microcrackAreaHistoryA_, &microcrackAreaSumsA_},
+                                            std::pair{&microcrackAreaHistoryB_, &microcrackAreaSumsB_}}) {
+            const auto it = series->constFind(key);
+            const auto e = exact->constFind(key);
+            shares.push_back(it != series->cend() ? shareOf(*it, e != exact->cend() ? &*e : nullptr)
+                                                  : shareOf({}, nullptr, false));
         }
+        Share leakoff;
+        leakoff.zero = leakoffZero;
+        leakoff.sums.push_back(exactOf(cluster->totalCarterLeakoff, &cluster->totalCarterLeakoffSum, leakoffZero));
+        shares.push_back(std::move(leakoff));
+        // Each process's flow pass sums the boundary pipes it counts.
+        Share drop;
+        drop.kept = cluster->pressureDropFromPipes;
+        drop.zero = cluster->pressureDropSum;
+        drop.zero.setRaw(0, 0);
+        if (drop.kept) drop.sums.push_back(cluster->pressureDropSum);
+        shares.push_back(std::move(drop));
     }
+    const Global* global = Global::instance;
+    Share sheared;
+    sheared.sums.push_back(
+        exactOf(global != nullptr ? global->values().shearedVolume : 0.0, &shearedVolumeSum_, sheared.zero));
+    shares.push_back(std::move(sheared));
+    // Every process adds the reaction of the fixed nodes it owns, also one without platen
+    // nodes; the load is the model's once any process holds one (an empty series tells).
+    Share reaction;
+    reaction.sums.push_back(source_ != nullptr ? source_->reaction : kavoro::Accumulator());
+    shares.push_back(std::move(reaction));
+    Share platen;
+    platen.kept = source_ != nullptr && source_->nodeCount != 0;
+    shares.push_back(std::move(platen));
+
+    sumShares(shares, context);
+
+    auto share = shares.cbegin();
+    for (QVector<double>& areas : sums.stimulatedAreas) areas = doublesOf(*share++);
+    for (const auto& cluster : ownedClusters_) {
+        for (QMap<ICluster*, QVector<double>>* series : {&sums.historyA, &sums.historyB}) {
+            if (share->kept) series->insert(cluster.get(), doublesOf(*share));
+            ++share;
+        }
+        sums.carterLeakOff.push_back(share->sums.front().toDouble());
+        ++share;
+        sums.pressureDrop.push_back(share->kept && !share->sums.empty() ? std::optional(share->sums.front().toDouble())
+                                                                         : std::nullopt);
+        ++share;
+    }
+    sums.shearedVolume = share->sums.front().toDouble();
+    ++share;
+    const double reactionSum = share->sums.front().toDouble();
+    ++share;
+    sums.hasCalibrationLoad = share->kept;
+    if (sums.hasCalibrationLoad) sums.calibrationLoad = 0.5 * reactionSum;
     return sums;
+}
+
+void Lattice::refreshWholeTallies() {
+    if (LatticeInterface::me_ == nullptr || !LatticeInterface::me_->mpiOn()) {
+        wholeTallies_.reset();
+        return;
+    }
+    wholeTallies_ = std::make_unique<SummedTallies>(sumTalliesOverProcesses());
 }
 
 void keepTalliesOnRankZero(Lattice& lattice) {
@@ -507,6 +603,7 @@ void keepTalliesOnRankZero(Lattice& lattice) {
     for (QVector<double>& areas : lattice.stimulatedAreas()) areas.fill(0.0);
     for (QMap<ICluster*, QVector<double>>* history : {&lattice.microcrackAreaHistoryA(), &lattice.microcrackAreaHistoryB()})
         for (QVector<double>& values : *history) values.fill(0.0);
+    for (const auto& cluster : lattice.ownedClusters()) cluster->totalCarterLeakoff = 0.0;
 }
 
 } // namespace voduzavavedur

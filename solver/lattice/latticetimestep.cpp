@@ -5,6 +5,7 @@
 #include "lattice/lattice.h"
 
 #include "driver/global.h"
+#include "facade/latticeinterface.h"
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
@@ -140,9 +141,22 @@ void Lattice::updateIntrinsicTimestep(Global& global, const SpringData& spring) 
     double previous = step.load();
     while (previous > t && !step.compare_exchange_weak(previous, t)) {
     }
-    if (previous > t)
-        qDebug().noquote() << QString::asprintf(" Reduced tdelIntrinsic from %g to %g. Time is %g\n", previous, t,
-                                                global.getSimulationTime());
+    // Over several processes the step is lowered where the spring is, and each process holds
+    // only its breaks: rank 0 tells, in the order of the breaks, once every process has taken
+    // the lowered step (synchronizeTimestep).
+    if (LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn()) {
+        if (t < synchronizedStep_) {
+            SpinLockGuard guard(stepLoweringLock_);
+            stepLowerings_.push_back({breakPlace_, t});
+        }
+        return;
+    }
+    if (previous > t) reportLoweredStep(previous, t, global.getSimulationTime());
+}
+
+void Lattice::reportLoweredStep(double previous, double lowered, double time) {
+    qDebug().noquote() << QString::asprintf(" Reduced tdelIntrinsic from %g to %g. Time is %g\n", previous, lowered,
+                                            time);
 }
 
 } // namespace voduzavavedur

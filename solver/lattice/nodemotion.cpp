@@ -817,6 +817,7 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
             moveLoopNodes(loop, *gather, std::numeric_limits<std::int64_t>::max());
         if (loop.copy.pastCache) _mm_sfence();
         intactArrays_->endMotionCopy(nodes_);
+        source_->reaction = loop.reaction;
         if (source_->nodeCount != 0) source_->load = 0.5 * loop.reaction.toDouble();
         if (beside) beside();
         if (between) between();
@@ -842,18 +843,32 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
     IntactSpringArrays::MotionCopy copy;
     if (intactArrays_)
         copy = intactArrays_->beginMotionCopy(nodes_, rotationalDof_, gather != nullptr && motionInQuads());
-    const auto pass = [&s, nodes, &sums, gather, copy](NodeArray::Position first, NodeArray::Position end, int index,
-                                                       int) {
+    // Over several processes the nodes from ownEnd on are copies of other processes' nodes:
+    // they move under their owners' sums, and their reactions are their owners' to count.
+    const NodeArray::Position ownEnd = std::clamp<NodeArray::Position>(ownNodeEnd(), 0, nodes_.size());
+    const auto pass = [&s, nodes, &sums, gather, copy, ownEnd](NodeArray::Position first, NodeArray::Position end,
+                                                               int index, int) {
         kavoro::Accumulator& reaction = sums[static_cast<std::size_t>(index)];
+        kavoro::Accumulator copies;  // the reactions of the copies, dropped
+        // move(a, b, sum) over [from, to), the own nodes adding to reaction.
+        const auto split = [ownEnd, &reaction, &copies](NodeArray::Position from, NodeArray::Position to,
+                                                         const auto& move) {
+            const NodeArray::Position mid = std::clamp(ownEnd, from, to);
+            if (mid > from) move(from, mid, reaction);
+            if (to > mid) move(mid, to, copies);
+        };
+        const auto plain = [nodes, &s](NodeArray::Position a, NodeArray::Position b, kavoro::Accumulator& sum) {
+            moveNodeChunk(nodes, a, b, s, sum);
+        };
         if (gather == nullptr) {
-            moveNodeChunk(nodes, first, end, s, reaction);
+            split(first, end, plain);
             return;
         }
         if (!motionInQuads()) {
             for (NodeArray::Position block = first; block < end; block += kGatheredBlock) {
                 const NodeArray::Position blockEnd = std::min(end, block + kGatheredBlock);
                 gather->gatherNodes(nodes, block, blockEnd);
-                moveNodeChunk(nodes, block, blockEnd, s, reaction);
+                split(block, blockEnd, plain);
             }
             return;
         }
@@ -864,7 +879,12 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
         for (NodeArray::Position block = first; block < end; block += kGatheredBlock) {
             const NodeArray::Position blockEnd = std::min(end, block + kGatheredBlock);
             gather->sumNodes(nodes, block, blockEnd, springSums);
-            moveUnderSums(nodes, block, blockEnd, s, reaction, springSums, copy);
+            split(block, blockEnd,
+                  [nodes, &s, &springSums, &copy, block](NodeArray::Position a, NodeArray::Position b,
+                                                          kavoro::Accumulator& sum) {
+                      moveUnderSums(nodes, a, b, s, sum, springSums + SpringForceGather::kSumDoubles * (a - block),
+                                    copy);
+                  });
         }
         // The stores past the cache are ordered before the end of the chunk is reported.
         if (copy.pastCache) _mm_sfence();
@@ -882,6 +902,7 @@ void Lattice::motion(Global& global, std::int64_t splitAt, const std::function<v
 
     kavoro::Accumulator total;
     for (const kavoro::Accumulator& sum : sums) total.accumulate(sum);
+    source_->reaction = total;
     if (source_->nodeCount != 0) source_->load = 0.5 * total.toDouble();
 }
 

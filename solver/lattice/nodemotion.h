@@ -29,6 +29,9 @@ struct SourcePlane {
     std::vector<std::int32_t> nodeIndices; // indices into the lattice's node array
     std::int32_t nodeCount = 0;            // length of nodeIndices
     double load = 0.0;                     // N, half the summed |Fz| of the fixed-z nodes
+    // N, the summed |Fz| of the fixed-z nodes this process owns, exactly (of every node
+    // without a decomposition); the whole model's load is half its sum over the processes.
+    kavoro::Accumulator reaction;
 };
 
 // Run switches of the motion step that the driver sets per run or cycle.

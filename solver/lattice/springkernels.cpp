@@ -365,7 +365,7 @@ void Lattice::applySpringForces(SpringMechRecord& record) {
             if (change != 0.0) event->addEnergy(-change);
         }
     }
-    if (jointKernelSettings_.sampleStimulatedArea) accumulateStimulatedAreaForces(spring);
+    if (jointKernelSettings_.sampleStimulatedArea) stimulatedAreaAtVisit(record, spring);
     if (jointKernelSettings_.trackClusterFractureArea) crackAreaAtVisit(record, spring);
 }
 

@@ -50,9 +50,19 @@ double Lattice::springResolution(const SpringML& spring) const {
 }
 
 bool Lattice::isFluidSpring(const SpringML& spring) const {
+    if (spring.isSubLatticeSpring()) return false;
     const FJoint* fluid = spring.fjoint();
-    return fluid != nullptr && fluid->isActive();
+    return fluid != nullptr && fluid->cluster != nullptr;
 }
+
+std::int64_t Lattice::ownNodeEnd() const {
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade == nullptr || !facade->mpiOn() || facade->MPIDomain() == nullptr)
+        return static_cast<std::int64_t>(nodes_.size());
+    return facade->MPIDomain()->getOwnNodeCount();
+}
+
+bool Lattice::tallies(const SpringML& spring) const { return spring.getNode1Index() < ownNodeEnd(); }
 
 void Lattice::accumulateStimulatedAreaForces(SpringML& spring) {
     const JointKernelSettings& settings = jointKernelSettings_;
@@ -71,9 +81,12 @@ void Lattice::accumulateStimulatedAreaForces(SpringML& spring) {
     const std::int64_t slot = layerSlot(end1);
     const double option = settings.stimulatedConductivityOption;
     const double threshold = settings.stimulatedConductivityThreshold;
+    // Every process that holds the spring marks what it has counted, so that the copies agree;
+    // only the process that owns its first end node adds its area (asked only of a crack).
+    const bool counts = (slipped || spring.broken()) && tallies(spring);
 
-    const auto add = [this, slot](std::size_t total, double area) {
-        if (slot < 0) return;
+    const auto add = [this, slot, counts](std::size_t total, double area) {
+        if (slot < 0 || !counts) return;
         SpinLockGuard guard(stimulatedAreaLocks_[total]);
         QVector<double>& perLayer = stimulatedAreas_[total];
         QVector<ExactTotal>& sums = stimulatedAreaSums_[total];
@@ -129,17 +142,16 @@ void Lattice::tallyCrackArea(SpringML& spring) {
     const JointProp* joint = spring.joint();
     const FJoint* fluid = spring.fjoint();
     if (fluid == nullptr || fluid->cluster == nullptr) return;
-    const LatticeInterface* facade = LatticeInterface::me_;
-    if (facade != nullptr && facade->mpiOn() && facade->MPIDomain() != nullptr &&
-        facade->MPIDomain()->isIn(static_cast<const Spring*>(&spring), nullptr, nullptr) != 1)
-        return;
+    // A spring across a box face is held, and marked, by both processes; the one that owns its
+    // first end node adds its area.
+    const bool counts = tallies(spring);
 
     const double d = springResolution(spring);
     const double disc = std::numbers::pi * 0.25 * d * d;
     const std::int64_t slot = layerSlot(*nodes_[static_cast<NodeArray::Position>(spring.getNode1Index())]);
-    const auto add = [this, slot, fluid](QMap<ICluster*, QVector<double>>& tally,
-                                         QMap<ICluster*, QVector<ExactTotal>>& exact, int& lock, double area) {
-        if (slot < 0) return;
+    const auto add = [this, slot, fluid, counts](QMap<ICluster*, QVector<double>>& tally,
+                                                 QMap<ICluster*, QVector<ExactTotal>>& exact, int& lock, double area) {
+        if (slot < 0 || !counts) return;
         SpinLockGuard guard(lock);
         const auto it = tally.find(fluid->cluster);
         if (it == tally.end()) return;
@@ -171,20 +183,24 @@ void Lattice::initFractureAreaTallies(std::size_t seamCount, bool stimulatedArea
         microcrackAreaHistoryB_.insert(cluster, QVector<double>(bins, 0.0));
     }
     if (fluidNetwork_ == nullptr) return;
-    // Springs already open to a cluster count from the start; tallyCrackArea leaves out the
-    // joints another process owns.
+    // Springs already open to a cluster count from the start.  The copies of joints another
+    // process owns are visited too: the spring of such a copy may be one this process counts,
+    // and a spring's marks keep it from being counted twice.
     for (FJoint* joint : fluidNetwork_->fjoints())
-        if (joint != nullptr && joint->spring != nullptr && !joint->ghost) tallyCrackArea(*joint->spring);
+        if (joint != nullptr && joint->spring != nullptr) tallyCrackArea(*joint->spring);
 }
 
 void Lattice::addShearedVolume(SpringML& spring) {
     const double r = springResolution(spring);
     const double volume = 4.0 / 3.0 * std::numbers::pi * 0.125 * r * r * r;
     Global* global = Global::instance;
+    // A node is counted by the process that owns it, which holds every spring of the node; the
+    // other processes mark their copies alike.
+    const std::int64_t own = ownNodeEnd();
     for (const std::int64_t index : {spring.getNode1Index(), spring.getNode2Index()}) {
         Node& node = *nodes_[static_cast<NodeArray::Position>(index)];
         if (node.hasFlag(nodeflags::kShearedVolumeCounted)) continue;
-        if (global != nullptr) {
+        if (global != nullptr && index < own) {
             SpinLockGuard guard(latticeLock_);
             addExactly(global->values().shearedVolume, shearedVolumeSum_, volume);
         }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstdlib>
 #include <type_traits>
 
@@ -222,6 +223,41 @@ void sumExactly(kavoro::Accumulator* sums, int count, const QString& context) {
         }
         sums[i] = total;
     }
+}
+
+NearestChoice takesNearestOverRanks(double distance, std::int64_t id, bool takes, const QString& context) {
+    struct Candidate {
+        double distance;
+        std::int64_t id;
+        std::int64_t takes;
+    };
+    static_assert(sizeof(Candidate) == 24, "a candidate is 24 bytes on the wire");
+    int rank = 0, size = 1;
+    checkMpi(MPI_Comm_rank(MPI_COMM_WORLD, &rank), "MPI_Comm_rank", context);
+    checkMpi(MPI_Comm_size(MPI_COMM_WORLD, &size), "MPI_Comm_size", context);
+    const Candidate mine{distance, id, takes ? 1 : 0};
+    std::vector<Candidate> all(static_cast<std::size_t>(size));
+    checkMpi(MPI_Allgather(&mine, sizeof mine, MPI_BYTE, all.data(), sizeof mine, MPI_BYTE, MPI_COMM_WORLD),
+             "MPI_Allgather", context);
+    int best = -1;
+    const auto nearer = [](const Candidate& a, const Candidate& b) {
+        return a.distance < b.distance || (a.distance == b.distance && a.id < b.id);
+    };
+    for (int r = 0; r < size; ++r) {
+        const Candidate& c = all[static_cast<std::size_t>(r)];
+        if (!(c.distance < std::numeric_limits<double>::infinity())) continue;
+        if (best < 0 || nearer(c, all[static_cast<std::size_t>(best)])) best = r;
+    }
+    if (best < 0) return NearestChoice{};
+    const Candidate nearest = all[static_cast<std::size_t>(best)];
+    // Of the ranks that hold the nearest candidate, the one to take it, else the lowest.
+    int taker = -1;
+    for (int r = 0; r < size && taker < 0; ++r) {
+        const Candidate& c = all[static_cast<std::size_t>(r)];
+        if (c.distance == nearest.distance && c.id == nearest.id && c.takes != 0) taker = r;
+    }
+    if (taker < 0) taker = best;
+    return NearestChoice{true, taker == rank};
 }
 
 } // namespace didodave

@@ -92,4 +92,16 @@ std::vector<qint64> allGathered(const std::vector<qint64>& mine, const QString& 
 // (else kavoro::Exception on every rank).  Collective.
 void sumExactly(kavoro::Accumulator* sums, int count, const QString& context);
 
+// Which rank of the world communicator takes the nearest of the candidates every rank offers:
+// each rank passes the distance of its own candidate (infinity for none), the candidate's
+// identifier, the same on every rank (it settles equal distances: the smaller wins), and
+// whether this rank is the one to take it (a candidate several ranks offer is taken by the one
+// that says so, else by the lowest of them).  found on every rank when any rank offered one;
+// takes on the rank that takes the nearest.  Collective.
+struct NearestChoice {
+    bool found = false;
+    bool takes = false;
+};
+NearestChoice takesNearestOverRanks(double distance, std::int64_t id, bool takes, const QString& context);
+
 } // namespace didodave

@@ -161,6 +161,7 @@ public:
     void prepareLayerRecords() override {}
     double clusterFractureArea(bool, unsigned, const IHistoryCluster&, bool, bool) const override { return 0; }
     void updateClusterPressures() override {}
+    void sumTalliesOverProcesses() override {}
     IHistoryFluidNetwork* fluidNetwork() const override { return network; }
     ClusterBinding bindCluster(const HistoryClusterKey& key, bool) const override {
         for (const auto& [k, binding] : clusters)

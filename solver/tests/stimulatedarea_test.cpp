@@ -7,6 +7,7 @@
 #include "lattice/lattice.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "wellbore/clust.h"
 #include "ostrel005_64/exception.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace springflags = voduzavavedur::springflags;
 namespace stimulatedarea_test {
 
 using kavoro::DVect;
+using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
 using voduzavavedur::Global;
 using voduzavavedur::JointProp;
@@ -38,12 +40,15 @@ constexpr int kTension = 0, kTensionConductive = 1, kShear = 2, kShearConductive
 struct AreaRig {
     std::unique_ptr<Global> global = std::make_unique<Global>(nullptr);
     Lattice* lattice = nullptr;
+    Clust* cluster = nullptr;  // the cluster the fluid joints of addSpring belong to
     std::vector<std::unique_ptr<FJoint>> fluids;
 
     AreaRig() {
         global->setResolution(0.5);
         lattice = global->createLattice();
         lattice->jointKernelSettings().trackStimulatedArea = true;
+        cluster = lattice->addCluster(nullptr, DVect(), 1.0, {}, 2, false, 1, 0.01, 0.8, 0.0, Clust::CasedCluster, 0,
+                                      DVect(), DVect(), QString());
     }
     Node* addNode(std::int32_t layer, bool seam = false) {
         auto* node = new Node;
@@ -52,7 +57,7 @@ struct AreaRig {
         lattice->getNodes().append(node);
         return node;
     }
-    // A spring from node a to node b with a fluid joint (unless dry).
+    // A spring from node a to node b with a fluid joint in the rig's cluster (unless dry).
     SpringML* addSpring(std::int64_t a, std::int64_t b, bool dry = false) {
         auto* spring = new SpringML;
         spring->setEnd1(a);
@@ -61,6 +66,7 @@ struct AreaRig {
         if (!dry) {
             fluids.push_back(std::make_unique<FJoint>(static_cast<std::int64_t>(fluids.size())));
             fluids.back()->spring = spring;
+            fluids.back()->cluster = cluster;
             spring->setFluidJoint(fluids.back().get());
         }
         return spring;
@@ -146,17 +152,30 @@ TEST(StimulatedArea, EachSpringCountsOnceAndSlippedJointsShearOneSphereVolumePer
         EXPECT_TRUE(rig.lattice->getNodes()[i]->hasFlag(nodeflags::kShearedVolumeCounted)) << i;
 }
 
-TEST(StimulatedArea, InactiveFluidJointIsNotStimulatedButMayConduct) {
+// A crack is stimulated once its fluid joint belongs to a cluster, whether or not its fluid
+// node is active; one that no cluster has reached yet is not, but may conduct, and counts as
+// stimulated on the first visit after a cluster reached it.
+TEST(StimulatedArea, OnlyCracksAClusterReachedAreStimulated) {
     AreaRig rig;
-    rig.addNode(-1);
-    rig.addNode(-1);
-    SpringML* spring = rig.addSpring(0, 1);
-    spring->setBroken(true);
-    spring->addFlags(springflags::kInactive);
-    rig.lattice->accumulateStimulatedAreaForces(*spring);
-    EXPECT_EQ(rig.total(kTension, 0), 0.0);
-    EXPECT_FALSE(spring->hasFlag(springflags::kAreaMark3));
-    EXPECT_DOUBLE_EQ(rig.total(kTensionConductive, 0), 0.25 * kDisc);
+    for (int i = 0; i < 4; ++i) rig.addNode(-1);
+    SpringML* reached = rig.addSpring(0, 1);
+    reached->setBroken(true);
+    reached->addFlags(springflags::kInactive);
+    SpringML* apart = rig.addSpring(2, 3);
+    apart->setBroken(true);
+    apart->fjoint()->cluster = nullptr;
+    for (SpringML* s : {reached, apart}) rig.lattice->accumulateStimulatedAreaForces(*s);
+    EXPECT_DOUBLE_EQ(rig.total(kTension, 0), 0.25 * kDisc);
+    EXPECT_TRUE(reached->hasFlag(springflags::kAreaMark3));
+    EXPECT_FALSE(apart->hasFlag(springflags::kAreaMark3));
+    EXPECT_DOUBLE_EQ(rig.total(kTensionConductive, 0), 0.5 * kDisc);
+    EXPECT_TRUE(rig.lattice->isFluidSpring(*reached));
+    EXPECT_FALSE(rig.lattice->isFluidSpring(*apart));
+
+    apart->fjoint()->cluster = rig.cluster;
+    rig.lattice->accumulateStimulatedAreaForces(*apart);
+    EXPECT_DOUBLE_EQ(rig.total(kTension, 0), 0.5 * kDisc);
+    EXPECT_DOUBLE_EQ(rig.total(kTensionConductive, 0), 0.5 * kDisc);
 }
 
 TEST(StimulatedArea, RecordingSwitchOffChangesNothing) {

@@ -104,7 +104,7 @@ void Clust::addCarterLeakoff(double volume, bool pending) {
     SpinLockGuard guard(lock_);
     // Leak-off volumes are tiny: a quantum of about 1e-32 m3 keeps their sums exact.
     for (ExactTotal* exact : {&totalCarterLeakoffSum, &carterIncVolSum})
-        if (exact->sum.shift() == kavoro::Accumulator().shift()) exact->sum.seed(1e6);
+        if (exact->sum.shift() == kavoro::Accumulator().shift()) exact->sum.seed(kCarterLeakoffLimit);
     addExactly(totalCarterLeakoff, totalCarterLeakoffSum, volume);
     if (pending) addExactly(carterIncVol, carterIncVolSum, volume);
 }

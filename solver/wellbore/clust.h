@@ -199,10 +199,16 @@ public:
     double oldVolume = 0.0;          // m3
     double totalCarterLeakoff = 0.0; // m3, added under the lock through totalCarterLeakoffSum
     ExactTotal totalCarterLeakoffSum;
+    // m3: the exact leak-off sums are seeded for volumes up to this, a quantum of about 1e-32
+    // m3, since leak-off volumes are tiny.
+    static constexpr double kCarterLeakoffLimit = 1e6;
     double carterIncVol = 0.0;       // m3 since the last fluid step, added through carterIncVolSum
     ExactTotal carterIncVolSum;
     std::int32_t ballsPlugged = 0;
     double pressureDrop = 0.0;  // Pa
+    // pressureDrop is the last flow pass's sum over the boundary pipes (over several
+    // processes, this process's share of it), not a value the stage logic set.
+    bool pressureDropFromPipes = false;
     // The pipe pass's sum of pressureDrop, in fixed point so that the drop does not depend on
     // which thread took which boundary pipe first.
     kavoro::Accumulator pressureDropSum;

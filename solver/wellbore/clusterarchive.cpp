@@ -9,6 +9,7 @@
 #include "fluid/fluidjoint.h"
 #include "lattice/borehole.h"
 #include "lattice/lattice.h"
+#include "lattice/latticeblockmpi.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/spring.h"
 #include "mpi/mpicheck.h"
@@ -357,7 +358,16 @@ void Clust::archiveBlock(Archive& ar, const Lattice& lattice, GatheredSprings* g
     Archive::archiveQString(ar, stageName_);
     Archive::archiveDouble(ar, pluggedVolume);
     Archive::archiveDouble(ar, averageGrowthRate_);
-    Archive::archiveDouble(ar, totalCarterLeakoff);
+    if (gathered != nullptr) {
+        // A decomposed save writes the whole model's leak-off; each process holds its share.
+        const SummedTallies* whole = lattice.wholeTallies();
+        const auto index = static_cast<std::size_t>(latticeIndex());
+        double leakoff = whole != nullptr && index < whole->carterLeakOff.size() ? whole->carterLeakOff[index]
+                                                                                 : totalCarterLeakoff;
+        Archive::archiveDouble(ar, leakoff);
+    } else {
+        Archive::archiveDouble(ar, totalCarterLeakoff);
+    }
     Archive::archiveDouble(ar, oldVolume);
     Archive::archiveInt(ar, ballsPlugged);
     Archive::archiveBool(ar, active_);
@@ -403,7 +413,16 @@ void Clust::archiveBlock(Archive& ar, const Lattice& lattice, GatheredSprings* g
     if (version > 1) {
         Archive::archiveBool(ar, active_);
         Archive::archiveDouble(ar, pressure);
-        Archive::archiveDouble(ar, pressureDrop);
+        // A decomposed save writes the whole model's pressure drop where each process holds a
+        // share of it (the flow pass's sum over the boundary pipes).
+        const SummedTallies* whole = gathered != nullptr ? lattice.wholeTallies() : nullptr;
+        const auto index = static_cast<std::size_t>(latticeIndex());
+        if (whole != nullptr && index < whole->pressureDrop.size() && whole->pressureDrop[index]) {
+            double drop = *whole->pressureDrop[index];
+            Archive::archiveDouble(ar, drop);
+        } else {
+            Archive::archiveDouble(ar, pressureDrop);
+        }
     }
     if (version > 2) {
         Archive::archiveDouble(ar, proppantVolume);

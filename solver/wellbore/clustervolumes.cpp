@@ -32,23 +32,30 @@ std::size_t participantCount() {
     return (pool != nullptr ? pool->services().size() : 0) + 1;
 }
 
+// The flow totals are exact sums, seeded for volumes (m3) and rates (m3/s) up to this, so that
+// they do not depend on how the threads or the processes share the joints.
+constexpr double kTotalsLimit = 1e6;
+
 struct TotalsRecord {
-    double volume = 0.0;
-    double inflow = 0.0;
-    double outflow = 0.0;
+    kavoro::Accumulator volume;
+    kavoro::Accumulator inflow;
+    kavoro::Accumulator outflow;
+    TotalsRecord() {
+        for (kavoro::Accumulator* a : {&volume, &inflow, &outflow}) a->seed(kTotalsLimit);
+    }
 };
 
 void addFlowTotals(FJoint* const* joints, qsizetype first, qsizetype end, bool skipGhosts, TotalsRecord& r) {
     for (qsizetype i = first; i < end; ++i) {
         const FJoint& j = *joints[i];
         if ((skipGhosts && j.ghost) || !j.isActive()) continue;
-        if (j.pipeCount > 1 && j.pressure > 0.0 && j.pressure < kTotalsPressureCeiling) r.volume += j.volume;
+        if (j.pipeCount > 1 && j.pressure > 0.0 && j.pressure < kTotalsPressureCeiling) r.volume.accumulate(j.volume);
         if (!j.state) {
             const double q = j.flowRate.toDouble();
             if (q > 0.0)
-                r.outflow += q;
+                r.outflow.accumulate(q);
             else
-                r.inflow += q;
+                r.inflow.accumulate(q);
         }
     }
 }
@@ -98,12 +105,21 @@ double computeFlowTotals(FluidJoint& network, FlowTotals& totals) {
             addFlowTotals(joints, first, end, skipGhosts, records[slot]);
         });
     }
-    totals = FlowTotals{};
+    TotalsRecord sum;
     for (std::size_t i = 0; i < participants; ++i) {
-        totals.inflow += records[i].inflow;
-        totals.outflow += records[i].outflow;
-        totals.volume += records[i].volume;
+        sum.inflow.accumulate(records[i].inflow);
+        sum.outflow.accumulate(records[i].outflow);
+        sum.volume.accumulate(records[i].volume);
     }
+    // Every process of a decomposition adds its own joints' sums to the others'.
+    if (skipGhosts) {
+        kavoro::Accumulator exchanged[3] = {sum.inflow, sum.outflow, sum.volume};
+        didodave::sumExactly(exchanged, 3, QStringLiteral("summing the flow totals"));
+        sum.inflow = exchanged[0];
+        sum.outflow = exchanged[1];
+        sum.volume = exchanged[2];
+    }
+    totals = FlowTotals{sum.inflow.toDouble(), sum.outflow.toDouble(), sum.volume.toDouble()};
     const double in = totals.inflow;
     const double out = totals.outflow;
     if (in * out != 0.0) return std::fabs(in + out) / std::max(std::fabs(in), out);

@@ -30,9 +30,10 @@ struct FlowTotals {
 
 // Sums over the owned, active joints of network: the volume of joints with more than one pipe
 // whose pressure lies strictly between 0 and 20 MPa, and the flow rates of joints whose state
-// holds the pressure (positive ones into outflow, the rest into inflow).  Stores them in
-// totals and returns the relative imbalance |I + O| / max(|I|, O) (1 when exactly one of I, O
-// is zero, 0 when both are).
+// holds the pressure (positive ones into outflow, the rest into inflow).  The sums are exact
+// and, over a decomposed network, those of every process's joints (collective then).  Stores
+// them in totals and returns the relative imbalance |I + O| / max(|I|, O) (1 when exactly one
+// of I, O is zero, 0 when both are).
 double computeFlowTotals(FluidJoint& network, FlowTotals& totals);
 
 // The pipe (not a ghost, with both ends) whose mean squared end distance to point is

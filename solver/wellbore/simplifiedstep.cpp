@@ -333,6 +333,7 @@ void SimplifiedLogic::relaxStagePressures(const double& youngsModulus, double& d
             if (isFullyPlugged(*cluster)) continue;
             if (allZero) {
                 cluster->pressureDrop = 0.0;
+                cluster->pressureDropFromPipes = false;
             } else {
                 cluster->dropExceeded = false;
                 ++flowing;
@@ -356,6 +357,7 @@ void SimplifiedLogic::relaxStagePressures(const double& youngsModulus, double& d
             } else {
                 cluster->pressureDrop = 0.0;
             }
+            cluster->pressureDropFromPipes = false;
         }
     }
     if (context.writeJointPressures) context.writeJointPressures(dt);

@@ -6,6 +6,7 @@
 
 #include "common/modelread.h"
 #include "common/pickdescribers.h"
+#include "fluid/fluidcommon.h"
 
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
@@ -293,8 +294,8 @@ void PlotItemsMicroCracks::build(didodave::DisplayItem& display) {
         if (!broken && flat == nullptr) continue;
         const int brokenCount = flat != nullptr && (jointType == 0 || jointType == 1) ? brokenContacts(*flat) : 0;
         if (!keptByJointType(jointType, broken, flat != nullptr, brokenCount)) continue;
-        const IFJoint* fluid = spring->getFJoint();
-        if (connected && (fluid == nullptr || !fluid->isActive())) continue;
+        // A connected crack is one whose fluid joint a perforation cluster reached.
+        if (connected && !plotitems::isFluidSpring(lattice, spring)) continue;
         if (!read.allowed()) break;
 
         const int index1 = int(spring->getNode1Index());
@@ -319,6 +320,7 @@ void PlotItemsMicroCracks::build(didodave::DisplayItem& display) {
                                       : kernel->getLayer(lattice->getNodePosition(index1, false), false));
         }
         if (connected && groupBy != 0) {
+            const IFJoint* fluid = spring->getFJoint();
             const ICluster* cluster = fluid != nullptr ? fluid->getCluster() : nullptr;
             parts << (cluster != nullptr ? read.data->clusterDisplayName(cluster->getPrintableIndex(), groupBy == 2 ? 1 : 0)
                                          : QStringLiteral("no group"));

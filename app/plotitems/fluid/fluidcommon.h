@@ -29,7 +29,8 @@ namespace plotitems {
 
 // The proppant particle density: kg/m3, or lb/ft3 with imperial; 0 without a model.
 double proppantDensity(const voduzavavedur::IGlobal* global, bool imperial);
-// True for a crack whose fluid joint is active.
+// True for a crack of the lattice whose fluid joint belongs to a perforation cluster
+// (Lattice::isFluidSpring); false for any other lattice or spring.
 bool isFluidSpring(const voduzavavedur::ILattice* lattice, const voduzavavedur::ISpring* spring);
 // True when either end node of the spring lies on a connectivity path.
 bool onConnectivityPath(const voduzavavedur::ILattice* lattice, const voduzavavedur::ISpring* spring);

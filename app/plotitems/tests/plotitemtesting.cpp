@@ -7,6 +7,7 @@
 #include "driver/histcontainer.h"
 #include "driver/iglobal.h"
 #include "export/runningmodelview.h"
+#include "fluid/fjoint.h"
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
 #include "framework/src/plotmodule.h"
@@ -156,6 +157,24 @@ NoModelDescription::~NoModelDescription() { kernel().setModelData(saved_); }
 
 UnitsSwitch::UnitsSwitch(bool fieldUnits) : saved_(modelData().useFieldUnits) { modelData().useFieldUnits = fieldUnits; }
 UnitsSwitch::~UnitsSwitch() { modelData().useFieldUnits = saved_; }
+
+CracksApartFromTheirClusters::CracksApartFromTheirClusters(int count, bool brokenOnly) {
+    const voduzavavedur::IGlobal* model = global();
+    voduzavavedur::ILattice* lattice = model != nullptr ? model->L() : nullptr;
+    if (lattice == nullptr) return;
+    for (int i = 0; i < lattice->getSpringCount() && static_cast<int>(taken_.size()) < count; ++i) {
+        voduzavavedur::ISpring* spring = lattice->getSpring(i);
+        if (spring == nullptr || (brokenOnly && !spring->isBroken())) continue;
+        auto* joint = dynamic_cast<voduzavavedur::FJoint*>(spring->getFJoint());
+        if (joint == nullptr || joint->cluster == nullptr || !joint->isActive()) continue;
+        taken_.emplace_back(joint, joint->cluster);
+        joint->cluster = nullptr;
+    }
+}
+
+CracksApartFromTheirClusters::~CracksApartFromTheirClusters() {
+    for (const auto& [joint, cluster] : taken_) joint->cluster = cluster;
+}
 
 // ---- pages and items ----
 

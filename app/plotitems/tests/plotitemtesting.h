@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class ZvMainWindow;
 
@@ -32,6 +34,8 @@ class PlotPage;
 } // namespace didodave
 
 namespace voduzavavedur {
+class FJoint;
+class ICluster;
 class IGlobal;
 class Kernel;
 class ModelData;
@@ -107,6 +111,22 @@ public:
 
 private:
     bool saved_;
+};
+
+// While it lives the active fluid joints of the first count springs (in spring order, only
+// broken springs with brokenOnly) that have one in a cluster belong to no cluster, as cracks
+// no cluster has reached yet; the joints stay active.  The clusters come back at its end.
+// count() tells how many it took out.
+class CracksApartFromTheirClusters {
+public:
+    CracksApartFromTheirClusters(int count, bool brokenOnly);
+    ~CracksApartFromTheirClusters();
+    CracksApartFromTheirClusters(const CracksApartFromTheirClusters&) = delete;
+    CracksApartFromTheirClusters& operator=(const CracksApartFromTheirClusters&) = delete;
+    int count() const { return static_cast<int>(taken_.size()); }
+
+private:
+    std::vector<std::pair<voduzavavedur::FJoint*, voduzavavedur::ICluster*>> taken_;  // a joint, its cluster
 };
 
 // ---- pages and items ----

@@ -180,6 +180,8 @@ protected:
         view.rankOfPoint = [](const DVect& p) { return slabOf(p.x()); };
         view.positionId = positionKey;
         view.fjointGlobalId = [](std::int64_t id) { return id; };
+        // The hand-made joints are numbered as the whole model lists them.
+        view.fjointListingOrder = [](const IFJoint& joint) { return static_cast<std::int64_t>(joint.getId()); };
         return view;
     }
 

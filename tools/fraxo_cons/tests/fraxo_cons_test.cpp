@@ -1858,6 +1858,13 @@ QByteArray seamOfItsOwnSpacing() {
            "<item name=\"seam resolution (cm)\">10</item></group>";
 }
 
+// Writes bytes as file into dir and runs it on one process with one thread, its histories
+// sampled every 100 steps.
+Outcome runAlone(const QTemporaryDir& dir, const QString& file, const QByteArray& bytes) {
+    EXPECT_TRUE(writeFile(dir.filePath(file), bytes));
+    return runConsole({"-in", dir.filePath(file), "-procs", "1", "-hist", "100"});
+}
+
 // The results dataset and the microcrack listing of a run in folder.
 struct RunFiles {
     QByteArray results, listing;
@@ -1939,8 +1946,7 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
         SCOPED_TRACE(model.name);
         const QString file = QString(model.name) + ".xml";
         QTemporaryDir alone;
-        ASSERT_TRUE(writeFile(alone.filePath(file), model.bytes));
-        const Outcome o1 = runConsole({"-in", alone.filePath(file), "-procs", "1", "-hist", "100"});
+        const Outcome o1 = runAlone(alone, file, model.bytes);
         ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
         const RunFiles one = runFilesOf(alone.path(), model.name);
         ASSERT_GT(one.results.size(), 0);
@@ -2064,9 +2070,10 @@ TEST_F(ConsoleMpiTest, TheClusterCheckOfAModelBuiltOnEveryProcessCountsTheWholeM
 // first step every spring of the block and every spring from it to the coarse nodes around it
 // breaks; a coarse node that loses many of its facets to the block's small cells carries on
 // with much stiffer springs and needs a shorter step.  The block's rock is so heavy that those
-// coarse nodes set the model's step, which the breaks therefore lower.  The corner lies in one
-// process's box, away from the ghosts of the others, on 2, 3 and 4 processes.
-QByteArray cubeWithBreakingCorner() {
+// coarse nodes set the model's step, which the breaks therefore lower.  With atLowCorner the
+// corner lies in the box of process 0, away from the ghosts of the others, on 2, 3 and 4
+// processes; else it is the far corner, in the boxes of the last processes.
+QByteArray cubeWithBreakingCorner(bool atLowCorner = true) {
     QByteArray bytes = pumpingCube("0.0015");
     const QByteArray rocks = "<table name=\"rock\">";
     EXPECT_TRUE(bytes.contains(rocks));
@@ -2081,8 +2088,10 @@ QByteArray cubeWithBreakingCorner() {
         tension += QByteArray("<group name=\"") + sigma + "<item name=\"magnitude\">-50</item></group>";
     const QByteArray corner =
         "<page name=\"seams\"><properties><group name=\"Seam\" prototype=\"yes\"/><group name=\"Seam\">"
-        "<item name=\"origin east\">-4.65</item><item name=\"origin north\">-2.15</item>"
-        "<item name=\"origin up\">-4.65</item><item name=\"material\" type=\"list\" table=\"rock\">Heavy</item>"
+        "<item name=\"origin east\">" + QByteArray(atLowCorner ? "-4.65" : "-0.85") +
+        "</item><item name=\"origin north\">" + QByteArray(atLowCorner ? "-2.15" : "1.65") +
+        "</item><item name=\"origin up\">" + QByteArray(atLowCorner ? "-4.65" : "-0.85") +
+        "</item><item name=\"material\" type=\"list\" table=\"rock\">Heavy</item>"
         "<item name=\"seam type\" type=\"int\">1</item><item name=\"length\">0.5</item><item name=\"width\">0.5</item>"
         "<item name=\"thickness\">0.5</item><item name=\"uses default resolution\" type=\"bool\">no</item>"
         "<item name=\"seam resolution (cm)\">5</item><item name=\"stress active\" type=\"bool\">yes</item>" +
@@ -2117,12 +2126,24 @@ std::set<int> ranksPrinting(const QString& out, const QString& text) {
     return ranks;
 }
 
+// The lines of out (under mpirun --tag-output, without their tags) that contain text.
+QStringList linesWith(const QString& out, const QString& text) {
+    QStringList lines;
+    const QRegularExpression tag(QStringLiteral("^\\[\\d+,\\d+\\]<stdout>:"));
+    for (QString line : out.split(QLatin1Char('\n')))
+        if (line.contains(text)) lines << line.remove(tag);
+    return lines;
+}
+
 // Breaks that lower the time step on one process only: every process takes the lowered step
 // at once, so the run on 2, 3 and 4 processes takes the steps of the run in one process, ends
 // with it and writes its results dataset and model state byte for byte, and no process waits
-// for another that has left the loop.
+// for another that has left the loop.  Process 0 alone tells of the lowered step, in the
+// lines one process writes, also where the breaks are another process's.
 TEST_F(ConsoleMpiTest, BreaksThatShortenTheStepOnOneProcessShortenItOnEveryProcess) {
-    const QByteArray bytes = cubeWithBreakingCorner();
+  for (const bool atLowCorner : {true, false}) {
+    SCOPED_TRACE(atLowCorner ? "the breaks in the box of process 0" : "the breaks in the box of the last process");
+    const QByteArray bytes = cubeWithBreakingCorner(atLowCorner);
     const QString lowered = QStringLiteral(" Reduced tdelIntrinsic from ");
     QTemporaryDir alone;
     ASSERT_TRUE(writeFile(alone.filePath("cube.xml"), bytes));
@@ -2143,13 +2164,16 @@ TEST_F(ConsoleMpiTest, BreaksThatShortenTheStepOnOneProcessShortenItOnEveryProce
                                          {"--tag-output"});
         ASSERT_TRUE(o.finished) << "the processes did not end: " << o.err.toStdString();
         ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
-        EXPECT_EQ(ranksPrinting(o.out, lowered).size(), 1u) << "one process alone lowers its step by its breaks";
+        EXPECT_EQ(ranksPrinting(o.out, lowered), std::set<int>{0}) << "process 0 alone tells";
+        EXPECT_EQ(linesWith(o.out, lowered).join('\n').toStdString(),
+                  linesWith(o1.out, lowered).join('\n').toStdString());
         EXPECT_EQ(cyclingEnds(o.out), ends) << "the same simulated time after the same number of steps";
         EXPECT_TRUE(readFile(shared.filePath("cube_results.xml")) == results) << "the results datasets differ";
         EXPECT_TRUE(stateOf(shared.filePath("cube_results.sav")) == state) << "the model states differ";
         EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files, QDir::Name),
                   QDir(alone.path()).entryList(QDir::Files, QDir::Name));
     }
+  }
 }
 
 // The small calibration test of a 1 m granite block in the press (the top face the platen)
@@ -2200,6 +2224,270 @@ TEST_F(ConsoleMpiTest, ADecomposedCalibrationStateHoldsEveryPlatenNode) {
     ASSERT_GT(stateOf(alone.filePath(results)).size(), 1000);
     EXPECT_TRUE(stateOf(folder.filePath(results)) == stateOf(alone.filePath(results)))
         << "the restored state pressed on differently";
+}
+
+// A history request of the histories page: the group "history <number>" of the given type
+// with the further items.
+QByteArray historyRequest(int number, const char* type, const QByteArray& items = {}) {
+    return "<group name=\"history " + QByteArray::number(number) + "\"><item name=\"name\" type=\"string\">" + type +
+           "</item><item name=\"type\" type=\"list\" table=\"history\">" + type + "</item>" + items + "</group>";
+}
+
+QByteArray textItem(const char* name, const char* text) {
+    return QByteArray("<item name=\"") + name + "\" type=\"string\">" + text + "</item>";
+}
+
+// The stage example pumped harder for a third of its time (a ramp to 50 l/s over 1 ms, 3 ms at
+// 50 l/s, 1 ms shut in; Carter leak-off on), so that its three fractures grow at once, with a
+// history of every kind the processes keep shares of (the network's totals, the sheared
+// volume, the crack count, the stimulated areas of both modes, the fracture area of the first
+// two clusters with and without the pre-existing joints, the clusters' and the stage's
+// leak-off and volumes) beside cluster values (the pressure drops that the stage logic sets)
+// and point values, and every listing of the post-processing run.  The box faces of 2 x 1 x 1 and 2 x 1 x 2 boxes run through the middle
+// cluster's fracture.
+QByteArray stageWithEveryHistoryAndListing() {
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
+    const struct {
+        const char* from;
+        const char* to;
+    } schedule[] = {
+        {"<item name=\"finish time\">0.002</item>\n              <item name=\"initial injection rate\">0</item>\n"
+         "              <item name=\"final injection rate\">0.018</item>",
+         "<item name=\"finish time\">0.001</item><item name=\"initial injection rate\">0</item>"
+         "<item name=\"final injection rate\">0.05</item>"},
+        {"<item name=\"start time\">0.002</item>\n              <item name=\"finish time\">0.012</item>\n"
+         "              <item name=\"initial injection rate\">0.018</item>\n"
+         "              <item name=\"final injection rate\">0.018</item>",
+         "<item name=\"start time\">0.001</item><item name=\"finish time\">0.004</item>"
+         "<item name=\"initial injection rate\">0.05</item><item name=\"final injection rate\">0.05</item>"},
+        {"<item name=\"start time\">0.012</item>\n              <item name=\"finish time\">0.015</item>",
+         "<item name=\"start time\">0.004</item><item name=\"finish time\">0.005</item>"},
+        {"<item name=\"bulk modulus\">2.2E+9</item>",
+         "<item name=\"bulk modulus\">2.2E+9</item><item name=\"carter leak-off coefficient\">1e-4</item>"},
+        {"<page name=\"Solution\">\n      <properties>",
+         "<page name=\"Solution\">\n      <properties><item name=\"carter leak-off option\" type=\"bool\">yes</item>"},
+    };
+    for (const auto& [from, to] : schedule) {
+        EXPECT_TRUE(bytes.contains(from)) << from;
+        bytes.replace(from, to);
+    }
+    QByteArray histories = "<group name=\"history\" prototype=\"yes\"/>";
+    int n = 0;
+    for (const char* type : {"total inflow", "total outflow", "total volume", "sheared volume", "cracks"})
+        histories += historyRequest(++n, type);
+    for (const char* type : {"stimulated area tension", "stimulated area shear", "stimulated area return"})
+        for (const char* mode : {"0", "2"})
+            histories +=
+                historyRequest(++n, type, QByteArray("<item name=\"stimulated area type\">") + mode + "</item>");
+    for (const char* cluster : {"1-1-1", "1-1-2"}) {
+        const QByteArray key = textItem("cluster index", cluster) + textItem("stage name", "Stage 1");
+        for (const char* type : {"cluster pressure", "cluster pressure drop", "cluster flow rate", "cluster volume",
+                                 "cluster volume change", "cluster total carter leak-off", "fracture area"})
+            histories += historyRequest(++n, type, key);
+        histories += historyRequest(++n, "fracture area",
+                                    key + "<item name=\"include pre-existing joints\" type=\"bool\">yes</item>");
+    }
+    for (const char* type : {"stage unbalanced volume", "stage volume change", "stage relative unbalanced volume",
+                             "stage total carter leak-off", "stage volume", "stage injected volume"})
+        histories +=
+            historyRequest(++n, type, textItem("cluster index", "1-1-1") + textItem("stage name", "Lateral-Stage 1"));
+    const auto at = [](const char* east, const char* north, const char* up) {
+        return QByteArray("<item name=\"reference point east\">") + east +
+               "</item><item name=\"reference point north\">" + north + "</item><item name=\"reference point up\">" +
+               up + "</item>";
+    };
+    histories += historyRequest(++n, "fluid pressure", at("-3", "0", "-1.5"));
+    histories += historyRequest(++n, "x-velocity", at("-3", "0.5", "-1"));
+    bytes = radialWithPage(bytes, "histories", histories);
+    QByteArray listings;
+    for (const char* output : {"output microcracks", "output cluster fracture area", "output cluster pressure",
+                               "output cluster injection rate", "output microseismicity events",
+                               "output joint normal displacement", "output histories", "output matrix",
+                               "output fluid elements"})
+        listings += QByteArray("<item name=\"") + output + "\" type=\"bool\">yes</item>";
+    listings += textItem("output fluid elements file name", "fe.csv");
+    const QByteArray microcracksOnly = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
+    EXPECT_TRUE(bytes.contains(microcracksOnly));
+    return bytes.replace(microcracksOnly, listings);
+}
+
+// The calibration press of a 1 m granite block, its platen moving down at 2 m/s for 4 ms (a
+// borehole's injection row without flow gives the run's length), with its force, its crack
+// count and the listings of the histories and the acoustic emissions.
+QByteArray pressWithEveryListing() {
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_CONS_TEST_DATA "/uniaxialpress.xml"));
+    bytes = withItem(bytes, "calibration velocity", "-0.05", "-2");
+    const QByteArray pages =
+        "<page name=\"jointsets\"><properties/></page><page name=\"parametric study setup\"><properties/></page>"
+        "<page name=\"parametric study run\"><properties/></page><page name=\"batch simulation\"><properties/></page>"
+        "<page name=\"proppant page\"><properties><item name=\"particle density\">2650</item></properties></page>"
+        "<page name=\"boreholes\"><properties><group name=\"borehole\" prototype=\"yes\"/><group name=\"borehole\">"
+        "<item name=\"radius\">0.02</item><item name=\"name\" type=\"string\">Centre</item>"
+        "<group name=\"segments\"><group name=\"segment\" prototype=\"yes\"/><group name=\"segment 1\">"
+        "<item name=\"start east\">-0.5</item><item name=\"start north\">0</item><item name=\"start up\">-0.45</item>"
+        "<item name=\"end east\">-0.5</item><item name=\"end north\">0</item><item name=\"end up\">-0.55</item>"
+        "<item name=\"type\" type=\"int\">1</item><item name=\"open-hole top radius\">0.02</item>"
+        "<item name=\"open-hole bottom radius\">0.02</item>"
+        "<item name=\"tunnel stage name\" type=\"string\">Stage 1</item></group></group>"
+        "<group name=\"injection rates\"><group name=\"rate 1\"><item name=\"start time\">0</item>"
+        "<item name=\"finish time\">0.004</item><item name=\"initial injection rate\">0</item>"
+        "<item name=\"final injection rate\">0</item>"
+        "<item name=\"Fluid Type\" type=\"list\" table=\"fluid\">Water</item>"
+        "<item name=\"stage name\" type=\"string\">Stage 1</item></group></group></group></properties></page>"
+        "<page name=\"parametric study output\"><properties>"
+        "<item name=\"output histories\" type=\"bool\">yes</item>"
+        "<item name=\"output microseismicity events\" type=\"bool\">yes</item></properties></page>";
+    EXPECT_TRUE(bytes.contains("</model>"));
+    return bytes.replace("</model>", pages + "</model>");
+}
+
+// Every file a run wrote into folder and its post_process folder, by its path there, but the
+// dataset and the model-state file: a distributed run's state lists its fluid network, the
+// springs of its clusters and its latency list in another order (see docs/console.md).
+std::map<QString, QByteArray> writtenFiles(const QString& folder, const QString& dataset) {
+    std::map<QString, QByteArray> files;
+    for (const QString& sub : {QString(), QStringLiteral("post_process/")})
+        for (const QString& name : QDir(folder + "/" + sub).entryList(QDir::Files, QDir::Name))
+            if (name != dataset && !name.endsWith(QLatin1String(".sav")))
+                files[sub + name] = readFile(folder + "/" + sub + name);
+    return files;
+}
+
+// The fields of a line of a CSV listing: split at the commas outside double quotes.
+QStringList csvFields(const QString& line) {
+    QStringList fields(QString{});
+    bool quoted = false;
+    for (const QChar c : line) {
+        if (c == QLatin1Char('"')) quoted = !quoted;
+        if (c == QLatin1Char(',') && !quoted)
+            fields << QString();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+// The largest value of the column of the history listing among files whose title contains
+// title; 0 without one.
+double largestHistoryValue(const std::map<QString, QByteArray>& files, const QString& title) {
+    for (const auto& [name, bytes] : files) {
+        if (!name.endsWith(QLatin1String("_history.csv"))) continue;
+        const QStringList lines = QString::fromUtf8(bytes).split('\n', Qt::SkipEmptyParts);
+        const QStringList titles = csvFields(lines.value(0));
+        double largest = 0.0;
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            if (!titles[i].contains(title)) continue;
+            for (qsizetype line = 1; line < lines.size(); ++line)
+                largest = std::max(largest, csvFields(lines[line]).value(i).toDouble());
+            return largest;
+        }
+    }
+    return 0.0;
+}
+
+// Where two listings differ: each column that differs, at the first line where it does, with
+// its two values there.
+std::string firstDifference(const QByteArray& a, const QByteArray& b) {
+    const QStringList x = QString::fromUtf8(a).split('\n'), y = QString::fromUtf8(b).split('\n');
+    const QStringList titles = csvFields(x.value(0));
+    std::map<qsizetype, QString> columns;
+    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
+        if (x.value(i) == y.value(i)) continue;
+        const QStringList u = csvFields(x.value(i)), v = csvFields(y.value(i));
+        for (qsizetype k = 0; k < std::max(u.size(), v.size()); ++k)
+            if (u.value(k) != v.value(k) && columns.count(k) == 0)
+                columns[k] = QStringLiteral("\n  column %1 (%2) at line %3: %4 against %5")
+                                 .arg(k + 1)
+                                 .arg(titles.value(k).left(100))
+                                 .arg(i + 1)
+                                 .arg(u.value(k), v.value(k));
+    }
+    QString text;
+    for (const auto& [column, line] : columns) text += line;
+    return text.isEmpty() ? std::string("nowhere") : text.toStdString();
+}
+
+// A distributed run counts every spring and node once in every summed history, so that on 1
+// to 4 processes, with boxes of other shapes, the runs write the files of the one-process run
+// byte for byte: the results dataset, the history listing and the cluster listings made of it
+// (fracture areas, pressures, rates), the microcrack, matrix, acoustic-emission, fluid-element
+// and joint-displacement listings (the last two in the order one process lists its joints).
+// A distributed run also sums the largest values of its cluster histories up in files of
+// their own, which one process does not write: those agree whatever the processes, and hold
+// the one-process run's largest fracture areas.  Once every process added a crack across a box
+// face to no cluster, added the stimulated areas and the sheared volume of the cracks they
+// share once per process, and the calibration platen's reaction of the nodes others own; the
+// stage's middle fracture grows on the face of 2 x 1 x 1 and 4 x 1 x 1 boxes, and the platen
+// nodes of the press lie in several boxes.
+TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcessRun) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::vector<std::pair<int, QStringList>> layouts;
+        std::vector<const char*> grown;  // histories the comparison stands on, which must have grown
+    } models[] = {
+        {"stage",
+         stageWithEveryHistoryAndListing(),
+         {{2, {"2", "1", "1"}}, {3, {"1", "1", "3"}}, {4, {"4", "1", "1"}}},
+         {"Fracture Area for cluster Lateral-Stage 1-1-2", "Stimulated Area in Tension (Connected)",
+          "Stimulated Area in Shear (Connected)", "Sheared volume", "Total volume", "Cracks",
+          "Total carter leak-off for cluster Lateral-Stage 1-1-2", "Total carter leak-off for stage"}},
+        {"press", pressWithEveryListing(), {{2, {"1", "1", "2"}}, {3, {"3", "1", "1"}}, {4, {"1", "2", "2"}}},
+         {"Calibration Force", "Cracks"}},
+    };
+    const QStringList summaries = {"_fracArea.csv", "_peakPress.csv", "_peakInjRate.csv"};
+    for (const auto& model : models) {
+        SCOPED_TRACE(model.name);
+        const QString file = QString(model.name) + ".xml";
+        QTemporaryDir alone;
+        const Outcome o1 = runAlone(alone, file, model.bytes);
+        ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
+        const std::map<QString, QByteArray> one = writtenFiles(alone.path(), file);
+        for (const char* grown : model.grown)
+            EXPECT_GT(largestHistoryValue(one, QString::fromLatin1(grown)), 0.0) << grown;
+        QStringList expectedNames;
+        for (const auto& entry : one) expectedNames << entry.first;
+        const bool stage = QByteArray(model.name) == "stage";
+        if (stage) {
+            EXPECT_EQ(one.size(), 10u) << expectedNames.join(' ').toStdString();
+            for (const QString& summary : summaries) expectedNames << "post_process/" + QString(model.name) + summary;
+            expectedNames.sort();
+        }
+        std::map<QString, QByteArray> firstSummaries;
+        for (const auto& [processes, division] : model.layouts) {
+            SCOPED_TRACE(QStringLiteral("%1 processes, -doms %2").arg(processes).arg(division.join(' ')).toStdString());
+            QTemporaryDir shared;
+            ASSERT_TRUE(writeFile(shared.filePath(file), model.bytes));
+            const QStringList arguments = {"-in", shared.filePath(file), "-procs", "1", "-hist", "100", "-doms"};
+            const Outcome o = runOnProcesses(processes, arguments + division, 300000);
+            ASSERT_TRUE(o.finished);
+            ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+            const std::map<QString, QByteArray> many = writtenFiles(shared.path(), file);
+            QStringList names;
+            for (const auto& entry : many) names << entry.first;
+            EXPECT_EQ(names.join(' ').toStdString(), expectedNames.join(' ').toStdString());
+            for (const auto& [name, bytes] : one) {
+                const auto it = many.find(name);
+                if (it != many.end())
+                    EXPECT_TRUE(it->second == bytes)
+                        << name.toStdString() << " differs in" << firstDifference(bytes, it->second);
+            }
+            for (const auto& [name, bytes] : many) {
+                if (one.count(name) != 0) continue;
+                if (firstSummaries.count(name) == 0) firstSummaries[name] = bytes;
+                EXPECT_TRUE(firstSummaries[name] == bytes)
+                    << name.toStdString() << " differs in" << firstDifference(firstSummaries[name], bytes);
+            }
+        }
+        if (!stage) continue;
+        // The largest fracture area of the middle cluster, as the summary writes it (six
+        // digits), is the one-process run's.
+        const QStringList area =
+            csvFields(QString::fromUtf8(firstSummaries["post_process/stage_fracArea.csv"]).split('\n').value(1));
+        const double largest = largestHistoryValue(one, QStringLiteral("Fracture Area for cluster Lateral-Stage 1-1-2"));
+        ASSERT_EQ(area.size(), 4);
+        EXPECT_NEAR(area[2].toDouble(), largest, 5e-6 * largest);
+    }
 }
 
 // Runs the program on processes MPI processes, each started by a shell that adds a line

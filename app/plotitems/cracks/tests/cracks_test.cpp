@@ -279,7 +279,11 @@ TEST_F(CrackItems, DisksWithTheGapAreColouredByTheApertureOfTheDrawnCracks) {
     }
 }
 
+// "Connected" keeps the cracks whose fluid joint a cluster reached, not every crack with an
+// active fluid joint: two cracks taken out of their cluster are left out.
 TEST_F(CrackItems, ConnectedDisksAreGroupedByTheirClusterAndEveryClusterHasALabel) {
+    const CracksApartFromTheirClusters apart(2, true);
+    ASSERT_EQ(apart.count(), 2);
     auto* item = addAs<PlotItemsMicroCracks>(QStringLiteral("microCracks"));
     set(*item, "Connected", true);
     set(*item, "Group by", 1);  // by cluster: the list is filled with every cluster's name
@@ -295,8 +299,12 @@ TEST_F(CrackItems, ConnectedDisksAreGroupedByTheirClusterAndEveryClusterHasALabe
 
     regenerate(*item);
     const auto connected = springsWhere([](const ISpring& s) {
+        return isCrack(s) && s.getFJoint() != nullptr && s.getFJoint()->getCluster() != nullptr;
+    });
+    const auto withFluid = springsWhere([](const ISpring& s) {
         return isCrack(s) && s.getFJoint() != nullptr && s.getFJoint()->isActive();
     });
+    ASSERT_GE(withFluid.size(), connected.size() + 2);
     EXPECT_EQ(primitives(*item).picks, int(connected.size()));
     for (const ISpring* s : connected) {
         const auto* cluster = s->getFJoint()->getCluster();

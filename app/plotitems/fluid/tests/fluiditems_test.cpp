@@ -486,10 +486,17 @@ TEST_F(FluidItems, ClusterSpringsDrawTheInsideAndCrossingSpringsUnderTheirLabels
 
 // ---- proppant, stress and conductivity ----
 
+// "Connected" keeps the joints whose crack's fluid joint a cluster reached: two active joints
+// taken out of their cluster are left out.
 TEST_F(FluidItems, ProppantItemsKeepConnectedCracksOnlyWhenAsked) {
     const RunningModelView v = view();
+    const CracksApartFromTheirClusters apart(2, false);
+    ASSERT_EQ(apart.count(), 2);
     const std::vector<const IFJoint*> joints = activeJoints();
-    auto fluidCrack = [&](const IFJoint* j) { return j->getSpring() != nullptr && v.isFluidSpring(*j->getSpring()); };
+    auto fluidCrack = [&](const IFJoint* j) {
+        return j->getSpring() != nullptr && j->getSpring()->getFJoint() != nullptr &&
+               j->getSpring()->getFJoint()->getCluster() != nullptr;
+    };
     // The concentration needs the crack's creation time in its window (0 to 1e30) and a value
     // at or above its cut-off (0).
     auto concentrationShown = [&](const IFJoint* j) {
