@@ -56,6 +56,18 @@ bool writesDebugLines() {
     return !domain || domain->rank() == 0;
 }
 
+// The impermeable joint springs that failed since the count was last cleared, on every
+// process (collective over several): all processes refresh their pipes alike, so that the
+// pipes across a box face, which both sides compute, stay sealed or open on both.
+int failedImpermeableJoints(const Lattice& lattice, const LatticeInterface* facade) {
+    int failed = lattice.permeableJointCount();
+    if (facade == nullptr || !facade->mpiOn()) return failed;
+    int total = 0;
+    didodave::checkMpi(MPI_Allreduce(&failed, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+                       QStringLiteral("counting the impermeable joints that failed"));
+    return total;
+}
+
 // Runs body between Timer::start and Timer::stop of the named phase timer; the timer is
 // stopped also when body throws, so that the next report finds it stopped.
 template <class Body>
@@ -377,8 +389,12 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime, co
             if (facade) facade->mpiStartNodeForces(2000);
         });
         notify(CyclePhase::NodeForceExchange);
-        // Impermeable joints whose springs failed no longer seal their pipes.
-        if (fluid && fluidNetwork_) refreshImpermeablePipes(*fluidNetwork_);
+        // Impermeable joints whose springs failed in this step no longer seal their pipes.  The
+        // pipes are refreshed only then: until then a pipe stays sealed by whatever sealed it
+        // (the diversion balls of its cluster, say).
+        if (fluid && fluidNetwork_ && failedImpermeableJoints(*lattice_, facade) > 0)
+            refreshImpermeablePipes(*fluidNetwork_);
+        lattice_->setPermeableJointCount(0);
         timed(motionTimer, [&] {
             if (!facade) {
                 lattice_->motion(*this, lattice_->getNodes().size(), {}, beside);
