@@ -153,8 +153,10 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     // The simplified logic runs this call when asked for together with fluid flow; the step
     // count of the call starts again at 0.
     simplifiedLogic_->beginRun(simplified && fluid, pressureGradient, values_.simulationTime, 0, clusterList());
-    // The set of cluster nodes and the clusters' node counts over all processes, for this call.
+    // The set of cluster nodes and the clusters' node counts over all processes, and the
+    // clusters' inside fluid joints that new cracks are not piped to, for this call.
     lattice_->rebuildClusterNodeSet();
+    lattice_->collectClusterFJoints();
     values_.guiAccess = true;
     // A calibration run loads the lateral faces with the confining forces of its set-up; the
     // switch and the forces are taken anew each call, so that a restored model loads them too.
@@ -391,7 +393,7 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime, co
         notify(CyclePhase::NodeForceExchange);
         // Impermeable joints whose springs failed in this step no longer seal their pipes.  The
         // pipes are refreshed only then: until then a pipe stays sealed by whatever sealed it
-        // (the diversion balls of its cluster, say).
+        // (the diversion balls of its cluster, the cluster it reaches into).
         if (fluid && fluidNetwork_ && failedImpermeableJoints(*lattice_, facade) > 0)
             refreshImpermeablePipes(*fluidNetwork_);
         lattice_->setPermeableJointCount(0);

@@ -1,6 +1,7 @@
 // Pipes the fluid network seals stay sealed through a pumping run: the exit pipes of a cluster
-// that diversion balls plugged.  Only a failed impermeable joint spring makes the network look
-// at its sealed pipes again.
+// that diversion balls plugged, and the pipes from a new crack to the fluid joints inside a
+// perforation cluster.  Only a failed impermeable joint spring makes the network look at its
+// sealed pipes again.
 
 #include "facadetesting.h"
 #include "pumpingmodel.h"
@@ -106,6 +107,54 @@ TEST_F(SealedPipes, DiversionBallsKeepTheirClusterSealedThroughAPumpingRun) {
     double leaving = 0.0;
     for (const Pipe* p : exitPipes(net, *open)) leaving += std::fabs(p->flowRate);
     EXPECT_GT(leaving, 0.0);
+}
+
+TEST_F(SealedPipes, ACrackBesideAClustersInsideJointsIsNotPipedToThem) {
+    pumpStage(QStringLiteral("Stage 1"));
+    ASSERT_FALSE(HasFailure());
+    const Clust& cluster = *clusters.front();
+    const QSet<const FJoint*> inside = insideJoints(cluster);
+    ASSERT_FALSE(inside.isEmpty());
+
+    // An intact spring of rock (no joint, no fluid joint) whose crack would lie within the
+    // connection radius of a joint inside the cluster; its pore pressure breaks it at once.
+    const voduzavavedur::Lattice& lattice = *g.lattice();
+    const double reach = 0.9 * g.values().fluidResolution;
+    SpringML* crack = nullptr;
+    for (SpringML* s : lattice.getSprings()) {
+        if (s->broken() || s->joint() != nullptr || s->fjoint() != nullptr || s->isUnbreakable()) continue;
+        const kavoro::DVect m =
+            (lattice.getNodes()[s->end1()]->position() + lattice.getNodes()[s->end2()]->position()) * 0.5;
+        bool near = false;
+        for (const FJoint* j : inside) near = near || (j->position - m).mag() < reach;
+        if (near) {
+            crack = s;
+            break;
+        }
+    }
+    ASSERT_NE(crack, nullptr);
+    crack->setPorePressure(1e10);
+
+    run(3);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(crack->broken());
+    const FJoint* joint = crack->fjoint();
+    ASSERT_NE(joint, nullptr);
+    int toInside = 0;
+    int toOthers = 0;
+    for (const Pipe* p : joint->pipes) {
+        const FJoint* other = p->joint1 == joint ? p->joint2 : p->joint1;
+        if (inside.contains(other)) {
+            ++toInside;
+            EXPECT_TRUE(p->impermeable) << "a pipe into the cluster is sealed";
+            EXPECT_EQ(p->flowRate, 0.0);
+        } else {
+            ++toOthers;
+            EXPECT_FALSE(p->impermeable) << "a pipe to a joint outside the cluster conducts";
+        }
+    }
+    EXPECT_GT(toInside, 0);
+    EXPECT_GT(toOthers, 0);
 }
 
 } // namespace sealedpipes_test
