@@ -538,10 +538,10 @@ void Global::initialiseFluidFlow(double convergenceFactor, bool mechanical) {
         if (!LatticeInterface::pollGuiEvents()) break;
         if (++passes == kImbalanceInterval) {
             passes = 0;
-            // Inflow and outflow of the joints whose pressure a condition holds.
+            // Inflow (y, negative) and outflow (z) of the joints whose pressure a condition
+            // holds, summed over every process, which all take the same number of passes.
             const TimeStepTriple totals = net.runSumJointTotals();
-            const double larger = std::max(std::fabs(totals.y), std::fabs(totals.z));
-            imbalance = larger > 0.0 ? std::fabs(totals.z - totals.y) / larger : 0.0;
+            imbalance = flowImbalance(totals.y, totals.z);
             reporter.update(1.0 - convergenceFactor - imbalance, progressText);
         }
         net.runFlowPass(true, false);
