@@ -56,6 +56,18 @@ bool writesDebugLines() {
     return !domain || domain->rank() == 0;
 }
 
+// The impermeable joint springs that failed since the count was last cleared, on every
+// process (collective over several): all processes refresh their pipes alike, so that the
+// pipes across a box face, which both sides compute, stay sealed or open on both.
+int failedImpermeableJoints(const Lattice& lattice, const LatticeInterface* facade) {
+    int failed = lattice.permeableJointCount();
+    if (facade == nullptr || !facade->mpiOn()) return failed;
+    int total = 0;
+    didodave::checkMpi(MPI_Allreduce(&failed, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+                       QStringLiteral("counting the impermeable joints that failed"));
+    return total;
+}
+
 // Runs body between Timer::start and Timer::stop of the named phase timer; the timer is
 // stopped also when body throws, so that the next report finds it stopped.
 template <class Body>
@@ -141,8 +153,10 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     // The simplified logic runs this call when asked for together with fluid flow; the step
     // count of the call starts again at 0.
     simplifiedLogic_->beginRun(simplified && fluid, pressureGradient, values_.simulationTime, 0, clusterList());
-    // The set of cluster nodes and the clusters' node counts over all processes, for this call.
+    // The set of cluster nodes and the clusters' node counts over all processes, and the
+    // clusters' inside fluid joints that new cracks are not piped to, for this call.
     lattice_->rebuildClusterNodeSet();
+    lattice_->collectClusterFJoints();
     values_.guiAccess = true;
     // A calibration run loads the lateral faces with the confining forces of its set-up; the
     // switch and the forces are taken anew each call, so that a restored model loads them too.
@@ -377,8 +391,12 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime, co
             if (facade) facade->mpiStartNodeForces(2000);
         });
         notify(CyclePhase::NodeForceExchange);
-        // Impermeable joints whose springs failed no longer seal their pipes.
-        if (fluid && fluidNetwork_) refreshImpermeablePipes(*fluidNetwork_);
+        // Impermeable joints whose springs failed in this step no longer seal their pipes.  The
+        // pipes are refreshed only then: until then a pipe stays sealed by whatever sealed it
+        // (the diversion balls of its cluster, the cluster it reaches into).
+        if (fluid && fluidNetwork_ && failedImpermeableJoints(*lattice_, facade) > 0)
+            refreshImpermeablePipes(*fluidNetwork_);
+        lattice_->setPermeableJointCount(0);
         timed(motionTimer, [&] {
             if (!facade) {
                 lattice_->motion(*this, lattice_->getNodes().size(), {}, beside);
@@ -520,10 +538,10 @@ void Global::initialiseFluidFlow(double convergenceFactor, bool mechanical) {
         if (!LatticeInterface::pollGuiEvents()) break;
         if (++passes == kImbalanceInterval) {
             passes = 0;
-            // Inflow and outflow of the joints whose pressure a condition holds.
+            // Inflow (y, negative) and outflow (z) of the joints whose pressure a condition
+            // holds, summed over every process, which all take the same number of passes.
             const TimeStepTriple totals = net.runSumJointTotals();
-            const double larger = std::max(std::fabs(totals.y), std::fabs(totals.z));
-            imbalance = larger > 0.0 ? std::fabs(totals.z - totals.y) / larger : 0.0;
+            imbalance = flowImbalance(totals.y, totals.z);
             reporter.update(1.0 - convergenceFactor - imbalance, progressText);
         }
         net.runFlowPass(true, false);

@@ -1,10 +1,12 @@
 // The nodes of the perforation clusters: a cluster's nodes are the end nodes of its inside
-// springs.  The lattice keeps the set of nodes of the clusters that start from a pressure, and
-// every cluster's node count over all processes.
+// springs.  The lattice keeps the set of nodes of the clusters that start from a pressure,
+// every cluster's node count over all processes, and the set of fluid joints inside the
+// clusters that new cracks are not piped to.
 
 #include "lattice/lattice.h"
 
 #include "facade/latticeinterface.h"
+#include "fluid/fjoint.h"
 #include "lattice/ispring.h"
 #include "lattice/node.h"
 #include "mpi/impidomain.h"
@@ -73,6 +75,18 @@ void Lattice::countClusterNodes() {
         counts.swap(totals);
     }
     for (std::size_t i = 0; i < ownedClusters_.size(); ++i) ownedClusters_[i]->totalNodeCount = counts[i];
+}
+
+void Lattice::collectClusterFJoints() {
+    blockedClusterJoints_.clear();
+    // A crack that opens beside the joints inside a perforation cluster is not piped to them
+    // (FluidJoint::createFJointAtSpring seals those pipes): the cluster's fluid leaves it
+    // through the joints on its surface.  Open-hole sections and tunnels are one wellbore
+    // volume whose inside joints feed every crack at their wall.
+    for (const auto& cluster : ownedClusters_) {
+        if (cluster->kind() == Clust::OpenHole || cluster->kind() == Clust::Tunnel) continue;
+        for (IFJoint* joint : cluster->getFJointsInside()) blockedClusterJoints_.insert(static_cast<FJoint*>(joint));
+    }
 }
 
 } // namespace voduzavavedur

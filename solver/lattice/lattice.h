@@ -724,9 +724,17 @@ public:
     int& latencyLock() { return latencyLock_; }
     // Fluid joints inside clusters of a blocking kind (rebuilt every cycle).
     QSet<FJoint*>& blockedClusterJoints() { return blockedClusterJoints_; }
+    // Rebuilds blockedClusterJoints from the inside fluid joints of every cluster that is
+    // neither an open-hole section nor a perforation tunnel (clusternodes.cpp).  The model
+    // driver calls it at the start of every cycle call.
+    void collectClusterFJoints();
     // The model's fluid network, which gives every spring broken from now on a fluid joint;
-    // null (the default) while the model has none.  Not owned: the model driver owns it.
-    void setFluidNetwork(FluidJoint* network) { fluidNetwork_ = network; }
+    // null (the default) while the model has none.  Not owned: the model driver owns it.  A
+    // new network drops the blocked joints of the old one, whose places its pools reuse.
+    void setFluidNetwork(FluidJoint* network) {
+        if (network != fluidNetwork_) blockedClusterJoints_.clear();
+        fluidNetwork_ = network;
+    }
     FluidJoint* fluidNetwork() const { return fluidNetwork_; }
     // Per thread of the step, one accumulator per cluster in cluster order.
     std::vector<kavoro::FArray<ClusterAccumulator>>& clusterAccumulators() { return clusterAccumulators_; }

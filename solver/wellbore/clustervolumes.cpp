@@ -120,10 +120,12 @@ double computeFlowTotals(FluidJoint& network, FlowTotals& totals) {
         sum.volume = exchanged[2];
     }
     totals = FlowTotals{sum.inflow.toDouble(), sum.outflow.toDouble(), sum.volume.toDouble()};
-    const double in = totals.inflow;
-    const double out = totals.outflow;
-    if (in * out != 0.0) return std::fabs(in + out) / std::max(std::fabs(in), out);
-    return in != out ? 1.0 : 0.0;
+    return flowImbalance(totals.inflow, totals.outflow);
+}
+
+double flowImbalance(double inflow, double outflow) {
+    if (inflow * outflow != 0.0) return std::fabs(inflow + outflow) / std::max(std::fabs(inflow), outflow);
+    return inflow != outflow ? 1.0 : 0.0;
 }
 
 Pipe* findNearestPipe(const FluidJoint& network, const kavoro::DVect& point) {

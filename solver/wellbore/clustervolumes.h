@@ -32,9 +32,13 @@ struct FlowTotals {
 // whose pressure lies strictly between 0 and 20 MPa, and the flow rates of joints whose state
 // holds the pressure (positive ones into outflow, the rest into inflow).  The sums are exact
 // and, over a decomposed network, those of every process's joints (collective then).  Stores
-// them in totals and returns the relative imbalance |I + O| / max(|I|, O) (1 when exactly one
-// of I, O is zero, 0 when both are).
+// them in totals and returns their flowImbalance.
 double computeFlowTotals(FluidJoint& network, FlowTotals& totals);
+
+// The relative imbalance of an inflow I (negative or zero) and an outflow O: |I + O| /
+// max(|I|, O), near 0 for a balanced network; 1 when exactly one of I, O is zero, 0 when both
+// are.
+double flowImbalance(double inflow, double outflow);
 
 // The pipe (not a ghost, with both ends) whose mean squared end distance to point is
 // smallest, the earlier one on a tie; null when none qualifies.
