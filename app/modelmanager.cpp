@@ -30,6 +30,7 @@
 #include "geometry/cadlayer.h"
 #include "gravik005_64/dialogservice.h"
 #include "sublattice/igrid.h"
+#include "kernel/foldersavefile.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "pelmar005_64/threadpool.h"
@@ -53,7 +54,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 
@@ -582,15 +582,18 @@ bool ModelManager::saveModelState(bool withResults) {
 void ModelManager::savePageState() {
     if (!savePageState_) return;
     const QString path = companionPath(currentDatasetPath, QStringLiteral(".prj"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Written beside the dataset and put in place by a rename in its folder: a link that
+    // another process puts in the page state's place meanwhile is refused or replaced, never
+    // written through.
+    voduzavavedur::FolderSaveFile file(path);
+    if (!file.open()) {
         didodave::critical(dialogParent_, QStringLiteral("Failure"),
                            QStringLiteral("Failed writing page state '%1'. Error: %2").arg(path, file.errorString()));
         return;
     }
     QDir::setCurrent(QFileInfo(path).absolutePath());
     {
-        QDataStream stream(&file);
+        QDataStream stream(&file.device());
         savePageState_(stream);
     }
     if (!file.commit())

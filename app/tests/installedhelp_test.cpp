@@ -6,10 +6,12 @@
 // opens the guide it names; and guides and pictures that are no regular files, or too large,
 // are refused without a wait or a read without end.
 #include "guitesting.h"
+#include "linkclick.h"
 
 #include "gravik005_64/helpviewer.h"
 #include "zvmainwindow.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
@@ -37,6 +39,7 @@
 
 namespace installedhelp_test {
 
+using fraxotest::clickLink;
 using fraxotest::dialogs;
 using fraxotest::waitFor;
 using fraxotest::window;
@@ -97,24 +100,6 @@ QMap<QString, qreal> drawnPictureWidths(QTextDocument& document) {
     return widths;
 }
 
-// Clicks the first link of the viewer's page to href, scrolled into view first; whether there was one.
-bool clickLink(QTextBrowser& viewer, const QString& href) {
-    for (QTextBlock block = viewer.document()->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isAnchor() || fragment.charFormat().anchorHref() != href) continue;
-            QTextCursor cursor(viewer.document());
-            cursor.setPosition(fragment.position() + fragment.length() / 2);
-            viewer.setTextCursor(cursor);
-            viewer.ensureCursorVisible();
-            QCoreApplication::processEvents();
-            const QPoint at = viewer.cursorRect(cursor).center();
-            QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, at);
-            return true;
-        }
-    return false;
-}
-
 // The installed guides of the install tree this program runs in: lib/fraxo/../../share/doc/fraxo/docs.
 QString installedGuides() {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../../share/doc/fraxo/docs"));
@@ -154,7 +139,8 @@ TEST(InstalledHelp, TheInstalledProgramsHelpOpensTheInstalledGuides) {
 
 // F1 opens the installed desktop guide in the help viewer, titled by its heading, with every
 // picture it shows; a click on its link to the console guide opens that guide in the same
-// window, titled by its own heading, and Back returns.
+// window, titled by its own heading, and Back returns; a link to a section of the cluster guide
+// opens it at that section's heading, and the Back button returns.
 TEST(InstalledHelp, DISABLED_F1OpensTheDesktopGuideWithItsPicturesAndLinks) {
     const QString guides = installedGuides();
     ASSERT_TRUE(QFileInfo(QCoreApplication::applicationDirPath()).fileName() == QLatin1String("fraxo"))
@@ -213,6 +199,24 @@ TEST(InstalledHelp, DISABLED_F1OpensTheDesktopGuideWithItsPicturesAndLinks) {
     QTest::keyClick(viewer.viewport(), Qt::Key_Left, Qt::AltModifier);
     EXPECT_TRUE(waitFor([&] { return viewer.source() == QUrl::fromLocalFile(guides + QStringLiteral("/desktop.md")); }, 5000));
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("The desktop program: from the first start to a growing fracture"));
+    // A link to a section opens the guide at the section's heading; the Back button returns.
+    ASSERT_TRUE(clickLink(viewer, QStringLiteral("cluster.md#a-worked-study")));
+    EXPECT_TRUE(waitFor([&] { return viewer.source().fileName() == QLatin1String("cluster.md"); }, 5000));
+    const auto headingShown = [&] {
+        for (QTextBlock block = viewer.document()->begin(); block.isValid(); block = block.next()) {
+            if (block.blockFormat().headingLevel() == 0 || block.text() != QLatin1String("A worked study")) continue;
+            const QRectF heading = viewer.document()->documentLayout()->blockBoundingRect(block);
+            const int top = viewer.verticalScrollBar()->value();
+            return top > 0 && heading.top() - 1.0 <= top && top < heading.bottom();
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(headingShown, 5000)) << viewer.verticalScrollBar()->value();
+    auto* back = viewer.findChild<QAbstractButton*>(QStringLiteral("helpBackButton"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return viewer.source() == QUrl::fromLocalFile(guides + QStringLiteral("/desktop.md")); }, 5000));
     // F1 again shows the guide in the same window.
     pressF1();
     EXPECT_EQ(shownViewers().size(), 1);

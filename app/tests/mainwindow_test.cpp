@@ -51,6 +51,8 @@
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
 
+#include "linkracer.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QDockWidget>
@@ -98,6 +100,7 @@
 #include <QDoubleSpinBox>
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1743,6 +1746,54 @@ TEST(Datasets, SaveAsWritesNothingThroughALinkOrOutOfItsFolderAndAFailedSaveNoth
     EXPECT_EQ(currentDatasetPath, keep);
     EXPECT_NE(readAll(keep), QByteArray("another dataset"));
     EXPECT_EQ(readAll(QDir(project).filePath(QStringLiteral("keep.sav"))), QByteArray("another dataset's run"));
+}
+
+// Another process that shares the folder turns the page state into a link to a file outside
+// the moment the dataset is written, a hundred saves in a row: the page state is then refused,
+// naming it, or written as a file of its own that the link replaces, or written in the link's
+// place; the file outside keeps its bytes every time.
+TEST(Datasets, SaveAsNeverWritesThroughALinkPutInThePageStatesPlaceWhileItSaves) {
+    QTemporaryDir root;
+    const QString project = root.filePath(QStringLiteral("project"));
+    const QString victim = root.filePath(QStringLiteral("victim/v.prj"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("victim"))));
+    ASSERT_TRUE(writeFile(victim, "the victim's pages"));
+    const QString radial = fraxotest::copyRadialExample(project);
+    openDataset(radial);
+    ZvMainWindow& w = window();
+    const QString race = QDir(project).filePath(QStringLiteral("race.xml"));
+    const QString pages = QDir(project).filePath(QStringLiteral("race.prj"));
+    kavoro::LinkRacer racer(project, QStringLiteral("race.xml"), IN_CREATE | IN_MOVED_TO, QStringLiteral("race.prj"),
+                            QStringLiteral("../victim/v.prj"));
+    ASSERT_TRUE(racer.started());
+    int refused = 0;
+    for (int save = 1; save <= 100; ++save) {
+        SCOPED_TRACE(save);
+        dialogs().clear();
+        dialogs().answerFile(race);
+        trigger(w.saveDatasetAsAction);
+        // The link is in place once the other process saw the dataset written.
+        ASSERT_TRUE(waitFor([&] { return racer.swaps() >= save; }, 10000)) << dialogs().transcript().toStdString();
+        ASSERT_EQ(readAll(victim), QByteArray("the victim's pages")) << dialogs().transcript().toStdString();
+        EXPECT_EQ(currentDatasetPath, race);
+        if (!dialogs().asked().empty()) {
+            ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+            EXPECT_EQ(dialogs().asked()[0].text,
+                      QStringLiteral("Failed writing page state '%1'. Error: It is a symbolic link, and nothing is "
+                                     "written through a link")
+                          .arg(pages));
+            EXPECT_TRUE(QFileInfo(pages).isSymLink()) << "the link is left as it is";
+            ++refused;
+        }
+        ASSERT_TRUE(QFileInfo(pages).isSymLink() || QFileInfo(pages).isFile());
+        ASSERT_TRUE(QFile::remove(pages));
+    }
+    EXPECT_GT(refused, 0) << "the link never came before the page state was written";
+    EXPECT_TRUE(QDir(project).entryList({QStringLiteral("race.prj.*"), QStringLiteral("race.xml.*")},
+                                        QDir::AllEntries | QDir::Hidden | QDir::System)
+                    .isEmpty())
+        << "no temporary file is left";
 }
 
 // A dataset reopened with its model, whose model the user then resets, is saved without it:

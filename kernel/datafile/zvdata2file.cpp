@@ -4,6 +4,7 @@
 #include "datafile/zvdata2file.h"
 
 #include "datafile/attributeorder.h"
+#include "kernel/foldersavefile.h"
 
 #include "modeldata/modeldata.h"
 #include "studies/parametricstudy.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -120,9 +120,10 @@ bool ZvData2File::loadTemplate(const QString& targetName) {
 }
 
 bool ZvData2File::saveDocument(const QString& targetName) {
-    // The document is complete before the target is touched; QSaveFile writes beside it and
-    // renames only on commit, so an interrupted or failed save keeps the previous dataset.
-    QSaveFile out(targetName);
+    // The document is complete before the target is touched; it is written beside it in its
+    // folder and put in place only on commit, so an interrupted or failed save keeps the
+    // previous dataset, and a link put in the dataset's place meanwhile is never written through.
+    FolderSaveFile out(targetName);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
         errorText_ = QStringLiteral("Cannot open file %1:\n%2.").arg(targetName, out.errorString());
         return false;
@@ -130,9 +131,12 @@ bool ZvData2File::saveDocument(const QString& targetName) {
     // UTF-8, one blank per level, and the attributes in a fixed order, so that the same model
     // gives the same bytes in every process.
     const QByteArray bytes = withTemplateAttributeOrder(document_.toByteArray(1));
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
+    if (out.device().write(bytes) != bytes.size()) {
+        errorText_ = QStringLiteral("Cannot write file %1:\n%2.").arg(targetName, out.device().errorString());
+        return false;
+    }
+    if (!out.commit()) {
         errorText_ = QStringLiteral("Cannot write file %1:\n%2.").arg(targetName, out.errorString());
-        out.cancelWriting();
         return false;
     }
     return true;

@@ -22,7 +22,7 @@ bool ExportFile::open(QString& reason) {
         reason = QStringLiteral("Failed to open file %1. Error %2").arg(path_, file_.errorString());
         return false;
     }
-    stream_.setDevice(&file_);
+    stream_.setDevice(&file_.device());
     return true;
 }
 
@@ -35,9 +35,8 @@ bool ExportFile::commit(QString& reason) {
     const bool streamOk = stream_.status() == QTextStream::Ok;
     stream_.setDevice(nullptr);
     if (!streamOk) {
-        reason = QStringLiteral("Failed to write file %1. Error %2").arg(path_, file_.errorString());
-        file_.cancelWriting();
-        file_.commit();
+        reason = QStringLiteral("Failed to write file %1. Error %2").arg(path_, file_.device().errorString());
+        file_.cancel();
         return false;
     }
     if (!file_.commit()) {
@@ -49,8 +48,7 @@ bool ExportFile::commit(QString& reason) {
 
 void ExportFile::discard() {
     stream_.setDevice(nullptr);
-    file_.cancelWriting();
-    file_.commit();
+    file_.cancel();
 }
 
 } // namespace voduzavavedur

@@ -1,9 +1,11 @@
 #pragma once
 // The file an export writes.  It is written to a temporary beside the target and put in
 // place only when the export commits it, so a cancelled or failed export leaves no partial
-// file behind and an older file of the same name stays as it was.
+// file behind and an older file of the same name stays as it was; a link put in its place
+// meanwhile is never written through.
 
-#include <QSaveFile>
+#include "kernel/foldersavefile.h"
+
 #include <QString>
 #include <QTextStream>
 
@@ -30,7 +32,7 @@ public:
 
 private:
     QString path_;
-    QSaveFile file_;
+    FolderSaveFile file_;
     QTextStream stream_;
 };
 

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace voduzavavedur {
@@ -82,6 +83,84 @@ bool finiteNumber(const QString& token, double* value) {
     return ok && std::isfinite(*value);
 }
 
+// The grid position of a block of those labels: I running fastest, then J, then K.
+qint64 gridPosition(const DepletionBlock& b, int nx, int ny) {
+    return (b.i - 1) + (qint64(b.j - 1) + qint64(b.k - 1) * ny) * nx;
+}
+
+bool labelsInside(const DepletionBlock& b, int nx, int ny, int nz) {
+    return b.i >= 1 && b.i <= nx && b.j >= 1 && b.j <= ny && b.k >= 1 && b.k <= nz;
+}
+
+// Why the blocks of a grid of nx * ny * nz regular blocks cannot be mapped by their labels;
+// empty when they can.  The zone mapping finds a point's block by counting blocks along x, y
+// and z from the side of the block labelled 1, 1, 1: a block whose labels say another place,
+// or blocks that leave gaps in their extent or reach beyond it, would take another block's
+// pressure without a word.
+QString blockPlaceRefusal(const DepletionGrid& grid, const QString& fileName) {
+    const int n[3] = {grid.nx, grid.ny, grid.nz};
+    const double size[3] = {grid.dx, grid.dy, grid.dz};
+    const auto g = [](double v) { return QString::number(v, 'g', 6); };
+    // Labels inside the dimensions, each block once.
+    QVector<qint64> firstLine(grid.blocks.size(), 0);
+    for (const DepletionBlock& b : grid.blocks) {
+        if (!labelsInside(b, grid.nx, grid.ny, grid.nz))
+            return QStringLiteral("\tError on file %1, line %2. Zone ijk coordinates i=%3 j=%4 k=%5 lie outside the "
+                                  "grid dimensions NX= %6 NY= %7 NZ= %8.")
+                .arg(fileName, QString::number(b.line), QString::number(b.i), QString::number(b.j),
+                     QString::number(b.k), QString::number(grid.nx), QString::number(grid.ny),
+                     QString::number(grid.nz));
+        qint64& first = firstLine[gridPosition(b, grid.nx, grid.ny)];
+        if (first != 0)
+            return QStringLiteral("\tError on file %1, line %2. Zone ijk= %3,%4,%5 is given a second time; line %6 "
+                                  "gives it first.")
+                .arg(fileName, QString::number(b.line), QString::number(b.i), QString::number(b.j),
+                     QString::number(b.k), QString::number(first));
+        first = b.line;
+    }
+    // The extent must hold the blocks the dimensions give along each axis, no more, no fewer.
+    const kavoro::DVect span = grid.extent.size();
+    // An axis along which the blocks have no thickness maps no point; it is not counted.
+    for (int a = 0; a < 3; ++a)
+        if (size[a] > 0.0 && !(std::fabs(span[a] - n[a] * size[a]) <= 0.5 * size[a]))
+            return QStringLiteral("\tError reading file %1. The blocks do not tile the grid extent: it measures %2 x "
+                                  "%3 x %4 blocks of %5 x %6 x %7, but the grid dimensions are NX=%8 NY=%9 NZ=%10.")
+                .arg(fileName, g(span.x() / size[0]), g(span.y() / size[1]), g(span.z() / size[2]), g(size[0]),
+                     g(size[1]), g(size[2]), QString::number(grid.nx), QString::number(grid.ny),
+                     QString::number(grid.nz));
+    // Each axis runs from the block labelled 1, 1, 1 towards the one labelled NX, NY, NZ.
+    const qint64 last = qint64(grid.blocks.size()) - 1;
+    kavoro::DVect first, final;
+    for (qsizetype z = 0; z < grid.blocks.size(); ++z) {
+        const qint64 at = gridPosition(grid.blocks[z], grid.nx, grid.ny);
+        if (at == 0) first = grid.zones[z].first.lower();
+        if (at == last) final = grid.zones[z].first.lower();
+    }
+    const kavoro::DVect low = grid.extent.lower(), high = grid.extent.upper();
+    for (qsizetype z = 0; z < grid.blocks.size(); ++z) {
+        const DepletionBlock& b = grid.blocks[z];
+        const kavoro::DVect centre = grid.zones[z].first.centre();
+        int place[3];
+        for (int a = 0; a < 3; ++a) {
+            if (!(size[a] > 0.0)) {
+                place[a] = a == 0 ? b.i : a == 1 ? b.j : b.k;
+                continue;
+            }
+            const bool increasing = !(final[a] < first[a]);
+            const double travelled = increasing ? centre[a] - low[a] : high[a] - centre[a];
+            place[a] = int(std::clamp(std::floor(travelled / size[a]), 0.0, double(n[a] - 1))) + 1;
+        }
+        if (place[0] != b.i || place[1] != b.j || place[2] != b.k)
+            return QStringLiteral("\tError on file %1, line %2. Zone ijk= %3,%4,%5 lies in the place of zone ijk= "
+                                  "%6,%7,%8: the blocks must be labelled by their place, I along x, J along y and K "
+                                  "along z.")
+                .arg(fileName, QString::number(b.line), QString::number(b.i), QString::number(b.j),
+                     QString::number(b.k), QString::number(place[0]), QString::number(place[1]),
+                     QString::number(place[2]));
+    }
+    return {};
+}
+
 // As readDepletionGridHeader; linesRead, when given, takes the lines up to the header's.
 bool readDepletionGridHeaderLines(QFile& file, QString& text, int* nx, int* ny, int* nz, const bool* canceled,
                                   const StatusCallback& status, qint64* linesRead = nullptr) {
@@ -142,6 +221,7 @@ bool readDepletionGridFileLines(QFile& file, QString& text, const kavoro::DVect&
         progress(counter, status);
         const QStringList t = readTokens(file, counter);
         if (!isBlockLine(t)) continue;
+        const qint64 blockLine = counter;
         const int i = t[5].toInt(), j = t[8].toInt(), k = t[11].toInt();
         if (header) {
             if (i > grid.nx || j > grid.ny || k > grid.nz)
@@ -203,6 +283,7 @@ bool readDepletionGridFileLines(QFile& file, QString& text, const kavoro::DVect&
                              false, status);
         }
         grid.zones.append(qMakePair(box, 0.0));
+        grid.blocks.append(DepletionBlock{i, j, k, blockLine});
         ++blocks;
     }
     if (blocks == 0)
@@ -212,6 +293,8 @@ bool readDepletionGridFileLines(QFile& file, QString& text, const kavoro::DVect&
                              .arg(file.fileName(), QString::number(counter)),
                          false, status);
     if (holdsBlocks(blocks, grid.nx, grid.ny, grid.nz)) {
+        if (QString misplaced = blockPlaceRefusal(grid, file.fileName()); !misplaced.isEmpty())
+            return finalText(text, misplaced, false, status);
         const auto f = [](double v) { return QString::number(v, 'f', 3); };
         return finalText(text,
                          QStringLiteral("\tFinished parsing grid file %1. Read %2 lines. Created %3 zones\n\tGrid "
@@ -282,7 +365,17 @@ bool readDepletionPressureFileLines(QFile& file, QString& text, const double& fa
             ++index;
         }
         if (tooMany) {
-            if (file.atEnd()) break;
+            // Values beyond the zones on the file's last line are dropped as those on an
+            // earlier one are: with the same warning.
+            if (file.atEnd())
+                return finalText(
+                    text,
+                    QStringLiteral("\tATTENTION: Read %1 lines from file %2.\n\tNumber of zones read (%3) on grid "
+                                   "file.\n\tNumber of pressure drop values read on this file: %4.\n\tDiscarding "
+                                   "the values beyond the number of zones.")
+                        .arg(QLocale().toString(counter), file.fileName(), QLocale().toString(zones.size()),
+                             QLocale().toString(index)),
+                    true, status);
             const qint64 before = counter;
             qint64 remainder = 0;
             while (!file.atEnd()) readTokens(file, remainder);
@@ -319,6 +412,14 @@ bool readDepletionPressureFile(QFile& file, QString& text, const double& factor,
     } catch (const LineTooLong& line) {
         return lineTooLong(text, file, line, status);
     }
+}
+
+DepletionZoneList depletionZonesInGridOrder(const DepletionGrid& grid) {
+    DepletionZoneList ordered(grid.zones.size());
+    for (qsizetype z = 0; z < grid.zones.size() && z < grid.blocks.size(); ++z)
+        if (const qint64 at = gridPosition(grid.blocks[z], grid.nx, grid.ny); at >= 0 && at < ordered.size())
+            ordered[at] = grid.zones[z];
+    return ordered;
 }
 
 } // namespace voduzavavedur

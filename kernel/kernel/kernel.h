@@ -37,6 +37,7 @@ class QIODevice;
 class QTimer;
 
 namespace kavoro {
+class Exception;
 class IKernelOutput;
 }
 
@@ -186,6 +187,10 @@ public:
     // is the same on every process; after a run or a restore it is set on the processes that
     // met the failure.
     const QString& decompositionFailure() const { return decompositionFailure_; }
+    // How far apart along x, y and z (m) the ends of the springs lay at most in the model
+    // whose decomposition failed last, over every process, when the decomposition measured
+    // them before it failed; zeros otherwise.
+    const kavoro::DVect& decompositionSpringSpans() const { return decompositionSpans_; }
 
     // ---- Model-state file ----
     // The model-state path of a dataset: the file name with ".xml" (any case) replaced by
@@ -194,6 +199,8 @@ public:
     // SHA-1 of the file read in text mode (carriage returns dropped); empty when the file
     // cannot be opened.
     static QByteArray getFileHash(const QString& path);
+    // The bytes of that fingerprint at the start of a model-state file.
+    static constexpr int kStateDigestBytes = 20;
     // Writes the model state beside xmlPath behind the dataset's fingerprint.  True on
     // success; false after telling the sink why, and then a model-state file that was there
     // before is left as it was.
@@ -447,6 +454,12 @@ private:
     static int worldRank();
     QStringList loadAllInDirectory(const QDir& dir, int major, int minor);
 
+    // Forgets why the last decomposition failed.
+    void clearDecompositionFailure();
+    // Keeps text as why the decomposition failed, and the springs' spans, when e is the
+    // decomposition's own failure.
+    void noteDecompositionFailure(const kavoro::Exception& e, const QString& text);
+
     static Kernel* me_;
 
     QString applicationDirectory_;
@@ -454,6 +467,7 @@ private:
     bool canceled_ = false;
     QString runMessage_;
     QString decompositionFailure_;
+    kavoro::DVect decompositionSpans_;
     QTimer* plotTimer_ = nullptr;                         // owned (also a child); only while a run cycles
     int updatePlotInterval_ = 2000;
     PlotItemIntervalType updatePlotIntervalType_ = TimeInterval;

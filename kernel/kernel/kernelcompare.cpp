@@ -32,6 +32,19 @@ struct HistoryTestEntry {
     int line = 0;  // of the test file, counted from 1
 };
 
+// A word of the test file as a message shows it: a control character (a zero byte among
+// them), which a terminal would swallow or act on, as \x and its two hexadecimal digits.
+QString shown(const QString& token) {
+    QString text;
+    for (const QChar c : token) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            text += c;
+    }
+    return text;
+}
+
 // "(test file <name>, line <n>)", what the refusals of an entry end with.
 QString placeOf(const QString& testFile, int line) {
     return kavoro::build(QStringLiteral("(test file %1, line %2)"), testFile, line);
@@ -44,25 +57,31 @@ int readIndex(const QString& token, const QString& testFile, int line) {
     if (!decimal.match(token).hasMatch())
         throw kavoro::Exception(QStringLiteral("Test file %1 has a invalid format. The history index '%2' of line "
                                                "%3 is no whole number in decimal digits."),
-                                testFile, token, line);
+                                testFile, shown(token), line);
     bool ok = false;
     const int index = token.toInt(&ok, 10);
     if (!ok)
         throw kavoro::Exception(QStringLiteral("Test file %1 has a invalid format. The history index '%2' of line "
                                                "%3 names no entry of a record."),
-                                testFile, token, line);
+                                testFile, shown(token), line);
     return index;
 }
 
 // A time, expected value or tolerance: a word that is no number is refused, not read as 0.
-// "nan" and "inf" are numbers here; a NaN entry fails its comparison.
-double readValue(const QString& token, const char* what, const QString& testFile, int line) {
+// An expected value or a tolerance must be finite, since an infinite tolerance, or an infinite
+// expected value with a tolerance, would let any value pass; a time may be "nan" or "inf",
+// which no record brackets.
+double readValue(const QString& token, const char* what, const QString& testFile, int line, bool finite) {
     bool ok = false;
     const double value = token.toDouble(&ok);
     if (!ok)
         throw kavoro::Exception(QStringLiteral("Test file %1 has a invalid format. The %2 '%3' of line %4 is no "
                                                "number."),
-                                testFile, QString::fromLatin1(what), token, line);
+                                testFile, QString::fromLatin1(what), shown(token), line);
+    if (finite && !std::isfinite(value))
+        throw kavoro::Exception(QStringLiteral("Test file %1 has a invalid format. The %2 '%3' of line %4 is not a "
+                                               "finite number."),
+                                testFile, QString::fromLatin1(what), shown(token), line);
     return value;
 }
 
@@ -96,9 +115,9 @@ std::vector<HistoryTestEntry> readHistoryTests(const QString& testFile) {
                                     testFile, lineNumber, static_cast<int>(tokens.size()));
         HistoryTestEntry entry;
         entry.index = readIndex(tokens.at(0), testFile, lineNumber);
-        entry.time = readValue(tokens.at(1), "time", testFile, lineNumber);
-        entry.expected = readValue(tokens.at(2), "expected value", testFile, lineNumber);
-        entry.tolerance = readValue(tokens.at(3), "tolerance", testFile, lineNumber);
+        entry.time = readValue(tokens.at(1), "time", testFile, lineNumber, false);
+        entry.expected = readValue(tokens.at(2), "expected value", testFile, lineNumber, true);
+        entry.tolerance = readValue(tokens.at(3), "tolerance", testFile, lineNumber, true);
         entry.line = lineNumber;
         entries.push_back(entry);
     }
@@ -188,8 +207,7 @@ void Kernel::compareHistory(const QString& testFile, QStringList& messages) {
         const double fraction =
             std::fabs(span) <= std::numeric_limits<double>::epsilon() ? 1.0 : (entry.time - previous[0]) / span;
         const double value = previous[column] + fraction * (current[column] - previous[column]);
-        // NaN in the expected value, the tolerance or the history fails: no difference of it
-        // lies within a tolerance.
+        // NaN in the history fails: no difference of it lies within a tolerance.
         if (!(std::fabs(entry.expected - value) <= entry.tolerance))
             messages << kavoro::build(QStringLiteral("Fail to compare. History record id = %1, Time %2, Expected "
                                                      "Value %3, Tol %4, Value %5"),

@@ -24,6 +24,18 @@ QString textOrEmpty(const char* text) { return text ? QString::fromUtf8(text) : 
 
 } // namespace
 
+void Kernel::clearDecompositionFailure() {
+    decompositionFailure_.clear();
+    decompositionSpans_ = kavoro::DVect();
+}
+
+void Kernel::noteDecompositionFailure(const kavoro::Exception& e, const QString& text) {
+    const auto* failure = dynamic_cast<const didodave::DecompositionError*>(&e);
+    if (failure == nullptr) return;
+    decompositionFailure_ = text;
+    decompositionSpans_ = kavoro::DVect(failure->longestSpans[0], failure->longestSpans[1], failure->longestSpans[2]);
+}
+
 QString Kernel::run(ModelData* model, bool calibrationMode, const double& time, bool mechActive, bool elastic,
                     bool fluidActive, bool simplifiedActive, bool simplifiedPresGrad, bool thermalActive,
                     const std::vector<ResolutionSpecification>& resolutions) {
@@ -33,7 +45,7 @@ QString Kernel::run(ModelData* model, bool calibrationMode, const double& time, 
 
     setCanceled(false);
     model_ = model;
-    decompositionFailure_.clear();
+    clearDecompositionFailure();
     try {
         runMessage_ = textOrEmpty(facade_->init(model, calibrationMode, applicationDirectory_, resolutions, false));
         if (runMessage_.isEmpty())
@@ -49,7 +61,7 @@ QString Kernel::run(ModelData* model, bool calibrationMode, const double& time, 
     } catch (const kavoro::Exception& e) {
         resetModel();
         runMessage_ = e.message();
-        if (dynamic_cast<const didodave::DecompositionError*>(&e) != nullptr) decompositionFailure_ = e.message();
+        noteDecompositionFailure(e, e.message());
         setCanceled(true);
     } catch (const char* text) {
         runMessage_ = QString::fromUtf8(text);

@@ -5,6 +5,7 @@
 // is refused.
 
 #include "kernel/devicestream.h"
+#include "kernel/foldersavefile.h"
 #include "kernel/kernel.h"
 
 #include "datafile/zvdata2file.h"
@@ -19,7 +20,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
@@ -31,7 +31,6 @@ namespace voduzavavedur {
 
 namespace {
 
-constexpr int kDigestBytes = 20;
 constexpr qint64 kHashBlockBytes = 65536;
 
 // Opens path for reading when it is a regular file (links followed) and returns its
@@ -110,9 +109,7 @@ bool Kernel::saveModelState(const QString& xmlPath, ModelData* model, bool resul
     // The state goes to a temporary file that replaces the old one only once it is complete.
     // A file of the program's own that is removed again is written in place instead: the
     // name of a save file's companion is not known, so it could not be removed by a signal.
-    QSaveFile wholeFile(savPath);
-    QFile inPlaceFile(savPath);
-    QFileDevice& file = replaceWhole ? static_cast<QFileDevice&>(wholeFile) : inPlaceFile;
+    FolderSaveFile file(savPath);
     std::stringstream discard;  // the archive's target on a process that writes nothing
     std::unique_ptr<DeviceStream> fileStream;
     QString problem;
@@ -128,10 +125,10 @@ bool Kernel::saveModelState(const QString& xmlPath, ModelData* model, bool resul
             problem = failure(refusal);
         } else if (digest.isEmpty()) {
             problem = QStringLiteral("Unable to create XML hash file. Model file (.sav) will not be saved");
-        } else if (!file.open(replaceWhole ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Truncate)) {
+        } else if (!(replaceWhole ? file.open() : file.openInPlace())) {
             problem = failure(file.errorString());
         } else {
-            fileStream = std::make_unique<DeviceStream>(file);
+            fileStream = std::make_unique<DeviceStream>(file.device());
             fileStream->write(digest.constData(), digest.size());
         }
     }
@@ -150,13 +147,9 @@ bool Kernel::saveModelState(const QString& xmlPath, ModelData* model, bool resul
     }
     if (writer && problem.isEmpty()) {
         stream.flush();
-        if (!stream.good()) problem = failure(file.errorString());
+        if (!stream.good()) problem = failure(file.device().errorString());
         fileStream.reset();
-        if (problem.isEmpty() && replaceWhole && !wholeFile.commit()) problem = failure(file.errorString());
-        if (problem.isEmpty() && !replaceWhole) {
-            inPlaceFile.close();
-            if (inPlaceFile.error() != QFileDevice::NoError) problem = failure(inPlaceFile.errorString());
-        }
+        if (problem.isEmpty() && !file.commit()) problem = failure(file.errorString());
     }
     return outcome(problem, "saving the model state");
 }
@@ -171,9 +164,9 @@ QString Kernel::restoreModel(const QString& xmlPath, ModelData* model, bool* for
     // The buffer owns the descriptor from here on and closes it.
     __gnu_cxx::stdio_filebuf<char> buffer(descriptor, std::ios::in | std::ios::binary);
     std::iostream stream(&buffer);
-    QByteArray stored(kDigestBytes, '\0');
-    stream.read(stored.data(), kDigestBytes);
-    if (stream.gcount() != kDigestBytes)
+    QByteArray stored(Kernel::kStateDigestBytes, '\0');
+    stream.read(stored.data(), Kernel::kStateDigestBytes);
+    if (stream.gcount() != Kernel::kStateDigestBytes)
         return QStringLiteral("Model file '%1' is too short to hold a model state.").arg(savPath);
     const QByteArray current = getFileHash(xmlPath);
     if (current.isEmpty()) return QStringLiteral("Unable to read data file '%1'.").arg(xmlPath);
@@ -185,7 +178,7 @@ QString Kernel::restoreModel(const QString& xmlPath, ModelData* model, bool* for
     }
 
     resetModel();
-    decompositionFailure_.clear();
+    clearDecompositionFailure();
     try {
         archive(model, stream, false, false);
     } catch (const kavoro::InterruptException& e) {
@@ -196,7 +189,7 @@ QString Kernel::restoreModel(const QString& xmlPath, ModelData* model, bool* for
         return e.state().isEmpty() ? e.message() : e.state();
     } catch (const kavoro::Exception& e) {
         resetModel();
-        if (dynamic_cast<const didodave::DecompositionError*>(&e) != nullptr) decompositionFailure_ = e.message();
+        noteDecompositionFailure(e, e.message());
         return QStringLiteral("Unable to load model file '%1': %2").arg(savPath, e.message());
     } catch (const char* text) {
         resetModel();

@@ -278,14 +278,16 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
                                              extent.z2() > extent.z1());
                         const double initial =
                             changes.depletionInitialPressure * changes.depletionPressureConversionFactor;
+                        // The pressures follow the grid file's order; the mapping takes the
+                        // blocks by their labels.
+                        const DepletionZoneList zones = depletionZonesInGridOrder(grid);
                         const QString report =
-                            model->applyDepletionFromFiles(initial, grid.zones, grid.nx, grid.ny, grid.dx, grid.dy,
+                            model->applyDepletionFromFiles(initial, zones, grid.nx, grid.ny, grid.dx, grid.dy,
                                                            grid.dz, grid.extent, empty ? grid.extent : extent);
-                        // A grid whose blocks run in an order the mapping does not take is
+                        // A grid whose blocks run in directions the mapping does not take is
                         // refused by the solver, which changes nothing and says so in its
                         // report: that is a change not applied, as a grid that cannot be read.
-                        const DepletionZones layout(grid.zones, grid.nx, grid.ny, grid.dx, grid.dy, grid.dz,
-                                                    grid.extent);
+                        const DepletionZones layout(zones, grid.nx, grid.ny, grid.dx, grid.dy, grid.dz, grid.extent);
                         if (layout.supportedDirections())
                             messages << QStringLiteral("\n%1").arg(report);
                         else

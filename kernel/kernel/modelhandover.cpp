@@ -39,7 +39,6 @@ namespace voduzavavedur {
 
 namespace {
 
-constexpr int kDigestBytes = 20;
 
 int worldRankOfThisProcess() {
     int rank = 0;
@@ -167,9 +166,9 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
     std::fstream stream(QFile::encodeName(modelStatePath(temporaryDatasetPath_)).toStdString(),
                         std::ios::in | std::ios::binary);
     // The fingerprint in front of the state was made from this very dataset: it is skipped.
-    char digest[kDigestBytes];
-    stream.read(digest, kDigestBytes);
-    const bool opened = stream.is_open() && stream.gcount() == kDigestBytes;
+    char digest[Kernel::kStateDigestBytes];
+    stream.read(digest, Kernel::kStateDigestBytes);
+    const bool opened = stream.is_open() && stream.gcount() == Kernel::kStateDigestBytes;
     if (!opened)
         failure = QStringLiteral("unable to read the model-state file '%1'").arg(modelStatePath(temporaryDatasetPath_));
     // Restoring a decomposed model is collective: it starts on every process or on none.
@@ -192,7 +191,7 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
         failure = e.state().isEmpty() ? e.message() : e.state();
     } catch (const kavoro::Exception& e) {
         failure = e.message();
-        if (dynamic_cast<const didodave::DecompositionError*>(&e) != nullptr) decompositionFailure_ = failure;
+        noteDecompositionFailure(e, failure);
     } catch (const char* text) {
         failure = QString::fromUtf8(text);
     } catch (const std::exception& e) {
@@ -297,7 +296,7 @@ bool Kernel::handOutModel(int rank, BatchSimulation& batch, ParametricStudyData&
 
     facade_->reset();
     didodave::barrier(context);
-    decompositionFailure_.clear();
+    clearDecompositionFailure();
     const bool readBack = readBackTemporaryDataset(batch, study, true, failure);
     const bool everyone = didodave::everyRankSucceeded(readBack, context);
     // Every process learns why the first process that met it could not decompose the model;

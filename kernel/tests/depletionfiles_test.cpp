@@ -139,14 +139,20 @@ TEST_F(DepletionFiles, PressuresFillTheZonesInFileOrder) {
          "\tFinished parsing grid file"},
         {"one value short", "1 2 3 4\n", {10, 20, 30, 40, 0}, "does not match the number of pressure drop values"},
         {"values left over", "1 2 3 4 5 6\n7 8\n", {10, 20, 30, 40, 50}, "Discarding the remainder 1 lines"},
+        {"values left over on the last line", "1 2\n3 4 5 6 7\n", {10, 20, 30, 40, 50},
+         "\tATTENTION: Read 2 lines from file %1.\n\tNumber of zones read (5) on grid file.\n\tNumber of pressure drop "
+         "values read on this file: 7.\n\tDiscarding the values beyond the number of zones."},
+        {"values left over on a last line without its end", "1 2 3 4 5 6", {10, 20, 30, 40, 50},
+         "Number of pressure drop values read on this file: 6.\n\tDiscarding the values beyond the number of zones."},
     };
     for (const Case& c : cases) {
         DepletionZoneList zones(5, qMakePair(kavoro::DCube(), 0.0));
         QString text;
-        EXPECT_TRUE(readDepletionPressureFile(file(c.text), text, 10.0, zones, {})) << c.name;
+        QFile& pressures = file(c.text);
+        EXPECT_TRUE(readDepletionPressureFile(pressures, text, 10.0, zones, {})) << c.name;
         for (int z = 0; z < 5; ++z)
             EXPECT_DOUBLE_EQ(zones[z].second, c.pressures[static_cast<std::size_t>(z)]) << c.name;
-        EXPECT_TRUE(text.contains(c.message)) << c.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QString(c.message).replace("%1", pressures.fileName()))) << c.name << ": " << text.toStdString();
     }
     DepletionZoneList zones(1, qMakePair(kavoro::DCube(), 0.0));
     QString text;

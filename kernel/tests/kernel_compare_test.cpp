@@ -171,18 +171,8 @@ TEST_F(KernelCompareRun, EntriesAreInterpolatedBetweenTheRecordsAroundTheirTime)
     // A semicolon with a blank after it comments.
     EXPECT_EQ(compare("; " + entry(1, mid, 7.0, 0.0) + late), QStringList());
 
-    // NaN passes no comparison, whether expected, as the tolerance or as the time; an infinite
-    // tolerance takes any finite difference.
-    EXPECT_EQ(compare("1 " + QByteArray::number(mid, 'g', 17) + " nan 0\n"),
-              QStringList{kavoro::build("Fail to compare. History record id = %1, Time %2, Expected Value %3, Tol %4, "
-                                        "Value %5",
-                                        1u, mid, qQNaN(), 0.0, 0.0)});
-    EXPECT_EQ(compare("1 " + QByteArray::number(mid, 'g', 17) + " 0 NaN\n"),
-              QStringList{kavoro::build("Fail to compare. History record id = %1, Time %2, Expected Value %3, Tol %4, "
-                                        "Value %5",
-                                        1u, mid, 0.0, qQNaN(), 0.0)});
+    // A NaN time is found in no interval of the records.
     EXPECT_EQ(compare("1 nan 0 1\n"), QStringList{notFound(1, qQNaN(), 0.0, 1.0)});
-    EXPECT_EQ(compare("1 " + QByteArray::number(mid, 'g', 17) + " 1e300 inf\n"), QStringList());
 
     // Indices beyond the record, or below 0, name no history; the line is named, and nothing
     // of the file is compared.
@@ -217,13 +207,26 @@ TEST_F(KernelCompare, WordsThatAreNoNumbersAreRefusedWithTheirLine) {
         {"+1 1e-4 0 0", "The history index '+1' of line 2 is no whole number in decimal digits."},
         // The semicolon is a comment only as a word of its own.
         {";1 1e-4 0 0", "The history index ';1' of line 2 is no whole number in decimal digits."},
+        // An infinite tolerance or expected value would let any value pass, and a NaN one none.
+        {"1 1e-4 0 inf", "The tolerance 'inf' of line 2 is not a finite number."},
+        {"1 1e-4 1e300 inf", "The tolerance 'inf' of line 2 is not a finite number."},
+        {"1 1e-4 0 NaN", "The tolerance 'NaN' of line 2 is not a finite number."},
+        {"1 1e-4 inf 1", "The expected value 'inf' of line 2 is not a finite number."},
+        {"1 1e-4 -inf 1e300", "The expected value '-inf' of line 2 is not a finite number."},
+        {"1 1e-4 nan 0", "The expected value 'nan' of line 2 is not a finite number."},
+        // A zero byte or another control character in a word is shown escaped.
+        {QByteArray("1 1e-4 0 1") + '\0' + "2", "The tolerance '1\\x002' of line 2 is no number."},
+        {QByteArray("1") + '\0' + " 1e-4 0 1", "The history index '1\\x00' of line 2 is no whole number in decimal "
+                                                "digits."},
+        {"1 1e-4 \x1b[2J 1", "The expected value '\\x1b[2J' of line 2 is no number."},
     };
     for (const auto& c : cases) {
         const QString file = testFile("; index time value tolerance\n" + c.line + "\n");
         QStringList messages;
-        EXPECT_EQ(thrown([&] { k.compareHistory(file, messages); }),
-                  ("Test file " + file + " has a invalid format. " + c.message).toStdString())
+        const std::string message = thrown([&] { k.compareHistory(file, messages); });
+        EXPECT_EQ(message, ("Test file " + file + " has a invalid format. " + c.message).toStdString())
             << c.line.toStdString();
+        EXPECT_EQ(message.find('\0'), std::string::npos);
     }
 }
 

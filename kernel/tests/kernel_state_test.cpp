@@ -13,6 +13,7 @@
 #include "kernel/devicestream.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
+#include "linkracer.h"
 #include "recordingoutput.h"
 #include "studies/batchsimulation.h"
 
@@ -25,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -225,6 +228,46 @@ TEST_F(ModelStateFile, LinksInPlaceOfTheStateOrItsDatasetAreRefused) {
             EXPECT_FALSE(QFileInfo::exists(savPath));
         }
     }
+}
+
+// Another process turns the state file into a link to a file outside the moment the save has
+// read the dataset for its fingerprint, just before the state is opened, a hundred saves in a
+// row: the save is refused, naming the state file, or the state is written as a file of its own
+// that the link replaces, or in the link's place; the file outside keeps its bytes every time.
+TEST_F(ModelStateFile, ASaveNeverWritesThroughALinkPutInTheStatesPlaceWhileItSaves) {
+    ScriptedDriver driver;
+    QTemporaryDir outside;
+    const QString elsewhere = outside.filePath("elsewhere.bin");
+    ASSERT_TRUE(writeFileBytes(elsewhere, "KEEP ME"));
+    ASSERT_TRUE(writeFileBytes(xmlPath, "<VERivaderad version=\"2.0.0\"/>\n"));
+    ASSERT_EQ(runMechanics(1.0), "");
+    kavoro::LinkRacer racer(dir.path(), "cube.xml", IN_CLOSE_NOWRITE, "cube.sav", elsewhere);
+    ASSERT_TRUE(racer.started());
+    const QString refusal =
+        QString("Model will not be saved. Failure creating file '%1'. Error: 'It is a symbolic link, and nothing is "
+                "written through a link").arg(savPath);
+    int refused = 0;
+    for (int save = 1; save <= 100; ++save) {
+        SCOPED_TRACE(save);
+        out.clear();
+        const bool saved = k.saveModel(xmlPath, &model, false);
+        for (int wait = 0; wait < 1000 && racer.swaps() < save; ++wait) ::usleep(10000);
+        ASSERT_EQ(racer.swaps(), save);
+        ASSERT_EQ(fileBytes(elsewhere), "KEEP ME");
+        if (saved) {
+            EXPECT_TRUE(out.texts(RecordingOutput::Kind::Error).isEmpty()) << errorsText();
+        } else {
+            EXPECT_EQ(out.texts(RecordingOutput::Kind::Error), QStringList{refusal});
+            EXPECT_TRUE(QFileInfo(savPath).isSymLink()) << "the link is left as it is";
+            ++refused;
+        }
+        // A state written before the link came, or in its place.
+        ASSERT_TRUE(QFileInfo(savPath).isSymLink() || QFileInfo(savPath).isFile());
+        ASSERT_TRUE(QFile::remove(savPath));
+    }
+    EXPECT_GT(refused, 0) << "the link never came before the state was opened";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"cube.xml"})
+        << "no temporary file is left behind";
 }
 
 TEST_F(ModelStateFile, SavedStateRestoresAndTheRunContinues) {

@@ -22,20 +22,42 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace latticereset_changes_test {
 
 using kavoro::RecordingOutput;
 using Kind = kavoro::RecordingOutput::Kind;
+using kavoro::DVect;
 using namespace voduzavavedur;
 
 class ResetChanges : public kerneltest::SmallCubeRun {
 protected:
     const ILattice& lattice() const { return *k.getGlobal()->L(); }
+    // The pore pressure of every spring, by its place in the list.
+    std::vector<double> porePressures() const {
+        std::vector<double> pressures(static_cast<std::size_t>(lattice().getSpringCount()));
+        for (int i = 0; i < lattice().getSpringCount(); ++i)
+            if (const ISpring* s = lattice().getSpring(i)) pressures[static_cast<std::size_t>(i)] = s->getPorePressure(false);
+        return pressures;
+    }
+    // A depletion from "grid.txt" and "pore.txt" of the folder, pressures in MPa, from the
+    // initial pressure (MPa).
+    static ResetLattice depletionFromFiles(double initialPressure) {
+        ResetLattice changes;
+        changes.depletionUseGridFile = true;
+        changes.depletionGridFile = "grid.txt";
+        changes.depletionPorePressureFile = "pore.txt";
+        changes.depletionPressureConversionFactor = 1e6;
+        changes.depletionInitialPressure = initialPressure;
+        return changes;
+    }
     QStringList messages() const { return out.texts(Kind::Information).value(0).split('\n'); }
     void write(const char* name, const QString& text) {
         QFile f(dir.filePath(name));
@@ -189,17 +211,8 @@ TEST_F(ResetChanges, DepletionFromFilesLowersEachSpringByItsZoneDropAndTheRunGoe
     // MPa: the first block drops to 4, the second gives no pressure and keeps the initial 10.
     write("pore.txt", "PRESSURE\n4 0\n");
     const int springs = lattice().getSpringCount();
-    std::vector<double> before(static_cast<std::size_t>(springs));
-    for (int i = 0; i < springs; ++i)
-        if (const ISpring* s = lattice().getSpring(i)) before[static_cast<std::size_t>(i)] = s->getPorePressure(false);
-
-    ResetLattice changes;
-    changes.depletionUseGridFile = true;
-    changes.depletionGridFile = "grid.txt";
-    changes.depletionPorePressureFile = "pore.txt";
-    changes.depletionPressureConversionFactor = 1e6;
-    changes.depletionInitialPressure = 10.0;
-    ASSERT_TRUE(reset(changes)) << out.texts(Kind::Error).join("|").toStdString();
+    const std::vector<double> before = porePressures();
+    ASSERT_TRUE(reset(depletionFromFiles(10.0))) << out.texts(Kind::Error).join("|").toStdString();
 
     // Hand-worked: 10 MPa - 4 MPa = 6 MPa off every spring centred in the first block.
     int lowered = 0, kept = 0;
@@ -228,6 +241,136 @@ TEST_F(ResetChanges, DepletionFromFilesLowersEachSpringByItsZoneDropAndTheRunGoe
     EXPECT_EQ(k.run(&model, false, 1e-5, true, false, false, false, false, false, {}), "");
     EXPECT_GT(k.simulationTime(), time);
     EXPECT_EQ(lattice().getSpringCount(), springs);
+}
+
+// A grid of 2 x 2 x 2 blocks over the cube, centred on it: I counts the blocks along x up, J
+// along y down and K along z up, as grid files run.  Each entry puts a block at a place and
+// gives it labels; the file lists the entries in their order, without a header.
+struct PlacedBlock {
+    std::array<int, 3> place, labels;
+};
+
+QString placedGrid(const std::vector<PlacedBlock>& blocks, const DVect& centre, double edge) {
+    const auto n = [](double v) { return QString::number(v, 'g', 17); };
+    QString text;
+    for (const PlacedBlock& b : blocks) {
+        const double x0 = centre.x() + (b.place[0] - 2) * edge, y1 = centre.y() - (b.place[1] - 2) * edge;
+        const double z0 = centre.z() + (b.place[2] - 2) * edge;
+        const QString xs[2] = {n(x0), n(x0 + edge)}, ys[2] = {n(y1 - edge), n(y1)}, zs[2] = {n(z0), n(z0 + edge)};
+        text += QString("C GRID BLOCK: I = %1 , J = %2 , K = %3\n").arg(b.labels[0]).arg(b.labels[1]).arg(b.labels[2]);
+        for (const QString& z : zs)
+            for (const QString& y : ys) text += QString("%1 %2 %3 %4 %2 %3\n").arg(xs[0], y, z, xs[1]);
+    }
+    return text;
+}
+
+// Every block of the grid, each labelled by its place, in the order the loops nest: the axis
+// given first runs fastest.
+std::vector<PlacedBlock> blocksRunning(int fastest, int middle, bool reversed = false) {
+    std::vector<PlacedBlock> blocks;
+    const int slowest = 3 - fastest - middle;
+    for (int c = 1; c <= 2; ++c)
+        for (int b = 1; b <= 2; ++b)
+            for (int a = 1; a <= 2; ++a) {
+                std::array<int, 3> place{};
+                place[fastest] = a;
+                place[middle] = b;
+                place[slowest] = c;
+                blocks.push_back({place, place});
+            }
+    if (reversed) std::reverse(blocks.begin(), blocks.end());
+    return blocks;
+}
+
+// The pressure (MPa) of the block at a place: a value of its own for each.
+double blockPressure(const std::array<int, 3>& place) { return place[0] + 2.0 * place[1] + 4.0 * place[2]; }
+
+// The grid's blocks are mapped by their labels, whatever order the file lists them in, and the
+// pressure file's values follow the grid file's order: each spring loses the drop of the block
+// its middle lies in.  Labels that name another place than the block's, that do not tile the
+// blocks' extent, or name a block twice, are refused with the line, and no spring changes.
+TEST_F(ResetChanges, DepletionBlocksAreMappedByTheirLabelsInEveryOrderOrRefused) {
+    DVect low(std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+              std::numeric_limits<double>::max());
+    DVect high = low * -1.0;
+    for (int i = 0; i < lattice().getNodeCount(); ++i) {
+        const DVect p = lattice().getNodePosition(i, false);
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], p[a]);
+            high[a] = std::max(high[a], p[a]);
+        }
+    }
+    const DVect centre = (low + high) * 0.5;
+    const double edge = 0.51 * std::max({high.x() - low.x(), high.y() - low.y(), high.z() - low.z()});
+
+    std::vector<PlacedBlock> swapped = blocksRunning(0, 1);
+    std::swap(swapped[1].labels, swapped[2].labels);
+    // The last block's labels make the grid 4 x 1 x 2, but its corners describe 2 x 2 x 2.
+    std::vector<PlacedBlock> flattened = blocksRunning(0, 1);
+    for (PlacedBlock& b : flattened) b.labels = {b.place[0] + 2 * (b.place[1] - 1), 1, b.place[2]};
+    std::vector<PlacedBlock> twice = blocksRunning(0, 1);
+    twice[5].labels = twice[4].labels;
+    std::vector<PlacedBlock> zero = blocksRunning(0, 1);
+    zero[0].labels = {0, 1, 1};
+    const struct {
+        const char* name;
+        std::vector<PlacedBlock> blocks;
+        QString header;
+        const char* refusal;  // null: mapped
+    } cases[] = {
+        {"I first", blocksRunning(0, 1), {}, nullptr},
+        {"K first", blocksRunning(2, 1), {}, nullptr},
+        {"J first, then K", blocksRunning(1, 2), {}, nullptr},
+        {"from the last block back, behind a header", blocksRunning(0, 1, true), "C ROOT 2 2 2\n", nullptr},
+        {"K first behind a header", blocksRunning(2, 0), "C ROOT 2 2 2\n", nullptr},
+        {"two blocks' labels exchanged", swapped, {}, "grid.txt, line 6. Zone ijk= 1,2,1 lies in the place of zone "
+                                                      "ijk= 2,1,1: the blocks must be labelled by their place"},
+        {"labels of a grid the corners do not describe", flattened, {},
+         "The blocks do not tile the grid extent: it measures 2 x 2 x 2 blocks of"},
+        {"a block labelled twice", twice, {}, "grid.txt, line 26. Zone ijk= 1,1,2 is given a second time; line 21 "
+                                              "gives it first."},
+        {"a label below 1", zero, "C ROOT 2 2 2\n", "grid.txt, line 2. Zone ijk coordinates i=0 j=1 k=1 lie outside "
+                                                     "the grid dimensions NX= 2 NY= 2 NZ= 2."},
+    };
+    const int springs = lattice().getSpringCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.clear();
+        write("grid.txt", c.header + placedGrid(c.blocks, centre, edge));
+        QString pressures = "PRESSURE\n";
+        for (const PlacedBlock& b : c.blocks) pressures += QString::number(blockPressure(b.place)) + '\n';
+        write("pore.txt", pressures);
+        const std::vector<double> before = porePressures();
+        const bool applied = reset(depletionFromFiles(20.0));
+        EXPECT_EQ(applied, c.refusal == nullptr) << out.texts(Kind::Error).join("|").toStdString();
+        if (c.refusal) {
+            EXPECT_TRUE(out.texts(Kind::Error).join("|").contains(c.refusal)) << out.texts(Kind::Error).join("|").toStdString();
+        }
+        int loaded = 0;
+        for (int i = 0; i < springs; ++i) {
+            const ISpring* s = lattice().getSpring(i);
+            if (!s) continue;
+            const DVect m = (lattice().getNodePosition(static_cast<int>(s->getEnd1()), false) +
+                             lattice().getNodePosition(static_cast<int>(s->getEnd2()), false)) *
+                            0.5;
+            const double drop = before[static_cast<std::size_t>(i)] - s->getPorePressure(false);
+            if (c.refusal) {
+                ASSERT_EQ(drop, 0.0) << "spring " << i;
+                continue;
+            }
+            if (std::abs(m.x() - centre.x()) < 1e-9 || std::abs(m.y() - centre.y()) < 1e-9 ||
+                std::abs(m.z() - centre.z()) < 1e-9)
+                continue;
+            // Hand-worked: the block of the middle's side of each mid-plane, y counted downwards.
+            const std::array<int, 3> place{m.x() < centre.x() ? 1 : 2, m.y() > centre.y() ? 1 : 2,
+                                           m.z() < centre.z() ? 1 : 2};
+            ASSERT_NEAR(drop, (20.0 - blockPressure(place)) * 1e6, 1e-3) << "spring " << i;
+            ++loaded;
+        }
+        if (!c.refusal) {
+            EXPECT_GT(loaded, springs / 2);
+        }
+    }
 }
 
 TEST_F(ResetChanges, DepletionFilesThatCannotBeReadAreNamedAndChangeNothing) {

@@ -21,10 +21,8 @@ struct Place {
     int line;
 };
 
-// A line as 8-bit text up to its first zero byte, without its line feed.
+// A line as 8-bit text, without its line feed.
 QString lineText(QByteArray bytes) {
-    const qsizetype zero = bytes.indexOf('\0');
-    if (zero >= 0) bytes.truncate(zero);
     if (bytes.endsWith('\n')) bytes.chop(1);
     return QString::fromLatin1(bytes);
 }
@@ -56,6 +54,12 @@ QByteArray nextLine(QIODevice& device, const Place& at, const QString& name) {
     if (bytes.size() - (bytes.endsWith('\n') ? 1 : 0) > kavoro::kMaxInputLineLength)
         failComparing(at, kavoro::build(QStringLiteral("line %1 of %2 is longer than %3 bytes."), at.line, name,
                                         kavoro::kMaxInputLineLength));
+    // What follows a zero byte would otherwise go unread: no listing the program writes holds
+    // one, so the line differs from any that does.
+    if (bytes.contains('\0'))
+        failComparing(at, kavoro::build(QStringLiteral("line %1 of %2 holds a zero byte, which no listing of the "
+                                                       "program holds."),
+                                        at.line, name));
     return bytes;
 }
 

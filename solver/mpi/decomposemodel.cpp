@@ -23,6 +23,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -247,10 +248,11 @@ void countWholeModel(MPIDomainSimple& domain, const SpringList& springs, const N
 // the length of the longest spring.  Without keepSpans only the length is found: the positions
 // of millions of springs would take more memory than the rest of the cut.
 std::vector<SpringSpan> springSpans(const SpringList& springs, const NodeArray& nodes, double& longest,
-                                    bool keepSpans) {
+                                    double (&along)[3], bool keepSpans) {
     std::vector<SpringSpan> spans;
     if (keepSpans) spans.reserve(static_cast<std::size_t>(springs.size()));
     longest = 0.0;
+    along[0] = along[1] = along[2] = 0.0;
     for (const SpringML* spring : springs) {
         if (spring->end1() < 0 || spring->end1() >= nodes.size() || spring->end2() < 0 ||
             spring->end2() >= nodes.size())
@@ -259,6 +261,7 @@ std::vector<SpringSpan> springSpans(const SpringList& springs, const NodeArray& 
         const kavoro::DVect& a = nodes[spring->end1()]->position();
         const kavoro::DVect& b = nodes[spring->end2()]->position();
         longest = std::max(longest, (b - a).mag());
+        for (int axis = 0; axis < 3; ++axis) along[axis] = std::max(along[axis], std::fabs(b[axis] - a[axis]));
         if (keepSpans) spans.push_back(SpringSpan{a, b});
     }
     return spans;
@@ -302,13 +305,14 @@ void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& marg
     std::vector<SpringML*> dropped;
     std::vector<Pipe*> droppedPipes;
     std::vector<FJoint*> creationOrder;
+    double along[3] = {0.0, 0.0, 0.0};  // the springs' longest extents along x, y and z
     try {
         // Every process holds the same whole model, so every process places the same faces
         // and sets the same reach.  A slab is at least as wide as the ghost margin and the
         // longest spring where the box allows, so that what a box keeps beyond its faces lies
         // in the adjacent boxes; where it does not, the reach takes in the further boxes.
         double longest = 0.0;
-        const std::vector<SpringSpan> spans = springSpans(springs, nodes, longest, builtWhole);
+        const std::vector<SpringSpan> spans = springSpans(springs, nodes, longest, along, builtWhole);
         if (!builtWhole) {
             // The boxes the processes built for stay as they are; the reach takes in the
             // longest spring of the whole model.
@@ -356,7 +360,14 @@ void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& marg
     }
     // The springs stay where they are: none was deleted yet.
     failure = firstFailure(failure, QStringLiteral("selecting the springs of the box"));
-    if (!failure.isEmpty()) throw DecompositionError(QStringLiteral("The model cannot be decomposed: %1").arg(failure));
+    if (!failure.isEmpty()) {
+        // Every process comes here: what the boxes would need is agreed for the message.
+        DecompositionError error(QStringLiteral("The model cannot be decomposed: %1").arg(failure));
+        for (int axis = 0; axis < 3; ++axis)
+            error.longestSpans[axis] =
+                maximumOverRanks(along[axis], QStringLiteral("measuring the springs of a model not decomposed"));
+        throw error;
+    }
     if (!builtWhole) countWholeModel(domain, springs, nodes, network);
     // The springs dropped here stay alive until the fluid shrink has unlinked the joints of
     // the springs that leave.

@@ -25,6 +25,11 @@ class DecompositionError : public kavoro::Exception {
 public:
     using kavoro::Exception::Exception;
     ~DecompositionError() override;
+
+    // How far apart along x, y and z (m) the ends of the model's springs lie at most, over
+    // every process, when the springs were measured before the failure; 0 otherwise.  Boxes
+    // thicker than a third of it along an axis hold every spring that crosses them.
+    double longestSpans[3] = {0.0, 0.0, 0.0};
 };
 
 // Receives the full failure text and the MPI error code of a failed call; must not return

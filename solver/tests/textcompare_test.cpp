@@ -100,6 +100,13 @@ TEST_F(TextCompare, AgreesOrFailsByHeaderCodesNumbersAndTexts) {
         {"tested header ends before a code", "Ru\n", "Run {0}\n", 0.0, {"in line 1 column 2 ( )."}},
         {"tested header ends before {L}", "Run\n", "Run {L}\n", 0.0, {"in line 1 column 3 ( )."}},
         {"tested header ends at a code", "Run \n", "Run {*}\n", 0.0, {"in line 1 column 4 ( )."}},
+        // What follows a zero byte is compared too: a line that holds one differs.
+        {"a zero byte after a good value", QByteArray("H\n1.5") + '\0' + ",999,garbage\n", "H\n1.5\n", 1e9,
+         {"Error comparing files $F and $R: line 2 of $F holds a zero byte, which no listing of the program holds."}},
+        {"a zero byte in the header", QByteArray("Title") + '\0' + " of another run\n1\n", "Title\n1\n", 0.0,
+         {"line 1 of $F holds a zero byte"}},
+        {"a zero byte in the reference", "H\n1\n", QByteArray("H\n1") + '\0' + "\n", 0.0,
+         {"line 2 of $R holds a zero byte"}},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -2,11 +2,14 @@
 // "%%", and a pore-pressure file (without the line, the whole input is both).  The grid is
 // read as the kernel reads it, in metres and in feet; an accepted grid holds nx * ny * nz
 // regular blocks of finite corners and takes the pressures, which the zone mapping of the
-// solver then looks up at points inside and around the grid.  The pressures are also read
-// into a list of zones of their own whatever the grid gave.
+// solver then looks up, in the order of the blocks' labels, at points inside and around the
+// grid and at the centre of every block.  The pressures are also read into a list of zones of
+// their own whatever the grid gave.
 //   - an accepted file has its success text, a refused one a text that names it;
 //   - every pressure a read accepts is a finite number;
-//   - a zone looked up lies among the zones.
+//   - a zone looked up lies among the zones;
+//   - the mapping finds every block of an accepted grid at its own centre, under the labels
+//     the file gives it.
 #include "kernel/depletionfiles.h"
 #include "operations/depletionzones.h"
 
@@ -79,9 +82,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& zone : grid.zones)
             if (!finite(zone.first)) fraxofuzz::fail("an accepted block with a corner that is no finite number");
 
+        if (grid.blocks.size() != grid.zones.size()) fraxofuzz::fail("an accepted grid without every block's labels");
         checkPressures(pressureBytes, feet ? 6894.75729 : 1e6, grid.zones);
-        const DepletionZones mapping(grid.zones, grid.nx, grid.ny, grid.dx, grid.dy, grid.dz, grid.extent);
+        const DepletionZoneList zones = depletionZonesInGridOrder(grid);
+        const DepletionZones mapping(zones, grid.nx, grid.ny, grid.dx, grid.dy, grid.dz, grid.extent);
         if (!mapping.supportedDirections()) continue;
+        const bool thick = grid.dx > 0.0 && grid.dy > 0.0 && grid.dz > 0.0;
+        for (qsizetype z = 0; thick && z < grid.zones.size(); ++z) {
+            const DepletionBlock& b = grid.blocks[z];
+            const qint64 position = (b.i - 1) + (qint64(b.j - 1) + qint64(b.k - 1) * grid.ny) * grid.nx;
+            if (mapping.zoneOf(grid.zones[z].first.centre()) != position)
+                fraxofuzz::fail("a block is not found at its centre under its labels");
+            if (zones[position] != grid.zones[z]) fraxofuzz::fail("a block is not in its labels' place");
+        }
         const kavoro::DVect low = grid.extent.lower(), high = grid.extent.upper();
         for (int n = 0; n <= 4; ++n)
             for (int m = 0; m <= 4; ++m) {

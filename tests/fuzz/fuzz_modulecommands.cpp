@@ -1,6 +1,6 @@
 // Fuzz target of the module's commands as the host runs them: each input is a few command lines
 // of "geometry", "group", "contact" and "cmat" and of the host's "set", "title", "piece",
-// "spring" and "domain", run one by one through the engine plug-in on a small model (three
+// "spring", "domain" and "process" (its timesteps, solve limits and list), run one by one through the engine plug-in on a small model (three
 // pieces with their contacts, groups, two geometric sets, a Skev function "bump" that counts
 // its calls in the global n).  Every line is also run with a help word at each of its places
 // and with an unused word after its end, and the model's whole state (the bytes "save"
@@ -12,7 +12,8 @@
 // are, since a help word inside them would be text or nothing; a line with a bracketed script
 // expression gets only the unused word after it (a help word inside the brackets would be
 // script).  A "set logfile" line that names a folder or a state file is left out, so that the
-// logs stay in the scratch folder beside the states.
+// logs stay in the scratch folder beside the states, and so is a "process" line that switches
+// a process or its energy tracking, which the next input's "new" would not fully undo.
 #include "console/loadengine.h"
 #include "engine/ihoststatus.h"
 
@@ -189,8 +190,18 @@ struct Host {
 bool isModuleCommand(const QString& word) {
     static const QStringList words{QStringLiteral("geometry"), QStringLiteral("group"), QStringLiteral("contact"),
                                    QStringLiteral("cmat"),     QStringLiteral("set"),   QStringLiteral("title"),
-                                   QStringLiteral("piece"),    QStringLiteral("spring"), QStringLiteral("domain")};
+                                   QStringLiteral("piece"),    QStringLiteral("spring"), QStringLiteral("domain"),
+                                   QStringLiteral("process")};
     return words.contains(word.toLower());
+}
+
+// A process line that switches a process, or its energy tracking, in or out of use: "new", which
+// every input starts with, puts a process's switches back without telling its cycle entries.
+bool switchesAProcess(const QStringList& words) {
+    if (words.size() < 2 || words[0].compare(QLatin1String("process"), Qt::CaseInsensitive) != 0) return false;
+    for (const char* word : {"use", "configure", "energy"})
+        if (QLatin1String(word).startsWith(words[1], Qt::CaseInsensitive)) return true;
+    return false;
 }
 
 // A line that would move the log out of the scratch folder or onto one of the harness's states.
@@ -224,7 +235,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (QString line : lines) {
         line = line.trimmed();
         const QStringList words = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        if (words.isEmpty() || !isModuleCommand(words.first()) || movesTheLogAway(words, line)) continue;
+        if (words.isEmpty() || !isModuleCommand(words.first()) || movesTheLogAway(words, line) ||
+            switchesAProcess(words))
+            continue;
         if (++count > kMaxLines) break;
         // Everything after a continuation mark or a comment, or inside quotes or brackets, is
         // no place for a word of the line's own.

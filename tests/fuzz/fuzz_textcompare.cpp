@@ -1,8 +1,9 @@
 // Fuzz target of the comparison of a result file with a reference file (the console's
 // -compare): the input holds the tested file, a line "\f" and the reference (without that line
 // the input is compared with itself), and its first byte chooses the tolerance.  The comparison
-// refuses only with the system's exception; files that agree hold the same number of lines; and
-// a file whose first line holds no brace code agrees with itself.
+// refuses only with the system's exception; files that agree hold the same number of lines and
+// no zero byte; and a file whose first line holds no brace code agrees with itself unless it
+// holds a zero byte.
 #include "facade/textcompare.h"
 
 #include "ostrel005_64/exception.h"
@@ -72,13 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (agrees(file, reference, tolerance)) {
         if (lineCount(file) != lineCount(reference)) fraxofuzz::fail("files of different line counts agree");
         if (lineCount(reference) == 0) fraxofuzz::fail("an empty reference agrees");
+        if (tested.contains('\0') || expected.contains('\0')) fraxofuzz::fail("a file holding a zero byte agrees");
     }
     // Compared with itself, a file agrees unless its header holds brace codes (which only a
-    // reference reads), it is empty, or the tolerance is NaN.
+    // reference reads), it is empty, it holds a zero byte (which no listing holds), or the
+    // tolerance is NaN.
     const qsizetype firstEnd = tested.indexOf('\n');
     const QByteArray header = tested.left(firstEnd >= 0 ? firstEnd : tested.size());
-    const QByteArray headerText = header.left(header.indexOf('\0') >= 0 ? header.indexOf('\0') : header.size());
-    if (!tested.isEmpty() && !headerText.contains('{') && !std::isnan(tolerance) && !agrees(file, file, tolerance))
+    if (!tested.isEmpty() && !header.contains('{') && !tested.contains('\0') && !std::isnan(tolerance) &&
+        !agrees(file, file, tolerance))
         fraxofuzz::fail("a file without brace codes does not agree with itself");
     return 0;
 }

@@ -35,6 +35,13 @@ std::optional<double> toNumber(const QString& word) {
 
 int maxThreads() { return kThreadsPerProcessor * int(kavoro::ThreadPool::currentRunnableProcessors()); }
 
+QString threadBoundRefusal(const ConsoleOptions& options) {
+    if (!options.threads || *options.threads <= maxThreads()) return {};
+    return QStringLiteral("Option -procs allows at most %1 threads (%2 per processor this process may run on), not "
+                          "'%3'.")
+        .arg(QString::number(maxThreads()), QString::number(kThreadsPerProcessor), QString::number(*options.threads));
+}
+
 std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString& error) {
     ConsoleOptions options;
     QStringList seen;
@@ -63,10 +70,6 @@ std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString
             const std::optional<int> count = toCount(word, 1);
             if (!count)
                 return fail(QStringLiteral("Option %1 needs a whole number of at least 1, not '%2'.").arg(option, word));
-            if (option == QLatin1String("-procs") && *count > maxThreads())
-                return fail(QStringLiteral("Option -procs allows at most %1 threads (%2 per processor this "
-                                           "process may run on), not '%3'.")
-                                .arg(QString::number(maxThreads()), QString::number(kThreadsPerProcessor), word));
             (option == QLatin1String("-procs") ? options.threads : options.histSampling) = count;
         } else if (option == QLatin1String("-doms")) {
             if (!hasValue) return missing();
@@ -150,8 +153,8 @@ QString usageText() {
         "                      at most 4 per processor)\n"
         "  -hist <n>           mechanical steps between two history samples (default 500)\n"
         "  -doms <x> <y> <z>   MPI processes along x, y and z (also x,y,z; 0 = automatic);\n"
-        "                      their product is the number of processes, and no box may be\n"
-        "                      thinner than half the lattice spacing\n"
+        "                      their product is the number of processes, and every box must be\n"
+        "                      thicker than half the lattice spacing\n"
         "  -acc [n|d|i]        accumulation mode: normal, deterministic, integer\n"
         "                      (no letter keeps the dataset's mode)\n"
         "  -epsilon <m>        ghost margin of an MPI process box (not above 0: automatic)\n"

@@ -37,11 +37,15 @@ struct ConsoleOptions {
 // Worker threads beyond a few per processor only compete for the same cores, and thousands of
 // them exhaust what the system gives a process: -procs is bounded by this many per processor.
 inline constexpr int kThreadsPerProcessor = 4;
-// The largest -procs accepted on this computer.
+// The largest -procs accepted in this process.
 int maxThreads();
+// Why the -procs of options asks for more threads than maxThreads, without the "***"; empty
+// when it does not.  The bound is each process's own: the processes of one MPI job may each
+// run on processors of their own.
+QString threadBoundRefusal(const ConsoleOptions& options);
 
 // The options of arguments (without the program name).  On a mistake the result is empty
-// and error names the word at fault.
+// and error names the word at fault.  The bound of -procs is not checked here.
 std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString& error);
 
 // The usage text printed by -h and after a mistake.

@@ -59,11 +59,15 @@ QString onOff(bool on) { return on ? QStringLiteral("On") : QStringLiteral("Off"
 QString startStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("ddd MMMM d, yy h:m:s ap")); }
 QString endStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("ddd MMMM d,yy h:m:s ap")); }
 
-// The thinnest box a decomposition may make along an axis it divides, in lattice spacings.
-// A lattice's springs reach about one and a half spacings along an axis: in thinner boxes a
-// spring would cross its own box and more than three others, which the exchange between the
-// processes does not follow.
+// The thinnest box a decomposition may make along an axis it divides, in lattice spacings:
+// a box must be thicker.  A lattice's springs reach about one and a half spacings along an
+// axis, and a spring crosses one face of the boxes for each box thickness its ends lie apart:
+// in boxes as thin or thinner a spring can cross its own box and more than three others,
+// which the exchange between the processes does not follow.
 constexpr double kThinnestBoxSpacings = 0.5;
+// The faces along an axis a spring may cross: a process exchanges with its own box and the
+// three next to it that a spring of its own reaches.
+constexpr double kFacesASpringMayCross = 3.0;
 // Boxes at least this many spacings thick, longer than any spring, hold every spring of a
 // lattice: none crosses more than one face along an axis.
 constexpr double kHoldingBoxSpacings = 2.0;
@@ -100,9 +104,12 @@ int mostBoxes(double extent, double spacing, double spacings) {
     return std::max(1, static_cast<int>(std::floor(extent / (spacings * spacing) * (1.0 + kRounding))));
 }
 
-// True when thickness is less than spacings lattice spacings.
-bool thinnerThan(double thickness, double spacing, double spacings) {
-    return thickness * (1.0 + kRounding) < spacings * spacing;
+// True when thickness is no more than length, or more only by rounding.
+bool noThickerThan(double thickness, double length) { return !(thickness > length * (1.0 + kRounding)); }
+
+// The most boxes that extent divides into, each thicker than length (at least one).
+int mostBoxesThickerThan(double extent, double length) {
+    return std::max(1, static_cast<int>(std::ceil(extent / (length * (1.0 + kRounding)))) - 1);
 }
 
 // "1 box", "7 boxes".
@@ -664,16 +671,16 @@ int ConsoleRun::refuseThinBoxes() {
     boxes_ = thinnestBoxes(*kernel_.facade().MPIDomain());
     kernel_.facade().deleteMpi();
     const double spacing = latticeSpacing();
-    if (boxes_.axis < 0 || !(spacing > 0.0) || !thinnerThan(boxes_.thickness, spacing, kThinnestBoxSpacings))
+    if (boxes_.axis < 0 || !(spacing > 0.0) || !noThickerThan(boxes_.thickness, kThinnestBoxSpacings * spacing))
         return ExitSuccess;
-    const int most = mostBoxes(boxes_.extent, spacing, kThinnestBoxSpacings);
+    const int most = mostBoxesThickerThan(boxes_.extent, kThinnestBoxSpacings * spacing);
     const QString instead =
         divisionGiven()
             ? QStringLiteral("Ask for at most %1 along %2 with -doms, or leave -doms out to have the model divided "
                              "by its extent.")
             : QStringLiteral("Run on fewer MPI processes, or give a division with -doms of at most %1 along %2.");
     error(QStringLiteral("The model cannot be decomposed over the %1 MPI processes: %2 makes boxes %3 m thick along "
-                         "%4, less than half the lattice spacing of %5 m, and its springs would cross more boxes "
+                         "%4, no more than half the lattice spacing of %5 m, and its springs would cross more boxes "
                          "than a process exchanges with. %6")
               .arg(QString::number(processes_), divisionText(), metres(boxes_.thickness), axisName(boxes_.axis),
                    metres(spacing), instead.arg(boxCount(most), axisName(boxes_.axis))));
@@ -700,16 +707,30 @@ int ConsoleRun::refuseUndecomposedModel() {
                        .arg(QString::number(processes_), why);
     const double spacing = latticeSpacing();
     if (boxes_.axis >= 0 && spacing > 0.0) {
-        const int most = mostBoxes(boxes_.extent, spacing, kHoldingBoxSpacings);
         text += QStringLiteral(" %1 makes boxes %2 m thick along %3 against a lattice spacing of %4 m. ")
                     .arg(divisionText(), metres(boxes_.thickness), axisName(boxes_.axis), metres(spacing));
+        // Boxes thicker than a third of what the springs span along the axis hold them.  Where
+        // the boxes were that thick already (a spring crossed faces along two axes), or the
+        // spans were not measured, boxes of twice the spacing, longer than any spring, do.
+        const double span = kernel_.decompositionSpringSpans()[boxes_.axis];
+        QString why;
+        int most = 0;
+        if (span > 0.0 && std::isfinite(span) && noThickerThan(boxes_.thickness, span / kFacesASpringMayCross)) {
+            most = mostBoxesThickerThan(boxes_.extent, span / kFacesASpringMayCross);
+            why = QStringLiteral("its longest spring spans %1 m along %2, and boxes thicker than a third of that hold "
+                                 "it")
+                      .arg(metres(span), axisName(boxes_.axis));
+        } else {
+            most = mostBoxes(boxes_.extent, spacing, kHoldingBoxSpacings);
+            why = QStringLiteral("boxes of twice the spacing hold every spring");
+        }
         text += divisionGiven()
-                    ? QStringLiteral("Ask for at most %1 along %2 with -doms (boxes of twice the spacing hold "
-                                     "every spring), or leave -doms out to have the model divided by its extent.")
-                          .arg(boxCount(most), axisName(boxes_.axis))
+                    ? QStringLiteral("Ask for at most %1 along %2 with -doms (%3), or leave -doms out to have the "
+                                     "model divided by its extent.")
+                          .arg(boxCount(most), axisName(boxes_.axis), why)
                     : QStringLiteral("Run on fewer MPI processes, or give a division with -doms of at most %1 along "
-                                     "%2 (boxes of twice the spacing hold every spring).")
-                          .arg(boxCount(most), axisName(boxes_.axis));
+                                     "%2 (%3).")
+                          .arg(boxCount(most), axisName(boxes_.axis), why);
     }
     error(text);
     return agree(ExitNotAvailable);

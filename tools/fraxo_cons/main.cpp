@@ -26,14 +26,20 @@ namespace {
 
 constexpr const char* kLauncherRankVariables[] = {"OMPI_COMM_WORLD_RANK", "PMIX_RANK", "PMI_RANK"};
 
-// The rank that an MPI launcher gives this process, read before MPI is started: 0 when the
+// The rank that an MPI launcher gives this process, read before MPI is started: -1 when the
 // program was not started by a launcher.
 int launcherRank() {
     for (const char* name : kLauncherRankVariables) {
         const QByteArray value = qgetenv(name);
         if (!value.isEmpty()) return value.toInt();
     }
-    return 0;
+    return -1;
+}
+
+// Prints the refusal of a command line with the usage, on the standard error.
+void refuseCommandLine(const QString& problem) {
+    std::fprintf(stderr, "*** %s\n", problem.toUtf8().constData());
+    std::fputs(fraxocons::usageText().toUtf8().constData(), stderr);
 }
 
 // Whether an MPI launcher started this process, read before MPI is started.  The launcher gives
@@ -70,14 +76,12 @@ int main(int argc, char** argv) {
     {
         QStringList arguments;
         for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-        const bool printer = launcherRank() == 0;
+        const int givenRank = launcherRank();
+        const bool printer = givenRank <= 0;
         QString problem;
         const std::optional<fraxocons::ConsoleOptions> options = fraxocons::parseOptions(arguments, problem);
         if (!options) {
-            if (printer) {
-                std::fprintf(stderr, "*** %s\n", problem.toUtf8().constData());
-                std::fputs(fraxocons::usageText().toUtf8().constData(), stderr);
-            }
+            if (printer) refuseCommandLine(problem);
             return fraxocons::ExitBadOptions;
         }
         if (options->help) {
@@ -87,6 +91,14 @@ int main(int argc, char** argv) {
                 return fraxocons::ExitRunFailed;
             }
             return fraxocons::ExitSuccess;
+        }
+        // Alone, the process refuses threads beyond its processors at once; under a launcher
+        // the processes agree on it below.
+        if (givenRank < 0) {
+            if (const QString refusal = fraxocons::threadBoundRefusal(*options); !refusal.isEmpty()) {
+                refuseCommandLine(refusal);
+                return fraxocons::ExitBadOptions;
+            }
         }
     }
 
@@ -105,6 +117,18 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString problem;
     const fraxocons::ConsoleOptions options = *fraxocons::parseOptions(app.arguments().mid(1), problem);
+    // The processes of a job may each run on processors of their own: a -procs that one of them
+    // refuses ends every one, and process 0 names the one that refused it, whichever it is.
+    {
+        QString refusal = fraxocons::threadBoundRefusal(options);
+        if (processes > 1 && !refusal.isEmpty()) refusal = QStringLiteral("MPI process %1: %2").arg(rank).arg(refusal);
+        if (processes > 1) refusal = didodave::firstFailure(refusal, QStringLiteral("checking the command line"));
+        if (!refusal.isEmpty()) {
+            if (rank == 0) refuseCommandLine(refusal);
+            MPI_Finalize();
+            return fraxocons::ExitBadOptions;
+        }
+    }
     fraxocons::ConsoleOutput output(stdout, stderr, ::isatty(STDOUT_FILENO) == 1 && !launched);
     output.setOutputActive(rank == 0);
     // The solver's timing report and notes are messages: they go with the others to the

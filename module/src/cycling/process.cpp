@@ -215,7 +215,7 @@ void Process::printEnergies(kavoro3d::Terminal& t) const {
 }
 
 void Process::archive(kavoro::IArchive& a) {
-    a.version(version_, "Process");
+    const unsigned version = a.version(version_, "Process");
     quint32 mode = dtCalcMode_, calcInt = dtCalcInt_, sub = substep_;
     double lower = timestepLimits_.x(), upper = timestepLimits_.y();
     qint32 extension = extensionIndex_;
@@ -226,6 +226,20 @@ void Process::archive(kavoro::IArchive& a) {
     substep_ = sub;
     timestepLimits_ = {lower, upper};
     extensionIndex_ = extension;
+    // The solve limits set, from version 1 on; a state of version 0 holds none and leaves the
+    // targets as they are.
+    if (SolveLimitMap* target = targetSolveLimits(); target != nullptr && version >= 1) {
+        quint64 cycle = target->cycle();
+        double age = target->age(), unbalanced = target->unbalanced(), average = target->averageRatio(),
+               maximum = target->maximumRatio(), local = target->localRatio();
+        a & cycle & age & unbalanced & average & maximum & local;
+        target->cycle(cycle);
+        target->age(age);
+        target->unbalanced(unbalanced);
+        target->averageRatio(average);
+        target->maximumRatio(maximum);
+        target->localRatio(local);
+    }
     if (a.isRemap()) onInUseChanged(inUse());
 }
 

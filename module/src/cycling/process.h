@@ -61,7 +61,8 @@ using kavoro3d::SolveLimitMap;
 class Process : public QObject, public kavoro3d::IProcess {
     Q_OBJECT
 public:
-    static const unsigned version_ = 0;
+    // Version 1 holds the target solve limits.
+    static const unsigned version_ = 1;
     static constexpr double dmax_ = std::numeric_limits<double>::max();
     static constexpr double eps_ = 2.220446049250313e-16;
     // Timestep modes.

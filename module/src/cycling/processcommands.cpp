@@ -5,6 +5,8 @@
 #include "parse/terminal.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace didodave {
 
@@ -77,18 +79,29 @@ bool ProcessList::processTimestepCommand(kavoro3d::Parse& parse) {
     return result;
 }
 
-void ProcessList::setAllTargetSolveLimits(kavoro3d::Parse& parse) {
+void ProcessList::setAllTargetSolveLimits(kavoro3d::Parse& parse, const std::function<void()>& lineEnds) {
+    // Each process's limits are read into a copy of its targets, in the order of the list.
+    std::vector<std::pair<Process*, SolveLimitMap>> read;
+    read.reserve(std::size_t(processes_.size()));  // the copies stay where they are while read
+    const auto copyOf = [&read](Process* p) -> SolveLimitMap& {
+        for (auto& [process, limits] : read)
+            if (process == p) return limits;
+        read.emplace_back(p, *p->targetSolveLimits());
+        return read.back().second;
+    };
     dispatchKeywords(
         parse, [](Process* p) { return p->getSolveLimitsKeywords(); },
         [&](Process* p, const QString& keyword) {
             // The limit reports no token count: the parser's position tells it.
             const int before = parse.getTokenIndex(nullptr);
-            p->setTargetSolveLimits(parse, keyword);
+            copyOf(p).setLimit(parse, keyword);
             return unsigned(std::max(0, parse.getTokenIndex(nullptr) - before));
         });
     namedProcessSection(parse, [&](Process* p) {
-        if (p->active()) p->setTargetSolveLimits(parse, QString());
+        if (p->active()) copyOf(p).setLimit(parse, QString());
     });
+    if (lineEnds) lineEnds();
+    for (auto& [process, limits] : read) *process->targetSolveLimits() = limits;
 }
 
 void ProcessList::outputAllTargetSolveLimits(kavoro3d::Terminal& terminal) {

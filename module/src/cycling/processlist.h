@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
+
 namespace kavoro {
 class IArchive;
 }
@@ -82,8 +84,11 @@ public:
     // Timestep keywords for every active process, then names each with its own keywords;
     // true when some keyword set a timestep mode.
     virtual bool processTimestepCommand(kavoro3d::Parse& parse);
-    // Solve-limit keywords for every active process, then names each with its own.
-    virtual void setAllTargetSolveLimits(kavoro3d::Parse& parse);
+    // Solve-limit keywords for every active process, then names each with its own.  The whole
+    // line is read before any limit is set: the limits read go to copies of the targets, and
+    // the targets take them once lineEnds (the caller's check of the rest of the line) has
+    // returned; a line that any reading or lineEnds refuses sets nothing.
+    virtual void setAllTargetSolveLimits(kavoro3d::Parse& parse, const std::function<void()>& lineEnds = {});
     virtual void outputAllTargetSolveLimits(kavoro3d::Terminal& terminal);
 
     // The model timestep that the cycle's timestep step set last (0 before the first).

@@ -849,6 +849,17 @@ Parse::RetCode Parse::isVariant(QVariant* out, IMark* mark) const {
 }
 
 Parse::RetCode Parse::isFilename(QString* out, const QString& extensions, bool read, IMark* mark) const {
+    return readFilename(out, nullptr, extensions, read, mark);
+}
+
+QString Parse::toFilename(const QString& extensions, bool read, QString* name, IMark* mark) const {
+    QString value;
+    checkError(readFilename(&value, name, extensions, read, mark), mark);
+    return value;
+}
+
+Parse::RetCode Parse::readFilename(QString* out, QString* nameRead, const QString& extensions, bool read,
+                                   IMark* mark) const {
     const QStringList suffixes = extensions.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QString help = QStringLiteral("filename");
     for (const QString& suffix : suffixes)
@@ -861,6 +872,8 @@ Parse::RetCode Parse::isFilename(QString* out, const QString& extensions, bool r
     const RetCode code = isString(&name, mark, nullptr);
     if (code != IParse::Ok)
         return code;
+    if (nameRead)
+        *nameRead = name;
     QFileInfo file(name);
     QList<QFileInfo> candidates{file};
     if (file.suffix().isEmpty() && !suffixes.isEmpty()) {

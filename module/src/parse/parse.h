@@ -126,6 +126,9 @@ public:
     QVariant toVariant(IMark* mark = nullptr) const override;
     QVariant toVariant(QMetaType type, IMark* mark = nullptr) const override;
     QString toFilename(const QString& extensions, bool read, IMark* mark = nullptr) const override;
+    // As toFilename; name takes the name the token stands for (a script value's text, the
+    // script run once) before the extension and the folder were added to it.
+    QString toFilename(const QString& extensions, bool read, QString* name, IMark* mark = nullptr) const;
 
     int isStringCharStart(QChar c) const override;
     int isStringCharEnd(QChar c) const override;
@@ -222,6 +225,8 @@ protected:
     void addKeywordHelp(const QString& keyword) const;
 
 private:
+    // isFilename, with the name as read in name when given.
+    RetCode readFilename(QString* out, QString* name, const QString& extensions, bool read, IMark* mark) const;
     Mark& at(IMark* mark) const { return mark ? static_cast<Mark&>(*mark) : currentMark_; }
     int positionOf(const Mark& mark) const { return int(mark.position() - tokens_.cbegin()); }
     void expandMacros(const didodave::Macro& macros, const QList<Token>& in, const QStringList& inSkips, int depth,

@@ -7,6 +7,7 @@
 #include "pelmar005_64/itextoutput.h"
 #include "pelmar005_64/thing.h"
 
+#include <QHash>
 #include <QTextStream>
 
 #include <limits>
@@ -112,10 +113,48 @@ TempSymbolHolder allocateTempSymbol() {
 
 namespace {
 
+// What was written, as the messages name it, by the name of the temporary function it was
+// compiled into last.
+QHash<QString, QString> writtenAs;
+
+// The message of an error of the temporary function name, naming what was written (shown)
+// instead: "Error in SKEV function <name>: <name>:<line>: <reason>" becomes "Error in <shown>:
+// <reason>", "SKEV function <name> ran out of memory." "<Shown> ran out of memory.".
+QString namingWhatWasWritten(QString message, const QString& name, const QString& shown) {
+    for (qsizetype at = message.indexOf(name + QLatin1Char(':')); at >= 0; at = message.indexOf(name + QLatin1Char(':'), at)) {
+        qsizetype end = at + name.size() + 1;
+        while (end < message.size() && message[end].isDigit()) ++end;
+        if (end > at + name.size() + 1 && QStringView(message).mid(end, 2) == QLatin1String(": "))
+            message.remove(at, end + 2 - at);
+        else
+            at = end;
+    }
+    message.replace(QStringLiteral("SKEV function ") + name, shown);
+    message.replace(name, shown);
+    if (message.startsWith(QLatin1String("the "))) message[0] = QLatin1Char('T');
+    return message;
+}
+
+// Runs the temporary function of a bracketed expression or a typed line: an error of its own
+// names what was written, as a compile error does, rather than the function.
+void runTemporary(const ISkevSymbol* symbol) {
+    try {
+        symbol->execute();
+    } catch (const kavoro::InterruptException&) {
+        throw;
+    } catch (const Exception& e) {
+        const QString name = symbol->getName();
+        const auto written = writtenAs.constFind(name);
+        if (written == writtenAs.cend() || !e.message().contains(name)) throw;
+        throw Exception(namingWhatWasWritten(e.message(), name, *written));
+    }
+}
+
 // Compiles the lines into the temporary function name.  The interpreter's message goes out
 // once, as the line's error, and names what was written (shown) rather than the temporary
 // function it was compiled into.
 void compileTemporary(const IParse& parse, const QString& name, const QStringList& lines, const QString& shown) {
+    writtenAs.insert(name, shown);
     TempSkevIO io(const_cast<IParse&>(parse), lines);
     try {
         interpreter()->defineFunction(name, QStringList(), &io, nullptr);
@@ -231,7 +270,10 @@ const ISkevParam* symbolValue(const IParse& parse, const ISkevSymbol* symbol, IM
     QStringList own = skip ? *skip : parse.getSkipList();
     if (symbol->isFunction()) {
         getSymbolArguments(parse, symbol, mark, text, &own);
-        symbol->execute();
+        if (symbol->getName().startsWith(tempSymbolPrefix))
+            runTemporary(symbol);
+        else
+            symbol->execute();
     }
     const ISkevParam* value = symbol->getValue();
     if (value && value->isPoint() && parse.isToken(mark)) {
@@ -359,7 +401,7 @@ void skevInlineCommand(const QString& line, const IParse& parse) {
     const QString text = asWritten ? line : QStringLiteral("%1 = %2").arg(t.symbol()->getName(), line);
     compileTemporary(parse, t.symbol()->getName(), {text, QStringLiteral("end")},
                      QStringLiteral("the SKEV line %1").arg(line.trimmed()));
-    t.symbol()->execute();
+    runTemporary(t.symbol());
 }
 
 // --- ParseSkev ---

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "linkracer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include <csignal>
 #include <functional>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <pty.h>
@@ -552,10 +555,16 @@ TEST_F(ConsoleSlowTest, ChecksThatWouldProveNothingFailWithTheirReason) {
     const QString reference = path("reference.csv");
     const QString withListing = "Error comparing files " + listing + " and " + reference + ": ";
     const Case cases[] = {
+        // An expected value or tolerance that is no finite number would pass everything or nothing.
         {"NaN expected", {"-test", test}, "1 5e-5 nan 0\n", {}, 7,
-         "*** Fail to compare. History record id = 1, Time 5e-05, Expected Value nan, Tol 0, Value 0"},
+         "*** Test file " + test + " has a invalid format. The expected value 'nan' of line 1 is not a finite number."},
         {"NaN tolerance", {"-test", test}, "1 5e-5 5 nan\n", {}, 7,
-         "*** Fail to compare. History record id = 1, Time 5e-05, Expected Value 5, Tol nan, Value 0"},
+         "*** Test file " + test + " has a invalid format. The tolerance 'nan' of line 1 is not a finite number."},
+        {"an infinite tolerance", {"-test", test}, "1 1e-4 0 inf\n", {}, 7,
+         "*** Test file " + test + " has a invalid format. The tolerance 'inf' of line 1 is not a finite number."},
+        {"an infinite expected value", {"-test", test}, "1 1e-4 -inf 1\n", {}, 7,
+         "*** Test file " + test + " has a invalid format. The expected value '-inf' of line 1 is not a finite "
+                                   "number."},
         {"a word for the value", {"-test", test}, "; c\n1 1e-4 abc 0\n", {}, 7,
          "*** Test file " + test + " has a invalid format. The expected value 'abc' of line 2 is no number."},
         {"an index beyond 32 bits", {"-test", test}, "4294967297 1e-4 0 0\n", {}, 7,
@@ -2206,12 +2215,14 @@ Outcome runReportingEachProcess(int processes, const QStringList& arguments, int
 }
 
 // A division whose boxes are too thin for the springs ends every process with status 6 and one
-// message of process 0: why, the boxes against the lattice spacing, and what to ask for.  Thin
-// boxes are refused before anything is built (the radial example at 40 cm cut into boxes of
-// 19 and 15 cm, as 16 and 20 processes along z cut it, and a calibration test, which is
-// handed out); a division that passes that check and still cannot cut the model ends so too,
-// after the build (on every process, or on process 0 for the hand-out).  Boxes of 21 cm (as 14
-// processes cut the block) and the automatic division run.
+// message of process 0: why, the boxes against the lattice spacing, and what to ask for.  Boxes
+// no thicker than half the lattice spacing are refused before anything is built (the radial
+// example at 40 cm cut into boxes of 19 and 15 cm along z, or made 1.2 m wide and cut into 6 or
+// 7 boxes of 20 and 17 cm along y, and a calibration test, which is handed out); a division
+// that passes that check and still cannot cut the model ends so too, after the build (on every
+// process, or on process 0 for the hand-out), and asks for boxes thicker than a third of what
+// its longest spring spans.  Every count a message asks for runs, as do the boxes of 21 cm that
+// 7 processes cut the 1.5 m block into and the automatic division.
 TEST_F(ConsoleMpiTest, AModelThatCannotBeDecomposedEndsEveryProcessWithStatusSix) {
     const auto radial40 = [](const char* width, const char* height) {
         QByteArray bytes = withItem(radialExample(), "model resolution (cm)", "15", "40");
@@ -2228,52 +2239,77 @@ TEST_F(ConsoleMpiTest, AModelThatCannotBeDecomposedEndsEveryProcessWithStatusSix
         QByteArray dataset;
         QStringList division;
         const char* boxes;
+        QStringList runs;  // the division the message asks for, which runs
     } cases[] = {
         {"boxes of 19 cm built on every process", radial40("3", "1.5"), {"1", "1", "8"},
-         "-doms 1 1 8 makes boxes 0.188 m thick along z, less than half the lattice spacing of 0.4 m, and its "
+         "-doms 1 1 8 makes boxes 0.188 m thick along z, no more than half the lattice spacing of 0.4 m, and its "
          "springs would cross more boxes than a process exchanges with. Ask for at most 7 boxes along z with -doms, "
-         "or leave -doms out to have the model divided by its extent."},
+         "or leave -doms out to have the model divided by its extent.",
+         {"1", "1", "7"}},
         {"boxes of 15 cm built on every process", radial40("3", "1.2"), {"1", "1", "8"},
-         "-doms 1 1 8 makes boxes 0.15 m thick along z, less than half the lattice spacing of 0.4 m"},
+         "-doms 1 1 8 makes boxes 0.15 m thick along z, no more than half the lattice spacing of 0.4 m", {}},
+        {"boxes of exactly half the spacing", radial40("1.2", "3"), {"1", "6", "1"},
+         "-doms 1 6 1 makes boxes 0.2 m thick along y, no more than half the lattice spacing of 0.4 m, and its "
+         "springs would cross more boxes than a process exchanges with. Ask for at most 5 boxes along y with -doms",
+         {"1", "5", "1"}},
+        {"boxes of 17 cm", radial40("1.2", "3"), {"1", "7", "1"},
+         "-doms 1 7 1 makes boxes 0.171 m thick along y, no more than half the lattice spacing of 0.4 m, and its "
+         "springs would cross more boxes than a process exchanges with. Ask for at most 5 boxes along y with -doms",
+         {}},
         {"a calibration test handed out", press("1", "0.35"), {"1", "1", "8"},
-         "-doms 1 1 8 makes boxes 0.0437 m thick along z, less than half the lattice spacing of 0.1 m"},
-        {"a cut on every process that fails", radial40("0.8", "0.8"), {"1", "4", "2"},
+         "-doms 1 1 8 makes boxes 0.0437 m thick along z, no more than half the lattice spacing of 0.1 m", {}},
+        {"a cut on every process that fails", radial40("1.212", "3"), {"1", "6", "1"},
+         "a spring crosses more boxes than a process exchanges with (ambiguous intersection case 1). -doms 1 6 1 "
+         "makes boxes 0.202 m thick along y against a lattice spacing of 0.4 m. Ask for at most 5 boxes along y with "
+         "-doms (its longest spring spans ",
+         {"1", "5", "1"}},
+        {"a hand-out that fails", press("0.202", "0.6"), {"1", "4", "2"},
          "a spring crosses more boxes than a process exchanges with (ambiguous intersection case 1). -doms 1 4 2 "
-         "makes boxes 0.2 m thick along y against a lattice spacing of 0.4 m. Ask for at most 1 box along y with "
-         "-doms (boxes of twice the spacing hold every spring), or leave -doms out to have the model divided by "
-         "its extent."},
-        {"a hand-out that fails", press("0.2", "0.6"), {"1", "4", "2"},
-         "a spring crosses more boxes than a process exchanges with (ambiguous intersection case 1). -doms 1 4 2 "
-         "makes boxes 0.05 m thick along y against a lattice spacing of 0.1 m."},
+         "makes boxes 0.0505 m thick along y against a lattice spacing of 0.1 m.",
+         {}},
+    };
+    const auto freshFolder = [&] {
+        QDir(folder.path()).removeRecursively();
+        return QDir().mkpath(folder.path());
+    };
+    const auto processesOf = [](const QStringList& division) {
+        int n = 1;
+        for (const QString& count : division) n *= count.toInt();
+        return n;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(folder.path()).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        ASSERT_TRUE(freshFolder());
         const QString file = dataset(c.dataset, "model.xml");
-        const Outcome o =
-            runReportingEachProcess(8, QStringList{"-in", file, "-procs", "1", "-doms"} + c.division, 60000);
+        const int processes = processesOf(c.division);
+        const Outcome o = runReportingEachProcess(processes, QStringList{"-in", file, "-procs", "1", "-doms"} + c.division,
+                                                  60000);
         ASSERT_TRUE(o.finished) << "a process was left waiting";
-        EXPECT_EQ(o.err.count("process exit status 6"), 8) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_EQ(o.err.count("process exit status 6"), processes) << o.out.toStdString() << o.err.toStdString();
         const QStringList errors = o.err.split('\n').filter(QRegularExpression("^\\*\\*\\* "));
         ASSERT_EQ(errors.size(), 1) << o.err.toStdString();
-        EXPECT_TRUE(errors.front().startsWith("*** The model cannot be decomposed over the 8 MPI processes: "))
+        EXPECT_TRUE(errors.front().startsWith(
+            QStringLiteral("*** The model cannot be decomposed over the %1 MPI processes: ").arg(processes)))
             << errors.front().toStdString();
         EXPECT_TRUE(errors.front().contains(c.boxes)) << errors.front().toStdString();
         EXPECT_FALSE(o.out.contains("Simulation completed")) << o.out.toStdString();
         EXPECT_EQ(filesInFolder(), QStringList{"model.xml"});
+        if (c.runs.isEmpty()) continue;
+        ASSERT_TRUE(freshFolder());
+        const QString again = dataset(c.dataset, "model.xml");
+        const Outcome asked =
+            runOnProcesses(processesOf(c.runs), QStringList{"-in", again, "-procs", "1", "-doms"} + c.runs);
+        ASSERT_TRUE(asked.finished);
+        EXPECT_EQ(asked.status, 0) << c.runs.join(' ').toStdString() << asked.out.toStdString() << asked.err.toStdString();
+        EXPECT_TRUE(asked.out.contains("Simulation completed")) << asked.out.toStdString();
     }
 
-    for (const QStringList& division : {QStringList{"-doms", "1", "1", "7"}, QStringList{}}) {
-        SCOPED_TRACE(division.join(' ').toStdString());
-        QDir(folder.path()).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(folder.path()));
-        const QString file = dataset(radial40("3", "1.5"), "model.xml");
-        const Outcome o = runOnProcesses(7, QStringList{"-in", file, "-procs", "1"} + division);
-        ASSERT_TRUE(o.finished);
-        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
-        EXPECT_TRUE(o.out.contains("Simulation completed")) << o.out.toStdString();
-    }
+    ASSERT_TRUE(freshFolder());
+    const QString file = dataset(radial40("3", "1.5"), "model.xml");
+    const Outcome o = runOnProcesses(7, QStringList{"-in", file, "-procs", "1"});
+    ASSERT_TRUE(o.finished);
+    EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_TRUE(o.out.contains("Simulation completed")) << o.out.toStdString();
 }
 
 // ---- Bad input ----
@@ -2402,6 +2438,42 @@ TEST_F(ConsoleSlowTest, ResultsAreNeverWrittenThroughLinksOrOverOtherFiles) {
         const QFileInfo after(entry);
         EXPECT_TRUE(c.kind == Case::Fifo ? !after.isFile() && after.exists() : after.isSymLink()) << "left in place";
     }
+}
+
+// Another process turns the results' model state into a link to a file outside the moment the
+// program has read the results dataset for the state's fingerprint, just before the state is
+// opened: the state is refused, naming it, with the output status, or written as a file of its
+// own that the link then replaces; the file outside keeps its bytes every time.
+TEST_F(ConsoleSlowTest, TheResultsStateIsNeverWrittenThroughALinkPutInItsPlaceWhileItSaves) {
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("victim.sav");
+    ASSERT_TRUE(writeFile(victim, "precious bytes\n"));
+    const QString file = dataset(pumpingCube("1e-5"));
+    const QString state = path("cube_results.sav");
+    kavoro::LinkRacer racer(folder.path(), "cube_results.xml", IN_CLOSE_NOWRITE, "cube_results.sav", victim);
+    ASSERT_TRUE(racer.started());
+    int refused = 0;
+    for (int run = 1; run <= 10 && refused == 0; ++run) {
+        SCOPED_TRACE(run);
+        const Outcome o = runConsole({"-in", file, "-procs", "2"});
+        for (int wait = 0; wait < 1000 && racer.swaps() < run; ++wait) ::usleep(10000);
+        ASSERT_EQ(racer.swaps(), run);
+        ASSERT_EQ(readFile(victim), "precious bytes\n");
+        ASSERT_TRUE(QFileInfo(state).isSymLink() || QFileInfo(state).isFile());
+        if (o.status == 5) {
+            EXPECT_TRUE(o.err.contains(QStringLiteral("*** Model will not be saved. Failure creating file '%1'. "
+                                                      "Error: 'It is a symbolic link, and nothing is written through "
+                                                      "a link")
+                                           .arg(state)))
+                << o.err.toStdString();
+            EXPECT_TRUE(QFileInfo(state).isSymLink()) << "the link is left as it is";
+            ++refused;
+        } else {
+            EXPECT_EQ(o.status, 0) << o.err.toStdString();
+        }
+        ASSERT_TRUE(QFile::remove(state));
+    }
+    EXPECT_GT(refused, 0) << "the link never came before the state was opened";
 }
 
 // A model state of the dataset that cannot be restored ends the run with the dataset status,
@@ -2591,6 +2663,43 @@ TEST_F(ConsoleSlowTest, WorkerThreadsRefusedOnOneMpiProcessEndEveryProcess) {
             << o.err.toStdString();
         EXPECT_FALSE(o.out.contains("Reading dataset")) << "nothing ran";
         EXPECT_FALSE(QFileInfo::exists(path("cube_results.xml")));
+    }
+}
+
+// The processes of one MPI job may each run on processors of their own, and -procs is bounded by
+// each one's: a -procs that one process refuses (here the one bound to a single processor,
+// which allows four threads) ends every process with the status of a refused command line,
+// and process 0 names the one that refused it, whichever it is.
+TEST_F(ConsoleMpiTest, AThreadCountRefusedByOneMpiProcessEndsEveryProcessAndIsNamed) {
+    const QString file = dataset(pumpingCube("1e-5"));
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mine), &mine), 0);
+    if (CPU_COUNT(&mine) < 2) GTEST_SKIP() << "one processor: no process may have more than another";
+    int first = 0;
+    while (!CPU_ISSET(first, &mine)) ++first;
+    const QString program = QStringLiteral(FRAXO_CONS_PROGRAM);
+    for (const int refused : {1, 0}) {
+        SCOPED_TRACE(refused);
+        QStringList ranks[2];
+        for (int rank = 0; rank < 2; ++rank) {
+            ranks[rank] = QStringList{"-np", "1"};
+            if (rank == refused) ranks[rank] << "taskset" << "-c" << QString::number(first);
+            ranks[rank] << program << "-in" << file << "-procs" << "6";
+        }
+        QProcess process;
+        startMpirun(process, QStringList{"--oversubscribe", "--bind-to", "none"} + ranks[0] + QStringList{":"} +
+                                 ranks[1]);
+        const Outcome o = outcomeOf(process, 120000, true);
+        ASSERT_TRUE(o.finished) << "the job did not end" << o.err.toStdString();
+        EXPECT_EQ(o.status, 2) << o.err.toStdString();
+        EXPECT_EQ(o.err.count(QStringLiteral("*** MPI process %1: Option -procs allows at most 4 threads (4 per "
+                                             "processor this process may run on), not '6'.")
+                                  .arg(refused)),
+                  1)
+            << o.err.toStdString();
+        EXPECT_FALSE(o.out.contains("Reading dataset")) << "nothing ran";
+        EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
     }
 }
 

@@ -290,17 +290,12 @@ private:
     // a plain file, there or to be made in a folder that exists, never through a symbolic
     // link; an open log must be able to go on in it.
     static QString logFile(Parse& parse) {
-        // The name as written, without its quotes (a script value in its place is not run
-        // here, but once, by the file name's reader below).
-        QString typed = parse.isToken() ? parse.getToken() : QString();
-        if (typed.size() >= 2) {
-            const int opens = parse.isStringCharStart(typed.front());
-            if (opens != 0 && opens == parse.isStringCharEnd(typed.back())) typed = typed.mid(1, typed.size() - 2);
-        }
+        // The name the token stands for, without its quotes: the text of a script value in its
+        // place, which the file name's reader runs once.
+        QString typed;
+        const QString file = parse.toFilename(QStringLiteral("log"), false, &typed);
         // An empty name would become the extension alone, a hidden file.
-        if (parse.isToken() && !parse.isHelp() && typed.trimmed().isEmpty())
-            throw kavoro::Exception(QStringLiteral("The log file's name is empty."));
-        const QString file = parse.toFilename(QStringLiteral("log"), false);
+        if (typed.trimmed().isEmpty()) throw kavoro::Exception(QStringLiteral("The log file's name is empty."));
         noMore(parse);
         // The file the name stands for, before the extension was added to it (a folder's
         // name, such as ".", a pipe's or a device's), and the file the log would go to.

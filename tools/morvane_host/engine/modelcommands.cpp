@@ -104,8 +104,7 @@ class SolveCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
-        model().processes().setAllTargetSolveLimits(parse);
-        noMore(parse);
+        model().processes().setAllTargetSolveLimits(parse, [&parse] { noMore(parse); });
         for (const QString& message : model().solve(parse.getTerm(), parse.getStack())) parse.information(message);
     }
 };
@@ -129,7 +128,7 @@ public:
         case 1: readingWhileSetting([&] { list.processConfigureCommand(parse); }); break;
         case 2: readingWhileSetting([&] { list.processEnergyCommand(parse); }); break;
         case 3: readingWhileSetting([&] { list.processTimestepCommand(parse); }); break;
-        case 4: list.setAllTargetSolveLimits(parse); break;
+        case 4: list.setAllTargetSolveLimits(parse, [&parse] { noMore(parse); }); break;
         case 5: list.outputAllTargetSolveLimits(parse.getTerm()); break;
         case 6: use(list, parse); break;
         }

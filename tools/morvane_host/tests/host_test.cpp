@@ -701,6 +701,31 @@ TEST_F(HostTest, ARestoredStateSavesToTheSameBytes) {
     }
 }
 
+// The solve limits travel with the model state: a state saved with limits, restored in a new
+// host, lists them and a solve stops at them.  A state written before the limits were kept
+// restores as it did, without any.
+TEST_F(HostTest, TheSolveLimitsTravelWithTheModelState) {
+    const QByteArray model = "cmat modify default model linear property kn 1e4 ks 1e4\n"
+                             "piece mass 1 displacement -0.0995 radius 0.1\n"
+                             "piece mass 1 displacement 0.0995 radius 0.1\n"
+                             "process timestep fix 1e-4\n";
+    run({}, model + "process solve age 0.00095 cycle 7\nsave limits.sav\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QString out = run({}, "restore limits.sav\nprocess list\nsolve\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString() << out.toStdString();
+    EXPECT_TRUE(out.contains("Morvane> process list\nCycle limit of 7 in mechanical process.\nAge limit of 0.00095 in "
+                             "mechanical process.\nMorvane> solve\n"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("Cycle limit of 7 met in mechanical process.\nAge limit of 0.00095 met in mechanical "
+                             "process.\n"))
+        << out.toStdString();
+
+    const QString earlier = run({}, "restore state-without-solve-limits.sav\nprocess list\ncycle 2\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString() << earlier.toStdString();
+    EXPECT_TRUE(earlier.contains("Model state restored from state-without-solve-limits.sav.\n")) << earlier.toStdString();
+    EXPECT_TRUE(earlier.contains("Morvane> process list\nMorvane> cycle 2\n")) << earlier.toStdString();
+}
+
 // The geometry command's block holds the geometric sets with their nodes, edges and polygons.
 TEST_F(HostTest, TheGeometryTravelsWithTheModelState) {
     run({"geomstate.dat"});
@@ -947,10 +972,19 @@ TEST_F(HostTest, RefusedSkevValuesGiveTheirMessages) {
         // A Skev value's copy of a text counts against the scripts' memory.
         {"skev x = string.rep('a', 1e8)",
          "The SKEV scripts' memory limit of 256 MB cannot hold a text of 200000000 bytes.\n"},
+        // An error raised while a bracketed expression or a typed line runs names what was
+        // written, as its compile error does, not the function it was compiled into.
+        {"probe int 0 10 [1 + nil]",
+         "\nError in the SKEV expression [1 + nil]: attempt to perform arithmetic on a nil value\n"},
+        {"probe int 0 10 [string.rep('ab', 2^27)]",
+         "\nThe SKEV expression [string.rep('ab', 2^27)] ran out of memory.\n"},
+        {"probe int 0 10 [f(x, s)]", "\nError in SKEV function f: f:1: attempt to add a 'number' with a 'string'\n"},
+        {"skev x = 1 + nil", "\nError in the SKEV line x = 1 + nil: attempt to perform arithmetic on a nil value\n"},
     };
     for (const Case& c : cases) {
         const QString out = run({}, "set echo off\n" + setup + c.line + "\n");
         EXPECT_TRUE(out.contains(QString::fromUtf8(c.message))) << c.line << "\n" << out.toStdString();
+        EXPECT_FALSE(out.contains("KavoroTempSymbol")) << c.line << "\n" << out.toStdString();
         EXPECT_TRUE(out.contains("While processing line 10 of keyboard.\n")) << c.line << "\n" << out.toStdString();
         EXPECT_EQ(exitCode, 1) << c.line;
     }
@@ -1032,6 +1066,11 @@ TEST_F(HostTest, RefusedModuleLinesChangeNothing) {
         {"process timestep fix 1e-3 zz", "Unused extra parameter 5 (zz) found on command line.\n"},
         {"process configure thermal zz", "Unused extra parameter 4 (zz) found on command line.\n"},
         {"process use thermal on zz", "Unused extra parameter 5 (zz) found on command line.\n"},
+        // The solve limits of a line are read whole before any is set.
+        {"process solve age 9 cycle 3 bogus", "Unused extra parameter 7 (bogus) found on command line.\n"},
+        {"solve age 11 cycle 2 bogus", "Unused extra parameter 6 (bogus) found on command line.\n"},
+        {"process solve age [1+1] bogus", "Unused extra parameter 5 (bogus) found on command line.\n"},
+        {"process solve mechanical cycle 4 zz", "Unused extra parameter 6 (zz) found on command line.\n"},
         // A script value of a refused line leaves nothing: neither what its function did nor
         // the function its expression was compiled into.
         {"title [bump] extra", "Unused extra parameter 3 (extra) found on command line.\n"},
@@ -1059,8 +1098,11 @@ TEST_F(HostTest, RefusedModuleLinesChangeNothing) {
     // are as they were (safe conversion off: "k" is read as the symbol; automatic creation on:
     // a new global can be made), and the log's header shows no customer title.
     const QString out = run({}, input + "group list\ngeometry list\nskev print(n)\nskev fresh = 1\ntitle k\n"
-                                        "set logfile final.log\nset log on\nset log off\n");
-    EXPECT_TRUE(out.contains("Morvane> skev print(n)\n0\nMorvane> skev fresh = 1\nMorvane> title k\n")) << out.toStdString();
+                                        "process list\nset logfile final.log\nset log on\nset log off\n");
+    // No solve limit of a refused line was set.
+    EXPECT_TRUE(out.contains("Morvane> skev print(n)\n0\nMorvane> skev fresh = 1\nMorvane> title k\n"
+                             "Morvane> process list\nMorvane> set logfile final.log\n"))
+        << out.toStdString();
     EXPECT_TRUE(readAll(dir.filePath("final.log")).contains("\n* \n* \n* Job Title: 3\n"))
         << readAll(dir.filePath("final.log")).toStdString();
     n = 0;
@@ -1258,6 +1300,11 @@ TEST_F(HostTest, TheLogGoesOnlyToAPlainFileOfItsName) {
         {"set logfile folder", "<dir>/folder is no regular file: the log is not written there."},
         {"set logfile ''", "The log file's name is empty."},
         {"set logfile nowhere/run", "The folder of <dir>/nowhere/run.log does not exist."},
+        // The name a script value stands for is checked as a typed name is.
+        {"set logfile ['.']", "<dir>/. is no regular file: the log is not written there."},
+        {"set logfile ['folder']", "<dir>/folder is no regular file: the log is not written there."},
+        {"set logfile ['']", "The log file's name is empty."},
+        {"set logfile ['/dev/full']", "/dev/full is no regular file: the log is not written there."},
     };
     QByteArray input = "set logfile run.log\nset log on\n";
     for (const Case& c : cases) input += QByteArray(c.line) + "\n";
@@ -1271,6 +1318,7 @@ TEST_F(HostTest, TheLogGoesOnlyToAPlainFileOfItsName) {
     EXPECT_EQ(readAll(dir.filePath("kept.txt")), "kept\n");
     for (const char* made : {"..log", "folder.log", ".log", "folder/.log"})
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(made))) << made;
+    EXPECT_FALSE(QFileInfo::exists("/dev/full.log"));
     const QString log = QString::fromUtf8(readAll(dir.filePath("run.log")));
     EXPECT_TRUE(log.contains("Morvane> hello after\n")) << log.toStdString();
     EXPECT_EQ(log.count("* Logging started at "), 1) << log.toStdString();
@@ -1474,6 +1522,7 @@ TEST_F(HostTest, NoReaderWaitsOnANamedPipe) {
         // A pipe, and a pipe whose name the log's extension would be added to.
         {"set logfile pipe.log", "<dir>/pipe.log is no regular file: the log is not written there."},
         {"set logfile pipe", "<dir>/pipe is no regular file: the log is not written there."},
+        {"set logfile ['pipe']", "<dir>/pipe is no regular file: the log is not written there."},
     };
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
     QByteArray input;

@@ -1,0 +1,183 @@
+#include "kernel/foldersavefile.h"
+
+#include "kernel/temporaryfiles.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace voduzavavedur {
+
+namespace {
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+} // namespace
+
+FolderSaveFile::FolderSaveFile(const QString& path) : path_(path) {
+    const QFileInfo info(path);
+    folder_ = info.absolutePath();
+    name_ = QFile::encodeName(info.fileName());
+}
+
+FolderSaveFile::~FolderSaveFile() { cancel(); }
+
+void FolderSaveFile::fail(const QString& why) { error_ = why; }
+
+bool FolderSaveFile::openFolder() {
+    if (name_.isEmpty() || name_ == "." || name_ == ".." || name_.contains('\0')) {
+        fail(QStringLiteral("It names no file"));
+        return false;
+    }
+    folderDescriptor_ = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor_ < 0) {
+        fail(QStringLiteral("Its folder %1 cannot be opened: %2").arg(folder_, systemError(errno)));
+        return false;
+    }
+    return true;
+}
+
+void FolderSaveFile::closeFolder() {
+    if (folderDescriptor_ >= 0) ::close(folderDescriptor_);
+    folderDescriptor_ = -1;
+}
+
+QString FolderSaveFile::targetRefusal(unsigned* permissions) const {
+    struct stat st {};
+    if (::fstatat(folderDescriptor_, name_.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return {};
+        return systemError(errno);
+    }
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("It is a symbolic link, and nothing is written through a link");
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("It exists and is not a regular file; it is left as it is");
+    if (permissions != nullptr) *permissions = st.st_mode & 07777;
+    return {};
+}
+
+bool FolderSaveFile::open(QIODevice::OpenMode mode) {
+    cancel();
+    error_.clear();
+    inPlace_ = false;
+    if (!openFolder()) return false;
+    unsigned permissions = 0;
+    if (const QString refusal = targetRefusal(&permissions); !refusal.isEmpty()) {
+        fail(refusal);
+        closeFolder();
+        return false;
+    }
+    int descriptor = -1;
+    int code = 0;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary_ = name_ + '.' + QByteArray::number(QRandomGenerator::global()->bounded(1u << 30), 36);
+        // Noted before it is made, so that a signal that ends the program while it exists
+        // removes it too; a name taken already is forgotten again at once.
+        const QString noted = folder_ + QLatin1Char('/') + QFile::decodeName(temporary_);
+        temporaryfiles::add(noted);
+        descriptor = ::openat(folderDescriptor_, temporary_.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        code = errno;
+        if (descriptor >= 0) break;
+        temporaryfiles::forget(noted);
+        if (code != EEXIST) break;
+    }
+    if (descriptor < 0) {
+        fail(QStringLiteral("No file can be made in its folder %1: %2").arg(folder_, systemError(code)));
+        temporary_.clear();
+        closeFolder();
+        return false;
+    }
+    // The file that replaces another keeps its permissions.
+    if (permissions != 0) ::fchmod(descriptor, permissions);
+    return adopt(descriptor, mode);
+}
+
+bool FolderSaveFile::openInPlace(QIODevice::OpenMode mode) {
+    cancel();
+    error_.clear();
+    inPlace_ = true;
+    if (!openFolder()) return false;
+    if (const QString refusal = targetRefusal(); !refusal.isEmpty()) {
+        fail(refusal);
+        closeFolder();
+        return false;
+    }
+    // Not truncated before it is known to be a regular file; a FIFO put in its place since
+    // the check is not waited on.
+    const int descriptor = ::openat(folderDescriptor_, name_.constData(),
+                                    O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st {};
+    if (descriptor < 0 || ::fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(descriptor, 0) != 0 ||
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int code = errno;
+        fail(descriptor >= 0 && !S_ISREG(st.st_mode)
+                 ? QStringLiteral("It exists and is not a regular file; it is left as it is")
+                 : code == ELOOP ? QStringLiteral("It is a symbolic link, and nothing is written through a link")
+                                 : systemError(code));
+        if (descriptor >= 0) ::close(descriptor);
+        closeFolder();
+        return false;
+    }
+    return adopt(descriptor, mode);
+}
+
+bool FolderSaveFile::adopt(int descriptor, QIODevice::OpenMode mode) {
+    if (file_.open(descriptor, mode | QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return true;
+    ::close(descriptor);
+    fail(file_.errorString());
+    cancel();
+    return false;
+}
+
+bool FolderSaveFile::commit() {
+    if (!file_.isOpen()) {
+        if (error_.isEmpty()) fail(QStringLiteral("The file is not open"));
+        cancel();
+        return false;
+    }
+    const bool flushed = file_.flush() && file_.error() == QFileDevice::NoError;
+    const bool synced = flushed && ::fsync(file_.handle()) == 0;
+    const int code = errno;
+    if (!flushed) fail(file_.errorString());
+    else if (!synced) fail(systemError(code));
+    file_.close();
+    if (!flushed || !synced) {
+        cancel();
+        return false;
+    }
+    if (inPlace_) {
+        closeFolder();
+        return true;
+    }
+    // The target as it is now: a link or anything else put there meanwhile is left alone.
+    if (const QString refusal = targetRefusal(); !refusal.isEmpty()) {
+        fail(refusal);
+        cancel();
+        return false;
+    }
+    if (::renameat(folderDescriptor_, temporary_.constData(), folderDescriptor_, name_.constData()) != 0) {
+        fail(systemError(errno));
+        cancel();
+        return false;
+    }
+    temporaryfiles::forget(folder_ + QLatin1Char('/') + QFile::decodeName(temporary_));
+    temporary_.clear();
+    closeFolder();
+    return true;
+}
+
+void FolderSaveFile::cancel() {
+    if (file_.isOpen()) file_.close();
+    if (!temporary_.isEmpty() && folderDescriptor_ >= 0) {
+        ::unlinkat(folderDescriptor_, temporary_.constData(), 0);
+        temporaryfiles::forget(folder_ + QLatin1Char('/') + QFile::decodeName(temporary_));
+    }
+    temporary_.clear();
+    closeFolder();
+}
+
+} // namespace voduzavavedur

@@ -1,0 +1,70 @@
+#pragma once
+// A file written whole into its folder, never through a symbolic link.
+//
+// The folder is opened once and every step works on its descriptor: the bytes go to a
+// temporary file made in the folder (created anew, never through a link), and only a commit
+// puts it in the target's place, by a rename on that descriptor.  A rename replaces the name
+// in the folder and never follows a link, so a link that another process puts in the
+// target's place while the file is written is either found at the commit and refused, or
+// replaced by the file; what such a link points to is never written.  A target that is a
+// link, or anything but a regular file, when the file is opened or committed is refused and
+// left as it is.  An interrupted or failed write leaves the previous file in place.
+//
+// In place (openInPlace), the target itself is opened without following a link and without
+// waiting on a FIFO, and only when it is a regular file or new: for files the program removes
+// again, whose name a signal handler must know.
+
+#include <QFile>
+#include <QIODevice>
+#include <QString>
+
+namespace voduzavavedur {
+
+class FolderSaveFile {
+public:
+    explicit FolderSaveFile(const QString& path);
+    // Removes the temporary file unless it was committed.
+    ~FolderSaveFile();
+    FolderSaveFile(const FolderSaveFile&) = delete;
+    FolderSaveFile& operator=(const FolderSaveFile&) = delete;
+
+    const QString& fileName() const { return path_; }
+    // Makes the temporary file in the target's folder, open for writing in mode (WriteOnly,
+    // with Text if asked for); false, with errorString set, when the folder cannot be opened,
+    // the target is a link or no regular file, or the file cannot be made.
+    bool open(QIODevice::OpenMode mode = QIODevice::WriteOnly);
+    // Opens the target itself for writing, truncated, under the same refusals.
+    bool openInPlace(QIODevice::OpenMode mode = QIODevice::WriteOnly);
+    bool isOpen() const { return file_.isOpen(); }
+    // The open file, for streams and writers.
+    QFile& device() { return file_; }
+    // Writes everything out and puts the file in the target's place; false, with errorString
+    // set and the target left as it was, when a write failed or the target is now a link or
+    // no regular file.
+    bool commit();
+    // Drops what was written; the target is not touched.
+    void cancel();
+    // Why the last step failed, without a full stop.
+    const QString& errorString() const { return error_; }
+
+private:
+    bool openFolder();
+    // Empty when the target may be replaced: it does not exist or is a regular file.
+    QString targetRefusal(unsigned* permissions = nullptr) const;
+    void fail(const QString& why);
+    void closeFolder();
+    // Takes the open descriptor as the file to write; false, with every step undone, when it
+    // cannot.
+    bool adopt(int descriptor, QIODevice::OpenMode mode);
+
+    QString path_;
+    QString folder_;
+    QByteArray name_;       // the target's name in the folder, 8-bit
+    QByteArray temporary_;  // the temporary file's name in the folder; empty when there is none
+    int folderDescriptor_ = -1;
+    bool inPlace_ = false;
+    QFile file_;
+    QString error_;
+};
+
+} // namespace voduzavavedur
