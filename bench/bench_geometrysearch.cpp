@@ -15,7 +15,7 @@
 #include "geometry/geometry.h"
 #include "geometry/polygonshape.h"
 #include "range/grouplist.h"
-#include "range/irangelist.h"
+#include "range/range.h"
 
 #include <benchmark/benchmark.h>
 
@@ -216,14 +216,10 @@ private:
     DVect at_;
 };
 
-class Everything : public kavoro3d::IRange {
+class Everything : public kavoro3d::Range {
 public:
-    QString getName() const override { return QStringLiteral("all"); }
-    bool isUnion() const override { return true; }
+    using Range::isIn;
     bool isIn(const kavoro::IThing*) const override { return true; }
-    bool isIn(const DVect&) const override { return true; }
-    bool isIn(qint64, const unsigned&) const override { return true; }
-    QStringList getCommandSwitches() const override { return {}; }
 };
 
 void projection(benchmark::State& state) {

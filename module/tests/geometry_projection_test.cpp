@@ -8,7 +8,7 @@
 #include "container/flexcontainer.h"
 #include "range/grouplist.h"
 #include "range/groupobject.h"
-#include "range/irangelist.h"
+#include "range/range.h"
 
 #include "ostrel005_64/exception.h"
 
@@ -53,15 +53,11 @@ private:
 using Probes = kavoro::Container<Probe>;
 
 // Selects the probes that the predicate accepts.
-class Selection : public kavoro3d::IRange {
+class Selection : public kavoro3d::Range {
 public:
     explicit Selection(std::function<bool(const kavoro::IThing*)> accept) : accept_(std::move(accept)) {}
-    QString getName() const override { return QStringLiteral("selection"); }
-    bool isUnion() const override { return true; }
+    using Range::isIn;
     bool isIn(const kavoro::IThing* object) const override { return accept_(object); }
-    bool isIn(const DVect&) const override { return true; }
-    bool isIn(qint64, const unsigned&) const override { return true; }
-    QStringList getCommandSwitches() const override { return {}; }
 
 private:
     std::function<bool(const kavoro::IThing*)> accept_;

@@ -10,12 +10,14 @@
 #include "range/rangeelementlist.h"
 #include "range/rangeelementreal.h"
 #include "range/rangeelementregistry.h"
+#include "range/rangelist.h"
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/statearchive.h"
 #include "pelmar005_64/thing.h"
 
 #include <QBuffer>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -679,6 +681,84 @@ TEST_F(RangeElementTest, RangeAnnouncesItsChanges) {
     events.clear();
     copy.clear();
     EXPECT_TRUE(events.isEmpty());
+}
+
+// A range control holds only the interfaces: it finds the range through the range list, edits
+// its elements by kind name and through their kind faces, and follows it by its signals.
+TEST_F(RangeElementTest, ARangeIsEditedAndFollowedThroughItsInterfaceAlone) {
+    qRegisterMetaType<kavoro3d::IRangeElement*>();
+    RangeElementRegistry registry;
+    registry.add(new IdElement);
+    kavoro3d::RangeListNamed named;
+    kavoro3d::IRangeList& list = named;
+    kavoro3d::IRange* range = list.createRange(nullptr);
+    ASSERT_TRUE(range);
+    QObject* object = range->getQObject();
+    EXPECT_EQ(qobject_cast<kavoro3d::IRange*>(object), range);
+    QSignalSpy lists(object, SIGNAL(listChanged(int)));
+    QSignalSpy names(object, SIGNAL(nameChanged(QString)));
+    QSignalSpy modes(object, SIGNAL(unionChanged(bool)));
+    QSignalSpy elements(object, SIGNAL(elementChanged(kavoro3d::IRangeElement*,int)));
+    QSignalSpy nots(object, SIGNAL(notChanged(kavoro3d::IRangeElement*,bool)));
+
+    range->addElement("Id");
+    range->addElement("Nothing");
+    range->addElement("Id");
+    ASSERT_EQ(range->getNumberOfElements(), 2);
+    EXPECT_EQ(lists.count(), 2);
+    kavoro3d::IRangeElement* first = range->getElement(0);
+    kavoro3d::IRangeElement* second = range->getElement(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(range->getElement(2));
+    auto* ids = dynamic_cast<kavoro3d::IRangeElementUIntPtr*>(first->getExtension());
+    ASSERT_TRUE(ids);
+    ids->setRange(7, 3);
+    second->setNot(true);
+    ASSERT_EQ(elements.count(), 3); // first and second bound of the first element, then the second
+    EXPECT_EQ(elements.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(elements.at(2).at(1).toInt(), 1);
+    ASSERT_EQ(nots.count(), 1);
+    EXPECT_EQ(nots.at(0).at(1).toBool(), true);
+    range->setName("r1");
+    range->setUnion(true);
+    range->setUnion(true);
+    EXPECT_EQ(names.count(), 1);
+    EXPECT_EQ(modes.count(), 1);
+    EXPECT_EQ(range->getCommandSwitches(), QStringList({"name=", "'r1'", "union", "id 3 7 ", "id 1 1 ", "not"}));
+    EXPECT_FALSE(range->recursionCheck());
+    kavoro::ThingID five(5), one(1), nine(9);
+    EXPECT_TRUE(range->isIn(&five));
+    EXPECT_FALSE(range->isIn(&one));
+    EXPECT_TRUE(range->isIn(&nine));
+
+    // Kept in the list under its name, the list's copy leads on to the next named range.
+    kavoro3d::IRange* kept = list.add(*range);
+    kavoro3d::IRange* other = range->clone();
+    other->setName("r2");
+    kavoro3d::IRange* keptOther = list.add(*other);
+    EXPECT_NE(kept, range);
+    EXPECT_EQ(kept->getNext(), keptOther);
+    EXPECT_EQ(keptOther->getNext(), nullptr);
+    EXPECT_EQ(kept->getIThing()->getID(), 1u);
+
+    // A clone is empty; assigning through the face copies the definition.
+    EXPECT_EQ(other->getNumberOfElements(), 0);
+    *other = *range;
+    EXPECT_EQ(other->getCommandSwitches(), range->getCommandSwitches());
+    EXPECT_NE(other->getElement(0), range->getElement(0));
+    other->removeElement(0);
+    other->removeElement(5);
+    EXPECT_EQ(other->getCommandSwitches(), QStringList({"name=", "'r1'", "union", "id 1 1 ", "not"}));
+    other->destroy();
+
+    lists.clear();
+    names.clear();
+    range->clear();
+    EXPECT_EQ(range->getNumberOfElements(), 0);
+    EXPECT_EQ(lists.count(), 1);
+    EXPECT_EQ(names.count(), 1);
+    EXPECT_TRUE(range->isIn(&one));
+    range->destroy();
 }
 
 TEST_F(RangeElementTest, NamedRangeRefusesAnElementThatRefersBackToIt) {

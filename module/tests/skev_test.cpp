@@ -218,6 +218,40 @@ TEST_F(SkevGlueTest, SkevParamFillsItselfOnFirstUseAndArchives) {
     EXPECT_EQ(back.get(), nullptr);
 }
 
+TEST_F(SkevGlueTest, SkevParamTakesAndGivesTheBaseLibrarysVariants) {
+    using kavoro::Variant;
+    struct Case {
+        Variant in;
+        QString kind;
+        Variant out;
+    };
+    const quint64 huge = std::numeric_limits<quint64>::max();
+    const Case cases[] = {
+        {Variant(), "Null", Variant()},
+        {Variant(true), "Boolean", Variant(true)},
+        {Variant(7), "Integer", Variant(qint64(7))},
+        {Variant(qint64(1) << 40), "Integer", Variant(qint64(1) << 40)},
+        {Variant(quint64(9)), "Integer", Variant(qint64(9))},
+        {Variant(huge), "Real", Variant(double(huge))},
+        {Variant(2.5), "Real", Variant(2.5)},
+        {Variant("abc"), "String", Variant("abc")},
+        {Variant(kavoro::DVect2(1, 2)), "Vector2", Variant(kavoro::DVect2(1, 2))},
+        {Variant(kavoro::IVect(1, 2, 3)), "Vector3", Variant(kavoro::DVect(1, 2, 3))},
+    };
+    for (const Case& c : cases) {
+        kavoro3d::SkevParam p;
+        p = 1.0; // every case replaces what the value held
+        p.makeVariant(c.in);
+        EXPECT_EQ(p.getName(), c.kind) << c.in.toQString().toStdString();
+        EXPECT_EQ(p.toVariant(), c.out)
+            << c.in.toQString().toStdString() << " gave " << p.toVariant().toQString().toStdString();
+    }
+    // An empty wrapper makes its value first: a null one.
+    kavoro3d::SkevParam empty;
+    EXPECT_TRUE(empty.toVariant().isNull());
+    EXPECT_NE(empty.get(), nullptr);
+}
+
 TEST_F(SkevGlueTest, SkevExtraHoldsUpTo128ValuesAndArchives) {
     kavoro3d::SkevExtra extra;
     EXPECT_EQ(extra.size(), 0u);

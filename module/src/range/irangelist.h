@@ -6,26 +6,65 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtPlugin>
 
 namespace kavoro {
+class IArchive;
 class IContainer;
 class IThing;
 } // namespace kavoro
 
 namespace kavoro3d {
 
+class IRangeElement;
+
 class IRange {
 public:
     static constexpr unsigned type_ = 1283546003;
 
+    // The range as a model object.
+    virtual const kavoro::IThing* getIThing() const = 0;
+    virtual kavoro::IThing* getIThing() = 0;
+    // Back to a new range: intersection, no name, no elements.
+    virtual void clear() = 0;
+    // Takes the name, mode and copies of the elements of other, a range of the same class.
+    virtual IRange& operator=(const IRange& other) = 0;
+    // A new, empty range (not a copy), owned by the caller.
+    virtual IRange* clone() const = 0;
     virtual QString getName() const = 0;
+    virtual void setName(const QString& name) = 0;
     virtual bool isUnion() const = 0;
-    // Whether the object, the bare point, or the object of that id and type is in the range.
-    virtual bool isIn(const kavoro::IThing* object) const = 0;
-    virtual bool isIn(const kavoro::DVect& position) const = 0;
-    virtual bool isIn(qint64 id, const unsigned& type) const = 0;
+    virtual void setUnion(bool b) = 0;
+    virtual int getNumberOfElements() const = 0;
+    // The element at index, or null outside 0 .. count - 1.
+    virtual IRangeElement* getElement(int index) const = 0;
+    // Deletes one element; an index outside the list is ignored.
+    virtual void removeElement(int index) = 0;
     // The range as the words of a range phrase.
     virtual QStringList getCommandSwitches() const = 0;
+    // The next range of the list that holds this one, or null.
+    virtual const IRange* getNext() const = 0;
+    // True when an element refers, directly or through named ranges, to this range's name.
+    virtual bool recursionCheck() const = 0;
+    // Adds a new element of the registered kind of that name; nothing for an unknown kind.
+    virtual void addElement(const QString& kindName) = 0;
+    // Whether the object of that id and type, the bare point, or the object is in the range.
+    virtual bool isIn(qint64 id, const unsigned& type) const = 0;
+    virtual bool isIn(const kavoro::DVect& position) const = 0;
+    virtual bool isIn(const kavoro::IThing* object) const = 0;
+    // The range as a QObject, for connecting to the signals below.
+    virtual QObject* getQObject() = 0;
+    virtual void archive(kavoro::IArchive& archive) = 0;
+    // Deletes the range.
+    virtual void destroy() = 0;
+
+    // The range's signals: an element changed (its index), an element's not modifier changed,
+    // the number of elements, the name and the mode.
+    virtual void elementChanged(IRangeElement* elem, int index) = 0;
+    virtual void notChanged(IRangeElement* elem, bool b) = 0;
+    virtual void listChanged(int length) = 0;
+    virtual void nameChanged(const QString& name) = 0;
+    virtual void unionChanged(bool b) = 0;
 
 protected:
     virtual ~IRange() = default;
@@ -58,3 +97,5 @@ protected:
 };
 
 } // namespace kavoro3d
+
+Q_DECLARE_INTERFACE(kavoro3d::IRange, "IRange")

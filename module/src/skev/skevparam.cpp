@@ -5,6 +5,8 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iarchive.h"
 
+#include <limits>
+
 namespace kavoro3d {
 
 using kavoro::Exception;
@@ -21,6 +23,38 @@ ISkevParam* SkevParam::fill() const {
         owned_ = true;
     }
     return value_;
+}
+
+kavoro::Variant SkevParam::toVariant() const {
+    const ISkevParam* value = fill();
+    if (value->isVect2()) return kavoro::Variant(value->toDVect2());
+    if (value->isVect3()) return kavoro::Variant(value->toDVect3());
+    return kavoro::toVariant(value->toQVariant());
+}
+
+void SkevParam::makeVariant(const kavoro::Variant& v) {
+    ISkevParam* value = fill();
+    using Type = kavoro::Variant::Type;
+    switch (v.type()) {
+    case Type::Null: value->setNull(); break;
+    case Type::Bool: value->setBool(v.toBool()); break;
+    case Type::Int:
+    case Type::Long: value->setInt(v.toLong()); break;
+    case Type::ULong: {
+        const quint64 u = v.toULong();
+        if (u <= quint64(std::numeric_limits<qint64>::max()))
+            value->setInt(qint64(u));
+        else
+            value->setDouble(double(u));
+        break;
+    }
+    case Type::Double: value->setDouble(v.toDouble()); break;
+    case Type::String: value->setString(v.toQString()); break;
+    case Type::DVect2:
+    case Type::IVect2: value->setDVect2(v.toDVect2()); break;
+    case Type::DVect3:
+    case Type::IVect3: value->setDVect3(v.toDVect3()); break;
+    }
 }
 
 void SkevParam::archive(kavoro::IArchive& archive) {

@@ -4,6 +4,7 @@
 
 #include "skev/iskev.h"
 
+#include "ostrel005_64/variant.h"
 #include "ostrel005_64/vect.h"
 
 #include <QString>
@@ -66,6 +67,9 @@ public:
     quint64 toIndex(const unsigned& type) const { return fill()->toIndex(type); }
     unsigned toIndexType() const { return fill()->toIndexType(); }
     QVariant toQVariant() const { return fill()->toQVariant(); }
+    // The value as the base library's variant: vectors as vectors, other kinds as their
+    // QVariant gives them.
+    kavoro::Variant toVariant() const;
     quint64& getExtra() { return fill()->getExtra(); }
 
     // "Null" for an empty wrapper.
@@ -86,6 +90,9 @@ public:
     SkevParam& operator=(const kavoro::Vector3<double>& v) { return set([&](ISkevParam* p) { p->setDVect3(v); }); }
     void makeIndex(quint64 id, unsigned type) { fill()->makeIndex(id, type); }
     void makeQVariant(const QVariant& v) { fill()->setQVariant(v); }
+    // Takes the variant's content; a null variant makes the value null, vectors of integers
+    // become vectors of reals, and an unsigned number beyond the 64-bit integers a real.
+    void makeVariant(const kavoro::Variant& v);
     void setExtra(quint64 word) { fill()->setExtra(word); }
 
     // The "SkevParam" block: whether there is a value, then the value.
