@@ -66,6 +66,9 @@ void Process::setDefaults() {
 void Process::resetModel() {
     setDefaults();
     energies_.reset(true);
+    // The defaults leave the process out of use: its entries stop with it, so that none of
+    // them cycles for a process that a later switch has not put back in use.
+    onInUseChanged(inUse());
 }
 
 QList<const CycleEntry*> Process::getAllCycleEntries() const {

@@ -111,7 +111,7 @@ public:
     virtual SolveLimitMap* targetSolveLimits() const = 0;
     // Registers entry under its name (replacing one of that name); its on flag follows inUse().
     virtual void addCycleEntry(CycleEntry* entry);
-    // Every setting back to its default; the entries stay registered.
+    // Every setting back to its default; the entries stay registered and follow inUse().
     virtual void resetModel();
     virtual void archive(kavoro::IArchive& archive);
     virtual void resetTargetSolveLimits() = 0;
