@@ -170,6 +170,45 @@ TEST_F(ProcessTest, SwitchesEmitOnChangeAndEntriesFollowInUse) {
     EXPECT_EQ(m.getShortName(), "mech");
 }
 
+// Outside code finds a process's interface through the meta-object, and its setters and
+// solve limits reach the process with the process's own signals.
+TEST_F(ProcessTest, TheInterfaceFoundThroughTheMetaObjectDrivesTheProcess) {
+    ProcessThermal p;
+    QObject* object = &p;
+    kavoro3d::IProcess* face = qobject_cast<kavoro3d::IProcess*>(object);
+    ASSERT_EQ(face, static_cast<kavoro3d::IProcess*>(&p));
+    QSignalSpy given(&p, &Process::givenTimestepChanged), on(&p, &Process::onChanged),
+        active(&p, &Process::activeChanged), factor(&p, &Process::safetyFactorChanged);
+    Limiter e("e", {0.0, 1.0});
+    p.addCycleEntry(&e);
+    face->setActive(true);
+    face->setOn(true);
+    EXPECT_TRUE(e.on());
+    face->setGivenTimestep(0.25);
+    face->setDTCalcMode(1);
+    face->setSafetyFactor(2.0);
+    face->setDTCalcInt(3);
+    face->setSubstep(4);
+    face->setSlave(true);
+    face->setEnergyOn(true);
+    face->setMaxTimestep(0.5);
+    EXPECT_EQ(given.count(), 1);
+    EXPECT_EQ(on.count(), 1);
+    EXPECT_EQ(active.count(), 1);
+    EXPECT_EQ(factor.count(), 1);
+    EXPECT_EQ(face->getSafetyFactor(), 1.0);
+    EXPECT_EQ(p.computeTimestepLimits().y(), 0.25);
+    EXPECT_EQ(face->getDTCalcInt(), 3u);
+    EXPECT_EQ(face->getSubstep(), 4u);
+    EXPECT_TRUE(face->getSlave());
+    EXPECT_TRUE(p.energyOn());
+    EXPECT_EQ(face->getMaxTimestep(), 0.5);
+    command("cycle 5 age 2");
+    face->setTargetSolveLimits(parse, QString());
+    EXPECT_EQ(face->getTargetSolveLimits()->getLimit("cycle").toULongLong(), 5u);
+    EXPECT_EQ(face->getTargetSolveLimits()->getLimit("age").toDouble(), 2.0);
+}
+
 TEST_F(ProcessTest, TimestepKeywordsSetModesAndReportWhatTheyRead) {
     ProcessMechanical p;
     unsigned consumed = 7;

@@ -239,4 +239,20 @@ TEST_F(TableListTest, ARestoreReplacesTheTablesWithTheSavedOnesAndSavesTheSameBy
     EXPECT_EQ(again.bytes(), bytes);
 }
 
+TEST_F(TableListTest, ARestoreIntoAnEmptyListTagsTheListsNotice) {
+    list.lookupOrCreateWithName("a")->add(pt(1, 2));
+    kavoro::StateArchive save;
+    list.archive(save);
+    list.clear();
+    notices.notify();
+    QBuffer in;
+    in.setData(save.bytes());
+    in.open(QIODevice::ReadOnly);
+    kavoro::StateArchive restore(in);
+    // The restored tables enter without the membership hook, which would tag the notice.
+    list.archive(restore);
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_TRUE(notices.isAnyTagged());
+}
+
 } // namespace

@@ -66,6 +66,9 @@ void Process::setDefaults() {
 void Process::resetModel() {
     setDefaults();
     energies_.reset(true);
+    // The defaults leave the process out of use: its entries stop with it, so that none of
+    // them cycles for a process that a later switch has not put back in use.
+    onInUseChanged(inUse());
 }
 
 QList<const CycleEntry*> Process::getAllCycleEntries() const {
@@ -272,13 +275,13 @@ void Process::setOn(bool value) {
     if (inUse() != wasInUse) onInUseChanged(inUse());
 }
 
-void Process::setGivenTimestep(double value) {
+void Process::setGivenTimestep(const double& value) {
     if (givenTimestep_ == value) return;
     givenTimestep_ = value;
     emit givenTimestepChanged(value);
 }
 
-void Process::setMaxTimestep(double value) {
+void Process::setMaxTimestep(const double& value) {
     if (maxTimestep_ == value) return;
     maxTimestep_ = value;
     emit maxTimestepChanged(value);
@@ -296,7 +299,8 @@ void Process::setDTCalcInt(uint value) {
     emit dtCalcIntChanged(value);
 }
 
-void Process::setSafetyFactor(double value) {
+void Process::setSafetyFactor(const double& given) {
+    double value = given;
     // A NaN fails the first test and becomes 1.
     if (!(value < 1.0)) value = 1.0;
     if (value < eps_) value = eps_;

@@ -43,6 +43,19 @@ public:
     virtual QStringList getAllProperties() const = 0;
     // Invalid for a name that is no property.
     virtual QVariant getProperty(const QString& name) const = 0;
+    // Reads the value of keyword, or with an empty keyword a run of keyword and value pairs.
+    virtual void setTargetSolveLimits(const kavoro::IParse& parse, const QString& keyword) = 0;
+    // The setters announce a changed value through the process's signal of the same name.
+    virtual void setSlave(bool value) = 0;
+    virtual void setActive(bool value) = 0;
+    virtual void setOn(bool value) = 0;
+    virtual void setGivenTimestep(const double& value) = 0;
+    virtual void setMaxTimestep(const double& value) = 0;
+    virtual void setDTCalcMode(unsigned value) = 0;
+    virtual void setDTCalcInt(unsigned value) = 0;
+    virtual void setSafetyFactor(const double& value) = 0;
+    virtual void setEnergyOn(bool value) = 0;
+    virtual void setSubstep(unsigned value) = 0;
     // True when the property took the value.
     virtual bool setProperty(const QString& name, const QVariant& value) = 0;
 
@@ -52,6 +65,8 @@ protected:
 
 } // namespace kavoro3d
 
+Q_DECLARE_INTERFACE(kavoro3d::IProcess, "IProcess")
+
 namespace didodave {
 
 using kavoro3d::CycleEntry;
@@ -60,6 +75,7 @@ using kavoro3d::SolveLimitMap;
 
 class Process : public QObject, public kavoro3d::IProcess {
     Q_OBJECT
+    Q_INTERFACES(kavoro3d::IProcess)
 public:
     // Version 1 holds the target solve limits.
     static const unsigned version_ = 1;
@@ -111,7 +127,7 @@ public:
     virtual SolveLimitMap* targetSolveLimits() const = 0;
     // Registers entry under its name (replacing one of that name); its on flag follows inUse().
     virtual void addCycleEntry(CycleEntry* entry);
-    // Every setting back to its default; the entries stay registered.
+    // Every setting back to its default; the entries stay registered and follow inUse().
     virtual void resetModel();
     virtual void archive(kavoro::IArchive& archive);
     virtual void resetTargetSolveLimits() = 0;
@@ -145,7 +161,6 @@ public:
     virtual void updateEnergies();
     // Applies keyword, or with an empty keyword every timestep keyword the parser offers.
     bool setTimestepKeyword(const kavoro::IParse& parse, unsigned* consumed, const QString& keyword);
-    virtual void setTargetSolveLimits(const kavoro::IParse& parse, const QString& keyword) = 0;
 
     CycleEntry* getCycleEntry(const QString& name) { return cycleEntries_.value(name, nullptr); }
     const CycleEntry* getCycleEntry(const QString& name) const { return cycleEntries_.value(name, nullptr); }
@@ -173,17 +188,17 @@ public slots:
     // A latch: once configured, every further call does nothing.  Raises Exception when
     // asked to configure off a process that is not configured.
     void setConfigured(bool value);
-    void setSlave(bool value);
-    void setActive(bool value);
-    void setOn(bool value);
-    void setGivenTimestep(double value);
-    void setMaxTimestep(double value);
-    void setDTCalcMode(uint value);
-    void setDTCalcInt(uint value);
+    void setSlave(bool value) override;
+    void setActive(bool value) override;
+    void setOn(bool value) override;
+    void setGivenTimestep(const double& value) override;
+    void setMaxTimestep(const double& value) override;
+    void setDTCalcMode(uint value) override;
+    void setDTCalcInt(uint value) override;
     // Kept within [eps_, 1].
-    void setSafetyFactor(double value);
-    void setEnergyOn(bool value);
-    void setSubstep(uint value);
+    void setSafetyFactor(const double& value) override;
+    void setEnergyOn(bool value) override;
+    void setSubstep(uint value) override;
     bool setProperty(const QString& name, const QVariant& value) override;
 
 private slots:

@@ -76,6 +76,8 @@ void TableList::removed(Table* table) {
 void TableList::archive(kavoro::IArchive& archive) {
     archive.version(0, "TableList");
     Container<Table>::archive(archive);
+    // A restore inserts its tables without the membership hook: the list announces them.
+    if (archive.isRestore()) NoticeManager::instance().tag(notice_);
 }
 
 } // namespace kavoro3d
