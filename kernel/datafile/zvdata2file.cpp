@@ -236,7 +236,7 @@ void ZvData2File::setElementText(const QDomNode& node, const QString& text) {
 }
 
 void ZvData2File::setElementText(const QDomNode& node, const std::string& text) {
-    setElementText(node, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    setElementText(node, textOf(text));
 }
 
 QString ZvData2File::doubleText(double value) {

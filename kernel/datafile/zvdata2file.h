@@ -103,6 +103,9 @@ private:
     // The number form of the file: "%1" in format 'e' with nine decimals, or sixteen where
     // nine would not read back as the same double.
     static QString doubleText(double value);
+    // The model's 8-bit texts as characters: UTF-8, the form the dialogs and the reader give
+    // them (QString::toStdString); bytes that are no UTF-8 are read as Latin-1.
+    static QString textOf(const std::string& bytes);
     void setElementText(const QDomNode& node, const QString& text);
     void setElementText(const QDomNode& node, const std::string& text);
     void setElementDouble(const QDomNode& node, const double& value);
