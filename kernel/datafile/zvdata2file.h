@@ -86,6 +86,10 @@ private:
     // The attribute "name" of an element; empty for other nodes.
     static QString nameOf(const QDomNode& node);
     static bool hasChildNamed(const QDomNode& parent, const QString& name);
+    // Why the texts and names below node cannot stand in an XML file: the place (the names of
+    // the tables, pages, groups and items down to it) and the first character that XML cannot
+    // hold; empty when all can.
+    static QString unwritableText(const QDomNode& node);
     // Parses the template into document_ and sets rootElement_; errors name targetName.
     bool loadTemplate(const QString& targetName);
     // Serialises document_ as UTF-8 with one blank of indentation per level and replaces the
