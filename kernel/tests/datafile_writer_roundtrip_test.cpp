@@ -1319,7 +1319,8 @@ TEST(ZvData2FileRoundTrip, WrittenDatasetReadsBackToTheSameDescription) {
 TEST(ZvData2FileRoundTrip, NamesOutsideAsciiReadBackAsTyped) {
     const auto typed = [](const char* utf8) { return QString::fromUtf8(utf8).toStdString(); };
     const std::string rockName = typed("Gr\xc3\xa8s ros\xc3\xa9");
-    const std::string fluidName = typed("Eau sal\xc3\xa9" "e");
+    // Led by U+FEFF, as a name copied from a file that begins with a byte-order mark.
+    const std::string fluidName = (QChar(0xFEFF) + QString::fromUtf8("Eau sal\xc3\xa9" "e")).toStdString();
     const std::string designName = typed("\xc3\x89troit");
     const std::string condition = typed("Tr\xc3\xa8s faible (0,01)");
     const std::string stageName = typed("\xc3\x89tape \xe2\x85\xa1");   // Roman numeral two, outside Latin-1
