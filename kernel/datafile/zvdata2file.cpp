@@ -62,6 +62,42 @@ void nameUnitsOfValues(QDomElement element, bool fieldUnits, bool inPrototype) {
         nameUnitsOfValues(child, fieldUnits, inPrototype);
 }
 
+// The first UTF-16 unit of text that XML 1.0 cannot hold (a control character other than tab
+// and the line ends, U+FFFE, U+FFFF, or half of a surrogate pair), or -1.
+int unwritableUnit(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c < 0xFFFE);
+        if (!allowed)
+            return c;
+    }
+    return -1;
+}
+
+// The first unit below parent that XML cannot hold, in a text or in an element's name (the
+// other attributes are the template's), with the element that holds it; -1 when there is none.
+int firstUnwritable(const QDomNode& parent, QDomNode& at) {
+    for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        int unit = -1;
+        if (child.isCharacterData()) {
+            unit = unwritableUnit(child.nodeValue());
+        } else if (child.isElement()) {
+            unit = unwritableUnit(child.toElement().attribute(QStringLiteral("name")));
+            if (unit < 0 && (unit = firstUnwritable(child, at)) >= 0)
+                return unit;
+        }
+        if (unit >= 0) {
+            at = child.isElement() ? child : parent;
+            return unit;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 ZvData2File::ZvData2File(ModelData* model) : model_(model) {}
@@ -78,6 +114,27 @@ bool ZvData2File::hasChildNamed(const QDomNode& parent, const QString& name) {
             return true;
     }
     return false;
+}
+
+QString ZvData2File::unwritableText(const QDomNode& node) {
+    // The search keeps no path: the place is put together only for a text that fails.
+    QDomNode at;
+    const int unit = firstUnwritable(node, at);
+    if (unit < 0)
+        return QString();
+    // The names down to the place; what the message cannot show becomes '?'.
+    QStringList names;
+    for (QDomNode n = at; !n.isNull() && n != node; n = n.parentNode()) {
+        if (!n.isElement() || n.nodeName() == QLatin1String("model"))
+            continue;
+        QString name = n.toElement().attribute(QStringLiteral("name"));
+        for (int u = unwritableUnit(name); u >= 0; u = unwritableUnit(name))
+            name.replace(QChar(char16_t(u)), QLatin1Char('?'));
+        if (!name.isEmpty())
+            names.prepend(name);
+    }
+    return QStringLiteral("The text of '%1' holds the character U+%2, which a data file cannot hold.")
+        .arg(names.join(QLatin1Char('/')), QString::number(unit, 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
 QString ZvData2File::templatePath() const {
@@ -158,6 +215,11 @@ bool ZvData2File::writeBd(QFile* file, BatchSimulation& batch, ParametricStudyDa
     if (study != nullptr && !writeStudyPages(*study))
         return false;
     nameUnitsOfValues(modelElement_.toElement(), model_->useFieldUnits, false);
+    // A file that the reader would refuse must not take the place of the dataset.
+    if (const QString why = unwritableText(document_); !why.isEmpty()) {
+        errorText_ = QStringLiteral("Cannot write file %1:\n%2").arg(fileName_, why);
+        return false;
+    }
     return saveDocument(fileName_);
 }
 
@@ -240,7 +302,7 @@ void ZvData2File::setElementText(const QDomNode& node, const QString& text) {
 }
 
 void ZvData2File::setElementText(const QDomNode& node, const std::string& text) {
-    setElementText(node, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    setElementText(node, textOf(text));
 }
 
 QString ZvData2File::doubleText(double value) {

@@ -86,6 +86,10 @@ private:
     // The attribute "name" of an element; empty for other nodes.
     static QString nameOf(const QDomNode& node);
     static bool hasChildNamed(const QDomNode& parent, const QString& name);
+    // Why the texts and names below node cannot stand in an XML file: the place (the names of
+    // the tables, pages, groups and items down to it) and the first character that XML cannot
+    // hold; empty when all can.
+    static QString unwritableText(const QDomNode& node);
     // Parses the template into document_ and sets rootElement_; errors name targetName.
     bool loadTemplate(const QString& targetName);
     // Serialises document_ as UTF-8 with one blank of indentation per level and replaces the
@@ -103,6 +107,9 @@ private:
     // The number form of the file: "%1" in format 'e' with nine decimals, or sixteen where
     // nine would not read back as the same double.
     static QString doubleText(double value);
+    // The model's 8-bit texts as characters: UTF-8, the form the dialogs and the reader give
+    // them (QString::toStdString); bytes that are no UTF-8 are read as Latin-1.
+    static QString textOf(const std::string& bytes);
     void setElementText(const QDomNode& node, const QString& text);
     void setElementText(const QDomNode& node, const std::string& text);
     void setElementDouble(const QDomNode& node, const double& value);

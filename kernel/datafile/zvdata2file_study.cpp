@@ -559,6 +559,10 @@ QDomElement ZvData2File::startMergeDocument(const QString& mergeFileName, const 
 }
 
 bool ZvData2File::saveMergeDocument(const QString& mergeFileName) {
+    if (const QString why = unwritableText(document_); !why.isEmpty()) {
+        errorText_ = QStringLiteral("Cannot write file %1:\n%2").arg(mergeFileName, why);
+        return false;
+    }
     // UTF-8, like the datasets, so that names outside Latin-1 survive.
     QSaveFile out(mergeFileName);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {

@@ -7,16 +7,13 @@
 #include "modeldata/modeldata.h"
 
 #include <QLocale>
+#include <QStringDecoder>
 
 #include <utility>
 
 namespace voduzavavedur {
 
 namespace {
-
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString yesNo(bool value) {
     return value ? QStringLiteral("yes") : QStringLiteral("no");
@@ -28,6 +25,15 @@ QString number(int value) {
 
 } // namespace
 
+QString ZvData2File::textOf(const std::string& bytes) {
+    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(view);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(view);
+}
+
 // ---- Tables ----
 
 bool ZvData2File::writeFluidTable() {
@@ -36,7 +42,7 @@ bool ZvData2File::writeFluidTable() {
         return false;
     for (const auto& [key, f] : model_->fluidProperties) {
         (void)key;
-        QDomNode group = appendGroup(table, latin1(f.name));
+        QDomNode group = appendGroup(table, textOf(f.name));
         const std::pair<const char*, const double*> numbers[] = {
             {"density", &f.density},
             {"viscosity", &f.viscosity},
@@ -73,7 +79,7 @@ bool ZvData2File::writeRockTable() {
         return false;
     for (const auto& [key, r] : model_->rockProperties) {
         (void)key;
-        QDomNode group = appendGroup(table, latin1(r.name));
+        QDomNode group = appendGroup(table, textOf(r.name));
         const std::pair<const char*, const double*> head[] = {
             {"density", &r.density},
             {"youngs modulus", &r.youngsModulus},
@@ -143,7 +149,7 @@ bool ZvData2File::writeClusterDesignTable() {
         (void)key;
         const Cluster& c = design.cluster;
         const JointSetStat& joint = design.joint;
-        QDomNode group = appendGroup(table, latin1(design.name));
+        QDomNode group = appendGroup(table, textOf(design.name));
         appendNamedItem(group, "item", QStringLiteral("shape"), number(c.shape));
         appendNamedItem(group, "item", QStringLiteral("discharge coefficient"), c.dischargeCoefficient);
         appendNamedItem(group, "item", QStringLiteral("number of perforations"), number(c.perforationCount));
@@ -154,7 +160,7 @@ bool ZvData2File::writeClusterDesignTable() {
         appendNamedItem(group, "item", QStringLiteral("radius"), c.radius);
         appendNamedItem(group, "item", QStringLiteral("install joint"), yesNo(design.installJoint));
         appendNamedItem(group, "item", QStringLiteral("joint radius factor"), design.jointRadiusFactor);
-        appendNamedItem(group, "item", QStringLiteral("description"), latin1(joint.description));
+        appendNamedItem(group, "item", QStringLiteral("description"), textOf(joint.description));
         appendNamedItem(group, "item", QStringLiteral("tensile strength"), joint.tensileStrength);
         appendNamedItem(group, "item", QStringLiteral("friction"), joint.friction);
         appendNamedItem(group, "item", QStringLiteral("cohesion"), joint.cohesion);
@@ -181,7 +187,7 @@ bool ZvData2File::writeStageDesignTable() {
         return false;
     for (const StageDesign& design : model_->stageDesigns) {
         const ResolutionSpecification& r = design.resolutionDomain;
-        QDomNode group = appendGroup(table, latin1(design.name));
+        QDomNode group = appendGroup(table, textOf(design.name));
         appendNamedItem(group, "item", QStringLiteral("install variable resolution"), yesNo(design.installVariableResolution));
         appendNamedItem(group, "item", QStringLiteral("override width"), yesNo(design.overrideWidth));
         appendNamedItem(group, "item", QStringLiteral("resolution"), r.localResolution);
@@ -197,7 +203,7 @@ bool ZvData2File::writeStageDesignTable() {
         appendNamedItem(group, "item", QStringLiteral("layer dimension factor"), design.layerDimensionFactor);
         appendNamedItem(group, "item", QStringLiteral("layer resolution factor"), design.layerResolutionFactor);
         appendNamedItem(group, "item", QStringLiteral("number of clusters"), number(design.clusterCount));
-        appendNamedItem(group, "item", QStringLiteral("cluster design name"), latin1(design.clusterDesignName));
+        appendNamedItem(group, "item", QStringLiteral("cluster design name"), textOf(design.clusterDesignName));
         appendNamedItem(group, "item", QStringLiteral("spacing between clusters"), design.clusterSpacing);
     }
     return true;
@@ -287,7 +293,7 @@ bool ZvData2File::writeDistributionTable() {
         return false;
     for (const auto& entry : model_->distributions) {
         QDomElement item = document_.createElement(QStringLiteral("item"));
-        item.setAttribute(QStringLiteral("name"), QString::fromStdString(entry.second));
+        item.setAttribute(QStringLiteral("name"), textOf(entry.second));
         table.appendChild(item);
     }
     return true;
@@ -313,7 +319,7 @@ bool ZvData2File::writeJointConditionTable() {
         return false;
     for (const std::string& condition : model_->jointConditions) {
         QDomElement item = document_.createElement(QStringLiteral("item"));
-        item.setAttribute(QStringLiteral("name"), QString::fromStdString(condition));
+        item.setAttribute(QStringLiteral("name"), textOf(condition));
         table.appendChild(item);
     }
     return true;

@@ -1312,4 +1312,55 @@ TEST(ZvData2FileRoundTrip, WrittenDatasetReadsBackToTheSameDescription) {
     expectSameModel(original, reread);
 }
 
+// Names as the dialogs and the reader hold them: QString::toStdString, so UTF-8.  A save and
+// a load give every one of them back as typed, and the names that refer to each other (a
+// material to its rock, a joint set to its joint condition, a stage to its cluster design)
+// still match.
+TEST(ZvData2FileRoundTrip, NamesOutsideAsciiReadBackAsTyped) {
+    const auto typed = [](const char* utf8) { return QString::fromUtf8(utf8).toStdString(); };
+    const std::string rockName = typed("Gr\xc3\xa8s ros\xc3\xa9");
+    // Led by U+FEFF, as a name copied from a file that begins with a byte-order mark.
+    const std::string fluidName = (QChar(0xFEFF) + QString::fromUtf8("Eau sal\xc3\xa9" "e")).toStdString();
+    const std::string designName = typed("\xc3\x89troit");
+    const std::string condition = typed("Tr\xc3\xa8s faible (0,01)");
+    const std::string stageName = typed("\xc3\x89tape \xe2\x85\xa1");   // Roman numeral two, outside Latin-1
+
+    ModelData original;
+    fillModel(original);
+    RockProperty rock = original.rockProperties.begin()->second;
+    rock.name = rockName;
+    original.rockProperties[rockName] = rock;
+    original.material = rockName;
+    original.seams.front()->setMaterial(rockName);
+    FluidProperty fluid = original.fluidProperties.begin()->second;
+    fluid.name = fluidName;
+    original.fluidProperties[fluidName] = fluid;
+    original.jointConditions = {"Medium (0.50)", condition};
+    original.jointSets.front()->description = condition;
+    ClusterDesign design = original.clusterDesigns.begin()->second;
+    design.name = designName;
+    design.joint.description = condition;
+    original.clusterDesigns[designName] = design;
+    StageDesign stage = original.stageDesigns.first();
+    stage.name = stageName;
+    stage.clusterDesignName = designName;
+    original.stageDesigns[QString::fromStdString(stageName)] = stage;
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("names.xml")));
+    ZvData2File writer(&original);
+    BatchSimulation batch;
+    ASSERT_TRUE(writer.writeBd(&file, batch, nullptr)) << writer.errorString().toStdString();
+
+    ModelData reread;
+    BatchSimulation rereadBatch;
+    const DataFileReport report = loadDataFile(file.fileName(), nullptr, &reread, rereadBatch, nullptr);
+    ASSERT_FALSE(report.failed()) << report.messages().join(QLatin1Char('\n')).toStdString();
+    expectSameModel(original, reread);
+    EXPECT_EQ(reread.jointConditions, original.jointConditions);
+    EXPECT_EQ(reread.material, rockName);
+    EXPECT_EQ(reread.seams.front()->getMaterial(), rockName);
+    EXPECT_EQ(reread.jointSets.front()->description, condition);
+}
+
 }  // namespace datafile_writer_roundtrip_test

@@ -634,6 +634,20 @@ TEST_F(StudyWriterFixture, FailingMergeWriteReportsAndWritesNothing) {
                   QStringLiteral("Invalid config file. Unable to retrieve prototype node from 'Simulation Sequence\\injection Phase'."));
         EXPECT_FALSE(QFile::exists(target));
     }
+    // A sequence whose name holds a character that XML cannot hold is refused as well.
+    {
+        Param0SimSequence unit = setup.param0SimSequences()[0];
+        unit.simSequenceVect()[0].description = QStringLiteral("A\x01");
+        ZvData2File writer(&model);
+        const QString target = dir_.filePath(QStringLiteral("sequences.xml"));
+        EXPECT_FALSE(writer.createSimSequenceMergeFile(target, unit));
+        EXPECT_EQ(writer.errorString(),
+                  QStringLiteral("Cannot write file %1:\nThe text of 'pumping schedule properties for merging files/"
+                                 "simulation sequence 1/description' holds the character U+0001, which a data file "
+                                 "cannot hold.")
+                      .arg(target));
+        EXPECT_FALSE(QFile::exists(target));
+    }
 }
 
 }  // namespace datafile_writer_study_test

@@ -454,6 +454,68 @@ TEST_F(WriterFixture, FailedWriteReportsItsTextAndLeavesTheExistingDatasetUntouc
     }
 }
 
+// XML cannot hold control characters other than tab and line ends, nor U+FFFE, U+FFFF or
+// half of a surrogate pair: a dataset holding one would be saved and never load again.  Such a
+// save is refused with the place and the character, and the dataset on disk stays as it was.
+TEST_F(WriterFixture, TextsADataFileCannotHoldAreRefusedAndTheDatasetStays) {
+    struct Case {
+        const char* label;
+        std::function<void(ModelData&)> set;
+        QString where;
+        QString character;
+    };
+    const Case cases[] = {
+        {"form feed in the notes", [](ModelData& m) { m.userNotes = QStringLiteral("page one\x0cpage two"); },
+         QStringLiteral("file information page/user notes"), QStringLiteral("000C")},
+        {"escape in a rock name, a group's name",
+         [](ModelData& m) {
+             RockProperty rock;
+             rock.name = "Gr\x1bs";
+             m.rockProperties[rock.name] = rock;
+         },
+         QStringLiteral("rock/Gr?s"), QStringLiteral("001B")},
+        {"non-character in a seam's spring model",
+         [](ModelData& m) {
+             auto* seam = new Seam;
+             seam->setSpringModel(QStringLiteral("Soft") + QChar(0xFFFF));
+             m.seams.push_back(seam);
+         },
+         QStringLiteral("seams/Seam 1/spring model"), QStringLiteral("FFFF")},
+        {"half a surrogate pair in a history name",
+         [](ModelData& m) {
+             History h;
+             h.name = QStringLiteral("p") + QChar(0xD83D);
+             m.histories.push_back(h);
+         },
+         QStringLiteral("histories/history 1/name"), QStringLiteral("D83D")},
+    };
+    const QByteArray previous("previous dataset\n");
+    for (const Case& c : cases) {
+        QFile target(path("model.xml"));
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        target.write(previous);
+        target.close();
+        ModelData model;
+        c.set(model);
+        ZvData2File writer(&model);
+        BatchSimulation batch;
+        EXPECT_FALSE(writer.writeBd(&target, batch, nullptr)) << c.label;
+        EXPECT_EQ(writer.errorString(),
+                  QStringLiteral("Cannot write file %1:\nThe text of '%2' holds the character U+%3, which a data file "
+                                 "cannot hold.")
+                      .arg(target.fileName(), c.where, c.character))
+            << c.label;
+        EXPECT_EQ(readAll(target.fileName()), previous) << c.label;
+    }
+
+    // Tabs, line breaks and characters beyond the first 65536 are written and read back.
+    ModelData model;
+    model.userNotes = QString::fromUtf8("a\tb\nc \xf0\x9f\x98\x80");
+    QDomDocument doc;
+    ASSERT_TRUE(write(model, doc));
+    EXPECT_EQ(textAt(doc, {"file information page", "user notes"}), model.userNotes);
+}
+
 TEST_F(WriterFixture, JointSetsGoToTheirPagesAndSingleJointsKeepTheirOrder) {
     ModelData model;
     auto* first = new JointSetStat;
