@@ -1748,7 +1748,12 @@ QString matrixGridHeader(bool field) {
                         QStringLiteral("Flow Rate Y") + unit, QStringLiteral("Flow Rate Z") + unit});
 }
 
-void writeMatrixGridRow(QTextStream& out, const kavoro::Vector3<int>& ijk, const kavoro::DVect& f) {
+// A row of the matrix grid: the flow rates (m3/s, bbl/min in oil-field units) through the
+// block's three mid-planes, as the header names them.  The zone's matrix flow vector is per m2
+// of block face; the rates are that vector times the faces' areas.
+void writeMatrixGridRow(QTextStream& out, const kavoro::Vector3<int>& ijk, const kavoro::Cube<double>& block,
+                        const kavoro::DVect& flowPerArea) {
+    const kavoro::DVect f = planeCrossingThroughFaces(block, flowPerArea);
     out << ijk.x() << "," << ijk.y() << "," << ijk.z() << "," << f.mag() << "," << f.x() << "," << f.y() << ","
         << f.z() << "\n";
 }
@@ -1790,7 +1795,7 @@ bool ResultExporter::exportMatrixCSVGrid(const QString& fileName, const QVector<
             ++missed;
             continue;
         }
-        writeMatrixGridRow(out, c.second, zone->getMatrixFlowVector(view_.lattice, field));
+        writeMatrixGridRow(out, c.second, zone->getExtent(), zone->getMatrixFlowVector(view_.lattice, field));
         ++rows;
     }
     return finishWithStatus(file, matrixGridDoneText(centroids.size(), rows, missed),
@@ -1813,7 +1818,7 @@ bool ResultExporter::exportMatrixGridDistributed(const QString& fileName, const 
     // A zone of this process holds the springs of this process that touch it, ghosts included.
     // Every spring is sent, for each zone that holds it, by the process whose box holds its
     // midpoint, with its index in the whole model; process 0 adds each zone's shares in that
-    // order, as one process's zone holds them, and divides by the face areas as the zone does.
+    // order, as one process's zone holds them, and writes the rates as the single process does.
     std::unordered_map<const ISpring*, std::int64_t> owned;
     for (int i = 0; i < lattice->getSpringCount(); ++i) {
         const ISpring* spring = lattice->getSpring(i);
@@ -1868,7 +1873,7 @@ bool ResultExporter::exportMatrixGridDistributed(const QString& fileName, const 
         }
         const auto found = sums.find(grid->findZone(field ? c.first * units::kMetresPerFoot : c.first));
         const kavoro::DVect summed = found != sums.end() ? found->second : kavoro::DVect();
-        writeMatrixGridRow(out, c.second, planeCrossingPerArea(zone->getExtent(), summed));
+        writeMatrixGridRow(out, c.second, zone->getExtent(), planeCrossingPerArea(zone->getExtent(), summed));
         ++rows;
     }
     return finishWithStatus(file, matrixGridDoneText(centroids.size(), rows, missed),

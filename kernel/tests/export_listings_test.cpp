@@ -2,6 +2,7 @@
 // microcracks, acoustic emission, fluid elements, joint displacement, matrix flow and layer
 // labels; the file is put in place only when the listing ran to its end.
 #include "exportfakes.h"
+#include "driver/zonegrid.h"
 #include "export/exportfile.h"
 #include "export/resultexporter.h"
 #include "modeldata/jointsets.h"
@@ -602,7 +603,8 @@ TEST_F(ExportListings, GridStatisticsKeepTheBlockIndicesAndCountMissedCentres) {
     ASSERT_TRUE(e.exportMatrixCSVGrid(path("m.csv"), centres, &canceled));
     lines = linesOf(path("m.csv"));
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[1], "1,1,1,5,3,4,0");
+    // The zone's flow per m2 of face times the block's 100 m2 faces.
+    EXPECT_EQ(lines[1], "1,1,1,500,300,400,0");
 
     // In oil-field units the centres are in feet: x = 100 ft is looked up at 30.48 m.
     model.useFieldUnits = true;
@@ -614,6 +616,51 @@ TEST_F(ExportListings, GridStatisticsKeepTheBlockIndicesAndCountMissedCentres) {
     EXPECT_TRUE(lines[0].contains("\"Permeability ZZ(mD)\",\"Pressure(psi)\""));
     EXPECT_EQ(lines[1], "7,8,9,0,0,0,0,0,0,0,0,0,0,0,0");
     EXPECT_EQ(grid.zones[2].computed, 1);
+}
+
+// The matrix grid lists the flow rates through each block that its header names (m3/s, or
+// bbl/min): a block of the solver's export grid, 1 x 2 x 4 m, so that the three faces differ
+// in area, crossed by one spring along each axis.
+TEST_F(ExportListings, MatrixGridListsTheFlowRatesThroughTheBlock) {
+    hand.lattice.nodes.resize(6);
+    const DVect ends[6] = {{-0.75, 0.0, -2.0}, {-0.25, 0.0, -2.0}, {-0.25, -0.5, -1.0},
+                           {-0.25, 0.5, -1.0}, {-0.5, 0.5, -3.0},  {-0.5, 0.5, -1.0}};
+    for (int i = 0; i < 6; ++i) hand.lattice.nodes[static_cast<std::size_t>(i)].position = ends[i];
+    hand.lattice.springs.resize(3);
+    const double flows[3] = {0.01, 0.03, 0.02};  // m3/s along x, y and z
+    for (int s = 0; s < 3; ++s) {
+        FakeSpring& spring = hand.lattice.springs[static_cast<std::size_t>(s)];
+        spring.end1 = 2 * s;
+        spring.end2 = 2 * s + 1;
+        spring.matrixFlow = flows[s];
+    }
+    voduzavavedur::Grid grid;
+    grid.buildZones(1.0, 2.0, 4.0, 10.0);
+    ASSERT_EQ(grid.getZoneCount(), 1);
+    for (int s = 0; s < 3; ++s) grid.addSpring(hand.lattice, hand.lattice.getSpring(s));
+    RunningModelView view = hand.view();
+    view.exportGrid = &grid;
+    const bool canceled = false;
+    for (bool field : {false, true}) {
+        SCOPED_TRACE(field ? "oil-field units" : "metric units");
+        model.useFieldUnits = field;
+        grid.updateZones();
+        ResultExporter e(k, &model, view);
+        const DVect centre(-0.5, 0.0, -2.0);
+        ASSERT_TRUE(e.exportMatrixCSVGrid(path("m.csv"), {{field ? centre / 0.3048 : centre, {1, 1, 1}}}, &canceled));
+        const QStringList lines = linesOf(path("m.csv"));
+        ASSERT_EQ(lines.size(), 2);
+        const QString unit = field ? QStringLiteral("(bbl/min)") : QStringLiteral("(m3/s)");
+        EXPECT_EQ(lines[0], QStringLiteral("\"i\",\"j\",\"k\",\"Flow Rate Magnitude%1\",\"Flow Rate X%1\","
+                                           "\"Flow Rate Y%1\",\"Flow Rate Z%1\"")
+                                .arg(unit));
+        const QStringList fields = lines[1].split(',');
+        ASSERT_EQ(fields.size(), 7);
+        const double toUnit = field ? 377.38864623 : 1.0;
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(fields[4 + a].toDouble(), flows[a] * toUnit, 1e-5 * flows[a] * toUnit) << "axis " << a;
+        EXPECT_NEAR(fields[3].toDouble(), std::sqrt(0.0014) * toUnit, 1e-5 * toUnit);
+    }
 }
 
 // The zones of a distributed run hold the springs of one process only: without the MPI

@@ -707,6 +707,7 @@ private:
     BuildState buildState_ = BuildState::NotBuilt;
     ICycleObserver* observer_ = nullptr;               // not owned
     bool cycleMatrixFlow_ = false;                     // the matrix-flow option of the running cycle call
+    int cycleProgress_ = 0;                            // the percentage the running cycle call last reached
     std::uint64_t fluidStepsAhead_ = 0;                // see fluidStepsAhead
     // MPI datatype of a fixed 128-character name exchanged between processes; made only
     // while MPI runs.

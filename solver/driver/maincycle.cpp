@@ -68,6 +68,13 @@ int failedImpermeableJoints(const Lattice& lattice, const LatticeInterface* faca
     return total;
 }
 
+// The rank the trace lines name: the process's own under an MPI domain, 1 without one.
+int traceRank() {
+    const LatticeInterface* facade = LatticeInterface::me_;
+    const IMPIDomain* domain = facade ? facade->MPIDomain() : nullptr;
+    return domain ? domain->rank() : 1;
+}
+
 // Runs body between Timer::start and Timer::stop of the named phase timer; the timer is
 // stopped also when body throws, so that the next report finds it stopped.
 template <class Body>
@@ -222,13 +229,14 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
     } ahead;
     {
         ProgressReporter reporter(QStringLiteral("Cycling..."), span, output_);
+        cycleProgress_ = 0;
         const QString progressText = QStringLiteral(" ");
         // The events are served once between two steps, and before the first: a cancel stops
         // the loop before the next step begins.
         bool running = endTime > values_.simulationTime && LatticeInterface::pollGuiEvents();
         while (running) {
             ++values_.stepCount;
-            reporter.update(values_.simulationTime - startTime, progressText);
+            cycleProgress_ = reporter.update(values_.simulationTime - startTime, progressText);
             if (facade) facade->emitStepCountChanged(static_cast<int>(values_.stepCount));
             notify(CyclePhase::StepBegin);
 
@@ -285,6 +293,9 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
                     if (LatticeInterface::pollGuiEvents() && endTime > nextTime)
                         beside = [&, nextTime] {
                             ahead.taken = true;
+                            // The trace of that step gives the percentage its progress update
+                            // will report.
+                            cycleProgress_ = static_cast<int>(std::floor(100.0 * (nextTime - startTime) / span));
                             try {
                                 ahead.fluidTime = runFluidStepAhead(nextTime, referenceStep, mechanical, wellbore);
                             } catch (...) {
@@ -474,9 +485,9 @@ double Global::runSimplifiedStep() {
     simplifiedLogic_->step(values_.simulationTime, dt, simplifiedContext());
     LatticeInterface* facade = LatticeInterface::me_;
     if (writesDebugLines() && facade && facade->trace(static_cast<int>(values_.stepCount), values_.simulationTime))
-        qDebug().noquote() << "Simplified flow: Rank=" << 1 << " stepCount=" << values_.stepCount
-                           << " Time=" << QString::number(values_.simulationTime, 'E', 5)
-                           << " FTimeStep =" << QString::number(net.fTimeStep(), 'E', 15);
+        qDebug() << "Simplified flow: Rank=" << traceRank() << " stepCount=" << values_.stepCount
+                 << " completed=" << cycleProgress_ << "%" << " Time=" << QString::number(values_.simulationTime, 'E', 5)
+                 << " FTimeStep =" << QString::number(net.fTimeStep(), 'E', 15);
     if (facade) facade->mpiCommunicateFJPressure(1007);
     values_.fluidStepMilliseconds = static_cast<double>(clock.elapsed());
     return dt;
@@ -516,10 +527,10 @@ void Global::initialiseFluidFlow(double convergenceFactor, bool mechanical) {
     if (facade) facade->mpiCommunicateFJ(1000);
     net.computeFluidTimeStep();
     if (writesDebugLines())
-        qDebug().noquote() << "(Rank zero Only) Fluid initialization (Cycle)."
-                           << " FTimeStep=" << QString::number(net.fTimeStep(), 'f', 14)
-                           << " FTimeStep1=" << QString::number(net.fTimeStep1(), 'f', 14)
-                           << " FBulkModUns= " << QString::number(net.fBulkModUns(), 'f', 14);
+        qDebug() << "(Rank zero Only) Fluid initialization (Cycle)."
+                 << " FTimeStep=" << QString::number(net.fTimeStep(), 'f', 14)
+                 << " FTimeStep1=" << QString::number(net.fTimeStep1(), 'f', 14)
+                 << " FBulkModUns= " << QString::number(net.fBulkModUns(), 'f', 14);
     // The borehole nodes start from what their clusters' joints hold.
     if (boreholes_ && isFullFlowLogicActive()) boreholes_->weightedClusterConcentrations();
     if (values_.fluidInitialised) return;
@@ -641,10 +652,10 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
     }
     net.setFTimeStep(networkStep);  // a grown sub-step does not become the next step's base
     if (writesDebugLines() && facade && facade->trace(static_cast<int>(values_.stepCount), values_.simulationTime))
-        qDebug().noquote() << "Full flow: Rank=" << 1 << " stepCount=" << values_.stepCount
-                           << " subStep=" << values_.fluidSubSteps
-                           << " Time=" << QString::number(values_.simulationTime, 'E', 5)
-                           << " FTimeStep=" << QString::number(net.fTimeStep(), 'E', 15);
+        qDebug() << "Full flow: Rank=" << traceRank() << " stepCount=" << values_.stepCount
+                 << " subStep=" << values_.fluidSubSteps << " completed=" << cycleProgress_ << "%"
+                 << " Time=" << QString::number(values_.simulationTime, 'E', 5)
+                 << " FTimeStep=" << QString::number(net.fTimeStep(), 'E', 15);
     values_.fluidStepMilliseconds = static_cast<double>(clock.elapsed());
     return total;
 }

@@ -147,7 +147,8 @@ FluidBHContainer* Global::createBoreholeFlow(ModelData* model) {
     const FluidJoint& network = *fluidNetwork_;
     const double density = fluidDensity(network);
     boreholes_.reset();
-    buildWellboreFlow(boreholes_, *model, *lattice_, density * kWellboreGravity, wellboreFluid(network));
+    buildWellboreFlow(boreholes_, *model, *lattice_, density * kWellboreGravity, density * values_.gravity,
+                      wellboreFluid(network));
     if (!boreholes_) return nullptr;
     const FluidSettings& fs = model->fluidSettings;
     const bool secondFluid = fs.baseFluidType != QLatin1String("NONE") && fs.baseFluidType != fs.fluidType;

@@ -184,6 +184,14 @@ kavoro::DVect planeCrossingPerArea(const kavoro::Cube<double>& extent, kavoro::D
     return sums;
 }
 
+kavoro::DVect planeCrossingThroughFaces(const kavoro::Cube<double>& extent, kavoro::DVect perArea) {
+    const kavoro::DVect size = extent.size();
+    perArea[0] *= size.y() * size.z();
+    perArea[1] *= size.x() * size.z();
+    perArea[2] *= size.x() * size.y();
+    return perArea;
+}
+
 template <typename Quantity>
 kavoro::DVect ZoneExport::planeCrossingSum(const ILattice& lattice, Quantity quantity) const {
     kavoro::DVect v;

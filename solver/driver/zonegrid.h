@@ -31,6 +31,9 @@ kavoro::DVect planeCrossingShare(const kavoro::Cube<double>& extent, const kavor
                                  double q);
 // Divides summed shares by the areas of the box's faces normal to each axis.
 kavoro::DVect planeCrossingPerArea(const kavoro::Cube<double>& extent, kavoro::DVect sums);
+// The inverse: a plane-crossing vector per face area back to what crosses each whole mid-plane
+// (a matrix flow per m2 of face to the flow rate through the zone), times the same areas.
+kavoro::DVect planeCrossingThroughFaces(const kavoro::Cube<double>& extent, kavoro::DVect perArea);
 
 // The statistics record of one zone; every value starts at zero.
 class ZoneData final : public IZoneData {

@@ -2,6 +2,7 @@
 // pressurises the crack around it until springs break and the network grows, and the fluid
 // volume stays accounted for; on several threads the run gives the bits of one thread.
 
+#include "debugcapture.h"
 #include "facadetesting.h"
 #include "injectionblock.h"
 #include "poolscope.h"
@@ -17,6 +18,8 @@
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
 #include "wellbore/clust.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,48 @@ TEST_F(CycleFluid, InjectionGrowsTheNetworkAndKeepsTheFluidAccountedFor) {
     const double stored = storedFluid(net, factor) - storedBefore - ledger.created;
     EXPECT_GT(injected, 0.0);
     EXPECT_NEAR(stored, injected, 1e-9 * injected + 1e-9 * storedFluid(net, factor));
+}
+
+// With a trace interval the full-flow steps write their trace lines on the debug channel: the
+// rank (1 without an MPI domain), the step and sub-step counts, the percentage of the call done
+// when the step began, and the time and fluid time step as quoted texts; the fluid
+// initialisation of every call gives its time steps as quoted texts too.
+TEST_F(CycleFluid, FullFlowStepsWriteTheirTraceLines) {
+    ASSERT_NE(openCentralCrack(), nullptr);
+    const double dtm = g.values().mechanicalTimeStep;
+    g.setFluidMaxTimestep(dtm);
+    voduzavavedur::LatticeInterface& facade = facadetest::facade();
+    struct TraceOff {
+        voduzavavedur::LatticeInterface& f;
+        ~TraceOff() { f.setTraceInterval(0); }
+    } traceOff{facade};
+    facade.setTraceInterval(2);
+    facade.setTraceAfter(0.0);
+    const double span = 9.5 * dtm;
+    kavoro::DebugCapture capture;
+    cycle(span, true);
+    ASSERT_EQ(g.stepCount(), 10u);
+
+    const QRegularExpression init(R"re(^\(Rank zero Only\) Fluid initialization \(Cycle\)\.  FTimeStep= "[0-9.]+"  )re"
+                                  R"re(FTimeStep1= "[-0-9.]+"  FBulkModUns=  "[-0-9.]+"$)re");
+    const QRegularExpression full(R"re(^Full flow: Rank= 1  stepCount= (\d+)  subStep= 1  completed= (\d+) %  )re"
+                                  R"re(Time= "([-0-9.E+]+)"  FTimeStep= "([-0-9.E+]+)"$)re");
+    int inits = 0;
+    std::vector<int> steps;
+    for (const QString& line : capture.lines()) {
+        if (init.match(line).hasMatch()) ++inits;
+        if (!line.startsWith(QLatin1String("Full flow:"))) continue;
+        const QRegularExpressionMatch m = full.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        const int step = m.captured(1).toInt();
+        steps.push_back(step);
+        // The step began after step - 1 steps of dtm.
+        EXPECT_EQ(m.captured(2).toInt(), static_cast<int>(std::floor(100.0 * (step - 1) * dtm / span))) << step;
+        EXPECT_NEAR(m.captured(3).toDouble(), (step - 1) * dtm, 1e-5 * step * dtm);
+        EXPECT_NEAR(m.captured(4).toDouble(), dtm, 1e-12 * dtm);
+    }
+    EXPECT_EQ(inits, 1);
+    EXPECT_EQ(steps, (std::vector<int>{2, 4, 6, 8, 10}));
 }
 
 // The crack's growth with Carter leak-off: the injection point lies in an active cluster, which

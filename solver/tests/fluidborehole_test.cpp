@@ -176,7 +176,7 @@ TEST(FluidBorehole, ChainFollowsTheLatticeClusters) {
     lattice.markClusterNodesAndSprings(model);
 
     std::unique_ptr<FluidBHContainer> container;
-    buildWellboreFlow(container, model, lattice, 9800.0, {});
+    buildWellboreFlow(container, model, lattice, 9800.0, 9810.0, {});
     ASSERT_NE(container, nullptr);
     ASSERT_EQ(container->getBoreholeCount(), 1);
     EXPECT_TRUE(container->fullFlow);
@@ -193,7 +193,7 @@ TEST(FluidBorehole, ChainFollowsTheLatticeClusters) {
         EXPECT_EQ(node->position.z(), zs[i]);
         EXPECT_EQ(node->cluster, lattice.ownedClusters()[std::size_t(i)].get());
         EXPECT_EQ(node->name, i < 2 ? QStringLiteral("S") : QStringLiteral("OH"));
-        EXPECT_DOUBLE_EQ(node->initialPressure, 1e6 - 9800.0 * zs[i]) << "borehole pressure plus the head's depth";
+        EXPECT_DOUBLE_EQ(node->initialPressure, 1e6 - 9810.0 * zs[i]) << "borehole pressure plus the head's depth";
         node = node->next;
     }
     EXPECT_EQ(node, nullptr);

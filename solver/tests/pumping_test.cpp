@@ -297,6 +297,52 @@ TEST_F(Pumping, ProppantPlacementTakesTheRunningModelsProppantRecord) {
     EXPECT_TRUE(message.startsWith(QStringLiteral("Make sure that borehole logic is active"))) << message.toStdString();
 }
 
+// A borehole pumped at a pressure from a head 1 m above its open hole, in a model whose gravity
+// is 5 m/s2: the hole's node starts from the pumped pressure and the fluid column above it
+// under the model's gravity, and the joints that the removal of its core opens take that
+// pressure.
+TEST(WellboreHydrostatics, NodesBelowTheHeadStartAtTheColumnUnderTheModelsGravity) {
+    facadetest::facade().setCanceled(false);
+    ModelData model;
+    smallblock::describe(model, 2.0, 16.0, false);
+    smallblock::addWater(model);
+    model.fluidSettings.fluidCavitationPressure = 0.0;
+    model.gravity = 5.0;
+    constexpr double kPumped = 1e5;  // Pa
+    voduzavavedur::ZvBorehole hole;
+    hole.radius = kBoreholeRadius;
+    hole.pressure = kPumped;
+    voduzavavedur::Segment lead;  // down from the head, no cluster
+    lead.setEnds(kavoro::DVect(-0.6, 0.0, 0.0), kavoro::DVect(-0.6, 0.0, -1.0));
+    hole.segments.push_back(lead);
+    voduzavavedur::Segment open;
+    open.type = voduzavavedur::Segment::OpenHole;
+    open.setEnds(kavoro::DVect(-0.6, 0.0, -1.0), kavoro::DVect(-1.4, 0.0, -1.0));
+    open.openHoleTopRadius = open.openHoleBottomRadius = 0.2 / 0.0254;  // 0.2 m, given in inches
+    open.stageName = QStringLiteral("Stage 1");
+    hole.segments.push_back(open);
+    model.boreholes.push_back(hole);
+    kavoro::RecordingOutput out;
+    Global g(&out);
+    ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+    voduzavavedur::FluidBHContainer* wellbore = g.getFBoreholeContainer();
+    ASSERT_NE(wellbore, nullptr);
+    const FluidBHNode* head = wellbore->boreholes()[0]->head();
+    ASSERT_EQ(head->position.z(), 0.0);
+    const FluidBHNode* node = head->next;
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->cluster, nullptr);
+    ASSERT_EQ(node->position.z(), -1.0);
+    const double density = g.fluidNetwork()->fluids().modelFluid().density;
+    const double expected = kPumped + 1.0 * density * 5.0;
+    EXPECT_DOUBLE_EQ(node->initialPressure, expected);
+
+    g.lattice()->removeCore(wellbore, true, false);
+    const auto& joints = node->cluster->getFJointsInside();
+    ASSERT_FALSE(joints.empty());
+    for (const auto* joint : joints) EXPECT_DOUBLE_EQ(static_cast<const FJoint*>(joint)->pressure, expected);
+}
+
 }  // namespace pumping_test
 
 namespace pumping_test {

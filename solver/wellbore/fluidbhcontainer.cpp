@@ -264,7 +264,7 @@ double wellboreFrictionCoefficient(double radius, const WellboreFluid& fluid) {
 }
 
 void buildWellboreFlow(std::unique_ptr<FluidBHContainer>& container, const ModelData& model, const Lattice& lattice,
-                       double specificWeight, const WellboreFluid& fluid) {
+                       double specificWeight, double hydrostaticGradient, const WellboreFluid& fluid) {
     const bool field = model.useFieldUnits;
     for (const ZvBorehole& record : model.boreholes) {
         const bool pumped = differs(record.pressure) || differs(record.injectionRate) || !record.injectionRates.empty();
@@ -292,7 +292,7 @@ void buildWellboreFlow(std::unique_ptr<FluidBHContainer>& container, const Model
                 if (last->cluster == nullptr) last->cluster = cluster;
                 return;
             }
-            const double hydrostatic = container->specificWeight() * (headPosition.z() - position.z());
+            const double hydrostatic = hydrostaticGradient * (headPosition.z() - position.z());
             FluidBHNode* node = borehole->addBoreholeNode(field, position, false, cluster->stageName(),
                                                           pressure + hydrostatic, 0.0, nullptr, cluster);
             borehole->createSegment(last, node);

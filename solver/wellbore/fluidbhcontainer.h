@@ -318,10 +318,12 @@ double wellboreFrictionCoefficient(double radius, const WellboreFluid& fluid);
 
 // Builds the wellbore flow of model over the lattice's clusters: one borehole per model
 // borehole with a radius and a pressure, rate or schedule, its head at the start of the
-// first segment and one node per cluster position at which the lattice has a cluster.  The
-// container is created (with specificWeight and fluid, proppant loaded) when the first
-// borehole needs it; nothing is made when none does.  The flow state is not initialised.
+// first segment and one node per cluster position at which the lattice has a cluster, which
+// starts at the borehole's pressure plus hydrostaticGradient (Pa/m: the fluid's density times
+// the model's gravity) times its depth below the head.  The container is created (with
+// specificWeight and fluid, proppant loaded) when the first borehole needs it; nothing is made
+// when none does.  The flow state is not initialised.
 void buildWellboreFlow(std::unique_ptr<FluidBHContainer>& container, const ModelData& model, const Lattice& lattice,
-                       double specificWeight, const WellboreFluid& fluid);
+                       double specificWeight, double hydrostaticGradient, const WellboreFluid& fluid);
 
 } // namespace voduzavavedur
