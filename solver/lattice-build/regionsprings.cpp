@@ -22,6 +22,8 @@
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -288,6 +290,12 @@ int joinRegionNodes(NodeArray& nodes, SpringList& springs, LatticeCellSpace& cel
 
 namespace {
 
+// The seam pass ends with the lattice's totals on the debug channel.
+void reportSeamSpringCount(int springs, std::int64_t nodes) {
+    qDebug().noquote() << QString::asprintf("2) Spring count = %d  Node count = %lld\n", springs,
+                                            static_cast<long long>(nodes));
+}
+
 // The springs between the nodes of seams and finer regions are made in one process only.
 void refuseUnderDecomposition(const char* what) {
     const LatticeInterface* facade = LatticeInterface::me_;
@@ -311,6 +319,7 @@ bool Lattice::addSeamSprings(Global& global, const ModelData& model) {
                                       models, spacingScale(global, model), texts);
     maxSpringCandidates_ = maxCandidates;
     springCount_ += added;
+    reportSeamSpringCount(springCount_, nodes_.size());
     return added > 0;
 }
 
@@ -355,6 +364,7 @@ bool Lattice::addRegionSprings(Global& global, const ModelData& model,
                                       models, spacingScale(global, model), texts);
     maxSpringCandidates_ = maxCandidates;
     springCount_ += added;
+    reportSeamSpringCount(springCount_, nodes_.size());
     return added > 0;
 }
 

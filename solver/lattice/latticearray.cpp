@@ -287,6 +287,7 @@ void Lattice::makeLatticeArray(Global& global, int material, double scale) {
             qDebug().noquote() << "Number of local+ghost nodes   = " << nodes_.size()
                                << "Global nodes = " << wholeCount;
     }
+    if (domain == nullptr) qDebug().noquote() << "Number of nodes   = " << nodes_.size();
 
     if (output_ != nullptr) output_->progress(kavoro::IKernelOutput::ProgressEnd, QString());
     // Room was reserved for every record of every replica; the shape and the box keep fewer.

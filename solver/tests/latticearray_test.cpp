@@ -3,6 +3,7 @@
 // the lattice.
 
 #include "driver/global.h"
+#include "debugcapture.h"
 #include "facadetesting.h"
 #include "geometry/exclusion.h"
 #include "geometry/util.h"
@@ -142,8 +143,12 @@ TEST_F(LatticeArray, NodeCountFollowsReplicasAndOuterImages) {
                 if (!image || (r.flags & (2 << a)) == 0) times *= n[a];
             expected += times;
         }
+        const kavoro::DebugCapture capture;
         lattice->makeLatticeArray(g, 3, scale);
         EXPECT_EQ(lattice->getNodeCount(), expected);
+        // A single process reports the count it made on the debug channel.
+        EXPECT_EQ(capture.find(QStringLiteral("Number of nodes")),
+                  QStringLiteral("Number of nodes   =  %1").arg(expected));
         const auto& nodes = lattice->getNodes();
         for (std::int64_t i = 0; i < nodes.size(); ++i) ASSERT_EQ(nodes[i]->materialIndex(), 3) << i;
     }

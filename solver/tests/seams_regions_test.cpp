@@ -3,6 +3,7 @@
 // ratio; springs against a brute-force search over every node pair.
 
 #include "buildfixture.h"
+#include "debugcapture.h"
 
 #include "geometry/exclusion.h"
 #include "lattice-build/latticecellspace.h"
@@ -420,6 +421,38 @@ TEST_F(RegionSprings, WithSeamAndDomainNodesBothKindsGetTheirSprings) {
     }
     for (std::int64_t i = arrayNodes; i < nodeCount(); ++i)
         EXPECT_GT(springsAt[static_cast<std::size_t>(i)], 0) << (i < seamEnd ? "seam" : "domain") << " node " << i;
+}
+
+TEST_F(RegionSprings, TheSeamPassReportsTheLatticeTotals) {
+    struct Case {
+        const char* name;
+        bool seam;
+        bool domain;
+    };
+    const Case cases[] = {{"seam", true, false}, {"seam and domain", true, true}, {"domain", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Seam* seam : model.seams) delete seam;
+        model.seams.clear();
+        domains.clear();
+        if (c.domain) domains.push_back(boxDomain(DVect(-0.6, -0.2, -0.6), 0.4, 5.0));
+        build(0.1, 1.2, 1.2, 1.2);
+        if (c.seam) {
+            addSeam(model, Seam::InfinitePlane, 0, DVect(0.0, 0.0, -0.25), 0.1, 0.0, 0.0, 7.0);
+            ASSERT_TRUE(lattice->createSeamNodes(g, model));
+        }
+        if (c.domain) {
+            ASSERT_TRUE(lattice->createVarResNodes(g, model, 0, domains));
+        }
+        const kavoro::DebugCapture capture;
+        ASSERT_TRUE(lattice->addRegionSprings(g, model, domains));
+        // The seam pass, alone or joined with the domains, ends with the totals it leaves.
+        const QString line = capture.find(QStringLiteral("2) Spring count"));
+        const QString expected = QStringLiteral("2) Spring count = %1  Node count = %2\n")
+                                     .arg(lattice->getSprings().size())
+                                     .arg(nodeCount());
+        EXPECT_EQ(line, c.seam ? expected : QString());
+    }
 }
 
 // Nodes placed by hand, far apart pair by pair, at spacing 0.1 m with s = 1.
