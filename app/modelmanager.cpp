@@ -1083,8 +1083,15 @@ void ModelManager::onBatchSimulate() {
 }
 
 void ModelManager::callParamStudyDlg() {
+    // The dialog edits the study and batch records in place, by its Close and by its tables and
+    // their record dialogs (kept also when it is cancelled): what it changed is unsaved work,
+    // as every other editor's is.  What the opening itself sets (the queue it offers) is not
+    // the user's change.
     ParametricStudyDlg dlg(currentDatasetPath, &globalModelData(), &batch_, studyData_.get(), nullptr);
+    voduzavavedur::ZvData2File pages(&globalModelData());
+    const QByteArray before = pages.studyPagesText(batch_, *studyData_);
     dlg.exec();
+    if (pages.studyPagesText(batch_, *studyData_) != before) setDatasetChanged(true);
 }
 
 void ModelManager::onImportDXFData() {

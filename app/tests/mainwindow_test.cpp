@@ -2,6 +2,7 @@
 // saving datasets through the model manager, and a run of the radial example from the Start
 // action that is stopped, resumed, finished and saved, while the window stays responsive.
 #include "guitesting.h"
+#include "widgetinput.h"
 
 #include "framework/src/plotmodule.h"
 #include "framework/src/kavoroapplication.h"
@@ -21,6 +22,8 @@
 #include "modelinterface.h"
 #include "modelmanager.h"
 #include "modeldescription.h"
+#include "paramtables.h"
+#include "parametricstudydlg.h"
 #include "runmodeldlg.h"
 #include "setup/editlock.h"
 #include "setup/zvboreholedlg.h"
@@ -30,6 +33,8 @@
 #include "ui_conductivitycurvesdlg.h"
 #include "ui_editfluiddlg.h"
 #include "ui_editrockdlg.h"
+#include "ui_parametricstudydlg.h"
+#include "ui_paramrockdlg.h"
 #include "zvmainwindow.h"
 #include "plendor005_64/plotitem.h"
 #include "cracks/plotitemsmicrocracks.h"
@@ -1972,6 +1977,93 @@ TEST(Datasets, SaveAsOfEachExampleKeepsTheWholeModelDescription) {
         ASSERT_FALSE(voduzavavedur::loadDataFile(saved, nullptr, &copy, copyBatch, nullptr).failed());
         EXPECT_EQ(modeldescription::describedDifferences(original, copy).join(QLatin1Char('\n')), QString());
     }
+}
+
+// File > Quit as the user gives it, in the program's event loop, which Quit ends once every
+// window agreed to close; whether the program ended.  The question about unsaved work is asked
+// and answered inside the action.
+bool quitEnds(QAction* quit) {
+    QTimer::singleShot(0, qApp, [quit] {
+        quit->trigger();
+        if (window().isVisible()) QCoreApplication::exit(1);
+    });
+    return QCoreApplication::exec() == 0;
+}
+
+// Every change that the parametric study dialog keeps is unsaved work of the dataset, as every
+// other editor's is: a field changed before Close, or a row of its tables edited in its record
+// dialog (which the study keeps even when its dialog is cancelled), marks the title, makes
+// Quit ask, and is in the dataset once saved.  Opened and cancelled, or closed as it opened,
+// the dialog leaves the dataset unmarked.
+TEST(Datasets, WhatTheStudyDialogKeepsIsUnsavedWorkUntilTheDatasetIsSaved) {
+    ZvMainWindow& w = window();
+    QAction* studyAction = actionNamed(QStringLiteral("Parametric study..."));
+    ASSERT_NE(studyAction, nullptr);
+    QAction* quit = actionNamed(QStringLiteral("&Quit"));
+    ASSERT_NE(quit, nullptr);
+    QTemporaryDir dir;
+    const QString newFolder = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(newFolder));
+    const auto jobTab = [](ParametricStudyDlg& d) { d.form().paramStudyTabWidget->setCurrentIndex(4); };
+    const struct {
+        const char* what;
+        std::function<void(ParametricStudyDlg&)> edit;
+        QString saved;  // empty: nothing kept
+    } cases[] = {
+        {"opened and cancelled", [](ParametricStudyDlg& d) { fraxotest::click(d.form().cancelButton); }, {}},
+        {"the job name",
+         [&](ParametricStudyDlg& d) {
+             jobTab(d);
+             fraxotest::typeInto(d.form().jobNameEdt, QStringLiteral("myjob"));
+             fraxotest::click(d.form().closeBt);
+         },
+         QStringLiteral("<item name=\"job name\" type=\"string\">myjob</item>")},
+        {"a new working directory",
+         [&](ParametricStudyDlg& d) {
+             fraxotest::typeInto(d.form().workingDirEdt, newFolder);
+             fraxotest::click(d.form().closeBt);
+         },
+         QStringLiteral("<item name=\"saved files directory\" type=\"string\">%1</item>").arg(newFolder)},
+        {"a deviation set to 0, the study dialog then cancelled",
+         [](ParametricStudyDlg& d) {
+             d.form().paramStudyTabWidget->setCurrentIndex(1);
+             whenModal<ParamRockDlg>([](ParamRockDlg& rock) {
+                 fraxotest::typeInto(rock.form().youngsStdDevEdt, QStringLiteral("0"));
+                 fraxotest::click(rock.form().okBt);
+             });
+             fraxotest::doubleClickRow(d.form().materialPropertiesTableView, 0);
+             fraxotest::click(d.form().cancelButton);
+         },
+         QStringLiteral("<item name=\"youngs modulus standard deviation\" type=\"double\">0.000000000e+00</item>")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString study = dir.filePath(QStringLiteral("study%1.xml").arg(++n));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/parametric-study/study.xml"), study));
+        QFile::setPermissions(study, QFile::ReadOwner | QFile::WriteOwner);
+        openDataset(study);
+        ASSERT_EQ(currentDatasetPath, study);
+        ASSERT_FALSE(w.isWindowModified());
+        whenModal<ParametricStudyDlg>(c.edit);
+        studyAction->trigger();
+        if (c.saved.isEmpty()) {
+            EXPECT_FALSE(w.isWindowModified()) << qPrintable(w.windowTitle());
+            continue;
+        }
+        EXPECT_TRUE(w.isWindowModified()) << qPrintable(w.windowTitle());
+        dialogs().clear();
+        dialogs().answerChoice(QStringLiteral("Cancel"));
+        EXPECT_FALSE(quitEnds(quit));
+        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+        EXPECT_TRUE(w.isVisible()) << "Cancel keeps the program running";
+        EXPECT_FALSE(readAll(study).contains(c.saved.toUtf8())) << "not yet in the file";
+        trigger(w.saveDatasetAction);
+        EXPECT_FALSE(w.isWindowModified());
+        EXPECT_TRUE(readAll(study).contains(c.saved.toUtf8())) << qPrintable(c.saved);
+    }
+    dialogs().clear();
 }
 
 // Makes the tab pages that hold w current, as a user does before pressing it.
