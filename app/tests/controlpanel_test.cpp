@@ -371,7 +371,7 @@ TEST_F(ControlPanel, AnEditInARowChangesTheItemAndRegeneratesIt) {
 // A wheel turned over a list the user has not clicked into scrolls the attribute rows and leaves
 // the choice as it was; once clicked into, the list takes the wheel.
 TEST_F(ControlPanel, AWheelOverAClosedListScrollsTheRowsAndLeavesTheChoice) {
-    auto* dock = qobject_cast<QDockWidget*>(module->controlPanel()->parentWidget());
+    auto* dock = module->controlPanel()->dock();
     ASSERT_NE(dock, nullptr);
     dock->raise();
     // A short panel, so that the rows of the item do not all fit.
@@ -1039,7 +1039,7 @@ TEST_F(ControlPanel, CaptionsStartWithTheCloseButtonOrAGapAndTurnWhenThePanelLie
 
     // Docked below the pages, the panes stand side by side and the information caption reads
     // down, one letter a line; back beside the pages it reads across again.
-    auto* dock = qobject_cast<QDockWidget*>(module->controlPanel()->parentWidget());
+    auto* dock = module->controlPanel()->dock();
     ASSERT_NE(dock, nullptr);
     auto* mainWindow = qobject_cast<QMainWindow*>(dock->parentWidget());
     ASSERT_NE(mainWindow, nullptr);

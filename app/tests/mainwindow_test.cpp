@@ -447,7 +447,7 @@ void clickEntry(QMenu* menu, QAction* entry) {
 // The Windows menu lists the Control Panel with every page's dock, each of the first nine with
 // a key: the Base page's entry is the third and shows the page's own Ctrl+3.  A closed Control
 // Panel comes back from that menu and from Layout > Restore, and the tool bars' context menu
-// names every entry it offers.
+// names every entry it offers.  Open behind the set-up page, its entry brings it forward.
 TEST(MainWindowLayout, AClosedControlPanelComesBackFromTheWindowsMenuAndLayoutRestore) {
     ZvMainWindow& w = window();
     auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
@@ -461,6 +461,17 @@ TEST(MainWindowLayout, AClosedControlPanelComesBackFromTheWindowsMenuAndLayoutRe
         QTest::mouseClick(close, Qt::LeftButton);
         ASSERT_TRUE(panel->isHidden());
     };
+    w.setupPage()->parentWidget()->raise();
+    ASSERT_TRUE(waitFor([&] { return !panel->isHidden() && panel->visibleRegion().isEmpty(); }, 3000))
+        << "the panel open behind the set-up page";
+    {
+        QMenu* windows = openMenu(QStringLiteral("&Windows"));
+        ASSERT_NE(windows, nullptr);
+        clickEntry(windows, panel->toggleViewAction());
+        EXPECT_TRUE(waitFor([&] { return panel->isVisible() && !panel->visibleRegion().isEmpty(); }, 3000))
+            << "the panel behind the set-up page came forward";
+        EXPECT_TRUE(panel->toggleViewAction()->isChecked());
+    }
     closePanel();
 
     QMenu* windows = openMenu(QStringLiteral("&Windows"));
@@ -482,6 +493,8 @@ TEST(MainWindowLayout, AClosedControlPanelComesBackFromTheWindowsMenuAndLayoutRe
     }
     clickEntry(windows, panel->toggleViewAction());
     EXPECT_FALSE(panel->isHidden()) << "the Windows menu brought the Control Panel back";
+    EXPECT_TRUE(waitFor([&] { return !panel->visibleRegion().isEmpty(); }, 3000))
+        << "in front of the set-up page it shares the column with";
 
     closePanel();
     QMenu* layout = openMenu(QStringLiteral("&Layout"));

@@ -303,7 +303,7 @@ void shootClipBox(ZvMainWindow& w, const QString& folder, didodave::PlotPage* ba
     didodave::ControlPanelEntryPlotPage* panel = w.plotModule()->controlPanel();
     if (didodave::PlotItemList* list = panel->itemPane()->listOf(base); list != nullptr && !base->clipBoxes().isEmpty()) {
         list->selectObject(base->clipBoxes().first());
-        shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-clip-box-selected"));
+        shoot(panel->dock(), folder, QStringLiteral("control-panel-clip-box-selected"));
     }
 }
 
@@ -1042,9 +1042,9 @@ int takeAll(const QString& folder) {
         didodave::PlotItemList* list = panel->itemPane()->listOf(base);
         list->selectObject(squares);
         shoot(base, folder, QStringLiteral("plot-page-cut-plane"));
-        shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-item-selected"));
+        shoot(panel->dock(), folder, QStringLiteral("control-panel-item-selected"));
         list->selectObject(wedge);
-        shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-cut-plane-selected"));
+        shoot(panel->dock(), folder, QStringLiteral("control-panel-cut-plane-selected"));
         // The rows of the page's settings at the foot of the list.
         for (const QString& settings : {QStringLiteral("Legend"), QStringLiteral("Display Settings"),
                                         QStringLiteral("Global Settings")}) {
@@ -1054,13 +1054,13 @@ int takeAll(const QString& folder) {
                 continue;
             }
             list->setCurrentItem(rows.first());
-            shoot(panel->parentWidget(), folder,
+            shoot(panel->dock(), folder,
                   QStringLiteral("control-panel-") + settings.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
         }
         shoot(&w, folder, QStringLiteral("main-window-control-panel"));
         // Docked below the pages, the panes stand side by side and the information caption
         // reads down the pane's left edge.
-        auto* dock = qobject_cast<QDockWidget*>(panel->parentWidget());
+        QDockWidget* dock = panel->dock();
         if (dock != nullptr) {
             const Qt::DockWidgetArea area = w.dockWidgetArea(dock);
             static_cast<QMainWindow&>(w).addDockWidget(Qt::BottomDockWidgetArea, dock);

@@ -171,7 +171,9 @@ void PlotItemsSimulationTime::renderOverlay(QPainter& painter, const QRect&) {
     if (texts.isEmpty()) return;
     const didodave::PictureContext& context = didodave::PictureContext::current();
     painter.save();
-    painter.resetTransform();
+    // The page's window stays (a reset of the whole transform would bring back the
+    // framebuffer's pixels on a screen at double scale).
+    painter.setWorldTransform(QTransform());
     painter.setClipping(false);
     const double width = painter.window().width();
     double x = 0.05 * context.printImageWidth;
