@@ -846,6 +846,7 @@ bool ModelManager::resultFileNames(const voduzavavedur::BatchSimulation& batch, 
 void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bool& abort) {
     if (running_) return;
     Kernel* k = kernel();
+    emit batchStepStarting();
     BatchLogging logging(this, *k, output_);
     voduzavavedur::ModelData& model = globalModelData();
     QStringList log;
@@ -911,6 +912,8 @@ void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bo
         wait.quit();
     });
     if (!returned) wait.exec();
+    // The pages show the step the run ended at, as after a Start.
+    k->regeneratePlotItemsTime();
     log << result;
     emit batchStatus(k->log());
     k->resetLog();
@@ -962,6 +965,8 @@ void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bo
     log << item.status + QStringLiteral("\n\n");
     emit batchStatus(log);
     emit updateSimulationStatus();
+    // How the step's run ended, once the saves and their notices are over.
+    emit runFinished(result);
 }
 
 // ---- Lattice reset, perforation-tunnel domains and the batch items' domain lists ----
@@ -1069,7 +1074,10 @@ void ModelManager::onBatchSimulate() {
         BatchStepRunner runner;
         runner.runStep = [this](voduzavavedur::BatchSimulationData& step, bool& stop) { executeBatchItem(step, stop); };
         runner.cancel = [this] { onStopSimulation(); };
-        batchDialog_ = new BatchSimulationItemsDlg(std::move(runner), &model, &batch_, fieldUnits, matrixFlow, nullptr);
+        // A window of the main window's: the window manager keeps it in front of the main
+        // window, which the run's notices and the pages' refreshes bring forward.
+        batchDialog_ = new BatchSimulationItemsDlg(std::move(runner), &model, &batch_, fieldUnits, matrixFlow,
+                                                   dialogParent_);
         connect(this, &ModelManager::batchStatus, batchDialog_, &BatchSimulationItemsDlg::onBatchStatus);
         connect(this, &ModelManager::updateSimulationStatus, batchDialog_,
                 &BatchSimulationItemsDlg::onSimulationStatusChanged);

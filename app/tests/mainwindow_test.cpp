@@ -14,6 +14,7 @@
 
 #include "appglobals.h"
 #include "conductivitycurveitemdlg.h"
+#include "dialogs/batchsimulationdlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "conductivitycurvesdlg.h"
 #include "editfluiddlg.h"
@@ -1216,7 +1217,8 @@ TEST(Projects, AReopenedProjectsPagesAreDrawnAsTheyOpen) {
 // legend ("Step %1"), the status bar at the run's end and the summary.  The status bar and the
 // summary add the model's steps since it was built, so a run to the pumping's end in two parts
 // tells its whole count too.  Reopened with its model, the dataset shows the last run's steps
-// and says whose they are; after a continuation of a restored model the total is not known.
+// and says whose they are, and the summary how that run ended; after a continuation of a
+// restored model the total is not known.
 TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
     QTemporaryDir dir;
     ZvMainWindow& w = window();
@@ -1265,6 +1267,9 @@ TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
     EXPECT_TRUE(summary->text().contains(
         QStringLiteral("%1 s simulated, %2 steps in its last run before it was saved; ").arg(savedTime).arg(second)))
         << summary->text().toStdString();
+    EXPECT_TRUE(summary->text().contains(
+        QStringLiteral("<b>Last run</b></td><td>ended at %1 s, before the dataset was saved<").arg(savedTime)))
+        << summary->text().toStdString();
 
     ASSERT_TRUE(runFor(0.001));
     const quint64 third = kernel.stepCount();
@@ -1272,6 +1277,60 @@ TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Simulation ended at %1 s (%2 steps in this run)").arg(time()).arg(third));
     EXPECT_TRUE(summary->text().contains(QStringLiteral("%1 s simulated, %2 steps in its last run; ").arg(time()).arg(third)))
         << summary->text().toStdString();
+}
+
+// A batch step's run counts as a Start's: once Execute is over the legends show its steps, the
+// status bar says how it ended beside the model's total, and the summary no longer says the
+// model is running; the next Start adds its steps to that total.  The batch steps window is a
+// window of the main window's, which the window manager keeps in front of it.
+TEST(StepCount, ABatchStepCountsAsARunAndTheNextStartAddsToTheModelsTotal) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    Kernel& kernel = *w.kernel();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    auto* summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"));
+    ASSERT_NE(summary, nullptr);
+    const auto time = [&] { return QString::number(kernel.simulationTime(), 'g', 6); };
+    const auto legendsShow = [](quint64 steps) {
+        bool all = !didodave::PlotPage::registry().isEmpty();
+        for (didodave::PlotPage* page : didodave::PlotPage::registry()) all = all && page->legend()->step() == steps;
+        return all;
+    };
+    ASSERT_TRUE(runFor(0.002));
+    const quint64 first = kernel.stepCount();
+
+    // Tools > Batch simulation..., a step of 0.001 s added with Add, Execute, Close.
+    trigger(actionNamed(QStringLiteral("Batch simulation...")));
+    BatchSimulationItemsDlg* batchWindow = w.modelManager()->batchDialog();
+    ASSERT_NE(batchWindow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return batchWindow->isVisible() && batchWindow->windowHandle() != nullptr; }, 5000));
+    EXPECT_EQ(batchWindow->windowHandle()->transientParent(), w.windowHandle());
+    whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) {
+        fraxotest::typeInto(fraxotest::child<QDoubleSpinBox>(d, "simTimeDsb"), QStringLiteral("0.001"));
+        fraxotest::click(fraxotest::child<QPushButton>(d, "saveBt"));
+    });
+    fraxotest::click(fraxotest::child<QPushButton>(*batchWindow, "addBt_2"));
+    ASSERT_EQ(w.modelManager()->batch().items.size(), 1u);
+    fraxotest::click(fraxotest::child<QPushButton>(*batchWindow, "executeBt"));
+    EXPECT_EQ(w.modelManager()->batch().items[0].status, QStringLiteral("Completed"));
+    fraxotest::click(fraxotest::child<QPushButton>(*batchWindow, "okButton_2"));
+    const quint64 second = kernel.stepCount();
+    ASSERT_GT(second, 0u);
+    EXPECT_TRUE(legendsShow(second));
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Simulation ended at %1 s (%2 steps in this run, %3 since the model was built)")
+                  .arg(time()).arg(second).arg(first + second));
+    EXPECT_TRUE(summary->text().contains(
+        QStringLiteral("%1 s simulated, %2 steps in its last run, %3 since it was built; ").arg(time()).arg(second).arg(first + second)))
+        << summary->text().toStdString();
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("ended at %1 s").arg(time()))) << summary->text().toStdString();
+
+    ASSERT_TRUE(runFor(0.001));
+    const quint64 third = kernel.stepCount();
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Simulation ended at %1 s (%2 steps in this run, %3 since the model was built)")
+                  .arg(time()).arg(third).arg(first + second + third));
+    w.modelManager()->batch().items.clear();
 }
 
 // Adds a fluid pressure chart to the Base page and sends it onto a page of its own with its
@@ -2309,8 +2368,12 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     ASSERT_NE(didodave::PlotModule::currentPlotPage(), nullptr);
     EXPECT_GT(kernel.stepCount(), 0u);
     EXPECT_EQ(didodave::PlotModule::currentPlotPage()->legend()->step(), quint64(kernel.stepCount()));
-    // How the last run ended belongs to the dataset it ran on.
-    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("none yet"));
+    // How the last run ended belongs to the dataset it ran on: the run the dataset was saved after.
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))
+                    ->text()
+                    .contains(QStringLiteral("ended at %1 s, before the dataset was saved")
+                                  .arg(QString::number(finishedAt, 'g', 6))))
+        << w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().toStdString();
 
     // Reset model deletes the running model once the user confirms; the dataset stays open.
     dialogs().answerNext(QMessageBox::Yes);
