@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
+#include <QXmlStreamReader>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -56,6 +57,36 @@ std::vector<DamagedDockState> damagedDockStates(const QByteArray& good) {
     return {{"a dock area outside the four", badArea},
             {"tool-bar lines past its end", endlessToolBars},
             {"cut in half", good.left(good.size() / 2)}};
+}
+
+std::vector<SvgText> svgTexts(const QString& file) {
+    std::vector<SvgText> texts;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return texts;
+    QXmlStreamReader xml(&in);
+    // The generator writes each text inside a group that carries the painter's translation.
+    std::vector<QPointF> offsets{QPointF()};
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QStringLiteral("g")) offsets.pop_back();
+        if (token != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == QStringLiteral("g")) {
+            QPointF offset = offsets.back();
+            const QString transform = xml.attributes().value(QStringLiteral("transform")).toString();
+            if (transform.startsWith(QStringLiteral("matrix("))) {
+                const QStringList m = transform.mid(7, transform.size() - 8).split(QLatin1Char(','));
+                if (m.size() == 6) offset = QPointF(m[4].toDouble(), m[5].toDouble());
+            }
+            offsets.push_back(offset);
+        } else if (xml.name() == QStringLiteral("text")) {
+            SvgText t;
+            t.x = xml.attributes().value(QStringLiteral("x")).toDouble() + offsets.back().x();
+            t.y = xml.attributes().value(QStringLiteral("y")).toDouble() + offsets.back().y();
+            t.text = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            texts.push_back(t);
+        }
+    }
+    return texts;
 }
 
 bool waitFor(const std::function<bool()>& done, int milliseconds) { return QTest::qWaitFor(done, milliseconds); }

@@ -76,6 +76,14 @@ struct DamagedDockState {
 };
 std::vector<DamagedDockState> damagedDockStates(const QByteArray& good);
 
+// A text of an SVG picture (a page's writeSVG) with its place, its group's translation added.
+struct SvgText {
+    QString text;
+    double x = 0, y = 0;
+};
+// The texts of an SVG file, in drawing order; none when it cannot be read.
+std::vector<SvgText> svgTexts(const QString& file);
+
 // Runs a "plot ..." line through the plot module's command reader, as the engine's plot
 // channel hands a script's plot command over; answers its error text (empty on success).  A
 // line that asks for help succeeds, with the help text in help when given.

@@ -25,7 +25,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -41,6 +40,8 @@ using didodave::Legend;
 using didodave::PageRect;
 using didodave::PlotPage;
 using didodave::PlotPageProperties;
+using fraxotest::SvgText;
+using fraxotest::svgTexts;
 using fraxotest::TestSquares;
 
 struct Geometry {
@@ -219,40 +220,6 @@ protected:
     QString previous;
 };
 
-// The texts of an SVG file with their positions, in drawing order.
-struct SvgText {
-    QString text;
-    double x = 0, y = 0;
-};
-std::vector<SvgText> svgTexts(const QString& file) {
-    std::vector<SvgText> texts;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return texts;
-    QXmlStreamReader xml(&in);
-    // The generator writes each text inside a group that carries the painter's translation.
-    std::vector<QPointF> offsets{QPointF()};
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == QStringLiteral("g")) offsets.pop_back();
-        if (token != QXmlStreamReader::StartElement) continue;
-        if (xml.name() == QStringLiteral("g")) {
-            QPointF offset = offsets.back();
-            const QString transform = xml.attributes().value(QStringLiteral("transform")).toString();
-            if (transform.startsWith(QStringLiteral("matrix("))) {
-                const QStringList m = transform.mid(7, transform.size() - 8).split(QLatin1Char(','));
-                if (m.size() == 6) offset = QPointF(m[4].toDouble(), m[5].toDouble());
-            }
-            offsets.push_back(offset);
-        } else if (xml.name() == QStringLiteral("text")) {
-            SvgText t;
-            t.x = xml.attributes().value(QStringLiteral("x")).toDouble() + offsets.back().x();
-            t.y = xml.attributes().value(QStringLiteral("y")).toDouble() + offsets.back().y();
-            t.text = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-            texts.push_back(t);
-        }
-    }
-    return texts;
-}
 
 TEST_F(LegendPages, LegendShowsItsTitleLinesInOrderInsideItsColumn) {
     PlotPage* page = squarePage(QStringLiteral("Fracture squares"));
@@ -298,6 +265,35 @@ TEST_F(LegendPages, LegendShowsItsTitleLinesInOrderInsideItsColumn) {
     }
     // The heading is centred: it starts further in than the indented entries.
     EXPECT_GT(h->x, step->x);
+}
+
+// Customer titles as long as the program keeps them (200 characters) wrap at their blanks to
+// the legend's width at its foot: the legend keeps the width it is given, and the lines give
+// back every word of the titles in order.
+TEST_F(LegendPages, LongCustomerTitlesWrapToTheLegendsWidth) {
+    PlotPage* page = squarePage(QStringLiteral("Fracture squares"));
+    QString first;
+    while (first.size() < 190) first += QStringLiteral("Operator%1 ").arg(first.size() / 10);
+    first = first.left(200).trimmed();
+    const QString second = QStringLiteral("Well 7B, stage 3 of the northern pad, second completion, plugs 1-12");
+    page->legend()->setCustomerTitles(first, second);
+    const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("titles.svg"));
+    ASSERT_TRUE(page->writeSVG(QSize(1600, 1000), file));
+    EXPECT_EQ(page->legend()->extent().width(), 400) << "25 % of the page, whatever the titles";
+
+    const QStringList lines = page->legend()->customerLines();
+    ASSERT_GT(lines.size(), 2);
+    QStringList shown;
+    for (const SvgText& t : svgTexts(file))
+        if (lines.contains(t.text)) {
+            shown << t.text;
+            EXPECT_GE(t.x, 0) << t.text.toStdString();
+            EXPECT_LT(t.x, 400) << t.text.toStdString();
+            EXPECT_GT(t.y, 1000 - 60 * lines.size()) << "at the foot: " << t.text.toStdString();
+        }
+    EXPECT_EQ(shown, lines);
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), first + QLatin1Char(' ') + second);
+    page->legend()->setCustomerTitles(QString(), QString());
 }
 
 // A legend with more captions than its height holds flows them into further columns to the

@@ -1091,9 +1091,12 @@ TEST_F(LatticeItemPages, LegendBoxHoldsEveryLineInTheFontItIsWrittenIn) {
             EXPECT_LE(t.at.x() + m.horizontalAdvance(t.text), frame.right() + 1.0) << t.text.toStdString();
             EXPECT_LE(t.at.y() + m.descent(), frame.bottom() + 1.0) << t.text.toStdString();
         }
-        for (const QString& expected : {springs, QStringLiteral("Perforation cluster near the heel"),
-                                        QStringLiteral("Exponent multiplier = "), QStringLiteral("Customer One"),
-                                        QStringLiteral("Well 7B, stage 12 of 40")})
+        // The customer titles as they are wrapped to the legend's width.
+        QStringList expectedLines{springs, QStringLiteral("Perforation cluster near the heel"),
+                                  QStringLiteral("Exponent multiplier = ")};
+        expectedLines << legend->customerLines();
+        EXPECT_EQ(legend->customerLines().join(QLatin1Char(' ')), QStringLiteral("Customer One Well 7B, stage 12 of 40"));
+        for (const QString& expected : expectedLines)
             EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const QString& s) { return s.startsWith(expected); }))
                 << expected.toStdString() << " is not in the legend: " << seen.join(QStringLiteral(" | ")).toStdString();
     }
