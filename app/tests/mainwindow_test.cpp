@@ -1333,6 +1333,50 @@ TEST(StepCount, ABatchStepCountsAsARunAndTheNextStartAddsToTheModelsTotal) {
     w.modelManager()->batch().items.clear();
 }
 
+// An item added to a page from the Control Panel's list opens its caption with its name, so
+// that its scale does not read as the item's above it; the simulation time's lines keep clear
+// of the legend at its default place on the left, also on a page so narrow that the legend
+// takes more than half of it.
+TEST(LegendCaptions, EveryItemAddedHasAHeadingAndTheSimulationTimeKeepsClearOfTheLegend) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    didodave::PlotModule* module = w.plotModule();
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    ASSERT_NE(registry, nullptr);
+    const QString svg = dir.filePath(QStringLiteral("page.svg"));
+    const struct {
+        const char* type;
+        bool caption;  // the simulation time writes its lines over the page, none in the legend
+    } items[] = {{"PlotItemsJointTrace", true},     {"PlotItemsMaterial", true}, {"PlotItemStressContour", true},
+                 {"PlotItemSbStressContour", true}, {"PlotItemsSimulationTime", false}};
+    for (const auto& [type, caption] : items) {
+        SCOPED_TRACE(type);
+        didodave::PlotPage* page = module->createPlotPage(0, QString(), false);
+        ASSERT_NE(page, nullptr);
+        page->setActive();
+        ASSERT_EQ(page->legend()->placement(), didodave::Legend::Left);
+        didodave::PlotItem* item = module->addPlotItem(registry->find(QString::fromLatin1(type)), 0);
+        ASSERT_NE(item, nullptr);
+        for (const QSize size : {QSize(900, 600), QSize(200, 300)}) {
+            ASSERT_TRUE(page->writeSVG(size, svg));
+            const QRect legend = page->legend()->box();
+            bool heading = false;
+            for (const fraxotest::SvgText& t : fraxotest::svgTexts(svg)) {
+                if (t.text == item->displayName()) heading = heading || (t.x >= legend.left() && t.x < legend.right());
+                if (t.text.startsWith(QLatin1String("Simulation time (sec):")))
+                    EXPECT_GT(t.x, legend.right()) << size.width() << " wide: the lines over the legend "
+                                                   << legend.left() << ".." << legend.right();
+            }
+            EXPECT_EQ(heading, caption) << qPrintable(item->displayName()) << " in the legend of a page " << size.width()
+                                        << " wide";
+        }
+        module->destroyPlotPage(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    module->basePage()->setActive();
+}
+
 // Adds a fluid pressure chart to the Base page and sends it onto a page of its own with its
 // "Place" row in the Control Panel, as the user does; the page it went to, or null.
 didodave::PlotPage* sendChartToOwnPage(ZvMainWindow& w) {
