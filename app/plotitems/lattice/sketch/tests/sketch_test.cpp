@@ -905,6 +905,46 @@ TEST_F(SketchTest, TextsShowWholeInsideTheViewAndNoneOverAnother) {
     }
 }
 
+// The origin's text stands beside the origin's marker, on a model of a few metres too (the
+// radial example is 3 m across), and shows whole inside the view however narrow the view is
+// made by a wider legend.
+TEST_F(SketchTest, TheOriginsTextStandsBesideItsMarkerAndShowsWhole) {
+    ModelData radial;
+    loadDataset(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"), radial);
+    ASSERT_LT(radial.length, 10.0);
+    PlotItemSketchModel* item = sketchOf(radial);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->shapes().texts().size(), 1u);
+    ASSERT_EQ(item->shapes().texts()[0].text, QStringLiteral("0,0,0"));
+    const QColor marker = item->legendList().getColor(item->legendList().find(QStringLiteral("Origin")));
+    page->setBackground(Qt::white);
+    page->legend()->setShow(true);
+    page->legend()->setPlacement(didodave::Legend::Left);
+    plotitemtest::lookAtItems(*page, 25.0f, -40.0f);
+    for (const int legendWidth : {25, 35, 50}) {
+        SCOPED_TRACE(legendWidth);
+        page->legend()->setWidth(legendWidth);
+        const QImage image = plotitemtest::render(*page, QSize(980, 700));
+        // The view takes the picture beside the legend on the left.
+        const QRect portOnImage(QPoint(page->legend()->box().right() + 1, 0), QPoint(image.width() - 1, image.height() - 1));
+        QRect markerPixels;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = portOnImage.left(); x <= portOnImage.right(); ++x)
+                if (const QColor c = image.pixelColor(x, y);
+                    c.hsvSaturation() > 60 && std::abs(c.hsvHue() - marker.hsvHue()) < 20)
+                    markerPixels |= QRect(x, y, 1, 1);
+        // The marker's faces are translucent: its pixels have its hue.
+        ASSERT_FALSE(markerPixels.isEmpty()) << "the origin's marker is drawn";
+        const QRectF text = item->drawnTextBoxes().at(0);
+        const QRectF around = QRectF(markerPixels).adjusted(-2.0 * text.height(), -2.0 * text.height(),
+                                                            2.0 * text.height(), 2.0 * text.height());
+        EXPECT_TRUE(around.intersects(text)) << "the text at " << text.left() << "," << text.top() << ", the marker at "
+                                             << markerPixels.x() << "," << markerPixels.y();
+        EXPECT_TRUE(QRectF(portOnImage).adjusted(2, 2, -2, -2).contains(text))
+            << text.left() << ".." << text.right() << " in a view of " << portOnImage.left() << ".." << portOnImage.right();
+    }
+}
+
 TEST_F(SketchTest, ScreenshotsOfTheExampleSketches) {
     struct Case {
         QString file, name;
