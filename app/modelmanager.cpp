@@ -206,7 +206,9 @@ void ModelManager::setChanged() {
 void ModelManager::newDataset() {
     ActionBracket bracket(this);
     loadDatasetFile(templatePath(), true, true);
+    // The new dataset has no file yet: the title and the summary stop naming the one before.
     currentDatasetPath.clear();
+    emit datasetPathChanged(currentDatasetPath);
     // The histories every new dataset records besides those of the template.
     static const struct {
         voduzavavedur::History::HistType type;

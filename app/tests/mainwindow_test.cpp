@@ -2095,6 +2095,29 @@ TEST(Datasets, SaveAsOfEachExampleKeepsTheWholeModelDescription) {
     }
 }
 
+// New dataset shows the template under no name: the title and the summary stop naming the
+// file opened before, and Save asks for a name instead of writing over that file.
+TEST(Datasets, ANewDatasetIsNamedByNothingTheFileBeforeLeftBehind) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    openDataset(radial);
+    ASSERT_TRUE(w.windowTitle().contains(radial));
+    const QByteArray before = readAll(radial);
+    trigger(w.newDatasetAction);
+    EXPECT_TRUE(currentDatasetPath.isEmpty());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Fraxo 3.0.38 (64bit)[*]"));
+    const QString summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text();
+    EXPECT_FALSE(summary.contains(radial)) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("(new dataset from the template)"))) << summary.toStdString();
+    dialogs().clear();
+    dialogs().answerFile(QString());
+    trigger(w.saveDatasetAction);
+    EXPECT_EQ(dialogs().fileCaptions(), QStringList{QStringLiteral("Save As")});
+    EXPECT_EQ(readAll(radial), before);
+    dialogs().clear();
+}
+
 // File > Quit as the user gives it, in the program's event loop, which Quit ends once every
 // window agreed to close; whether the program ended.  The question about unsaved work is asked
 // and answered inside the action.
