@@ -222,6 +222,9 @@ void ModelManager::newDataset() {
         history.name = QString::fromLatin1(h.name);
         globalModelData().histories.push_back(history);
     }
+    // The History tab and the sketch show them, as they show the template's.
+    emit historyPageChanged();
+    kernel()->regenerateSketch();
 }
 
 void ModelManager::loadDataset(bool withPageState) {

@@ -39,6 +39,8 @@
 #include "zvmainwindow.h"
 #include "plendor005_64/plotitem.h"
 #include "cracks/plotitemsmicrocracks.h"
+#include "lattice/sketch/plotitemsketchmodel.h"
+#include "lattice/sketch/sketchbuilder.h"
 #include "common/modelread.h"
 #include "framework/src/optionsdialog.h"
 #include "framework/src/controlpanel.h"
@@ -2115,6 +2117,55 @@ TEST(Datasets, ANewDatasetIsNamedByNothingTheFileBeforeLeftBehind) {
     trigger(w.saveDatasetAction);
     EXPECT_EQ(dialogs().fileCaptions(), QStringList{QStringLiteral("Save As")});
     EXPECT_EQ(readAll(radial), before);
+    dialogs().clear();
+}
+
+// A new dataset's histories show in the History tab and on the sketch; one deleted on the
+// set-up page leaves the Sketch Model's legend at once, and the page state saved with the
+// dataset does not hold it, so that the reopened dataset does not bring its swatch back.
+TEST(Datasets, ADeletedHistoryLeavesTheSketchLegendAndThePageState) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    trigger(w.newDatasetAction);
+    const auto sketch = [&]() -> plotitems::PlotItemSketchModel* {
+        for (didodave::PlotItem* item : w.plotModule()->basePage()->plotItems())
+            if (auto* s = dynamic_cast<plotitems::PlotItemSketchModel*>(item)) return s;
+        return nullptr;
+    };
+    ASSERT_NE(sketch(), nullptr);
+    const auto& histories = globalModelData().histories;
+    const auto cracks = std::find_if(histories.begin(), histories.end(),
+                                     [](const voduzavavedur::History& h) { return h.type == voduzavavedur::History::Cracks; });
+    ASSERT_NE(cracks, histories.end());
+    const int row = int(cracks - histories.begin());
+    const QString title = plotitems::SketchBuilder::historyTitle(voduzavavedur::History::Cracks);
+    // A new dataset's histories are in the History tab and on the sketch.
+    auto* view = w.setupPage()->findChild<QTableView*>(QStringLiteral("historyTableView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), int(histories.size()));
+    ASSERT_TRUE(waitFor([&] { sketch()->regenerateIfNeeded(); return sketch()->legendList().find(title) >= 0; }, 5000));
+
+    // The History tab's Delete on the row.
+    view->selectRow(row);
+    fraxotest::click(w.setupPage()->findChild<QPushButton*>(QStringLiteral("historyDeleteBt")));
+    ASSERT_EQ(std::count_if(histories.begin(), histories.end(),
+                            [](const voduzavavedur::History& h) { return h.type == voduzavavedur::History::Cracks; }),
+              0);
+    EXPECT_TRUE(waitFor([&] { sketch()->regenerateIfNeeded(); return sketch()->legendList().find(title) < 0; }, 5000));
+
+    const QString dataset = dir.filePath(QStringLiteral("fresh.xml"));
+    dialogs().clear();
+    dialogs().answerFile(dataset);
+    trigger(w.saveDatasetAsAction);
+    ASSERT_EQ(currentDatasetPath, dataset);
+    const QByteArray pageState = readAll(dir.filePath(QStringLiteral("fresh.prj")));
+    ASSERT_FALSE(pageState.isEmpty());
+    EXPECT_TRUE(pageState.contains(streamed(QStringLiteral("Sub-lattice grid")))) << "the list is in the page state";
+    EXPECT_FALSE(pageState.contains(streamed(title)));
+    openDataset(dataset);
+    ASSERT_NE(sketch(), nullptr);
+    sketch()->regenerateIfNeeded();
+    EXPECT_LT(sketch()->legendList().find(title), 0);
     dialogs().clear();
 }
 

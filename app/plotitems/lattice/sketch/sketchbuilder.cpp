@@ -77,7 +77,10 @@ void SketchBuilder::build() {
     addClusters();
 }
 
-int SketchBuilder::entry(const QString& name) { return legend_.findOrCreateLabel(name); }
+int SketchBuilder::entry(const QString& name) {
+    used_.insert(name);
+    return legend_.findOrCreateLabel(name);
+}
 
 bool SketchBuilder::visible(int entry) const { return entry >= 0 && legend_.getBool(entry); }
 
@@ -654,6 +657,7 @@ void SketchBuilder::addClusters() {
             for (const auto& cluster : segment.clusters) {
                 ++c;
                 const QString name = clusterEntryName(model_, i, s, c);
+                used_.insert(name);
                 // A cluster seen for the first time takes the colour the program keeps for it.
                 int e = legend_.find(name);
                 if (e < 0) {

@@ -746,6 +746,61 @@ TEST_F(SketchTest, SettingsAndListSurviveAPlotFile) {
     EXPECT_EQ(saved(*other), before);
 }
 
+// A history or a resolution domain deleted from the description leaves the legend's list at
+// the next drawing: no swatch, and not in the saved list, so a reopened page does not bring it
+// back.  What stays keeps its colour and switch.
+TEST_F(SketchTest, DeletedRecordsLeaveTheListAndTheSavedPage) {
+    ModelData m;
+    cubeModel(m);
+    for (const auto& [type, name] : {std::pair{voduzavavedur::History::XVelocity, "v"},
+                                     std::pair{voduzavavedur::History::Temperature, "t"}}) {
+        voduzavavedur::History h;
+        h.type = type;
+        h.name = QString::fromLatin1(name);
+        m.histories.push_back(h);
+    }
+    voduzavavedur::ResolutionSpecification domain;
+    domain.name = QStringLiteral("near the well");
+    domain.length = domain.width = domain.thickness = 10.0;
+    m.resolutionSpecifications.push_back(domain);
+    PlotItemSketchModel* item = sketchOf(m);
+    const QString velocity = plotitems::SketchBuilder::historyTitle(voduzavavedur::History::XVelocity);
+    const QString temperature = plotitems::SketchBuilder::historyTitle(voduzavavedur::History::Temperature);
+    const QString resolution = plotitems::SketchBuilder::resolutionEntryName(domain);
+    didodave::AttList& list = item->legendList();
+    for (const QString& entry : {velocity, temperature, resolution}) ASSERT_GE(list.find(entry), 0) << entry.toStdString();
+    list.setColor(list.find(temperature), QColor(10, 20, 30));
+    list.setBool(list.find(temperature), false);
+
+    m.histories.erase(m.histories.begin());
+    m.resolutionSpecifications.clear();
+    {
+        UseDescription use(&m);
+        item->regenerate();
+    }
+    EXPECT_LT(list.find(velocity), 0);
+    EXPECT_LT(list.find(resolution), 0);
+    ASSERT_GE(list.find(temperature), 0);
+    EXPECT_EQ(list.getColor(list.find(temperature)), QColor(10, 20, 30));
+    EXPECT_FALSE(list.getBool(list.find(temperature)));
+    for (const char* first : {"Rock", "Origin", "Sub-lattice grid"}) EXPECT_GE(list.find(QString::fromLatin1(first)), 0);
+    // The shapes are drawn under the entries' new numbers: the rock's faces in the rock's colour.
+    EXPECT_EQ(item->rockFaces(), 6);
+    for (int p = 0; p < item->rockFaces(); ++p) EXPECT_EQ(item->shapes().entry(p), list.find(QStringLiteral("Rock")));
+
+    // Saved and restored on a description without them, the list does not hold them either.
+    const QByteArray bytes = saved(*item);
+    PlotItemSketchModel* reopened = addSketch();
+    {
+        UseDescription use(&m);
+        restoreInto(*reopened, bytes);
+        reopened->regenerate();
+    }
+    EXPECT_LT(reopened->legendList().find(velocity), 0);
+    EXPECT_LT(reopened->legendList().find(resolution), 0);
+    EXPECT_EQ(saved(*reopened), bytes);
+}
+
 TEST_F(SketchTest, ClusterColoursTravelBetweenItems) {
     ModelData m;
     cubeModel(m);
