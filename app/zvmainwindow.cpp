@@ -60,6 +60,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QThread>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 
@@ -578,11 +579,19 @@ void ZvMainWindow::setLayout(int layout) {
     // back to; before the user-interface step there is nothing to arrange yet.
     if (state.isEmpty()) state = builtLayout_;
     if (state.isEmpty()) return;
+    // The plot pages the user looks at stay in front of the pages they share their tabs with:
+    // the arrangement brings back the places, not the page last raised when it was saved.
+    QList<QPointer<didodave::PlotPage>> shown;
+    for (didodave::PlotPage* page : didodave::PlotPage::registry())
+        if (page->dock() != nullptr && page->dock()->isVisible() && !page->dock()->visibleRegion().isEmpty())
+            shown << page;
     if (!restoreState(state, 0)) {
         didodave::warning(this, QStringLiteral("Restoring layout"), QStringLiteral("Unable to restore layout"));
         return;
     }
     for (didodave::GuiModule* module : getModuleList()) module->applyLayoutPreset(layout);
+    for (const QPointer<didodave::PlotPage>& page : shown)
+        if (page != nullptr && page->dock() != nullptr) page->dock()->raise();
     // The docks come back as they were built, at the widths of a first start: the arrangement
     // was saved before the window had its size, and the column it restores would keep the
     // width that docks moved beside the pages had given it.  The width is set once the

@@ -935,6 +935,43 @@ didodave::PlotPage* onlyOwnPage() {
     return found;
 }
 
+// Layout > Restore brings the docks back to their places and leaves the plot page the user
+// looks at in front: the Base page shown before it is shown after it, not the page of the user's
+// that shares its tabs.
+TEST(MainWindowLayout, LayoutRestoreKeepsThePageShownInFront) {
+    ZvMainWindow& w = window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QAction* newPlot = actionNamed(QStringLiteral("New Plot"));
+    ASSERT_NE(newPlot, nullptr);
+    newPlot->trigger();
+    didodave::PlotPage* own = onlyOwnPage();
+    ASSERT_NE(own, nullptr);
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    const auto inFront = [](didodave::PlotPage* page) {
+        return page->dock()->isVisible() && !page->dock()->visibleRegion().isEmpty();
+    };
+    ASSERT_TRUE(w.tabifiedDockWidgets(base->dock()).contains(own->dock()));
+    base->dock()->raise();
+    base->setActive();
+    ASSERT_TRUE(waitFor([&] { return inFront(base) && !inFront(own); }, 3000));
+
+    QMenu* layout = openMenu(QStringLiteral("&Layout"));
+    ASSERT_NE(layout, nullptr);
+    QAction* restore = nullptr;
+    for (QAction* a : layout->actions())
+        if (a->text() == QStringLiteral("&Restore")) restore = a;
+    ASSERT_NE(restore, nullptr);
+    clickEntry(layout, restore);
+    EXPECT_TRUE(waitFor([&] { return inFront(base) && !inFront(own); }, 3000)) << "the Base page is still the one shown";
+    EXPECT_EQ(didodave::PlotModule::currentPlotPage(), base);
+
+    delete own->dock();
+    w.setModified(false);
+    w.plotModule()->markBaseUnchanged();
+    QApplication::setActiveWindow(nullptr);
+}
+
 // The dataset with its pages is the program's project: Save dataset stores the pages beside it
 // (their plot files in its folder, named relative to it), the closing question saves the
 // dataset itself, and "Open Last Project", "Open Existing Project" (with the page state or the
