@@ -1442,6 +1442,49 @@ didodave::PlotPage* sendChartToOwnPage(ZvMainWindow& w) {
     return own;
 }
 
+// Beside the pages, where the Control Panel leaves them little width, a chart on a page too
+// narrow for its frame says so instead of staying blank, and the panel standing as tall as a page
+// keeps its panes top to bottom with the Information caption reading across.
+TEST(NarrowPages, AChartTooNarrowSaysSoAndThePanelBesideThePagesKeepsItsCaptionsAcross) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    didodave::PlotPage* own = sendChartToOwnPage(w);
+    ASSERT_NE(own, nullptr);
+    const QString svg = dir.filePath(QStringLiteral("chart.svg"));
+    const auto noted = [&](const QSize& size) {
+        EXPECT_TRUE(own->writeSVG(size, svg));
+        QString all;
+        for (const fraxotest::SvgText& t : fraxotest::svgTexts(svg)) all += t.text + QLatin1Char(' ');
+        return all.simplified().contains(QStringLiteral("Too small for the chart: make the page larger"));
+    };
+    EXPECT_FALSE(noted(QSize(800, 600)));
+    EXPECT_TRUE(noted(QSize(245, 600)));
+
+    // The panel split off beside the Base page, in the pages' area below the summary.
+    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
+    ASSERT_NE(panel, nullptr);
+    didodave::ControlPanelEntryPlotPage* entry = w.plotModule()->controlPanel();
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    w.splitDockWidget(base->dock(), panel, Qt::Horizontal);
+    panel->show();
+    ASSERT_EQ(w.dockWidgetArea(panel), w.dockWidgetArea(base->dock()));
+    const auto direction = [&] { return static_cast<QBoxLayout*>(entry->layout())->direction(); };
+    EXPECT_TRUE(waitFor([&] { return panel->height() > panel->width() && direction() == QBoxLayout::TopToBottom; }, 5000))
+        << panel->width() << "x" << panel->height();
+    EXPECT_EQ(entry->infoPane()->caption()->text(), QStringLiteral("Information"));
+
+    // Below the pages, as wide as the window, the panes stand side by side again.
+    static_cast<QMainWindow&>(w).addDockWidget(Qt::BottomDockWidgetArea, panel, Qt::Vertical);
+    w.resizeDocks({panel}, {150}, Qt::Vertical);
+    EXPECT_TRUE(waitFor([&] { return direction() == QBoxLayout::LeftToRight; }, 5000)) << panel->width() << "x" << panel->height();
+
+    trigger(actionNamed(QStringLiteral("&Restore")));
+    EXPECT_TRUE(waitFor([&] { return direction() == QBoxLayout::TopToBottom; }, 5000));
+    delete own->dock();
+    w.plotModule()->markBaseUnchanged();
+}
+
 // A chart that the user sends onto a page of its own with its "Place" row in the Control Panel
 // prints the model's step in the legend there at once, as the page it came from does.
 TEST(StepCount, AChartOnAPageOfItsOwnShowsTheStepInItsLegend) {

@@ -31,6 +31,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -1109,10 +1110,28 @@ ControlPanelEntryPlotPage::ControlPanelEntryPlotPage(QWidget* parent, bool cutPl
         area_->setWidget(this);
         fitScrollArea();
         connect(dock, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) {
-            const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
-            setDirection(across ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            acrossArea_ = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+            setDirection(acrossArea_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            // The dock may have its new size already, before it says where it went.
+            QTimer::singleShot(0, this, &ControlPanelEntryPlotPage::followDockShape);
         });
+        dock->installEventFilter(this);
     }
+}
+
+bool ControlPanelEntryPlotPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == dock()) followDockShape();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ControlPanelEntryPlotPage::followDockShape() {
+    QDockWidget* panelDock = dock();
+    if (panelDock == nullptr || !acrossArea_ || panelDock->isFloating()) return;
+    const bool sideways = static_cast<QBoxLayout*>(layout())->direction() == QBoxLayout::LeftToRight;
+    // Apart enough that the change of the panes' least size cannot turn them back.
+    const int w = panelDock->width(), h = panelDock->height();
+    if (sideways && 5 * w < 6 * h) setDirection(QBoxLayout::TopToBottom);
+    else if (!sideways && 5 * w > 8 * h) setDirection(QBoxLayout::LeftToRight);
 }
 
 QDockWidget* ControlPanelEntryPlotPage::dock() const {

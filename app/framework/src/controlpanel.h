@@ -399,6 +399,8 @@ public slots:
 protected:
     // The scroll area follows the panes' least size across the direction they scroll in.
     bool event(QEvent* event) override;
+    // The dock's resizes: see followDockShape.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void addPlotItem(const PlotItem* prototype, uint type);
@@ -412,12 +414,17 @@ private:
 
     // The scroll area's bars and least size for the panes' direction.
     void fitScrollArea();
+    // Above or below the pages, the panes stand side by side while the dock is a strip wider
+    // than tall, and top to bottom while it is about as tall as wide (beside a page in the same
+    // area), where the captions read across.
+    void followDockShape();
 
     QPointer<QWidget> top_;
     ControlSetItem* items_;
     ControlSetView* view_;
     ControlSetInfo* info_;
     QScrollArea* area_ = nullptr;  // owned by the dock
+    bool acrossArea_ = false;      // the dock lies above or below the pages
 };
 
 } // namespace didodave
