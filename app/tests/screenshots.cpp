@@ -790,6 +790,14 @@ int takeAll(const QString& folder) {
     }
     batch.items.back().resetLattice.resetNodeDisplacement = true;
     fraxotest::trigger(w.findChild<QAction*>(QStringLiteral("batchAction")));
+    // The folder a user keeps the runs in, typed as the user types it, rather than the
+    // temporary folder the screenshots' copy of the example lies in.
+    if (BatchSimulationItemsDlg* batchWindow = w.modelManager()->batchDialog())
+        if (auto* directory = batchWindow->findChild<QLineEdit*>(QStringLiteral("dirNameEdt"))) {
+            directory->setFocus();
+            directory->selectAll();
+            QTest::keyClicks(directory, QStringLiteral("/home/user/runs/radial_batch"));
+        }
     shoot(w.modelManager()->batchDialog(), folder, QStringLiteral("batch-steps-window"));
     {
         SetupPageSwitches page;
