@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLocale>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -152,6 +153,32 @@ QString plotCommand(const QString& line, QString* help) {
         return QString::fromUtf8(e.what());
     }
     return {};
+}
+
+bool answerPopup(const std::function<void()>& open, const std::function<void(QMenu&)>& act) {
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        poll.stop();
+        shown = true;
+        act(*menu);
+    });
+    poll.start();
+    open();
+    poll.stop();
+    return shown;
+}
+
+bool quitsTheLoop(const std::function<void()>& action) {
+    QTimer::singleShot(0, qApp, [action] {
+        action();
+        // Still shown: the window refused to close, and nothing ends the loop but this.
+        if (window().isVisible()) QCoreApplication::exit(1);
+    });
+    return QCoreApplication::exec() == 0;
 }
 
 void trigger(QAction* action) {

@@ -36,6 +36,7 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 class ZvMainWindow;
 class QAction;
+class QMenu;
 
 namespace fraxotest {
 
@@ -88,6 +89,16 @@ std::vector<SvgText> svgTexts(const QString& file);
 // channel hands a script's plot command over; answers its error text (empty on success).  A
 // line that asks for help succeeds, with the help text in help when given.
 QString plotCommand(const QString& line, QString* help = nullptr);
+
+// Runs action in the program's event loop, as the program runs it; whether it ended the loop
+// (the application's quit, which ends it once every window agreed to close).  A question the
+// action asks, such as the one about unsaved work, is asked and answered inside it.
+bool quitsTheLoop(const std::function<void()>& action);
+
+// Runs open, which shows a popup menu and returns when it has closed (a context menu runs
+// inside the delivery of its event), and answers the menu with act as soon as it shows; whether
+// a menu showed.
+bool answerPopup(const std::function<void()>& open, const std::function<void(QMenu&)>& act);
 
 // Triggers an action as the user does, from the module tool bar or its menu.  Load dataset,
 // Load state and New dataset ask first while the window holds a run or edits not saved: with

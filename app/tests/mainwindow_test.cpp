@@ -543,11 +543,20 @@ TEST(MainWindowLayout, TheMenuBarCannotBeDraggedAway) {
     EXPECT_TRUE(commands->isMovable());
 }
 
+// Delivers what the window has posted to itself (its queued calls, deferred layouts and the
+// events they post in turn), so that what a test reads next is what the window settled on.
+void settle() {
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // The panel beside the pages made as wide as the pages, as a drag of the separator between
 // them does.
 void resizeDocksTo(ZvMainWindow& w, QDockWidget* panel, QDockWidget* pages) {
     w.resizeDocks({panel, pages}, {pages->width(), pages->width()}, Qt::Horizontal);
-    QTest::qWait(100);
+    settle();
 }
 
 // Layout > Restore gives the docks the widths the window was built with, whatever the user did
@@ -570,7 +579,8 @@ TEST(MainWindowLayout, LayoutRestoreGivesTheDocksTheirBuiltWidthsAfterThePanelWa
             if (a->text() == QStringLiteral("&Restore")) entry = a;
         ASSERT_NE(entry, nullptr);
         clickEntry(layout, entry);
-        QTest::qWait(200);
+        // Restore gives the column its width from a queued call.
+        settle();
     };
     restore();
     const int column = setup->width(), pagesWidth = pages->width();
@@ -587,7 +597,7 @@ TEST(MainWindowLayout, LayoutRestoreGivesTheDocksTheirBuiltWidthsAfterThePanelWa
     EXPECT_EQ(pages->width(), pagesWidth);
     EXPECT_TRUE(w.tabifiedDockWidgets(setup).contains(panel)) << "the panel went back into the column";
     panel->raise();
-    QTest::qWait(100);
+    settle();
     EXPECT_EQ(setup->width(), column) << "the panel's tab keeps the column's width";
     setup->raise();
     QApplication::setActiveWindow(nullptr);
@@ -2249,17 +2259,6 @@ TEST(Datasets, ADeletedHistoryLeavesTheSketchLegendAndThePageState) {
     dialogs().clear();
 }
 
-// File > Quit as the user gives it, in the program's event loop, which Quit ends once every
-// window agreed to close; whether the program ended.  The question about unsaved work is asked
-// and answered inside the action.
-bool quitEnds(QAction* quit) {
-    QTimer::singleShot(0, qApp, [quit] {
-        quit->trigger();
-        if (window().isVisible()) QCoreApplication::exit(1);
-    });
-    return QCoreApplication::exec() == 0;
-}
-
 // Every change that the parametric study dialog keeps is unsaved work of the dataset, as every
 // other editor's is: a field changed before Close, or a row of its tables edited in its record
 // dialog (which the study keeps even when its dialog is cancelled), marks the title, makes
@@ -2324,7 +2323,7 @@ TEST(Datasets, WhatTheStudyDialogKeepsIsUnsavedWorkUntilTheDatasetIsSaved) {
         EXPECT_TRUE(w.isWindowModified()) << qPrintable(w.windowTitle());
         dialogs().clear();
         dialogs().answerChoice(QStringLiteral("Cancel"));
-        EXPECT_FALSE(quitEnds(quit));
+        EXPECT_FALSE(fraxotest::quitsTheLoop([quit] { quit->trigger(); }));
         ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
         EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
         EXPECT_TRUE(w.isVisible()) << "Cancel keeps the program running";

@@ -1108,18 +1108,19 @@ TEST_F(PlotPages, TheContextMenuRenamesThePageAndTellsTheSystem) {
     page->show();
     const auto open = [](PlotPage* target, const QString& choose) {
         QStringList offered;
-        QTimer::singleShot(50, [&offered, choose] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* a : menu->actions())
-                if (!a->isSeparator()) offered << a->text();
-            menu->close();
-            for (QAction* a : menu->actions())
-                if (a->text() == choose) a->trigger();
-        });
-        const QPoint at(10, 10);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
-        QApplication::sendEvent(target, &event);
+        fraxotest::answerPopup(
+            [target] {
+                const QPoint at(10, 10);
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+                QApplication::sendEvent(target, &event);
+            },
+            [&offered, choose](QMenu& menu) {
+                for (QAction* a : menu.actions())
+                    if (!a->isSeparator()) offered << a->text();
+                menu.close();
+                for (QAction* a : menu.actions())
+                    if (a->text() == choose) a->trigger();
+            });
         return offered;
     };
     // After the actions the window lends the menu: the page's own.
@@ -1673,18 +1674,19 @@ TEST_F(PlotPages, PickingFindsWhatIsDrawnNearAPoint) {
 // 0 not, -1 not checkable); then triggers the entry named choose, if any.
 QMap<QString, int> contextMenuStates(PlotPage* page, const QString& choose = QString()) {
     QMap<QString, int> states;
-    QTimer::singleShot(50, [&states, choose] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) return;
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator()) states.insert(a->text(), a->isCheckable() ? int(a->isChecked()) : -1);
-        menu->close();
-        for (QAction* a : menu->actions())
-            if (a->text() == choose) a->trigger();
-    });
-    const QPoint at(10, 10);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
-    QApplication::sendEvent(page, &event);
+    fraxotest::answerPopup(
+        [page] {
+            const QPoint at(10, 10);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
+            QApplication::sendEvent(page, &event);
+        },
+        [&states, choose](QMenu& menu) {
+            for (QAction* a : menu.actions())
+                if (!a->isSeparator()) states.insert(a->text(), a->isCheckable() ? int(a->isChecked()) : -1);
+            menu.close();
+            for (QAction* a : menu.actions())
+                if (a->text() == choose) a->trigger();
+        });
     return states;
 }
 

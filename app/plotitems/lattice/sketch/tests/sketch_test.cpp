@@ -436,7 +436,8 @@ TEST_F(SketchTest, InvalidDepletionLayerWarnsOnceAndEndsTheDepletionStep) {
     EXPECT_EQ(polygonsOf(*item, "Depletion Domain").size(), 2u * 26u);
     EXPECT_EQ(polygonsOf(*item, "Fluid pressure history").size(), 0u);  // histories carry no entry
     EXPECT_EQ(item->shapes().texts().size(), 2u);
-    QTest::qWait(20);
+    // The box comes once the build is over, from the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 5000));
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].first, QStringLiteral("Depletion"));
     EXPECT_EQ(dialogs.messages[0].second, QStringLiteral("Invalid layer specification '2' for depletion index '2'"));
@@ -445,7 +446,9 @@ TEST_F(SketchTest, InvalidDepletionLayerWarnsOnceAndEndsTheDepletionStep) {
         UseDescription use(&m);
         item->regenerate();
     }
-    QTest::qWait(20);
+    // A box would be on its way by now: what the build posted is delivered.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
