@@ -71,9 +71,10 @@ std::vector<SvgText> svgTexts(const QString& file) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::EndElement && xml.name() == QStringLiteral("g")) offsets.pop_back();
         if (token != QXmlStreamReader::StartElement) continue;
+        const QXmlStreamAttributes a = xml.attributes();
         if (xml.name() == QStringLiteral("g")) {
             QPointF offset = offsets.back();
-            const QString transform = xml.attributes().value(QStringLiteral("transform")).toString();
+            const QString transform = a.value(QStringLiteral("transform")).toString();
             if (transform.startsWith(QStringLiteral("matrix("))) {
                 const QStringList m = transform.mid(7, transform.size() - 8).split(QLatin1Char(','));
                 if (m.size() == 6) offset = QPointF(m[4].toDouble(), m[5].toDouble());
@@ -81,9 +82,13 @@ std::vector<SvgText> svgTexts(const QString& file) {
             offsets.push_back(offset);
         } else if (xml.name() == QStringLiteral("text")) {
             SvgText t;
-            t.x = xml.attributes().value(QStringLiteral("x")).toDouble() + offsets.back().x();
-            t.y = xml.attributes().value(QStringLiteral("y")).toDouble() + offsets.back().y();
-            t.text = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            t.group = offsets.back();
+            t.at = QPointF(a.value(QStringLiteral("x")).toDouble(), a.value(QStringLiteral("y")).toDouble()) + t.group;
+            t.font = QFont(a.value(QStringLiteral("font-family")).toString());
+            t.font.setPixelSize(qRound(a.value(QStringLiteral("font-size")).toDouble()));
+            t.font.setWeight(QFont::Weight(a.value(QStringLiteral("font-weight")).toInt()));
+            t.font.setItalic(a.value(QStringLiteral("font-style")) == QStringLiteral("italic"));
+            t.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
             texts.push_back(t);
         }
     }

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QByteArray>
 #include <QDir>
+#include <QFont>
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QPainter>
@@ -77,10 +78,12 @@ struct DamagedDockState {
 };
 std::vector<DamagedDockState> damagedDockStates(const QByteArray& good);
 
-// A text of an SVG picture (a page's writeSVG) with its place, its group's translation added.
+// A text of an SVG picture (a page's writeSVG): where its baseline starts (the enclosing
+// group's translation added), the offset of that group, and the font it is written in.
 struct SvgText {
     QString text;
-    double x = 0, y = 0;
+    QPointF at, group;
+    QFont font;
 };
 // The texts of an SVG file, in drawing order; none when it cannot be read.
 std::vector<SvgText> svgTexts(const QString& file);

@@ -251,20 +251,20 @@ TEST_F(LegendPages, LegendShowsItsTitleLinesInOrderInsideItsColumn) {
     ASSERT_TRUE(h && copyright && step && caption && c1 && c2) << texts.size() << " texts";
     // Top to bottom: heading, copyright, step, the item's caption; the customer titles at the
     // foot of the 600-pixel column; all of it inside the legend's 200 pixels.
-    EXPECT_LT(h->y, copyright->y);
-    EXPECT_LT(copyright->y, step->y);
-    EXPECT_LT(step->y, caption->y);
-    EXPECT_LT(caption->y, c1->y);
-    EXPECT_LT(c1->y, c2->y);
-    EXPECT_GT(c2->y, 600 - 60);
-    EXPECT_LE(c2->y, 600);
-    EXPECT_LT(h->y, 60);
+    EXPECT_LT(h->at.y(), copyright->at.y());
+    EXPECT_LT(copyright->at.y(), step->at.y());
+    EXPECT_LT(step->at.y(), caption->at.y());
+    EXPECT_LT(caption->at.y(), c1->at.y());
+    EXPECT_LT(c1->at.y(), c2->at.y());
+    EXPECT_GT(c2->at.y(), 600 - 60);
+    EXPECT_LE(c2->at.y(), 600);
+    EXPECT_LT(h->at.y(), 60);
     for (const SvgText* t : {h, copyright, step, caption, c1, c2}) {
-        EXPECT_GE(t->x, 0) << t->text.toStdString();
-        EXPECT_LT(t->x, 200) << t->text.toStdString();
+        EXPECT_GE(t->at.x(), 0) << t->text.toStdString();
+        EXPECT_LT(t->at.x(), 200) << t->text.toStdString();
     }
     // The heading is centred: it starts further in than the indented entries.
-    EXPECT_GT(h->x, step->x);
+    EXPECT_GT(h->at.x(), step->at.x());
 }
 
 // Customer titles as long as the program keeps them (200 characters) wrap at their blanks to
@@ -287,9 +287,9 @@ TEST_F(LegendPages, LongCustomerTitlesWrapToTheLegendsWidth) {
     for (const SvgText& t : svgTexts(file))
         if (lines.contains(t.text)) {
             shown << t.text;
-            EXPECT_GE(t.x, 0) << t.text.toStdString();
-            EXPECT_LT(t.x, 400) << t.text.toStdString();
-            EXPECT_GT(t.y, 1000 - 60 * lines.size()) << "at the foot: " << t.text.toStdString();
+            EXPECT_GE(t.at.x(), 0) << t.text.toStdString();
+            EXPECT_LT(t.at.x(), 400) << t.text.toStdString();
+            EXPECT_GT(t.at.y(), 1000 - 60 * lines.size()) << "at the foot: " << t.text.toStdString();
         }
     EXPECT_EQ(shown, lines);
     EXPECT_EQ(lines.join(QLatin1Char(' ')), first + QLatin1Char(' ') + second);
@@ -336,15 +336,15 @@ TEST_F(LegendPages, ManyCaptionsFlowIntoColumnsAndAllShowOnThePage) {
             for (const SvgText& t : texts)
                 if (t.text == label) shown = &t;
             ASSERT_NE(shown, nullptr) << label.toStdString();
-            EXPECT_GE(shown->x, box.left()) << label.toStdString();
-            EXPECT_LE(shown->x, box.right()) << label.toStdString();
-            EXPECT_GT(shown->y, box.top()) << label.toStdString();
-            EXPECT_LE(shown->y, 600) << label.toStdString() << " runs off the page";
-            EXPECT_LT(shown->y, customer->y) << label.toStdString() << " over the customer title";
+            EXPECT_GE(shown->at.x(), box.left()) << label.toStdString();
+            EXPECT_LE(shown->at.x(), box.right()) << label.toStdString();
+            EXPECT_GT(shown->at.y(), box.top()) << label.toStdString();
+            EXPECT_LE(shown->at.y(), 600) << label.toStdString() << " runs off the page";
+            EXPECT_LT(shown->at.y(), customer->at.y()) << label.toStdString() << " over the customer title";
             // In order: down a column, then at the top of the next one to the right.
-            EXPECT_TRUE(shown->y > previousY || shown->x > previousX + 50) << label.toStdString();
-            previousX = shown->x;
-            previousY = shown->y;
+            EXPECT_TRUE(shown->at.y() > previousY || shown->at.x() > previousX + 50) << label.toStdString();
+            previousX = shown->at.x();
+            previousY = shown->at.y();
         }
         page->legend()->setCustomerTitles(settings->getCustomerTitle1(), settings->getCustomerTitle2());
         delete page->dock();
@@ -366,7 +366,7 @@ TEST_F(LegendPages, CutsAndClipBoxesComeBeforeTheItemsInTheLegend) {
     const std::vector<SvgText> texts = svgTexts(file);
     const auto y = [&texts](const QString& start) {
         for (const SvgText& t : texts)
-            if (t.text.startsWith(start)) return t.y;
+            if (t.text.startsWith(start)) return t.at.y();
         return -1.0;
     };
     const double wedge = y(QStringLiteral("Wedge")), normal = y(QStringLiteral("Normal")),
@@ -401,7 +401,7 @@ TEST_F(LegendPages, ViewInfoLinesDescribeTheViewAndItsProjection) {
     const auto texts = [&] {
         QStringList lines;
         if (page->writeSVG(QSize(800, 600), file))
-            for (const SvgText& t : svgTexts(file)) lines << t.text;
+            for (const SvgText& t : svgTexts(file)) lines << t.text.trimmed();
         return lines;
     };
     QStringList lines = texts();

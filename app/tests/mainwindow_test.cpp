@@ -447,6 +447,18 @@ void clickEntry(QMenu* menu, QAction* entry) {
     waitFor([menu] { return !menu->isVisible(); }, 3000);
 }
 
+// Chooses Layout > Restore in the menu bar as the user does; whether the entry was there.
+bool chooseLayoutRestore() {
+    QMenu* layout = openMenu(QStringLiteral("&Layout"));
+    if (layout == nullptr) return false;
+    for (QAction* a : layout->actions())
+        if (a->text() == QStringLiteral("&Restore")) {
+            clickEntry(layout, a);
+            return true;
+        }
+    return false;
+}
+
 // The Windows menu lists the Control Panel with every page's dock, each of the first nine with
 // a key: the Base page's entry is the third and shows the page's own Ctrl+3.  A closed Control
 // Panel comes back from that menu and from Layout > Restore, and the tool bars' context menu
@@ -500,13 +512,7 @@ TEST(MainWindowLayout, AClosedControlPanelComesBackFromTheWindowsMenuAndLayoutRe
         << "in front of the set-up page it shares the column with";
 
     closePanel();
-    QMenu* layout = openMenu(QStringLiteral("&Layout"));
-    ASSERT_NE(layout, nullptr);
-    QAction* restore = nullptr;
-    for (QAction* a : layout->actions())
-        if (a->text() == QStringLiteral("&Restore")) restore = a;
-    ASSERT_NE(restore, nullptr);
-    clickEntry(layout, restore);
+    ASSERT_TRUE(chooseLayoutRestore());
     EXPECT_FALSE(panel->isHidden()) << "Layout > Restore brought the Control Panel back";
     EXPECT_FALSE(w.setupPage()->parentWidget()->isHidden());
 
@@ -572,13 +578,7 @@ TEST(MainWindowLayout, LayoutRestoreGivesTheDocksTheirBuiltWidthsAfterThePanelWa
     ASSERT_NE(panel, nullptr);
     QDockWidget* pages = w.plotModule()->basePage()->dock();
     const auto restore = [&] {
-        QMenu* layout = openMenu(QStringLiteral("&Layout"));
-        ASSERT_NE(layout, nullptr);
-        QAction* entry = nullptr;
-        for (QAction* a : layout->actions())
-            if (a->text() == QStringLiteral("&Restore")) entry = a;
-        ASSERT_NE(entry, nullptr);
-        clickEntry(layout, entry);
+        ASSERT_TRUE(chooseLayoutRestore());
         // Restore gives the column its width from a queued call.
         settle();
     };
@@ -966,13 +966,7 @@ TEST(MainWindowLayout, LayoutRestoreKeepsThePageShownInFront) {
     base->setActive();
     ASSERT_TRUE(waitFor([&] { return inFront(base) && !inFront(own); }, 3000));
 
-    QMenu* layout = openMenu(QStringLiteral("&Layout"));
-    ASSERT_NE(layout, nullptr);
-    QAction* restore = nullptr;
-    for (QAction* a : layout->actions())
-        if (a->text() == QStringLiteral("&Restore")) restore = a;
-    ASSERT_NE(restore, nullptr);
-    clickEntry(layout, restore);
+    ASSERT_TRUE(chooseLayoutRestore());
     EXPECT_TRUE(waitFor([&] { return inFront(base) && !inFront(own); }, 3000)) << "the Base page is still the one shown";
     EXPECT_EQ(didodave::PlotModule::currentPlotPage(), base);
 
@@ -1262,6 +1256,28 @@ TEST(Projects, AReopenedProjectsPagesAreDrawnAsTheyOpen) {
     w.plotModule()->markBaseUnchanged();
 }
 
+// Whether every page's legend prints that step.
+bool legendsShow(quint64 steps) {
+    bool all = !didodave::PlotPage::registry().isEmpty();
+    for (didodave::PlotPage* page : didodave::PlotPage::registry()) all = all && page->legend()->step() == steps;
+    return all;
+}
+
+// After a run of steps that continued the model, total steps since it was built: the legends
+// count the run from its own first step, the status bar and the summary add the total.
+void expectContinuationCounted(quint64 steps, quint64 total) {
+    ZvMainWindow& w = window();
+    const QString time = QString::number(w.kernel()->simulationTime(), 'g', 6);
+    EXPECT_TRUE(legendsShow(steps)) << "the legend counts the continuation from its own first step";
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Simulation ended at %1 s (%2 steps in this run, %3 since the model was built)")
+                  .arg(time).arg(steps).arg(total));
+    const QString summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text();
+    EXPECT_TRUE(summary.contains(
+        QStringLiteral("%1 s simulated, %2 steps in its last run, %3 since it was built; ").arg(time).arg(steps).arg(total)))
+        << summary.toStdString();
+}
+
 // Every road counts a run's steps as the solver does, from the run's first step: each page's
 // legend ("Step %1"), the status bar at the run's end and the summary.  The status bar and the
 // summary add the model's steps since it was built, so a run to the pumping's end in two parts
@@ -1276,11 +1292,6 @@ TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
     ASSERT_FALSE(stage.isEmpty());
     auto* summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"));
     ASSERT_NE(summary, nullptr);
-    const auto legendsShow = [](quint64 steps) {
-        bool all = !didodave::PlotPage::registry().isEmpty();
-        for (didodave::PlotPage* page : didodave::PlotPage::registry()) all = all && page->legend()->step() == steps;
-        return all;
-    };
     const auto time = [&] { return QString::number(kernel.simulationTime(), 'g', 6); };
 
     ASSERT_TRUE(runFor(0.004));
@@ -1294,13 +1305,7 @@ TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
     ASSERT_TRUE(runFor(0.002));
     const quint64 second = kernel.stepCount();
     ASSERT_GT(second, 0u);
-    EXPECT_TRUE(legendsShow(second)) << "the legend counts the continuation from its own first step";
-    EXPECT_EQ(w.statusBar()->currentMessage(),
-              QStringLiteral("Simulation ended at %1 s (%2 steps in this run, %3 since the model was built)")
-                  .arg(time()).arg(second).arg(first + second));
-    EXPECT_TRUE(summary->text().contains(
-        QStringLiteral("%1 s simulated, %2 steps in its last run, %3 since it was built; ").arg(time()).arg(second).arg(first + second)))
-        << summary->text().toStdString();
+    expectContinuationCounted(second, first + second);
 
     // Saved, another dataset opened, and this one reopened with its model.
     trigger(w.saveDatasetAction);
@@ -1340,11 +1345,6 @@ TEST(StepCount, ABatchStepCountsAsARunAndTheNextStartAddsToTheModelsTotal) {
     auto* summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"));
     ASSERT_NE(summary, nullptr);
     const auto time = [&] { return QString::number(kernel.simulationTime(), 'g', 6); };
-    const auto legendsShow = [](quint64 steps) {
-        bool all = !didodave::PlotPage::registry().isEmpty();
-        for (didodave::PlotPage* page : didodave::PlotPage::registry()) all = all && page->legend()->step() == steps;
-        return all;
-    };
     ASSERT_TRUE(runFor(0.002));
     const quint64 first = kernel.stepCount();
 
@@ -1365,13 +1365,7 @@ TEST(StepCount, ABatchStepCountsAsARunAndTheNextStartAddsToTheModelsTotal) {
     fraxotest::click(fraxotest::child<QPushButton>(*batchWindow, "okButton_2"));
     const quint64 second = kernel.stepCount();
     ASSERT_GT(second, 0u);
-    EXPECT_TRUE(legendsShow(second));
-    EXPECT_EQ(w.statusBar()->currentMessage(),
-              QStringLiteral("Simulation ended at %1 s (%2 steps in this run, %3 since the model was built)")
-                  .arg(time()).arg(second).arg(first + second));
-    EXPECT_TRUE(summary->text().contains(
-        QStringLiteral("%1 s simulated, %2 steps in its last run, %3 since it was built; ").arg(time()).arg(second).arg(first + second)))
-        << summary->text().toStdString();
+    expectContinuationCounted(second, first + second);
     EXPECT_TRUE(summary->text().contains(QStringLiteral("ended at %1 s").arg(time()))) << summary->text().toStdString();
 
     ASSERT_TRUE(runFor(0.001));
@@ -1412,9 +1406,9 @@ TEST(LegendCaptions, EveryItemAddedHasAHeadingAndTheSimulationTimeKeepsClearOfTh
             const QRect legend = page->legend()->box();
             bool heading = false;
             for (const fraxotest::SvgText& t : fraxotest::svgTexts(svg)) {
-                if (t.text == item->displayName()) heading = heading || (t.x >= legend.left() && t.x < legend.right());
+                if (t.text == item->displayName()) heading = heading || (t.at.x() >= legend.left() && t.at.x() < legend.right());
                 if (t.text.startsWith(QLatin1String("Simulation time (sec):")))
-                    EXPECT_GT(t.x, legend.right()) << size.width() << " wide: the lines over the legend "
+                    EXPECT_GT(t.at.x(), legend.right()) << size.width() << " wide: the lines over the legend "
                                                    << legend.left() << ".." << legend.right();
             }
             EXPECT_EQ(heading, caption) << qPrintable(item->displayName()) << " in the legend of a page " << size.width()
