@@ -1391,8 +1391,10 @@ TEST(LegendCaptions, EveryItemAddedHasAHeadingAndTheSimulationTimeKeepsClearOfTh
     const struct {
         const char* type;
         bool caption;  // the simulation time writes its lines over the page, none in the legend
-    } items[] = {{"PlotItemsJointTrace", true},     {"PlotItemsMaterial", true}, {"PlotItemStressContour", true},
-                 {"PlotItemSbStressContour", true}, {"PlotItemsSimulationTime", false}};
+    } items[] = {{"PlotItemsJointTrace", true},    {"PlotItemsMaterial", true},       {"PlotItemStressContour", true},
+                 {"PlotItemSbStressContour", true}, {"PlotItemsMicroCracks", true},    {"PlotItemSpringForce", true},
+                 {"PlotItemSpringState", true},     {"PlotItemMaterialProp", true},    {"PlotItemStressTensor", true},
+                 {"PlotItemsSimulationTime", false}};
     for (const auto& [type, caption] : items) {
         SCOPED_TRACE(type);
         didodave::PlotPage* page = module->createPlotPage(0, QString(), false);
