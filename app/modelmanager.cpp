@@ -206,7 +206,9 @@ void ModelManager::setChanged() {
 void ModelManager::newDataset() {
     ActionBracket bracket(this);
     loadDatasetFile(templatePath(), true, true);
+    // The new dataset has no file yet: the title and the summary stop naming the one before.
     currentDatasetPath.clear();
+    emit datasetPathChanged(currentDatasetPath);
     // The histories every new dataset records besides those of the template.
     static const struct {
         voduzavavedur::History::HistType type;
@@ -220,6 +222,9 @@ void ModelManager::newDataset() {
         history.name = QString::fromLatin1(h.name);
         globalModelData().histories.push_back(history);
     }
+    // The History tab and the sketch show them, as they show the template's.
+    emit historyPageChanged();
+    kernel()->regenerateSketch();
 }
 
 void ModelManager::loadDataset(bool withPageState) {
@@ -854,6 +859,7 @@ bool ModelManager::resultFileNames(const voduzavavedur::BatchSimulation& batch, 
 void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bool& abort) {
     if (running_) return;
     Kernel* k = kernel();
+    emit batchStepStarting();
     BatchLogging logging(this, *k, output_);
     voduzavavedur::ModelData& model = globalModelData();
     QStringList log;
@@ -920,6 +926,8 @@ void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bo
         wait.quit();
     });
     if (!returned) wait.exec();
+    // The pages show the step the run ended at, as after a Start.
+    k->regeneratePlotItemsTime();
     log << result;
     emit batchStatus(k->log());
     k->resetLog();
@@ -971,6 +979,8 @@ void ModelManager::executeBatchItem(voduzavavedur::BatchSimulationData& item, bo
     log << item.status + QStringLiteral("\n\n");
     emit batchStatus(log);
     emit updateSimulationStatus();
+    // How the step's run ended, once the saves and their notices are over.
+    emit runFinished(result);
 }
 
 // ---- Lattice reset, perforation-tunnel domains and the batch items' domain lists ----
@@ -1080,7 +1090,10 @@ void ModelManager::onBatchSimulate() {
         BatchStepRunner runner;
         runner.runStep = [this](voduzavavedur::BatchSimulationData& step, bool& stop) { executeBatchItem(step, stop); };
         runner.cancel = [this] { onStopSimulation(); };
-        batchDialog_ = new BatchSimulationItemsDlg(std::move(runner), &model, &batch_, fieldUnits, matrixFlow, nullptr);
+        // A window of the main window's: the window manager keeps it in front of the main
+        // window, which the run's notices and the pages' refreshes bring forward.
+        batchDialog_ = new BatchSimulationItemsDlg(std::move(runner), &model, &batch_, fieldUnits, matrixFlow,
+                                                   dialogParent_);
         connect(this, &ModelManager::batchStatus, batchDialog_, &BatchSimulationItemsDlg::onBatchStatus);
         connect(this, &ModelManager::updateSimulationStatus, batchDialog_,
                 &BatchSimulationItemsDlg::onSimulationStatusChanged);
@@ -1094,8 +1107,15 @@ void ModelManager::onBatchSimulate() {
 }
 
 void ModelManager::callParamStudyDlg() {
+    // The dialog edits the study and batch records in place, by its Close and by its tables and
+    // their record dialogs (kept also when it is cancelled): what it changed is unsaved work,
+    // as every other editor's is.  What the opening itself sets (the queue it offers) is not
+    // the user's change.
     ParametricStudyDlg dlg(currentDatasetPath, &globalModelData(), &batch_, studyData_.get(), nullptr);
+    voduzavavedur::ZvData2File pages(&globalModelData());
+    const QByteArray before = pages.studyPagesText(batch_, *studyData_);
     dlg.exec();
+    if (pages.studyPagesText(batch_, *studyData_) != before) setDatasetChanged(true);
 }
 
 void ModelManager::onImportDXFData() {

@@ -246,7 +246,10 @@ signals:
     void resetGui();
     void updateModelData();
     void enableSimulationVariables(bool enable);
-    // A run handed to the kernel's thread has returned with result (empty: normal end).
+    // A batch step is about to run the model: the window counts its steps as a Start's.
+    void batchStepStarting();
+    // A run handed to the kernel's thread has returned with result (empty: normal end); a batch
+    // step's once the step has saved what it saves.
     void runFinished(const QString& result);
     // Lines of a batch item's log, in the order they arose.
     void batchStatus(const QStringList& lines);
@@ -325,5 +328,6 @@ private:
     QObject* runner_ = nullptr;  // owned; lives on the kernel's thread, which runs what is handed to it
     bool running_ = false;
     bool autoSaveAfterRun_ = false;
-    BatchSimulationItemsDlg* batchDialog_ = nullptr;  // owned
+    // Owned; a window of the main window's, deleted by this manager, which goes first.
+    BatchSimulationItemsDlg* batchDialog_ = nullptr;
 };

@@ -60,6 +60,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QThread>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 
@@ -578,11 +579,19 @@ void ZvMainWindow::setLayout(int layout) {
     // back to; before the user-interface step there is nothing to arrange yet.
     if (state.isEmpty()) state = builtLayout_;
     if (state.isEmpty()) return;
+    // The plot pages the user looks at stay in front of the pages they share their tabs with:
+    // the arrangement brings back the places, not the page last raised when it was saved.
+    QList<QPointer<didodave::PlotPage>> shown;
+    for (didodave::PlotPage* page : didodave::PlotPage::registry())
+        if (page->dock() != nullptr && page->dock()->isVisible() && !page->dock()->visibleRegion().isEmpty())
+            shown << page;
     if (!restoreState(state, 0)) {
         didodave::warning(this, QStringLiteral("Restoring layout"), QStringLiteral("Unable to restore layout"));
         return;
     }
     for (didodave::GuiModule* module : getModuleList()) module->applyLayoutPreset(layout);
+    for (const QPointer<didodave::PlotPage>& page : shown)
+        if (page != nullptr && page->dock() != nullptr) page->dock()->raise();
     // The docks come back as they were built, at the widths of a first start: the arrangement
     // was saved before the window had its size, and the column it restores would keep the
     // width that docks moved beside the pages had given it.  The width is set once the
@@ -593,13 +602,16 @@ void ZvMainWindow::setLayout(int layout) {
 // ---- Run state ----
 
 void ZvMainWindow::setSimulationRunning(bool running) {
-    // A run that no Start of this window began (a batch) adds steps the window does not see.
-    if (running) {
+    // A run that neither a Start of this window nor a batch step began adds steps the window
+    // does not see.  A batch step says it runs twice (for the step, then for its run).
+    if (running && !simulationRunning_) {
         runFromStart_ = startPending_;
         if (!runFromStart_) modelStepsKnown_ = false;
     }
     startPending_ = false;
+    const bool ended = simulationRunning_ && !running;
     simulationRunning_ = running;
+    if (ended) refreshSummary();
     const auto set = [](QAction* a, bool on) {
         if (a != nullptr) a->setEnabled(on);
     };
@@ -622,6 +634,12 @@ void ZvMainWindow::enableModelActions(bool enable) {
 void ZvMainWindow::onStartSimulation() {
     // The actions switch to the running state when the run begins (the model manager says so),
     // not while the run dialog is open: until it is accepted nothing runs.
+    prepareCountedRun();
+    emit startSimulation();
+    refreshSummary();
+}
+
+void ZvMainWindow::prepareCountedRun() {
     lastStep_ = 0;
     runCycling_ = false;
     runStep_ = 0;
@@ -632,8 +650,6 @@ void ZvMainWindow::onStartSimulation() {
     startPending_ = true;
     modelReadPending_ = false;
     stopRequested_ = false;
-    emit startSimulation();
-    refreshSummary();
 }
 
 void ZvMainWindow::onStopSimulation() {
@@ -844,7 +860,8 @@ void ZvMainWindow::onRunFinished(const QString& result) {
     const QString time = QString::number(kernel_->simulationTime(), 'g', 6);
     QString ending;
     if (!result.isEmpty()) ending = QStringLiteral("failed: %1").arg(result);
-    else if (stopRequested_) ending = QStringLiteral("stopped by the user at %1 s").arg(time);
+    // Stopped from the window, or from the batch steps window (which cancels the kernel).
+    else if (stopRequested_ || kernel_->canceled()) ending = QStringLiteral("stopped by the user at %1 s").arg(time);
     else ending = QStringLiteral("ended at %1 s").arg(time);
     lastRun_ = ending.toHtmlEscaped();
     stopRequested_ = false;
@@ -1062,6 +1079,8 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
     // What the manager announces.
     connect(m, &ModelManager::modelActionsEnabled, w, &ZvMainWindow::enableModelActions);
     connect(m, &ModelManager::simulationRunningChanged, w, &ZvMainWindow::setSimulationRunning);
+    // A batch step's run is counted as a Start's: it builds the model or continues it.
+    connect(m, &ModelManager::batchStepStarting, w, &ZvMainWindow::prepareCountedRun);
     connect(m, &ModelManager::datasetPathChanged, w, &ZvMainWindow::updateWindowTitle);
     connect(m, &ModelManager::datasetChangedState, w, [w](bool changed) {
         w->datasetModified_ = changed;
@@ -1079,10 +1098,13 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
         if (!w->modelReadPending_) return;
         w->modelReadPending_ = false;
         w->restoredModel_ = w->kernel_ != nullptr && w->kernel_->getGlobal() != nullptr;
-        if (w->restoredModel_)
+        if (w->restoredModel_) {
+            const QString time = QString::number(w->kernel_->simulationTime(), 'g', 6);
             w->statusBar()->showMessage(QStringLiteral("Model restored at %1 s (%2)")
-                                            .arg(w->kernel_->simulationTime(), 0, 'g', 6)
-                                            .arg(w->stepsText(QStringLiteral("in its last run"), QString())));
+                                            .arg(time, w->stepsText(QStringLiteral("in its last run"), QString())));
+            // The model's last run is the one the dataset was saved after.
+            w->lastRun_ = QStringLiteral("ended at %1 s, before the dataset was saved").arg(time);
+        }
         w->refreshSummary();
     });
     // The results of the last run went with the model.

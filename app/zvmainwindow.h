@@ -232,6 +232,9 @@ public slots:
     void onDatasetLoaded();
 
 private slots:
+    // A run of this window's is about to begin (a Start's, or a batch step's): its steps are
+    // counted from its first, and added to the model's when the window knows them.
+    void prepareCountedRun();
     void onStartSimulation();
     void onStopSimulation();
     void onResetLattice() { emit resetLattice(); }

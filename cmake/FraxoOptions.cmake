@@ -150,8 +150,48 @@ function(fraxo_test_pch target extra_pch libs)
   target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
 
+# The display number the next GUI test program starts looking from: each program has ten of
+# its own.
+function(fraxo_next_test_display out)
+  get_property(display GLOBAL PROPERTY FRAXO_NEXT_TEST_DISPLAY)
+  if(NOT display)
+    set(display ${FRAXO_TEST_DISPLAY_BASE})
+  endif()
+  math(EXPR next "${display} + 10")
+  set_property(GLOBAL PROPERTY FRAXO_NEXT_TEST_DISPLAY ${next})
+  set(${out} ${display} PARENT_SCOPE)
+endfunction()
+
+# Registers the test NAME that runs the GUI test program PROGRAM under a private X server of
+# the given SCREEN (xvfb-run's default of 1280x1024x24 when none), with the environment
+# variables ENV (NAME=value each) besides its own home folder.
+function(fraxo_add_xvfb_test)
+  cmake_parse_arguments(T "" "NAME;PROGRAM;LABEL;TIMEOUT;SCREEN" "ENV" ${ARGN})
+  find_program(XVFB_RUN xvfb-run REQUIRED)
+  if(NOT T_SCREEN)
+    set(T_SCREEN 1280x1024x24)
+  endif()
+  # GUI test programs run side by side: each looks for a free X display from a number of its
+  # own, so that two servers starting at once do not take the same one, and keeps its
+  # test-mode settings in a home folder of its own.
+  fraxo_next_test_display(display)
+  set(home ${CMAKE_BINARY_DIR}/test-homes/${T_NAME})
+  file(MAKE_DIRECTORY ${home})
+  # The server keeps running when its last client leaves (-noreset): a server that resets
+  # then refuses the clients that connect meanwhile, and on a loaded machine a program a test
+  # starts after the one before it ended often comes in during the reset.
+  add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a -n ${display} -s "-screen 0 ${T_SCREEN} -noreset"
+                                  $<TARGET_FILE:${T_PROGRAM}>)
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "HOME=${home}" LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  if(T_ENV)
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT ${T_ENV})
+  endif()
+  # The tests' own plug-ins, for the programs a test runs or drives in its own process.
+  set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "FRAXO_TEST_PLUGINS=${FRAXO_TEST_PLUGIN_ROOT}")
+endfunction()
+
 function(fraxo_add_test)
-  cmake_parse_arguments(T "XVFB" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;NP;PCH" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "NAME;LABEL;TIMEOUT;SCREEN" "SOURCES;LIBS;NP;PCH;ENV" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -183,29 +223,11 @@ function(fraxo_add_test)
     endforeach()
     return()
   elseif(T_LABEL STREQUAL "gui" OR T_XVFB)
-    find_program(XVFB_RUN xvfb-run REQUIRED)
-    # GUI test programs run side by side: each looks for a free X display from a number of its
-    # own, so that two servers starting at once do not take the same one, and keeps its
-    # test-mode settings in a home folder of its own.
-    get_property(display GLOBAL PROPERTY FRAXO_NEXT_TEST_DISPLAY)
-    if(NOT display)
-      set(display ${FRAXO_TEST_DISPLAY_BASE})
-    endif()
-    math(EXPR next "${display} + 10")
-    set_property(GLOBAL PROPERTY FRAXO_NEXT_TEST_DISPLAY ${next})
-    set(home ${CMAKE_BINARY_DIR}/test-homes/${T_NAME})
-    file(MAKE_DIRECTORY ${home})
-    # The server keeps running when its last client leaves (-noreset): a server that resets
-    # then refuses the clients that connect meanwhile, and on a loaded machine a program a test
-    # starts after the one before it ended often comes in during the reset.  The screen is
-    # xvfb-run's own default.
-    add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a -n ${display} -s "-screen 0 1280x1024x24 -noreset"
-                                    $<TARGET_FILE:${T_NAME}>)
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "HOME=${home}")
-  else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    fraxo_add_xvfb_test(NAME ${T_NAME} PROGRAM ${T_NAME} LABEL ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+                        SCREEN "${T_SCREEN}" ENV ${T_ENV})
+    return()
   endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
-  # The tests' own plug-ins, for the programs a test runs or drives in its own process.
   set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "FRAXO_TEST_PLUGINS=${FRAXO_TEST_PLUGIN_ROOT}")
 endfunction()

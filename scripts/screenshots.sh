@@ -11,7 +11,8 @@
 # temperature item on a model built without thermal, a cluster's history on the stage example's
 # sketch, the sub-lattice stress contours alone and over the sketch, a legend of many items in
 # columns, the step counts of a run continued to its end, the window after Layout > Restore,
-# and Help > Desktop guide in an install of the build (into a scratch prefix).  Runs under a
+# a first start on a 1280 x 720 screen and on a 1920 x 1080 screen at double scale, and Help >
+# Desktop guide in an install of the build (into a scratch prefix).  Runs under a
 # private X server; every image is checked to have its window's size and more than one colour.
 # Build first: ninja -C build fraxo300_screenshots
 set -euo pipefail
@@ -30,6 +31,13 @@ xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$program" "$out"
 sessions_program="$FRAXO_BUILD_DIR/bin/fraxo300_secondstart_tests"
 if [ -x "$sessions_program" ]; then
   FRAXO_SCREENSHOTS_DIR="$out" xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$sessions_program"
+fi
+# A new user's first start on a laptop's 1280 x 720 screen and on a 1920 x 1080 screen at double
+# scale: the window, its Control Panel and the Base page with its legend, on each screen.
+screenfit_program="$FRAXO_BUILD_DIR/bin/fraxo300_screenfit_tests"
+if [ -x "$screenfit_program" ]; then
+  FRAXO_SCREENSHOTS_DIR="$out" xvfb-run -a -s "-screen 0 1280x720x24 -noreset" "$screenfit_program"
+  FRAXO_SCREENSHOTS_DIR="$out" QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$screenfit_program"
 fi
 # The console page, a listing page beside it and the console's option tabs, fed with text.
 console_program="$FRAXO_BUILD_DIR/bin/fraxo300_console_screenshots"

@@ -13,6 +13,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <iterator>
 
 using voduzavavedur::BatchSimulationData;
 
@@ -52,6 +53,33 @@ void BatchSimulationGuiItem::setView(QWidget* view) {
     // No narrower than the header's text, which the screen's font may make wider than planned.
     for (int c = 0; c < static_cast<int>(headers.size()); ++c)
         view_->setColumnWidth(c, std::max(widths[c], view_->horizontalHeader()->sectionSizeHint(c)));
+    // What each column's "On" and "Off" switch: none of them switches the step itself, which
+    // runs in every Execute until it has a status.
+    static const char* const tips[] = {
+        "The step's name, a part of the names of the files it saves",
+        "Save state: whether the step saves the model after its run (the step runs either way)",
+        "How the step's run ended; a step with a status is passed over until Reset",
+        "When the step's run began",
+        "When the step's run ended",
+        "The simulated time the step runs the model for",
+        "The mechanical process of the step's run: On, Elastic or Off",
+        "Whether the step's run has fluid flow",
+        "Whether the step's run takes the simplified toughness-dominated regime (PresGrad: with its "
+        "approximate pressure gradient)",
+        "Whether the step's run conducts heat",
+        "Whether the step applies its own resolution domains before its run",
+        "Whether the step resets the node displacements before its run",
+        "Whether the step increments the crack counter before its run",
+        "Whether the step stores the spring forces before its run",
+        "Whether the step removes the core of the open-hole completions before its run",
+        "Whether the step removes the core of the perforation tunnels before its run",
+        "Whether the step toggles microseismicity before its run",
+        "The fluid time-step factor the step sets before its run (N/A: none)",
+        "Whether the step resets the fluid pressure before its run",
+        "Whether the step applies a proppant concentration before its run",
+        "The joint labels of the step's pressure reset"};
+    for (int c = 0; c < static_cast<int>(std::size(tips)) && c < itemModel_->columnCount(); ++c)
+        itemModel_->setHeaderData(c, Qt::Horizontal, QString::fromLatin1(tips[c]), Qt::ToolTipRole);
 }
 
 QStringList BatchSimulationGuiItem::rowTexts(const BatchSimulationData& s) const {

@@ -141,6 +141,12 @@ void BatchSimulationItemsDlg::setRunning(bool running) {
 
 void BatchSimulationItemsDlg::on_executeBt_clicked() {
     storeOutputNames();
+    // Nothing to run: the user learns why nothing happens, and no folder is made for it.
+    if (batch_->items.empty()) {
+        didodave::information(nullptr, QStringLiteral("Batch Simulation Steps"),
+                              QStringLiteral("There are no steps to execute: add a step with Add first."));
+        return;
+    }
     if (!validateBatch()) return;
     stopRequested_ = false;
     setRunning(true);

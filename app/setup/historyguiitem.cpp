@@ -5,6 +5,7 @@
 
 #include "modeldata/modeldata.h"
 
+#include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -30,6 +31,8 @@ void HistoryGuiItem::setView(QWidget* view) {
     headers_ << QStringLiteral("History Description");
     GuiItem::setView(view);
     setColumnWidths({280});
+    // The description takes the table's whole width: it wraps only where the table has no room.
+    view_->horizontalHeader()->setStretchLastSection(true);
 }
 
 QList<QStandardItem*> HistoryGuiItem::recordRow(const History& history) const {

@@ -464,7 +464,11 @@ void ParametricStudyDlg::on_resultsBt_clicked() {
 bool ParametricStudyDlg::checkInputs() {
     const QString dir = ui_->workingDirEdt->text();
     if (!QFileInfo::exists(dir)) {
-        refuse(ui_->workingDirEdt, QStringLiteral("Invalid Directory"), QStringLiteral("Directory %1 does not exist").arg(dir));
+        // What to do follows: the folder dialog of Browse can make a new folder.
+        refuse(ui_->workingDirEdt, QStringLiteral("Invalid Directory"),
+               QStringLiteral("Directory %1 does not exist").arg(dir) +
+                   QStringLiteral("\n\nType the name of a folder that exists, or press Browse ... to choose one; "
+                                  "its folder dialog can also make a new folder."));
         return false;
     }
     const QString base = ui_->baseFileNameEdt->text();

@@ -127,7 +127,7 @@ TEST(ConsoleTextView, WrapAtTheWidthFollowsTheFontAndTheSize) {
     QSignalSpy rows(view.get(), &TextOutput::visibleRows);
     const int before = view->document().lineCount();
     view->resize(1500, 300);
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->document().lineCount() < before && rows.count() >= 1; }, 5000));
     EXPECT_LT(view->document().lineCount(), before);
     ASSERT_GE(rows.count(), 1);
     EXPECT_GT(rows.last().at(0).toInt(), 1);
@@ -137,7 +137,8 @@ TEST(ConsoleTextView, MouseSelectsWholeLinesAndCopyPutsThemOnTheClipboard) {
     auto view = shownView();
     view->setNormalFont(QFont(QStringLiteral("DejaVu Sans Mono"), 10));
     view->textOutput(QStringLiteral("alpha\nbeta\ngamma\n"));
-    QTest::qWait(250);  // the view paints on its timer
+    // The view paints on its timer: the lines are placed once it has.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->document().dirty && !view->document().scrollPending; }, 5000));
     const int spacing = QFontMetrics(view->font(0)).lineSpacing();
     const int height = view->viewport()->height();
     // Lines are painted from the bottom: the empty current line, gamma, beta, alpha.

@@ -286,21 +286,24 @@ TEST_F(ControlPanel, TheListsContextMenuOverEmptySpaceServesTheRowLastClicked) {
     // Room for every row and some empty space below them, as a user gives the pane by
     // dragging its edge.
     rows->setMinimumHeight(rows->sizeHint().height() + 40);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([rows] { return rows->height() >= rows->minimumHeight(); }, 5000));
     // Asks for the menu at a point of the list, reports what it offered and chooses choose.
+    // The menu runs inside the event's delivery: it is answered as soon as it shows, and a
+    // request that shows none returns at once.
     const auto menuAt = [rows](const QPoint& at, const QString& choose) {
         QStringList offered;
-        QTimer::singleShot(50, [&offered, choose] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* a : menu->actions()) offered << a->text();
-            menu->close();
-            for (QAction* a : menu->actions())
-                if (a->text() == choose) a->trigger();
-        });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(rows->viewport(), &event);
-        QTest::qWait(100);
+        fraxotest::answerPopup(
+            [&] {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(rows->viewport(), &event);
+            },
+            [&offered, choose](QMenu& menu) {
+                for (QAction* a : menu.actions()) offered << a->text();
+                menu.close();
+                for (QAction* a : menu.actions())
+                    if (a->text() == choose) a->trigger();
+            });
+        QCoreApplication::processEvents();
         return offered;
     };
     // Just below the last row: the list keeps half a row of room there.
@@ -372,7 +375,7 @@ TEST_F(ControlPanel, AnEditInARowChangesTheItemAndRegeneratesIt) {
 // A wheel turned over a list the user has not clicked into scrolls the attribute rows and leaves
 // the choice as it was; once clicked into, the list takes the wheel.
 TEST_F(ControlPanel, AWheelOverAClosedListScrollsTheRowsAndLeavesTheChoice) {
-    auto* dock = qobject_cast<QDockWidget*>(module->controlPanel()->parentWidget());
+    auto* dock = module->controlPanel()->dock();
     ASSERT_NE(dock, nullptr);
     dock->raise();
     // A short panel, so that the rows of the item do not all fit.
@@ -1109,17 +1112,18 @@ TEST_F(ControlPanel, TheInformationPaneKeepsTheHeightOfItsLongestMessageAndTakes
         dialog.accept();
     });
     QStringList offered;
-    QTimer::singleShot(50, [&offered] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) return;
-        for (QAction* a : menu->actions()) offered << a->text();
-        menu->close();
-        if (!menu->actions().isEmpty()) menu->actions().first()->trigger();
-    });
     text->show();
-    const QPoint at = text->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
-    QApplication::sendEvent(text, &event);
+    fraxotest::answerPopup(
+        [text] {
+            const QPoint at = text->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
+            QApplication::sendEvent(text, &event);
+        },
+        [&offered](QMenu& menu) {
+            for (QAction* a : menu.actions()) offered << a->text();
+            menu.close();
+            if (!menu.actions().isEmpty()) menu.actions().first()->trigger();
+        });
     EXPECT_EQ(offered, QStringList{QStringLiteral("Select Font")});
     EXPECT_EQ(title, QStringLiteral("Element Information Font"));
     EXPECT_EQ(text->font().pointSize(), bigger.pointSize());
@@ -1152,7 +1156,7 @@ TEST_F(ControlPanel, CaptionsStartWithTheCloseButtonOrAGapAndTurnWhenThePanelLie
 
     // Docked below the pages, the panes stand side by side and the information caption reads
     // down, one letter a line; back beside the pages it reads across again.
-    auto* dock = qobject_cast<QDockWidget*>(module->controlPanel()->parentWidget());
+    auto* dock = module->controlPanel()->dock();
     ASSERT_NE(dock, nullptr);
     auto* mainWindow = qobject_cast<QMainWindow*>(dock->parentWidget());
     ASSERT_NE(mainWindow, nullptr);
@@ -2513,17 +2517,18 @@ TEST_F(ControlPanel, AClipBoxRowOffersToDeleteTheBox) {
     ASSERT_EQ(page->clipBoxes().size(), 1);
     QTreeWidgetItem* boxRow = list()->findItems(QStringLiteral("Clip Box"), Qt::MatchExactly, 2).first();
     QStringList offered;
-    QTimer::singleShot(50, [&offered] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) return;
-        for (QAction* a : menu->actions()) offered << a->text();
-        for (QAction* a : menu->actions())
-            if (a->text() == QStringLiteral("Delete clip box")) a->trigger();
-        menu->close();
-    });
-    const QPoint at = list()->visualItemRect(boxRow).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(list()->viewport(), &event);
+    fraxotest::answerPopup(
+        [&] {
+            const QPoint at = list()->visualItemRect(boxRow).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list()->viewport(), &event);
+        },
+        [&offered](QMenu& menu) {
+            for (QAction* a : menu.actions()) offered << a->text();
+            for (QAction* a : menu.actions())
+                if (a->text() == QStringLiteral("Delete clip box")) a->trigger();
+            menu.close();
+        });
     EXPECT_EQ(offered, QStringList{QStringLiteral("Delete clip box")});
     EXPECT_TRUE(page->clipBoxes().isEmpty());
     EXPECT_EQ(rowTexts(list()), (QStringList{QStringLiteral("Legend"), QStringLiteral("Display Settings"),

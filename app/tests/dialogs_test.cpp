@@ -364,7 +364,7 @@ TEST(BatchStepsWindow, ExecuteRefusesBadNamesAndFoldersBeforeAnyStepRuns) {
     }
     EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
 
-    // With no steps, Execute creates a missing folder one level deep and writes nothing.
+    // With no steps, Execute says so, makes no folder and writes nothing.
     manager.batch().items.clear();
     batchWindow.showRefreshed();
     typeInto(child<QLineEdit>(batchWindow, "dirNameEdt"), dir.filePath("fresh"));
@@ -372,8 +372,22 @@ TEST(BatchStepsWindow, ExecuteRefusesBadNamesAndFoldersBeforeAnyStepRuns) {
     child<QPlainTextEdit>(batchWindow, "resultsEdt")->clear();
     dialogs().clear();
     click(child<QPushButton>(batchWindow, "executeBt"));
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("There are no steps to execute: add a step with Add first."));
+    EXPECT_FALSE(QDir(dir.filePath("fresh")).exists());
+    EXPECT_TRUE(child<QPlainTextEdit>(batchWindow, "resultsEdt")->toPlainText().isEmpty());
+    EXPECT_TRUE(child<QPushButton>(batchWindow, "executeBt")->isEnabled());
+
+    // With steps that have all run, Execute creates a missing folder one level deep, passes
+    // over the steps and writes nothing.
+    manager.batch().items.assign(1, named("done"));
+    manager.batch().items[0].status = QStringLiteral("Completed");
+    batchWindow.showRefreshed();
+    dialogs().clear();
+    click(child<QPushButton>(batchWindow, "executeBt"));
     EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
     EXPECT_TRUE(QDir(dir.filePath("fresh")).exists());
+    EXPECT_EQ(manager.batch().items[0].status, QStringLiteral("STEP SKIPPED"));
     EXPECT_TRUE(child<QPlainTextEdit>(batchWindow, "resultsEdt")->toPlainText().isEmpty());
 
     // The step dialog refuses such a name too and keeps the step as it was.
@@ -608,6 +622,11 @@ TEST(BatchStepTable, TheTimeHeaderFollowsTheUnitsAndTheSavedNamesFollowTheDatase
         EXPECT_EQ(view.model()->index(0, 8).data().toString(), QStringLiteral("PresGrad on"));
         EXPECT_EQ(view.model()->index(0, 17).data().toString(), QStringLiteral("N/A"));
         EXPECT_EQ(view.model()->columnCount(), 21);
+        // Each header says what its column's cells tell; the "Off" of a new step's State is its
+        // save switch, not the step's.
+        for (int c = 0; c < view.model()->columnCount(); ++c)
+            EXPECT_FALSE(view.model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty()) << c;
+        EXPECT_TRUE(view.model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString().startsWith("Save state:"));
     }
 
     const QString saved = currentDatasetPath;

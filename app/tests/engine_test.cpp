@@ -664,9 +664,11 @@ TEST_F(EngineWindowTest, LinesTypedAtTheConsolePromptRunOnTheEngine) {
     QLineEdit* input = page->prompt()->lineEdit();
     auto type = [&](const QString& line) {
         ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+        const qsizetype shown = page->textView()->plainText().count(line);
         QTest::keyClicks(input, line);
         QTest::keyClick(input, Qt::Key_Return);
-        QTest::qWait(50);
+        // The engine has taken the line once the page shows it.
+        ASSERT_TRUE(waitFor([&] { return page->textView()->plainText().count(line) > shown; }, 10000));
         ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
     };
     type(QStringLiteral("call tests/data/gui/list.dat"));
@@ -1092,9 +1094,11 @@ TEST_F(EngineWindowTest, TheGeneralPagesSamplingStepsReachTheEngine) {
     for (const char* line : {"piece mass 1 displacement 0.1", "spring stiffness 4", "process timestep fix 0.01",
                              "history displacement id 77", "cycle 750", "history write 77"}) {
         ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+        const qsizetype shown = page->textView()->plainText().count(QString::fromLatin1(line));
         QTest::keyClicks(input, QString::fromLatin1(line));
         QTest::keyClick(input, Qt::Key_Return);
-        QTest::qWait(20);
+        // The engine has taken the line once the page shows it.
+        ASSERT_TRUE(waitFor([&] { return page->textView()->plainText().count(QString::fromLatin1(line)) > shown; }, 10000));
     }
     ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 20000));
     const QString written = page->textView()->plainText().mid(page->textView()->plainText().lastIndexOf("history write 77"));

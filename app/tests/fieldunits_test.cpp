@@ -101,7 +101,12 @@ std::map<std::string, double> shownNumbers(ZvMainWindow& w) {
 
     page->form().mainTab->setCurrentWidget(page->form().tabClusters);
     page->form().tabBoreholeWidget->setCurrentWidget(page->form().boreholesTab);
-    QTest::qWait(50);  // let the tab lay out its table
+    // The tab lays out its table before the row can be double-clicked.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QTableView* table = page->form().zvBoreholeTableView;
+        return table->isVisible() && table->model()->rowCount() > 0 && table->visualRect(table->model()->index(0, 0)).isValid() &&
+               table->viewport()->rect().contains(table->visualRect(table->model()->index(0, 0)).center());
+    }, 5000));
     whenModal<ZvBoreholeDlg>([&](ZvBoreholeDlg& d) {
         shown["rate"] = numberIn(cellText(d.form().InjectionRateView, 0, 3));
         QTest::mouseClick(d.form().cancelBt, Qt::LeftButton);

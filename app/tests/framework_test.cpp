@@ -188,13 +188,17 @@ TEST(StatusFeedback, ProgressSetsTheBarOnlyAfterAHundredMillisecondsAndEndsClean
     QElapsedTimer sinceBegin;
     sinceBegin.start();
     w.progress(-1, QStringLiteral("Saving file..."));
+    // And a clock from after the begin, which shows no more than the window's.
+    QElapsedTimer sinceBegun;
+    sinceBegun.start();
     EXPECT_TRUE(w.progressBar()->isVisible());
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Saving file..."));
     w.progress(50, QString());
     if (sinceBegin.elapsed() < 100) {
         EXPECT_EQ(w.progressBar()->value(), 0) << "too early after the begin";
     }
-    QTest::qWait(120);
+    // The window's rule is one of time: a clock is what the test waits on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sinceBegun.elapsed() >= 100; }, 5000));
     w.progress(50, QString());
     EXPECT_EQ(w.progressBar()->value(), 50);
     w.progress(101, QString());
@@ -1266,16 +1270,6 @@ TEST(OpenItem, OpensPlotFilesIntoPagesAndRefusesOtherFiles) {
     w.setModified(false);
 }
 
-// Whether the program's event loop was told to end (the application's quit) while action ran:
-// the loop, run as the program runs it, ends by itself after a moment with 1, by quit with 0.
-bool quitsTheLoop(const std::function<void()>& action) {
-    QTimer::singleShot(0, qApp, action);
-    QTimer end;
-    end.setSingleShot(true);
-    QObject::connect(&end, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-    end.start(500);
-    return QCoreApplication::exec() == 0;
-}
 
 // Quit from the File menu asks about unsaved work as closing the window does: Cancel keeps
 // the window and the program running, Discard closes the window and ends the event loop.
@@ -1289,14 +1283,14 @@ TEST(ZyQuitting, QuitAsksAboutUnsavedWorkAndEndsOnlyWhenTheWindowCloses) {
     w.setModified(true);
     dialogs().clear();
     dialogs().answerChoice(QStringLiteral("Cancel"));
-    EXPECT_FALSE(quitsTheLoop([quit] { quit->trigger(); }));
+    EXPECT_FALSE(fraxotest::quitsTheLoop([quit] { quit->trigger(); }));
     EXPECT_TRUE(w.isVisible());
     ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
     EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
 
     dialogs().clear();
     dialogs().answerChoice(QStringLiteral("Discard"));
-    EXPECT_TRUE(quitsTheLoop([quit] { quit->trigger(); }));
+    EXPECT_TRUE(fraxotest::quitsTheLoop([quit] { quit->trigger(); }));
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
     w.setModified(false);

@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLocale>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
+#include <QXmlStreamReader>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -56,6 +58,41 @@ std::vector<DamagedDockState> damagedDockStates(const QByteArray& good) {
     return {{"a dock area outside the four", badArea},
             {"tool-bar lines past its end", endlessToolBars},
             {"cut in half", good.left(good.size() / 2)}};
+}
+
+std::vector<SvgText> svgTexts(const QString& file) {
+    std::vector<SvgText> texts;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return texts;
+    QXmlStreamReader xml(&in);
+    // The generator writes each text inside a group that carries the painter's translation.
+    std::vector<QPointF> offsets{QPointF()};
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QStringLiteral("g")) offsets.pop_back();
+        if (token != QXmlStreamReader::StartElement) continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QStringLiteral("g")) {
+            QPointF offset = offsets.back();
+            const QString transform = a.value(QStringLiteral("transform")).toString();
+            if (transform.startsWith(QStringLiteral("matrix("))) {
+                const QStringList m = transform.mid(7, transform.size() - 8).split(QLatin1Char(','));
+                if (m.size() == 6) offset = QPointF(m[4].toDouble(), m[5].toDouble());
+            }
+            offsets.push_back(offset);
+        } else if (xml.name() == QStringLiteral("text")) {
+            SvgText t;
+            t.group = offsets.back();
+            t.at = QPointF(a.value(QStringLiteral("x")).toDouble(), a.value(QStringLiteral("y")).toDouble()) + t.group;
+            t.font = QFont(a.value(QStringLiteral("font-family")).toString());
+            t.font.setPixelSize(qRound(a.value(QStringLiteral("font-size")).toDouble()));
+            t.font.setWeight(QFont::Weight(a.value(QStringLiteral("font-weight")).toInt()));
+            t.font.setItalic(a.value(QStringLiteral("font-style")) == QStringLiteral("italic"));
+            t.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            texts.push_back(t);
+        }
+    }
+    return texts;
 }
 
 bool waitFor(const std::function<bool()>& done, int milliseconds) { return QTest::qWaitFor(done, milliseconds); }
@@ -121,6 +158,32 @@ QString plotCommand(const QString& line, QString* help) {
         return QString::fromUtf8(e.what());
     }
     return {};
+}
+
+bool answerPopup(const std::function<void()>& open, const std::function<void(QMenu&)>& act) {
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        poll.stop();
+        shown = true;
+        act(*menu);
+    });
+    poll.start();
+    open();
+    poll.stop();
+    return shown;
+}
+
+bool quitsTheLoop(const std::function<void()>& action) {
+    QTimer::singleShot(0, qApp, [action] {
+        action();
+        // Still shown: the window refused to close, and nothing ends the loop but this.
+        if (window().isVisible()) QCoreApplication::exit(1);
+    });
+    return QCoreApplication::exec() == 0;
 }
 
 void trigger(QAction* action) {

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QByteArray>
 #include <QDir>
+#include <QFont>
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QPainter>
@@ -36,6 +37,7 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 class ZvMainWindow;
 class QAction;
+class QMenu;
 
 namespace fraxotest {
 
@@ -76,10 +78,30 @@ struct DamagedDockState {
 };
 std::vector<DamagedDockState> damagedDockStates(const QByteArray& good);
 
+// A text of an SVG picture (a page's writeSVG): where its baseline starts (the enclosing
+// group's translation added), the offset of that group, and the font it is written in.
+struct SvgText {
+    QString text;
+    QPointF at, group;
+    QFont font;
+};
+// The texts of an SVG file, in drawing order; none when it cannot be read.
+std::vector<SvgText> svgTexts(const QString& file);
+
 // Runs a "plot ..." line through the plot module's command reader, as the engine's plot
 // channel hands a script's plot command over; answers its error text (empty on success).  A
 // line that asks for help succeeds, with the help text in help when given.
 QString plotCommand(const QString& line, QString* help = nullptr);
+
+// Runs action in the program's event loop, as the program runs it; whether it ended the loop
+// (the application's quit, which ends it once every window agreed to close).  A question the
+// action asks, such as the one about unsaved work, is asked and answered inside it.
+bool quitsTheLoop(const std::function<void()>& action);
+
+// Runs open, which shows a popup menu and returns when it has closed (a context menu runs
+// inside the delivery of its event), and answers the menu with act as soon as it shows; whether
+// a menu showed.
+bool answerPopup(const std::function<void()>& open, const std::function<void(QMenu&)>& act);
 
 // Triggers an action as the user does, from the module tool bar or its menu.  Load dataset,
 // Load state and New dataset ask first while the window holds a run or edits not saved: with

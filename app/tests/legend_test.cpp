@@ -25,7 +25,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -41,6 +40,8 @@ using didodave::Legend;
 using didodave::PageRect;
 using didodave::PlotPage;
 using didodave::PlotPageProperties;
+using fraxotest::SvgText;
+using fraxotest::svgTexts;
 using fraxotest::TestSquares;
 
 struct Geometry {
@@ -219,40 +220,6 @@ protected:
     QString previous;
 };
 
-// The texts of an SVG file with their positions, in drawing order.
-struct SvgText {
-    QString text;
-    double x = 0, y = 0;
-};
-std::vector<SvgText> svgTexts(const QString& file) {
-    std::vector<SvgText> texts;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return texts;
-    QXmlStreamReader xml(&in);
-    // The generator writes each text inside a group that carries the painter's translation.
-    std::vector<QPointF> offsets{QPointF()};
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == QStringLiteral("g")) offsets.pop_back();
-        if (token != QXmlStreamReader::StartElement) continue;
-        if (xml.name() == QStringLiteral("g")) {
-            QPointF offset = offsets.back();
-            const QString transform = xml.attributes().value(QStringLiteral("transform")).toString();
-            if (transform.startsWith(QStringLiteral("matrix("))) {
-                const QStringList m = transform.mid(7, transform.size() - 8).split(QLatin1Char(','));
-                if (m.size() == 6) offset = QPointF(m[4].toDouble(), m[5].toDouble());
-            }
-            offsets.push_back(offset);
-        } else if (xml.name() == QStringLiteral("text")) {
-            SvgText t;
-            t.x = xml.attributes().value(QStringLiteral("x")).toDouble() + offsets.back().x();
-            t.y = xml.attributes().value(QStringLiteral("y")).toDouble() + offsets.back().y();
-            t.text = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-            texts.push_back(t);
-        }
-    }
-    return texts;
-}
 
 TEST_F(LegendPages, LegendShowsItsTitleLinesInOrderInsideItsColumn) {
     PlotPage* page = squarePage(QStringLiteral("Fracture squares"));
@@ -284,20 +251,49 @@ TEST_F(LegendPages, LegendShowsItsTitleLinesInOrderInsideItsColumn) {
     ASSERT_TRUE(h && copyright && step && caption && c1 && c2) << texts.size() << " texts";
     // Top to bottom: heading, copyright, step, the item's caption; the customer titles at the
     // foot of the 600-pixel column; all of it inside the legend's 200 pixels.
-    EXPECT_LT(h->y, copyright->y);
-    EXPECT_LT(copyright->y, step->y);
-    EXPECT_LT(step->y, caption->y);
-    EXPECT_LT(caption->y, c1->y);
-    EXPECT_LT(c1->y, c2->y);
-    EXPECT_GT(c2->y, 600 - 60);
-    EXPECT_LE(c2->y, 600);
-    EXPECT_LT(h->y, 60);
+    EXPECT_LT(h->at.y(), copyright->at.y());
+    EXPECT_LT(copyright->at.y(), step->at.y());
+    EXPECT_LT(step->at.y(), caption->at.y());
+    EXPECT_LT(caption->at.y(), c1->at.y());
+    EXPECT_LT(c1->at.y(), c2->at.y());
+    EXPECT_GT(c2->at.y(), 600 - 60);
+    EXPECT_LE(c2->at.y(), 600);
+    EXPECT_LT(h->at.y(), 60);
     for (const SvgText* t : {h, copyright, step, caption, c1, c2}) {
-        EXPECT_GE(t->x, 0) << t->text.toStdString();
-        EXPECT_LT(t->x, 200) << t->text.toStdString();
+        EXPECT_GE(t->at.x(), 0) << t->text.toStdString();
+        EXPECT_LT(t->at.x(), 200) << t->text.toStdString();
     }
     // The heading is centred: it starts further in than the indented entries.
-    EXPECT_GT(h->x, step->x);
+    EXPECT_GT(h->at.x(), step->at.x());
+}
+
+// Customer titles as long as the program keeps them (200 characters) wrap at their blanks to
+// the legend's width at its foot: the legend keeps the width it is given, and the lines give
+// back every word of the titles in order.
+TEST_F(LegendPages, LongCustomerTitlesWrapToTheLegendsWidth) {
+    PlotPage* page = squarePage(QStringLiteral("Fracture squares"));
+    QString first;
+    while (first.size() < 190) first += QStringLiteral("Operator%1 ").arg(first.size() / 10);
+    first = first.left(200).trimmed();
+    const QString second = QStringLiteral("Well 7B, stage 3 of the northern pad, second completion, plugs 1-12");
+    page->legend()->setCustomerTitles(first, second);
+    const QString file = QDir(dir.path()).absoluteFilePath(QStringLiteral("titles.svg"));
+    ASSERT_TRUE(page->writeSVG(QSize(1600, 1000), file));
+    EXPECT_EQ(page->legend()->extent().width(), 400) << "25 % of the page, whatever the titles";
+
+    const QStringList lines = page->legend()->customerLines();
+    ASSERT_GT(lines.size(), 2);
+    QStringList shown;
+    for (const SvgText& t : svgTexts(file))
+        if (lines.contains(t.text)) {
+            shown << t.text;
+            EXPECT_GE(t.at.x(), 0) << t.text.toStdString();
+            EXPECT_LT(t.at.x(), 400) << t.text.toStdString();
+            EXPECT_GT(t.at.y(), 1000 - 60 * lines.size()) << "at the foot: " << t.text.toStdString();
+        }
+    EXPECT_EQ(shown, lines);
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), first + QLatin1Char(' ') + second);
+    page->legend()->setCustomerTitles(QString(), QString());
 }
 
 // A legend with more captions than its height holds flows them into further columns to the
@@ -340,15 +336,15 @@ TEST_F(LegendPages, ManyCaptionsFlowIntoColumnsAndAllShowOnThePage) {
             for (const SvgText& t : texts)
                 if (t.text == label) shown = &t;
             ASSERT_NE(shown, nullptr) << label.toStdString();
-            EXPECT_GE(shown->x, box.left()) << label.toStdString();
-            EXPECT_LE(shown->x, box.right()) << label.toStdString();
-            EXPECT_GT(shown->y, box.top()) << label.toStdString();
-            EXPECT_LE(shown->y, 600) << label.toStdString() << " runs off the page";
-            EXPECT_LT(shown->y, customer->y) << label.toStdString() << " over the customer title";
+            EXPECT_GE(shown->at.x(), box.left()) << label.toStdString();
+            EXPECT_LE(shown->at.x(), box.right()) << label.toStdString();
+            EXPECT_GT(shown->at.y(), box.top()) << label.toStdString();
+            EXPECT_LE(shown->at.y(), 600) << label.toStdString() << " runs off the page";
+            EXPECT_LT(shown->at.y(), customer->at.y()) << label.toStdString() << " over the customer title";
             // In order: down a column, then at the top of the next one to the right.
-            EXPECT_TRUE(shown->y > previousY || shown->x > previousX + 50) << label.toStdString();
-            previousX = shown->x;
-            previousY = shown->y;
+            EXPECT_TRUE(shown->at.y() > previousY || shown->at.x() > previousX + 50) << label.toStdString();
+            previousX = shown->at.x();
+            previousY = shown->at.y();
         }
         page->legend()->setCustomerTitles(settings->getCustomerTitle1(), settings->getCustomerTitle2());
         delete page->dock();
@@ -370,7 +366,7 @@ TEST_F(LegendPages, CutsAndClipBoxesComeBeforeTheItemsInTheLegend) {
     const std::vector<SvgText> texts = svgTexts(file);
     const auto y = [&texts](const QString& start) {
         for (const SvgText& t : texts)
-            if (t.text.startsWith(start)) return t.y;
+            if (t.text.startsWith(start)) return t.at.y();
         return -1.0;
     };
     const double wedge = y(QStringLiteral("Wedge")), normal = y(QStringLiteral("Normal")),
@@ -405,7 +401,7 @@ TEST_F(LegendPages, ViewInfoLinesDescribeTheViewAndItsProjection) {
     const auto texts = [&] {
         QStringList lines;
         if (page->writeSVG(QSize(800, 600), file))
-            for (const SvgText& t : svgTexts(file)) lines << t.text;
+            for (const SvgText& t : svgTexts(file)) lines << t.text.trimmed();
         return lines;
     };
     QStringList lines = texts();

@@ -2,6 +2,7 @@
 // saving datasets through the model manager, and a run of the radial example from the Start
 // action that is stopped, resumed, finished and saved, while the window stays responsive.
 #include "guitesting.h"
+#include "widgetinput.h"
 
 #include "framework/src/plotmodule.h"
 #include "framework/src/kavoroapplication.h"
@@ -13,6 +14,7 @@
 
 #include "appglobals.h"
 #include "conductivitycurveitemdlg.h"
+#include "dialogs/batchsimulationdlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "conductivitycurvesdlg.h"
 #include "editfluiddlg.h"
@@ -21,6 +23,8 @@
 #include "modelinterface.h"
 #include "modelmanager.h"
 #include "modeldescription.h"
+#include "paramtables.h"
+#include "parametricstudydlg.h"
 #include "runmodeldlg.h"
 #include "setup/editlock.h"
 #include "setup/zvboreholedlg.h"
@@ -30,9 +34,13 @@
 #include "ui_conductivitycurvesdlg.h"
 #include "ui_editfluiddlg.h"
 #include "ui_editrockdlg.h"
+#include "ui_parametricstudydlg.h"
+#include "ui_paramrockdlg.h"
 #include "zvmainwindow.h"
 #include "plendor005_64/plotitem.h"
 #include "cracks/plotitemsmicrocracks.h"
+#include "lattice/sketch/plotitemsketchmodel.h"
+#include "lattice/sketch/sketchbuilder.h"
 #include "common/modelread.h"
 #include "framework/src/optionsdialog.h"
 #include "framework/src/controlpanel.h"
@@ -443,10 +451,22 @@ void clickEntry(QMenu* menu, QAction* entry) {
     waitFor([menu] { return !menu->isVisible(); }, 3000);
 }
 
+// Chooses Layout > Restore in the menu bar as the user does; whether the entry was there.
+bool chooseLayoutRestore() {
+    QMenu* layout = openMenu(QStringLiteral("&Layout"));
+    if (layout == nullptr) return false;
+    for (QAction* a : layout->actions())
+        if (a->text() == QStringLiteral("&Restore")) {
+            clickEntry(layout, a);
+            return true;
+        }
+    return false;
+}
+
 // The Windows menu lists the Control Panel with every page's dock, each of the first nine with
 // a key: the Base page's entry is the third and shows the page's own Ctrl+3.  A closed Control
 // Panel comes back from that menu and from Layout > Restore, and the tool bars' context menu
-// names every entry it offers.
+// names every entry it offers.  Open behind the set-up page, its entry brings it forward.
 TEST(MainWindowLayout, AClosedControlPanelComesBackFromTheWindowsMenuAndLayoutRestore) {
     ZvMainWindow& w = window();
     auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
@@ -460,6 +480,17 @@ TEST(MainWindowLayout, AClosedControlPanelComesBackFromTheWindowsMenuAndLayoutRe
         QTest::mouseClick(close, Qt::LeftButton);
         ASSERT_TRUE(panel->isHidden());
     };
+    w.setupPage()->parentWidget()->raise();
+    ASSERT_TRUE(waitFor([&] { return !panel->isHidden() && panel->visibleRegion().isEmpty(); }, 3000))
+        << "the panel open behind the set-up page";
+    {
+        QMenu* windows = openMenu(QStringLiteral("&Windows"));
+        ASSERT_NE(windows, nullptr);
+        clickEntry(windows, panel->toggleViewAction());
+        EXPECT_TRUE(waitFor([&] { return panel->isVisible() && !panel->visibleRegion().isEmpty(); }, 3000))
+            << "the panel behind the set-up page came forward";
+        EXPECT_TRUE(panel->toggleViewAction()->isChecked());
+    }
     closePanel();
 
     QMenu* windows = openMenu(QStringLiteral("&Windows"));
@@ -481,15 +512,11 @@ TEST(MainWindowLayout, AClosedControlPanelComesBackFromTheWindowsMenuAndLayoutRe
     }
     clickEntry(windows, panel->toggleViewAction());
     EXPECT_FALSE(panel->isHidden()) << "the Windows menu brought the Control Panel back";
+    EXPECT_TRUE(waitFor([&] { return !panel->visibleRegion().isEmpty(); }, 3000))
+        << "in front of the set-up page it shares the column with";
 
     closePanel();
-    QMenu* layout = openMenu(QStringLiteral("&Layout"));
-    ASSERT_NE(layout, nullptr);
-    QAction* restore = nullptr;
-    for (QAction* a : layout->actions())
-        if (a->text() == QStringLiteral("&Restore")) restore = a;
-    ASSERT_NE(restore, nullptr);
-    clickEntry(layout, restore);
+    ASSERT_TRUE(chooseLayoutRestore());
     EXPECT_FALSE(panel->isHidden()) << "Layout > Restore brought the Control Panel back";
     EXPECT_FALSE(w.setupPage()->parentWidget()->isHidden());
 
@@ -526,11 +553,20 @@ TEST(MainWindowLayout, TheMenuBarCannotBeDraggedAway) {
     EXPECT_TRUE(commands->isMovable());
 }
 
+// Delivers what the window has posted to itself (its queued calls, deferred layouts and the
+// events they post in turn), so that what a test reads next is what the window settled on.
+void settle() {
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // The panel beside the pages made as wide as the pages, as a drag of the separator between
 // them does.
 void resizeDocksTo(ZvMainWindow& w, QDockWidget* panel, QDockWidget* pages) {
     w.resizeDocks({panel, pages}, {pages->width(), pages->width()}, Qt::Horizontal);
-    QTest::qWait(100);
+    settle();
 }
 
 // Layout > Restore gives the docks the widths the window was built with, whatever the user did
@@ -546,14 +582,9 @@ TEST(MainWindowLayout, LayoutRestoreGivesTheDocksTheirBuiltWidthsAfterThePanelWa
     ASSERT_NE(panel, nullptr);
     QDockWidget* pages = w.plotModule()->basePage()->dock();
     const auto restore = [&] {
-        QMenu* layout = openMenu(QStringLiteral("&Layout"));
-        ASSERT_NE(layout, nullptr);
-        QAction* entry = nullptr;
-        for (QAction* a : layout->actions())
-            if (a->text() == QStringLiteral("&Restore")) entry = a;
-        ASSERT_NE(entry, nullptr);
-        clickEntry(layout, entry);
-        QTest::qWait(200);
+        ASSERT_TRUE(chooseLayoutRestore());
+        // Restore gives the column its width from a queued call.
+        settle();
     };
     restore();
     const int column = setup->width(), pagesWidth = pages->width();
@@ -570,7 +601,7 @@ TEST(MainWindowLayout, LayoutRestoreGivesTheDocksTheirBuiltWidthsAfterThePanelWa
     EXPECT_EQ(pages->width(), pagesWidth);
     EXPECT_TRUE(w.tabifiedDockWidgets(setup).contains(panel)) << "the panel went back into the column";
     panel->raise();
-    QTest::qWait(100);
+    settle();
     EXPECT_EQ(setup->width(), column) << "the panel's tab keeps the column's width";
     setup->raise();
     QApplication::setActiveWindow(nullptr);
@@ -918,6 +949,37 @@ didodave::PlotPage* onlyOwnPage() {
     return found;
 }
 
+// Layout > Restore brings the docks back to their places and leaves the plot page the user
+// looks at in front: the Base page shown before it is shown after it, not the page of the user's
+// that shares its tabs.
+TEST(MainWindowLayout, LayoutRestoreKeepsThePageShownInFront) {
+    ZvMainWindow& w = window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QAction* newPlot = actionNamed(QStringLiteral("New Plot"));
+    ASSERT_NE(newPlot, nullptr);
+    newPlot->trigger();
+    didodave::PlotPage* own = onlyOwnPage();
+    ASSERT_NE(own, nullptr);
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    const auto inFront = [](didodave::PlotPage* page) {
+        return page->dock()->isVisible() && !page->dock()->visibleRegion().isEmpty();
+    };
+    ASSERT_TRUE(w.tabifiedDockWidgets(base->dock()).contains(own->dock()));
+    base->dock()->raise();
+    base->setActive();
+    ASSERT_TRUE(waitFor([&] { return inFront(base) && !inFront(own); }, 3000));
+
+    ASSERT_TRUE(chooseLayoutRestore());
+    EXPECT_TRUE(waitFor([&] { return inFront(base) && !inFront(own); }, 3000)) << "the Base page is still the one shown";
+    EXPECT_EQ(didodave::PlotModule::currentPlotPage(), base);
+
+    delete own->dock();
+    w.setModified(false);
+    w.plotModule()->markBaseUnchanged();
+    QApplication::setActiveWindow(nullptr);
+}
+
 // The dataset with its pages is the program's project: Save dataset stores the pages beside it
 // (their plot files in its folder, named relative to it), the closing question saves the
 // dataset itself, and "Open Last Project", "Open Existing Project" (with the page state or the
@@ -1198,11 +1260,34 @@ TEST(Projects, AReopenedProjectsPagesAreDrawnAsTheyOpen) {
     w.plotModule()->markBaseUnchanged();
 }
 
+// Whether every page's legend prints that step.
+bool legendsShow(quint64 steps) {
+    bool all = !didodave::PlotPage::registry().isEmpty();
+    for (didodave::PlotPage* page : didodave::PlotPage::registry()) all = all && page->legend()->step() == steps;
+    return all;
+}
+
+// After a run of steps that continued the model, total steps since it was built: the legends
+// count the run from its own first step, the status bar and the summary add the total.
+void expectContinuationCounted(quint64 steps, quint64 total) {
+    ZvMainWindow& w = window();
+    const QString time = QString::number(w.kernel()->simulationTime(), 'g', 6);
+    EXPECT_TRUE(legendsShow(steps)) << "the legend counts the continuation from its own first step";
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Simulation ended at %1 s (%2 steps in this run, %3 since the model was built)")
+                  .arg(time).arg(steps).arg(total));
+    const QString summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text();
+    EXPECT_TRUE(summary.contains(
+        QStringLiteral("%1 s simulated, %2 steps in its last run, %3 since it was built; ").arg(time).arg(steps).arg(total)))
+        << summary.toStdString();
+}
+
 // Every road counts a run's steps as the solver does, from the run's first step: each page's
 // legend ("Step %1"), the status bar at the run's end and the summary.  The status bar and the
 // summary add the model's steps since it was built, so a run to the pumping's end in two parts
 // tells its whole count too.  Reopened with its model, the dataset shows the last run's steps
-// and says whose they are; after a continuation of a restored model the total is not known.
+// and says whose they are, and the summary how that run ended; after a continuation of a
+// restored model the total is not known.
 TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
     QTemporaryDir dir;
     ZvMainWindow& w = window();
@@ -1211,11 +1296,6 @@ TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
     ASSERT_FALSE(stage.isEmpty());
     auto* summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"));
     ASSERT_NE(summary, nullptr);
-    const auto legendsShow = [](quint64 steps) {
-        bool all = !didodave::PlotPage::registry().isEmpty();
-        for (didodave::PlotPage* page : didodave::PlotPage::registry()) all = all && page->legend()->step() == steps;
-        return all;
-    };
     const auto time = [&] { return QString::number(kernel.simulationTime(), 'g', 6); };
 
     ASSERT_TRUE(runFor(0.004));
@@ -1229,13 +1309,7 @@ TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
     ASSERT_TRUE(runFor(0.002));
     const quint64 second = kernel.stepCount();
     ASSERT_GT(second, 0u);
-    EXPECT_TRUE(legendsShow(second)) << "the legend counts the continuation from its own first step";
-    EXPECT_EQ(w.statusBar()->currentMessage(),
-              QStringLiteral("Simulation ended at %1 s (%2 steps in this run, %3 since the model was built)")
-                  .arg(time()).arg(second).arg(first + second));
-    EXPECT_TRUE(summary->text().contains(
-        QStringLiteral("%1 s simulated, %2 steps in its last run, %3 since it was built; ").arg(time()).arg(second).arg(first + second)))
-        << summary->text().toStdString();
+    expectContinuationCounted(second, first + second);
 
     // Saved, another dataset opened, and this one reopened with its model.
     trigger(w.saveDatasetAction);
@@ -1251,6 +1325,9 @@ TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
     EXPECT_TRUE(summary->text().contains(
         QStringLiteral("%1 s simulated, %2 steps in its last run before it was saved; ").arg(savedTime).arg(second)))
         << summary->text().toStdString();
+    EXPECT_TRUE(summary->text().contains(
+        QStringLiteral("<b>Last run</b></td><td>ended at %1 s, before the dataset was saved<").arg(savedTime)))
+        << summary->text().toStdString();
 
     ASSERT_TRUE(runFor(0.001));
     const quint64 third = kernel.stepCount();
@@ -1258,6 +1335,95 @@ TEST(StepCount, EveryRoadShowsTheLastRunsStepsAndTheModelsTotalBesideThem) {
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Simulation ended at %1 s (%2 steps in this run)").arg(time()).arg(third));
     EXPECT_TRUE(summary->text().contains(QStringLiteral("%1 s simulated, %2 steps in its last run; ").arg(time()).arg(third)))
         << summary->text().toStdString();
+}
+
+// A batch step's run counts as a Start's: once Execute is over the legends show its steps, the
+// status bar says how it ended beside the model's total, and the summary no longer says the
+// model is running; the next Start adds its steps to that total.  The batch steps window is a
+// window of the main window's, which the window manager keeps in front of it.
+TEST(StepCount, ABatchStepCountsAsARunAndTheNextStartAddsToTheModelsTotal) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    Kernel& kernel = *w.kernel();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    auto* summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"));
+    ASSERT_NE(summary, nullptr);
+    const auto time = [&] { return QString::number(kernel.simulationTime(), 'g', 6); };
+    ASSERT_TRUE(runFor(0.002));
+    const quint64 first = kernel.stepCount();
+
+    // Tools > Batch simulation..., a step of 0.001 s added with Add, Execute, Close.
+    trigger(actionNamed(QStringLiteral("Batch simulation...")));
+    BatchSimulationItemsDlg* batchWindow = w.modelManager()->batchDialog();
+    ASSERT_NE(batchWindow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return batchWindow->isVisible() && batchWindow->windowHandle() != nullptr; }, 5000));
+    EXPECT_EQ(batchWindow->windowHandle()->transientParent(), w.windowHandle());
+    whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) {
+        fraxotest::typeInto(fraxotest::child<QDoubleSpinBox>(d, "simTimeDsb"), QStringLiteral("0.001"));
+        fraxotest::click(fraxotest::child<QPushButton>(d, "saveBt"));
+    });
+    fraxotest::click(fraxotest::child<QPushButton>(*batchWindow, "addBt_2"));
+    ASSERT_EQ(w.modelManager()->batch().items.size(), 1u);
+    fraxotest::click(fraxotest::child<QPushButton>(*batchWindow, "executeBt"));
+    EXPECT_EQ(w.modelManager()->batch().items[0].status, QStringLiteral("Completed"));
+    fraxotest::click(fraxotest::child<QPushButton>(*batchWindow, "okButton_2"));
+    const quint64 second = kernel.stepCount();
+    ASSERT_GT(second, 0u);
+    expectContinuationCounted(second, first + second);
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("ended at %1 s").arg(time()))) << summary->text().toStdString();
+
+    ASSERT_TRUE(runFor(0.001));
+    const quint64 third = kernel.stepCount();
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Simulation ended at %1 s (%2 steps in this run, %3 since the model was built)")
+                  .arg(time()).arg(third).arg(first + second + third));
+    w.modelManager()->batch().items.clear();
+}
+
+// An item added to a page from the Control Panel's list opens its caption with its name, so
+// that its scale does not read as the item's above it; the simulation time's lines keep clear
+// of the legend at its default place on the left, also on a page so narrow that the legend
+// takes more than half of it.
+TEST(LegendCaptions, EveryItemAddedHasAHeadingAndTheSimulationTimeKeepsClearOfTheLegend) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    didodave::PlotModule* module = w.plotModule();
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    ASSERT_NE(registry, nullptr);
+    const QString svg = dir.filePath(QStringLiteral("page.svg"));
+    const struct {
+        const char* type;
+        bool caption;  // the simulation time writes its lines over the page, none in the legend
+    } items[] = {{"PlotItemsJointTrace", true},    {"PlotItemsMaterial", true},       {"PlotItemStressContour", true},
+                 {"PlotItemSbStressContour", true}, {"PlotItemsMicroCracks", true},    {"PlotItemSpringForce", true},
+                 {"PlotItemSpringState", true},     {"PlotItemMaterialProp", true},    {"PlotItemStressTensor", true},
+                 {"PlotItemsSimulationTime", false}};
+    for (const auto& [type, caption] : items) {
+        SCOPED_TRACE(type);
+        didodave::PlotPage* page = module->createPlotPage(0, QString(), false);
+        ASSERT_NE(page, nullptr);
+        page->setActive();
+        ASSERT_EQ(page->legend()->placement(), didodave::Legend::Left);
+        didodave::PlotItem* item = module->addPlotItem(registry->find(QString::fromLatin1(type)), 0);
+        ASSERT_NE(item, nullptr);
+        for (const QSize size : {QSize(900, 600), QSize(200, 300)}) {
+            ASSERT_TRUE(page->writeSVG(size, svg));
+            const QRect legend = page->legend()->box();
+            bool heading = false;
+            for (const fraxotest::SvgText& t : fraxotest::svgTexts(svg)) {
+                if (t.text == item->displayName()) heading = heading || (t.at.x() >= legend.left() && t.at.x() < legend.right());
+                if (t.text.startsWith(QLatin1String("Simulation time (sec):")))
+                    EXPECT_GT(t.at.x(), legend.right()) << size.width() << " wide: the lines over the legend "
+                                                   << legend.left() << ".." << legend.right();
+            }
+            EXPECT_EQ(heading, caption) << qPrintable(item->displayName()) << " in the legend of a page " << size.width()
+                                        << " wide";
+        }
+        module->destroyPlotPage(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    module->basePage()->setActive();
 }
 
 // Adds a fluid pressure chart to the Base page and sends it onto a page of its own with its
@@ -1284,6 +1450,49 @@ didodave::PlotPage* sendChartToOwnPage(ZvMainWindow& w) {
         EXPECT_EQ(own->plotItems()[0]->typeName(), QStringLiteral("PlotItemsFluidPressureHistory"));
     }
     return own;
+}
+
+// Beside the pages, where the Control Panel leaves them little width, a chart on a page too
+// narrow for its frame says so instead of staying blank, and the panel standing as tall as a page
+// keeps its panes top to bottom with the Information caption reading across.
+TEST(NarrowPages, AChartTooNarrowSaysSoAndThePanelBesideThePagesKeepsItsCaptionsAcross) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    didodave::PlotPage* own = sendChartToOwnPage(w);
+    ASSERT_NE(own, nullptr);
+    const QString svg = dir.filePath(QStringLiteral("chart.svg"));
+    const auto noted = [&](const QSize& size) {
+        EXPECT_TRUE(own->writeSVG(size, svg));
+        QString all;
+        for (const fraxotest::SvgText& t : fraxotest::svgTexts(svg)) all += t.text + QLatin1Char(' ');
+        return all.simplified().contains(QStringLiteral("Too small for the chart: make the page larger"));
+    };
+    EXPECT_FALSE(noted(QSize(800, 600)));
+    EXPECT_TRUE(noted(QSize(245, 600)));
+
+    // The panel split off beside the Base page, in the pages' area below the summary.
+    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
+    ASSERT_NE(panel, nullptr);
+    didodave::ControlPanelEntryPlotPage* entry = w.plotModule()->controlPanel();
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    w.splitDockWidget(base->dock(), panel, Qt::Horizontal);
+    panel->show();
+    ASSERT_EQ(w.dockWidgetArea(panel), w.dockWidgetArea(base->dock()));
+    const auto direction = [&] { return static_cast<QBoxLayout*>(entry->layout())->direction(); };
+    EXPECT_TRUE(waitFor([&] { return panel->height() > panel->width() && direction() == QBoxLayout::TopToBottom; }, 5000))
+        << panel->width() << "x" << panel->height();
+    EXPECT_EQ(entry->infoPane()->caption()->text(), QStringLiteral("Information"));
+
+    // Below the pages, as wide as the window, the panes stand side by side again.
+    static_cast<QMainWindow&>(w).addDockWidget(Qt::BottomDockWidgetArea, panel, Qt::Vertical);
+    w.resizeDocks({panel}, {150}, Qt::Vertical);
+    EXPECT_TRUE(waitFor([&] { return direction() == QBoxLayout::LeftToRight; }, 5000)) << panel->width() << "x" << panel->height();
+
+    trigger(actionNamed(QStringLiteral("&Restore")));
+    EXPECT_TRUE(waitFor([&] { return direction() == QBoxLayout::TopToBottom; }, 5000));
+    delete own->dock();
+    w.plotModule()->markBaseUnchanged();
 }
 
 // A chart that the user sends onto a page of its own with its "Place" row in the Control Panel
@@ -2026,6 +2235,154 @@ TEST(Datasets, SaveAsOfEachExampleKeepsTheWholeModelDescription) {
     }
 }
 
+// New dataset shows the template under no name: the title and the summary stop naming the
+// file opened before, and Save asks for a name instead of writing over that file.
+TEST(Datasets, ANewDatasetIsNamedByNothingTheFileBeforeLeftBehind) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    openDataset(radial);
+    ASSERT_TRUE(w.windowTitle().contains(radial));
+    const QByteArray before = readAll(radial);
+    trigger(w.newDatasetAction);
+    EXPECT_TRUE(currentDatasetPath.isEmpty());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Fraxo 3.0.38 (64bit)[*]"));
+    const QString summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text();
+    EXPECT_FALSE(summary.contains(radial)) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("(new dataset from the template)"))) << summary.toStdString();
+    dialogs().clear();
+    dialogs().answerFile(QString());
+    trigger(w.saveDatasetAction);
+    EXPECT_EQ(dialogs().fileCaptions(), QStringList{QStringLiteral("Save As")});
+    EXPECT_EQ(readAll(radial), before);
+    dialogs().clear();
+}
+
+// A new dataset's histories show in the History tab and on the sketch; one deleted on the
+// set-up page leaves the Sketch Model's legend at once, and the page state saved with the
+// dataset does not hold it, so that the reopened dataset does not bring its swatch back.
+TEST(Datasets, ADeletedHistoryLeavesTheSketchLegendAndThePageState) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    trigger(w.newDatasetAction);
+    const auto sketch = [&]() -> plotitems::PlotItemSketchModel* {
+        for (didodave::PlotItem* item : w.plotModule()->basePage()->plotItems())
+            if (auto* s = dynamic_cast<plotitems::PlotItemSketchModel*>(item)) return s;
+        return nullptr;
+    };
+    ASSERT_NE(sketch(), nullptr);
+    const auto& histories = globalModelData().histories;
+    const auto cracks = std::find_if(histories.begin(), histories.end(),
+                                     [](const voduzavavedur::History& h) { return h.type == voduzavavedur::History::Cracks; });
+    ASSERT_NE(cracks, histories.end());
+    const int row = int(cracks - histories.begin());
+    const QString title = plotitems::SketchBuilder::historyTitle(voduzavavedur::History::Cracks);
+    // A new dataset's histories are in the History tab and on the sketch.
+    auto* view = w.setupPage()->findChild<QTableView*>(QStringLiteral("historyTableView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), int(histories.size()));
+    ASSERT_TRUE(waitFor([&] { sketch()->regenerateIfNeeded(); return sketch()->legendList().find(title) >= 0; }, 5000));
+
+    // The History tab's Delete on the row.
+    view->selectRow(row);
+    fraxotest::click(w.setupPage()->findChild<QPushButton*>(QStringLiteral("historyDeleteBt")));
+    ASSERT_EQ(std::count_if(histories.begin(), histories.end(),
+                            [](const voduzavavedur::History& h) { return h.type == voduzavavedur::History::Cracks; }),
+              0);
+    EXPECT_TRUE(waitFor([&] { sketch()->regenerateIfNeeded(); return sketch()->legendList().find(title) < 0; }, 5000));
+
+    const QString dataset = dir.filePath(QStringLiteral("fresh.xml"));
+    dialogs().clear();
+    dialogs().answerFile(dataset);
+    trigger(w.saveDatasetAsAction);
+    ASSERT_EQ(currentDatasetPath, dataset);
+    const QByteArray pageState = readAll(dir.filePath(QStringLiteral("fresh.prj")));
+    ASSERT_FALSE(pageState.isEmpty());
+    EXPECT_TRUE(pageState.contains(streamed(QStringLiteral("Sub-lattice grid")))) << "the list is in the page state";
+    EXPECT_FALSE(pageState.contains(streamed(title)));
+    openDataset(dataset);
+    ASSERT_NE(sketch(), nullptr);
+    sketch()->regenerateIfNeeded();
+    EXPECT_LT(sketch()->legendList().find(title), 0);
+    dialogs().clear();
+}
+
+// Every change that the parametric study dialog keeps is unsaved work of the dataset, as every
+// other editor's is: a field changed before Close, or a row of its tables edited in its record
+// dialog (which the study keeps even when its dialog is cancelled), marks the title, makes
+// Quit ask, and is in the dataset once saved.  Opened and cancelled, or closed as it opened,
+// the dialog leaves the dataset unmarked.
+TEST(Datasets, WhatTheStudyDialogKeepsIsUnsavedWorkUntilTheDatasetIsSaved) {
+    ZvMainWindow& w = window();
+    QAction* studyAction = actionNamed(QStringLiteral("Parametric study..."));
+    ASSERT_NE(studyAction, nullptr);
+    QAction* quit = actionNamed(QStringLiteral("&Quit"));
+    ASSERT_NE(quit, nullptr);
+    QTemporaryDir dir;
+    const QString newFolder = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(newFolder));
+    const auto jobTab = [](ParametricStudyDlg& d) { d.form().paramStudyTabWidget->setCurrentIndex(4); };
+    const struct {
+        const char* what;
+        std::function<void(ParametricStudyDlg&)> edit;
+        QString saved;  // empty: nothing kept
+    } cases[] = {
+        {"opened and cancelled", [](ParametricStudyDlg& d) { fraxotest::click(d.form().cancelButton); }, {}},
+        {"the job name",
+         [&](ParametricStudyDlg& d) {
+             jobTab(d);
+             fraxotest::typeInto(d.form().jobNameEdt, QStringLiteral("myjob"));
+             fraxotest::click(d.form().closeBt);
+         },
+         QStringLiteral("<item name=\"job name\" type=\"string\">myjob</item>")},
+        {"a new working directory",
+         [&](ParametricStudyDlg& d) {
+             fraxotest::typeInto(d.form().workingDirEdt, newFolder);
+             fraxotest::click(d.form().closeBt);
+         },
+         QStringLiteral("<item name=\"saved files directory\" type=\"string\">%1</item>").arg(newFolder)},
+        {"a deviation set to 0, the study dialog then cancelled",
+         [](ParametricStudyDlg& d) {
+             d.form().paramStudyTabWidget->setCurrentIndex(1);
+             whenModal<ParamRockDlg>([](ParamRockDlg& rock) {
+                 fraxotest::typeInto(rock.form().youngsStdDevEdt, QStringLiteral("0"));
+                 fraxotest::click(rock.form().okBt);
+             });
+             fraxotest::doubleClickRow(d.form().materialPropertiesTableView, 0);
+             fraxotest::click(d.form().cancelButton);
+         },
+         QStringLiteral("<item name=\"youngs modulus standard deviation\" type=\"double\">0.000000000e+00</item>")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString study = dir.filePath(QStringLiteral("study%1.xml").arg(++n));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_EXAMPLES_DIR "/parametric-study/study.xml"), study));
+        QFile::setPermissions(study, QFile::ReadOwner | QFile::WriteOwner);
+        openDataset(study);
+        ASSERT_EQ(currentDatasetPath, study);
+        ASSERT_FALSE(w.isWindowModified());
+        whenModal<ParametricStudyDlg>(c.edit);
+        studyAction->trigger();
+        if (c.saved.isEmpty()) {
+            EXPECT_FALSE(w.isWindowModified()) << qPrintable(w.windowTitle());
+            continue;
+        }
+        EXPECT_TRUE(w.isWindowModified()) << qPrintable(w.windowTitle());
+        dialogs().clear();
+        dialogs().answerChoice(QStringLiteral("Cancel"));
+        EXPECT_FALSE(fraxotest::quitsTheLoop([quit] { quit->trigger(); }));
+        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+        EXPECT_TRUE(w.isVisible()) << "Cancel keeps the program running";
+        EXPECT_FALSE(readAll(study).contains(c.saved.toUtf8())) << "not yet in the file";
+        trigger(w.saveDatasetAction);
+        EXPECT_FALSE(w.isWindowModified());
+        EXPECT_TRUE(readAll(study).contains(c.saved.toUtf8())) << qPrintable(c.saved);
+    }
+    dialogs().clear();
+}
+
 // Makes the tab pages that hold w current, as a user does before pressing it.
 void showPageOf(QWidget* w) {
     for (QWidget* child = w; child != nullptr && child->parentWidget() != nullptr; child = child->parentWidget())
@@ -2256,8 +2613,12 @@ TEST(SingleRun, RadialExampleStopsResumesFinishesAndSavesItsResults) {
     ASSERT_NE(didodave::PlotModule::currentPlotPage(), nullptr);
     EXPECT_GT(kernel.stepCount(), 0u);
     EXPECT_EQ(didodave::PlotModule::currentPlotPage()->legend()->step(), quint64(kernel.stepCount()));
-    // How the last run ended belongs to the dataset it ran on.
-    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().contains("none yet"));
+    // How the last run ended belongs to the dataset it ran on: the run the dataset was saved after.
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))
+                    ->text()
+                    .contains(QStringLiteral("ended at %1 s, before the dataset was saved")
+                                  .arg(QString::number(finishedAt, 'g', 6))))
+        << w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"))->text().toStdString();
 
     // Reset model deletes the running model once the user confirms; the dataset stays open.
     dialogs().answerNext(QMessageBox::Yes);

@@ -71,6 +71,25 @@ using didodave::PlotModule;
 using didodave::PlotPage;
 using fraxotest::TestSquares;
 
+// Opens the page's context menu as a right click near its corner does and answers it: seen is
+// given every entry but the separators, in order; then the entry named choose, if any, is
+// triggered once the menu has closed.
+void answerContextMenu(PlotPage* page, const QString& choose, const std::function<void(QAction*)>& seen) {
+    fraxotest::answerPopup(
+        [page] {
+            const QPoint at(10, 10);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
+            QApplication::sendEvent(page, &event);
+        },
+        [&](QMenu& menu) {
+            for (QAction* a : menu.actions())
+                if (!a->isSeparator()) seen(a);
+            menu.close();
+            for (QAction* a : menu.actions())
+                if (a->text() == choose) a->trigger();
+        });
+}
+
 // Every test works in a fresh current directory and leaves the module with the Base page alone.
 class PlotPages : public ::testing::Test {
 protected:
@@ -1108,18 +1127,7 @@ TEST_F(PlotPages, TheContextMenuRenamesThePageAndTellsTheSystem) {
     page->show();
     const auto open = [](PlotPage* target, const QString& choose) {
         QStringList offered;
-        QTimer::singleShot(50, [&offered, choose] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* a : menu->actions())
-                if (!a->isSeparator()) offered << a->text();
-            menu->close();
-            for (QAction* a : menu->actions())
-                if (a->text() == choose) a->trigger();
-        });
-        const QPoint at(10, 10);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
-        QApplication::sendEvent(target, &event);
+        answerContextMenu(target, choose, [&offered](QAction* a) { offered << a->text(); });
         return offered;
     };
     // After the actions the window lends the menu: the page's own.
@@ -1673,18 +1681,8 @@ TEST_F(PlotPages, PickingFindsWhatIsDrawnNearAPoint) {
 // 0 not, -1 not checkable); then triggers the entry named choose, if any.
 QMap<QString, int> contextMenuStates(PlotPage* page, const QString& choose = QString()) {
     QMap<QString, int> states;
-    QTimer::singleShot(50, [&states, choose] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) return;
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator()) states.insert(a->text(), a->isCheckable() ? int(a->isChecked()) : -1);
-        menu->close();
-        for (QAction* a : menu->actions())
-            if (a->text() == choose) a->trigger();
-    });
-    const QPoint at(10, 10);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
-    QApplication::sendEvent(page, &event);
+    answerContextMenu(page, choose,
+                      [&states](QAction* a) { states.insert(a->text(), a->isCheckable() ? int(a->isChecked()) : -1); });
     return states;
 }
 

@@ -293,17 +293,18 @@ protected:
         QTreeWidgetItem* row = list->topLevelItem(0);
         if (row == nullptr) return nullptr;
         QStringList offered;
-        QTimer::singleShot(50, [&offered] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* a : menu->actions()) offered << a->text();
-            for (QAction* a : menu->actions())
-                if (a->text() == QStringLiteral("Edit range")) a->trigger();
-            menu->close();
-        });
         const QPoint at = list->visualItemRect(row).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(list->viewport(), &event);
+        fraxotest::answerPopup(
+            [&] {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(list->viewport(), &event);
+            },
+            [&offered](QMenu& menu) {
+                for (QAction* a : menu.actions()) offered << a->text();
+                for (QAction* a : menu.actions())
+                    if (a->text() == QStringLiteral("Edit range")) a->trigger();
+                menu.close();
+            });
         EXPECT_EQ(offered, (QStringList{QStringLiteral("Deactivate plot item"), QStringLiteral("Edit range"),
                                         QStringLiteral("Delete plot item")}));
         return module->rangeDialog();
@@ -313,10 +314,13 @@ protected:
     void addFromMenu(RangeDialog* dialog, const QString& kind) {
         auto* menu = dialog->elementMenu();
         dialog->tabs()->setCurrentWidget(menu);
-        QTest::qWait(20);  // laid out before the click
         QTreeWidgetItem* row = rowNamed(menu, 1, kind);
         ASSERT_NE(row, nullptr) << kind.toStdString();
+        // Laid out before the click.
+        ASSERT_TRUE(fraxotest::waitFor([menu] { return menu->isVisible() && menu->viewport()->height() > 0; }, 5000));
         menu->scrollToItem(row);  // as the user scrolls a short list to the row
+        ASSERT_TRUE(fraxotest::waitFor(
+            [menu, row] { return menu->viewport()->rect().contains(menu->visualItemRect(row).center()); }, 5000));
         QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, cellCentre(menu, row, 0));
         QCoreApplication::processEvents();  // the posted initialisation selects the new element
     }
@@ -549,7 +553,12 @@ TEST_F(RangeEditor, NamedRangesAreSavedCopiedAndRecursionIsRefused) {
     QTreeWidgetItem* listRow = rowNamed(dialog->listMenu(), 1, QStringLiteral("middle"));
     ASSERT_NE(listRow, nullptr);
     dialog->tabs()->setCurrentWidget(dialog->listMenu());
-    QTest::qWait(20);
+    ASSERT_TRUE(fraxotest::waitFor(
+        [&] {
+            return dialog->listMenu()->isVisible() &&
+                   dialog->listMenu()->viewport()->rect().contains(dialog->listMenu()->visualItemRect(listRow).center());
+        },
+        5000));
     QSignalSpy chosen(dialog->listMenu(), &didodave::GuiRangeListMenu::selected);
     // A double click is a click followed by the second press that the view reports as double.
     const QPoint nameCell = cellCentre(dialog->listMenu(), listRow, 1);
@@ -633,16 +642,19 @@ TEST_F(RangeEditor, TheEditorScrollsAndTheWindowKeepsItsSizeOnTheScreen) {
     ASSERT_NE(w.screen(), nullptr);
     const QRect available = w.screen()->availableGeometry();
     w.showNormal();
-    w.setGeometry(QRect(available.topLeft(), QSize(std::min(1200, available.width()), available.height() * 3 / 4)));
-    ASSERT_TRUE(fraxotest::waitFor([&] { return available.contains(w.frameGeometry()); }, 5000));
-    QTest::qWait(100);
+    const QSize asked(std::min(1200, available.width()), available.height() * 3 / 4);
+    w.setGeometry(QRect(available.topLeft(), asked));
+    ASSERT_TRUE(fraxotest::waitFor([&] { return available.contains(w.frameGeometry()) && w.size() == asked; }, 5000));
     const QSize before = w.frameGeometry().size();
 
     RangeDialog* dialog = openFromList();
     ASSERT_NE(dialog, nullptr);
     addFromMenu(dialog, QStringLiteral("Box"));
     dialog->tabs()->setCurrentIndex(0);  // the box's rows
-    QTest::qWait(200);                   // every layout pass the editor asks for has run
+    // The editor has been laid out in its area, which scrolls it.
+    auto* editorArea = module->controlPanel()->findChild<QScrollArea*>(QStringLiteral("topWidgetArea"));
+    ASSERT_NE(editorArea, nullptr);
+    ASSERT_TRUE(fraxotest::waitFor([&] { return editorArea->verticalScrollBar()->maximum() > 0; }, 5000));
     const QRect frame = w.frameGeometry();
     EXPECT_TRUE(available.contains(frame));
     EXPECT_EQ(frame.size(), before) << "window " << frame.width() << "x" << frame.height() << ", before "

@@ -303,7 +303,7 @@ void shootClipBox(ZvMainWindow& w, const QString& folder, didodave::PlotPage* ba
     didodave::ControlPanelEntryPlotPage* panel = w.plotModule()->controlPanel();
     if (didodave::PlotItemList* list = panel->itemPane()->listOf(base); list != nullptr && !base->clipBoxes().isEmpty()) {
         list->selectObject(base->clipBoxes().first());
-        shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-clip-box-selected"));
+        shoot(panel->dock(), folder, QStringLiteral("control-panel-clip-box-selected"));
     }
 }
 
@@ -790,6 +790,14 @@ int takeAll(const QString& folder) {
     }
     batch.items.back().resetLattice.resetNodeDisplacement = true;
     fraxotest::trigger(w.findChild<QAction*>(QStringLiteral("batchAction")));
+    // The folder a user keeps the runs in, typed as the user types it, rather than the
+    // temporary folder the screenshots' copy of the example lies in.
+    if (BatchSimulationItemsDlg* batchWindow = w.modelManager()->batchDialog())
+        if (auto* directory = batchWindow->findChild<QLineEdit*>(QStringLiteral("dirNameEdt"))) {
+            directory->setFocus();
+            directory->selectAll();
+            QTest::keyClicks(directory, QStringLiteral("/home/user/runs/radial_batch"));
+        }
     shoot(w.modelManager()->batchDialog(), folder, QStringLiteral("batch-steps-window"));
     {
         SetupPageSwitches page;
@@ -1042,9 +1050,9 @@ int takeAll(const QString& folder) {
         didodave::PlotItemList* list = panel->itemPane()->listOf(base);
         list->selectObject(squares);
         shoot(base, folder, QStringLiteral("plot-page-cut-plane"));
-        shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-item-selected"));
+        shoot(panel->dock(), folder, QStringLiteral("control-panel-item-selected"));
         list->selectObject(wedge);
-        shoot(panel->parentWidget(), folder, QStringLiteral("control-panel-cut-plane-selected"));
+        shoot(panel->dock(), folder, QStringLiteral("control-panel-cut-plane-selected"));
         // The selected wedge seen at a slant, as the page draws it while it can be dragged: its
         // two half-planes over the squares, their edges and the angle handle in plane 2.
         const didodave::View square = base->getView();
@@ -1075,13 +1083,13 @@ int takeAll(const QString& folder) {
                 continue;
             }
             list->setCurrentItem(rows.first());
-            shoot(panel->parentWidget(), folder,
+            shoot(panel->dock(), folder,
                   QStringLiteral("control-panel-") + settings.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
         }
         shoot(&w, folder, QStringLiteral("main-window-control-panel"));
         // Docked below the pages, the panes stand side by side and the information caption
         // reads down the pane's left edge.
-        auto* dock = qobject_cast<QDockWidget*>(panel->parentWidget());
+        QDockWidget* dock = panel->dock();
         if (dock != nullptr) {
             const Qt::DockWidgetArea area = w.dockWidgetArea(dock);
             static_cast<QMainWindow&>(w).addDockWidget(Qt::BottomDockWidgetArea, dock);

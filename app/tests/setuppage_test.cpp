@@ -339,7 +339,12 @@ TEST(SetupPageInWindow, AWheelOverAnItemDialogsFieldNotClickedIntoLeavesIt) {
     ZvGui* page = w.setupPage();
     page->form().mainTab->setCurrentWidget(page->form().tabClusters);
     page->form().tabBoreholeWidget->setCurrentWidget(page->form().boreholesTab);
-    QTest::qWait(50);  // let the tab lay out its table
+    // The tab lays out its table before the row can be double-clicked.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QTableView* table = page->form().zvBoreholeTableView;
+        return table->isVisible() && table->model()->rowCount() > 0 && table->visualRect(table->model()->index(0, 0)).isValid() &&
+               table->viewport()->rect().contains(table->visualRect(table->model()->index(0, 0)).center());
+    }, 5000));
     ASSERT_FALSE(w.modelManager()->isChanged());
     bool opened = false;
     whenModal<ZvBoreholeDlg>([&](ZvBoreholeDlg& d) {

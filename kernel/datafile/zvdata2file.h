@@ -65,6 +65,10 @@ public:
     bool writeBd(QFile* file, BatchSimulation& batch, ParametricStudyData* study);
     // The text of the last failure; not cleared by a later success.
     QString errorString() const { return errorText_; }
+    // The batch page and the parametric study's pages as writeBd writes them into the dataset,
+    // in memory: equal texts hold the same batch and study records.  Empty, with errorString
+    // set, when the template lacks one of the pages.  Touches no file.
+    QByteArray studyPagesText(const BatchSimulation& batch, const ParametricStudyData& study);
 
     // Writes a stage-design merge file: the unit's file id and one group per borehole stage
     // design.  True on success; false with errorString set and no file written.

@@ -486,6 +486,13 @@ bool ZvData2File::writeStudyPages(const ParametricStudyData& study) {
     return writeParametricStudyOutputPage(study.ppOutput().postProcess());
 }
 
+QByteArray ZvData2File::studyPagesText(const BatchSimulation& batch, const ParametricStudyData& study) {
+    if (!loadTemplate(QStringLiteral("the study's pages")) || !locateModel() || !writeBatchSimulationPage(batch) ||
+        !writeStudyPages(study))
+        return {};
+    return document_.toByteArray(1);
+}
+
 // ---- Merge files ----
 
 bool ZvData2File::loadMergeTemplate(const QString& mergeFileName) {

@@ -230,13 +230,28 @@ void Display::resetView(bool resetItems) {
     update();
 }
 
+QRect Display::framePort(const QSize& frame) {
+    // The screen's frame of a page at a scale above 1 has more pixels than the page: it is laid
+    // out as the page is, in the page's pixels, and its port scaled to the frame, so that the
+    // view keeps to the room the legend and the titles painted over it leave.
+    const QSize own = size();
+    const qreal ratio = devicePixelRatioF();
+    if (own.isEmpty() || frame == own || frame != QSize(int(own.width() * ratio), int(own.height() * ratio)))
+        return viewPort(frame);
+    const QRect port = viewPort(own);
+    const double sx = double(frame.width()) / own.width(), sy = double(frame.height()) / own.height();
+    const QPoint from(qRound(port.x() * sx), qRound(port.y() * sy));
+    const QPoint to(qRound((port.x() + port.width()) * sx), qRound((port.y() + port.height()) * sy));
+    return QRect(from, QSize(to.x() - from.x(), to.y() - from.y()));
+}
+
 void Display::render(RenderTarget& target, const QSize& size) {
     // One model read claim over every item, so all of them show the same model state; an item
     // that cannot build for want of it draws its old primitives.
     const ModelReadClaim claim;
     if (auto* gl = dynamic_cast<RenderTargetOpenGL*>(&target)) {
         gl->setModelExtent(modelExtent());
-        gl->beginFrame(size, background_, viewPort(size));
+        gl->beginFrame(size, background_, framePort(size));
     }
     if (target.getSketchMode() && target.getOnScreen() && !displayTargetActive()) {
         renderSketch(target);
@@ -344,6 +359,12 @@ void Display::paintGL() {
     if (InteractiveTarget* t = interactiveTarget()) t->interactiveRender(&target_);
     target_.popAll();
     painter.endNativePainting();
+    // The overlays are laid out in the widget's own pixels, which the painter scales to the
+    // screen's: its window is the widget's rectangle, not the framebuffer's (twice as large on
+    // a screen at double scale), so that what is placed by the window's height lands on it.
+    const QRect own(QPoint(0, 0), this->size());
+    painter.setViewport(own);
+    painter.setWindow(own);
     renderDevice(painter, this->size());
 }
 

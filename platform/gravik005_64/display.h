@@ -193,6 +193,9 @@ protected:
     // The part of a window of that size the three-dimensional view takes (pixels, origin at
     // the bottom left); the whole window by default.
     virtual QRect viewPort(const QSize& window) { return QRect(QPoint(0, 0), window); }
+    // The port of a frame of the given size: viewPort's, except for the screen's frame of a page
+    // at a scale above 1, whose port is the page's own scaled to it.
+    QRect framePort(const QSize& frame);
 
     void initializeGL() override;
     void paintGL() override;

@@ -4,10 +4,13 @@
 #include "dialogservice.h"
 #include "guimodule.h"
 
+#include <QAction>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMetaObject>
+
+#include <memory>
 
 namespace didodave {
 
@@ -29,6 +32,26 @@ void MainWindow::applyWindowTitle() { setWindowTitle(generateWindowTitle()); }
 
 void MainWindow::addDockWidget(QDockWidget* dock, QDockWidget* tabifyWith, Qt::DockWidgetArea area) {
     if (dock == nullptr) return;
+    // A dock shown from its entry (the Windows menu's, the tool bars' context menu's) comes to
+    // the front of the tabs it shares its place with; the entry of a dock open behind another
+    // tab, which the user cannot see, brings it forward instead of closing it.  The entry says
+    // that it was toggled before the dock follows it.
+    if (!dock->property("raisedWhenShown").toBool()) {
+        dock->setProperty("raisedWhenShown", true);
+        auto behind = std::make_shared<bool>(false);
+        connect(dock->toggleViewAction(), &QAction::toggled, dock, [dock, behind](bool on) {
+            // A tab behind another is moved out of the window's sight, not hidden.
+            *behind = !on && dock->isVisible() && !dock->isFloating() && dock->visibleRegion().isEmpty() &&
+                      dock->window()->isVisible();
+        });
+        connect(dock->toggleViewAction(), &QAction::triggered, dock, [dock, behind](bool shown) {
+            if (shown || *behind) {
+                dock->show();
+                dock->raise();
+            }
+            *behind = false;
+        });
+    }
     if (tabifyWith != nullptr) {
         QMainWindow::addDockWidget(dockWidgetArea(tabifyWith), dock);
         tabifyDockWidget(tabifyWith, dock);

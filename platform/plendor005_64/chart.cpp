@@ -88,8 +88,25 @@ std::pair<double, double> Chart::axisRange(double lo, double hi) {
     return {std::floor(lo / step + 1e-9) * step, std::ceil(hi / step - 1e-9) * step};
 }
 
+void Chart::paintTooSmall(QPainter& painter, const QRect& area) {
+    // A chart without the room for its frame says so in the room it has, rather than leave it
+    // blank; a sliver too small for a word stays blank.
+    if (area.width() < 16 || area.height() < 16) return;
+    painter.save();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(9);
+    painter.setFont(font);
+    painter.setPen(Qt::darkRed);
+    painter.drawText(QRectF(area).adjusted(2.0, 2.0, -2.0, -2.0), Qt::AlignCenter | Qt::TextWordWrap,
+                     QStringLiteral("Too small for the chart: make the page larger"));
+    painter.restore();
+}
+
 void Chart::paint(QPainter& painter, const QRect& area) const {
-    if (area.width() < 40 || area.height() < 40) return;
+    if (area.width() < 40 || area.height() < 40) {
+        paintTooSmall(painter, area);
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -125,6 +142,7 @@ void Chart::paint(QPainter& painter, const QRect& area) const {
     const int bottom = area.bottom() - (gap + fm.height() + gap + fm.height() + gap);
     if (right - left < 20 || bottom - top < 20) {
         painter.restore();
+        paintTooSmall(painter, area);
         return;
     }
     const QRectF plot(QPointF(left, top), QPointF(right, bottom));

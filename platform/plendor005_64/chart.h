@@ -63,6 +63,8 @@ public:
 
     // Paints the chart into area.
     void paint(QPainter& painter, const QRect& area) const;
+    // What paint draws in an area too small for the chart's frame: a note to make it larger.
+    static void paintTooSmall(QPainter& painter, const QRect& area);
 
     // The series (names, ids, colours), not their points.
     void save(QDataStream& stream) const;

@@ -26,10 +26,12 @@
 #include <QContextMenuEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -1100,16 +1102,71 @@ ControlPanelEntryPlotPage::ControlPanelEntryPlotPage(QWidget* parent, bool cutPl
     connect(items_->action(), &QAction::toggled, this, &ControlPanelEntryPlotPage::showItemPane);
     addActions({items_->action(), view_->action(), info_->action()});
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    if (auto* dock = qobject_cast<QDockWidget*>(parent))
+    if (auto* dock = qobject_cast<QDockWidget*>(parent)) {
+        area_ = new QScrollArea(dock);
+        area_->setObjectName(QStringLiteral("ControlPanelArea"));
+        area_->setFrameShape(QFrame::NoFrame);
+        area_->setWidgetResizable(true);
+        area_->setWidget(this);
+        fitScrollArea();
         connect(dock, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) {
-            const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
-            setDirection(across ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            acrossArea_ = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+            setDirection(acrossArea_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            // The dock may have its new size already, before it says where it went.
+            QTimer::singleShot(0, this, &ControlPanelEntryPlotPage::followDockShape);
         });
+        dock->installEventFilter(this);
+    }
+}
+
+bool ControlPanelEntryPlotPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == dock()) followDockShape();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ControlPanelEntryPlotPage::followDockShape() {
+    QDockWidget* panelDock = dock();
+    if (panelDock == nullptr || !acrossArea_ || panelDock->isFloating()) return;
+    const bool sideways = static_cast<QBoxLayout*>(layout())->direction() == QBoxLayout::LeftToRight;
+    // Apart enough that the change of the panes' least size cannot turn them back.
+    const int w = panelDock->width(), h = panelDock->height();
+    if (sideways && 5 * w < 6 * h) setDirection(QBoxLayout::TopToBottom);
+    else if (!sideways && 5 * w > 8 * h) setDirection(QBoxLayout::LeftToRight);
+}
+
+QDockWidget* ControlPanelEntryPlotPage::dock() const {
+    for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget())
+        if (auto* dock = qobject_cast<QDockWidget*>(up)) return dock;
+    return nullptr;
 }
 
 void ControlPanelEntryPlotPage::setDirection(QBoxLayout::Direction direction) {
     static_cast<QBoxLayout*>(layout())->setDirection(direction);
     info_->setDirection(direction);
+    fitScrollArea();
+}
+
+void ControlPanelEntryPlotPage::fitScrollArea() {
+    if (area_ == nullptr) return;
+    const auto direction = static_cast<QBoxLayout*>(layout())->direction();
+    const bool sideways = direction == QBoxLayout::LeftToRight || direction == QBoxLayout::RightToLeft;
+    // Top to bottom the panes scroll in height and keep their width; side by side the other way.
+    area_->setVerticalScrollBarPolicy(sideways ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    area_->setHorizontalScrollBarPolicy(sideways ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const QSize least = minimumSizeHint();
+    if (sideways) {
+        area_->setMinimumWidth(0);
+        area_->setMinimumHeight(least.height() + area_->horizontalScrollBar()->sizeHint().height());
+    } else {
+        area_->setMinimumHeight(0);
+        area_->setMinimumWidth(least.width() + area_->verticalScrollBar()->sizeHint().width());
+    }
+}
+
+bool ControlPanelEntryPlotPage::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest) fitScrollArea();
+    return handled;
 }
 
 void ControlPanelEntryPlotPage::showItemPane() { items_->setVisible(top_.isNull() && items_->action()->isChecked()); }
@@ -1135,7 +1192,7 @@ void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
     widget->show();
     area->show();
     // What opens in the panel is shown: a panel behind another tab comes to the front.
-    if (auto* dock = qobject_cast<QDockWidget*>(parentWidget())) dock->raise();
+    if (QDockWidget* panelDock = dock()) panelDock->raise();
     // The plot-items pane comes back when the widget goes, and its area with it (later: the
     // widget is still the area's child while it is being destroyed).
     connect(widget, &QObject::destroyed, items_, [this, widget, area] {

@@ -20,8 +20,10 @@
 class QAction;
 class QComboBox;
 class QDataStream;
+class QDockWidget;
 class QDoubleSpinBox;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QTabWidget;
 class QVBoxLayout;
@@ -384,9 +386,21 @@ public:
     // widget scrolls in height when the panel is shorter than the widget.
     void setTopWidget(QWidget* widget);
     QWidget* topWidget() const { return top_; }
+    // In a dock, the panes lie in a scroll area that is the dock's widget: a panel that needs
+    // more height than its dock has (or, side by side, more width) scrolls instead of making
+    // the window taller than the screen.  Null for a panel outside a dock.
+    QScrollArea* scrollArea() const { return area_; }
+    // The dock the panel stands in (null: none).
+    QDockWidget* dock() const;
 
 public slots:
     void currentPageChanged(PlotPage* page);
+
+protected:
+    // The scroll area follows the panes' least size across the direction they scroll in.
+    bool event(QEvent* event) override;
+    // The dock's resizes: see followDockShape.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void addPlotItem(const PlotItem* prototype, uint type);
@@ -398,10 +412,19 @@ private:
     // The plot-items pane shows when its action is checked and no widget lies over it.
     void showItemPane();
 
+    // The scroll area's bars and least size for the panes' direction.
+    void fitScrollArea();
+    // Above or below the pages, the panes stand side by side while the dock is a strip wider
+    // than tall, and top to bottom while it is about as tall as wide (beside a page in the same
+    // area), where the captions read across.
+    void followDockShape();
+
     QPointer<QWidget> top_;
     ControlSetItem* items_;
     ControlSetView* view_;
     ControlSetInfo* info_;
+    QScrollArea* area_ = nullptr;  // owned by the dock
+    bool acrossArea_ = false;      // the dock lies above or below the pages
 };
 
 } // namespace didodave

@@ -434,10 +434,34 @@ void Legend::noteRight(qreal right) {
     widest = std::max(widest, int(std::ceil(right)) - columnStart(column_));
 }
 
+QStringList Legend::customerLines() const {
+    QStringList lines;
+    if (!texts_[Customer].on) return lines;
+    const QFontMetrics m(entryFont(texts_[Customer]));
+    // An entry of the first level starts an indentation in from the frame and keeps one to
+    // its right.
+    const int frame = outline_.on ? outline_.width : 0;
+    const int room = std::max(4 * m.averageCharWidth(), reference_.width() - 2 * (reference_.width() / 20) - 2 * frame);
+    for (const QString* title : {&customerTitle1_, &customerTitle2_}) {
+        QString line;
+        for (const QString& word : title->split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString fitted = m.horizontalAdvance(word) > room ? m.elidedText(word, Qt::ElideRight, room) : word;
+            const QString longer = line.isEmpty() ? fitted : line + QLatin1Char(' ') + fitted;
+            if (!line.isEmpty() && m.horizontalAdvance(longer) > room) {
+                lines << line;
+                line = fitted;
+            } else {
+                line = longer;
+            }
+        }
+        if (!line.isEmpty()) lines << line;
+    }
+    return lines;
+}
+
 int Legend::footerRoom() const {
-    if (!texts_[Customer].on || (customerTitle1_.isEmpty() && customerTitle2_.isEmpty())) return 0;
-    const int titles = (customerTitle1_.isEmpty() ? 0 : 1) + (customerTitle2_.isEmpty() ? 0 : 1);
-    return (titles + 1) * QFontMetrics(entryFont(texts_[Customer])).lineSpacing();
+    const qsizetype lines = customerLines().size();
+    return lines == 0 ? 0 : int(lines + 1) * QFontMetrics(entryFont(texts_[Customer])).lineSpacing();
 }
 
 void Legend::nextColumn() {
@@ -639,10 +663,8 @@ void Legend::renderTitles(QPainter& painter) {
     }
     // The frame's bottom line lies below the last line.
     contentBottom_ = cursorY_ + (outline_.on ? outline_.width : 0);
-    if (!texts_[Customer].on) return;
-    QStringList titles;
-    for (const QString* t : {&customerTitle1_, &customerTitle2_})
-        if (!t->isEmpty()) titles << *t;
+    // Wrapped to the legend's width: a long title makes the foot taller, never the legend wider.
+    const QStringList titles = customerLines();
     if (titles.isEmpty()) return;
     // The titles' own metrics, those add() writes them with, so the last one fits the foot.
     const QFontMetrics m(entryFont(texts_[Customer]));

@@ -84,6 +84,10 @@ public:
     // The step printed as "Step %1"; all bits set: no step line.  No signal.
     void setStep(const quint64& step) { stepCount_ = step; }
     quint64 step() const { return stepCount_; }
+    // The customer titles as the lines they take at the foot: each wrapped at its blanks to the
+    // legend's given width (a word wider than that shortened with an ellipsis); none while the
+    // customer look is off.
+    QStringList customerLines() const;
     void setCustomerTitles(const QString& first, const QString& second) {
         customerTitle1_ = first;
         customerTitle2_ = second;

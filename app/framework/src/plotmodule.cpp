@@ -170,7 +170,7 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
         auto* dock = new QDockWidget(QStringLiteral("Control Panel"), mainWindow);
         dock->setObjectName(QStringLiteral("ControlPanelDock"));
         controlPanel_ = new ControlPanelEntryPlotPage(dock, true);
-        dock->setWidget(controlPanel_);
+        dock->setWidget(controlPanel_->scrollArea());
         mainWindow->addDockWidget(dock, nullptr, Qt::RightDockWidgetArea);
         // The panel runs the whole height beside the pages, so the pages below the window's
         // centre keep their height.

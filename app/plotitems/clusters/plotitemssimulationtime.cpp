@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace plotitems::clusters {
@@ -171,18 +172,30 @@ void PlotItemsSimulationTime::renderOverlay(QPainter& painter, const QRect&) {
     if (texts.isEmpty()) return;
     const didodave::PictureContext& context = didodave::PictureContext::current();
     painter.save();
-    painter.resetTransform();
+    // The page's window stays (a reset of the whole transform would bring back the
+    // framebuffer's pixels on a screen at double scale).
+    painter.setWorldTransform(QTransform());
     painter.setClipping(false);
     const double width = painter.window().width();
     double x = 0.05 * context.printImageWidth;
-    // A legend on the left of the picture pushes the block to its right.
-    const QRect& legend = context.legendBox;
-    if (!legend.isEmpty() && legend.left() <= x && legend.right() < 0.5 * width) x = legend.right() + 1 + 0.02 * width;
     // The lines that lines() wrote, matched to their attributes in painting order.
     const bool subLattice = kernel() != nullptr && kernel()->isSubLatticeActive();
     QList<int> attributes{SimulationTime};
     for (const Line line : kOrder)
         if (switches_[line]->toBool() && !((line == SubNodes || line == SubSprings) && !subLattice)) attributes << line;
+    // The block keeps clear of the legend: beside it, on the side of the picture's wider part.
+    const QRect& legend = context.legendBox;
+    double blockWidth = 0.0, blockHeight = 2.0;
+    for (int i = 0; i < texts.size() && i < attributes.size(); ++i) {
+        const QFontMetrics m(lineFont(attributes[i]), painter.device());
+        blockWidth = std::max(blockWidth, double(m.horizontalAdvance(texts[i])));
+        blockHeight += m.height();
+    }
+    if (!legend.isEmpty() && QRectF(x, 0.0, blockWidth, blockHeight).intersects(QRectF(legend))) {
+        const double gap = 0.02 * width;
+        if (legend.center().x() < 0.5 * width) x = legend.right() + 1 + gap;
+        else x = std::max(0.0, legend.left() - gap - blockWidth);
+    }
     double y = 0.0;
     for (int i = 0; i < texts.size() && i < attributes.size(); ++i) {
         const QFont font = lineFont(attributes[i]);

@@ -1,5 +1,6 @@
 #include "plotitemsjointtrace.h"
 
+#include "common/scaleheading.h"
 #include "common/settingsignals.h"
 
 #include "crackmodel.h"
@@ -105,6 +106,7 @@ void PlotItemsJointTrace::build(didodave::DisplayItem& display) {
 
 void PlotItemsJointTrace::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     legend.setAttText(legend.getCaptionAttText());
     static const char* const kTitles[] = {"Uniform", "Slip State", "Open State"};
     const int property = property_->toInt();

@@ -1,5 +1,6 @@
 #include "plotitemsmicrocracks.h"
 
+#include "common/scaleheading.h"
 #include "common/settingsignals.h"
 
 #include "crackmodel.h"
@@ -365,6 +366,7 @@ void PlotItemsMicroCracks::build(didodave::DisplayItem& display) {
 
 void PlotItemsMicroCracks::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     legend.setAttText(legend.getCaptionAttText());
     if (connected_->toBool()) {
         QString line = QStringLiteral("Connected microcracks");

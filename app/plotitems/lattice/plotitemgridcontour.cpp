@@ -1,5 +1,6 @@
 #include "lattice/plotitemgridcontour.h"
 
+#include "common/scaleheading.h"
 #include "common/settingsignals.h"
 
 #include "common/boxsections.h"
@@ -193,6 +194,7 @@ void PlotItemGridContour::addSections(const didodave::CPPlane& plane, didodave::
 
 void PlotItemGridContour::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     legend.setAttText(legend.getCaptionAttText());
     QString title = QStringLiteral("Contour of ") + entry(variableLabels(unitFlag_), contourBy());
     if (hasComponents()) title += QStringLiteral("- ") + entry(componentNames(), component());

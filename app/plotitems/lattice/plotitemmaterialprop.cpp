@@ -1,5 +1,6 @@
 #include "plotitemmaterialprop.h"
 
+#include "common/scaleheading.h"
 #include "common/settingsignals.h"
 
 #include "colortable.h"
@@ -171,6 +172,7 @@ void PlotItemMaterialProp::build(didodave::DisplayItem& display) {
 
 void PlotItemMaterialProp::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     legend.setAttText(legend.getCaptionAttText());
     legend.add(painter, QStringLiteral("Contour of ") + captionTexts(fieldUnits_).value(contourBy_->toInt()), kContourCaptionLevel, true);
     if (!records_.empty()) contour_->renderLegend(painter, legend, QString());

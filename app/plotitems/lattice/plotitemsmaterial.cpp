@@ -1,5 +1,6 @@
 #include "plotitemsmaterial.h"
 
+#include "common/scaleheading.h"
 #include "common/settingsignals.h"
 
 #include "common/modelread.h"
@@ -85,6 +86,7 @@ void PlotItemsMaterial::build(didodave::DisplayItem& display) {
 
 void PlotItemsMaterial::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     legend.setAttText(legend.getCaptionAttText());
     legend.add(painter, QStringLiteral("Number of nodes: %L1").arg(qulonglong(records_.size())), 2, true);
     labels_.renderLegend(painter, legend);

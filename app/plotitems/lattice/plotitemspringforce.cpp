@@ -1,5 +1,6 @@
 #include "plotitemspringforce.h"
 
+#include "common/scaleheading.h"
 #include "common/settingsignals.h"
 
 #include "colortable.h"
@@ -189,6 +190,7 @@ void PlotItemSpringForce::addSpring(const ISpring& spring, const Sample& sample)
 
 void PlotItemSpringForce::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     const int type = forceType_->toInt();
     const QStringList texts = forceTypeTexts();
     QString text = QStringLiteral("Force: ") + (type >= 0 && type < texts.size() ? texts[type] : QString());

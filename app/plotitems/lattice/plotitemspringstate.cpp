@@ -1,5 +1,6 @@
 #include "plotitemspringstate.h"
 
+#include "common/scaleheading.h"
 #include "common/modelread.h"
 
 #include "driver/iglobal.h"
@@ -96,6 +97,7 @@ void PlotItemSpringState::build(didodave::DisplayItem& display) {
 
 void PlotItemSpringState::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     legend.setAttText(legend.getCaptionAttText());
     legend.add(painter, QStringLiteral("Number of springs: %L1").arg(qulonglong(records_.size())), 2, true);
     labels_.renderLegend(painter, legend);

@@ -1,5 +1,6 @@
 #include "plotitemstresstensor.h"
 
+#include "common/scaleheading.h"
 #include "common/settingsignals.h"
 
 #include "common/modelread.h"
@@ -160,6 +161,7 @@ double PlotItemStressTensor::drawScale() const {
 
 void PlotItemStressTensor::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
+    plotitems::addScaleHeading(*this, painter, legend);
     const auto* data = modelData();
     if (data == nullptr) return;
     const QString unit = data->useFieldUnits ? QStringLiteral("psi") : QStringLiteral("Pa");

@@ -18,6 +18,7 @@
 #include "modeldata/seams.h"
 
 #include <QSignalSpy>
+#include <QHeaderView>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,10 @@ TEST(HistoryTable, TitlesAndRowOperationsFollowTheList) {
     EXPECT_TRUE(cellText(&view, 2, 0).startsWith(QStringLiteral("Fluid pressure.Local"))) << cellText(&view, 2, 0).toStdString();
     EXPECT_EQ(view.model()->index(1, 0).data(Qt::ToolTipRole).toString(), cellText(&view, 1, 0));
     setuptest::showAndWait(&view);
+    // The description takes the table's width, so that a long one does not wrap while the
+    // table has room for it.
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(0), view.viewport()->width());
+    EXPECT_GT(view.viewport()->width(), 300);
     QObject::connect(&view, &QAbstractItemView::doubleClicked, &item, qOverload<const QModelIndex&>(&HistoryGuiItem::editRow));
 
     // Edit in place: the row is replaced where it was.

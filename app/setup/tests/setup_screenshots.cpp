@@ -25,6 +25,7 @@
 #include "wellgeometrysegmentdlg.h"
 #include "wellstagedesigndlg.h"
 #include "zvgui.h"
+#include "featuretab.h"
 #include "historydlg.h"
 #include "injectionsequencedlg.h"
 #include "pumpingscheduleimportdlg.h"
@@ -446,6 +447,8 @@ int takeAll(const QString& folder) {
     vertical.segments[1].measuredDepth = vertical.segments[1].trueVerticalDepth = 300;
     cube.wellGeometries[vertical.name] = vertical;
     ZvGui page(&cube, {QStringLiteral("Default Model"), QStringLiteral("Flat Joint Model")}, nullptr);
+    // The tabs of the window's set-up column: the rock-mass tabs come with it.
+    installRockMassTabs(&page, &cube, {});
     page.resize(540, 990);  // every row of the longest tab, without scrolling
     for (bool fieldUnits : {false, true}) {
         const QString units = fieldUnits ? QStringLiteral("-field-units") : QStringLiteral("-metric");

@@ -206,6 +206,11 @@ TEST_F(StudyDialog, RefusedInputsAreReportedOnTheirFieldAndNothingIsWritten) {
         EXPECT_EQ(dialogs().asked()[0].title, QString::fromUtf8(c.title));
         EXPECT_TRUE(dialogs().asked()[0].text.startsWith(QString::fromUtf8(c.textStart)))
             << dialogs().asked()[0].text.toStdString();
+        // A missing folder: the box says how to get one.
+        if (QString::fromUtf8(c.title) == QLatin1String("Invalid Directory")) {
+            EXPECT_TRUE(dialogs().asked()[0].text.contains(QStringLiteral("press Browse ... to choose one")))
+                << dialogs().asked()[0].text.toStdString();
+        }
         EXPECT_EQ(QDir(dir()).entryList(QDir::Files).size(), 0) << QDir(dir()).entryList().join(' ').toStdString();
         EXPECT_EQ(r.study.ppRun().jobName(), job) << "nothing is stored";
         EXPECT_TRUE(dlg->fileList().isEmpty());

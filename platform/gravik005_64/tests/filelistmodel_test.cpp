@@ -130,11 +130,15 @@ TEST(FileListModel, RowsGoThroughAStreamClosedUntilOpenedAgain) {
 
 namespace filelistmodel_test {
 
-// Picks the entry of that text from the context menu that opens next.
-void chooseFromNextMenu(const QString& text) {
-    QTimer::singleShot(50, [text] {
+// Picks the entry of that text from the context menu that opens next, as soon as it shows
+// (asked again every 10 ms for up to 10 s).
+void chooseFromNextMenu(const QString& text, int tries = 1000) {
+    QTimer::singleShot(10, [text, tries] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) return;
+        if (menu == nullptr) {
+            if (tries > 0) chooseFromNextMenu(text, tries - 1);
+            return;
+        }
         for (QAction* action : menu->actions())
             if (action->text() == text && action->isEnabled()) {
                 action->trigger();

@@ -76,6 +76,11 @@ QRectF placeTextBox(const QRectF& r, const QRectF& port, const std::vector<QRect
 
 } // namespace plotitems
 
+namespace {
+// The entries every sketch has, whatever the description holds.
+const QStringList kFirstEntries{QStringLiteral("Rock"), QStringLiteral("Origin"), QStringLiteral("Sub-lattice grid")};
+} // namespace
+
 using plotitems::announceSetting;
 using plotitems::DVect;
 using plotitems::followKernel;
@@ -95,9 +100,9 @@ PlotItemSketchModel::PlotItemSketchModel(QObject* parent)
     displayResDomain_->setHelp(QStringLiteral("If checked resolution domains will not be displayed"));
     displayHistory_ = addBool(kHistoryName, true);
     displayHistory_->setHelp(QStringLiteral("If checked history locations will not be displayed"));
-    legend_.addLabel(QStringLiteral("Rock"), QColor(189, 184, 107, 255), true);
-    legend_.findOrCreateLabel(QStringLiteral("Origin"));
-    legend_.findOrCreateLabel(QStringLiteral("Sub-lattice grid"));
+    legend_.addLabel(kFirstEntries[0], QColor(189, 184, 107, 255), true);
+    legend_.findOrCreateLabel(kFirstEntries[1]);
+    legend_.findOrCreateLabel(kFirstEntries[2]);
     rememberColors();
     connect(&legend_, &didodave::AttList::changed, this, &PlotItemSketchModel::onLegendChanged);
     connect(&GroupColors::instance(), &GroupColors::groupColorChanged, this,
@@ -191,18 +196,34 @@ void PlotItemSketchModel::build(didodave::DisplayItem& display) {
     if (model == nullptr) return;
 
     quietLegend_ = true;
-    SketchBuilder builder(*model, legend_, shapes_);
-    builder.addModelBox();
-    rockFaces_ = shapes_.polygonCount();
-    builder.addOrigin();
-    builder.addJointSets();
-    builder.addSeams();
-    builder.addResolutionDomains();
-    builder.addSubLatticeRegion();
-    builder.addDepletionDomains();
-    builder.addHistoryLocations();
-    builder.addBoreholes();
-    builder.addClusters();
+    QStringList warnings;
+    for (int pass = 0; pass < 2; ++pass) {
+        shapes_.clear();
+        SketchBuilder builder(*model, legend_, shapes_);
+        builder.addModelBox();
+        rockFaces_ = shapes_.polygonCount();
+        builder.addOrigin();
+        builder.addJointSets();
+        builder.addSeams();
+        builder.addResolutionDomains();
+        builder.addSubLatticeRegion();
+        builder.addDepletionDomains();
+        builder.addHistoryLocations();
+        builder.addBoreholes();
+        builder.addClusters();
+        warnings = builder.warnings();
+        // The entries of records the description no longer holds (a deleted history or domain)
+        // go, so that the legend and the saved list forget them; the shapes are then built again
+        // on the list's new numbering.  The item's first entries stay.
+        didodave::AttList kept(legend_.name());
+        for (int i = 0; i < legend_.count(); ++i) {
+            const QString& text = legend_.text(i);
+            if (builder.usedEntries().contains(text) || kFirstEntries.contains(text))
+                kept.addLabel(text, legend_.getColor(i), legend_.getBool(i));
+        }
+        if (pass > 0 || kept.count() == legend_.count()) break;
+        legend_.assign(kept);
+    }
     quietLegend_ = false;
     rememberColors();
 
@@ -233,7 +254,7 @@ void PlotItemSketchModel::build(didodave::DisplayItem& display) {
 
     // A message is shown once after the build, never from inside a drawing, and not again
     // while the data stay the same.
-    const QString warning = builder.warnings().join(QLatin1Char('\n'));
+    const QString warning = warnings.join(QLatin1Char('\n'));
     if (!warning.isEmpty() && warning != lastWarning_) {
         QPointer<PlotItemSketchModel> self(this);
         QTimer::singleShot(0, this, [self, warning] {

@@ -77,7 +77,10 @@ void SketchBuilder::build() {
     addClusters();
 }
 
-int SketchBuilder::entry(const QString& name) { return legend_.findOrCreateLabel(name); }
+int SketchBuilder::entry(const QString& name) {
+    used_.insert(name);
+    return legend_.findOrCreateLabel(name);
+}
 
 bool SketchBuilder::visible(int entry) const { return entry >= 0 && legend_.getBool(entry); }
 
@@ -106,7 +109,9 @@ void SketchBuilder::addOrigin() {
     if (!visible(origin)) return;
     const double k = std::abs(model_.length) / 50.0;
     addBox(shapes_, origin, DVect(0.0, 0.0, 0.0), DVect(k, k, k));
-    const double f = k <= 2.0 ? 0.5 : 2.0;
+    // Just beyond the marker's corner: on a model of a few metres half a metre would set the
+    // text far from the marker it names.
+    const double f = k <= 2.0 ? std::min(0.5, 1.5 * k) : 2.0;
     const DVect at(reference_.x() <= 0.0 ? f : -f, 0.0, f);
     // The text takes the rock's colour.
     shapes_.addText(at, QStringLiteral("0,0,0"), entry(QStringLiteral("Rock")));
@@ -652,6 +657,7 @@ void SketchBuilder::addClusters() {
             for (const auto& cluster : segment.clusters) {
                 ++c;
                 const QString name = clusterEntryName(model_, i, s, c);
+                used_.insert(name);
                 // A cluster seen for the first time takes the colour the program keeps for it.
                 int e = legend_.find(name);
                 if (e < 0) {

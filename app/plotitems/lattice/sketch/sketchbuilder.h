@@ -13,6 +13,7 @@
 
 #include "ostrel005_64/vect.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,9 @@ public:
     void build();
     // Messages of this pass for the user (an invalid depletion layer).
     const QStringList& warnings() const { return warnings_; }
+    // The legend entries that the steps run so far looked up: those of the description's
+    // records, shown or not.
+    const QSet<QString>& usedEntries() const { return used_; }
 
     void addModelBox();
     void addOrigin();
@@ -113,6 +117,7 @@ private:
     double azimuthCos_ = 1.0;
     kavoro::DVect reference_;
     QStringList warnings_;
+    QSet<QString> used_;
 };
 
 } // namespace plotitems

@@ -4,6 +4,7 @@
 // switch, hover texts, plot-file round trips and the state before any model.
 
 #include "latticetesting.h"
+#include "guitesting.h"
 #include "plotitemtesting.h"
 
 #include "driver/iglobal.h"
@@ -45,7 +46,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +57,8 @@ namespace latticeitems_test {
 using kavoro::DVect;
 using namespace latticetest;
 // The plot-item fixture has a kernel() of its own.
+using fraxotest::SvgText;
+using fraxotest::svgTexts;
 using latticetest::kernel;
 using voduzavavedur::INode;
 using voduzavavedur::ISpring;
@@ -1015,46 +1017,6 @@ TEST_F(LatticeItemPages, StressTensorRowsGroupTheComponentsAndTheRangeValues) {
     EXPECT_TRUE(tensor->records().empty());
 }
 
-// A text of an SVG picture: where its baseline starts (the enclosing group's translation
-// added), the offset of that group, and the font it is written in.
-struct SvgText {
-    QString text;
-    QPointF at, group;
-    QFont font;
-};
-std::vector<SvgText> svgTexts(const QString& file) {
-    std::vector<SvgText> texts;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return texts;
-    QXmlStreamReader xml(&in);
-    std::vector<QPointF> offsets{QPointF()};
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == QStringLiteral("g")) offsets.pop_back();
-        if (token != QXmlStreamReader::StartElement) continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        if (xml.name() == QStringLiteral("g")) {
-            QPointF offset = offsets.back();
-            const QString transform = a.value(QStringLiteral("transform")).toString();
-            if (transform.startsWith(QStringLiteral("matrix("))) {
-                const QStringList m = transform.mid(7, transform.size() - 8).split(QLatin1Char(','));
-                if (m.size() == 6) offset = QPointF(m[4].toDouble(), m[5].toDouble());
-            }
-            offsets.push_back(offset);
-        } else if (xml.name() == QStringLiteral("text")) {
-            SvgText t;
-            t.group = offsets.back();
-            t.at = QPointF(a.value(QStringLiteral("x")).toDouble(), a.value(QStringLiteral("y")).toDouble()) + t.group;
-            t.font = QFont(a.value(QStringLiteral("font-family")).toString());
-            t.font.setPixelSize(qRound(a.value(QStringLiteral("font-size")).toDouble()));
-            t.font.setWeight(QFont::Weight(a.value(QStringLiteral("font-weight")).toInt()));
-            t.font.setItalic(a.value(QStringLiteral("font-style")) == QStringLiteral("italic"));
-            t.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            texts.push_back(t);
-        }
-    }
-    return texts;
-}
 
 // Every line of the legend lies inside its box, measured with the font it is written in: the
 // spring count, the scale box's exponent, a clip box's long name and both customer titles at
@@ -1119,9 +1081,12 @@ TEST_F(LatticeItemPages, LegendBoxHoldsEveryLineInTheFontItIsWrittenIn) {
             EXPECT_LE(t.at.x() + m.horizontalAdvance(t.text), frame.right() + 1.0) << t.text.toStdString();
             EXPECT_LE(t.at.y() + m.descent(), frame.bottom() + 1.0) << t.text.toStdString();
         }
-        for (const QString& expected : {springs, QStringLiteral("Perforation cluster near the heel"),
-                                        QStringLiteral("Exponent multiplier = "), QStringLiteral("Customer One"),
-                                        QStringLiteral("Well 7B, stage 12 of 40")})
+        // The customer titles as they are wrapped to the legend's width.
+        QStringList expectedLines{springs, QStringLiteral("Perforation cluster near the heel"),
+                                  QStringLiteral("Exponent multiplier = ")};
+        expectedLines << legend->customerLines();
+        EXPECT_EQ(legend->customerLines().join(QLatin1Char(' ')), QStringLiteral("Customer One Well 7B, stage 12 of 40"));
+        for (const QString& expected : expectedLines)
             EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const QString& s) { return s.startsWith(expected); }))
                 << expected.toStdString() << " is not in the legend: " << seen.join(QStringLiteral(" | ")).toStdString();
     }

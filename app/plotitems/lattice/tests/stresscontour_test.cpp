@@ -433,8 +433,10 @@ TEST_F(StressContours, WithoutARunningModelNothingIsDrawn) {
     regenerate(*item);
     EXPECT_EQ(primitives(*item), Primitives{});
     EXPECT_EQ(item->zonesDrawn(), 0);
+    // Its name, what it contours and the unit: no zones and no scale.
     const QStringList texts = captionTexts(*item);
-    EXPECT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts.size(), 3) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts.first(), item->displayName());
     EXPECT_EQ(texts.last(), QStringLiteral("Stress (Pa)"));
 }
 

@@ -111,8 +111,10 @@ TEST_F(SubLatticeZones, StressContourColoursTheSubLatticeExportZonesByTheirStres
         EXPECT_EQ(item->zonesDrawn(), expected.count);
         EXPECT_EQ(plotitemtest::primitives(*item).quads, 6 * expected.count);
         expectRange(item->contour(), expected);
+        // Headed by its name (it has no label of the user's), then what it contours.
         const QStringList caption = plotitemtest::captionTexts(*item);
-        EXPECT_EQ(caption.value(0), QStringLiteral("Contour of stress- ") + item->componentNames().split(',')[component]);
+        EXPECT_EQ(caption.value(0), item->displayName());
+        EXPECT_EQ(caption.value(1), QStringLiteral("Contour of stress- ") + item->componentNames().split(',')[component]);
         EXPECT_TRUE(caption.contains(QStringLiteral("Stress (Pa)")));
     }
     EXPECT_EQ(plotitemtest::hover(*item, 0).value(0),
@@ -208,7 +210,8 @@ TEST_F(SubLatticeZones, MicrocrackContourKeepsOnlyZonesAboveTheConnectivityThres
         EXPECT_EQ(item->zonesDrawn(), expected.count);
         expectRange(item->contour(), expected);
     }
-    EXPECT_EQ(plotitemtest::captionTexts(*item).value(0), QStringLiteral("Contour of density (#of cracks)"));
+    EXPECT_EQ(plotitemtest::captionTexts(*item).value(0), item->displayName());
+    EXPECT_EQ(plotitemtest::captionTexts(*item).value(1), QStringLiteral("Contour of density (#of cracks)"));
     plotitemtest::roundTrip(*item);
 }
 

@@ -436,7 +436,8 @@ TEST_F(SketchTest, InvalidDepletionLayerWarnsOnceAndEndsTheDepletionStep) {
     EXPECT_EQ(polygonsOf(*item, "Depletion Domain").size(), 2u * 26u);
     EXPECT_EQ(polygonsOf(*item, "Fluid pressure history").size(), 0u);  // histories carry no entry
     EXPECT_EQ(item->shapes().texts().size(), 2u);
-    QTest::qWait(20);
+    // The box comes once the build is over, from the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 5000));
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].first, QStringLiteral("Depletion"));
     EXPECT_EQ(dialogs.messages[0].second, QStringLiteral("Invalid layer specification '2' for depletion index '2'"));
@@ -445,7 +446,9 @@ TEST_F(SketchTest, InvalidDepletionLayerWarnsOnceAndEndsTheDepletionStep) {
         UseDescription use(&m);
         item->regenerate();
     }
-    QTest::qWait(20);
+    // A box would be on its way by now: what the build posted is delivered.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
@@ -746,6 +749,61 @@ TEST_F(SketchTest, SettingsAndListSurviveAPlotFile) {
     EXPECT_EQ(saved(*other), before);
 }
 
+// A history or a resolution domain deleted from the description leaves the legend's list at
+// the next drawing: no swatch, and not in the saved list, so a reopened page does not bring it
+// back.  What stays keeps its colour and switch.
+TEST_F(SketchTest, DeletedRecordsLeaveTheListAndTheSavedPage) {
+    ModelData m;
+    cubeModel(m);
+    for (const auto& [type, name] : {std::pair{voduzavavedur::History::XVelocity, "v"},
+                                     std::pair{voduzavavedur::History::Temperature, "t"}}) {
+        voduzavavedur::History h;
+        h.type = type;
+        h.name = QString::fromLatin1(name);
+        m.histories.push_back(h);
+    }
+    voduzavavedur::ResolutionSpecification domain;
+    domain.name = QStringLiteral("near the well");
+    domain.length = domain.width = domain.thickness = 10.0;
+    m.resolutionSpecifications.push_back(domain);
+    PlotItemSketchModel* item = sketchOf(m);
+    const QString velocity = plotitems::SketchBuilder::historyTitle(voduzavavedur::History::XVelocity);
+    const QString temperature = plotitems::SketchBuilder::historyTitle(voduzavavedur::History::Temperature);
+    const QString resolution = plotitems::SketchBuilder::resolutionEntryName(domain);
+    didodave::AttList& list = item->legendList();
+    for (const QString& entry : {velocity, temperature, resolution}) ASSERT_GE(list.find(entry), 0) << entry.toStdString();
+    list.setColor(list.find(temperature), QColor(10, 20, 30));
+    list.setBool(list.find(temperature), false);
+
+    m.histories.erase(m.histories.begin());
+    m.resolutionSpecifications.clear();
+    {
+        UseDescription use(&m);
+        item->regenerate();
+    }
+    EXPECT_LT(list.find(velocity), 0);
+    EXPECT_LT(list.find(resolution), 0);
+    ASSERT_GE(list.find(temperature), 0);
+    EXPECT_EQ(list.getColor(list.find(temperature)), QColor(10, 20, 30));
+    EXPECT_FALSE(list.getBool(list.find(temperature)));
+    for (const char* first : {"Rock", "Origin", "Sub-lattice grid"}) EXPECT_GE(list.find(QString::fromLatin1(first)), 0);
+    // The shapes are drawn under the entries' new numbers: the rock's faces in the rock's colour.
+    EXPECT_EQ(item->rockFaces(), 6);
+    for (int p = 0; p < item->rockFaces(); ++p) EXPECT_EQ(item->shapes().entry(p), list.find(QStringLiteral("Rock")));
+
+    // Saved and restored on a description without them, the list does not hold them either.
+    const QByteArray bytes = saved(*item);
+    PlotItemSketchModel* reopened = addSketch();
+    {
+        UseDescription use(&m);
+        restoreInto(*reopened, bytes);
+        reopened->regenerate();
+    }
+    EXPECT_LT(reopened->legendList().find(velocity), 0);
+    EXPECT_LT(reopened->legendList().find(resolution), 0);
+    EXPECT_EQ(saved(*reopened), bytes);
+}
+
 TEST_F(SketchTest, ClusterColoursTravelBetweenItems) {
     ModelData m;
     cubeModel(m);
@@ -902,6 +960,46 @@ TEST_F(SketchTest, TextsShowWholeInsideTheViewAndNoneOverAnother) {
                 EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "over " << item->shapes().texts()[j].text.toStdString();
         }
         page->removePlotItem(item);
+    }
+}
+
+// The origin's text stands beside the origin's marker, on a model of a few metres too (the
+// radial example is 3 m across), and shows whole inside the view however narrow the view is
+// made by a wider legend.
+TEST_F(SketchTest, TheOriginsTextStandsBesideItsMarkerAndShowsWhole) {
+    ModelData radial;
+    loadDataset(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"), radial);
+    ASSERT_LT(radial.length, 10.0);
+    PlotItemSketchModel* item = sketchOf(radial);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->shapes().texts().size(), 1u);
+    ASSERT_EQ(item->shapes().texts()[0].text, QStringLiteral("0,0,0"));
+    const QColor marker = item->legendList().getColor(item->legendList().find(QStringLiteral("Origin")));
+    page->setBackground(Qt::white);
+    page->legend()->setShow(true);
+    page->legend()->setPlacement(didodave::Legend::Left);
+    plotitemtest::lookAtItems(*page, 25.0f, -40.0f);
+    for (const int legendWidth : {25, 35, 50}) {
+        SCOPED_TRACE(legendWidth);
+        page->legend()->setWidth(legendWidth);
+        const QImage image = plotitemtest::render(*page, QSize(980, 700));
+        // The view takes the picture beside the legend on the left.
+        const QRect portOnImage(QPoint(page->legend()->box().right() + 1, 0), QPoint(image.width() - 1, image.height() - 1));
+        QRect markerPixels;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = portOnImage.left(); x <= portOnImage.right(); ++x)
+                if (const QColor c = image.pixelColor(x, y);
+                    c.hsvSaturation() > 60 && std::abs(c.hsvHue() - marker.hsvHue()) < 20)
+                    markerPixels |= QRect(x, y, 1, 1);
+        // The marker's faces are translucent: its pixels have its hue.
+        ASSERT_FALSE(markerPixels.isEmpty()) << "the origin's marker is drawn";
+        const QRectF text = item->drawnTextBoxes().at(0);
+        const QRectF around = QRectF(markerPixels).adjusted(-2.0 * text.height(), -2.0 * text.height(),
+                                                            2.0 * text.height(), 2.0 * text.height());
+        EXPECT_TRUE(around.intersects(text)) << "the text at " << text.left() << "," << text.top() << ", the marker at "
+                                             << markerPixels.x() << "," << markerPixels.y();
+        EXPECT_TRUE(QRectF(portOnImage).adjusted(2, 2, -2, -2).contains(text))
+            << text.left() << ".." << text.right() << " in a view of " << portOnImage.left() << ".." << portOnImage.right();
     }
 }
 
