@@ -25,6 +25,7 @@
 #include "gravik005_64/application.h"
 #include "gravik005_64/dialogservice.h"
 #include "framework/src/kavoroapplication.h"
+#include "framework/src/iconset.h"
 #include "framework/src/informationbox.h"
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/plotitemscalebox.h"
@@ -311,8 +312,11 @@ void ZvMainWindow::adjustFrameworkMenus() {
         connect(a, &QAction::triggered, this, e.signal);
     }
 
+    // The about entries' picture, highlighted under the pointer, as the framework's own carry.
+    const QIcon aboutIcon = didodave::icons::normalActive(didodave::icons::kAboutNormal, didodave::icons::kAboutActive);
     for (QAction* a : helpMenu()->actions())
-        if (a->menu() != nullptr) a->menu()->addAction(QStringLiteral("About Voro++"), this, &ZvMainWindow::aboutVoro);
+        if (a->menu() != nullptr)
+            a->menu()->addAction(aboutIcon, QStringLiteral("About Voro++"), this, &ZvMainWindow::aboutVoro);
     removeMatching(helpMenu(), {QStringLiteral("Modifications")});
     // The installed desktop guide, in the program's help viewer.
     QAction* guide = new QAction(QStringLiteral("&Desktop guide"), helpMenu());

@@ -138,14 +138,18 @@ ZvMovieOptionsTab::ZvMovieOptionsTab() {
         didodave::PlotPage* page = PlotModule::plotPageAt(i);
         if (page == nullptr) continue;
         const int row = int(movieData.size());
-        movieData.append({page, page->properties().movieActive(), page->properties().nextMovieIndex()});
+        movieData.append({page, page->properties().movieActive(), page->properties().nextMovieIndex(),
+                          page->shortName(), page->shortName()});
         auto* on = new QCheckBox(this);
         on->setObjectName(QStringLiteral("movieOn%1").arg(row));
         on->setChecked(movieData[row].on);
         connect(on, &QCheckBox::toggled, this, [this, row](bool b) { movieData[row].on = b; });
-        // Pages are renamed through their files, not here: the name is shown only.
+        // The name is the page's file name, under which its frames are written too; the Base
+        // page has no file of its own and keeps its name.
         auto* name = new QLineEdit(page->shortName(), this);
-        name->setReadOnly(true);
+        name->setObjectName(QStringLiteral("movieName%1").arg(row));
+        name->setReadOnly(page->isBase());
+        connect(name, &QLineEdit::textChanged, this, [this, row](const QString& text) { movieData[row].name = text; });
         auto* index = new QSpinBox(this);
         index->setObjectName(QStringLiteral("movieIndex%1").arg(row));
         index->setRange(0, 9999);
@@ -193,14 +197,20 @@ void ZvMovieOptionsTab::resolutionComboChanged(const QString& text) {
 void ZvMovieOptionsTab::apply() {
     GlobalPlotPageProperties* global = GlobalPlotPageProperties::global_;
     if (global == nullptr) return;
-    // A stored format that cannot be written becomes the first one that can.
+    // A stored format that cannot be written becomes the first one that can; one stored in
+    // capitals is written back as the format's own lower-case name.
     const QStringList formats = GlobalPlotPageProperties::movieFormats();
     if (!formats.isEmpty() && (extensionIndex < 0 || extensionIndex >= formats.size()))
         global->setMovieFileExtension(formats.first());
+    else if (!formats.isEmpty() && global->movieFileExtension().toLower() == formats.at(extensionIndex))
+        global->setMovieFileExtension(formats.at(extensionIndex));
     if (sizeX != shownSizeX || sizeY != shownSizeY) global->setMovieImageSize(QSize(sizeX, sizeY));
     if (prefix != shownPrefix) global->setMovieFilePrefix(prefix);
     for (const MovieData& record : movieData) {
         if (record.page == nullptr) continue;  // closed while the dialog was open
+        // Renamed only when the name was edited here: a rename made elsewhere while the
+        // dialog was open stands.  A name the page cannot take leaves it as it is.
+        if (record.name != record.shownName) record.page->changeShortName(record.name.trimmed());
         record.page->properties().setMovieActive(record.on);
         record.page->properties().setNextMovieIndex(record.index);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The "&Movie" page of the options dialog in this program: the simulation-time interval
 // between movie frames, the frame size (typed or from a list of presets), the frame file
-// prefix, and for every plot page whether it records, with its next frame number.
+// prefix, and for every plot page whether it records, its name and its next frame number.
 
 #include "framework/src/iconresources.h"
 #include "framework/src/optionsdialog.h"
@@ -52,11 +52,13 @@ private slots:
     void resolutionComboChanged(const QString& text);
 
 private:
-    // One plot page's row: recording and next frame number, applied with OK or Apply.
+    // One plot page's row: recording, name and next frame number, applied with OK or Apply.
     struct MovieData {
         QPointer<didodave::PlotPage> page;
         bool on = false;
         int index = 0;
+        QString name;       // as edited
+        QString shownName;  // as the row was built
     };
     int extensionIndex = -1;
     // The values the page was built with.

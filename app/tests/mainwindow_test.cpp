@@ -221,7 +221,17 @@ TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
     EXPECT_TRUE(tools.contains(QStringLiteral("Disable Tooltips")));
     const QStringList help = texts(menuNamed("&Help")->actions());
     EXPECT_EQ(help, (QStringList{QStringLiteral("&About"), QStringLiteral("&Desktop guide")}));
-    EXPECT_TRUE(texts(menuNamed("&Help")->actions().first()->menu()->actions()).contains(QStringLiteral("About Voro++")));
+    const QList<QAction*> about = menuNamed("&Help")->actions().first()->menu()->actions();
+    EXPECT_TRUE(texts(about).contains(QStringLiteral("About Voro++")));
+    // Every about entry shows the about picture, and its highlighted form under the pointer.
+    for (const QAction* entry : about) {
+        SCOPED_TRACE(entry->text().toStdString());
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active}) {
+            const QImage shown = entry->icon().pixmap(QSize(16, 16), mode).toImage();
+            EXPECT_FALSE(shown.isNull()) << "mode " << mode;
+            EXPECT_EQ(shown, about.first()->icon().pixmap(QSize(16, 16), mode).toImage()) << "mode " << mode;
+        }
+    }
 
     EXPECT_EQ(texts(w.moduleToolBar()->actions(), true),
               (QStringList{"Reset model", "|", "New dataset", "Load dataset", "Save dataset", "|", "&Start simulation",

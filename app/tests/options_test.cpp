@@ -12,6 +12,7 @@
 #include "pelmar005_64/iprogram.h"
 #include "framework/src/optiontabs.h"
 #include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/programaccess.h"
 #include "zvmainwindow.h"
@@ -25,6 +26,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -342,6 +345,63 @@ TEST_F(OptionsDialogTest, TheMoviePageMatchesSizesToPresetsAndTheIntervalActsAtO
         EXPECT_EQ(fraxotest::child<QComboBox>(t, "resolutionCombo")->currentText(), QStringLiteral("Custom"));
     }, QStringLiteral("&Cancel"));
     didodave::GlobalPlotPageProperties::global_->setMovieImageSize(QSize(1024, 768));
+}
+
+// A page's row renames the page with OK (its plot file goes with it), the Base page's name
+// cannot be edited, a name no file can take leaves the page as it was, and a movie format
+// stored in capitals is written back as the format's own lower-case name.
+TEST_F(OptionsDialogTest, TheMoviePageRenamesPlotPagesAndWritesTheFormatInLowerCase) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    didodave::PlotModule* module = fraxotest::window().plotModule();
+    ASSERT_NE(module, nullptr);
+    const QString oldFile = folder.filePath(QStringLiteral("pad4.%1").arg(didodave::PlotPage::plotFileExtension()));
+    didodave::PlotPage* page = module->createPlotPage(0, oldFile, false);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->save()) << "the page has a file to rename";
+    int row = -1;
+    for (int n = 0; n < didodave::PlotModule::plotPageCount(); ++n)
+        if (didodave::PlotModule::plotPageAt(n) == page) row = n;
+    ASSERT_GT(row, 0) << "the Base page comes first";
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    const QString format = didodave::GlobalPlotPageProperties::movieFormats().first();
+    global->setMovieFileExtension(format.toUpper());
+
+    const auto nameField = [](QWidget& t, int n) {
+        return fraxotest::child<QLineEdit>(t, QStringLiteral("movieName%1").arg(n).toLatin1().constData());
+    };
+    EXPECT_EQ(runDialog(QStringLiteral("&Movie"), [&](QWidget& t) {
+        QLineEdit* base = nameField(t, 0);
+        ASSERT_NE(base, nullptr);
+        EXPECT_TRUE(base->isReadOnly()) << "the Base page keeps its name";
+        QLineEdit* name = nameField(t, row);
+        ASSERT_NE(name, nullptr);
+        EXPECT_FALSE(name->isReadOnly());
+        EXPECT_EQ(name->text(), QStringLiteral("pad4"));
+        fraxotest::typeInto(name, QStringLiteral("pad4_frames"));
+    }, QStringLiteral("&Cancel")), int(QDialog::Rejected));
+    EXPECT_EQ(page->shortName(), QStringLiteral("pad4")) << "Cancel renames nothing";
+    EXPECT_EQ(global->movieFileExtension(), format.toUpper()) << "Cancel writes nothing";
+
+    EXPECT_EQ(runDialog(QStringLiteral("&Movie"), [&](QWidget& t) {
+        if (QLineEdit* name = nameField(t, row)) fraxotest::typeInto(name, QStringLiteral("pad4_frames"));
+    }, QStringLiteral("&OK")), int(QDialog::Accepted));
+    EXPECT_EQ(page->shortName(), QStringLiteral("pad4_frames"));
+    const QString newFile = folder.filePath(QStringLiteral("pad4_frames.%1").arg(didodave::PlotPage::plotFileExtension()));
+    EXPECT_EQ(QFileInfo(page->fileName()).absoluteFilePath(), QFileInfo(newFile).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(newFile));
+    EXPECT_FALSE(QFileInfo::exists(oldFile));
+    EXPECT_EQ(global->movieFileExtension(), format);
+
+    // A name that would lead out of the page's folder is not taken.
+    runDialog(QStringLiteral("&Movie"), [&](QWidget& t) {
+        if (QLineEdit* name = nameField(t, row)) fraxotest::typeInto(name, QStringLiteral("../elsewhere"));
+    }, QStringLiteral("&OK"));
+    EXPECT_EQ(page->shortName(), QStringLiteral("pad4_frames"));
+    EXPECT_TRUE(QFileInfo::exists(newFile));
+
+    module->destroyPlotPage(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A program that offers only a mail service, for the e-mail page built on its own.
