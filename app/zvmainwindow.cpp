@@ -1022,6 +1022,7 @@ void ZvMainWindow::createSetupPage() {
     // holds for the tables' cell editors and the item dialogs opened from the page.
     didodave::guardWheelsFrom(setupPage_);
     for (FeatureTab* tab : rockMassTabs_) connect(modelManager_, &ModelManager::resetGui, tab, &FeatureTab::refresh);
+    connect(setupPage_, &ZvGui::rockMassTablesChanged, this, &ZvMainWindow::onUpdateJointPage);
 }
 
 void ZvMainWindow::connectModelManager(ModelManager* m) {

@@ -5,6 +5,7 @@
 
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/unitconversion.h"
 #include "ostrel005_64/regularfile.h"
 
 #include <QClipboard>
@@ -89,9 +90,13 @@ void PumpingScheduleImportDlg::pasteText(const QString& text) {
     const double rateFactor = ui_->convertBblMin2m3secRb->isChecked()   ? 0.0026497882
                               : ui_->convertm3sec2BblminRb->isChecked() ? 377.38864623
                                                                         : 1.0;
-    const double concentrationFactor = ui_->convertlbmgal2kgm3Rb->isChecked()   ? 99.77617211
-                                       : ui_->convertkgm32lbmgalRb->isChecked() ? 0.010022433
-                                                                                : 1.0;
+    // The concentrations go between kg/m3 and lbm per US gallon as the unit switch converts
+    // the schedules' rows, so that an imported row holds what the switch would make of it.
+    const bool toKgPerM3 = ui_->convertlbmgal2kgm3Rb->isChecked();
+    const bool toLbmPerGal = ui_->convertkgm32lbmgalRb->isChecked();
+    const auto concentration = [toKgPerM3, toLbmPerGal](double value) {
+        return toKgPerM3 || toLbmPerGal ? voduzavavedur::units::FluidDensity.convert(value, toLbmPerGal) : value;
+    };
     static const QRegularExpression separators(QStringLiteral("(\t)|(,)|(;)"));
 
     // The whole text is read and checked first, so that a bad table adds nothing.
@@ -138,8 +143,8 @@ void PumpingScheduleImportDlg::pasteText(const QString& text) {
                     row.finishTime = value *= timeFactor;
                     hasTime = true;
                     break;
-                case Role::InitialConcentration: row.initialProppantConcentration = value *= concentrationFactor; break;
-                case Role::FinalConcentration: row.finalProppantConcentration = value *= concentrationFactor; break;
+                case Role::InitialConcentration: row.initialProppantConcentration = value = concentration(value); break;
+                case Role::FinalConcentration: row.finalProppantConcentration = value = concentration(value); break;
                 default: break;
                 }
                 if (shown.isEmpty()) shown = numberCell(value);

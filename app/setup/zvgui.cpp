@@ -456,9 +456,11 @@ void ZvGui::resetGui() {
 std::vector<GuiItem*> ZvGui::tables() const { return {wellGeometries_, boreholes_, simSequences_, histories_}; }
 
 void ZvGui::onUpdateZvPage() {
-    // A trajectory build appends boreholes and may add stages the histories name.
+    // A trajectory build appends boreholes, cluster histories and joint sets and resolution
+    // domains around its stages, and may first remove those an earlier build made.
     boreholes_->refresh();
     histories_->refresh();
+    emit rockMassTablesChanged();
     emit setChanged();
 }
 

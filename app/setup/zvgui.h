@@ -83,6 +83,10 @@ signals:
     // The aperture and permeability switches, which plot items follow.
     void allowApertureChangeCbxToggled(bool on);
     void permFunctionStressChkToggled(bool on);
+    // A trajectory build added or removed joint sets and resolution domains: the rock-mass
+    // tables (joint sets, resolution and depletion domains, seams), which the main window
+    // puts on the page, are to be filled again.
+    void rockMassTablesChanged();
 
 public slots:
     void guiChanged() { emit setChanged(); }

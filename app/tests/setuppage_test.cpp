@@ -14,6 +14,8 @@
 #include "editclusterdesigndlg.h"
 #include "editpumpingscheduledlg.h"
 #include "editresourcestagedlg.h"
+#include "editwellgeometryitem.h"
+#include "featuretab.h"
 #include "kernel/kernel.h"
 #include "stagedesigndlg.h"
 #include "ui_editresourcestagedlg.h"
@@ -401,6 +403,79 @@ TEST(SetupPageInWindow, ACancelledSaveLeavesTheDatasetModified) {
 // block, its stresses and resolution on the page, a stage design, a trajectory with two
 // stations and a stage built into a borehole with its clusters, and a pumping schedule.  The
 // writer saves it, the reader reads the same back, and the kernel runs it for a moment.
+// A trajectory build adds a joint set at each cluster and a resolution domain around each
+// stage, and a build that first removes what earlier builds made takes theirs away: the
+// page's Joints and Resolution tables list what the model holds after each build, so that a
+// row edited or deleted there is the record it shows.
+TEST(SetupPageInWindow, TheRockMassTablesFollowATrajectoryBuild) {
+    ZvMainWindow& w = window();
+    trigger(w.newDatasetAction);
+    ZvGui* page = w.setupPage();
+    ASSERT_NE(page, nullptr);
+    auto& form = page->form();
+    voduzavavedur::ModelData& model = globalModelData();
+    ASSERT_FALSE(model.clusterDesigns.empty());
+    voduzavavedur::ClusterDesign& clusters = model.clusterDesigns.begin()->second;
+    clusters.installJoint = true;
+    voduzavavedur::StageDesign design;
+    design.name = "Pair";
+    design.clusterDesignName = clusters.name;
+    design.clusterCount = 2;
+    design.clusterSpacing = 1.0;
+    design.installVariableResolution = true;
+    design.resolutionDipDirectionType = voduzavavedur::StageDesign::UserInput;
+    design.resolutionDomain.localResolution = 0.5;
+    design.resolutionDomain.length = 2.0;
+    design.resolutionDomain.thickness = 2.0;
+    design.createResolutionLayers = false;
+    model.stageDesigns.insert(QStringLiteral("Pair"), design);
+    voduzavavedur::WellGeometry well;
+    well.name = "Vertical";
+    well.radius = 0.1;
+    well.locationTop = 2.5;
+    well.segments.resize(2);
+    well.segments[1].measuredDepth = 5.0;
+    well.segments[1].trueVerticalDepth = 5.0;
+    well.stages.append({QStringLiteral("Stage1"), QStringLiteral("Pair"), 2.0});
+    model.wellGeometries[well.name] = well;
+    page->wellGeometryTable().refresh();
+
+    auto* joints = page->findChild<FeatureTab*>(QStringLiteral("jointSetTab"));
+    auto* domains = page->findChild<FeatureTab*>(QStringLiteral("resolutionSpecTab"));
+    ASSERT_NE(joints, nullptr);
+    ASSERT_NE(domains, nullptr);
+    const std::size_t jointsBefore = model.jointSets.size();
+    const std::size_t domainsBefore = model.resolutionSpecifications.size();
+    ASSERT_EQ(joints->view()->model()->rowCount(), static_cast<int>(jointsBefore));
+
+    form.mainTab->setCurrentWidget(form.tabClusters);
+    form.tabBoreholeWidget->setCurrentWidget(form.wellTrajectoryTab);
+    QTableView* trajectories = form.wellGeometryTableView;
+    const auto build = [&](const QString& name, bool removeBuilt) {
+        whenModal<WellBuildDlg>([&, name, removeBuilt](WellBuildDlg& b) {
+            b.form().nameEdt->setText(name);
+            b.form().deleteWellTrajectoryBuiltDataChk->setChecked(removeBuilt);
+            QTest::mouseClick(b.form().okBt, Qt::LeftButton);
+        });
+        trajectories->selectRow(0);
+        QTest::mouseClick(form.buildWellTrajectoryBt, Qt::LeftButton);
+    };
+    build(QStringLiteral("First"), false);
+    ASSERT_EQ(model.boreholes.size(), 1u) << dialogs().transcript().toStdString();
+    ASSERT_EQ(model.jointSets.size(), jointsBefore + 2);
+    ASSERT_GT(model.resolutionSpecifications.size(), domainsBefore);
+    EXPECT_EQ(joints->view()->model()->rowCount(), static_cast<int>(model.jointSets.size()));
+    EXPECT_EQ(domains->view()->model()->rowCount(), static_cast<int>(model.resolutionSpecifications.size()));
+
+    // The second build removes the first build's joint sets and domains before adding its own.
+    build(QStringLiteral("Second"), true);
+    ASSERT_EQ(model.boreholes.size(), 2u);
+    ASSERT_EQ(model.jointSets.size(), jointsBefore + 2);
+    EXPECT_EQ(joints->view()->model()->rowCount(), static_cast<int>(model.jointSets.size()));
+    EXPECT_EQ(domains->view()->model()->rowCount(), static_cast<int>(model.resolutionSpecifications.size()));
+    EXPECT_TRUE(w.modelManager()->isChanged());
+}
+
 TEST(SetupPageInWindow, AModelMadeOnlyThroughTheEditorsIsSavedAndRuns) {
     ZvMainWindow& w = window();
     trigger(w.newDatasetAction);

@@ -120,6 +120,37 @@ TEST(PumpingScheduleImport, TextRolesCaseOfRolesAndSeparators) {
     EXPECT_EQ(two.record.rows[0].finalRate, 2.0);
 }
 
+// The concentrations are read in the units of the program's own switch (lbm per US gallon):
+// an imported row turned to the other system by the switch holds the numbers of the text.
+TEST(PumpingScheduleImport, ConcentrationsConvertAsTheUnitSwitchDoes) {
+    struct Case {
+        const char* conversion;
+        bool switchToFieldUnits;  // the switch that turns the imported numbers back
+        double initial, final;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {"convertlbmgal2kgm3Rb", true, 1.0, 2.5, "119.82643"},
+        {"convertkgm32lbmgalRb", false, 119.826427, 299.5660675, "1.00000"},
+    };
+    for (const Case& c : cases) {
+        Dialog d;
+        auto& f = d.dialog.form();
+        d.roles({f.pumpingTimeLbl, f.finalRateLbl, f.proppantConcStartLbl, f.proppantConcEndLbl});
+        click(d.dialog.findChild<QRadioButton*>(QLatin1String(c.conversion)));
+        d.dialog.pasteText(QStringLiteral("60,0.1,%1,%2").arg(c.initial, 0, 'g', 12).arg(c.final, 0, 'g', 12));
+        ASSERT_EQ(d.record.rows.size(), 1u) << c.conversion;
+        EXPECT_EQ(cellText(d.pane(), 0, 2), QLatin1String(c.cell)) << c.conversion;
+        d.record.name = QStringLiteral("P");
+        d.model.useFieldUnits = !c.switchToFieldUnits;
+        d.model.pumpingSchedules[d.record.name.toStdString()] = d.record;
+        d.model.convertTables(c.switchToFieldUnits);
+        const InjectionRate& back = d.model.pumpingSchedules["P"].rows[0];
+        EXPECT_NEAR(back.initialProppantConcentration, c.initial, 1e-9 * c.initial) << c.conversion;
+        EXPECT_NEAR(back.finalProppantConcentration, c.final, 1e-9 * c.final) << c.conversion;
+    }
+}
+
 TEST(PumpingScheduleImport, MalformedTextImportsNothingAndNamesItsLine) {
     Dialog d;
     auto& f = d.dialog.form();
