@@ -26,6 +26,7 @@
 #include "importdxfitemsdlg.h"
 #include "parametricstudydlg.h"
 #include "modelmanager.h"
+#include "setuppictures.h"
 #include "zvmainwindow.h"
 
 #include "driver/global.h"
@@ -47,6 +48,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QIcon>
+#include <QImage>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -406,6 +409,30 @@ TEST(BatchStepsWindow, ExecuteRefusesBadNamesAndFoldersBeforeAnyStepRuns) {
     ASSERT_EQ(dialogs().asked().size(), 1u);
     EXPECT_TRUE(dialogs().asked()[0].text.startsWith("The step name '..'"));
     manager.batch().items.clear();
+    batchWindow.hide();
+}
+
+// The move buttons below the step table show the program's own up, down and move-to pictures.
+TEST(BatchStepsWindow, TheMoveButtonsShowTheProgramsPictures) {
+    ZvMainWindow& w = window();
+    trigger(w.newDatasetAction);
+    BatchSimulationItemsDlg& batchWindow = openBatchWindow();
+    const auto image = [](const QIcon& icon) {
+        return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const struct {
+        const char* button;
+        const char* picture;
+    } buttons[] = {{"batchItemUpBt", setuppictures::kUp},
+                   {"batchItemDownBt", setuppictures::kDown},
+                   {"moveToBt", setuppictures::kMoveTo}};
+    for (const auto& b : buttons) {
+        const QImage drawn(QString::fromLatin1(b.picture));
+        ASSERT_FALSE(drawn.isNull()) << b.picture;
+        EXPECT_EQ(image(child<QAbstractButton>(batchWindow, b.button)->icon()),
+                  drawn.convertToFormat(QImage::Format_ARGB32))
+            << b.button;
+    }
     batchWindow.hide();
 }
 
