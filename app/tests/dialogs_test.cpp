@@ -27,6 +27,7 @@
 #include "parametricstudydlg.h"
 #include "modelmanager.h"
 #include "setuppictures.h"
+#include "zvgui.h"
 #include "zvmainwindow.h"
 
 #include "driver/global.h"
@@ -538,6 +539,34 @@ TEST(BatchStepTable, MovesClonesDeletesAndAddsWorkOnTheBatchList) {
     click(child<QPushButton>(batchWindow, "addBt_2"));
     EXPECT_EQ(batch.items.size(), 5u) << "a cancelled add appends nothing";
     batch.items.clear();
+    batchWindow.hide();
+    trigger(w.newDatasetAction);
+}
+
+// A new step takes its microseismicity and aperture-change switches from the set-up page as the
+// page shows them when Add is pressed, also after the page changed while the window was open.
+TEST(BatchStepTable, AddTakesTheSwitchesThePageShowsNow) {
+    ZvMainWindow& w = window();
+    ModelManager& manager = *w.modelManager();
+    trigger(w.newDatasetAction);
+    BatchSimulationItemsDlg& batchWindow = openBatchWindow();
+    QWidget& page = *w.setupPage();
+    auto* microseismicity = child<QCheckBox>(page, "acousticEmissionActiveChk");
+    auto* aperture = child<QCheckBox>(page, "allowApertureChangeCbx");
+    for (bool on : {true, false}) {
+        microseismicity->setChecked(on);
+        aperture->setChecked(on);
+        // The description still holds what the page showed when the window opened.
+        globalModelData().acousticEmissionActive = !on;
+        globalModelData().allowApertureChange = !on;
+        whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) { click(child<QPushButton>(d, "saveBt")); });
+        click(child<QPushButton>(batchWindow, "addBt_2"));
+        ASSERT_FALSE(manager.batch().items.empty());
+        const voduzavavedur::ResetLattice& added = manager.batch().items.back().resetLattice;
+        EXPECT_EQ(added.toggleMicroseismicity, on);
+        EXPECT_EQ(added.allowApertureChange, on);
+    }
+    manager.batch().items.clear();
     batchWindow.hide();
     trigger(w.newDatasetAction);
 }
