@@ -1144,6 +1144,7 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
         page.present = true;
         page.fieldUnits = checked("useFieldUnitsChk");
         page.allowApertureChange = checked("allowApertureChangeCbx");
+        page.microseismicity = checked("acousticEmissionActiveChk");
         return page;
     });
     m->setPageStateStore([w](QDataStream& stream) { w->saveWindowState(stream, false); },

@@ -147,11 +147,14 @@ void BatchSimulationGuiItem::selectRow(int row) {
 
 void BatchSimulationGuiItem::add() {
     BatchSimulationData step;
+    // The two switches as the set-up page shows them now: the page may have changed since the
+    // description was last brought up to date from it.  Without a page both are off.
+    const SetupPageSwitches page = readSetupPage(setupPage_);
+    step.resetLattice.toggleMicroseismicity = page.microseismicity;
+    step.resetLattice.allowApertureChange = page.allowApertureChange;
     if (model_ != nullptr) {
         const voduzavavedur::ModelData& m = *model_;
         voduzavavedur::ResetLattice& r = step.resetLattice;
-        r.toggleMicroseismicity = m.acousticEmissionActive;
-        r.allowApertureChange = m.allowApertureChange;
         r.resetPressureType = 1;
         r.uniformPressureValue = m.fluidSettings.uniformPressure;
         r.gradientPressure = m.fluidSettings.gradientPressure;
@@ -163,7 +166,7 @@ void BatchSimulationGuiItem::add() {
         step.postProcess.setOutputMcGridExtent(box);
         r.importProppantExtent = box;
     }
-    BatchSimulationDlg dialog(model_, &step, fieldUnits_, readSetupPage(setupPage_), view_);
+    BatchSimulationDlg dialog(model_, &step, fieldUnits_, page, view_);
     if (dialog.exec() != QDialog::Accepted) return;
     appendRow(step);
     batch_->items.push_back(step);

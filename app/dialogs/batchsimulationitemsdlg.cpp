@@ -6,6 +6,7 @@
 #include "ui_batchsimulationitemsdlg.h"
 
 #include "appglobals.h"
+#include "setuppictures.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "kernel/kernel.h"
@@ -15,8 +16,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QIcon>
 #include <QResizeEvent>
-#include <QStyle>
 
 #include <utility>
 
@@ -28,9 +29,9 @@ BatchSimulationItemsDlg::BatchSimulationItemsDlg(BatchStepRunner runner, voduzav
     : QDialog(parent), ui_(std::make_unique<Ui::BatchSimulationItemsDlgClass>()), model_(model), batch_(batch),
       runner_(std::move(runner)), useFieldUnits_(fieldUnits) {
     ui_->setupUi(this);
-    ui_->batchItemUpBt->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    ui_->batchItemDownBt->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    ui_->moveToBt->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    ui_->batchItemUpBt->setIcon(QIcon(QString::fromLatin1(setuppictures::kUp)));
+    ui_->batchItemDownBt->setIcon(QIcon(QString::fromLatin1(setuppictures::kDown)));
+    ui_->moveToBt->setIcon(QIcon(QString::fromLatin1(setuppictures::kMoveTo)));
     QFont tableFont = ui_->batchSimulationTableView->font();
     tableFont.setPointSize(8);
     ui_->batchSimulationTableView->setFont(tableFont);

@@ -1,10 +1,13 @@
 #include "resolutionspecdlg.h"
 
 #include "datasetchanges.h"
+#include "setuppictures.h"
 #include "ui_resolutionspecdlg.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
+
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -112,8 +115,9 @@ void ResolutionSpecDlg::applyShapeLayout(int shape, bool widthEnabled) {
     ui_->widthLbl->setEnabled(width);
     ui_->widthDsb->setEnabled(width);
     for (QWidget* w : ui_->trianglePointsGb->findChildren<QWidget*>()) w->setEnabled(triangle);
-    ui_->typePicture->setText(triangle ? QStringLiteral("Triangle") : cylinder ? QStringLiteral("Cylinder sector")
-                                                                                : QStringLiteral("Box"));
+    const char* picture = triangle ? setuppictures::kSeamTriangle : cylinder ? setuppictures::kSeamCylinder
+                                                                              : setuppictures::kSeamBox;
+    ui_->typePicture->setPixmap(QPixmap(QString::fromLatin1(picture)));
 }
 
 void ResolutionSpecDlg::resolutionSpecificationTypeChanged(int type) {

@@ -1,6 +1,7 @@
 #pragma once
 // The pictures of the model set-up forms: the block of the Main Rock tab, the icons of the
-// set-up page's tabs and of its sequence buttons, and the seam dialog's shapes.  They are
+// set-up page's tabs and of its sequence buttons, the seam dialog's shapes and the move
+// buttons of the batch steps dialog.  They are
 // drawn by tools/icongen, which reads this table, and compiled in from resources/icons/zv; the
 // forms name a picture through these constants only.  The header needs no Qt, so the
 // generator can use it.
@@ -29,9 +30,11 @@ inline constexpr char kStressTab[] = ":/zv/stress.png";
 inline constexpr char kTrajectoryTab[] = ":/zv/fracking.png";
 inline constexpr char kBoreholesTab[] = ":/zv/oilwell.png";
 inline constexpr char kSequenceTab[] = ":/zv/sequence_page.png";
-// The buttons that move a simulation sequence up and down.
+// The buttons that move a simulation sequence, or the selected batch steps, up and down, and
+// the one that moves the selected batch steps before another step.
 inline constexpr char kUp[] = ":/zv/arrow-up.png";
 inline constexpr char kDown[] = ":/zv/arrow-down.png";
+inline constexpr char kMoveTo[] = ":/zv/moveto.png";
 // The seam dialog's shapes: a box (or a plane), a cylinder sector, a triangle.
 inline constexpr char kSeamBox[] = ":/zv/cubeexcavation.bmp";
 inline constexpr char kSeamCylinder[] = ":/zv/cylinder.bmp";
@@ -46,6 +49,7 @@ inline constexpr Picture kAll[] = {
     {kSolutionTab, 32, 32},     {kInfoTab, 32, 32},      {kGeometryTab, 16, 14},
     {kStressTab, 16, 14},       {kTrajectoryTab, 16, 16}, {kBoreholesTab, 16, 16},
     {kSequenceTab, 16, 16},     {kUp, 16, 16},           {kDown, 16, 16},
+    {kMoveTo, 16, 16},
     {kSeamBox, 140, 110},       {kSeamCylinder, 140, 110}, {kSeamTriangle, 140, 110},
 };
 

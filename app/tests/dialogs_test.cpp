@@ -26,6 +26,8 @@
 #include "importdxfitemsdlg.h"
 #include "parametricstudydlg.h"
 #include "modelmanager.h"
+#include "setuppictures.h"
+#include "zvgui.h"
 #include "zvmainwindow.h"
 
 #include "driver/global.h"
@@ -47,6 +49,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QIcon>
+#include <QImage>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -409,6 +413,30 @@ TEST(BatchStepsWindow, ExecuteRefusesBadNamesAndFoldersBeforeAnyStepRuns) {
     batchWindow.hide();
 }
 
+// The move buttons below the step table show the program's own up, down and move-to pictures.
+TEST(BatchStepsWindow, TheMoveButtonsShowTheProgramsPictures) {
+    ZvMainWindow& w = window();
+    trigger(w.newDatasetAction);
+    BatchSimulationItemsDlg& batchWindow = openBatchWindow();
+    const auto image = [](const QIcon& icon) {
+        return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const struct {
+        const char* button;
+        const char* picture;
+    } buttons[] = {{"batchItemUpBt", setuppictures::kUp},
+                   {"batchItemDownBt", setuppictures::kDown},
+                   {"moveToBt", setuppictures::kMoveTo}};
+    for (const auto& b : buttons) {
+        const QImage drawn(QString::fromLatin1(b.picture));
+        ASSERT_FALSE(drawn.isNull()) << b.picture;
+        EXPECT_EQ(image(child<QAbstractButton>(batchWindow, b.button)->icon()),
+                  drawn.convertToFormat(QImage::Format_ARGB32))
+            << b.button;
+    }
+    batchWindow.hide();
+}
+
 TEST(BatchStepTable, MovesClonesDeletesAndAddsWorkOnTheBatchList) {
     ZvMainWindow& w = window();
     ModelManager& manager = *w.modelManager();
@@ -511,6 +539,34 @@ TEST(BatchStepTable, MovesClonesDeletesAndAddsWorkOnTheBatchList) {
     click(child<QPushButton>(batchWindow, "addBt_2"));
     EXPECT_EQ(batch.items.size(), 5u) << "a cancelled add appends nothing";
     batch.items.clear();
+    batchWindow.hide();
+    trigger(w.newDatasetAction);
+}
+
+// A new step takes its microseismicity and aperture-change switches from the set-up page as the
+// page shows them when Add is pressed, also after the page changed while the window was open.
+TEST(BatchStepTable, AddTakesTheSwitchesThePageShowsNow) {
+    ZvMainWindow& w = window();
+    ModelManager& manager = *w.modelManager();
+    trigger(w.newDatasetAction);
+    BatchSimulationItemsDlg& batchWindow = openBatchWindow();
+    QWidget& page = *w.setupPage();
+    auto* microseismicity = child<QCheckBox>(page, "acousticEmissionActiveChk");
+    auto* aperture = child<QCheckBox>(page, "allowApertureChangeCbx");
+    for (bool on : {true, false}) {
+        microseismicity->setChecked(on);
+        aperture->setChecked(on);
+        // The description still holds what the page showed when the window opened.
+        globalModelData().acousticEmissionActive = !on;
+        globalModelData().allowApertureChange = !on;
+        whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) { click(child<QPushButton>(d, "saveBt")); });
+        click(child<QPushButton>(batchWindow, "addBt_2"));
+        ASSERT_FALSE(manager.batch().items.empty());
+        const voduzavavedur::ResetLattice& added = manager.batch().items.back().resetLattice;
+        EXPECT_EQ(added.toggleMicroseismicity, on);
+        EXPECT_EQ(added.allowApertureChange, on);
+    }
+    manager.batch().items.clear();
     batchWindow.hide();
     trigger(w.newDatasetAction);
 }

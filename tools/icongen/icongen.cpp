@@ -349,6 +349,15 @@ void addSetupIcons(std::map<QString, Draw>& d) {
         p.drawLine(QPointF(8, 2), QPointF(8, 10));
         arrowHead(p, QPointF(8, 14), 90, 5, ink.accent);
     };
+    d["moveto"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        // An arrow that goes in before a place marked by a bar.
+        p.setPen(pen(ink.line, 1.6));
+        p.drawLine(QPointF(13.5, 2), QPointF(13.5, 14));
+        p.setPen(pen(ink.accent, 2.2));
+        p.drawLine(QPointF(1.5, 8), QPointF(7.5, 8));
+        arrowHead(p, QPointF(11.5, 8), 0, 5, ink.accent);
+    };
 }
 
 // ---- the set-up forms' line drawings, at their own pixel size ----

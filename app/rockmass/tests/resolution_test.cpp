@@ -2,6 +2,7 @@
 // table, the domain dialog with its type and shape layouts and checks, the nested-domain
 // dialog, and the copies of the list in simulation sequences and batch steps kept in step.
 #include "rockmasstesting.h"
+#include "setuppictures.h"
 
 #include "addnestseamdlg.h"
 #include "featuretab.h"
@@ -11,6 +12,8 @@
 #include "ui_resolutionspecdlg.h"
 #include "zvgui.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 
@@ -237,6 +240,37 @@ TEST(ResolutionDialog, ShapeLayoutsAndAPlaneStoredWithoutLengthAndWidth) {
         EXPECT_EQ(f.model.resolutionSpecifications[1].length, 0);
         EXPECT_EQ(f.model.resolutionSpecifications[1].width, 0);
     }
+}
+
+// The picture beside the geometry shows the shape of the domain: the box for a plane and a
+// rectangular volume, the cylinder sector, and the triangle of a domain read from a file.
+TEST(ResolutionDialog, ShowsThePictureOfTheShape) {
+    Fixture f;
+    f.model.resolutionSpecifications[3].shape = ResolutionSpecification::Triangular;
+    const auto image = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); };
+    const auto picture = [](const char* path) {
+        return QImage(QString::fromLatin1(path)).convertToFormat(QImage::Format_RGB32);
+    };
+    const struct {
+        int domain;
+        const char* picture;
+    } opened[] = {{0, setuppictures::kSeamBox},
+                  {1, setuppictures::kSeamBox},
+                  {2, setuppictures::kSeamCylinder},
+                  {3, setuppictures::kSeamTriangle}};
+    for (const auto& c : opened) {
+        ResolutionSpecDlg d(true, &f.model, c.domain, false, nullptr);
+        QLabel* shown = d.form().typePicture;
+        ASSERT_FALSE(shown->pixmap().isNull()) << "domain " << c.domain;
+        EXPECT_EQ(image(shown->pixmap()), picture(c.picture)) << "domain " << c.domain;
+        EXPECT_TRUE(shown->text().isEmpty()) << "domain " << c.domain;
+    }
+    ResolutionSpecDlg d(true, &f.model, 0, false, nullptr);
+    auto& u = d.form();
+    u.shapeCb->setCurrentText(QStringLiteral("Cylinder"));
+    EXPECT_EQ(image(u.typePicture->pixmap()), picture(setuppictures::kSeamCylinder));
+    u.shapeCb->setCurrentText(QStringLiteral("Retangular"));
+    EXPECT_EQ(image(u.typePicture->pixmap()), picture(setuppictures::kSeamBox));
 }
 
 TEST(ResolutionTable, AnEditNamesTheCopiesThatMayNeedTheirResolutionEdited) {
