@@ -1014,10 +1014,10 @@ TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
              typeInto(child<QDoubleSpinBox>(d, "filterFinalTimeDsb"), "1");
          },
          [&](const QString& f) { return kernel.exportFluidElementsCSV(f, 0.001, 0.0, 1.0, &canceled); }, false},
-        // The dialog opens ready for the listing per spring: no grid file is needed.
+        // The dialog opens on the listing per grid block: unticking the grid lists the springs.
         {"microcracks per spring", "&Microcracks ...",
          [](ExportDlg& d) {
-             EXPECT_FALSE(child<QCheckBox>(d, "usesExportGridCbx")->isChecked());
+             click(child<QCheckBox>(d, "usesExportGridCbx"));
              click(child<QCheckBox>(d, "useQuotesInTextChk"));
          },
          [&](const QString& f) {
@@ -1035,11 +1035,7 @@ TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
          false},  // the short run breaks no spring: both refuse alike
         {"matrix per grid block", "Matri&x (intact springs)...", useGrid,
          [&](const QString& f) { return kernel.exportMatrixCSVGrid(f, blocks(), &canceled); }, true},
-        {"microcracks per grid block", "&Microcracks ...",
-         [useGrid](ExportDlg& d) {
-             click(child<QCheckBox>(d, "usesExportGridCbx"));
-             useGrid(d);
-         },
+        {"microcracks per grid block", "&Microcracks ...", useGrid,
          [&](const QString& f) {
              return kernel.exportMicrocracksCSVGrid(f, blocks(), true, -1.0, false, 0.5, false, &canceled);
          },
@@ -1282,7 +1278,6 @@ TEST(ExportDialogs, IncompleteEntriesAreRefusedAndWriteNothing) {
          "Please enter a export grid file name"},
         {"empty grid file", "&Microcracks ...",
          [&](ExportDlg& d) {
-             click(child<QCheckBox>(d, "usesExportGridCbx"));
              typeInto(child<QLineEdit>(d, "filenameEdt"), file);
              QFile empty(dir.filePath("empty.grid"));
              EXPECT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -1316,6 +1311,39 @@ TEST(ExportDialogs, IncompleteEntriesAreRefusedAndWriteNothing) {
         EXPECT_FALSE(QFileInfo::exists(file)) << c.what;
     }
     trigger(window().newDatasetAction);
+}
+
+// The microcrack export opens on the listing per grid block, with the per-spring filters and
+// quoting waiting for the grid to be unticked; the format and the sub-grid switch the rest.
+TEST(ExportDialogs, MicrocrackOptionsFollowTheGridTheFormatAndTheSubGrid) {
+    bool opened = false;
+    whenModal<ExportDlg>([&](ExportDlg& d) {
+        opened = true;
+        const auto enabled = [&d](const char* name) { return d.findChild<QWidget*>(QLatin1String(name))->isEnabled(); };
+        const char* const gridWidgets[] = {"filenameGridEdt", "explortGridMultilierDsb", "usesGlobalCoordinatesCbx",
+                                           "includeNaturalFracturesCbx", "includeOpenFracturesCbx"};
+        const char* const springWidgets[] = {"connectedCkb", "proppedCkb", "useQuotesInTextChk"};
+        EXPECT_TRUE(child<QRadioButton>(d, "formatCSVBt")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(d, "usesExportGridCbx")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(d, "includeNaturalFracturesCbx")->isChecked());
+        for (const char* w : gridWidgets) EXPECT_TRUE(enabled(w)) << w;
+        for (const char* w : springWidgets) EXPECT_FALSE(enabled(w)) << w;
+        EXPECT_FALSE(enabled("connectivityThresholdDsb"));
+
+        click(child<QCheckBox>(d, "usesExportGridCbx"));
+        for (const char* w : gridWidgets) EXPECT_FALSE(enabled(w)) << w;
+        for (const char* w : springWidgets) EXPECT_TRUE(enabled(w)) << w;
+        click(child<QRadioButton>(d, "fracmanFormatBt"));
+        EXPECT_FALSE(enabled("exportGridGb"));
+        click(child<QRadioButton>(d, "formatCSVBt"));
+        EXPECT_TRUE(enabled("exportGridGb"));
+        EXPECT_TRUE(enabled("useQuotesInTextChk"));
+        click(child<QCheckBox>(d, "usesExportGridCbx"));
+        for (const char* w : springWidgets) EXPECT_FALSE(enabled(w)) << w;
+        click(child<QPushButton>(d, "cancelBt"));
+    });
+    trigger(fileMenuAction("&Microcracks ..."));
+    EXPECT_TRUE(opened);
 }
 
 QString writeFixture(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
