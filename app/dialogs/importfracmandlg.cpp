@@ -248,7 +248,7 @@ bool ImportFracmanDlg::inspectFile() {
         ui_->statusPb->setValue(static_cast<int>(std::min<unsigned int>(i, std::numeric_limits<int>::max())));
         lines.next();
         if (lines.tokens().size() < 3)
-            return fail(QStringLiteral("Reached the end of the fracture records prior to the target number of "
+            return fail(QStringLiteral("Reached the end of the fracture specification prior to the target number of "
                                        "fractures in file %1.")
                             .arg(name));
         const int vertices = lines.tokens()[1].toInt();

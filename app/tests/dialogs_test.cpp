@@ -1636,7 +1636,7 @@ TEST(FracmanImport, AMalformedFileOrARefusedEntryImportsNothing) {
          "Error in line 13 of file " + dir.filePath("vertex.fab") + ": the vertex position does not have 3 values."},
         {"fewer fractures than announced", fracmanWith(dir, "short.fab", {{"No_Fractures = 2", "No_Fractures = 3"}}),
          {}, "30", info,
-         "Reached the end of the fracture records prior to the target number of fractures in file " +
+         "Reached the end of the fracture specification prior to the target number of fractures in file " +
              dir.filePath("short.fab") + "."},
         {"a missing file", dir.filePath("missing.fab"), {}, "30", info,
          "Error opening file '" + dir.filePath("missing.fab") + "'"},
