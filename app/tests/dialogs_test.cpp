@@ -1607,6 +1607,48 @@ TEST(FracmanImport, FileInfoThenImportAddsOneJointSetFromTheFile) {
     model.jointConditions.clear();
 }
 
+// The rotation turns the translated vertices about the vertical, clockwise from North for a
+// positive angle and the other way for a negative one; 0 leaves them as translated.
+TEST(FracmanImport, TheRotationTurnsTheSetEitherWay) {
+    QTemporaryDir dir;
+    const QString file = writeFixture(dir, "turn.fab", kFracman);
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    model.jointConditions.clear();
+    // The first fracture's last two vertices, (110, 200, 0) and (110, 205, -2), less (100, 200, 0).
+    const struct {
+        const char* rotation;
+        double expected[2][3];
+    } cases[] = {
+        {"90", {{0, -10, 0}, {5, -10, -2}}},
+        {"-90", {{0, 10, 0}, {-5, 10, -2}}},
+        {"0", {{10, 0, 0}, {10, 5, -2}}},
+    };
+    for (const auto& c : cases) {
+        const std::size_t setsBefore = model.jointSets.size();
+        withFracmanDialog([&](ImportFracmanDlg& d) {
+            typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), "30");
+            typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+            click(child<QPushButton>(d, "infoBt"));
+            typeInto(child<QDoubleSpinBox>(d, "refEastDsb"), "100");
+            typeInto(child<QDoubleSpinBox>(d, "refNorthDsb"), "200");
+            typeInto(child<QDoubleSpinBox>(d, "rotateDipDirectionDsb"), QString::fromLatin1(c.rotation));
+            click(child<QPushButton>(d, "okBt"));
+        });
+        ASSERT_EQ(model.jointSets.size(), setsBefore + 1) << c.rotation;
+        auto* set = dynamic_cast<voduzavavedur::JointSetFracman*>(model.jointSets.back());
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->fractures.size(), 2);
+        const voduzavavedur::FracturePolygon& first = set->fractures[0];
+        ASSERT_EQ(first.vertices.size(), 3);
+        for (int v = 0; v < 2; ++v)
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(first.vertices[v + 1][axis], c.expected[v][axis], 1e-9) << c.rotation << " vertex " << v + 1;
+        delete model.jointSets.back();
+        model.jointSets.pop_back();
+    }
+}
+
 TEST(FracmanImport, AMalformedFileOrARefusedEntryImportsNothing) {
     QTemporaryDir dir;
     const QString good = writeFixture(dir, "good.fab", kFracman);
