@@ -351,10 +351,9 @@ ExportMicrocracksDlg::ExportMicrocracksDlg(QString* lastDirectory, voduzavavedur
 
     formatCSVBt_->setChecked(true);
     exportGridGb_->setEnabled(true);
-    // The listing per spring needs no grid file: the dialog opens ready to export it, and the
-    // user who wants the per-block listing ticks the box and names the grid.
-    usesExportGridCbx_->setChecked(false);
-    on_usesExportGridCbx_clicked(false);
+    // The dialog opens on the listing per grid block; unticking the grid lists every spring.
+    usesExportGridCbx_->setChecked(true);
+    on_usesExportGridCbx_clicked(true);
     connect(formatCSVBt_, &QRadioButton::clicked, this, &ExportMicrocracksDlg::on_formatCSVBt_clicked);
     connect(fracmanFormatBt_, &QRadioButton::clicked, this, &ExportMicrocracksDlg::on_fracmanFormatBt_clicked);
     connect(usesExportGridCbx_, &QCheckBox::clicked, this, &ExportMicrocracksDlg::on_usesExportGridCbx_clicked);

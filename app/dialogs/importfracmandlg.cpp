@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -248,7 +249,7 @@ bool ImportFracmanDlg::inspectFile() {
         ui_->statusPb->setValue(static_cast<int>(std::min<unsigned int>(i, std::numeric_limits<int>::max())));
         lines.next();
         if (lines.tokens().size() < 3)
-            return fail(QStringLiteral("Reached the end of the fracture records prior to the target number of "
+            return fail(QStringLiteral("Reached the end of the fracture specification prior to the target number of "
                                        "fractures in file %1.")
                             .arg(name));
         const int vertices = lines.tokens()[1].toInt();
@@ -412,9 +413,12 @@ void ImportFracmanDlg::importFile() {
     set->translationZ = ui_->refUpDsb->value();
     set->jointPropertyNames = reader->propertyNames();
 
+    // A positive rotation turns the set clockwise seen from above, a negative one the other
+    // way, as a study turns its FRACMAN sets; only a turn too small to move a vertex is skipped.
     const double angle = ui_->rotateDipDirectionDsb->value() * 0.017453292519943295;
     const double s = std::sin(angle);
     const double c = std::cos(angle);
+    const bool turn = std::abs(angle) > 1e-14;
     const kavoro::DVect shift(set->translationX, set->translationY, set->translationZ);
     for (std::size_t i = 0; i < fractures.size(); ++i) {
         ui_->statusPb->setValue(static_cast<int>(std::min<std::size_t>(i, std::numeric_limits<int>::max())));
@@ -422,7 +426,7 @@ void ImportFracmanDlg::importFile() {
         corners.reserve(static_cast<qsizetype>(fractures[i].vertices.size()));
         for (kavoro::DVect v : fractures[i].vertices) {
             v -= shift;
-            if (angle > 1e-14) voduzavavedur::Util::rotateZ(s, c, v, true);
+            if (turn) voduzavavedur::Util::rotateZ(s, c, v, true);
             corners.push_back(v);
         }
         double aperture = 0.0;

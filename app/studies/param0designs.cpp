@@ -4,6 +4,7 @@
 #include "ui_param0stagedesigndlg.h"
 #include "ui_param0wellstagedesigndlg.h"
 
+#include "setuppictures.h"
 #include "simsequencedlg.h"
 #include "simsequenceitems.h"
 
@@ -12,9 +13,9 @@
 #include "modeldata/modeldata.h"
 #include "studies/parametricstudy.h"
 
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
-#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -527,8 +528,9 @@ Param0SimSequenceDlg::Param0SimSequenceDlg(Param0SimSequence* record, ModelData*
     : QDialog(parent), ui_(std::make_unique<Ui::Param0SimSequenceDesignDlgClass>()), record_(record),
       sequences_(record->simSequenceVect()) {
     ui_->setupUi(this);
-    ui_->simSequenceUpBt->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    ui_->simSequenceDownBt->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    // The arrows of the set-up page's own sequence buttons.
+    ui_->simSequenceUpBt->setIcon(QIcon(QString::fromLatin1(setuppictures::kUp)));
+    ui_->simSequenceDownBt->setIcon(QIcon(QString::fromLatin1(setuppictures::kDown)));
     ui_->fileIDEdt->setText(record_->fileId());
     sequenceTable_ = std::make_unique<Param0SimSequenceBoreholeItem>(&sequences_, model, fieldUnits, this);
     sequenceTable_->setMoveButtons(ui_->simSequenceUpBt, ui_->simSequenceDownBt);

@@ -368,8 +368,9 @@ void ParametricStudyDlg::on_paramStudyTabWidget_currentChanged(int index) { ui_-
 
 void ParametricStudyDlg::on_resetBt_clicked() {
     study_->reset();
-    for (GuiItem* item :
-         std::initializer_list<GuiItem*>{rockItem_.get(), fluidItem_.get(), stressItem_.get(), dfnItem_.get()}) {
+    for (GuiItem* item : std::initializer_list<GuiItem*>{rockItem_.get(), fluidItem_.get(), stressItem_.get(),
+                                                         dfnItem_.get(), stageDesignItem_.get(),
+                                                         simSequenceItem_.get()}) {
         try {
             item->refresh();
         } catch (const kavoro::Exception& e) {

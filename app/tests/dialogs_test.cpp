@@ -1070,10 +1070,10 @@ TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
              typeInto(child<QDoubleSpinBox>(d, "filterFinalTimeDsb"), "1");
          },
          [&](const QString& f) { return kernel.exportFluidElementsCSV(f, 0.001, 0.0, 1.0, &canceled); }, false},
-        // The dialog opens ready for the listing per spring: no grid file is needed.
+        // The dialog opens on the listing per grid block: unticking the grid lists the springs.
         {"microcracks per spring", "&Microcracks ...",
          [](ExportDlg& d) {
-             EXPECT_FALSE(child<QCheckBox>(d, "usesExportGridCbx")->isChecked());
+             click(child<QCheckBox>(d, "usesExportGridCbx"));
              click(child<QCheckBox>(d, "useQuotesInTextChk"));
          },
          [&](const QString& f) {
@@ -1091,11 +1091,7 @@ TEST(ExportDialogs, EachWritesTheFileOfTheKernelsExportCalledDirectly) {
          false},  // the short run breaks no spring: both refuse alike
         {"matrix per grid block", "Matri&x (intact springs)...", useGrid,
          [&](const QString& f) { return kernel.exportMatrixCSVGrid(f, blocks(), &canceled); }, true},
-        {"microcracks per grid block", "&Microcracks ...",
-         [useGrid](ExportDlg& d) {
-             click(child<QCheckBox>(d, "usesExportGridCbx"));
-             useGrid(d);
-         },
+        {"microcracks per grid block", "&Microcracks ...", useGrid,
          [&](const QString& f) {
              return kernel.exportMicrocracksCSVGrid(f, blocks(), true, -1.0, false, 0.5, false, &canceled);
          },
@@ -1338,7 +1334,6 @@ TEST(ExportDialogs, IncompleteEntriesAreRefusedAndWriteNothing) {
          "Please enter a export grid file name"},
         {"empty grid file", "&Microcracks ...",
          [&](ExportDlg& d) {
-             click(child<QCheckBox>(d, "usesExportGridCbx"));
              typeInto(child<QLineEdit>(d, "filenameEdt"), file);
              QFile empty(dir.filePath("empty.grid"));
              EXPECT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -1372,6 +1367,39 @@ TEST(ExportDialogs, IncompleteEntriesAreRefusedAndWriteNothing) {
         EXPECT_FALSE(QFileInfo::exists(file)) << c.what;
     }
     trigger(window().newDatasetAction);
+}
+
+// The microcrack export opens on the listing per grid block, with the per-spring filters and
+// quoting waiting for the grid to be unticked; the format and the sub-grid switch the rest.
+TEST(ExportDialogs, MicrocrackOptionsFollowTheGridTheFormatAndTheSubGrid) {
+    bool opened = false;
+    whenModal<ExportDlg>([&](ExportDlg& d) {
+        opened = true;
+        const auto enabled = [&d](const char* name) { return d.findChild<QWidget*>(QLatin1String(name))->isEnabled(); };
+        const char* const gridWidgets[] = {"filenameGridEdt", "explortGridMultilierDsb", "usesGlobalCoordinatesCbx",
+                                           "includeNaturalFracturesCbx", "includeOpenFracturesCbx"};
+        const char* const springWidgets[] = {"connectedCkb", "proppedCkb", "useQuotesInTextChk"};
+        EXPECT_TRUE(child<QRadioButton>(d, "formatCSVBt")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(d, "usesExportGridCbx")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(d, "includeNaturalFracturesCbx")->isChecked());
+        for (const char* w : gridWidgets) EXPECT_TRUE(enabled(w)) << w;
+        for (const char* w : springWidgets) EXPECT_FALSE(enabled(w)) << w;
+        EXPECT_FALSE(enabled("connectivityThresholdDsb"));
+
+        click(child<QCheckBox>(d, "usesExportGridCbx"));
+        for (const char* w : gridWidgets) EXPECT_FALSE(enabled(w)) << w;
+        for (const char* w : springWidgets) EXPECT_TRUE(enabled(w)) << w;
+        click(child<QRadioButton>(d, "fracmanFormatBt"));
+        EXPECT_FALSE(enabled("exportGridGb"));
+        click(child<QRadioButton>(d, "formatCSVBt"));
+        EXPECT_TRUE(enabled("exportGridGb"));
+        EXPECT_TRUE(enabled("useQuotesInTextChk"));
+        click(child<QCheckBox>(d, "usesExportGridCbx"));
+        for (const char* w : springWidgets) EXPECT_FALSE(enabled(w)) << w;
+        click(child<QPushButton>(d, "cancelBt"));
+    });
+    trigger(fileMenuAction("&Microcracks ..."));
+    EXPECT_TRUE(opened);
 }
 
 QString writeFixture(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
@@ -1635,6 +1663,48 @@ TEST(FracmanImport, FileInfoThenImportAddsOneJointSetFromTheFile) {
     model.jointConditions.clear();
 }
 
+// The rotation turns the translated vertices about the vertical, clockwise from North for a
+// positive angle and the other way for a negative one; 0 leaves them as translated.
+TEST(FracmanImport, TheRotationTurnsTheSetEitherWay) {
+    QTemporaryDir dir;
+    const QString file = writeFixture(dir, "turn.fab", kFracman);
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    model.jointConditions.clear();
+    // The first fracture's last two vertices, (110, 200, 0) and (110, 205, -2), less (100, 200, 0).
+    const struct {
+        const char* rotation;
+        double expected[2][3];
+    } cases[] = {
+        {"90", {{0, -10, 0}, {5, -10, -2}}},
+        {"-90", {{0, 10, 0}, {-5, 10, -2}}},
+        {"0", {{10, 0, 0}, {10, 5, -2}}},
+    };
+    for (const auto& c : cases) {
+        const std::size_t setsBefore = model.jointSets.size();
+        withFracmanDialog([&](ImportFracmanDlg& d) {
+            typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), "30");
+            typeInto(child<QLineEdit>(d, "filenameEdt"), file);
+            click(child<QPushButton>(d, "infoBt"));
+            typeInto(child<QDoubleSpinBox>(d, "refEastDsb"), "100");
+            typeInto(child<QDoubleSpinBox>(d, "refNorthDsb"), "200");
+            typeInto(child<QDoubleSpinBox>(d, "rotateDipDirectionDsb"), QString::fromLatin1(c.rotation));
+            click(child<QPushButton>(d, "okBt"));
+        });
+        ASSERT_EQ(model.jointSets.size(), setsBefore + 1) << c.rotation;
+        auto* set = dynamic_cast<voduzavavedur::JointSetFracman*>(model.jointSets.back());
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->fractures.size(), 2);
+        const voduzavavedur::FracturePolygon& first = set->fractures[0];
+        ASSERT_EQ(first.vertices.size(), 3);
+        for (int v = 0; v < 2; ++v)
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(first.vertices[v + 1][axis], c.expected[v][axis], 1e-9) << c.rotation << " vertex " << v + 1;
+        delete model.jointSets.back();
+        model.jointSets.pop_back();
+    }
+}
+
 TEST(FracmanImport, AMalformedFileOrARefusedEntryImportsNothing) {
     QTemporaryDir dir;
     const QString good = writeFixture(dir, "good.fab", kFracman);
@@ -1664,7 +1734,7 @@ TEST(FracmanImport, AMalformedFileOrARefusedEntryImportsNothing) {
          "Error in line 13 of file " + dir.filePath("vertex.fab") + ": the vertex position does not have 3 values."},
         {"fewer fractures than announced", fracmanWith(dir, "short.fab", {{"No_Fractures = 2", "No_Fractures = 3"}}),
          {}, "30", info,
-         "Reached the end of the fracture records prior to the target number of fractures in file " +
+         "Reached the end of the fracture specification prior to the target number of fractures in file " +
              dir.filePath("short.fab") + "."},
         {"a missing file", dir.filePath("missing.fab"), {}, "30", info,
          "Error opening file '" + dir.filePath("missing.fab") + "'"},

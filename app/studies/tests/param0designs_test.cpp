@@ -6,6 +6,7 @@
 
 #include "param0designs.h"
 #include "parametricstudydlg.h"
+#include "setuppictures.h"
 #include "simsequencedlg.h"
 #include "simsequenceitems.h"
 #include "ui_simsequenceselectiondlg.h"
@@ -16,6 +17,8 @@
 #include "ui_parametricstudydlg.h"
 
 #include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QFileInfo>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -286,6 +289,15 @@ TEST_F(Designs, SimulationSequenceFilesListTheirSequencesAndTotalPumpingTime) {
     whenModal<Param0SimSequenceDlg>([](Param0SimSequenceDlg& d) {
         auto& u = d.form();
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Sim. Sequence Design - File  Dialog"));
+        // The move buttons carry the arrows drawn for the set-up page's sequence buttons.
+        for (const auto& [button, path] : {std::pair{u.simSequenceUpBt, setuppictures::kUp},
+                                           std::pair{u.simSequenceDownBt, setuppictures::kDown}}) {
+            const QImage drawn(QString::fromLatin1(path));
+            ASSERT_FALSE(drawn.isNull()) << path;
+            EXPECT_EQ(button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+                      QIcon(QString::fromLatin1(path)).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32))
+                << path;
+        }
         QTableView* s = u.simSequenceTableView;
         EXPECT_EQ(headerTexts(s), QStringList({"Name", "Pumping Time", "VAR", "Equi. Ph (2)", "Equi. Ph (4)"}));
         EXPECT_EQ(rowOf(s, 0), QStringList({"a-W1-S1,W2-S2", "120.000000", "Yes", "Yes", "Yes"}));

@@ -463,7 +463,15 @@ TEST_F(StudyDialog, ResetEmptiesTheStudyButCloseKeepsTheFieldsShown) {
     r.study.ppRun().setProjectName(QStringLiteral("kept"));
     r.study.ppSetup().fillMaterialsProps(&r.model);
     r.study.ppSetup().materials()[0].setActive(true);
+    voduzavavedur::Param0StageDesign design;
+    design.setFileId(QStringLiteral("1"));
+    r.study.ppSetup().param0StageDesigns().append(design);
+    voduzavavedur::Param0SimSequence pumping;
+    pumping.setFileId(QStringLiteral("1"));
+    r.study.ppSetup().param0SimSequences().append(pumping);
     open();
+    ASSERT_EQ(ui().stageDesignTableView->model()->rowCount(), 1);
+    ASSERT_EQ(ui().simSequenceDesignTableView->model()->rowCount(), 1);
     EXPECT_TRUE(ui().resetBt->isEnabled());
     ui().paramStudyTabWidget->setCurrentIndex(1);
     EXPECT_FALSE(ui().resetBt->isEnabled());
@@ -472,6 +480,10 @@ TEST_F(StudyDialog, ResetEmptiesTheStudyButCloseKeepsTheFieldsShown) {
     ASSERT_EQ(r.study.ppSetup().materials().size(), 1);
     EXPECT_FALSE(r.study.ppSetup().materials()[0].active()) << "the table is filled again from the model";
     EXPECT_EQ(cellText(ui().materialPropertiesTableView, 0, 0), QStringLiteral("No"));
+    // The completion and pumping variants are gone from the study and from their tables.
+    EXPECT_TRUE(r.study.ppSetup().param0StageDesigns().isEmpty());
+    EXPECT_EQ(ui().stageDesignTableView->model()->rowCount(), 0);
+    EXPECT_EQ(ui().simSequenceDesignTableView->model()->rowCount(), 0);
     click(ui().closeBt);
     EXPECT_EQ(r.study.ppRun().projectName(), QStringLiteral("kept"));
 }
