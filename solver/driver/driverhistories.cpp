@@ -3,6 +3,7 @@
 #include "driver/global.h"
 #include "driver/historysetup.h"
 #include "facade/latticeinterface.h"
+#include "fluid/fluidjoint.h"
 #include "lattice/inode.h"
 #include "lattice/lattice.h"
 #include "lattice/latticeblockmpi.h"
@@ -10,6 +11,7 @@
 #include "lattice/nodemotion.h"
 #include "lattice/spring.h"
 #include "modeldata/modeldata.h"
+#include "wellbore/simplifiedlogic.h"
 
 #include <set>
 
@@ -36,6 +38,15 @@ double DriverHistoryModel::resolution() const { return global_.getResolution(); 
 bool DriverHistoryModel::calibrationMode() const { return global_.values().calibrationMode; }
 bool DriverHistoryModel::carterLeakOff() const { return global_.values().carterLeakOff; }
 double DriverHistoryModel::proppantDensity() const { return global_.values().proppantDensity; }
+
+double DriverHistoryModel::viscosity() const {
+    const FluidJoint* network = global_.fluidNetwork();
+    if (network != nullptr && global_.simplifiedLogic().enabled) {
+        const FluidTable& fluids = network->fluids();
+        if (fluids.fluidIndex() >= 0 && fluids.fluidIndex() < fluids.count()) return fluids.modelFluid().viscosity;
+    }
+    return global_.values().averageViscosity;
+}
 
 double DriverHistoryModel::screenOutDiameter() const {
     const DriverValues::Proppant& p = global_.values().proppant;

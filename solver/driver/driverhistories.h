@@ -29,8 +29,6 @@ public:
     void setClusterSystem(IHistoryClusterSystem* clusters) { clusters_ = clusters; }
     // The description whose requests the histories follow (borrowed, may be null).
     void setModelData(ModelData* data) { data_ = data; }
-    // The viscosity of the current fluid (Pa s), copied at initialisation.
-    void setViscosity(double viscosity) { viscosity_ = viscosity; }
 
     kavoro::IKernelOutput* output() const override;
     ModelData* modelData() const override { return data_; }
@@ -46,7 +44,10 @@ public:
     bool carterLeakOff() const override;
     double proppantDensity() const override;
     double screenOutDiameter() const override;
-    double viscosity() const override { return viscosity_; }
+    // While the simplified cluster logic runs, the viscosity of the fluid network's current
+    // fluid; otherwise the model's average viscosity (Pa s), which the build and a new
+    // injection reference take from that fluid and every full-flow step from its flow pass.
+    double viscosity() const override;
     void setTrackStimulatedArea(bool track) override;
     void setTrackClusterFractureArea(bool track) override;
     // The facade's interval (its default 2000 without a facade).
@@ -76,7 +77,6 @@ private:
     ModelData* data_ = nullptr;                   // borrowed
     IHistoryFluidNetwork* network_ = nullptr;     // borrowed
     IHistoryClusterSystem* clusters_ = nullptr;   // borrowed
-    double viscosity_ = 0.0;
     std::vector<IHistoryStage*> noStages_;
 };
 

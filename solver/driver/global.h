@@ -128,7 +128,7 @@ struct DriverValues {
     int fluidSubSteps = 1;
     unsigned int fluidStepCount = 0;
     double fluidStepMilliseconds = 0.0;
-    double averageViscosity = 0.0;          // Pa s, of the fluid network's last flow pass
+    double averageViscosity = 0.0;          // Pa s: the model fluid's at the build, then the flow pass's
     double mechanicalStepMilliseconds = 0.0;
     bool flatJointModelActive = false;
     int flatJointContactPoints = 3;

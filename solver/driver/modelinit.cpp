@@ -304,8 +304,11 @@ void Global::buildFluidNetwork(ModelData& m) {
     if (m.matrixFlowOption) lattice_->updateMatrixFlowTimestep(*this);
     linkPipesToClusters(*fluidNetwork_);
     const FluidTable& fluids = fluidNetwork_->fluids();
-    if (fluids.fluidIndex() >= 0 && fluids.fluidIndex() < fluids.count())
+    if (fluids.fluidIndex() >= 0 && fluids.fluidIndex() < fluids.count()) {
         values_.injectionReference[3] = fluids.modelFluid().consistencyIndex;
+        // The average viscosity starts from the model fluid's until a flow pass averages it.
+        values_.averageViscosity = fluids.modelFluid().viscosity;
+    }
 }
 
 const char* Global::init(ModelData* model, bool calibrationRun, const QString& brickDirectory,

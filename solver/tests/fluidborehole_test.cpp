@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace fluidborehole_test {
 
@@ -199,6 +200,49 @@ TEST(FluidBorehole, ChainFollowsTheLatticeClusters) {
     EXPECT_EQ(node, nullptr);
     EXPECT_EQ(b.segmentCount(), 3);
     EXPECT_EQ(b.clusterCount(), 3);
+}
+
+// Inclined tunnels that start where the next and the previous plane's central tunnels start
+// (the offset along the axis is one plane spacing): the wellbore still meets each tunnel
+// cluster once, in the order of the planes.
+TEST(FluidBorehole, TunnelClustersAreMetAtTheirCentralTunnelsOnly) {
+    facadetest::facade().setCanceled(false);
+    ModelData model;
+    ZvBorehole record;
+    record.radius = 0.1;
+    record.pressure = 1e6;
+    Segment tunnels;
+    tunnels.type = Segment::PerforationTunnels;
+    tunnels.setEnds(DVect(0, 0, 0), DVect(0, 0, -4));
+    tunnels.tunnelsPerLength = 1.0;
+    tunnels.tunnelsPerPlane = 1;
+    tunnels.tunnelLength = 0.5;
+    tunnels.tunnelRadius = 0.05;
+    tunnels.tunnelTipRadius = 0.03;
+    tunnels.vorstalActive = true;
+    tunnels.vorstalCentralTunnelDistance = 1.0;
+    tunnels.vorstalInclinedTunnelRadius = 0.02;
+    tunnels.vorstalAngle = 60.0;
+    tunnels.stageName = QStringLiteral("T");
+    record.segments.push_back(tunnels);
+    model.boreholes.push_back(record);
+
+    Lattice lattice(nullptr);
+    lattice.markClusterNodesAndSprings(model);
+    const auto& clusters = lattice.ownedClusters();
+    ASSERT_EQ(clusters.size(), 4u) << "one cluster per plane";
+
+    std::unique_ptr<FluidBHContainer> container;
+    buildWellboreFlow(container, model, lattice, 9800.0, 9810.0, {});
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(container->getBoreholeCount(), 1);
+    const FluidBorehole& b = *container->boreholes()[0];
+    std::vector<const Clust*> met;
+    for (const FluidBHNode* node = b.head()->next; node != nullptr; node = node->next) met.push_back(node->cluster);
+    std::vector<const Clust*> planes;
+    for (const auto& c : clusters) planes.push_back(c.get());
+    EXPECT_EQ(met, planes);
+    EXPECT_EQ(b.clusterCount(), 4);
 }
 
 }  // namespace fluidborehole_test

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace runningmodel_test {
 
@@ -191,6 +192,44 @@ TEST_F(RunningModel, SubLatticeExportGridIsMadeOnceAndRebuiltInPlace) {
     g.resetExportGrid(&model);
     EXPECT_EQ(g.getSubLatticeExportGrid(), grid);
     EXPECT_EQ(grid->getZoneCount(), zones);
+}
+
+// A model that also records its average fluid viscosity, in the first column after the time.
+class AverageViscosityHistory : public RunningModel {
+protected:
+    void adjust(voduzavavedur::ModelData& m) override {
+        RunningModel::adjust(m);
+        voduzavavedur::History h;
+        h.type = voduzavavedur::History::AverageViscosity;
+        m.histories.push_back(h);
+    }
+    // The viscosity of the last record the model took.
+    double lastRecordedViscosity() const {
+        const auto& records = g.getHistoryContainer();
+        std::vector<double> record(static_cast<std::size_t>(records.getRecordSize()));
+        if (records.getRecordCount() == 0 || record.size() < 2) return -1.0;
+        records.getRecord(records.getRecordCount() - 1, record.data(), records.getRecordSize());
+        return record[1];
+    }
+};
+
+TEST_F(AverageViscosityHistory, FollowsTheFlowPassOrTheSimplifiedRunsFluid) {
+    scheduleRun();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(g.getHistoryContainer().getRecordSize(), 5);
+    EXPECT_EQ(g.values().averageViscosity, pumpingmodel::kViscosity) << "the build takes the model fluid's";
+
+    // Full flow: the average the flow pass made, here the water's own.
+    cycle(3.0, false);
+    ASSERT_GT(g.getHistoryContainer().getRecordCount(), 0);
+    EXPECT_DOUBLE_EQ(lastRecordedViscosity(), g.values().averageViscosity);
+    EXPECT_DOUBLE_EQ(lastRecordedViscosity(), pumpingmodel::kViscosity);
+
+    // The simplified logic makes no flow pass: it records the fluid the network now selects.
+    g.switchFluidType("Gel", &model);
+    g.cycle(3.0 * dtm, 1.0, false, true, false, true, true, false, false);
+    EXPECT_EQ(g.values().averageViscosity, pumpingmodel::kViscosity);
+    EXPECT_DOUBLE_EQ(lastRecordedViscosity(), 0.05);
 }
 
 }  // namespace runningmodel_test

@@ -311,8 +311,10 @@ void buildWellboreFlow(std::unique_ptr<FluidBHContainer>& container, const Model
                     break;
                 case Segment::PerforationTunnels:
                     feedsClusters = true;
+                    // A plane's cluster sits where its central tunnel starts; an inclined tunnel
+                    // may start where another plane's does, which must not meet that cluster again.
                     for (const PerfTunnelGeo& tunnel : PerfTunnelDesign::calculatePerforatedTunnels(&segment, field))
-                        addAt(frame.delivered(tunnel.start()));
+                        if (tunnel.type() == PerfTunnelGeo::FirstInPlane) addAt(frame.delivered(tunnel.start()));
                     break;
                 default:
                     break;
