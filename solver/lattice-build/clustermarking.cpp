@@ -23,11 +23,12 @@ namespace {
 constexpr std::uint64_t kInside = nodeflags::kInsideCluster;
 constexpr std::uint64_t kBoundary = nodeflags::kClusterBoundary;
 
-// With selectFluidNodes only springs crossing a joint of one of the listed joint sets count.
+// With selectFluidNodes only springs crossing a joint of one of the listed joint sets (by their
+// item ids) count.
 bool passesJointSetFilter(const SpringML& spring, bool selectFluidNodes, const QSet<int>& jointSets) {
     if (!selectFluidNodes) return true;
     const JointProp* joint = spring.joint();
-    return joint != nullptr && jointSets.contains(static_cast<int>(joint->jointId));
+    return joint != nullptr && jointSets.contains(joint->jointSetId);
 }
 
 // The spring's cluster reference is the first cluster that claims it.

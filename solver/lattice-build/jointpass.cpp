@@ -3,6 +3,8 @@
 #include "mpi/impidomain.h"
 
 #include "driver/global.h"
+#include "lattice/jointprop.h"
+#include "modeldata/jointsets.h"
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
@@ -43,6 +45,13 @@ void JointPass::progress(int value, const QString& text) const {
 
 bool JointPass::countedHere(const IMPIDomain& domain, const kavoro::DVect& position) {
     return Lattice::distributedCountingRank(domain, position) == domain.rank();
+}
+
+void JointPass::tagJointSet(JointProp& joint, int setIndex) const {
+    const JointSet* set = sets != nullptr && setIndex >= 0 && static_cast<std::size_t>(setIndex) < sets->size()
+                              ? (*sets)[static_cast<std::size_t>(setIndex)]
+                              : nullptr;
+    joint.jointSetId = set != nullptr ? set->itemId : 0;
 }
 
 bool JointPass::checkGuiEvents() {

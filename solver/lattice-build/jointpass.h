@@ -17,6 +17,7 @@ class IKernelOutput;
 namespace voduzavavedur {
 
 class IMPIDomain;
+class JointProp;
 
 class Global;
 class JointSet;
@@ -43,6 +44,9 @@ struct JointPass {
     // True when this process counts the node at position towards the whole model's figures
     // (the box of domain holds it), while it sets up its own part of a decomposed model.
     static bool countedHere(const IMPIDomain& domain, const kavoro::DVect& position);
+    // Gives joint the item id of the joint set at setIndex of sets (0 without sets or outside
+    // them).
+    void tagJointSet(JointProp& joint, int setIndex) const;
 
     Lattice& lattice;
     ModelData& model;
@@ -55,6 +59,9 @@ struct JointPass {
     double angleTolerance = 0.0;        // rad: joints closer in angle replace each other
     double nodeRatioFactor = 1.0;       // 0.85 with Voronoi springs
     kavoro::IKernelOutput* output = nullptr;  // not owned
+    // The model's joint sets as the pass inserts them, by set index; null for the DXF joint
+    // layers.  Not owned.
+    const std::vector<JointSet*>* sets = nullptr;
 };
 
 } // namespace voduzavavedur

@@ -189,6 +189,7 @@ int addJointSets(Lattice& lattice, ModelData& model, const Global& global, Sprin
     if (sets.empty()) return 0;
 
     JointPass pass(lattice, model, global, cells, nodes);
+    pass.sets = &sets;
     if (reporting) pass.progress(kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Adding joints sets..."));
     int total = 0;
     for (const JointSet* set : sets) total += elementCount(set);

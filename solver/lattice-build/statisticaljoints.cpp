@@ -97,6 +97,7 @@ void StatisticalJointInserter::addStatisticalJointSet(JointSetStat& set, int tot
             const int jointNumber = set.number <= 1 ? jointIndex : j - 1;
             JointProp* joint = pass_.lattice.createJointProp(n, friction, cohesion, tensile, setIndex, set, label,
                                                              static_cast<std::uint32_t>(jointNumber), fu);
+            pass_.tagJointSet(*joint, setIndex);
             if (set.jointShape != JointSetStat::Circular) {
                 insertRectangularJoint(p, n, length, width, joint, generated, set, dip, dd);
             } else {

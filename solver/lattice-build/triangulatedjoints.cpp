@@ -184,6 +184,7 @@ void TriangleJointInserter::addTriangleJointSet(const JointSetDXF& set, int tota
         JointProp* joint = pass_.lattice.createJointProp(unitOrZero(e1.cross(e2)), friction, cohesion, tensile,
                                                          setIndex, carrier, "DXF",
                                                          static_cast<std::uint32_t>(jointNumber), fu);
+        pass_.tagJointSet(*joint, setIndex);
         const double aperture = set.getAperture().ranValueIn(toMetres);
         const double kn = jointStiffnessToSI(set.normalStiffness, fu);
         const double ks = jointStiffnessToSI(set.shearStiffness, fu);
@@ -239,6 +240,7 @@ void TriangleJointInserter::insertJointPolygon(const FracturePolygon& fracture, 
         JointProp* joint = pass_.lattice.createJointProp(unitOrZero(e1.cross(e2)), friction, cohesion, tensile,
                                                          setIndex, carrier, typeText,
                                                          static_cast<std::uint32_t>(fractureIndex), fu);
+        pass_.tagJointSet(*joint, setIndex);
         // A fracture carries its own stiffnesses; its joints take them over the set's.
         joint->normalStiffness = kn;
         joint->shearStiffness = ks;
@@ -273,6 +275,7 @@ void TriangleJointInserter::addDFNJointSet(const JointSetDFN& set, int totalElem
         JointProp* joint = pass_.lattice.createJointProp(unitOrZero(e1.cross(e2)), friction, cohesion, tensile,
                                                          setIndex, carrier, "XML",
                                                          static_cast<std::uint32_t>(jointNumber), fu);
+        pass_.tagJointSet(*joint, setIndex);
         const double aperture = set.getAperture().ranValueIn(toMetres);
         const double kn = jointStiffnessToSI(set.normalStiffness, fu);
         const double ks = jointStiffnessToSI(set.shearStiffness, fu);

@@ -74,7 +74,10 @@ InSituStress seamInSituStress(const kavoro::DVect& gradients, const kavoro::DVec
                               const kavoro::DVect& s3, bool imperial) {
     const kavoro::DVect magnitudes(magnitudeToPa(s1.x(), imperial), magnitudeToPa(s2.x(), imperial),
                                    magnitudeToPa(s3.x(), imperial));
-    return buildField(magnitudes, gradients, s1, s2, s3);
+    const kavoro::DVect gradientsSI(gradientToPaPerMetre(gradients.x(), imperial),
+                                    gradientToPaPerMetre(gradients.y(), imperial),
+                                    gradientToPaPerMetre(gradients.z(), imperial));
+    return buildField(magnitudes, gradientsSI, s1, s2, s3);
 }
 
 kavoro::DVect facetInSituForce(const InSituStress& field, const kavoro::DVect& normal, double area, double z) {

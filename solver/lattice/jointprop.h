@@ -31,6 +31,10 @@ public:
     double zeroDilationSlip = 0.0;   // m
     std::string jointSetName;
     std::uint32_t jointId = 0;
+    // The item id of the model's joint set the joint was inserted for, which the joint-set
+    // filter of the cluster marking compares with a cluster's list; 0 for the joints of DXF
+    // joint layers, which belong to no set of the model.  Not saved with the joint section.
+    std::int32_t jointSetId = 0;
     // Distinct end nodes of the springs the joint cuts over twice their number (0.85 times that
     // with Voronoi springs); 1.0 until the joint insertion sets it, -1 for sub-lattice joints.
     // Not saved with the joint section.

@@ -243,9 +243,9 @@ TEST_F(ClusterGrid, ExactlyTheSpringsAndNodesInsideEachVolumeAreMarked) {
 TEST_F(ClusterGrid, JointedSpringsInsideLoseSkipMechAndTheJointSetFilterSelects) {
     // Springs of the first sphere: one jointed by set 7, one by set 8, one intact, all SKIP_MECH.
     JointProp set7;
-    set7.jointId = 7;
+    set7.jointSetId = 7;
     JointProp set8;
-    set8.jointId = 8;
+    set8.jointSetId = 8;
     const DVect centre(0.9, 2.0, 2.0);
     std::vector<SpringML*> near;
     for (SpringML* s : grid.lattice.getSprings()) {

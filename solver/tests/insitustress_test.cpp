@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace insitustress_test {
@@ -110,19 +111,19 @@ TEST(InSituStress, FieldUnitsGiveTheSameSiField) {
     EXPECT_NEAR(a[8], 22620.5708661, 1e-6);
 }
 
-TEST(InSituStress, SeamConvertsMagnitudesButNotGradients) {
-    const DVect s1(1000.0, 0.0, 90.0), s2(500.0, 90.0, 0.0), s3(250.0, 0.0, 0.0);
-    const DVect gradients(300.0, 200.0, 100.0);
+TEST(InSituStress, SeamConvertsMagnitudesAndGradientsAsTheModelDoes) {
+    // A seam holds its stresses and gradients in the model's units (MPa and MPa/m, or psi and
+    // psi/ft): with the model's values it gives the model's field, in either unit system.
     for (bool imperial : {false, true}) {
         SCOPED_TRACE(imperial);
-        const double perUnit = imperial ? 6894.757 : 1e6;
-        const auto v = seamInSituStress(gradients, s1, s2, s3, imperial).values();
-        EXPECT_NEAR(v[0], 500.0 * perUnit, 1e-6 * perUnit);
-        EXPECT_NEAR(v[1], 250.0 * perUnit, 1e-6 * perUnit);
-        EXPECT_NEAR(v[2], 1000.0 * perUnit, 1e-6 * perUnit);
-        EXPECT_NEAR(v[6], 200.0, 1e-9);
-        EXPECT_NEAR(v[7], 100.0, 1e-9);
-        EXPECT_NEAR(v[8], 300.0, 1e-9);
+        ModelData m;
+        setAxisAlignedField(m);
+        const DVect gradients(m.sigma1Gradient, m.sigma2Gradient, m.sigma3Gradient);
+        const auto seam = seamInSituStress(gradients, m.sigma1, m.sigma2, m.sigma3, imperial).values();
+        const auto model = materialInSituStress(m, imperial).values();
+        for (int i = 0; i < 12; ++i) EXPECT_NEAR(seam[i], model[i], 1e-9 * std::max(1.0, std::abs(model[i]))) << i;
+        // sigma1 is the vertical one: zz is its magnitude and gradient alone, in Pa and Pa/m.
+        EXPECT_NEAR(seam[8], imperial ? 0.025 * 22620.5708661 : 0.025e6, 1e-6);
     }
 }
 

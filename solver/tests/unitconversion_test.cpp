@@ -471,6 +471,8 @@ TEST(UnitConversion, JointSetsAndSeamsTakeTheFactorsOfTheJointInsertion) {
     auto* seam = new Seam;
     seam->setOrigin({30.48, 0.0, -3.048});
     seam->setStresses({6.894757, 90.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 90.0});
+    // MPa/m: 1 and 2 psi/ft with the rounded psi, as the model's stress gradients.
+    seam->setGradients({0.00689475 / 0.3048, 2.0 * 0.00689475 / 0.3048, 0.0});
     seam->setResolution(30.48);                                 // cm: 1 ft
     model.seams = {seam};
 
@@ -489,9 +491,12 @@ TEST(UnitConversion, JointSetsAndSeamsTakeTheFactorsOfTheJointInsertion) {
     EXPECT_NEAR(seam->getSigma1().x(), 1000.0, 1e-6);
     EXPECT_EQ(seam->getSigma1().y(), 90.0);
     EXPECT_NEAR(seam->getResolution(), 1.0, 1e-12);
+    EXPECT_NEAR(seam->getSigma1Gradient(), 1.0, 1e-9);
+    EXPECT_NEAR(seam->getSigma2Gradient(), 2.0, 1e-9);
 
     model.convertPageValues(false);
     EXPECT_NEAR(stat->spacing.val(), 3.048, 1e-12);
+    EXPECT_NEAR(seam->getSigma2Gradient(), 2.0 * 0.00689475 / 0.3048, 1e-12);
     EXPECT_NEAR(seam->resolutionSI(false), 0.3048, 1e-12);
 }
 
