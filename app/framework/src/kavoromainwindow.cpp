@@ -109,6 +109,15 @@ private:
     bool restore_ = true;
 };
 
+// Whether the user goes on with a project file in folder: asked only when the folder is protected.
+bool acceptProtectedDirectory(QWidget* parent, const QString& folder) {
+    if (!kavoro::isDirectoryProtected(QDir(folder), QString())) return true;
+    return warning(parent, Application::getDialogTitle(),
+                   QStringLiteral("This is a protected directory!\nWriting to this location may fail,\nor you may "
+                                  "overwrite valuable data."),
+                   QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
 } // namespace
 
 KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, int minorVersion,
@@ -1080,12 +1089,7 @@ bool KavoroMainWindow::saveProject(const QString& path, bool interactive) {
     CurrentDirectoryGuard directory;
     const QFileInfo info(path);
     QDir::setCurrent(info.absolutePath());
-    if (interactive && kavoro::isDirectoryProtected(QDir(info.absolutePath()), QString()) &&
-        warning(this, Application::getDialogTitle(),
-                QStringLiteral("This is a protected directory!\nWriting to this location may fail,\nor you may "
-                               "overwrite valuable data."),
-                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
-        return false;
+    if (interactive && !acceptProtectedDirectory(this, info.absolutePath())) return false;
     // Written beside the old file and put in its place only when whole.
     QSaveFile file(info.fileName());
     if (!file.open(QIODevice::WriteOnly)) {
@@ -1127,6 +1131,8 @@ bool KavoroMainWindow::openProject(const QString& path) {
     CurrentDirectoryGuard directory;
     const QFileInfo info(path);
     QDir::setCurrent(info.absolutePath());
+    // Asked on reading too: the project's folder becomes the current directory that later saves use.
+    if (!acceptProtectedDirectory(this, info.absolutePath())) return false;
     KavoroApplication* app = KavoroApplication::instance();
     const QString title = app != nullptr ? app->displayName() : Application::getDialogTitle();
     // Unbuffered: every read of the stream passes the file's progress count.
