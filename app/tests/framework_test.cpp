@@ -859,15 +859,20 @@ TEST(WindowLayout, MaximizingADockHidesTheOthersExceptFloatingOnesAndSecondTimeU
         d->show();
     }
     floating->setFloating(true);
+    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
+    ASSERT_NE(panel, nullptr);
+    panel->show();
     QApplication::processEvents();
     w.onDockWindowMaximize(a.get());
     EXPECT_EQ(w.maximizedDock(), a.get());
     EXPECT_TRUE(a->isVisible());
     EXPECT_FALSE(b->isVisible());
+    EXPECT_FALSE(panel->isVisible()) << "the control panel makes room too";
     EXPECT_TRUE(floating->isVisible()) << "a floating dock is a window of its own";
     w.onDockWindowMaximize(a.get());
     EXPECT_EQ(w.maximizedDock(), nullptr);
     EXPECT_TRUE(b->isVisible()) << "the arrangement before the maximize is back";
+    EXPECT_TRUE(panel->isVisible());
     // Any change of a dock's state undoes a maximize.
     w.onDockWindowMaximize(b.get());
     EXPECT_FALSE(a->isVisible());

@@ -1020,6 +1020,9 @@ void KavoroMainWindow::onDockWindowMaximize(QDockWidget* dock) {
         return;
     }
     savedDockState_ = saveState(0);
+    // The control panel goes too: it is the window's dock that holds no page of its own.
+    for (QDockWidget* panel : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+        if (panel != dock && qobject_cast<KavoroDockWidget*>(panel) == nullptr) panel->hide();
     for (KavoroDockWidget* other : KavoroDockWidget::getList())
         if (other != dock && !other->isFloating()) other->onHide();
     maximizedDock_ = dock;
