@@ -263,6 +263,37 @@ TEST(ProjectFile, SavedProjectOpensAgainAndDamagedFilesOpenNothing) {
     w.closeProject();
 }
 
+// A project in a protected folder (here one below the program's own) is written without a
+// question when nobody is there to answer, and opening it asks first: Cancel opens nothing and
+// leaves the current directory where it was.
+TEST(ProjectFile, OpeningFromAProtectedFolderAsksFirst) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/protected-project-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(kavoro::isDirectoryProtected(QDir(dir.path()), QString()));
+    const QString path = dir.filePath(QStringLiteral("study.prj"));
+    dialogs().clear();
+    ASSERT_TRUE(w.saveProject(path, false));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    w.closeProject();
+
+    const QString before = QDir::currentPath();
+    dialogs().answerNext(QMessageBox::Cancel);
+    EXPECT_FALSE(w.openProject(path));
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(lastAsked().startsWith(QStringLiteral("This is a protected directory!")));
+    EXPECT_TRUE(w.projectFileName().isEmpty());
+    EXPECT_EQ(QDir::currentPath(), before);
+
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::Ok);
+    EXPECT_TRUE(w.openProject(path)) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(w.projectFileName(), path);
+    w.closeProject();
+    QDir::setCurrent(before);
+}
+
 // Saving the project under a new name and closing it move the log to a file named after the
 // project (then after the program) in the working folder; Save Project is offered only while a
 // project file is open.
@@ -828,15 +859,20 @@ TEST(WindowLayout, MaximizingADockHidesTheOthersExceptFloatingOnesAndSecondTimeU
         d->show();
     }
     floating->setFloating(true);
+    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
+    ASSERT_NE(panel, nullptr);
+    panel->show();
     QApplication::processEvents();
     w.onDockWindowMaximize(a.get());
     EXPECT_EQ(w.maximizedDock(), a.get());
     EXPECT_TRUE(a->isVisible());
     EXPECT_FALSE(b->isVisible());
+    EXPECT_FALSE(panel->isVisible()) << "the control panel makes room too";
     EXPECT_TRUE(floating->isVisible()) << "a floating dock is a window of its own";
     w.onDockWindowMaximize(a.get());
     EXPECT_EQ(w.maximizedDock(), nullptr);
     EXPECT_TRUE(b->isVisible()) << "the arrangement before the maximize is back";
+    EXPECT_TRUE(panel->isVisible());
     // Any change of a dock's state undoes a maximize.
     w.onDockWindowMaximize(b.get());
     EXPECT_FALSE(a->isVisible());

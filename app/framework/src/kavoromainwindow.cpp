@@ -109,6 +109,15 @@ private:
     bool restore_ = true;
 };
 
+// Whether the user goes on with a project file in folder: asked only when the folder is protected.
+bool acceptProtectedDirectory(QWidget* parent, const QString& folder) {
+    if (!kavoro::isDirectoryProtected(QDir(folder), QString())) return true;
+    return warning(parent, Application::getDialogTitle(),
+                   QStringLiteral("This is a protected directory!\nWriting to this location may fail,\nor you may "
+                                  "overwrite valuable data."),
+                   QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
 } // namespace
 
 KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, int minorVersion,
@@ -1011,6 +1020,9 @@ void KavoroMainWindow::onDockWindowMaximize(QDockWidget* dock) {
         return;
     }
     savedDockState_ = saveState(0);
+    // The control panel goes too: it is the window's dock that holds no page of its own.
+    for (QDockWidget* panel : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+        if (panel != dock && qobject_cast<KavoroDockWidget*>(panel) == nullptr) panel->hide();
     for (KavoroDockWidget* other : KavoroDockWidget::getList())
         if (other != dock && !other->isFloating()) other->onHide();
     maximizedDock_ = dock;
@@ -1080,12 +1092,7 @@ bool KavoroMainWindow::saveProject(const QString& path, bool interactive) {
     CurrentDirectoryGuard directory;
     const QFileInfo info(path);
     QDir::setCurrent(info.absolutePath());
-    if (interactive && kavoro::isDirectoryProtected(QDir(info.absolutePath()), QString()) &&
-        warning(this, Application::getDialogTitle(),
-                QStringLiteral("This is a protected directory!\nWriting to this location may fail,\nor you may "
-                               "overwrite valuable data."),
-                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
-        return false;
+    if (interactive && !acceptProtectedDirectory(this, info.absolutePath())) return false;
     // Written beside the old file and put in its place only when whole.
     QSaveFile file(info.fileName());
     if (!file.open(QIODevice::WriteOnly)) {
@@ -1127,6 +1134,8 @@ bool KavoroMainWindow::openProject(const QString& path) {
     CurrentDirectoryGuard directory;
     const QFileInfo info(path);
     QDir::setCurrent(info.absolutePath());
+    // Asked on reading too: the project's folder becomes the current directory that later saves use.
+    if (!acceptProtectedDirectory(this, info.absolutePath())) return false;
     KavoroApplication* app = KavoroApplication::instance();
     const QString title = app != nullptr ? app->displayName() : Application::getDialogTitle();
     // Unbuffered: every read of the stream passes the file's progress count.
