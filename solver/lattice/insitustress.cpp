@@ -74,7 +74,11 @@ InSituStress seamInSituStress(const kavoro::DVect& gradients, const kavoro::DVec
                               const kavoro::DVect& s3, bool imperial) {
     const kavoro::DVect magnitudes(magnitudeToPa(s1.x(), imperial), magnitudeToPa(s2.x(), imperial),
                                    magnitudeToPa(s3.x(), imperial));
-    return buildField(magnitudes, gradients, s1, s2, s3);
+    // A seam's gradients are entered and saved as the model's are (MPa/m [psi/ft]).
+    const kavoro::DVect gradientsPaPerMetre(gradientToPaPerMetre(gradients.x(), imperial),
+                                            gradientToPaPerMetre(gradients.y(), imperial),
+                                            gradientToPaPerMetre(gradients.z(), imperial));
+    return buildField(magnitudes, gradientsPaPerMetre, s1, s2, s3);
 }
 
 kavoro::DVect facetInSituForce(const InSituStress& field, const kavoro::DVect& normal, double area, double z) {

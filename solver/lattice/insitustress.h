@@ -35,8 +35,8 @@ kavoro::DVect principalStressDirection(double dipDirectionDegrees, double dipAng
 // into Pa and Pa/m.  Each gradient takes its own principal's direction.
 InSituStress materialInSituStress(const ModelData& model, bool imperial);
 
-// A seam's field: the magnitudes of s1..s3 (MPa [psi]) are converted like the model's, the three
-// gradients (components of gradients, Pa/m) are taken as they are stored.
+// A seam's field: the magnitudes of s1..s3 (MPa [psi]) and the three gradients (components of
+// gradients, MPa/m [psi/ft]) are converted like the model's.
 InSituStress seamInSituStress(const kavoro::DVect& gradients, const kavoro::DVect& s1, const kavoro::DVect& s2,
                               const kavoro::DVect& s3, bool imperial);
 

@@ -462,13 +462,16 @@ void convertSeam(Seam& seam, bool toField) {
         seam.setWidth(Length.convert(seam.getWidth(), toField));
     seam.setResolution(Resolution.convert(seam.getResolution(), toField));
     seam.setGradientElevation(Length.convert(seam.getGradientElevation(), toField));
-    // The pore pressure of the seam, MPa [psi] and MPa/m [psi/ft].  The gradients of its
-    // stresses stay as they are: the lattice reads them without a unit.
+    // The pore pressure of the seam, MPa [psi] and MPa/m [psi/ft], and its stresses and their
+    // gradients, as the model's.
     seam.setConstantPressure(PressureMPa.convert(seam.getConstantPressure(), toField));
     seam.setPressureGradient(StressGradient.convert(seam.getPressureGradient(), toField));
     kavoro::DVect stresses[3] = {seam.getSigma1(), seam.getSigma2(), seam.getSigma3()};
     for (kavoro::DVect& stress : stresses) stress[0] = PressureMPa.convert(stress[0], toField);
     seam.setStresses(stresses[0], stresses[1], stresses[2]);
+    kavoro::DVect gradients = seam.getGradients();
+    for (int i = 0; i < 3; ++i) gradients[i] = StressGradient.convert(gradients[i], toField);
+    seam.setGradients(gradients);
     // The faces of a DXF seam are in the description's length unit, like its other lengths.
     if (auto* dxf = dynamic_cast<SeamDXF*>(&seam)) {
         convertSurface(dxf->surface, toField);

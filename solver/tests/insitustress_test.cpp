@@ -110,20 +110,23 @@ TEST(InSituStress, FieldUnitsGiveTheSameSiField) {
     EXPECT_NEAR(a[8], 22620.5708661, 1e-6);
 }
 
-TEST(InSituStress, SeamConvertsMagnitudesButNotGradients) {
-    const DVect s1(1000.0, 0.0, 90.0), s2(500.0, 90.0, 0.0), s3(250.0, 0.0, 0.0);
-    const DVect gradients(300.0, 200.0, 100.0);
+TEST(InSituStress, SeamFieldIsTheModelFieldOfTheSameStresses) {
+    // A seam's magnitudes and gradients are entered in the model's units, so a seam with the
+    // model's stresses has the model's field, in either unit system.
     for (bool imperial : {false, true}) {
         SCOPED_TRACE(imperial);
-        const double perUnit = imperial ? 6894.757 : 1e6;
-        const auto v = seamInSituStress(gradients, s1, s2, s3, imperial).values();
-        EXPECT_NEAR(v[0], 500.0 * perUnit, 1e-6 * perUnit);
-        EXPECT_NEAR(v[1], 250.0 * perUnit, 1e-6 * perUnit);
-        EXPECT_NEAR(v[2], 1000.0 * perUnit, 1e-6 * perUnit);
-        EXPECT_NEAR(v[6], 200.0, 1e-9);
-        EXPECT_NEAR(v[7], 100.0, 1e-9);
-        EXPECT_NEAR(v[8], 300.0, 1e-9);
+        ModelData m;
+        setAxisAlignedField(m);
+        const DVect gradients(m.sigma1Gradient, m.sigma2Gradient, m.sigma3Gradient);
+        const auto model = materialInSituStress(m, imperial).values();
+        const auto seam = seamInSituStress(gradients, m.sigma1, m.sigma2, m.sigma3, imperial).values();
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(seam[i], model[i]) << "component " << i;
     }
+    // 0.025 MPa/m of the vertical sigma1 is 25 kPa/m.
+    ModelData m;
+    setAxisAlignedField(m);
+    EXPECT_NEAR(seamInSituStress(DVect(0.025, 0.0, 0.0), m.sigma1, m.sigma2, m.sigma3, false).values()[8], 2.5e4,
+                1e-9);
 }
 
 TEST(InSituStress, FacetForceIsScaledTractionSplitIntoNormalAndShear) {

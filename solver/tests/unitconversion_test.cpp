@@ -1,6 +1,7 @@
 // Conversion of the model description's tables between SI and oil-field units, and the
 // case-blind keyword comparison.
 
+#include "lattice/insitustress.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
 
@@ -472,7 +473,11 @@ TEST(UnitConversion, JointSetsAndSeamsTakeTheFactorsOfTheJointInsertion) {
     seam->setOrigin({30.48, 0.0, -3.048});
     seam->setStresses({6.894757, 90.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 90.0});
     seam->setResolution(30.48);                                 // cm: 1 ft
+    seam->setGradients({0.00689475 / 0.3048, 0.0, 0.0});        // MPa/m: 1 psi/ft (rounded psi)
     model.seams = {seam};
+    const double gradientPaPerMetre = voduzavavedur::seamInSituStress(seam->getGradients(), seam->getSigma1(),
+                                                                      seam->getSigma2(), seam->getSigma3(), false)
+                                          .values()[6];
 
     model.convertPageValues(true);
 
@@ -489,6 +494,12 @@ TEST(UnitConversion, JointSetsAndSeamsTakeTheFactorsOfTheJointInsertion) {
     EXPECT_NEAR(seam->getSigma1().x(), 1000.0, 1e-6);
     EXPECT_EQ(seam->getSigma1().y(), 90.0);
     EXPECT_NEAR(seam->getResolution(), 1.0, 1e-12);
+    EXPECT_NEAR(seam->getSigma1Gradient(), 1.0, 1e-9) << "a seam's stress gradient is the model's";
+    // The lattice reads the converted gradient as the metric one.
+    EXPECT_NEAR(voduzavavedur::seamInSituStress(seam->getGradients(), seam->getSigma1(), seam->getSigma2(),
+                                                seam->getSigma3(), true)
+                    .values()[6],
+                gradientPaPerMetre, 1e-6);
 
     model.convertPageValues(false);
     EXPECT_NEAR(stat->spacing.val(), 3.048, 1e-12);
