@@ -16,8 +16,8 @@ int Lattice::copyEventsFrom(const Lattice& old, bool detachFirst) {
                 if (auto* spring = dynamic_cast<SpringData*>(member); spring != nullptr && spring->event() == event)
                     spring->setEvent(nullptr);
         }
+        clearEvents();
     }
-    clearEvents();
     // The members are springs of the old lattice: the copies start without any.
     for (const AE* event : old.brokenSpringEvents_) {
         const auto* broken = dynamic_cast<const AEBrokenSpring*>(event);

@@ -1253,10 +1253,11 @@ public:
     // only springs with a fluid joint, 2 only springs without.  Of equal distances the first
     // visited stays.  Null for another type or when there is none.
     static SpringML* findSpringNear(const Lattice& lattice, const kavoro::DVect& p, int type);
-    // Replaces the events of this lattice by copies of old's, broken-spring events first, each
+    // Appends to the events of this lattice copies of old's, broken-spring events first, each
     // list in its order; the copies have no member springs (and slip events no labels).  With
-    // detachFirst the springs of this lattice's broken-spring events are unlinked from them
-    // before they are deleted.  Returns the number of slip events copied.
+    // detachFirst this lattice's own events are deleted first, the springs of its broken-spring
+    // events unlinked from them; without it they stay, and so do their springs' links.
+    // Returns the number of slip events copied.
     int copyEventsFrom(const Lattice& old, bool detachFirst);
 
 protected:

@@ -773,10 +773,7 @@ void DomainCommGhost::updateFJMultiMaps() {
 
 void DomainCommGhost::dumpFJMaps() const {
     if (!multiProcess() || !fjcomm_) return;
-    qDebug().noquote() << QStringLiteral("Boudary Maps for Rank:%1\nSizeReceiveBuf=%2\nSizeOfSendBuf=%3\n")
-                              .arg(rank_)
-                              .arg(fjcomm_->receiveBufferSize())
-                              .arg(fjcomm_->sendBufferSize());
+    qDebug().noquote() << fjcomm_->boundaryMapsListing(rank_) << QStringLiteral("\n");
 }
 
 } // namespace didodave

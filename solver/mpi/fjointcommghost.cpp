@@ -14,12 +14,15 @@
 #include "pelmar005_64/timer.h"
 #include "wellbore/icluster.h"
 
+#include <QStringList>
+
 #include <mpi.h>
 
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 namespace didodave {
@@ -95,6 +98,28 @@ void FJointCommGhost::addToBoundaryReceiveMap(int rank, qint64 localId) {
     qint64 global = -1;
     if (!checkRegistration("addToBoundaryReceiveMap", rank, localId, global)) return;
     if (receiveMap_.emplace(Key(rank, global), localId).second) receiveTracker_[localId].insert(Key(rank, global));
+}
+
+QString FJointCommGhost::boundaryMapsListing(int rank) const {
+    QStringList lines{QStringLiteral("Boudary Maps for Rank:%1").arg(rank),
+                      QStringLiteral("SizeReceiveBuf=%1").arg(receiveBufferSize()),
+                      QStringLiteral("SizeOfSendBuf=%1").arg(sendBufferSize()),
+                      QStringLiteral("receiveMap_.size=%1").arg(receiveMap_.size()),
+                      QStringLiteral("sendMap.size=%1").arg(sendMap_.size()),
+                      QStringLiteral("receiveTrackr.size=%1").arg(receiveTracker_.size()),
+                      QStringLiteral("sendTrackr.size=%1").arg(sendTracker_.size())};
+    // A neighbour's buffer holds one record per registration of that neighbour.
+    const auto perRank = [&lines](const std::map<Key, qint64>& map) {
+        std::map<int, int> counts;
+        for (const auto& entry : map) ++counts[entry.first.first];
+        for (const auto& [neighbour, count] : counts)
+            lines << QStringLiteral("Rank=%1 count=%2").arg(neighbour).arg(count);
+    };
+    lines << QStringLiteral("****Send buffer****");
+    perRank(sendMap_);
+    lines << QStringLiteral("****Receive buffer****");
+    perRank(receiveMap_);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void FJointCommGhost::removeFromBoundaryMaps(qint64 localId) {

@@ -140,6 +140,10 @@ public:
     // Records registered on each side.
     qint64 sendBufferSize() const { return static_cast<qint64>(sendMap_.size()); }
     qint64 receiveBufferSize() const { return static_cast<qint64>(receiveMap_.size()); }
+    // The listing of the registrations that a failed exchange prints, one line each: the rank
+    // given, the record totals, the map and tracker sizes, then the records per neighbour
+    // (ascending rank) under "****Send buffer****" and "****Receive buffer****".
+    QString boundaryMapsListing(int rank) const;
     const std::vector<RankPointerCounter>& sendList() const { return sendList_; }
     const std::vector<RankPointerCounter>& receiveList() const { return receiveList_; }
 

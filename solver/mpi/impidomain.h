@@ -83,7 +83,8 @@ public:
     // little-endian, of the SHA-1 digest of a and b as 8 little-endian bytes each; -1 when a
     // or b is negative.  Any other value, negative ones included, is a valid id.
     virtual qint64 combineGlobalIDs(qint64 a, qint64 b) const;
-    // This rank's box enlarged on every side by |*margin| (not enlarged for a null margin).
+    // This rank's box enlarged on every side by |*margin|; for a null margin by the running
+    // model's ghost margin (Global::getGhostWidth), not at all without a running model.
     virtual kavoro::Cube<double> getExtendedBox(const double* margin) const;
 
     // ---- global ids of elements ----

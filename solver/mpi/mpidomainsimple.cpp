@@ -1,4 +1,5 @@
 #include "mpi/mpidomainsimple.h"
+#include "driver/global.h"
 
 #include "mpi/domaincommghost.h"
 #include "mpi/mpicheck.h"
@@ -526,7 +527,9 @@ std::int64_t MPIDomainSimple::generateGlobalIDBasedOnPos(const kavoro::DVect& p)
 
 kavoro::Cube<double> MPIDomainSimple::getExtendedBox(const double* margin) const {
     if (!valid_) return kavoro::Cube<double>();
-    const double m = margin ? std::fabs(*margin) : 0.0;
+    // Without a margin the running model's ghost margin applies (none without a model).
+    const voduzavavedur::Global* global = voduzavavedur::Global::instance;
+    const double m = margin ? std::fabs(*margin) : global != nullptr ? global->getGhostWidth() : 0.0;
     return {face(0, ix_) - m, face(0, ix_ + 1) + m, face(1, iy_) - m,
             face(1, iy_ + 1) + m, face(2, iz_) - m, face(2, iz_ + 1) + m};
 }

@@ -187,4 +187,45 @@ TEST(EventUpkeep, CombiningDropsEventsThreeMagnitudesBelowTheReference) {
     }
 }
 
+TEST(EventUpkeep, CopyingEventsKeepsOrReplacesTheLatticesOwn) {
+    for (bool detachFirst : {false, true}) {
+        SCOPED_TRACE(detachFirst ? "detach first" : "keep own events");
+        auto global = std::make_unique<Global>(nullptr);
+        Lattice& old = *global->createLattice();
+        auto* burst = new AEBrokenSpring;
+        burst->setEnergy(2.0e5);
+        burst->setRemainingSteps(4);
+        old.brokenSpringEvents().append(burst);
+        slipEvent(old, DVect(0.0, 0.0, 0.0), 0.0, 1.0, 1.0, 1.0e9);
+
+        Lattice lattice(nullptr);
+        AESlipJoint* ownSlip = slipEvent(lattice, DVect(5.0, 0.0, 0.0), 0.0, 1.0, 1.0, 1.0e6);
+        SpringML& broken = *lattice.getSprings()[0];
+        AEBrokenSpring* own = lattice.addBrokenSpringEvent(broken, 0.1);
+        broken.setEvent(own);
+        own->setEnergy(7.0);
+
+        EXPECT_EQ(lattice.copyEventsFrom(old, detachFirst), 1);
+
+        const qsizetype ownCount = detachFirst ? 0 : 1;
+        ASSERT_EQ(lattice.brokenSpringEvents().size(), ownCount + 1);
+        ASSERT_EQ(lattice.jointSlipEvents().size(), ownCount + 1);
+        const auto* copy = static_cast<const AEBrokenSpring*>(lattice.brokenSpringEvents().back());
+        EXPECT_NE(copy, burst);
+        EXPECT_EQ(copy->energy(), 2.0e5);
+        EXPECT_EQ(copy->remainingSteps(), 4);
+        EXPECT_TRUE(copy->springs().isEmpty());
+        EXPECT_TRUE(lattice.jointSlipEvents().back()->springs().isEmpty());
+        if (detachFirst) {
+            EXPECT_EQ(broken.event(), nullptr);
+        } else {
+            // The lattice's own events come first, as they were, still linked to their springs.
+            EXPECT_EQ(lattice.brokenSpringEvents().front(), own);
+            EXPECT_EQ(own->energy(), 7.0);
+            EXPECT_EQ(broken.event(), own);
+            EXPECT_EQ(lattice.jointSlipEvents().front(), ownSlip);
+        }
+    }
+}
+
 }  // namespace eventupkeep_test

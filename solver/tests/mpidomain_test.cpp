@@ -4,6 +4,7 @@
 #include "debugcapture.h"
 #include "facadetesting.h"
 
+#include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "facade/modelfactory.h"
 #include "modeldata/modeldata.h"
@@ -569,7 +570,16 @@ TEST_F(MPIDomainClassify, ExtendedBoxIsTheOwnBoxGrownByTheMarginsSize) {
     const double plainBounds[6] = {-2.0, -1.0, -0.5, 0.5, -2.0, -1.0};
     for (int b = 0; b < 6; ++b) {
         EXPECT_DOUBLE_EQ(grown[b], grownBounds[b]) << "bound " << b;
-        EXPECT_DOUBLE_EQ(plain[b], plainBounds[b]) << "bound " << b;
+        EXPECT_DOUBLE_EQ(plain[b], plainBounds[b]) << "bound " << b << ": no running model, no margin";
+    }
+    // With a running model a null margin is the model's ghost margin.
+    voduzavavedur::LatticeInterface& f = facadetest::facade();
+    {
+        voduzavavedur::Global g(nullptr);
+        f.setEpsilon(0.25);
+        const kavoro::Cube<double> ghost = centre.getExtendedBox(nullptr);
+        f.setEpsilon(-1.0);
+        for (int b = 0; b < 6; ++b) EXPECT_DOUBLE_EQ(ghost[b], grownBounds[b]) << "bound " << b;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -198,48 +199,64 @@ TEST_F(SeamProperties, DxfSeamMarksWhatItsTrianglesEnclose) {
 }
 
 TEST_F(SeamProperties, StressedSeamLoadsTheSpringsThatTouchIt) {
-    for (bool calibration : {false, true}) {
-        SCOPED_TRACE(calibration ? "calibration run" : "ordinary run");
-        for (Seam* old : model.seams) delete old;
-        model.seams.clear();
-        build(0.1, 0.8, 0.8, 0.8);
-        model.calibrationMode = calibration;
-        Seam* seam = addSeam(Seam::InfinitePlane, DVect(0.0, 0.0, -0.4), 0.2, "coal");
-        seam->setStressActive(true);
-        // Equal principal stresses in three orthogonal directions: an isotropic stress.
-        seam->setStresses(DVect(8.0, 0.0, 0.0), DVect(8.0, 90.0, 0.0), DVect(8.0, 0.0, 90.0));
-        lattice->assignSeamProperties(g, model);
+    // 8 MPa, and with a gradient of 0.5 MPa/m growing below the seam's centre.
+    const double gradients[] = {0.0, 0.5};
+    for (bool calibration : {false, true})
+        for (double gradient : gradients) {
+            SCOPED_TRACE(testing::Message() << (calibration ? "calibration run" : "ordinary run") << ", gradient "
+                                            << gradient);
+            for (Seam* old : model.seams) delete old;
+            model.seams.clear();
+            build(0.1, 0.8, 0.8, 0.8);
+            model.calibrationMode = calibration;
+            Seam* seam = addSeam(Seam::InfinitePlane, DVect(0.0, 0.0, -0.4), 0.2, "coal");
+            seam->setStressActive(true);
+            // Equal principal stresses and gradients in three orthogonal directions: an
+            // isotropic stress at every depth.
+            seam->setStresses(DVect(8.0, 0.0, 0.0), DVect(8.0, 90.0, 0.0), DVect(8.0, 0.0, 90.0));
+            seam->setGradients(DVect(gradient, gradient, gradient));
+            lattice->assignSeamProperties(g, model);
 
-        const voduzavavedur::InSituStress field =
-            voduzavavedur::seamInSituStress(DVect(), seam->getSigma1(), seam->getSigma2(), seam->getSigma3(), false);
-        const double s = field.stress.xx();
-        ASSERT_NE(s, 0.0);
-        // Coal: K = 5 GPa, G = 2 GPa.  For s I the normal strain term is s (1 - 2 nu) and the
-        // stiffness factor 1 / (3 (1 - 2 nu)), so the force is -kc h L (100/91) s / 3 along
-        // the spring, whatever nu is.
-        const double kc = g.values().latticeConstants[5];
-        int loaded = 0;
-        for (const SpringML* spring : lattice->getSprings()) {
-            const Node& a = node(spring->end1());
-            const Node& b = node(spring->end2());
-            const bool touches = a.storedLayerValue() == 0 || b.storedLayerValue() == 0;
-            if (!touches || calibration) {
-                EXPECT_FALSE(spring->hasFlag(kSeamStress));
-                EXPECT_EQ(spring->force().mag(), 0.0);
-                continue;
+            // The seam's stresses act from the middle of the nodes it holds.
+            double low = 1e300, high = -1e300;
+            for (std::int64_t i = 0; i < nodeCount(); ++i) {
+                if (node(i).storedLayerValue() != 0) continue;
+                low = std::min(low, node(i).position().z());
+                high = std::max(high, node(i).position().z());
             }
-            EXPECT_TRUE(spring->hasFlag(kSeamStress));
-            // Springs with one end in the rock take the mean of both materials.
-            if (a.storedLayerValue() != b.storedLayerValue()) continue;
-            const DVect d = a.position() - b.position();
-            const DVect expected = d / d.mag() * (-kc * 0.1 * d.mag() * (100.0 / 91.0) * s / 3.0);
-            EXPECT_NEAR((spring->force() - expected).mag(), 0.0, 1e-9 * expected.mag());
-            ++loaded;
+            const double centre = 0.5 * (low + high);
+            // Coal: K = 5 GPa, G = 2 GPa.  For s I the normal strain term is s (1 - 2 nu) and
+            // the stiffness factor 1 / (3 (1 - 2 nu)), so the force is -kc h L (100/91) s / 3
+            // along the spring, whatever nu is.
+            const double kc = g.values().latticeConstants[5];
+            int loaded = 0;
+            double deepest = 0.0;
+            for (const SpringML* spring : lattice->getSprings()) {
+                const Node& a = node(spring->end1());
+                const Node& b = node(spring->end2());
+                const bool touches = a.storedLayerValue() == 0 || b.storedLayerValue() == 0;
+                if (!touches || calibration) {
+                    EXPECT_FALSE(spring->hasFlag(kSeamStress));
+                    EXPECT_EQ(spring->force().mag(), 0.0);
+                    continue;
+                }
+                EXPECT_TRUE(spring->hasFlag(kSeamStress));
+                // Springs with one end in the rock take the mean of both materials.
+                if (a.storedLayerValue() != b.storedLayerValue()) continue;
+                const double depth = centre - 0.5 * (a.position().z() + b.position().z());
+                const double s = 8e6 + gradient * 1e6 * depth;
+                const DVect d = a.position() - b.position();
+                const DVect expected = d / d.mag() * (-kc * 0.1 * d.mag() * (100.0 / 91.0) * s / 3.0);
+                EXPECT_NEAR((spring->force() - expected).mag(), 0.0, 1e-9 * expected.mag());
+                deepest = std::max(deepest, std::abs(depth));
+                ++loaded;
+            }
+            if (!calibration) {
+                EXPECT_GT(loaded, 50);
+                // Springs away from the centre see the gradient.
+                EXPECT_GT(deepest, 0.05);
+            }
         }
-        if (!calibration) {
-            EXPECT_GT(loaded, 50);
-        }
-    }
 }
 
 }  // namespace seamproperties_test

@@ -9,7 +9,9 @@
 
 #include "facade/latticeinterface.h"
 #include "lattice/jointprop.h"
+#include "lattice/lattice.h"
 #include "lattice/node.h"
+#include "lattice/spring.h"
 #include "modeldata/domains.h"
 #include "recordingoutput.h"
 #include "studies/parametricstudy.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -252,6 +255,49 @@ TEST_F(SubLatticeLoading, SpringsAtTheNodesOfAStressActiveSeamTakeTheSeamsStress
         EXPECT_GT(outside, 50);
         ASSERT_TRUE(k.facade().activateSBZones(false, grid().extent()));
     }
+}
+
+// The stressed seam with a gradient of 20 MPa/m on each of its stresses, as the data file
+// gives the model's gradients.
+QByteArray stressedSeamWithGradient() {
+    QByteArray page = kStressedSeam;
+    page.replace("<item name=\"magnitude\">5</item>",
+                 "<item name=\"magnitude\">5</item>\n            <item name=\"gradient\">20</item>");
+    return page;
+}
+
+TEST_F(SubLatticeLoading, ASeamsStressGrowsWithDepthBelowItsCentreByItsGradientInMPaPerMetre) {
+    const QByteArray page = stressedSeamWithGradient();
+    ASSERT_EQ(page.count("<item name=\"gradient\">20</item>"), 3);
+    build(page);
+    const voduzavavedur::Lattice& lattice = *global->lattice();
+    const auto& nodes = lattice.getNodes();
+    // The seam's stresses act from the middle of the lattice nodes it holds.
+    double low = 1e300, high = -1e300;
+    for (const voduzavavedur::Node* node : nodes) {
+        if (node->storedLayerValue() != 0) continue;
+        low = std::min(low, node->position().z());
+        high = std::max(high, node->position().z());
+    }
+    ASSERT_LT(low, high);
+    const double centre = 0.5 * (low + high);
+    int checked = 0;
+    double deepest = 0.0;
+    for (const voduzavavedur::SpringML* spring : lattice.getSprings()) {
+        const voduzavavedur::Node* a = nodes[spring->end1()];
+        const voduzavavedur::Node* b = nodes[spring->end2()];
+        if (a->storedLayerValue() != 0 || b->storedLayerValue() != 0) continue;
+        if (spring->broken() || spring->joint() != nullptr || spring->faceArea() < 1e-6) continue;
+        SCOPED_TRACE(testing::Message() << spring->end1() << "-" << spring->end2());
+        const DVect n = (a->position() - b->position()) / (a->position() - b->position()).mag();
+        const double depth = centre - 0.5 * (a->position().z() + b->position().z());
+        const double s = 5e6 + 20e6 * depth;
+        expectNear(spring->force(), facetLoad(DVect(s, s, s), n, spring->faceArea()), 1e6 * spring->faceArea());
+        deepest = std::max(deepest, std::abs(depth));
+        ++checked;
+    }
+    EXPECT_GT(checked, 20) << "the seam holds springs of its own";
+    EXPECT_GT(deepest, 0.02) << "springs away from the centre see the gradient";
 }
 
 // The example pumped for 0.5 ms with a starter flaw that has a strength of its own (tensile
