@@ -166,6 +166,20 @@ protected:
         return attributes != nullptr ? attributes->box()->content()->findChild<AttributeWidget*>(title) : nullptr;
     }
 
+    // The squares cut by a plane added from the menu (and so selected), through the origin
+    // with its normal along x, seen with a view radius of 2; null when no plane came.
+    didodave::CutPlaneObjectSimple* planeAcrossSquares() {
+        squares();
+        doubleClickMenu(QStringLiteral("Plane"));
+        if (page->cutPlanes().isEmpty()) return nullptr;
+        auto* plane = qobject_cast<didodave::CutPlaneObjectSimple*>(page->cutPlanes().first());
+        if (plane == nullptr) return nullptr;
+        plane->setOrigin(kavoro::DVect(0, 0, 0));
+        plane->setNormal(kavoro::DVect(1, 0, 0));
+        page->getView().setRadius(2.0);
+        return plane;
+    }
+
     // The pointer moves over the page to a point and clicks there, as a user picks a point.
     void pointAndClick(QPoint at) const {
         QMouseEvent move(QEvent::MouseMove, QPointF(at), page->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
@@ -858,13 +872,8 @@ TEST_F(ControlPanel, TheDxfFileHoldsOnlyWhatTheCutKeeps) {
 // the plain wheel is not the cut's; the pointer near its origin offers a move, elsewhere a
 // turn, and a drag turns the plane until Escape puts it back.
 TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag) {
-    squares();
-    doubleClickMenu(QStringLiteral("Plane"));
-    auto* plane = qobject_cast<didodave::CutPlaneObjectSimple*>(page->cutPlanes().first());
+    didodave::CutPlaneObjectSimple* plane = planeAcrossSquares();
     ASSERT_NE(plane, nullptr);
-    plane->setOrigin(kavoro::DVect(0, 0, 0));
-    plane->setNormal(kavoro::DVect(1, 0, 0));
-    page->getView().setRadius(2.0);
     // The page is in manipulate mode: its manipulation target takes the events, for the new
     // plane, which the list selected when it was added; choosing another row lets it go.
     ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(page->manipulateTarget()));
@@ -1555,13 +1564,8 @@ TEST(CutPlaneKinds, APlaneComesBackWithItsIncrementsAndAnOldBlockKeepsThem) {
 // automatic increment takes: the next PgUp moves by the new fraction, and a plot file written
 // afterwards brings the fraction back into the field.
 TEST_F(ControlPanel, APlanesTargetFieldSetsTheAutomaticIncrement) {
-    squares();
-    doubleClickMenu(QStringLiteral("Plane"));
-    auto* plane = qobject_cast<didodave::CutPlaneObjectSimple*>(page->cutPlanes().first());
+    didodave::CutPlaneObjectSimple* plane = planeAcrossSquares();
     ASSERT_NE(plane, nullptr);
-    plane->setOrigin(kavoro::DVect(0, 0, 0));
-    plane->setNormal(kavoro::DVect(1, 0, 0));
-    page->getView().setRadius(2.0);
     AttributeWidget* move = row(QStringLiteral("Move Normal"));
     ASSERT_NE(move, nullptr);
     auto* target = move->findChild<AttributeWidget*>(QStringLiteral("Target"));
