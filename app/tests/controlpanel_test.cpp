@@ -166,6 +166,28 @@ protected:
         return attributes != nullptr ? attributes->box()->content()->findChild<AttributeWidget*>(title) : nullptr;
     }
 
+    // The squares cut by a plane added from the menu (and so selected), through the origin
+    // with its normal along x, seen with a view radius of 2; null when no plane came.
+    didodave::CutPlaneObjectSimple* planeAcrossSquares() {
+        squares();
+        doubleClickMenu(QStringLiteral("Plane"));
+        if (page->cutPlanes().isEmpty()) return nullptr;
+        auto* plane = qobject_cast<didodave::CutPlaneObjectSimple*>(page->cutPlanes().first());
+        if (plane == nullptr) return nullptr;
+        plane->setOrigin(kavoro::DVect(0, 0, 0));
+        plane->setNormal(kavoro::DVect(1, 0, 0));
+        page->getView().setRadius(2.0);
+        return plane;
+    }
+
+    // The pointer moves over the page to a point and clicks there, as a user picks a point.
+    void pointAndClick(QPoint at) const {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), page->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(page, &move);
+        QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    }
+
     // Types into a field and ends the edit with Return.
     static void type(QWidget* field, const QString& text) {
         field->setFocus();
@@ -850,13 +872,8 @@ TEST_F(ControlPanel, TheDxfFileHoldsOnlyWhatTheCutKeeps) {
 // the plain wheel is not the cut's; the pointer near its origin offers a move, elsewhere a
 // turn, and a drag turns the plane until Escape puts it back.
 TEST_F(ControlPanel, ASelectedCutPlaneMovesWithTheWheelAndKeysAndTurnsWithADrag) {
-    squares();
-    doubleClickMenu(QStringLiteral("Plane"));
-    auto* plane = qobject_cast<didodave::CutPlaneObjectSimple*>(page->cutPlanes().first());
+    didodave::CutPlaneObjectSimple* plane = planeAcrossSquares();
     ASSERT_NE(plane, nullptr);
-    plane->setOrigin(kavoro::DVect(0, 0, 0));
-    plane->setNormal(kavoro::DVect(1, 0, 0));
-    page->getView().setRadius(2.0);
     // The page is in manipulate mode: its manipulation target takes the events, for the new
     // plane, which the list selected when it was added; choosing another row lets it go.
     ASSERT_EQ(page->interactiveTarget(), static_cast<didodave::InteractiveTarget*>(page->manipulateTarget()));
@@ -1543,6 +1560,37 @@ TEST(CutPlaneKinds, APlaneComesBackWithItsIncrementsAndAnOldBlockKeepsThem) {
     EXPECT_DOUBLE_EQ(kept.normalIncrement(), 0.0);
 }
 
+// The "Target" field inside a plane's "Move Normal" row sets the fraction of the view that the
+// automatic increment takes: the next PgUp moves by the new fraction, and a plot file written
+// afterwards brings the fraction back into the field.
+TEST_F(ControlPanel, APlanesTargetFieldSetsTheAutomaticIncrement) {
+    didodave::CutPlaneObjectSimple* plane = planeAcrossSquares();
+    ASSERT_NE(plane, nullptr);
+    AttributeWidget* move = row(QStringLiteral("Move Normal"));
+    ASSERT_NE(move, nullptr);
+    auto* target = move->findChild<AttributeWidget*>(QStringLiteral("Target"));
+    ASSERT_NE(target, nullptr) << "the target row sits inside the move row";
+    auto* field = target->findChild<didodave::DoubleEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_DOUBLE_EQ(field->value(), 0.05);
+    int redraws = 0;
+    QObject::connect(plane, &CutPlaneObject::renderRequested, [&] { ++redraws; });
+    type(field, QStringLiteral("0.25"));
+    EXPECT_DOUBLE_EQ(plane->normalIncrementTarget(), 0.25);
+    EXPECT_GT(redraws, 0);
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_PageUp);
+    EXPECT_NEAR(plane->getOrigin().x(), 0.5, 1e-12);
+    EXPECT_NEAR(plane->normalIncrement(), 0.5, 1e-12);
+
+    didodave::CutPlaneObjectSimple read;
+    restorePlane(read, savedPlane(*plane));
+    QWidget pane;
+    read.addControls(&pane);
+    auto* readField = pane.findChild<AttributeWidget*>(QStringLiteral("Target"))->findChild<didodave::DoubleEdit*>();
+    EXPECT_DOUBLE_EQ(readField->value(), 0.25);
+}
+
 // A cut's caption lines keep their own looks in the plot file; a block written when the lines
 // had plain on/off switches still sets whether each line shows and leaves its font as it is.
 TEST(CutPlaneKinds, CaptionLooksComeBackAndAnOlderBlockSetsTheirSwitches) {
@@ -2185,11 +2233,14 @@ TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
         target.setWindowSize(page->size());
         return CutPlaneObject::toWindow(target, kavoro::DVect(x, y, 0.0)).toPoint();
     };
-    // A click where nothing is drawn is not taken; then two points 1.0 apart along x.
+    // A click where nothing is drawn is not taken; a second click on the first point before
+    // the pointer moves on sets the first point again; then two points 1.0 apart along x.
     QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.95, 0.95));
     EXPECT_TRUE(fraxotest::dialogs().asked().empty());
     QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, 0.2));
-    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.5, 0.2));
+    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, 0.2));
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty()) << fraxotest::dialogs().transcript().toStdString();
+    pointAndClick(pixel(0.5, 0.2));
     ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u) << fraxotest::dialogs().transcript().toStdString();
     const QStringList rows = fraxotest::dialogs().asked().back().text.split(QLatin1Char('\n'));
     ASSERT_EQ(rows.size(), 5);
@@ -2204,8 +2255,8 @@ TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
     page->getView().setDistance(2.5);
     page->getView().rotate(20.0, -30.0);
     page->getView().setViewMode(didodave::View::Model);
-    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, 0.2));
-    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.5, 0.2));
+    pointAndClick(pixel(-0.5, 0.2));
+    pointAndClick(pixel(0.5, 0.2));
     ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u) << fraxotest::dialogs().transcript().toStdString();
     const QStringList slanted = fraxotest::dialogs().asked().back().text.split(QLatin1Char('\n'));
     ASSERT_EQ(slanted.size(), 5);
@@ -2255,8 +2306,8 @@ TEST_F(ControlPanel, TheToolsFindThePointsOfAViewBesideTheLegend) {
     const auto pixel = [&](double x, double y) {
         return QPoint(int(square.left() + (x + 0.8) * perModel), int(square.bottom() - (y + 0.8) * perModel));
     };
-    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(-0.5, 0.2));
-    QTest::mouseClick(page, Qt::LeftButton, {}, pixel(0.5, 0.2));
+    pointAndClick(pixel(-0.5, 0.2));
+    pointAndClick(pixel(0.5, 0.2));
     ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u) << fraxotest::dialogs().transcript().toStdString();
     const QStringList rows = fraxotest::dialogs().asked().back().text.split(QLatin1Char('\n'));
     ASSERT_EQ(rows.size(), 5);

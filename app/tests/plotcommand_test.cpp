@@ -6,6 +6,7 @@
 
 #include "testplotitem.h"
 
+#include "framework/src/cutplaneobjects.h"
 #include "framework/src/guiinterface.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpageproperties.h"
@@ -279,6 +280,34 @@ TEST_F(PlotCommand, CutPlanesAndClipBoxesByKeyword) {
     EXPECT_NEAR(wedge->getNormal(1).x(), 1.0, 1e-9);
     EXPECT_NEAR(wedge->getDip(0), 20.0, 1e-9);
     EXPECT_FALSE(run(QStringLiteral("plot cut modify 1 normal2 (1,0,0)")).isEmpty());
+
+    // A command announces each real change as the plane's fields do, the wedge its angle too,
+    // so that the attribute pane shows what the command set.
+    auto* kind = qobject_cast<didodave::CutPlaneObjectWedge*>(page->cutPlanes()[1]);
+    ASSERT_NE(kind, nullptr);
+    QStringList heard;
+    QObject::connect(kind, &didodave::CutPlaneKind::planeNormalChanged,
+                     [&](int i, const kavoro::DVect&) { heard << QStringLiteral("normal%1").arg(i + 1); });
+    QObject::connect(kind, &didodave::CutPlaneKind::planeDipChanged,
+                     [&](int i, const double&) { heard << QStringLiteral("dip%1").arg(i + 1); });
+    QObject::connect(kind, &didodave::CutPlaneKind::planeDipDirectionChanged,
+                     [&](int i, const double&) { heard << QStringLiteral("dd%1").arg(i + 1); });
+    QObject::connect(kind, &didodave::CutPlaneObjectWedge::wedgeAngleChanged,
+                     [&](const double& w) { heard << QStringLiteral("angle %1").arg(w); });
+    const struct {
+        const char* line;
+        QStringList expected;
+    } changes[] = {
+        {"plot cut modify 2 normal1 (0,1,0)", {"normal1", "dip1", "dd1", "angle 90"}},
+        {"plot cut modify 2 normal1 (0,1,0)", {}},
+        {"plot cut modify 2 dd2 180", {"normal2", "dd2", "angle 0"}},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.line);
+        heard.clear();
+        ASSERT_EQ(run(QString::fromLatin1(c.line)), QString());
+        EXPECT_EQ(heard, c.expected);
+    }
 }
 
 TEST_F(PlotCommand, ClipBoxRemovesWhatLiesOutsideIt) {

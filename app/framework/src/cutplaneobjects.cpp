@@ -187,6 +187,13 @@ void CutPlaneObjectSimple::setNormalIncrementAuto(bool b) {
     emit normalIncrementAutoChanged(b);
 }
 
+void CutPlaneObjectSimple::setNormalIncrementTarget(const double& d) {
+    if (d == incrementTarget_) return;
+    incrementTarget_ = d;
+    emit normalIncrementTargetChanged(d);
+    renderRequired();
+}
+
 void CutPlaneObjectSimple::incrementNormalPos() { setOrigin(getOrigin() + getNormal(0) * increment_); }
 
 void CutPlaneObjectSimple::incrementNormalNeg() { setOrigin(getOrigin() - getNormal(0) * increment_); }
@@ -240,7 +247,9 @@ void CutPlaneObjectSimple::addControls(QWidget* content) {
     CutPlaneKind::addControls(content);
     auto* move = new AttributeWidget(QStringLiteral("Move Normal"), content);
     move->setObjectName(QStringLiteral("Move Normal"));
-    move->setWhatsThis(QStringLiteral("Nudges the cutting plane along the normal using the buttons provided."));
+    move->setWhatsThis(QStringLiteral("Nudges the cutting plane along the normal using the buttons provided.  A default "
+                                      "nudge increment is provided using the \"auto\" checkbox, but the user may "
+                                      "override this and supply a different value by unchecking the \"auto\" box."));
     QToolButton* back = move->addButtonTool(icons::plain(icons::kLeft));
     back->setToolTip(QStringLiteral("Move origin in negative normal direction (PgDn or Ctrl+Wheel)."));
     QToolButton* forth = move->addButtonTool(icons::plain(icons::kRight));
@@ -257,6 +266,14 @@ void CutPlaneObjectSimple::addControls(QWidget* content) {
     connect(autoBox, &QCheckBox::toggled, increment, &QWidget::setDisabled);
     connect(increment, &DoubleEdit::doubleChanged, this, &CutPlaneObjectSimple::setNormalIncrement);
     connect(this, &CutPlaneObjectSimple::normalIncrementChanged, increment, &DoubleEdit::setDouble);
+    // The fraction of the view that the automatic increment takes sits inside the move row.
+    auto* target = new AttributeWidget(QStringLiteral("Target"), move);
+    target->setObjectName(QStringLiteral("Target"));
+    target->setWhatsThis(QStringLiteral("Specifies\\indicates the increment of adjustment that will be used when the "
+                                        "\"move normel\" buttons are pressed"));
+    DoubleEdit* fraction = target->addDoubleTool(incrementTarget_, 0.0, kMax);
+    connect(fraction, &DoubleEdit::doubleChanged, this, &CutPlaneObjectSimple::setNormalIncrementTarget);
+    connect(this, &CutPlaneObjectSimple::normalIncrementTargetChanged, fraction, &DoubleEdit::setDouble);
 }
 
 void CutPlaneObjectSimple::saveExtra(QDataStream& stream) const {
@@ -271,7 +288,7 @@ void CutPlaneObjectSimple::restoreExtra(QDataStream& stream, qint32 version) {
     checkStream(stream, blockName());
     if (incrementAuto_ || increment != increment_) setNormalIncrement(increment);
     setNormalIncrementAuto(isAuto);
-    incrementTarget_ = target;
+    setNormalIncrementTarget(target);
 }
 
 // ---------------------------------------------------------------- wedge

@@ -55,6 +55,8 @@ public:
 
     double normalIncrement() const { return increment_; }
     bool normalIncrementAuto() const { return incrementAuto_; }
+    // Fraction of the view's radius that the automatic increment takes.
+    double normalIncrementTarget() const { return incrementTarget_; }
     void addControls(QWidget* content) override;
 
     // Ctrl+wheel moves the origin along the normal a step a notch (half notches add up);
@@ -71,6 +73,8 @@ public slots:
     // Typing an increment ends the automatic increment.
     void setNormalIncrement(const double& d);
     void setNormalIncrementAuto(bool b);
+    // A new fraction asks for a redraw, which takes the automatic increment from it.
+    void setNormalIncrementTarget(const double& d);
     // Move the origin by the increment along or against the normal.
     void incrementNormalPos();
     void incrementNormalNeg();
@@ -78,6 +82,7 @@ public slots:
 signals:
     void normalIncrementChanged(const double& inc);
     void normalIncrementAutoChanged(bool b);
+    void normalIncrementTargetChanged(const double& target);
 
 protected:
     QString blockName() const override { return QStringLiteral("CutPlaneObjectSimple"); }

@@ -76,7 +76,10 @@ bool InteractiveTargetPlotPage::press(QMouseEvent* event, int points) {
     if (event->button() != Qt::LeftButton) return false;
     kavoro::DVect p;
     if (!surfacePoint(event->position().toPoint(), &p)) return false;
-    const int k = state_ == 2 * points ? 0 : state_ / 2;
+    int k = state_ == 2 * points ? 0 : state_ / 2;
+    // Two points are measured only once the pointer has moved on from the first: a click
+    // before that, where the first point lies, sets the first point again.
+    if (points == 2 && state_ == 2) k = 0;
     points_[k] = p;
     state_ = 2 * (k + 1);
     page_->update();

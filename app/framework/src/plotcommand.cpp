@@ -3,6 +3,7 @@
 // files (command file, bitmap, PostScript, SVG, DXF, print).  File names from the command are
 // used only as files to write, through QSaveFile, never through a symbolic link.
 #include "plotmodule.h"
+#include "cutplaneobjects.h"
 #include "helptext.h"
 
 #include "kavoroapplication.h"
@@ -126,14 +127,22 @@ bool modifyCutPlane(CutPlaneObject& plane, Parse& parser) {
             return true;
         }
     }
+    // The kinds announce a change as their fields do, so that an open attribute pane (and a
+    // wedge's angle) follows the command.
+    auto* kind = qobject_cast<CutPlaneKind*>(&plane);
     if (index == 2) {
         const kavoro::DVect n = parser.toDVect3();
         if (n.mag2() == 0.0) throw kavoro::Exception(QStringLiteral("A cut plane's normal cannot be zero."));
-        plane.setNormal(i, n);
+        if (kind != nullptr) kind->changeNormal(i, n);
+        else plane.setNormal(i, n);
     } else if (index == 3) {
-        plane.setDip(i, parser.toDouble(-360.0, 360.0));
+        const double d = parser.toDouble(-360.0, 360.0);
+        if (kind != nullptr) kind->changeDip(i, d);
+        else plane.setDip(i, d);
     } else {
-        plane.setDipDirection(i, parser.toDouble(-360.0, 360.0));
+        const double d = parser.toDouble(-360.0, 360.0);
+        if (kind != nullptr) kind->changeDipDirection(i, d);
+        else plane.setDipDirection(i, d);
     }
     return true;
 }
