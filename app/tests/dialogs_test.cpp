@@ -1531,6 +1531,36 @@ TEST(MicroseismicEventImport, FileInfoShowsTheRawRangesAndTheEarliestTime) {
     EXPECT_EQ(child<QLineEdit>(d, "centroidLbl")->text(), QStringLiteral("Geometric center = 20.000, 0.000, 1.500"));
     EXPECT_EQ(child<QDateTimeEdit>(d, "dateTimeEdit")->dateTime(), QDateTime(QDate(2020, 1, 1), QTime(23, 59, 59)));
     EXPECT_TRUE(voduzavavedur::LatticeInterface::me_->microseismicEvents()->isEmpty()) << "File info imports nothing";
+
+    // A short header or first data row ends the pass with the fields untouched; a later short
+    // row is reported and still used, as long as it holds a position, a date and a time.
+    const char* const good = "1 2 3 01-02-2020 00:00:01.000 1 1\n";
+    const char* const short6 = "5 6 7 01-02-2020 00:00:01.000 1\n";
+    const struct {
+        const char* what;
+        QByteArray text;
+        int line;
+        const char* xTo;
+    } shortRows[] = {
+        {"a short header", QByteArray("h h h h h h\n") + good, 1, "0.0"},
+        {"a short first data row", QByteArray("h h h h h h h\n") + short6 + good, 2, "0.0"},
+        {"a short later row", QByteArray("h h h h h h h\n") + good + short6, 3, "5.000"},
+    };
+    for (const auto& c : shortRows) {
+        const QString path = writeFixture(dir, "short.csv", c.text);
+        ImportMicroseismicEventsDlg info(&lastPath, kavoro::DVect(), nullptr);
+        info.show();
+        typeInto(child<QLineEdit>(info, "filenameEdt"), path);
+        dialogs().clear();
+        click(child<QPushButton>(info, "infoBt"));
+        EXPECT_EQ(dialogs().transcript(), QStringLiteral("Processing microseismic events file: Line %1 on file %2 has %3 "
+                                                         "columns. Expecting 7 columns.")
+                                              .arg(c.line)
+                                              .arg(path)
+                                              .arg(6))
+            << c.what;
+        EXPECT_EQ(child<QLabel>(info, "xToLbl")->text(), QString::fromLatin1(c.xTo)) << c.what;
+    }
 }
 
 // Two fractures under three properties, the section holding a blank line before "Aperture":
