@@ -16,6 +16,7 @@
 #include "dialogs/exportdialogs.h"
 #include "dialogs/createexportgriddlg.h"
 #include "dialogs/dfnxmlreader.h"
+#include "setup/datasetchanges.h"
 #include "jointstatsinfo.h"
 #include "dialogs/exportgemdlg.h"
 #include "dialogs/importfracmandlg.h"
@@ -2182,6 +2183,43 @@ TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
     trigger(fileMenuAction("DFN from a file in &XML format"));
     ASSERT_EQ(dialogs().asked().size(), 1u);
     EXPECT_EQ(dialogs().asked()[0].text, "Cannot read file " + dir.filePath("missing.xml") + ":\nThere is no such file.");
+}
+
+// An import that adds joint sets leaves the dataset modified, so that closing the program asks
+// to save them; an import that adds nothing leaves the modified state alone.
+TEST(JointImports, AddedJointSetsMarkTheDatasetChanged) {
+    QTemporaryDir dir;
+    window();
+    const QString table = writeFixture(dir, "table.txt", "h\n1\nA 1 0 0 0 45 90 5\n");
+    const QString emptyTable = writeFixture(dir, "empty.txt", "h\n0\n");
+    const QString dfn = writeFixture(dir, "dfn.xml",
+                                     "<kavoro-dfn><format>1.0.0</format><joints><joint><x>1</x></joint></joints>"
+                                     "</kavoro-dfn>\n");
+    const QString oldDfn = writeFixture(dir, "old.xml", "<kavoro-dfn><format>0.9.0</format></kavoro-dfn>\n");
+    const auto importDfn = [](const QString& file, bool reports) {
+        dialogs().answerFile(file);
+        if (reports) whenModal<DfnIssueDlg>([](DfnIssueDlg& d) { d.accept(); });
+        trigger(fileMenuAction("DFN from a file in &XML format"));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        int marks;
+    } cases[] = {
+        {"a joint table", [&] { importJointTable(table, false); }, 1},
+        {"a refused joint table", [&] { importJointTable(emptyTable, false); }, 0},
+        {"a DFN file", [&] { importDfn(dfn, true); }, 1},
+        {"a DFN file of another version", [&] { importDfn(oldDfn, false); }, 0},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = globalModelData().jointSets.size();
+        QSignalSpy changed(&DatasetChanges::instance(), &DatasetChanges::changed);
+        dialogs().clear();
+        c.run();
+        EXPECT_EQ(globalModelData().jointSets.size(), before + std::size_t(c.marks)) << c.what;
+        EXPECT_EQ(changed.count(), c.marks) << c.what << ": " << dialogs().transcript().toStdString();
+    }
+    dialogs().clear();
 }
 
 // A truncated file (geometry and aperture only) of three joints: the strength of each joint is
