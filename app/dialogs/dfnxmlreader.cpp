@@ -3,6 +3,7 @@
 #include "jointstatsinfo.h"
 
 #include "gravik005_64/dialogservice.h"
+#include "setup/datasetchanges.h"
 #include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/regularfile.h"
@@ -35,7 +36,9 @@ bool DfnXmlReader::readFile(const QString& fileName, QWidget* parent) {
         didodave::warning(nullptr, QStringLiteral("Error reading DFN data"), errorText_);
         return false;
     }
-    // Every joint read: only now do they join the model, numbered in file order.
+    // Every joint read: only now do they join the model, numbered in file order, and the
+    // dataset must be saved before it is left.
+    if (!pending_.empty()) DatasetChanges::markChanged();
     for (std::unique_ptr<voduzavavedur::JointSetDFN>& set : pending_) {
         set->itemId = ++model_->lastJointSetId;
         model_->jointSets.push_back(set.release());

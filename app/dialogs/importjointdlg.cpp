@@ -3,6 +3,7 @@
 #include "ui_importjointdlg.h"
 
 #include "gravik005_64/dialogservice.h"
+#include "setup/datasetchanges.h"
 #include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
 
@@ -122,6 +123,8 @@ void ImportJointDlg::on_okBt_clicked() {
     excludeFromSubLattice_ = ui_->excludeFromSubLatticeCreationCkb->isChecked();
     const int count = ui_->useRectangularFormatCkb->isChecked() ? importRectangularJoints(&file)
                                                                 : importStatisticalJoints(&file);
+    // A joint set joined the dataset: it must be saved before the dataset is left.
+    if (count > 0) DatasetChanges::markChanged();
     QApplication::processEvents();
     emit updateJointPage();
     didodave::warning(this, QStringLiteral("Task completed"), QStringLiteral("Imported %1 joints").arg(count));

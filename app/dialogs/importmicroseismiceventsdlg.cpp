@@ -92,7 +92,9 @@ bool ImportMicroseismicEventsDlg::readRows(std::vector<Row>& rows, int& lines, b
                      .arg(lines)
                      .arg(name)
                      .arg(fields.size()));
-            if (stopAtBadWidth || header || fields.size() < 5) return false;
+            // The header and the first data row must be whole; File info goes on past a later
+            // short row that still holds a position, a date and a time.
+            if (stopAtBadWidth || header || rows.empty() || fields.size() < 5) return false;
         }
         if (!header) rows.push_back({lines, fields});
         header = false;

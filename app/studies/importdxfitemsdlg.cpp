@@ -2,6 +2,7 @@
 
 #include "ui_importdxfitemsdlg.h"
 
+#include "datasetchanges.h"
 #include "geometry/dxfdata.h"
 #include "geometry/util.h"
 #include "gravik005_64/dialogservice.h"
@@ -199,6 +200,8 @@ void ImportDXFItemsDlg::on_okBt_clicked() {
             model_->jointSets.push_back(joint.release());
         }
     }
+    // The appended records belong to the dataset now: it must be saved before it is left.
+    DatasetChanges::markChanged();
     emit modelChanged();
     QCoreApplication::processEvents();
     appendResult(QStringLiteral("\n\t****Task completed****"));

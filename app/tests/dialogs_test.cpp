@@ -16,6 +16,7 @@
 #include "dialogs/exportdialogs.h"
 #include "dialogs/createexportgriddlg.h"
 #include "dialogs/dfnxmlreader.h"
+#include "setup/datasetchanges.h"
 #include "jointstatsinfo.h"
 #include "dialogs/exportgemdlg.h"
 #include "dialogs/importfracmandlg.h"
@@ -1531,6 +1532,36 @@ TEST(MicroseismicEventImport, FileInfoShowsTheRawRangesAndTheEarliestTime) {
     EXPECT_EQ(child<QLineEdit>(d, "centroidLbl")->text(), QStringLiteral("Geometric center = 20.000, 0.000, 1.500"));
     EXPECT_EQ(child<QDateTimeEdit>(d, "dateTimeEdit")->dateTime(), QDateTime(QDate(2020, 1, 1), QTime(23, 59, 59)));
     EXPECT_TRUE(voduzavavedur::LatticeInterface::me_->microseismicEvents()->isEmpty()) << "File info imports nothing";
+
+    // A short header or first data row ends the pass with the fields untouched; a later short
+    // row is reported and still used, as long as it holds a position, a date and a time.
+    const char* const good = "1 2 3 01-02-2020 00:00:01.000 1 1\n";
+    const char* const short6 = "5 6 7 01-02-2020 00:00:01.000 1\n";
+    const struct {
+        const char* what;
+        QByteArray text;
+        int line;
+        const char* xTo;
+    } shortRows[] = {
+        {"a short header", QByteArray("h h h h h h\n") + good, 1, "0.0"},
+        {"a short first data row", QByteArray("h h h h h h h\n") + short6 + good, 2, "0.0"},
+        {"a short later row", QByteArray("h h h h h h h\n") + good + short6, 3, "5.000"},
+    };
+    for (const auto& c : shortRows) {
+        const QString path = writeFixture(dir, "short.csv", c.text);
+        ImportMicroseismicEventsDlg info(&lastPath, kavoro::DVect(), nullptr);
+        info.show();
+        typeInto(child<QLineEdit>(info, "filenameEdt"), path);
+        dialogs().clear();
+        click(child<QPushButton>(info, "infoBt"));
+        EXPECT_EQ(dialogs().transcript(), QStringLiteral("Processing microseismic events file: Line %1 on file %2 has %3 "
+                                                         "columns. Expecting 7 columns.")
+                                              .arg(c.line)
+                                              .arg(path)
+                                              .arg(6))
+            << c.what;
+        EXPECT_EQ(child<QLabel>(info, "xToLbl")->text(), QString::fromLatin1(c.xTo)) << c.what;
+    }
 }
 
 // Two fractures under three properties, the section holding a blank line before "Aperture":
@@ -2152,6 +2183,43 @@ TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
     trigger(fileMenuAction("DFN from a file in &XML format"));
     ASSERT_EQ(dialogs().asked().size(), 1u);
     EXPECT_EQ(dialogs().asked()[0].text, "Cannot read file " + dir.filePath("missing.xml") + ":\nThere is no such file.");
+}
+
+// An import that adds joint sets leaves the dataset modified, so that closing the program asks
+// to save them; an import that adds nothing leaves the modified state alone.
+TEST(JointImports, AddedJointSetsMarkTheDatasetChanged) {
+    QTemporaryDir dir;
+    window();
+    const QString table = writeFixture(dir, "table.txt", "h\n1\nA 1 0 0 0 45 90 5\n");
+    const QString emptyTable = writeFixture(dir, "empty.txt", "h\n0\n");
+    const QString dfn = writeFixture(dir, "dfn.xml",
+                                     "<kavoro-dfn><format>1.0.0</format><joints><joint><x>1</x></joint></joints>"
+                                     "</kavoro-dfn>\n");
+    const QString oldDfn = writeFixture(dir, "old.xml", "<kavoro-dfn><format>0.9.0</format></kavoro-dfn>\n");
+    const auto importDfn = [](const QString& file, bool reports) {
+        dialogs().answerFile(file);
+        if (reports) whenModal<DfnIssueDlg>([](DfnIssueDlg& d) { d.accept(); });
+        trigger(fileMenuAction("DFN from a file in &XML format"));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        int marks;
+    } cases[] = {
+        {"a joint table", [&] { importJointTable(table, false); }, 1},
+        {"a refused joint table", [&] { importJointTable(emptyTable, false); }, 0},
+        {"a DFN file", [&] { importDfn(dfn, true); }, 1},
+        {"a DFN file of another version", [&] { importDfn(oldDfn, false); }, 0},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = globalModelData().jointSets.size();
+        QSignalSpy changed(&DatasetChanges::instance(), &DatasetChanges::changed);
+        dialogs().clear();
+        c.run();
+        EXPECT_EQ(globalModelData().jointSets.size(), before + std::size_t(c.marks)) << c.what;
+        EXPECT_EQ(changed.count(), c.marks) << c.what << ": " << dialogs().transcript().toStdString();
+    }
+    dialogs().clear();
 }
 
 // A truncated file (geometry and aperture only) of three joints: the strength of each joint is

@@ -3,6 +3,7 @@
 
 #include "studytesting.h"
 
+#include "datasetchanges.h"
 #include "importdxfitemsdlg.h"
 #include "ui_importdxfdlg.h"
 #include "ui_importdxfitemsdlg.h"
@@ -11,6 +12,7 @@
 #include "modeldata/seams.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,7 +107,9 @@ TEST_F(DxfImport, JointAndSeamLayersBecomeRecordsOfTheirFacesTurnedAndShifted) {
     dlg->form().refEastDsb->setValue(10.0);
     dlg->form().refNorthDsb->setValue(20.0);
     dlg->form().refUpDsb->setValue(30.0);
+    QSignalSpy datasetChanged(&DatasetChanges::instance(), &DatasetChanges::changed);
     click(dlg->form().okBt);
+    EXPECT_EQ(datasetChanged.count(), 1) << "the imported records must make the dataset ask to be saved";
     EXPECT_EQ(log(), QStringLiteral("\nProcessing layer 'JOINTS'\n\tAdded joint with 2 faces."
                                     "\nProcessing layer 'SEAMS'\n\tAdded seam (Granite) with 1 faces."
                                     "\nProcessing layer 'LINES'\n\tNo support for polylines\n\tLayer 'LINES' does not have "
