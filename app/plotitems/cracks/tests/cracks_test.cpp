@@ -449,11 +449,18 @@ TEST_F(CrackItems, PermeabilityFieldDrawsThreePerpendicularAxesPerZoneInBothUnit
 
     std::vector<float> si;
     for (const auto& r : records) si.push_back(r.value);
+    const std::vector<float> siLines = xyz;
     UnitsSwitch field(true);
     regenerate(*item);
     ASSERT_EQ(item->records().size(), si.size());
-    // mD per ft3 against m2 per m3.
-    const double factor = 1.013249966e15 / 35.31466672148859;
+    const auto& feet = item->displayItem().lines().xyz;
+    ASSERT_EQ(feet.size(), siLines.size());
+    for (std::size_t at = 0; at < feet.size(); at += 6)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(feet[at + c], siLines[at + c] * 3.280839895013123, 1e-3 * std::abs(siLines[at + c]) + 1e-4)
+                << "start points in feet";
+    // Both are a permeability (the tensor over the zone's volume in cubic metres): mD against m2.
+    const double factor = 1.013249966e15;
     for (std::size_t k = 0; k < si.size(); ++k)
         EXPECT_NEAR(item->records()[k].value, si[k] * factor, 1e-4 * std::abs(si[k] * factor) + 1e-30) << k;
     EXPECT_TRUE(captionTexts(*item).contains(QStringLiteral("(mD)")));
