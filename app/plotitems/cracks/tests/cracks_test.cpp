@@ -329,6 +329,35 @@ TEST_F(CrackItems, ConnectedDisksAreGroupedByTheirClusterAndEveryClusterHasALabe
     EXPECT_EQ(primitives(*item).picks, int(connected.size()) - under);
 }
 
+// Grouping fills the list with the groups' names: a group the description keeps a colour for
+// takes it, and a group it keeps none for is entered with its label's colour, so every other
+// item showing that group draws it alike.
+TEST_F(CrackItems, GroupLabelsTakeStoredColoursAndEnterTheOthersInTheDescription) {
+    window();
+    voduzavavedur::ModelData& data = modelData();
+    data.clusterColors.clear();
+    auto* item = addAs<PlotItemsMicroCracks>(QStringLiteral("microCracks"));
+    set(*item, "Connected", true);
+    set(*item, "Group by", 1);
+    const didodave::AttList& list = item->colorList();
+    ASSERT_GT(list.count(), 0);
+    for (int i = 0; i < list.count(); ++i) {
+        const QString name = list.text(i);
+        ASSERT_TRUE(data.clusterColors.contains(name)) << name.toStdString();
+        const voduzavavedur::ClusterColor c = data.clusterColors.value(name);
+        EXPECT_EQ(QColor(c.red, c.green, c.blue, c.alpha), list.getColor(i)) << name.toStdString();
+    }
+
+    // Colours the description keeps win over the list's own.
+    const QStringList names = labels(list);
+    set(*item, "Group by", 0);
+    for (const QString& name : names) data.clusterColors.insert(name, {10, 20, 30, 255});
+    set(*item, "Group by", 1);
+    ASSERT_EQ(labels(list), names);
+    for (int i = 0; i < list.count(); ++i) EXPECT_EQ(list.getColor(i), QColor(10, 20, 30)) << names[i].toStdString();
+    data.clusterColors.clear();
+}
+
 TEST_F(CrackItems, StoredDisksComeBackWithTheirLabelsAndGrouping) {
     auto* item = addAs<PlotItemsMicroCracks>(QStringLiteral("microCracks"));
     set(*item, "By layer", true);
