@@ -5,6 +5,7 @@
 #include "common/itemconstants.h"
 #include "framework/src/iconset.h"
 
+#include "common/boxsections.h"
 #include "common/modelread.h"
 
 #include "gravik005_64/dialogservice.h"
@@ -29,6 +30,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace plotitems::clusters {
@@ -95,11 +97,13 @@ void PlotItemGrid::attributeChanged(didodave::Attribute* attribute) {
 
 void PlotItemGrid::build(didodave::DisplayItem& display) {
     picks_.clear();
+    drawnBlocks_.clear();
     const voduzavavedur::ModelData* data = modelData();
     const int internal = grids_.findOrCreateLabel(QStringLiteral("Internal Grid"));
     const int external = grids_.findOrCreateLabel(QStringLiteral("External Grid"));
     const int relaxation = grids_.findOrCreateLabel(QStringLiteral("Relaxation Grid"));
     const bool internalOn = grids_.getBool(internal), relaxationOn = grids_.getBool(relaxation);
+    sectionColor_ = grids_.getColor(internal);
     if (internalOn || relaxationOn) {
         ModelRead read;
         if (data != nullptr && read.begin()) {
@@ -116,6 +120,8 @@ void PlotItemGrid::build(didodave::DisplayItem& display) {
 
 void PlotItemGrid::addBlock(didodave::DisplayItem& display, const DVect corners[8], const QColor& color,
                             const GridPick& pick) {
+    DrawnBlock& drawn = drawnBlocks_.emplace_back();
+    std::copy(corners, corners + 8, drawn.corners);
     // Faces are outlined, each an object of its own.
     for (const auto& face : kGridFaces) {
         for (int e = 0; e < 4; ++e) display.addLine(corners[face[e]], corners[face[(e + 1) % 4]], color);
@@ -212,6 +218,11 @@ void PlotItemGrid::fileButtonPressed() {
                                                                             start, QStringLiteral("Grid Files (*.*)"));
     if (chosen.isEmpty()) return;
     setFilename(QDir(QDir::currentPath()).relativeFilePath(chosen));
+}
+
+void PlotItemGrid::addSections(const didodave::CPPlane& plane, didodave::DisplayItem& sections) const {
+    for (const DrawnBlock& block : drawnBlocks_)
+        plotitems::addBoxSectionOutlines(plane, block.corners, kGridFaces, sectionColor_, sections);
 }
 
 QStringList PlotItemGrid::processMouseOver(int objectNumber) const {

@@ -36,6 +36,9 @@ public:
     void addControls(QWidget* content) override;
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
+    // A cut plane's surface shows where it passes through the blocks drawn, as outlines.
+    bool usesCutPlanes() const override { return true; }
+    void addSections(const didodave::CPPlane& plane, didodave::DisplayItem& sections) const override;
 
     enum GridKind : quint8 { Internal = 1, External = 2, Relaxation = 3 };
     // One record per face drawn: the block's identifier (the zone containing a zone's centre,
@@ -81,6 +84,13 @@ private:
     QString lastMessage_;  // the last read failure shown, so a failing file is reported once
     std::vector<plotitems::clusters::GridBlock> blocks_;
     std::vector<GridPick> picks_;
+    // The corners of every block drawn in the last build, for the cut plane's sections, which
+    // take the colour of the "Internal Grid" label whatever grid the block belongs to.
+    struct DrawnBlock {
+        kavoro::DVect corners[8];
+    };
+    std::vector<DrawnBlock> drawnBlocks_;
+    QColor sectionColor_;
 
 public slots:
     // Asks for the external grid file.

@@ -14,5 +14,8 @@ namespace plotitems {
 // eight corners, whose six faces are given as corner numbers; nothing when it does not cross.
 void addBoxSections(const didodave::CPPlane& plane, const kavoro::DVect (&corners)[8], const int (&faces)[6][4],
                     const QColor& color, didodave::DisplayItem& sections);
+// The same sections as closed outlines, for items that draw their boxes as outlines.
+void addBoxSectionOutlines(const didodave::CPPlane& plane, const kavoro::DVect (&corners)[8],
+                           const int (&faces)[6][4], const QColor& color, didodave::DisplayItem& sections);
 
 } // namespace plotitems

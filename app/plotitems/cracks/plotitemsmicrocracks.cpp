@@ -193,6 +193,8 @@ void PlotItemsMicroCracks::populateColorList() {
     const ModelData* data = plotitems::modelData();
     if (data == nullptr) return;
     const int stageFlag = groupBy_->toInt() == 2 ? 1 : 0;
+    // Groups the description keeps no colour for yet, with the colour their new label took.
+    QList<QPair<QColor, QString>> unstored;
     {
         // Making the labels is no edit of the user's: no regeneration, no colour broadcast.
         const QSignalBlocker blocker(&colors_);
@@ -207,11 +209,16 @@ void PlotItemsMicroCracks::populateColorList() {
                     const auto stored = data->clusterColors.constFind(name);
                     if (stored != data->clusterColors.constEnd())
                         colors_.setColor(index, QColor(stored->red, stored->green, stored->blue, stored->alpha));
+                    else if (std::none_of(unstored.begin(), unstored.end(), [&](const auto& u) { return u.second == name; }))
+                        unstored.append({colors_.getColor(index), name});
                 }
             }
         }
     }
     takeColorSnapshot();
+    // The description keeps them from now on, so the other items showing a group draw it in the
+    // colour this list gave it.
+    for (const auto& [color, name] : unstored) GroupColors::instance().setGroupColor(color, name);
 }
 
 void PlotItemsMicroCracks::takeColorSnapshot() {

@@ -107,12 +107,14 @@ void PlotItemsMicroCracksPermTensorField::build(didodave::DisplayItem& display) 
         kavoro::SymTensor tensor;
         DVect centre;
         if (computeCrackTensor(*lattice, *zone, tensor, centre, read.fieldUnits) == 0) continue;
-        const double volume = zoneVolume(*zone, read.fieldUnits);
+        // The tensor sums m2 x m3 per crack, so it is divided by the volume in cubic metres in
+        // both unit systems: the quotient is a permeability, converted to mD afterwards.
+        // Dividing mD x m3 by cubic feet would show 35.3 times the zone's permeability.
+        const double volume = zoneVolume(*zone, false);
         const kavoro::SymTensorInfo info = tensor.getEigenInfo();
         for (int k = 0; k < 3; ++k) {
-            double value = info.getValue(k);
+            double value = info.getValue(k) / volume;
             if (read.fieldUnits) value *= kMilliDarcyPerM2;
-            value /= volume;
             lines.push_back({centre, info.getVector(k), value});
             // Numbers from 2, as the lines of every zone have always been numbered.
             records_.push_back({qint64(records_.size()) + 2, float(value)});

@@ -20,6 +20,7 @@
 #include "framework/src/legend.h"
 #include "framework/src/plotpage.h"
 #include "plendor005_64/attribute.h"
+#include "plendor005_64/cutplaneobject.h"
 
 #include "ostrel005_64/exception.h"
 
@@ -45,6 +46,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 
 #include <unistd.h>
@@ -565,6 +567,85 @@ TEST_F(ClusterItems, GridDrawsTheBlocksOfAnExternalFileShiftedAndConverted) {
     EXPECT_DOUBLE_EQ(e.z1(), 0.0);
     EXPECT_TRUE(fraxotest::dialogs().asked().empty()) << fraxotest::dialogs().transcript().toStdString();
     roundTrip(*item);
+}
+
+// A cut plane's surface shows the outline where it passes through each block drawn: a box cut
+// across its height gives a four-sided outline on the plane, in the colour of the "Internal
+// Grid" label whatever the grid; blocks the plane misses give nothing.
+TEST_F(ClusterItems, GridOutlinesTheSectionsOfTheBlocksACutPlaneCrosses) {
+    ASSERT_TRUE(runExample(kStage));
+    const IGrid* grid = view().exportGrid;
+    ASSERT_NE(grid, nullptr);
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (int z = 0; z < grid->getZoneCount(); ++z) {
+        low = std::min(low, grid->getZone(z)->getExtent().z1());
+        high = std::max(high, grid->getZone(z)->getExtent().z2());
+    }
+    const double cut = low + 0.4137 * (high - low);  // between zone boundaries
+    int crossed = 0;
+    for (int z = 0; z < grid->getZoneCount(); ++z) {
+        const kavoro::Cube<double> e = grid->getZone(z)->getExtent();
+        if (e.z1() < cut && cut < e.z2()) ++crossed;
+    }
+    ASSERT_GT(crossed, 0);
+    ASSERT_LT(crossed, grid->getZoneCount());
+
+    // Two external blocks from z 30 to 40 beside the zones.
+    GridBlock block;
+    for (int n = 0; n < 8; ++n) block.corners[n] = {(n & 2) ? 110.0 : 100.0, (n & 1) ? 30.0 : 20.0, (n & 4) ? 40.0 : 30.0};
+    GridBlock second = block;
+    for (auto& c : second.corners) c[0] += 20.0;
+    {
+        QFile file(QDir(dir.path()).filePath(QStringLiteral("cut.grd")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(writeGridBlocks(file, {block, second}));
+    }
+    auto* item = addAs<PlotItemGrid>(QStringLiteral("grid"));
+    EXPECT_TRUE(item->usesCutPlanes()) << "the page asks only items that say so for sections";
+    const didodave::CutPlaneObject* kind = didodave::CutPlaneRegistry::global_->find(QStringLiteral("Plane"));
+    ASSERT_NE(kind, nullptr);
+    std::unique_ptr<didodave::CutPlaneObject> plane(kind->clone(nullptr));
+    plane->setNormal(0, kavoro::DVect(0.0, 0.0, 1.0));
+    const auto sectionsAt = [&](double z) {
+        plane->setOrigin(kavoro::DVect(0.0, 0.0, z));
+        auto sections = std::make_unique<didodave::DisplayItem>();
+        item->addSections(plane->plane(), *sections);
+        return sections;
+    };
+
+    regenerate(*item);
+    auto zones = sectionsAt(cut);
+    EXPECT_EQ(zones->lines().vertexCount(), 2 * 4 * crossed) << "four edges a crossed zone";
+    EXPECT_EQ(zones->triangles().vertexCount(), 0) << "outlines, as the blocks are drawn";
+    for (std::size_t v = 2; v < zones->lines().xyz.size(); v += 3)
+        EXPECT_NEAR(zones->lines().xyz[v], cut, 1e-5 * (1.0 + std::abs(cut)));
+
+    const QColor internal = item->grids().getColor(0);
+    item->grids().setBool(0, false);
+    item->grids().setBool(1, true);
+    item->setFilename(QStringLiteral("cut.grd"));
+    regenerate(*item);
+    ASSERT_TRUE(fraxotest::waitFor([&] { return item->loaded(); }, 5000)) << fraxotest::dialogs().transcript().toStdString();
+    regenerate(*item);
+    auto blocks = sectionsAt(35.0);
+    ASSERT_EQ(blocks->lines().vertexCount(), 2 * 4 * 2);
+    const auto& rgba = blocks->lines().rgba;
+    for (std::size_t v = 0; v + 3 < rgba.size(); v += 4)
+        EXPECT_EQ(QColor(rgba[v], rgba[v + 1], rgba[v + 2]).rgb(), internal.rgb()) << "vertex " << v / 4;
+    EXPECT_EQ(sectionsAt(45.0)->primitiveCount(), 0) << "a plane above the blocks cuts nothing";
+
+    // The page asks for them through a cut plane given by the plot command.
+    item->grids().setBool(0, true);
+    item->grids().setBool(1, false);
+    page->setActive();
+    ASSERT_EQ(fraxotest::plotCommand(
+                  QStringLiteral("plot cut add plane origin (0,0,%1) normal 1 (0,0,1) keep front").arg(cut, 0, 'g', 17)),
+              QString());
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    EXPECT_TRUE(page->cutPlanes()[0]->getSection());
+    lookAtItems(*page, 30.0f, -20.0f);
+    EXPECT_TRUE(shoot(*page, QStringLiteral("plotitem-grid-section")));
+    page->cutPlanes()[0]->setActive(false);
 }
 
 TEST_F(ClusterItems, GridReportsADamagedFileOnceWithItsLine) {

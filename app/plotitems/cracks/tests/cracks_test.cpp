@@ -329,6 +329,35 @@ TEST_F(CrackItems, ConnectedDisksAreGroupedByTheirClusterAndEveryClusterHasALabe
     EXPECT_EQ(primitives(*item).picks, int(connected.size()) - under);
 }
 
+// Grouping fills the list with the groups' names: a group the description keeps a colour for
+// takes it, and a group it keeps none for is entered with its label's colour, so every other
+// item showing that group draws it alike.
+TEST_F(CrackItems, GroupLabelsTakeStoredColoursAndEnterTheOthersInTheDescription) {
+    window();
+    voduzavavedur::ModelData& data = modelData();
+    data.clusterColors.clear();
+    auto* item = addAs<PlotItemsMicroCracks>(QStringLiteral("microCracks"));
+    set(*item, "Connected", true);
+    set(*item, "Group by", 1);
+    const didodave::AttList& list = item->colorList();
+    ASSERT_GT(list.count(), 0);
+    for (int i = 0; i < list.count(); ++i) {
+        const QString name = list.text(i);
+        ASSERT_TRUE(data.clusterColors.contains(name)) << name.toStdString();
+        const voduzavavedur::ClusterColor c = data.clusterColors.value(name);
+        EXPECT_EQ(QColor(c.red, c.green, c.blue, c.alpha), list.getColor(i)) << name.toStdString();
+    }
+
+    // Colours the description keeps win over the list's own.
+    const QStringList names = labels(list);
+    set(*item, "Group by", 0);
+    for (const QString& name : names) data.clusterColors.insert(name, {10, 20, 30, 255});
+    set(*item, "Group by", 1);
+    ASSERT_EQ(labels(list), names);
+    for (int i = 0; i < list.count(); ++i) EXPECT_EQ(list.getColor(i), QColor(10, 20, 30)) << names[i].toStdString();
+    data.clusterColors.clear();
+}
+
 TEST_F(CrackItems, StoredDisksComeBackWithTheirLabelsAndGrouping) {
     auto* item = addAs<PlotItemsMicroCracks>(QStringLiteral("microCracks"));
     set(*item, "By layer", true);
@@ -449,11 +478,18 @@ TEST_F(CrackItems, PermeabilityFieldDrawsThreePerpendicularAxesPerZoneInBothUnit
 
     std::vector<float> si;
     for (const auto& r : records) si.push_back(r.value);
+    const std::vector<float> siLines = xyz;
     UnitsSwitch field(true);
     regenerate(*item);
     ASSERT_EQ(item->records().size(), si.size());
-    // mD per ft3 against m2 per m3.
-    const double factor = 1.013249966e15 / 35.31466672148859;
+    const auto& feet = item->displayItem().lines().xyz;
+    ASSERT_EQ(feet.size(), siLines.size());
+    for (std::size_t at = 0; at < feet.size(); at += 6)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(feet[at + c], siLines[at + c] * 3.280839895013123, 1e-3 * std::abs(siLines[at + c]) + 1e-4)
+                << "start points in feet";
+    // Both are a permeability (the tensor over the zone's volume in cubic metres): mD against m2.
+    const double factor = 1.013249966e15;
     for (std::size_t k = 0; k < si.size(); ++k)
         EXPECT_NEAR(item->records()[k].value, si[k] * factor, 1e-4 * std::abs(si[k] * factor) + 1e-30) << k;
     EXPECT_TRUE(captionTexts(*item).contains(QStringLiteral("(mD)")));
