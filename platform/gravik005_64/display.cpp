@@ -152,12 +152,19 @@ std::vector<std::vector<ClipHalfSpace>> Display::clipPassesWithout(const CutPlan
     }
     // Every active box keeps its inside in every pass.  Its faces come first: a target with
     // fewer clip planes than a pass needs clips the rest (the cut planes) itself.
-    for (auto it = clipBoxes_.rbegin(); it != clipBoxes_.rend(); ++it) {
-        if (!(*it)->getActive()) continue;
-        const std::vector<ClipHalfSpace> faces = (*it)->region();
-        for (auto& pass : passes) pass.insert(pass.begin(), faces.begin(), faces.end());
-    }
+    const std::vector<ClipHalfSpace> faces = boxRegion();
+    for (auto& pass : passes) pass.insert(pass.begin(), faces.begin(), faces.end());
     return passes;
+}
+
+std::vector<ClipHalfSpace> Display::boxRegion() const {
+    std::vector<ClipHalfSpace> faces;
+    for (const ClipBox* box : clipBoxes_) {
+        if (!box->getActive()) continue;
+        const std::vector<ClipHalfSpace> region = box->region();
+        faces.insert(faces.end(), region.begin(), region.end());
+    }
+    return faces;
 }
 
 void Display::clear() {
@@ -258,17 +265,28 @@ void Display::render(RenderTarget& target, const QSize& size) {
         renderGuides(target);
         return;
     }
-    // A cut keeps a union of convex pieces: each piece is one pass over every item.
-    for (const auto& pass : clipPasses()) {
-        target.setClipRegion(pass);
+    // A cut keeps a union of convex pieces: each piece is one pass over every item that the
+    // cut planes cut.  The others are drawn whole, once, inside the clip boxes only.
+    const auto passes = clipPasses();
+    const std::vector<ClipHalfSpace> boxes = boxRegion();
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+        target.setClipRegion(passes[p]);
         if (displayTargetActive()) {
             displayTarget_->render(target);
-        } else {
-            // Translucent items come after the opaque ones, so that these show through them.
-            for (PlotItem* item : items_)
-                if (item->getAlpha() == 255) item->render(target);
-            for (PlotItem* item : items_)
-                if (item->getAlpha() < 255) item->render(target);
+            continue;
+        }
+        // Translucent items come after the opaque ones, so that these show through them.
+        for (const bool opaque : {true, false}) {
+            for (PlotItem* item : items_) {
+                if ((item->getAlpha() == 255) != opaque) continue;
+                if (item->cutByCutPlanes()) {
+                    target.setClipRegion(passes[p]);
+                } else {
+                    if (p != 0) continue;
+                    target.setClipRegion(boxes);
+                }
+                item->render(target);
+            }
         }
     }
     if (!displayTargetActive()) renderSections(target);
@@ -448,6 +466,7 @@ void Display::renderPicking(const QSize& size) {
     // Every pass gives each item the same indices; the last one leaves the index of each
     // item's primitives between its objects (the rest), which its sections take.
     std::vector<unsigned> rests(std::size_t(items_.size()), 0);
+    const std::vector<ClipHalfSpace> boxes = boxRegion();
     for (const auto& pass : clipPasses()) {
         target_.setClipRegion(pass);
         if (displayTargetActive()) {
@@ -455,6 +474,8 @@ void Display::renderPicking(const QSize& size) {
         } else {
             unsigned next = 0;
             for (qsizetype i = 0; i < items_.size(); ++i) {
+                // An item the cut planes do not cut is picked whole (inside the clip boxes).
+                target_.setClipRegion(items_[i]->cutByCutPlanes() ? pass : boxes);
                 const unsigned end = items_[i]->renderPicking(target_, next);
                 rests[std::size_t(i)] = end > next ? end - 1 : next;
                 next = end;

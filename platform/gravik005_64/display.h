@@ -78,6 +78,9 @@ public:
     // The clip regions as clipPasses makes them, without the cut plane skip (null: none
     // skipped): the sections on skip's surface are drawn through them.
     std::vector<std::vector<ClipHalfSpace>> clipPassesWithout(const CutPlaneObject* skip) const;
+    // The faces of every active clip box, without any cut plane: the region through which the
+    // items that cut planes do not cut are drawn.
+    std::vector<ClipHalfSpace> boxRegion() const;
 
     // The object that receives the page's mouse, wheel and key events first and draws its
     // handles over the items (null: none; the drag then turns the view).  owner is the

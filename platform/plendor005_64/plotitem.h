@@ -171,6 +171,10 @@ public:
     // the page draws them inside the clip boxes and the other cut planes' kept regions.
     virtual bool usesCutPlanes() const { return false; }
     virtual void addSections(const CPPlane& plane, DisplayItem& sections) const {}
+    // Whether the page's cut planes cut the item's primitives.  An item that answers false is
+    // drawn whole whatever the cut planes keep (the clip boxes still apply); an item that adds
+    // sections is always cut.
+    virtual bool cutByCutPlanes() const { return true; }
 
     // The object under a window point: the index of the display item's pick point nearest to
     // it on screen within tolerance pixels (the lowest index among equals), or -1.

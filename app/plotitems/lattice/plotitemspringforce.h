@@ -41,6 +41,8 @@ public:
     QStringList treeNames() const override;
     // A new item with the default settings.
     PlotItem* clone(QObject* parent) const override;
+    // Drawn whole whatever the page's cut planes keep (the clip boxes still apply).
+    bool cutByCutPlanes() const override { return false; }
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
 

@@ -27,6 +27,8 @@ public:
     QString keyword() const override;
     QStringList treeNames() const override;
     PlotItem* clone(QObject* parent) const override;
+    // Drawn whole whatever the page's cut planes keep (the clip boxes still apply).
+    bool cutByCutPlanes() const override { return false; }
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
     void addControls(QWidget* content) override;

@@ -20,6 +20,8 @@ public:
     QString keyword() const override { return QStringLiteral("sb-jointTrace"); }
     QStringList treeNames() const override { return {QStringLiteral("Sub-lattice/Joint Trace")}; }
     PlotItem* clone(QObject* parent) const override;
+    // Drawn whole whatever the page's cut planes keep (the clip boxes still apply).
+    bool cutByCutPlanes() const override { return false; }
 
     // One drawn point: its running number (from 1) and its label's index in the colour list.
     struct Record {

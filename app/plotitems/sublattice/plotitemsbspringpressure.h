@@ -20,6 +20,8 @@ public:
     QString keyword() const override { return QStringLiteral("brksprpress"); }
     QStringList treeNames() const override { return {QStringLiteral("Sub-lattice/Pore Pressure")}; }
     PlotItem* clone(QObject* parent) const override;
+    // Drawn whole whatever the page's cut planes keep (the clip boxes still apply).
+    bool cutByCutPlanes() const override { return false; }
 
     // One drawn point: running number (from 1), spring id + 1 and the pressure shown.
     struct Record {

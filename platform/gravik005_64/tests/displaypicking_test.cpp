@@ -1,9 +1,14 @@
-// A page's picking pass: the section faces that close a cut solid hide what lies behind them
-// from the pointer and name the solid's item, as they do on screen.
+// A page's cut planes: the section faces that close a cut solid hide what lies behind them
+// from the pointer and name the solid's item, as they do on screen; an item that the cut planes
+// cut keeps only the kept side, one that they do not cut is drawn whole, and the clip boxes
+// apply to both.
 #include "gravik005_64/display.h"
 
+#include "plendor005_64/clipbox.h"
 #include "plendor005_64/cutplane.h"
 #include "plendor005_64/cutplaneobject.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +72,73 @@ TEST(DisplayPicking, SectionFacesTakeTheIndexOfTheirItemsRest) {
         const auto [item, object] = display.pickedObject(picks.first());
         EXPECT_EQ(item, solid);
         EXPECT_EQ(object, -1);
+    }
+}
+
+// A red square across the middle of the view, in the plane z = 0.
+class Square : public PlotItem {
+public:
+    Square(bool cut, QObject* parent = nullptr) : PlotItem(parent), cut_(cut) {}
+    QString typeName() const override { return QStringLiteral("square"); }
+    PlotItem* clone(QObject* parent) const override { return new Square(cut_, parent); }
+    bool cutByCutPlanes() const override { return cut_; }
+
+protected:
+    void build(DisplayItem& display) override {
+        display.addQuad(DVect(-0.6, -0.6, 0.0), DVect(0.6, -0.6, 0.0), DVect(0.6, 0.6, 0.0), DVect(-0.6, 0.6, 0.0),
+                        Qt::red);
+        // Corners of the page's extent, so that the view does not follow the square.
+        display.addLine(DVect(-1.0, -1.0, 0.0), DVect(-1.0, -1.0, 0.0), Qt::white);
+        display.addLine(DVect(1.0, 1.0, 0.0), DVect(1.0, 1.0, 0.0), Qt::white);
+    }
+
+private:
+    bool cut_;
+};
+
+int redPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++count;
+        }
+    return count;
+}
+
+TEST(DisplayCuts, CutPlanesCutOnlyTheItemsTheyCutAndClipBoxesEvery) {
+    const QSize size(200, 200);
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut);
+        Display display;
+        display.resize(size);
+        display.getView().setCentre(DVect(0.0, 0.0, 0.0));
+        display.getView().setRadius(1.0);
+        display.addPlotItem(new Square(cut));
+        const int whole = redPixels(display.renderImage(size, false));
+        ASSERT_GT(whole, 1000);
+
+        // A plane through the middle of the square keeps one half of space.
+        auto* plane = new TestPlane;
+        display.addCutPlane(plane);
+        plane->setOrigin(DVect(0.0, 0.0, 0.0));
+        plane->setNormal(0, DVect(1.0, 0.0, 0.0));
+        plane->setActive(true);
+        const int cutPlane = redPixels(display.renderImage(size, false));
+        if (cut) {
+            EXPECT_NEAR(cutPlane, whole / 2, whole / 10);
+        } else {
+            EXPECT_EQ(cutPlane, whole);
+        }
+
+        // A clip box around the left quarter of the square applies whatever the item answers.
+        auto* box = new ClipBox;
+        box->setBox(DVect(-0.6, -0.6, -1.0), DVect(-0.3, 0.6, 1.0));
+        box->setActive(true);
+        display.addClipBox(box);
+        plane->setActive(false);
+        const int boxed = redPixels(display.renderImage(size, false));
+        EXPECT_NEAR(boxed, whole / 4, whole / 10);
     }
 }
 

@@ -35,6 +35,8 @@ public:
     QStringList treeNames() const override { return {QStringLiteral("Sketch Model")}; }
     // A new sketch with the default settings.
     PlotItem* clone(QObject* parent) const override;
+    // Drawn whole whatever the page's cut planes keep (the clip boxes still apply).
+    bool cutByCutPlanes() const override { return false; }
 
     // The "Elements" list: one entry per drawn group.
     didodave::AttList& legendList() { return legend_; }

@@ -9,6 +9,7 @@
 #include "lattice/sketch/plotitemsketchmodel.h"
 #include "lattice/sketch/sketchbuilder.h"
 
+#include "framework/src/cutplaneobjects.h"
 #include "framework/src/plotpage.h"
 
 #include "datafile/datafileload.h"
@@ -894,6 +895,34 @@ TEST_F(SketchTest, FacesAreTranslucentSoTheInsideShowsThrough) {
     const int change = std::abs(inside.red() - through.red()) + std::abs(inside.green() - through.green()) +
                        std::abs(inside.blue() - through.blue());
     EXPECT_GT(change, 60) << inside.name().toStdString() << " " << through.name().toStdString();
+}
+
+// The sketch is the model's outline, so a cut plane of the page leaves it whole: a plane
+// through the middle of the rock box takes nothing of the picture away.
+TEST_F(SketchTest, CutPlanesLeaveTheSketchWhole) {
+    ModelData m;
+    cubeModel(m);
+    m.subgridActive = false;
+    ASSERT_NE(sketchOf(m), nullptr);
+    page->legend()->setShow(false);
+    page->setBackground(Qt::white);
+    plotitemtest::lookAtItems(*page);
+    const QSize size(400, 300);
+    const auto tinted = [&] {
+        const QImage image = plotitemtest::render(*page, size);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != QColor(Qt::white).rgb() ? 1 : 0;
+        return count;
+    };
+    const int whole = tinted();
+    ASSERT_GT(whole, 10000);
+    auto* plane = new didodave::CutPlaneObjectSimple;
+    page->addCutPlane(plane);
+    plane->setOrigin(DVect(-50.0, 0.0, -40.0));
+    plane->setNormal(DVect(1.0, 0.0, 0.0));
+    plane->setActive(true);
+    EXPECT_EQ(tinted(), whole);
 }
 
 // Every text of the sketch shows whole inside the view and none over another, as a page shows
