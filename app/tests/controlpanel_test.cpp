@@ -212,6 +212,21 @@ protected:
     QString previous;
 };
 
+// The scale box is offered under Misc, with what it is for, and the page lists it by its name.
+TEST_F(ControlPanel, TheScaleBoxIsOfferedUnderMiscAndListedByItsName) {
+    didodave::PlotItemMenu* menu = pane()->menu();
+    const QList<QTreeWidgetItem*> found = menu->findItems(QStringLiteral("ScaleBox"), Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    ASSERT_NE(found.first()->parent(), nullptr);
+    EXPECT_EQ(found.first()->parent()->text(0), QStringLiteral("Misc"));
+    EXPECT_EQ(found.first()->toolTip(0), QStringLiteral("Box to provide extent and scale of the visualization"));
+    doubleClickMenu(QStringLiteral("ScaleBox"));
+    ASSERT_EQ(page->plotItems().size(), 1);
+    EXPECT_EQ(page->plotItems().first()->typeName(), QStringLiteral("scalebox"));
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(list()->findItems(QStringLiteral("Scalebox"), Qt::MatchExactly | Qt::MatchCaseSensitive, 2).size(), 1);
+}
+
 TEST_F(ControlPanel, SelectingAnItemShowsItsAttributeRows) {
     // A new item is selected at once: its rows show.  Choosing nothing, then the item again,
     // takes them away and back.

@@ -995,6 +995,67 @@ TEST_F(PlotPages, ProjectStateSavedRestoredAndSavedAgainGivesTheSameBytes) {
     EXPECT_FALSE(module->isRestoring());
 }
 
+// A project of the oldest form holds its pages inside it, each page state ending with the page's
+// name; restored, each page takes that name for its own plot file, unless an earlier page holds
+// it already.
+TEST_F(PlotPages, PagesStoredInAnOlderProjectTakeTheirStoredNames) {
+    PlotPage* base = redSquarePage();
+    // An older page state: the page's state with its closing block of the older version, which
+    // holds the name.  The newer closing block is the empty block "PlotPage" at the end.
+    QByteArray older = pageBytes(*base);
+    const int emptyBlock = 4 + 2 * 8 + 4 + 8;
+    ASSERT_GT(older.size(), emptyBlock);
+    older.chop(emptyBlock);
+    const auto olderPage = [&older](const QString& name) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream out(&buffer);
+        out.setVersion(QDataStream::Qt_4_8);
+        out.writeRawData(older.constData(), int(older.size()));
+        {
+            didodave::SaveBlock block(out, QStringLiteral("PlotPage"), 1);
+            out << name;
+        }
+        return buffer.data();
+    };
+    QBuffer project;
+    project.open(QIODevice::ReadWrite);
+    {
+        QDataStream out(&project);
+        out.setVersion(QDataStream::Qt_4_8);
+        didodave::SaveBlock block(out, QStringLiteral("PlotModule"), 1);
+        didodave::PlotPageProperties::global_->save(out);
+        didodave::GlobalPlotPageProperties::global_->save(out);
+        base->save(out);
+        out << qint32(3) << true;
+        out.writeRawData(olderPage(QStringLiteral("Run7")).constData(), int(olderPage(QStringLiteral("Run7")).size()));
+        out << false << true;
+        out.writeRawData(olderPage(QStringLiteral("run7")).constData(), int(olderPage(QStringLiteral("run7")).size()));
+    }
+    module->clearModule();
+    QCoreApplication::processEvents();
+    project.seek(0);
+    QDataStream in(&project);
+    in.setVersion(QDataStream::Qt_4_8);
+    module->restoreProjectState(in);
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    ASSERT_EQ(PlotModule::plotPageCount(), 3);
+    PlotPage* named = module->findPlotPage(path(QStringLiteral("Run7.plt")));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->plotItems().size(), 1);
+    EXPECT_FALSE(named->getModified());
+    EXPECT_FALSE(fraxotest::readAll(path(QStringLiteral("Run7.plt"))).isEmpty());
+    // The second page of that name keeps a generated one and a file of its own.
+    PlotPage* second = nullptr;
+    for (PlotPage* page : PlotPage::registry())
+        if (!page->isBase() && page != named) second = page;
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->shortName().startsWith(QStringLiteral("View"))) << second->shortName().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(second->fileName()));
+    EXPECT_EQ(module->openPlotFiles().size(), 2);
+    EXPECT_TRUE(fraxotest::dialogs().asked().empty()) << fraxotest::dialogs().transcript().toStdString();
+}
+
 TEST_F(PlotPages, BitmapWriterWritesTheRenderedPixels) {
     PlotPage* page = redSquarePage();
     ASSERT_TRUE(page->writeImage(QSize(200, 100), path(QStringLiteral("shot"))));

@@ -374,6 +374,51 @@ TEST_F(RangeEditor, OpensFromTheListWithPreviewOverTheControlPanel) {
     EXPECT_EQ(page->displayTarget(), nullptr);
 }
 
+// Each page keeps its own editor over the panel: another page brought forward shows its own
+// plot items, the first page's editor comes back with that page, and a page that goes takes its
+// editor with it.
+TEST_F(RangeEditor, EachPageKeepsItsOwnEditorOverThePanel) {
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    QPointer<RangeDialog> dialog(openFromList());
+    ASSERT_FALSE(dialog.isNull());
+    PlotPage* other = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(other, nullptr);
+    other->setActive();
+    EXPECT_EQ(panel->topWidget(), nullptr);
+    EXPECT_FALSE(panel->itemPane()->isHidden());
+    EXPECT_FALSE(dialog->isVisibleTo(panel));
+    EXPECT_EQ(panel->topWidget(page), dialog.data());
+    // The first page's editor, still open, comes back with its page.
+    page->setActive();
+    EXPECT_EQ(panel->topWidget(), dialog.data());
+    EXPECT_TRUE(panel->itemPane()->isHidden());
+    EXPECT_TRUE(dialog->isVisibleTo(panel));
+
+    // An editor of the other page leaves the first page's open, and goes with its page.
+    auto* item2 = static_cast<RangedDots*>(didodave::PlotItemRegistry::global_->find(QString::fromLatin1(RangedDots::kTypeName))
+                                               ->safeClone(nullptr));
+    other->addPlotItem(item2);
+    other->setActive();
+    module->editPlotItemRange(item2);
+    QPointer<RangeDialog> second(module->rangeDialog());
+    ASSERT_FALSE(second.isNull());
+    ASSERT_NE(second.data(), dialog.data());
+    EXPECT_FALSE(dialog.isNull());
+    EXPECT_EQ(panel->topWidget(), second.data());
+    page->setActive();
+    EXPECT_EQ(panel->topWidget(), dialog.data());
+    module->destroyPlotPage(other);
+    // The page's dock goes, then the page's editor.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_FALSE(dialog.isNull());
+    EXPECT_EQ(panel->topWidget(), dialog.data());
+    EXPECT_TRUE(panel->itemPane()->isHidden());
+    delete dialog.data();
+    EXPECT_FALSE(panel->itemPane()->isHidden());
+}
+
 TEST_F(RangeEditor, TheListsFunnelOpensTheEditorAndShowsWhetherTheRangeHoldsElements) {
     PlotItemList* list = module->controlPanel()->itemPane()->listOf(page);
     ASSERT_NE(list, nullptr);

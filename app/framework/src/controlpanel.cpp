@@ -1171,38 +1171,51 @@ bool ControlPanelEntryPlotPage::event(QEvent* event) {
 
 void ControlPanelEntryPlotPage::showItemPane() { items_->setVisible(top_.isNull() && items_->action()->isChecked()); }
 
-void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) {
-    if (widget == top_) return;
+void ControlPanelEntryPlotPage::setTopWidget(QWidget* widget) { setTopWidget(PlotPage::current(), widget); }
+
+void ControlPanelEntryPlotPage::setTopWidget(PlotPage* page, QWidget* widget) {
+    const TopWidget old = tops_.value(page);
+    if (widget != nullptr && widget == old.placed) return;
     // Its area goes with it (below).
-    delete top_.data();
-    top_ = widget;
+    tops_.remove(page);
+    delete old.widget.data();
+    if (widget != nullptr) {
+        // The widget scrolls in an area of its own, so that a tall one (the range editor with an
+        // element's rows) asks the panel, and through its dock the window, for no more height
+        // than the panes below it leave: the window keeps within a small screen.  It keeps its
+        // width.
+        auto* area = new QScrollArea(this);
+        area->setObjectName(QStringLiteral("topWidgetArea"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setWidget(widget);
+        area->setMinimumWidth(widget->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width());
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, area, 1);
+        widget->show();
+        tops_.insert(page, TopWidget{widget, widget, area});
+        // The page's plot-items pane comes back when the widget goes, and its area with it
+        // (later: the widget is still the area's child while it is being destroyed).
+        connect(widget, &QObject::destroyed, items_, [this, page, widget, area] {
+            if (const auto it = tops_.constFind(page); it != tops_.constEnd() && it->placed == widget) tops_.remove(page);
+            area->hide();
+            area->deleteLater();
+            showTopWidgetOf(PlotPage::current());
+        });
+        // What opens in the panel is shown: a panel behind another tab comes to the front.
+        if (QDockWidget* panelDock = dock()) panelDock->raise();
+    }
+    showTopWidgetOf(PlotPage::current());
+}
+
+void ControlPanelEntryPlotPage::showTopWidgetOf(const QObject* page) {
+    top_ = nullptr;
+    for (auto it = tops_.cbegin(); it != tops_.cend(); ++it) {
+        const bool shown = it.key() == page && !it->widget.isNull();
+        if (!it->area.isNull()) it->area->setVisible(shown);
+        if (shown) top_ = it->widget;
+    }
     showItemPane();
-    if (widget == nullptr) return;
-    // The widget scrolls in an area of its own, so that a tall one (the range editor with an
-    // element's rows) asks the panel, and through its dock the window, for no more height than
-    // the panes below it leave: the window keeps within a small screen.  It keeps its width.
-    auto* area = new QScrollArea(this);
-    area->setObjectName(QStringLiteral("topWidgetArea"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(widget);
-    area->setMinimumWidth(widget->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width());
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, area, 1);
-    widget->show();
-    area->show();
-    // What opens in the panel is shown: a panel behind another tab comes to the front.
-    if (QDockWidget* panelDock = dock()) panelDock->raise();
-    // The plot-items pane comes back when the widget goes, and its area with it (later: the
-    // widget is still the area's child while it is being destroyed).
-    connect(widget, &QObject::destroyed, items_, [this, widget, area] {
-        if (top_.isNull() || top_.data() == widget) {
-            top_ = nullptr;
-            showItemPane();
-        }
-        area->hide();
-        area->deleteLater();
-    });
 }
 
 void ControlPanelEntryPlotPage::save(QDataStream& stream) const {
@@ -1219,6 +1232,12 @@ void ControlPanelEntryPlotPage::restore(QDataStream& stream, qint32 version) {
 
 void ControlPanelEntryPlotPage::addPage(PlotPage* page) {
     items_->addPage(page);
+    // A page that goes takes its widget over the panel with it (later: the widget still talks
+    // to the page while it is destroyed, and the page is half gone here).
+    connect(page, &QObject::destroyed, this, [this, page] {
+        const TopWidget top = tops_.take(page);
+        if (!top.widget.isNull()) top.widget->deleteLater();
+    });
     connect(page, &PlotPage::hasBeenActivated, this, &ControlPanelEntryPlotPage::currentPageChanged);
     connect(page, &Display::interactiveMessage, info_, &ControlSetInfo::displayInfo);
 }
@@ -1226,6 +1245,7 @@ void ControlPanelEntryPlotPage::addPage(PlotPage* page) {
 void ControlPanelEntryPlotPage::currentPageChanged(PlotPage* page) {
     items_->showPage(page);
     view_->setDisplay(page);
+    showTopWidgetOf(page);
 }
 
 } // namespace didodave

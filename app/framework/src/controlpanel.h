@@ -10,6 +10,7 @@
 #include "gravik005_64/attributewidgetbox.h"
 
 #include <QBoxLayout>
+#include <QMap>
 #include <QPointer>
 #include <QQuaternion>
 #include <QTreeWidget>
@@ -381,11 +382,18 @@ public:
     // Places the panes top to bottom, or side by side when the panel lies above or below the
     // pages; the panel follows its dock there by itself.
     void setDirection(QBoxLayout::Direction direction);
-    // Places a widget (the range editor) over the plot-items pane, which hides until the
-    // widget is destroyed; a widget placed earlier is deleted first.  Null removes it.  The
-    // widget scrolls in height when the panel is shorter than the widget.
+    // Places a widget (the range editor) of a page over the plot-items pane, which hides while
+    // that page is current and the widget lives; the page's widget placed earlier is deleted
+    // first.  Each page keeps its own: another page brought forward shows its widget, or the
+    // plot-items pane when it has none, and a page takes its widget with it when it goes.
+    // Null removes the page's widget.  The widget scrolls in height when the panel is shorter
+    // than the widget.
+    void setTopWidget(PlotPage* page, QWidget* widget);
+    // The same for the current page.
     void setTopWidget(QWidget* widget);
+    // The widget over the plot-items pane now, the current page's.
     QWidget* topWidget() const { return top_; }
+    QWidget* topWidget(const QObject* page) const { return tops_.value(page).widget; }
     // In a dock, the panes lie in a scroll area that is the dock's widget: a panel that needs
     // more height than its dock has (or, side by side, more width) scrolls instead of making
     // the window taller than the screen.  Null for a panel outside a dock.
@@ -419,7 +427,16 @@ private:
     // area), where the captions read across.
     void followDockShape();
 
+    // Shows the widget of the given page over the plot-items pane, or the pane.
+    void showTopWidgetOf(const QObject* page);
+
+    struct TopWidget {
+        QPointer<QWidget> widget;
+        QWidget* placed = nullptr;  // the widget as placed, to know it while it is destroyed
+        QPointer<QWidget> area;
+    };
     QPointer<QWidget> top_;
+    QMap<const QObject*, TopWidget> tops_;  // each page's widget
     ControlSetItem* items_;
     ControlSetView* view_;
     ControlSetInfo* info_;

@@ -36,6 +36,11 @@ public:
 
     static constexpr const char* kTypeName = "scalebox";
     QString typeName() const override { return QString::fromLatin1(kTypeName); }
+    QString displayName() const override { return QStringLiteral("Scalebox"); }
+    // Offered in the plot-item menu as Misc/ScaleBox, with what it is for.
+    QList<Entry> safeTreeNames() const override {
+        return {Entry{QStringLiteral("Misc/ScaleBox"), 0, QStringLiteral("Box to provide extent and scale of the visualization"), 0}};
+    }
     PlotItem* clone(QObject* parent) const override;
 
     bool autoRange() const { return autoRange_; }

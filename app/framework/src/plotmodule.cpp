@@ -294,7 +294,7 @@ void PlotModule::editPlotItemRange(PlotItem* item) {
     const QString name = item->label().isEmpty() ? item->displayName() : item->label();
     auto* dialog = new RangeDialog(page, item->getRange(), item->getRangePlotItemData(),
                                    QStringLiteral("PlotItem ") + name, nullptr);
-    if (controlPanel_ != nullptr) controlPanel_->setTopWidget(dialog);
+    if (controlPanel_ != nullptr) controlPanel_->setTopWidget(page, dialog);
     rangeDialog_ = dialog;
     connect(dialog, &RangeDialog::regenerateRequired, item, &PlotItem::requestRegeneration);
     connect(dialog, &RangeDialog::renderRequired, page, qOverload<>(&QWidget::update));

@@ -266,6 +266,12 @@ void PlotPage::restore(QDataStream& stream) {
     }
     applyState(std::move(state));
     properties_.copy(properties);
+    // An older page state names its page; a name another open page holds already is not taken,
+    // so that no two pages share one plot file.
+    if (oldShortName.isEmpty()) return;
+    for (const PlotPage* page : registry())
+        if (page != this && page->shortName().compare(oldShortName, Qt::CaseInsensitive) == 0) return;
+    changeShortName(oldShortName);
 }
 
 void PlotPage::copyFrom(const PlotPage& other, bool settings, bool items) {
