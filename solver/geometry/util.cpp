@@ -38,7 +38,9 @@ Frame frameOf(double dip, double dipDirection) {
 // of the box allocates nothing per point.
 std::array<DVect, 8> cubeCorners(double width, double height, double thickness, const DVect& c, double dip,
                                  double dipDirection) {
-    const Frame f = frameOf(dip, dipDirection > kNoRotation ? dipDirection : 0.0);
+    // A negative dip direction (a set in global coordinates less the model's azimuth) turns the
+    // other way: the faces stay in the planes the same dip and dip direction give a normal.
+    const Frame f = frameOf(dip, std::abs(dipDirection) > kNoRotation ? dipDirection : 0.0);
     const double hw = width / 2.0;
     const double ht = thickness / 2.0;
     const double xs[8] = {-hw, hw, hw, -hw, -hw, hw, hw, -hw};
@@ -153,7 +155,7 @@ void Util::calculateCubeVerticesInfPlaneSeam(const double& width, const double& 
 
 std::vector<DVect> Util::calculateRectangleVertices(const double& width, const double& height, const DVect& centre,
                                                     const double& dip, const double& dipDirection) {
-    const Frame f = frameOf(dip, dipDirection > kNoRotation ? dipDirection : 0.0);
+    const Frame f = frameOf(dip, std::abs(dipDirection) > kNoRotation ? dipDirection : 0.0);
     const double hw = width / 2.0;
     const double hh = height / 2.0;
     return {centre - f.strike * hw - f.dip * hh, centre + f.strike * hw - f.dip * hh,

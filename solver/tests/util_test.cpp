@@ -4,17 +4,20 @@
 
 #include "geometry/surfaceset.h"
 #include "geometry/util.h"
+#include "ostrel005_64/orientation.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace util_test {
 
 using kavoro::Cube;
 using kavoro::DVect;
+using kavoro::Orientation3;
 using voduzavavedur::StlFacet;
 using voduzavavedur::SurfaceSet;
 using voduzavavedur::Util;
@@ -54,12 +57,16 @@ TEST(UtilCorners, CubeVerticesMatchHandWorkedBoxes) {
     const double c05 = std::cos(0.5), s05 = std::sin(0.5);
     // Dip direction 0.5 rad: the level box turned clockwise (seen from above) by 0.5 rad.
     auto turned = [&](double x, double y, double z) { return DVect(x * c05 + y * s05, -x * s05 + y * c05, z); };
+    auto turnedBack = [&](double x, double y, double z) { return DVect(x * c05 - y * s05, x * s05 + y * c05, z); };
     const Case cases[] = {
         {"level", 0.0, 0.0, DVect(),
          {{-1, 0, -3}, {1, 0, -3}, {1, 4, -3}, {-1, 4, -3}, {-1, 0, 3}, {1, 0, 3}, {1, 4, 3}, {-1, 4, 3}}},
         {"vertical: height straight down, thickness along y", deg(90), 0.0, DVect(),
          {{-1, -3, 0}, {1, -3, 0}, {1, -3, -4}, {-1, -3, -4}, {-1, 3, 0}, {1, 3, 0}, {1, 3, -4}, {-1, 3, -4}}},
-        {"negative dip direction is not applied", 0.0, -0.5, DVect(10, 20, 30),
+        {"negative dip direction turns the box the other way", 0.0, -0.5, DVect(),
+         {turnedBack(-1, 0, -3), turnedBack(1, 0, -3), turnedBack(1, 4, -3), turnedBack(-1, 4, -3),
+          turnedBack(-1, 0, 3), turnedBack(1, 0, 3), turnedBack(1, 4, 3), turnedBack(-1, 4, 3)}},
+        {"a dip direction within the no-rotation bound is not applied", 0.0, -1e-15, DVect(10, 20, 30),
          {{9, 20, 27}, {11, 20, 27}, {11, 24, 27}, {9, 24, 27}, {9, 20, 33}, {11, 20, 33}, {11, 24, 33}, {9, 24, 33}}},
         {"positive dip direction turns the box", 0.0, 0.5, DVect(),
          {turned(-1, 0, -3), turned(1, 0, -3), turned(1, 4, -3), turned(-1, 4, -3), turned(-1, 0, 3), turned(1, 0, 3),
@@ -100,7 +107,6 @@ TEST(UtilCorners, RectangleVerticesAreCentredInBothDirections) {
     const DVect c(1, 1, 1);
     const Case cases[] = {
         {"level", 0.0, 0.0, {{0, -1, 1}, {2, -1, 1}, {2, 3, 1}, {0, 3, 1}}},
-        {"negative dip direction ignored", 0.0, -0.5, {{0, -1, 1}, {2, -1, 1}, {2, 3, 1}, {0, 3, 1}}},
         // s = (0, -1, 0), d = (0, 0, -1)
         {"vertical, dipping east", deg(90), deg(90), {{1, 2, 3}, {1, 0, 3}, {1, 0, -1}, {1, 2, -1}}},
         {"dip 30, dip direction 60", deg(30), deg(60),
@@ -110,6 +116,34 @@ TEST(UtilCorners, RectangleVerticesAreCentredInBothDirections) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         expectCorners(Util::calculateRectangleVertices(2, 4, c, k.dip, k.dipDirection), k.expected);
+    }
+}
+
+// A joint set in global coordinates has its dip direction less the model's azimuth, which may be
+// below 0: its rectangle and box must lie in the plane whose normal the same angles give, as
+// they do for the same direction a full turn later.
+TEST(UtilCorners, ANegativeDipDirectionKeepsTheCornersInTheirPlane) {
+    const DVect centre(1, 2, 3);
+    for (const double dipDirection : {deg(-30), deg(-150)}) {
+        SCOPED_TRACE(dipDirection);
+        const DVect normal = Orientation3::getNormFromDipDD(deg(40), dipDirection);
+        const std::vector<DVect> rectangle = Util::calculateRectangleVertices(2, 4, centre, deg(40), dipDirection);
+        const std::vector<DVect> turned =
+            Util::calculateRectangleVertices(2, 4, centre, deg(40), dipDirection + 2.0 * std::numbers::pi);
+        ASSERT_EQ(rectangle.size(), 4u);
+        for (std::size_t k = 0; k < rectangle.size(); ++k) {
+            EXPECT_NEAR((rectangle[k] - centre).dot(normal), 0.0, 1e-12) << "corner " << k << " off its plane";
+            expectNear(rectangle[k], turned[k]);
+        }
+        std::vector<DVect> box, turnedBox;
+        Util::calculateCubeVertices(2, 4, 6, centre, deg(40), dipDirection, box);
+        Util::calculateCubeVertices(2, 4, 6, centre, deg(40), dipDirection + 2.0 * std::numbers::pi, turnedBox);
+        ASSERT_EQ(box.size(), 8u);
+        for (std::size_t k = 0; k < box.size(); ++k) {
+            // The faces lie half the thickness either side of the centre's plane.
+            EXPECT_NEAR(std::abs((box[k] - centre).dot(normal)), 3.0, 1e-12) << "corner " << k;
+            expectNear(box[k], turnedBox[k]);
+        }
     }
 }
 
