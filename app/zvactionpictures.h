@@ -5,13 +5,11 @@
 // set-up forms' pictures; the window names a picture through these constants only.  The header
 // needs no Qt, so the generator can use it.
 
+#include "setup/setuppictures.h"
+
 namespace zvactionpictures {
 
-struct Picture {
-    const char* path;
-    int width;
-    int height;
-};
+using setuppictures::Picture;
 
 // The tool bar, in its order.
 inline constexpr char kResetModel[] = ":/zv/reset.png";

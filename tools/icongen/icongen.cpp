@@ -1430,7 +1430,7 @@ int main(int argc, char** argv) {
         if (!writePicture(root, icon.path, icon.width, icon.height, icons, lineDrawings, files)) return 1;
     for (const setuppictures::Picture& picture : setuppictures::kAll)
         if (!writePicture(root, picture.path, picture.width, picture.height, icons, lineDrawings, files)) return 1;
-    for (const zvactionpictures::Picture& picture : zvactionpictures::kAll)
+    for (const setuppictures::Picture& picture : zvactionpictures::kAll)
         if (!writePicture(root, picture.path, picture.width, picture.height, icons, lineDrawings, files)) return 1;
     std::printf("icongen: %d icons written below %s\n", int(files.size()), argv[1]);
     return 0;
