@@ -26,6 +26,7 @@
 #include "gravik005_64/dialogservice.h"
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/iconset.h"
+#include "zvactionpictures.h"
 #include "framework/src/informationbox.h"
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/plotitemscalebox.h"
@@ -276,21 +277,24 @@ void ZvMainWindow::adjustFrameworkMenus() {
     layoutMenu()->addAction(QStringLiteral("&Restore"), this, &ZvMainWindow::restoreOriginalLayout);
 
     removeMatching(toolsMenu(), {QStringLiteral("Register with desktop"), QStringLiteral("Test")});
-    const auto addTool = [this](const QString& text, const QString& tip, void (ZvMainWindow::*signal)()) {
-        QAction* a = toolsMenu()->addAction(text);
+    // An entry without a picture passes nullptr.
+    const auto addTool = [this](const QString& text, const QString& tip, const char* picture,
+                                void (ZvMainWindow::*signal)()) {
+        QAction* a = toolsMenu()->addAction(picture != nullptr ? QIcon(QString::fromLatin1(picture)) : QIcon(), text);
         a->setToolTip(tip);
         a->setWhatsThis(tip);
         connect(a, &QAction::triggered, this, signal);
     };
     toolsMenu()->addSeparator();
-    addTool(QStringLiteral("Batch simulation..."), QStringLiteral("Runs a batch simulation"), &ZvMainWindow::batchSimulate);
+    addTool(QStringLiteral("Batch simulation..."), QStringLiteral("Runs a batch simulation"), zvactionpictures::kBatch,
+            &ZvMainWindow::batchSimulate);
     toolsMenu()->addSeparator();
     addTool(QStringLiteral("Parametric study..."), QStringLiteral("Invoke Parametric Study dialog"),
-            &ZvMainWindow::emitInvokeParamStudyDlg);
+            zvactionpictures::kParametricStudy, &ZvMainWindow::emitInvokeParamStudyDlg);
     toolsMenu()->addSeparator();
     addTool(QStringLiteral("Test sub-lattice activation..."), QStringLiteral("Activates a sub-lattice zone for testing"),
-            &ZvMainWindow::activateZone);
-    addTool(QStringLiteral("Test sub-lattice connectivity..."), QStringLiteral("Test sub-lattice connectivity"),
+            nullptr, &ZvMainWindow::activateZone);
+    addTool(QStringLiteral("Test sub-lattice connectivity..."), QStringLiteral("Test sub-lattice connectivity"), nullptr,
             &ZvMainWindow::testSubConnectivity);
 
     auto* resources = new QMenu(QStringLiteral("&Resources"), this);
@@ -299,16 +303,19 @@ void ZvMainWindow::adjustFrameworkMenus() {
     menuBarWidget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const struct {
         const char* text;
+        const char* picture;
         void (ZvMainWindow::*signal)();
-    } entries[] = {{"&Conductivity curves...", &ZvMainWindow::emitConductivityCurves},
-                   {"&Cluster Design...", &ZvMainWindow::emitEditClusterDesign},
-                   {"&Fluid...", &ZvMainWindow::emitEditFluid},
-                   {"&Materials...", &ZvMainWindow::emitEditRock},
-                   {"&Pumping Schedule...", &ZvMainWindow::emitEditPumpingSchedule},
-                   {"&Simulation Sequence Design...", &ZvMainWindow::emitEditResourceSimSeqDesign},
-                   {"&Stage Design...", &ZvMainWindow::emitEditResourceStageDesign}};
+    } entries[] = {
+        {"&Conductivity curves...", zvactionpictures::kConductivityCurves, &ZvMainWindow::emitConductivityCurves},
+        {"&Cluster Design...", zvactionpictures::kClusterDesign, &ZvMainWindow::emitEditClusterDesign},
+        {"&Fluid...", zvactionpictures::kEditFluid, &ZvMainWindow::emitEditFluid},
+        {"&Materials...", zvactionpictures::kEditRock, &ZvMainWindow::emitEditRock},
+        {"&Pumping Schedule...", zvactionpictures::kPumpingSchedule, &ZvMainWindow::emitEditPumpingSchedule},
+        {"&Simulation Sequence Design...", zvactionpictures::kSimSequenceDesign,
+         &ZvMainWindow::emitEditResourceSimSeqDesign},
+        {"&Stage Design...", zvactionpictures::kStageDesign, &ZvMainWindow::emitEditResourceStageDesign}};
     for (const auto& e : entries) {
-        QAction* a = resources->addAction(QString::fromLatin1(e.text));
+        QAction* a = resources->addAction(QIcon(QString::fromLatin1(e.picture)), QString::fromLatin1(e.text));
         connect(a, &QAction::triggered, this, e.signal);
     }
 
@@ -337,43 +344,46 @@ void ZvMainWindow::createActions() {
         s->setSeparator(true);
         toolBarActions_ << s;
     };
-    const auto make = [this](const QString& text, const char* name) {
-        auto* a = new QAction(text, this);
+    const auto make = [this](const QString& text, const char* name, const char* picture) {
+        auto* a = new QAction(QIcon(QString::fromLatin1(picture)), text, this);
         a->setObjectName(QString::fromLatin1(name));
         toolBarActions_ << a;
         return a;
     };
-    resetModelAction = make(QStringLiteral("Reset model"), "resetModelAction");
+    resetModelAction = make(QStringLiteral("Reset model"), "resetModelAction", zvactionpictures::kResetModel);
     connect(resetModelAction, &QAction::triggered, this, &ZvMainWindow::resetModel);
     separator();
-    newDatasetAction = make(QStringLiteral("New dataset"), "newDatasetAction");
+    newDatasetAction = make(QStringLiteral("New dataset"), "newDatasetAction", zvactionpictures::kNewDataset);
     connect(newDatasetAction, &QAction::triggered, this, &ZvMainWindow::onNewDataset);
-    loadDatasetAction = make(QStringLiteral("Load dataset"), "loadDatasetAction");
+    loadDatasetAction = make(QStringLiteral("Load dataset"), "loadDatasetAction", zvactionpictures::kLoadDataset);
     connect(loadDatasetAction, &QAction::triggered, this, &ZvMainWindow::onLoadDataset);
-    saveDatasetAction = make(QStringLiteral("Save dataset"), "saveDatasetAction");
+    saveDatasetAction = make(QStringLiteral("Save dataset"), "saveDatasetAction", zvactionpictures::kSaveDataset);
     connect(saveDatasetAction, &QAction::triggered, this, &ZvMainWindow::saveDataset);
     separator();
-    startSimulationAction = make(QStringLiteral("&Start simulation"), "startSimulationAction");
+    startSimulationAction = make(QStringLiteral("&Start simulation"), "startSimulationAction",
+                                 zvactionpictures::kStartSimulation);
     connect(startSimulationAction, &QAction::triggered, this, &ZvMainWindow::onStartSimulation);
-    stopSimulationAction = make(QStringLiteral("&Stop simulation"), "stopSimulationAction");
+    stopSimulationAction = make(QStringLiteral("&Stop simulation"), "stopSimulationAction",
+                                zvactionpictures::kStopSimulation);
     connect(stopSimulationAction, &QAction::triggered, this, &ZvMainWindow::onStopSimulation);
-    resetLatticeAction = make(QStringLiteral("&Reset spring counters, displacements"), "resetLatticeAction");
+    resetLatticeAction = make(QStringLiteral("&Reset spring counters, displacements"), "resetLatticeAction",
+                              zvactionpictures::kResetLattice);
     connect(resetLatticeAction, &QAction::triggered, this, &ZvMainWindow::onResetLattice);
     separator();
-    recordAviAction = make(QStringLiteral("Record AVI"), "recordAviAction");
+    recordAviAction = make(QStringLiteral("Record AVI"), "recordAviAction", zvactionpictures::kRecordAvi);
     recordAviAction->setCheckable(true);
     connect(recordAviAction, &QAction::toggled, this, &ZvMainWindow::recordAVI);
-    QAction* capture = make(QStringLiteral("Capture screen"), "captureScreenAction");
+    QAction* capture = make(QStringLiteral("Capture screen"), "captureScreenAction", zvactionpictures::kCaptureScreen);
     connect(capture, &QAction::triggered, this, &ZvMainWindow::captureScreen);
     separator();
-    QAction* rock = make(QStringLiteral("Edit rock properties"), "editRockAction");
+    QAction* rock = make(QStringLiteral("Edit rock properties"), "editRockAction", zvactionpictures::kEditRock);
     connect(rock, &QAction::triggered, this, &ZvMainWindow::emitEditRock);
-    QAction* fluid = make(QStringLiteral("Edit fluid properties"), "editFluidAction");
+    QAction* fluid = make(QStringLiteral("Edit fluid properties"), "editFluidAction", zvactionpictures::kEditFluid);
     connect(fluid, &QAction::triggered, this, &ZvMainWindow::emitEditFluid);
     separator();
-    QAction* batch = make(QStringLiteral("Batch simulation..."), "batchAction");
+    QAction* batch = make(QStringLiteral("Batch simulation..."), "batchAction", zvactionpictures::kBatch);
     connect(batch, &QAction::triggered, this, &ZvMainWindow::batchSimulate);
-    QAction* study = make(QStringLiteral("Parametric study"), "paramStudyAction");
+    QAction* study = make(QStringLiteral("Parametric study"), "paramStudyAction", zvactionpictures::kParametricStudy);
     connect(study, &QAction::triggered, this, &ZvMainWindow::emitInvokeParamStudyDlg);
     separator();
 }
@@ -512,7 +522,8 @@ void ZvMainWindow::createMenus() {
 
 void ZvMainWindow::fillToolBarOnce() {
     if (toolBarFilled_ || moduleToolBar() == nullptr || toolBarActions_.isEmpty()) return;
-    // The product's commands carry text, not icons: they get a row of their own below the menus.
+    // The product's commands show their texts, which stay readable, not their pictures (the
+    // menus show those): they get a row of their own below the menus.
     insertToolBarBreak(moduleToolBar());
     moduleToolBar()->addActions(toolBarActions_);
     moduleToolBar()->addSeparator();

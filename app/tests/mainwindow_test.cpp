@@ -94,6 +94,7 @@
 #include <QStackedWidget>
 #include <QSignalSpy>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -250,6 +251,97 @@ TEST(MainWindowStart, ShowsTheProductMenusToolBarAndTitleAfterItsStartupChain) {
     ASSERT_GE(histories.size(), 3u);
     EXPECT_EQ(histories[histories.size() - 3].name, QStringLiteral("Cracks"));
     EXPECT_EQ(histories.back().name, QStringLiteral("Relative unbal. vol."));
+}
+
+// Each command of the tool bar (which the File menu reuses) and each entry the window adds to
+// Tools and Resources shows its own picture, the one compiled in at the named path, in the
+// menus as well; the tool bar still shows the commands' texts.
+TEST(MainWindowStart, EveryCommandShowsItsPictureAndTheToolBarKeepsItsTexts) {
+    ZvMainWindow& w = window();
+    struct Entry {
+        const char* text;
+        const char* picture; // nullptr: the entry shows none
+    };
+    const auto shows = [](const QAction* a, const char* picture) {
+        SCOPED_TRACE(a->text().toStdString());
+        if (picture == nullptr) {
+            EXPECT_TRUE(a->icon().isNull());
+            return;
+        }
+        const QImage expected = QImage(QString::fromLatin1(picture)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(expected.isNull()) << picture << " is not compiled in";
+        // The picture is drawn, not an empty square.
+        bool drawn = false;
+        for (int y = 0; y < expected.height() && !drawn; ++y)
+            for (int x = 0; x < expected.width() && !drawn; ++x) drawn = qAlpha(expected.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << picture;
+        ASSERT_FALSE(a->icon().isNull());
+        EXPECT_EQ(a->icon().pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32), expected)
+            << picture;
+        EXPECT_TRUE(a->isIconVisibleInMenu());
+    };
+    const auto find = [](const QList<QAction*>& actions, const char* text) -> QAction* {
+        QAction* found = nullptr;
+        for (QAction* a : actions)
+            if (a->text() == QLatin1String(text)) {
+                EXPECT_EQ(found, nullptr) << text << " shows twice";
+                found = a;
+            }
+        EXPECT_NE(found, nullptr) << text << " is missing";
+        return found;
+    };
+    EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_DontShowIconsInMenus));
+
+    QToolBar* bar = w.moduleToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonTextOnly);
+    const Entry toolBar[] = {{"Reset model", ":/zv/reset.png"},
+                             {"New dataset", ":/zv/newfile.png"},
+                             {"Load dataset", ":/zv/loaddataset.png"},
+                             {"Save dataset", ":/zv/savedataset.png"},
+                             {"&Start simulation", ":/zv/simulation_stage.png"},
+                             {"&Stop simulation", ":/zv/stop.png"},
+                             {"&Reset spring counters, displacements", ":/zv/resetLatt.png"},
+                             {"Record AVI", ":/zv/avi.png"},
+                             {"Capture screen", ":/zv/capture.png"},
+                             {"Edit rock properties", ":/zv/edit_materials.png"},
+                             {"Edit fluid properties", ":/zv/edit_fluid.png"},
+                             {"Batch simulation...", ":/zv/batch.png"},
+                             {"Parametric study", ":/zv/paramstudy.png"}};
+    for (const Entry& e : toolBar) {
+        QAction* a = find(bar->actions(), e.text);
+        if (a == nullptr) continue;
+        shows(a, e.picture);
+        // Its button shows the command's text alone, as before the pictures came.
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        ASSERT_NE(button, nullptr) << e.text;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextOnly) << e.text;
+        EXPECT_EQ(button->text(), a->iconText()) << e.text;
+        EXPECT_FALSE(button->text().isEmpty()) << e.text;
+    }
+    const Entry file[] = {{"Load dataset", ":/zv/loaddataset.png"},
+                          {"Save dataset", ":/zv/savedataset.png"},
+                          {"&Start simulation", ":/zv/simulation_stage.png"}};
+    for (const Entry& e : file)
+        if (QAction* a = find(menuNamed("&File")->actions(), e.text)) shows(a, e.picture);
+
+    const Entry tools[] = {{"Batch simulation...", ":/zv/batch.png"},
+                           {"Parametric study...", ":/zv/paramstudy.png"},
+                           {"Test sub-lattice activation...", nullptr},
+                           {"Test sub-lattice connectivity...", nullptr}};
+    for (const Entry& e : tools)
+        if (QAction* a = find(menuNamed("&Tools")->actions(), e.text)) shows(a, e.picture);
+    const Entry resources[] = {{"&Conductivity curves...", ":/zv/conductivity_curves.png"},
+                               {"&Cluster Design...", ":/zv/edit_clust_design.png"},
+                               {"&Fluid...", ":/zv/edit_fluid.png"},
+                               {"&Materials...", ":/zv/edit_materials.png"},
+                               {"&Pumping Schedule...", ":/zv/edit_pump_sched.png"},
+                               {"&Simulation Sequence Design...", ":/zv/edit_simseqesign.png"},
+                               {"&Stage Design...", ":/zv/edit_stagedesign.png"}};
+    QMenu* resourcesMenu = menuNamed("&Resources");
+    ASSERT_NE(resourcesMenu, nullptr);
+    for (const Entry& e : resources)
+        if (QAction* a = find(resourcesMenu->actions(), e.text)) shows(a, e.picture);
 }
 
 // The File menu's data submenus: each entry's tool tip and what's-this help, in menu order

@@ -3,7 +3,8 @@
 //   icongen <folder>
 //
 // Writes one picture for every entry of the icon table (app/framework/src/iconresources.h) and
-// of the set-up forms' table (app/setup/setuppictures.h) below the folder, at the path the
+// of the set-up forms' and the main window's commands' tables (app/setup/setuppictures.h,
+// app/zvactionpictures.h) below the folder, at the path the
 // resource names (":/Icons/pan.png" becomes <folder>/Icons/pan.png), as PNG or, for a ".bmp"
 // path, as an opaque BMP; the program's build compiles the pictures below resources/icons in at
 // that path.  The
@@ -18,6 +19,7 @@
 
 #include "framework/src/iconresources.h"
 #include "setup/setuppictures.h"
+#include "zvactionpictures.h"
 
 #include <QDir>
 #include <QFont>
@@ -357,6 +359,211 @@ void addSetupIcons(std::map<QString, Draw>& d) {
         p.setPen(pen(ink.accent, 2.2));
         p.drawLine(QPointF(1.5, 8), QPointF(7.5, 8));
         arrowHead(p, QPointF(11.5, 8), 0, 5, ink.accent);
+    };
+}
+
+// The main window's commands.  The dataset commands draw a page of lines, the editors of the
+// Resources menu their subject with a pencil in the lower right corner.
+void addCommandIcons(std::map<QString, Draw>& d, const std::function<void(QPainter&, QPointF, const QColor&)>& pencil) {
+    const auto dataset = [](QPainter& p, const Ink& ink, QRectF r) {
+        page(p, ink, r);
+        p.setPen(pen(ink.line, 0.8));
+        for (double y = r.top() + 4; y < r.bottom() - 1.5; y += 2.5)
+            p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
+    };
+    const auto editing = [pencil](QPainter& p, State s) { pencil(p, QPointF(8.5, 15.5), inkFor(s).line); };
+    // Axes of a chart: up the left side and along the bottom.
+    const auto axes = [](QPainter& p, const Ink& ink) {
+        p.setPen(pen(ink.line, 0.9));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF{QPointF(1.5, 1.5), QPointF(1.5, 14.5), QPointF(14.5, 14.5)});
+    };
+    // A horizontal well along the top, as the cluster and stage editors show it.
+    const auto well = [](QPainter& p, const Ink& ink) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kRock);
+        p.drawRect(QRectF(0.5, 1.5, 15, 8));
+        p.setPen(pen(ink.line, 1.6));
+        p.drawLine(QPointF(1, 5.5), QPointF(15, 5.5));
+    };
+    // Reset model: the model block with a circular arrow.
+    d["reset"] = [](QPainter& p, State s) {
+        block(p, inkFor(s), 0.5, 5.5, 10.5, 10, 3);
+        circularArrow(p, QPointF(11.5, 4.5), 3.2, 90, -270, kGreen, 1.5);
+    };
+    d["newfile"] = [dataset](QPainter& p, State s) {
+        dataset(p, inkFor(s), QRectF(1.5, 1.5, 10, 13));
+        plus(p, QPointF(12, 12), 3, kGreen, 2.2);
+    };
+    // Load: an open folder with a dataset coming out of it.
+    d["loaddataset"] = [dataset](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(QColor(240, 200, 90));
+        p.drawPolygon(QPolygonF{QPointF(0.5, 5.5), QPointF(4.5, 5.5), QPointF(6, 7), QPointF(14.5, 7),
+                                QPointF(14.5, 14.5), QPointF(0.5, 14.5)});
+        dataset(p, ink, QRectF(4.5, 0.5, 8, 11));
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(QColor(250, 225, 140));
+        p.drawPolygon(QPolygonF{QPointF(3, 9.5), QPointF(15.5, 9.5), QPointF(13.5, 14.5), QPointF(0.5, 14.5)});
+    };
+    // Save: a dataset with the save disk in its corner.
+    d["savedataset"] = [dataset, save = d["save"]](QPainter& p, State s) {
+        dataset(p, inkFor(s), QRectF(1.5, 0.5, 10, 13));
+        p.save();
+        p.translate(6.5, 6.5);
+        p.scale(0.56, 0.56);
+        save(p, s);
+        p.restore();
+    };
+    // Start: a play sign on a green disc.
+    d["simulation_stage"] = [](QPainter& p, State) {
+        p.setPen(pen(kGreen.darker(140), 1.0));
+        p.setBrush(kGreen);
+        p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF{QPointF(6, 4.5), QPointF(12, 8), QPointF(6, 11.5)});
+    };
+    // Reset the springs: a spring between two nodes under a circular arrow.
+    d["resetLatt"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF{QPointF(2, 12), QPointF(4, 12), QPointF(5.3, 9), QPointF(8, 15), QPointF(10.7, 9),
+                                 QPointF(12, 12), QPointF(14, 12)});
+        p.setPen(pen(ink.line, 0.8));
+        p.setBrush(ink.accent);
+        p.drawEllipse(QPointF(2, 12), 1.5, 1.5);
+        p.drawEllipse(QPointF(14, 12), 1.5, 1.5);
+        circularArrow(p, QPointF(8, 5), 3.3, 90, -270, kGreen, 1.5);
+    };
+    // Record: a film with a red recording dot.
+    d["avi"] = [movie = d["movie"]](QPainter& p, State s) {
+        p.save();
+        p.scale(0.85, 0.85);
+        movie(p, s);
+        p.restore();
+        p.setPen(pen(Qt::white, 1.0));
+        p.setBrush(kRed);
+        p.drawEllipse(QPointF(12, 12), 3.2, 3.2);
+    };
+    d["capture"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 1.0));
+        p.setBrush(ink.line);
+        p.drawRect(QRectF(5, 2.5, 5, 2.5));
+        p.setBrush(ink.fill.darker(110));
+        p.drawRoundedRect(QRectF(1.5, 4.5, 13, 9.5), 1.5, 1.5);
+        p.setBrush(ink.accent.lighter(140));
+        p.drawEllipse(QPointF(8, 9.2), 3.4, 3.4);
+        p.setBrush(ink.line);
+        p.drawEllipse(QPointF(8, 9.2), 1.5, 1.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kOrange);
+        p.drawEllipse(QPointF(12.5, 6.5), 0.9, 0.9);
+    };
+    d["edit_materials"] = [editing](QPainter& p, State s) {
+        block(p, inkFor(s), 1, 1.5, 11.5, 10.5, 3.5);
+        editing(p, s);
+    };
+    d["edit_fluid"] = [editing](QPainter& p, State s) {
+        QPainterPath drop(QPointF(7, 1));
+        drop.cubicTo(8.5, 4.5, 12, 7, 12, 10);
+        drop.cubicTo(12, 12.8, 9.8, 14.5, 7, 14.5);
+        drop.cubicTo(4.2, 14.5, 2, 12.8, 2, 10);
+        drop.cubicTo(2, 7, 5.5, 4.5, 7, 1);
+        p.setPen(pen(QColor(20, 80, 160), 1.0));
+        p.setBrush(QColor(70, 150, 235));
+        p.drawPath(drop);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 200));
+        p.drawEllipse(QPointF(5, 10), 1, 1.8);
+        editing(p, s);
+    };
+    // A batch: a pile of datasets run one after the other.
+    d["batch"] = [dataset](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        for (const double at : {0.5, 2.5, 4.5}) dataset(p, ink, QRectF(at, at, 8.5, 10.5));
+        p.setPen(pen(kGreen.darker(140), 0.8));
+        p.setBrush(kGreen);
+        p.drawPolygon(QPolygonF{QPointF(9.5, 8.5), QPointF(15.5, 12), QPointF(9.5, 15.5)});
+    };
+    // A study: one curve for each value of a parameter.
+    d["paramstudy"] = [axes](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        axes(p, ink);
+        const struct {
+            double level;
+            QColor color;
+        } curves[] = {{3, ink.accent}, {6.5, kOrange}, {10, kGreen}};
+        for (const auto& c : curves) {
+            QPainterPath curve(QPointF(2, 13.5));
+            curve.quadTo(5.5, c.level, 14.5, c.level);
+            p.setPen(pen(c.color, 1.3));
+            p.drawPath(curve);
+        }
+    };
+    // Conductivity against closure stress: a falling curve through measured points.
+    d["conductivity_curves"] = [axes](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        axes(p, ink);
+        const QPolygonF points{QPointF(3.5, 2.5), QPointF(5.5, 7.5), QPointF(8.5, 10.5), QPointF(13, 12)};
+        QPainterPath curve(points[0]);
+        curve.cubicTo(4.5, 8, 8, 11.5, 14.5, 12.2);
+        p.setPen(pen(ink.accent, 1.3));
+        p.drawPath(curve);
+        p.setPen(pen(kRed.darker(130), 0.6));
+        p.setBrush(kRed);
+        for (const QPointF& at : points) p.drawEllipse(at, 1.1, 1.1);
+    };
+    // Clusters: groups of perforations along the well.
+    d["edit_clust_design"] = [well, editing](QPainter& p, State s) {
+        well(p, inkFor(s));
+        p.setPen(pen(kRed, 1.0));
+        for (const double x : {3.5, 8.0, 12.5})
+            for (const double dx : {-1.0, 1.0}) p.drawLine(QPointF(x + dx, 2.5), QPointF(x + dx, 8.5));
+        editing(p, s);
+    };
+    // A pumping schedule: the injection rate in steps over time.
+    d["edit_pump_sched"] = [axes, editing](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        axes(p, ink);
+        p.setPen(pen(ink.accent, 1.4));
+        p.drawPolyline(QPolygonF{QPointF(1.5, 11), QPointF(3.5, 11), QPointF(3.5, 6.5), QPointF(6, 6.5), QPointF(6, 3),
+                                 QPointF(9, 3), QPointF(9, 14.5)});
+        editing(p, s);
+    };
+    // A sequence: steps one below the other, each leading to the next.
+    d["edit_simseqesign"] = [editing](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        for (int i = 0; i < 3; ++i) {
+            p.setPen(pen(ink.line, 0.8));
+            p.setBrush(i == 0 ? ink.accent : ink.fill.darker(110));
+            p.drawRoundedRect(QRectF(1.5, 0.8 + 5.3 * i, 6, 3.2), 0.8, 0.8);
+            if (i < 2) {
+                p.setPen(pen(ink.line, 0.9));
+                p.drawLine(QPointF(4.5, 4 + 5.3 * i), QPointF(4.5, 4.9 + 5.3 * i));
+                arrowHead(p, QPointF(4.5, 6.1 + 5.3 * i), 90, 1.6, ink.line);
+            }
+        }
+        editing(p, s);
+    };
+    // Stages: the well's intervals, one colour each, between their plugs.
+    d["edit_stagedesign"] = [well, editing](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        well(p, ink);
+        const struct {
+            double from, to;
+            QColor color;
+        } stages[] = {{1, 5, kOrange}, {5.5, 10, ink.accent}, {10.5, 15, kGreen}};
+        for (const auto& stage : stages) {
+            p.setPen(pen(stage.color, 2.4));
+            p.drawLine(QPointF(stage.from + 0.6, 5.5), QPointF(stage.to - 0.6, 5.5));
+        }
+        p.setPen(pen(ink.line, 1.4));
+        for (const double x : {5.25, 10.25}) p.drawLine(QPointF(x, 3), QPointF(x, 8));
+        editing(p, s);
     };
 }
 
@@ -1139,6 +1346,7 @@ std::map<QString, Draw> drawings() {
         p.drawEllipse(QPointF(8, 7.3), 0.75, 0.75);
     };
     addSetupIcons(d);
+    addCommandIcons(d, pencil);
     return d;
 }
 
@@ -1221,6 +1429,8 @@ int main(int argc, char** argv) {
     for (const didodave::icons::IconResource& icon : didodave::icons::kAll)
         if (!writePicture(root, icon.path, icon.width, icon.height, icons, lineDrawings, files)) return 1;
     for (const setuppictures::Picture& picture : setuppictures::kAll)
+        if (!writePicture(root, picture.path, picture.width, picture.height, icons, lineDrawings, files)) return 1;
+    for (const setuppictures::Picture& picture : zvactionpictures::kAll)
         if (!writePicture(root, picture.path, picture.width, picture.height, icons, lineDrawings, files)) return 1;
     std::printf("icongen: %d icons written below %s\n", int(files.size()), argv[1]);
     return 0;
