@@ -660,7 +660,8 @@ bool Kernel::readFluidNodeDataCSV(const QString& fileName, bool onlyConnected, c
             aperture *= oilFieldUnits ? 0.0254 : 1.0;
             concentration *= oilFieldUnits ? 4.882427636383049 : 1.0;
             p -= translation;
-            if (rotation > 1e-14) Util::rotateZ(s, c, p, true);
+            // A negative rotation turns the other way; only a turn too small to move a point is skipped.
+            if (std::abs(rotation) > 1e-14) Util::rotateZ(s, c, p, true);
             if (p.x() >= extent.x1() && p.x() <= extent.x2() && p.y() >= extent.y1() && p.y() <= extent.y2() &&
                 p.z() >= extent.z1() && p.z() <= extent.z2())
                 elements.push_back(ImportedFJoint{p, aperture, concentration});

@@ -466,6 +466,21 @@ TEST_F(ExportListings, FluidElementListingReadsBackThroughTheImport) {
     EXPECT_NEAR(elements[1].position.x(), 1.0, 1e-5);
     EXPECT_NEAR(elements[1].position.y(), 2.0, 1e-5);
     EXPECT_NEAR(elements[1].aperture, 0.002, 1e-8);
+    // A rotation turns the elements about the vertical either way: a negative one as the same
+    // direction a full turn later, not as none.
+    for (const double rotation : {-0.5, 0.5}) {
+        SCOPED_TRACE(rotation);
+        std::vector<ImportedFJoint> turned, fullTurn;
+        ASSERT_TRUE(k.readFluidNodeDataCSV(path("fe.csv"), false, everywhere, DVect(), rotation, true, turned, text));
+        ASSERT_TRUE(k.readFluidNodeDataCSV(path("fe.csv"), false, everywhere, DVect(), rotation + 2.0 * M_PI, true,
+                                           fullTurn, text));
+        ASSERT_EQ(turned.size(), 2u);
+        ASSERT_EQ(fullTurn.size(), 2u);
+        EXPECT_NEAR(turned[1].position.x(), fullTurn[1].position.x(), 1e-9);
+        EXPECT_NEAR(turned[1].position.y(), fullTurn[1].position.y(), 1e-9);
+        EXPECT_GT(std::hypot(turned[1].position.x() - 1.0, turned[1].position.y() - 2.0), 0.5);
+        EXPECT_NEAR(std::hypot(turned[1].position.x(), turned[1].position.y()), std::hypot(1.0, 2.0), 1e-5);
+    }
     // Every row says "Not Connected": with the switch none is kept.
     ASSERT_TRUE(k.readFluidNodeDataCSV(path("fe.csv"), true, everywhere, DVect(), 0.0, true, elements, text));
     EXPECT_TRUE(elements.empty());
