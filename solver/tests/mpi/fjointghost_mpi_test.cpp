@@ -12,7 +12,7 @@
 #include "slabdomain.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/timer.h"
-#include "wellbore/clust.h"
+#include "travellingcluster.h"
 
 #include <gtest/gtest.h>
 #include <mpi.h>
@@ -26,10 +26,10 @@ namespace fjointghost_mpi_test {
 
 using didodave::FJointCommGhost;
 using didodave::MPIDomainSimple;
+using mpitest::clusterWithId;
 using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
 using voduzavavedur::FJointList;
-using voduzavavedur::ICluster;
 
 using mpitest::summed;
 
@@ -280,12 +280,6 @@ TEST_F(FJointGhosts, MapsThatDisagreeEndTheExchangeOnEveryRank) {
         EXPECT_NE(message.find("rank 0 sends 3 fluid joints, rank 1 expects 1"), std::string::npos) << message;
     else
         EXPECT_NE(message.find("disagree on another rank"), std::string::npos) << message;
-}
-
-// A cluster whose id travels: the receiver takes the cluster at that 1-based place of its list.
-std::unique_ptr<Clust> clusterWithId(int id) {
-    return std::make_unique<Clust>(nullptr, kavoro::DVect(), 1.0, QVector<QPair<double, double>>{}, 0, id, false, 1,
-                                   0.01, 0.8, 0.0, Clust::CasedCluster, 0, kavoro::DVect(), kavoro::DVect(), QString());
 }
 
 TEST_F(FJointGhosts, GhostsJoinTheClusterTheirIdNamesAndAnIdPastTheListIsRefused) {

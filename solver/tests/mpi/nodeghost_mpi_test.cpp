@@ -10,7 +10,7 @@
 #include "mpi/mpidomainsimple.h"
 #include "slabdomain.h"
 #include "ostrel005_64/exception.h"
-#include "wellbore/clust.h"
+#include "travellingcluster.h"
 
 #include <QtGlobal>
 
@@ -248,13 +248,7 @@ TEST_F(NodeGhosts, GhostsFollowTheirOwnersPathClusterByItsId) {
     rebuild(true, true);
     DomainCommGhost comm(domain.get());
     buildMaps(comm);
-    const auto cluster = [](int id) {
-        return std::make_unique<voduzavavedur::Clust>(nullptr, kavoro::DVect(), 1.0, QVector<QPair<double, double>>{},
-                                                      0, id, false, 1, 0.01, 0.8, 0.0,
-                                                      voduzavavedur::Clust::CasedCluster, 0, kavoro::DVect(),
-                                                      kavoro::DVect(), QString());
-    };
-    const std::unique_ptr<voduzavavedur::Clust> first = cluster(1), second = cluster(2);
+    const std::unique_ptr<voduzavavedur::Clust> first = mpitest::clusterWithId(1), second = mpitest::clusterWithId(2);
     const std::vector<voduzavavedur::ICluster*> clusters{first.get(), second.get()};
     // A's owner (rank 0) is on the second cluster's path; B's owner (rank 1) on none.
     if (rank == 0) nodes[domain->getNodeLocalID(100)]->setConnectivityPath(second.get(), 2);
