@@ -612,9 +612,7 @@ void DomainCommGhost::finishNodeForces(NodeArray& nodes, const std::vector<IClus
                 voduzavavedur::acquireSpinLock(node.lockWord());
                 node.setPathIndex(record.pathIndex);
                 voduzavavedur::releaseSpinLock(node.lockWord());
-                ICluster* cluster = record.clusterId - 1 < 0
-                                        ? nullptr
-                                        : clusters.at(static_cast<std::size_t>(record.clusterId - 1));
+                ICluster* cluster = FJointCommGhost::clusterOfId(clusters, record.clusterId);
                 node.setConnectivityPath(cluster, cluster != nullptr ? static_cast<std::uint64_t>(record.clusterId) : 0);
             }
         });

@@ -44,7 +44,17 @@ std::array<kavoro::Accumulator*, 6> accumulatorsOf(FJoint& j) {
             &j.reservedAccumulator};
 }
 
+// The timer of a whole fluid-joint exchange, packing and unpacking included.
+const QString kCommTimer = QStringLiteral("FJoint comm time");
+
 } // namespace
+
+ICluster* FJointCommGhost::clusterOfId(const std::vector<ICluster*>& clusters, qint32 id) {
+    if (id - 1 < 0) return nullptr;
+    const auto index = static_cast<std::size_t>(id - 1);
+    if (index >= clusters.size()) throw std::out_of_range("invalid vector<T> subscript");
+    return clusters[index];
+}
 
 FJointCommGhost::FJointCommGhost(voduzavavedur::IMPIDomain* domain) : domain_(domain) {
     if (domain == nullptr) {
@@ -439,6 +449,7 @@ void FJointCommGhost::exchange(const char* sendBytes, char* receiveBytes, std::s
 
 void FJointCommGhost::communicate() {
     if (domain_ == nullptr || !domain_->isValid() || size_ < 2) return;
+    kavoro::TimerScope whole(kCommTimer);
     FJointRecord* send = jointSend_.data();
     FJointRecord* receive = jointReceive_.data();
     if (!sendList_.empty())
@@ -480,6 +491,7 @@ void FJointCommGhost::communicate() {
 
 void FJointCommGhost::communicatePressure(const FJointList& joints, const std::vector<ICluster*>& clusters) {
     if (domain_ == nullptr || !domain_->isValid() || size_ < 2) return;
+    kavoro::TimerScope whole(kCommTimer);
     FJointPressureRecord* send = pressureSend_.data();
     FJointPressureRecord* receive = pressureReceive_.data();
     const voduzavavedur::IMPIDomain* domain = domain_;
@@ -515,7 +527,7 @@ void FJointCommGhost::communicatePressure(const FJointList& joints, const std::v
         ghost.injectionRate = record.injectionRate;
         ghost.owedVolume = record.owedVolume;
         ghost.saturation = record.saturation;
-        ICluster* cluster = record.clusterId - 1 < 0 ? nullptr : clusters.at(static_cast<std::size_t>(record.clusterId - 1));
+        ICluster* cluster = clusterOfId(clusters, record.clusterId);
         ghost.setCluster(cluster);
         // The network's own path marks are refreshed from the clusters' path sets, which hold
         // own joints only; a ghost keeps the mark its owner sent until the next exchange.

@@ -148,7 +148,9 @@ public:
     const std::vector<RankPointerCounter>& receiveList() const { return receiveList_; }
 
     // The flow-state exchange: every ghost takes its owner's accumulators (reset to exactly the
-    // owner's values) and pipe count.  Collective.  A failed receive throws its MPI error code
+    // owner's values) and pipe count.  Both exchanges add their whole time, packing and
+    // unpacking included, to the timer "FJoint comm time", and their message time alone to
+    // "FJoint MPI comm time".  Collective.  A failed receive throws its MPI error code
     // as an int; counts that do not match the registrations throw kavoro::Exception on every
     // process.
     void communicate();
@@ -157,6 +159,10 @@ public:
     // upstream joint (looked up by global id in joints, the same list the work lists were
     // built from; joint 0 included).  Collective; failures as communicate.
     void communicatePressure(const voduzavavedur::FJointList& joints, const std::vector<voduzavavedur::ICluster*>& clusters);
+
+    // The cluster that a travelling 1-based cluster id names in clusters, null for 0 or less.
+    // Throws std::out_of_range ("invalid vector<T> subscript") for an id past the list.
+    static voduzavavedur::ICluster* clusterOfId(const std::vector<voduzavavedur::ICluster*>& clusters, qint32 id);
 
 private:
     using Key = std::pair<int, qint64>;  // (rank, global id)

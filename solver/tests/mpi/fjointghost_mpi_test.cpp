@@ -11,11 +11,14 @@
 #include "mpi/mpidomainsimple.h"
 #include "slabdomain.h"
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/timer.h"
+#include "travellingcluster.h"
 
 #include <gtest/gtest.h>
 #include <mpi.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,8 @@ namespace fjointghost_mpi_test {
 
 using didodave::FJointCommGhost;
 using didodave::MPIDomainSimple;
+using mpitest::clusterWithId;
+using voduzavavedur::Clust;
 using voduzavavedur::FJoint;
 using voduzavavedur::FJointList;
 
@@ -275,6 +280,52 @@ TEST_F(FJointGhosts, MapsThatDisagreeEndTheExchangeOnEveryRank) {
         EXPECT_NE(message.find("rank 0 sends 3 fluid joints, rank 1 expects 1"), std::string::npos) << message;
     else
         EXPECT_NE(message.find("disagree on another rank"), std::string::npos) << message;
+}
+
+TEST_F(FJointGhosts, GhostsJoinTheClusterTheirIdNamesAndAnIdPastTheListIsRefused) {
+    FJointCommGhost comm(domain.get());
+    registerAll(comm, {7, 12, 50});
+    const std::unique_ptr<Clust> first = clusterWithId(1), second = clusterWithId(2);
+    if (rank == 0) {
+        byId(7)->cluster = first.get();
+        byId(12)->cluster = second.get();
+    }
+    comm.communicatePressure(joints, {first.get(), second.get()});
+    if (rank == 1) {
+        EXPECT_EQ(byId(7)->cluster, first.get());
+        EXPECT_EQ(byId(12)->cluster, second.get());
+        EXPECT_EQ(byId(50)->cluster, nullptr);
+    }
+    // Rank 1 knows only the first cluster: the id 2 names none of its list.
+    std::string message;
+    try {
+        comm.communicatePressure(joints, {first.get()});
+    } catch (const std::out_of_range& e) {
+        message = e.what();
+    }
+    if (rank == 1) {
+        EXPECT_EQ(message, "invalid vector<T> subscript");
+    } else if (rank == 0) {
+        EXPECT_EQ(message, "") << "rank 0 receives nothing";
+    }
+    for (FJoint* j : joints) j->cluster = nullptr;
+}
+
+TEST_F(FJointGhosts, BothExchangesCountTheirWholeTimeInTheCommTimer) {
+    FJointCommGhost comm(domain.get());
+    registerAll(comm, {7, 12, 50});
+    const QString whole = QStringLiteral("FJoint comm time"), messages = QStringLiteral("FJoint MPI comm time");
+    kavoro::Timer::reset(whole);
+    kavoro::Timer::reset(messages);
+    comm.communicate();
+    const double afterFlow = kavoro::Timer::totalDuration(whole);
+    comm.communicatePressure(joints, {});
+    const double total = kavoro::Timer::totalDuration(whole);
+    // The whole exchange holds its messages, and each exchange adds to it.
+    EXPECT_GT(afterFlow, 0.0);
+    EXPECT_GT(total, afterFlow);
+    EXPECT_GE(total, kavoro::Timer::totalDuration(messages));
+    EXPECT_GT(kavoro::Timer::totalDuration(messages), 0.0);
 }
 
 }  // namespace fjointghost_mpi_test

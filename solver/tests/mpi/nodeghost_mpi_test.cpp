@@ -10,6 +10,7 @@
 #include "mpi/mpidomainsimple.h"
 #include "slabdomain.h"
 #include "ostrel005_64/exception.h"
+#include "travellingcluster.h"
 
 #include <QtGlobal>
 
@@ -18,6 +19,7 @@
 
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <string>
 #include <vector>
@@ -238,6 +240,35 @@ TEST_F(NodeGhosts, AGhostWithoutOwnerEndsTheMapsOnEveryRank) {
         EXPECT_NE(message.find("failed on another rank"), std::string::npos) << message;
     EXPECT_TRUE(comm.receiveNodes().empty());
     EXPECT_TRUE(comm.sendNodes().empty());
+}
+
+// A ghost joins the cluster of its owner's connectivity path by the 1-based id that travels; an
+// id past the receiver's cluster list is refused, from the pool's threads as from this one.
+TEST_F(NodeGhosts, GhostsFollowTheirOwnersPathClusterByItsId) {
+    rebuild(true, true);
+    DomainCommGhost comm(domain.get());
+    buildMaps(comm);
+    const std::unique_ptr<voduzavavedur::Clust> first = mpitest::clusterWithId(1), second = mpitest::clusterWithId(2);
+    const std::vector<voduzavavedur::ICluster*> clusters{first.get(), second.get()};
+    // A's owner (rank 0) is on the second cluster's path; B's owner (rank 1) on none.
+    if (rank == 0) nodes[domain->getNodeLocalID(100)]->setConnectivityPath(second.get(), 2);
+    comm.communicateNodeForces(nodes, clusters);
+    for (NodeArray::Position i = domain->getOwnNodeCount(); i < nodes.size(); ++i)
+        EXPECT_EQ(nodes[i]->getConnectivityPath(), domain->getNodeGlobalID(i) == 100 ? second.get() : nullptr);
+
+    std::string message;
+    try {
+        comm.communicateNodeForces(nodes, {first.get()});
+    } catch (const std::out_of_range& e) {
+        message = e.what();
+    }
+    // Rank 1 holds A as a ghost and receives the id 2.
+    if (rank == 1) {
+        EXPECT_EQ(message, "invalid vector<T> subscript");
+    } else if (rank == 0) {
+        EXPECT_EQ(message, "");
+    }
+    for (Node* n : nodes) n->setConnectivityPath(nullptr, 0);
 }
 
 }  // namespace nodeghost_mpi_test
