@@ -133,6 +133,43 @@ TEST(ConsoleTextView, WrapAtTheWidthFollowsTheFontAndTheSize) {
     EXPECT_GT(rows.last().at(0).toInt(), 1);
 }
 
+// Without wrapping the view scrolls to the newest line and can be scrolled right as far as the
+// longest output; lines no longer than the horizontal position are not drawn at all.
+TEST(ConsoleTextView, UnwrappedLinesScrollToTheEndAndDrawFromTheHorizontalPosition) {
+    auto view = shownView();
+    view->setLineWrap(0, 98);
+    for (int i = 0; i < 40; ++i) view->textOutput(QStringLiteral("ab\n"));
+    view->textOutput(QString(300, QLatin1Char('X')) + QLatin1Char('\n'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->document().scrollPending; }, 2000));
+    const QScrollBar* vertical = view->verticalScrollBar();
+    EXPECT_GT(vertical->maximum(), 0);
+    EXPECT_EQ(vertical->value(), vertical->maximum());
+    EXPECT_EQ(vertical->maximum() + vertical->pageStep(), view->document().lineCount());
+    QScrollBar* horizontal = view->horizontalScrollBar();
+    EXPECT_GE(horizontal->maximum(), 300 - horizontal->pageStep() / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return horizontal->isVisible(); }, 2000));
+    horizontal->setValue(120);
+    ASSERT_EQ(horizontal->value(), 120);
+
+    // Painted from the bottom: the empty current line, the long line, then the short ones.
+    const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int spacing = QFontMetrics(view->font(0)).lineSpacing() * image.height() / view->viewport()->height();
+    const QRgb background = view->background().rgb();
+    auto inkRows = [&](int from, int to) {
+        int rows = 0;
+        for (int y = std::max(0, from); y < std::min(image.height(), to); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != background) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    const int h = image.height();
+    EXPECT_GT(inkRows(h - 3 * spacing + 1, h - spacing), 0);
+    EXPECT_EQ(inkRows(0, h - 3 * spacing + 1), 0);
+}
+
 TEST(ConsoleTextView, MouseSelectsWholeLinesAndCopyPutsThemOnTheClipboard) {
     auto view = shownView();
     view->setNormalFont(QFont(QStringLiteral("DejaVu Sans Mono"), 10));

@@ -304,6 +304,45 @@ TEST(ConsoleDevice, HandsOutputOverAndQueuesCommandsWithTheirCompletion) {
     EXPECT_EQ(engine.join(), QStringLiteral("quit"));
 }
 
+// A sent command counts as completed once the engine asks for the line after it, even when
+// that happens while the caller is painting rather than waiting, and when a command queued
+// behind it has completed, with an error of its own, before the caller looks again.
+TEST(ConsoleDevice, ASentCommandCompletesWithItsOwnErrorWhateverRunsBehindIt) {
+    GuiProgram program;
+    GuiTextIO io(&program, nullptr);
+    std::atomic<bool> release{false};
+    KernelSide engine([&] {
+        for (;;) {
+            const QString line = io.getInput(QStringLiteral("Morvane>"), QString());
+            if (line.isNull()) return;
+            if (line == QStringLiteral("slow"))
+                while (!release) QThread::msleep(1);
+            if (line == QStringLiteral("fails")) io.setLastError(QStringLiteral("It failed."), 0, QString(), false);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return !io.isProcessing(); }, 5000));
+    // Runs inside sendCommand's painting: a second command is queued, and both it and the
+    // sent one complete before sendCommand waits again.
+    bool bothDone = false;
+    QTimer::singleShot(0, &io, [&] {
+        io.pushCommand(QStringLiteral("fails"));
+        release = true;
+        QElapsedTimer timer;
+        timer.start();
+        while (!(io.getLine() == 2 && !io.isProcessing()) && timer.elapsed() < 5000) QThread::msleep(2);
+        bothDone = io.getLine() == 2 && !io.isProcessing();
+    });
+    GuiTextIO::setSendInactivityLimit(500);
+    dialogs->answerUncounted(QStringLiteral("There has been 2 minutes"), QStringLiteral("Abort"));
+    const QString error = io.sendCommand(QStringLiteral("slow"));
+    GuiTextIO::setSendInactivityLimit(120000);
+    dialogs->dropUncounted();
+    EXPECT_TRUE(bothDone);
+    EXPECT_EQ(error, QString());
+    program.setDone();
+    EXPECT_EQ(engine.join(), QStringLiteral("quit"));
+}
+
 // Paginated output pauses each time a page is full.  The header recorded at the listing's
 // start opens every following page and counts towards its lines; Escape at a pause, or an
 // interrupt while paginating, ends the listing with "Execution interrupted.".

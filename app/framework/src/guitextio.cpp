@@ -219,6 +219,10 @@ QString GuiTextIO::getInput(const QString& prompt, const QString& start) {
         if (done.ticket != 0) {
             lastCompletedTicket_ = done.ticket;
             lastCompletedError_ = lastError_;
+            if (done.sent != nullptr) {
+                done.sent->done = true;
+                done.sent->error = lastCompletedError_;
+            }
             if (done.waiter != nullptr) done.waiter->wakeOne();
             if (done.receiver != nullptr && done.slot != nullptr)
                 QMetaObject::invokeMethod(done.receiver.data(), done.slot, Qt::QueuedConnection,
@@ -262,15 +266,20 @@ void GuiTextIO::pushCommand(QString s, QObject* obj, const char* slot, quintptr 
 QString GuiTextIO::sendCommand(const QString& s) {
     const int ticket = ++ticketSequence_;
     kavoro::WaitCondition waiter;
+    SentCompletion sent;
     CommandCompletion record;
     record.ticket = ticket;
     record.waiter = &waiter;
+    record.sent = &sent;
     queueCommand(s, record);
-    // The record must not outlive the local wait object when the caller leaves early.
+    // The record must not outlive the caller's local objects when the caller leaves early.
     auto detach = [&] {
         TEXTIO_LOCK(lock);
         for (CommandCompletion& c : completionQueue_)
-            if (c.ticket == ticket) c.waiter = nullptr;
+            if (c.ticket == ticket) {
+                c.waiter = nullptr;
+                c.sent = nullptr;
+            }
     };
     QElapsedTimer timer;
     timer.start();
@@ -281,8 +290,8 @@ QString GuiTextIO::sendCommand(const QString& s) {
         for (;;) {
             {
                 TEXTIO_LOCK(lock);
-                if (lastCompletedTicket_ == ticket) break;
-                if (waiter.wait(&lock_, 100)) break;
+                if (sent.done) break;
+                if (waiter.wait(&lock_, 100) && sent.done) break;
             }
             const quint64 now = access != nullptr ? access->pollCount() : 0;
             if (now != previous) timer.restart();
@@ -309,7 +318,7 @@ QString GuiTextIO::sendCommand(const QString& s) {
         throw;
     }
     TEXTIO_LOCK(lock);
-    return lastCompletedError_;
+    return sent.error;
 }
 
 bool GuiTextIO::isProcessing() {

@@ -89,10 +89,18 @@ protected:
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
+    // What a blocked sendCommand caller learns of its own command: kept in the record, so
+    // that a wake-up given while the caller was painting, or later commands completing
+    // before it looked, cannot hide the completion or hand it another command's error.
+    struct SentCompletion {
+        bool done = false;
+        QString error;
+    };
     // One queued command line: who is told, and how, when it has completed.
     struct CommandCompletion {
         int ticket = 0;  // 1 pushed, 2 or more sent
         kavoro::WaitCondition* waiter = nullptr;
+        SentCompletion* sent = nullptr;
         QPointer<QObject> receiver;
         const char* slot = nullptr;
         quintptr id = 0;
