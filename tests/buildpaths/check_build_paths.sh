@@ -69,7 +69,10 @@ cat >"$tree/probegen.cpp" <<'SOURCE'
 extern const char* const probeGeneratedNames[] = {__FILE__, probeGenerated()};
 SOURCE
 
-# The cache as scripts/env.sh sets it, in a folder of this test's own.
+# The cache as scripts/env.sh sets it, in a folder of this test's own.  It is on for the probe
+# even when the project's own build turns the cache off (a cold build asks CCACHE_DISABLE): the
+# probe's cache is its own and starts empty.
+unset CCACHE_DISABLE CCACHE_READONLY CCACHE_RECACHE
 export CCACHE_DIR="$scratch/probe-cache" CCACHE_BASEDIR="$tree" CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cached=$(command -v ccache)
