@@ -1515,9 +1515,10 @@ TEST(LegendCaptions, EveryItemAddedHasAHeadingAndTheSimulationTimeKeepsClearOfTh
             bool heading = false;
             for (const fraxotest::SvgText& t : fraxotest::svgTexts(svg)) {
                 if (t.text == item->displayName()) heading = heading || (t.at.x() >= legend.left() && t.at.x() < legend.right());
-                if (t.text.startsWith(QLatin1String("Simulation time (sec):")))
+                if (t.text.startsWith(QLatin1String("Simulation time (sec):"))) {
                     EXPECT_GT(t.at.x(), legend.right()) << size.width() << " wide: the lines over the legend "
                                                    << legend.left() << ".." << legend.right();
+                }
             }
             EXPECT_EQ(heading, caption) << qPrintable(item->displayName()) << " in the legend of a page " << size.width()
                                         << " wide";

@@ -49,7 +49,9 @@ QString screenName() {
 
 void shootForTheScript(QWidget* widget, const QString& what) {
     const QString folder = qEnvironmentVariable("FRAXO_SCREENSHOTS_DIR");
-    if (!folder.isEmpty()) EXPECT_TRUE(fraxotest::shoot(widget, folder, what + QLatin1Char('-') + screenName()));
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(fraxotest::shoot(widget, folder, what + QLatin1Char('-') + screenName()));
+    }
 }
 
 QRect onScreen(const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }

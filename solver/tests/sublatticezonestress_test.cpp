@@ -103,7 +103,9 @@ void checkZoneStresses(bool calibration, bool voronoi) {
         }
         const double volume = calibration ? grid->zone(loadedZone).getVolume(false) : data->getWeightSum();
         ASSERT_GT(volume, 0.0);
-        if (!calibration) EXPECT_NE(volume, grid->zone(loadedZone).getVolume(false));
+        if (!calibration) {
+            EXPECT_NE(volume, grid->zone(loadedZone).getVolume(false));
+        }
         EXPECT_NEAR(s[0], -listings * b.x() * f.x() / volume, 1e-9 * std::abs(b.x() * f.x() / volume) + 1e-12);
         EXPECT_NEAR(s[1], -listings * b.y() * f.y() / volume, 1e-9 * std::abs(b.y() * f.y() / volume) + 1e-12);
         EXPECT_EQ(s[2], 0.0);

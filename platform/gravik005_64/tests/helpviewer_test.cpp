@@ -80,8 +80,9 @@ TEST(HelpViewer, PicturesBeyondThePagesBoundAreShownAsTheirNames) {
     constexpr int kLinks = 6;
     for (int i = 0; i < kLinks; ++i) {
         const QString name = QStringLiteral("images/large%1.png").arg(i);
-        if (i > 0)
+        if (i > 0) {
             ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(dir.filePath(name)).constData()), 0);
+        }
         page += "![a large picture](" + name.toUtf8() + ")\n\n";
     }
     page += "![a small picture](images/small.png)\n";

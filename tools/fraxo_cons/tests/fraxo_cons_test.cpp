@@ -2468,9 +2468,10 @@ TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcess
             EXPECT_EQ(names.join(' ').toStdString(), expectedNames.join(' ').toStdString());
             for (const auto& [name, bytes] : one) {
                 const auto it = many.find(name);
-                if (it != many.end())
+                if (it != many.end()) {
                     EXPECT_TRUE(it->second == bytes)
                         << name.toStdString() << " differs in" << firstDifference(bytes, it->second);
+                }
             }
             for (const auto& [name, bytes] : many) {
                 if (one.count(name) != 0) continue;
