@@ -176,7 +176,7 @@ bool Global::subLatticeActive() const { return subLattice_ && subLattice_->activ
 // ---- Operations that wait for the lattice ----
 
 void Global::refuseWithoutLattice(const char* operation) {
-    throw kavoro::Exception("%1 needs the lattice, which this model driver cannot build yet",
+    throw kavoro::Exception("%1 needs the lattice: build the model first",
                             QString::fromLatin1(operation));
 }
 

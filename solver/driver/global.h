@@ -605,7 +605,7 @@ private:
     // A new, inactive sub-lattice object; the process-wide event-id and cluster-mark counters,
     // which a new lattice resets, keep their values.
     void makeSubLatticeObject();
-    // Throws the refusal of an operation that needs parts this model driver cannot make yet.
+    // Throws the refusal of an operation that needs the lattice, called before the model was built.
     [[noreturn]] static void refuseWithoutLattice(const char* operation);
     // Rebuilds grid as the sub-lattice export grid of model (modelinterface.cpp).
     void fillSubLatticeExportGrid(Grid& grid, ModelData& model);
