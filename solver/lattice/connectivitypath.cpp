@@ -61,7 +61,20 @@ double Lattice::updateClusterConnectivity() {
     // One pass in spring order on the calling thread: a spring reads the path index its
     // neighbours got earlier in the same pass, so on the pool how far one pass reaches would
     // depend on which chunk ran first.  The pass runs only when a stage's state changes.
-    updateClusterMembershipChunk(0, springs_.size());
+    if (linksAcrossProcesses()) {
+        // Over several processes the pass carries the links across the box faces as one
+        // process's pass would (replayAcrossProcesses).
+        std::vector<VisitMembership>& notes = visitMembershipOrder_;
+        notes.clear();
+        for (SpringList::Position i = 0; i < springs_.size(); ++i) {
+            SpringML* spring = springs_[i];
+            if (spring->broken() || (spring->joint() != nullptr && !spring->hasFlag(springflags::kImpermeableJoint)))
+                notes.push_back({i, spring, VisitNote::Links});
+        }
+        replayAcrossProcesses(notes);
+    } else {
+        updateClusterMembershipChunk(0, springs_.size());
+    }
     return foldClusterAreas();
 }
 

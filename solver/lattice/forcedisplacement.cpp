@@ -268,8 +268,10 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
                                 activeForceGather_->endsEpoch() == endsEpoch && beginLoopMotion(global);
         // On several threads the visits of a lattice with clusters note the links they carry and
         // the tallies that read them; they are made after the loop in spring order, as on one
-        // thread, whichever thread reached a spring first.  A loop that fails drops its notes.
-        notesVisitMemberships_ = threads > 1 && !clusters_.empty();
+        // thread, whichever thread reached a spring first.  Over several processes they are
+        // made in the order one process makes them, with the links across the box faces that
+        // one process would carry in the same loop.  A loop that fails drops its notes.
+        notesVisitMemberships_ = (threads > 1 || linksAcrossProcesses()) && !clusters_.empty();
         if (notesVisitMemberships_ && visitMemberships_.size() != threads) visitMemberships_.resize(threads);
         struct NotesDropped {
             Lattice& lattice;

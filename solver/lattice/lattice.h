@@ -1100,6 +1100,9 @@ public:
     // Carries the cluster link and the distance in broken-spring steps across spring from the
     // better connected end node to the other, and gives the spring's fluid joint a cluster.
     void updateClusterMembership(SpringML& spring);
+    // The first half of updateClusterMembership: the path index and the cluster link carried
+    // across the spring between its end nodes n1 and n2, nothing else.
+    static void spreadClusterLinks(Node& n1, Node& n2);
     // updateClusterMembership for every broken or permeable joint spring of [first, end).
     void updateClusterMembershipChunk(SpringList::Position first, SpringList::Position end);
     // The visit of record's lattice spring carries the cluster links across spring (a
@@ -1562,6 +1565,30 @@ private:
     };
     std::vector<std::vector<VisitMembership>> visitMemberships_;
     std::vector<VisitMembership> visitMembershipOrder_;  // the replay's scratch
+    // The scratch of replayAcrossProcesses: per node the pass that last saw it and its link
+    // state when that pass began.
+    struct LinkState {
+        int pathIndex = 0;
+        ICluster* link = nullptr;
+        std::uint64_t linkId = 0;
+    };
+    static LinkState linkStateOf(const Node& node);
+    // Over several processes, the notes in the order one process makes them, which is the order
+    // of the springs' global ids.  A process holds a node's every spring only where it owns the
+    // node, and a chain of links that crosses a box face within one pass would reach a ghost
+    // only at the next exchange: each process first makes the links of its notes on trial, with
+    // each ghost holding, before each visit, what its owner's node held at that point of the
+    // pass; the owners' changes of the nodes their neighbours hold travel until no process's
+    // ghosts change, and the notes are then made for good.  Collective.
+    void replayAcrossProcesses(std::vector<VisitMembership>& notes);
+    // A noted link or tally, made now.
+    void makeNote(const VisitMembership& note);
+    // True where replayAcrossProcesses makes the links (a decomposed lattice over several
+    // processes).
+    static bool linksAcrossProcesses();
+    std::vector<std::uint32_t> linkPassOf_;
+    std::vector<LinkState> linkStateAtStart_;
+    std::uint32_t linkPass_ = 0;
     bool notesVisitMemberships_ = false;  // the spring loop in progress notes them
     // The end nodes of flat-joint springs that broke through in the spring loop, one queue per
     // thread of the loop: they lose their intact spring after the loop, so that every spring of

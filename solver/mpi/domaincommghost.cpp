@@ -306,6 +306,91 @@ void DomainCommGhost::updateSBMultiMaps() {
     sbcomm_->updatReceiveMultiMap();
 }
 
+namespace {
+
+// One link change as it travels: 24 bytes, host byte order.  slot is the node's place in the
+// list of nodes the sender sends to the receiver.
+struct LinkChangeRecord {
+    qint64 slot;
+    qint64 position;
+    qint32 pathIndex;
+    qint32 clusterId;
+};
+static_assert(sizeof(LinkChangeRecord) == 24, "a link change is 24 bytes on the wire");
+
+} // namespace
+
+std::int64_t DomainCommGhost::exchangeLinkChanges(const std::vector<voduzavavedur::LinkChange>& own,
+                                                  std::vector<voduzavavedur::LinkChange>& ghosts) {
+    using voduzavavedur::LinkChange;
+    ghosts.clear();
+    if (!multiProcess()) return 0;
+    const QString context = QStringLiteral("exchanging the cluster links of the ghost nodes");
+    const auto byNode = [](const LinkChange& c, std::int64_t node) { return c.node < node; };
+    std::vector<LinkChangeRecord> send;
+    std::vector<int> sendBytes(static_cast<std::size_t>(size_), 0), receiveBytes(static_cast<std::size_t>(size_), 0);
+    std::size_t offset = 0;
+    for (int r = 0; r < size_; ++r) {
+        const auto count = static_cast<std::size_t>(sendCounts_[static_cast<std::size_t>(r)]);
+        const std::size_t before = send.size();
+        if (!own.empty())
+            for (std::size_t k = 0; k < count; ++k) {
+                const qint64 node = sendNodes_[offset + k];
+                for (auto it = std::lower_bound(own.begin(), own.end(), node, byNode);
+                     it != own.end() && it->node == node; ++it)
+                    send.push_back({static_cast<qint64>(k), it->position, it->pathIndex, it->clusterId});
+            }
+        offset += count;
+        const std::size_t bytes = (send.size() - before) * sizeof(LinkChangeRecord);
+        if (bytes > static_cast<std::size_t>(INT_MAX))
+            throw kavoro::Exception(QStringLiteral("DomainCommGhost: too many link changes for rank %1"), r);
+        sendBytes[static_cast<std::size_t>(r)] = static_cast<int>(bytes);
+    }
+    long long mine = static_cast<long long>(send.size()), all = 0;
+    checkMpi(MPI_Allreduce(&mine, &all, 1, MPI_LONG_LONG, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce", context);
+    if (all == 0) return 0;
+    checkMpi(MPI_Alltoall(sendBytes.data(), 1, MPI_INT, receiveBytes.data(), 1, MPI_INT, MPI_COMM_WORLD),
+             "MPI_Alltoall", context);
+    std::vector<int> sendOffsets(static_cast<std::size_t>(size_), 0), receiveOffsets(static_cast<std::size_t>(size_), 0);
+    long long sent = 0, received = 0;
+    for (int r = 0; r < size_; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        if (receiveBytes[i] < 0 || receiveBytes[i] % static_cast<int>(sizeof(LinkChangeRecord)) != 0)
+            throw kavoro::Exception(QStringLiteral("DomainCommGhost: rank %1 announced %2 bytes of link changes"), r,
+                                    receiveBytes[i]);
+        sendOffsets[i] = static_cast<int>(sent);
+        receiveOffsets[i] = static_cast<int>(received);
+        sent += sendBytes[i];
+        received += receiveBytes[i];
+        if (received > INT_MAX)
+            throw kavoro::Exception(QStringLiteral("DomainCommGhost: too many link changes to receive"));
+    }
+    std::vector<LinkChangeRecord> receive(static_cast<std::size_t>(received) / sizeof(LinkChangeRecord));
+    checkMpi(MPI_Alltoallv(send.data(), sendBytes.data(), sendOffsets.data(), MPI_BYTE, receive.data(),
+                           receiveBytes.data(), receiveOffsets.data(), MPI_BYTE, MPI_COMM_WORLD),
+             "MPI_Alltoallv", context);
+    // The changes from rank r name places in the block of receiveNodes_ that rank r fills.
+    std::size_t block = 0, next = 0;
+    ghosts.reserve(receive.size());
+    for (int r = 0; r < size_; ++r) {
+        const auto count = static_cast<qint64>(receiveCounts_[static_cast<std::size_t>(r)]);
+        const std::size_t records = static_cast<std::size_t>(receiveBytes[static_cast<std::size_t>(r)]) / sizeof(LinkChangeRecord);
+        for (std::size_t k = 0; k < records; ++k, ++next) {
+            const LinkChangeRecord& record = receive[next];
+            if (record.slot < 0 || record.slot >= count)
+                throw kavoro::Exception(QStringLiteral("DomainCommGhost: rank %1 sent a link change for place %2 of %3"),
+                                        r, record.slot, count);
+            ghosts.push_back({receiveNodes_[block + static_cast<std::size_t>(record.slot)], record.position,
+                              record.pathIndex, record.clusterId});
+        }
+        block += static_cast<std::size_t>(count);
+    }
+    std::sort(ghosts.begin(), ghosts.end(), [](const LinkChange& a, const LinkChange& b) {
+        return a.node != b.node ? a.node < b.node : a.position < b.position;
+    });
+    return all;
+}
+
 void DomainCommGhost::boundaryFluid(voduzavavedur::FluidJoint* network) {
     if (!multiProcess() || !fjcomm_) return;
     const QString context = QStringLiteral("building the fluid-joint ghost maps");

@@ -167,6 +167,10 @@ public:
     // Rebuilds the sub-lattice work lists from the registrations on the running model's
     // sub-lattice grid.
     void updateSBMultiMaps() override;
+    // The link changes of the sent nodes in own go to the neighbours that hold them as
+    // ghosts, by their place in each neighbour's list (see IDomainInterComm).  Collective.
+    std::int64_t exchangeLinkChanges(const std::vector<voduzavavedur::LinkChange>& own,
+                                     std::vector<voduzavavedur::LinkChange>& ghosts) override;
     // Writes the fluid-joint record counts to the debug output.
     void dumpFJMaps() const override;
     // The fluid-joint communicator; null over an invalid domain.

@@ -5,7 +5,20 @@
 // throws the MPI error code as an int (the world communicator returns errors instead of
 // aborting); the facade turns it into a diagnostic line and an abort of the whole job.
 
+#include <cstdint>
+#include <vector>
+
 namespace voduzavavedur {
+
+// A change of a node's cluster link in a pass of link updates: the node (its position in the
+// node array), the global id of the spring whose visit made it, and the node's path index and
+// cluster id (-1: none) after it.
+struct LinkChange {
+    std::int64_t node;
+    std::int64_t position;
+    std::int32_t pathIndex;
+    std::int32_t clusterId;
+};
 
 class FJoint;
 class Pipe;
@@ -63,6 +76,16 @@ public:
     // Makes the sub-lattice registrations since the last call take part in the next
     // sub-lattice exchange.
     virtual void updateSBMultiMaps() {}
+    // The changes of the own nodes in own (sorted by node, then position) that a neighbour
+    // holds as ghosts go to that neighbour; ghosts receives the changes of this process's
+    // ghosts (node: their positions here), sorted by node, then position.  Returns the number
+    // of changes all processes sent, 0 when none did.  Collective.  A communicator without
+    // node maps sends and receives none.
+    virtual std::int64_t exchangeLinkChanges(const std::vector<LinkChange>& own, std::vector<LinkChange>& ghosts) {
+        (void)own;
+        ghosts.clear();
+        return 0;
+    }
 };
 
 } // namespace voduzavavedur

@@ -2243,8 +2243,7 @@ QByteArray textItem(const char* name, const char* text) {
 // volume, the crack count, the stimulated areas of both modes, the fracture area of the first
 // two clusters with and without the pre-existing joints, the clusters' and the stage's
 // leak-off and volumes) beside cluster values (the pressure drops that the stage logic sets)
-// and point values, and every listing of the post-processing run.  The box faces of 2 x 1 x 1 and 2 x 1 x 2 boxes run through the middle
-// cluster's fracture.
+// and point values, and every listing of the post-processing run.
 QByteArray stageWithEveryHistoryAndListing() {
     QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
     const struct {
@@ -2418,7 +2417,10 @@ std::string firstDifference(const QByteArray& a, const QByteArray& b) {
 // face to no cluster, added the stimulated areas and the sheared volume of the cracks they
 // share once per process, and the calibration platen's reaction of the nodes others own; the
 // stage's middle fracture grows on the face of 2 x 1 x 1 and 4 x 1 x 1 boxes, and the platen
-// nodes of the press lie in several boxes.
+// nodes of the press lie in several boxes.  The face of 1 x 1 x 2 boxes runs along the well
+// through every fracture, whose cracks join their clusters across it: once a cluster's link
+// reached a crack on the other side of the face a step later than on one process, so that its
+// joints started to leak off later.
 TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcessRun) {
     const struct {
         const char* name;
@@ -2428,7 +2430,7 @@ TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcess
     } models[] = {
         {"stage",
          stageWithEveryHistoryAndListing(),
-         {{2, {"2", "1", "1"}}, {3, {"1", "1", "3"}}, {4, {"4", "1", "1"}}},
+         {{2, {"2", "1", "1"}}, {2, {"1", "1", "2"}}, {3, {"1", "1", "3"}}, {4, {"4", "1", "1"}}},
          {"Fracture Area for cluster Lateral-Stage 1-1-2", "Stimulated Area in Tension (Connected)",
           "Stimulated Area in Shear (Connected)", "Sheared volume", "Total volume", "Cracks",
           "Total carter leak-off for cluster Lateral-Stage 1-1-2", "Total carter leak-off for stage"}},
