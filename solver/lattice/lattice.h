@@ -52,6 +52,7 @@ class IKernelOutput;
 
 namespace didodave {
 class MPIDomainSimple;
+struct ShrinkMargins;
 }
 
 namespace voduzavavedur {
@@ -1488,10 +1489,10 @@ private:
     // lies in this process's box; the rest are deleted.  Each kept event remembers its place
     // in the file.
     void keepRestoredEventShare();
-    // Cuts the lattice just read whole to this process's box with its ghosts within margin
-    // (springs keep their places in the file as global ids) and reports the counts; returns
-    // the number of springs kept.  Collective.
-    int keepRestoredShare(didodave::MPIDomainSimple& domain, double margin);
+    // Cuts the lattice just read whole to this process's box with its ghosts within the
+    // margins (springs keep their places in the file as global ids) and reports the counts;
+    // returns the number of springs kept.  Collective.
+    int keepRestoredShare(didodave::MPIDomainSimple& domain, const didodave::ShrinkMargins& margins);
     // Empties what a restore fills: nodes, springs, joint records, events, boreholes, the
     // latency list, histories, the source and the search structures.
     void discardRestoredState();
