@@ -729,6 +729,10 @@ public:
     // neither an open-hole section nor a perforation tunnel (clusternodes.cpp).  The model
     // driver calls it at the start of every cycle call.
     void collectClusterFJoints();
+    // True when the spring that carries joint belongs to a cluster fed at an injection rate
+    // (initialisation type 1): a crack beside such a cluster's inside joints is piped to
+    // them.  False for a null joint, a joint without a spring and a spring without a cluster.
+    bool isInClusterOfType1(const FJoint* joint) const;
     // The model's fluid network, which gives every spring broken from now on a fluid joint;
     // null (the default) while the model has none.  Not owned: the model driver owns it.  A
     // new network drops the blocked joints of the old one, whose places its pools reuse.
