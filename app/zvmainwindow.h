@@ -145,6 +145,9 @@ signals:
     // A framework notification relayed by notifySlot; receivers may change the code, which is
     // what the acknowledgement returns.
     void OnNotify(int& code, int val, QString& cap);
+    // Part of the window's declared interface with no emitter: an opened dataset reaches the
+    // set-up page through the model manager's resetGui.
+    void resetGui();
     void returnCodeChanged(int code);
     void errorStringChanged(QString error);
     void closeBatchSimulationDlg();

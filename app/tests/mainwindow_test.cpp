@@ -92,6 +92,7 @@
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QStackedWidget>
+#include <QMetaMethod>
 #include <QSignalSpy>
 #include <QToolBar>
 #include <QToolButton>
@@ -475,6 +476,54 @@ TEST(MainWindowSlots, NotificationsRelayTheirValuesAndTheSeamPageFollowsTheModel
     list.pop_back();
     w.onUpdateSeamPage();
     EXPECT_EQ(seams->model()->rowCount(), rows);
+}
+
+// The window's signals are its declared interface, in their declared order.  Its resetGui
+// has no emitter: opening a dataset refills the set-up page through the model manager's
+// signal of that name, and the window's own stays silent.
+TEST(MainWindowSlots, TheSignalsAreDeclaredInOrderAndAnOpenedDatasetReachesTheSetUpPageWithoutTheWindowsResetGui) {
+    const QStringList declared = {
+        "OnNotify(int&,int,QString&)", "resetGui()", "returnCodeChanged(int)", "errorStringChanged(QString)",
+        "closeBatchSimulationDlg()", "resetModel()", "newDataset()", "loadDataset(bool)", "saveDataset()",
+        "saveDatasetAs(bool)", "saveResultFile()", "recordAVI(bool)", "captureScreen()", "startSimulation()",
+        "stopSimulation()", "resetLattice()", "emitEditRock()", "emitEditFluid()", "emitConductivityCurves()",
+        "emitEditPumpingSchedule()", "emitEditClusterDesign()", "batchSimulate()", "emitInvokeParamStudyDlg()",
+        "emitEditResourceStageDesign()", "emitEditResourceSimSeqDesign()", "activateZone()", "testSubConnectivity()",
+        "exportDispHistory()", "exportHistory()", "exportGemFile()", "exportJointDisplacement()", "exportMicrocracks()",
+        "exportNodes()", "exportMatrix()", "exportFluidElements()", "exportPipes()", "exportClusters()",
+        "exportAcousticEmissions()", "exportSBNodes()", "exportSBSprings()", "createExportGrid()", "importDFN()",
+        "importJoints()", "importFracman()", "importDXFData()", "importMicroseismicEvents()",
+        "enableSimulationVariables(bool)", "regenerateStageList()", "clusterColorChanged(QColor,QString)"};
+    ASSERT_EQ(declared.size(), 49);
+    const QMetaObject& meta = ZvMainWindow::staticMetaObject;
+    QStringList signalList;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        if (meta.method(i).methodType() == QMetaMethod::Signal)
+            signalList << QString::fromLatin1(meta.method(i).methodSignature());
+    EXPECT_EQ(signalList, declared);
+
+    // A copy of the radial example with a block 3.5 m long in place of 3 m.
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    QByteArray bytes = fraxotest::readAll(radial);
+    const QByteArray length = "<item name=\"length (L)\">";
+    ASSERT_TRUE(bytes.contains(length + "3</item>"));
+    bytes.replace(length + "3</item>", length + "3.5</item>");
+    QFile file(radial);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+
+    ZvMainWindow& w = window();
+    auto* field = w.setupPage()->findChild<QLineEdit*>(QStringLiteral("rockLengthEdt"));
+    ASSERT_NE(field, nullptr);
+    QSignalSpy windowReset(&w, &ZvMainWindow::resetGui);
+    QSignalSpy managerReset(w.modelManager(), &ModelManager::resetGui);
+    openDataset(radial);
+    EXPECT_EQ(managerReset.count(), 1);
+    EXPECT_EQ(windowReset.count(), 0);
+    EXPECT_EQ(globalModelData().length, 3.5);
+    EXPECT_EQ(field->text().toDouble(), 3.5) << field->text().toStdString();
 }
 
 // Maximised on the test screen (1600 x 1000), the Base plot page gets the room: the summary

@@ -1,5 +1,6 @@
 #include "driver/global.h"
 #include "mpi/mpicheck.h"
+#include "mpi/mpidomainsimple.h"
 
 #include "driver/clusterhistories.h"
 #include "driver/coordinates.h"
@@ -294,6 +295,15 @@ double Global::getGhostWidth() const {
 double Global::getSubLatticeGhostWidth() const {
     const ModelData* model = lattice_ ? lattice_->modelData() : nullptr;
     return model && model->subgridActive ? values_.maxSpringLength : 0.0;
+}
+
+didodave::ShrinkMargins Global::shrinkMargins(double ghostWidth) const {
+    const ModelData* model = lattice_ ? lattice_->modelData() : nullptr;
+    didodave::ShrinkMargins margins;
+    margins.ghost = ghostWidth;
+    margins.subgridActive = model != nullptr && model->subgridActive;
+    margins.subLattice = getSubLatticeGhostWidth();
+    return margins;
 }
 
 // ---- Material table ----

@@ -26,6 +26,10 @@ namespace kavoro {
 class IKernelOutput;
 }
 
+namespace didodave {
+struct ShrinkMargins;
+}
+
 namespace voduzavavedur {
 
 class ClusterHistorySystem;
@@ -541,6 +545,10 @@ public:
     // Width of the ghost margin for the sub-lattice (m): the largest spring length when the
     // lattice's description asks for a sub-lattice (no sub-lattice object exists yet), else 0.
     double getSubLatticeGhostWidth() const;
+    // The margins a process box keeps when the model is cut to it: ghostWidth for the
+    // lattice's ghosts and, when the lattice's description asks for a sub-lattice, the nodes
+    // within the sub-lattice margin, which the sub-lattice's zones reach.
+    didodave::ShrinkMargins shrinkMargins(double ghostWidth) const;
 
     // ---- Values the running-model interface hands out ----
     // The sub-lattice object's resolution (m); the lattice's while no sub-lattice object exists.

@@ -519,10 +519,7 @@ void Global::cutDistributedBuild() {
         lattice_->setTimestep(step);
     }
     // The margins of a restore: the lattice's ghosts, and the sub-lattice's own margin.
-    didodave::ShrinkMargins margins;
-    margins.ghost = getGhostWidth();
-    margins.subLattice = getSubLatticeGhostWidth();
-    didodave::cutDistributedBuild(*domain, *this, margins);
+    didodave::cutDistributedBuild(*domain, *this, shrinkMargins(getGhostWidth()));
     // The histories were set up on the part before the cut, which numbered the nodes and
     // dropped springs and pipes: those that follow an element find it again.
     if (const ModelData* data = histories_->model().modelData())

@@ -12,7 +12,6 @@
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
-#include "wellbore/clust.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,12 +113,9 @@ void FluidJoint::createFJointAtSpring(SpringML* spring, Lattice* lattice, bool i
         Pipe* pipe = addPipe(joint, other);
         registerPipeWithDomain(pipe);
         if (isolateClusters) {
-            bool block = jointBlocked;
-            if (!block && blocked.contains(other)) {
-                const ICluster* c = other->spring->connectivityPath();
-                const bool kindOne = c != nullptr && static_cast<const Clust*>(c)->kind() == Clust::OpenHole;
-                block = !kindOne;
-            }
+            // A pipe into a blocking cluster is sealed unless the neighbour's cluster is fed at
+            // an injection rate, which its neighbouring cracks take up.
+            const bool block = jointBlocked || (blocked.contains(other) && !lattice->isInClusterOfType1(other));
             if (block) {
                 pipe->impermeable = true;
                 pipe->flowRate = 0.0;

@@ -9,6 +9,8 @@
 #include "fluid/fjoint.h"
 #include "lattice/ispring.h"
 #include "lattice/node.h"
+#include "lattice/spring.h"
+#include "modeldata/boreholes.h"
 #include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
 #include "wellbore/clust.h"
@@ -87,6 +89,12 @@ void Lattice::collectClusterFJoints() {
         if (cluster->kind() == Clust::OpenHole || cluster->kind() == Clust::Tunnel) continue;
         for (IFJoint* joint : cluster->getFJointsInside()) blockedClusterJoints_.insert(static_cast<FJoint*>(joint));
     }
+}
+
+bool Lattice::isInClusterOfType1(const FJoint* joint) const {
+    const SpringML* spring = joint != nullptr ? joint->spring : nullptr;
+    const ICluster* cluster = spring != nullptr ? spring->connectivityPath() : nullptr;
+    return cluster != nullptr && static_cast<const Clust*>(cluster)->initializationType() == Cluster::ByInjectionRate;
 }
 
 } // namespace voduzavavedur

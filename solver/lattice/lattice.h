@@ -52,6 +52,7 @@ class IKernelOutput;
 
 namespace didodave {
 class MPIDomainSimple;
+struct ShrinkMargins;
 }
 
 namespace voduzavavedur {
@@ -728,6 +729,10 @@ public:
     // neither an open-hole section nor a perforation tunnel (clusternodes.cpp).  The model
     // driver calls it at the start of every cycle call.
     void collectClusterFJoints();
+    // True when the spring that carries joint belongs to a cluster fed at an injection rate
+    // (initialisation type 1): a crack beside such a cluster's inside joints is piped to
+    // them.  False for a null joint, a joint without a spring and a spring without a cluster.
+    bool isInClusterOfType1(const FJoint* joint) const;
     // The model's fluid network, which gives every spring broken from now on a fluid joint;
     // null (the default) while the model has none.  Not owned: the model driver owns it.  A
     // new network drops the blocked joints of the old one, whose places its pools reuse.
@@ -1491,10 +1496,10 @@ private:
     // lies in this process's box; the rest are deleted.  Each kept event remembers its place
     // in the file.
     void keepRestoredEventShare();
-    // Cuts the lattice just read whole to this process's box with its ghosts within margin
-    // (springs keep their places in the file as global ids) and reports the counts; returns
-    // the number of springs kept.  Collective.
-    int keepRestoredShare(didodave::MPIDomainSimple& domain, double margin);
+    // Cuts the lattice just read whole to this process's box with its ghosts within the
+    // margins (springs keep their places in the file as global ids) and reports the counts;
+    // returns the number of springs kept.  Collective.
+    int keepRestoredShare(didodave::MPIDomainSimple& domain, const didodave::ShrinkMargins& margins);
     // Empties what a restore fills: nodes, springs, joint records, events, boreholes, the
     // latency list, histories, the source and the search structures.
     void discardRestoredState();

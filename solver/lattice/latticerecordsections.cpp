@@ -328,7 +328,7 @@ int Lattice::archiveSprings(int nodeCount, Archive& ar, Global& global) {
             throw kavoro::Exception(QStringLiteral("Unable to restore the model state: selecting the springs failed on "
                                                    "another process."));
         domain->setRealSpringCount(count);
-        return keepRestoredShare(*domain, margin);
+        return keepRestoredShare(*domain, global.shrinkMargins(margin));
     }
     springs_.firstChangeHook();
     // Springs made after the restore take ids after the restored ones.
@@ -336,10 +336,8 @@ int Lattice::archiveSprings(int nodeCount, Archive& ar, Global& global) {
     return static_cast<int>(count);
 }
 
-int Lattice::keepRestoredShare(didodave::MPIDomainSimple& domain, double margin) {
+int Lattice::keepRestoredShare(didodave::MPIDomainSimple& domain, const didodave::ShrinkMargins& margins) {
     std::vector<SpringML*> dropped;
-    didodave::ShrinkMargins margins;
-    margins.ghost = margin;
     try {
         domain.shrinkLattice(nodes_, springs_, margins, &dropped);
     } catch (...) {

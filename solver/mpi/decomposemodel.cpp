@@ -395,9 +395,7 @@ void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& marg
     // The sub-lattice goes the way of a restore: its zones, cut to the box, visit their nodes
     // in global id order and tie themselves again to the lattice just cut, whose springs and
     // node numbers changed.
-    // A model each process built keeps the sub-lattice margin a restore keeps, whatever the
-    // lattice's own cut took in for it.
-    domain.shrinkSubLattice(*grid, margins.subgridActive || !builtWhole ? margins.subLattice : 0.0);
+    domain.shrinkSubLattice(*grid, margins.subgridActive ? margins.subLattice : 0.0);
     QString relink;
     try {
         grid->assignNodesToZonesInIdOrder(domain);

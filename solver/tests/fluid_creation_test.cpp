@@ -4,9 +4,12 @@
 #include "driver/materialtable.h"
 #include "fluidtesting.h"
 #include "lattice/node.h"
+#include "modeldata/boreholes.h"
+#include "wellbore/clust.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace springflags = voduzavavedur::springflags;
@@ -244,6 +247,49 @@ TEST(FluidJointAtSpring, ApertureConnectionAndSubLatticeRules) {
     EXPECT_DOUBLE_EQ(fine->fjoint()->aperture, 1e-5);
     // Its radius is fluid resolution x 2: it reaches both earlier joints.
     EXPECT_EQ(fine->fjoint()->pipes.size(), 2u);
+}
+
+// A crack beside the inside joints of a perforation cluster is sealed from them, unless the
+// cluster that the inside joint's spring belongs to is fed at an injection rate.  The blocked
+// joints are those the clusters collect at the start of a cycle.
+TEST(FluidJointAtSpring, APipeIntoAPerforationClusterIsSealedUnlessTheClusterIsFedAtARate) {
+    using voduzavavedur::Clust;
+    using voduzavavedur::Cluster;
+    const struct {
+        const char* name;
+        int initialisation;  // of the cluster the inside joint's spring belongs to; -1: none
+        bool sealed;
+    } cases[] = {
+        {"spring without a cluster", -1, true},
+        {"cluster held at a pressure", Cluster::ByPressure, true},
+        {"cluster fed at an injection rate", Cluster::ByInjectionRate, false},
+        {"cluster fed through the borehole", Cluster::NoInitialization, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FluidModel m;
+        FJoint* inside = m.addJoint(DVect(0.5, 0.0, 0.0), 1e-4);
+        m.net->grid().insert(inside);
+        Clust* cluster = m.lattice->addCluster(nullptr, DVect(0.5, 0.0, 0.0), 0.2, {}, std::max(c.initialisation, 0),
+                                               false, 0, 0.0, 0.0, 0.0, Clust::CasedCluster, 0, DVect(), DVect(),
+                                               QStringLiteral("Stage 1"));
+        cluster->addFJointInside(inside);
+        if (c.initialisation >= 0) inside->spring->setConnectivityPath(cluster);
+        m.lattice->collectClusterFJoints();
+        ASSERT_TRUE(m.lattice->blockedClusterJoints().contains(inside));
+        EXPECT_EQ(m.lattice->isInClusterOfType1(inside), !c.sealed);
+
+        SpringML* crack = m.addSpringAt(DVect(0.0));
+        m.net->createFJointAtSpring(crack, m.lattice, true, true, nullptr);
+        ASSERT_EQ(inside->pipes.size(), 1u);
+        EXPECT_EQ(inside->pipes[0]->impermeable, c.sealed);
+        if (c.sealed) EXPECT_EQ(inside->pipes[0]->flowRate, 0.0);
+    }
+    // Neither a joint without a spring nor no joint at all belongs to a cluster.
+    FluidModel m;
+    FJoint loose(0);
+    EXPECT_FALSE(m.lattice->isInClusterOfType1(&loose));
+    EXPECT_FALSE(m.lattice->isInClusterOfType1(nullptr));
 }
 
 TEST(FluidJointAtSpring, PipesOutOfABlockingClusterAreImpermeable) {

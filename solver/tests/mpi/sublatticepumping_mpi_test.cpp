@@ -16,12 +16,17 @@
 #include "modeldata/modeldata.h"
 #include "mpi/domaincommghost.h"
 #include "mpi/mpidomainsimple.h"
+#include "lattice/lattice.h"
+#include "lattice/node.h"
+#include "lattice/spring.h"
 #include "recordingoutput.h"
 #include "sublattice/sblattice.h"
 
 #include <gtest/gtest.h>
 #include <mpi.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -152,6 +157,53 @@ TEST_F(SubLatticePumping, DecomposedSaveBetweenTheStagesRestoresAndPumpsOnAsOneP
     }
     facade.deleteMpi();
     expectSameRun(one, many);
+}
+
+// A process keeps, besides the nodes of its springs, every lattice node within the sub-lattice
+// margin (the longest spring) of its box among its own and local nodes, where the sub-lattice's
+// zones reach for them: whether it restores the model from a file or builds its own box.  The
+// nodes it keeps there are the whole model's nodes in that widened box, no more and no fewer.
+TEST_F(SubLatticePumping, EveryProcessKeepsTheLatticeNodesWithinTheSubLatticeMarginOfItsBox) {
+    std::vector<kavoro::DVect> whole;
+    double longest = 0.0;
+    std::string file;
+    {
+        kavoro::RecordingOutput out;
+        Global g{&out};
+        ModelData model;
+        double dtm = 0.0;
+        build(g, model, dtm);
+        const auto& nodes = g.lattice()->getNodes();
+        for (const voduzavavedur::Node* node : nodes) whole.push_back(node->position());
+        for (const voduzavavedur::SpringML* spring : g.lattice()->getSprings())
+            longest = std::max(longest, (nodes[spring->end2()]->position() - nodes[spring->end1()]->position()).mag());
+        file = mpitest::saveModel(g, model, true);
+    }
+    ASSERT_GT(longest, 0.0);
+    for (const bool restored : {true, false}) {
+        SCOPED_TRACE(restored ? "restored from a file" : "built on every process");
+        decomposeForRestore();
+        const auto* domain = static_cast<const MPIDomainSimple*>(facade.MPIDomain());
+        kavoro::RecordingOutput out;
+        Global g{&out};
+        ModelData model;
+        describe(model);
+        if (restored)
+            mpitest::restoreModel(g, model, file);
+        else
+            EXPECT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+        const kavoro::Cube<double> near = domain->getExtendedBox(&longest);
+        std::int64_t expected = 0;
+        for (const kavoro::DVect& p : whole) expected += near.contains(p);
+        const auto& nodes = g.lattice()->getNodes();
+        const qint64 local = domain->getLocalNodeCount();
+        EXPECT_LE(local, nodes.size());
+        std::int64_t kept = 0;
+        for (qint64 i = 0; i < std::min<qint64>(local, nodes.size()); ++i) kept += near.contains(nodes[i]->position());
+        EXPECT_GT(expected, 0);
+        EXPECT_EQ(kept, expected) << "on rank " << rank << ", of " << local << " local nodes";
+        facade.deleteMpi();
+    }
 }
 
 }  // namespace sublatticepumping_mpi_test

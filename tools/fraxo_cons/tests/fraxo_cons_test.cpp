@@ -1983,6 +1983,71 @@ TEST_F(ConsoleMpiTest, AModelBuiltOnEveryProcessRunsAsInOneProcess) {
     }
 }
 
+// The sub-lattice example saved halfway by a batch step, pumped on from that state alone and
+// restored on 2 and 4 processes, each into its box with the lattice nodes the sub-lattice's
+// margin takes in: the runs write the one-process microcrack listing byte for byte, and its
+// results dataset but for the wall-clock start and end of the run.
+TEST_F(ConsoleMpiTest, ASubLatticeModelRestoredOnEveryProcessWritesTheFilesOfTheOneProcessRun) {
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/sub-lattice-pumping/pumping.xml"));
+    const QRegularExpression noBatch(QStringLiteral("<page name=\"batch simulation\">\\s*<properties/>\\s*</page>"));
+    QString text = QString::fromUtf8(bytes);
+    ASSERT_TRUE(text.contains(noBatch));
+    text.replace(noBatch, QStringLiteral("<page name=\"batch simulation\"><properties>"
+                                         "<item name=\"saved files base name\" type=\"string\">pumping</item>"
+                                         "<group name=\"batch\" prototype=\"yes\"/>") +
+                              QString::fromUtf8(batchStep(1, "half", "0.001",
+                                                          "<item name=\"fluid flag\" type=\"bool\">yes</item>"
+                                                          "<item name=\"save state\" type=\"bool\">yes</item>"
+                                                          "<item name=\"output microcracks\" type=\"bool\">yes</item>")) +
+                              QStringLiteral("</properties></page>"));
+    bytes = text.toUtf8();
+    const Outcome made = runConsole({"-in", dataset(bytes, "pumping.xml"), "-procs", "1", "-hist", "100"});
+    ASSERT_EQ(made.status, 0) << made.out.toStdString() << made.err.toStdString();
+    const QStringList halfway = QDir(folder.path()).entryList({"pumping_half_*_0.xml"}, QDir::Files);
+    ASSERT_EQ(halfway.size(), 1) << filesInFolder().join(' ').toStdString();
+    const QString step = halfway.front();
+    const QString state = QString(step).replace(".xml", ".sav");
+
+    struct Files {
+        QByteArray results, listing;
+        QString listingName;
+    };
+    const auto pumpedOn = [&](int processes, const QTemporaryDir& dir) {
+        Files files;
+        EXPECT_TRUE(QFile::copy(folder.filePath(step), dir.filePath(step)));
+        EXPECT_TRUE(QFile::copy(folder.filePath(state), dir.filePath(state)));
+        const QStringList arguments{"-in", dir.filePath(step), "-procs", "1", "-hist", "100"};
+        const Outcome o = processes == 1 ? runConsole(arguments) : runOnProcesses(processes, arguments);
+        EXPECT_TRUE(o.finished);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_EQ(o.out.count("--- Model state restored from '" + dir.filePath(state) + "'"), 1) << o.out.toStdString();
+        // The wall-clock times of the run are its own.
+        const QRegularExpression clock(QStringLiteral("<item name=\"(start|end) time\" type=\"string\">[^<]*</item>"));
+        files.results = QString::fromUtf8(readFile(dir.filePath(QString(step).replace(".xml", "_results.xml"))))
+                            .replace(clock, QStringLiteral("<item name=\"\\1 time\"/>"))
+                            .toUtf8();
+        const QStringList listings = QDir(dir.filePath("post_process")).entryList({"pumping_half_*_mc.csv"}, QDir::Files);
+        EXPECT_EQ(listings.size(), 1) << listings.join(' ').toStdString();
+        if (listings.size() == 1) {
+            files.listingName = listings.front();
+            files.listing = readFile(dir.filePath("post_process/" + listings.front()));
+        }
+        return files;
+    };
+    QTemporaryDir alone;
+    const Files one = pumpedOn(1, alone);
+    ASSERT_GT(one.results.size(), 0);
+    ASSERT_GE(one.listing.count('\n'), 4) << "springs broke";
+    for (const int processes : {2, 4}) {
+        SCOPED_TRACE(processes);
+        QTemporaryDir shared;
+        const Files many = pumpedOn(processes, shared);
+        EXPECT_EQ(many.listingName, one.listingName) << "the run ends at the same time";
+        EXPECT_TRUE(many.listing == one.listing) << "the microcrack listings differ";
+        EXPECT_TRUE(many.results == one.results) << "the results datasets differ";
+    }
+}
+
 // A model whose seam and finer region get distance springs of their own cannot yet be set up
 // by every process from its own part: process 0 builds it and hands it out, says why, and the
 // run is still that of one process, its results dataset too (the seam's own resolution domain
