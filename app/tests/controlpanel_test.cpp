@@ -115,7 +115,7 @@ protected:
     didodave::ControlSetItem* pane() const { return module->controlPanel()->itemPane(); }
     // The stretch the panel's layout gives the plot-items pane.
     int panelStretch() const {
-        auto* layout = qobject_cast<QBoxLayout*>(module->controlPanel()->layout());
+        QBoxLayout* layout = module->controlPanel()->panesLayout();
         return layout != nullptr ? layout->stretch(layout->indexOf(pane())) : -1;
     }
     PlotItemList* list() const { return pane()->listOf(page); }
@@ -1195,7 +1195,7 @@ TEST_F(ControlPanel, CaptionsStartWithTheCloseButtonOrAGapAndTurnWhenThePanelLie
     const Qt::DockWidgetArea before = mainWindow->dockWidgetArea(dock);
     auto* label = info->findChild<QLabel*>();
     mainWindow->addDockWidget(Qt::BottomDockWidgetArea, dock);
-    EXPECT_EQ(static_cast<QBoxLayout*>(module->controlPanel()->layout())->direction(), QBoxLayout::LeftToRight);
+    EXPECT_EQ(module->controlPanel()->panesLayout()->direction(), QBoxLayout::LeftToRight);
     EXPECT_EQ(static_cast<QBoxLayout*>(row)->direction(), QBoxLayout::TopToBottom);
     EXPECT_EQ(label->text(), QStringLiteral("I\nn\nf\no\nr\nm\na\nt\ni\no\nn\n"));
     EXPECT_GT(module->controlPanel()->infoPane()->textDisplay()->minimumWidth(), 0);
@@ -1203,7 +1203,7 @@ TEST_F(ControlPanel, CaptionsStartWithTheCloseButtonOrAGapAndTurnWhenThePanelLie
     info->setLabel(QStringLiteral("Other"));
     EXPECT_EQ(label->text(), QStringLiteral("Other"));
     mainWindow->addDockWidget(before, dock);
-    EXPECT_EQ(static_cast<QBoxLayout*>(module->controlPanel()->layout())->direction(), QBoxLayout::TopToBottom);
+    EXPECT_EQ(module->controlPanel()->panesLayout()->direction(), QBoxLayout::TopToBottom);
     EXPECT_EQ(static_cast<QBoxLayout*>(row)->direction(), QBoxLayout::LeftToRight);
     EXPECT_EQ(label->text(), QStringLiteral("Information"));
     EXPECT_EQ(module->controlPanel()->infoPane()->textDisplay()->minimumWidth(), 0);
@@ -1884,6 +1884,33 @@ TEST_F(ControlPanel, ADragOnThePageTurnsTheViewAsTheBallDoes) {
         EXPECT_NEAR(seen.y(), c.expected.y(), 0.02);
     }
     global->setSketchMode(false);
+}
+
+// The panel's title names the page brought forward last and follows the renames of the current
+// page; a page renamed behind it leaves the title.  A panel that has followed no page yet is
+// titled "Plot".
+TEST_F(ControlPanel, TheTitleNamesTheCurrentPage) {
+    auto* title = module->controlPanel()->findChild<QLabel*>(QStringLiteral("panelTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    PlotPage* other = module->createPlotPage(0, QDir(dir.path()).filePath(QStringLiteral("fracture.plt")), false);
+    ASSERT_NE(other, nullptr);
+    other->setActive();
+    EXPECT_EQ(title->text(), QStringLiteral("fracture"));
+    other->changeShortName(QStringLiteral("fracture_late"));
+    EXPECT_EQ(title->text(), QStringLiteral("fracture_late"));
+    page->setActive();
+    const QString base = page->shortName();
+    EXPECT_EQ(title->text(), base);
+    other->changeShortName(QStringLiteral("fracture_final"));
+    EXPECT_EQ(title->text(), base) << "a page behind the current one was renamed";
+    other->setActive();
+    EXPECT_EQ(title->text(), QStringLiteral("fracture_final"));
+    page->setActive();
+    module->destroyPlotPage(other);
+
+    didodave::ControlPanelEntryPlotPage fresh(nullptr, false);
+    EXPECT_EQ(fresh.name(), QStringLiteral("Plot"));
 }
 
 // When the current page changes while the ball or a wheel is held, the old page's sketch ends
