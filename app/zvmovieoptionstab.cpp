@@ -1,10 +1,10 @@
 #include "zvmovieoptionstab.h"
 
+#include "framework/src/optiontabs.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 #include "framework/src/plotpageproperties.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -137,27 +137,8 @@ ZvMovieOptionsTab::ZvMovieOptionsTab() {
     for (int i = 0; i < PlotModule::plotPageCount(); ++i) {
         didodave::PlotPage* page = PlotModule::plotPageAt(i);
         if (page == nullptr) continue;
-        const int row = int(movieData.size());
-        movieData.append({page, page->properties().movieActive(), page->properties().nextMovieIndex(),
-                          page->shortName(), page->shortName()});
-        auto* on = new QCheckBox(this);
-        on->setObjectName(QStringLiteral("movieOn%1").arg(row));
-        on->setChecked(movieData[row].on);
-        connect(on, &QCheckBox::toggled, this, [this, row](bool b) { movieData[row].on = b; });
-        // The name is the page's file name, under which its frames are written too; the Base
-        // page has no file of its own and keeps its name.
-        auto* name = new QLineEdit(page->shortName(), this);
-        name->setObjectName(QStringLiteral("movieName%1").arg(row));
-        name->setReadOnly(page->isBase());
-        connect(name, &QLineEdit::textChanged, this, [this, row](const QString& text) { movieData[row].name = text; });
-        auto* index = new QSpinBox(this);
-        index->setObjectName(QStringLiteral("movieIndex%1").arg(row));
-        index->setRange(0, 9999);
-        index->setValue(movieData[row].index);
-        connect(index, &QSpinBox::valueChanged, this, [this, row](int v) { movieData[row].index = v; });
-        views->addWidget(on, i + 2, 0);
-        views->addWidget(name, i + 2, 1);
-        views->addWidget(index, i + 2, 2);
+        movieData.append(new didodave::MovieData(page, this));
+        movieData.last()->addRow(this, views, i + 2);
     }
     main->addLayout(views);
     main->addStretch(1);
@@ -206,12 +187,5 @@ void ZvMovieOptionsTab::apply() {
         global->setMovieFileExtension(formats.at(extensionIndex));
     if (sizeX != shownSizeX || sizeY != shownSizeY) global->setMovieImageSize(QSize(sizeX, sizeY));
     if (prefix != shownPrefix) global->setMovieFilePrefix(prefix);
-    for (const MovieData& record : movieData) {
-        if (record.page == nullptr) continue;  // closed while the dialog was open
-        // Renamed only when the name was edited here: a rename made elsewhere while the
-        // dialog was open stands.  A name the page cannot take leaves it as it is.
-        if (record.name != record.shownName) record.page->changeShortName(record.name.trimmed());
-        record.page->properties().setMovieActive(record.on);
-        record.page->properties().setNextMovieIndex(record.index);
-    }
+    for (didodave::MovieData* record : movieData) record->apply();
 }

@@ -6,14 +6,13 @@
 #include "framework/src/iconresources.h"
 #include "framework/src/optionsdialog.h"
 
-#include <QPointer>
 #include <QVector>
 
 class QComboBox;
 class QSpinBox;
 
 namespace didodave {
-class PlotPage;
+class MovieData;
 }
 
 class ZvMovieOptionsTab : public didodave::OptionsTab {
@@ -24,9 +23,10 @@ public:
     // Simulation seconds between two frames of a recording; program-wide, takes effect at once.
     static double intervalSampling;
 
-    // Writes what was changed on this page; a setting left as the page found it is not
-    // written, so an edit of the same setting on the "&Display" page, applied before this
-    // page, stands.
+    // Writes the global movie settings changed on this page; one left as the page found it is
+    // not written, so an edit of the same setting on the "&Display" page, applied before this
+    // page, stands.  Then every plot page gets the recording switch, next frame number and
+    // name of its row.
     void apply() override;
     QString title() const override { return QStringLiteral("&Movie"); }
     QString description() const override { return QStringLiteral("Movie file generation options"); }
@@ -52,17 +52,11 @@ private slots:
     void resolutionComboChanged(const QString& text);
 
 private:
-    // One plot page's row: recording, name and next frame number, applied with OK or Apply.
-    struct MovieData {
-        QPointer<didodave::PlotPage> page;
-        bool on = false;
-        int index = 0;
-        QString name;       // as edited
-        QString shownName;  // as the row was built
-    };
     int extensionIndex = -1;
     // The values the page was built with.
     int shownSizeX = 0, shownSizeY = 0;
     QString shownPrefix;
-    QVector<MovieData> movieData;
+    // One record per plot page shown: recording, name and next frame number, applied with OK
+    // or Apply (the name renames the page to it).  Children of the tab.
+    QVector<didodave::MovieData*> movieData;
 };

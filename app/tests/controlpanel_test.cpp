@@ -115,7 +115,7 @@ protected:
     didodave::ControlSetItem* pane() const { return module->controlPanel()->itemPane(); }
     // The stretch the panel's layout gives the plot-items pane.
     int panelStretch() const {
-        auto* layout = qobject_cast<QBoxLayout*>(module->controlPanel()->layout());
+        QBoxLayout* layout = module->controlPanel()->panesLayout();
         return layout != nullptr ? layout->stretch(layout->indexOf(pane())) : -1;
     }
     PlotItemList* list() const { return pane()->listOf(page); }
@@ -1195,7 +1195,7 @@ TEST_F(ControlPanel, CaptionsStartWithTheCloseButtonOrAGapAndTurnWhenThePanelLie
     const Qt::DockWidgetArea before = mainWindow->dockWidgetArea(dock);
     auto* label = info->findChild<QLabel*>();
     mainWindow->addDockWidget(Qt::BottomDockWidgetArea, dock);
-    EXPECT_EQ(static_cast<QBoxLayout*>(module->controlPanel()->layout())->direction(), QBoxLayout::LeftToRight);
+    EXPECT_EQ(module->controlPanel()->panesLayout()->direction(), QBoxLayout::LeftToRight);
     EXPECT_EQ(static_cast<QBoxLayout*>(row)->direction(), QBoxLayout::TopToBottom);
     EXPECT_EQ(label->text(), QStringLiteral("I\nn\nf\no\nr\nm\na\nt\ni\no\nn\n"));
     EXPECT_GT(module->controlPanel()->infoPane()->textDisplay()->minimumWidth(), 0);
@@ -1203,7 +1203,7 @@ TEST_F(ControlPanel, CaptionsStartWithTheCloseButtonOrAGapAndTurnWhenThePanelLie
     info->setLabel(QStringLiteral("Other"));
     EXPECT_EQ(label->text(), QStringLiteral("Other"));
     mainWindow->addDockWidget(before, dock);
-    EXPECT_EQ(static_cast<QBoxLayout*>(module->controlPanel()->layout())->direction(), QBoxLayout::TopToBottom);
+    EXPECT_EQ(module->controlPanel()->panesLayout()->direction(), QBoxLayout::TopToBottom);
     EXPECT_EQ(static_cast<QBoxLayout*>(row)->direction(), QBoxLayout::LeftToRight);
     EXPECT_EQ(label->text(), QStringLiteral("Information"));
     EXPECT_EQ(module->controlPanel()->infoPane()->textDisplay()->minimumWidth(), 0);
@@ -1884,6 +1884,33 @@ TEST_F(ControlPanel, ADragOnThePageTurnsTheViewAsTheBallDoes) {
         EXPECT_NEAR(seen.y(), c.expected.y(), 0.02);
     }
     global->setSketchMode(false);
+}
+
+// The panel's title names the page brought forward last and follows the renames of the current
+// page; a page renamed behind it leaves the title.  A panel that has followed no page yet is
+// titled "Plot".
+TEST_F(ControlPanel, TheTitleNamesTheCurrentPage) {
+    auto* title = module->controlPanel()->findChild<QLabel*>(QStringLiteral("panelTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    PlotPage* other = module->createPlotPage(0, QDir(dir.path()).filePath(QStringLiteral("fracture.plt")), false);
+    ASSERT_NE(other, nullptr);
+    other->setActive();
+    EXPECT_EQ(title->text(), QStringLiteral("fracture"));
+    other->changeShortName(QStringLiteral("fracture_late"));
+    EXPECT_EQ(title->text(), QStringLiteral("fracture_late"));
+    page->setActive();
+    const QString base = page->shortName();
+    EXPECT_EQ(title->text(), base);
+    other->changeShortName(QStringLiteral("fracture_final"));
+    EXPECT_EQ(title->text(), base) << "a page behind the current one was renamed";
+    other->setActive();
+    EXPECT_EQ(title->text(), QStringLiteral("fracture_final"));
+    page->setActive();
+    module->destroyPlotPage(other);
+
+    didodave::ControlPanelEntryPlotPage fresh(nullptr, false);
+    EXPECT_EQ(fresh.name(), QStringLiteral("Plot"));
 }
 
 // When the current page changes while the ball or a wheel is held, the old page's sketch ends
@@ -2576,6 +2603,94 @@ TEST_F(ControlPanel, TheGlobalSettingsRowsEditWhatEveryPageShares) {
     global->setMovieInterval(interval);
     global->setMovieFileExtension(extension);
     global->setMovieFilePrefix(prefix);
+}
+
+// Every edit of a global setting, in the rows or elsewhere, announces that setting by its own
+// signal before the general changed(): an edit in the rows announces that setting alone, the
+// whole print size announces both its sides, and the rows show what the signals announce.  A
+// format that cannot be written is kept as given, announced at position -1, and leaves the
+// type list without a choice.
+TEST_F(ControlPanel, GlobalSettingsAnnounceEachChangeBySettingAndTheRowsFollow) {
+    didodave::GlobalPlotPageProperties* global = didodave::GlobalPlotPageProperties::global_;
+    ASSERT_NE(global, nullptr);
+    const QSize print = global->printImage();
+    const int interval = global->movieInterval();
+    const QString extension = global->movieFileExtension();
+    const QSize movie = global->movieImageSize();
+    const QString prefix = global->movieFilePrefix();
+    const bool dxf = global->dxfWarning();
+    clickRow(QStringLiteral("Global Settings"));
+    const QList<QSpinBox*> printFields = row(QStringLiteral("Print Size"))->findChildren<QSpinBox*>();
+    const QList<QSpinBox*> sizeFields = row(QStringLiteral("Size"))->findChildren<QSpinBox*>();
+    auto* intervalField = row(QStringLiteral("Interval"))->findChild<QSpinBox*>();
+    auto* kind = row(QStringLiteral("Type"))->findChild<QComboBox*>();
+    auto* prefixField = row(QStringLiteral("Prefix"))->findChild<QLineEdit*>();
+    auto* dxfBox = row(QStringLiteral("DXF Warning"))->findChild<QCheckBox*>();
+    ASSERT_TRUE(printFields.size() == 2 && sizeFields.size() == 2 && intervalField && kind && prefixField && dxfBox);
+    const QStringList formats = didodave::GlobalPlotPageProperties::movieFormats();
+    const int jpg = int(formats.indexOf(QStringLiteral("jpg")));
+    ASSERT_GE(jpg, 0);
+
+    const char* const announcers[] = {SIGNAL(printImageXChanged(int)),   SIGNAL(printImageYChanged(int)),
+                                   SIGNAL(movieIntervalChanged(int)), SIGNAL(movieFileExtensionChanged(QString)),
+                                   SIGNAL(movieFileExtensionIndexChanged(int)),
+                                   SIGNAL(movieImageSizeXChanged(int)), SIGNAL(movieImageSizeYChanged(int)),
+                                   SIGNAL(movieFilePrefixChanged(QString)), SIGNAL(dxfWarningChanged(bool))};
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        // The signals announced, by their position in announcers, with their values.
+        std::vector<std::pair<int, QVariant>> announced;
+        std::function<bool()> shown;  // the rows show the new value
+    };
+    const Case cases[] = {
+        {"print width typed", [&] { type(printFields.at(0), QStringLiteral("800")); }, {{0, 800}},
+         [&] { return global->printImage().width() == 800; }},
+        {"print size set elsewhere", [&] { global->setPrintImage(QSize(1650, 900)); }, {{0, 1650}, {1, 900}},
+         [&] { return printFields.at(0)->value() == 1650 && printFields.at(1)->value() == 900; }},
+        {"interval typed", [&] { type(intervalField, QStringLiteral("25")); }, {{2, 25}},
+         [&] { return global->movieInterval() == 25; }},
+        {"interval set elsewhere", [&] { global->setMovieInterval(7); }, {{2, 7}}, [&] { return intervalField->value() == 7; }},
+        {"type chosen", [&] { kind->setCurrentIndex(jpg); }, {{3, QStringLiteral("jpg")}, {4, jpg}},
+         [&] { return global->movieFileExtension() == QStringLiteral("jpg"); }},
+        {"a format that cannot be written", [&] { global->setMovieFileExtension(QStringLiteral("frames")); },
+         {{3, QStringLiteral("frames")}, {4, -1}},
+         [&] { return kind->currentIndex() == -1 && global->movieFileExtension() == QStringLiteral("frames"); }},
+        {"frame width typed", [&] { type(sizeFields.at(0), QStringLiteral("640")); }, {{5, 640}},
+         [&] { return global->movieImageSize().width() == 640; }},
+        {"frame height below 0", [&] { global->setMovieImageSizeY(-3); }, {{6, 0}}, [&] { return sizeFields.at(1)->value() == 0; }},
+        {"prefix typed", [&] { type(prefixField, QStringLiteral("q")); }, {{7, QStringLiteral("q")}},
+         [&] { return global->movieFilePrefix() == QStringLiteral("q"); }},
+        {"DXF warning clicked", [&] { QTest::mouseClick(dxfBox, Qt::LeftButton, {}, QPoint(8, dxfBox->height() / 2)); }, {{8, !dxf}}, [&] { return global->dxfWarning() == !dxf; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const char* signal : announcers) {
+            spies.push_back(std::make_unique<QSignalSpy>(global, signal));
+            ASSERT_TRUE(spies.back()->isValid()) << signal;
+        }
+        QSignalSpy changed(global, &didodave::GlobalPlotPageProperties::changed);
+        c.change();
+        for (std::size_t n = 0; n < spies.size(); ++n) {
+            const auto it = std::find_if(c.announced.begin(), c.announced.end(), [n](const auto& a) { return a.first == int(n); });
+            if (it == c.announced.end()) {
+                EXPECT_EQ(spies[n]->count(), 0) << announcers[n];
+            } else {
+                ASSERT_EQ(spies[n]->count(), 1) << announcers[n];
+                EXPECT_EQ(spies[n]->first().value(0), it->second) << announcers[n];
+            }
+        }
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_TRUE(c.shown());
+    }
+
+    global->setPrintImage(print);
+    global->setMovieInterval(interval);
+    global->setMovieFileExtension(extension);
+    global->setMovieImageSize(movie);
+    global->setMovieFilePrefix(prefix);
+    global->setDXFWarning(dxf);
 }
 
 TEST_F(ControlPanel, AClipBoxRowOffersToDeleteTheBox) {

@@ -1631,7 +1631,7 @@ TEST(NarrowPages, AChartTooNarrowSaysSoAndThePanelBesideThePagesKeepsItsCaptions
     w.splitDockWidget(base->dock(), panel, Qt::Horizontal);
     panel->show();
     ASSERT_EQ(w.dockWidgetArea(panel), w.dockWidgetArea(base->dock()));
-    const auto direction = [&] { return static_cast<QBoxLayout*>(entry->layout())->direction(); };
+    const auto direction = [&] { return entry->panesLayout()->direction(); };
     EXPECT_TRUE(waitFor([&] { return panel->height() > panel->width() && direction() == QBoxLayout::TopToBottom; }, 5000))
         << panel->width() << "x" << panel->height();
     EXPECT_EQ(entry->infoPane()->caption()->text(), QStringLiteral("Information"));

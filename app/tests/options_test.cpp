@@ -404,6 +404,52 @@ TEST_F(OptionsDialogTest, TheMoviePageRenamesPlotPagesAndWritesTheFormatInLowerC
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Each page's row holds the page's name as the tab found it, and OK gives the page that name:
+// a page renamed elsewhere while the dialog is open takes the tab's name back (its plot file
+// with it).  The framework's own movie page, for a program without a page of its own, renames
+// the pages in the same way and keeps the Base page's name fixed.
+TEST_F(OptionsDialogTest, TheMoviePagesGiveEachPlotPageTheNameItsRowHolds) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    didodave::PlotModule* module = fraxotest::window().plotModule();
+    ASSERT_NE(module, nullptr);
+    const QString extension = didodave::PlotPage::plotFileExtension();
+    const auto file = [&](const char* name) { return folder.filePath(QStringLiteral("%1.%2").arg(QLatin1String(name), extension)); };
+    didodave::PlotPage* page = module->createPlotPage(0, file("well7"), false);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->save());
+    int row = -1;
+    for (int n = 0; n < didodave::PlotModule::plotPageCount(); ++n)
+        if (didodave::PlotModule::plotPageAt(n) == page) row = n;
+    ASSERT_GT(row, 0);
+
+    EXPECT_EQ(runDialog(QStringLiteral("&Movie"), [&](QWidget&) { page->changeShortName(QStringLiteral("well7_late")); },
+                        QStringLiteral("&OK")),
+              int(QDialog::Accepted));
+    EXPECT_EQ(page->shortName(), QStringLiteral("well7"));
+    EXPECT_TRUE(QFileInfo::exists(file("well7")));
+    EXPECT_FALSE(QFileInfo::exists(file("well7_late")));
+
+    {
+        didodave::MovieOptionsTab tab;
+        auto* base = fraxotest::child<QLineEdit>(tab, "movieName0");
+        auto* name = fraxotest::child<QLineEdit>(tab, QStringLiteral("movieName%1").arg(row).toLatin1().constData());
+        ASSERT_TRUE(base != nullptr && name != nullptr);
+        EXPECT_TRUE(base->isReadOnly()) << "the Base page keeps its name";
+        EXPECT_FALSE(name->isReadOnly());
+        EXPECT_EQ(name->text(), QStringLiteral("well7"));
+        fraxotest::typeInto(name, QStringLiteral("well7_frames"));
+        tab.apply();
+    }
+    EXPECT_EQ(page->shortName(), QStringLiteral("well7_frames"));
+    EXPECT_TRUE(QFileInfo::exists(file("well7_frames")));
+    EXPECT_FALSE(QFileInfo::exists(file("well7")));
+    EXPECT_EQ(didodave::PlotModule::plotPageAt(0)->shortName(), QStringLiteral("Base"));
+
+    module->destroyPlotPage(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A program that offers only a mail service, for the e-mail page built on its own.
 class MailProgram final : public kavoro::IProgram {
 public:

@@ -169,8 +169,8 @@ void shootLatticeItems(ZvMainWindow& w, const QString& folder) {
             base->removePlotItem(item);
 }
 
-// The temperature item on the model the radial run left, which was built without thermal: no
-// field, and the legend says why.
+// The temperature item on the model the radial run left, which was built without thermal:
+// every spring drawn at the 0 the solver gives it.
 void shootTemperatureWithoutThermal(ZvMainWindow& w, const QString& folder) {
     didodave::PlotPage* base = w.plotModule()->basePage();
     if (base == nullptr || didodave::PlotItemRegistry::global_ == nullptr) return;

@@ -40,6 +40,12 @@ void Attribute::setRange(double minimum, double maximum) {
     maximum_ = maximum;
 }
 
+void Attribute::setEditRange(double minimum, double maximum) {
+    editRanged_ = true;
+    editMinimum_ = minimum;
+    editMaximum_ = maximum;
+}
+
 void Attribute::setChoices(const QStringList& choices) { choices_ = choices; }
 
 QVariant Attribute::normalized(const QVariant& v) const {

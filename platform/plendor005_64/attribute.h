@@ -34,6 +34,15 @@ public:
     double minimum() const { return minimum_; }
     double maximum() const { return maximum_; }
     void setRange(double minimum, double maximum);
+    // What the editing row's number field takes: the accepted range unless narrowed, so that
+    // a setting whose slot, copy and restore take any value is still typed within bounds.
+    double editMinimum() const { return editRanged_ ? editMinimum_ : minimum_; }
+    double editMaximum() const { return editRanged_ ? editMaximum_ : maximum_; }
+    void setEditRange(double minimum, double maximum);
+    // Digits after the point the number field shows and keeps of a typed value; -1 (the
+    // default) shows six significant digits.
+    int precision() const { return precision_; }
+    void setPrecision(int digits) { precision_ = digits; }
     // The texts a Choice offers; its value is the index of one of them.
     const QStringList& choices() const { return choices_; }
     void setChoices(const QStringList& choices);
@@ -84,6 +93,10 @@ private:
     QVariant value_;
     double minimum_;
     double maximum_;
+    bool editRanged_ = false;
+    double editMinimum_ = 0.0;
+    double editMaximum_ = 0.0;
+    int precision_ = -1;
     QStringList choices_;
     QString help_;
     QString label_;

@@ -21,30 +21,60 @@ namespace didodave {
 namespace {
 QString formatNumber(double v) { return QLocale::c().toString(v, 'g', 6); }
 
+// Below this a value is written out with its decimals; above it the digits before the point
+// would fill the field, and it is shown as the default does.
+constexpr double kFixedLimit = 1e15;
+
+double roundedTo(double v, int digits) {
+    if (digits < 0 || !(std::abs(v) < kFixedLimit)) return v;
+    return QLocale::c().toDouble(QLocale::c().toString(v, 'f', digits));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- DoubleEdit
 
 DoubleEdit::DoubleEdit(double value, double minimum, double maximum, QWidget* parent)
     : QLineEdit(parent), value_(value), minimum_(minimum), maximum_(maximum) {
-    setText(formatNumber(value));
+    setText(format(value));
     setMinimumWidth(50);
     connect(this, &QLineEdit::editingFinished, this, &DoubleEdit::commit);
 }
 
+void DoubleEdit::setRange(double minimum, double maximum) {
+    minimum_ = minimum;
+    maximum_ = maximum;
+}
+
+void DoubleEdit::setPrecision(int digits) {
+    precision_ = digits;
+    setText(format(value_));
+}
+
+QString DoubleEdit::format(double v) const {
+    if (precision_ < 0 || !(std::abs(v) < kFixedLimit)) return formatNumber(v);
+    // The decimals without the zeros that end them: 0.0127 rather than 0.012700.
+    QString text = QLocale::c().toString(v, 'f', precision_);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
 void DoubleEdit::setDouble(const double& value) {
     value_ = value;
-    setText(formatNumber(value));
+    setText(format(value));
 }
 
 void DoubleEdit::commit() {
     bool ok = false;
-    const double v = QLocale::c().toDouble(text().trimmed(), &ok);
+    const double v = roundedTo(QLocale::c().toDouble(text().trimmed(), &ok), precision_);
     if (!ok || !std::isfinite(v) || v < minimum_ || v > maximum_) {
-        setText(formatNumber(value_));
+        setText(format(value_));
         return;
     }
-    setText(formatNumber(v));
+    setText(format(v));
     if (v == value_) return;
     value_ = v;
     emit doubleChanged(value_);
@@ -248,6 +278,8 @@ AttributeWidget* AttributeWidget::forAttribute(Attribute* a, QWidget* content) {
     }
     case Attribute::Double: {
         DoubleEdit* edit = row->addDoubleTool(a->toDouble(), a->minimum(), a->maximum());
+        edit->setPrecision(a->precision());
+        edit->setRange(a->editMinimum(), a->editMaximum());
         connect(edit, &DoubleEdit::doubleChanged, a, [a](const double& v) { a->setValue(v); });
         connect(a, &Attribute::valueChanged, edit, [edit](const QVariant& v) { edit->setDouble(v.toDouble()); });
         break;

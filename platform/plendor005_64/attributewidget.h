@@ -32,6 +32,13 @@ class DoubleEdit : public QLineEdit {
 public:
     DoubleEdit(double value, double minimum, double maximum, QWidget* parent = nullptr);
     double value() const { return value_; }
+    // The range a typed value must lie in (the shown value stays as it is).
+    void setRange(double minimum, double maximum);
+    // Digits after the point: the field shows the value rounded to them and takes a typed
+    // value rounded to them.  -1 (the default) shows six significant digits and takes a typed
+    // value as it is.
+    void setPrecision(int digits);
+    int precision() const { return precision_; }
 
 public slots:
     // Shows the value without announcing it.
@@ -42,10 +49,12 @@ signals:
 
 private:
     void commit();
+    QString format(double v) const;
 
     double value_;
     double minimum_;
     double maximum_;
+    int precision_ = -1;
 };
 
 // Three number fields for x, y and z.

@@ -19,6 +19,8 @@
 
 namespace didodave {
 
+QString Entity::importFilePath_;
+
 Entity::~Entity() = default;
 PlotItem::~PlotItem() = default;
 

@@ -55,6 +55,11 @@ public:
     // neither attributeChanged nor changed follows.
     void showWorkedOutValue(Attribute* attribute, const QVariant& value);
 
+    // The file an item was last told to read, program-wide: where an item's file dialog
+    // starts when the item names no file of its own.  Empty until one is recorded.
+    static const QString& importFilePath() { return importFilePath_; }
+    static void setImportFilePath(const QString& path) { importFilePath_ = path; }
+
 signals:
     // A setting changed.
     void changed();
@@ -66,6 +71,7 @@ protected:
     void copyAttributes(const Entity& other);
 
 private:
+    static QString importFilePath_;
     QList<Attribute*> attributes_;
     bool showingWorkedOut_ = false;  // inside showWorkedOutValue
 };

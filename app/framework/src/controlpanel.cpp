@@ -1083,9 +1083,23 @@ void ControlSetInfo::setDirection(QBoxLayout::Direction direction) {
 
 ControlPanelEntryPlotPage::ControlPanelEntryPlotPage(QWidget* parent, bool cutPlanesInMenu) : QWidget(parent) {
     setObjectName(QStringLiteral("ControlPanelEntryPlotPage"));
-    auto* layout = new QVBoxLayout(this);
+    // The title heads the panes whichever way they stand.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("panelTitle"));
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    title_->setContentsMargins(4, 2, 4, 0);
+    column->addWidget(title_);
+    auto* layout = new QBoxLayout(QBoxLayout::TopToBottom);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
+    column->addLayout(layout, 1);
+    panes_ = layout;
+    setName(QStringLiteral("Plot"));
     items_ = new ControlSetItem(this, cutPlanesInMenu);
     view_ = new ControlSetView(this);
     info_ = new ControlSetInfo(this);
@@ -1127,7 +1141,7 @@ bool ControlPanelEntryPlotPage::eventFilter(QObject* watched, QEvent* event) {
 void ControlPanelEntryPlotPage::followDockShape() {
     QDockWidget* panelDock = dock();
     if (panelDock == nullptr || !acrossArea_ || panelDock->isFloating()) return;
-    const bool sideways = static_cast<QBoxLayout*>(layout())->direction() == QBoxLayout::LeftToRight;
+    const bool sideways = panes_->direction() == QBoxLayout::LeftToRight;
     // Apart enough that the change of the panes' least size cannot turn them back.
     const int w = panelDock->width(), h = panelDock->height();
     if (sideways && 5 * w < 6 * h) setDirection(QBoxLayout::TopToBottom);
@@ -1141,14 +1155,14 @@ QDockWidget* ControlPanelEntryPlotPage::dock() const {
 }
 
 void ControlPanelEntryPlotPage::setDirection(QBoxLayout::Direction direction) {
-    static_cast<QBoxLayout*>(layout())->setDirection(direction);
+    panes_->setDirection(direction);
     info_->setDirection(direction);
     fitScrollArea();
 }
 
 void ControlPanelEntryPlotPage::fitScrollArea() {
     if (area_ == nullptr) return;
-    const auto direction = static_cast<QBoxLayout*>(layout())->direction();
+    const auto direction = panes_->direction();
     const bool sideways = direction == QBoxLayout::LeftToRight || direction == QBoxLayout::RightToLeft;
     // Top to bottom the panes scroll in height and keep their width; side by side the other way.
     area_->setVerticalScrollBarPolicy(sideways ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
@@ -1191,7 +1205,7 @@ void ControlPanelEntryPlotPage::setTopWidget(PlotPage* page, QWidget* widget) {
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setWidget(widget);
         area->setMinimumWidth(widget->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width());
-        static_cast<QVBoxLayout*>(layout())->insertWidget(0, area, 1);
+        panes_->insertWidget(0, area, 1);
         widget->show();
         tops_.insert(page, TopWidget{widget, widget, area});
         // The page's plot-items pane comes back when the widget goes, and its area with it
@@ -1239,7 +1253,26 @@ void ControlPanelEntryPlotPage::addPage(PlotPage* page) {
         if (!top.widget.isNull()) top.widget->deleteLater();
     });
     connect(page, &PlotPage::hasBeenActivated, this, &ControlPanelEntryPlotPage::currentPageChanged);
+    connect(page, &PlotPage::hasBeenActivated, this, &ControlPanelEntryPlotPage::plotPageActivated);
+    connect(page, &PlotPage::shortNameChanged, this, &ControlPanelEntryPlotPage::plotPageShortNameChanged);
     connect(page, &Display::interactiveMessage, info_, &ControlSetInfo::displayInfo);
+}
+
+QString ControlPanelEntryPlotPage::name() const { return title_->text(); }
+
+void ControlPanelEntryPlotPage::setName(const QString& name) {
+    if (name == title_->text()) return;
+    title_->setText(name);
+    emit nameChanged(name);
+}
+
+void ControlPanelEntryPlotPage::plotPageActivated(PlotPage* page) {
+    if (page != nullptr) setName(page->shortName());
+}
+
+void ControlPanelEntryPlotPage::plotPageShortNameChanged() {
+    // The current page's name, whichever page was renamed: a page behind it keeps the title.
+    if (PlotPage* page = PlotPage::current()) setName(page->shortName());
 }
 
 void ControlPanelEntryPlotPage::currentPageChanged(PlotPage* page) {

@@ -361,12 +361,17 @@ private:
     QAction* action_;
 };
 
-// The control panel's entry for the plot pages, holding the three panes.  Its context menu
-// holds each pane's action, so a closed pane can be shown again.
+// The control panel's entry for the plot pages, holding the three panes under a title: "Plot"
+// at first, then the name of the plot page last brought forward, which follows a rename of the
+// current page.  Its context menu holds each pane's action, so a closed pane can be shown again.
 class ControlPanelEntryPlotPage : public QWidget {
     Q_OBJECT
 public:
     ControlPanelEntryPlotPage(QWidget* parent, bool cutPlanesInMenu);
+    QString name() const;
+    void setName(const QString& name);
+    // The layout of the panes under the title.
+    QBoxLayout* panesLayout() const { return panes_; }
     ControlSetItem* itemPane() const { return items_; }
     ControlSetView* viewPane() const { return view_; }
     ControlSetInfo* infoPane() const { return info_; }
@@ -403,6 +408,10 @@ public:
 
 public slots:
     void currentPageChanged(PlotPage* page);
+    // The title becomes the page's name (a null page leaves it).
+    void plotPageActivated(PlotPage* page);
+    // The title becomes the current page's name, whichever page was renamed.
+    void plotPageShortNameChanged();
 
 protected:
     // The scroll area follows the panes' least size across the direction they scroll in.
@@ -415,6 +424,7 @@ signals:
     void addCutPlane(const CutPlaneObject* prototype);
     void addClipBox();
     void editPlotItemRange(PlotItem* item);
+    void nameChanged(const QString& name);
 
 private:
     // The plot-items pane shows when its action is checked and no widget lies over it.
@@ -437,6 +447,8 @@ private:
     };
     QPointer<QWidget> top_;
     QMap<const QObject*, TopWidget> tops_;  // each page's widget
+    QLabel* title_;
+    QBoxLayout* panes_;  // the three panes (and a widget over the first), in their direction
     ControlSetItem* items_;
     ControlSetView* view_;
     ControlSetInfo* info_;

@@ -367,8 +367,8 @@ void GlobalPlotPageProperties::addControls(QWidget* parent) {
     row->addStretchTool(1);
     connect(printX, &QSpinBox::valueChanged, this, &GlobalPlotPageProperties::setPrintImageX);
     connect(printY, &QSpinBox::valueChanged, this, &GlobalPlotPageProperties::setPrintImageY);
-    follow(this, &GlobalPlotPageProperties::changed, printX, [printX, this] { printX->setValue(printImage_.width()); });
-    follow(this, &GlobalPlotPageProperties::changed, printY, [printY, this] { printY->setValue(printImage_.height()); });
+    follow(this, &GlobalPlotPageProperties::printImageXChanged, printX, [printX, this] { printX->setValue(printImage_.width()); });
+    follow(this, &GlobalPlotPageProperties::printImageYChanged, printY, [printY, this] { printY->setValue(printImage_.height()); });
 
     row = addRow(parent, QStringLiteral("DXF Warning"),
                  QStringLiteral("Sets on or off display of the warning dialog when exporting plots to DXF files; the "
@@ -377,7 +377,7 @@ void GlobalPlotPageProperties::addControls(QWidget* parent) {
     dxf->setObjectName(QStringLiteral("dxfWarning"));
     row->addStretchTool(1);
     connect(dxf, &QCheckBox::toggled, this, &GlobalPlotPageProperties::setDXFWarning);
-    follow(this, &GlobalPlotPageProperties::changed, dxf, [dxf, this] { dxf->setChecked(dxfWarning_); });
+    follow(this, &GlobalPlotPageProperties::dxfWarningChanged, dxf, [dxf, this] { dxf->setChecked(dxfWarning_); });
 
     AttributeWidget* movie =
         addRow(parent, QStringLiteral("Movie"),
@@ -391,18 +391,18 @@ void GlobalPlotPageProperties::addControls(QWidget* parent) {
     QSpinBox* interval = compact(row->addIntTool(movieInterval_, 1, 999999));
     row->addStretchTool(1);
     connect(interval, &QSpinBox::valueChanged, this, &GlobalPlotPageProperties::setMovieInterval);
-    follow(this, &GlobalPlotPageProperties::changed, interval, [interval, this] { interval->setValue(movieInterval_); });
+    follow(this, &GlobalPlotPageProperties::movieIntervalChanged, interval, [interval, this] { interval->setValue(movieInterval_); });
 
     row = addSubRow(movie, QStringLiteral("Type"),
                     QStringLiteral("Indicates/specifies the bitmap type to generate for the bitmaps that comprise a "
                                    "series (movie)"));
     QComboBox* type = row->addListTool(movieFormats(), movieFileExtensionIndex());
     row->addStretchTool(1);
+    // A list without a choice (a stored format that cannot be written) keeps the format.
     connect(type, &QComboBox::currentIndexChanged, this, [this](int i) {
-        const QStringList formats = movieFormats();
-        if (i >= 0 && i < formats.size()) setMovieFileExtension(formats.at(i));
+        if (i >= 0) setMovieFileExtensionIndex(i);
     });
-    follow(this, &GlobalPlotPageProperties::changed, type, [type, this] { type->setCurrentIndex(movieFileExtensionIndex()); });
+    follow(this, &GlobalPlotPageProperties::movieFileExtensionIndexChanged, type, [type, this] { type->setCurrentIndex(movieFileExtensionIndex()); });
 
     row = addSubRow(movie, QStringLiteral("Size"),
                     QStringLiteral("Indicates/specifies the size of the bitmaps, in pixels, that are output to a "
@@ -410,19 +410,17 @@ void GlobalPlotPageProperties::addControls(QWidget* parent) {
     QSpinBox* sizeX = compact(row->addIntTool(movieImageSize_.width(), 0, INT_MAX));
     QSpinBox* sizeY = compact(row->addIntTool(movieImageSize_.height(), 0, INT_MAX));
     row->addStretchTool(1);
-    connect(sizeX, &QSpinBox::valueChanged, this,
-            [this](int v) { setMovieImageSize(QSize(v, movieImageSize_.height())); });
-    connect(sizeY, &QSpinBox::valueChanged, this,
-            [this](int v) { setMovieImageSize(QSize(movieImageSize_.width(), v)); });
-    follow(this, &GlobalPlotPageProperties::changed, sizeX, [sizeX, this] { sizeX->setValue(movieImageSize_.width()); });
-    follow(this, &GlobalPlotPageProperties::changed, sizeY, [sizeY, this] { sizeY->setValue(movieImageSize_.height()); });
+    connect(sizeX, &QSpinBox::valueChanged, this, &GlobalPlotPageProperties::setMovieImageSizeX);
+    connect(sizeY, &QSpinBox::valueChanged, this, &GlobalPlotPageProperties::setMovieImageSizeY);
+    follow(this, &GlobalPlotPageProperties::movieImageSizeXChanged, sizeX, [sizeX, this] { sizeX->setValue(movieImageSize_.width()); });
+    follow(this, &GlobalPlotPageProperties::movieImageSizeYChanged, sizeY, [sizeY, this] { sizeY->setValue(movieImageSize_.height()); });
 
     row = addSubRow(movie, QStringLiteral("Prefix"),
                     QStringLiteral("Specifies\\indicates the text to be prefixed to the file names of bitmaps output "
                                    "to a series (movie)"));
     QLineEdit* prefix = row->addTextTool(movieFilePrefix_);
     connect(prefix, &QLineEdit::textEdited, this, &GlobalPlotPageProperties::setMovieFilePrefix);
-    follow(this, &GlobalPlotPageProperties::changed, prefix, [prefix, this] {
+    follow(this, &GlobalPlotPageProperties::movieFilePrefixChanged, prefix, [prefix, this] {
         if (prefix->text() != movieFilePrefix_) prefix->setText(movieFilePrefix_);
     });
 }

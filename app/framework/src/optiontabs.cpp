@@ -754,6 +754,43 @@ void DisplayOptionsTab::apply() {
 
 // ---- movie ----
 
+MovieData::MovieData(PlotPage* page, QObject* parent) : QObject(parent), page_(page) {
+    if (page == nullptr) return;
+    on_ = page->properties().movieActive();
+    index_ = page->properties().nextMovieIndex();
+    name_ = page->shortName();
+}
+
+void MovieData::addRow(QWidget* parent, QGridLayout* grid, int row) {
+    const int n = row - 2;
+    auto* on = new QCheckBox(parent);
+    on->setObjectName(QStringLiteral("movieOn%1").arg(n));
+    on->setChecked(on_);
+    connect(on, &QCheckBox::toggled, this, &MovieData::setOn);
+    // The name is the page's file name, under which its frames are written too; the Base page
+    // has no file of its own and keeps its name.
+    auto* name = new QLineEdit(name_, parent);
+    name->setObjectName(QStringLiteral("movieName%1").arg(n));
+    name->setReadOnly(page_ != nullptr && page_->isBase());
+    connect(name, &QLineEdit::textChanged, this, &MovieData::setName);
+    auto* index = new QSpinBox(parent);
+    index->setObjectName(QStringLiteral("movieIndex%1").arg(n));
+    index->setRange(0, 9999);
+    index->setValue(index_);
+    connect(index, &QSpinBox::valueChanged, this, &MovieData::setIndex);
+    grid->addWidget(on, row, 0);
+    grid->addWidget(name, row, 1);
+    grid->addWidget(index, row, 2);
+}
+
+void MovieData::apply() {
+    if (page_ == nullptr) return;  // closed while the dialog was open
+    // The Base page ignores the name; a name no plot file can take leaves the page as it is.
+    page_->changeShortName(name_);
+    page_->properties().setMovieActive(on_);
+    page_->properties().setNextMovieIndex(index_);
+}
+
 MovieOptionsTab::MovieOptionsTab(QWidget* parent) : OptionsTab(parent) {
     GlobalPlotPageProperties* g = GlobalPlotPageProperties::global_;
     if (g == nullptr) return;
@@ -793,22 +830,11 @@ MovieOptionsTab::MovieOptionsTab(QWidget* parent) : OptionsTab(parent) {
     pages->addWidget(new QLabel(QStringLiteral("On"), this), 1, 0);
     pages->addWidget(new QLabel(QStringLiteral("Name"), this), 1, 1);
     pages->addWidget(new QLabel(QStringLiteral("Index"), this), 1, 2);
-    const int count = PlotModule::plotPageCount();
-    records_.resize(count);
-    for (int n = 0; n < count; ++n) {
-        Record& rec = records_[n];
-        rec.page = PlotModule::plotPageAt(n);
-        rec.on = rec.page->properties().movieActive();
-        rec.index = rec.page->properties().nextMovieIndex();
-        pages->addWidget(checkBox(QString(), rec.on, QStringLiteral("movieOn%1").arg(n), this,
-                                  [this, n](bool b) { records_[n].on = b; }),
-                         n + 2, 0);
-        auto* name = new QLineEdit(rec.page->shortName(), this);
-        name->setReadOnly(true);
-        pages->addWidget(name, n + 2, 1);
-        pages->addWidget(spinBox(0, 9999, rec.index, QStringLiteral("movieIndex%1").arg(n), this,
-                                 [this, n](int v) { records_[n].index = v; }),
-                         n + 2, 2);
+    for (int n = 0; n < PlotModule::plotPageCount(); ++n) {
+        PlotPage* page = PlotModule::plotPageAt(n);
+        if (page == nullptr) break;
+        records_.append(new MovieData(page, this));
+        records_.last()->addRow(this, pages, n + 2);
     }
     layout->addLayout(pages);
     layout->addStretch(1);
@@ -826,11 +852,7 @@ void MovieOptionsTab::apply() {
     else if (extensionIndex_ != shownExtensionIndex_) g->setMovieFileExtension(formats[extensionIndex_]);
     if (sizeX_ != shownSizeX_ || sizeY_ != shownSizeY_) g->setMovieImageSize(QSize(sizeX_, sizeY_));
     if (prefix_ != shownPrefix_) g->setMovieFilePrefix(prefix_);
-    for (const Record& rec : records_) {
-        if (rec.page == nullptr) continue;  // closed while the dialog was open
-        rec.page->properties().setMovieActive(rec.on);
-        rec.page->properties().setNextMovieIndex(rec.index);
-    }
+    for (MovieData* record : records_) record->apply();
 }
 
 } // namespace didodave

@@ -8,7 +8,8 @@
 //   Email     - the mail service's host, domain and account (group "Mail") and the password,
 //               which is held for the program run only, never stored and never shown;
 //   Display   - the default page properties with their legend, and the global page properties;
-//   Movie     - movie interval, image format, size and prefix, and each page's recording.
+//   Movie     - movie interval, image format, size and prefix, and each page's recording,
+//               name and next frame number.
 
 #include "guisettings.h"
 #include "iconresources.h"
@@ -25,6 +26,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -238,13 +240,46 @@ private:
     GlobalPlotPageProperties* globalCopy_;
 };
 
+// One plot page's movie settings as a movie page of the options dialog edits them: whether the
+// page records frames, its name and the number of its next frame, read from the page when the
+// record is made.  apply hands all three to the page, the name through changeShortName (so the
+// page is renamed to the name the record holds, and its plot file with it); a page closed
+// meanwhile is skipped.
+class MovieData : public QObject {
+    Q_OBJECT
+public:
+    MovieData(PlotPage* page, QObject* parent);
+    // The record's controls in row of grid, children of parent: the recording switch, the name
+    // (read-only for the Base page, whose name is fixed) and the next frame number (0 to 9999)
+    // in columns 0 to 2, named movieOn<n>, movieName<n> and movieIndex<n> with n = row - 2
+    // (the pages' rows start below the headings in row 1).
+    void addRow(QWidget* parent, QGridLayout* grid, int row);
+    void apply();
+
+    bool on() const { return on_; }
+    const QString& name() const { return name_; }
+    int index() const { return index_; }
+
+public slots:
+    void setOn(bool b) { on_ = b; }
+    void setName(const QString& s) { name_ = s; }
+    void setIndex(int i) { index_ = i; }
+
+private:
+    QPointer<PlotPage> page_;
+    bool on_ = false;
+    QString name_;
+    int index_ = 0;
+};
+
 class MovieOptionsTab : public OptionsTab {
     Q_OBJECT
 public:
     explicit MovieOptionsTab(QWidget* parent = nullptr);
-    // Writes what was changed on this page; a setting left as the page found it is not
-    // written, so an edit of the same setting on the "&Display" page, applied before this
-    // page, stands.
+    // Writes the global movie settings changed on this page; one left as the page found it is
+    // not written, so an edit of the same setting on the "&Display" page, applied before this
+    // page, stands.  Then every plot page gets the recording switch, next frame number and
+    // name of its row.
     void apply() override;
     QString title() const override { return QStringLiteral("&Movie"); }
     QString description() const override { return QStringLiteral("Movie file generation options"); }
@@ -252,11 +287,6 @@ public:
     QString normalIcon() const override { return QString::fromLatin1(icons::kMovie); }
 
 private:
-    struct Record {
-        QPointer<PlotPage> page;
-        bool on = false;
-        int index = 0;
-    };
     int interval_ = 1;
     int extensionIndex_ = 0;
     int sizeX_ = 1, sizeY_ = 1;
@@ -264,7 +294,7 @@ private:
     // The values the page was built with.
     int shownInterval_ = 1, shownExtensionIndex_ = 0, shownSizeX_ = 1, shownSizeY_ = 1;
     QString shownPrefix_;
-    QVector<Record> records_;
+    QVector<MovieData*> records_;  // children of the tab
 };
 
 } // namespace didodave

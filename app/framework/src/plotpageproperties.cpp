@@ -290,14 +290,22 @@ QStringList GlobalPlotPageProperties::movieFormats() {
     return formats;
 }
 
-int GlobalPlotPageProperties::movieFileExtensionIndex() const {
-    return int(movieFormats().indexOf(movieFileExtension_.toLower()));
+int GlobalPlotPageProperties::movieFileExtensionIndexOf(const QString& extension) {
+    return int(movieFormats().indexOf(extension.toLower()));
+}
+
+int GlobalPlotPageProperties::movieFileExtensionIndex() const { return movieFileExtensionIndexOf(movieFileExtension_); }
+
+QString GlobalPlotPageProperties::movieFileExtensionAt(int index) {
+    const QStringList formats = movieFormats();
+    return index >= 0 && index < formats.size() ? formats.at(index) : formats.first();
 }
 
 void GlobalPlotPageProperties::setPrintImageX(int width) {
     width = std::max(1, width);
     if (width == printImage_.width()) return;
     printImage_.setWidth(width);
+    emit printImageXChanged(width);
     emit changed();
 }
 
@@ -305,12 +313,23 @@ void GlobalPlotPageProperties::setPrintImageY(int height) {
     height = std::max(1, height);
     if (height == printImage_.height()) return;
     printImage_.setHeight(height);
+    emit printImageYChanged(height);
+    emit changed();
+}
+
+void GlobalPlotPageProperties::setPrintImage(const QSize& size) {
+    const QSize s(std::max(1, size.width()), std::max(1, size.height()));
+    if (s == printImage_) return;
+    printImage_ = s;
+    emit printImageXChanged(s.width());
+    emit printImageYChanged(s.height());
     emit changed();
 }
 
 void GlobalPlotPageProperties::setDXFWarning(bool on) {
     if (on == dxfWarning_) return;
     dxfWarning_ = on;
+    emit dxfWarningChanged(on);
     emit changed();
 }
 
@@ -319,25 +338,45 @@ void GlobalPlotPageProperties::setMovieInterval(int cycles) {
     cycles = std::max(1, cycles);
     if (cycles == movieInterval_) return;
     movieInterval_ = cycles;
+    emit movieIntervalChanged(cycles);
     emit changed();
 }
 
 void GlobalPlotPageProperties::setMovieFileExtension(const QString& extension) {
     if (extension == movieFileExtension_) return;
     movieFileExtension_ = extension;
+    emit movieFileExtensionChanged(extension);
+    emit movieFileExtensionIndexChanged(movieFileExtensionIndexOf(extension));
+    emit changed();
+}
+
+void GlobalPlotPageProperties::setMovieFileExtensionIndex(int index) { setMovieFileExtension(movieFileExtensionAt(index)); }
+
+void GlobalPlotPageProperties::setMovieImageSizeX(int width) {
+    width = std::max(0, width);
+    if (width == movieImageSize_.width()) return;
+    movieImageSize_.setWidth(width);
+    emit movieImageSizeXChanged(width);
+    emit changed();
+}
+
+void GlobalPlotPageProperties::setMovieImageSizeY(int height) {
+    height = std::max(0, height);
+    if (height == movieImageSize_.height()) return;
+    movieImageSize_.setHeight(height);
+    emit movieImageSizeYChanged(height);
     emit changed();
 }
 
 void GlobalPlotPageProperties::setMovieImageSize(const QSize& size) {
-    const QSize s(std::max(0, size.width()), std::max(0, size.height()));
-    if (s == movieImageSize_) return;
-    movieImageSize_ = s;
-    emit changed();
+    setMovieImageSizeX(size.width());
+    setMovieImageSizeY(size.height());
 }
 
 void GlobalPlotPageProperties::setMovieFilePrefix(const QString& prefix) {
     if (prefix == movieFilePrefix_) return;
     movieFilePrefix_ = prefix;
+    emit movieFilePrefixChanged(prefix);
     emit changed();
 }
 
@@ -346,13 +385,12 @@ void GlobalPlotPageProperties::copy(const GlobalDisplayProperties& base) {
     const auto* o = qobject_cast<const GlobalPlotPageProperties*>(&base);
     if (o == nullptr) return;
     const GlobalPlotPageProperties& other = *o;
-    setPrintImageX(other.printImage_.width());
-    setPrintImageY(other.printImage_.height());
-    setDXFWarning(other.dxfWarning_);
+    setPrintImage(other.printImage_);
     setMovieInterval(other.movieInterval_);
     setMovieFileExtension(other.movieFileExtension_);
     setMovieImageSize(other.movieImageSize_);
     setMovieFilePrefix(other.movieFilePrefix_);
+    setDXFWarning(other.dxfWarning_);
 }
 
 void GlobalPlotPageProperties::save(QDataStream& stream) const {
@@ -408,8 +446,7 @@ void GlobalPlotPageProperties::load() {
     QSettings settings;
     settings.beginGroup(QStringLiteral("PlotPage"));
     const QSize print = storedSize(settings, QStringLiteral("print size"), printImage_, 20, std::numeric_limits<int>::max());
-    setPrintImageX(print.width());
-    setPrintImageY(print.height());
+    setPrintImage(print);
     setMovieInterval(storedInteger(settings, QStringLiteral("movie interval"), movieInterval_, 1, 999999));
     setMovieFileExtension(settings.value(QStringLiteral("movie file extension"), movieFileExtension_).toString());
     setMovieImageSize(storedSize(settings, QStringLiteral("movie image size"), movieImageSize_, 1,

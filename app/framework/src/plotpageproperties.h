@@ -146,16 +146,43 @@ public:
     const QSize& movieImageSize() const { return movieImageSize_; }
     const QString& movieFilePrefix() const { return movieFilePrefix_; }
 
-    // Each at least 1.
+    // The extension's position among movieFormats(), -1 when it is none of them.
+    static int movieFileExtensionIndexOf(const QString& extension);
+    // The format at that position, the first one for a position outside the list.
+    static QString movieFileExtensionAt(int index);
+
+public slots:
+    // Each setter stores a new value, emits the field's own signal and then changed(); a value
+    // equal to the stored one changes nothing and emits nothing.  Print sizes and the movie
+    // interval are at least 1.
     void setPrintImageX(int width);
     void setPrintImageY(int height);
+    // Both components; a change emits both size signals and one changed().
+    void setPrintImage(const QSize& size);
     void setDXFWarning(bool on);
     void setMovieInterval(int cycles);
+    // The extension as given (compared exactly); its signal is followed by the new position
+    // among movieFormats() (-1 when it is none of them).
     void setMovieFileExtension(const QString& extension);
+    void setMovieFileExtensionIndex(int index);
     // Components below 1 become 0.
+    void setMovieImageSizeX(int width);
+    void setMovieImageSizeY(int height);
     void setMovieImageSize(const QSize& size);
     void setMovieFilePrefix(const QString& prefix);
 
+signals:
+    void printImageXChanged(int width);
+    void printImageYChanged(int height);
+    void movieIntervalChanged(int cycles);
+    void movieFileExtensionChanged(const QString& extension);
+    void movieFileExtensionIndexChanged(int index);
+    void movieImageSizeXChanged(int width);
+    void movieImageSizeYChanged(int height);
+    void movieFilePrefixChanged(const QString& prefix);
+    void dxfWarningChanged(bool on);
+
+public:
     // The shared switches, then (when other is global page properties too) the own settings.
     void copy(const GlobalDisplayProperties& other) override;
 

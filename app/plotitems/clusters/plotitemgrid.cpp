@@ -88,9 +88,12 @@ int PlotItemGrid::conversionMode() const { return conversionMode_->toInt(); }
 
 void PlotItemGrid::attributeChanged(didodave::Attribute* attribute) {
     // A new name is read at the next build; position and mode redraw the blocks already read.
+    // The name, however it came (the slot, the row, a restore), is where the next file dialog
+    // of an item without a file of its own starts.
     if (attribute == filename_) {
         loaded_ = false;
         lastMessage_.clear();
+        Entity::setImportFilePath(filename());
     }
     PlotItem::attributeChanged(attribute);
 }
@@ -213,6 +216,7 @@ bool PlotItemGrid::readGridFile() {
 
 void PlotItemGrid::fileButtonPressed() {
     QString start = filename();
+    if (start.isEmpty()) start = Entity::importFilePath();
     if (start.isEmpty()) start = QDir::currentPath();
     const QString chosen = didodave::DialogService::instance().openFileName(nullptr, QStringLiteral("Select External Grid file"),
                                                                             start, QStringLiteral("Grid Files (*.*)"));

@@ -93,7 +93,8 @@ private:
     QColor sectionColor_;
 
 public slots:
-    // Asks for the external grid file.
+    // Asks for the external grid file, starting at the item's file, else at the file an item
+    // was last told to read, else in the current folder.
     void fileButtonPressed();
     void setFilename(const QString& txt);
     void setPosition(const DVect& d);

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
 
+#include <limits>
+
 namespace plotitems {
 
 namespace {
@@ -14,12 +16,6 @@ QPointer<QWidget>& page() {
     return p;
 }
 
-bool pageBoxChecked(const char* name) {
-    const QWidget* w = page();
-    const auto* box = w != nullptr ? w->findChild<QAbstractButton*>(QLatin1String(name)) : nullptr;
-    return box != nullptr && box->isChecked();
-}
-
 // Keeps the two rows' state; parented to the item.
 class ApertureCapLink : public QObject {
     Q_OBJECT
@@ -27,23 +23,27 @@ public:
     ApertureCapLink(QObject* owner, didodave::Attribute* useThisCap, didodave::Attribute* apertureCap)
         : QObject(owner), useThisCap_(useThisCap), apertureCap_(apertureCap) {
         QWidget* p = page();
-        connect(useThisCap_, &didodave::Attribute::valueChanged, this, &ApertureCapLink::updateCapRow);
-        useThisCap_->setEnabled(pageBoxChecked("allowApertureChangeCbx"));
-        // The page's own signals, by their signatures: the items know the page only as a widget.
-        connect(p, SIGNAL(allowApertureChangeCbxToggled(bool)), this, SLOT(setUseThisCapEnabled(bool)));
-        connect(p, SIGNAL(permFunctionStressChkToggled(bool)), this, SLOT(setUseThisCapEnabled(bool)));
+        useThisCap_->setEnabled(setupPageBoxChecked("allowApertureChangeCbx"));
+        // The page's own signals, by their signatures: the items know the page only as a
+        // widget.  The item's slot works out whether its "use this cap" row takes edits and
+        // says so through its signal, which the row follows.
+        connect(p, SIGNAL(allowApertureChangeCbxToggled(bool)), owner, SLOT(setUseThisCapEnabled(bool)));
+        connect(p, SIGNAL(permFunctionStressChkToggled(bool)), owner, SLOT(setUseThisCapEnabled(bool)));
+        connect(owner, SIGNAL(useThisCapEnabled(bool)), this, SLOT(enableUseThisCap(bool)));
+        // The cap row follows the page's aperture switch and the item's own switch, each as it
+        // changes.
+        connect(p, SIGNAL(allowApertureChangeCbxToggled(bool)), this, SLOT(enableCapRow(bool)));
+        connect(useThisCap_, &didodave::Attribute::valueChanged, this,
+                [this](const QVariant& on) { enableCapRow(on.toBool()); });
         if (auto* units = p->findChild<QAbstractButton*>(QStringLiteral("useFieldUnitsChk")))
             connect(units, &QAbstractButton::toggled, this, &ApertureCapLink::updateUnit);
-        updateUnit(pageBoxChecked("useFieldUnitsChk"));
-        updateCapRow();
+        updateUnit(setupPageBoxChecked("useFieldUnitsChk"));
+        enableCapRow(useThisCap_->isEnabled() && useThisCap_->toBool());
     }
 
 private slots:
-    void setUseThisCapEnabled(bool on) {
-        useThisCap_->setEnabled(on && pageBoxChecked("allowApertureChangeCbx"));
-        updateCapRow();
-    }
-    void updateCapRow() { apertureCap_->setEnabled(useThisCap_->isEnabled() && useThisCap_->toBool()); }
+    void enableUseThisCap(bool on) { useThisCap_->setEnabled(on); }
+    void enableCapRow(bool on) { apertureCap_->setEnabled(on); }
     void updateUnit(bool fieldUnits) {
         apertureCap_->setLabel(fieldUnits ? QStringLiteral("Aperture cap (in)") : QStringLiteral("Aperture cap (m)"));
     }
@@ -57,9 +57,20 @@ private:
 
 void setSetupPage(QWidget* p) { page() = p; }
 
+bool setupPageBoxChecked(const char* name) {
+    const QWidget* w = page();
+    const auto* box = w != nullptr ? w->findChild<QAbstractButton*>(QLatin1String(name)) : nullptr;
+    return box != nullptr && box->isChecked();
+}
+
 QWidget* setupPage() { return page(); }
 
 void linkApertureCap(QObject* owner, didodave::Attribute* useThisCap, didodave::Attribute* apertureCap) {
+    // The cap field takes what an aperture can be, in metres or inches, to six decimals; the
+    // setting itself, through its slot, a copy or a restore, takes any finite value.
+    apertureCap->setRange(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+    apertureCap->setEditRange(0.0, 99.99);
+    apertureCap->setPrecision(6);
     if (page() == nullptr) {
         apertureCap->setLabel(QStringLiteral("Aperture cap (m)"));
         return;

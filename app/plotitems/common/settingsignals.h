@@ -19,11 +19,4 @@ void announceSetting(Item* item, didodave::Attribute* setting, void (Item::*sign
                      [item, signal](const QVariant& v) { (item->*signal)(v.value<Value>()); });
 }
 
-// The same for whether the attribute's editing row takes edits.
-template <class Item>
-void announceEnabled(Item* item, didodave::Attribute* setting, void (Item::*signal)(bool)) {
-    QObject::connect(setting, &didodave::Attribute::enabledChanged, item,
-                     [item, signal](bool on) { (item->*signal)(on); });
-}
-
 } // namespace plotitems

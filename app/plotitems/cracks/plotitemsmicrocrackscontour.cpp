@@ -14,6 +14,7 @@
 #include "ostrel005_64/symtensor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace plotitems::cracks {
 
@@ -21,7 +22,6 @@ using namespace voduzavavedur;
 
 } // namespace plotitems::cracks
 
-using plotitems::announceEnabled;
 using plotitems::announceSetting;
 using plotitems::kMilliDarcyPerM2;
 using plotitems::cracks::boxVolume;
@@ -47,14 +47,14 @@ void PlotItemsMicroCracksContour::declareRows() {
     includeOpen_->setHelp(QStringLiteral("Include open fractures"));
     useThisCap_ = addBool(QStringLiteral("Use this aperture cap for conductivity calculation"), false);
     useThisCap_->setHelp(QStringLiteral("Use this aperture cap for conductivity calculation"));
-    apertureCap_ = addDouble(QStringLiteral("Aperture cap"), 0.0, 0.0, 99.99);
+    apertureCap_ = addDouble(QStringLiteral("Aperture cap"), 0.0, -std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::max());
     apertureCap_->setHelp(QStringLiteral("Aperture cap (in) with oil-field units, else (m)"));
     plotitems::linkApertureCap(this, useThisCap_, apertureCap_);
     announceSetting(this, includeNatural_, &PlotItemsMicroCracksContour::includeNaturalFracturesChanged);
     announceSetting(this, includeOpen_, &PlotItemsMicroCracksContour::includeOpenFracturesChanged);
     announceSetting(this, useThisCap_, &PlotItemsMicroCracksContour::useThisCapChanged);
     announceSetting(this, apertureCap_, &PlotItemsMicroCracksContour::apertureCapChanged);
-    announceEnabled(this, useThisCap_, &PlotItemsMicroCracksContour::useThisCapEnabled);
 }
 
 void PlotItemsMicroCracksContour::setIncludeNaturalFractures(bool value) { includeNatural_->setValue(value); }
@@ -65,7 +65,10 @@ void PlotItemsMicroCracksContour::setUseThisCap(bool value) { useThisCap_->setVa
 
 void PlotItemsMicroCracksContour::setApertureCap(const double& value) { apertureCap_->setValue(value); }
 
-void PlotItemsMicroCracksContour::setUseThisCapEnabled(bool on) { useThisCap_->setEnabled(on); }
+void PlotItemsMicroCracksContour::setUseThisCapEnabled(bool on) {
+    // The row may take edits only while the model allows aperture change.
+    emit useThisCapEnabled(on && plotitems::setupPageBoxChecked("allowApertureChangeCbx"));
+}
 
 PlotItemsMicroCracksContour::~PlotItemsMicroCracksContour() = default;
 

@@ -250,7 +250,6 @@ PlotItemFractureConductivity::PlotItemFractureConductivity(QObject* parent) : Pr
     announceSetting(this, byCluster_, &PlotItemFractureConductivity::byClusterChanged);
     announceSetting(this, useThisCap_, &PlotItemFractureConductivity::useThisCapChanged);
     announceSetting(this, apertureCap_, &PlotItemFractureConductivity::apertureCapChanged);
-    announceEnabled(this, useThisCap_, &PlotItemFractureConductivity::useThisCapEnabled);
 }
 
 void PlotItemFractureConductivity::setConnected(bool value) { connected_->setValue(value); }
@@ -261,7 +260,10 @@ void PlotItemFractureConductivity::setUseThisCap(bool value) { useThisCap_->setV
 
 void PlotItemFractureConductivity::setApertureCap(const double& value) { apertureCap_->setValue(value); }
 
-void PlotItemFractureConductivity::setUseThisCapEnabled(bool on) { useThisCap_->setEnabled(on); }
+void PlotItemFractureConductivity::setUseThisCapEnabled(bool on) {
+    // The row may take edits only while the model allows aperture change.
+    emit useThisCapEnabled(on && plotitems::setupPageBoxChecked("allowApertureChangeCbx"));
+}
 
 void PlotItemFractureConductivity::build(didodave::DisplayItem& display) {
     // An item whose cap is still 0 takes the fixed aperture cap of the set-up page (of the

@@ -3,7 +3,6 @@
 #include "common/settingsignals.h"
 
 #include "common/itemconstants.h"
-#include "driver/global.h"
 #include "driver/iglobal.h"
 #include "lattice/ilattice.h"
 #include "lattice/ispring.h"
@@ -20,7 +19,6 @@ void SpringPointsItem::build(didodave::DisplayItem& display) {
     display.setPointSize(5.0);
     ModelRead read;
     if (!read.begin()) return;
-    if (!modelHoldsValues(*read.global)) return;
     const voduzavavedur::ILattice* lattice = read.global->L();
     if (lattice == nullptr) return;
     const int n = lattice->getSpringCount();
@@ -98,27 +96,13 @@ PlotItemsTemperature::PlotItemsTemperature(QObject* parent) : SpringPointsItem(p
     followKernel(this);
 }
 
-void PlotItemsTemperature::build(didodave::DisplayItem& display) {
-    thermalOff_ = false;
-    SpringPointsItem::build(display);
-}
-
 double PlotItemsTemperature::springValue(const voduzavavedur::ISpring& spring, bool fieldUnits) const {
     return spring.getTemperature(fieldUnits);
-}
-
-bool PlotItemsTemperature::modelHoldsValues(const voduzavavedur::IGlobal& global) {
-    // Only a model built with thermal on gives its springs the rock's temperature; in any other
-    // every spring reads 0, a field that means nothing.
-    const auto* model = dynamic_cast<const voduzavavedur::Global*>(&global);
-    thermalOff_ = model != nullptr && !model->values().thermalActive;
-    return !thermalOff_;
 }
 
 void PlotItemsTemperature::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
     PlotItem::renderCaption(painter, legend);
     legend.setAttText(legend.getCaptionAttText());
-    if (thermalOff_) legend.add(painter, QStringLiteral("Thermal is off: no temperatures"), 2, true);
     renderContourLegend(painter, legend, QString());
 }
 

@@ -21,9 +21,6 @@ protected:
     void build(didodave::DisplayItem& display) override;
     virtual double springValue(const voduzavavedur::ISpring& spring, bool fieldUnits) const = 0;
     virtual bool accept(double value) const { return true; }
-    // Whether the running model gives its springs this value at all; without it the item
-    // draws nothing.
-    virtual bool modelHoldsValues(const voduzavavedur::IGlobal& global) { return true; }
     // The hover line's word ("Pressure", "Temperature").
     QStringList hoverLines(int objectNumber, const QString& word) const;
 };
@@ -64,8 +61,8 @@ signals:
     void upperLimitChanged(const double&);
 };
 
-// The rock's temperature (C, or F) at the middle of every spring of a model built with thermal
-// on; a model built without it has no temperatures, and the legend says so.
+// The rock's temperature (C, or F) at the middle of every spring; a spring without thermal data
+// (in a model built with thermal off) shows the 0 the solver gives it.
 class PlotItemsTemperature : public plotitems::SpringPointsItem {
     Q_OBJECT
 public:
@@ -83,14 +80,9 @@ public:
     }
 
 protected:
-    void build(didodave::DisplayItem& display) override;
     double springValue(const voduzavavedur::ISpring& spring, bool fieldUnits) const override;
-    bool modelHoldsValues(const voduzavavedur::IGlobal& global) override;
     void saveContents(QDataStream& stream) const override;
     void restoreContents(QDataStream& stream) override;
-
-private:
-    bool thermalOff_ = false;  // the last build found a running model built without thermal
 };
 
 // These classes are declared outside the namespace so that their meta-objects name them

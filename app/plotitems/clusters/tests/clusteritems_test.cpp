@@ -18,6 +18,9 @@
 #include "clusters/plotitemssimulationtime.h"
 
 #include "framework/src/legend.h"
+#include "plendor005_64/attributewidget.h"
+#include "framework/src/plotmodule.h"
+#include "framework/src/controlpanel.h"
 #include "framework/src/plotpage.h"
 #include "plendor005_64/attribute.h"
 #include "plendor005_64/cutplaneobject.h"
@@ -42,6 +45,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -567,6 +571,56 @@ TEST_F(ClusterItems, GridDrawsTheBlocksOfAnExternalFileShiftedAndConverted) {
     EXPECT_DOUBLE_EQ(e.z1(), 0.0);
     EXPECT_TRUE(fraxotest::dialogs().asked().empty()) << fraxotest::dialogs().transcript().toStdString();
     roundTrip(*item);
+}
+
+// The "Select file" button of a grid item asks for the grid file starting at the item's own
+// file; an item without one starts at the file a grid item was last told to read, by its slot
+// or by a restore, and a cancelled dialog changes nothing.
+TEST_F(ClusterItems, GridFileDialogStartsAtTheLastFileAGridItemWasGiven) {
+    didodave::PlotItemList* list = module->controlPanel()->itemPane()->listOf(page);
+    ASSERT_NE(list, nullptr);
+    // Presses the shown "Select file" button of the item, as the user does, and answers the
+    // dialog with a cancel; the folder or file the dialog started at.
+    const auto startOf = [&](PlotItemGrid* item) -> QString {
+        list->selectObject(item);
+        QCoreApplication::processEvents();
+        QToolButton* button = nullptr;
+        for (auto* row : module->controlPanel()->findChildren<didodave::AttributeWidget*>())
+            if (row->isVisible() && row->title() == QStringLiteral("Select file")) button = row->findChild<QToolButton*>();
+        if (button == nullptr) {
+            ADD_FAILURE() << "no Select file button";
+            return {};
+        }
+        fraxotest::dialogs().clear();
+        fraxotest::dialogs().answerFile(QString());
+        QTest::mouseClick(button, Qt::LeftButton);
+        const QStringList starts = fraxotest::dialogs().fileStarts();
+        EXPECT_EQ(fraxotest::dialogs().fileCaptions(), QStringList{QStringLiteral("Select External Grid file")});
+        return starts.value(0);
+    };
+    auto* first = addAs<PlotItemGrid>(QStringLiteral("grid"));
+    auto* second = addAs<PlotItemGrid>(QStringLiteral("grid"));
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    first->setFilename(QStringLiteral("grids/blocks.grd"));
+    EXPECT_EQ(startOf(first), QStringLiteral("grids/blocks.grd"));
+    EXPECT_EQ(startOf(second), QStringLiteral("grids/blocks.grd")) << "the last file a grid item was given";
+    EXPECT_TRUE(second->filename().isEmpty()) << "a cancelled dialog sets nothing";
+
+    // A restored item that names another file makes that the start.
+    PlotItemGrid other;
+    other.setFilename(QStringLiteral("other/zones.grd"));
+    const QByteArray bytes = itemBytes(other);
+    first->setFilename(QStringLiteral("grids/more.grd"));
+    EXPECT_EQ(startOf(second), QStringLiteral("grids/more.grd"));
+    auto* restored = addAs<PlotItemGrid>(QStringLiteral("grid"));
+    ASSERT_NE(restored, nullptr);
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_4_8);
+    restored->restore(stream);
+    EXPECT_EQ(restored->filename(), QStringLiteral("other/zones.grd"));
+    EXPECT_EQ(startOf(second), QStringLiteral("other/zones.grd"));
+    EXPECT_EQ(startOf(first), QStringLiteral("grids/more.grd")) << "an item with a file starts at its own";
+    list->selectObject(nullptr);
 }
 
 // A cut plane's surface shows the outline where it passes through each block drawn: a box cut

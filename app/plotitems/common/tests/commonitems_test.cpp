@@ -65,8 +65,7 @@ TEST_F(CommonItems, CoordinateMapMovesWhatTheItemDraws) {
         {"PlotItemConnectedPipes", true},      {"PlotItemsFluidPressure", true},
         {"PlotItemsFlowRate", true},           {"PlotItemsFluidInjectionRate", true},
         {"PlotItemsPipes", true},              {"PlotItemsPressureMatrix", true},
-        // The example is built without thermal: its springs have no temperature to draw.
-        {"PlotItemsTemperature", false},       {"PlotItemsProppantConcentration", true},
+        {"PlotItemsTemperature", true},        {"PlotItemsProppantConcentration", true},
         {"PlotItemsProppantStress", true},     {"PlotItemFractureConductivity", true},
         {"PlotItemGap", true},                 {"PlotItemsAcousticEmissionImported", false},
         {"PlotItemStressTensor", true},        {"PlotItemSpringForce", true},

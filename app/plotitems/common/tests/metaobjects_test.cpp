@@ -5,6 +5,7 @@
 #include "plotitemtesting.h"
 
 #include "clusters/plotitemsclusternodes.h"
+#include "common/aperturecaplink.h"
 #include "common/modelread.h"
 #include "cracks/plotitemsmicrocracks.h"
 #include "histories/latticeattributewidgethistory.h"
@@ -17,6 +18,7 @@
 #include "plendor005_64/plotitemaxes.h"
 #include "plendor005_64/plotitemchart.h"
 
+#include <QAbstractButton>
 #include <QMap>
 #include <QObject>
 #include <QSignalSpy>
@@ -258,12 +260,7 @@ struct Setter {
     const char* signal;     // normalised signature, "" for a slot that announces nothing
     const char* attribute;  // the attribute the slot sets
     QVariant value;         // a value different from the item's default
-    bool enabledState = false;
 };
-
-QVariant settingOf(const didodave::Attribute& a, bool enabledState) {
-    return enabledState ? QVariant(a.isEnabled()) : a.value();
-}
 
 // Each setter slot, invoked through the meta-object by its signature as a connection does,
 // sets the item's attribute (so the attribute pane shows it), regenerates the item as a change
@@ -285,8 +282,6 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
          "Use this aperture cap for conductivity calculation", true},
         {"PlotItemFractureConductivity", "setApertureCap(double)", "apertureCapChanged(double)",
          "Aperture cap", 2.5e-3},
-        {"PlotItemFractureConductivity", "setUseThisCapEnabled(bool)", "useThisCapEnabled(bool)",
-         "Use this aperture cap for conductivity calculation", false, true},
         {"PlotItemsClusterNodes", "setProperty(int)", "propertyChanged(int)", "Property", 0},
         {"PlotItemsClusterNodes", "setDisplayActiveClusters(bool)", "displayActiveClustersChanged(bool)",
          "Active clusters only", true},
@@ -356,8 +351,6 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         {"PlotItemsMicroCracksContour", "setUseThisCap(bool)", "useThisCapChanged(bool)",
          "Use this aperture cap for conductivity calculation", true},
         {"PlotItemsMicroCracksContour", "setApertureCap(double)", "apertureCapChanged(double)", "Aperture cap", 0.01},
-        {"PlotItemsMicroCracksContour", "setUseThisCapEnabled(bool)", "useThisCapEnabled(bool)",
-         "Use this aperture cap for conductivity calculation", false, true},
         {"PlotItemsMicroCracksPermTensorField", "setIncludeOpenFractures(bool)", "includeOpenFracturesChanged(bool)",
          "Include Open Fractures", true},
         {"PlotItemsMicroCracksContour", "setContourBy(int)", "contourByChanged(int)", "Variable Name", 2},
@@ -446,8 +439,6 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         {"PlotItemsSbMicroCracksContour", "setApertureCap(double)", "apertureCapChanged(double)", "Aperture cap", 0.01},
         {"PlotItemsSbMicroCracksContour", "setConnectivityThreshold(double)", "connectivityThresholdChanged(double)",
          "Connectivity Threshold", 0.25},
-        {"PlotItemsSbMicroCracksContour", "setUseThisCapEnabled(bool)", "useThisCapEnabled(bool)",
-         "Use this aperture cap for conductivity calculation", false, true},
     };
     int changes = 0, regenerating = 0;
     for (const Setter& s : setters) {
@@ -463,7 +454,7 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         ASSERT_EQ(slot.parameterCount(), 1);
         QVariant value = s.value;
         ASSERT_TRUE(value.convert(slot.parameterMetaType(0)));
-        const QVariant before = settingOf(*attribute, s.enabledState);
+        const QVariant before = attribute->value();
         ASSERT_NE(before, value) << "the value must differ from the default";
         const bool announces = s.signal[0] != '\0';
         std::unique_ptr<QSignalSpy> spy;
@@ -477,7 +468,7 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
                                QGenericArgument(slot.parameterTypeName(0), value.constData()));
         };
         ASSERT_TRUE(invoke());
-        EXPECT_EQ(settingOf(*attribute, s.enabledState), value);
+        EXPECT_EQ(attribute->value(), value);
         const int bySlot = int(regenerations.count());
         if (announces) {
             ASSERT_EQ(spy->count(), 1);
@@ -485,14 +476,13 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         }
         // The same value again: nothing changes, nothing is announced.
         ASSERT_TRUE(invoke());
-        EXPECT_EQ(settingOf(*attribute, s.enabledState), value);
+        EXPECT_EQ(attribute->value(), value);
         EXPECT_EQ(regenerations.count(), bySlot);
         if (announces) {
             EXPECT_EQ(spy->count(), 1);
         }
         // Back through the attribute, as its editing row does.
-        if (s.enabledState) attribute->setEnabled(before.toBool());
-        else ASSERT_TRUE(attribute->setValue(before));
+        ASSERT_TRUE(attribute->setValue(before));
         if (announces) {
             ASSERT_EQ(spy->count(), 2);
             EXPECT_EQ(spy->at(1).at(0), before);
@@ -501,13 +491,44 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         // J-integral's radius and cut-offs wait for its refresh, whichever way they change).
         const int byAttribute = int(regenerations.count()) - bySlot;
         EXPECT_EQ(bySlot > 0, byAttribute > 0);
-        if (!s.enabledState) {
-            ++changes;
-            regenerating += bySlot > 0 ? 1 : 0;
-        }
+        ++changes;
+        regenerating += bySlot > 0 ? 1 : 0;
     }
     // All but the J-integral's three settings redraw the item at once.
     EXPECT_EQ(regenerating, changes - 3);
+}
+
+// setUseThisCapEnabled stores nothing: every call answers through useThisCapEnabled with its
+// value and-ed with the set-up page's aperture switch, and the "use this cap" row follows the
+// answer.
+TEST(PlotItemDeclarations, UseThisCapEnabledAnswersEveryCallWithThePagesApertureSwitch) {
+    plotitemtest::window();
+    QWidget* setup = plotitems::setupPage();
+    ASSERT_NE(setup, nullptr);
+    auto* allow = setup->findChild<QAbstractButton*>(QStringLiteral("allowApertureChangeCbx"));
+    ASSERT_NE(allow, nullptr);
+    const bool allowed = allow->isChecked();
+    for (const char* type : {"PlotItemFractureConductivity", "PlotItemsMicroCracksContour", "PlotItemsSbMicroCracksContour"}) {
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(std::string(type) + (on ? " allowed" : " not allowed"));
+            if (allow->isChecked() != on) allow->toggle();
+            std::unique_ptr<didodave::PlotItem> item(didodave::PlotItemRegistry::global_->create(QString::fromLatin1(type), nullptr));
+            ASSERT_NE(item, nullptr);
+            didodave::Attribute* use = item->attribute(QStringLiteral("Use this aperture cap for conductivity calculation"));
+            ASSERT_NE(use, nullptr);
+            QSignalSpy answers(item.get(), SIGNAL(useThisCapEnabled(bool)));
+            ASSERT_TRUE(answers.isValid());
+            const QList<bool> calls = {true, true, false, true};
+            for (const bool value : calls) {
+                ASSERT_TRUE(QMetaObject::invokeMethod(item.get(), "setUseThisCapEnabled", Q_ARG(bool, value)));
+                ASSERT_FALSE(answers.isEmpty());
+                EXPECT_EQ(answers.last().value(0).toBool(), value && on) << value;
+                EXPECT_EQ(use->isEnabled(), value && on) << value;
+            }
+            EXPECT_EQ(answers.count(), calls.size()) << "every call answers";
+        }
+    }
+    if (allow->isChecked() != allowed) allow->toggle();
 }
 
 // The list of group colours of an item with one.

@@ -2,6 +2,7 @@
 // counted again here from the solver's interfaces, and hover lines, captions, units, stored
 // blocks and page pictures are checked against the model.
 #include "plotitemtesting.h"
+#include "widgetinput.h"
 
 #include "cracks/crackmodel.h"
 #include "cracks/plotitemgap.h"
@@ -41,6 +42,7 @@
 #include "plendor005_64/range.h"
 
 #include <QDateTimeEdit>
+#include <QSignalSpy>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -874,6 +876,92 @@ TEST_F(CrackItems, ApertureCapRowsFollowTheSetupPage) {
     regenerate(*conductivity);
     EXPECT_EQ(conductivity->attribute(QStringLiteral("Aperture cap"))->toDouble(), 0.004);
     ui.fixedApertureCapDsb->setValue(0.0);
+}
+
+// The set-up page's aperture switch and permeability method reach each conductivity item's own
+// slot setUseThisCapEnabled, which answers through useThisCapEnabled with the page's aperture
+// switch and-ed in; the "use this cap" row follows that answer.  The cap row takes edits from
+// when the page's aperture switch or the item's own switch comes on until either goes off.  The
+// cap field in the control panel takes 0 to 99.99, kept to six decimals, while the cap itself
+// takes any value through its slot and a restore.
+TEST_F(CrackItems, CapRowsFollowTheItemsAnswerAndTheCapFieldKeepsItsBounds) {
+    Ui::ZvGuiClass& ui = window().setupPage()->form();
+    if (!ui.allowApertureChangeCbx->isChecked()) ui.allowApertureChangeCbx->toggle();
+    ASSERT_TRUE(ui.allowApertureChangeCbx->isChecked());
+    for (const char* keyword : {"microcrackscontours", "fractconduct"}) {
+        SCOPED_TRACE(keyword);
+        didodave::PlotItem* item = add(QString::fromLatin1(keyword));
+        ASSERT_NE(item, nullptr);
+        didodave::Attribute* use = item->attribute(QStringLiteral("Use this aperture cap for conductivity calculation"));
+        didodave::Attribute* cap = item->attribute(QStringLiteral("Aperture cap"));
+        ASSERT_TRUE(use != nullptr && cap != nullptr);
+        QSignalSpy answers(item, SIGNAL(useThisCapEnabled(bool)));
+        ASSERT_TRUE(answers.isValid());
+        const auto lastAnswer = [&answers] { return answers.isEmpty() ? QVariant() : answers.last().value(0); };
+
+        // Aperture change off: both rows off; the permeability method switched while it is off
+        // is answered with false.
+        ui.allowApertureChangeCbx->toggle();
+        EXPECT_EQ(lastAnswer(), QVariant(false));
+        EXPECT_FALSE(use->isEnabled());
+        EXPECT_FALSE(cap->isEnabled());
+        answers.clear();
+        ui.permFunctionStressChk->setChecked(!ui.permFunctionStressChk->isChecked());
+        ui.permFunctionConductivityChk->setChecked(!ui.permFunctionConductivityChk->isChecked());
+        ASSERT_FALSE(answers.isEmpty()) << "the permeability method reaches the item's slot";
+        for (const QList<QVariant>& answer : answers) EXPECT_EQ(answer.value(0), QVariant(false));
+        EXPECT_FALSE(use->isEnabled());
+        // Aperture change on again: answered true, and the cap row takes edits even while the
+        // item's own switch is off; the item's switch going on and off then drives the cap row.
+        if (!ui.permFunctionStressChk->isChecked()) ui.permFunctionStressChk->setChecked(true);
+        answers.clear();
+        ui.allowApertureChangeCbx->toggle();
+        EXPECT_EQ(lastAnswer(), QVariant(true));
+        EXPECT_TRUE(use->isEnabled());
+        EXPECT_FALSE(use->toBool());
+        EXPECT_TRUE(cap->isEnabled());
+        use->setValue(false);
+        use->setValue(true);
+        EXPECT_TRUE(cap->isEnabled());
+        use->setValue(false);
+        EXPECT_FALSE(cap->isEnabled());
+
+        // The cap field, typed into as the user does.
+        use->setValue(true);
+        didodave::PlotItemList* list = module->controlPanel()->itemPane()->listOf(page);
+        ASSERT_NE(list, nullptr);
+        list->selectObject(item);
+        QCoreApplication::processEvents();
+        didodave::AttributeWidget* row = nullptr;
+        for (auto* shown : module->controlPanel()->findChildren<didodave::AttributeWidget*>(QStringLiteral("Aperture cap")))
+            if (shown->isVisible()) row = shown;
+        ASSERT_NE(row, nullptr);
+        auto* field = row->findChild<didodave::DoubleEdit*>();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->isEnabled());
+        struct Typed {
+            const char* text;
+            double value;  // the cap afterwards
+            const char* shown;
+        };
+        const double before = cap->toDouble();
+        for (const Typed& t : {Typed{"150", before, nullptr}, Typed{"-0.5", before, nullptr},
+                               Typed{"0.12345678", 0.123457, "0.123457"}, Typed{"99.99", 99.99, "99.99"},
+                               Typed{"0.0127", 0.0127, "0.0127"}, Typed{"0", 0.0, "0"}}) {
+            SCOPED_TRACE(t.text);
+            fraxotest::typeInto(field, QString::fromLatin1(t.text));
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_DOUBLE_EQ(cap->toDouble(), t.value);
+            if (t.shown != nullptr) EXPECT_EQ(field->text(), QString::fromLatin1(t.shown));
+        }
+        // The slot and a restore take a cap the field would not.
+        ASSERT_TRUE(QMetaObject::invokeMethod(item, "setApertureCap", Q_ARG(double, 150.0)));
+        EXPECT_EQ(cap->toDouble(), 150.0);
+        std::unique_ptr<didodave::PlotItem> restored = roundTrip(*item);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(restored->attribute(QStringLiteral("Aperture cap"))->toDouble(), 150.0);
+        list->selectObject(nullptr);
+    }
 }
 
 TEST_F(CrackItems, CrackContourCapIsTypedInInchesUnderOilFieldUnits) {

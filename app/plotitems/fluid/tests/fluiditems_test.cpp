@@ -647,16 +647,26 @@ TEST_F(FluidItems, MatrixPorePressureDrawsAPointForEverySpringWithinTheLimits) {
     }
 }
 
-// The temperature is drawn only from a model built with thermal on.  The fixture's model (the
-// example has thermal off) gives its springs no temperature: the item draws no field, and its
-// legend says why.  Built again with "Activate thermal" and the rock and the injected fluid at
-// 60 degrees, the model shows every spring at its middle at 60.
-TEST_F(FluidItems, TemperatureIsDrawnOnlyFromAModelBuiltWithThermal) {
-    const QString thermalOff = QStringLiteral("Thermal is off: no temperatures");
+// Every spring is drawn at its middle, whatever the model.  The fixture's model (the example
+// has thermal off) gives its springs no temperature: each shows 0, and the legend holds no line
+// of the item's own beyond the colour scale.  Built again with "Activate thermal" and the rock
+// and the injected fluid at 60 degrees, the model shows every spring at 60.
+TEST_F(FluidItems, TemperatureDrawsEverySpringWithOrWithoutThermal) {
     auto* temperature = addAs<PlotItemsTemperature>(QStringLiteral("temperature"));
     regenerate(*temperature);
-    EXPECT_EQ(primitives(*temperature), Primitives{});
-    EXPECT_TRUE(captionTexts(*temperature).contains(thermalOff)) << captionTexts(*temperature).join('|').toStdString();
+    {
+        const voduzavavedur::ILattice* lattice = view().lattice;
+        ASSERT_NE(lattice, nullptr);
+        ASSERT_FALSE(modelData().thermalActive);
+        const int springs = lattice->getSpringCount();
+        ASSERT_GT(springs, 0);
+        EXPECT_EQ(primitives(*temperature).points, springs);
+        ASSERT_EQ(temperature->recordCount(), springs);
+        for (int i = 0; i < springs; ++i) ASSERT_EQ(temperature->recordValue(i), 0.0) << i;
+        EXPECT_EQ(hover(*temperature, 0).value(0), QStringLiteral("Temperature 0.000e+00"));
+        for (const QString& line : captionTexts(*temperature))
+            EXPECT_FALSE(line.contains(QStringLiteral("hermal"), Qt::CaseInsensitive)) << line.toStdString();
+    }
 
     // The user resets the model, switches thermal on the set-up page on and runs again.
     dropRunningModel();
@@ -689,7 +699,6 @@ TEST_F(FluidItems, TemperatureIsDrawnOnlyFromAModelBuiltWithThermal) {
                           lattice->getNodePosition(int(first->getNode2Index()), false)) * 0.5;
     EXPECT_EQ(temperature->displayItem().pickPoints().front(), middle);
     EXPECT_EQ(hover(*temperature, 0).value(0), QStringLiteral("Temperature 6.000e+01"));
-    EXPECT_FALSE(captionTexts(*temperature).contains(thermalOff));
     // The next test builds the fixture's model again from the example, thermal off.
     dropRunningModel();
 }
