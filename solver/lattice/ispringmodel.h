@@ -7,6 +7,7 @@
 // end.
 
 #include <iosfwd>
+#include <vector>
 
 namespace kavoro {
 class Variant;
@@ -15,6 +16,8 @@ class Variant;
 namespace voduzavavedur {
 
 class Global;
+class LatticeMaterialParameters;
+struct MaterialRecord;
 struct SpringMechRecord;
 
 class ISpringModel {
@@ -45,6 +48,21 @@ public:
     // Saves (storing true) or restores the model's own state in its own format at the
     // stream's position inside the lattice block of the model-state file.
     virtual void archive(std::iostream& stream, bool storing) = 0;
+    // Called each time a step sets up a spring that runs the model, once the record holds the
+    // spring's end nodes (node1, node2), its mean thermal expansion and its strength ratio,
+    // and before its variability factors are drawn and its stiffness, strengths and geometry
+    // are computed from the record's scales: the model may change any member of the record,
+    // and the thermal expansion and strength ratio it leaves are the ones the kernels read.
+    // rotational tells whether the lattice's nodes rotate; materials are the material
+    // property records and rows the lattice's per-material spring parameters.  A model that
+    // needs nothing here keeps this one, which leaves the record as it is.
+    virtual void setUpSpring(SpringMechRecord& record, bool rotational, const std::vector<MaterialRecord>& materials,
+                             const LatticeMaterialParameters& rows) {
+        (void)record;
+        (void)rotational;
+        (void)materials;
+        (void)rows;
+    }
 };
 
 } // namespace voduzavavedur

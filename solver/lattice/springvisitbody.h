@@ -6,6 +6,7 @@
 
 #include "driver/latticematerialparameters.h"
 #include "driver/materialtable.h"
+#include "lattice/ispringmodel.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -160,10 +161,22 @@ template <bool kStrengths>
     const MaterialRecord& m1 = materials[static_cast<std::size_t>(n1->materialIndex())];
     const MaterialRecord& m2 = materials[static_cast<std::size_t>(n2->materialIndex())];
 
-    if (spring.springModel() != nullptr) {
+    // A spring that runs a model hands the model its record set up so far; the thermal
+    // expansion and strength ratio the model leaves survive the material set-up below.
+    ISpringModel* const springModel = spring.springModel();
+    double modelExpansion = 0.0, modelRatio = 0.0;
+    if (springModel != nullptr) [[unlikely]] {
         // The model's own evaluation reads the end nodes from the record.
         record.node1 = n1;
         record.node2 = n2;
+        const LatticeMaterialParameters::Row& p1 = materialParameters_.row(n1->materialIndex());
+        const LatticeMaterialParameters::Row& p2 = materialParameters_.row(n2->materialIndex());
+        record.thermalExpansion =
+            (p1[LatticeMaterialParameters::ThermalExpansion] + p2[LatticeMaterialParameters::ThermalExpansion]) / 2.0;
+        record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
+        springModel->setUpSpring(record, rotationalDof_, materials, materialParameters_);
+        modelExpansion = record.thermalExpansion;
+        modelRatio = record.strengthRatio;
     }
 
     // Drawn once per spring and saved with it; a multiplier already set is never redrawn.  The
@@ -197,6 +210,10 @@ template <bool kStrengths>
     record.previousNormalForce = 0.0;
 
     springsetup::setUpMaterial<kStrengths>(materialParameters_, record, spring, *n1, *n2, materials, constants, resolution);
+    if (springModel != nullptr) [[unlikely]] {
+        record.thermalExpansion = modelExpansion;
+        record.strengthRatio = modelRatio;
+    }
     if (ends != nullptr) {
         ends[0] = n1;
         ends[1] = n2;

@@ -98,7 +98,7 @@ protected:
         ASSERT_NE(plugin().liveData, nullptr);
         model_ = plugin().model;
         EXPECT_EQ(QString::fromWCharArray(model_->getName()), kModelName);
-        EXPECT_STREQ(model_->getVariableNames(), "Largest Tension");
+        EXPECT_STREQ(model_->getVariableNames(), "Largest Tension,Set-ups");
         facadetest::facade().setCanceled(false);
         facadetest::facade().springModels().insert(kModelName, model_);
         setLimit(std::numeric_limits<double>::infinity());
@@ -174,6 +174,17 @@ TEST_F(SpringModelPlugin, EverySpringGetsDataAndGivesItBackWithTheLattice) {
     }
     g.reset();
     EXPECT_EQ(liveData(), 0);
+}
+
+// Every step sets up each spring once and hands the model the record with the spring's end
+// nodes; a step without breaks sets up no spring again.
+TEST_F(SpringModelPlugin, EveryStepHandsTheModelEachSpringsSetUpWithItsEndNodes) {
+    build();
+    const auto& springs = g->lattice()->getSprings();
+    for (const SpringML* s : springs) ASSERT_EQ(model_->getVariableValue(s->springModelData(), 2), 0.0);
+    for (int i = 0; i < 3; ++i) step();
+    for (const SpringML* s : springs)
+        EXPECT_EQ(model_->getVariableValue(s->springModelData(), 2), 3.0) << "spring " << s->getId();
 }
 
 // Three steps of a stretch that adds the same force increment dF to each spring every step:

@@ -2,7 +2,8 @@
 // spring's data object remembers the largest tensile normal force the spring has carried; the
 // spring breaks once its effective normal force passes the model's force limit.  The limit is
 // the model's own parameter (index 6, after the five the model driver hands over) and the
-// model's whole state in the model-state file.  The library also reports how many data
+// model's whole state in the model-state file.  Each data object also counts the set-ups of its
+// spring that handed the model the spring's end nodes.  The library also reports how many data
 // objects are alive, so that a test can see that every spring gives its object back.
 
 #include "lattice/ispringmodel.h"
@@ -29,6 +30,7 @@ std::atomic<long> liveData{0};
 
 struct SpringState {
     double largestTension = 0.0;  // N, largest normal force seen (0 while only compressed)
+    double setUps = 0.0;          // set-ups of the spring that came with its end nodes
 };
 
 class TensionCutOffModel final : public voduzavavedur::ISpringModel {
@@ -49,10 +51,17 @@ public:
         if (state != nullptr) state->largestTension = std::max(state->largestTension, record.normalForce);
         return record.effectiveNormalForce > limit_ ? 1 : 0;
     }
-    const char* getVariableNames() const override { return "Largest Tension"; }
+    const char* getVariableNames() const override { return "Largest Tension,Set-ups"; }
     double getVariableValue(const void* data, int variable) const override {
-        if (data == nullptr || variable != 1) return 0.0;
-        return static_cast<const SpringState*>(data)->largestTension;
+        if (data == nullptr) return 0.0;
+        const auto* state = static_cast<const SpringState*>(data);
+        return variable == 1 ? state->largestTension : variable == 2 ? state->setUps : 0.0;
+    }
+    void setUpSpring(SpringMechRecord& record, bool, const std::vector<voduzavavedur::MaterialRecord>&,
+                     const voduzavavedur::LatticeMaterialParameters&) override {
+        auto* state = static_cast<SpringState*>(record.spring->springModelData());
+        if (state != nullptr && record.node1 != nullptr && record.node2 != nullptr && record.node1 != record.node2)
+            state->setUps += 1.0;
     }
     void setParameter(int index, const kavoro::Variant& value) override {
         if (index == kLimitParameter) limit_ = value.toDouble();
