@@ -4,6 +4,7 @@
 #include "hostcontacts.h"
 #include "hostthermal.h"
 
+#include "core/domain.h"
 #include "core/globals.h"
 #include "cycling/cyclelist.h"
 #include "cycling/cycleoutput.h"
@@ -79,6 +80,25 @@ void PieceStore::driftAcross(double dt) {
         y_[i] += vy_[i] * dt;
         z_[i] += vz_[i] * dt;
     }
+}
+
+std::size_t PieceStore::keepInDomain(const kavoro3d::Domain& domain) {
+    const std::size_t n = mass_.size();
+    std::size_t destroyed = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        kavoro::DVect position(x_[i], y_[i], z_[i]);
+        kavoro::DVect velocity(vx_[i], vy_[i], vz_[i]);
+        bool destroy = false;
+        if (!domain.adjust(position, &velocity, &destroy)) continue;
+        if (destroy && destroyed == n) destroyed = i;
+        x_[i] = position.x();
+        y_[i] = position.y();
+        z_[i] = position.z();
+        vx_[i] = velocity.x();
+        vy_[i] = velocity.y();
+        vz_[i] = velocity.z();
+    }
+    return destroyed;
 }
 
 void PieceStore::clear() {
@@ -216,6 +236,15 @@ void OscillatorEntry::motion(const CycleData*) {
         pieces_.driftAcross(dt);
     }
     pieces_.advanceOnSprings(stiffness_, dt);
+    // The domain holds the pieces once a box was given to it; the box of a new model (all
+    // faces at 0) is no box, which would pin every piece to the origin.
+    const kavoro3d::Domain* domain = kavoro3d::Domain::instance();
+    if (domain == nullptr || domain->extent() == kavoro3d::DExtent(0.0, 0.0, 0.0, 0.0, 0.0, 0.0)) return;
+    const std::size_t destroyed = pieces_.keepInDomain(*domain);
+    if (destroyed < pieces_.size())
+        throw kavoro::Exception(QStringLiteral("Piece %1 left the domain through a face whose condition destroys what "
+                                               "crosses it; the host cannot take a piece out of its model."),
+                                QVariant::fromValue<qulonglong>(destroyed + 1));
 }
 
 HostModel::HostModel()

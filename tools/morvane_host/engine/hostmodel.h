@@ -38,11 +38,13 @@ using didodave::ProcessList;
 namespace didodave {
 class CMAT;
 class ContactModelList;
+class Domain;
 }
 
 namespace kavoro3d {
 using didodave::CMAT;
 using didodave::ContactModelList;
+using didodave::Domain;
 }
 
 namespace morvanehost {
@@ -118,6 +120,10 @@ public:
     double largestStiffnessOverMass(double stiffness) const;
     // One kick-drift-kick step of every piece on its own spring along x.
     void advanceOnSprings(double stiffness, double dt);
+    // Puts every piece that left the domain's box back as the condition of the face it crossed
+    // says (its velocity with it).  The index of the first piece that crossed a face whose
+    // condition destroys what crosses it, or size() when none did.
+    std::size_t keepInDomain(const kavoro3d::Domain& domain);
     // Kinetic and spring energies of all pieces.
     double kineticEnergy() const;
     double strainEnergy(double stiffness) const;
