@@ -1294,6 +1294,8 @@ void KavoroMainWindow::applyLayoutPreset(int preset) {
     stream >> state;
     restoreState(state, 0);
     for (GuiModule* module : getModuleList()) module->applyLayoutPreset(preset);
+    // The modules may have tabbed docks together anew.
+    KavoroDockWidget::adjustForTabification();
 }
 
 void KavoroMainWindow::defaultLayout(QByteArray& state) {
