@@ -330,6 +330,7 @@ void HostModel::addPiece(const PieceStore::Piece& piece, double displacement) {
 }
 
 void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal, const didodave::InputStack& input) {
+    processes_->checkSettings();
     const kavoro3d::CycleData data(terminal, nullptr);
     kavoro3d::CycleOutput status(terminal, processes_->getCycleStatusHeader(), false);
     cycles_->startAll();
@@ -342,7 +343,17 @@ void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal, const didodave::I
     cycles_->finishAll();
 }
 
+void HostModel::checkSolvable() const {
+    processes_->checkSettings();
+    // Only processes in use that are no slaves can say that the limits are met.
+    const QList<const kavoro3d::Process*> all = std::as_const(*processes_).allProcesses(false);
+    if (std::none_of(all.begin(), all.end(), [](const kavoro3d::Process* p) { return p->inUse() && !p->slave(); }))
+        throw kavoro::Exception(QStringLiteral("Solve needs a process in use that is not a slave: no other can tell "
+                                               "when its limits are met."));
+}
+
 QStringList HostModel::solve(kavoro3d::Terminal& terminal, const didodave::InputStack& input) {
+    checkSolvable();
     const kavoro3d::CycleData data(terminal, nullptr);
     kavoro3d::CycleOutput status(terminal, processes_->getCycleStatusHeader(), false);
     cycles_->startAll();

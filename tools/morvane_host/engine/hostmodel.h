@@ -193,8 +193,13 @@ public:
     void enableThermalContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList& list);
     // Runs n passes between startAll and finishAll, updating the energies after each.  An
     // interrupt between two passes names the positions of input's files and the passes made.
+    // Processes that are all slaves are refused first, as they are by solve.
     void cycle(quint64 n, kavoro3d::Terminal& terminal, const didodave::InputStack& input);
-    // Cycles until the process list reports its limits met; answers its messages.
+    // Raises Exception when a solve could not start: processes that are all slaves, or none
+    // in use that is not a slave, which alone could end it.
+    void checkSolvable() const;
+    // Cycles until the process list reports its limits met; answers its messages.  Checks
+    // first as checkSolvable does.
     QStringList solve(kavoro3d::Terminal& terminal, const didodave::InputStack& input);
     // Drops the pieces (each announced on pieceRemoved) and resets the processes.
     void reset();
