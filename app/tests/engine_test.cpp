@@ -49,6 +49,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDockWidget>
+#include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -583,6 +584,21 @@ TEST_F(EngineWindowTest, TheEngineRunsOnTheKernelThreadAfterTheHandShakes) {
     // The title names the engine after the program.
     EXPECT_TRUE(theWindow->generateWindowTitle().contains(QStringLiteral(" (64bit) morvanehost")))
         << theWindow->generateWindowTitle().toStdString();
+}
+
+// A page made active fills the module tool bar: the engine's Execute/Stop action first, set
+// apart from the page's own actions by a separator.
+TEST_F(EngineWindowTest, TheModuleToolBarLeadsWithTheEnginesActionApartFromThePages) {
+    auto* plot = qobject_cast<didodave::KavoroDockWidget*>(
+        theWindow->findChild<QDockWidget*>(QStringLiteral("PlotDock1")));
+    ASSERT_NE(plot, nullptr);
+    ASSERT_NE(plot->getPage(), nullptr);
+    theWindow->onPageActivated(plot->getPage());
+    const QList<QAction*> actions = theWindow->moduleToolBar()->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_EQ(actions[0], bridge().textIO()->executeAction());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_FALSE(actions[2]->isSeparator()) << "the page's own actions follow";
 }
 
 // Every framework entry of the menus that carries a picture shows it, highlighted under the

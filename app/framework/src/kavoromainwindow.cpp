@@ -522,9 +522,11 @@ void KavoroMainWindow::onFileSaveAllItems() {
 void KavoroMainWindow::onPageActivated(IPage* page) {
     if (moduleToolBar_ == nullptr) return;
     moduleToolBar_->clear();
-    // With an engine, the Execute/Stop action leads the bar and follows the page.
+    // With an engine, the Execute/Stop action leads the bar, apart from the page's own, and
+    // follows the page.
     if (engineInterface_ != nullptr) {
         moduleToolBar_->addAction(engineInterface_->textIO()->executeAction());
+        moduleToolBar_->addSeparator();
         engineInterface_->textIO()->setCanExecute(page != nullptr && page->canExecute());
     }
     if (page != nullptr) page->fillToolBar(moduleToolBar_);
