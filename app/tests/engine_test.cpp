@@ -651,10 +651,10 @@ TEST_F(EngineWindowTest, TheLayoutPresetsArrangeTheDocksAndPutTheirTabsBack) {
         Qt::DockWidgetArea panelArea;
         bool tabbed;
         bool consoleBeside;  // else below, when not tabbed
-    } presets[] = {{"&Vertical", Qt::RightDockWidgetArea, false, false},
+    } presets[] = {{"&Vertical", Qt::RightDockWidgetArea, false, true},
                    {"S&ingle", Qt::RightDockWidgetArea, true, false},
                    {"&Wide", Qt::TopDockWidgetArea, false, true},
-                   {"&Horizontal", Qt::RightDockWidgetArea, false, true}};
+                   {"&Horizontal", Qt::RightDockWidgetArea, false, false}};
     for (const auto& p : presets) {
         QAction* action = entry(p.entry);
         ASSERT_NE(action, nullptr) << p.entry;

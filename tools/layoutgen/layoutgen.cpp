@@ -8,15 +8,17 @@
 // their object names: the control panel ("ControlPanelDock"), the console ("ConsoleDock") and
 // the first plot page ("PlotDock1"; the plot module tabs every other page with it after a
 // preset), with the menu and module tool bars on top:
-//   horizontal  the control panel on the right, the plot page and the console side by side
-//               below the window's centre;
-//   vertical    the control panel on the right, the plot page above the console;
+//   horizontal  the control panel on the right, the plot page above the console (the two
+//               parted by a horizontal line);
+//   vertical    the control panel on the right, the plot page and the console side by side
+//               (parted by a vertical line);
 //   single      the control panel on the right, the plot page and the console in one tabbed
 //               place;
 //   wide        the control panel across the top, the plot page and the console side by side
 //               below it.
-// The window is laid out at 1200 by 800 pixels on the offscreen platform before its state is
-// taken.  The committed presets are regenerated from the source root with
+// The window, without a centre of its own and with the right-hand area taking both right
+// corners as the framework window has them, is laid out at 1200 by 800 pixels on the offscreen
+// platform, the pages two thirds of its height, before its state is taken.  The committed presets are regenerated from the source root with
 //   build/bin/layoutgen resources/layouts
 
 #include <QApplication>
@@ -57,7 +59,10 @@ bool write(const QDir& root, const Preset& preset) {
         toolBar->setObjectName(QString::fromLatin1(bar));
         window.addToolBar(toolBar);
     }
-    window.setCentralWidget(new QLabel(&window));
+    // As the framework window: no centre of its own, and the panel on the right runs the whole
+    // height beside the pages.
+    window.setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    window.setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
     window.setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
     QDockWidget* panel = dock(window, "ControlPanelDock");
     QDockWidget* plot = dock(window, "PlotDock1");
@@ -73,6 +78,22 @@ bool write(const QDir& root, const Preset& preset) {
     }
     window.resize(1200, 800);
     window.show();
+    QApplication::processEvents();
+    // The pages take two thirds of the height (the console its third below the plot page in
+    // the horizontal preset), the control panel a third of the width beside them.
+    if (preset.split == Qt::Vertical) window.resizeDocks({plot, console}, {360, 180}, Qt::Vertical);
+    else window.resizeDocks({plot}, {540}, Qt::Vertical);
+    QApplication::processEvents();
+    // The panel takes what the pages leave; it is held to its share while the state is taken
+    // (the limit is no part of the state).
+    if (preset.panel == Qt::TopDockWidgetArea) panel->setMaximumHeight(260);
+    else panel->setMaximumWidth(400);
+    QApplication::processEvents();
+    const int pagesWidth = preset.panel == Qt::RightDockWidgetArea ? 800 : 1200;
+    if (preset.split == Qt::Horizontal)
+        window.resizeDocks({plot, console}, {pagesWidth * 3 / 5, pagesWidth * 2 / 5}, Qt::Horizontal);
+    else
+        window.resizeDocks({plot}, {pagesWidth}, Qt::Horizontal);
     QApplication::processEvents();
     QSaveFile file(root.filePath(QStringLiteral("misc/%1.layout").arg(QLatin1String(preset.name))));
     if (!file.open(QIODevice::WriteOnly)) return false;
@@ -96,8 +117,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "layoutgen: cannot make %s/misc\n", argv[1]);
         return 1;
     }
-    const Preset presets[] = {{"horizontal", Qt::RightDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Horizontal},
-                              {"vertical", Qt::RightDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Vertical},
+    const Preset presets[] = {{"horizontal", Qt::RightDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Vertical},
+                              {"vertical", Qt::RightDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Horizontal},
                               {"single", Qt::RightDockWidgetArea, Qt::BottomDockWidgetArea, kTabbed},
                               {"wide", Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea, Qt::Horizontal}};
     for (const Preset& preset : presets)
