@@ -85,7 +85,14 @@ void PieceStore::driftAcross(double dt) {
 std::size_t PieceStore::keepInDomain(const kavoro3d::Domain& domain) {
     const std::size_t n = mass_.size();
     std::size_t destroyed = n;
+    const kavoro3d::DExtent& box = domain.extent();
+    const double x1 = box.x1(), x2 = box.x2(), y1 = box.y1(), y2 = box.y2(), z1 = box.z1(), z2 = box.z2();
+    const double* x = x_.data();
+    const double* y = y_.data();
+    const double* z = z_.data();
     for (std::size_t i = 0; i < n; ++i) {
+        // Most pieces are inside: only one that is not goes to the domain.
+        if (x[i] >= x1 && x[i] <= x2 && y[i] >= y1 && y[i] <= y2 && z[i] >= z1 && z[i] <= z2) continue;
         kavoro::DVect position(x_[i], y_[i], z_[i]);
         kavoro::DVect velocity(vx_[i], vy_[i], vz_[i]);
         bool destroy = false;
