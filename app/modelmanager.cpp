@@ -1302,6 +1302,8 @@ void ModelManager::onTestSubConnectivity() {
 
 void ModelManager::onImportMicroseismicEvents() {
     if (running_) return;
+    // The reference point the dialog starts from is the one the page shows now.
+    emit updateModelData();
     ImportMicroseismicEventsDlg dialog(&lastPath_, globalModelData().referencePoint, nullptr);
     dialog.exec();
     if (Kernel* k = kernel()) k->regeneratePlotItemsTime();
@@ -1322,6 +1324,8 @@ void ModelManager::onImportJoints() {
 
 void ModelManager::onCreateExportGrid() {
     if (running_) return;
+    // The grid's box starts from the model's size as the page shows it now.
+    emit updateModelData();
     voduzavavedur::ModelData& model = globalModelData();
     if (Kernel* k = kernel()) k->setModelData(&model);
     CreateExportGridDlg dialog(dialogParent_, &lastPath_, &model, nullptr);

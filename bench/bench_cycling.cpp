@@ -2,8 +2,11 @@
 // fixed calls (validation, timestep, time increment) and the motion of every piece.
 //   pieces/N      N pieces per pass: items per second are pieces moved per second.
 //   fixedcost     no pieces: the cost of one pass's calls themselves.
+//   piecesInDomain/N  N pieces per pass inside a domain's box, which holds them after each
+//                 step: items per second are pieces moved and kept in the box per second.
 #include "engine/hostmodel.h"
 
+#include "core/domain.h"
 #include "core/globals.h"
 #include "core/noticemanager.h"
 #include "cycling/cyclelist.h"
@@ -40,6 +43,18 @@ void pieces(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(pieces)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void piecesInDomain(benchmark::State& state) {
+    Model model(int(state.range(0)));
+    // The pieces swing between -0.1 and 0.1; the box's x faces reflect the few that reach 0.09.
+    didodave::Domain domain;
+    domain.setDomainExtent(kavoro3d::DExtent(-0.09, 0.09, -1.0, 1.0, -1.0, 1.0));
+    domain.setCondition(0, 1);
+    const kavoro3d::CycleData data(model.terminal, nullptr);
+    for (auto _ : state) model.host.cycles().cycle(data);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(piecesInDomain)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void fixedcost(benchmark::State& state) {
     Model model(0);

@@ -24,7 +24,7 @@ solver:vendrix300_64
 kernel:keldra206_64
 module:morvane005_64
 app:fraxo300 fraxo300_lib fraxo300_setup fraxo300_rockmass fraxo300_studies fraxo300_plotitems
-tools:fraxo_cons fraxo_cons_lib morvane_cons morvanehost brickgen brickpacking icongen fraxo_desktopfiles"
+tools:fraxo_cons fraxo_cons_lib morvane_cons morvanehost brickgen brickpacking icongen layoutgen fraxo_desktopfiles"
 
 sed -n 's|.*// \([^ ]*\) -> \([^ ]*\)$|\1 \2|p' "$work/targets.dot" | sort -u >"$work/edges"
 awk -v layers="$layers" '

@@ -125,8 +125,10 @@ ParametricStudyDlg::ParametricStudyDlg(const QString& datasetPath, voduzavavedur
     connect(statusTimer_, &QTimer::timeout, this, &ParametricStudyDlg::on_checkStatusBt_clicked);
     ui_->jobNameEdt->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[a-zA-Z]\\w*")), ui_->jobNameEdt));
-    // The interval the dataset holds stays: the range is the one the record keeps it in.
+    // Every study polls at two minutes when its dialog opens, whatever the dataset held; a
+    // change of the value here starts the polling.
     ui_->statusRefreshIntervalSb->setRange(15, 300);
+    ui_->statusRefreshIntervalSb->setValue(120);
 
     ui_->apertureCapGb->setTitle(model_->useFieldUnits
                                      ? QStringLiteral("Aperture cap for conductivity computation (in)")

@@ -142,6 +142,60 @@ BatchSimulationData named(const char* name) {
     return s;
 }
 
+QAction* fileMenuAction(const char* text);
+
+// The two imports that start from the model open with what the set-up page shows: a reference
+// point or a model size typed into the page is what the dialog starts from.  First in the file,
+// while no model holds the page's fields.
+TEST(ImportsFromThePage, TheDialogsOpenWithWhatThePageShows) {
+    trigger(window().newDatasetAction);
+    ZvGui& page = *window().setupPage();
+    ASSERT_TRUE(child<QLineEdit>(page, "rockLengthEdt")->isEnabled());
+    ASSERT_TRUE(child<QDoubleSpinBox>(page, "rockRefPointEastDsb")->isEnabled());
+    voduzavavedur::ModelData& model = globalModelData();
+    const kavoro::DVect savedReference = model.referencePoint;
+    const double savedLength = model.length;
+    const char* const references[3] = {"rockRefPointEastDsb", "rockRefPointNorthDsb", "rockRefPointUpDsb"};
+    QString shown[4];
+    for (int i = 0; i < 3; ++i) shown[i] = child<QDoubleSpinBox>(page, references[i])->text();
+    shown[3] = child<QLineEdit>(page, "rockLengthEdt")->text();
+    typeInto(child<QDoubleSpinBox>(page, "rockRefPointEastDsb"), QStringLiteral("1250.5"));
+    typeInto(child<QDoubleSpinBox>(page, "rockRefPointNorthDsb"), QStringLiteral("-37.25"));
+    typeInto(child<QDoubleSpinBox>(page, "rockRefPointUpDsb"), QStringLiteral("12"));
+
+    double reference[3] = {0.0, 0.0, 0.0};
+    bool opened = false;
+    whenModal<ImportMicroseismicEventsDlg>([&](ImportMicroseismicEventsDlg& d) {
+        opened = true;
+        reference[0] = child<QDoubleSpinBox>(d, "refEastDsb")->value();
+        reference[1] = child<QDoubleSpinBox>(d, "refNorthDsb")->value();
+        reference[2] = child<QDoubleSpinBox>(d, "refUpDsb")->value();
+        click(child<QPushButton>(d, "cancelBt"));
+    });
+    trigger(fileMenuAction("Microseismic events"));
+    ASSERT_TRUE(opened);
+    EXPECT_DOUBLE_EQ(reference[0], 1250.5);
+    EXPECT_DOUBLE_EQ(reference[1], -37.25);
+    EXPECT_DOUBLE_EQ(reference[2], 12.0);
+
+    typeInto(child<QLineEdit>(page, "rockLengthEdt"), QStringLiteral("9.25"));
+    double lower = 0.0;
+    opened = false;
+    whenModal<CreateExportGridDlg>([&](CreateExportGridDlg& d) {
+        opened = true;
+        lower = child<QDoubleSpinBox>(d, "lengthLowerDsb")->value();
+        click(child<QPushButton>(d, "cancelBt"));
+    });
+    trigger(fileMenuAction("&Create export grid..."));
+    ASSERT_TRUE(opened);
+    EXPECT_DOUBLE_EQ(lower, -9.25) << "the box runs from minus the model's length";
+
+    for (int i = 0; i < 3; ++i) typeInto(child<QDoubleSpinBox>(page, references[i]), shown[i]);
+    typeInto(child<QLineEdit>(page, "rockLengthEdt"), shown[3]);
+    model.referencePoint = savedReference;
+    model.length = savedLength;
+}
+
 TEST(BatchStepsWindow, TwoStepsExecutedFromTheWindowSaveTheConsoleRunsNumberedResults) {
     QTemporaryDir consoleDir(QDir::tempPath() + QStringLiteral("/console XXXXXX"));
     QTemporaryDir guiDir(QDir::tempPath() + QStringLiteral("/window XXXXXX"));
@@ -2006,6 +2060,10 @@ TEST(ExportGridCreation, WritesTheKernelsGridFileAndRefusesABadBox) {
     model.length = 4.0;
     model.width = 2.0;
     model.height = 3.0;
+    // The page shows the changed description, as after any change the window makes to it: the
+    // dialog reads the page back into the description before it opens.
+    window().setupPage()->resetGui();
+
     const QString viaDialog = dir.filePath(QStringLiteral("dialog.grid"));
     const auto create = [&](const std::function<void(CreateExportGridDlg&)>& fill, QString* results = nullptr) {
         bool opened = false;
@@ -2072,6 +2130,7 @@ TEST(ExportGridCreation, WritesTheKernelsGridFileAndRefusesABadBox) {
     model.length = saved[0];
     model.width = saved[1];
     model.height = saved[2];
+    window().setupPage()->resetGui();
 }
 
 TEST(DfnXmlImport, ReadsEveryJointOfTheFileOrNone) {
@@ -2547,10 +2606,10 @@ TEST(StudyAndDxfImport, OpenFromTheWindowAndTheStudyKeepsWhatCloseStores) {
 
 namespace dialogs_test {
 
-// The study's job settings go into the saved dataset and come back with it: the shipped study
-// opens with its own refresh interval, what Close stores is saved with the dataset, and the
-// dialog shows it again after the dataset was opened again, but for the working directory:
-// the study then works in its dataset's folder.
+// The study's job settings go into the saved dataset and come back with it: what Close stores
+// is saved with the dataset and the dialog shows it again after the dataset was opened again,
+// but for the working directory, where the study then works in its dataset's folder, and the
+// refresh interval, with which the dialog always opens at two minutes.
 TEST(StudyAndDxfImport, TheStudysJobSettingsComeBackWithTheSavedDataset) {
     ZvMainWindow& w = window();
     QTemporaryDir dir;
@@ -2586,7 +2645,8 @@ TEST(StudyAndDxfImport, TheStudysJobSettingsComeBackWithTheSavedDataset) {
 
     openInWindow(dataset);
     ASSERT_EQ(currentDatasetPath, dataset);
-    EXPECT_EQ(openStudy(nullptr).refresh, 15) << "the refresh interval the example holds";
+    EXPECT_EQ(w.modelManager()->studyData()->ppRun().statusRefreshInterval(), 15) << "what the example holds";
+    EXPECT_EQ(openStudy(nullptr).refresh, 120) << "the dialog opens polling every two minutes";
     const Shown typed{runs, QStringLiteral("realisation"), 45};
     openStudy(&typed);
     dialogs().clear();
@@ -2599,11 +2659,12 @@ TEST(StudyAndDxfImport, TheStudysJobSettingsComeBackWithTheSavedDataset) {
     openInWindow(dataset);
     ASSERT_EQ(currentDatasetPath, dataset);
     EXPECT_EQ(w.modelManager()->studyData()->ppRun().workingDir(), typed.workingDir) << "the saved folder";
+    EXPECT_EQ(w.modelManager()->studyData()->ppRun().statusRefreshInterval(), typed.refresh) << "the saved interval";
     const Shown back = openStudy(nullptr);
     // The study works in its dataset's folder again, whatever folder was typed before.
     EXPECT_EQ(back.workingDir, QFileInfo(dataset).absolutePath());
     EXPECT_EQ(back.baseName, typed.baseName);
-    EXPECT_EQ(back.refresh, typed.refresh);
+    EXPECT_EQ(back.refresh, 120);
     trigger(w.newDatasetAction);
 }
 

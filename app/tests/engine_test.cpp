@@ -13,6 +13,7 @@
 #include "framework/src/informationbox.h"
 #include "framework/src/kavoroapplication.h"
 #include "framework/src/kavoromainwindow.h"
+#include "gravik005_64/kavorodockwidget.h"
 #include "framework/src/optionsdialog.h"
 #include "framework/src/optiontabs.h"
 #include "framework/src/plotmodule.h"
@@ -48,6 +49,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDockWidget>
+#include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -584,6 +586,21 @@ TEST_F(EngineWindowTest, TheEngineRunsOnTheKernelThreadAfterTheHandShakes) {
         << theWindow->generateWindowTitle().toStdString();
 }
 
+// A page made active fills the module tool bar: the engine's Execute/Stop action first, set
+// apart from the page's own actions by a separator.
+TEST_F(EngineWindowTest, TheModuleToolBarLeadsWithTheEnginesActionApartFromThePages) {
+    auto* plot = qobject_cast<didodave::KavoroDockWidget*>(
+        theWindow->findChild<QDockWidget*>(QStringLiteral("PlotDock1")));
+    ASSERT_NE(plot, nullptr);
+    ASSERT_NE(plot->getPage(), nullptr);
+    theWindow->onPageActivated(plot->getPage());
+    const QList<QAction*> actions = theWindow->moduleToolBar()->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_EQ(actions[0], bridge().textIO()->executeAction());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_FALSE(actions[2]->isSeparator()) << "the page's own actions follow";
+}
+
 // Every framework entry of the menus that carries a picture shows it, highlighted under the
 // pointer; Quit has none.
 TEST_F(EngineWindowTest, MenuEntriesCarryANormalAndAnActivePicture) {
@@ -615,6 +632,54 @@ TEST_F(EngineWindowTest, MenuEntriesCarryANormalAndAnActivePicture) {
     QAction* quit = entries.value(QStringLiteral("&Quit"));
     ASSERT_NE(quit, nullptr);
     EXPECT_TRUE(quit->icon().isNull());
+}
+
+// The Layout menu's presets arrange the window's docks as each names it, and each ends with the
+// docks' tabs where the framework keeps them, whatever had moved them before.
+TEST_F(EngineWindowTest, TheLayoutPresetsArrangeTheDocksAndPutTheirTabsBack) {
+    auto* panel = theWindow->findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
+    auto* plot = theWindow->findChild<QDockWidget*>(QStringLiteral("PlotDock1"));
+    auto* console = theWindow->findChild<QDockWidget*>(QStringLiteral("ConsoleDock"));
+    ASSERT_TRUE(panel != nullptr && plot != nullptr && console != nullptr);
+    const auto entry = [](const char* text) -> QAction* {
+        for (QAction* a : theWindow->layoutMenu()->actions())
+            if (a->text() == QLatin1String(text)) return a;
+        return nullptr;
+    };
+    const struct {
+        const char* entry;
+        Qt::DockWidgetArea panelArea;
+        bool tabbed;
+        bool consoleBeside;  // else below, when not tabbed
+    } presets[] = {{"&Vertical", Qt::RightDockWidgetArea, false, true},
+                   {"S&ingle", Qt::RightDockWidgetArea, true, false},
+                   {"&Wide", Qt::TopDockWidgetArea, false, true},
+                   {"&Horizontal", Qt::RightDockWidgetArea, false, false}};
+    for (const auto& p : presets) {
+        QAction* action = entry(p.entry);
+        ASSERT_NE(action, nullptr) << p.entry;
+        // Chosen twice: a preset chosen again keeps its arrangement, and puts back the tabs
+        // moved in between.
+        action->trigger();
+        QCoreApplication::processEvents();
+        theWindow->setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
+        action->trigger();
+        ASSERT_TRUE(waitFor([&] { return console->isVisible() && console->geometry().isValid(); }, 5000)) << p.entry;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(theWindow->dockWidgetArea(panel), p.panelArea) << p.entry;
+        EXPECT_EQ(theWindow->dockWidgetArea(plot), Qt::BottomDockWidgetArea) << p.entry;
+        EXPECT_EQ(theWindow->dockWidgetArea(console), Qt::BottomDockWidgetArea) << p.entry;
+        EXPECT_EQ(theWindow->tabifiedDockWidgets(plot).contains(console), p.tabbed) << p.entry;
+        if (!p.tabbed) {
+            const QRect a = plot->geometry();
+            const QRect b = console->geometry();
+            if (p.consoleBeside) EXPECT_GE(b.left(), a.right()) << p.entry;
+            else EXPECT_GE(b.top(), a.bottom()) << p.entry;
+        }
+        for (Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea,
+                                        Qt::BottomDockWidgetArea})
+            EXPECT_EQ(theWindow->tabPosition(area), didodave::KavoroDockWidget::kTabPosition) << p.entry << " " << area;
+    }
 }
 
 // The framework's about box, chosen from the Help menu, names the engine program by its

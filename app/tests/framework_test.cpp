@@ -163,6 +163,31 @@ TEST(FrameworkApplication, AnExceptionFromAnEventHandlerIsShownAndTheProgramGoes
     }
 }
 
+// A base whose constructor reaches its own pure virtual function through a member the compiler
+// cannot see through: the call goes through the base's vtable, as a real slip would.
+struct CallsPureFromItsConstructor {
+    CallsPureFromItsConstructor() { callThrough(); }
+    virtual ~CallsPureFromItsConstructor() = default;
+    [[gnu::noinline]] void callThrough() { run(); }
+    virtual void run() = 0;
+};
+struct RunsNothing : CallsPureFromItsConstructor {
+    void run() override {}
+};
+
+TEST(FrameworkApplication, APureVirtualCallEndsTheProcessWithACrashRecordThatNamesTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Before the program installs its handlers the runtime's own line comes; afterwards the
+    // record names the program the entry routine gave.
+    EXPECT_DEATH({ RunsNothing object; }, "pure virtual method called");
+    EXPECT_DEATH(
+        {
+            didodave::installCrashHandlers(QStringLiteral("Fraxo"));
+            RunsNothing object;
+        },
+        "Fraxo: pure virtual function call");
+}
+
 TEST(FrameworkApplication, StoppedToolTipsReachNoWidgetAndAnUnchangedSwitchSaysNothing) {
     auto* app = didodave::KavoroApplication::instance();
     ASSERT_NE(app, nullptr);

@@ -165,6 +165,18 @@ TEST(Piece, ContactsAreFiledByTypeAndOtherEnd) {
     EXPECT_FALSE(c->hasContact(0, nullptr));
 }
 
+// The pieces' notice names have a numbering of their own: names the contacts register between
+// two piece names leave it alone, and a name asked for again keeps its code.
+TEST(PieceNotices, CodesCountOnInTheirOwnNumberingAndAreKept) {
+    const int first = Piece::getNotify(QStringLiteral("piece notice first"));
+    EXPECT_GE(first, 1);
+    for (int i = 0; i < 3; ++i) Contact::getNotify(QStringLiteral("contact notice %1").arg(i));
+    const int second = Piece::getNotify(QStringLiteral("piece notice second"));
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(Piece::getNotify(QStringLiteral("piece notice first")), first);
+    EXPECT_EQ(Piece::getNotify(QStringLiteral("piece notice third")), second + 1);
+}
+
 TEST(Piece, InitializeWithoutLinkFilesNothing) {
     PairContainer owner;
     Ball a(1), b(2);

@@ -1,7 +1,9 @@
 #include "kavoroapplication.h"
 
+#include "gravik005_64/crashrecord.h"
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/helpviewer.h"
+#include "ostrel005_64/purecall.h"
 
 #include <QDir>
 #include <QPainter>
@@ -31,6 +33,15 @@ void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const Q
     forwarding = false;
 }
 
+// The program that crash records name: the framework's own until the program names itself.
+// Kept as bytes, so that the handler allocates nothing.
+QByteArray& crashProgramName() {
+    static QByteArray name("Kavoro");
+    return name;
+}
+
+[[noreturn]] void pureCallHandler() { raisePureVirtualException(crashProgramName().constData()); }
+
 } // namespace
 
 void forwardQtMessage(QtMsgType type, const QString& text) {
@@ -42,7 +53,11 @@ void forwardQtMessage(QtMsgType type, const QString& text) {
     forwarding = false;
 }
 
-void installCrashHandlers(const QString&) { previousHandler = qInstallMessageHandler(qtMessageHandler); }
+void installCrashHandlers(const QString& programName) {
+    crashProgramName() = programName.toUtf8();
+    kavoro::setPureCallHandler(pureCallHandler);
+    previousHandler = qInstallMessageHandler(qtMessageHandler);
+}
 
 KavoroApplication::KavoroApplication(int& argc, char** argv) : Application(argc, argv) { instance_ = this; }
 

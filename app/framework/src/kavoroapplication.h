@@ -114,7 +114,8 @@ private:
 };
 
 // Installs the program's Qt message handler, which ends the event loop when a message is raised
-// while another is being handled.  Called before the application exists.
+// while another is being handled, and its pure virtual call handler, which ends the process
+// with a crash record that names programName.  Called before the application exists.
 void installCrashHandlers(const QString& programName);
 // Hands text to the message handler that was installed before the application's own (a call
 // made while another is in progress first asks the application to exit with code -1).

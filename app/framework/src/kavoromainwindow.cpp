@@ -522,9 +522,11 @@ void KavoroMainWindow::onFileSaveAllItems() {
 void KavoroMainWindow::onPageActivated(IPage* page) {
     if (moduleToolBar_ == nullptr) return;
     moduleToolBar_->clear();
-    // With an engine, the Execute/Stop action leads the bar and follows the page.
+    // With an engine, the Execute/Stop action leads the bar, apart from the page's own, and
+    // follows the page.
     if (engineInterface_ != nullptr) {
         moduleToolBar_->addAction(engineInterface_->textIO()->executeAction());
+        moduleToolBar_->addSeparator();
         engineInterface_->textIO()->setCanExecute(page != nullptr && page->canExecute());
     }
     if (page != nullptr) page->fillToolBar(moduleToolBar_);
@@ -1294,6 +1296,8 @@ void KavoroMainWindow::applyLayoutPreset(int preset) {
     stream >> state;
     restoreState(state, 0);
     for (GuiModule* module : getModuleList()) module->applyLayoutPreset(preset);
+    // The modules may have tabbed docks together anew.
+    KavoroDockWidget::adjustForTabification();
 }
 
 void KavoroMainWindow::defaultLayout(QByteArray& state) {

@@ -56,7 +56,7 @@ protected:
     std::unique_ptr<ParametricStudyDlg> dlg;
 };
 
-TEST_F(StudyDialog, OpensInTheDatasetsFolderOrTheRememberedOneAndWithItsOwnRefreshInterval) {
+TEST_F(StudyDialog, OpensInTheDatasetsFolderOrTheRememberedOneAndPollsEveryTwoMinutes) {
     // A study whose stored working directory is another (the dataset was copied from there)
     // works in its dataset's folder; the base name stays as stored.
     r.study.ppRun().setWorkingDir(QStringLiteral("/somewhere/else"));
@@ -65,14 +65,14 @@ TEST_F(StudyDialog, OpensInTheDatasetsFolderOrTheRememberedOneAndWithItsOwnRefre
     open();
     EXPECT_EQ(ui().workingDirEdt->text(), folder.path());
     EXPECT_EQ(ui().baseFileNameEdt->text(), QStringLiteral("cube")) << "an empty base name becomes the dataset's";
-    EXPECT_EQ(ui().statusRefreshIntervalSb->value(), 60);
+    EXPECT_EQ(ui().statusRefreshIntervalSb->value(), 120) << "the stored 60 gives way to two minutes";
     EXPECT_EQ(r.study.ppRun().clusterQueue(), QStringLiteral("Default"));
     EXPECT_EQ(ui().clusterQueueCb->itemText(0), QStringLiteral("Default"));
     EXPECT_FALSE(ui().submitBt->isEnabled());
     EXPECT_FALSE(ui().checkStatusBt->isEnabled());
     EXPECT_TRUE(ui().loadlLogFilesBt->isEnabled());
     click(ui().closeBt);
-    EXPECT_EQ(r.study.ppRun().statusRefreshInterval(), 60);
+    EXPECT_EQ(r.study.ppRun().statusRefreshInterval(), 120);
     EXPECT_EQ(r.study.ppRun().workingDir(), folder.path());
     EXPECT_EQ(r.study.ppRun().baseFileName(), QStringLiteral("cube"));
     r.study.ppRun().setBaseFileName(QStringLiteral("stored"));

@@ -137,13 +137,6 @@ void Contact::archive(kavoro::IArchive& archive) {
     archive & offset_.z();
 }
 
-int Contact::getNotify(const QString& name) {
-    QMap<QString, int>& codes = notifyCodes();
-    const auto it = codes.constFind(name);
-    if (it != codes.constEnd()) return it.value();
-    const int code = int(codes.size() + 1);
-    codes.insert(name, code);
-    return code;
-}
+int Contact::getNotify(const QString& name) { return noticeCode(notifyCodes(), name); }
 
 } // namespace kavoro3d

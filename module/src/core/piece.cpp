@@ -177,6 +177,19 @@ bool Piece::setProperty(const QString& name, const QVariant& value) {
     return changed;
 }
 
+int noticeCode(QMap<QString, int>& codes, const QString& name) {
+    const auto it = codes.constFind(name);
+    if (it != codes.constEnd()) return it.value();
+    const int code = int(codes.size() + 1);
+    codes.insert(name, code);
+    return code;
+}
+
+int Piece::getNotify(const QString& name) {
+    static QMap<QString, int> codes;
+    return noticeCode(codes, name);
+}
+
 int Piece::piecePropertyContactNotice() { return propertyNoticeCode; }
 
 int Piece::piecePropertyCheckNotice() { return propertyCheckCode; }

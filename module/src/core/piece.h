@@ -120,6 +120,10 @@ public:
     void clearContacts();
     kavoro::CheapSpinLock& lockPiece() { return lock_; }
 
+    // The code of a piece notice name, for the notify hook of pieces: 1 for the first name
+    // asked for, then 2, and so on; a name asked for again keeps its code.  A numbering of its
+    // own, apart from the contacts' (Contact::getNotify).
+    static int getNotify(const QString& name);
     // The code that property changes are announced with; 0 until a property was set.
     static int piecePropertyContactNotice();
     // The code a property change is first offered to the contacts with, before it is kept: a
@@ -181,6 +185,10 @@ public:
     // A contact's force acts on its second piece; the first piece takes its opposite.
     kavoro::DMatrix<3, 3> getUnscaledStress(const kavoro::Vector3<double>& centre) const override;
 };
+
+// The code of name in codes, a numbering of notice names: a name not there yet gets the count
+// of names plus one.
+int noticeCode(QMap<QString, int>& codes, const QString& name);
 
 // Files the contact with the piece under its type and its other end (replacing one there).
 void addContact(Piece* piece, Contact* contact);

@@ -4,6 +4,7 @@
 #include "hostcontacts.h"
 #include "hostthermal.h"
 
+#include "core/domain.h"
 #include "core/globals.h"
 #include "cycling/cyclelist.h"
 #include "cycling/cycleoutput.h"
@@ -79,6 +80,32 @@ void PieceStore::driftAcross(double dt) {
         y_[i] += vy_[i] * dt;
         z_[i] += vz_[i] * dt;
     }
+}
+
+std::size_t PieceStore::keepInDomain(const kavoro3d::Domain& domain) {
+    const std::size_t n = mass_.size();
+    std::size_t destroyed = n;
+    const kavoro3d::DExtent& box = domain.extent();
+    const double x1 = box.x1(), x2 = box.x2(), y1 = box.y1(), y2 = box.y2(), z1 = box.z1(), z2 = box.z2();
+    const double* x = x_.data();
+    const double* y = y_.data();
+    const double* z = z_.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        // Most pieces are inside: only one that is not goes to the domain.
+        if (x[i] >= x1 && x[i] <= x2 && y[i] >= y1 && y[i] <= y2 && z[i] >= z1 && z[i] <= z2) continue;
+        kavoro::DVect position(x_[i], y_[i], z_[i]);
+        kavoro::DVect velocity(vx_[i], vy_[i], vz_[i]);
+        bool destroy = false;
+        if (!domain.adjust(position, &velocity, &destroy)) continue;
+        if (destroy && destroyed == n) destroyed = i;
+        x_[i] = position.x();
+        y_[i] = position.y();
+        z_[i] = position.z();
+        vx_[i] = velocity.x();
+        vy_[i] = velocity.y();
+        vz_[i] = velocity.z();
+    }
+    return destroyed;
 }
 
 void PieceStore::clear() {
@@ -216,6 +243,15 @@ void OscillatorEntry::motion(const CycleData*) {
         pieces_.driftAcross(dt);
     }
     pieces_.advanceOnSprings(stiffness_, dt);
+    // The domain holds the pieces once a box was given to it; the box of a new model (all
+    // faces at 0) is no box, which would pin every piece to the origin.
+    const kavoro3d::Domain* domain = kavoro3d::Domain::instance();
+    if (domain == nullptr || domain->extent() == kavoro3d::DExtent(0.0, 0.0, 0.0, 0.0, 0.0, 0.0)) return;
+    const std::size_t destroyed = pieces_.keepInDomain(*domain);
+    if (destroyed < pieces_.size())
+        throw kavoro::Exception(QStringLiteral("Piece %1 left the domain through a face whose condition destroys what "
+                                               "crosses it; the host cannot take a piece out of its model."),
+                                QVariant::fromValue<qulonglong>(destroyed + 1));
 }
 
 HostModel::HostModel()
@@ -301,6 +337,7 @@ void HostModel::addPiece(const PieceStore::Piece& piece, double displacement) {
 }
 
 void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal, const didodave::InputStack& input) {
+    processes_->checkSettings();
     const kavoro3d::CycleData data(terminal, nullptr);
     kavoro3d::CycleOutput status(terminal, processes_->getCycleStatusHeader(), false);
     cycles_->startAll();
@@ -313,7 +350,17 @@ void HostModel::cycle(quint64 n, kavoro3d::Terminal& terminal, const didodave::I
     cycles_->finishAll();
 }
 
+void HostModel::checkSolvable() const {
+    processes_->checkSettings();
+    // Only processes in use that are no slaves can say that the limits are met.
+    const QList<const kavoro3d::Process*> all = std::as_const(*processes_).allProcesses(false);
+    if (std::none_of(all.begin(), all.end(), [](const kavoro3d::Process* p) { return p->inUse() && !p->slave(); }))
+        throw kavoro::Exception(QStringLiteral("Solve needs a process in use that is not a slave: no other can tell "
+                                               "when its limits are met."));
+}
+
 QStringList HostModel::solve(kavoro3d::Terminal& terminal, const didodave::InputStack& input) {
+    checkSolvable();
     const kavoro3d::CycleData data(terminal, nullptr);
     kavoro3d::CycleOutput status(terminal, processes_->getCycleStatusHeader(), false);
     cycles_->startAll();

@@ -38,11 +38,13 @@ using didodave::ProcessList;
 namespace didodave {
 class CMAT;
 class ContactModelList;
+class Domain;
 }
 
 namespace kavoro3d {
 using didodave::CMAT;
 using didodave::ContactModelList;
+using didodave::Domain;
 }
 
 namespace morvanehost {
@@ -118,6 +120,10 @@ public:
     double largestStiffnessOverMass(double stiffness) const;
     // One kick-drift-kick step of every piece on its own spring along x.
     void advanceOnSprings(double stiffness, double dt);
+    // Puts every piece that left the domain's box back as the condition of the face it crossed
+    // says (its velocity with it).  The index of the first piece that crossed a face whose
+    // condition destroys what crosses it, or size() when none did.
+    std::size_t keepInDomain(const kavoro3d::Domain& domain);
     // Kinetic and spring energies of all pieces.
     double kineticEnergy() const;
     double strainEnergy(double stiffness) const;
@@ -187,8 +193,13 @@ public:
     void enableThermalContacts(kavoro3d::CMAT& cmat, kavoro3d::ContactModelList& list);
     // Runs n passes between startAll and finishAll, updating the energies after each.  An
     // interrupt between two passes names the positions of input's files and the passes made.
+    // Processes that are all slaves are refused first, as they are by solve.
     void cycle(quint64 n, kavoro3d::Terminal& terminal, const didodave::InputStack& input);
-    // Cycles until the process list reports its limits met; answers its messages.
+    // Raises Exception when a solve could not start: processes that are all slaves, or none
+    // in use that is not a slave, which alone could end it.
+    void checkSolvable() const;
+    // Cycles until the process list reports its limits met; answers its messages.  Checks
+    // first as checkSolvable does.
     QStringList solve(kavoro3d::Terminal& terminal, const didodave::InputStack& input);
     // Drops the pieces (each announced on pieceRemoved) and resets the processes.
     void reset();

@@ -52,6 +52,13 @@ constexpr double dmax = std::numeric_limits<double>::max();
 
 QString full(double value) { return QString::number(value, 'g', 17); }
 
+// A process as code outside the library reaches it: its interface, found by its meta-object.
+kavoro3d::IProcess& interfaceOf(kavoro3d::Process& process) {
+    auto* found = qobject_cast<kavoro3d::IProcess*>(&process);
+    if (!found) throw kavoro::Exception(QStringLiteral("Process %1 offers no process interface."), process.getName());
+    return *found;
+}
+
 // An extra Skev value as the value initialisation reads it: vectors as the parser's vector
 // types, integers that fit as Int.  Pointers and indices have no row in its table: they are
 // offered as an unsigned 64-bit value, which it refuses.
@@ -104,6 +111,8 @@ class SolveCommand : public ModelCommand {
 public:
     using ModelCommand::ModelCommand;
     void run(Parse& parse) override {
+        // A solve that could not start leaves the limits as they were.
+        model().checkSolvable();
         model().processes().setAllTargetSolveLimits(parse, [&parse] { noMore(parse); });
         for (const QString& message : model().solve(parse.getTerm(), parse.getStack())) parse.information(message);
     }
@@ -124,13 +133,14 @@ public:
                 noMore(parse);
             });
         };
-        switch (parse.toKeyword(QStringLiteral("configure,energy,timestep,solve,list,use"))) {
+        switch (parse.toKeyword(QStringLiteral("configure,energy,timestep,solve,list,use,slave"))) {
         case 1: readingWhileSetting([&] { list.processConfigureCommand(parse); }); break;
         case 2: readingWhileSetting([&] { list.processEnergyCommand(parse); }); break;
         case 3: readingWhileSetting([&] { list.processTimestepCommand(parse); }); break;
         case 4: list.setAllTargetSolveLimits(parse, [&parse] { noMore(parse); }); break;
         case 5: list.outputAllTargetSolveLimits(parse.getTerm()); break;
         case 6: use(list, parse); break;
+        case 7: slave(list, parse); break;
         }
         noMore(parse);
     }
@@ -148,6 +158,16 @@ private:
         const unsigned index = list.extensionIndex(process->getName());
         if (value) list.activateProcess(index);
         else list.deactivateProcess(index);
+    }
+    // "slave <process> <bool>": a slave process is left out of the solve-limit test; a model
+    // whose processes are all slaves is refused when it cycles.  The host sets the flag as
+    // outside code does, through the process's interface.
+    static void slave(kavoro3d::ProcessList& list, Parse& parse) {
+        kavoro3d::Process* process = list.findProcess(parse);
+        if (!process) parse.checkError(IParse::BadConversion);
+        const bool value = parse.toBool(nullptr, false);
+        noMore(parse);
+        interfaceOf(*process).setSlave(value);
     }
 };
 
@@ -374,9 +394,12 @@ private:
         parse.information("Timestep %1", full(kavoro3d::Globals::instance()->timestep()));
     }
     void listProcesses(Parse& parse) {
-        for (const kavoro3d::Process* p : model().processes().allProcesses(false))
-            parse.information("Process %1: cycles %2, age %3, in use %4", p->getName(),
-                              QVariant::fromValue<qulonglong>(p->cycles()), full(p->age()), p->inUse() ? "yes" : "no");
+        for (kavoro3d::Process* p : model().processes().allProcesses(false))
+            parse.information(QStringLiteral("Process %1: cycles %2, age %3, in use %4, slave %5")
+                                  .arg(p->getName())
+                                  .arg(p->cycles())
+                                  .arg(full(p->age()), QLatin1String(p->inUse() ? "yes" : "no"),
+                                       QLatin1String(interfaceOf(*p).getSlave() ? "yes" : "no")));
     }
     void listPieces(Parse& parse) {
         const PieceStore& pieces = model().pieces();

@@ -189,6 +189,8 @@ TEST_F(HostTest, CommandFilesGiveTheirTranscripts) {
         {"thermalgroups.dat", "thermalgroups.out", 0},
         {"docs.dat", "docs.out", 0},
         {"domain.dat", "domain.out", 0},
+        {"domainmotion.dat", "domainmotion.out", 0},
+        {"processslave.dat", "processslave.out", 0},
         {"cmatnew.dat", "cmatnew.out", 0},
         {"geomgroups.dat", "geomgroups.out", 0},
         {"skevpieces.dat", "skevpieces.out", 0},
