@@ -91,7 +91,9 @@ inline constexpr double kClearSenseMax = 1e250;
            halfStiffnessFactor * o;
 }
 
-template <bool kStrengths = true>
+// With kMeans the record's mean thermal expansion and (with kStrengths) strength ratio too;
+// the spring visit makes those itself, before a spring model sees the record.
+template <bool kStrengths = true, bool kMeans = true>
 [[gnu::always_inline]] inline void setUpMaterial(const LatticeMaterialParameters& rows, SpringMechRecord& record,
                                                  const SpringData& spring, const Node& n1, const Node& n2,
                                                  const std::vector<MaterialRecord>& materials,
@@ -102,9 +104,11 @@ template <bool kStrengths = true>
     const LatticeMaterialParameters::Row& p2 = rows.row(n2.materialIndex());
     const double o = (n1.resolutionFactor() + n2.resolutionFactor()) / 2.0;
 
-    record.thermalExpansion =
-        (p1[LatticeMaterialParameters::ThermalExpansion] + p2[LatticeMaterialParameters::ThermalExpansion]) / 2.0;
-    if constexpr (kStrengths) record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
+    if constexpr (kMeans) {
+        record.thermalExpansion =
+            (p1[LatticeMaterialParameters::ThermalExpansion] + p2[LatticeMaterialParameters::ThermalExpansion]) / 2.0;
+        if constexpr (kStrengths) record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
+    }
     record.area = record.areaScale * o * o;
 
     const double faceArea = spring.faceArea();
@@ -161,22 +165,20 @@ template <bool kStrengths>
     const MaterialRecord& m1 = materials[static_cast<std::size_t>(n1->materialIndex())];
     const MaterialRecord& m2 = materials[static_cast<std::size_t>(n2->materialIndex())];
 
-    // A spring that runs a model hands the model its record set up so far; the thermal
-    // expansion and strength ratio the model leaves survive the material set-up below.
-    ISpringModel* const springModel = spring.springModel();
-    double modelExpansion = 0.0, modelRatio = 0.0;
-    if (springModel != nullptr) [[unlikely]] {
-        // The model's own evaluation reads the end nodes from the record.
+    const LatticeMaterialParameters::Row& p1 = materialParameters_.row(n1->materialIndex());
+    const LatticeMaterialParameters::Row& p2 = materialParameters_.row(n2->materialIndex());
+    record.thermalExpansion =
+        (p1[LatticeMaterialParameters::ThermalExpansion] + p2[LatticeMaterialParameters::ThermalExpansion]) / 2.0;
+    if constexpr (kStrengths) record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
+    if (ISpringModel* model = spring.springModel()) [[unlikely]] {
+        // The model's own evaluation reads the end nodes from the record.  The model sees the
+        // record with its means and may change any member of it: the thermal expansion and the
+        // strength ratio it leaves are the ones the kernels read, and the scales it leaves
+        // make the stiffness and strengths below.
         record.node1 = n1;
         record.node2 = n2;
-        const LatticeMaterialParameters::Row& p1 = materialParameters_.row(n1->materialIndex());
-        const LatticeMaterialParameters::Row& p2 = materialParameters_.row(n2->materialIndex());
-        record.thermalExpansion =
-            (p1[LatticeMaterialParameters::ThermalExpansion] + p2[LatticeMaterialParameters::ThermalExpansion]) / 2.0;
-        record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
-        springModel->setUpSpring(record, rotationalDof_, materials, materialParameters_);
-        modelExpansion = record.thermalExpansion;
-        modelRatio = record.strengthRatio;
+        if constexpr (!kStrengths) record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
+        model->setUpSpring(record, rotationalDof_, materials, materialParameters_);
     }
 
     // Drawn once per spring and saved with it; a multiplier already set is never redrawn.  The
@@ -209,11 +211,8 @@ template <bool kStrengths>
     record.normalForce = 0.0;
     record.previousNormalForce = 0.0;
 
-    springsetup::setUpMaterial<kStrengths>(materialParameters_, record, spring, *n1, *n2, materials, constants, resolution);
-    if (springModel != nullptr) [[unlikely]] {
-        record.thermalExpansion = modelExpansion;
-        record.strengthRatio = modelRatio;
-    }
+    springsetup::setUpMaterial<kStrengths, false>(materialParameters_, record, spring, *n1, *n2, materials, constants,
+                                                   resolution);
     if (ends != nullptr) {
         ends[0] = n1;
         ends[1] = n2;
