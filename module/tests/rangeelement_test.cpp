@@ -774,6 +774,60 @@ TEST_F(RangeElementTest, NamedRangeRefusesAnElementThatRefersBackToIt) {
     EXPECT_FALSE(named.recursionCheck());
 }
 
+// An element that refers to one named range and keeps that name through a copy.
+class CopiedRefElement : public FlagElement {
+public:
+    explicit CopiedRefElement(QString target = {}) : FlagElement("CopiedRef", "cref", 900007), target_(std::move(target)) {}
+    CopiedRefElement* clone() const override { return new CopiedRefElement; }
+    void copy(const kavoro3d::IRangeElement* other) override {
+        FlagElement::copy(other);
+        target_ = static_cast<const CopiedRefElement*>(other)->target_;
+    }
+    bool recursionCheck(const QString& name) const override { return name == target_; }
+
+private:
+    QString target_;
+};
+
+TEST_F(RangeElementTest, NamedRangeListRefusesARecursiveRangeAndKeepsWhatItHeld) {
+    kavoro3d::RangeList ranges;
+    kavoro3d::IRangeList& list = ranges;
+    Range good;
+    good.setName("r1");
+    good.addElement(new FlagElement);
+    good.getElement(0)->setNot(true);
+    ASSERT_TRUE(list.add(good));
+
+    struct Case {
+        const char* what;
+        QString name;
+    };
+    const Case cases[] = {{"replaces a kept range", "r1"}, {"would be a new range", "r2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Range bad;
+        bad.addElement(new CopiedRefElement(c.name));
+        bad.setName(c.name);
+        EXPECT_EQ(failure([&] { list.add(bad); }), QString("Recursive use of named range %1.").arg(c.name));
+        EXPECT_EQ(list.getAllNames(), QStringList{"r1"});
+        const kavoro3d::IRange* kept = list.findRangeWithName("r1");
+        ASSERT_TRUE(kept);
+        ASSERT_EQ(kept->getNumberOfElements(), 1);
+        EXPECT_TRUE(kept->getElement(0)->isNot());
+    }
+
+    // A range that refers only to other names is kept, its reference with it.
+    Range fine;
+    fine.addElement(new CopiedRefElement("r1"));
+    fine.setName("r3");
+    const kavoro3d::IRange* kept = list.add(fine);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(list.getAllNames(), QStringList({"r1", "r3"}));
+    ASSERT_EQ(kept->getNumberOfElements(), 1);
+    EXPECT_FALSE(kept->recursionCheck());
+    EXPECT_TRUE(static_cast<const Range*>(kept)->recursionCheck("r1"));
+}
+
 TEST_F(RangeElementTest, RangeRoundTripsItsElementsByKind) {
     RangeElementRegistry registry;
     registry.add(new IdElement);

@@ -89,7 +89,10 @@ public:
     virtual kavoro::IContainer* getIContainer() = 0;
     virtual const kavoro::IContainer* getIContainer() const = 0;
     virtual QStringList getAllNames() const = 0;
-    // Keeps a copy of the range under its name, replacing one of that name.
+    // Keeps a copy of the range under its name, replacing one of that name; a new name makes a
+    // range that the container announces as added.  Throws kavoro::Exception, storing nothing,
+    // when range is not a range of this library or refers, directly or through named ranges,
+    // to its own name.
     virtual IRange* add(const IRange& range) = 0;
 
 protected:

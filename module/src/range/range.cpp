@@ -16,11 +16,15 @@ Range::Range(const Range& other) : QObject(nullptr), kavoro::ThingID(0), kavoro:
 
 Range& Range::operator=(const Range& other) { return *this = static_cast<const IRange&>(other); }
 
-Range& Range::operator=(const IRange& face) {
+const Range& Range::behind(const IRange& face) {
     const kavoro::IThing* thing = face.getIThing();
     const auto* found = thing ? static_cast<const Range*>(thing->convertToType(type_)) : nullptr;
     if (!found) throw kavoro::Exception(QStringLiteral("A range takes the definition of another range only."));
-    const Range& other = *found;
+    return *found;
+}
+
+Range& Range::operator=(const IRange& face) {
+    const Range& other = behind(face);
     if (&other == this) return *this;
     clear();
     setName(other.getName());

@@ -38,6 +38,8 @@ public:
     Range& operator=(const Range& other);
     // The same for the range behind the interface, which must be a Range.
     Range& operator=(const IRange& other) override;
+    // The Range behind the interface; kavoro::Exception for a range of another class.
+    static const Range& behind(const IRange& face);
     // Deletes the elements without a signal.
     ~Range() override;
 

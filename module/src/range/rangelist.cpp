@@ -74,7 +74,11 @@ QStringList RangeList::getAllNames() const {
 }
 
 Range* RangeList::add(const IRange& from) {
-    const Range& source = static_cast<const Range&>(from);
+    const Range& source = Range::behind(from);
+    // Refused before anything is stored: a range that refers to its own name neither joins the
+    // list nor empties the range of that name it would have replaced.
+    if (source.recursionCheck())
+        throw kavoro::Exception(QStringLiteral("Recursive use of named range %1."), source.getName());
     Range* kept = findRangeWithName(source.getName());
     if (!kept) {
         auto fresh = std::make_unique<Range>(nullptr);
