@@ -17,7 +17,10 @@
 #include "framework/src/optionsdialog.h"
 #include "framework/src/optiontabs.h"
 #include "framework/src/plotmodule.h"
+#include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotpage.h"
+#include "plotitems/plotitems.h"
+#include "plendor005_64/pickobject.h"
 #include "framework/src/printpage.h"
 #include "framework/src/prompt.h"
 #include "framework/src/terminalmodule.h"
@@ -477,6 +480,9 @@ public:
     EngineWindow() : KavoroMainWindow(QStringLiteral("morvanehost"), 5, 0, QString(), QStringList()) {
         testMode = true;
         plot = new didodave::PlotModule(this);
+        // The plot items of the program, registered as its own window registers them.
+        didodave::PlotItemRegistry::global_->add(new didodave::PlotItemScaleBox);
+        registerPlotItems(*didodave::PlotItemRegistry::global_);
     }
     bool initializeUserInterface() override {
         if (!KavoroMainWindow::initializeUserInterface()) return false;
@@ -838,6 +844,55 @@ TEST_F(EngineWindowTest, TheWindowsPlotHelpIsAmongTheEnginesDocuments) {
     };
     ASSERT_TRUE(waitFor(plotHelp, 10000)) << notices.join('|').toStdString();
     ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+}
+
+// Every plot item the window registers gives the engine its command help under its display
+// name, also those registered before the engine was loaded: the scale box its grammar, an
+// item without a grammar of its own the keywords and value forms of its settings.
+TEST_F(EngineWindowTest, EachRegisteredPlotItemsHelpIsAmongTheEnginesDocuments) {
+    record();
+    const struct {
+        const char* document;
+        QStringList lines;  // the leading lines of the document
+    } cases[] = {
+        {"Scalebox",
+         {"[DEFINE] (plotitem) = SCALEBox <(plotitembase)> [ANY]",
+          "  % Draws a rectangular box around the current model extent", "  [+] RANGEScale [ANY]"}},
+        {"Sub-Grid",
+         {"[DEFINE] (plotitem) = SUBGRID [ANY]", "  [+] DISPLAY_TYPE ZONE | FACE", "  [+] ACTIVE /bool/",
+          "  [+] CAPTION /bool/", "  [+] LABEL /string/", "  [.]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        notices.clear();
+        ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+        didodave::Interface::pushCommand(QStringLiteral("document ") + QLatin1String(c.document));
+        const QString expected = c.lines.join(QLatin1Char('\n'));
+        const auto shown = [&] {
+            for (const QString& n : notices)
+                if (n.startsWith(expected)) return true;
+            return false;
+        };
+        EXPECT_TRUE(waitFor(shown, 10000)) << notices.join('|').toStdString();
+    }
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+}
+
+// The start-up registers picks with Qt's meta types under the framework's name and the short
+// one, so a pick goes through a QVariant whole.
+TEST_F(EngineWindowTest, PicksAreQtMetaTypesUnderBothNames) {
+    const QMetaType full = QMetaType::fromName("didodave::PickObject");
+    ASSERT_TRUE(full.isValid());
+    EXPECT_EQ(QMetaType::fromName("PickObject"), full);
+    EXPECT_EQ(full, QMetaType::fromType<didodave::PickObject>());
+    EXPECT_EQ(didodave::registerPickObjectType(), full.id());
+    didodave::PickObject pick{7, 42};
+    pick.data = QStringLiteral("extra");
+    const QVariant carried = QVariant(full, &pick);
+    ASSERT_TRUE(carried.canConvert<didodave::PickObject>());
+    const auto back = carried.value<didodave::PickObject>();
+    EXPECT_EQ(back, pick);
+    EXPECT_EQ(back.data, QVariant(QStringLiteral("extra")));
 }
 
 // The engine offers its tables by their list's type name: the window finds the table a command

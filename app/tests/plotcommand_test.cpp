@@ -223,6 +223,54 @@ TEST_F(PlotCommand, ItemsAreAddedAndChangedByKeyword) {
     }
 }
 
+// The help of each of the program's plot items without a grammar of its own names words the
+// plot command takes: every setting, with a value of the form the help gives, and the switches.
+TEST_F(PlotCommand, EveryWordOfAPlotItemsOwnHelpIsTaken) {
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    ASSERT_NE(registry, nullptr);
+    const QRegularExpression head(QStringLiteral("^\\[DEFINE\\] \\(plotitem\\) = (\\S+) \\[ANY\\]$"));
+    const QRegularExpression entry(QStringLiteral("^  \\[\\+\\] (\\S+) (.+)$"));
+    int items = 0, words = 0;
+    for (const QString& type : registry->typeNames()) {
+        const didodave::PlotItem* prototype = registry->find(type);
+        const QStringList help = prototype->getHelp();
+        ASSERT_FALSE(help.isEmpty()) << type.toStdString();
+        const QRegularExpressionMatch m = head.match(help.first());
+        if (!m.hasMatch() || help.last() != QStringLiteral("  [.]")) continue;  // a grammar of its own
+        SCOPED_TRACE(type.toStdString());
+        ++items;
+        const QString keyword = m.captured(1).toLower();
+        EXPECT_EQ(keyword, didodave::commandKeyword(prototype->keyword()));
+        for (const QString& line : help.mid(1, help.size() - 2)) {
+            const QRegularExpressionMatch e = entry.match(line);
+            ASSERT_TRUE(e.hasMatch()) << line.toStdString();
+            const QString word = e.captured(1).toLower();
+            const QString form = e.captured(2);
+            // A value of the form: a choice's last word, a setting's own value, or a sample.
+            QString value;
+            if (!form.startsWith(QLatin1Char('/'))) {
+                value = form.split(QStringLiteral(" | ")).last().toLower();
+            } else if (form == QStringLiteral("/bool/")) {
+                value = QStringLiteral("off");
+            } else if (form == QStringLiteral("/string/")) {
+                value = QStringLiteral("'some text'");
+            } else {
+                const didodave::Attribute* a = nullptr;
+                for (const didodave::Attribute* candidate : prototype->attributes())
+                    if (didodave::commandKeyword(candidate->name()) == word) a = candidate;
+                ASSERT_NE(a, nullptr) << word.toStdString();
+                value = didodave::commandValue(*a);
+            }
+            const QString command = QStringLiteral("plot add %1 %2 %3").arg(keyword, word, value);
+            EXPECT_EQ(run(command), QString()) << command.toStdString();
+            ++words;
+        }
+        module->basePage()->clear();
+    }
+    EXPECT_GT(items, 10);
+    EXPECT_GT(words, 4 * items);
+}
+
 TEST_F(PlotCommand, CutPlanesAndClipBoxesByKeyword) {
     PlotPage* page = redSquarePage();
     ASSERT_EQ(run(QStringLiteral("plot cut add plane origin (0,0.5,0) normal 1 (0,2,0) keep front")), QString());

@@ -1730,6 +1730,13 @@ TEST_F(PlotPages, PickingFindsWhatIsDrawnNearAPoint) {
     EXPECT_EQ(page->getPickObjects(centre), (std::vector<didodave::PickObject>{{1, LayerSquares::kType}}));
     EXPECT_EQ(page->getPickObjects(page->getPIndices(pixel(-0.5, -0.5), 6)),
               (std::vector<didodave::PickObject>{{2, LayerSquares::kType}}));
+    // Each pick names the item that drew its object.
+    const std::vector<didodave::PickObject> frontPicks = page->getPickObjects(centre);
+    ASSERT_EQ(frontPicks.size(), 1u);
+    EXPECT_EQ(frontPicks[0].item, front);
+    const std::vector<didodave::PickObject> backPicks = page->getPickObjects(page->getPIndices(pixel(-0.5, -0.5), 6));
+    ASSERT_EQ(backPicks.size(), 1u);
+    EXPECT_EQ(backPicks[0].item, back);
     // Without the front item the back square's centre is found.
     front->setActive(false);
     const QList<unsigned> uncovered = page->getPIndices(pixel(0.5, 0.5), 6);

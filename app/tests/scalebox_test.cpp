@@ -804,7 +804,7 @@ TEST_F(ScaleBoxPage, ArrowsShowTheAxesAtTheMinimumCorner) {
 // Every entry the help documents, shortened as its capitals show and reached through the
 // entries it is nested in, is taken by the command and changes the box's listing.
 TEST_F(ScaleBoxPage, EveryDocumentedWordIsAccepted) {
-    const QStringList help = PlotItemScaleBox::getHelp();
+    const QStringList help = box->getHelp();
     ASSERT_FALSE(help.isEmpty());
     EXPECT_EQ(help.first(), QStringLiteral("[DEFINE] (plotitem) = SCALEBox <(plotitembase)> [ANY]"));
     // What each documented path takes after it.

@@ -538,7 +538,7 @@ std::vector<PickObject> Display::getPickObjects(const QList<unsigned>& picks) co
     for (unsigned pick : picks) {
         const auto [item, object] = pickedObject(pick);
         if (item == nullptr || object < 0) continue;
-        if (const PickObject p = item->getPickObject(object); p.isValid()) objects.push_back(p);
+        if (const PickObject p = item->pick(object); p.isValid()) objects.push_back(p);
     }
     return objects;
 }

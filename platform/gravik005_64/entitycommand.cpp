@@ -8,21 +8,6 @@
 
 namespace didodave {
 
-QString commandKeyword(const QString& name) {
-    QString out;
-    bool gap = false;
-    for (const QChar c : name.trimmed().toLower()) {
-        if (c.isLetterOrNumber()) {
-            if (gap && !out.isEmpty()) out += QLatin1Char('_');
-            gap = false;
-            out += c;
-        } else if (c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('_')) {
-            gap = true;
-        }
-    }
-    return out;
-}
-
 QString quoteText(const QString& text) {
     if (!text.isEmpty() && !text.contains(QRegularExpression(QStringLiteral("[\\s\"']")))) return text;
     if (!text.contains(QLatin1Char('"'))) return QLatin1Char('"') + text + QLatin1Char('"');

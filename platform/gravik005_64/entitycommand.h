@@ -11,9 +11,7 @@
 
 namespace didodave {
 
-// The keyword form of a name: lower case, runs of blanks and dashes as one '_', other
-// characters that are neither letters nor digits dropped.
-QString commandKeyword(const QString& name);
+// commandKeyword (the keyword form of a name) comes with the plot items.
 
 // Reads one "keyword value" of the entity's attributes at the parser's token; false (nothing
 // consumed) when the token names none of them.  A bad or missing value throws the parser's error.

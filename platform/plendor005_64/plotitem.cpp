@@ -340,6 +340,60 @@ void PlotItem::restore(QDataStream& stream) {
     dirty_ = true;
 }
 
+QString commandKeyword(const QString& name) {
+    QString out;
+    bool gap = false;
+    for (const QChar c : name.trimmed().toLower()) {
+        if (c.isLetterOrNumber()) {
+            if (gap && !out.isEmpty()) out += QLatin1Char('_');
+            gap = false;
+            out += c;
+        } else if (c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('_')) {
+            gap = true;
+        }
+    }
+    return out;
+}
+
+QStringList PlotItem::getHelp() const {
+    const auto form = [](const Attribute& a) {
+        switch (a.kind()) {
+        case Attribute::Bool: return QStringLiteral("/bool/");
+        case Attribute::Int: return QStringLiteral("/int/");
+        case Attribute::Double: return QStringLiteral("/float/");
+        case Attribute::Text: return QStringLiteral("/string/");
+        case Attribute::Choice: {
+            QStringList words;
+            for (const QString& c : a.choices()) words << commandKeyword(c).toUpper();
+            return words.join(QStringLiteral(" | "));
+        }
+        case Attribute::Color: return QStringLiteral("/color/");
+        case Attribute::Vector: return QStringLiteral("/vector/");
+        }
+        return QString();
+    };
+    QStringList lines{QStringLiteral("[DEFINE] (plotitem) = %1 [ANY]").arg(commandKeyword(keyword()).toUpper())};
+    QStringList taken;
+    for (const Attribute* a : attributes()) {
+        const QString word = commandKeyword(a->name());
+        taken << word;
+        lines << QStringLiteral("  [+] %1 %2").arg(word.toUpper(), form(*a));
+    }
+    // The switches every item takes, unless a setting of the same name has the word.
+    const std::pair<const char*, const char*> own[] = {{"active", "/bool/"}, {"caption", "/bool/"}, {"label", "/string/"}};
+    for (const auto& [word, value] : own)
+        if (!taken.contains(QLatin1String(word)))
+            lines << QStringLiteral("  [+] %1 %2").arg(QString::fromLatin1(word).toUpper(), QLatin1String(value));
+    lines << QStringLiteral("  [.]");
+    return lines;
+}
+
+PickObject PlotItem::pick(int objectNumber) const {
+    PickObject p = getPickObject(objectNumber);
+    if (p.isValid()) p.item = this;
+    return p;
+}
+
 PlotItemRegistry* PlotItemRegistry::global_ = nullptr;
 
 PlotItemRegistry::PlotItemRegistry(QObject* parent) : QObject(parent) { global_ = this; }

@@ -76,6 +76,10 @@ private:
     bool showingWorkedOut_ = false;  // inside showWorkedOutValue
 };
 
+// The keyword form of a name: lower case, runs of blanks and dashes as one '_', other
+// characters that are neither letters nor digits dropped.
+QString commandKeyword(const QString& name);
+
 class LegendBase;
 class Range;
 class View;
@@ -95,6 +99,10 @@ public:
     // The item's menu entries, each a path whose parts are separated by "/" (the last part is
     // the entry's text).
     virtual QStringList treeNames() const { return {displayName()}; }
+    // The item's help in the command framework's help notation: by default a definition of the
+    // item's keyword that lists each setting's keyword with the form of its value, then the
+    // switches every item takes (active, caption, label).
+    virtual QStringList getHelp() const;
     // One menu entry: its path (parts separated by "/"), the variant of the item it creates,
     // the help shown for it, and its place among the entries of its menu level (lower first,
     // compared as text).
@@ -200,6 +208,9 @@ public:
     bool drewPick(unsigned pick) const;
     // The identity of an object for the information box; none (ID and type 0) by default.
     virtual PickObject getPickObject(int objectNumber) const { return {}; }
+    // getPickObject with the item itself as the one that drew the object (a pick that names
+    // nothing stays without item).
+    PickObject pick(int objectNumber) const;
 
     // Writes and reads the item's block "PlotItem" with the item's own settings inside.
     // restore throws kavoro::Exception on damage and then leaves the item unchanged.

@@ -47,7 +47,7 @@ std::vector<PickObject> DisplayTargetRange::getPickObjects(const QList<unsigned>
     std::vector<PickObject> objects;
     if (!isActive()) return objects;
     for (int object : item_->toLocalPick(picks))
-        if (const PickObject pick = item_->getPickObject(object); pick.isValid()) objects.push_back(pick);
+        if (const PickObject pick = item_->pick(object); pick.isValid()) objects.push_back(pick);
     return objects;
 }
 

@@ -134,7 +134,10 @@ void GuiKernel::addDocumentation(const QString& reference, const QStringList& li
         KERNEL_LOCK(lock);
         running = started_;
         if (!running) {
-            if (engine_ != nullptr) engine_->kernel()->addDocumentation(reference, list);
+            if (engine_ != nullptr)
+                engine_->kernel()->addDocumentation(reference, list);
+            else
+                pendingDocuments_.emplace_back(reference, list);
             return;
         }
     }
@@ -196,6 +199,8 @@ void GuiKernel::kernelThreadLoad() {
         engine_ = static_cast<kavoro::IProgram*>(
             kavoro::dynamic::createInstance(QFileInfo(file), name, unsigned(major), unsigned(build), QString()));
         if (engine_ == nullptr) throw kavoro::Exception(QStringLiteral("Program instance not created!."));
+        for (const auto& [reference, lines] : pendingDocuments_) engine_->kernel()->addDocumentation(reference, lines);
+        pendingDocuments_.clear();
         connect(this, &GuiKernel::quitSignal, this, &GuiKernel::shutdown, Qt::QueuedConnection);
     } catch (const std::exception& e) {
         errorText_ = QString::fromUtf8(e.what());

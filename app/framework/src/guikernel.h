@@ -13,6 +13,9 @@
 #include <QStringList>
 #include <QThread>
 
+#include <utility>
+#include <vector>
+
 namespace kavoro {
 class IKernelCommunication;
 class IPollster;
@@ -106,6 +109,8 @@ private:
     kavoro::WaitCondition kernelStep_;
     QMutex mutex_;
     QString errorText_;
+    // Documentation given before the engine was loaded, handed to it once it is.
+    std::vector<std::pair<QString, QStringList>> pendingDocuments_;
     kavoro::ITextIO* textIO_ = nullptr;
     kavoro::IKernelCommunication* kernelCommunication_ = nullptr;
     kavoro::IPollster* pollster_ = nullptr;

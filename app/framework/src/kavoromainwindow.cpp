@@ -30,6 +30,8 @@
 #include "ostrel005_64/directories.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/regularfile.h"
+#include "plendor005_64/pickobject.h"
+#include "plendor005_64/plotitem.h"
 #include "plendor005_64/programaccess.h"
 #include "plendor005_64/saveblock.h"
 #include "pelmar005_64/ienginekernel.h"
@@ -133,6 +135,8 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
     // The window's thread is named as the engine's kernel thread is, for debuggers and reports.
     QThread::currentThread()->setObjectName(QStringLiteral("GUI"));
+    // Picks travel in queued signals and QVariants.
+    registerPickObjectType();
     if (KavoroApplication* app = KavoroApplication::instance()) {
         app->setCenterWidget(this);
         app->addEventInterceptor(this);
@@ -185,6 +189,12 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
     waitDialog_->setEnabled(false);
     waitLabel_->hide();
     waitLabel_->setEnabled(false);
+
+    // The plot-item types: each one registered from now on documents its command words with
+    // the engine.  A registry that already exists is the one followed.
+    if (PlotItemRegistry::global_ == nullptr) new PlotItemRegistry(this);
+    connect(PlotItemRegistry::global_, &PlotItemRegistry::plotItemRegistered, this,
+            &KavoroMainWindow::onPlotItemRegistered);
 
     // The engine bridge exists only for a window given an engine name.
     if (!engineName_.isEmpty()) createEngineBridge();
@@ -426,6 +436,12 @@ OptionsTab* KavoroMainWindow::createStartupOptionsTab(QWidget* parent) {
 }
 
 void KavoroMainWindow::optionsDialog(OptionsDialog* dialog) { dialog->addTab(createStartupOptionsTab(dialog)); }
+
+void KavoroMainWindow::onPlotItemRegistered(const PlotItem* prototype) {
+    GuiInterface* engine = GuiInterface::instance();
+    if (engine == nullptr || prototype == nullptr) return;
+    engine->addDocumentation(prototype->displayName(), prototype->getHelp());
+}
 
 void KavoroMainWindow::registerWithDesktop() {
     KavoroApplication* app = KavoroApplication::instance();

@@ -33,6 +33,7 @@ class GuiInterface;
 class OptionsDialog;
 class OptionsTab;
 class IPage;
+class PlotItem;
 
 class KavoroMainWindow : public MainWindow {
     Q_OBJECT
@@ -197,6 +198,9 @@ public slots:
     // Makes this program the desktop's handler of project files (and of the XML documents of
     // desktopXmlTypes); a failure is shown in a warning and changes nothing.
     void registerWithDesktop();
+    // Hands a newly registered plot item's help to the engine, under the item's display name;
+    // nothing without an engine.
+    void onPlotItemRegistered(const PlotItem* prototype);
     // Asks for a folder and copies the application data into it; false when nothing was copied.
     bool copyAppData();
     virtual bool copyAppData(const QDir& dir);

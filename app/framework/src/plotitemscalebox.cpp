@@ -1038,7 +1038,7 @@ void PlotItemScaleBox::addControls(QWidget* content) {
     PlotItem::addControls(content);
 }
 
-QStringList PlotItemScaleBox::getHelp() {
+QStringList PlotItemScaleBox::getHelp() const {
     return helpLines(QStringLiteral(":/doc/cmd_plotitemscalebox.txt")) + helpLines(QStringLiteral(":/doc/cmd_dilabels.txt"));
 }
 

@@ -131,7 +131,7 @@ public:
     bool modifyPhrase(Parse& parser) override;
     QStringList phraseSwitches() const override;
     // The lines of the help resources of the item's phrase and of the labels' phrase.
-    static QStringList getHelp();
+    QStringList getHelp() const override;
 
 protected:
     void build(DisplayItem& display) override;

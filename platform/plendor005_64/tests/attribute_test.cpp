@@ -58,6 +58,30 @@ void restore(PlotItem& item, QByteArray bytes) {
     item.restore(in);
 }
 
+// Without a grammar of its own an item's help defines its keyword with each setting's keyword
+// and the form of its value, then the switches every item takes, but for a word that one of
+// its settings already has.
+TEST(Attributes, TheHelpListsEachSettingsKeywordAndValueForm) {
+    const QStringList switches{"  [+] ACTIVE /bool/", "  [+] CAPTION /bool/", "  [+] LABEL /string/", "  [.]"};
+    Settings item;
+    EXPECT_EQ(item.getHelp(), QStringList({"[DEFINE] (plotitem) = SETTINGS [ANY]", "  [+] SHOW /bool/",
+                                           "  [+] COUNT /int/", "  [+] SIZE /float/", "  [+] TITLE /string/",
+                                           "  [+] STYLE SOLID | DASHED", "  [+] COLOUR /color/",
+                                           "  [+] OFFSET /vector/"}) +
+                                  switches);
+    class Captioned : public Settings {
+    public:
+        Captioned() { addChoice(QStringLiteral("Caption Place"), {QStringLiteral("Top left"), QStringLiteral("Off")}, 0);
+                      addBool(QStringLiteral("caption"), false); }
+        QString keyword() const override { return QStringLiteral("Captioned Settings"); }
+    } captioned;
+    const QStringList help = captioned.getHelp();
+    ASSERT_EQ(help.size(), 13);
+    EXPECT_EQ(help.first(), QStringLiteral("[DEFINE] (plotitem) = CAPTIONED_SETTINGS [ANY]"));
+    EXPECT_EQ(help.mid(8), QStringList({"  [+] CAPTION_PLACE TOP_LEFT | OFF", "  [+] CAPTION /bool/",
+                                       "  [+] ACTIVE /bool/", "  [+] LABEL /string/", "  [.]"}));
+}
+
 TEST(Attributes, EachKindAcceptsItsValuesInsideItsRange) {
     Settings item;
     const double nan = std::numeric_limits<double>::quiet_NaN();
