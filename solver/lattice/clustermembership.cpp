@@ -218,7 +218,8 @@ void Lattice::replayAcrossProcesses(std::vector<VisitMembership>& notes) {
         linkStateAtStart_.assign(static_cast<std::size_t>(nodeCount), {});
         linkPass_ = 0;
     }
-    std::vector<qint64> touched;
+    // Kept from step to step, so that a step does not allocate once they have grown.
+    std::vector<qint64>& touched = linkTouched_;
     const auto beginPass = [&] {
         if (++linkPass_ == 0) {
             std::fill(linkPassOf_.begin(), linkPassOf_.end(), 0);
@@ -241,7 +242,9 @@ void Lattice::replayAcrossProcesses(std::vector<VisitMembership>& notes) {
     };
     // What the owner's node held just before the visit at position: its last change before it
     // in ghosts, else what the ghost held when the pass began.
-    std::vector<LinkChange> ghosts, received;
+    std::vector<LinkChange>& ghosts = linkGhostChanges_;
+    std::vector<LinkChange>& received = linkReceivedChanges_;
+    ghosts.clear();
     const auto ghostBefore = [&](qint64 index, qsizetype position) {
         const auto it = std::lower_bound(ghosts.begin(), ghosts.end(), std::pair<qint64, qsizetype>(index, position),
                                          [](const LinkChange& c, const std::pair<qint64, qsizetype>& k) {
@@ -268,7 +271,7 @@ void Lattice::replayAcrossProcesses(std::vector<VisitMembership>& notes) {
     };
     // A trial pass: the links of the notes, each ghost as its owner held it; the own nodes'
     // changes, then every node as it was.
-    std::vector<LinkChange> changes;
+    std::vector<LinkChange>& changes = linkOwnChanges_;
     const auto trial = [&] {
         beginPass();
         changes.clear();

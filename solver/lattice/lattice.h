@@ -22,6 +22,7 @@
 #include "ostrel005_64/farray.h"
 #include "ostrel005_64/vect.h"
 #include "pelmar005_64/accumulator.h"
+#include "mpi/idomainintercomm.h"
 #include "wellbore/clust.h"
 
 #include <QHash>
@@ -1594,6 +1595,10 @@ private:
     std::vector<std::uint32_t> linkPassOf_;
     std::vector<LinkState> linkStateAtStart_;
     std::uint32_t linkPass_ = 0;
+    std::vector<qint64> linkTouched_;             // the nodes a pass touched
+    std::vector<LinkChange> linkOwnChanges_;      // a trial pass's changes of own nodes
+    std::vector<LinkChange> linkGhostChanges_;    // the owners' changes the ghosts follow
+    std::vector<LinkChange> linkReceivedChanges_; // the changes the last exchange brought
     bool notesVisitMemberships_ = false;  // the spring loop in progress notes them
     // The end nodes of flat-joint springs that broke through in the spring loop, one queue per
     // thread of the loop: they lose their intact spring after the loop, so that every spring of
