@@ -20,6 +20,15 @@
 #include "framework/src/plotitemscalebox.h"
 #include "framework/src/plotpage.h"
 #include "plotitems/plotitems.h"
+#include "plotitems/cracks/plotitemsmicrocracks.h"
+#include "framework/src/rangecontrol.h"
+#include "framework/src/rangedialog.h"
+#include "gravik005_64/attributewidgetbox.h"
+#include "gravik005_64/guirangeelement.h"
+#include "plendor005_64/attributewidget.h"
+#include "plendor005_64/range.h"
+#include "range/irangeelement.h"
+#include "range/irangelist.h"
 #include "plendor005_64/pickobject.h"
 #include "framework/src/printpage.h"
 #include "framework/src/prompt.h"
@@ -69,6 +78,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include <atomic>
 #include <functional>
@@ -483,6 +496,7 @@ public:
         // The plot items of the program, registered as its own window registers them.
         didodave::PlotItemRegistry::global_->add(new didodave::PlotItemScaleBox);
         registerPlotItems(*didodave::PlotItemRegistry::global_);
+        new didodave::GuiRangeElementRegistry(this);
     }
     bool initializeUserInterface() override {
         if (!KavoroMainWindow::initializeUserInterface()) return false;
@@ -590,6 +604,163 @@ TEST_F(EngineWindowTest, TheEngineRunsOnTheKernelThreadAfterTheHandShakes) {
     // The title names the engine after the program.
     EXPECT_TRUE(theWindow->generateWindowTitle().contains(QStringLiteral(" (64bit) morvanehost")))
         << theWindow->generateWindowTitle().toStdString();
+}
+
+// The centre of a cell of a tree's row, and a click there as the user clicks it.
+void clickCell(QTreeWidget* tree, QTreeWidgetItem* row, int column) {
+    tree->scrollToItem(row);
+    const QRect r = tree->visualItemRect(row);
+    const int x = tree->header()->sectionViewportPosition(column) + tree->header()->sectionSize(column) / 2;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(x, r.center().y()));
+    QCoreApplication::processEvents();
+}
+
+QTreeWidgetItem* rowNamed(QTreeWidget* tree, const QString& text) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(1) == text) return tree->topLevelItem(i);
+    return nullptr;
+}
+
+// In a window that runs the engine, a plot item's range is a range of the engine's framework
+// module: the editor offers the engine's element kinds, edits a group element through the
+// settings of its kind, tests points through the module range, keeps the range in the
+// engine's project range list (both menus follow the list) and copies a named range into the
+// range of another item.
+TEST_F(EngineWindowTest, APlotItemsRangeIsARangeOfTheEnginesModule) {
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ASSERT_EQ(didodave::Interface::sendCommand(QStringLiteral("plot create")), QString());
+    didodave::PlotModule* module = theWindow->plot;
+    const didodave::PlotItem* prototype =
+        didodave::PlotItemRegistry::global_->find(QString::fromLatin1(PlotItemsMicroCracks::kTypeName));
+    ASSERT_NE(prototype, nullptr);
+    didodave::PlotItem* first = module->addPlotItem(prototype, 0);
+    didodave::PlotItem* second = module->addPlotItem(prototype, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    didodave::Range* range = first->getRange();
+    ASSERT_TRUE(range->wrapsIRange());
+
+    module->editPlotItemRange(first);
+    didodave::RangeDialog* dialog = module->rangeDialog();
+    ASSERT_NE(dialog, nullptr);
+    // The engine's kinds: the host registers the group element.
+    auto* kinds = dialog->elementMenu();
+    QTreeWidgetItem* groupRow = rowNamed(kinds, QStringLiteral("Group"));
+    ASSERT_NE(groupRow, nullptr);
+    EXPECT_EQ(rowNamed(kinds, QStringLiteral("Box")), nullptr);
+    dialog->tabs()->setCurrentWidget(kinds);
+    ASSERT_TRUE(waitFor([kinds] { return kinds->isVisible() && kinds->viewport()->height() > 0; }, 5000));
+    clickCell(kinds, groupRow, 0);
+    ASSERT_EQ(range->getNumberOfElements(), 1);
+    EXPECT_EQ(range->getIRange()->getNumberOfElements(), 1);
+
+    // The group names typed into the element's row reach the module element.
+    QLineEdit* names = nullptr;
+    for (auto* row : dialog->attributes()->box()->content()->findChildren<didodave::AttributeWidget*>())
+        if (row->title() == QStringLiteral("Group Names")) names = row->findChild<QLineEdit*>();
+    ASSERT_NE(names, nullptr);
+    names->setFocus();
+    names->selectAll();
+    QTest::keyClicks(names, QStringLiteral("north, south"));
+    QTest::keyClick(names, Qt::Key_Return);
+    {
+        didodave::ClaimProgram claim(-1);
+        const QStringList switches = range->getIRange()->getCommandSwitches();
+        EXPECT_TRUE(switches.join(' ').contains(QStringLiteral("north"))) << switches.join(' ').toStdString();
+        EXPECT_TRUE(switches.join(' ').contains(QStringLiteral("south"))) << switches.join(' ').toStdString();
+        // A bare point is in no group: the group element refuses it; negated, it passes it.
+        EXPECT_FALSE(range->contains(kavoro::DVect(1.0, 2.0, 3.0)));
+    }
+    auto* list = dialog->control()->elementList();
+    clickCell(list, list->topLevelItem(0), 0);
+    {
+        didodave::ClaimProgram claim(-1);
+        EXPECT_TRUE(range->getIRange()->getElement(0)->isNot());
+        EXPECT_TRUE(range->contains(kavoro::DVect(1.0, 2.0, 3.0)));
+    }
+
+    // "Save Project Range" stores a copy in the engine's list; both menus learn of it.
+    dialog->control()->nameEdit()->setFocus();
+    QTest::keyClicks(dialog->control()->nameEdit(), QStringLiteral("wells"));
+    QTest::keyClick(dialog->control()->nameEdit(), Qt::Key_Return);
+    EXPECT_EQ(range->getName(), QStringLiteral("wells"));
+    QTest::mouseClick(dialog->control()->saveButton(), Qt::LeftButton);
+    {
+        didodave::ClaimProgram claim(-1);
+        auto* named = static_cast<kavoro3d::IRangeList*>(
+            bridge().program()->program()->findInterface(QStringLiteral("RangeListProject")));
+        ASSERT_NE(named, nullptr);
+        EXPECT_TRUE(named->getAllNames().contains(QStringLiteral("wells")));
+        ASSERT_NE(named->findRangeWithName(QStringLiteral("wells")), nullptr);
+        EXPECT_EQ(named->findRangeWithName(QStringLiteral("wells"))->getNumberOfElements(), 1);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_NE(rowNamed(dialog->listMenu(), QStringLiteral("wells")), nullptr);
+    ASSERT_NE(rowNamed(kinds, QStringLiteral("wells")), nullptr);
+    EXPECT_EQ(rowNamed(kinds, QStringLiteral("wells"))->type(), int(didodave::GuiRangeElementMenu::NamedRow));
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(module->rangeDialog(), nullptr);
+
+    // The other item's editor lists the named range and copies it in, name and all.
+    module->editPlotItemRange(second);
+    dialog = module->rangeDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTreeWidgetItem* listRow = rowNamed(dialog->listMenu(), QStringLiteral("wells"));
+    ASSERT_NE(listRow, nullptr);
+    dialog->tabs()->setCurrentWidget(dialog->listMenu());
+    ASSERT_TRUE(waitFor([dialog] { return dialog->listMenu()->isVisible(); }, 5000));
+    clickCell(dialog->listMenu(), listRow, 0);
+    EXPECT_EQ(second->getRange()->getName(), QStringLiteral("wells"));
+    ASSERT_EQ(second->getRange()->getNumberOfElements(), 1);
+    EXPECT_EQ(second->getRange()->getElement(0)->getName(), QStringLiteral("Group"));
+    EXPECT_TRUE(second->getRange()->getElement(0)->isNot());
+    // Cancel puts the range back as it was when the editor opened.
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(second->getRange()->getNumberOfElements(), 0);
+    EXPECT_EQ(second->getRange()->getName(), QString());
+
+    // The range travels with the item through its settings' stream and comes back a module range.
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        range->save(out);
+    }
+    {
+        QDataStream in(bytes);
+        second->getRange()->restore(in);
+    }
+    ASSERT_EQ(second->getRange()->getNumberOfElements(), 1);
+    {
+        didodave::ClaimProgram claim(-1);
+        EXPECT_EQ(second->getRange()->getIRange()->getCommandSwitches(), range->getIRange()->getCommandSwitches());
+    }
+    // A stored range of a kind the engine does not know (a box of the desktop program's own
+    // ranges) is refused whole and leaves the range as it was.
+    {
+        didodave::Range own;
+        ASSERT_FALSE(own.wrapsIRange());
+        ASSERT_EQ(own.addElement(QStringLiteral("Box"), QString()), 0);
+        QByteArray boxBytes;
+        QDataStream out(&boxBytes, QIODevice::WriteOnly);
+        own.save(out);
+        QDataStream in(boxBytes);
+        try {
+            second->getRange()->restore(in);
+            ADD_FAILURE() << "a box restored into a range of the engine";
+        } catch (const kavoro::Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Attempt to restore an unknown range element type (Box)."));
+        }
+        ASSERT_EQ(second->getRange()->getNumberOfElements(), 1);
+        EXPECT_EQ(second->getRange()->getElement(0)->getName(), QStringLiteral("Group"));
+    }
+    module->clearModule();
+    QCoreApplication::processEvents();
+    QDir::setCurrent(previous);
 }
 
 // A page made active fills the module tool bar: the engine's Execute/Stop action first, set

@@ -114,6 +114,8 @@ void PlotItem::copyCommon(const PlotItem& other) {
 Range* PlotItem::enableRange() {
     if (range_ != nullptr) return range_;
     range_ = new Range(this);
+    // In a program that runs an engine the range is one of the engine's module.
+    range_->wrapProgramRange();
     // Every change of the range is a change of the item's settings (the page then counts as
     // modified); regeneration is left to whoever edits the range.
     connect(range_, &Range::unionChanged, this, &Entity::changed);

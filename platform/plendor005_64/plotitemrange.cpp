@@ -33,6 +33,7 @@ void PlotItemRange::build(DisplayItem& display) {
         if (e != nullptr) e->outline(display, e->isNot() ? QColor(200, 0, 0) : QColor(0, 140, 0));
     }
     display.setPointSize(6.0);
+    const RangeReadClaim claim(range_.data());
     for (int i = 0; i < candidates_.size(); ++i) {
         const kavoro::DVect& p = candidates_.at(i);
         if (range_->contains(p)) {

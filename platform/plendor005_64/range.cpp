@@ -1,10 +1,13 @@
 #include "range.h"
 
 #include "displayitem.h"
+#include "modulerange.h"
+#include "programaccess.h"
 #include "saveblock.h"
 #include "streamcheck.h"
 
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/iprogram.h"
 
 #include <QSet>
 
@@ -168,17 +171,27 @@ void ItemRangeElement::save(QDataStream& stream) const {
     }
 }
 
-ItemRangeElement* ItemRangeElement::restore(QDataStream& stream, QObject* parent) {
+namespace {
+
+// A stored element as read, before any element is made of it.
+struct StoredElement {
+    QString kind;
+    bool negated = false;
+    struct Value {
+        QString name;
+        Attribute::Kind kind;
+        QVariant value;
+    };
+    QList<Value> values;
+};
+
+StoredElement readStoredElement(QDataStream& stream) {
     const QString what = QStringLiteral("RangeElement");
     RestoreBlock block(stream, what, 0);
-    const QString kind = readCheckedString(stream, what);
-    bool negated = false;
-    stream >> negated;
+    StoredElement stored;
+    stored.kind = readCheckedString(stream, what);
+    stream >> stored.negated;
     checkStream(stream, what);
-    std::unique_ptr<ItemRangeElement> element(ItemRangeElementRegistry::global().create(kind));
-    if (!element) throw kavoro::Exception(QStringLiteral("Attempt to restore an unknown range element type (%1)."), kind);
-    // Values are checked whole before any is applied; names this kind does not declare are passed over.
-    QList<QPair<Attribute*, QVariant>> values;
     const qint32 count = readCheckedCount(stream, 9, what);
     for (qint32 i = 0; i < count; ++i) {
         const QString name = readCheckedString(stream, what);
@@ -187,15 +200,37 @@ ItemRangeElement* ItemRangeElement::restore(QDataStream& stream, QObject* parent
         checkStream(stream, what);
         if (k < Attribute::Bool || k > Attribute::Vector)
             throw kavoro::Exception(QStringLiteral("Attribute '%1' has an unknown type %2."), name, int(k));
-        const QVariant v = Attribute::readValue(stream, Attribute::Kind(k), what);
-        Attribute* a = element->attribute(name);
+        stored.values.append({name, Attribute::Kind(k), Attribute::readValue(stream, Attribute::Kind(k), what)});
+    }
+    return stored;
+}
+
+// Gives element the stored values (checked whole before any is applied; names the element
+// does not declare are passed over) and the not-flag.
+void applyStoredElement(ItemRangeElement& element, const StoredElement& stored) {
+    QList<QPair<Attribute*, QVariant>> values;
+    for (const StoredElement::Value& v : stored.values) {
+        Attribute* a = element.attribute(v.name);
         if (a == nullptr) continue;
-        if (a->kind() != k || !a->accepts(v))
-            throw kavoro::Exception(QStringLiteral("Range element attribute '%1' holds an invalid value."), name);
-        values.append({a, v});
+        if (a->kind() != v.kind || !a->accepts(v.value))
+            throw kavoro::Exception(QStringLiteral("Range element attribute '%1' holds an invalid value."), v.name);
+        values.append({a, v.value});
     }
     for (const auto& [a, v] : values) a->setValue(v);
-    element->setNot(negated);
+    element.setNot(stored.negated);
+}
+
+[[noreturn]] void unknownKind(const QString& kind) {
+    throw kavoro::Exception(QStringLiteral("Attempt to restore an unknown range element type (%1)."), kind);
+}
+
+} // namespace
+
+ItemRangeElement* ItemRangeElement::restore(QDataStream& stream, QObject* parent) {
+    const StoredElement stored = readStoredElement(stream);
+    std::unique_ptr<ItemRangeElement> element(ItemRangeElementRegistry::global().create(stored.kind));
+    if (!element) unknownKind(stored.kind);
+    applyStoredElement(*element, stored);
     element->setParent(parent);
     return element.release();
 }
@@ -245,21 +280,115 @@ Range::Range(QObject* parent) : QObject(parent) {}
 
 Range::~Range() {
     // The elements go without announcing anything.
+    dropElements();
+    if (module_ != nullptr) {
+        delete link_;
+        link_ = nullptr;
+        const ClaimProgram claim;
+        module_->destroy();
+    }
+}
+
+void Range::dropElements() {
     for (ItemRangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
+    qDeleteAll(elements_);
+    elements_.clear();
 }
 
 void Range::adopt(ItemRangeElement* element) {
     element->setParent(this);
     elements_.append(element);
-    connect(element, &Entity::changed, this, [this, element] {
-        const int i = elements_.indexOf(element);
-        if (i >= 0) emit elementChanged(element, i);
-    });
+    // A module element's changes come through the module range's own signal.
+    if (module_ == nullptr)
+        connect(element, &Entity::changed, this, [this, element] {
+            const int i = elements_.indexOf(element);
+            if (i >= 0) emit elementChanged(element, i);
+        });
     connect(element, &ItemRangeElement::notChanged, this, [this, element](bool on) { emit notChanged(element, on); });
+}
+
+void Range::mirrorModuleElements() {
+    // Stand-ins of elements still in the module range are kept (an editor may hold one), in
+    // the module range's order; those of removed elements go.
+    QList<ItemRangeElement*> kept;
+    const int n = module_->getNumberOfElements();
+    for (int i = 0; i < n; ++i) {
+        kavoro3d::IRangeElement* e = module_->getElement(i);
+        if (e == nullptr) continue;
+        ItemRangeElement* standIn = nullptr;
+        for (ItemRangeElement* old : elements_)
+            if (old->moduleElement() == e) standIn = old;
+        if (standIn != nullptr) {
+            elements_.removeOne(standIn);
+            static_cast<ModuleRangeElement*>(standIn)->refresh();
+            kept.append(standIn);
+        } else {
+            auto* made = new ModuleRangeElement(e, false);
+            made->setParent(this);
+            connect(made, &ItemRangeElement::notChanged, this, [this, made](bool on) { emit notChanged(made, on); });
+            kept.append(made);
+        }
+    }
+    dropElements();
+    elements_ = kept;
+}
+
+void Range::wrap(kavoro3d::IRange* module) {
+    if (module == nullptr) return;
+    dropElements();
+    if (module_ != nullptr) {
+        delete link_;
+        module_->destroy();
+    }
+    module_ = module;
+    link_ = new ModuleRangeLink(this, module);
+    link_->setParent(this);
+    union_ = module->isUnion();
+    name_ = module->getName();
+    mirrorModuleElements();
+    emit elementListChanged(int(elements_.size()));
+    emit unionChanged(union_);
+    emit nameChanged(name_);
+}
+
+bool Range::wrapProgramRange() {
+    if (module_ != nullptr || !elements_.isEmpty()) return false;
+    // No claim is made before an engine is registered (its kernel may not run yet).
+    ProgramAccess* access = ProgramAccess::instance();
+    if (access == nullptr || access->program() == nullptr) return false;
+    const ClaimProgram claim;
+    if (!claim.claimed() || access->program() == nullptr) return false;
+    auto* list = static_cast<kavoro3d::IRangeList*>(access->program()->findInterface(QStringLiteral("RangeListProject")));
+    kavoro3d::IRange* made = list != nullptr ? list->createRange(nullptr) : nullptr;
+    if (made == nullptr) return false;
+    made->setName(name_);
+    made->setUnion(union_);
+    wrap(made);
+    return true;
 }
 
 Range& Range::operator=(const Range& other) {
     if (&other == this) return *this;
+    if (other.module_ != nullptr) {
+        const ClaimProgram claim;
+        // A copy of a module range is one too.
+        if (module_ == nullptr) wrap(other.module_->clone());
+        *module_ = *other.module_;
+        return *this;
+    }
+    if (module_ != nullptr) {
+        // Own elements become module elements of the same kind and settings; a kind the
+        // engine does not know has no module element and is left out.
+        const ClaimProgram claim;
+        clearElements();
+        for (const ItemRangeElement* e : other.elements_) {
+            const int at = addElement(e->getName(), QString());
+            if (ItemRangeElement* made = getElement(at)) made->copy(*e);
+        }
+        setUnion(other.union_);
+        setName(other.name_);
+        return *this;
+    }
     // Copies first, so an element of other that lives in this range is read before it goes.
     QList<ItemRangeElement*> copies;
     for (const ItemRangeElement* e : other.elements_) {
@@ -269,9 +398,7 @@ Range& Range::operator=(const Range& other) {
     }
     const bool unionFlag = other.union_;
     const QString name = other.name_;
-    for (ItemRangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
-    qDeleteAll(elements_);
-    elements_.clear();
+    dropElements();
     for (ItemRangeElement* c : copies) adopt(c);
     emit elementListChanged(int(elements_.size()));
     setUnion(unionFlag);
@@ -284,6 +411,15 @@ ItemRangeElement* Range::getElement(int index) const {
 }
 
 int Range::addElement(const QString& kind, const QString& info) {
+    if (module_ != nullptr) {
+        const ClaimProgram claim;
+        const int before = module_->getNumberOfElements();
+        module_->addElement(kind);
+        if (module_->getNumberOfElements() <= before) return -1;
+        const int at = int(elements_.size()) - 1;
+        if (ItemRangeElement* made = getElement(at)) made->setInfo(info);
+        return at;
+    }
     ItemRangeElement* element = ItemRangeElementRegistry::global().create(kind);
     if (element == nullptr) return -1;
     element->setInfo(info);
@@ -292,6 +428,11 @@ int Range::addElement(const QString& kind, const QString& info) {
 
 int Range::addElement(ItemRangeElement* element) {
     if (element == nullptr) return -1;
+    if (module_ != nullptr) {
+        // A module range makes its elements itself, by kind.
+        delete element;
+        return -1;
+    }
     adopt(element);
     emit elementListChanged(int(elements_.size()));
     return int(elements_.size()) - 1;
@@ -299,6 +440,11 @@ int Range::addElement(ItemRangeElement* element) {
 
 void Range::removeElement(int index) {
     if (index < 0 || index >= elements_.size()) return;
+    if (module_ != nullptr) {
+        const ClaimProgram claim;
+        module_->removeElement(index);
+        return;
+    }
     ItemRangeElement* e = elements_.takeAt(index);
     disconnect(e, nullptr, this, nullptr);
     delete e;
@@ -307,25 +453,39 @@ void Range::removeElement(int index) {
 
 void Range::clearElements() {
     if (elements_.isEmpty()) return;
-    for (ItemRangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
-    qDeleteAll(elements_);
-    elements_.clear();
+    if (module_ != nullptr) {
+        const ClaimProgram claim;
+        for (int i = module_->getNumberOfElements() - 1; i >= 0; --i) module_->removeElement(i);
+        return;
+    }
+    dropElements();
     emit elementListChanged(0);
 }
 
 void Range::setUnion(bool on) {
     if (on == union_) return;
+    if (module_ != nullptr) {
+        const ClaimProgram claim;
+        module_->setUnion(on);
+        return;
+    }
     union_ = on;
     emit unionChanged(on);
 }
 
 void Range::setName(const QString& name) {
     if (name == name_) return;
+    if (module_ != nullptr) {
+        const ClaimProgram claim;
+        module_->setName(name);
+        return;
+    }
     name_ = name;
     emit nameChanged(name);
 }
 
 bool Range::contains(const kavoro::DVect& p) const {
+    if (module_ != nullptr) return module_->isIn(p);
     if (elements_.isEmpty()) return true;
     for (const ItemRangeElement* e : elements_) {
         const bool in = e->selects(p);
@@ -336,6 +496,10 @@ bool Range::contains(const kavoro::DVect& p) const {
 }
 
 bool Range::recursionCheck() const {
+    if (module_ != nullptr) {
+        const ClaimProgram claim;
+        return module_->recursionCheck();
+    }
     // Walks the named ranges reachable from this range's elements; reaching this range's own
     // name, or a named range already on the path, is a recursion.
     QStringList path;
@@ -370,16 +534,38 @@ void Range::restore(QDataStream& stream) {
     checkStream(stream, what);
     // An element block holds at least its header (name, version, byte count).
     const qint32 count = readCheckedCount(stream, 16, what);
+    if (module_ != nullptr) {
+        // The stored elements are made in a new module range first, so that a kind the engine
+        // does not know or a damaged value leaves this range as it was.
+        std::vector<StoredElement> stored;
+        for (qint32 i = 0; i < count; ++i) stored.push_back(readStoredElement(stream));
+        const ClaimProgram claim;
+        Range staging;
+        staging.wrap(module_->clone());
+        for (const StoredElement& e : stored) {
+            const int at = staging.addElement(e.kind, QString());
+            if (at < 0) unknownKind(e.kind);
+            applyStoredElement(*staging.getElement(at), e);
+        }
+        staging.setUnion(unionFlag);
+        staging.setName(name);
+        *this = staging;
+        return;
+    }
     std::vector<std::unique_ptr<ItemRangeElement>> elements;
     for (qint32 i = 0; i < count; ++i) elements.emplace_back(ItemRangeElement::restore(stream));
-    for (ItemRangeElement* e : elements_) disconnect(e, nullptr, this, nullptr);
-    qDeleteAll(elements_);
-    elements_.clear();
+    dropElements();
     for (auto& e : elements) adopt(e.release());
     emit elementListChanged(int(elements_.size()));
     setUnion(unionFlag);
     setName(name);
 }
+
+RangeReadClaim::RangeReadClaim(const Range* range) {
+    if (range != nullptr && range->wrapsIRange()) claim_ = std::make_unique<ClaimProgram>();
+}
+
+RangeReadClaim::~RangeReadClaim() = default;
 
 // ---------------------------------------------------------------- RangeList
 

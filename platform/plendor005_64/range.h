@@ -9,8 +9,14 @@
 // The settings of an element are attributes (see Entity), so an element is saved, copied and
 // edited like any plot item's settings.  A Range announces every change by a signal; the range
 // editor and the plot item that owns the range follow those signals.
+//
+// In a program that runs an engine, a range wraps a range of the engine's framework module
+// (made by the engine's project range list): the module range then holds the elements, mode
+// and name, its element kinds are the engine's, and the range tests points through it.  The
+// program's data must be claimed (ClaimProgram) around every use of such a range.
 
 #include "plotitem.h"
+#include "programaccess.h"
 
 #include "ostrel005_64/cube.h"
 
@@ -20,9 +26,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+namespace kavoro3d {
+class IRange;
+class IRangeElement;
+} // namespace kavoro3d
+
 namespace didodave {
 
 class DisplayItem;
+class ModuleRangeLink;
 
 class ItemRangeElement : public Entity {
     Q_OBJECT
@@ -58,6 +72,9 @@ public:
     virtual void outline(DisplayItem& display, const QColor& color) const {}
     // The names of the named ranges the element refers to (none by default).
     virtual QStringList namedRanges() const { return {}; }
+    // The module element this element stands for in a range that wraps a module range, else
+    // null.
+    virtual kavoro3d::IRangeElement* moduleElement() const { return nullptr; }
 
     // The element's kind name, not-flag and attributes; restore reads a stored element of any
     // kind the registry knows and throws kavoro::Exception on damage or an unknown kind.
@@ -133,6 +150,17 @@ public:
     void save(QDataStream& stream) const;
     void restore(QDataStream& stream);
 
+    // Wraps a new range of the engine's project range list ("RangeListProject") when a program
+    // that offers one is registered; false, changing nothing, otherwise.  Only an empty range
+    // is wrapped.
+    bool wrapProgramRange();
+    // Wraps the module range (taken over; destroyed with this range): this range's own
+    // elements go, and from now on the module range's mode, name and elements are this range's.
+    void wrap(kavoro3d::IRange* module);
+    // The wrapped module range, or null.
+    kavoro3d::IRange* getIRange() const { return module_; }
+    bool wrapsIRange() const { return module_ != nullptr; }
+
 public slots:
     void setUnion(bool on);
     void setName(const QString& name);
@@ -148,11 +176,18 @@ signals:
     void notChanged(ItemRangeElement* element, bool on);
 
 private:
+    friend class ModuleRangeLink;
     void adopt(ItemRangeElement* element);
+    // Deletes the own elements (or the stand-ins of the module elements) without a signal.
+    void dropElements();
+    // Makes one stand-in per element of the module range, in its order.
+    void mirrorModuleElements();
 
     QList<ItemRangeElement*> elements_;  // owned (Qt children)
     bool union_ = false;
     QString name_;
+    kavoro3d::IRange* module_ = nullptr;  // owned
+    ModuleRangeLink* link_ = nullptr;     // owned (Qt child)
 };
 
 // The program's named ranges, each a copy stored under its name, in the order they were made.
@@ -176,6 +211,20 @@ signals:
 
 private:
     QList<Range*> ranges_;  // owned (Qt children)
+};
+
+// Holds the program while a plot item tests its points against a range that wraps a module
+// range (whose elements read the engine's data), once around the whole loop; nothing for a
+// range of its own.
+class RangeReadClaim {
+public:
+    explicit RangeReadClaim(const Range* range);
+    ~RangeReadClaim();
+    RangeReadClaim(const RangeReadClaim&) = delete;
+    RangeReadClaim& operator=(const RangeReadClaim&) = delete;
+
+private:
+    std::unique_ptr<ClaimProgram> claim_;
 };
 
 // The message of a range that would refer to itself.

@@ -3,7 +3,14 @@
 #include "iconset.h"
 
 #include "gravik005_64/guirangeelement.h"
+#include "plendor005_64/programaccess.h"
 #include "plendor005_64/range.h"
+
+#include "pelmar005_64/iprogram.h"
+#include "pelmar005_64/signal2.h"
+#include "pelmar005_64/thing.h"
+#include "range/irangeelementregistry.h"
+#include "range/irangelist.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -230,6 +237,30 @@ void addMenuRow(QTreeWidget* menu, int type, const QIcon& icon, const QString& n
     row->setText(1, name);
 }
 
+// The engine's project range list, or null.
+kavoro3d::IRangeList* projectRangeList(kavoro::IProgram* program) {
+    return static_cast<kavoro3d::IRangeList*>(program->findInterface(QStringLiteral("RangeListProject")));
+}
+
+// The name of an object added to the engine's named-range list when it is a range; a null
+// string otherwise.
+QString addedRangeName(const kavoro::IThing* thing) {
+    const auto* range = dynamic_cast<const kavoro3d::IRange*>(thing);
+    return range != nullptr ? range->getName() : QString();
+}
+
+// Connects the menu to the added signal of the list's container: one slot object, keyed by
+// its class, that hands each added object to the menu's onRangeElementAdded.
+template <typename Menu>
+void attachToAdded(kavoro3d::IRangeList* list, Menu* menu) {
+    using Signal = kavoro::IContainer::ChangeSignal;
+    using Added = kavoro::AutoSlot1<Menu, &Menu::onRangeElementAdded, Signal>;
+    kavoro::IContainer* container = list->getIContainer();
+    if (container == nullptr) return;
+    kavoro::connectNamed(*container->getAddedSignal(),
+                         static_cast<kavoro::ISlot2<const kavoro::IThing*, const kavoro::IContainer*>*>(new Added(menu)));
+}
+
 } // namespace
 
 GuiRangeElementMenu::GuiRangeElementMenu(QWidget* parent) : QTreeWidget(parent) {
@@ -243,15 +274,32 @@ GuiRangeElementMenu::GuiRangeElementMenu(QWidget* parent) : QTreeWidget(parent) 
 void GuiRangeElementMenu::populate() {
     const GuiRangeElementRegistry* editors = GuiRangeElementRegistry::global_;
     if (editors == nullptr) return;
-    const ItemRangeElementRegistry& kinds = ItemRangeElementRegistry::global();
-    for (int i = 0; i < kinds.size(); ++i) {
-        const ItemRangeElement* prototype = kinds.getByIndex(i);
-        if (prototype == nullptr) continue;
+    auto addKind = [&](const QString& name) {
         QIcon icon = rangeicons::addToRange();
-        if (const GuiRangeElement* editor = editors->find(prototype->getName()))
+        if (const GuiRangeElement* editor = editors->find(name))
             if (!editor->getIcon().isNull()) icon = editor->getIcon();
-        addMenuRow(this, KindRow, icon, prototype->getName());
+        addMenuRow(this, KindRow, icon, name);
+    };
+    if (ProgramAccess::instance() != nullptr) {
+        const ClaimProgram claim;
+        kavoro::IProgram* program = claim.claimed() ? ProgramAccess::instance()->program() : nullptr;
+        const auto* kinds = program != nullptr ? program->find<kavoro3d::IRangeElementRegistry>() : nullptr;
+        if (kinds == nullptr) return;
+        // The size is read again after each kind.
+        for (int i = 0; i < kinds->getSize(); ++i)
+            if (const kavoro3d::IRangeElement* prototype = kinds->getByIndex(i)) addKind(prototype->getName());
+        if (kavoro3d::IRangeList* list = projectRangeList(program)) {
+            for (const QString& name : list->getAllNames()) addElement(name);
+            if (!attached_) {
+                attachToAdded<GuiRangeElementMenu>(list, this);
+                attached_ = true;
+            }
+        }
+        return;
     }
+    const ItemRangeElementRegistry& kinds = ItemRangeElementRegistry::global();
+    for (int i = 0; i < kinds.size(); ++i)
+        if (const ItemRangeElement* prototype = kinds.getByIndex(i)) addKind(prototype->getName());
     RangeList* list = RangeList::global_;
     if (list == nullptr) return;
     for (const QString& name : list->getAllNames()) addElement(name);
@@ -261,6 +309,11 @@ void GuiRangeElementMenu::populate() {
         connect(list, &RangeList::rangeAdded, this, &GuiRangeElementMenu::addElement, Qt::QueuedConnection);
         attached_ = true;
     }
+}
+
+void GuiRangeElementMenu::onRangeElementAdded(const kavoro::IThing* thing) {
+    if (const QString name = addedRangeName(thing); !name.isNull())
+        QMetaObject::invokeMethod(this, "addElement", Qt::QueuedConnection, Q_ARG(QString, name));
 }
 
 void GuiRangeElementMenu::addElement(const QString& name) {
@@ -290,6 +343,18 @@ GuiRangeListMenu::GuiRangeListMenu(QWidget* parent) : QTreeWidget(parent) {
 }
 
 void GuiRangeListMenu::populate() {
+    if (ProgramAccess::instance() != nullptr) {
+        const ClaimProgram claim;
+        kavoro::IProgram* program = claim.claimed() ? ProgramAccess::instance()->program() : nullptr;
+        kavoro3d::IRangeList* list = program != nullptr ? projectRangeList(program) : nullptr;
+        if (list == nullptr) return;
+        for (const QString& name : list->getAllNames()) addOne(name);
+        if (!attached_) {
+            attachToAdded<GuiRangeListMenu>(list, this);
+            attached_ = true;
+        }
+        return;
+    }
     RangeList* list = RangeList::global_;
     if (list == nullptr) return;
     for (const QString& name : list->getAllNames()) addOne(name);
@@ -297,6 +362,11 @@ void GuiRangeListMenu::populate() {
         connect(list, &RangeList::rangeAdded, this, &GuiRangeListMenu::addOne, Qt::QueuedConnection);
         attached_ = true;
     }
+}
+
+void GuiRangeListMenu::onRangeElementAdded(const kavoro::IThing* thing) {
+    if (const QString name = addedRangeName(thing); !name.isNull())
+        QMetaObject::invokeMethod(this, "addOne", Qt::QueuedConnection, Q_ARG(QString, name));
 }
 
 void GuiRangeListMenu::addOne(const QString& name) { addMenuRow(this, 0, rangeicons::addNamedRange(), name); }

@@ -6,6 +6,8 @@
 // and the "Named" menu (the named ranges whose contents can be copied into the range).  They
 // change the range only through its own operations and report everything else by signals.
 
+#include "plendor005_64/guislot.h"
+
 #include <QFrame>
 #include <QIcon>
 #include <QPointer>
@@ -15,6 +17,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+
+namespace kavoro {
+class IThing;
+}
 
 namespace didodave {
 
@@ -89,16 +95,22 @@ private:
 };
 
 // Both menus: rows of an icon and a name; a click on the icon or a double click on the name
-// chooses the row.  They list the named ranges once and then follow the program's named-range
-// list, adding a row for every range added to it.
-class GuiRangeElementMenu : public QTreeWidget {
+// chooses the row.  They list the named ranges once and then follow the named-range list,
+// adding a row for every range added to it.  In a program that runs an engine the kinds are
+// the engine's range-element kinds and the list is the engine's project range list
+// ("RangeListProject"); otherwise they are the plot framework's own.
+class GuiRangeElementMenu : public QTreeWidget, public GuiSlot {
     Q_OBJECT
+    Q_INTERFACES(didodave::GuiSlot)
 public:
     // Row types.
     enum { KindRow = 0, NamedRow = 1 };
     explicit GuiRangeElementMenu(QWidget* parent = nullptr);
     // Adds a row per registered element kind, then one per named range.
     void populate();
+    // A range was added to the engine's named-range list (on the thread that added it): its
+    // name becomes a row when the menu's event loop next runs.
+    void onRangeElementAdded(const kavoro::IThing* thing);
 
 public slots:
     void getItemClicked(QTreeWidgetItem* row, int column);
@@ -116,11 +128,13 @@ private:
     bool attached_ = false;
 };
 
-class GuiRangeListMenu : public QTreeWidget {
+class GuiRangeListMenu : public QTreeWidget, public GuiSlot {
     Q_OBJECT
+    Q_INTERFACES(didodave::GuiSlot)
 public:
     explicit GuiRangeListMenu(QWidget* parent = nullptr);
     void populate();
+    void onRangeElementAdded(const kavoro::IThing* thing);
 
 public slots:
     void getItemClicked(QTreeWidgetItem* row, int column);

@@ -14,6 +14,8 @@
 #include "plendor005_64/programaccess.h"
 
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/iprogram.h"
+#include "range/irangelist.h"
 
 #include <QAction>
 #include <QApplication>
@@ -352,10 +354,32 @@ void RangeDialog::abortSlot() {
     deleteLater();
 }
 
+namespace {
+
+// The engine's project range list under a claim made by the caller, or null.
+kavoro3d::IRangeList* projectRangeList(const ClaimProgram& claim) {
+    kavoro::IProgram* program = claim.claimed() ? ProgramAccess::instance()->program() : nullptr;
+    return program != nullptr
+               ? static_cast<kavoro3d::IRangeList*>(program->findInterface(QStringLiteral("RangeListProject")))
+               : nullptr;
+}
+
+} // namespace
+
 void RangeDialog::saveNamedRange() {
     if (range_.isNull() || range_->getName().isEmpty()) return;
-    const ClaimProgram claim;
-    if (ProgramAccess::instance() != nullptr && !claim.claimed()) return;
+    if (ProgramAccess::instance() != nullptr) {
+        // A range of the engine is kept in the engine's project range list.
+        const ClaimProgram claim;
+        kavoro3d::IRangeList* list = projectRangeList(claim);
+        if (list == nullptr || !range_->wrapsIRange()) return;
+        try {
+            list->add(*range_->getIRange());
+        } catch (const kavoro::Exception&) {
+            warning(this, QCoreApplication::applicationName(), rangeRecursionMessage(), QMessageBox::Ok);
+        }
+        return;
+    }
     RangeList* list = RangeList::global_;
     if (list == nullptr) return;
     try {
@@ -367,12 +391,20 @@ void RangeDialog::saveNamedRange() {
 
 void RangeDialog::copyFromNamed(const QString& name) {
     if (range_.isNull()) return;
-    const ClaimProgram claim;
-    if (ProgramAccess::instance() != nullptr && !claim.claimed()) return;
+    if (ProgramAccess::instance() != nullptr) {
+        const ClaimProgram claim;
+        kavoro3d::IRangeList* list = projectRangeList(claim);
+        const kavoro3d::IRange* named = list != nullptr && range_->wrapsIRange() ? list->findRangeWithName(name) : nullptr;
+        if (named == nullptr) return;
+        // The elements are replaced: the editor of the selected one is let go first.
+        selectedRangeElementChanged(nullptr);
+        *range_->getIRange() = *named;
+        range_->setName(named->getName());
+        return;
+    }
     const RangeList* list = RangeList::global_;
     const Range* named = list != nullptr ? list->findRangeWithName(name) : nullptr;
     if (named == nullptr) return;
-    // The elements are replaced: the editor of the selected one is let go first.
     selectedRangeElementChanged(nullptr);
     *range_ = *named;
     range_->setName(named->getName());

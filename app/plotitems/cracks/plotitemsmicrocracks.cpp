@@ -294,6 +294,7 @@ void PlotItemsMicroCracks::build(didodave::DisplayItem& display) {
     std::vector<Crack> cracks;
     const Kernel* kernel = plotitems::kernel();
     int defaultIndex = -1;  // the index of the plain label, found once
+    const didodave::RangeReadClaim rangeClaim(getRange());
     for (int i = 0; i < n; ++i) {
         const ISpring* spring = lattice->getSpring(i);
         if (spring == nullptr || !inWindow(spring->getBreakTime())) continue;
