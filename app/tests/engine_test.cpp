@@ -637,9 +637,13 @@ TEST_F(EngineWindowTest, APlotItemsRangeIsARangeOfTheEnginesModule) {
         didodave::PlotItemRegistry::global_->find(QString::fromLatin1(PlotItemsMicroCracks::kTypeName));
     ASSERT_NE(prototype, nullptr);
     didodave::PlotItem* first = module->addPlotItem(prototype, 0);
-    didodave::PlotItem* second = module->addPlotItem(prototype, 0);
     ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
+    // The other one comes by the engine's plot command, whose item is made while the engine
+    // waits in an access window.
+    ASSERT_EQ(didodave::Interface::sendCommand(QStringLiteral("plot add microCracks")), QString());
+    ASSERT_EQ(module->currentPlotPage()->plotItems().size(), 2);
+    didodave::PlotItem* second = module->currentPlotPage()->plotItems().last();
+    ASSERT_TRUE(second->getRange()->wrapsIRange());
     didodave::Range* range = first->getRange();
     ASSERT_TRUE(range->wrapsIRange());
 
