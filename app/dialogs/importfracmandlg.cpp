@@ -7,6 +7,7 @@
 #include "drunel005_64/dfnfile.h"
 #include "geometry/util.h"
 #include "gravik005_64/dialogservice.h"
+#include "setup/datasetchanges.h"
 #include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
@@ -447,7 +448,9 @@ void ImportFracmanDlg::importFile() {
         set->addFracture(corners, aperture, normal, shear);
     }
 
-    // Everything is read and converted: only now does the model change.
+    // Everything is read and converted: only now does the model change, and the dataset must
+    // be saved before it is left.
+    DatasetChanges::markChanged();
     set->itemId = ++model_->lastJointSetId;
     model_->jointSets.push_back(set.release());
     ui_->statusPb->setValue(static_cast<int>(std::min<unsigned int>(fractureCounter_, std::numeric_limits<int>::max())));

@@ -1680,6 +1680,7 @@ TEST(FracmanImport, FileInfoThenImportAddsOneJointSetFromTheFile) {
     const std::size_t setsBefore = model.jointSets.size();
     const int idBefore = model.lastJointSetId;
     dialogs().clear();
+    QSignalSpy changed(&DatasetChanges::instance(), &DatasetChanges::changed);
     const bool open = withFracmanDialog([&](ImportFracmanDlg& d) {
         auto* import = child<QPushButton>(d, "okBt");
         EXPECT_FALSE(import->isEnabled()) << "Import waits for File info";
@@ -1719,6 +1720,8 @@ TEST(FracmanImport, FileInfoThenImportAddsOneJointSetFromTheFile) {
     EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Task completed"));
     EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Imported 2 joints"));
     ASSERT_EQ(model.jointSets.size(), setsBefore + 1);
+    // The new set is the dataset's: leaving the program asks to save it.
+    EXPECT_EQ(changed.count(), 1);
     auto* set = dynamic_cast<voduzavavedur::JointSetFracman*>(model.jointSets.back());
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(model.lastJointSetId, idBefore + 1);
@@ -1837,6 +1840,7 @@ TEST(FracmanImport, AMalformedFileOrARefusedEntryImportsNothing) {
     };
     for (const auto& c : cases) {
         dialogs().clear();
+        QSignalSpy changed(&DatasetChanges::instance(), &DatasetChanges::changed);
         bool importEnabled = false;
         const bool open = withFracmanDialog([&](ImportFracmanDlg& d) {
             typeInto(child<QDoubleSpinBox>(d, "frictionDsb"), QString::fromLatin1(c.friction));
@@ -1855,6 +1859,7 @@ TEST(FracmanImport, AMalformedFileOrARefusedEntryImportsNothing) {
         EXPECT_FALSE(dialogs().asked()[0].text.isEmpty()) << c.what;
         EXPECT_EQ(model.jointSets.size(), setsBefore) << c.what;
         EXPECT_EQ(model.lastJointSetId, idBefore) << c.what;
+        EXPECT_EQ(changed.count(), 0) << c.what;
     }
 }
 
