@@ -19,7 +19,7 @@
 #include "studies/batchsimulation.h"
 #include "studies/parametricstudy.h"
 
-#include "plendor005_64/attcontour.h"
+#include "plendor005_64/colorramp.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication application(argc, argv);
-        didodave::AttContour::registerRamp(new didodave::ColorRampRainbow);
+        didodave::ColorRampRegistry ramps;
+        ramps.add(new didodave::ColorRampRainbow);
         Kernel kernel;
         kernelOfTheRun = &kernel;
         benchmark::Initialize(&argc, argv);

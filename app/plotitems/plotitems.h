@@ -1,6 +1,7 @@
 #pragma once
-// Registration of the program's plot items: the colour ramps first, then one prototype of every
-// item class, family by family.  The main window calls this once at start-up.
+// Registration of the program's plot items: the colour ramps first (into
+// ColorRampRegistry::global_, when there is one), then one prototype of every item class,
+// family by family.  The main window calls this once at start-up.
 
 namespace didodave {
 class PlotItemRegistry;

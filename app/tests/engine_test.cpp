@@ -29,6 +29,8 @@
 #include "plendor005_64/range.h"
 #include "range/irangeelement.h"
 #include "range/irangelist.h"
+#include "plotitems/fluid/fluidcommon.h"
+#include "plendor005_64/colorramp.h"
 #include "plendor005_64/pickobject.h"
 #include "framework/src/printpage.h"
 #include "framework/src/prompt.h"
@@ -85,6 +87,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <thread>
 
@@ -525,6 +528,39 @@ TEST(EngineWindowStartUp, AMissingEngineLibraryEndsStartUpWithTheErrorBox) {
     didodave::KavoroApplication::instance()->setApplicationInfo(QStringLiteral("morvanehost"), 500, 0, 0);
     didodave::KavoroApplication::instance()->setVersionNumbers(5, 0);
     dialogs->clear();
+}
+
+TEST(EngineWindowStartUp, TheWindowHoldsTheColourRampsItsContouredItemsChooseFrom) {
+    ASSERT_EQ(didodave::ColorRampRegistry::global_, nullptr);
+    {
+        EngineWindow window;
+        const didodave::ColorRampRegistry* ramps = didodave::ColorRampRegistry::global_;
+        ASSERT_NE(ramps, nullptr);
+        QStringList names;
+        for (int i = 0; i < ramps->size(); ++i) names << ramps->get(i)->name();
+        const QStringList expected = {QStringLiteral("Rainbow"), QStringLiteral("Gray")};
+        ASSERT_EQ(names, expected);
+        // Every contour ramp of every registered item offers the window's ramps, in their order.
+        const didodave::PlotItemRegistry* items = didodave::PlotItemRegistry::global_;
+        int contours = 0;
+        for (const QString& type : items->typeNames()) {
+            for (const didodave::Attribute* a : items->find(type)->attributes()) {
+                if (a->kind() != didodave::Attribute::Choice || !a->name().endsWith(QStringLiteral("Ramp"))) continue;
+                ++contours;
+                EXPECT_EQ(a->choices(), expected) << type.toStdString() << " " << a->name().toStdString();
+            }
+        }
+        EXPECT_GT(contours, 10);
+        // A new item colours with the ramp its choice names.
+        std::unique_ptr<didodave::PlotItem> item(items->create(QStringLiteral("PlotItemsFluidPressure"), nullptr));
+        const auto* points = dynamic_cast<const plotitems::ContourPointsItem*>(item.get());
+        ASSERT_NE(points, nullptr);
+        EXPECT_EQ(&points->contour().ramp(), ramps->get(0));
+        ASSERT_TRUE(item->attribute(QStringLiteral("Ramp"))->setValue(1));
+        EXPECT_EQ(&points->contour().ramp(), ramps->get(1));
+        EXPECT_EQ(points->contour().color(points->contour().high()), QColor(255, 255, 255));
+    }
+    EXPECT_EQ(didodave::ColorRampRegistry::global_, nullptr);
 }
 
 class EngineWindowTest : public ::testing::Test {

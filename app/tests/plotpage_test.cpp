@@ -1999,8 +1999,9 @@ private:
 
 TEST(LegendEntries, TheContourBarRunsFromHighToLowAndTheListShowsItsLabelsThatAreOn) {
     fraxotest::window();  // the program registers its ramps at start
-    ASSERT_GE(didodave::AttContour::ramps().size(), 1);
-    ASSERT_EQ(didodave::AttContour::ramps().first()->name(), QStringLiteral("Rainbow"));
+    ASSERT_NE(didodave::ColorRampRegistry::global_, nullptr);
+    ASSERT_NE(didodave::ColorRampRegistry::global_->get(0), nullptr);
+    ASSERT_EQ(didodave::ColorRampRegistry::global_->get(0)->name(), QStringLiteral("Rainbow"));
     didodave::Entity owner;
     didodave::AttContour contour(owner);
     contour.setRange(0.0, 12345.6);

@@ -11,25 +11,16 @@ namespace didodave {
 
 namespace {
 
-// Owned program-wide ramps, deleted when the program ends.
-struct OwnedRamps {
-    QList<ColorRamp*> ramps;
-    ~OwnedRamps() { qDeleteAll(ramps); }
-};
-
-QList<ColorRamp*>& rampList() {
-    static OwnedRamps list;
-    return list.ramps;
-}
-
 const ColorRamp& fallbackRamp() {
     static const ColorRampRainbow rainbow;
     return rainbow;
 }
 
+// The names of the program's ramps, in registration order; the rainbow alone without any.
 QStringList rampNames() {
     QStringList names;
-    for (const ColorRamp* r : rampList()) names << r->name();
+    if (const ColorRampRegistry* registry = ColorRampRegistry::global_)
+        for (int i = 0; i < registry->size(); ++i) names << registry->get(i)->name();
     if (names.isEmpty()) names << fallbackRamp().name();
     return names;
 }
@@ -63,17 +54,6 @@ AttContour::AttContour(Entity& owner, const QString& prefix) {
     }
 }
 
-void AttContour::registerRamp(ColorRamp* ramp) {
-    if (ramp != nullptr) rampList().append(ramp);
-}
-
-const QList<ColorRamp*>& AttContour::ramps() { return rampList(); }
-
-void AttContour::clearRamps() {
-    qDeleteAll(rampList());
-    rampList().clear();
-}
-
 void AttContour::resetData() {
     dataMin_ = std::numeric_limits<double>::infinity();
     dataMax_ = -std::numeric_limits<double>::infinity();
@@ -96,9 +76,11 @@ double AttContour::high() const {
 }
 
 const ColorRamp& AttContour::ramp() const {
-    const QList<ColorRamp*>& list = rampList();
-    const int i = ramp_->toInt();
-    return i >= 0 && i < list.size() ? *list[i] : fallbackRamp();
+    // Looked up on every use: the registry may be gone (the window that owned it destroyed)
+    // while items still exist.
+    const ColorRampRegistry* registry = ColorRampRegistry::global_;
+    const ColorRamp* chosen = registry != nullptr ? registry->get(ramp_->toInt()) : nullptr;
+    return chosen != nullptr ? *chosen : fallbackRamp();
 }
 
 QColor AttContour::color(double value) const {

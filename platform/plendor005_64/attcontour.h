@@ -3,7 +3,9 @@
 // colour bar it writes into the legend.  Its settings are attributes of the owning item, so
 // they are saved, restored, cloned and edited with the item's other attributes, and changing
 // one regenerates the item:
-//   "<prefix>Ramp"           choice of the registered ramps (default the first)
+//   "<prefix>Ramp"           choice of the ramps of ColorRampRegistry::global_ when the contour
+//                            is declared (default the first; without any, the rainbow alone);
+//                            its value, the ramp's index, is what saved items store
 //   "<prefix>Automatic range" bool, default true: the range is the data range of the last build
 //   "<prefix>Minimum", "<prefix>Maximum"  double, the range used when not automatic; while
 //                            automatic they show (not editable) the range of the item's last
@@ -32,12 +34,6 @@ class AttContour {
 public:
     // Declares the attributes on owner (prefix may be empty).
     explicit AttContour(Entity& owner, const QString& prefix = QString());
-
-    // The program-wide ramps, in registration order; registration takes ownership.  Without
-    // any registered ramp the rainbow is used.
-    static void registerRamp(ColorRamp* ramp);
-    static const QList<ColorRamp*>& ramps();
-    static void clearRamps();
 
     // The data range of the current build.
     void resetData();

@@ -1,6 +1,7 @@
 #include "colorramp.h"
 
 #include <cmath>
+#include <utility>
 
 namespace didodave {
 
@@ -36,6 +37,27 @@ QString ColorRampGray::name() const { return QStringLiteral("Gray"); }
 QColor ColorRampGray::color(double f) const {
     const int v = int(std::lround(clampFraction(f) * 255.0));
     return QColor(v, v, v);
+}
+
+ColorRampRegistry* ColorRampRegistry::global_ = nullptr;
+
+ColorRampRegistry::ColorRampRegistry() { global_ = this; }
+
+ColorRampRegistry::~ColorRampRegistry() {
+    if (global_ == this) global_ = nullptr;
+}
+
+bool ColorRampRegistry::add(ColorRamp* ramp) {
+    std::unique_ptr<ColorRamp> owned(ramp);
+    if (!owned || find(owned->name()) != nullptr) return false;
+    ramps_.push_back(std::move(owned));
+    return true;
+}
+
+const ColorRamp* ColorRampRegistry::find(const QString& name) const {
+    for (const auto& ramp : ramps_)
+        if (ramp->name() == name) return ramp.get();
+    return nullptr;
 }
 
 } // namespace didodave

@@ -30,6 +30,7 @@
 #include "ostrel005_64/directories.h"
 #include "ostrel005_64/exception.h"
 #include "ostrel005_64/regularfile.h"
+#include "plendor005_64/colorramp.h"
 #include "plendor005_64/pickobject.h"
 #include "plendor005_64/plotitem.h"
 #include "plendor005_64/programaccess.h"
@@ -190,8 +191,10 @@ KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, 
     waitLabel_->hide();
     waitLabel_->setEnabled(false);
 
-    // The plot-item types: each one registered from now on documents its command words with
-    // the engine.  A registry that already exists is the one followed.
+    // The program's colour ramps and plot-item types, which the product's window registers.
+    // Each plot-item type registered from now on documents its command words with the engine.
+    // A registry that already exists is the one followed (and not the window's to delete).
+    if (ColorRampRegistry::global_ == nullptr) colorRamps_ = new ColorRampRegistry;
     if (PlotItemRegistry::global_ == nullptr) new PlotItemRegistry(this);
     connect(PlotItemRegistry::global_, &PlotItemRegistry::plotItemRegistered, this,
             &KavoroMainWindow::onPlotItemRegistered);
@@ -298,6 +301,8 @@ KavoroMainWindow::~KavoroMainWindow() {
     // The engine goes first, while everything it reports to still exists.
     delete engineInterface_;
     engineInterface_ = nullptr;
+    delete colorRamps_;
+    colorRamps_ = nullptr;
     QSettings settings;
     settings.beginGroup(QStringLiteral("Main Window"));
     if (normalGeometry_.isValid()) {

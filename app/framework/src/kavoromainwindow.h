@@ -33,6 +33,7 @@ class GuiInterface;
 class OptionsDialog;
 class OptionsTab;
 class IPage;
+class ColorRampRegistry;
 class PlotItem;
 
 class KavoroMainWindow : public MainWindow {
@@ -297,6 +298,7 @@ private:
     QString engineName_;
     QString aboutYear_;
     GuiInterface* engineInterface_ = nullptr;  // child; made only for an engine name
+    ColorRampRegistry* colorRamps_ = nullptr;   // owned; null when a registry existed before the window
     int majorVersion_;
     int minorVersion_;
     QStringList argumentList_;

@@ -1,4 +1,4 @@
-// What plot items build on: colour ramps and the contour that maps values onto them, the
+// What plot items build on: colour ramps with their registry and the contour that maps values onto them, the
 // colour list of named labels with its stream form, solid shapes, points and pick points of a
 // display item, the clipping of points, the model read claim and a regeneration refused for
 // want of the model, the object under a window point, and the registry's keyword look-up.
@@ -21,6 +21,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace plotservices_test {
 
@@ -53,14 +55,70 @@ TEST(ColorRamps, EndsMiddleAndClamping) {
         EXPECT_EQ(c.ramp->color(c.f), c.expected) << c.ramp->name().toStdString() << " at " << c.f;
 }
 
+// A ramp of a given name that records its deletion.
+class NamedRamp : public ColorRamp {
+public:
+    NamedRamp(const QString& name, bool& deleted) : name_(name), deleted_(deleted) {}
+    ~NamedRamp() override { deleted_ = true; }
+    QString name() const override { return name_; }
+    QColor color(double) const override { return QColor(1, 2, 3); }
+
+private:
+    QString name_;
+    bool& deleted_;
+};
+
+TEST(ColorRamps, TheRegistryOwnsItsRampsInOrderAndRefusesANameItHolds) {
+    bool firstDeleted = false, secondDeleted = false, twinDeleted = false;
+    {
+        ColorRampRegistry registry;
+        EXPECT_EQ(ColorRampRegistry::global_, &registry);
+        auto* first = new NamedRamp(QStringLiteral("Rainbow"), firstDeleted);
+        auto* second = new NamedRamp(QStringLiteral("Gray"), secondDeleted);
+        EXPECT_TRUE(registry.add(first));
+        EXPECT_FALSE(registry.add(nullptr));
+        EXPECT_TRUE(registry.add(second));
+        EXPECT_FALSE(registry.add(new NamedRamp(QStringLiteral("Rainbow"), twinDeleted)));
+        EXPECT_TRUE(twinDeleted);
+        EXPECT_FALSE(firstDeleted);
+        ASSERT_EQ(registry.size(), 2);
+        const struct {
+            int index;
+            const ColorRamp* expected;
+        } gets[] = {{-1, nullptr}, {0, first}, {1, second}, {2, nullptr}};
+        for (const auto& c : gets) EXPECT_EQ(registry.get(c.index), c.expected) << "get " << c.index;
+        const struct {
+            QString name;
+            const ColorRamp* expected;
+        } finds[] = {{QStringLiteral("Rainbow"), first},
+                     {QStringLiteral("Gray"), second},
+                     {QStringLiteral("gray"), nullptr},
+                     {QString(), nullptr}};
+        for (const auto& c : finds) EXPECT_EQ(registry.find(c.name), c.expected) << c.name.toStdString();
+    }
+    EXPECT_TRUE(firstDeleted);
+    EXPECT_TRUE(secondDeleted);
+    EXPECT_EQ(ColorRampRegistry::global_, nullptr);
+}
+
+TEST(ColorRamps, ARegistryNoLongerCurrentLeavesTheProgramsRegistryWhenDestroyed) {
+    auto older = std::make_unique<ColorRampRegistry>();
+    {
+        ColorRampRegistry newer;
+        EXPECT_EQ(ColorRampRegistry::global_, &newer);
+        older.reset();
+        EXPECT_EQ(ColorRampRegistry::global_, &newer);
+    }
+    EXPECT_EQ(ColorRampRegistry::global_, nullptr);
+}
+
 class Contour : public ::testing::Test {
 protected:
-    void SetUp() override {
-        AttContour::clearRamps();
-        AttContour::registerRamp(new ColorRampRainbow);
-        AttContour::registerRamp(new ColorRampGray);
+    Contour() {
+        ramps_.add(new ColorRampRainbow);
+        ramps_.add(new ColorRampGray);
     }
-    void TearDown() override { AttContour::clearRamps(); }
+    ColorRampRegistry ramps_;
 };
 
 TEST_F(Contour, DeclaresItsAttributesOnTheOwner) {
@@ -202,11 +260,28 @@ TEST_F(Contour, LegendBarGradesTheRangeAndShowsASingleValueOnce) {
 }
 
 TEST(ContourWithoutRamps, UsesTheRainbow) {
-    AttContour::clearRamps();
+    ASSERT_EQ(ColorRampRegistry::global_, nullptr);
+    for (const bool emptyRegistry : {false, true}) {
+        std::optional<ColorRampRegistry> ramps;
+        if (emptyRegistry) ramps.emplace();
+        Entity owner;
+        const AttContour contour(owner);
+        EXPECT_EQ(owner.attribute(QStringLiteral("Ramp"))->choices(), QStringList{QStringLiteral("Rainbow")});
+        EXPECT_EQ(contour.ramp().name(), QStringLiteral("Rainbow"));
+        EXPECT_EQ(contour.color(1.0), QColor(255, 0, 0));
+    }
+    // A contour that outlives the registry it chose from colours with the rainbow.
     Entity owner;
-    const AttContour contour(owner);
-    EXPECT_EQ(contour.ramp().name(), QStringLiteral("Rainbow"));
-    EXPECT_EQ(contour.color(1.0), QColor(255, 0, 0));
+    std::optional<AttContour> contour;
+    {
+        ColorRampRegistry ramps;
+        ramps.add(new ColorRampRainbow);
+        ramps.add(new ColorRampGray);
+        contour.emplace(owner);
+        ASSERT_TRUE(owner.attribute(QStringLiteral("Ramp"))->setValue(1));
+        EXPECT_EQ(contour->color(1.0), QColor(255, 255, 255));
+    }
+    EXPECT_EQ(contour->color(1.0), QColor(255, 0, 0));
 }
 
 // ---------------------------------------------------------------- colour list

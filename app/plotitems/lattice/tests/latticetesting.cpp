@@ -1,6 +1,7 @@
 #include "latticetesting.h"
 
 #include "plotitems.h"
+#include "plendor005_64/colorramp.h"
 
 #include "driver/iglobal.h"
 #include "facade/latticeinterface.h"
@@ -237,6 +238,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         QApplication application(argc, argv);
+        // The program's colour ramps, which the plot items' registration fills.
+        didodave::ColorRampRegistry ramps;
         ::testing::InitGoogleTest(&argc, argv);
         ::testing::AddGlobalTestEnvironment(new latticetest::KernelEnvironment);
         status = RUN_ALL_TESTS();
