@@ -6,68 +6,14 @@
 #include "plendor005_64/range.h"
 
 #include "range/range.h"
-#include "range/rangeelementlist.h"
-#include "range/rangeelementreal.h"
+#include "testrangeelements.h"
 
 #include <gtest/gtest.h>
 
-#include <QSet>
 
 namespace {
 
-using kavoro3d::DVect3;
-
-class XElement : public kavoro3d::RangeElementReal {
-public:
-    XElement() : RangeElementReal(nullptr, nullptr) {}
-    unsigned getType() const override { return 910001; }
-    QString getName() const override { return QStringLiteral("X"); }
-    Category getCategory() const override { return CategoryGeneral; }
-    bool isGeometric() const override { return true; }
-    XElement* clone() const override { return new XElement; }
-    bool isIn(const DVect3& p, const kavoro::IThing*) const override { return isIn(p.x()); }
-    using RangeElementReal::isIn;
-
-protected:
-    QString getKeyword() const override { return QStringLiteral("x"); }
-};
-
-class IdElement : public kavoro3d::RangeElementUIntPtr {
-public:
-    IdElement() : RangeElementUIntPtr(nullptr, nullptr) {}
-    unsigned getType() const override { return 910002; }
-    QString getName() const override { return QStringLiteral("Id"); }
-    bool isGeometric() const override { return false; }
-    IdElement* clone() const override { return new IdElement; }
-    bool isIn(const DVect3&, const kavoro::IThing* object) const override { return isIn(object->getID()); }
-    using RangeElementUIntPtr::isIn;
-
-protected:
-    QString getKeyword() const override { return QStringLiteral("id"); }
-};
-
-class IdListElement : public kavoro3d::RangeElementUIntPtrList {
-public:
-    IdListElement() : RangeElementUIntPtrList(nullptr, nullptr) {}
-    unsigned getType() const override { return 910003; }
-    QString getName() const override { return QStringLiteral("IdList"); }
-    bool isGeometric() const override { return false; }
-    IdListElement* clone() const override { return new IdListElement; }
-    bool isIn(const DVect3&, const kavoro::IThing* object) const override { return isIn(object->getID()); }
-    using RangeElementUIntPtrList::isIn;
-};
-
-class NameListElement : public kavoro3d::RangeElementNameList {
-public:
-    NameListElement() : RangeElementNameList(nullptr, nullptr) {}
-    unsigned getType() const override { return 910004; }
-    QString getName() const override { return QStringLiteral("NameList"); }
-    Category getCategory() const override { return CategorySelection; }
-    bool isGeometric() const override { return false; }
-    NameListElement* clone() const override { return new NameListElement; }
-    bool isIn(const DVect3&, const kavoro::IThing* object) const override { return isIn(object->getName()); }
-    using RangeElementNameList::isIn;
-};
+using namespace moduletest;
 
 template <typename T>
 T* face(didodave::ItemRangeElement* standIn) {
