@@ -41,7 +41,8 @@ PlotItemGap::PlotItemGap(QObject* parent)
     map_ = new didodave::AttMap(*this);
     sameSize_->setHelp(QStringLiteral("Uses the same marker size to plot markers"));
     followKernel(this);
-    announceSetting(this, threshold_, &PlotItemGap::gapThresholdChanged);
+    // The threshold regenerates the item silently: gapThresholdChanged is there for controls
+    // that bind to it and is never emitted.
     announceSetting(this, sameSize_, &PlotItemGap::usesSameSizeChanged);
 }
 

@@ -126,13 +126,9 @@ PlotItemsMicroCracks::PlotItemsMicroCracks(QObject* parent)
     // The range restricts the disks to cracks whose centres it selects.
     enableRange();
     followKernel(this);
-    announceSetting(this, usesResetCounter_, &PlotItemsMicroCracks::usesResetCounterChanged);
-    announceSetting(this, usesGap_, &PlotItemsMicroCracks::usesGapChanged);
-    announceSetting(this, byLayer_, &PlotItemsMicroCracks::byLayerChanged);
-    announceSetting(this, connected_, &PlotItemsMicroCracks::connectedChanged);
-    announceSetting(this, lowerCreationTime_, &PlotItemsMicroCracks::lowerCreationTimeChanged);
-    announceSetting(this, upperCreationTime_, &PlotItemsMicroCracks::upperCreationTimeChanged);
-    announceSetting(this, groupBy_, &PlotItemsMicroCracks::groupByChanged);
+    // Only the joint type announces its changes; the other settings regenerate the item
+    // silently (their change signals are there for controls that bind to them and are never
+    // emitted).
     announceSetting(this, jointType_, &PlotItemsMicroCracks::jointTypeChanged);
 }
 

@@ -45,7 +45,8 @@ PlotItemsMicroCracksAverageOrientation::PlotItemsMicroCracksAverageOrientation(Q
       contour_(*this) {
     includeOpenFractures_->setHelp(QStringLiteral("Include open fractures"));
     followKernel(this);
-    announceSetting(this, densityAsRadius_, &PlotItemsMicroCracksAverageOrientation::usesDensityAsRadiusChanged);
+    // The radius switch regenerates the item silently: usesDensityAsRadiusChanged is there for
+    // controls that bind to it and is never emitted.
     announceSetting(this, includeOpenFractures_, &PlotItemsMicroCracksAverageOrientation::includeOpenFracturesChanged);
 }
 

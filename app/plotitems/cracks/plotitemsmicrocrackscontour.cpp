@@ -53,7 +53,8 @@ void PlotItemsMicroCracksContour::declareRows() {
     plotitems::linkApertureCap(this, useThisCap_, apertureCap_);
     announceSetting(this, includeNatural_, &PlotItemsMicroCracksContour::includeNaturalFracturesChanged);
     announceSetting(this, includeOpen_, &PlotItemsMicroCracksContour::includeOpenFracturesChanged);
-    announceSetting(this, useThisCap_, &PlotItemsMicroCracksContour::useThisCapChanged);
+    // The use-this-cap switch regenerates the item silently: useThisCapChanged is there for
+    // controls that bind to it and is never emitted.
     announceSetting(this, apertureCap_, &PlotItemsMicroCracksContour::apertureCapChanged);
 }
 

@@ -39,7 +39,8 @@ PlotItemsFluidPressure::PlotItemsFluidPressure(QObject* parent) : ContourPointsI
     addContour();
     setPickType(fluidNodePickType());
     followKernel(this);
-    announceSetting(this, threshold_, &PlotItemsFluidPressure::pressureThresholdChanged);
+    // A new threshold regenerates the item without announcing itself: pressureThresholdChanged
+    // is there for controls that bind to it and is never emitted.
     announceSetting(this, activeClusters_, &PlotItemsFluidPressure::displayActiveClustersChanged);
 }
 

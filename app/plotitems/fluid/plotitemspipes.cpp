@@ -81,9 +81,9 @@ PlotItemsPipes::PlotItemsPipes(QObject* parent) : PlotItem(parent), labels_(QStr
     plotitems::announceSetting(this, property_, &PlotItemsPipes::propertyChanged);
     plotitems::announceSetting(this, lowerLimit_, &PlotItemsPipes::lowerLimitChanged);
     plotitems::announceSetting(this, upperLimit_, &PlotItemsPipes::upperLimitChanged);
-    plotitems::announceSetting(this, permeableOnly_, &PlotItemsPipes::permeableOnlyChanged);
     plotitems::announceSetting(this, sameRadius_, &PlotItemsPipes::usesSameRadiusChanged);
-    plotitems::announceSetting(this, connectedOnly_, &PlotItemsPipes::connectedOnlyChanged);
+    // The two filters regenerate the item without announcing themselves: permeableOnlyChanged
+    // and connectedOnlyChanged are there for controls that bind to them and are never emitted.
 }
 
 void PlotItemsPipes::setProperty(int value) { property_->setValue(value); }

@@ -102,13 +102,10 @@ PlotItemsProppantConcentration::PlotItemsProppantConcentration(QObject* parent) 
             [this](const QVariant& v) { capMaxVolFraction_->setEnabled(v.toInt() == 1); });
     addContour();
     followKernel(this);
-    announceSetting(this, connected_, &PlotItemsProppantConcentration::connectedChanged);
-    announceSetting(this, capMaxVolFraction_, &PlotItemsProppantConcentration::capMaxVolFractionChanged);
-    announceSetting(this, byCluster_, &PlotItemsProppantConcentration::byClusterChanged);
+    // Only the property announces its changes; the filters, the cut-off and the cap regenerate
+    // the item silently (their change signals are there for controls that bind to them and are
+    // never emitted).
     announceSetting(this, displayType_, &PlotItemsProppantConcentration::displayTypeChanged);
-    announceSetting(this, lowerTime_, &PlotItemsProppantConcentration::lowerCreationTimeChanged);
-    announceSetting(this, upperTime_, &PlotItemsProppantConcentration::upperCreationTimeChanged);
-    announceSetting(this, cutoff_, &PlotItemsProppantConcentration::cutoffValueChanged);
 }
 
 void PlotItemsProppantConcentration::setConnected(bool value) { connected_->setValue(value); }
@@ -191,8 +188,8 @@ PlotItemsProppantStress::PlotItemsProppantStress(QObject* parent) : ProppantPoin
     addByCluster();
     addContour();
     followKernel(this);
-    announceSetting(this, connected_, &PlotItemsProppantStress::connectedChanged);
-    announceSetting(this, byCluster_, &PlotItemsProppantStress::byClusterChanged);
+    // Both filters regenerate the item silently: connectedChanged and byClusterChanged are there
+    // for controls that bind to them and are never emitted.
 }
 
 void PlotItemsProppantStress::setConnected(bool value) { connected_->setValue(value); }
@@ -246,9 +243,9 @@ PlotItemFractureConductivity::PlotItemFractureConductivity(QObject* parent) : Pr
     addContour();
     followKernel(this);
     plotitems::linkApertureCap(this, useThisCap_, apertureCap_);
-    announceSetting(this, connected_, &PlotItemFractureConductivity::connectedChanged);
-    announceSetting(this, byCluster_, &PlotItemFractureConductivity::byClusterChanged);
-    announceSetting(this, useThisCap_, &PlotItemFractureConductivity::useThisCapChanged);
+    // Only the cap announces its changes; the filters and the use-this-cap switch regenerate the
+    // item silently (their change signals are there for controls that bind to them and are
+    // never emitted).
     announceSetting(this, apertureCap_, &PlotItemFractureConductivity::apertureCapChanged);
 }
 

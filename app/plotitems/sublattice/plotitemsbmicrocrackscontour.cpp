@@ -33,8 +33,10 @@ PlotItemsSbMicroCracksContour::PlotItemsSbMicroCracksContour(QObject* parent)
             &PlotItemsSbMicroCracksContour::includeNaturalFracturesChanged);
     connect(this, &plotitems::cracks::PlotItemsMicroCracksContour::includeOpenFracturesChanged, this,
             &PlotItemsSbMicroCracksContour::includeOpenFracturesChanged);
-    connect(this, &plotitems::cracks::PlotItemsMicroCracksContour::useThisCapChanged, this,
-            &PlotItemsSbMicroCracksContour::useThisCapChanged);
+    // Unlike the lattice's contour, whose switch is silent, this item announces a new
+    // use-this-cap switch.
+    announceSetting(this, attribute(QStringLiteral("Use this aperture cap for conductivity calculation")),
+                    &PlotItemsSbMicroCracksContour::useThisCapChanged);
     connect(this, &plotitems::cracks::PlotItemsMicroCracksContour::apertureCapChanged, this,
             &PlotItemsSbMicroCracksContour::apertureCapChanged);
     announceSetting(this, threshold_, &PlotItemsSbMicroCracksContour::connectivityThresholdChanged);

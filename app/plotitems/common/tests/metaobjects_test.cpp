@@ -19,6 +19,8 @@
 #include "plendor005_64/plotitemchart.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QDataStream>
 #include <QMap>
 #include <QObject>
 #include <QSignalSpy>
@@ -252,21 +254,39 @@ TEST(PlotItemDeclarations, TheChartAndAxesBasesAddNothingToTheMetaObjects) {
     EXPECT_EQ(compass->metaObject()->superClass(), &didodave::PlotItem::staticMetaObject);
 }
 
+// Whether a setter's declared change signal is emitted.
+enum Announcing { Announced, Silent };
+
 // One setter slot of an item: what it sets (an attribute by name, or whether that attribute's
 // row takes edits) and the signal that announces the change.
 struct Setter {
     const char* type;       // registered type name
     const char* slot;       // normalised signature
-    const char* signal;     // normalised signature, "" for a slot that announces nothing
+    const char* signal;     // normalised signature, "" for a slot that declares none
     const char* attribute;  // the attribute the slot sets
     QVariant value;         // a value different from the item's default
+    // Silent: the signal is declared for controls to bind to, and neither the slot, nor the
+    // attribute's editing row, nor a restore emits it.
+    Announcing announcing = Announced;
 };
+
+// The item's saved state.
+QByteArray savedState(const didodave::PlotItem& item) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream stream(&buffer);
+    item.save(stream);
+    return bytes;
+}
 
 // Each setter slot, invoked through the meta-object by its signature as a connection does,
 // sets the item's attribute (so the attribute pane shows it), regenerates the item as a change
 // of the attribute does and emits its signal once with the value, and nothing when the value is
 // already stored; a change made through the attribute, as its editing row makes it, emits the
-// same signal.
+// same signal, and so does a restore that brings a different value (a restore of the value the
+// item holds emits nothing).  A silent setter changes and regenerates alike but never emits its
+// declared signal.
 TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
     plotitemtest::window();
     const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
@@ -276,10 +296,10 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         {"PlotitemCarterLeakoff", "setDisplayType(int)", "displayTypeChanged(int)", "Display type", 1},
         {"PlotitemClusterFJoints", "setFilterBy(int)", "filterByChanged(int)", "Filter By", 2},
         {"PlotItemFJointUpstream", "setUseScale(bool)", "useScaleChanged(bool)", "Use scale", false},
-        {"PlotItemFractureConductivity", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
-        {"PlotItemFractureConductivity", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true},
+        {"PlotItemFractureConductivity", "setConnected(bool)", "connectedChanged(bool)", "Connected", true, Silent},
+        {"PlotItemFractureConductivity", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true, Silent},
         {"PlotItemFractureConductivity", "setUseThisCap(bool)", "useThisCapChanged(bool)",
-         "Use this aperture cap for conductivity calculation", true},
+         "Use this aperture cap for conductivity calculation", true, Silent},
         {"PlotItemFractureConductivity", "setApertureCap(double)", "apertureCapChanged(double)",
          "Aperture cap", 2.5e-3},
         {"PlotItemsClusterNodes", "setProperty(int)", "propertyChanged(int)", "Property", 0},
@@ -291,31 +311,31 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         {"PlotItemsFlowRate", "setProperty(int)", "propertyChanged(int)", "Rate Property", 1},
         {"PlotItemsFluidInjectionRate", "setUsesSameSize(bool)", "usesSameSizeChanged(bool)", "Uses same size", false},
         {"PlotItemsFluidPressure", "setPressureThreshold(double)", "pressureThresholdChanged(double)",
-         "Pressure threshold", 1.5e6},
+         "Pressure threshold", 1.5e6, Silent},
         {"PlotItemsFluidPressure", "setDisplayActiveClusters(bool)", "displayActiveClustersChanged(bool)",
          "Active clusters only", true},
         {"PlotItemsPipes", "setProperty(int)", "propertyChanged(int)", "Property", 2},
         {"PlotItemsPipes", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
         {"PlotItemsPipes", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
-        {"PlotItemsPipes", "setPermeableOnly(bool)", "permeableOnlyChanged(bool)", "Permeable only", true},
+        {"PlotItemsPipes", "setPermeableOnly(bool)", "permeableOnlyChanged(bool)", "Permeable only", true, Silent},
         {"PlotItemsPipes", "setUsesSameRadius(bool)", "usesSameRadiusChanged(bool)", "Uses same radius", true},
-        {"PlotItemsPipes", "setConnectedOnly(bool)", "connectedOnlyChanged(bool)", "Connected only", true},
+        {"PlotItemsPipes", "setConnectedOnly(bool)", "connectedOnlyChanged(bool)", "Connected only", true, Silent},
         {"PlotItemsPressureMatrix", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
         {"PlotItemsPressureMatrix", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
-        {"PlotItemsProppantConcentration", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
+        {"PlotItemsProppantConcentration", "setConnected(bool)", "connectedChanged(bool)", "Connected", true, Silent},
         {"PlotItemsProppantConcentration", "setCapMaxVolFraction(bool)", "capMaxVolFractionChanged(bool)",
-         "Capped by Max Vol Fraction", false},
-        {"PlotItemsProppantConcentration", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true},
+         "Capped by Max Vol Fraction", false, Silent},
+        {"PlotItemsProppantConcentration", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true, Silent},
         {"PlotItemsProppantConcentration", "setDisplayType(int)", "displayTypeChanged(int)", "Property", 1},
         {"PlotItemsProppantConcentration", "setLowerCreationTime(double)", "lowerCreationTimeChanged(double)",
-         "Min. Creation Time", 0.25},
+         "Min. Creation Time", 0.25, Silent},
         {"PlotItemsProppantConcentration", "setUpperCreationTime(double)", "upperCreationTimeChanged(double)",
-         "Max. Creation Time", 3.5},
+         "Max. Creation Time", 3.5, Silent},
         {"PlotItemsProppantConcentration", "setCutoffValue(double)", "cutoffValueChanged(double)",
-         "Min. Cutoff value", 0.5},
-        {"PlotItemsProppantStress", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
-        {"PlotItemsProppantStress", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true},
-        {"PlotItemGap", "setGapThreshold(double)", "gapThresholdChanged(double)", "Gap threshold", 2e-3},
+         "Min. Cutoff value", 0.5, Silent},
+        {"PlotItemsProppantStress", "setConnected(bool)", "connectedChanged(bool)", "Connected", true, Silent},
+        {"PlotItemsProppantStress", "setByCluster(bool)", "byClusterChanged(bool)", "By cluster", true, Silent},
+        {"PlotItemGap", "setGapThreshold(double)", "gapThresholdChanged(double)", "Gap threshold", 2e-3, Silent},
         {"PlotItemGap", "setUsesSameSize(bool)", "usesSameSizeChanged(bool)", "Uses same size", false},
         {"PlotItemGrid", "setFilename(QString)", "filenameChanged(QString)", "File", QStringLiteral("blocks.grid")},
         {"PlotItemGrid", "setPosition(DVect)", "positionChanged(DVect)",
@@ -330,18 +350,18 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         {"PlotItemsAcousticEmissionImported", "setColorBy(int)", "colorByChanged(int)", "ColorBy", 1},
         {"PlotItemsJointTrace", "setUsesColor(bool)", "usesColorChanged(bool)", "Use color", true},
         {"PlotItemsJointTrace", "setProperty(int)", "propertyChanged(int)", "Property", 1},
-        {"PlotItemsMicroCracks", "setUsesResetCounter(bool)", "usesResetCounterChanged(bool)", "Use counter", true},
-        {"PlotItemsMicroCracks", "setUsesGap(bool)", "usesGapChanged(bool)", "Use gap", true},
-        {"PlotItemsMicroCracks", "setByLayer(bool)", "byLayerChanged(bool)", "By layer", true},
-        {"PlotItemsMicroCracks", "setConnected(bool)", "connectedChanged(bool)", "Connected", true},
+        {"PlotItemsMicroCracks", "setUsesResetCounter(bool)", "usesResetCounterChanged(bool)", "Use counter", true, Silent},
+        {"PlotItemsMicroCracks", "setUsesGap(bool)", "usesGapChanged(bool)", "Use gap", true, Silent},
+        {"PlotItemsMicroCracks", "setByLayer(bool)", "byLayerChanged(bool)", "By layer", true, Silent},
+        {"PlotItemsMicroCracks", "setConnected(bool)", "connectedChanged(bool)", "Connected", true, Silent},
         {"PlotItemsMicroCracks", "setLowerCreationTime(double)", "lowerCreationTimeChanged(double)",
-         "Min. Creation Time", 0.25},
+         "Min. Creation Time", 0.25, Silent},
         {"PlotItemsMicroCracks", "setUpperCreationTime(double)", "upperCreationTimeChanged(double)",
-         "Max. Creation Time", 3.5},
-        {"PlotItemsMicroCracks", "setGroupBy(int)", "groupByChanged(int)", "Group by", 0},
+         "Max. Creation Time", 3.5, Silent},
+        {"PlotItemsMicroCracks", "setGroupBy(int)", "groupByChanged(int)", "Group by", 0, Silent},
         {"PlotItemsMicroCracks", "setJointType(int)", "jointTypeChanged(int)", "Joint Type", 2},
         {"PlotItemsMicroCracksAverageOrientation", "setUsesDensityAsRadius(bool)", "usesDensityAsRadiusChanged(bool)",
-         "Use density as radius", true},
+         "Use density as radius", true, Silent},
         {"PlotItemsMicroCracksAverageOrientation", "setIncludeOpenFractures(bool)", "includeOpenFracturesChanged(bool)",
          "Include Open Fractures", true},
         {"PlotItemsMicroCracksContour", "setIncludeNaturalFractures(bool)", "includeNaturalFracturesChanged(bool)",
@@ -349,7 +369,7 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         {"PlotItemsMicroCracksContour", "setIncludeOpenFractures(bool)", "includeOpenFracturesChanged(bool)",
          "Include Open Fractures", true},
         {"PlotItemsMicroCracksContour", "setUseThisCap(bool)", "useThisCapChanged(bool)",
-         "Use this aperture cap for conductivity calculation", true},
+         "Use this aperture cap for conductivity calculation", true, Silent},
         {"PlotItemsMicroCracksContour", "setApertureCap(double)", "apertureCapChanged(double)", "Aperture cap", 0.01},
         {"PlotItemsMicroCracksPermTensorField", "setIncludeOpenFractures(bool)", "includeOpenFracturesChanged(bool)",
          "Include Open Fractures", true},
@@ -456,9 +476,10 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         ASSERT_TRUE(value.convert(slot.parameterMetaType(0)));
         const QVariant before = attribute->value();
         ASSERT_NE(before, value) << "the value must differ from the default";
-        const bool announces = s.signal[0] != '\0';
+        const bool declares = s.signal[0] != '\0';
+        const bool announces = declares && s.announcing == Announced;
         std::unique_ptr<QSignalSpy> spy;
-        if (announces) {
+        if (declares) {
             spy = std::make_unique<QSignalSpy>(item.get(), (QByteArray("2") + s.signal).constData());
             ASSERT_TRUE(spy->isValid());
         }
@@ -470,9 +491,12 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         ASSERT_TRUE(invoke());
         EXPECT_EQ(attribute->value(), value);
         const int bySlot = int(regenerations.count());
+        const QByteArray changed = savedState(*item);
         if (announces) {
             ASSERT_EQ(spy->count(), 1);
             EXPECT_EQ(spy->at(0).at(0), value);
+        } else if (declares) {
+            EXPECT_EQ(spy->count(), 0);
         }
         // The same value again: nothing changes, nothing is announced.
         ASSERT_TRUE(invoke());
@@ -486,6 +510,20 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         if (announces) {
             ASSERT_EQ(spy->count(), 2);
             EXPECT_EQ(spy->at(1).at(0), before);
+        } else if (declares) {
+            EXPECT_EQ(spy->count(), 0);
+        }
+        // A restore of the changed state brings the value back the same way, twice over: the
+        // second restore finds it already stored.
+        for (int pass = 0; pass < 2; ++pass) {
+            QDataStream stream(changed);
+            item->restore(stream);
+            ASSERT_EQ(stream.status(), QDataStream::Ok);
+            EXPECT_EQ(attribute->value(), value);
+            if (declares) {
+                ASSERT_EQ(spy->count(), announces ? 3 : 0) << "restore " << pass;
+                if (announces) EXPECT_EQ(spy->at(2).at(0), value);
+            }
         }
         // The slot regenerates the item exactly when a change through the attribute does (the
         // J-integral's radius and cut-offs wait for its refresh, whichever way they change).
