@@ -19,7 +19,6 @@
 #include "plendor005_64/plotitemchart.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QDataStream>
 #include <QMap>
 #include <QObject>
@@ -270,16 +269,6 @@ struct Setter {
     Announcing announcing = Announced;
 };
 
-// The item's saved state.
-QByteArray savedState(const didodave::PlotItem& item) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream stream(&buffer);
-    item.save(stream);
-    return bytes;
-}
-
 // Each setter slot, invoked through the meta-object by its signature as a connection does,
 // sets the item's attribute (so the attribute pane shows it), regenerates the item as a change
 // of the attribute does and emits its signal once with the value, and nothing when the value is
@@ -491,7 +480,7 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         ASSERT_TRUE(invoke());
         EXPECT_EQ(attribute->value(), value);
         const int bySlot = int(regenerations.count());
-        const QByteArray changed = savedState(*item);
+        const QByteArray changed = plotitemtest::itemBytes(*item);
         if (announces) {
             ASSERT_EQ(spy->count(), 1);
             EXPECT_EQ(spy->at(0).at(0), value);
@@ -517,6 +506,7 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         // second restore finds it already stored.
         for (int pass = 0; pass < 2; ++pass) {
             QDataStream stream(changed);
+            stream.setVersion(QDataStream::Qt_4_8);
             item->restore(stream);
             ASSERT_EQ(stream.status(), QDataStream::Ok);
             EXPECT_EQ(attribute->value(), value);
