@@ -11,6 +11,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -310,27 +311,23 @@ void Range::adopt(ItemRangeElement* element) {
 void Range::mirrorModuleElements() {
     // Stand-ins of elements still in the module range are kept (an editor may hold one), in
     // the module range's order; those of removed elements go.
-    QList<ItemRangeElement*> kept;
+    QList<ItemRangeElement*> old;
+    old.swap(elements_);
     const int n = module_->getNumberOfElements();
     for (int i = 0; i < n; ++i) {
         kavoro3d::IRangeElement* e = module_->getElement(i);
         if (e == nullptr) continue;
-        ItemRangeElement* standIn = nullptr;
-        for (ItemRangeElement* old : elements_)
-            if (old->moduleElement() == e) standIn = old;
-        if (standIn != nullptr) {
-            elements_.removeOne(standIn);
-            static_cast<ModuleRangeElement*>(standIn)->refresh();
-            kept.append(standIn);
-        } else {
-            auto* made = new ModuleRangeElement(e, false);
-            made->setParent(this);
-            connect(made, &ItemRangeElement::notChanged, this, [this, made](bool on) { emit notChanged(made, on); });
-            kept.append(made);
+        const auto kept = std::find_if(old.begin(), old.end(), [e](const ItemRangeElement* s) { return s->moduleElement() == e; });
+        if (kept == old.end()) {
+            adopt(new ModuleRangeElement(e, false));
+            continue;
         }
+        static_cast<ModuleRangeElement*>(*kept)->refresh();
+        elements_.append(*kept);
+        old.erase(kept);
     }
-    dropElements();
-    elements_ = kept;
+    for (ItemRangeElement* gone : old) disconnect(gone, nullptr, this, nullptr);
+    qDeleteAll(old);
 }
 
 void Range::wrap(kavoro3d::IRange* module) {
