@@ -91,6 +91,16 @@ inline constexpr double kClearSenseMax = 1e250;
            halfStiffnessFactor * o;
 }
 
+// The two ends' mean thermal expansion, and the ratio of their summed compressive to summed
+// tensile strengths.
+[[gnu::always_inline]] inline double meanThermalExpansion(const LatticeMaterialParameters::Row& p1,
+                                                          const LatticeMaterialParameters::Row& p2) {
+    return (p1[LatticeMaterialParameters::ThermalExpansion] + p2[LatticeMaterialParameters::ThermalExpansion]) / 2.0;
+}
+[[gnu::always_inline]] inline double meanStrengthRatio(const MaterialRecord& m1, const MaterialRecord& m2) {
+    return (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
+}
+
 // With kMeans the record's mean thermal expansion and (with kStrengths) strength ratio too;
 // the spring visit makes those itself, before a spring model sees the record.
 template <bool kStrengths = true, bool kMeans = true>
@@ -105,9 +115,8 @@ template <bool kStrengths = true, bool kMeans = true>
     const double o = (n1.resolutionFactor() + n2.resolutionFactor()) / 2.0;
 
     if constexpr (kMeans) {
-        record.thermalExpansion =
-            (p1[LatticeMaterialParameters::ThermalExpansion] + p2[LatticeMaterialParameters::ThermalExpansion]) / 2.0;
-        if constexpr (kStrengths) record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
+        record.thermalExpansion = meanThermalExpansion(p1, p2);
+        if constexpr (kStrengths) record.strengthRatio = meanStrengthRatio(m1, m2);
     }
     record.area = record.areaScale * o * o;
 
@@ -165,11 +174,9 @@ template <bool kStrengths>
     const MaterialRecord& m1 = materials[static_cast<std::size_t>(n1->materialIndex())];
     const MaterialRecord& m2 = materials[static_cast<std::size_t>(n2->materialIndex())];
 
-    const LatticeMaterialParameters::Row& p1 = materialParameters_.row(n1->materialIndex());
-    const LatticeMaterialParameters::Row& p2 = materialParameters_.row(n2->materialIndex());
-    record.thermalExpansion =
-        (p1[LatticeMaterialParameters::ThermalExpansion] + p2[LatticeMaterialParameters::ThermalExpansion]) / 2.0;
-    if constexpr (kStrengths) record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
+    record.thermalExpansion = springsetup::meanThermalExpansion(materialParameters_.row(n1->materialIndex()),
+                                                                materialParameters_.row(n2->materialIndex()));
+    if constexpr (kStrengths) record.strengthRatio = springsetup::meanStrengthRatio(m1, m2);
     if (ISpringModel* model = spring.springModel()) [[unlikely]] {
         // The model's own evaluation reads the end nodes from the record.  The model sees the
         // record with its means and may change any member of it: the thermal expansion and the
@@ -177,7 +184,7 @@ template <bool kStrengths>
         // make the stiffness and strengths below.
         record.node1 = n1;
         record.node2 = n2;
-        if constexpr (!kStrengths) record.strengthRatio = (m1.ucs + m2.ucs) / (m1.tensileStrength + m2.tensileStrength);
+        if constexpr (!kStrengths) record.strengthRatio = springsetup::meanStrengthRatio(m1, m2);
         model->setUpSpring(record, rotationalDof_, materials, materialParameters_);
     }
 
