@@ -306,20 +306,6 @@ void DomainCommGhost::updateSBMultiMaps() {
     sbcomm_->updatReceiveMultiMap();
 }
 
-namespace {
-
-// One link change as it travels: 24 bytes, host byte order.  slot is the node's place in the
-// list of nodes the sender sends to the receiver.
-struct LinkChangeRecord {
-    qint64 slot;
-    qint64 position;
-    qint32 pathIndex;
-    qint32 clusterId;
-};
-static_assert(sizeof(LinkChangeRecord) == 24, "a link change is 24 bytes on the wire");
-
-} // namespace
-
 std::int64_t DomainCommGhost::exchangeLinkChanges(const std::vector<voduzavavedur::LinkChange>& own,
                                                   std::vector<voduzavavedur::LinkChange>& ghosts) {
     using voduzavavedur::LinkChange;
@@ -327,8 +313,13 @@ std::int64_t DomainCommGhost::exchangeLinkChanges(const std::vector<voduzavavedu
     if (!multiProcess()) return 0;
     const QString context = QStringLiteral("exchanging the cluster links of the ghost nodes");
     const auto byNode = [](const LinkChange& c, std::int64_t node) { return c.node < node; };
-    std::vector<LinkChangeRecord> send;
-    std::vector<int> sendBytes(static_cast<std::size_t>(size_), 0), receiveBytes(static_cast<std::size_t>(size_), 0);
+    // The buffers are kept from step to step.
+    std::vector<LinkChangeRecord>& send = linkSend_;
+    std::vector<int>& sendBytes = linkSendBytes_;
+    std::vector<int>& receiveBytes = linkReceiveBytes_;
+    send.clear();
+    sendBytes.assign(static_cast<std::size_t>(size_), 0);
+    receiveBytes.assign(static_cast<std::size_t>(size_), 0);
     std::size_t offset = 0;
     for (int r = 0; r < size_; ++r) {
         const auto count = static_cast<std::size_t>(sendCounts_[static_cast<std::size_t>(r)]);
@@ -351,7 +342,10 @@ std::int64_t DomainCommGhost::exchangeLinkChanges(const std::vector<voduzavavedu
     if (all == 0) return 0;
     checkMpi(MPI_Alltoall(sendBytes.data(), 1, MPI_INT, receiveBytes.data(), 1, MPI_INT, MPI_COMM_WORLD),
              "MPI_Alltoall", context);
-    std::vector<int> sendOffsets(static_cast<std::size_t>(size_), 0), receiveOffsets(static_cast<std::size_t>(size_), 0);
+    std::vector<int>& sendOffsets = linkSendOffsets_;
+    std::vector<int>& receiveOffsets = linkReceiveOffsets_;
+    sendOffsets.assign(static_cast<std::size_t>(size_), 0);
+    receiveOffsets.assign(static_cast<std::size_t>(size_), 0);
     long long sent = 0, received = 0;
     for (int r = 0; r < size_; ++r) {
         const auto i = static_cast<std::size_t>(r);
@@ -365,7 +359,8 @@ std::int64_t DomainCommGhost::exchangeLinkChanges(const std::vector<voduzavavedu
         if (received > INT_MAX)
             throw kavoro::Exception(QStringLiteral("DomainCommGhost: too many link changes to receive"));
     }
-    std::vector<LinkChangeRecord> receive(static_cast<std::size_t>(received) / sizeof(LinkChangeRecord));
+    std::vector<LinkChangeRecord>& receive = linkReceive_;
+    receive.resize(static_cast<std::size_t>(received) / sizeof(LinkChangeRecord));
     checkMpi(MPI_Alltoallv(send.data(), sendBytes.data(), sendOffsets.data(), MPI_BYTE, receive.data(),
                            receiveBytes.data(), receiveOffsets.data(), MPI_BYTE, MPI_COMM_WORLD),
              "MPI_Alltoallv", context);

@@ -247,6 +247,20 @@ private:
     std::vector<MPI_Request> pendingSends_;  // the last node exchange's sends, not waited for yet
     bool nodeForcesInFlight_ = false;  // startNodeForces posted records that nobody waited for
     std::vector<MPI_Status> statuses_;
+
+    // One cluster-link change as it travels: 24 bytes, host byte order.  slot is the node's
+    // place in the list of nodes the sender sends to the receiver.
+    struct LinkChangeRecord {
+        qint64 slot;
+        qint64 position;
+        qint32 pathIndex;
+        qint32 clusterId;
+    };
+    static_assert(sizeof(LinkChangeRecord) == 24, "a link change is 24 bytes on the wire");
+    // The link-change exchange's buffers, kept from step to step.
+    std::vector<LinkChangeRecord> linkSend_;
+    std::vector<LinkChangeRecord> linkReceive_;
+    std::vector<int> linkSendBytes_, linkReceiveBytes_, linkSendOffsets_, linkReceiveOffsets_;
 };
 
 } // namespace didodave
