@@ -74,28 +74,11 @@ ParametricStudyData::ParametricStudyData(BatchSimulation* batch)
 ParametricStudyData::ParametricStudyData(const ParametricStudyData& other)
     : setup_(other.setup_), run_(std::make_unique<ParametricStudyRun>(*other.run_)), output_(other.output_) {}
 
-// The source must keep a run record of its own; a copy of the one taken is the cheapest
-// record that is bound to the right BatchSimulation.
-ParametricStudyData::ParametricStudyData(ParametricStudyData&& other)
-    : setup_(std::move(other.setup_)), run_(std::make_unique<ParametricStudyRun>(*other.run_)),
-      output_(std::move(other.output_)) {
-    run_.swap(other.run_);
-}
-
 ParametricStudyData& ParametricStudyData::operator=(const ParametricStudyData& other) {
     if (this != &other) {
         setup_ = other.setup_;
         *run_ = *other.run_;
         output_ = other.output_;
-    }
-    return *this;
-}
-
-ParametricStudyData& ParametricStudyData::operator=(ParametricStudyData&& other) {
-    if (this != &other) {
-        setup_ = std::move(other.setup_);
-        run_.swap(other.run_);
-        output_ = std::move(other.output_);
     }
     return *this;
 }

@@ -286,8 +286,10 @@ private:
     PostProcess postProcess_;
 };
 
-// A study as it travels with a dataset.  It owns exactly one run record, on the heap, bound to
-// the BatchSimulation given at construction, for its whole life.
+// A study as it travels with a dataset.  It owns exactly one run record, on the heap, for its
+// whole life.  The record is bound to the BatchSimulation given at construction; a copy, or a
+// record assigned from another, is bound to the source's.  There are no move operations: a
+// moved record is copied, so no run record ever changes hands.
 class ParametricStudyData {
 public:
     // Empty set-up, default output switches and a new run record bound to batch (not null).
@@ -295,13 +297,9 @@ public:
     // A copy with a run record of its own, a copy of the source's and bound to the same
     // BatchSimulation.
     ParametricStudyData(const ParametricStudyData& other);
-    // Takes the other's records; the other is left with a run record of its own (a copy).
-    ParametricStudyData(ParametricStudyData&& other);
     // Copies set-up, run settings (binding included) and output into this record's own parts;
     // assigning a record to itself does nothing.
     ParametricStudyData& operator=(const ParametricStudyData& other);
-    // Exchanges the run records, so neither side is left without one.
-    ParametricStudyData& operator=(ParametricStudyData&& other);
     // Deletes the run record.
     ~ParametricStudyData();
 

@@ -544,14 +544,22 @@ TEST(StudyRecordCopies, StudyCopiesOwnTheirRunRecordAndShareTheBatch) {
     EXPECT_EQ(&study.ppRun(), ownRun);
     EXPECT_EQ(study.ppRun().jobName(), QStringLiteral("job"));
 
+    // A moved record is copied: each side keeps the run record it owns, bound as a copy is.
     ParametricStudyData moved(std::move(copy));
     EXPECT_EQ(moved.ppRun().jobName(), QStringLiteral("other"));
     copy.ppRun().setJobName(QStringLiteral("still usable"));
     EXPECT_EQ(copy.ppRun().jobName(), QStringLiteral("still usable"));
-    assigned = std::move(moved);
-    EXPECT_EQ(assigned.ppRun().jobName(), QStringLiteral("other"));
-    moved.ppRun().setNoProcesses(8);
-    EXPECT_EQ(moved.ppRun().noProcesses(), 8);
+    BatchSimulation otherBatch;
+    ParametricStudyData elsewhere(&otherBatch);
+    const ParametricStudyRun* elsewhereRun = &elsewhere.ppRun();
+    const ParametricStudyRun* movedRun = &moved.ppRun();
+    elsewhere = std::move(moved);
+    EXPECT_EQ(&elsewhere.ppRun(), elsewhereRun);
+    EXPECT_EQ(&moved.ppRun(), movedRun);
+    EXPECT_EQ(elsewhere.ppRun().jobName(), QStringLiteral("other"));
+    moved.ppRun().setWorkingDir(QStringLiteral("/moved"));
+    EXPECT_EQ(batch.savedFilesDirectory, QStringLiteral("/moved"));
+    EXPECT_TRUE(otherBatch.savedFilesDirectory.isEmpty());
 }
 
 TEST(StudyRecordBehaviour, StudyResetEmptiesSetupAndKeepsWhatTheRecordsKeep) {
