@@ -9,6 +9,8 @@
 #include "driver/histcontainer.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
+#include "lattice/ilattice.h"
+#include "lattice/ispring.h"
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
 #include "recordingoutput.h"
@@ -154,6 +156,44 @@ TEST_F(ClusterFlowRun, UnderTheSimplifiedLogicTheFlowHistoryIsTheFlowOutThroughT
     ASSERT_NE(node, nullptr);
     EXPECT_DOUBLE_EQ(lastFlowRecord(), flowOutOfCluster());
     EXPECT_NE(lastFlowRecord(), node->outflow) << "the history reads the wellbore's delivery";
+}
+
+// The node pressure samples that the matrix flow rates are taken from are not kept in the
+// model state. A restore of a model that runs matrix flow gathers them again from the
+// restored pore pressures, so a listing written right after it reads the flows of the state:
+// those of the saved model with the same samples gathered, not zero.
+TEST(ClusterFlowRestore, MatrixFlowRatesAfterARestoreAreThoseOfTheRestoredPorePressures) {
+    voduzavavedur::Kernel& k = kerneltest::kernel();
+    kavoro::RecordingOutput out;
+    k.setOutput(&out);
+    k.logActive(false);
+    QTemporaryDir dir;
+    const QString xmlPath = dir.filePath(QStringLiteral("flow.xml"));
+    ASSERT_TRUE(kerneltest::writeFileBytes(xmlPath, kerneltest::fileBytes(kerneltest::fixture("clusterflow.xml"))));
+    voduzavavedur::ModelData model;
+    voduzavavedur::BatchSimulation batch;
+    const auto report = k.loadXmlFile(xmlPath, &model, batch, nullptr, false);
+    ASSERT_FALSE(report.failed()) << report.errors.join("\n").toStdString();
+    model.matrixFlowOption = true;
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(k.run(&model, false, 1e-12, true, false, true, false, false, false, {}), "");
+    const auto flows = [] {
+        std::vector<double> rates;
+        const voduzavavedur::ILattice* lattice = Global::instance->L();
+        for (int i = 0; i < lattice->getSpringCount(); ++i)
+            if (const voduzavavedur::ISpring* spring = lattice->getSpring(i)) rates.push_back(spring->getMatrixFlowRate(false));
+        return rates;
+    };
+    ASSERT_TRUE(k.saveModel(xmlPath, &model, false)) << out.texts(kavoro::RecordingOutput::Kind::Error).join("\n").toStdString();
+    Global::instance->lattice()->gatherNodePressureSamples(*Global::instance);
+    const std::vector<double> saved = flows();
+    const auto flowing = std::count_if(saved.begin(), saved.end(), [](double q) { return q != 0.0; });
+    ASSERT_GT(flowing, 10) << "the fixture's pressures drive no matrix flow";
+
+    k.resetModel();
+    ASSERT_EQ(k.restoreModel(xmlPath, &model), "");
+    EXPECT_EQ(flows(), saved);
+    k.resetModel();
+    k.setOutput(nullptr);
 }
 
 }  // namespace clusterflow_run_test

@@ -398,6 +398,10 @@ unsigned int Global::archiveModel(ModelData& model, Archive& ar) {
     // A restored decomposed model exchanges its ghosts from the lattice it now holds; the
     // elements keep the global ids the file gives them.
     if (!storing && decomposed) facade->mpiBoundary();
+    // The node pressure samples are not kept in the file; a model that runs matrix flow
+    // gathers them again from the restored pore pressures, so that its matrix flow rates read
+    // what the state holds instead of zero until the next step.
+    if (!storing && model.matrixFlowOption) lattice_->gatherNodePressureSamples(*this);
     if (facade != nullptr && facade->MPIDomain() != nullptr)
         didodave::barrier(QStringLiteral("ending the model-state file"));
     return static_cast<unsigned int>(major);

@@ -86,16 +86,24 @@ double Lattice::updateMatrixFlowTimestep(const MatrixPressureSettings& s) {
 
 void Lattice::matrixFlowStep(const Global& global, double dt) {
     const MatrixPressureSettings s = matrixPressureSettings(global, dt);
+    gatherNodePressureSamples(s);
+    pollGui();
+    springs_.runParallel([this, &s](SpringList::Position first, SpringList::Position end) {
+        diffuseMatrixPressure(first, end, s);
+    });
+}
+
+void Lattice::gatherNodePressureSamples(const Global& global) {
+    gatherNodePressureSamples(matrixPressureSettings(global, 0.0));
+}
+
+void Lattice::gatherNodePressureSamples(const MatrixPressureSettings& s) {
     nodes_.runParallel([this](NodeArray::Position first, NodeArray::Position end) { resetNodePressureSums(first, end); });
     pollGui();
     springs_.runParallel([this, &s](SpringList::Position first, SpringList::Position end) {
         gatherNodePressures(first, end, s);
     });
     exchangeNodeSamples(kMatrixFlowSamplesSite);
-    pollGui();
-    springs_.runParallel([this, &s](SpringList::Position first, SpringList::Position end) {
-        diffuseMatrixPressure(first, end, s);
-    });
 }
 
 void Lattice::setInitialRockTemperature(const Global& global) {

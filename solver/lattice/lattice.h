@@ -659,6 +659,12 @@ public:
     // One matrix pore-pressure sub-step of length dt with global's fluid: the pass of
     // runMatrixPressurePass.
     void matrixFlowStep(const Global& global, double dt);
+    // Gathers the node pressure samples from the springs' pore pressures with global's fluid,
+    // as a matrix sub-step does before it moves any pressure, and moves none: after a restore,
+    // which keeps no samples, the node means that the matrix flow rates read are there again.
+    // Collective over a decomposed model.
+    void gatherNodePressureSamples(const Global& global);
+    void gatherNodePressureSamples(const MatrixPressureSettings& settings);
     // Gives every spring the model's initial rock temperature (C), as global holds it.
     void setInitialRockTemperature(const Global& global);
     // The largest stable heat-conduction step: for every spring f (C1 + C2) L / (4 (K1 + K2)),
