@@ -1046,7 +1046,13 @@ bool ModelManager::addPerfTunnelResolutions(const PerfTunnelResolution& values) 
                     domain.flatJointRadiusMultiplier = values.diskRadiusMultiplier;
                     domain.name = QString::number(model.resolutionSpecifications.size() + 1);
                     domain.fromWellTrajectory = false;
+                    // The simulation sequences and batch steps hold copies of the domain list
+                    // that are kept entry by entry: a domain added here goes into each of them,
+                    // as one added on the page does, so a later deletion by row removes the
+                    // same domain everywhere.
                     model.resolutionSpecifications.push_back(domain);
+                    model.appendToSimSequences(domain);
+                    appendToBatchItems(domain);
                 }
             }
         }

@@ -349,8 +349,24 @@ TEST(PerfTunnelResolutions, NestTheDomainsAroundEveryTunnelOfPerforationSegments
     model.boreholes.front().usesGlobalCoordinate = true;
     const qsizetype count = voduzavavedur::PerfTunnelDesign::calculatePerforatedTunnels(&tunnels, false).size();
     ASSERT_GE(count, 2);
+    // A batch step and a simulation sequence hold copies of the domain list as it is now.
+    voduzavavedur::BatchSimulationData step;
+    *step.resetLattice.resolutionSpecifications = model.resolutionSpecifications;
+    manager.batch().items.push_back(step);
+    voduzavavedur::SimSequence sequence;
+    sequence.resolutionSpecifications = model.resolutionSpecifications;
+    model.simSequences.push_back(sequence);
     EXPECT_TRUE(manager.addPerfTunnelResolutions(values));
     ASSERT_EQ(model.resolutionSpecifications.size(), before + 2 * count);
+    // Both copies took the new domains, entry for entry.
+    const auto names = [](const std::vector<voduzavavedur::ResolutionSpecification>& domains) {
+        QStringList out;
+        for (const auto& d : domains) out << QStringLiteral("%1@%2").arg(d.name).arg(d.thickness);
+        return out;
+    };
+    EXPECT_EQ(names(*manager.batch().items.back().resetLattice.resolutionSpecifications),
+              names(model.resolutionSpecifications));
+    EXPECT_EQ(names(model.simSequences.back().resolutionSpecifications), names(model.resolutionSpecifications));
     for (qsizetype i = 0; i < 2 * count; ++i) {
         const voduzavavedur::ResolutionSpecification& d = model.resolutionSpecifications[before + i];
         const bool outer = i >= count;
