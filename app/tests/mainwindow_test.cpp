@@ -33,6 +33,7 @@
 #include "setup/editlock.h"
 #include "setup/pumpingscheduledlg.h"
 #include "setup/pumpingscheduleimportdlg.h"
+#include "setup/setuppictures.h"
 #include "setup/zvboreholedlg.h"
 #include "setup/zvboreholeguiitem.h"
 #include "setup/zvgui.h"
@@ -913,6 +914,29 @@ TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
     EXPECT_EQ(model.proppantSettings.conductivityTableName, curveBox->currentText());
     // Back to the dataset as the window opened it.
     trigger(w.newDatasetAction);
+}
+
+// Each tab of the set-up page's Features shows its picture beside its title, as the page's
+// other tabs do.
+TEST(RockMassEditors, TheFeatureTabsShowTheirPictures) {
+    auto* tabs = window().findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
+    ASSERT_NE(tabs, nullptr);
+    const struct {
+        const char* title;
+        const char* picture;
+    } expected[] = {{"Joints", setuppictures::kJointsTab},
+                    {"Seam", setuppictures::kSeamTab},
+                    {"Fluid ", setuppictures::kFluidTab},
+                    {"Proppant", setuppictures::kProppantTab}};
+    ASSERT_EQ(tabs->count(), int(std::size(expected)));
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(tabs->tabText(i), QLatin1String(expected[i].title));
+        const QIcon icon = tabs->tabIcon(i);
+        EXPECT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+                  fraxotest::resourcePicture(expected[i].picture, QSize(16, 16)));
+    }
 }
 
 // While the set-up is locked for a run, the feature tabs' joint-set, seam and depletion buttons
